@@ -1,0 +1,87 @@
+#include "foundation/builtins.h"
+
+#include <cstring>
+
+#include "foundation/memory.h"
+
+// Lookups of scripts and extension functions shadow built-ins of the same name.
+int Script_Find(const char* name);
+int Extension_FindFunction(const char* name);
+
+SBuiltinEntry* Code_Function_Table = nullptr;
+int32_t Code_Function_Count = 0;
+int32_t Code_Function_Capacity = 0;
+SBuiltinEntry* VMCurrentBuiltin = nullptr;
+
+namespace {
+constexpr int32_t kGrowth = 500;
+constexpr const char* kTag = "Files/Code/Code_Function";
+}  // namespace
+
+void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
+  if (Code_Function_Count >= Code_Function_Capacity) {
+    Code_Function_Capacity += kGrowth;
+    MemoryManager::ReAllocRef(Code_Function_Table,
+                              uint64_t(Code_Function_Capacity) * sizeof(SBuiltinEntry), kTag, __LINE__);
+  }
+  SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
+  std::memset(entry.name, 0, sizeof(entry.name));
+  if (name) std::strncpy(entry.name, name, sizeof(entry.name) - 1);
+  entry.handler = handler;
+  entry.argumentCount = argumentCount;
+  entry.flag = flag ? 1 : 0;
+  entry.reserved = -1;
+}
+
+void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
+  if (!name) return;
+  for (int32_t i = 0; i < Code_Function_Count; ++i) {
+    if (std::strcmp(Code_Function_Table[i].name, name) == 0) {
+      Code_Function_Table[i].handler = handler;
+      return;
+    }
+  }
+}
+
+bool Code_Function_Find(const char* name, int32_t& index) {
+  index = -1;
+  if (!name || !*name) return false;
+  int script = Script_Find(name);
+  if (script >= 0) {
+    index = FUNCTION_SCRIPT_BASE + script;
+    return true;
+  }
+  int extension = Extension_FindFunction(name);
+  if (extension >= 0) {
+    index = FUNCTION_EXTENSION_BASE + extension;
+    return true;
+  }
+  if (std::strcmp(name, "script_execute") == 0) {
+    index = FUNCTION_SCRIPT_EXECUTE;
+    return true;
+  }
+  for (int32_t i = 0; i < Code_Function_Count; ++i) {
+    if (std::strcmp(Code_Function_Table[i].name, name) == 0) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
+                           int32_t& argumentCount, int32_t& flag) {
+  if (index < 0 || index >= Code_Function_Count) return;
+  const SBuiltinEntry& entry = Code_Function_Table[index];
+  name = entry.name;
+  handler = entry.handler;
+  argumentCount = entry.argumentCount;
+  flag = entry.flag;
+}
+
+void Code_Function_Free() {
+  MemoryManager::Free(Code_Function_Table);
+  Code_Function_Table = nullptr;
+  Code_Function_Count = 0;
+  Code_Function_Capacity = 0;
+}

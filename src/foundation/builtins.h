@@ -1,0 +1,41 @@
+// The built-in function registry: every name scripts can call, in registration order.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class CGameInstance;
+
+// Handler convention: the caller presets result to the real 0.0; the handler
+// overwrites it. argc is the number of values actually passed.
+using TBuiltinHandler = void (*)(SValue& result, CGameInstance* self, CGameInstance* other,
+                                 int argc, SValue* args);
+
+struct SBuiltinEntry {
+  char name[64];
+  TBuiltinHandler handler;
+  int32_t argumentCount;  // -1: any number
+  uint8_t flag;
+  int32_t reserved;
+};
+
+// Function index ranges carried by call instructions.
+constexpr int32_t FUNCTION_SCRIPT_BASE = 100000;        // 100000 + script index
+constexpr int32_t FUNCTION_SCRIPT_EXECUTE = 499999;     // script_execute
+constexpr int32_t FUNCTION_EXTENSION_BASE = 500000;     // 500000 + extension function id
+
+void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag);
+void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler);
+bool Code_Function_Find(const char* name, int32_t& index);
+void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
+                           int32_t& argumentCount, int32_t& flag);
+void Code_Function_Free();
+
+// The registry table, read whole by the debugger, the profiler and the object runtime.
+extern SBuiltinEntry* Code_Function_Table;
+extern int32_t Code_Function_Count;
+extern int32_t Code_Function_Capacity;
+
+// The built-in being called (set by the interpreter around every built-in call).
+extern SBuiltinEntry* VMCurrentBuiltin;

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "foundation/builtins.h"
+
+namespace {
+void HandlerA(SValue& r, CGameInstance*, CGameInstance*, int, SValue*) { r.val = 1; }
+void HandlerB(SValue& r, CGameInstance*, CGameInstance*, int, SValue*) { r.val = 2; }
+
+struct RegistryTest : ::testing::Test {
+  void SetUp() override { Code_Function_Free(); }
+  void TearDown() override { Code_Function_Free(); }
+};
+}  // namespace
+
+TEST_F(RegistryTest, GrowsInStepsOf500) {
+  char name[16];
+  for (int i = 0; i < 501; ++i) {
+    std::snprintf(name, sizeof(name), "f%d", i);
+    Code_Function_Register(name, HandlerA, 1, 0);
+  }
+  EXPECT_EQ(Code_Function_Count, 501);
+  EXPECT_EQ(Code_Function_Capacity, 1000);
+  int32_t index = -1;
+  ASSERT_TRUE(Code_Function_Find("f500", index));
+  EXPECT_EQ(index, 500);
+}
+
+TEST_F(RegistryTest, FirstRegistrationWinsAndReplaceTouchesOnlyIt) {
+  Code_Function_Register("dup", HandlerA, 2, 1);
+  Code_Function_Register("dup", HandlerA, 3, 0);
+  int32_t index = -1;
+  ASSERT_TRUE(Code_Function_Find("dup", index));
+  EXPECT_EQ(index, 0);
+  Code_Function_ReplaceHandler("dup", HandlerB);
+  EXPECT_EQ(Code_Function_Table[0].handler, &HandlerB);
+  EXPECT_EQ(Code_Function_Table[1].handler, &HandlerA);
+  EXPECT_EQ(Code_Function_Table[0].reserved, -1);
+}
+
+TEST_F(RegistryTest, SpecialNamesAndMisses) {
+  Code_Function_Register("abs", HandlerA, 1, 0);
+  int32_t index = 7;
+  EXPECT_TRUE(Code_Function_Find("script_execute", index));
+  EXPECT_EQ(index, FUNCTION_SCRIPT_EXECUTE);
+  EXPECT_FALSE(Code_Function_Find("", index));
+  EXPECT_EQ(index, -1);
+  EXPECT_FALSE(Code_Function_Find(nullptr, index));
+  EXPECT_FALSE(Code_Function_Find("nope", index));
+  EXPECT_EQ(index, -1);
+}
+
+TEST_F(RegistryTest, GetInfoOutOfRangeLeavesOutputs) {
+  Code_Function_Register("abs", HandlerA, 1, 1);
+  const char* name = "keep";
+  TBuiltinHandler handler = HandlerB;
+  int32_t count = 42, flag = 9;
+  Code_Function_GetInfo(1, name, handler, count, flag);
+  Code_Function_GetInfo(-1, name, handler, count, flag);
+  EXPECT_STREQ(name, "keep");
+  EXPECT_EQ(count, 42);
+  EXPECT_EQ(flag, 9);
+  Code_Function_GetInfo(0, name, handler, count, flag);
+  EXPECT_STREQ(name, "abs");
+  EXPECT_EQ(handler, &HandlerA);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(flag, 1);
+}
