@@ -11,6 +11,7 @@
 #include "foundation/memory.h"
 #include "host/host_paths.h"
 #include "library/file_directories.h"
+#include "platform/ios_services.h"
 #include "platform/platform_paths.h"
 #include "runner/run_paths.h"
 
@@ -56,7 +57,7 @@ void ComputePrefixes() {
   Areas& areas = State();
   if (Run_PendingGamePath != nullptr) {
     if (std::strlen(Run_PendingGamePath) > kMaxPathLength - 10) {
-      std::fprintf(stderr, "%s\n", "Path error attempting to set save pre pend.");
+      IOS_ConsoleOutput("Path error attempting to set save pre pend.");
       return;
     }
     std::string_view pending = Run_PendingGamePath;
