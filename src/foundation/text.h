@@ -41,9 +41,15 @@ int32_t UTF8_Length(const char* text);
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
 // The first position of pattern in text; null when absent or text is empty.
 const char* UTF8_FindSubstring(const char* text, const char* pattern);
+inline char* UTF8_FindSubstring(char* text, const char* pattern) {
+  return const_cast<char*>(UTF8_FindSubstring(static_cast<const char*>(text), pattern));
+}
 // Searching backwards from the terminating NUL (which is tested first), the
 // last position holding c1 or c2; null when none.
 const char* UTF8_FindLastOf(const char* text, uint16_t c1, uint16_t c2);
+inline char* UTF8_FindLastOf(char* text, uint16_t c1, uint16_t c2) {
+  return const_cast<char*>(UTF8_FindLastOf(static_cast<const char*>(text), c1, c2));
+}
 
 // The value as text in a base from 2 to 36 (empty text for any other base);
 // buffer holds at least 34 bytes. Answers buffer.
