@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/args.h"
 #include "foundation/gc_hooks.h"
@@ -24,6 +25,10 @@ constexpr const char* kTag = "Files/Code/Code_Main";
 uint32_t g_textCalls = 0;
 uint32_t g_textDepth = 0;
 uint32_t g_textWalkStart = 0;
+// Arrays being written at the moment: one met again inside itself is not
+// entered (the walk start moves on at every separator, so stamps alone
+// would let a cycle recurse without end).
+std::vector<const SRefArray*> g_textPath;
 
 // Saved arrays nest no deeper than this; deeper data is taken as corrupt.
 constexpr int kMaxSavedNesting = 1000;
@@ -373,8 +378,10 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
     case VALUE_ARRAY: {
       AppendPiece(cursor, buffer, capacity, "{ ");
       SRefArray* record = value.pRefArray;
-      if (record && record->visited < g_textWalkStart) {
+      if (record && record->visited < g_textWalkStart &&
+          std::find(g_textPath.begin(), g_textPath.end(), record) == g_textPath.end()) {
         record->visited = g_textCalls;
+        g_textPath.push_back(record);
         for (int32_t r = 0; r < record->rowCount; ++r) {
           AppendPiece(cursor, buffer, capacity, "{ ");
           for (int32_t c = 0; c < record->rows[r].length; ++c) {
@@ -386,6 +393,7 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
           }
           AppendPiece(cursor, buffer, capacity, " }, ");
         }
+        g_textPath.pop_back();
       }
       AppendPiece(cursor, buffer, capacity, " }");
       break;
