@@ -1,5 +1,6 @@
 #include "library/buffer_table.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "library/buffer.h"
