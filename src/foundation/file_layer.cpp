@@ -13,6 +13,7 @@
 #include "library/file_directories.h"
 #include "platform/ios_services.h"
 #include "platform/platform_paths.h"
+#include "runner/command_unzip.h"
 #include "runner/run_paths.h"
 
 namespace {
@@ -281,6 +282,11 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 }
 
 const char* LoadSave_NoteGameFile(const char* path) { return path; }
+
+bool LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
+                        int pathCount) {
+  return Command_Unzip(zipFile, targetFolder, pathCount, pathSize, paths);
+}
 
 bool File_Exists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
