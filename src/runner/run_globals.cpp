@@ -1,0 +1,3 @@
+#include "runner/run_globals.h"
+
+bool Run_Version2 = false;

@@ -1,0 +1,6 @@
+// Runner state that other subsystems read.
+#pragma once
+
+// Version-2 content: set from the general header when its major version is
+// above 1 (so only once the header has been read).
+extern bool Run_Version2;
