@@ -1,6 +1,8 @@
 // Runtime errors of the interpreter.
 #pragma once
 
+#include <cstdint>
+
 // Set while the debugger evaluates an expression: errors are not reported.
 extern bool VMIgnoreErrors;
 // Set when an error was suppressed by VMIgnoreErrors.
@@ -20,3 +22,6 @@ void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) __attribute__((fo
 // Set by debug_event "VMBadRefsIgnore" / "VMBadRefsCrash": reads of object
 // members of undefined or unset values yield undefined instead of an error.
 extern bool VMBadRefsIgnore;
+
+// The decimal (or other base) text of an integer, into buffer.
+char* VM_IntToString(int32_t value, char* buffer, int32_t base);

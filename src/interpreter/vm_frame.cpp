@@ -73,11 +73,6 @@ void GiveBack(uint8_t* memory) {
   }
 }
 
-// The GC owner stack.
-CObjectBase** g_owners = nullptr;
-int32_t g_ownerCount = 0;
-int32_t g_ownerCapacity = 0;
-
 void ReleaseValue(SValue& v) {
   if (SValue_NeedsRelease(v)) SValue_Free(v);
 }
@@ -94,23 +89,6 @@ CObjectBase* VM_CreateLocals(int32_t count) {
 }
 
 void VM_Finalise() {}
-
-void VM_PushGCOwner(CObjectBase* object) {
-  if (!Game_ObjectRuntime) return;
-  if (g_ownerCount == g_ownerCapacity) {
-    g_ownerCapacity = g_ownerCapacity == 0 ? 1 : g_ownerCapacity * 2;
-    g_owners = static_cast<CObjectBase**>(
-        MemoryManager::ReAlloc(g_owners, uint64_t(g_ownerCapacity) * sizeof(CObjectBase*), __FILE__, __LINE__));
-  }
-  g_owners[g_ownerCount++] = object;
-}
-
-void VM_PopGCOwner() {
-  if (!Game_ObjectRuntime || g_ownerCount == 0) return;
-  --g_ownerCount;
-}
-
-CObjectBase* VM_GCOwnerTop() { return g_ownerCount > 0 ? g_owners[g_ownerCount - 1] : nullptr; }
 
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   uint8_t* old = frame->stack;

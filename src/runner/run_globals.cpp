@@ -1,3 +1,4 @@
 #include "runner/run_globals.h"
 
 bool Run_Version2 = false;
+bool Run_HasExitGame = false;
