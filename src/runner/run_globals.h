@@ -27,3 +27,7 @@ extern SGameOptions Game_Options;
 
 // Hook after a fatal error; returns its argument.
 int64_t Platform_OnFatalError(int64_t value);
+
+// Version-2 content: set from the general header when its major version is
+// above 1 (so only once the header has been read).
+extern bool Run_Version2;
