@@ -186,11 +186,9 @@ std::string LoadSave_GetSavePath(const char* name) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
       return IsUnder(normalised, save) ? Confined(normalised) : std::string();
     }
+    // The bundle is read-only: an absolute name is kept only inside the save area.
     if (!Path_Normalise(absolute, normalised)) return {};
-    const char* bundle = Platform_GetBundlePrefix();
-    bool allowed = IsUnder(normalised, save) || (bundle != nullptr && IsUnder(normalised, bundle)) ||
-                   (!working.empty() && IsUnder(normalised, working));
-    return allowed ? Confined(normalised) : std::string();
+    return IsUnder(normalised, save) ? Confined(normalised) : std::string();
   }
   if (!Path_Normalise(save + name, normalised)) return {};
   return IsUnder(normalised, save) ? Confined(normalised) : std::string();

@@ -4,7 +4,8 @@
 // lexical and confined: a name that would lead outside the bundle, the game's
 // working directory and the save area (an absolute path elsewhere, a ".."
 // climbing past the area's root, or a name longer than kMaxPathLength) maps to
-// the empty path, which opens like a missing file and fails to write.
+// the empty path, which opens like a missing file and fails to write. Save-area
+// paths never point into the bundle, so nothing writes there.
 #pragma once
 
 #include <cstdint>

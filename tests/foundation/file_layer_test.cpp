@@ -26,7 +26,7 @@ TEST_F(FileLayer, SavePathsStayInsideTheAreas) {
       {"a/./b/../c.txt", "$Sa/c.txt"},
       {"$Wlevel.txt", "$Slevel.txt"},            // the game's own folder maps into the save area
       {"$Sslot/1.sav", "$Sslot/1.sav"},          // already inside the save area
-      {"$Boptions.ini", "$Boptions.ini"},        // inside the bundle: kept
+      {"$Boptions.ini", ""},                     // the bundle is never a save-area path
       {"$Bgames/../x.ini", ""},                  // the game's folder maps first, then climbs out
       {"../escape.txt", ""},
       {"a/../../escape.txt", ""},
