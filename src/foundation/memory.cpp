@@ -50,6 +50,8 @@ class CFixedPool final : public CMemoryPool {
   CFixedPool(uint64_t blockSize, uint64_t blocksPerChunk)
       : m_BlockSize(blockSize), m_BlocksPerChunk(blocksPerChunk) {}
   uint64_t BlockSize() const override { return m_BlockSize; }
+  void CheckConsistency() override;
+  bool Release(void* block) override;
   uint64_t BlocksPerChunk() const { return m_BlocksPerChunk; }
   uint64_t ChunkRequest() const { return (m_BlocksPerChunk + 2) * m_BlockSize + kChunkHeaderBytes; }
 
@@ -202,20 +204,35 @@ void CMemoryPool::Reset() {
   m_UsedCount = 0;
 }
 
-void CMemoryPool::CheckConsistency() {
+namespace {
+[[noreturn]] void StrayFreeBlock(const CMemoryPool& pool, void* block) {
+  std::fprintf(stderr, "memory pool of %llu-byte blocks: free block %p lies in none of its chunks\n",
+               static_cast<unsigned long long>(pool.BlockSize()), block);
+  std::abort();
+}
+}  // namespace
+
+// Pools of other areas know their own chunk layout and bring their own check.
+void CMemoryPool::CheckConsistency() {}
+
+bool CMemoryPool::Release(void* block) {
+  std::memcpy(block, &m_pFreeList, sizeof(void*));
+  m_pFreeList = block;
+  --m_UsedCount;
+  ++m_FreeCount;
+  return true;
+}
+
+void CFixedPool::CheckConsistency() {
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   for (void* block = m_pFreeList; block; block = ReadLink(block)) {
     char* chunk = ChunkHolding(s, block);
-    if (!chunk || PoolOfChunk(chunk) != this) {
-      std::fprintf(stderr, "memory pool of %llu-byte blocks: free block %p lies in none of its chunks\n",
-                   static_cast<unsigned long long>(BlockSize()), block);
-      std::abort();
-    }
+    if (!chunk || PoolOfChunk(chunk) != this) StrayFreeBlock(*this, block);
   }
 }
 
-bool CMemoryPool::Release(void* block) {
+bool CFixedPool::Release(void* block) {
 #ifdef VANTOR_ASAN
   if (__asan_address_is_poisoned(static_cast<char*>(block) + BlockSize() - 1)) {
     std::fprintf(stderr, "pool block %p released twice\n", block);

@@ -18,10 +18,11 @@ class CMemoryPool {
   virtual ~CMemoryPool() = default;
   // Empties the chunk list, the free list and the used count.
   virtual void Reset();
-  // Stops the program when a block on the free list lies in no chunk of this pool.
+  // Stops the program when a block on the free list lies in no chunk of this
+  // pool (the manager's pools; other pools override it or check nothing).
   virtual void CheckConsistency();
   virtual uint64_t BlockSize() const = 0;
-  // Pushes the block on the free list; answers true.
+  // Pushes the block on the free list (its first 8 bytes become the link); answers true.
   virtual bool Release(void* block);
 
   void* m_pChunks = nullptr;    // first chunk; each chunk starts {next chunk, owning pool}
