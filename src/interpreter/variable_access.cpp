@@ -14,7 +14,7 @@
 #include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "world/instance.h"
-#include "world/object_type.h"
+#include "world/object_types.h"
 #include "world/room.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "objects/js_services.h"
 #include "runner/game_globals.h"
 #include "world/instance.h"
-#include "world/object_type.h"
+#include "world/object_types.h"
 
 bool VMBadRefsIgnore = false;
 

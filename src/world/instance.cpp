@@ -2,7 +2,7 @@
 
 
 #include "foundation/variable_names.h"
-#include "world/object_type.h"
+#include "world/object_types.h"
 
 int64_t Event_Pass_Counter = 0;
 

@@ -1,4 +1,4 @@
-#include "world/object_type.h"
+#include "world/object_types.h"
 
 #include <cstdio>
 #include <cstring>
