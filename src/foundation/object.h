@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/builtins.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/hash_map.h"
 #include "foundation/property_map.h"
 #include "foundation/value.h"
@@ -158,8 +159,7 @@ struct SIdMap {
 extern SIdMap IdMaps[4];
 void IdMap_Clear(SIdMap& record);
 
-// Hooks around releases of shared strings and arrays and after a stored
-// object reference; they have no effect in this collector.
+// Taken around releases of shared strings and arrays; no effect in this
+// collector (GC_WriteBarrier, after a stored object reference, is in gc_hooks.h).
 inline void RefLock_Enter() {}
 inline void RefLock_Leave() {}
-inline void GC_WriteBarrier(CObjectBase* self, CObjectBase* stored) {}

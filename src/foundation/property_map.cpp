@@ -1,5 +1,7 @@
 #include "foundation/property_map.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,56 +13,69 @@ CValueSlab ValueSlab;
 void PropertyMap_Insert(CPropertyMap* map, int32_t key, SValue* cell) { map->Insert(key, cell); }
 void PropertyMap_Grow(CPropertyMap* map) { map->Grow(); }
 
+namespace {
+// The first 8 bytes of a chunk and of a free cell link the next one.
+void* ReadLink(const void* at) {
+  void* next;
+  std::memcpy(&next, at, sizeof(next));
+  return next;
+}
+void WriteLink(void* at, void* next) { std::memcpy(at, &next, sizeof(next)); }
+}  // namespace
+
 CValueSlab::~CValueSlab() {
-  while (m_chunks) {
-    uint8_t* next;
-    std::memcpy(&next, m_chunks, sizeof(next));
-    ::operator delete(m_chunks);
-    m_chunks = next;
+  while (m_pChunks) {
+    void* next = ReadLink(m_pChunks);
+    ::operator delete(m_pChunks);
+    m_pChunks = next;
   }
 }
 
 void CValueSlab::AddChunk() {
   auto* chunk = static_cast<uint8_t*>(::operator new(kChunkBytes));
   std::memset(chunk, 0, kChunkBytes);
-  std::memcpy(chunk, &m_chunks, sizeof(m_chunks));
+  WriteLink(chunk, m_pChunks);
   std::memset(chunk + 16, 0x78, kChunkBytes - 16);
-  m_chunks = chunk;
+  m_pChunks = chunk;
   // Linked so that the head is the highest cell.
   auto* cells = reinterpret_cast<SValue*>(chunk + kFirstCell);
   for (int32_t i = 0; i < kCellsPerChunk; ++i) {
-    std::memcpy(&cells[i], &m_freeList, sizeof(m_freeList));
-    m_freeList = &cells[i];
+    WriteLink(&cells[i], m_pFreeList);
+    m_pFreeList = &cells[i];
   }
-  m_free += kCellsPerChunk;
+  m_FreeCount += kCellsPerChunk;
 }
 
 SValue* CValueSlab::Take() {
-  if (!m_freeList) AddChunk();
-  SValue* cell = m_freeList;
-  std::memcpy(&m_freeList, cell, sizeof(m_freeList));
-  --m_free;
-  ++m_used;
+  if (!m_pFreeList) AddChunk();
+  auto* cell = static_cast<SValue*>(m_pFreeList);
+  m_pFreeList = ReadLink(cell);
+  --m_FreeCount;
+  ++m_UsedCount;
   return cell;
 }
 
 bool CValueSlab::Owns(const void* cell) const {
   auto address = reinterpret_cast<uintptr_t>(cell);
-  for (uint8_t* chunk = m_chunks; chunk;) {
+  for (const void* chunk = m_pChunks; chunk; chunk = ReadLink(chunk)) {
     auto base = reinterpret_cast<uintptr_t>(chunk);
     if (address >= base + 16 && address < base + kCellsEnd) return true;
-    std::memcpy(&chunk, chunk, sizeof(chunk));
   }
   return false;
 }
 
-bool CValueSlab::Release(SValue* cell) {
+bool CValueSlab::Release(void* cell) {
   if (!cell || !Owns(cell)) return false;
-  std::memcpy(cell, &m_freeList, sizeof(m_freeList));
-  m_freeList = cell;
-  --m_used;
-  ++m_free;
-  return true;
+  return CMemoryPool::Release(cell);
+}
+
+void CValueSlab::CheckConsistency() {
+  for (void* cell = m_pFreeList; cell; cell = ReadLink(cell)) {
+    if (!Owns(cell)) {
+      std::fprintf(stderr, "value slab: free cell %p lies in none of its chunks\n", cell);
+      std::abort();
+    }
+  }
 }
 
 SValue* CObjectBase::GetOrAddMapValue(int32_t id) {

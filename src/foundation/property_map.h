@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/hash_map.h"
+#include "foundation/memory.h"
 #include "foundation/value.h"
 
 // Entries own their cells; cells come from ValueSlab.
@@ -14,7 +15,7 @@ void PropertyMap_Grow(CPropertyMap* map);
 
 // A pool of 16-byte value cells carved from 1 MiB chunks. Chunks stay until
 // the slab itself goes; released cells are reused last in, first out.
-class CValueSlab {
+class CValueSlab : public CMemoryPool {
  public:
   static constexpr uint64_t kChunkBytes = 1048608;
   static constexpr uint64_t kFirstCell = 32;
@@ -22,28 +23,27 @@ class CValueSlab {
   static constexpr int32_t kCellsPerChunk = int32_t((kCellsEnd - kFirstCell) / sizeof(SValue));
 
   CValueSlab() = default;
-  ~CValueSlab();
+  ~CValueSlab() override;
   CValueSlab(const CValueSlab&) = delete;
   CValueSlab& operator=(const CValueSlab&) = delete;
+
+  uint64_t BlockSize() const override { return sizeof(SValue); }
+  // Takes back a cell of one of this slab's chunks; any other pointer
+  // answers false and is not taken.
+  bool Release(void* cell) override;
+  // Stops the program when a free cell lies in none of the slab's chunks.
+  void CheckConsistency() override;
 
   // A cell off the free list (a new chunk when the list is empty); its
   // contents are whatever its last user left.
   SValue* Take();
-  // Takes back a cell of one of this slab's chunks; any other pointer
-  // answers false and is not taken.
-  bool Release(SValue* cell);
   bool Owns(const void* cell) const;
 
-  int32_t UsedCount() const { return m_used; }
-  int32_t FreeCount() const { return m_free; }
+  int32_t UsedCount() const { return m_UsedCount; }
+  int32_t FreeCount() const { return m_FreeCount; }
 
  private:
   void AddChunk();
-
-  uint8_t* m_chunks = nullptr;  // first 8 bytes of a chunk link the next
-  SValue* m_freeList = nullptr; // first 8 bytes of a free cell link the next
-  int32_t m_used = 0;
-  int32_t m_free = 0;
 };
 
 extern CValueSlab ValueSlab;

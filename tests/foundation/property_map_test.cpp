@@ -91,9 +91,13 @@ TEST(ValueSlab, ChunksTakeBackOnlyTheirOwnCells) {
   EXPECT_TRUE(slab.Owns(next));
 
   SValue foreign{};
+  int32_t used = slab.UsedCount();
+  int32_t free = slab.FreeCount();
   EXPECT_FALSE(slab.Release(&foreign));
   EXPECT_FALSE(slab.Release(nullptr));
-  int32_t used = slab.UsedCount();
+  EXPECT_EQ(slab.UsedCount(), used);
+  EXPECT_EQ(slab.FreeCount(), free);
+  slab.CheckConsistency();
   EXPECT_TRUE(slab.Release(first));
   EXPECT_TRUE(slab.Release(last));
   EXPECT_EQ(slab.UsedCount(), used - 2);
