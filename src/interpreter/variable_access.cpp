@@ -10,6 +10,7 @@
 #include "interpreter/value_objects.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_instruction.h"
 #include "objects/js_services.h"
 #include "runner/game_globals.h"
 #include "runner/pending_lists.h"

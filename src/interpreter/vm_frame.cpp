@@ -1,6 +1,7 @@
 // Frames, the pooled operand stack and the run loop.
 #include "interpreter/vm_frame.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/console.h"
@@ -95,7 +96,7 @@ uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   int32_t newSize = frame->stackSize + VM_STACK_SIZE;
   auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, true));
   std::memcpy(grown + VM_STACK_SIZE, old, static_cast<size_t>(frame->stackSize));
-  ptrdiff_t shift = (grown + VM_STACK_SIZE) - old;
+  std::ptrdiff_t shift = (grown + VM_STACK_SIZE) - old;
   auto moved = [&](auto* p) {
     auto* bytes = reinterpret_cast<uint8_t*>(p);
     return (bytes >= old && bytes <= old + frame->stackSize) ? reinterpret_cast<decltype(p)>(bytes + shift) : p;

@@ -124,11 +124,16 @@ class Checker {
     return true;
   }
 
+  bool Supported(int32_t off, uint32_t op) {
+    if (!VM_OpcodeTable[op]) return Fail(off, "opcode %u is not supported", op);
+    return true;
+  }
+
   bool CheckInstruction(const int32_t* indexOf, int32_t off, uint32_t w) {
     if (Instr_IsBreak(w)) return true;
     uint32_t op = Instr_Opcode(w);
+    if (op != OP_PUSHENV && op != OP_POPENV && !Supported(off, op)) return false;
     uint32_t t1 = Instr_Type1(w);
-    if (!VM_OpcodeTable[op]) return Fail(off, "opcode %u is not supported", op);
     bool hasOperand = Instr_HasOperand(w);
     uint32_t operand = hasOperand && Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
     switch (op) {
@@ -166,10 +171,10 @@ class Checker {
       case OP_BF:
         return CheckTarget(indexOf, off, w, "branch");
       case OP_PUSHENV:
-        return CheckTarget(indexOf, off, w, "with-block end");
+        return CheckTarget(indexOf, off, w, "with-block end") && Supported(off, op);
       case OP_POPENV:
-        if (Instr_TypeByte(w) == 0xF0) return true;
-        return CheckTarget(indexOf, off, w, "with-block start");
+        if (Instr_TypeByte(w) == 0xF0) return Supported(off, op);
+        return CheckTarget(indexOf, off, w, "with-block start") && Supported(off, op);
       case OP_CALL:
         if (t1 == TYPE_INT32) {
           if (!hasOperand) return Fail(off, "call without a function operand");

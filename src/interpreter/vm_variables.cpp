@@ -1,6 +1,7 @@
 // Instructions that move values between the operand stack and variables:
 // Push, the direct pushes, Pop (stores, deletes, declarations, rotation),
 // its fast local form, DoPopNull and DoDup.
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/object.h"
@@ -700,7 +701,7 @@ VM_HANDLER(DoDup) {
     return sp;
   }
   while (sp - bytes - frame->stack < 1024) {
-    ptrdiff_t offset = source - sp;
+    std::ptrdiff_t offset = source - sp;
     sp = VM_GrowStack(frame, sp);
     source = sp + offset;
   }

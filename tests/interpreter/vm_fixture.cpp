@@ -13,6 +13,7 @@
 #include "interpreter/vm_frame.h"
 #include "runner/game_globals.h"
 #include "runner/pending_lists.h"
+#include "runner/run_globals.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
@@ -64,6 +65,7 @@ void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.
 
 void VMTest::SetUp() {
   Error_ResetState();
+  Run_CommandLineFlags.headless = true;
   VMIgnoreErrors = false;
   VMErrorRaised = false;
   EnsureBuiltins();
