@@ -1,0 +1,11 @@
+// The frame entry and the game's start and end.
+#pragma once
+
+#include <cstdint>
+
+// Opens the main loop (last start-up step).
+void Run_Start();
+// One frame of the run; returns the frame rate the platform layer uses.
+int32_t RunnerProcessFrame();
+void StartGame();
+void EndGame();

@@ -1,0 +1,8 @@
+#include "runner/run_globals.h"
+
+int32_t Run_PendingRoom = -1;
+bool Run_HasExitGame = false;
+SCommandLineFlags Run_CommandLineFlags;
+SGameOptions Game_Options;
+
+int64_t Platform_OnFatalError(int64_t value) { return value; }
