@@ -8,6 +8,7 @@
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
+#include "runner/game_loop.h"
 #include "runner/run_globals.h"
 #include "runner/runner_startup.h"
 #include "world/world_services.h"
@@ -15,7 +16,6 @@
 const uint8_t* Game_Header = nullptr;
 bool Game_NewLayout = false;
 bool Game_DebuggerDisabled = false;
-bool Run_Version2 = false;
 int32_t Run_GameId = 0;
 std::string Run_ConfigName;
 std::string Run_ProjectName;

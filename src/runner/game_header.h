@@ -12,7 +12,7 @@
 extern const uint8_t* Game_Header;  // the record in the loaded file
 extern bool Game_NewLayout;         // Game_FormatLevel > 14
 extern bool Game_DebuggerDisabled;  // byte 0
-extern bool Run_Version2;           // major version above 1
+
 extern int32_t Run_GameId;
 extern std::string Run_ConfigName;
 extern std::string Run_ProjectName;

@@ -20,3 +20,5 @@ void Run_Start() {
 }
 
 int32_t RunnerProcessFrame() { return 60; }
+
+void Game_SetSpeed(double framesPerSecond) {}

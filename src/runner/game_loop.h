@@ -9,3 +9,5 @@ void Run_Start();
 int32_t RunnerProcessFrame();
 void StartGame();
 void EndGame();
+// Sets the target rate of the game speed timer (version-2 content).
+void Game_SetSpeed(double framesPerSecond);

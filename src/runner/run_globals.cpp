@@ -1,5 +1,6 @@
 #include "runner/run_globals.h"
 
+bool Run_Version2 = false;
 int32_t Run_PendingRoom = -1;
 bool Run_HasExitGame = false;
 SCommandLineFlags Run_CommandLineFlags;

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Version-2 content: set from the general header when its major version is
+// above 1 (so only once the header has been read).
+extern bool Run_Version2;
+
 // The pending room code: -1 nothing pending; a room index switches rooms;
 // -100 and -400 end the run; -200 restarts the game; -300 loads a queued save.
 extern int32_t Run_PendingRoom;

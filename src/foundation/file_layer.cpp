@@ -1,0 +1,321 @@
+#include "foundation/file_layer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "host/host_paths.h"
+#include "library/file_directories.h"
+#include "platform/ios_services.h"
+#include "platform/platform_paths.h"
+#include "runner/run_paths.h"
+
+namespace {
+
+struct Areas {
+  std::string configuredBundle;  // empty: the executable's folder
+  std::string configuredSave;    // empty: the user's data folder
+  std::string gameFileName = "game.ios";
+  bool computed = false;
+  std::string bundlePrefix;  // absolute, normalised, ends with '/'
+  std::string savePrefix;    // absolute, normalised, ends with '/'
+  std::string executable;
+};
+
+Areas& State() {
+  static Areas areas;
+  return areas;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(kMaxPathLength + 1, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+// An absolute, normalised directory with a trailing '/'; empty when refused.
+std::string AbsoluteDirectory(std::string_view directory) {
+  std::string joined;
+  if (directory.empty() || (directory[0] != '/' && directory[0] != '\\')) {
+    joined = CurrentDirectory();
+    joined += '/';
+  }
+  joined += directory;
+  std::string out;
+  if (!Path_Normalise(joined, out)) return {};
+  if (out.back() != '/') out += '/';
+  return out.size() <= kMaxPathLength ? out : std::string();
+}
+
+void ComputePrefixes() {
+  Areas& areas = State();
+  if (Run_PendingGamePath != nullptr) {
+    if (std::strlen(Run_PendingGamePath) > kMaxPathLength - 10) {
+      IOS_ConsoleOutput("Path error attempting to set save pre pend.");
+      return;
+    }
+    std::string_view pending = Run_PendingGamePath;
+    size_t slash = pending.find_last_of("/\\");
+    std::string directory = AbsoluteDirectory(slash == std::string_view::npos ? "" : pending.substr(0, slash + 1));
+    areas.bundlePrefix = directory;
+    areas.savePrefix = directory;
+  } else {
+    std::string bundle = areas.configuredBundle;
+    if (bundle.empty()) bundle = File_ExtractDir(Platform_GetExecutablePath());
+    areas.bundlePrefix = AbsoluteDirectory(bundle);
+    std::string save = areas.configuredSave;
+    if (save.empty()) save = Host_DefaultSaveDirectory(areas.gameFileName);
+    areas.savePrefix = AbsoluteDirectory(save);
+  }
+  areas.computed = true;
+}
+
+// True when the normalised path is the root directory itself or lies below it.
+bool IsUnder(std::string_view path, std::string_view root) {
+  if (root.empty()) return false;
+  if (path.starts_with(root)) return true;
+  return path.size() + 1 == root.size() && root.starts_with(path);
+}
+
+std::string WorkingDirectory() {
+  if (Run_WorkingDirectory == nullptr || Run_WorkingDirectory[0] == '\0') return {};
+  return AbsoluteDirectory(Run_WorkingDirectory);
+}
+
+std::string LowerUnderscored(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ' ') c = '_';
+    else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string Confined(std::string path) { return path.size() <= kMaxPathLength ? path : std::string(); }
+
+bool CanOpen(const std::string& path) {
+  if (path.empty()) return false;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+void Platform_SetBundleDirectory(std::string_view directory) {
+  State().configuredBundle = directory;
+  Platform_ResetPrefixes();
+}
+
+void Platform_SetSaveDirectory(std::string_view directory) {
+  State().configuredSave = directory;
+  Platform_ResetPrefixes();
+}
+
+void Platform_SetGameFileName(std::string_view name) {
+  State().gameFileName = name.empty() ? std::string("game.ios") : std::string(name);
+  Platform_ResetPrefixes();
+}
+
+void Platform_ResetPrefixes() { State().computed = false; }
+
+const char* Platform_GetExecutablePath() {
+  Areas& areas = State();
+  if (areas.executable.empty()) {
+    std::string buffer(kMaxPathLength + 1, '\0');
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    areas.executable = length > 0 ? buffer.substr(0, size_t(length)) : CurrentDirectory() + "/vantor";
+  }
+  return areas.executable.c_str();
+}
+
+const char* Platform_GetBundlePrefix() {
+  if (!State().computed) ComputePrefixes();
+  return State().computed ? State().bundlePrefix.c_str() : nullptr;
+}
+
+const char* Platform_GetSavePrefix() {
+  if (!State().computed) ComputePrefixes();
+  return State().computed ? State().savePrefix.c_str() : "";
+}
+
+bool Path_Normalise(std::string_view path, std::string& out) {
+  out.clear();
+  if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
+  out = "/";
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (out.size() == 1) {
+        out.clear();
+        return false;
+      }
+      out.resize(out.rfind('/', out.size() - 2) + 1);
+      continue;
+    }
+    out += part;
+    out += '/';
+  }
+  if (out.size() > 1) out.pop_back();
+  return true;
+}
+
+std::string LoadSave_GetSavePath(const char* name) {
+  if (name == nullptr || std::strlen(name) > kMaxPathLength) return {};
+  std::string save = Platform_GetSavePrefix();
+  if (save.empty()) return {};
+  std::string normalised;
+  if (name[0] == '/' || name[0] == '\\') {
+    std::string absolute = name;
+    for (char& c : absolute) if (c == '\\') c = '/';
+    std::string working = WorkingDirectory();
+    if (!working.empty() && absolute.starts_with(working)) {
+      if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
+      return IsUnder(normalised, save) ? Confined(normalised) : std::string();
+    }
+    if (!Path_Normalise(absolute, normalised)) return {};
+    const char* bundle = Platform_GetBundlePrefix();
+    bool allowed = IsUnder(normalised, save) || (bundle != nullptr && IsUnder(normalised, bundle)) ||
+                   (!working.empty() && IsUnder(normalised, working));
+    return allowed ? Confined(normalised) : std::string();
+  }
+  if (!Path_Normalise(save + name, normalised)) return {};
+  return IsUnder(normalised, save) ? Confined(normalised) : std::string();
+}
+
+std::string LoadSave_GetBundlePath(const char* name) {
+  if (name == nullptr) return {};
+  std::string resolved;
+  if (!IOS_ResolvePath(name, resolved)) return {};
+  const char* bundlePrefix = Platform_GetBundlePrefix();
+  if (bundlePrefix == nullptr) return {};
+  std::string_view bundle = bundlePrefix;
+  std::string working = WorkingDirectory();
+  std::string_view path = resolved;
+  if (path.starts_with(bundle)) {
+    if (!working.empty() && path.starts_with(working))
+      return Confined(working + LowerUnderscored(path.substr(working.size())));
+    if (!working.empty()) return Confined(working + LowerUnderscored(path.substr(bundle.size())));
+    return Confined(std::string(bundle) + LowerUnderscored(path.substr(bundle.size())));
+  }
+  if (!working.empty() && path.starts_with(working))
+    return Confined(working + LowerUnderscored(path.substr(working.size())));
+  return {};
+}
+
+uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
+  FILE* file = std::fopen(path != nullptr ? path : "", "rb");
+  struct stat info;
+  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+    errno = EISDIR;
+  }
+  if (file == nullptr) {
+    DebugConsole->Output("Unable to open file %s (%s)\n", path != nullptr ? path : "", std::strerror(errno));
+    return nullptr;
+  }
+  std::setvbuf(file, nullptr, _IOFBF, 32768);
+  std::fseek(file, 0, SEEK_END);
+  int64_t size = std::ftell(file);
+  if (size < 0) size = 0;
+  std::fseek(file, 0, SEEK_SET);
+  if (length != nullptr) *length = size;
+  auto* data = static_cast<uint8_t*>(
+      MemoryManager::Alloc(uint64_t(size > 0 ? size : 1), "Files/IO/iPad/LoadSave", __LINE__, true));
+  int64_t done = 0;
+  while (done < size) {
+    size_t got = std::fread(data + done, 1, size_t(size - done), file);
+    if (got == 0) break;
+    if (int64_t(got) < size - done) std::printf("read underflow detected\n");
+    done += int64_t(got);
+  }
+  std::fclose(file);
+  return data;
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length) {
+  return LoadSave_ReadFile(LoadSave_GetSavePath(name).c_str(), length);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length) {
+  return LoadSave_ReadFile(LoadSave_GetBundlePath(name).c_str(), length);
+}
+
+bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
+  std::string path = LoadSave_GetSavePath(name);
+  if (path.empty()) return false;
+  File_CreateParentDirectory(path);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int64_t done = 0;
+  while (bytes != nullptr && done < length) {
+    size_t wrote = std::fwrite(bytes + done, 1, size_t(length - done), file);
+    if (wrote == 0) break;
+    done += int64_t(wrote);
+  }
+  std::fclose(file);
+  return true;
+}
+
+bool LoadSave_SaveFileExists(const char* name) { return CanOpen(LoadSave_GetSavePath(name)); }
+
+bool LoadSave_BundleFileExists(const char* name) { return CanOpen(LoadSave_GetBundlePath(name)); }
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+  std::string path = LoadSave_GetSavePath(name);
+  return !path.empty() && std::remove(path.c_str()) == 0;
+}
+
+const char* LoadSave_NoteGameFile(const char* path) { return path; }
+
+bool File_Exists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+std::string File_ExtractDir(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos || slash == 0) return {};
+  return std::string(path.substr(0, slash));
+}
+
+std::string File_ExtractName(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string File_ExtractExt(std::string_view path) {
+  size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string File_ExtractDrive(std::string_view path) { return std::string(path); }
+
+bool File_CreateDirectory(std::string path) {
+  if (path.empty()) return false;
+  if (path.back() == '/' || path.back() == '\\') path.pop_back();
+  if (IOS_DirectoryExists(path.c_str())) return true;
+  std::string parent = File_ExtractDir(path);
+  if (parent == path) return true;
+  bool parentMade = File_CreateDirectory(parent);
+  if (IOS_DirectoryExists(path.c_str())) return parentMade;
+  return mkdir(path.c_str(), 0775) == 0;
+}
+
+const char* File_GetTempDirectory() { return nullptr; }
+int File_ShellExecute(const char*, const char*) { return 0; }
+int File_ExecuteProgram(const char*, const char*, bool) { return 0; }
+void File_RemoveDirectory(const char*) {}
+void File_Startup() {}
+void File_Shutdown() {}

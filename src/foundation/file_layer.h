@@ -1,0 +1,62 @@
+// The file layer: the read-only bundle and the writable save area.
+//
+// Script-supplied names are mapped into one of the two areas. Mapping is
+// lexical and confined: a name that would lead outside the bundle, the game's
+// working directory and the save area (an absolute path elsewhere, a ".."
+// climbing past the area's root, or a name longer than kMaxPathLength) maps to
+// the empty path, which opens like a missing file and fails to write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr size_t kMaxPathLength = 4095;
+
+// Host configuration. Each setter clears the computed prefixes.
+// The bundle defaults to the executable's folder; the save area defaults to
+// <user data folder>/vantor/<game file name>/ (see host/host_paths.h).
+void Platform_SetBundleDirectory(std::string_view directory);
+void Platform_SetSaveDirectory(std::string_view directory);  // empty: the default
+void Platform_SetGameFileName(std::string_view name);        // default "game.ios"
+// Forgets the prefixes; the next use recomputes them (from Run_PendingGamePath when set).
+void Platform_ResetPrefixes();
+
+const char* Platform_GetExecutablePath();
+// Both prefixes end with '/'. Null while a pending game path is too long.
+const char* Platform_GetBundlePrefix();
+const char* Platform_GetSavePrefix();
+
+// Lexical normalisation of an absolute path: '\\' becomes '/', empty and "."
+// components vanish, ".." drops the previous component. False for a relative
+// path or a ".." above the root.
+bool Path_Normalise(std::string_view path, std::string& out);
+
+// Area paths of a name; empty when the name is null or refused.
+std::string LoadSave_GetSavePath(const char* name);
+std::string LoadSave_GetBundlePath(const char* name);
+
+// Whole-file read: a memory-manager block of max(length, 1) bytes that the
+// caller releases with MemoryManager::Free; null when the file cannot be opened.
+uint8_t* LoadSave_ReadFile(const char* path, int64_t* length);
+uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length);
+uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
+bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);
+bool LoadSave_SaveFileExists(const char* name);
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_DeleteSaveFile(const char* name);
+const char* LoadSave_NoteGameFile(const char* path);
+
+bool File_Exists(const char* name);
+std::string File_ExtractDir(std::string_view path);
+std::string File_ExtractName(std::string_view path);
+std::string File_ExtractExt(std::string_view path);
+std::string File_ExtractDrive(std::string_view path);
+bool File_CreateDirectory(std::string path);
+// No operation sets a temporary directory: always null.
+const char* File_GetTempDirectory();
+int File_ShellExecute(const char* program, const char* arguments);
+int File_ExecuteProgram(const char* program, const char* arguments, bool wait);
+void File_RemoveDirectory(const char* path);
+void File_Startup();
+void File_Shutdown();

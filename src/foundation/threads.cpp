@@ -1,0 +1,58 @@
+#include "foundation/threads.h"
+
+#include <cerrno>
+#include <ctime>
+
+Mutex::~Mutex() { pthread_mutex_destroy(&m_mutex); }
+
+void Mutex::Init(const char* /*name*/) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_destroy(&m_mutex);
+  pthread_mutex_init(&m_mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+bool Mutex::Lock() { return pthread_mutex_lock(&m_mutex) == 0; }
+
+void Mutex::Unlock() { pthread_mutex_unlock(&m_mutex); }
+
+namespace {
+void* ThreadMain(void* record) {
+  Thread_Entry(static_cast<SThread*>(record));
+  return nullptr;
+}
+}  // namespace
+
+bool Thread_Start(SThread* thread, TThreadFunction function, void* argument) {
+  thread->function = function;
+  thread->argument = argument;
+  thread->running = 1;
+  thread->result = pthread_create(&thread->handle, nullptr, ThreadMain, thread);
+  if (thread->result != 0) {
+    thread->running = 0;
+    thread->joinable = false;
+    return false;
+  }
+  thread->joinable = true;
+  return true;
+}
+
+void Thread_Entry(SThread* thread) {
+  thread->function(thread);
+  thread->running = 0;
+}
+
+void Thread_Join(SThread* thread) {
+  if (!thread->joinable) return;
+  pthread_join(thread->handle, nullptr);
+  thread->joinable = false;
+}
+
+void Thread_SleepMs(int ms) {
+  if (ms <= 0) return;
+  timespec request{ms / 1000, long(ms % 1000) * 1000000L};
+  timespec remaining{};
+  while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+}

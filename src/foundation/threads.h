@@ -1,0 +1,65 @@
+// Named recursive mutexes and the thread wrapper used by every background thread.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+// A recursive lock: the owning thread may lock it again (a pool refill inside
+// the memory manager does). Every mutex is constructed ready to use, statics
+// included (constant initialisation, so no start-up ordering applies). The
+// name identifies the lock to the reader ("MemoryManagerMutex", "DsMutex",
+// "PushQMutex", "OggMutex", "TermMutex", ...) and is not kept.
+class Mutex {
+ public:
+  constexpr Mutex() = default;
+  explicit constexpr Mutex(const char* /*name*/) {}
+  ~Mutex();
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  // Makes the mutex recursive and unlocked again; it must not be held.
+  void Init(const char* name);
+  // True when the lock was taken.
+  bool Lock();
+  void Unlock();
+
+ private:
+  pthread_mutex_t m_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+};
+
+// Holds a Mutex for the lifetime of the scope.
+class MutexLock {
+ public:
+  explicit MutexLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+  ~MutexLock() { m_mutex.Unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& m_mutex;
+};
+
+struct SThread;
+// Runs on the new thread with its own record; reads its argument from there.
+using TThreadFunction = void (*)(SThread* thread);
+
+struct SThread {
+  pthread_t handle{};
+  int32_t result = 0;                // result of the thread creation: 0 on success
+  std::atomic<uint8_t> running{0};   // set by Thread_Start, cleared when the function returns
+  void* argument = nullptr;
+  TThreadFunction function = nullptr;
+  bool joinable = false;             // a system thread exists that nobody has joined yet
+};
+
+// Starts function(thread) on a new system thread. On failure the creation's
+// error code stays in thread->result, running is clear, and the answer is false.
+bool Thread_Start(SThread* thread, TThreadFunction function, void* argument);
+// Body of every started thread: the function, then running is cleared.
+void Thread_Entry(SThread* thread);
+// Waits for the thread to end; nothing when no started thread is left to wait for.
+void Thread_Join(SThread* thread);
+// Sleeps the calling thread for ms milliseconds (nothing for ms <= 0).
+void Thread_SleepMs(int ms);

@@ -1,0 +1,301 @@
+#include "foundation/variable_names.h"
+
+#include <cstring>
+#include <vector>
+
+#include "interpreter/builtin_variables.h"
+#include "interpreter/vm_frame.h"
+#include "runner/game_globals.h"
+
+namespace {
+
+constexpr const char* kTag = "Files/Code/Code_Variable";
+constexpr const char* kUnknown = "<unknown variable>";
+
+char* CopyName(const char* name) {
+  if (!name) return nullptr;
+  size_t n = std::strlen(name) + 1;
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kTag, __LINE__, false));
+  std::memcpy(copy, name, n);
+  return copy;
+}
+
+// Every name held by the global and instance lists and the instance name map;
+// a name can be in a list and the map at once, so they are released together.
+struct SScopedNames {
+  std::vector<char*> owned;
+
+  char* Copy(const char* name) {
+    char* copy = CopyName(name);
+    owned.push_back(copy);
+    return copy;
+  }
+  void FreeAll() {
+    for (char* name : owned) MemoryManager::Free(name);
+    owned.clear();
+  }
+  ~SScopedNames() { FreeAll(); }
+};
+SScopedNames g_scopedNames;
+
+void ResetList(cARRAY_CLASS<char*>& list, int32_t count) {
+  if (list.items) list.FreeItems();
+  if (count > 0) list.SetCapacity(count);
+}
+
+void FreeLocals() {
+  for (int32_t i = 0; i < Code_Variable_LocalsCount; ++i) {
+    SCodeLocals& entry = Code_Variable_Locals[i];
+    MemoryManager::Free(entry.codeName);
+    for (int32_t j = 0; j < entry.count; ++j) MemoryManager::Free(entry.names[j]);
+    MemoryManager::Free(entry.names);
+  }
+  MemoryManager::Free(Code_Variable_Locals);
+  Code_Variable_Locals = nullptr;
+  Code_Variable_LocalsCount = 0;
+}
+
+void FreeFlatNames() {
+  for (int32_t i = 0; i < Code_Variable_FlatCount; ++i) MemoryManager::Free(Code_Variable_FlatNames[i]);
+  MemoryManager::Free(Code_Variable_FlatNames);
+  Code_Variable_FlatNames = nullptr;
+  Code_Variable_FlatCount = 0;
+}
+
+struct SReleaseAtExit {
+  ~SReleaseAtExit() {
+    Code_Variable_GlobalNames.FreeItems();
+    Code_Variable_InstanceNames.FreeItems();
+    delete Code_Variable_InstanceMap;
+    Code_Variable_InstanceMap = nullptr;
+    FreeLocals();
+    FreeFlatNames();
+  }
+};
+
+int32_t FindGlobalSlot(const char* name) {
+  for (int32_t i = 0; i < Code_Variable_GlobalNames.used; ++i) {
+    const char* n = Code_Variable_GlobalNames.items[i];
+    if (n && std::strcmp(n, name) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t FindInstanceValue(const char* name) {
+  if (!Code_Variable_InstanceMap) return -1;
+  int32_t* value = Code_Variable_InstanceMap->Find(name);
+  return value ? *value : -1;
+}
+
+const SCodeLocals* FindLocals(const char* codeName) {
+  if (!codeName) return nullptr;
+  for (int32_t i = 0; i < Code_Variable_LocalsCount; ++i) {
+    const char* n = Code_Variable_Locals[i].codeName;
+    if (n && std::strcmp(n, codeName) == 0) return &Code_Variable_Locals[i];
+  }
+  return nullptr;
+}
+
+// Little-endian reads and NUL-terminated texts, all checked against the data.
+struct SReader {
+  std::span<const uint8_t> record;
+  std::span<const uint8_t> data;
+  size_t pos = 0;
+
+  bool U32(uint32_t& out) {
+    if (record.size() < 4 || pos > record.size() - 4) return false;
+    out = uint32_t(record[pos]) | uint32_t(record[pos + 1]) << 8 | uint32_t(record[pos + 2]) << 16 |
+          uint32_t(record[pos + 3]) << 24;
+    pos += 4;
+    return true;
+  }
+  // Offset 0 is no text (null).
+  bool Text(uint32_t offset, const char*& out) {
+    out = nullptr;
+    if (offset == 0) return true;
+    if (offset >= data.size()) return false;
+    const void* end = std::memchr(data.data() + offset, 0, data.size() - offset);
+    if (!end) return false;
+    out = reinterpret_cast<const char*>(data.data() + offset);
+    return true;
+  }
+};
+
+}  // namespace
+
+// Sized by Code_Variable_Init; grow by 8 when names are added before it.
+cARRAY_CLASS<char*> Code_Variable_GlobalNames;
+cARRAY_CLASS<char*> Code_Variable_InstanceNames;
+CStringHashMap* Code_Variable_InstanceMap = nullptr;
+char** Code_Variable_FlatNames = nullptr;
+int32_t Code_Variable_FlatCount = 0;
+SCodeLocals* Code_Variable_Locals = nullptr;
+int32_t Code_Variable_LocalsCount = 0;
+
+namespace {
+SReleaseAtExit g_releaseAtExit;
+}
+
+void VarNameMap_Insert(CStringHashMap* map, const char* key, int32_t value) { map->Insert(key, value); }
+void VarNameMap_Grow(CStringHashMap* map) { map->Grow(); }
+
+void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
+  ResetList(Code_Variable_GlobalNames, globalCount);
+  ResetList(Code_Variable_InstanceNames, instanceCount);
+  delete Code_Variable_InstanceMap;
+  Code_Variable_InstanceMap = new CStringHashMap(128);
+  g_scopedNames.FreeAll();
+}
+
+int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
+  switch (scope) {
+    case VARIABLE_SCOPE_SELF: {
+      cARRAY_CLASS<char*>& list = Code_Variable_InstanceNames;
+      char* copy = g_scopedNames.Copy(name);
+      if (slot >= 0 && slot < list.capacity) {
+        list.items[slot] = copy;
+        if (list.used < slot + 1) list.used = slot + 1;
+      }
+      if (!Code_Variable_InstanceMap) Code_Variable_InstanceMap = new CStringHashMap(128);
+      VarNameMap_Insert(Code_Variable_InstanceMap, copy, slot);
+      return VARIABLE_ID_BASE + slot;
+    }
+    case VARIABLE_SCOPE_GLOBAL: {
+      cARRAY_CLASS<char*>& list = Code_Variable_GlobalNames;
+      if (slot >= 0 && slot < list.capacity) {
+        list.items[slot] = g_scopedNames.Copy(name);
+        if (list.used < slot + 1) list.used = slot + 1;
+      }
+      return VARIABLE_ID_BASE + slot;
+    }
+    case VARIABLE_SCOPE_REFERENCE: {
+      int32_t global = FindGlobalSlot(name);
+      if (global >= 0) return VARIABLE_ID_BASE + global;
+      int32_t instance = FindInstanceValue(name);
+      if (instance >= 0) return VARIABLE_ID_BASE + instance;
+      return Variable_BuiltIn_Find(name);
+    }
+    default:
+      return VARIABLE_ID_BASE + slot;
+  }
+}
+
+int32_t Code_Variable_FindOrAdd(const char* name) {
+  int32_t builtin = Variable_BuiltIn_Find(name);
+  if (builtin >= 0) return builtin;
+  for (int32_t i = 0; i < Code_Variable_FlatCount; ++i) {
+    if (std::strcmp(Code_Variable_FlatNames[i], name) == 0) return VARIABLE_ID_BASE + i;
+  }
+  int32_t slot = Code_Variable_FlatCount;
+  Code_Variable_FlatNames = static_cast<char**>(
+      MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(slot + 1) * sizeof(char*), kTag, __LINE__));
+  Code_Variable_FlatNames[slot] = CopyName(name);
+  Code_Variable_FlatCount = slot + 1;
+  return VARIABLE_ID_BASE + slot;
+}
+
+int32_t Code_Variable_FindId(const char* name, int32_t mode) {
+  int32_t builtin = Variable_BuiltIn_Find(name);
+  if (builtin >= 0) return builtin;
+  if (mode == 1 || mode == 3) {
+    int32_t instance = FindInstanceValue(name);
+    if (instance >= 0) return VARIABLE_ID_BASE + instance;
+  }
+  if (mode == 0 || mode == 3) {
+    int32_t global = FindGlobalSlot(name);
+    if (global >= 0) return VARIABLE_ID_BASE + global;
+  }
+  if ((mode == 2 || mode == 3) && VMCurrentFrame) {
+    if (const SCodeLocals* locals = FindLocals(VMCurrentFrame->name)) {
+      for (int32_t i = 0; i < locals->count; ++i) {
+        if (locals->names[i] && std::strcmp(locals->names[i], name) == 0) return VARIABLE_ID_BASE + i;
+      }
+    }
+  }
+  return -1;
+}
+
+int32_t Code_Variable_FindInstanceSlot(const char* name) { return FindInstanceValue(name); }
+
+int32_t Code_Variable_FindSlot(CObjectBase* object, const char* name) {
+  if (object == GlobalObject && !Game_ObjectRuntime) return FindGlobalSlot(name);
+  return FindInstanceValue(name);
+}
+
+int32_t Code_Variable_FindOrAddSlot(CObjectBase* object, const char* name) {
+  int32_t slot = Code_Variable_FindSlot(object, name);
+  if (slot >= 0) return slot;
+  char* copy = g_scopedNames.Copy(name);
+  if (object == GlobalObject && !Game_ObjectRuntime) return Code_Variable_GlobalNames.Add(copy);
+  slot = Code_Variable_InstanceNames.Add(copy);
+  if (!Code_Variable_InstanceMap) Code_Variable_InstanceMap = new CStringHashMap(128);
+  VarNameMap_Insert(Code_Variable_InstanceMap, copy, slot);
+  return slot;
+}
+
+const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
+  const int32_t slot = id - VARIABLE_ID_BASE;
+  if (Game_FormatLevel <= 14) {
+    if (id < VARIABLE_ID_BASE || slot >= Code_Variable_FlatCount) return kUnknown;
+    return Code_Variable_FlatNames[slot];
+  }
+  if (id < VARIABLE_ID_BASE) return kUnknown;
+  if (scope == VARIABLE_SCOPE_LOCAL || scope == -12) {
+    const SCodeLocals* locals = FindLocals(codeName);
+    if (locals && slot < locals->count) return locals->names[slot];
+    return kUnknown;
+  }
+  if (scope == VARIABLE_SCOPE_GLOBAL) {
+    const cARRAY_CLASS<char*>& list = Code_Variable_GlobalNames;
+    if (slot < list.used) return slot < list.capacity ? list.items[slot] : nullptr;
+    return kUnknown;
+  }
+  if (scope == VARIABLE_SCOPE_SELF || scope == -9 || scope == -11 || scope > VARIABLE_ID_BASE) {
+    const cARRAY_CLASS<char*>& list = Code_Variable_InstanceNames;
+    if (slot < list.used) return slot < list.capacity ? list.items[slot] : nullptr;
+    const char* found = nullptr;
+    if (Code_Variable_InstanceMap) {
+      Code_Variable_InstanceMap->ForEach([&](const CStringHashMap::Element& e) {
+        if (!found && e.v == slot) found = e.k;
+      });
+    }
+    return found ? found : kUnknown;
+  }
+  return kUnknown;
+}
+
+const char* Code_Variable_GetNameById(const char* codeName, int32_t scope, int32_t id) {
+  if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
+  return Code_Variable_GetName(codeName, scope, id);
+}
+
+bool Code_Variable_LoadLocals(std::span<const uint8_t> record, std::span<const uint8_t> gameData) {
+  FreeLocals();
+  SReader reader{record, gameData};
+  uint32_t n = 0;
+  if (!reader.U32(n)) return false;
+  // Each entry takes at least 8 bytes, which bounds a corrupt count.
+  uint32_t room = uint32_t((record.size() - 4) / 8);
+  Code_Variable_Locals = static_cast<SCodeLocals*>(
+      MemoryManager::Alloc(uint64_t(n < room ? n : room) * sizeof(SCodeLocals), kTag, __LINE__, true));
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t count = 0, nameOffset = 0;
+    const char* codeName = nullptr;
+    if (!reader.U32(count) || !reader.U32(nameOffset) || !reader.Text(nameOffset, codeName)) return false;
+    if (count > (record.size() - reader.pos) / 8) return false;
+    SCodeLocals& entry = Code_Variable_Locals[Code_Variable_LocalsCount];
+    entry.names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), kTag, __LINE__, true));
+    entry.codeName = CopyName(codeName);
+    entry.count = int32_t(count);
+    ++Code_Variable_LocalsCount;
+    for (uint32_t j = 0; j < count; ++j) {
+      uint32_t unused = 0, localOffset = 0;
+      const char* localName = nullptr;
+      if (!reader.U32(unused) || !reader.U32(localOffset) || !reader.Text(localOffset, localName)) return false;
+      entry.names[j] = CopyName(localName);
+    }
+  }
+  return true;
+}
+
+void Code_Variable_Shutdown() {}

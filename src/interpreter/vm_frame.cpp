@@ -1,0 +1,3 @@
+#include "interpreter/vm_frame.h"
+
+SVMFrame* VMCurrentFrame = nullptr;

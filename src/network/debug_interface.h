@@ -1,0 +1,22 @@
+// The IDE debugger's interface to the rest of the engine.
+#pragma once
+
+#include <string>
+
+// Set when the debug server has started for content that is not version-2;
+// while set, every DebugConsole/ErrorConsole line is copied to the output buffer.
+extern bool Debug_MirrorConsole;
+// The laid-out error text sent to the IDE while the pause loop runs after an error.
+extern std::string Debug_PendingError;
+
+// True while the IDE debugger is connected.
+bool Debug_IsConnected();
+// Appends the text to the debugger's output buffer (at most 32766 characters);
+// a text that does not fit is dropped.
+void Debug_AppendOutput(const char* text);
+// The output buffer not yet sent to the IDE.
+const std::string& Debug_GetOutput();
+void Debug_ClearOutput();
+// Services the debug server while the game is paused after an error or at a
+// breakpoint; returns when the IDE resumes or steps (true for a step).
+bool Debug_PauseLoop();

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/console.h"
+#include "host/dialogs.h"
+#include "network/debug_interface.h"
+
+namespace {
+struct ConsoleTest : ::testing::Test {
+  void SetUp() override {
+    Debug_ClearOutput();
+    Debug_MirrorConsole = false;
+  }
+  void TearDown() override {
+    Debug_ClearOutput();
+    Debug_MirrorConsole = false;
+  }
+};
+}  // namespace
+
+TEST_F(ConsoleTest, DebugConsoleDropsOneTrailingNewlineAndMirrorsTheLineUnchanged) {
+  struct Case {
+    const char* text;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"plain", "plain\n"},
+      {"one\n", "one\n"},
+      {"two\n\n", "two\n\n"},
+      {"", "\n"},
+      {"\n", "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Debug_ClearOutput();
+    Debug_MirrorConsole = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DebugConsole->Output("%s", c.text);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, c.log);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Debug_GetOutput(), c.text);
+  }
+}
+
+TEST_F(ConsoleTest, ChannelsGoToTheirOwnStreams) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ErrorConsole->Output("ERROR!!! :: %s\n", "bad");
+  ReleaseConsole->Output("Create Window\n");
+  DebugConsole->Output("trace %d\n", 7);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "trace 7\n");
+  EXPECT_EQ(err, "ERROR!!! :: bad\n");
+  EXPECT_EQ(Debug_GetOutput(), "");  // mirroring off
+}
+
+TEST_F(ConsoleTest, LongLinesAreCutTo1023Characters) {
+  std::string longText(3000, 'x');
+  testing::internal::CaptureStdout();
+  DebugConsole->Output("%s\n", longText.c_str());
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, std::string(1023, 'x') + "\n");
+}
+
+TEST_F(ConsoleTest, DebuggerOutputBufferDropsWhatDoesNotFit) {
+  Debug_AppendOutput(std::string(32760, 'a').c_str());
+  Debug_AppendOutput("1234567");  // would make 32767
+  Debug_AppendOutput("123456");   // makes exactly 32766
+  EXPECT_EQ(Debug_GetOutput().size(), 32766u);
+  EXPECT_EQ(Debug_GetOutput().substr(32760), "123456");
+}
+
+TEST_F(ConsoleTest, TraceShowMessagePrintsThenShowsTheBox) {
+  std::vector<std::string> shown;
+  Host_SetMessageHook([&](const std::string& text) { shown.push_back(text); });
+  testing::internal::CaptureStdout();
+  Trace_ShowMessage("hello");
+  std::string out = testing::internal::GetCapturedStdout();
+  Host_SetMessageHook({});
+  EXPECT_EQ(out, "Vantor: hello\n");
+  EXPECT_EQ(shown, std::vector<std::string>{"hello"});
+}

@@ -1,0 +1,188 @@
+#include <sys/stat.h>
+
+#include "file_test_support.h"
+#include "foundation/memory.h"
+#include "host/host_paths.h"
+
+namespace {
+
+// "$S", "$B" and "$W" stand for the save prefix, the bundle prefix and the
+// working directory; an empty expectation means the name is refused.
+std::string Expand(std::string text, const FileAreas& areas) {
+  for (auto [token, value] : {std::pair{"$S", areas.save}, {"$B", areas.bundle}, {"$W", areas.working}}) {
+    for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, 2, value);
+  }
+  return text;
+}
+
+using FileLayer = FileAreas;
+
+TEST_F(FileLayer, SavePathsStayInsideTheAreas) {
+  const std::string longName(kMaxPathLength + 1, 'n');
+  const std::string nearlyLong(kMaxPathLength - 8, 'n');  // fits alone, not after the prefix
+  struct Case { std::string name, expected; } cases[] = {
+      {"save.ini", "$Ssave.ini"},
+      {"dir\\a.txt", "$Sdir/a.txt"},
+      {"a/./b/../c.txt", "$Sa/c.txt"},
+      {"$Wlevel.txt", "$Slevel.txt"},            // the game's own folder maps into the save area
+      {"$Sslot/1.sav", "$Sslot/1.sav"},          // already inside the save area
+      {"$Boptions.ini", "$Boptions.ini"},        // inside the bundle: kept
+      {"$Bgames/../x.ini", ""},                  // the game's folder maps first, then climbs out
+      {"../escape.txt", ""},
+      {"a/../../escape.txt", ""},
+      {"/etc/passwd", ""},
+      {"\\etc\\passwd", ""},
+      {"$W../../../etc/passwd", ""},
+      {"$S../elsewhere.txt", ""},
+      {longName, ""},
+      {nearlyLong, ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = Expand(c.name, *this);
+    EXPECT_EQ(LoadSave_GetSavePath(name.c_str()), Expand(c.expected, *this)) << c.name.substr(0, 40);
+  }
+  EXPECT_EQ(LoadSave_GetSavePath(nullptr), "");
+}
+
+TEST_F(FileLayer, BundlePathsAreLowerCaseWithUnderscores) {
+  struct Case { std::string name, expected; } cases[] = {
+      {"My Level.TXT", "$Wmy_level.txt"},
+      {"Sub Dir\\Pic One.PNG", "$Wsub_dir/pic_one.png"},
+      {"$Bgames/Data.BIN", "$Wdata.bin"},
+      {"../Options.INI", "$Woptions.ini"},  // bundle files are looked up in the game's folder
+      {"../../outside.txt", ""},
+      {"/etc/passwd", ""},
+      {std::string(kMaxPathLength + 1, 'n'), ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = Expand(c.name, *this);
+    EXPECT_EQ(LoadSave_GetBundlePath(name.c_str()), Expand(c.expected, *this)) << c.name.substr(0, 40);
+  }
+  SetWorking(nullptr);
+  EXPECT_EQ(LoadSave_GetBundlePath("Games/Data.BIN"), bundle + "games/data.bin");
+  EXPECT_EQ(LoadSave_GetBundlePath("../x"), "");
+}
+
+TEST_F(FileLayer, LookupsTrySaveAreaThenBundle) {
+  Put(working + "only_bundle.txt", "B");
+  Put(working + "both.txt", "bundle");
+  ASSERT_TRUE(LoadSave_WriteFile("both.txt", "save", 4));
+  ASSERT_TRUE(LoadSave_WriteFile("Only Save.txt", "S", 1));
+
+  EXPECT_TRUE(File_Exists("Only Bundle.TXT"));
+  EXPECT_TRUE(File_Exists("Only Save.txt"));
+  EXPECT_FALSE(File_Exists("only save.txt"));  // the save area keeps names as given
+  EXPECT_FALSE(File_Exists("missing.txt"));
+  EXPECT_FALSE(File_Exists("/etc/passwd"));
+  EXPECT_FALSE(File_Exists("../../../../../../../../etc/passwd"));
+
+  int64_t length = -1;
+  uint8_t* data = LoadSave_ReadSaveFile("both.txt", &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "save");
+  MemoryManager::Free(data);
+  data = LoadSave_ReadBundleFile("Both.txt", &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "bundle");
+  MemoryManager::Free(data);
+}
+
+TEST_F(FileLayer, WritesGoToTheSaveAreaOnlyAndRefusalsFailLikeMissingFiles) {
+  ASSERT_FALSE(std::filesystem::exists(save));
+  ASSERT_TRUE(LoadSave_WriteFile("deep/er/file.bin", "\0\1\2", 3));
+  EXPECT_EQ(Get(save + "deep/er/file.bin"), std::string("\0\1\2", 3));
+
+  for (const char* refused : {"../out.txt", "/tmp/vantor-out.txt", "a/../../out.txt"}) {
+    EXPECT_FALSE(LoadSave_WriteFile(refused, "x", 1)) << refused;
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(refused)) << refused;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "out.txt"));
+  EXPECT_FALSE(LoadSave_WriteFile(std::string(kMaxPathLength + 1, 'n').c_str(), "x", 1));
+
+  EXPECT_TRUE(LoadSave_DeleteSaveFile("deep/er/file.bin"));
+  EXPECT_FALSE(LoadSave_DeleteSaveFile("deep/er/file.bin"));
+}
+
+TEST_F(FileLayer, WholeFileReads) {
+  Put(save + "empty", "");
+  int64_t length = -1;
+  uint8_t* data = LoadSave_ReadFile((save + "empty").c_str(), &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(data[0], 0);
+  MemoryManager::Free(data);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LoadSave_ReadFile((save + "missing").c_str(), &length), nullptr);
+  EXPECT_EQ(LoadSave_ReadFile(working.c_str(), &length), nullptr);  // a directory is no file
+  EXPECT_EQ(LoadSave_ReadSaveFile("../../escape", &length), nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Unable to open file " + save + "missing (No such file or directory)"), std::string::npos);
+  EXPECT_NE(out.find("Unable to open file  (No such file or directory)"), std::string::npos);
+}
+
+TEST(FilePaths, ExtractParts) {
+  struct Case { const char* path; const char* dir; const char* name; const char* ext; } cases[] = {
+      {"a.b/c", "a.b", "c", ".b/c"},
+      {"/a", "", "a", ""},
+      {"a/b/", "a/b", "", ""},
+      {"dir\\file.txt", "dir", "file.txt", ".txt"},
+      {"plain", "", "plain", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(File_ExtractDir(c.path), c.dir) << c.path;
+    EXPECT_EQ(File_ExtractName(c.path), c.name) << c.path;
+    EXPECT_EQ(File_ExtractExt(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(File_GetTempDirectory(), nullptr);
+}
+
+TEST_F(FileLayer, CreateDirectoryMakesMissingParents) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  EXPECT_TRUE(File_CreateDirectory("a/b/c/"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "a/b/c"));
+  EXPECT_TRUE(File_CreateDirectory("a/b/c/"));
+  EXPECT_FALSE(File_CreateDirectory(""));
+  std::filesystem::current_path(previous);
+}
+
+TEST_F(FileLayer, PendingGamePathMovesBothAreas) {
+  Run_PendingGamePath = strdup((root / "other/next.ios").string().c_str());
+  Platform_ResetPrefixes();
+  EXPECT_EQ(std::string(Platform_GetBundlePrefix()), (root / "other").string() + "/");
+  EXPECT_EQ(std::string(Platform_GetSavePrefix()), (root / "other").string() + "/");
+
+  std::free(Run_PendingGamePath);
+  Run_PendingGamePath = strdup(("/" + std::string(kMaxPathLength, 'p')).c_str());
+  Platform_ResetPrefixes();
+  EXPECT_EQ(Platform_GetBundlePrefix(), nullptr);
+  EXPECT_EQ(LoadSave_GetSavePath("x"), "");
+}
+
+TEST_F(FileLayer, HostChoosesBundleAndSaveArea) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  std::string keep = oldXdg != nullptr ? oldXdg : "";
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(Host_DefaultSaveDirectory("game.ios"), "/data/home/vantor/game.ios/");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(Host_UserDataDirectory(), std::string(std::getenv("HOME")) + "/.local/share");
+
+  setenv("XDG_DATA_HOME", (root / "xdg").string().c_str(), 1);
+  Platform_SetSaveDirectory("");
+  EXPECT_EQ(Host_SelectGame(bundle.c_str()), bundle + "games/game.ios");
+  EXPECT_EQ(std::string(Platform_GetBundlePrefix()), bundle);
+  EXPECT_EQ(std::string(Platform_GetSavePrefix()), (root / "xdg/vantor/game.ios").string() + "/");
+
+  Put((root / "loose/My.ios").string(), "FORM");
+  EXPECT_EQ(Host_SelectGame((root / "loose/My.ios").c_str()), (root / "loose/My.ios").string());
+  EXPECT_EQ(std::string(Platform_GetBundlePrefix()), (root / "loose").string() + "/");
+  EXPECT_EQ(std::string(Platform_GetSavePrefix()), (root / "xdg/vantor/My.ios").string() + "/");
+  EXPECT_EQ(Host_SelectGame((root / "nothing").c_str()), "");
+
+  if (oldXdg != nullptr) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  Platform_SetGameFileName("");
+}
+
+}  // namespace

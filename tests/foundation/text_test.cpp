@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/text.h"
+
+TEST(Crc32Test, NoFinalInversion) {
+  struct Case {
+    const char* data;
+    uint32_t crc;
+  };
+  const Case cases[] = {
+      {"123456789", 0x340BC6D9u},  // complement of the standard check value 0xCBF43926
+      {"abc", 0xCADBBE3Du},
+      {"", 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CRC32_Compute(c.data, int32_t(std::strlen(c.data))), c.crc) << c.data;
+    EXPECT_EQ(CRC32_String(c.data), c.crc) << c.data;
+  }
+  EXPECT_EQ(CRC32_String(nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_Update("abc", -1, 0x12345678u), 0x12345678u);
+  // Updating in two pieces continues the same register.
+  EXPECT_EQ(CRC32_Update("6789", 4, CRC32_Compute("12345", 5)), 0x340BC6D9u);
+}
+
+TEST(Utf8Test, DecodeAdvancesBySequenceLength) {
+  struct Case {
+    const char* bytes;
+    uint16_t code;
+    int advance;
+  };
+  const Case cases[] = {
+      {"A", 0x41, 1},
+      {"\xC3\xA9", 0xE9, 2},
+      {"\xE2\x82\xAC", 0x20AC, 3},
+      {"\xF0\x9F\x98\x80", 0x07D8, 3},  // four-byte lead read as three bytes
+      {"\x85" "A", 0x0141, 2},           // stray continuation as a two-byte lead
+      {"\xA9\x80\x80", 0x9000, 3},      // and as a three-byte lead
+      // Cut short by the terminating NUL: one character ending at the NUL.
+      {"\xC3", 0xC0, 1},
+      {"\xE2", 0x2000, 1},
+      {"\xE2\x82", 0x2080, 2},
+      {"", 0, 1},
+  };
+  for (const Case& c : cases) {
+    const char* cursor = c.bytes;
+    EXPECT_EQ(UTF8_Decode(cursor), c.code) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(cursor - c.bytes, c.advance) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(UTF8_DecodeAt(c.bytes), c.code);
+  }
+}
+
+TEST(Utf8Test, EncodeRoundTripsAtTheLengthBoundaries) {
+  struct Case {
+    uint16_t code;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {0x41, "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    char buffer[4] = {};
+    char* cursor = buffer;
+    UTF8_Encode(cursor, c.code);
+    EXPECT_STREQ(buffer, c.bytes);
+    EXPECT_EQ(cursor - buffer, UTF8_EncodedLength(c.code));
+    EXPECT_EQ(UTF8_EncodedLength(c.code), int(std::strlen(c.bytes)));
+    const char* in = buffer;
+    EXPECT_EQ(UTF8_Decode(in), c.code);
+  }
+}
+
+TEST(Utf8Test, LengthCountsCodePointsAndTruncatedTails) {
+  struct Case {
+    const char* text;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {"", 0}, {"abc", 3}, {"\xC3\xA9t\xC3\xA9", 3}, {"\xE2\x82\xAC!", 2},
+      {"ab\xE2", 3}, {"ab\xE2\x82", 3}, {"ab\xC3", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UTF8_Length(c.text), c.length) << testing::PrintToString(c.text);
+}
+
+TEST(Utf8Test, CompareN) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int32_t n;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"abc", "abd", 2, 0},
+      {"abc", "abd", 3, -1},
+      {"abc", "abc", 10, 0},   // texts that end together
+      {"ab", "abc", 3, -'c'},  // the text that ends first is smaller
+      {"abc", "ab", 3, 'c'},
+      {"x", "y", 0, 0},
+      {"x", "y", -1, 'x' - 'y'},
+      {"\xE2\x82\xAC", "\xC3\xA9", 1, 0x20AC - 0xE9},
+      {"a\xE2", "a\xE2\x82", 5, 0x2000 - 0x2080},  // truncated tails stay inside their texts
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UTF8_CompareN(c.a, c.b, c.n), c.result) << c.a << " / " << c.b << " n=" << c.n;
+}
+
+TEST(Utf8Test, FindSubstringAndFindLastOf) {
+  const char* text = "h\xC3\xA9llo w\xC3\xA9rld";
+  struct SubCase {
+    const char* text;
+    const char* pattern;
+    int offset;  // -1: not found
+  };
+  const SubCase subs[] = {
+      {text, "llo", 3}, {text, "w\xC3\xA9", 7}, {text, "rld", 10}, {text, "rlds", -1},
+      {text, "", 0}, {"", "", -1}, {"", "a", -1}, {"ab\xE2", "\xE2", 2},
+  };
+  for (const SubCase& c : subs) {
+    const char* found = UTF8_FindSubstring(c.text, c.pattern);
+    EXPECT_EQ(found ? int(found - c.text) : -1, c.offset) << c.pattern;
+  }
+
+  struct LastCase {
+    const char* text;
+    uint16_t c1, c2;
+    int offset;
+  };
+  const LastCase lasts[] = {
+      {text, 0xE9, 0xE9, 8},  // the second é, found walking backwards over its continuation byte
+      {text, 'h', 'w', 7},
+      {text, 'h', 'q', 0},
+      {text, 0, 'x', 13},     // the terminator is tested first
+      {text, 'q', 'z', -1},
+      {"", 'a', 'b', -1},
+      {"\x80\x80", 'a', 'b', -1},  // a text of continuation bytes never steps before its start
+  };
+  for (const LastCase& c : lasts) {
+    const char* found = UTF8_FindLastOf(c.text, c.c1, c.c2);
+    EXPECT_EQ(found ? int(found - c.text) : -1, c.offset) << c.c1;
+  }
+}
+
+TEST(IntToStringTest, Bases) {
+  struct Case {
+    int32_t value;
+    int32_t base;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-2147483648, 10, "-2147483648"}, {255, 16, "ff"}, {10, 1, ""}, {10, 37, ""},
+      {0, 10, "0"}, {-255, 16, "-ff"}, {-1, 2, "-1"}, {2147483647, 36, "zik0zj"},
+      {-2147483648, 2, "-10000000000000000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    char buffer[34];
+    std::memset(buffer, 'Z', sizeof(buffer));
+    EXPECT_EQ(Support_IntToString(c.value, buffer, c.base), buffer);
+    EXPECT_STREQ(buffer, c.text) << c.value << " base " << c.base;
+  }
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include "foundation/threads.h"
+
+namespace {
+
+Mutex g_shared("TestMutex");
+int g_counter = 0;
+int g_seenByOther = -1;
+
+void HoldBriefly(SThread* thread) {
+  g_shared.Lock();
+  g_seenByOther = *static_cast<int*>(thread->argument);
+  g_shared.Unlock();
+}
+
+void AddManyNested(SThread*) {
+  for (int i = 0; i < 20000; ++i) {
+    MutexLock outer(g_shared);
+    MutexLock inner(g_shared);
+    ++g_counter;
+  }
+}
+
+void StoreArgument(SThread* thread) { *static_cast<int*>(thread->argument) = 42; }
+
+}  // namespace
+
+// The inner unlock of a recursive lock must not release it: the other thread
+// may only enter after the outer unlock, so it sees the final value.
+TEST(MutexTest, InnerUnlockKeepsTheLockHeld) {
+  int value = 0;
+  SThread other;
+  ASSERT_TRUE(g_shared.Lock());
+  ASSERT_TRUE(g_shared.Lock());
+  ASSERT_TRUE(Thread_Start(&other, HoldBriefly, &value));
+  g_shared.Unlock();
+  Thread_SleepMs(20);  // gives the other thread the chance to slip in if it could
+  value = 7;
+  g_shared.Unlock();
+  Thread_Join(&other);
+  EXPECT_EQ(g_seenByOther, 7);
+}
+
+TEST(MutexTest, NestedLocksStillExcludeOtherThreads) {
+  g_counter = 0;
+  SThread threads[4];
+  for (auto& t : threads) ASSERT_TRUE(Thread_Start(&t, AddManyNested, nullptr));
+  for (auto& t : threads) Thread_Join(&t);
+  EXPECT_EQ(g_counter, 4 * 20000);
+}
+
+TEST(MutexTest, InitInPlaceGivesARecursiveLock) {
+  Mutex lazy;
+  lazy.Init("DsMutex");
+  ASSERT_TRUE(lazy.Lock());
+  ASSERT_TRUE(lazy.Lock());
+  lazy.Unlock();
+  lazy.Unlock();
+}
+
+TEST(ThreadTest, StartRunsTheFunctionWithItsRecordAndJoinWaits) {
+  int value = 0;
+  SThread thread;
+  ASSERT_TRUE(Thread_Start(&thread, StoreArgument, &value));
+  EXPECT_EQ(thread.result, 0);
+  Thread_Join(&thread);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(thread.running, 0);
+  Thread_Join(&thread);  // a second join has nothing left to wait for
+}
+
+TEST(ThreadTest, FailedStartLeavesRunningClearAndTheErrorCode) {
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  pthread_attr_t huge;
+  pthread_attr_init(&huge);
+  pthread_attr_setstacksize(&huge, size_t(1) << 52);  // more than the address space
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+
+  int value = 0;
+  SThread thread;
+  bool started = Thread_Start(&thread, StoreArgument, &value);
+
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&saved);
+
+  EXPECT_FALSE(started);
+  EXPECT_NE(thread.result, 0);
+  EXPECT_EQ(thread.running, 0);
+  Thread_Join(&thread);  // never started: returns at once
+  EXPECT_EQ(value, 0);
+}

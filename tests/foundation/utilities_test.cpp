@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "foundation/memory.h"
+#include "foundation/utilities.h"
+#include "runner/run_globals.h"
+
+TEST(UtilitiesTest, HashToNewline) {
+  struct Case {
+    bool version2;
+    std::string text;
+    std::string after;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {false, "a#b\\#c", "a\rb#c", 5},
+      {false, "##", "\r\r", 2},
+      {false, "\\\\#", "\\#", 2},      // only the backslash right before '#' goes
+      {false, "end\\", "end\\", 4},
+      {false, "\xC3\xA9#", "\xC3\xA9\r", 2},  // counted in code points
+      {true, "a#b\\#c", "a#b\\#c", 6},  // version-2 content is left alone
+  };
+  for (const Case& c : cases) {
+    Run_Version2 = c.version2;
+    std::string buffer = c.text;
+    EXPECT_EQ(Support_HashToNewline(buffer.data()), c.count) << c.text;
+    EXPECT_STREQ(buffer.c_str(), c.after.c_str());
+  }
+  Run_Version2 = false;
+  EXPECT_EQ(Support_HashToNewline(nullptr), 0);
+}
+
+TEST(UtilitiesTest, GetEnvCopiesTheValue) {
+  setenv("VANTOR_TEST_VARIABLE", "some value", 1);
+  char* copy = Support_GetEnv("VANTOR_TEST_VARIABLE");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "some value");
+  EXPECT_NE(copy, getenv("VANTOR_TEST_VARIABLE"));
+  MemoryManager::Free(copy);
+  unsetenv("VANTOR_TEST_VARIABLE");
+  EXPECT_EQ(Support_GetEnv("VANTOR_TEST_VARIABLE"), nullptr);
+  EXPECT_EQ(Support_IsBigEndian(), 0);
+}
