@@ -7,7 +7,7 @@
 #include "runner/run_globals.h"
 #include "runner/run_paths.h"
 #include "runner/run_state.h"
-#include "runner/runner_hooks.h"
+#include "physics/physics_services.h"
 
 std::string CommandLine_Token;
 std::vector<std::string> CommandLine_Arguments;

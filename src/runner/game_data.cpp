@@ -10,6 +10,7 @@
 #include "drawing/drawing_services.h"
 #include "extensions/extension_services.h"
 #include "foundation/console.h"
+#include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "interpreter/interpreter_services.h"
@@ -207,9 +208,10 @@ const char* Strg_Get(int32_t index) {
 }
 
 int32_t RunnerLoadGame() {
-  const char* path = Run_GameFilePath ? Run_GameFilePath : "";
+  const std::string given = Run_GameFilePath ? Run_GameFilePath : "";
+  const char* path = given.c_str();
   ReleaseConsole->Output("RunnerLoadGame: %s\n", path);
-  if (*path == '\0') {
+  if (given.empty()) {
     LoadCannotContinue();
     return 0;
   }

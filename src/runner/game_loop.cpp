@@ -5,6 +5,8 @@
 #include "foundation/console.h"
 #include "runner/run_state.h"
 
+bool Run_FrameLimiting = true;
+
 void StartGame() {}
 void EndGame() {}
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// When false the tick neither waits nor paces (tests, benchmarks, the debugger).
+extern bool Run_FrameLimiting;
+
 // Opens the main loop (last start-up step).
 void Run_Start();
 // One frame of the run; returns the frame rate the platform layer uses.
