@@ -13,6 +13,7 @@
 #include "library/file_directories.h"
 #include "platform/ios_services.h"
 #include "platform/platform_paths.h"
+#include "runner/command_unzip.h"
 #include "runner/run_paths.h"
 
 namespace {
@@ -185,11 +186,9 @@ std::string LoadSave_GetSavePath(const char* name) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
       return IsUnder(normalised, save) ? Confined(normalised) : std::string();
     }
+    // The bundle is read-only: an absolute name is kept only inside the save area.
     if (!Path_Normalise(absolute, normalised)) return {};
-    const char* bundle = Platform_GetBundlePrefix();
-    bool allowed = IsUnder(normalised, save) || (bundle != nullptr && IsUnder(normalised, bundle)) ||
-                   (!working.empty() && IsUnder(normalised, working));
-    return allowed ? Confined(normalised) : std::string();
+    return IsUnder(normalised, save) ? Confined(normalised) : std::string();
   }
   if (!Path_Normalise(save + name, normalised)) return {};
   return IsUnder(normalised, save) ? Confined(normalised) : std::string();
@@ -281,6 +280,11 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 }
 
 const char* LoadSave_NoteGameFile(const char* path) { return path; }
+
+bool LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
+                        int pathCount) {
+  return Command_Unzip(zipFile, targetFolder, pathCount, pathSize, paths);
+}
 
 bool File_Exists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 

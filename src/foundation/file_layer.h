@@ -4,12 +4,14 @@
 // lexical and confined: a name that would lead outside the bundle, the game's
 // working directory and the save area (an absolute path elsewhere, a ".."
 // climbing past the area's root, or a name longer than kMaxPathLength) maps to
-// the empty path, which opens like a missing file and fails to write.
+// the empty path, which opens like a missing file and fails to write. Save-area
+// paths never point into the bundle, so nothing writes there.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr size_t kMaxPathLength = 4095;
 
@@ -46,6 +48,10 @@ bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_DeleteSaveFile(const char* name);
 const char* LoadSave_NoteGameFile(const char* path);
+// Expands the zip file into the folder (Command_Unzip), recording up to
+// pathCount entry paths of at most pathSize - 1 characters.
+bool LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
+                        int pathCount);
 
 bool File_Exists(const char* name);
 std::string File_ExtractDir(std::string_view path);

@@ -1,32 +1,405 @@
-// Placeholder until the pooled manager lands: plain header blocks.
 #include "foundation/memory.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/console.h"
+
+// Free pool blocks and live block headers are poisoned under AddressSanitizer,
+// so a stray access to either is reported like any heap misuse.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_ASAN 1
+#endif
+#endif
 
 namespace {
-struct Header { uint64_t size; uint64_t pad[3]; };
-int64_t g_total = 0;
+
+constexpr uint32_t kGuardFirst = 0xDEADC0DE;
+constexpr uint32_t kGuardSecond = 0xBAADB00B;
+constexpr uint64_t kHeaderBytes = 32;
+constexpr uint64_t kChunkHeaderBytes = 16;
+constexpr uint8_t kChunkFill = 0x78;
+// No machine this runs on can serve more; larger requests are refused
+// without asking the system (this also keeps size + header from wrapping).
+constexpr uint64_t kLargestRequest = uint64_t(1) << 40;
+
+// Layout of the 32 bytes before a header block's user pointer.
+struct SBlockHeader {
+  int32_t size;       // requested size, truncated to 32 bits
+  uint32_t guardFirst;
+  uint32_t guardSecond;
+  uint32_t unused;
+  uint64_t zero;
+  uint64_t fullSize;  // requested size, all 64 bits: what the manager measures with
+};
+static_assert(sizeof(SBlockHeader) == kHeaderBytes);
+
+class CFixedPool final : public CMemoryPool {
+ public:
+  CFixedPool(uint64_t blockSize, uint64_t blocksPerChunk)
+      : m_BlockSize(blockSize), m_BlocksPerChunk(blocksPerChunk) {}
+  uint64_t BlockSize() const override { return m_BlockSize; }
+  void CheckConsistency() override;
+  bool Release(void* block) override;
+  uint64_t BlocksPerChunk() const { return m_BlocksPerChunk; }
+  uint64_t ChunkRequest() const { return (m_BlocksPerChunk + 2) * m_BlockSize + kChunkHeaderBytes; }
+
+ private:
+  uint64_t m_BlockSize;
+  uint64_t m_BlocksPerChunk;
+};
+
+struct SChunkRange {
+  uintptr_t first;
+  uintptr_t last;
+};
+
+struct SManagerState {
+  std::recursive_mutex mutex;  // "MemoryManagerMutex"
+  bool poolsEnabled = false;
+  bool poolsSetUp = false;
+  int64_t headerBytes = 0;
+  std::vector<SChunkRange> ranges;  // ascending; never shrinks
+  std::unordered_set<uintptr_t> headerBlocks;  // user pointers of live header blocks
+  SMemoryLog* eventLog = nullptr;
+  CFixedPool pools[7] = {
+      {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095}, {256, 4095}, {16384, 15},
+  };
+};
+
+// Made on first use and never destroyed: allocations may run during static
+// destruction of other objects.
+SManagerState& State() {
+  static SManagerState* state = new SManagerState;
+  return *state;
 }
 
-void* MemoryManager::Alloc(uint64_t size, const char*, int, bool clear) { return size ? AllocBlock(size, clear) : nullptr; }
+[[noreturn]] void OutOfMemory(uint64_t size) {
+  std::fprintf(stderr, "out of memory: a request of %llu bytes was refused\n",
+               static_cast<unsigned long long>(size));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+void* ReadLink(void* block) {
+  ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
+  void* next;
+  std::memcpy(&next, block, sizeof(next));
+  ASAN_POISON_MEMORY_REGION(block, sizeof(void*));
+  return next;
+}
+
+void WriteLink(void* block, void* next) {
+  ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
+  std::memcpy(block, &next, sizeof(next));
+  ASAN_POISON_MEMORY_REGION(block, sizeof(void*));
+}
+
+SBlockHeader* HeaderOf(const void* pointer) {
+  return reinterpret_cast<SBlockHeader*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderBytes);
+}
+
+// The chunk whose range holds the pointer, or null.
+char* ChunkHolding(const SManagerState& s, const void* pointer) {
+  auto p = reinterpret_cast<uintptr_t>(pointer);
+  auto it = std::upper_bound(s.ranges.begin(), s.ranges.end(), p,
+                             [](uintptr_t value, const SChunkRange& r) { return value < r.first; });
+  if (it == s.ranges.begin()) return nullptr;
+  --it;
+  return p <= it->last ? reinterpret_cast<char*>(it->first) : nullptr;
+}
+
+CMemoryPool* PoolOfChunk(char* chunk) {
+  CMemoryPool* pool;
+  std::memcpy(&pool, chunk + sizeof(void*), sizeof(pool));
+  return pool;
+}
+
+bool IsHeaderBlock(const SManagerState& s, const void* pointer) {
+  return s.headerBlocks.count(reinterpret_cast<uintptr_t>(pointer)) != 0;
+}
+
+uint64_t HeaderSize(const void* pointer) {
+  SBlockHeader* header = HeaderOf(pointer);
+  ASAN_UNPOISON_MEMORY_REGION(header, kHeaderBytes);
+  uint64_t size = header->fullSize;
+  ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
+  return size;
+}
+
+void* NewHeaderBlock(SManagerState& s, uint64_t size) {
+  if (size > kLargestRequest) OutOfMemory(size);
+  auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
+  if (!raw) OutOfMemory(size);
+  auto* header = reinterpret_cast<SBlockHeader*>(raw);
+  header->size = static_cast<int32_t>(static_cast<uint32_t>(size));
+  header->guardFirst = kGuardFirst;
+  header->guardSecond = kGuardSecond;
+  header->zero = 0;
+  header->fullSize = size;
+  ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
+  void* user = raw + kHeaderBytes;
+  s.headerBlocks.insert(reinterpret_cast<uintptr_t>(user));
+  s.headerBytes += static_cast<int64_t>(size);
+  return user;
+}
+
+void FreeHeaderBlock(SManagerState& s, void* pointer) {
+  SBlockHeader* header = HeaderOf(pointer);
+  ASAN_UNPOISON_MEMORY_REGION(header, kHeaderBytes);
+  s.headerBytes -= static_cast<int64_t>(header->fullSize);
+  s.headerBlocks.erase(reinterpret_cast<uintptr_t>(pointer));
+  std::free(header);
+}
+
+int PoolClassFor(uint64_t size) {
+  if (size == 16384) return 6;
+  if (size == 0 || size > 256) return -1;
+  int index = 0;
+  for (uint64_t block = 8; block < size; block <<= 1) ++index;
+  return index;
+}
+
+void AddChunk(SManagerState& s, CFixedPool& pool) {
+  const uint64_t request = pool.ChunkRequest();
+  auto* chunk = static_cast<char*>(MemoryManager::AllocBlock(request, false));
+  CMemoryPool* owner = &pool;
+  std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
+  std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));
+  std::memset(chunk + kChunkHeaderBytes, kChunkFill, request - kChunkHeaderBytes);
+  pool.m_pChunks = chunk;
+  ASAN_POISON_MEMORY_REGION(chunk + kChunkHeaderBytes, request - kChunkHeaderBytes);
+
+  SChunkRange range{reinterpret_cast<uintptr_t>(chunk), reinterpret_cast<uintptr_t>(chunk) + request - 1};
+  auto at = std::upper_bound(s.ranges.begin(), s.ranges.end(), range.first,
+                             [](uintptr_t value, const SChunkRange& r) { return value < r.first; });
+  s.ranges.insert(at, range);
+
+  const uint64_t blockSize = pool.BlockSize();
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + kChunkHeaderBytes + blockSize) / blockSize * blockSize;
+  for (uint64_t i = 0; i < pool.BlocksPerChunk(); ++i) {
+    auto* block = reinterpret_cast<void*>(first + i * blockSize);
+    WriteLink(block, pool.m_pFreeList);
+    pool.m_pFreeList = block;
+  }
+  pool.m_FreeCount += static_cast<int32_t>(pool.BlocksPerChunk());
+}
+
+}  // namespace
+
+void CMemoryPool::Reset() {
+  m_pChunks = nullptr;
+  m_pFreeList = nullptr;
+  m_UsedCount = 0;
+}
+
+namespace {
+[[noreturn]] void StrayFreeBlock(const CMemoryPool& pool, void* block) {
+  std::fprintf(stderr, "memory pool of %llu-byte blocks: free block %p lies in none of its chunks\n",
+               static_cast<unsigned long long>(pool.BlockSize()), block);
+  std::abort();
+}
+}  // namespace
+
+// Pools of other areas know their own chunk layout and bring their own check.
+void CMemoryPool::CheckConsistency() {}
+
+bool CMemoryPool::Release(void* block) {
+  std::memcpy(block, &m_pFreeList, sizeof(void*));
+  m_pFreeList = block;
+  --m_UsedCount;
+  ++m_FreeCount;
+  return true;
+}
+
+void CFixedPool::CheckConsistency() {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  for (void* block = m_pFreeList; block; block = ReadLink(block)) {
+    char* chunk = ChunkHolding(s, block);
+    if (!chunk || PoolOfChunk(chunk) != this) StrayFreeBlock(*this, block);
+  }
+}
+
+bool CFixedPool::Release(void* block) {
+#ifdef VANTOR_ASAN
+  if (__asan_address_is_poisoned(static_cast<char*>(block) + BlockSize() - 1)) {
+    std::fprintf(stderr, "pool block %p released twice\n", block);
+    std::abort();
+  }
+#endif
+  ASAN_POISON_MEMORY_REGION(block, BlockSize());
+  WriteLink(block, m_pFreeList);
+  m_pFreeList = block;
+  --m_UsedCount;
+  ++m_FreeCount;
+  return true;
+}
+
+void* MemoryManager::Alloc(uint64_t size, const char*, int, bool clear) {
+  if (size == 0) return nullptr;
+  void* block = AllocBlock(size, clear);
+  if (clear) std::memset(block, 0, size);
+  return block;
+}
+
 void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
-  auto* h = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
-  if (!h) std::abort();
-  h->size = size; g_total += int64_t(size);
-  return h + 1;
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (void* block = PoolAlloc(size, clear)) return block;
+  return NewHeaderBlock(s, size);
 }
-void* MemoryManager::PoolAlloc(uint64_t, bool) { return nullptr; }
-void MemoryManager::Free(void* p) { if (!p) return; auto* h = static_cast<Header*>(p) - 1; g_total -= int64_t(h->size); std::free(h); }
-void* MemoryManager::ReAlloc(void* p, uint64_t size, const char* f, int l) {
-  if (!p) return size ? Alloc(size, f, l, true) : nullptr;
-  auto* h = static_cast<Header*>(p) - 1;
-  if (h->size >= size) return p;
-  void* n = Alloc(size, f, l, true); std::memcpy(n, p, h->size); Free(p); return n;
+
+void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (!s.poolsSetUp) {
+    if (!s.poolsEnabled) return nullptr;
+    s.ranges.reserve(16);
+    for (CFixedPool& pool : s.pools) pool.Reset();
+    s.poolsSetUp = true;
+  }
+  int index = PoolClassFor(size);
+  if (index < 0) return nullptr;
+  CFixedPool& pool = s.pools[index];
+  if (!pool.m_pFreeList) AddChunk(s, pool);
+  void* block = pool.m_pFreeList;
+  pool.m_pFreeList = ReadLink(block);
+  ++pool.m_UsedCount;
+  --pool.m_FreeCount;
+  ASAN_UNPOISON_MEMORY_REGION(block, pool.BlockSize());
+  if (clear) std::memset(block, 0, pool.BlockSize());
+  return block;
 }
-bool MemoryManager::IsAllocated(const void* p) { return p != nullptr; }
-void MemoryManager::Init() {}
-void MemoryManager::DumpMemory() {}
-void MemoryManager::LogEvent(const char*, ...) {}
-int64_t MemoryManager::TotalAllocated() { return g_total; }
+
+void MemoryManager::Free(void* pointer) {
+  if (!pointer) return;
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (char* chunk = ChunkHolding(s, pointer)) {
+    if (CMemoryPool* pool = PoolOfChunk(chunk)) {
+      pool->Release(pointer);
+      return;
+    }
+  }
+  if (IsHeaderBlock(s, pointer)) {
+    FreeHeaderBlock(s, pointer);
+    return;
+  }
+  std::free(pointer);
+}
+
+void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int line) {
+  if (!pointer) return size ? Alloc(size, file, line, true) : nullptr;
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  uint64_t capacity;
+  char* chunk = ChunkHolding(s, pointer);
+  if (CMemoryPool* pool = chunk ? PoolOfChunk(chunk) : nullptr) {
+    capacity = pool->BlockSize();
+  } else if (IsHeaderBlock(s, pointer)) {
+    capacity = HeaderSize(pointer);
+  } else {
+    DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+    std::abort();
+  }
+  if (capacity >= size) return pointer;
+  void* moved = Alloc(size, file, line, true);
+  std::memcpy(moved, pointer, std::min(size, capacity));
+  Free(pointer);
+  return moved;
+}
+
+bool MemoryManager::IsAllocated(const void* pointer) {
+  if (!pointer) return false;
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return IsHeaderBlock(s, pointer);
+}
+
+void MemoryManager::Init() {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.poolsEnabled = true;
+}
+
+bool MemoryManager::PoolsEnabled() {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.poolsEnabled;
+}
+
+int64_t MemoryManager::TotalAllocated() {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.headerBytes;
+}
+
+void MemoryManager::DumpMemory() {
+  int64_t total = TotalAllocated();
+  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(total),
+                       static_cast<unsigned long>(total));
+}
+
+void MemoryManager::SetEventLog(SMemoryLog* log) {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.eventLog = log;
+}
+
+void MemoryManager::LogEvent(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  int written = std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (!s.eventLog) return;
+  uint32_t length = static_cast<uint32_t>(std::clamp(written, 0, int(sizeof(text)) - 1));
+  char record[8 + sizeof(text)];
+  std::memcpy(record, "EVNT", 4);
+  std::memcpy(record + 4, &length, 4);
+  std::memcpy(record + 8, text, length);
+  MemoryLog_Write(s.eventLog, record, static_cast<int32_t>(8 + length));
+}
+
+namespace {
+void AppendToFile(const char* path, const void* bytes, int32_t length) {
+  if (!path || length < 1) return;
+  if (FILE* file = std::fopen(path, "ab")) {
+    std::fwrite(bytes, 1, static_cast<size_t>(length), file);
+    std::fclose(file);
+  }
+}
+}  // namespace
+
+void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length) {
+  if (!log || !bytes || length < 1) return;
+  if (log->capacity < 1 || !log->buffer) {
+    AppendToFile(log->path, bytes, length);
+    return;
+  }
+  if (log->used + length >= log->capacity) {
+    AppendToFile(log->path, log->buffer, log->used);
+    log->used = 0;
+  }
+  // A record larger than the whole buffer goes to the file directly.
+  if (length >= log->capacity) {
+    AppendToFile(log->path, bytes, length);
+    return;
+  }
+  std::memcpy(log->buffer + log->used, bytes, static_cast<size_t>(length));
+  log->used += length;
+}

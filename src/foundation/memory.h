@@ -1,7 +1,44 @@
 // The memory manager: tagged allocation with fixed-size pools and header blocks.
+//
+// Requests of 1 to 256 bytes and of exactly 16384 bytes come from seven
+// fixed-size pools (blocks never go back to the system); every other request
+// is a header block: 32 bytes of header (size and the guard words 0xDEADC0DE,
+// 0xBAADB00B) before the user pointer. Reallocation never shrinks a block.
+// Sizes are 64-bit throughout; a request the system refuses ends the process
+// with "out of memory" on standard error (exit status 1).
+// Every entry point is safe to call from any thread ("MemoryManagerMutex").
 #pragma once
 
 #include <cstdint>
+
+// A fixed-size block pool. The manager's seven classes are CMemoryPools;
+// other areas (the interpreter's stack chunks) may derive their own.
+class CMemoryPool {
+ public:
+  virtual ~CMemoryPool() = default;
+  // Empties the chunk list, the free list and the used count.
+  virtual void Reset();
+  // Stops the program when a block on the free list lies in no chunk of this
+  // pool (the manager's pools; other pools override it or check nothing).
+  virtual void CheckConsistency();
+  virtual uint64_t BlockSize() const = 0;
+  // Pushes the block on the free list (its first 8 bytes become the link); answers true.
+  virtual bool Release(void* block);
+
+  void* m_pChunks = nullptr;    // first chunk; each chunk starts {next chunk, owning pool}
+  void* m_pFreeList = nullptr;  // a free block holds the next free block in its first 8 bytes
+  int32_t m_UsedCount = 0;
+  int32_t m_FreeCount = 0;
+};
+
+// A buffered event log: records "EVNT", u32 length, text (no terminator).
+struct SMemoryLog {
+  char* buffer = nullptr;
+  int32_t used = 0;
+  const char* path = nullptr;
+  int32_t capacity = 0;  // below 1: every write goes to the file directly
+};
+void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length);
 
 class MemoryManager {
  public:
@@ -15,16 +52,21 @@ class MemoryManager {
     pointer = static_cast<T*>(ReAlloc(pointer, size, file, line));
     return pointer;
   }
+  // True for a header block made by the manager; false for pool blocks,
+  // null and memory the manager did not make.
   static bool IsAllocated(const void* pointer);
   static void Init();
   static void DumpMemory();
-  static void LogEvent(const char* format, ...);
+  static void LogEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static const char* PushContext(const char* label) { return label; }
   static void PopContext() {}
   static void RunStarted() {}
   static void NextFrame() {}
   static int CurrentTag() { return 0; }
-  // Bytes currently held in header blocks.
+  // Bytes currently held in header blocks (pool chunks included).
   static int64_t TotalAllocated();
+  // Whether Init has enabled the pools.
+  static bool PoolsEnabled();
+  // Attaches an event log for LogEvent (none is attached by the runner).
+  static void SetEventLog(SMemoryLog* log);
 };
-

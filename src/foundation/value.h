@@ -29,8 +29,14 @@ enum ValueKind : uint32_t {
 };
 constexpr uint32_t KIND_MASK = 0x00FFFFFF;
 
-// On a pointer value: the value owns the pointed-to object.
+// On a pointer value: the value owns the pointed-to object, which then
+// derives from SValueOwned and is deleted when the value is released. A copy
+// of such a value never owns the object too (the copy clears the flag).
 constexpr uint32_t VALUE_FLAG_OWNS_POINTER = 0x08;
+
+struct SValueOwned {
+  virtual ~SValueOwned() = default;
+};
 
 // 16 bytes: payload, flags, kind. An all-zero value is the real 0.0, so
 // zero-filled memory reads as real zeros. Deliberately trivial (no
@@ -93,20 +99,29 @@ struct SArrayRangeError {
 };
 extern SArrayRangeError ArrayRangeError;
 
+// Releases what the payload holds; does not reset the value.
 void SValue_Free(SValue& value);
+// Releases when needed, then resets to undefined.
 void SValue_Clear(SValue& value);
+// The copy rule: shares strings and arrays (an array without owner adopts the
+// destination). Does not release what the destination held.
 void SValue_Copy(SValue& destination, const SValue& source);
 SRefArray* SRefArray_Create(SValue* owner);
 SRefArray* SRefArray_Duplicate(SRefArray* record, SValue* newOwner);
+// Out-of-range reads fill ArrayRangeError, leave the real 0 and answer false.
 bool SValue_GetElement(SValue& result, SValue& value, int32_t packedIndex);
 void SValue_SetElement(SValue& arrayValue, const SValue& source, int32_t packedIndex);
 void SValue_Assign(SValue& slot, const SValue& source, int32_t packedIndex);
+// The element for reading, or null; creates nothing.
 SValue* SValue_ElementPtr(SValue& value, int32_t packedIndex);
+// The element for writing: makes the value an array of its own and grows it to
+// hold the element; null for a negative row or column.
 SValue* SValue_ElementRef(SValue& value, int32_t packedIndex);
 const char* SValue_KindName(const SValue& value);
 // Appends the text form of the value to a growable buffer given as
 // (write position, buffer start, capacity); keeps a NUL after the position.
 void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SValue& value);
+// The saved form (saved games and globals), little-endian through the buffer's typed writes.
 void SValue_Serialise(const SValue& value, IBuffer* buffer);
 void SValue_Deserialise(SValue& value, IBuffer* buffer);
 

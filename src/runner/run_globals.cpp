@@ -1,9 +1,9 @@
 #include "runner/run_globals.h"
 
-bool Run_Version2 = false;
 int32_t Run_PendingRoom = -1;
 bool Run_HasExitGame = false;
 SCommandLineFlags Run_CommandLineFlags;
 SGameOptions Game_Options;
+bool Run_Version2 = false;
 
 int64_t Platform_OnFatalError(int64_t value) { return value; }

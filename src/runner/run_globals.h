@@ -3,10 +3,6 @@
 
 #include <cstdint>
 
-// Version-2 content: set from the general header when its major version is
-// above 1 (so only once the header has been read).
-extern bool Run_Version2;
-
 // The pending room code: -1 nothing pending; a room index switches rooms;
 // -100 and -400 end the run; -200 restarts the game; -300 loads a queued save.
 extern int32_t Run_PendingRoom;
@@ -38,3 +34,7 @@ extern SGameOptions Game_Options;
 
 // Hook after a fatal error; returns its argument.
 int64_t Platform_OnFatalError(int64_t value);
+
+// Version-2 content: set from the general header when its major version is
+// above 1 (so only once the header has been read).
+extern bool Run_Version2;

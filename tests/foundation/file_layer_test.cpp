@@ -26,7 +26,7 @@ TEST_F(FileLayer, SavePathsStayInsideTheAreas) {
       {"a/./b/../c.txt", "$Sa/c.txt"},
       {"$Wlevel.txt", "$Slevel.txt"},            // the game's own folder maps into the save area
       {"$Sslot/1.sav", "$Sslot/1.sav"},          // already inside the save area
-      {"$Boptions.ini", "$Boptions.ini"},        // inside the bundle: kept
+      {"$Boptions.ini", ""},                     // the bundle is never a save-area path
       {"$Bgames/../x.ini", ""},                  // the game's folder maps first, then climbs out
       {"../escape.txt", ""},
       {"a/../../escape.txt", ""},
@@ -183,6 +183,43 @@ TEST_F(FileLayer, HostChoosesBundleAndSaveArea) {
   if (oldXdg != nullptr) setenv("XDG_DATA_HOME", keep.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
   Platform_SetGameFileName("");
+}
+
+}  // namespace
+
+namespace {
+
+using Unzip = FileAreas;
+
+TEST_F(Unzip, ExpandsEntriesBelowTheFolderOnly) {
+  std::string zip = (root / "pack.zip").string();
+  std::string command =
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+      "z.writestr('dir/', ''); "
+      "z.writestr('dir/stored.txt', 'plain', compress_type=zipfile.ZIP_STORED); "
+      "z.writestr('deflated.bin', bytes(range(256))*200, compress_type=zipfile.ZIP_DEFLATED); "
+      "z.writestr('../evil.txt', 'x'); z.writestr('/abs.txt', 'x'); z.writestr('a/../../evil2.txt', 'x'); "
+      "z.close()\" " + zip;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  std::string target = (root / "out").string();
+  std::vector<std::string> paths;
+  ASSERT_TRUE(LoadSave_UnzipFile(target.c_str(), zip.c_str(), &paths, 14 + int(target.size()), 2));
+  EXPECT_EQ(paths, (std::vector<std::string>{target + "/dir/", target + "/dir/stored.t"}));
+  EXPECT_EQ(Get(target + "/dir/stored.txt"), "plain");
+  std::string expected;
+  for (int i = 0; i < 200; ++i)
+    for (int b = 0; b < 256; ++b) expected += char(b);
+  EXPECT_EQ(Get(target + "/deflated.bin"), expected);
+  EXPECT_FALSE(std::filesystem::exists(root / "evil.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root / "evil2.txt"));
+  EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(LoadSave_UnzipFile(target.c_str(), (root / "none.zip").c_str(), nullptr, 0, 0));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open " + (root / "none.zip").string() +
+                                                        " for decompression"),
+            std::string::npos);
 }
 
 }  // namespace

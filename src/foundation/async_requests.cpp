@@ -1,0 +1,192 @@
+#include "foundation/async_requests.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "foundation/memory.h"
+#include "foundation/value.h"
+#include "library/buffer_table.h"
+#include "library/ds_map.h"
+#include "library/ds_mutex.h"
+#include "platform/ios_http.h"
+
+HTTP_REQ_CONTEXT* HttpRequest_List = nullptr;
+
+namespace {
+constexpr const char* kTag = "Files/IO/LoadSave";
+constexpr int32_t kHttpBufferSize = 131072;
+int32_t g_nextRequestId = 0;
+
+struct SPostedEvent {
+  int32_t dsMap;
+  int32_t subtype;
+  int32_t bufferIndex;  // -1: none
+
+  static void* operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
+  static void operator delete(void* block) { MemoryManager::Free(block); }
+};
+
+HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
+  DsMutexLock lock;
+  auto* context = new SPostedEvent{dsMap, subtype, bufferIndex};
+  auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, context, true);
+  record->m_Status = HTTP_STATUS_DONE;
+  return record;
+}
+}  // namespace
+
+void* HTTP_REQ_CONTEXT::operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
+void HTTP_REQ_CONTEXT::operator delete(void* block) { MemoryManager::Free(block); }
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpProcess process, THttpCleanup cleanup,
+                                   void* context, bool append) {
+  DsMutexLock lock;
+  if (bufferSize > 0) {
+    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(bufferSize), kTag, __LINE__, false));
+    std::memset(m_pBuffer, 0xFF, size_t(bufferSize));
+  }
+  m_BufferSize = bufferSize;
+  if (append && HttpRequest_List != nullptr) {
+    HTTP_REQ_CONTEXT* tail = HttpRequest_List;
+    while (tail->m_pNext != nullptr) tail = tail->m_pNext;
+    tail->m_pNext = this;
+  } else {
+    m_pNext = HttpRequest_List;
+    HttpRequest_List = this;
+  }
+  m_pProcess = process;
+  m_pCleanup = cleanup;
+  m_pContext = context;
+  if (url != nullptr) m_URL = url;
+  m_ID = g_nextRequestId++;
+  m_HeaderMap = DsMap_AllocateId();
+  DS_MapTable[m_HeaderMap] = new CDsMap();
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+  MemoryManager::Free(m_pBuffer);
+  m_pBuffer = nullptr;
+  if (m_HeaderMap != -1) {
+    DsMap_DestroyById(m_HeaderMap);
+    m_HeaderMap = -1;
+  }
+}
+
+void HTTP_REQ_CONTEXT::SetResponseHeaders(const char* text) {
+  if (text == nullptr) return;
+  DsMutexLock lock;
+  CDsMap* map = DsMap_Get(m_HeaderMap);
+  if (map == nullptr) return;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find_first_of("\r\n");
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    size_t colon = line.find(": ");
+    if (colon == std::string_view::npos) continue;
+    SValue key{}, value{};
+    SValue_InitString(key, std::string(line.substr(0, colon)).c_str());
+    SValue_InitString(value, std::string(line.substr(colon + 2)).c_str());
+    map->Add(key, value);
+    SValue_Free(key);
+    SValue_Free(value);
+  }
+}
+
+bool HttpRequest_Unlink(HTTP_REQ_CONTEXT* record) {
+  DsMutexLock lock;
+  for (HTTP_REQ_CONTEXT** link = &HttpRequest_List; *link != nullptr; link = &(*link)->m_pNext) {
+    if (*link == record) {
+      *link = record->m_pNext;
+      record->m_pNext = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t LoadSave_HttpGet(const char* url, THttpProcess process, THttpCleanup cleanup, void* context) {
+  int32_t id;
+  {
+    DsMutexLock lock;
+    id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
+  }
+  IOS_HttpGet(url, id);
+  return id;
+}
+
+int32_t LoadSave_HttpPost(const char* url, const char* postText, THttpProcess process, THttpCleanup cleanup,
+                          void* context) {
+  int32_t id;
+  {
+    DsMutexLock lock;
+    id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
+  }
+  IOS_HttpPost(url, postText, id);
+  return id;
+}
+
+int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* headerText, const char* body,
+                             THttpProcess process, THttpCleanup cleanup, void* context) {
+  int32_t id;
+  {
+    DsMutexLock lock;
+    id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
+  }
+  IOS_HttpRequest(url, method, headerText, body, id);
+  return id;
+}
+
+void LoadSave_HttpProgress(int32_t id, int32_t contentLength, int32_t bytes) {
+  DsMutexLock lock;
+  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext) {
+    if (record->m_ID != id) continue;
+    record->m_Status = HTTP_STATUS_PROGRESS;
+    record->m_Received += bytes;
+    record->m_ContentLength = contentLength;
+    return;
+  }
+}
+
+void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* headerText, int32_t id, int32_t length,
+                           const char* finalUrl) {
+  DsMutexLock lock;
+  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext) {
+    if (record->m_ID != id) continue;
+    record->m_Status = HTTP_STATUS_DONE;
+    record->m_HttpStatus = httpStatus;
+    record->SetResponseHeaders(headerText);
+    if (finalUrl != nullptr) record->m_URL = finalUrl;
+    if (data != nullptr) {
+      int32_t size = std::clamp(length, 0, INT32_MAX - 1);
+      MemoryManager::Free(record->m_pBuffer);
+      record->m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, kTag, __LINE__, true));
+      std::memcpy(record->m_pBuffer, data, size_t(size));
+      record->m_pBuffer[size] = 0;
+      record->m_BufferSize = size + 1;
+      record->m_Received = size + 1;
+    }
+  }
+}
+
+HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype) { return PostEvent(dsMap, -1, subtype); }
+
+HTTP_REQ_CONTEXT* LoadSave_PostAsyncEventWithBuffer(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
+  return PostEvent(dsMap, bufferIndex, subtype);
+}
+
+int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
+  const auto* posted = static_cast<const SPostedEvent*>(context);
+  if (mapIndex != nullptr) *mapIndex = posted->dsMap;
+  return posted->subtype;
+}
+
+void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
+  auto* posted = static_cast<SPostedEvent*>(record->m_pContext);
+  if (posted == nullptr) return;
+  DsMap_DestroyById(posted->dsMap);
+  if (posted->bufferIndex >= 0) Buffer_Delete(posted->bufferIndex);
+  delete posted;
+  record->m_pContext = nullptr;
+}

@@ -1,0 +1,6 @@
+#include "objects/object_text.h"
+
+// Plain objects carry no callable "toString" until the object runtime provides one.
+bool Object_ToStringForText(CObjectBase*, uint32_t, uint32_t, SValue&) { return false; }
+
+bool JS_IsFunctionObject(const CObjectBase*) { return false; }

@@ -1,0 +1,15 @@
+// What the text form of values asks of script objects.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+// For an object not yet stamped in this walk (its visit stamp below walkStart):
+// stamps it with callCounter, calls its "toString" through the prototype chain
+// when callable and answers true with the string result in text (which the
+// caller releases). Answers false when there is no text to append.
+bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t callCounter, SValue& text);
+
+// True for a function object (named "method" rather than "object").
+bool JS_IsFunctionObject(const CObjectBase* object);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/console.h"
+#include "foundation/value.h"
+#include "host/dialogs.h"
+#include "interpreter/vm_error.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+
+namespace {
+const std::string kHashes(92, '#');
+const std::string kBoxTop = "\r\n" + std::string(43, '_') + "\r\n";
+
+struct ErrorTest : ::testing::Test {
+  std::vector<std::string> shown;
+
+  void SetUp() override {
+    Reset();
+    Host_SetMessageHook([this](const std::string& text) { shown.push_back(text); });
+  }
+  void TearDown() override {
+    Host_SetMessageHook({});
+    Reset();
+  }
+  static void Reset() {
+    Error_ResetState();
+    Run_PendingRoom = -1;
+    Run_HasExitGame = false;
+    Run_CommandLineFlags = {};
+    Game_Options = {};
+    VMIgnoreErrors = false;
+    VMErrorRaised = false;
+    Current_Event_Object = 0;
+    Current_Event_Type = 0;
+    Current_Event_Number = 0;
+    Current_Event_Action = 0;
+  }
+  static std::string LastError() {
+    return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : "";
+  }
+};
+
+// Runs the call with both streams captured; returns {stdout, stderr}.
+template <typename F>
+std::pair<std::string, std::string> Captured(F&& call) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  call();
+  std::string out = testing::internal::GetCapturedStdout();
+  return {out, testing::internal::GetCapturedStderr()};
+}
+}  // namespace
+
+TEST_F(ErrorTest, MessageBoxLayoutJoinsLineEndPairsAndExpandsTabs) {
+  EXPECT_TRUE(Error_ShowMessageBox("a\r\nb\n\nc\td", true));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], kBoxTop + "a\r\nb\r\nc       d");
+  EXPECT_EQ(ErrorForm->continueFlag, 1);
+
+  // Seven spaces per tab outgrow the work buffer of 2 x length + 256 bytes.
+  shown.clear();
+  Error_ShowMessageBox(std::string(100, '\t').c_str(), false);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], (kBoxTop + std::string(700, ' ')).substr(0, 455));
+  EXPECT_EQ(ErrorForm->continueFlag, 0);
+}
+
+TEST_F(ErrorTest, NonFatalRuntimeErrorWithoutDisplayOutsideAnyScript) {
+  Run_CommandLineFlags.displayErrors = false;
+  auto [out, err] = Captured([] { Error_ShowRuntime("boom", false); });
+
+  const std::string report = kHashes + "\nERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nboom\n" +
+                             kHashes + "\n";
+  EXPECT_EQ(err, "ERROR!!! :: " + report + "\n");
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(ErrorOccurred);
+  EXPECT_EQ(LastError(), report);
+  EXPECT_EQ(ErrorLast->m_Size, static_cast<int32_t>(report.size()));
+  EXPECT_FALSE(ErrorFatalShown);
+  EXPECT_EQ(Run_PendingRoom, -1);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ErrorTest, RuntimeHeaderForms) {
+  Run_CommandLineFlags.displayErrors = false;
+  struct Case {
+    int32_t type, number, action;
+    bool fatal;
+    const char* header;
+  };
+  const Case cases[] = {
+      {EVENT_TIMELINE_MOMENT, 7, 0, true,
+       "FATAL ERROR in\naction number 1\nat time step7\nof time line <undefined>:\n\n\nmsg"},
+      {7, 62, 2, false, "ERROR in\naction number 3\nof Async Event: HTTP\nfor object <undefined>:\n\n\nmsg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    Reset();
+    Run_CommandLineFlags.displayErrors = false;
+    Current_Event_Type = c.type;
+    Current_Event_Number = c.number;
+    Current_Event_Action = c.action;
+    Captured([&] { Error_ShowRuntime("msg", c.fatal); });
+    EXPECT_EQ(LastError(), kHashes + "\n" + c.header + "\n" + kHashes + "\n");
+  }
+}
+
+TEST_F(ErrorTest, WhenTheErrorEndsTheGame) {
+  struct Case {
+    const char* name;
+    bool headless, display, fatal, everyErrorFatal;
+    bool boxShown;
+    int32_t pendingRoom;
+  };
+  const Case cases[] = {
+      {"quiet non-fatal goes on", false, false, false, false, false, -1},
+      {"box without debugger ends the game", false, true, false, false, true, -400},
+      {"fatal shown in the box", false, true, true, false, true, -400},
+      {"headless shows no box and goes on", true, true, false, false, false, -1},
+      {"headless fatal", true, true, true, false, false, -400},
+      {"option makes every error fatal", false, false, false, true, false, -400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    shown.clear();
+    Run_CommandLineFlags.headless = c.headless;
+    Run_CommandLineFlags.displayErrors = c.display;
+    Game_Options.everyErrorFatal = c.everyErrorFatal;
+    auto [out, err] = Captured([&] { Error_Show("bad thing", c.fatal); });
+    EXPECT_EQ(err, "ERROR!!! :: bad thing\n");
+    EXPECT_EQ(Run_PendingRoom, c.pendingRoom);
+    EXPECT_EQ(ErrorFatalShown, c.pendingRoom == -400);
+    EXPECT_TRUE(ErrorOccurred);
+    if (c.boxShown) {
+      EXPECT_EQ(shown, std::vector<std::string>{kBoxTop + "bad thing"});
+      EXPECT_EQ(out, "Vantor: " + kBoxTop + "bad thing\n");
+    } else {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(out, "");
+    }
+  }
+}
+
+TEST_F(ErrorTest, ErrorsAfterAFatalOneAreIgnored) {
+  Run_CommandLineFlags.displayErrors = false;
+  Captured([] { Error_Show("first", true); });
+  auto [out, err] = Captured([] {
+    Error_Show("second", false);
+    Error_ShowRuntime("third", true);
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(LastError(), "first");
+}
+
+TEST_F(ErrorTest, NullTextIsAnEmptyError) {
+  Run_CommandLineFlags.displayErrors = false;
+  Captured([] { Error_Show("earlier", false); });
+  auto [out, err] = Captured([] { Error_Show(nullptr, false); });
+  EXPECT_EQ(err, "ERROR!!! :: \n");
+  ASSERT_NE(ErrorLast, nullptr);
+  EXPECT_EQ(ErrorLast->m_Size, 0);
+  EXPECT_EQ(LastError(), "");
+}
+
+TEST_F(ErrorTest, VMErrorSuppressedWhileErrorsAreIgnored) {
+  VMIgnoreErrors = true;
+  auto [out, err] = Captured([] { VM_Error("DoDiv :: %s", "Divide by zero"); });
+  EXPECT_TRUE(VMErrorRaised);
+  EXPECT_FALSE(ErrorOccurred);
+  EXPECT_EQ(ErrorLast, nullptr);
+  EXPECT_EQ(out + err, "");
+}
+
+TEST_F(ErrorTest, VMErrorWithExitGameEndsTheGameOnly) {
+  Run_CommandLineFlags.displayErrors = false;
+  Run_HasExitGame = true;
+  Captured([] { VM_Error("DoDiv :: %s", "Divide by zero"); });
+  EXPECT_EQ(Run_PendingRoom, -400);
+  EXPECT_NE(LastError().find("FATAL ERROR in\n"), std::string::npos);
+  EXPECT_NE(LastError().find("\n\n\nDoDiv :: Divide by zero\n"), std::string::npos);
+  EXPECT_FALSE(VMErrorRaised);
+}
+
+TEST_F(ErrorTest, VMErrorEndsTheProcessWithStatus1) {
+  Run_CommandLineFlags.displayErrors = false;
+  EXPECT_EXIT(VM_Error("Pop :: %s", "Execution Error"), testing::ExitedWithCode(1),
+              "ERROR!!! :: #+\nFATAL ERROR in\n(.|\n)*Pop :: Execution Error\n");
+}

@@ -1,0 +1,257 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/memory.h"
+
+namespace {
+
+constexpr const char* kFile = "tests/memory";
+
+void* Take(uint64_t size, bool clear = true) { return MemoryManager::Alloc(size, kFile, __LINE__, clear); }
+
+struct PooledMemory : ::testing::Test {
+  void SetUp() override { MemoryManager::Init(); }
+};
+
+TEST(MemoryManagerTest, ZeroBytesGiveNull) {
+  EXPECT_EQ(Take(0), nullptr);
+  EXPECT_EQ(MemoryManager::ReAlloc(nullptr, 0, kFile, __LINE__), nullptr);
+  MemoryManager::Free(nullptr);
+  EXPECT_FALSE(MemoryManager::IsAllocated(nullptr));
+}
+
+TEST(MemoryManagerTest, BeforeInitEverythingIsAHeaderBlockAndStaysReleasable) {
+  if (MemoryManager::PoolsEnabled()) GTEST_SKIP() << "pools already enabled in this process";
+  void* early = Take(16);
+  EXPECT_TRUE(MemoryManager::IsAllocated(early));
+  MemoryManager::Init();
+  void* late = Take(16);
+  EXPECT_FALSE(MemoryManager::IsAllocated(late));
+  MemoryManager::Free(early);
+  MemoryManager::Free(late);
+}
+
+// The capacity a block really has shows in where reallocation stops moving it.
+TEST_F(PooledMemory, SizeClasses) {
+  struct Case {
+    uint64_t size;
+    bool pooled;
+    uint64_t capacity;
+  };
+  const Case cases[] = {
+      {1, true, 8},      {8, true, 8},       {9, true, 16},       {16, true, 16},     {17, true, 32},
+      {33, true, 64},    {65, true, 128},    {129, true, 256},    {256, true, 256},   {257, false, 257},
+      {16383, false, 16383}, {16384, true, 16384}, {16385, false, 16385},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    auto* block = static_cast<unsigned char*>(Take(c.size));
+    EXPECT_EQ(MemoryManager::IsAllocated(block), !c.pooled);
+    if (c.pooled) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.capacity, 0u);
+    }
+    block[0] = 0xA5;
+    EXPECT_EQ(MemoryManager::ReAlloc(block, c.capacity, kFile, __LINE__), block);
+    auto* moved = static_cast<unsigned char*>(MemoryManager::ReAlloc(block, c.capacity + 1, kFile, __LINE__));
+    EXPECT_NE(moved, block);
+    EXPECT_EQ(moved[0], 0xA5);
+    MemoryManager::Free(moved);
+  }
+}
+
+TEST_F(PooledMemory, ReallocationNeverShrinksAndZeroExtends) {
+  auto* block = static_cast<unsigned char*>(Take(300, false));
+  std::memset(block, 0x11, 300);
+  EXPECT_EQ(MemoryManager::ReAlloc(block, 10, kFile, __LINE__), block);
+  EXPECT_EQ(MemoryManager::ReAlloc(block, 0, kFile, __LINE__), block);
+  EXPECT_EQ(block[299], 0x11);
+  auto* grown = static_cast<unsigned char*>(MemoryManager::ReAlloc(block, 400, kFile, __LINE__));
+  ASSERT_NE(grown, block);
+  EXPECT_EQ(std::count(grown, grown + 300, 0x11), 300);
+  EXPECT_EQ(std::count(grown + 300, grown + 400, 0), 100);
+  MemoryManager::Free(grown);
+}
+
+TEST_F(PooledMemory, HeaderBlocksAloneCountInTheTotal) {
+  MemoryManager::Free(Take(24));  // the 32-byte class has its chunk from here on
+  const int64_t before = MemoryManager::TotalAllocated();
+  void* pooled = Take(24);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+  void* large = Take(1000);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before + 1000);
+  testing::internal::CaptureStdout();
+  MemoryManager::DumpMemory();
+  std::string line = testing::internal::GetCapturedStdout();
+  char expected[96];
+  std::snprintf(expected, sizeof(expected), "Total memory used = %d(0x%08lx) bytes",
+                static_cast<int>(before + 1000), static_cast<unsigned long>(before + 1000));
+  EXPECT_THAT(line, testing::HasSubstr(expected));
+  MemoryManager::Free(large);
+  MemoryManager::Free(pooled);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+}
+
+// Sizes are 64-bit: a request past 4 GiB is neither served from a pool nor
+// measured by its low 32 bits. The block is never touched, so it costs no memory.
+TEST_F(PooledMemory, HugeRequestsKeepTheirWholeSize) {
+  const uint64_t huge = (uint64_t(1) << 32) + 8;
+  const int64_t before = MemoryManager::TotalAllocated();
+  void* block = Take(huge, false);
+  EXPECT_TRUE(MemoryManager::IsAllocated(block));
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before + int64_t(huge));
+  EXPECT_EQ(MemoryManager::ReAlloc(block, 100, kFile, __LINE__), block);
+  MemoryManager::Free(block);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+}
+
+TEST(MemoryManagerDeathTest, RefusedRequestIsFatal) {
+  EXPECT_EXIT(Take(UINT64_MAX - 8, false), testing::ExitedWithCode(1), "out of memory");
+  EXPECT_EXIT(Take(uint64_t(1) << 41, false), testing::ExitedWithCode(1), "out of memory");
+}
+
+TEST(MemoryManagerDeathTest, ReallocatingForeignMemoryStops) {
+  static char foreign[64];
+  EXPECT_DEATH(MemoryManager::ReAlloc(foreign, 128, kFile, __LINE__), "");
+}
+
+TEST_F(PooledMemory, SystemMemoryIsReleasedThroughTheSystem) {
+  auto* fromSystem = static_cast<char*>(std::malloc(40));
+  fromSystem[0] = 1;
+  EXPECT_FALSE(MemoryManager::IsAllocated(fromSystem));
+  MemoryManager::Free(fromSystem);  // a leak or a bad free would fail under the sanitizer
+}
+
+// Blocks from many chunks, released in random order, all go back to their
+// pools (found through the range table) and are handed out again.
+TEST_F(PooledMemory, ReleasedBlocksReturnToTheirPoolsAcrossChunks) {
+  std::vector<void*> blocks, eight;
+  for (int i = 0; i < 17000; ++i) {
+    eight.push_back(Take(8));
+    blocks.push_back(eight.back());
+    if (i % 3 == 0) blocks.push_back(Take(200));
+    if (i % 400 == 0) blocks.push_back(Take(16384));
+  }
+  std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+  for (void* b : blocks) {
+    EXPECT_FALSE(MemoryManager::IsAllocated(b));
+    MemoryManager::Free(b);
+  }
+  std::set<void*> released(eight.begin(), eight.end());
+  for (size_t i = 0; i < eight.size(); ++i) {
+    void* again = Take(8);
+    EXPECT_EQ(released.count(again), 1u);
+    released.erase(again);
+  }
+  std::set<void*> reused(eight.begin(), eight.end());
+  for (void* b : reused) MemoryManager::Free(b);
+}
+
+TEST_F(PooledMemory, ReleaseIsLastInFirstOut) {
+  void* a = Take(100);
+  void* b = Take(100);
+  MemoryManager::Free(a);
+  MemoryManager::Free(b);
+  EXPECT_EQ(Take(100), b);
+  EXPECT_EQ(Take(100), a);
+  MemoryManager::Free(a);
+  MemoryManager::Free(b);
+}
+
+TEST_F(PooledMemory, ClearedPoolBlocksAreZeroWhole) {
+  auto* dirty = static_cast<unsigned char*>(Take(64, false));
+  std::memset(dirty, 0xEE, 64);
+  MemoryManager::Free(dirty);
+  auto* clean = static_cast<unsigned char*>(MemoryManager::AllocBlock(40, true));
+  ASSERT_EQ(clean, dirty);
+  EXPECT_EQ(std::count(clean, clean + 64, 0), 64);
+  MemoryManager::Free(clean);
+}
+
+TEST_F(PooledMemory, ServesManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      std::vector<unsigned char*> mine;
+      for (int i = 0; i < 5000; ++i) {
+        auto* b = static_cast<unsigned char*>(Take(uint64_t(1 + (i * 7 + t) % 400)));
+        b[0] = static_cast<unsigned char>(t);
+        mine.push_back(b);
+        if (i % 3 == 0) {
+          MemoryManager::Free(mine.back());
+          mine.pop_back();
+        }
+      }
+      for (unsigned char* b : mine) {
+        EXPECT_EQ(b[0], t);
+        MemoryManager::Free(b);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(MemoryManagerDeathTest, FreedPoolBlocksAreCaughtBySanitizer) {
+  MemoryManager::Init();
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<volatile char*>(Take(48));
+        MemoryManager::Free(const_cast<char*>(block));
+        block[20] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        void* block = Take(48);
+        MemoryManager::Free(block);
+        MemoryManager::Free(block);
+      },
+      "released twice");
+}
+#endif
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(MemoryLogTest, BuffersUntilFullAndWritesLargeRecordsThrough) {
+  std::string path = testing::TempDir() + "memory_log_test.bin";
+  std::remove(path.c_str());
+  char storage[16];
+  SMemoryLog log{storage, 0, path.c_str(), 16};
+  MemoryLog_Write(&log, "0123456789", 10);
+  EXPECT_EQ(ReadFile(path), "");
+  MemoryLog_Write(&log, "abcdef", 6);  // 10 + 6 reaches the capacity: flush first
+  EXPECT_EQ(ReadFile(path), "0123456789");
+  MemoryLog_Write(&log, "this record is larger than the buffer", 37);
+  EXPECT_EQ(ReadFile(path), "0123456789abcdefthis record is larger than the buffer");
+  std::remove(path.c_str());
+}
+
+TEST(MemoryLogTest, EventRecords) {
+  std::string path = testing::TempDir() + "memory_event_test.bin";
+  std::remove(path.c_str());
+  SMemoryLog log{nullptr, 0, path.c_str(), 0};
+  MemoryManager::SetEventLog(&log);
+  MemoryManager::LogEvent("SwitchRoom to %s", "room0");
+  MemoryManager::SetEventLog(nullptr);
+  MemoryManager::LogEvent("not logged");
+  EXPECT_EQ(ReadFile(path), std::string("EVNT\x13\0\0\0SwitchRoom to room0", 27));
+  std::remove(path.c_str());
+}
+
+}  // namespace
