@@ -1,0 +1,165 @@
+// CObjectBase: the runtime object behind instances, script objects, accessor
+// and function objects; the object table; the mark pass of the collector.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/builtins.h"
+#include "foundation/gc_hooks.h"
+#include "foundation/hash_map.h"
+#include "foundation/property_map.h"
+#include "foundation/value.h"
+
+class CScript;
+
+enum ObjectKind : int32_t {
+  OBJECT_KIND_PLAIN = 0,
+  OBJECT_KIND_INSTANCE = 1,
+  OBJECT_KIND_ACCESSOR = 2,
+  OBJECT_KIND_FUNCTION = 3,
+};
+
+constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+
+// Property lookup hook of the script object runtime: (object, value out, name).
+using TGetOwnHook = void (*)(CObjectBase* object, SValue* out, const char* name);
+
+class CObjectBase {
+ public:
+  virtual ~CObjectBase();
+  // The cell of a variable id; the base keeps cells in the property map.
+  virtual SValue* GetVarRef(int32_t id);
+  CObjectBase(const CObjectBase&) = delete;
+  CObjectBase& operator=(const CObjectBase&) = delete;
+
+  // Takes a pooled object or makes one, gives it n slots (a slot array only
+  // with withSlots) and enters it in ObjectTable.
+  static CObjectBase* Alloc(uint32_t n, uint32_t defaultKind, bool withSlots);
+  // Leaves the table; function objects are destroyed, others pooled (after
+  // their "dispose" method, where a plain object without slots has one).
+  static void Free(CObjectBase* object);
+  static void FreePool();
+  static void DeletingDtor(CObjectBase* object) { delete object; }
+
+  // Releases slots, property cells and map, pattern data and the prototype link.
+  void Clear();
+  bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+  SValue* GetOrAddMapValue(int32_t id);
+  void CopyProperties(const CObjectBase* source);
+  bool HasProperty(const char* name);
+
+  // The cell of a named variable: null when the name has no variable id.
+  SValue* FindSlotByName(const char* name);
+  // The cell of a named variable, adding the name when it is new.
+  SValue* GetSlotByName(const char* name);
+
+  void AddObjectProperty(const char* name, CObjectBase* value, uint32_t flags);
+  void AddBoolProperty(const char* name, bool value, uint32_t flags);
+  void AddIntProperty(const char* name, int64_t value, uint32_t flags);
+  void AddRealProperty(const char* name, double value, uint32_t flags);
+  void AddStringProperty(const char* name, const char* value, uint32_t flags);
+  void AddPtrProperty(const char* name, void* value, uint32_t flags);
+  void AddValueProperty(const char* name, const SValue& value, uint32_t flags);
+
+  SValue* m_slots = nullptr;
+  CObjectBase* m_pPoolNext = nullptr;
+  CObjectBase* m_pScopeLink = nullptr;
+  void* m_pCreationTag = nullptr;
+  char* m_pCreationCallStack = nullptr;
+  CObjectBase* m_pPrototype = nullptr;
+  void* m_pPattern = nullptr;
+  void* m_pPatternStudy = nullptr;
+  uint32_t m_slotCount = 0;
+  uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+  uint32_t m_slotCapacity = 0;
+  int32_t m_visitStamp = 0;
+  uint32_t m_markStamp = 0;
+  int32_t m_generation = 0;
+  uint32_t m_creationStamp = 0;
+  const char* m_pClassName = nullptr;
+  int32_t m_tableIndex = -1;
+  int32_t m_kind = OBJECT_KIND_PLAIN;
+  TGetOwnHook m_getOwn = nullptr;
+  uint32_t m_defaultKind = VALUE_UNSET;
+  CPropertyMap* m_pPropertyMap = nullptr;
+
+ protected:
+  // A new object that is not yet in the table: n slots counted, no slot array.
+  CObjectBase(uint32_t n, uint32_t defaultKind);
+
+ private:
+  void ReleaseSlots();
+  void ReleasePropertyMap();
+  void ReleasePattern();
+  // The cell for a slot id: the slot array (grown to cover the id) or the map.
+  SValue* CellFor(int32_t id);
+  // The cell a typed setter writes: null when the object is not extensible.
+  SValue* SetterCell(const char* name);
+};
+
+// A script or native function of the script object runtime.
+class CFunctionObject : public CObjectBase {
+ public:
+  CFunctionObject(uint32_t n, uint32_t defaultKind);
+  ~CFunctionObject() override = default;
+
+  CScript* m_pScript = nullptr;
+  TBuiltinHandler m_native = nullptr;
+  SValue m_scope;
+  SValue m_boundThis;
+  TBuiltinHandler m_callHook = nullptr;
+  TBuiltinHandler m_constructHook = nullptr;
+  void* m_pExtra = nullptr;
+};
+
+// Every live object, by table index; the index is its bit in the mark bitmap.
+struct SObjectTable {
+  CObjectBase** entries = nullptr;
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+  uint32_t hint = 0;
+};
+extern SObjectTable ObjectTable;
+// Enters an object (first free entry from the hint; grows by half when full).
+void ObjectTable_Enter(CObjectBase* object);
+// Takes an object's entry out of the table.
+void ObjectTable_Leave(CObjectBase* object);
+
+// Head of the pool of freed plain objects.
+extern CObjectBase* ObjectPool;
+// Cleared while every object is freed at shutdown: no "dispose" calls then.
+extern bool ObjectBase_DisposeCalls;
+// Releases a compiled regular expression and its study data; installed by
+// the script object runtime, which makes them.
+extern void (*ObjectBase_PatternRelease)(void* pattern, void* study);
+
+// The collector's stamp: every collection increments it before marking.
+extern uint32_t GC_CollectionStamp;
+// Set at start: the first mark call visits objects of every generation.
+extern bool GC_ForceMark;
+constexpr int32_t GC_GENERATION_LIMIT = 4;
+
+void GC_MarkValue(const SValue* value, uint32_t* bitmap, int32_t bitCount);
+void GC_MarkObject(CObjectBase* object, uint32_t* bitmap, int32_t bitCount);
+
+// The collector's id maps and their counters.
+struct SIdMap {
+  CHashMap<SIntKeyTraits, int32_t> map{16};
+  int32_t m_counter = 0;
+  int32_t m_lowest = 0x7FFFFFFF;
+  int32_t m_first = -1;
+  int32_t m_last = -1;
+  int32_t m_pending = 0;
+  int64_t m_total = 0;
+  float m_scale = 4096.0f;
+  void* m_pData = nullptr;
+  int32_t m_extra = 0;
+};
+extern SIdMap IdMaps[4];
+void IdMap_Clear(SIdMap& record);
+
+// Taken around releases of shared strings and arrays; no effect in this
+// collector (GC_WriteBarrier, after a stored object reference, is in gc_hooks.h).
+inline void RefLock_Enter() {}
+inline void RefLock_Leave() {}

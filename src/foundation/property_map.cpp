@@ -1,0 +1,128 @@
+#include "foundation/property_map.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/object.h"
+#include "foundation/variable_names.h"
+
+CValueSlab ValueSlab;
+
+void PropertyMap_Insert(CPropertyMap* map, int32_t key, SValue* cell) { map->Insert(key, cell); }
+void PropertyMap_Grow(CPropertyMap* map) { map->Grow(); }
+
+namespace {
+// The first 8 bytes of a chunk and of a free cell link the next one.
+void* ReadLink(const void* at) {
+  void* next;
+  std::memcpy(&next, at, sizeof(next));
+  return next;
+}
+void WriteLink(void* at, void* next) { std::memcpy(at, &next, sizeof(next)); }
+}  // namespace
+
+CValueSlab::~CValueSlab() {
+  while (m_pChunks) {
+    void* next = ReadLink(m_pChunks);
+    ::operator delete(m_pChunks);
+    m_pChunks = next;
+  }
+}
+
+void CValueSlab::AddChunk() {
+  auto* chunk = static_cast<uint8_t*>(::operator new(kChunkBytes));
+  std::memset(chunk, 0, kChunkBytes);
+  WriteLink(chunk, m_pChunks);
+  std::memset(chunk + 16, 0x78, kChunkBytes - 16);
+  m_pChunks = chunk;
+  // Linked so that the head is the highest cell.
+  auto* cells = reinterpret_cast<SValue*>(chunk + kFirstCell);
+  for (int32_t i = 0; i < kCellsPerChunk; ++i) {
+    WriteLink(&cells[i], m_pFreeList);
+    m_pFreeList = &cells[i];
+  }
+  m_FreeCount += kCellsPerChunk;
+}
+
+SValue* CValueSlab::Take() {
+  if (!m_pFreeList) AddChunk();
+  auto* cell = static_cast<SValue*>(m_pFreeList);
+  m_pFreeList = ReadLink(cell);
+  --m_FreeCount;
+  ++m_UsedCount;
+  return cell;
+}
+
+bool CValueSlab::Owns(const void* cell) const {
+  auto address = reinterpret_cast<uintptr_t>(cell);
+  for (const void* chunk = m_pChunks; chunk; chunk = ReadLink(chunk)) {
+    auto base = reinterpret_cast<uintptr_t>(chunk);
+    if (address >= base + 16 && address < base + kCellsEnd) return true;
+  }
+  return false;
+}
+
+bool CValueSlab::Release(void* cell) {
+  if (!cell || !Owns(cell)) return false;
+  return CMemoryPool::Release(cell);
+}
+
+void CValueSlab::CheckConsistency() {
+  for (void* cell = m_pFreeList; cell; cell = ReadLink(cell)) {
+    if (!Owns(cell)) {
+      std::fprintf(stderr, "value slab: free cell %p lies in none of its chunks\n", cell);
+      std::abort();
+    }
+  }
+}
+
+SValue* CObjectBase::GetOrAddMapValue(int32_t id) {
+  if (!m_pPropertyMap) m_pPropertyMap = new CPropertyMap(8);
+  if (SValue** found = m_pPropertyMap->Find(id)) return *found;
+  SValue* cell = ValueSlab.Take();
+  cell->ptr = nullptr;
+  cell->flags = 0;
+  cell->kind = m_defaultKind;
+  PropertyMap_Insert(m_pPropertyMap, id, cell);
+  return cell;
+}
+
+SValue* CObjectBase::GetVarRef(int32_t id) { return GetOrAddMapValue(id); }
+
+void CObjectBase::CopyProperties(const CObjectBase* source) {
+  if (!source->m_pPropertyMap) return;
+  ReleasePropertyMap();
+  m_pPropertyMap = new CPropertyMap(8);
+  source->m_pPropertyMap->ForEach([this](const CPropertyMap::Element& e) {
+    SValue* cell = ValueSlab.Take();
+    cell->ptr = nullptr;
+    cell->flags = 0;
+    cell->kind = VALUE_UNDEFINED;
+    SValue_Copy(*cell, *e.v);
+    PropertyMap_Insert(m_pPropertyMap, e.k, cell);
+  });
+}
+
+bool CObjectBase::HasProperty(const char* name) {
+  if (!m_pPropertyMap) return false;
+  int32_t id = Code_Variable_FindSlot(this, name);
+  if (id < 0) return false;
+  SValue** cell = m_pPropertyMap->Find(id);
+  return cell && ((*cell)->kind & KIND_MASK) != VALUE_UNSET;
+}
+
+void CObjectBase::ReleasePropertyMap() {
+  if (!m_pPropertyMap) return;
+  m_pPropertyMap->ForEach([](const CPropertyMap::Element& e) {
+    SValue* cell = e.v;
+    if (SValue_NeedsRelease(*cell)) SValue_Free(*cell);
+    cell->ptr = nullptr;
+    cell->flags = 0;
+    cell->kind = VALUE_UNDEFINED;
+    ValueSlab.Release(cell);
+  });
+  delete m_pPropertyMap;
+  m_pPropertyMap = nullptr;
+}
