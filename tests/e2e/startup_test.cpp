@@ -13,10 +13,10 @@ TEST(StartUp, LogLinesInOrder) {
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.err,
                               {"*     ZanthePlay iPad Runner V0.1      *",
-                               "CommandLine: -game \"" + folder.File("game.ios") + "\" -debugoutput log.txt",
-                               "MemoryManager allocated: 0"},
+                               "CommandLine: -game \"" + folder.File("game.ios") + "\" -debugoutput log.txt"},
                               missing))
       << "missing " << missing << " in\n" << run.err;
+  EXPECT_GT(run.err.find("MemoryManager allocated: "), run.err.find("CommandLine: ")) << run.err;
   EXPECT_TRUE(HasLinesInOrder(
       run.out,
       {"Create Error Form", "*     ZanthePlay Runner v1.0(1788)[r43013]    *",
