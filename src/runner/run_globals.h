@@ -22,6 +22,13 @@ extern SCommandLineFlags Run_CommandLineFlags;
 // The options chunk.
 struct SGameOptions {
   bool everyErrorFatal = false;  // every reported error ends the game
+  bool windowMode = false;
+  bool newAudioEngine = false;   // chooses the SOND, AGRP and AUDO loaders; kept by the defaults
+  bool showCursor = true;
+  uint32_t windowColour = 0xFFFFFF;
+  bool displayReset = false;     // InitGraphics resets the display first
+  bool collisionTree = false;    // flag bit 26; kept by the defaults
+  bool bboxRounding = false;     // flag bit 27; kept by the defaults
 };
 extern SGameOptions Game_Options;
 

@@ -1,0 +1,17 @@
+// Services of the audio subsystem that the runner calls (least bodies until the audio subsystem lands).
+#pragma once
+
+#include <cstdint>
+
+void Sound_Clear();
+void Sound_DeleteAll();
+int32_t Sound_Init(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t Wave_Init(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t Audio_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t AudioGroup_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* file, int32_t flag);
+void Sound_InitHardware();
+bool Sound_Prepare();
+void Audio_Prepare();
+void Sound_QuitHardware();
+void InitSoundFunctions();

@@ -1,0 +1,40 @@
+#include "interpreter/interpreter_services.h"
+
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "runner/run_paths.h"
+#include "runner/run_state.h"
+
+void Variable_BuiltIn_Init() {}
+void Variable_BuiltIn_Free() {}
+void Variable_InitGlobalSetMap() {}
+
+const char* Variable_GetWorkingDirectory() {
+  if (!Run_WorkingDirectory && Run_GameFilePath) {
+    const char* path = Run_GameFilePath;
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    if (!slash || (back && back > slash)) slash = back;
+    std::string directory = slash ? std::string(path, slash + 1) : std::string();
+    Run_SetString(Run_WorkingDirectory, directory.c_str());
+  }
+  return Run_WorkingDirectory;
+}
+
+void Script_FreeTable() {}
+void Script_Free() {}
+int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
+bool Script_Prepare() { return true; }
+void VM_ResetBreakpoints() {}
+void VM_FreeAllObjects() {}
+void VM_ResetObjectPools() {}
+int64_t VM_Finalise(int64_t value) { return value; }
+
+int32_t VM_OperandSize(int32_t dataType) {
+  switch (dataType) {
+    case 0: case 3: return 8;
+    case 1: case 2: case 4: case 5: case 6: return 4;
+    default: return 0;
+  }
+}

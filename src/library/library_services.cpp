@@ -1,0 +1,13 @@
+#include "library/library_services.h"
+
+void InitMathFunctions() {}
+void InitFileFunctions() {}
+void InitMiscFunctions() {}
+void InitDSFunctions() {}
+void InitBufferFunctions() {}
+void InitVertexFunctions() {}
+void DS_FreeAll() {}
+void File_CloseAll() {}
+void Buffer_FreeAll() {}
+void DS_SetReleaseMode(int32_t checks) {}
+void Vertex_SetReleaseMode(int32_t checks) {}

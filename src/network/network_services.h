@@ -1,0 +1,11 @@
+// Services of the networking subsystem that the runner calls (least bodies until it lands).
+#pragma once
+
+#include <cstdint>
+
+void Debug_InitRemoteInterface();
+void InitNetworkFunctions();
+void Network_CloseAll();
+bool DbgServer_Init(int32_t port);
+void DbgServer_Destroy();
+void DebuggerCreateIPSocket();

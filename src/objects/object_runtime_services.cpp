@@ -1,0 +1,4 @@
+#include "objects/object_runtime_services.h"
+
+void JS_InitGlobalObjects() {}
+void JS_CreateResourceObject() {}

@@ -1,0 +1,18 @@
+#include "platform/platform_services.h"
+
+void IO_Init() {}
+void IO_End() {}
+void IO_ReadVirtualKeysIni(void* options) {}
+void InitInteractionFunctions() {}
+void InitGamepadFunctions() {}
+void InitSteamFunctions() {}
+void InitPushFunctions() {}
+void InitZantheFunctions() {}
+void InitWin8Functions() {}
+void Zanthe_End() {}
+void IOS_SetPowerSave(int32_t on) {}
+int32_t IOS_GetDeviceKind() { return 0; }
+void IOS_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {}
+void IOS_RequestOrientationUpdate() {}
+void IOS_GameFileHook() {}
+void SetupPushNotifications() {}

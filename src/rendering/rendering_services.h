@@ -1,0 +1,31 @@
+// Services of the rendering core that the runner calls (least bodies until it lands).
+#pragma once
+
+#include <cstdint>
+
+void GR_InitCircleTables(int32_t precision);
+void Window_ResetPorts();
+void InitCameraFunctions();
+void GR_SetBackbufferSize(int32_t width, int32_t height);
+bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags);
+void GR_D3D_PostInit();
+void GR_D3D_StartFrame();
+void GR_D3D_EndFrame(bool present);
+void GR_D3D_ReleaseGL();
+void GR_D3D_Finish();
+void GR_FreePlatformHandle();
+void GR_Display_SetAll(int32_t a, int32_t b, int32_t c, int32_t d);
+void InitD3DFunctions();
+void InitShaderFunctions();
+void InitVertexFormatFunctions();
+void VertexFormat_FreeAll();
+void Texture_Shutdown();
+void Text_Shutdown();
+void Window_SetColour(uint32_t colour);
+void Window_SetCursor(int32_t cursor);
+int32_t SHDR_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t EMBI_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
+int32_t Texture_CreateFromFileData(const uint8_t* data, uint32_t size, int32_t options, int32_t flag);
+void Texture_SetExtra(int32_t texture, uint32_t extra);
+int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag);
+void CameraManager_Clear();

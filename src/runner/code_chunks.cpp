@@ -1,0 +1,304 @@
+#include "runner/code_chunks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/variable_names.h"
+#include "interpreter/interpreter_services.h"
+#include "interpreter/vm_error.h"
+#include "rendering/rendering_services.h"
+#include "runner/game_data.h"
+#include "runner/game_header.h"
+#include "runner/run_globals.h"
+#include "world/world_services.h"
+
+int32_t VARI_GlobalCount = 0;
+int32_t VARI_InstanceCount = 0;
+int32_t VARI_LocalCount = 0;
+std::vector<int32_t> Txtr_TextureIds;
+
+namespace {
+
+constexpr int32_t kArgumentsSlot = 10000000;
+constexpr uint32_t kOperandFollows = 1u << 30;
+
+uint32_t ReadWord(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+void WriteWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+
+// After an unresolved name: the process ends, or in a run launched by another
+// game the game ends and loading goes on.
+void UnresolvedName() {
+  if (Run_HasExitGame) {
+    Game_End();
+    return;
+  }
+  std::exit(1);
+}
+
+// Patches the occurrence chain of one name. Each occurrence's operand word
+// holds the distance to the next one in its low distanceBits bits; budget
+// bounds the total number of occurrences patched for the chunk (a real file
+// has no more occurrences than instruction words).
+template <typename Patch>
+void PatchChain(uint32_t first, uint32_t count, int distanceBits, uint64_t& budget, Patch&& patch) {
+  SWadView view = Wad_View();
+  uint64_t position = first;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (budget == 0) {
+      GameFile_Damaged("The references of the code are damaged (more than the code can hold)");
+      return;
+    }
+    --budget;
+    if (!view.Contains(position + 4, 4)) return;
+    uint8_t* operand = GameFile.base + position + 4;
+    uint32_t word = ReadWord(operand);
+    int32_t distance = int32_t(word << (32 - distanceBits)) >> (32 - distanceBits);
+    WriteWord(operand, patch(word));
+    if (distance == 0) return;
+    position += int64_t(distance);
+  }
+}
+
+uint64_t ReferenceBudget() { return uint64_t(GameFile.size) / 4; }
+
+}  // namespace
+
+bool Code_CheckEntries(uint32_t count, const uint32_t* offsets) {
+  SWadView view = Wad_View();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t entry = offsets[i];
+    if (entry == 0) continue;
+    const char* name;
+    if (!view.Contains(entry, Game_NewLayout ? 20 : 8) || !view.ReadString(view.U32(entry), name)) {
+      GameFile_Damaged("Code entry %u lies outside the file", i);
+      return false;
+    }
+    uint32_t length = view.U32(entry + 4);
+    uint64_t start = Game_NewLayout ? int64_t(entry) + 12 + int32_t(view.U32(entry + 12)) : uint64_t(entry) + 8;
+    if (int64_t(start) < 0 || !view.Contains(start, length) ||
+        (Game_NewLayout && view.U32(entry + 16) > length)) {
+      GameFile_Damaged("The bytecode of code entry %u lies outside the file", i);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Code_EntryBytecode(uint32_t index, uint8_t*& code, uint32_t& length) {
+  if (index >= Code_EntryCount || Code_EntryOffsets[index] == 0) return false;
+  SWadView view = Wad_View();
+  uint32_t entry = Code_EntryOffsets[index];
+  length = view.U32(entry + 4);
+  int64_t start = Game_NewLayout ? int64_t(entry) + 12 + int32_t(view.U32(entry + 12)) : int64_t(entry) + 8;
+  code = GameFile.base + start;
+  return true;
+}
+
+uint32_t Code_ConvertOldWord(uint32_t word) {
+  uint32_t old = (word >> 24) & 0x1F;
+  uint32_t current;
+  if (old == 0) current = 0;
+  else if (old <= 16) current = old + 4;
+  else if (old <= 22) current = 21;
+  else if (old <= 30) current = old - 1;
+  else current = 31;
+  uint32_t result = (word & ~(0x1Fu << 24)) | current << 24;
+  if (current == 21) result = (result & ~0xFF00u) | (((word >> 24) - 16) & 0xFF) << 8;
+  return result;
+}
+
+int32_t Code_ConvertOldBytecode(uint32_t offset, uint32_t size) {
+  if (Game_NewLayout) return 1;
+  for (uint32_t i = 0; i < Code_EntryCount; ++i) {
+    uint8_t* code;
+    uint32_t length;
+    if (!Code_EntryBytecode(i, code, length)) continue;
+    for (uint32_t pc = 0; pc + 4 <= length;) {
+      uint32_t word = ReadWord(code + pc);
+      WriteWord(code + pc, Code_ConvertOldWord(word));
+      pc += 4;
+      if (word & kOperandFollows) pc += uint32_t(VM_OperandSize(int32_t((word >> 16) & 0xF)));
+    }
+  }
+  return 1;
+}
+
+int32_t VARI_Load(uint32_t offset, uint32_t size) {
+  VARI_GlobalCount = VARI_InstanceCount = VARI_LocalCount = 0;
+  if (!Game_NewLayout) return VARI_LoadOld(offset, size);
+  if (size < 12) {
+    GameFile_Damaged("The variable chunk is too short (%u bytes)", size);
+    return 1;
+  }
+  SWadView view = Wad_View();
+  VARI_GlobalCount = int32_t(view.U32(offset));
+  VARI_InstanceCount = int32_t(view.U32(offset + 4));
+  VARI_LocalCount = int32_t(view.U32(offset + 8));
+  if (VARI_InstanceCount == 0) VARI_InstanceCount = 2;
+  if (VARI_GlobalCount < 0 || VARI_InstanceCount < 0 || VARI_LocalCount < 0 ||
+      uint64_t(VARI_GlobalCount) + uint64_t(VARI_InstanceCount) > ReferenceBudget() + 2) {
+    GameFile_Damaged("The variable counts of the variable chunk are out of range");
+    VARI_GlobalCount = VARI_InstanceCount = VARI_LocalCount = 0;
+    return 1;
+  }
+  Code_Variable_Init(VARI_GlobalCount, VARI_InstanceCount);
+  ReleaseConsole->Output("got %d global variables\n", VARI_GlobalCount);
+  ReleaseConsole->Output("got %d instance variables\n", VARI_InstanceCount);
+  ReleaseConsole->Output("got %d local variables\n", VARI_LocalCount);
+  Code_Variable_SetName("arguments", -1, kArgumentsSlot);
+
+  uint64_t budget = ReferenceBudget();
+  for (uint32_t at = 12; at + 20 <= size && !GameFile_LoadFailed; at += 20) {
+    uint32_t entry = offset + at;
+    const char* name;
+    if (!view.ReadString(view.U32(entry), name) || !name) {
+      GameFile_Damaged("A variable name lies outside the file");
+      return 1;
+    }
+    int32_t scope = int32_t(view.U32(entry + 4));
+    int32_t index = int32_t(view.U32(entry + 8));
+    int32_t id;
+    if (index == -6) {
+      id = std::strcmp(name, "arguments") == 0 ? Code_Variable_SetName(name, -1, kArgumentsSlot)
+                                               : Code_Variable_SetName(name, -6, -6);
+    } else {
+      id = Code_Variable_SetName(name, scope, index);
+    }
+    if (id < 0) {
+      VM_Error("Error on load\nUnable to find variable %s\n", name);
+      UnresolvedName();
+    }
+    PatchChain(view.U32(entry + 16), view.U32(entry + 12), 28, budget,
+               [id](uint32_t word) { return (word & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu); });
+  }
+  return 1;
+}
+
+int32_t VARI_LoadOld(uint32_t offset, uint32_t size) {
+  SWadView view = Wad_View();
+  uint64_t budget = ReferenceBudget();
+  for (uint32_t at = 0; at + 12 <= size && !GameFile_LoadFailed; at += 12) {
+    uint32_t entry = offset + at;
+    const char* name;
+    if (!view.ReadString(view.U32(entry), name) || !name) {
+      GameFile_Damaged("A variable name lies outside the file");
+      return 1;
+    }
+    int32_t id = Code_Variable_FindOrAdd(name);
+    if (id < 0) {
+      char text[1024];
+      std::snprintf(text, sizeof(text), "Error on load\nUnable to find variable %s\n", name);
+      Error_Show(text, true);
+      UnresolvedName();
+    }
+    PatchChain(view.U32(entry + 8), view.U32(entry + 4), 29, budget,
+               [id](uint32_t word) { return (word & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu); });
+  }
+  return 1;
+}
+
+namespace {
+
+void LoadFunctionEntries(uint32_t first, uint32_t count) {
+  SWadView view = Wad_View();
+  uint64_t budget = ReferenceBudget();
+  for (uint32_t i = 0; i < count && !GameFile_LoadFailed; ++i) {
+    uint32_t entry = first + 12 * i;
+    const char* name;
+    if (!view.ReadString(view.U32(entry), name) || !name) {
+      GameFile_Damaged("A function name lies outside the file");
+      return;
+    }
+    int32_t index = -1;
+    if (!Code_Function_Find(name, index) || index < 0) {
+      char text[1024];
+      std::snprintf(text, sizeof(text), "Error on load\nUnable to find function %s\n", name);
+      Error_Show(text, true);
+      UnresolvedName();
+    }
+    PatchChain(view.U32(entry + 8), view.U32(entry + 4), 32, budget, [index](uint32_t) { return uint32_t(index); });
+  }
+}
+
+}  // namespace
+
+int32_t FUNC_Load(uint32_t offset, uint32_t size) {
+  if (!Game_NewLayout) return FUNC_LoadOld(offset, size);
+  SWadView view = Wad_View();
+  if (size < 4 || uint64_t(view.U32(offset)) * 12 > size - 4) {
+    GameFile_Damaged("The function list does not fit its chunk");
+    return 1;
+  }
+  uint32_t count = view.U32(offset);
+  LoadFunctionEntries(offset + 4, count);
+  if (GameFile_LoadFailed) return 1;
+  uint32_t localsAt = offset + 4 + 12 * count;
+  Code_Variable_LoadLocals(std::span<const uint8_t>(GameFile.base + localsAt, offset + size - localsAt),
+                           std::span<const uint8_t>(GameFile.base, uint32_t(GameFile.size)));
+  return 1;
+}
+
+int32_t FUNC_LoadOld(uint32_t offset, uint32_t size) {
+  LoadFunctionEntries(offset, size / 12);
+  return 1;
+}
+
+int32_t TXTR_Load(uint32_t offset, uint32_t size) {
+  SWadView view = Wad_View();
+  uint32_t count;
+  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
+    GameFile_Damaged("The texture list does not fit its chunk");
+    return 1;
+  }
+  uint32_t recordSize = Run_Version2 ? 12 : 8;
+  Txtr_TextureIds.assign(count, -1);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = view.U32(offset + 4 + 4 * i);
+    if (record == 0) continue;
+    if (!view.Contains(record, recordSize)) {
+      GameFile_Damaged("Texture page %u lies outside the file", i);
+      return 1;
+    }
+    uint32_t flags = view.U32(record);
+    uint32_t extra = Run_Version2 ? view.U32(record + 4) : 0;
+    uint32_t dataOffset = view.U32(record + recordSize - 4);
+    if (dataOffset >= view.size) {
+      GameFile_Damaged("The image of texture page %u lies outside the file", i);
+      return 1;
+    }
+    const uint8_t* data = dataOffset ? view.base + dataOffset : nullptr;
+    // The image is bounded by the end of the file.
+    uint32_t available = dataOffset ? view.size - dataOffset : 0;
+    int32_t id = Texture_CreateFromFileData(data, available, 0, int32_t(flags & 1));
+    Txtr_TextureIds[i] = id;
+    if (Run_Version2 && extra != 0) Texture_SetExtra(id, extra);
+  }
+  for (uint32_t i = 0; i < Tpag_Count; ++i) {
+    uint32_t entry = Tpag_Offsets[i];
+    if (entry == 0) continue;
+    int16_t page;
+    std::memcpy(&page, GameFile.base + entry + 20, 2);
+    if (page >= 0 && uint32_t(page) < count) {
+      int16_t id = int16_t(Txtr_TextureIds[uint32_t(page)]);
+      std::memcpy(GameFile.base + entry + 20, &id, 2);
+    } else {
+      ErrorConsole->Output("what!!!!\n");
+    }
+  }
+  return 1;
+}
+
+void Code_CreateGlobalObject() {
+  // The global object comes with the object base; until then the interpreter
+  // makes its own when it finds none.
+}

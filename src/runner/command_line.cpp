@@ -1,0 +1,143 @@
+#include "runner/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "runner/run_globals.h"
+#include "runner/run_paths.h"
+#include "runner/run_state.h"
+#include "physics/physics_services.h"
+
+std::string CommandLine_Token;
+std::vector<std::string> CommandLine_Arguments;
+SCommandLineOptions CommandLine;
+int32_t DebugOverlay_Flags = 0;
+bool Run_TraceScripts = false;
+int32_t Run_SleepMargin = 10;
+
+namespace {
+
+// Every byte below 33 as a signed char is a blank: controls, space and every
+// byte of 0x80 and above.
+inline bool IsBlank(char c) { return static_cast<signed char>(c) < 33; }
+
+// Reads the argument of an option: the next token, or the empty text when the
+// command line ends first.
+int32_t ReadArgument(int32_t position, const char* text, std::string& argument) {
+  position = ReadCommandLineToken(position, text);
+  argument = CommandLine_Token;
+  return position;
+}
+
+void ApplyLaunchArgument(const std::string& token) {
+  std::string rest = token.substr(std::strlen("vnplayer:"));
+  if (rest.compare(0, 2, "//") == 0) rest.erase(0, 2);
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  CommandLine.launchArgument = rest;
+}
+
+}  // namespace
+
+int32_t ReadCommandLineToken(int32_t position, const char* text) {
+  CommandLine_Token.clear();
+  if (!text || position < 0 || text[position] == '\0') return position;
+  while (text[position] != '\0' && IsBlank(text[position])) ++position;
+  if (text[position] == '\0') return position;
+  bool quoted = false;
+  for (; text[position] != '\0'; ++position) {
+    char c = text[position];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && IsBlank(c)) break;
+    CommandLine_Token.push_back(c);
+  }
+  CommandLine_Arguments.push_back(CommandLine_Token);
+  return position;
+}
+
+void ParseCommandLine(const char* text) {
+  CommandLine.externalCallsOff = false;
+  CommandLine.record = false;
+  CommandLine.playback = false;
+  CommandLine.noAudio = false;
+  CommandLine.inAWindow = false;
+  DebugOverlay_Flags = 0;
+  if (!text) return;
+  CommandLine_Arguments.clear();
+  if (*text == '\0') return;
+
+  int32_t position = 0;
+  for (;;) {
+    position = ReadCommandLineToken(position, text);
+    const std::string token = CommandLine_Token;
+    std::string argument;
+    if (token == "-debug") {
+      if (!Run_GameFilePath) {
+        DebugOverlay_Flags = 2;
+        Physics_InstallAssertHook(1);
+      }
+    } else if (token == "-trace") {
+      Run_TraceScripts = true;
+    } else if (token == "-vmtrace") {
+      CommandLine.vmTrace = true;
+    } else if (token == "-ext") {
+      CommandLine.externalCallsOff = true;
+    } else if (token == "-noerrors") {
+      Run_CommandLineFlags.displayErrors = false;
+    } else if (token == "-oldexec") {
+    } else if (token == "-noaudio") {
+      CommandLine.noAudio = true;
+    } else if (token == "-inawindow") {
+      CommandLine.inAWindow = true;
+    } else if (token == "-game") {
+      position = ReadArgument(position, text, argument);
+      Run_SetString(Run_GameFilePath, argument.c_str());
+    } else if (token == "-exit") {
+      position = ReadArgument(position, text, argument);
+      Run_ExitGamePath = argument;
+    } else if (token == "-dir") {
+      position = ReadArgument(position, text, CommandLine.directory);
+    } else if (token == "-record") {
+      position = ReadArgument(position, text, CommandLine.recordFile);
+      CommandLine.record = true;
+    } else if (token == "-steam") {
+      Run_CommandLineFlags.steam = true;
+    } else if (token == "-intel") {
+      CommandLine.intel = true;
+    } else if (token == "-audiodebug") {
+      DebugOverlay_Flags |= 0x10;
+    } else if (token == "-networkdebug") {
+      CommandLine.networkDebug = true;
+    } else if (token == "-playback") {
+      position = ReadArgument(position, text, CommandLine.recordFile);
+      CommandLine.playback = true;
+    } else if (token == "-output") {
+      position = ReadArgument(position, text, CommandLine.outputFile);
+      CommandLine.output = true;
+    } else if (token == "-debugoutput") {
+      position = ReadArgument(position, text, CommandLine.debugOutputFile);
+      CommandLine.debugOutput = true;
+      ReleaseConsole = DebugConsole;
+    } else if (token == "-headless") {
+      Run_CommandLineFlags.headless = true;
+      CommandLine.noSplash = true;
+    } else if (token == "-profiledump") {
+      position = ReadArgument(position, text, CommandLine.profileDumpFile);
+      std::string interval;
+      position = ReadArgument(position, text, interval);
+      CommandLine.profileDumpInterval = std::atoi(interval.c_str());
+    } else if (token.compare(0, 9, "vnplayer:") == 0) {
+      ApplyLaunchArgument(token);
+    } else if (token == "-sleepmargin") {
+      position = ReadArgument(position, text, argument);
+      Run_SleepMargin = std::atoi(argument.c_str());
+    }
+    // Any other token ("-software", "-vanillaGFX", "-multivb", "-novb",
+    // "-compresstextures", "-manualvsync", "-nodirectinput", "-nosteamrestart"
+    // included) only stays in the argument list.
+    if (text[position] == '\0') break;
+  }
+}

@@ -1,0 +1,48 @@
+// The runner's command line: the tokenizer, the argument list and the option values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the next token of text from position into the token buffer and appends
+// it to the argument list. Returns the position of the character that ended the
+// token (a blank or the NUL); adds nothing when only blanks remain.
+int32_t ReadCommandLineToken(int32_t position, const char* text);
+
+// Resets the option values, then reads and applies every token of text.
+void ParseCommandLine(const char* text);
+
+// The token read last.
+extern std::string CommandLine_Token;
+// Every token of the last non-empty command line, options and their arguments included
+// (read by parameter_count and parameter_string).
+extern std::vector<std::string> CommandLine_Arguments;
+
+// Option values. The paths are empty when not given.
+struct SCommandLineOptions {
+  bool externalCallsOff = false;  // -ext
+  bool record = false;            // -record
+  bool playback = false;          // -playback
+  bool noAudio = false;           // -noaudio
+  bool inAWindow = false;         // -inawindow
+  bool vmTrace = false;           // -vmtrace
+  bool intel = false;             // -intel
+  bool networkDebug = false;      // -networkdebug
+  bool output = false;            // -output
+  bool debugOutput = false;       // -debugoutput
+  bool noSplash = false;          // -headless
+  std::string directory;          // -dir
+  std::string recordFile;         // -record / -playback
+  std::string outputFile;         // -output
+  std::string debugOutputFile;    // -debugoutput
+  std::string profileDumpFile;    // -profiledump
+  int32_t profileDumpInterval = 0;
+  std::string launchArgument;     // vnplayer:...
+};
+extern SCommandLineOptions CommandLine;
+
+// Values that other parts of the runner own but the command line sets.
+extern int32_t DebugOverlay_Flags;  // debug overlay flag word: 2 frame rate, 0x10 audio display
+extern bool Run_TraceScripts;       // -trace / options "Trace"
+extern int32_t Run_SleepMargin;     // -sleepmargin, overridden by the "@@SleepMargin" constant

@@ -1,0 +1,437 @@
+#include "runner/game_data.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/audio_services.h"
+#include "drawing/drawing_services.h"
+#include "extensions/extension_services.h"
+#include "foundation/console.h"
+#include "foundation/constants.h"
+#include "foundation/file_layer.h"
+#include "foundation/memory.h"
+#include "interpreter/interpreter_services.h"
+#include "objects/object_runtime_services.h"
+#include "platform/platform_services.h"
+#include "rendering/rendering_services.h"
+#include "runner/code_chunks.h"
+#include "runner/game_header.h"
+#include "runner/run_globals.h"
+#include "runner/run_paths.h"
+#include "runner/run_state.h"
+#include "runner/side_files.h"
+#include "world/world_services.h"
+
+SWadFile GameFile;
+bool GameFile_LoadFailed = false;
+uint32_t Strg_Count = 0;
+const uint32_t* Strg_Offsets = nullptr;
+uint32_t Code_EntryCount = 0;
+const uint32_t* Code_EntryOffsets = nullptr;
+bool Code_HasChunk = false;
+uint32_t Glob_Count = 0;
+const int32_t* Glob_CodeIndexes = nullptr;
+uint32_t Tpag_Count = 0;
+const uint32_t* Tpag_Offsets = nullptr;
+
+namespace {
+
+std::string ChunkName(uint32_t id) {
+  char letters[5] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF), char(id >> 24 & 0xFF), 0};
+  for (int i = 0; i < 4; ++i) {
+    if (static_cast<unsigned char>(letters[i]) < 32 || static_cast<unsigned char>(letters[i]) > 126) letters[i] = '?';
+  }
+  return letters;
+}
+
+// Ends the process after a load that cannot go on, or ends the game when this
+// run was launched by another game.
+void LoadCannotContinue() {
+  if (Run_HasExitGame) {
+    Game_End();
+    return;
+  }
+  std::exit(1);
+}
+
+// A list {u32 count; count u32 values} at offset inside the chunk [chunkOffset, chunkOffset + chunkSize).
+bool ReadChunkList(const SChunk& chunk, const char* what, uint32_t& count, const uint32_t*& values) {
+  SWadView view = Wad_View();
+  count = 0;
+  values = nullptr;
+  uint32_t n;
+  if (chunk.size < 4 || !view.ReadU32(chunk.offset, n) || uint64_t(n) * 4 > chunk.size - 4) {
+    GameFile_Damaged("The %s list does not fit its chunk", what);
+    return false;
+  }
+  count = n;
+  values = reinterpret_cast<const uint32_t*>(chunk.data + 4);
+  return true;
+}
+
+// STRG: every record {u32 length; bytes; NUL} must lie in the file.
+void RecordStrings(const SChunk& chunk) {
+  uint32_t count;
+  const uint32_t* offsets;
+  if (!ReadChunkList(chunk, "string", count, offsets)) return;
+  SWadView view = Wad_View();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = offsets[i], length;
+    if (!view.ReadU32(offset, length) || !view.Contains(uint64_t(offset) + 4, uint64_t(length) + 1) ||
+        view.base[uint64_t(offset) + 4 + length] != 0) {
+      GameFile_Damaged("String %u lies outside the file", i);
+      return;
+    }
+  }
+  Strg_Count = count;
+  Strg_Offsets = offsets;
+}
+
+void RecordCode(const SChunk& chunk) {
+  uint32_t count;
+  const uint32_t* offsets;
+  if (!ReadChunkList(chunk, "code", count, offsets)) return;
+  if (!Code_CheckEntries(count, offsets)) return;
+  Code_HasChunk = true;
+  Code_EntryCount = count;
+  Code_EntryOffsets = offsets;
+}
+
+void RecordGlobalInit(const SChunk& chunk) {
+  uint32_t count;
+  const uint32_t* values;
+  if (!ReadChunkList(chunk, "global initialisation", count, values)) return;
+  Glob_Count = count;
+  Glob_CodeIndexes = reinterpret_cast<const int32_t*>(values);
+}
+
+void RecordTexturePageEntries(const SChunk& chunk) {
+  uint32_t count;
+  const uint32_t* offsets;
+  if (!ReadChunkList(chunk, "texture page entry", count, offsets)) return;
+  SWadView view = Wad_View();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (offsets[i] != 0 && !view.Contains(offsets[i], 22)) {
+      GameFile_Damaged("Texture page entry %u lies outside the file", i);
+      return;
+    }
+  }
+  Tpag_Count = count;
+  Tpag_Offsets = offsets;
+}
+
+bool ContainerUsable(const uint8_t* data, int32_t size) {
+  if (!data || size < 9) return false;
+  SWadView view{data, uint32_t(size)};
+  return view.U32(4) == uint32_t(size) - 8;
+}
+
+}  // namespace
+
+uint32_t SWadView::U32(uint32_t offset) const {
+  uint32_t value;
+  std::memcpy(&value, base + offset, 4);
+  return value;
+}
+
+bool SWadView::ReadU32(uint64_t offset, uint32_t& out) const {
+  if (!Contains(offset, 4)) return false;
+  out = U32(uint32_t(offset));
+  return true;
+}
+
+bool SWadView::ReadString(uint32_t offset, const char*& out) const {
+  out = nullptr;
+  if (offset == 0) return true;
+  if (offset >= size) return false;
+  const void* nul = std::memchr(base + offset, 0, size - offset);
+  if (!nul) return false;
+  out = reinterpret_cast<const char*>(base + offset);
+  return true;
+}
+
+SWadView Wad_View() { return SWadView{GameFile.base, uint32_t(GameFile.size)}; }
+
+void GameFile_Damaged(const char* format, ...) {
+  char detail[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof(detail), format, args);
+  va_end(args);
+  if (!GameFile_LoadFailed) ErrorConsole->Output("Error on load\n%s\n", detail);
+  GameFile_LoadFailed = true;
+}
+
+bool Wad_CheckContainer(const uint8_t* data, int64_t size, const char* name) {
+  if (!data || size < 8) {
+    GameFile_Damaged("The game file %s is too short to be a game data file", name);
+    return false;
+  }
+  if (size > INT32_MAX) {
+    GameFile_Damaged("The game file %s is too large", name);
+    return false;
+  }
+  SWadView view{data, uint32_t(size)};
+  uint32_t magic = view.U32(0);
+  if (magic != WAD_MAGIC && magic != WAD_MAGIC_REVERSED) {
+    GameFile_Damaged("The file %s is not a game data file (no FORM header)", name);
+    return false;
+  }
+  if (view.U32(4) != uint32_t(size) - 8) {
+    GameFile_Damaged("The game file %s is damaged: its length field is %u, the file holds %u bytes after the header",
+                     name, view.U32(4), uint32_t(size) - 8);
+    return false;
+  }
+  uint64_t position = 8;
+  while (position < uint64_t(size)) {
+    if (position + 8 > uint64_t(size)) {
+      GameFile_Damaged("The game file %s is damaged: a chunk header runs past the end of the file", name);
+      return false;
+    }
+    uint32_t length = view.U32(uint32_t(position + 4));
+    if (!view.Contains(position + 8, length)) {
+      GameFile_Damaged("The game file %s is damaged: chunk %s runs past the end of the file", name,
+                       ChunkName(view.U32(uint32_t(position))).c_str());
+      return false;
+    }
+    position += 8 + uint64_t(length);
+  }
+  return true;
+}
+
+const char* Strg_Get(int32_t index) {
+  if (index < 0 || uint32_t(index) >= Strg_Count) return nullptr;
+  return reinterpret_cast<const char*>(GameFile.base + Strg_Offsets[index] + 4);
+}
+
+int32_t RunnerLoadGame() {
+  const std::string given = Run_GameFilePath ? Run_GameFilePath : "";
+  const char* path = given.c_str();
+  ReleaseConsole->Output("RunnerLoadGame: %s\n", path);
+  if (given.empty()) {
+    LoadCannotContinue();
+    return 0;
+  }
+  Run_FreeString(Run_WorkingDirectory);
+  Variable_GetWorkingDirectory();
+  bool fromBundle = LoadSave_BundleFileExists(path);
+  std::string fullPath = fromBundle ? LoadSave_GetBundlePath(path) : LoadSave_GetSavePath(path);
+  ReleaseConsole->Output("RunnerLoadGame() - %s\n", fullPath.c_str());
+  Run_SetString(Run_GameFilePath, fullPath.c_str());
+  Run_FreeString(Run_WorkingDirectory);
+  Variable_GetWorkingDirectory();
+
+  ReleaseConsole->Output("ZTW Game launching. Game file: %s\n", fullPath.c_str());
+  ReadOptionsFile(fullPath);
+  ReadDebugSideFile(fullPath);
+
+  ReleaseConsole->Output("Reading File %s\n", fullPath.c_str());
+  MemoryManager::PushContext("WAD file");
+  int64_t length = 0;
+  uint8_t* data = fromBundle ? LoadSave_ReadBundleFile(path, &length) : LoadSave_ReadSaveFile(path, &length);
+  MemoryManager::PopContext();
+  GameFile_LoadFailed = false;
+  if (data) {
+    ReleaseConsole->Output("Loaded File %s(%d)\n", fullPath.c_str(), int32_t(length));
+  } else {
+    DebugConsole->Output("FAILED to load File %s\n", fullPath.c_str());
+    std::string message = "Unable to find game!!: " + std::string(Run_GameFilePath);
+    Trace_ShowMessage(message.c_str());
+    LoadCannotContinue();
+    return 0;
+  }
+  if (length >= 4) {
+    uint32_t magic;
+    std::memcpy(&magic, data, 4);
+    if (magic == WAD_MAGIC || magic == WAD_MAGIC_REVERSED) ReleaseConsole->Output("IFF wad found\n");
+  }
+  if (!Wad_CheckContainer(data, length, fullPath.c_str())) {
+    MemoryManager::Free(data);
+    LoadCannotContinue();
+    return 0;
+  }
+  MemoryManager::Free(GameFile.data);
+  GameFile.data = data;
+  GameFile.size = int32_t(length);
+  GameFile.base = data;
+  GameFile.end = data + length;
+
+  if (Run_FirstGameFile.empty()) Run_FirstGameFile = fullPath;
+  IOS_GameFileHook();
+  SetupPushNotifications();
+  return 0;
+}
+
+void PreScanGameData(uint8_t* data, int32_t size) {
+  GameFile.base = data;
+  GameFile.end = data + size;
+  GameFile.size = size;
+  if (!ContainerUsable(data, size)) return;
+  if (!Wad_CheckContainer(data, size, "in memory")) return;
+  Wad_WalkChunks(data, uint32_t(size), [&](const SChunk& chunk) {
+    switch (chunk.id) {
+      case ChunkId("STRG"):
+        ReleaseConsole->Output("ID_STRG\n");
+        RecordStrings(chunk);
+        break;
+      case ChunkId("VARI"):
+        ReleaseConsole->Output("VARI_Load()\n");
+        VARI_Load(chunk.offset, chunk.size);
+        break;
+      case ChunkId("CODE"):
+        ReleaseConsole->Output("Code_Load()\n");
+        RecordCode(chunk);
+        break;
+      case ChunkId("GEN7"): case ChunkId("GEN8"): case ChunkId("GENL"):
+        ReleaseConsole->Output("Get Header Information\n");
+        GEN8_PreScan(chunk.offset, chunk.size);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+bool LoadGameData() {
+  ReleaseConsole->Output("LoadGameData()\n");
+  return ProcessGameChunks(GameFile.data, GameFile.size);
+}
+
+bool ProcessGameChunks(uint8_t* data, int32_t size) {
+  ReleaseConsole->Output("initialise everything!\n");
+  Sound_Clear();
+  Sprite_Clear();
+  Background_Clear();
+  Path_Init();
+  Script_FreeTable();
+  Font_Init();
+  TimeLine_Init();
+  Object_Init();
+  Room_Init();
+  Option_SetDefaults();
+  if (Run_Version2) {
+    CameraManager_Clear();
+    Room_CreateDefaultCamera();
+  }
+  Code_CreateGlobalObject();
+
+  if (!data) return false;
+  if (!ContainerUsable(data, size)) return true;
+  if (!Wad_CheckContainer(data, size, "in memory")) return false;
+
+  bool result = true;
+  uint8_t* base = data;
+  Wad_WalkChunks(data, uint32_t(size), [&](const SChunk& chunk) {
+    std::string name = ChunkName(chunk.id);
+    ReleaseConsole->Output("Process Chunk: %s   %d\n", name.c_str(), int32_t(chunk.size));
+    MemoryManager::PushContext(name.c_str());
+    uint8_t* body = base + chunk.offset;
+    switch (chunk.id) {
+      case ChunkId("GEN8"): case ChunkId("GEN7"): case ChunkId("GENL"):
+        GEN8_Load(chunk.offset, chunk.size);
+        break;
+      case ChunkId("OPTN"): OPTN_Load(chunk.offset, chunk.size); break;
+      case ChunkId("LANG"): Language_Load(chunk.offset, chunk.size); break;
+      case ChunkId("EXTN"): Extension_Load(body, chunk.size, base); break;
+      case ChunkId("SOND"):
+        if (Game_Options.newAudioEngine) Audio_Load(body, 0, base); else Sound_Init(body, 0, base);
+        break;
+      case ChunkId("AGRP"):
+        if (Game_Options.newAudioEngine) AudioGroup_Load(body, chunk.size, base);
+        break;
+      case ChunkId("AUDO"):
+        if (Game_Options.newAudioEngine) Audio_WAVs(body, chunk.size, base, 0); else Wave_Init(body, 0, base);
+        break;
+      case ChunkId("SPRT"): Sprite_Load(body, chunk.size, base); break;
+      case ChunkId("BGND"): Background_Load(body, chunk.size, base); break;
+      case ChunkId("FONT"): Font_Load(body, chunk.size, base); break;
+      case ChunkId("EMBI"):
+        EMBI_Load(body, chunk.size, base);
+        Particle_BindShapes();
+        break;
+      case ChunkId("PATH"): Path_Load(body, chunk.size, base); break;
+      case ChunkId("TMLN"): TimeLine_Load(body, chunk.size, base); break;
+      case ChunkId("OBJT"): Object_Load(body, chunk.size, base); break;
+      case ChunkId("ROOM"): Room_Load(body, chunk.size, base); break;
+      case ChunkId("SCPT"): Script_Load(body, chunk.size, base); break;
+      case ChunkId("SHDR"): SHDR_Load(body, chunk.size, base); break;
+      case ChunkId("GLOB"): RecordGlobalInit(chunk); break;
+      case ChunkId("TPAG"): RecordTexturePageEntries(chunk); break;
+      case ChunkId("TXTR"): TXTR_Load(chunk.offset, chunk.size); break;
+      case ChunkId("CODE"): Code_ConvertOldBytecode(chunk.offset, chunk.size); break;
+      case ChunkId("FUNC"): FUNC_Load(chunk.offset, chunk.size); break;
+      case ChunkId("STRG"): case ChunkId("VARI"):
+      case ChunkId("DAFL"): case ChunkId("HELP"): case ChunkId("RASP"): case ChunkId("PSPS"): case ChunkId("STAT"):
+        break;
+      default:
+        ErrorConsole->Output("unknown Chunk %s:%d\n", name.c_str(), int32_t(chunk.id));
+        result = false;
+        break;
+    }
+    MemoryManager::PopContext();
+  });
+  if (Game_ObjectRuntime) JS_CreateResourceObject();
+  return result && !GameFile_LoadFailed;
+}
+
+bool InitGraphics() {
+  if (Game_Options.displayReset) GR_Display_SetAll(-1, -1, -1, -1);
+  ReleaseConsole->Output("GR_D3D_Init()\n");
+  if (!GR_D3D_Init(nullptr, Game_WindowWidth, Game_WindowHeight, Game_WindowFlags)) return false;
+  ReleaseConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  ReleaseConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+  ReleaseConsole->Output("Font_InitTextures()\n");
+  Font_InitTextures();
+  GR_D3D_PostInit();
+  return true;
+}
+
+bool PrepareGame() {
+  struct SStep {
+    const char* log;
+    bool (*run)();
+    const char* failure;
+  };
+  static const SStep steps[] = {
+      {"Extension_Prepare() \n", [] { return Extension_Prepare(); }, "Failed to prepare extension packages."},
+      {"Code_Constant_Prepare() \n", [] { return Code_Constant_Prepare(); }, "Failed to define the constants."},
+      {"Script_Prepare() \n", [] { return Script_Prepare(); }, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", [] { return TimeLine_Prepare(); }, "Failed to compile the actions in the time lines."},
+      {"Object_Prepare() \n", [] { return Object_Prepare(); }, "Failed to compile the actions in the objects."},
+      {"Room_Prepare() \n", [] { return Room_Prepare() != 0; }, nullptr},
+      {"Sound_Prepare() \n", [] { Sound_InitHardware(); return Sound_Prepare(); }, "Failed to prepare the sounds."},
+  };
+  for (const SStep& step : steps) {
+    ReleaseConsole->Output("%s", step.log);
+    if (!step.run()) {
+      if (step.failure) Trace_ShowMessage(step.failure);
+      return false;
+    }
+  }
+  Audio_Prepare();
+  ReleaseConsole->Output("InitGraphics() \n");
+  ReleaseConsole->Output("Finished PrepareGame() \n");
+  return true;
+}
+
+void FreeGameData() {
+  Path_FreeAll();
+  TimeLine_FreeAll();
+  MemoryManager::Free(GameFile.data);
+  GameFile = SWadFile{};
+  Strg_Count = 0;
+  Strg_Offsets = nullptr;
+  Code_EntryCount = 0;
+  Code_EntryOffsets = nullptr;
+  Code_HasChunk = false;
+  Glob_Count = 0;
+  Glob_CodeIndexes = nullptr;
+  Tpag_Count = 0;
+  Tpag_Offsets = nullptr;
+  FreeDebugSideFile();
+}

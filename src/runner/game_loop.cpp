@@ -1,0 +1,26 @@
+// Least bodies of the frame loop: the run opens and each frame does nothing
+// until the step lands.
+#include "runner/game_loop.h"
+
+#include "foundation/console.h"
+#include "runner/run_state.h"
+
+bool Run_FrameLimiting = true;
+
+void StartGame() {}
+void EndGame() {}
+
+void Run_Start() {
+  if (!Run_Active) {
+    Run_Active = true;
+    if (!Run_DebuggerStarted) StartGame();
+  }
+  Run_Active = true;
+  ReleaseConsole->Output("**********************************.\n");
+  ReleaseConsole->Output("Entering main loop.\n");
+  ReleaseConsole->Output("**********************************.\n");
+}
+
+int32_t RunnerProcessFrame() { return 60; }
+
+void Game_SetSpeed(double framesPerSecond) {}

@@ -1,0 +1,16 @@
+// The frame entry and the game's start and end.
+#pragma once
+
+#include <cstdint>
+
+// When false the tick neither waits nor paces (tests, benchmarks, the debugger).
+extern bool Run_FrameLimiting;
+
+// Opens the main loop (last start-up step).
+void Run_Start();
+// One frame of the run; returns the frame rate the platform layer uses.
+int32_t RunnerProcessFrame();
+void StartGame();
+void EndGame();
+// Sets the target rate of the game speed timer (version-2 content).
+void Game_SetSpeed(double framesPerSecond);

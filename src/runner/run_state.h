@@ -1,0 +1,24 @@
+// Run-level state of the runner: the command line between runs, the game to
+// launch next, and the flags of the current run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The text ParseCommandLine reads; built by InitRunner on the first run and by
+// RunnerRestartCommandLine for later runs.
+extern std::string Run_CommandLine;
+extern bool Run_FirstRun;        // cleared by the host after the first ExitRunner
+extern bool Run_GameInBundle;    // cleared when the bundle holds no games/game.ios
+extern std::string Run_ExitGamePath;       // "-exit": the game to return to
+extern std::string Run_RequestedExitGame;  // the game to come back to after Run_PendingGamePath
+extern std::string Run_FirstGameFile;      // the first game file the process loaded
+extern int32_t Run_ChecksFlag;   // 1: checked data-structure and vertex handlers
+extern bool Run_DebuggerStarted;
+extern bool Run_DebuggerRequested;  // options.ini asked for the debug server
+extern bool Run_Active;             // true from Run_Start until the run ends
+extern bool Run_StartupFailed;      // the last start-up stopped before the run
+
+// Replaces an owned C string (a memory-manager block) with a copy of text.
+void Run_SetString(char*& target, const char* text);
+void Run_FreeString(char*& target);

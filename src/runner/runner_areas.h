@@ -1,0 +1,24 @@
+// Runner areas that the start-up and shutdown call and that have their own
+// places in the runner (high scores, commands, gestures, the profiler, the
+// step's pending lists, the resource built-ins). Least bodies until each lands.
+#pragma once
+
+#include <cstdint>
+
+void HighScore_Reset();
+void HighScore_Load();
+void HighScore_Save();
+void CreateScoreForm();
+void Command_Init();
+void Command_Free();
+void Gesture_FreeAll();
+void Run_ResetPendingLists();
+void Run_FreePersistentCarry();
+void InitResourceFunctions();
+
+class CProfiler {
+ public:
+  static void Init(const char* dumpPath, int32_t interval);
+  static void Finish();
+  static void Free();
+};

@@ -1,0 +1,300 @@
+#include "runner/runner_startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/audio_services.h"
+#include "drawing/drawing_services.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/constants.h"
+#include "foundation/file_layer.h"
+#include "foundation/memory.h"
+#include "foundation/text.h"
+#include "foundation/timing.h"
+#include "foundation/variable_names.h"
+#include "foundation/value.h"
+#include "interpreter/interpreter_services.h"
+#include "library/library_services.h"
+#include "network/debug_interface.h"
+#include "network/network_services.h"
+#include "physics/physics_services.h"
+#include "platform/platform_services.h"
+#include "rendering/rendering_services.h"
+#include "runner/builtin_resources.h"
+#include "runner/command_line.h"
+#include "runner/game_data.h"
+#include "runner/game_header.h"
+#include "runner/game_loop.h"
+#include "runner/run_globals.h"
+#include "runner/run_paths.h"
+#include "runner/run_state.h"
+#include "runner/runner_areas.h"
+#include "world/world_services.h"
+
+namespace {
+
+const char* const kRunnerBanner =
+    "\n***************************************\n*     ZanthePlay iPad Runner V0.1      *\n"
+    "***************************************\t \n";
+const char* const kVersionBanner =
+    "\n***************************************\n*     ZanthePlay Runner v%d.%d(%d)[r%d]    *\n"
+    "***************************************\t \n";
+
+// The areas InitVNLFunctions registers, in order, each after its log line.
+struct SArea {
+  const char* log;
+  void (*registerAll)();
+};
+const SArea kAreas[] = {
+    {"HighScore..", [] { HighScore_Load(); }},
+    {"Game..", [] { Game_Register(); }},
+    {"Math..", [] { InitMathFunctions(); }},
+    {"Graphic..", [] { InitGraphicFunctions(); }},
+    {"Action..", [] { Action_Register(); }},
+    {"File..", [] { InitFileFunctions(); }},
+    {"Resource..", [] { InitResourceFunctions(); }},
+    {"Interaction..", [] { InitInteractionFunctions(); }},
+    {"3D..", [] { InitD3DFunctions(); }},
+    {"Particle..", [] { InitParticleFunctions(); }},
+    {"Misc..", [] { InitMiscFunctions(); }},
+    {"DS..", [] { InitDSFunctions(); }},
+    {"Sound..", [] { InitSoundFunctions(); }},
+    {"Physics..", [] { InitPhysicsFunctions(); }},
+    {"Gamepad..", [] { InitGamepadFunctions(); }},
+    {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
+    {"Networking..", [] { InitNetworkFunctions(); }},
+    {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
+    {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); }},
+};
+
+void StartDebugServer() {
+  DebugConsole->Output("Start debug server\n");
+  if (DbgServer_Init(Game_DebuggerPort)) {
+    Debug_MirrorConsole = !Run_Version2;
+    DebuggerCreateIPSocket();
+    Run_DebuggerStarted = true;
+    IOS_SetPowerSave(0);
+  } else {
+    DebugConsole->Output("[DbgServer]Failed\n");
+    DbgServer_Destroy();
+  }
+}
+
+}  // namespace
+
+int32_t InitRunner() {
+  ErrorConsole->Output("%s", kRunnerBanner);
+  if (Run_GameInBundle) {
+    if (Run_FirstRun && Run_CommandLine.empty()) {
+      const char* prefix = Platform_GetBundlePrefix();
+      Run_CommandLine = std::string("-game \"") + (prefix ? prefix : "") + "games/game.ios\"";
+    }
+    ErrorConsole->Output("CommandLine: %s\n", Run_CommandLine.c_str());
+  }
+  MemoryManager::Init();
+  ErrorConsole->Output("MemoryManager allocated: %d\n", int32_t(MemoryManager::TotalAllocated()));
+  ParseCommandLine(Run_GameInBundle ? Run_CommandLine.c_str() : nullptr);
+  if (RunnerEarlyInit()) return RunnerStartUp();
+  return 0;
+}
+
+int32_t RunnerEarlyInit() {
+  BuiltinResource_SetTable(BuiltinResource_Table());
+  Timing_Init();
+  CRC32_BuildTable();
+  Platform_EarlyInit();
+  File_Startup();
+  GR_InitCircleTables(24);
+  Code_Constant_Init();
+  Window_ResetPorts();
+  Particle_Init();
+  Command_Init();
+  Variable_BuiltIn_Init();
+  Path_Reset();
+  HighScore_Reset();
+  Run_ResetPendingLists();
+  InitCameraFunctions();
+  ProcessMessages(0);
+  return 1;
+}
+
+int32_t RunnerStartUp() {
+  Run_StartupFailed = true;
+  ReleaseConsole->Output("Create Error Form\n");
+  if (!ErrorForm) ErrorForm = new CErrorForm{nullptr, 0};
+  ReleaseConsole->Output(kVersionBanner, 1, 0, 1788, 43013);
+  RunnerLoadGame();
+  if (!GameFile.data) return 0;
+
+  ReleaseConsole->Output("Get Resolution\n");
+  GameFile_LoadFailed = false;
+  PreScanGameData(GameFile.data, GameFile.size);
+  if (GameFile_LoadFailed) return 0;
+
+  ReleaseConsole->Output("Create Window\n");
+  GR_SetBackbufferSize(Game_WindowWidth, Game_WindowHeight);
+  ReleaseConsole->Output("Init Graphics\n");
+  if (!InitGraphics()) return 0;
+  ReleaseConsole->Output("IO Init\n");
+  IO_Init();
+  ReleaseConsole->Output("Process Messages\n");
+  ProcessMessages(0);
+  ReleaseConsole->Output("Splash!\n");
+  Splash_ClearFrames();
+  ReleaseConsole->Output("Start Frame\n");
+  GR_D3D_StartFrame();
+  ReleaseConsole->Output("Part Create Textures\n");
+  Particle_CreateShapeTextures();
+  ReleaseConsole->Output("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
+  ReleaseConsole->Output("VM Init\n");
+  VM_ResetBreakpoints();
+  if (!Game_DebuggerDisabled && Run_DebuggerRequested && !Run_DebuggerStarted) StartDebugServer();
+  ReleaseConsole->Output("Create Score Form\n");
+  CreateScoreForm();
+  ReleaseConsole->Output("Create Load Form\n");
+  ReleaseConsole->Output("Do The Work\n");
+  std::srand(2101988);
+  if (!LoadGameData()) {
+    ErrorConsole->Output("Failed to load the game\n");
+    return 0;
+  }
+  Variable_InitGlobalSetMap();
+  ReleaseConsole->Output("PrepareGame()\n");
+  if (!PrepareGame()) return 0;
+  Run_StartupFailed = false;
+  ReleaseConsole->Output("Run_Start\n");
+  Run_Start();
+  return 1;
+}
+
+void InitVNLFunctions() {
+  for (const SArea& area : kAreas) {
+    ReleaseConsole->Output("%s", area.log);
+    area.registerAll();
+  }
+  ReleaseConsole->Output("Fini\n");
+}
+
+void SetReleaseMode(int32_t checks) {
+  Run_ChecksFlag = checks;
+  DS_SetReleaseMode(checks);
+  Vertex_SetReleaseMode(checks);
+}
+
+void ExitRunner() {
+  EndGame();
+  RunnerFinishRun();
+  RunnerShutdown();
+  RunnerRestartCommandLine();
+  Command_Free();
+}
+
+void RunnerFinishRun() {
+  IO_End();
+  Sound_QuitHardware();
+  CProfiler::Finish();
+}
+
+void RunnerShutdown() {
+  Gesture_FreeAll();
+  VM_FreeAllObjects();
+  DS_FreeAll();
+  VM_ResetObjectPools();
+  Zanthe_End();
+  Network_CloseAll();
+  HighScore_Save();
+  Code_Constant_Free();
+  Code_Function_Free();
+  Code_Main_Shutdown();
+  Code_Variable_Shutdown();
+  MPGrid_DeleteAll();
+  Room_Shutdown();
+  Instance_DeleteAll();
+  Run_FreePersistentCarry();
+  Object_FreeEventLists();
+  Object_FreeAll();
+  Object_Finish();
+  Particle_Free();
+  Sprite_Shutdown();
+  Sprite_Free();
+  File_Shutdown();
+  VertexFormat_FreeAll();
+  GR_D3D_ReleaseGL();
+  Background_Free();
+  Texture_Shutdown();
+  Script_Free();
+  Variable_BuiltIn_Free();
+  Font_Free();
+  Text_Shutdown();
+  Event_FreeAll();
+  File_CloseAll();
+  TimeLine_Shutdown();
+  FreeGameData();
+  Sound_DeleteAll();
+  Trace_Shutdown();
+  CProfiler::Free();
+  GR_D3D_Finish();
+  GR_FreePlatformHandle();
+  Platform_OnShutdown(0);
+  VM_Finalise(0);
+  Buffer_FreeAll();
+}
+
+void RunnerRestartCommandLine() {
+  if (Run_PendingGamePath) {
+    if (!Run_RequestedExitGame.empty()) {
+      Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\" -exit \"" + Run_RequestedExitGame + "\"";
+      std::printf("%s\n", Run_CommandLine.c_str());
+      Run_HasExitGame = true;
+    } else {
+      Run_CommandLine = "-game \"" + std::string(Run_PendingGamePath) + "\"";
+    }
+    Platform_ResetPrefixes();
+    Platform_GetSaveDirectory();
+    Run_FreeString(Run_PendingGamePath);
+    Run_RequestedExitGame.clear();
+  } else if (!Run_ExitGamePath.empty()) {
+    ErrorFatalShown = false;
+    Run_CommandLine = "-game \"" + Run_ExitGamePath + "\"";
+    Run_HasExitGame = false;
+    Run_ExitGamePath.clear();
+    Run_ProjectName.clear();
+    Platform_ResetPrefixes();
+  }
+}
+
+void Splash_ClearFrames() {
+  if (CommandLine.noSplash) return;
+  if (Platform_ShowStartupFrames() == 0) return;
+  for (int32_t frame = 0; frame < 5; ++frame) {
+    GR_D3D_StartFrame();
+    Platform_SplashFrame(frame);
+    GR_D3D_EndFrame(true);
+  }
+  Platform_SplashFrame(-1);
+}
+
+void DrawSplash(const uint8_t* data, int32_t size) {
+  // Drawn only with the programmable pipeline, which this build does not have yet.
+}
+
+void FreeSplash(uint8_t* data) {
+  ErrorConsole->Output("FreeSplash\n");
+  ErrorConsole->Output("FreePNGFile()\n");
+  MemoryManager::Free(data);
+  ErrorConsole->Output("FreeSplash - finished\n");
+}
+
+void SetGameFileName(const char* path) { Run_SetString(Run_GameFilePath, path); }
+
+const char* Platform_GetBundlePath() { return Platform_GetBundlePrefix(); }
+const char* Platform_GetSaveDirectory() { return Platform_GetSavePrefix(); }
+int32_t Platform_ShowStartupFrames() { return 0; }
+int32_t Platform_SplashFrame(int32_t frame) { return frame; }
+int64_t ProcessMessages(int64_t value) { return value; }
+void Platform_EarlyInit() {}
+int64_t Platform_OnShutdown(int64_t value) { return value; }
+bool Platform_GameFileInBundle() { return LoadSave_BundleFileExists("games/game.ios"); }

@@ -1,0 +1,109 @@
+// Runs the vantor binary on written games and collects what it printed.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_writer.h"
+
+struct SRunResult {
+  int status = -1;  // exit status; 128 + signal when killed by one
+  std::string out;
+  std::string err;
+};
+
+// A fresh folder for one test, removed with the object.
+class CTempFolder {
+ public:
+  CTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-e2e-XXXXXX").string();
+    m_Path = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~CTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  const std::string& Path() const { return m_Path; }
+  std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+ private:
+  std::string m_Path;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Runs vantor with the arguments; standard output and error go to files in folder.
+inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments) {
+  std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    std::string binary = VANTOR_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  SRunResult result;
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadText(outPath);
+  result.err = ReadText(errPath);
+  return result;
+}
+
+// Writes the game described by text as folder/game.ios and runs it for a few
+// frames with the save area in the folder.
+inline SRunResult RunGame(const CTempFolder& folder, const std::vector<uint8_t>& game,
+                          const std::vector<std::string>& runnerOptions = {}, int frames = 3) {
+  WriteBytes(folder.File("game.ios"), game);
+  std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames),
+                                        "--no-frame-limit", folder.File("game.ios")};
+  arguments.insert(arguments.end(), runnerOptions.begin(), runnerOptions.end());
+  return RunVantor(folder, arguments);
+}
+
+inline std::vector<uint8_t> Game(const std::string& text) {
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!GameWriter_BuildFromText(text, file, error)) std::abort();
+  return file;
+}
+
+// True when every line of expected occurs in text, in that order.
+inline bool HasLinesInOrder(const std::string& text, const std::vector<std::string>& expected, std::string& missing) {
+  std::istringstream lines(text);
+  std::string line;
+  size_t next = 0;
+  while (next < expected.size() && std::getline(lines, line)) {
+    if (line == expected[next]) ++next;
+  }
+  if (next < expected.size()) missing = expected[next];
+  return next == expected.size();
+}

@@ -1,0 +1,51 @@
+// Loads written game files into the runner's memory for loader tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/memory.h"
+#include "game_writer.h"
+#include "runner/game_data.h"
+
+// Builds a game from its text form; fails the test when the text does not parse.
+inline std::vector<uint8_t> WriteGame(const std::string& text) {
+  std::vector<uint8_t> file;
+  std::string error;
+  EXPECT_TRUE(GameWriter_BuildFromText(text, file, error)) << error;
+  return file;
+}
+
+// Puts the bytes in a memory-manager block as the loaded game file.
+inline void UseGameFile(const std::vector<uint8_t>& bytes) {
+  MemoryManager::Free(GameFile.data);
+  auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, true));
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  GameFile.data = GameFile.base = data;
+  GameFile.size = int32_t(bytes.size());
+  GameFile.end = data + bytes.size();
+  GameFile_LoadFailed = false;
+}
+
+// Both passes over the loaded file; the result of the main pass.
+inline bool LoadBothPasses() {
+  PreScanGameData(GameFile.data, GameFile.size);
+  return ProcessGameChunks(GameFile.data, GameFile.size);
+}
+
+inline void SetU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
+inline uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, &bytes[at], 4);
+  return value;
+}
+// Offset of the chunk header with that id, or npos.
+inline size_t FindChunk(const std::vector<uint8_t>& bytes, const char* id) {
+  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + GetU32(bytes, at + 4)) {
+    if (std::memcmp(&bytes[at], id, 4) == 0) return at;
+  }
+  return std::string::npos;
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game_file_support.h"
+#include "runner/game_header.h"
+
+namespace {
+
+class GameFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FreeGameData();
+    GameFile_LoadFailed = false;
+  }
+};
+
+struct SDamageCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&)> damage;
+  const char* message;  // part of the report
+};
+
+TEST_F(GameFileTest, DamagedContainersAreRefusedWithAReason) {
+  const std::vector<uint8_t> good = WriteGame("project \"P\"\n");
+  const SDamageCase cases[] = {
+      {"bad magic", [](auto& f) { f[0] = 'X'; }, "no FORM header"},
+      {"length is the file size", [](auto& f) { SetU32(f, 4, uint32_t(f.size())); }, "length field"},
+      {"truncated in a chunk", [](auto& f) { f.resize(f.size() - 3); SetU32(f, 4, uint32_t(f.size() - 8)); },
+       "runs past the end"},
+      {"chunk size past the end", [](auto& f) { SetU32(f, 12, 0x7FFFFFF0); }, "chunk GEN8 runs past the end"},
+      {"trailing partial header", [](auto& f) { f.insert(f.end(), {1, 2, 3}); SetU32(f, 4, uint32_t(f.size() - 8)); },
+       "chunk header runs past"},
+      {"too short", [](auto& f) { f.resize(6); }, "too short"},
+  };
+  for (const SDamageCase& c : cases) {
+    std::vector<uint8_t> file = good;
+    c.damage(file);
+    GameFile_LoadFailed = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Wad_CheckContainer(file.data(), int64_t(file.size()), "g.ios")) << c.name;
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Error on load"), std::string::npos) << c.name;
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.name << ": " << report;
+  }
+  std::vector<uint8_t> reversed = good;
+  std::memcpy(reversed.data(), "MROF", 4);
+  EXPECT_TRUE(Wad_CheckContainer(reversed.data(), int64_t(reversed.size()), "g.ios"));
+}
+
+TEST_F(GameFileTest, UnknownChunkFailsTheLoadButTheOthersStillLoad) {
+  UseGameFile(WriteGame("project \"Kept\"\nraw_chunk ZZZZ 01020304\nraw_chunk QQQQ\n"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadBothPasses());
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("unknown Chunk ZZZZ:1515870810"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("QQQQ"), std::string::npos) << "an empty chunk is stepped over";
+  EXPECT_EQ(Run_ProjectName, "Kept");
+}
+
+TEST_F(GameFileTest, SecondHeaderWins) {
+  std::vector<uint8_t> first = WriteGame("game_id 1\n");
+  std::vector<uint8_t> second = WriteGame("game_id 2\n");
+  size_t at = FindChunk(second, "GEN8");
+  uint32_t size = GetU32(second, at + 4);
+  // The second header's string offsets point into its own file; keep them valid by
+  // appending the whole second file's header chunk with offsets shifted.
+  std::vector<uint8_t> chunk(second.begin() + at, second.begin() + at + 8 + size);
+  SetU32(chunk, 8 + 8, 0);   // no configuration name
+  SetU32(chunk, 8 + 40, 0);  // no project name
+  SetU32(chunk, 8 + 100, 0); // no display name
+  first.insert(first.end(), chunk.begin(), chunk.end());
+  SetU32(first, 4, uint32_t(first.size() - 8));
+  UseGameFile(first);
+  ASSERT_TRUE(LoadBothPasses());
+  EXPECT_EQ(Run_GameId, 2);
+}
+
+TEST_F(GameFileTest, LengthMismatchInMemoryLoadsNothing) {
+  std::vector<uint8_t> file = WriteGame("game_id 9\n");
+  SetU32(file, 4, uint32_t(file.size()));
+  Run_GameId = 0;
+  UseGameFile(file);
+  EXPECT_TRUE(LoadBothPasses());
+  EXPECT_EQ(Run_GameId, 0);
+}
+
+// Every prefix of a complete file, and every byte changed, goes through both
+// passes without reading or writing outside the file.
+TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
+  const std::vector<uint8_t> good = WriteGame(
+      "project \"P\"\nconstant \"A\" \"B\"\nlanguage_entries \"e\"\nlanguage \"L\" \"r\" \"t\"\n");
+  for (size_t length = 0; length <= good.size(); ++length) {
+    std::vector<uint8_t> file(good.begin(), good.begin() + length);
+    if (length >= 8) SetU32(file, 4, uint32_t(length - 8));
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    LoadBothPasses();
+    ::testing::internal::GetCapturedStderr();
+  }
+  for (size_t at = 8; at < good.size(); ++at) {
+    std::vector<uint8_t> file = good;
+    file[at] ^= 0xFF;
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    LoadBothPasses();
+    ::testing::internal::GetCapturedStderr();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The game-file writer: complete game data files from a readable text
+// description (see tools/GAME_FILES.md). Test tooling.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SGameLanguage {
+  std::string name;
+  std::string region;
+  std::vector<std::string> texts;
+};
+
+// A raw chunk appended after the standard ones (for loader tests).
+struct SRawChunk {
+  std::string id;
+  std::vector<uint8_t> data;
+};
+
+struct SGameDescription {
+  int formatLevel = 17;
+  int32_t major = 2;
+  std::string project = "Game";
+  std::string display = "Game";
+  std::string config = "Default";
+  int32_t gameId = 0;
+  int32_t windowWidth = 640;
+  int32_t windowHeight = 480;
+  uint32_t windowFlags = 0;
+  float speed = 60.0f;
+  bool debuggerDisabled = true;
+  int32_t debuggerPort = 6502;
+  int32_t lastInstanceId = 100000;
+  int32_t lastTileId = 10000000;
+  std::vector<int32_t> roomOrder;
+
+  bool newOptionsLayout = true;
+  int32_t optionsVersion = 2;
+  std::map<std::string, int64_t> options;       // by name: see GAME_FILES.md
+  std::map<uint32_t, uint32_t> optionWords;     // raw words of the options record, by byte offset
+  std::vector<std::pair<std::string, std::string>> constants;
+
+  std::vector<std::string> languageEntries;
+  std::vector<SGameLanguage> languages;
+  std::vector<std::string> strings;
+
+  std::vector<std::string> omittedChunks;
+  std::vector<SRawChunk> rawChunks;
+};
+
+// Parses the text form; false with "line N: ..." in error.
+bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string& error);
+// The whole game data file.
+std::vector<uint8_t> GameWriter_Build(const SGameDescription& game);
+// Parses and builds; false with a message when the text does not parse.
+bool GameWriter_BuildFromText(std::string_view text, std::vector<uint8_t>& file, std::string& error);
+bool GameWriter_WriteFile(const std::string& path, const std::vector<uint8_t>& file);
