@@ -7,12 +7,12 @@
 #include "foundation/console.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_error.h"
+#include "runner/game_data.h"
 #include "runner/game_globals.h"
+#include "runner/side_files.h"
 
 CCodeUnit* Code_UnitList = nullptr;
 int32_t Code_UnitCount = 0;
-const uint8_t* const* Code_Strings = nullptr;
-int32_t Code_StringCount = 0;
 
 namespace {
 CCodeUnit** g_table = nullptr;
@@ -26,11 +26,6 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 }  // namespace
 
-void Code_SetStringTable(const uint8_t* const* records, int32_t count) {
-  Code_Strings = records;
-  Code_StringCount = count;
-}
-
 VMBuffer::~VMBuffer() {
   MemoryManager::Free(handlers);
   MemoryManager::Free(indexOf);
@@ -38,8 +33,8 @@ VMBuffer::~VMBuffer() {
 }
 
 CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
-  if (entryIndex >= 0 && entryIndex < Code_EntryCount && Game_Data) {
-    const uint8_t* entry = Game_Data + Code_EntryOffsets[entryIndex];
+  if (entryIndex >= 0 && static_cast<uint32_t>(entryIndex) < Code_EntryCount && GameFile.base) {
+    const uint8_t* entry = GameFile.base + Code_EntryOffsets[entryIndex];
     uint32_t nameOffset = ReadU32(entry);
     code = new VMBuffer();
     code->size = static_cast<int32_t>(ReadU32(entry + 4));
@@ -59,18 +54,9 @@ CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
     } else {
       code->code = entry + 8;
     }
-    name = nameOffset ? reinterpret_cast<const char*>(Game_Data + nameOffset) : nullptr;
+    name = nameOffset ? reinterpret_cast<const char*>(GameFile.base + nameOffset) : nullptr;
     code->name = name;
-    if (DebugSide_Sources && DebugSide_Data && DebugSide_Sources[entryIndex]) {
-      uint32_t textOffset = ReadU32(DebugSide_Data + DebugSide_Sources[entryIndex]);
-      source = reinterpret_cast<const char*>(DebugSide_Data + textOffset);
-    }
-    if (DebugSide_LineTables && DebugSide_Data && DebugSide_LineTables[entryIndex]) {
-      const uint8_t* record = DebugSide_Data + DebugSide_LineTables[entryIndex];
-      lineTable = new VMBuffer();
-      lineTable->code = record + 4;
-      lineTable->size = static_cast<int32_t>(ReadU32(record)) * 4;
-    }
+    ReadDebugData(entryIndex);
   }
   sourceText = source;
   kind = flag ? 2 : 1;
@@ -78,6 +64,32 @@ CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
     next = Code_UnitList;
     Code_UnitList = this;
     ++Code_UnitCount;
+  }
+}
+
+// The unit's source text (SCPT) and line table (DBGI) from the debug side
+// file; entries that point outside the side file are ignored.
+void CCodeUnit::ReadDebugData(int32_t entryIndex) {
+  if (!DebugSide_Data) return;
+  uint32_t e = static_cast<uint32_t>(entryIndex);
+  if (DebugSide_Sources && e < DebugSide_SourceCount) {
+    uint32_t at = ReadU32(DebugSide_Sources + 4 * e);
+    if (at != 0 && uint64_t(at) + 4 <= DebugSide_Size) {
+      uint32_t textOffset = ReadU32(DebugSide_Data + at);
+      if (textOffset < DebugSide_Size && std::memchr(DebugSide_Data + textOffset, 0, DebugSide_Size - textOffset))
+        source = reinterpret_cast<const char*>(DebugSide_Data + textOffset);
+    }
+  }
+  if (DebugSide_LineTables && e < DebugSide_LineTableCount) {
+    uint32_t at = ReadU32(DebugSide_LineTables + 4 * e);
+    if (at != 0 && uint64_t(at) + 4 <= DebugSide_Size) {
+      uint32_t words = ReadU32(DebugSide_Data + at);
+      if (uint64_t(at) + 4 + uint64_t(words) * 4 <= DebugSide_Size) {
+        lineTable = new VMBuffer();
+        lineTable->code = DebugSide_Data + at + 4;
+        lineTable->size = static_cast<int32_t>(words / 2 * 8);
+      }
+    }
   }
 }
 
@@ -96,7 +108,7 @@ CCodeUnit::~CCodeUnit() {
 
 int32_t Code_AddCodeUnit(int32_t index, bool flag) {
   if (g_tableCount >= g_tableCapacity) {
-    int32_t capacity = g_tableCapacity == 0 ? (Code_EntryCount > 0 ? Code_EntryCount : 1)
+    int32_t capacity = g_tableCapacity == 0 ? (Code_EntryCount > 0 ? static_cast<int32_t>(Code_EntryCount) : 1)
                                             : (3 * g_tableCapacity + 1) / 2;
     auto* grown = static_cast<CCodeUnit**>(
         MemoryManager::ReAlloc(g_table, uint64_t(capacity) * sizeof(CCodeUnit*), __FILE__, __LINE__));

@@ -62,6 +62,9 @@ class CCodeUnit {
   int32_t localsCount = 0;
   uint16_t argumentCount = 0;
   uint16_t callFlags = 0;
+
+ private:
+  void ReadDebugData(int32_t entryIndex);
 };
 
 // callFlags bits.
@@ -86,9 +89,3 @@ bool Code_ExecuteScript(CGameInstance* self, CGameInstance* other, CCodeUnit* un
 // Prepares (and so checks) a unit's bytecode at load time. On malformed code
 // reports "Error on load\n..." as a fatal error and answers false.
 bool Code_PrepareUnit(CCodeUnit* unit);
-
-// The game's string table (the STRG list): records {u32 length; bytes; NUL}.
-// Set by the loader; string pushes index it.
-void Code_SetStringTable(const uint8_t* const* records, int32_t count);
-extern const uint8_t* const* Code_Strings;
-extern int32_t Code_StringCount;

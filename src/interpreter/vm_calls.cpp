@@ -17,6 +17,7 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/scripts.h"
+#include "runner/command_line.h"
 #include "runner/game_globals.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_instruction.h"
+#include "runner/code_chunks.h"
+#include "runner/command_line.h"
 #include "runner/game_globals.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
@@ -88,8 +90,6 @@ CObjectBase* VM_CreateLocals(int32_t count) {
   locals->m_pPrototype = nullptr;
   return locals;
 }
-
-void VM_Finalise() {}
 
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   uint8_t* old = frame->stack;

@@ -78,7 +78,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject);
 void VM_Run(SVMFrame* frame, SValue* result);
 CObjectBase* VM_CreateLocals(int32_t count);
-void VM_Finalise();
 
 // Points pc at a byte offset and resynchronises the handler index.
 inline void VM_Jump(SVMFrame* frame, int32_t pc) {

@@ -17,6 +17,8 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_handlers.h"
+#include "runner/code_chunks.h"
+#include "runner/game_data.h"
 #include "runner/game_globals.h"
 
 int32_t VM_OperandSize(int32_t type) {
@@ -146,7 +148,7 @@ class Checker {
           case TYPE_INT16: break;
           default: return Fail(off, "push of type %u", t1);
         }
-        if (t1 == TYPE_STRING && operand >= static_cast<uint32_t>(Code_StringCount))
+        if (t1 == TYPE_STRING && operand >= Strg_Count)
           return Fail(off, "string %u does not exist", operand);
         if (t1 == TYPE_VARIABLE)
           return CheckVariable(off, w, operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),

@@ -12,6 +12,7 @@
 #include "interpreter/vm_handlers.h"
 #include "network/debug_watch.h"
 #include "objects/js_services.h"
+#include "runner/game_data.h"
 #include "runner/game_globals.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -471,9 +472,8 @@ VM_HANDLER(Push) {
       Write<int32_t>(sp, Instr_Imm16(word));
       return sp;
     case TYPE_STRING: {
-      const uint8_t* record = Code_Strings[*operand];
       SValue text{};
-      SValue_InitString(text, reinterpret_cast<const char*>(record + 4));
+      SValue_InitString(text, Strg_Get(static_cast<int32_t>(*operand)));
       sp -= 8;
       Write<SRefString*>(sp, text.pRefString);
       return sp;

@@ -11,6 +11,8 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "runner/code_chunks.h"
+#include "runner/game_data.h"
 #include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "runner/run_globals.h"
@@ -111,8 +113,9 @@ void VMTest::TearDown() {
   CObjectBase::Free(GlobalObject);
   GlobalObject = nullptr;
   Variable_BuiltIn_Free();
-  Code_SetStringTable(nullptr, 0);
-  Game_Data = nullptr;
+  Strg_Count = 0;
+  Strg_Offsets = nullptr;
+  GameFile.base = nullptr;
   Code_EntryOffsets = nullptr;
   Code_EntryCount = 0;
 }
@@ -222,23 +225,22 @@ CCodeUnit* VMTest::Load(const std::string& source) {
     if (!u.words.empty()) std::memcpy(image_.data() + code, u.words.data(), u.ByteSize());
     offsets_.push_back(uint32_t(entry));
   }
-  Game_Data = image_.data();
-  Game_DataSize = int64_t(image_.size());
-  Code_EntryOffsets = offsets_.data();
-  Code_EntryCount = int32_t(offsets_.size());
-  Code_HasChunk = true;
-
-  stringRecords_.clear();
-  stringPointers_.clear();
-  for (const std::string& s : program.strings) {
-    std::vector<uint8_t> record(4 + s.size() + 1, 0);
-    uint32_t n = uint32_t(s.size());
-    std::memcpy(record.data(), &n, 4);
-    std::memcpy(record.data() + 4, s.data(), s.size());
-    stringRecords_.push_back(std::move(record));
+  // The string table: records {u32 length; bytes; NUL} after the code.
+  offsetTables_.push_back(std::make_unique<std::vector<uint32_t>>());
+  std::vector<uint32_t>& strings = *offsetTables_.back();
+  for (const std::string& text : program.strings) {
+    size_t at = image_.size();
+    image_.resize(at + 4 + text.size() + 1, 0);
+    PutU32(image_, at, uint32_t(text.size()));
+    std::memcpy(image_.data() + at + 4, text.data(), text.size());
+    strings.push_back(uint32_t(at));
   }
-  for (auto& r : stringRecords_) stringPointers_.push_back(r.data());
-  Code_SetStringTable(stringPointers_.data(), int32_t(stringPointers_.size()));
+  GameFile.base = image_.data();
+  Code_EntryOffsets = offsets_.data();
+  Code_EntryCount = uint32_t(offsets_.size());
+  Code_HasChunk = true;
+  Strg_Offsets = strings.data();
+  Strg_Count = uint32_t(strings.size());
 
   CCodeUnit* first = nullptr;
   size_t scriptIndex = firstScript;

@@ -54,8 +54,6 @@ class VMTest : public ::testing::Test {
  private:
   std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
   std::vector<std::unique_ptr<std::vector<uint32_t>>> offsetTables_;
-  std::vector<std::vector<uint8_t>> stringRecords_;
-  std::vector<const uint8_t*> stringPointers_;
   std::vector<std::string> scriptNames_;
   std::vector<class CScript*> scripts_;
   std::vector<CGameInstance*> instances_;
