@@ -484,6 +484,10 @@ std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {
     if (chunk.Id() == "STRG") stringChunk = &chunk;
   }
   if (stringChunk) WriteStrings(*stringChunk, strings, textOffsets);
+  // Standard chunks keep the next chunk 4-byte aligned.
+  for (size_t i = 0; i + game.rawChunks.size() < chunks.size(); ++i) {
+    while (chunks[i].Size() % 4 != 0) chunks[i].U8(0);
+  }
 
   // Lay the chunks out and resolve the offsets.
   std::vector<uint32_t> starts;

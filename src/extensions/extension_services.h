@@ -1,10 +1,15 @@
-// Services of the extensions subsystem that the runner calls (least bodies until it lands).
+// Services of the extensions subsystem that the runner and the interpreter
+// call (least bodies until it lands).
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/value.h"
+
 // The id of the extension function of that name, or -1.
 int Extension_FindFunction(const char* name);
+// Calls extension function id with the argument values; writes its result.
+void Extension_Call(int32_t id, int32_t argc, SValue* args, SValue* result);
 int32_t Extension_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
 bool Extension_Prepare();
 void SetupExtensions();

@@ -1,5 +1,90 @@
-// Least body until the table is filled: no built-in variables are registered.
+// The built-in variable table: registration, lookup by name, the global
+// set map. Ids are the registration positions.
 #include "interpreter/builtin_variables.h"
 
-int32_t Variable_BuiltIn_Find(const char*) { return -1; }
-const char* Variable_BuiltIn_GetName(int32_t) { return "<unknown built-in variable>"; }
+#include <cstring>
+
+#include "foundation/console.h"
+#include "foundation/hash_map.h"
+#include "foundation/memory.h"
+#include "interpreter/value_helpers.h"
+
+SBuiltinVariable Variable_BuiltIn_Table[BUILTIN_VARIABLE_CAPACITY];
+int32_t Variable_BuiltIn_Count_ = 0;
+int32_t Variable_FirstGlobalBuiltin = 0;
+uint8_t* Variable_GlobalSetMap = nullptr;
+int32_t Variable_GlobalSetMapLength = 0;
+bool Variable_TargetMissing = false;
+
+namespace {
+CStringHashMap* g_nameMap = nullptr;
+
+struct SReleaseSetMap {
+  ~SReleaseSetMap() {
+    MemoryManager::Free(Variable_GlobalSetMap);
+    Variable_GlobalSetMap = nullptr;
+    Variable_GlobalSetMapLength = 0;
+  }
+} g_releaseSetMap;
+}  // namespace
+
+void Variable_BuiltIn_Init() {
+  if (!g_nameMap) g_nameMap = new CStringHashMap(128);
+  std::memset(Variable_BuiltIn_Table, 0, sizeof Variable_BuiltIn_Table);
+  Variable_BuiltIn_Count_ = 0;
+  Variable_RegisterInstanceBuiltins();
+  Variable_RegisterGlobalBuiltins();
+}
+
+void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSetter setter) {
+  if (Variable_BuiltIn_Count_ >= BUILTIN_VARIABLE_CAPACITY) {
+    Trace_ShowMessage("INTERNAL ERROR: Adding too many variables");
+    return;
+  }
+  if (!g_nameMap) g_nameMap = new CStringHashMap(128);
+  SBuiltinVariable& entry = Variable_BuiltIn_Table[Variable_BuiltIn_Count_];
+  if (entry.name) VM_Free(entry.name);
+  entry.name = VM_StrDup(name);
+  entry.getter = getter;
+  entry.setter = setter;
+  entry.settable = setter != nullptr;
+  g_nameMap->Insert(entry.name, Variable_BuiltIn_Count_);
+  ++Variable_BuiltIn_Count_;
+}
+
+// Names are compared, not only their hashes: a game variable whose hash
+// equals a built-in's never resolves to the built-in.
+int32_t Variable_BuiltIn_Find(const char* name) {
+  if (!g_nameMap || !name) return -1;
+  const int32_t* index = g_nameMap->Find(name);
+  if (!index || *index < 0 || *index >= Variable_BuiltIn_Count_) return -1;
+  return *index;
+}
+
+const char* Variable_BuiltIn_GetName(int32_t index) {
+  if (index < 0 || index >= Variable_BuiltIn_Count_) return "<unknown built-in variable>";
+  return Variable_BuiltIn_Table[index].name;
+}
+
+void Variable_BuiltIn_Free() {
+  for (int32_t i = 0; i < Variable_BuiltIn_Count_; ++i) VM_Free(Variable_BuiltIn_Table[i].name);
+  std::memset(Variable_BuiltIn_Table, 0, sizeof Variable_BuiltIn_Table);
+  Variable_BuiltIn_Count_ = 0;
+  // The name map keeps pointers to the freed names; a fresh Init rebuilds it.
+  if (g_nameMap) g_nameMap->Clear();
+  MemoryManager::Free(Variable_GlobalSetMap);
+  Variable_GlobalSetMap = nullptr;
+  Variable_GlobalSetMapLength = 0;
+}
+
+void Variable_InitGlobalSetMap() {
+  MemoryManager::Free(Variable_GlobalSetMap);
+  Variable_GlobalSetMap = static_cast<uint8_t*>(MemoryManager::Alloc(10000, __FILE__, __LINE__, true));
+  Variable_GlobalSetMapLength = 10000;
+}
+
+bool Variable_Global_IsSet(int32_t id) {
+  if (id < 100000) return false;
+  int32_t slot = id - 100000;
+  return slot < Variable_GlobalSetMapLength && Variable_GlobalSetMap && Variable_GlobalSetMap[slot] != 0;
+}

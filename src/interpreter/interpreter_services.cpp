@@ -6,9 +6,6 @@
 #include "runner/run_paths.h"
 #include "runner/run_state.h"
 
-void Variable_BuiltIn_Init() {}
-void Variable_BuiltIn_Free() {}
-void Variable_InitGlobalSetMap() {}
 
 const char* Variable_GetWorkingDirectory() {
   if (!Run_WorkingDirectory && Run_GameFilePath) {
@@ -30,11 +27,3 @@ void VM_ResetBreakpoints() {}
 void VM_FreeAllObjects() {}
 void VM_ResetObjectPools() {}
 int64_t VM_Finalise(int64_t value) { return value; }
-
-int32_t VM_OperandSize(int32_t dataType) {
-  switch (dataType) {
-    case 0: case 3: return 8;
-    case 1: case 2: case 4: case 5: case 6: return 4;
-    default: return 0;
-  }
-}

@@ -1,4 +1,147 @@
+// The script call stack as text: for runtime error reports, for objects
+// created with allocation tracking and for debug_get_callstack.
+//
+// Levels are read from the frames, innermost first: a frame's own level
+// (its running unit and instruction), then its call records from the
+// current one outward, each describing the caller it saved.
 #include "interpreter/vm_callstack.h"
 
-// No interpreter frames exist yet: there is never a current frame.
-void VM_AppendCallStackReport(std::string& callStack, int32_t& actionNumber, std::string& location) {}
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/value.h"
+#include "interpreter/value_helpers.h"
+#include "interpreter/vm_frame.h"
+
+namespace {
+
+struct SLevel {
+  const char* name;
+  const VMBuffer* lineTable;
+  const char* sourceText;
+  int32_t offset;
+};
+
+template <typename F>
+void ForEachRecord(const SVMFrame* frame, F&& visit) {
+  const uint8_t* top = frame->stack + frame->stackSize;
+  const uint8_t* base = frame->base;
+  for (int32_t k = 0; k < frame->depth && base; ++k) {
+    const auto* record = reinterpret_cast<const SVMCallRecord*>(base);
+    if (!record->buffer) break;
+    visit(SLevel{record->name, record->lineTable, record->sourceText, record->instructionOffset});
+    base = record->baseOffset == -1 ? nullptr : top - record->baseOffset;
+  }
+}
+
+SLevel FrameLevel(const SVMFrame* frame) {
+  return SLevel{frame->name, frame->lineTable, frame->sourceText, frame->instructionOffset};
+}
+
+// Line and "#line" source name of a level; the name is freed by the caller.
+int32_t LineOf(const SLevel& level, char** sourceName) {
+  if (sourceName) *sourceName = nullptr;
+  if (!level.lineTable) return -1;
+  return VM_GetSourceLine(VM_FindLineEntry(level.lineTable, level.offset), level.sourceText, sourceName);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+const char* Name(const char* name) { return name ? name : "(null)"; }
+
+// A "#line" name beginning with "vnl_Object" gives the action number: its trailing digits.
+void ActionFromName(const char* sourceName, int32_t& actionNumber) {
+  if (!sourceName || std::strncmp(sourceName, "vnl_Object", 10) != 0) return;
+  size_t n = std::strlen(sourceName);
+  size_t start = n;
+  while (start > 0 && sourceName[start - 1] >= '0' && sourceName[start - 1] <= '9') --start;
+  actionNumber = start < n ? std::atoi(sourceName + start) : 0;
+}
+
+// "called from - name (line n) - text" for a level with a line table, else "name".
+std::string CallerLine(const SLevel& level, int32_t& actionNumber) {
+  if (!level.lineTable) return Format("%s\n", Name(level.name));
+  char* sourceName = nullptr;
+  const int32_t* entry = VM_FindLineEntry(level.lineTable, level.offset);
+  int32_t line = VM_GetSourceLine(entry, level.sourceText, &sourceName);
+  ActionFromName(sourceName, actionNumber);
+  std::string text = Format("called from - %s (line %d) - %s\n", Name(sourceName ? sourceName : level.name), line,
+                            VM_GetSourceLineText(entry, level.sourceText));
+  VM_Free(sourceName);
+  return text;
+}
+
+}  // namespace
+
+void VM_AppendCallStackReport(std::string& callStack, int32_t& actionNumber, std::string& location) {
+  const SVMFrame* innermost = VMCurrentFrame;
+  if (!innermost) return;
+  for (const SVMFrame* frame = innermost; frame; frame = frame->older) {
+    SLevel level = FrameLevel(frame);
+    char* sourceName = nullptr;
+    const int32_t* entry = level.lineTable ? VM_FindLineEntry(level.lineTable, level.offset) : nullptr;
+    int32_t line = level.lineTable ? VM_GetSourceLine(entry, level.sourceText, &sourceName) : -1;
+    const char* shown = Name(sourceName ? sourceName : level.name);
+    if (frame == innermost) {
+      ActionFromName(sourceName, actionNumber);
+      callStack += std::string(92, '-') + "\n";
+      callStack += Format("stack frame is\n%s (line %d)\n", shown, line);
+      location = level.lineTable
+                     ? Format(" at %s (line %d) - %s\n", shown, line, VM_GetSourceLineText(entry, level.sourceText))
+                     : Format("at %s\n", Name(level.name));
+    } else {
+      callStack += Format("called from - %s (line %d) - %s\n", shown, line,
+                          level.lineTable ? VM_GetSourceLineText(entry, level.sourceText) : "<unknown source line>");
+    }
+    VM_Free(sourceName);
+    ForEachRecord(frame, [&](const SLevel& caller) { callStack += CallerLine(caller, actionNumber); });
+  }
+}
+
+char* VM_GetCallStackText() {
+  if (!VMCurrentFrame) return VM_StrDup("allocated_outside_vm:-1");
+  std::string text;
+  auto add = [&](const SLevel& level) {
+    text += Format("%s:%d\n", Name(level.name), LineOf(level, nullptr));
+  };
+  for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
+    add(FrameLevel(frame));
+    ForEachRecord(frame, add);
+  }
+  return VM_StrDup(text.c_str());
+}
+
+void F_DEBUG_Get_Callstack(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args) {
+  int32_t n = 1;
+  for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) n += frame->depth + 1;
+  SValue_Free(result);
+  result.kind = VALUE_ARRAY;
+  result.flags = 0;
+  result.pRefArray = SRefArray_Create(&result);
+  SValue zero{};
+  SValue_SetElement(result, zero, n - 1);  // one row of n reals 0
+  int32_t k = 0;
+  auto put = [&](const SLevel& level) {
+    SValue text{};
+    std::string s = level.lineTable ? Format("%s:%d", Name(level.name), LineOf(level, nullptr)) : Name(level.name);
+    SValue_InitString(text, s.c_str());
+    SValue_SetElement(result, text, k++);
+    SValue_Free(text);
+  };
+  for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
+    put(FrameLevel(frame));
+    ForEachRecord(frame, put);
+    if (k > 49) break;
+  }
+}

@@ -1,3 +1,6 @@
+// Runtime errors of the interpreter: reported as fatal through the runtime
+// error report (with the script call stack), then the process ends, or,
+// with an exit game, the game.
 #include "interpreter/vm_error.h"
 
 #include <cstdarg>
@@ -5,10 +8,36 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
+#include "foundation/text.h"
+#include "interpreter/vm_frame.h"
 #include "runner/run_globals.h"
+#include "world/game_control.h"
 
 bool VMIgnoreErrors = false;
 bool VMErrorRaised = false;
+
+namespace {
+void Format(char (&message)[1024], const char* format, va_list args) {
+  int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
+  if (written < 0) message[0] = '\0';
+}
+}  // namespace
+
+void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) {
+  VMErrorRaised = true;
+  if (VMIgnoreErrors) {
+    if (frame) VM_EndFrame(frame);
+    return;
+  }
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  Format(message, format, args);
+  va_end(args);
+  Error_ShowRuntime(message, true);
+  if (!Run_HasExitGame) std::exit(-1);
+  Game_End();
+}
 
 void VM_Error(const char* format, ...) {
   if (VMIgnoreErrors) {
@@ -18,12 +47,11 @@ void VM_Error(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  int written = std::vsnprintf(message, sizeof(message), format ? format : "", args);
+  Format(message, format, args);
   va_end(args);
-  if (written < 0) message[0] = '\0';
-
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) std::exit(1);
-  // With an exit game the fatal report has set the pending room code that
-  // ends this game; the caller goes on until control returns to the frame loop.
+  Game_End();
 }
+
+char* VM_IntToString(int32_t value, char* buffer, int32_t base) { return Support_IntToString(value, buffer, base); }

@@ -1,6 +1,8 @@
 // Runtime errors of the interpreter.
 #pragma once
 
+#include <cstdint>
+
 // Set while the debugger evaluates an expression: errors are not reported.
 extern bool VMIgnoreErrors;
 // Set when an error was suppressed by VMIgnoreErrors.
@@ -9,3 +11,17 @@ extern bool VMErrorRaised;
 // The frameless runtime error: formats the message and reports it as fatal.
 // Ends the process (or, with an exit game, the game) unless errors are ignored.
 void VM_Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+struct SVMFrame;
+
+// A runtime error found by an instruction handler of a running frame. Ends
+// the process with status -1 (or the game, with an exit game); while errors
+// are ignored it only ends the frame's code.
+void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Set by debug_event "VMBadRefsIgnore" / "VMBadRefsCrash": reads of object
+// members of undefined or unset values yield undefined instead of an error.
+extern bool VMBadRefsIgnore;
+
+// The decimal (or other base) text of an integer, into buffer.
+char* VM_IntToString(int32_t value, char* buffer, int32_t base);

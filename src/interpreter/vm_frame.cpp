@@ -1,3 +1,241 @@
+// Frames, the pooled operand stack and the run loop.
 #include "interpreter/vm_frame.h"
 
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "foundation/object.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_instruction.h"
+#include "runner/code_chunks.h"
+#include "runner/command_line.h"
+#include "runner/game_globals.h"
+
 SVMFrame* VMCurrentFrame = nullptr;
+SValue* VMArguments = nullptr;
+int32_t VMArgumentCount = 0;
+
+namespace {
+
+// The stack-chunk pool: chunks of 33 x 32768 + 16 bytes, each linked through
+// its first 8 bytes; 31 aligned blocks of each go on the free list, linked
+// through their first 8 bytes. Chunks are never freed during the run.
+struct SStackPool {
+  uint8_t* chunks = nullptr;
+  uint8_t* freeList = nullptr;
+  int32_t chunkCount = 0;
+  int32_t inUse = 0;
+  int32_t freeCount = 0;
+} g_pool;
+
+constexpr uint64_t kChunkBytes = 33ull * VM_STACK_CHUNK + 16;
+constexpr int32_t kBlocksPerChunk = 31;
+
+uint8_t*& Link(uint8_t* p) { return *reinterpret_cast<uint8_t**>(p); }
+
+void RefillPool() {
+  auto* chunk = static_cast<uint8_t*>(MemoryManager::Alloc(kChunkBytes, __FILE__, __LINE__, false));
+  std::memset(chunk + 16, 0x78, kChunkBytes - 16);
+  Link(chunk) = g_pool.chunks;
+  g_pool.chunks = chunk;
+  ++g_pool.chunkCount;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + 16 + VM_STACK_CHUNK - 1) & ~uintptr_t(VM_STACK_CHUNK - 1);
+  for (int32_t i = 0; i < kBlocksPerChunk; ++i) {
+    uint8_t* block = reinterpret_cast<uint8_t*>(first + uintptr_t(i) * VM_STACK_CHUNK);
+    Link(block) = g_pool.freeList;
+    g_pool.freeList = block;
+  }
+  g_pool.freeCount += kBlocksPerChunk;
+}
+
+uint8_t* TakeBlock() {
+  if (!g_pool.freeList) RefillPool();
+  uint8_t* block = g_pool.freeList;
+  g_pool.freeList = Link(block);
+  ++g_pool.inUse;
+  --g_pool.freeCount;
+  return block;
+}
+
+bool InPool(const uint8_t* p) {
+  for (uint8_t* chunk = g_pool.chunks; chunk; chunk = Link(chunk))
+    if (p >= chunk && p < chunk + kChunkBytes) return true;
+  return false;
+}
+
+void GiveBack(uint8_t* memory) {
+  if (InPool(memory)) {
+    Link(memory) = g_pool.freeList;
+    g_pool.freeList = memory;
+    --g_pool.inUse;
+    ++g_pool.freeCount;
+  } else {
+    MemoryManager::Free(memory);
+  }
+}
+
+void ReleaseValue(SValue& v) {
+  if (SValue_NeedsRelease(v)) SValue_Free(v);
+}
+
+}  // namespace
+
+SVMStackPoolStats VM_StackPoolStats() { return {g_pool.chunkCount, g_pool.inUse, g_pool.freeCount}; }
+
+CObjectBase* VM_CreateLocals(int32_t count) {
+  CObjectBase* locals = CObjectBase::Alloc(static_cast<uint32_t>(count > 0 ? count : 0), VALUE_UNSET, true);
+  locals->m_pClassName = "Locals";
+  locals->m_pPrototype = nullptr;
+  return locals;
+}
+
+uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
+  uint8_t* old = frame->stack;
+  int32_t newSize = frame->stackSize + VM_STACK_SIZE;
+  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, true));
+  std::memcpy(grown + VM_STACK_SIZE, old, static_cast<size_t>(frame->stackSize));
+  std::ptrdiff_t shift = (grown + VM_STACK_SIZE) - old;
+  auto moved = [&](auto* p) {
+    auto* bytes = reinterpret_cast<uint8_t*>(p);
+    return (bytes >= old && bytes <= old + frame->stackSize) ? reinterpret_cast<decltype(p)>(bytes + shift) : p;
+  };
+  sp = moved(sp);
+  frame->base = moved(frame->base);
+  frame->args = moved(frame->args);
+  VMArguments = moved(VMArguments);
+  frame->stack = grown;
+  frame->stackSize = newSize;
+  GiveBack(old);
+  return sp;
+}
+
+void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
+                    int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
+  if (!unit || !unit->code) return;
+  VMBuffer* buffer = unit->code;
+  if (!buffer->Prepare()) {
+    VM_Error("%s", buffer->PrepareError().c_str());
+    return;
+  }
+  if (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset)) {
+    VM_Error("Invalid code in %s: entry offset %d is not an instruction start", unit->name ? unit->name : "<unnamed>",
+             unit->entryOffset);
+    return;
+  }
+  if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
+  if (argc < 0 || !args) argc = 0;
+
+  SVMFrame frame{};
+  frame.self = self;
+  frame.other = other;
+  frame.stack = TakeBlock();
+  frame.stackSize = VM_STACK_SIZE;
+  frame.code = buffer->code;
+  frame.buffer = buffer;
+  frame.codeSize = buffer->size;
+  frame.lineTable = unit->lineTable;
+  frame.sourceText = unit->sourceText;
+  frame.name = unit->name;
+  frame.pc = unit->entryOffset;
+
+  // Entry arguments end 16 bytes below the top; the base record lies under them.
+  uint8_t* top = frame.stack + frame.stackSize;
+  // Arguments that would not leave room for the base record and a working
+  // stack are cut to what fits.
+  int32_t maxArgs = (VM_STACK_SIZE - 16 - static_cast<int32_t>(sizeof(SVMCallRecord)) - 2048) / 16;
+  if (argc > maxArgs) argc = maxArgs;
+  auto* entryArgs = reinterpret_cast<SValue*>(top - 16 - 16 * argc);
+  for (int32_t i = 0; i < argc; ++i) {
+    entryArgs[i].kind = VALUE_UNDEFINED;
+    SValue_Copy(entryArgs[i], args[i]);
+  }
+  frame.args = entryArgs;
+  frame.argc = argc;
+  SValue* savedArgs = VMArguments;
+  int32_t savedArgCount = VMArgumentCount;
+  VMArguments = entryArgs;
+  VMArgumentCount = argc;
+
+  auto* record = reinterpret_cast<SVMCallRecord*>(reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord));
+  std::memset(record, 0, sizeof *record);
+  record->baseOffset = -1;
+  frame.base = reinterpret_cast<uint8_t*>(record);
+
+  SVMFrame* previous = VMCurrentFrame;
+  if (previous) previous->newer = &frame;
+  frame.older = previous;
+  VMCurrentFrame = &frame;
+
+  frame.handlerTable = buffer->handlers;
+  frame.indexOf = buffer->indexOf;
+
+  if (locals) {
+    frame.locals = locals;
+    frame.localsShared = 1;
+  } else {
+    frame.locals = VM_CreateLocals(VARI_LocalCount);
+    frame.localsShared = 0;
+  }
+  if (Game_ObjectRuntime && frame.locals) {
+    VM_PushGCOwner(frame.locals);
+    SValue* cell = frame.locals->m_slots ? (frame.locals->m_slotCount > 0 ? &frame.locals->m_slots[0] : nullptr)
+                                         : frame.locals->GetOrAddMapValue(0);
+    if (cell) {
+      uint32_t k = SValue_Kind(*cell);
+      if (k == VALUE_STRING || k == VALUE_ARRAY) SValue_Free(*cell);
+      cell->pObj = argumentsObject;
+      cell->flags = 5;
+      cell->kind = VALUE_OBJECT;
+    }
+    VM_PopGCOwner();
+  }
+
+  VM_Run(&frame, result);
+
+  // Entry arguments still on the stack (a frame ended by an error, or a run
+  // whose code never took them) are released here.
+  entryArgs = frame.args;
+  for (int32_t i = 0; i < frame.argc; ++i) ReleaseValue(entryArgs[i]);
+
+  if (frame.older) frame.older->newer = nullptr;
+  VMCurrentFrame = frame.older;
+  VMArguments = savedArgs;
+  VMArgumentCount = savedArgCount;
+  if (frame.localsShared == 0 && frame.locals) {
+    CObjectBase::Free(frame.locals);
+    frame.locals = nullptr;
+  }
+  GiveBack(frame.stack);
+}
+
+void VM_Run(SVMFrame* frame, SValue* result) {
+  uint8_t* sp = frame->base;
+  int32_t savedArgCount = VMArgumentCount;
+  VMCurrentFrame = frame;
+  for (;;) {
+    int32_t index = frame->indexOf[frame->pc >> 2];
+    VMHandler handler = frame->handlerTable[index];
+    frame->handlerIndex = index + 1;
+    while (frame->pc < frame->codeSize) {
+      int32_t pc = frame->pc;
+      frame->instructionOffset = pc;
+      const auto* word = reinterpret_cast<const uint32_t*>(frame->code + pc);
+      frame->pc = pc + Instr_Length(*word);
+      sp = handler(*word, sp, word + 1, frame);
+      if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
+      handler = frame->handlerTable[frame->handlerIndex++];
+    }
+    if (frame->depth <= 0) break;
+    // A script level ran off its end: it yields the real 0.
+    sp = VM_ReturnFromScript(frame);
+    sp -= sizeof(SValue);
+    auto* zero = reinterpret_cast<SValue*>(sp);
+    zero->val = 0.0;
+    zero->flags = 0;
+    zero->kind = VALUE_REAL;
+  }
+  VMArgumentCount = savedArgCount;
+  if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
+}

@@ -1,38 +1,127 @@
-// The interpreter frame: one per entry into the bytecode run loop.
+// Interpreter frames, the pooled operand stack and the run loop.
+//
+// The operand stack is a byte stack growing downwards. Items take the stack
+// width of their type (8 double/int64/string pointer, 4 float/int32/bool,
+// 16 a variable value that owns its references); only the instruction's
+// type fields tell which width the top item has.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "interpreter/code_unit.h"
 
 class CObjectBase;
-class VMBuffer;
+class IConsole;
 
+// One per VM_ExecuteCode, on the native stack.
 struct SVMFrame {
   SVMFrame* newer;
   SVMFrame* older;
-  uint8_t* stack;
-  int32_t localsShared;
+  uint8_t* stack;          // operand stack memory; the top end is stack + stackSize
+  int32_t localsShared;    // 1: locals belong to someone else; 0: this frame frees them
   CObjectBase* locals;
   CObjectBase* self;
   CObjectBase* other;
   SValue* args;
   int32_t argc;
-  uint8_t* code;
-  uint8_t* base;
+  const uint8_t* code;
+  uint8_t* base;           // the running level's call record; its items lie below
   VMBuffer* buffer;
   const char* name;
-  const void* lineTable;
+  VMBuffer* lineTable;
   const char* sourceText;
   int32_t stackSize;
   int32_t pc;
   int32_t handlerIndex;
-  int32_t depth;
+  int32_t depth;           // script call records above the base record
   int32_t codeSize;
   int32_t instructionOffset;
-  void* handlerTable;
+  VMHandler* handlerTable;
   int32_t* indexOf;
 };
 
-// The innermost running frame, or null between runs.
+// 104 bytes on the operand stack, under the arguments of a script call.
+struct SVMCallRecord {
+  int32_t returnPc;
+  int32_t savedArgCount;
+  int32_t baseOffset;      // stack + stackSize - caller's base; -1 in a base record
+  int32_t instructionOffset;  // the caller's instruction, for call-stack lines
+  CObjectBase* self;
+  CObjectBase* other;
+  VMBuffer* buffer;
+  VMBuffer* lineTable;
+  const char* sourceText;
+  const char* name;
+  void* tryRecord;
+  int32_t localsShared;
+  int32_t pad1;
+  CObjectBase* locals;
+  // The caller's argument array as a distance from the stack's top end (so
+  // that it survives stack growth). In the last 16 bytes: a return value may
+  // overwrite it once read.
+  int32_t argsOffset;
+  int32_t pad3[3];
+};
+static_assert(sizeof(SVMCallRecord) == 104, "call record is 104 bytes");
+
+constexpr int32_t VM_STACK_SIZE = 16384;
+constexpr int32_t VM_STACK_CHUNK = 32768;
+
 extern SVMFrame* VMCurrentFrame;
+extern SValue* VMArguments;
+extern int32_t VMArgumentCount;
+
+// Runs a code unit. result may be null; locals null makes the frame create
+// its own; args holds argc values.
+void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
+                    int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject);
+void VM_Run(SVMFrame* frame, SValue* result);
+CObjectBase* VM_CreateLocals(int32_t count);
+
+// Points pc at a byte offset and resynchronises the handler index.
+inline void VM_Jump(SVMFrame* frame, int32_t pc) {
+  frame->pc = pc;
+  frame->handlerIndex = frame->indexOf ? frame->indexOf[pc >> 2] : 0;
+}
+// Ends the frame's code at once (errors while errors are ignored).
+inline void VM_EndFrame(SVMFrame* frame) {
+  frame->depth = 0;
+  VM_Jump(frame, frame->codeSize);
+}
+
+class CScript;
+// Switches the frame into a script: pushes a call record under the
+// arguments and makes the callee's code the frame's code. Returns the new
+// stack pointer (the record). A missing script is reported; a script
+// without code yields the real 0 in place of its arguments.
+uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* frame, CObjectBase* locals,
+                       CObjectBase* argumentsObject);
+
+// Switches the frame out of the running script level; returns the caller's
+// stack pointer above the popped record and arguments.
+uint8_t* VM_ReturnFromScript(SVMFrame* frame);
+
+// Grows the operand stack by 16 KB when sp is within 1024 bytes of its
+// start; moves sp, base, the entry arguments and VMArguments along.
+uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp);
+inline bool VM_StackLow(const SVMFrame* frame, const uint8_t* sp) { return sp - frame->stack < 1024; }
+
+// GC owner stack (object runtime only).
+void VM_PushGCOwner(CObjectBase* object);
+void VM_PopGCOwner();
+CObjectBase* VM_GCOwnerTop();
+
+// Source positions in a unit's debug line table (pairs of i32 code offset
+// and i32 source position).
+const int32_t* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset);
+int32_t VM_GetSourceLine(const int32_t* entry, const char* sourceText, char** name);
+const char* VM_GetSourceLineText(const int32_t* entry, const char* sourceText);
+
+// Operand-stack pool state (for tests and the debugger).
+struct SVMStackPoolStats {
+  int32_t chunks;
+  int32_t inUse;
+  int32_t free;
+};
+SVMStackPoolStats VM_StackPoolStats();

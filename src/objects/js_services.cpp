@@ -3,6 +3,7 @@
 #include "objects/js_services.h"
 
 #include "foundation/object.h"
+#include "interpreter/vm_error.h"
 
 namespace {
 TGetOwnHook NearestHook(CObjectBase* object) {
@@ -39,3 +40,10 @@ int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& funct
   if (!result) SValue_Clear(scratch);
   return 0;
 }
+
+CObjectBase* JS_CurrentScope = nullptr;
+
+void JS_CallGetter(CObjectBase*, SValue*, const SValue*) {}
+void JS_CallSetter(CObjectBase*, const SValue*, const SValue*) {}
+void JS_ThrowTypeError(const char* text) { VM_Error("%s", text); }
+void JS_ThrowReferenceError(const char* text) { VM_Error("%s", text); }

@@ -15,3 +15,14 @@ bool JS_IsCallable(const SValue& value);
 // Calls a function object with that self and arguments (result stored when
 // given): 0; 1 when the value is not a function object.
 int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& function, int32_t argc, SValue* args);
+
+// The innermost object of the scope chain (null when none); outer scopes
+// follow through each object's scope link.
+extern CObjectBase* JS_CurrentScope;
+// Runs an accessor's getter (leaves its value in result) or setter.
+void JS_CallGetter(CObjectBase* self, SValue* result, const SValue* accessor);
+void JS_CallSetter(CObjectBase* self, const SValue* value, const SValue* accessorCell);
+// Throws a script exception with the message. With no handler to reach
+// (until the runtime has try hooks) it is reported as a runtime error.
+void JS_ThrowTypeError(const char* text);
+void JS_ThrowReferenceError(const char* text);

@@ -8,11 +8,13 @@
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/object.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
 #include "interpreter/vm_error.h"
 #include "rendering/rendering_services.h"
 #include "runner/game_data.h"
+#include "runner/game_globals.h"
 #include "runner/game_header.h"
 #include "runner/run_globals.h"
 #include "world/world_services.h"
@@ -59,7 +61,7 @@ void PatchChain(uint32_t first, uint32_t count, int distanceBits, uint64_t& budg
       return;
     }
     --budget;
-    if (!view.Contains(position + 4, 4)) return;
+    if (position >= view.size || !view.Contains(position + 4, 4)) return;
     uint8_t* operand = GameFile.base + position + 4;
     uint32_t word = ReadWord(operand);
     int32_t distance = int32_t(word << (32 - distanceBits)) >> (32 - distanceBits);
@@ -299,6 +301,8 @@ int32_t TXTR_Load(uint32_t offset, uint32_t size) {
 }
 
 void Code_CreateGlobalObject() {
-  // The global object comes with the object base; until then the interpreter
-  // makes its own when it finds none.
+  if (GlobalObject) CObjectBase::Free(GlobalObject);
+  uint32_t slots = uint32_t(std::max(VARI_GlobalCount, VARI_InstanceCount));
+  GlobalObject = CObjectBase::Alloc(slots, VALUE_UNSET, true);
+  GlobalObject->m_pScopeLink = nullptr;
 }

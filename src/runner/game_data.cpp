@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/audio_services.h"
 #include "drawing/drawing_services.h"
@@ -39,6 +40,9 @@ const uint32_t* Tpag_Offsets = nullptr;
 
 namespace {
 
+// Aligned copies of the lists the passes record (chunk data need not be aligned).
+std::vector<uint32_t> g_StrgOffsets, g_CodeOffsets, g_GlobIndexes, g_TpagOffsets;
+
 std::string ChunkName(uint32_t id) {
   char letters[5] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF), char(id >> 24 & 0xFF), 0};
   for (int i = 0; i < 4; ++i) {
@@ -57,26 +61,25 @@ void LoadCannotContinue() {
   std::exit(1);
 }
 
-// A list {u32 count; count u32 values} at offset inside the chunk [chunkOffset, chunkOffset + chunkSize).
-bool ReadChunkList(const SChunk& chunk, const char* what, uint32_t& count, const uint32_t*& values) {
+// A list {u32 count; count u32 values} that must fit its chunk, copied into storage.
+bool ReadChunkList(const SChunk& chunk, const char* what, std::vector<uint32_t>& storage) {
   SWadView view = Wad_View();
-  count = 0;
-  values = nullptr;
+  storage.clear();
   uint32_t n;
   if (chunk.size < 4 || !view.ReadU32(chunk.offset, n) || uint64_t(n) * 4 > chunk.size - 4) {
     GameFile_Damaged("The %s list does not fit its chunk", what);
     return false;
   }
-  count = n;
-  values = reinterpret_cast<const uint32_t*>(chunk.data + 4);
+  storage.resize(n);
+  if (n) std::memcpy(storage.data(), chunk.data + 4, size_t(n) * 4);
   return true;
 }
 
 // STRG: every record {u32 length; bytes; NUL} must lie in the file.
 void RecordStrings(const SChunk& chunk) {
-  uint32_t count;
-  const uint32_t* offsets;
-  if (!ReadChunkList(chunk, "string", count, offsets)) return;
+  if (!ReadChunkList(chunk, "string", g_StrgOffsets)) return;
+  uint32_t count = uint32_t(g_StrgOffsets.size());
+  const uint32_t* offsets = g_StrgOffsets.data();
   SWadView view = Wad_View();
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = offsets[i], length;
@@ -91,9 +94,9 @@ void RecordStrings(const SChunk& chunk) {
 }
 
 void RecordCode(const SChunk& chunk) {
-  uint32_t count;
-  const uint32_t* offsets;
-  if (!ReadChunkList(chunk, "code", count, offsets)) return;
+  if (!ReadChunkList(chunk, "code", g_CodeOffsets)) return;
+  uint32_t count = uint32_t(g_CodeOffsets.size());
+  const uint32_t* offsets = g_CodeOffsets.data();
   if (!Code_CheckEntries(count, offsets)) return;
   Code_HasChunk = true;
   Code_EntryCount = count;
@@ -101,17 +104,15 @@ void RecordCode(const SChunk& chunk) {
 }
 
 void RecordGlobalInit(const SChunk& chunk) {
-  uint32_t count;
-  const uint32_t* values;
-  if (!ReadChunkList(chunk, "global initialisation", count, values)) return;
-  Glob_Count = count;
-  Glob_CodeIndexes = reinterpret_cast<const int32_t*>(values);
+  if (!ReadChunkList(chunk, "global initialisation", g_GlobIndexes)) return;
+  Glob_Count = uint32_t(g_GlobIndexes.size());
+  Glob_CodeIndexes = reinterpret_cast<const int32_t*>(g_GlobIndexes.data());
 }
 
 void RecordTexturePageEntries(const SChunk& chunk) {
-  uint32_t count;
-  const uint32_t* offsets;
-  if (!ReadChunkList(chunk, "texture page entry", count, offsets)) return;
+  if (!ReadChunkList(chunk, "texture page entry", g_TpagOffsets)) return;
+  uint32_t count = uint32_t(g_TpagOffsets.size());
+  const uint32_t* offsets = g_TpagOffsets.data();
   SWadView view = Wad_View();
   for (uint32_t i = 0; i < count; ++i) {
     if (offsets[i] != 0 && !view.Contains(offsets[i], 22)) {
@@ -269,6 +270,11 @@ void PreScanGameData(uint8_t* data, int32_t size) {
   GameFile.base = data;
   GameFile.end = data + size;
   GameFile.size = size;
+  Strg_Count = 0;
+  Strg_Offsets = nullptr;
+  Code_EntryCount = 0;
+  Code_EntryOffsets = nullptr;
+  Code_HasChunk = false;
   if (!ContainerUsable(data, size)) return;
   if (!Wad_CheckContainer(data, size, "in memory")) return;
   Wad_WalkChunks(data, uint32_t(size), [&](const SChunk& chunk) {
@@ -317,6 +323,10 @@ bool ProcessGameChunks(uint8_t* data, int32_t size) {
     Room_CreateDefaultCamera();
   }
   Code_CreateGlobalObject();
+  Glob_Count = 0;
+  Glob_CodeIndexes = nullptr;
+  Tpag_Count = 0;
+  Tpag_Offsets = nullptr;
 
   if (!data) return false;
   if (!ContainerUsable(data, size)) return true;

@@ -11,3 +11,4 @@ extern int32_t Game_FormatLevel;
 extern bool Game_ObjectRuntime;
 // The object holding the global variables (made by the chunk loader).
 extern CObjectBase* GlobalObject;
+

@@ -3,7 +3,6 @@
 void Game_Register() {}
 void Action_Register() {}
 void Layers_Register() {}
-void Game_End() {}
 void Path_Reset() {}
 void Path_Init() {}
 void Path_FreeAll() {}
@@ -13,11 +12,9 @@ void TimeLine_FreeAll() {}
 void TimeLine_Shutdown() {}
 bool TimeLine_Prepare() { return true; }
 int32_t TimeLine_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-void Object_Init() {}
 int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 bool Object_Prepare() { return true; }
 void Object_FreeEventLists() {}
-void Object_FreeAll() {}
 void Object_Finish() {}
 void Room_Init() {}
 int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
@@ -28,5 +25,4 @@ void Room_SetTileIdCounter(int32_t last) {}
 void Room_LoadOrder(const uint8_t* header, int32_t formatLevel) {}
 void Room_CreateDefaultCamera() {}
 void MPGrid_DeleteAll() {}
-void Instance_DeleteAll() {}
 void Event_FreeAll() {}

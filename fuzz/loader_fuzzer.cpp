@@ -1,0 +1,47 @@
+// libFuzzer target over the loader: a whole game data file through the
+// container check, the pre-scan, the chunk pass and the preparation.
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "host/dialogs.h"
+#include "runner/game_data.h"
+#include "runner/run_globals.h"
+
+namespace {
+
+bool Setup() {
+  MemoryManager::Init();
+  // Quiet consoles and dialogs; unresolved names end the game, not the process.
+  DebugConsole = ReleaseConsole;
+  ErrorConsole = ReleaseConsole;
+  Host_SetMessageHook([](const std::string&) {});
+  Run_HasExitGame = true;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = Setup();
+  (void)ready;
+  GameFile_LoadFailed = false;
+  if (!Wad_CheckContainer(data, int64_t(size), "fuzz input")) return 0;
+
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+  std::memcpy(copy, data, size);
+  GameFile.data = GameFile.base = copy;
+  GameFile.size = int32_t(size);
+  GameFile.end = copy + size;
+
+  PreScanGameData(GameFile.data, GameFile.size);
+  if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) PrepareGame();
+
+  FreeGameData();
+  Code_Function_Free();
+  Error_ResetState();
+  Run_PendingRoom = -1;
+  return 0;
+}

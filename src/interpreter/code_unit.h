@@ -1,0 +1,91 @@
+// Code units: the game's code entries and their prepared bytecode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/value.h"
+
+class CGameInstance;
+class CObjectBase;
+struct SVMFrame;
+
+// An instruction handler: (instruction word, stack pointer, pointer to the
+// word after the instruction, running frame) -> new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame);
+
+class VMBuffer {
+ public:
+  VMBuffer() = default;
+  VMBuffer(const VMBuffer&) = delete;
+  VMBuffer& operator=(const VMBuffer&) = delete;
+  virtual ~VMBuffer();
+
+  // Prepares once for threaded dispatch; checks the bytecode first. False
+  // (with PrepareError() set) when the code is malformed; nothing is run then.
+  bool Prepare();
+  bool IsPrepared() const { return handlers != nullptr; }
+  const std::string& PrepareError() const { return prepareError; }
+  // Whether a byte offset starts an instruction (the end counts); prepared buffers only.
+  bool IsInstructionStart(int32_t offset) const;
+
+  int32_t size = 0;           // bytes of bytecode
+  int32_t localsCount = 0;
+  int32_t argumentWord = 0;
+  const uint8_t* code = nullptr;
+  VMHandler* handlers = nullptr;  // one per instruction, then a null entry
+  int32_t* indexOf = nullptr;     // per 4-byte word: the instruction index there
+  bool ownsCode = false;          // code is a private copy, freed with the buffer
+  const char* name = nullptr;     // the owning unit's name, for messages
+
+ private:
+  std::string prepareError;
+};
+
+class CCodeUnit {
+ public:
+  CCodeUnit(int32_t index, bool flag);
+  CCodeUnit(const CCodeUnit&) = delete;
+  CCodeUnit& operator=(const CCodeUnit&) = delete;
+  virtual ~CCodeUnit();
+
+  CCodeUnit* next = nullptr;
+  int32_t kind = 1;
+  const char* source = nullptr;
+  VMBuffer* code = nullptr;
+  VMBuffer* lineTable = nullptr;
+  const char* sourceText = nullptr;
+  const char* name = nullptr;
+  int32_t index = -1;
+  uint8_t unlisted = 0;
+  int32_t entryOffset = 0;
+  int32_t localsCount = 0;
+  uint16_t argumentCount = 0;
+  uint16_t callFlags = 0;
+
+ private:
+  void ReadDebugData(int32_t entryIndex);
+};
+
+// callFlags bits.
+constexpr uint16_t CODE_FLAG_ARGUMENTS_OBJECT = 1;
+constexpr uint16_t CODE_FLAG_LOCALS_OUTLIVE = 2;
+constexpr uint16_t CODE_FLAG_NO_LOCALS = 4;
+
+// The global list of code units (newest first) and its count.
+extern CCodeUnit* Code_UnitList;
+extern int32_t Code_UnitCount;
+
+// The code-unit table of room and instance creation code.
+int32_t Code_AddCodeUnit(int32_t index, bool flag);
+CCodeUnit* Code_GetCodeUnit(int32_t slot);
+void Code_FreeCodeUnits();
+
+// Runs a unit for self and other; result keeps its content for a unit without code.
+void Code_Run(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag);
+bool Code_Execute(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag);
+bool Code_ExecuteScript(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag);
+
+// Prepares (and so checks) a unit's bytecode at load time. On malformed code
+// reports "Error on load\n..." as a fatal error and answers false.
+bool Code_PrepareUnit(CCodeUnit* unit);

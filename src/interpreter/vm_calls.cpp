@@ -1,0 +1,294 @@
+// Control flow: branches, calls of built-ins, scripts and extension
+// functions, the switch of the running frame into and out of a script,
+// returns and exits.
+//
+// Arguments lie on the stack as 16-byte values, argument 0 on top. After any
+// call they are gone and one result value takes the deepest argument's slot
+// (a new slot on top when there were none).
+#include <cstring>
+
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "foundation/object.h"
+#include "extensions/extension_services.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
+#include "interpreter/scripts.h"
+#include "runner/command_line.h"
+#include "runner/game_globals.h"
+
+namespace {
+
+SValue& ValueAt(uint8_t* p) { return *reinterpret_cast<SValue*>(p); }
+
+void SetReal(SValue& v, double d) {
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+}
+
+SValue Zero() {
+  SValue v;
+  SetReal(v, 0.0);
+  return v;
+}
+
+void ReleaseArguments(SValue* args, int32_t argc) {
+  for (int32_t i = 0; i < argc; ++i) {
+    if (SValue_NeedsRelease(args[i])) SValue_Free(args[i]);
+    args[i].v64 = 0;
+    args[i].flags = 0;
+    args[i].kind = VALUE_UNDEFINED;
+  }
+}
+
+// Releases the arguments and puts the result in the deepest argument's slot.
+uint8_t* PlaceResult(uint8_t* sp, int32_t argc, const SValue& result) {
+  ReleaseArguments(reinterpret_cast<SValue*>(sp), argc);
+  uint8_t* slot = argc > 0 ? sp + (argc - 1) * 16 : sp - 16;
+  std::memcpy(slot, &result, sizeof result);
+  return slot;
+}
+
+uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) {
+  SBuiltinEntry* entry = &Code_Function_Table[index];
+  SValue result;
+  SetReal(result, 0.0);
+  SBuiltinEntry* saved = VMCurrentBuiltin;
+  VMCurrentBuiltin = entry;
+  VM_PushGCOwner(nullptr);
+  entry->handler(result, reinterpret_cast<CGameInstance*>(frame->self), reinterpret_cast<CGameInstance*>(frame->other),
+                 argc, reinterpret_cast<SValue*>(sp));
+  VM_PopGCOwner();
+  VMCurrentBuiltin = saved;
+  VMCurrentFrame = frame;
+  Arg_ReleaseScratch();
+  return PlaceResult(sp, argc, result);
+}
+
+uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
+  SValue result;
+  SetReal(result, 0.0);
+  Extension_Call(id, argc, reinterpret_cast<SValue*>(sp), &result);
+  VMCurrentFrame = frame;
+  return PlaceResult(sp, argc, result);
+}
+
+uint8_t* CallScriptIndex(SVMFrame* frame, uint8_t* sp, int32_t scriptIndex, int32_t argc) {
+  return VM_CallScript(Script_Data(scriptIndex), argc, reinterpret_cast<SValue*>(sp), frame, nullptr, nullptr);
+}
+
+}  // namespace
+
+VM_HANDLER(DoB) {
+  VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+  return sp;
+}
+
+VM_HANDLER(DoBT) {
+  int32_t condition;
+  std::memcpy(&condition, sp, 4);
+  if (condition != 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+  return sp + 4;
+}
+
+VM_HANDLER(DoBF) {
+  int32_t condition;
+  std::memcpy(&condition, sp, 4);
+  if (condition == 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+  return sp + 4;
+}
+
+VM_HANDLER(DoCallBuiltin) {
+  return CallBuiltin(frame, sp, static_cast<int32_t>(*operand), static_cast<int32_t>(Instr_Low16(word)));
+}
+
+VM_HANDLER(DoCallScript) {
+  return CallScriptIndex(frame, sp, static_cast<int32_t>(*operand) - FUNCTION_SCRIPT_BASE,
+                         static_cast<int32_t>(Instr_Low16(word)));
+}
+
+VM_HANDLER(DoCall) {
+  int32_t argc = static_cast<int32_t>(Instr_Low16(word));
+  if (Instr_Type1(word) != TYPE_INT32) {
+    VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  int32_t m = static_cast<int32_t>(*operand);
+  if (m >= FUNCTION_SCRIPT_BASE && m <= FUNCTION_EXTENSION_BASE) {
+    if (m != FUNCTION_SCRIPT_EXECUTE) return CallScriptIndex(frame, sp, m - FUNCTION_SCRIPT_BASE, argc);
+    if (argc < 1) {
+      VM_ErrorInFrame(frame, "call to non-existent script\n");
+      return PlaceResult(sp, 0, Zero());
+    }
+    // script_execute: argument 0 names the script; its slot joins the call record.
+    int32_t scriptIndex = Arg_GetInt32(reinterpret_cast<SValue*>(sp), 0);
+    ReleaseArguments(reinterpret_cast<SValue*>(sp), 1);
+    return CallScriptIndex(frame, sp + 16, scriptIndex, argc - 1);
+  }
+  if (m > FUNCTION_EXTENSION_BASE) return CallExtension(frame, sp, m - FUNCTION_EXTENSION_BASE, argc);
+  if (m < 0 || m >= Code_Function_Count) {
+    VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  return CallBuiltin(frame, sp, m, argc);
+}
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* frame, CObjectBase* locals,
+                       CObjectBase* argumentsObject) {
+  auto* sp = reinterpret_cast<uint8_t*>(args);
+  CCodeUnit* unit = script ? script->codeUnit : nullptr;
+  if (!script) {
+    VM_ErrorInFrame(frame, "call to non-existent script\n");
+    return PlaceResult(sp, argc, Zero());
+  }
+  if (!unit || !unit->code || unit->code->size <= 0) {
+    return PlaceResult(sp, argc, Zero());
+  }
+  VMBuffer* buffer = unit->code;
+  if (!buffer->Prepare()) {
+    VM_ErrorInFrame(frame, "%s", buffer->PrepareError().c_str());
+    return PlaceResult(sp, argc, Zero());
+  }
+  if (!buffer->IsInstructionStart(unit->entryOffset)) {
+    VM_ErrorInFrame(frame, "Invalid code in %s: entry offset %d is not an instruction start",
+                    unit->name ? unit->name : "<unnamed>", unit->entryOffset);
+    return PlaceResult(sp, argc, Zero());
+  }
+  if (Run_TraceScripts) DebugConsole->Output("script call = %s\n", script->name);
+
+  // The caller's arguments as a distance from the top end survive growth.
+  int32_t callerArgsOffset =
+      VMArguments ? static_cast<int32_t>(frame->stack + frame->stackSize - reinterpret_cast<uint8_t*>(VMArguments))
+                  : -1;
+  VMArguments = args;
+  // Room for the record and a working stack below the arguments.
+  while (sp - static_cast<int32_t>(sizeof(SVMCallRecord)) - frame->stack < 1024) sp = VM_GrowStack(frame, sp);
+  args = reinterpret_cast<SValue*>(sp);
+  VMArguments = args;
+  uint8_t* top = frame->stack + frame->stackSize;
+
+  auto* record = reinterpret_cast<SVMCallRecord*>(sp - sizeof(SVMCallRecord));
+  std::memset(record, 0, sizeof *record);
+  record->returnPc = frame->pc;
+  record->savedArgCount = VMArgumentCount;
+  record->baseOffset = frame->base ? static_cast<int32_t>(top - frame->base) : -1;
+  record->instructionOffset = frame->instructionOffset;
+  record->self = frame->self;
+  record->other = frame->other;
+  record->buffer = frame->buffer;
+  record->lineTable = frame->lineTable;
+  record->sourceText = frame->sourceText;
+  record->name = frame->name;
+  record->tryRecord = nullptr;
+  record->localsShared = frame->localsShared;
+  record->locals = frame->locals;
+  record->argsOffset = callerArgsOffset;
+
+  frame->pc = unit->entryOffset;
+  frame->buffer = buffer;
+  frame->code = buffer->code;
+  frame->codeSize = buffer->size;
+  frame->lineTable = unit->lineTable;
+  frame->sourceText = unit->sourceText;
+  frame->name = unit->name;
+  frame->base = reinterpret_cast<uint8_t*>(record);
+  frame->handlerTable = buffer->handlers;
+  frame->indexOf = buffer->indexOf;
+  frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
+  VMArgumentCount = argc;
+
+  if (unit->callFlags & CODE_FLAG_NO_LOCALS) {
+    frame->locals = nullptr;
+    frame->localsShared = 1;
+  } else if (locals) {
+    frame->locals = locals;
+    frame->localsShared = 1;
+    if (Game_ObjectRuntime) {
+      VM_PushGCOwner(locals);
+      if (SValue* cell = locals->m_slots ? (locals->m_slotCount > 0 ? &locals->m_slots[0] : nullptr)
+                                         : locals->GetOrAddMapValue(0)) {
+        cell->pObj = argumentsObject;
+        cell->flags = 5;
+        cell->kind = VALUE_OBJECT;
+      }
+      VM_PopGCOwner();
+    }
+  } else {
+    frame->locals = VM_CreateLocals(unit->localsCount);
+    frame->localsShared = 0;
+  }
+  ++frame->depth;
+  return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
+  auto* record = reinterpret_cast<SVMCallRecord*>(frame->base);
+  --frame->depth;
+  if (!record->buffer) return frame->base + sizeof(SVMCallRecord);
+  uint8_t* top = frame->stack + frame->stackSize;
+  frame->self = record->self;
+  frame->other = record->other;
+  frame->pc = record->returnPc;
+  frame->buffer = record->buffer;
+  frame->lineTable = record->lineTable;
+  frame->sourceText = record->sourceText;
+  frame->name = record->name;
+  frame->base = record->baseOffset == -1 ? nullptr : top - record->baseOffset;
+  frame->code = frame->buffer->code;
+  frame->codeSize = frame->buffer->size;
+  if (frame->localsShared == 0 && frame->locals) CObjectBase::Free(frame->locals);
+  frame->locals = record->locals;
+  frame->localsShared = record->localsShared;
+  frame->handlerTable = frame->buffer->handlers;
+  frame->indexOf = frame->buffer->indexOf;
+  frame->handlerIndex = frame->indexOf[frame->pc >> 2];
+  if (record->tryRecord) MemoryManager::Free(record->tryRecord);
+  int32_t argc = VMArgumentCount;
+  SValue* args = VMArguments;
+  ReleaseArguments(args, argc);
+  VMArguments = record->argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - record->argsOffset);
+  VMArgumentCount = record->savedArgCount;
+  return reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) + 16 * argc;
+}
+
+VM_HANDLER(DoRet) {
+  uint32_t type = Instr_TypeByte(word);
+  int32_t width = 0;
+  switch (type) {
+    case TYPE_DOUBLE: case TYPE_INT64: case TYPE_STRING: width = 8; break;
+    case TYPE_FLOAT: case TYPE_INT32: case TYPE_BOOL: width = 4; break;
+    case TYPE_VARIABLE: width = 16; break;
+    case TYPE_INT16:
+      sp -= 16;
+      ValueAt(sp).v64 = 0;
+      ValueAt(sp).flags = 0;
+      ValueAt(sp).kind = VALUE_UNDEFINED;
+      width = 16;
+      break;
+    default: width = 0; break;
+  }
+  if (frame->depth <= 0) {
+    VM_Jump(frame, frame->codeSize);
+    return sp;
+  }
+  uint8_t value[16] = {};
+  std::memcpy(value, sp, static_cast<size_t>(width));
+  uint8_t* above = VM_ReturnFromScript(frame);
+  uint8_t* slot = above - 16;
+  std::memcpy(slot, value, static_cast<size_t>(width));
+  return slot;
+}
+
+VM_HANDLER(DoExit) {
+  if (frame->depth <= 0) {
+    VM_Jump(frame, frame->codeSize);
+    return sp;
+  }
+  sp = VM_ReturnFromScript(frame) - 16;
+  SetReal(ValueAt(sp), 0.0);
+  return sp;
+}

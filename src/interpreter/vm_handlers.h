@@ -1,0 +1,38 @@
+// The instruction handlers and the opcode table that preparation resolves.
+#pragma once
+
+#include "interpreter/code_unit.h"
+#include "interpreter/vm_instruction.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame)
+
+// Variable access (vm_variables.cpp).
+VM_HANDLER(Push);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushI);
+VM_HANDLER(Pop);
+VM_HANDLER(DoPopToLocal);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoDup);
+
+// Control flow (vm_calls.cpp).
+VM_HANDLER(DoB);
+VM_HANDLER(DoBT);
+VM_HANDLER(DoBF);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallBuiltin);
+VM_HANDLER(DoCallScript);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+
+// Breakpoints: reached through DoPopNull for break words.
+VM_HANDLER(DoBreak);
+
+// Opcode -> handler. A null entry is an instruction this build cannot run;
+// preparation refuses code that uses it.
+extern VMHandler VM_OpcodeTable[OP_COUNT];
+// Fast forms chosen by preparation (null until available).
+extern VMHandler VM_FastPopToLocal;
+extern VMHandler VM_FastConvIntToVar;

@@ -1,0 +1,247 @@
+// Preparation of bytecode for threaded dispatch: one handler per
+// instruction and a map from word offset to instruction index. The pass
+// checks the code first, so the run loop and the handlers may trust it:
+// every instruction and operand lies inside the unit, every branch and
+// with-block target is an instruction start (or the end), every variable id
+// names a built-in or a slot below its table, every built-in call and
+// string push indexes an existing entry.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/builtins.h"
+#include "foundation/memory.h"
+#include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/vm_handlers.h"
+#include "runner/code_chunks.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
+
+int32_t VM_OperandSize(int32_t type) {
+  switch (type) {
+    case -1: return 0;
+    case TYPE_DOUBLE: case TYPE_INT64: return 8;
+    case TYPE_FLOAT: case TYPE_INT32: case TYPE_BOOL: case TYPE_VARIABLE: case TYPE_STRING: return 4;
+    default: return 0;
+  }
+}
+
+namespace {
+
+uint32_t WordAt(const uint8_t* code, int32_t offset) {
+  uint32_t w;
+  std::memcpy(&w, code + offset, 4);
+  return w;
+}
+
+// Slot-table sizes that variable ids are checked against.
+struct SSlotLimits {
+  int32_t builtins;
+  int32_t globals;
+  int32_t instances;
+  int32_t locals;
+};
+
+SSlotLimits CurrentLimits(const VMBuffer& buffer) {
+  SSlotLimits limits{};
+  limits.builtins = Variable_BuiltIn_Count();
+  if (Game_FormatLevel > 14 || Code_Variable_FlatCount == 0) {
+    limits.instances = Code_Variable_InstanceNames.capacity;
+    limits.globals = Code_Variable_GlobalNames.capacity > limits.instances ? Code_Variable_GlobalNames.capacity
+                                                                           : limits.instances;
+  } else {
+    limits.instances = limits.globals = Code_Variable_FlatCount;
+  }
+  limits.locals = VARI_LocalCount > buffer.localsCount ? VARI_LocalCount : buffer.localsCount;
+  return limits;
+}
+
+class Checker {
+ public:
+  Checker(const VMBuffer& buffer, std::string& error) : b_(buffer), error_(error), limits_(CurrentLimits(buffer)) {}
+
+  bool Fail(int32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    char detail[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(detail, sizeof detail, format, args);
+    va_end(args);
+    char text[512];
+    std::snprintf(text, sizeof text, "Invalid code in %s at offset %d: %s", b_.name ? b_.name : "<unnamed>", offset,
+                  detail);
+    error_ = text;
+    return false;
+  }
+
+  // First walk: instruction starts and lengths, operands inside the unit.
+  bool Walk(std::vector<int32_t>& starts) {
+    if (b_.size < 0 || b_.size % 4 != 0) return Fail(0, "code size %d is not a whole number of words", b_.size);
+    if (b_.size > 0 && !b_.code) return Fail(0, "no code");
+    for (int32_t off = 0; off < b_.size;) {
+      uint32_t w = WordAt(b_.code, off);
+      int32_t len = Instr_Length(w);
+      if (off + len > b_.size) return Fail(off, "operand runs past the end of the code");
+      starts.push_back(off);
+      off += len;
+    }
+    return true;
+  }
+
+  bool IsStart(const int32_t* indexOf, int32_t target) const {
+    if (target < 0 || target > b_.size || (target & 3) != 0) return false;
+    return target == 0 || target == b_.size || indexOf[target >> 2] != 0;
+  }
+
+  bool CheckTarget(const int32_t* indexOf, int32_t off, uint32_t w, const char* what) {
+    int64_t target = static_cast<int64_t>(off) + 4 * static_cast<int64_t>(Instr_BranchOffset(w));
+    if (target < 0 || target > b_.size || !IsStart(indexOf, static_cast<int32_t>(target)))
+      return Fail(off, "%s target %lld is not an instruction start", what, static_cast<long long>(target));
+    return true;
+  }
+
+  bool CheckVariable(int32_t off, uint32_t w, uint32_t varWord, int32_t selector, bool selectorKnown) {
+    int32_t id = VarWord_Id(varWord);
+    if (selectorKnown && selector <= SEL_OBJECT_VALUE && selector >= SEL_UNSET) return true;
+    if (id < VARIABLE_BUILTIN_LIMIT) {
+      if (id >= limits_.builtins) return Fail(off, "built-in variable %d does not exist", id);
+      return true;
+    }
+    if (id < VARIABLE_SLOT_BASE) return Fail(off, "variable id %d names no variable", id);
+    if (Game_ObjectRuntime) return true;  // objects may keep variables in property maps
+    int32_t slot = id - VARIABLE_SLOT_BASE;
+    int32_t limit = limits_.instances;
+    const char* table = "instance";
+    if (selectorKnown && selector == SEL_GLOBAL) {
+      limit = limits_.globals;
+      table = "global";
+    } else if (selectorKnown && selector == SEL_LOCAL) {
+      limit = limits_.locals;
+      table = "local";
+    }
+    if (slot >= limit) return Fail(off, "variable slot %d is beyond the %s table (%d)", slot, table, limit);
+    return true;
+  }
+
+  bool Supported(int32_t off, uint32_t op) {
+    if (!VM_OpcodeTable[op]) return Fail(off, "opcode %u is not supported", op);
+    return true;
+  }
+
+  bool CheckInstruction(const int32_t* indexOf, int32_t off, uint32_t w) {
+    if (Instr_IsBreak(w)) return true;
+    uint32_t op = Instr_Opcode(w);
+    if (op != OP_PUSHENV && op != OP_POPENV && !Supported(off, op)) return false;
+    uint32_t t1 = Instr_Type1(w);
+    bool hasOperand = Instr_HasOperand(w);
+    uint32_t operand = hasOperand && Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
+    switch (op) {
+      case OP_PUSH:
+        switch (t1) {
+          case TYPE_DOUBLE: case TYPE_FLOAT: case TYPE_INT32: case TYPE_INT64: case TYPE_BOOL:
+          case TYPE_STRING: case TYPE_WATCHSTRING: case TYPE_VARIABLE:
+            if (!hasOperand) return Fail(off, "push of type %u has no operand", t1);
+            break;
+          case TYPE_INT16: break;
+          default: return Fail(off, "push of type %u", t1);
+        }
+        if (t1 == TYPE_STRING && operand >= Strg_Count)
+          return Fail(off, "string %u does not exist", operand);
+        if (t1 == TYPE_VARIABLE)
+          return CheckVariable(off, w, operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
+                               VarWord_SelectorImmediate(operand));
+        return true;
+      case OP_PUSHLOCAL:
+      case OP_PUSHGLOBAL:
+        if (!hasOperand || t1 != TYPE_VARIABLE) return Fail(off, "variable push without a variable operand");
+        return CheckVariable(off, w, operand, op == OP_PUSHLOCAL ? SEL_LOCAL : SEL_GLOBAL, true);
+      case OP_PUSHBUILTIN:
+        if (!hasOperand || t1 != TYPE_VARIABLE) return Fail(off, "variable push without a variable operand");
+        return true;  // the handler reports ids beyond the table itself
+      case OP_POP:
+        if (t1 == TYPE_VARIABLE || t1 == TYPE_INT32) {
+          if (!hasOperand) return Fail(off, "store without a variable operand");
+          return CheckVariable(off, w, operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
+                               VarWord_SelectorImmediate(operand));
+        }
+        return true;
+      case OP_B:
+      case OP_BT:
+      case OP_BF:
+        return CheckTarget(indexOf, off, w, "branch");
+      case OP_PUSHENV:
+        return CheckTarget(indexOf, off, w, "with-block end") && Supported(off, op);
+      case OP_POPENV:
+        if (Instr_TypeByte(w) == 0xF0) return Supported(off, op);
+        return CheckTarget(indexOf, off, w, "with-block start") && Supported(off, op);
+      case OP_CALL:
+        if (t1 == TYPE_INT32) {
+          if (!hasOperand) return Fail(off, "call without a function operand");
+          int32_t m = static_cast<int32_t>(operand);
+          if (m < FUNCTION_SCRIPT_BASE && (m < 0 || m >= Code_Function_Count))
+            return Fail(off, "built-in function %d does not exist", m);
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+
+ private:
+  const VMBuffer& b_;
+  std::string& error_;
+  SSlotLimits limits_;
+};
+
+VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
+  uint32_t op = Instr_Opcode(w);
+  if (op == OP_POP && Instr_HasOperand(w) && (w & 0xFFFFFF) == 0x55FFF9 && VM_FastPopToLocal)
+    return VM_FastPopToLocal;
+  if (op == OP_CONV && (w & 0xFF0F00) == 0x520000 && VM_FastConvIntToVar) return VM_FastConvIntToVar;
+  if (op == OP_CALL && Instr_Type1(w) == TYPE_INT32) {
+    int32_t m = static_cast<int32_t>(operand);
+    if (m >= FUNCTION_SCRIPT_BASE && m <= FUNCTION_EXTENSION_BASE && m != FUNCTION_SCRIPT_EXECUTE)
+      return DoCallScript;
+    if (m >= FUNCTION_SCRIPT_BASE) return DoCall;
+    return DoCallBuiltin;
+  }
+  return VM_OpcodeTable[op];
+}
+
+}  // namespace
+
+bool VMBuffer::Prepare() {
+  if (handlers) return true;
+  prepareError.clear();
+  Checker checker(*this, prepareError);
+  std::vector<int32_t> starts;
+  if (!checker.Walk(starts)) return false;
+  int32_t count = static_cast<int32_t>(starts.size());
+  auto* index = static_cast<int32_t*>(
+      MemoryManager::Alloc(uint64_t(size / 4 + 1) * sizeof(int32_t), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < count; ++i) index[starts[i] >> 2] = i;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!checker.CheckInstruction(index, starts[i], WordAt(code, starts[i]))) {
+      MemoryManager::Free(index);
+      return false;
+    }
+  }
+  auto* table = static_cast<VMHandler*>(
+      MemoryManager::Alloc(uint64_t(count + 1) * sizeof(VMHandler), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t w = WordAt(code, starts[i]);
+    uint32_t operand = Instr_Length(w) >= 8 ? WordAt(code, starts[i] + 4) : 0;
+    table[i] = ChooseHandler(w, operand);
+  }
+  indexOf = index;
+  handlers = table;
+  return true;
+}
+
+bool VMBuffer::IsInstructionStart(int32_t offset) const {
+  if (!indexOf || offset < 0 || offset > size || (offset & 3) != 0) return false;
+  return offset == 0 || offset == size || indexOf[offset >> 2] != 0;
+}

@@ -1,0 +1,726 @@
+// Instructions that move values between the operand stack and variables:
+// Push, the direct pushes, Pop (stores, deletes, declarations, rotation),
+// its fast local form, DoPopNull and DoDup.
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/object.h"
+#include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
+#include "network/debug_watch.h"
+#include "objects/js_services.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+
+bool VMBadRefsIgnore = false;
+
+namespace {
+
+constexpr uint32_t FLAG_CONFIGURABLE = 2;
+
+template <typename T>
+T Read(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <typename T>
+void Write(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+SValue& ValueAt(uint8_t* p) { return *reinterpret_cast<SValue*>(p); }
+
+void SetUnset(SValue& v) {
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNSET;
+}
+void SetUndefined(SValue& v) {
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNDEFINED;
+}
+void ReleaseToUndefined(SValue& v) {
+  if (SValue_NeedsRelease(v)) SValue_Free(v);
+  SetUndefined(v);
+}
+
+CGameInstance* AsInstance(CObjectBase* object) {
+  return object && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CGameInstance*>(object) : nullptr;
+}
+
+// The decoded operands of a variable access.
+struct SVarAccess {
+  int32_t id;
+  int32_t index;
+  int32_t selector;
+  uint32_t varWord;
+};
+
+// Pops the array index and the selector as the variable word says.
+uint8_t* DecodeAccess(uint32_t word, uint8_t* sp, const uint32_t* operand, SVarAccess& a) {
+  a.varWord = Instr_HasOperand(word) ? *operand : VARWORD_NO_INDEX | VARWORD_SELECTOR_IMMEDIATE | VARWORD_ID_MASK;
+  a.id = Instr_HasOperand(word) ? VarWord_Id(a.varWord) : -1;
+  a.index = ARRAY_NO_INDEX;
+  if (VarWord_HasIndex(a.varWord)) {
+    a.index = Read<int32_t>(sp);
+    sp += 4;
+  }
+  if (VarWord_SelectorImmediate(a.varWord)) {
+    a.selector = Instr_Imm16(word);
+  } else {
+    a.selector = Read<int32_t>(sp);
+    sp += 4;
+  }
+  if (VarWord_SelectorIsId(a.varWord)) a.selector += 100000;
+  return sp;
+}
+
+const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
+  return Code_Variable_GetNameById(frame->name, selector, id);
+}
+
+// "%s" of the target in messages: for self its instance id.
+const char* TargetText(SVMFrame* frame, int32_t selector, char* buffer, size_t size) {
+  if (selector == SEL_SELF) {
+    CGameInstance* self = AsInstance(frame->self);
+    if (!self) return "<unknown_object>";
+    std::snprintf(buffer, size, "%d", self->m_id);
+    return buffer;
+  }
+  return Variable_GetTargetName(selector);
+}
+
+int32_t SelfIdOr(SVMFrame* frame, int32_t selector) {
+  if (selector != SEL_SELF) return selector;
+  CGameInstance* self = AsInstance(frame->self);
+  return self ? self->m_id : selector;
+}
+
+// The argument an argument access names: depth 0 reads the running level's
+// arguments (an index beyond the count names none); a deeper scope goes out
+// along the locals' scope links to the "Arguments" object of that call.
+SValue* ArgumentCell(SVMFrame* frame, int32_t id, bool* scopeMissing) {
+  int32_t index = id & 0xFF;
+  int32_t depth = (id >> 8) & 0xFF;
+  if (scopeMissing) *scopeMissing = false;
+  if (depth == 0) return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+  CObjectBase* scope = frame->locals;
+  for (int32_t d = 0; d < depth && scope; ++d) scope = scope->m_pScopeLink;
+  if (!scope) {
+    if (scopeMissing) *scopeMissing = true;
+    return nullptr;
+  }
+  SValue* argumentsCell = Variable_Cell(scope, 0);
+  if (!argumentsCell || SValue_Kind(*argumentsCell) != VALUE_OBJECT || !argumentsCell->pObj) return nullptr;
+  SValue* valuesCell = Variable_Cell(argumentsCell->pObj, 1);
+  if (!valuesCell || SValue_Kind(*valuesCell) != VALUE_OBJECT || !valuesCell->pObj) return nullptr;
+  return Variable_Cell(valuesCell->pObj, index);
+}
+
+// Reads through the enclosing scopes: the locals, then each scope link.
+bool ReadEnclosing(SVMFrame* frame, int32_t slot, int32_t index, SValue* result) {
+  bool ok = false;
+  for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
+    if (o->m_slotCount <= static_cast<uint32_t>(slot)) continue;
+    SValue* cell = Variable_Cell(o, slot);
+    if (!cell) continue;
+    ok = SValue_GetElement(*result, *cell, index);
+    if (SValue_Kind(*result) != VALUE_UNSET) return ok;
+  }
+  return ok;
+}
+
+bool ReadLocal(SVMFrame* frame, int32_t slot, int32_t index, SValue* result) {
+  SValue* cell = Variable_Cell(frame->locals, slot);
+  if (!cell) return false;
+  return SValue_GetElement(*result, *cell, index);
+}
+
+// Member reads of the object runtime (selectors -9 and -10): arrays by
+// index, objects through their cells and prototypes.
+SValue* FindMemberCell(CObjectBase* object, int32_t slot) {
+  for (CObjectBase* o = object; o; o = o->m_pPrototype) {
+    SValue* cell = Variable_Cell(o, slot);
+    if (cell && SValue_Kind(*cell) != VALUE_UNSET) return cell;
+  }
+  return nullptr;
+}
+
+uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
+  char text[256];
+  if (a.selector == SEL_MEMBER) {
+    SValue x = ValueAt(sp);
+    SValue& slot = ValueAt(sp + 16);  // the key's slot becomes the result
+    SValue key = slot;
+    uint32_t kind = SValue_Kind(x);
+    SetUnset(slot);
+    if (kind == VALUE_ARRAY) {
+      SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
+      SValue_Free(x);
+    } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
+      if (!VMBadRefsIgnore) {
+        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                      VarName(frame, a.selector, a.id), a.id, a.index);
+        if (kind == VALUE_UNDEFINED) JS_ThrowTypeError(text);
+        else JS_ThrowReferenceError(text);
+      }
+      SetUndefined(slot);
+    } else {
+      if (SValue_NeedsRelease(x)) SValue_Free(x);
+      SetUndefined(slot);
+    }
+    if (SValue_NeedsRelease(key)) SValue_Free(key);
+    if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+    return sp + 16;
+  }
+  // -9: the object value's own slot becomes the result slot.
+  SValue& slot = ValueAt(sp);
+  SValue x = slot;
+  uint32_t kind = SValue_Kind(x);
+  SetUnset(slot);
+  if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
+    if (SValue* cell = FindMemberCell(x.pObj, a.id - VARIABLE_SLOT_BASE)) {
+      if (SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR)
+        JS_CallGetter(x.pObj, &slot, cell);
+      else
+        SValue_GetElement(slot, *cell, a.index);
+    }
+  } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
+    if (!VMBadRefsIgnore) {
+      std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                    VarName(frame, a.selector, a.id), a.id, a.index);
+      if (kind == VALUE_UNDEFINED) JS_ThrowTypeError(text);
+      else JS_ThrowReferenceError(text);
+    }
+  } else if (SValue_NeedsRelease(x)) {
+    SValue_Free(x);
+  }
+  if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+  return sp;
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SVarAccess a;
+  sp = DecodeAccess(word, sp, operand, a);
+  if (a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) {
+    VM_PushGCOwner(nullptr);
+    sp = PushMember(frame, sp, a);
+    VM_PopGCOwner();
+    return sp;
+  }
+  VM_PushGCOwner(nullptr);
+  sp -= 16;
+  SValue* result = &ValueAt(sp);
+  SetUnset(*result);
+  Variable_TargetMissing = false;
+  bool ok = false;
+  switch (a.selector) {
+    case SEL_SELF: ok = Variable_GetValueOn(frame->self, a.id, a.index, result); break;
+    case SEL_OTHER: ok = Variable_GetValueOn(frame->other, a.id, a.index, result); break;
+    case SEL_ALL: ok = Variable_GetOnTarget(SEL_ALL, a.id, a.index, result); break;
+    case SEL_NOONE: ok = false; break;
+    case SEL_GLOBAL: ok = Variable_Global_Get(a.id, a.index, result); break;
+    case SEL_GLOBAL_OR_SELF:
+      ok = Variable_Global_IsSet(a.id) ? Variable_Global_Get(a.id, a.index, result)
+                                       : Variable_GetValueOn(frame->self, a.id, a.index, result);
+      break;
+    case SEL_LOCAL: ok = ReadLocal(frame, a.id - VARIABLE_SLOT_BASE, a.index, result); break;
+    case SEL_LOCAL_OR_SELF:
+      ok = frame->locals && ReadLocal(frame, a.id - VARIABLE_SLOT_BASE, a.index, result);
+      if (!ok) {
+        SetUnset(*result);
+        ok = Variable_GetValueOn(frame->self, a.id, a.index, result);
+      }
+      break;
+    case SEL_SCOPE_CHAIN: ok = Variable_ScopeChain_Get(a.id, a.index, result); break;
+    case SEL_ENCLOSING: ok = ReadEnclosing(frame, a.id - VARIABLE_SLOT_BASE, a.index, result); break;
+    case SEL_ARGUMENT: {
+      SValue* cell = ArgumentCell(frame, a.id, nullptr);
+      ok = cell && SValue_GetElement(*result, *cell, a.index);
+      break;
+    }
+    case SEL_UNSET: ok = false; break;
+    default:
+      ok = Variable_GetOnTarget(a.selector, a.id, a.index, result);
+      if (!ok && a.selector >= 0 && !ArrayRangeError.raised && Variable_TargetMissing) {
+        VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
+                        Object_GetName(a.selector));
+        VM_PopGCOwner();
+        return sp;
+      }
+      break;
+  }
+  char idText[24];
+  if (SValue_Kind(*result) == VALUE_UNSET && !Game_ObjectRuntime) {
+    VM_ErrorInFrame(frame, "Variable %s.%s(%d, %d) not set before reading it.",
+                    TargetText(frame, a.selector, idText, sizeof idText), VarName(frame, a.selector, a.id), a.id,
+                    a.index);
+  } else if (!ok) {
+    if (ArrayRangeError.raised) {
+      VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                      ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount,
+                      ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
+    } else if (Variable_TargetMissing) {
+      VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
+                      Object_GetName(a.selector));
+    } else {
+      VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SelfIdOr(frame, a.selector),
+                      VarName(frame, a.selector, a.id), a.id, a.index);
+    }
+  }
+  VM_PopGCOwner();
+  return sp;
+}
+
+// Stores a value through a selector; false makes Pop report the failure.
+bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
+  const int32_t slot = a.id - VARIABLE_SLOT_BASE;
+  switch (a.selector) {
+    case SEL_SELF: return Variable_SetValueOn(frame->self, a.id, a.index, &value);
+    case SEL_OTHER: return Variable_SetValueOn(frame->other, a.id, a.index, &value);
+    case SEL_GLOBAL: Variable_Global_Set(a.id, a.index, &value); return true;
+    case SEL_GLOBAL_OR_SELF:
+    case SEL_LOCAL_OR_SELF:
+      if (Variable_Global_IsSet(a.id)) {
+        Variable_Global_Set(a.id, a.index, &value);
+        return true;
+      }
+      return Variable_SetValueOn(frame->self, a.id, a.index, &value);
+    case SEL_LOCAL:
+      if (SValue* cell = Variable_Cell(frame->locals, slot)) SValue_Assign(*cell, value, a.index);
+      return true;
+    case SEL_SCOPE_CHAIN: Variable_ScopeChain_Set(a.id, a.index, &value); return true;
+    case SEL_ENCLOSING:
+      for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
+        if (o->m_slotCount <= static_cast<uint32_t>(slot)) continue;
+        SValue* cell = Variable_Cell(o, slot);
+        if (cell && SValue_Kind(*cell) != VALUE_UNSET) {
+          VM_PushGCOwner(o);
+          SValue_Assign(*cell, value, a.index);
+          VM_PopGCOwner();
+          break;
+        }
+      }
+      return true;
+    case SEL_ARGUMENT: {
+      bool scopeMissing = false;
+      SValue* cell = ArgumentCell(frame, a.id, &scopeMissing);
+      if (scopeMissing) {
+        VM_ErrorInFrame(frame, "Unable to find any instance for argument scope '%d / %d'", a.id & 0xFF,
+                        (a.id >> 8) & 0xFF);
+        return true;
+      }
+      if (cell) {
+        if (SValue_NeedsRelease(*cell)) SValue_Free(*cell);
+        SetUndefined(*cell);
+        SValue_Copy(*cell, value);
+      }
+      return true;
+    }
+    case SEL_ALL:
+    case SEL_NOONE:
+      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.selector,
+                      VarName(frame, a.selector, a.id));
+      return true;
+    default:
+      if (a.selector < SEL_UNSET) {
+        VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.selector,
+                        VarName(frame, a.selector, a.id));
+        return true;
+      }
+      return Variable_SetOnTarget(a.selector, a.id, a.index, &value);
+  }
+}
+
+// Member stores of the object runtime (selectors -9 and -10).
+void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, SValue& value) {
+  uint32_t kind = SValue_Kind(x);
+  if (a.selector == SEL_MEMBER && kind == VALUE_ARRAY) {
+    SValue_Assign(x, value, static_cast<int32_t>(key.val));
+  } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
+    int32_t slot = a.selector == SEL_OBJECT_VALUE ? a.id - VARIABLE_SLOT_BASE : -1;
+    SValue* cell = slot >= 0 ? FindMemberCell(x.pObj, slot) : nullptr;
+    if (cell && SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
+      JS_CallSetter(x.pObj, &value, cell);
+    } else if (slot >= 0) {
+      if (!cell) cell = Variable_Cell(x.pObj, slot);
+      if (cell) {
+        bool fresh = SValue_Kind(*cell) == VALUE_UNSET;
+        uint32_t flags = cell->flags;
+        if (fresh ? x.pObj->IsExtensible() : (flags & 4) != 0) {
+          VM_PushGCOwner(x.pObj);
+          SValue_Assign(*cell, value, a.index);
+          cell->flags = fresh ? 7 : flags;
+          VM_PopGCOwner();
+        }
+      }
+    }
+  } else if (!VMBadRefsIgnore) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                  VarName(frame, a.selector, a.id), a.id, a.index);
+    JS_ThrowTypeError(text);
+  }
+}
+
+// Takes a typed value off the stack into an SValue; false for a type that
+// a store cannot take.
+bool TakeValue(uint32_t type, bool int64AsReal, uint8_t*& sp, SValue& v) {
+  v.flags = 0;
+  switch (type) {
+    case TYPE_DOUBLE: v.val = Read<double>(sp); v.kind = VALUE_REAL; sp += 8; return true;
+    case TYPE_INT32: v.val = Read<int32_t>(sp); v.kind = VALUE_REAL; sp += 4; return true;
+    case TYPE_INT64:
+      if (int64AsReal) {
+        v.val = static_cast<double>(Read<int64_t>(sp));
+        v.kind = VALUE_REAL;
+      } else {
+        v.v64 = Read<int64_t>(sp);
+        v.kind = VALUE_INT64;
+      }
+      sp += 8;
+      return true;
+    case TYPE_BOOL: v.val = Read<int32_t>(sp) != 0 ? 1.0 : 0.0; v.kind = VALUE_BOOL; sp += 4; return true;
+    case TYPE_VARIABLE: std::memcpy(&v, sp, 16); SetUndefined(ValueAt(sp)); sp += 16; return true;
+    case TYPE_STRING: v.pRefString = Read<SRefString*>(sp); v.kind = VALUE_STRING; sp += 8; return true;
+    default: return false;
+  }
+}
+
+uint8_t* Rotate(uint32_t word, uint8_t* sp, SVMFrame* frame) {
+  int32_t w = VM_StackWidth(Instr_Type2(word));
+  if (Instr_Type2(word) > TYPE_STRING) w = 0;
+  int32_t n = static_cast<int8_t>(word & 0xFF) * 4;
+  int32_t m = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+  uint8_t* top = frame->stack + frame->stackSize;
+  if (n < 0 || sp + w + n > top || sp + m > top || sp + m < frame->stack) {
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  uint8_t item[16];
+  std::memcpy(item, sp, static_cast<size_t>(w));
+  std::memmove(sp, sp + w, static_cast<size_t>(n));
+  std::memcpy(sp + n, item, static_cast<size_t>(w));
+  return sp + m;
+}
+
+uint8_t* PushBool(uint8_t* sp, bool b) {
+  sp -= 16;
+  SValue& v = ValueAt(sp);
+  v.val = b ? 1.0 : 0.0;
+  v.flags = 0;
+  v.kind = VALUE_BOOL;
+  return sp;
+}
+
+uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x) {
+  if ((a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && x && SValue_Kind(*x) == VALUE_UNSET) {
+    JS_ThrowReferenceError("Cannot find variable to delete");
+    return sp;
+  }
+  bool result = false;
+  switch (a.selector) {
+    case SEL_ENCLOSING:
+      for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
+        SValue* cell = Variable_Cell(o, a.id - VARIABLE_SLOT_BASE);
+        if (cell && SValue_Kind(*cell) != VALUE_UNSET) {
+          if (cell->flags & FLAG_CONFIGURABLE) {
+            SValue undefined{};
+            SetUndefined(undefined);
+            SValue_Assign(*cell, undefined, a.index);
+            result = true;
+          }
+          break;
+        }
+      }
+      break;
+    case SEL_SCOPE_CHAIN: result = Variable_ScopeChain_Delete(a.id, a.index); break;
+    case SEL_LOCAL: {
+      SValue* cell = Variable_Cell(frame->locals, a.id - VARIABLE_SLOT_BASE);
+      result = cell && SValue_Kind(*cell) == VALUE_UNDEFINED;
+      break;
+    }
+    default: result = false; break;
+  }
+  return PushBool(sp, result);
+}
+
+}  // namespace
+
+VM_HANDLER(Push) {
+  switch (Instr_Type1(word)) {
+    case TYPE_DOUBLE:
+    case TYPE_INT64:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      return sp;
+    case TYPE_INT32:
+    case TYPE_BOOL:
+    case TYPE_FLOAT:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      return sp;
+    case TYPE_INT16:
+      sp -= 4;
+      Write<int32_t>(sp, Instr_Imm16(word));
+      return sp;
+    case TYPE_STRING: {
+      SValue text{};
+      SValue_InitString(text, Strg_Get(static_cast<int32_t>(*operand)));
+      sp -= 8;
+      Write<SRefString*>(sp, text.pRefString);
+      return sp;
+    }
+    case TYPE_WATCHSTRING: {
+      const char* entry = Debug_WatchString(static_cast<int32_t>(*operand));
+      SRefString* record = nullptr;
+      if (entry) {
+        SValue text{};
+        SValue_InitString(text, entry);
+        record = text.pRefString;
+      }
+      sp -= 8;
+      Write<SRefString*>(sp, record);
+      return sp;
+    }
+    case TYPE_VARIABLE:
+      return PushVariable(word, sp, operand, frame);
+    default:
+      return sp;
+  }
+}
+
+VM_HANDLER(DoPushLocal) {
+  int32_t id = VarWord_Id(*operand);
+  sp -= 16;
+  SValue& v = ValueAt(sp);
+  SetUnset(v);
+  SValue* cell = Variable_Cell(frame->locals, id - VARIABLE_SLOT_BASE);
+  if (cell) SValue_Copy(v, *cell);
+  if (SValue_Kind(v) == VALUE_UNSET)
+    VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
+                    VarName(frame, SEL_LOCAL, id), id, ARRAY_NO_INDEX);
+  return sp;
+}
+
+VM_HANDLER(DoPushGlobal) {
+  int32_t id = VarWord_Id(*operand);
+  sp -= 16;
+  SValue& v = ValueAt(sp);
+  SetUnset(v);
+  SValue* cell = Variable_Cell(GlobalObject, id - VARIABLE_SLOT_BASE);
+  if (cell) SValue_Copy(v, *cell);
+  if (SValue_Kind(v) == VALUE_UNSET)
+    VM_ErrorInFrame(frame, "global variable name '%s' index (%d) not set before reading it.",
+                    VarName(frame, SEL_GLOBAL, id), id);
+  return sp;
+}
+
+VM_HANDLER(DoPushBuiltin) {
+  int32_t id = VarWord_Id(*operand);
+  sp -= 16;
+  SValue& v = ValueAt(sp);
+  std::memset(&v, 0, sizeof v);
+  if (id >= Variable_BuiltIn_Count()) {
+    VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
+                    Variable_BuiltIn_Count());
+    return sp;
+  }
+  Variable_BuiltIn_Table[id].getter(nullptr, ARRAY_NO_INDEX, &v);
+  return sp;
+}
+
+VM_HANDLER(DoPushI) {
+  sp -= 4;
+  Write<int32_t>(sp, Instr_Imm16(word));
+  return sp;
+}
+
+VM_HANDLER(Pop) {
+  uint32_t t1 = Instr_Type1(word);
+  uint32_t t2 = Instr_Type2(word);
+  if (t1 == TYPE_INT16) return Rotate(word, sp, frame);
+  if (t1 != TYPE_VARIABLE && t1 != TYPE_INT32) {
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  SVarAccess a;
+  SValue value{};
+  SValue x{}, key{};
+  bool hasX = false;
+  if (t1 == TYPE_INT32) {
+    if (t2 == TYPE_FLOAT || t2 >= TYPE_WATCHSTRING || !TakeValue(t2, true, sp, value)) {
+      VM_ErrorInFrame(frame, "Pop :: Execution Engine");
+      return sp;
+    }
+    sp = DecodeAccess(word, sp, operand, a);
+  } else {
+    sp = DecodeAccess(word, sp, operand, a);
+    if (a.selector == SEL_MEMBER) {
+      std::memcpy(&x, sp, 16);
+      std::memcpy(&key, sp + 16, 16);
+      sp += 32;
+      hasX = true;
+    } else if (a.selector == SEL_OBJECT_VALUE) {
+      std::memcpy(&x, sp, 16);
+      sp += 16;
+      hasX = true;
+    }
+    if (t2 == TYPE_NONE) {  // delete
+      sp = Delete(frame, sp, a, hasX ? &x : nullptr);
+      if (hasX) {
+        if (SValue_NeedsRelease(x)) SValue_Free(x);
+        if (SValue_NeedsRelease(key)) SValue_Free(key);
+      }
+      return sp;
+    }
+    if (t2 == TYPE_UNDEFINED) {  // declare
+      if (a.selector == SEL_ENCLOSING) {
+        if (a.id != VARIABLE_SLOT_BASE)
+          if (SValue* cell = Variable_Cell(frame->locals, a.id - VARIABLE_SLOT_BASE)) ReleaseToUndefined(*cell);
+        return sp;
+      }
+      SetUnset(value);
+    } else if (t2 == TYPE_FLOAT || t2 == TYPE_WATCHSTRING || t2 > TYPE_UNDEFINED ||
+               !TakeValue(t2, false, sp, value)) {
+      VM_ErrorInFrame(frame, "Pop :: Execution Engine");
+      return sp;
+    }
+  }
+  if (a.varWord & VARWORD_CLEAR_CONFIGURABLE) value.flags &= ~FLAG_CONFIGURABLE;
+  if (Game_ObjectRuntime && SValue_Kind(value) == VALUE_UNSET) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
+                  VarName(frame, a.selector, a.id));
+    JS_ThrowReferenceError(text);
+    return sp;
+  }
+  ArrayRangeError.raised = 0;
+  bool stored = true;
+  if (hasX) StoreMember(frame, a, x, key, value);
+  else stored = StoreBySelector(frame, a, value);
+  if (!stored) {
+    if (ArrayRangeError.raised)
+      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                      ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount,
+                      ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
+    else
+      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                      VarName(frame, a.selector, a.id));
+  }
+  if (SValue_NeedsRelease(value)) SValue_Free(value);
+  if (hasX) {
+    if (SValue_NeedsRelease(x)) SValue_Free(x);
+    if (SValue_NeedsRelease(key)) SValue_Free(key);
+  }
+  return sp;
+}
+
+VM_HANDLER(DoPopToLocal) {
+  uint32_t varWord = *operand;
+  int32_t index = ARRAY_NO_INDEX;
+  if (VarWord_HasIndex(varWord)) {
+    index = Read<int32_t>(sp);
+    sp += 4;
+  }
+  if (!VarWord_SelectorImmediate(varWord)) sp += 4;
+  SValue& v = ValueAt(sp);
+  if (SValue* cell = Variable_Cell(frame->locals, VarWord_Id(varWord) - VARIABLE_SLOT_BASE)) {
+    VM_PushGCOwner(frame->locals);
+    SValue_Assign(*cell, v, index);
+    VM_PopGCOwner();
+  }
+  ReleaseToUndefined(v);
+  return sp + 16;
+}
+
+VM_HANDLER(DoPopNull) {
+  if (Instr_IsBreak(word)) return DoBreak(word, sp, operand, frame);
+  switch (Instr_Type1(word)) {
+    case TYPE_DOUBLE:
+    case TYPE_INT64: return sp + 8;
+    case TYPE_FLOAT:
+    case TYPE_INT32:
+    case TYPE_BOOL: return sp + 4;
+    case TYPE_STRING: {
+      SValue text{};
+      text.pRefString = Read<SRefString*>(sp);
+      text.kind = VALUE_STRING;
+      if (text.pRefString) SValue_Free(text);
+      return sp + 8;
+    }
+    case TYPE_VARIABLE: {
+      SValue& v = ValueAt(sp);
+      if (SValue_Kind(v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
+      ReleaseToUndefined(v);
+      return sp + 16;
+    }
+    default: return sp;
+  }
+}
+
+VM_HANDLER(DoDup) {
+  uint32_t type = Instr_TypeByte(word);
+  uint32_t mode = (word >> 8) & 0xFF;
+  if (mode != 0) {  // swap mode
+    if (type >= 7) return sp;
+    if (type != TYPE_VARIABLE) {
+      VM_Error("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(type));
+      return sp;
+    }
+    int32_t len = static_cast<int32_t>((word >> 4) & 0xF) * 16;
+    int32_t n = static_cast<int32_t>(word & 0xF) * 16;
+    if (sp + len + n > frame->stack + frame->stackSize) {
+      VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
+      return sp;
+    }
+    uint8_t moved[240];
+    std::memcpy(moved, sp, static_cast<size_t>(len));
+    std::memmove(sp, sp + len, static_cast<size_t>(n));
+    std::memcpy(sp + n, moved, static_cast<size_t>(len));
+    return sp;
+  }
+  if (type > TYPE_STRING) return sp;
+  int32_t width = (type == TYPE_DOUBLE || type == TYPE_INT64 || type == TYPE_STRING) ? 8
+                  : type == TYPE_VARIABLE                                          ? 16
+                                                                                   : 4;
+  int32_t count = 1, depth = 0;
+  if (word & 0x8000) depth = static_cast<int32_t>(word & 0x7FFF);
+  else count = static_cast<int32_t>(word & 0x7FFF) + 1;
+  int32_t bytes = count * width;
+  uint8_t* source = sp + depth * width;
+  if (source + bytes > frame->stack + frame->stackSize) {
+    VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  while (sp - bytes - frame->stack < 1024) {
+    std::ptrdiff_t offset = source - sp;
+    sp = VM_GrowStack(frame, sp);
+    source = sp + offset;
+  }
+  uint8_t* target = sp - bytes;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* from = source + i * width;
+    uint8_t* to = target + i * width;
+    if (type == TYPE_VARIABLE) {
+      SValue& dst = ValueAt(to);
+      SetUndefined(dst);
+      SValue_Copy(dst, ValueAt(from));
+    } else if (type == TYPE_STRING) {
+      SRefString* record = Read<SRefString*>(from);
+      SValue text{};
+      SValue_InitString(text, record ? record->m_pString : nullptr);
+      Write<SRefString*>(to, text.pRefString);
+    } else {
+      std::memcpy(to, from, static_cast<size_t>(width));
+    }
+  }
+  return target;
+}

@@ -1,0 +1,3 @@
+#include "platform/os_variables.h"
+
+void InitOSVariables() {}

@@ -1,0 +1,3 @@
+#include "runner/commands.h"
+
+void Command_GameEnd() {}

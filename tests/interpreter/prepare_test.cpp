@@ -1,0 +1,91 @@
+// Preparation: handler choice, instruction lengths and the checks that turn
+// malformed code into a load error.
+#include "vm_fixture.h"
+
+#include "foundation/console.h"
+#include "interpreter/vm_handlers.h"
+
+namespace {
+
+using PrepareTest = VMTest;
+
+TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
+  CCodeUnit* unit = Load(
+      "push.v self.x\n"          // 0
+      "pop.v.v local.t\n"        // 1: fast local store
+      "pop.v.v local.t[]\n"      // 2: indexed, still the fast form
+      "pop.v.v self.x\n"         // 3
+      "call.i $0 0\n"            // 4: built-in
+      "call.i $100000 0\n"       // 5: script
+      "call.i $500000 0\n"       // 6: the script range
+      "call.i $499999 1\n"       // 7: script_execute -> general call
+      "call.i $500001 0\n"       // 8: extension -> general call
+      "break 0\n"                // 9
+      "push.d 2.5\n"             // 10
+      ".word 0x5E0C0000\n");     // 11: bit 30 with type 12: no operand
+  ASSERT_TRUE(unit);
+  VMBuffer* b = unit->code;
+  ASSERT_TRUE(b->Prepare()) << b->PrepareError();
+  const VMHandler expected[] = {Push,         DoPopToLocal, DoPopToLocal, Pop,    DoCallBuiltin, DoCallScript,
+                                DoCallScript, DoCall,       DoCall,       DoPopNull, Push,       DoPopNull};
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(b->handlers[i], expected[i]) << "instruction " << i;
+  EXPECT_EQ(b->handlers[std::size(expected)], nullptr);
+  // indexOf: instruction starts map to their index, operand words to 0.
+  EXPECT_EQ(b->indexOf[0], 0);
+  EXPECT_EQ(b->indexOf[1], 0);
+  EXPECT_EQ(b->indexOf[2], 1);
+  EXPECT_EQ(b->indexOf[(9 * 8 + 4) / 4], 10);      // push.d after eight 8-byte instructions and a break word
+  EXPECT_EQ(b->indexOf[(9 * 8 + 4 + 12) / 4], 11); // 12 bytes later
+}
+
+struct SBadCode {
+  const char* source;
+  const char* message;
+};
+
+TEST_F(PrepareTest, MalformedCodeIsALoadErrorWithItsReason) {
+  const SBadCode cases[] = {
+      {".word 0x40000000 0", "at offset 0: operand runs past the end of the code"},
+      {"b 5\npush.i 1", "at offset 0: branch target 20 is not an instruction start"},
+      {"push.i 1\nbt -1", "at offset 8: branch target 4 is not an instruction start"},
+      {"b -1", "at offset 0: branch target -4 is not an instruction start"},
+      {"popenv 2\npush.d 1", "at offset 0: with-block start target 8 is not an instruction start"},
+      {"push.v self.$100007", "at offset 0: variable slot 7 is beyond the instance table (7)"},
+      {"pop.v.i global.$100007", "at offset 0: variable slot 7 is beyond the global table (7)"},
+      {"push.v local.$100004", "at offset 0: variable slot 4 is beyond the local table (4)"},
+      {"push.v self.$50000", "at offset 0: variable id 50000 names no variable"},
+      {"push.v self.$9999", "at offset 0: built-in variable 9999 does not exist"},
+      {"call.i $99999 0", "at offset 0: built-in function 99999 does not exist"},
+      {"call.i $-1 0", "at offset 0: built-in function -1 does not exist"},
+      {"push.s \"a\"\n.word 0x40060000 7", "at offset 8: string 7 does not exist"},
+      {"push.t9", "at offset 0: push of type 9"},
+      {"add.i.i", "at offset 0: opcode 12 is not supported"},
+  };
+  for (const SBadCode& c : cases) {
+    CCodeUnit* unit = Load(".unit bad\n" + std::string(c.source));
+    ASSERT_TRUE(unit) << c.source;
+    EXPECT_FALSE(unit->code->Prepare()) << c.source;
+    EXPECT_EQ(unit->code->PrepareError(), std::string("Invalid code in bad ") + c.message) << c.source;
+    EXPECT_EQ(unit->code->handlers, nullptr);
+  }
+}
+
+TEST_F(PrepareTest, TargetsAtTheEndAndObjectRuntimeSelectorsAreAccepted) {
+  CCodeUnit* unit = Load("b end\npush.v argument.$3\npush.v scope.$100900\nend:");
+  ASSERT_TRUE(unit);
+  EXPECT_TRUE(unit->code->Prepare()) << unit->code->PrepareError();
+}
+
+TEST_F(PrepareTest, LoadTimePreparationReportsAndRunTimeRefusesToRun) {
+  CCodeUnit* unit = Load(".unit gml_bad\nb 7\n");
+  EXPECT_FALSE(Code_PrepareUnit(unit));
+  ASSERT_TRUE(ErrorLast);
+  EXPECT_STREQ(ErrorLast->m_pString,
+               "Error on load\nInvalid code in gml_bad at offset 0: branch target 28 is not an instruction start\n");
+  EXPECT_TRUE(ErrorFatalShown);
+  Error_ResetState();
+  EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(1),
+              "Invalid code in gml_bad at offset 0: branch target 28");
+}
+
+}  // namespace
