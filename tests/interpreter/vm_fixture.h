@@ -21,6 +21,9 @@ struct SBuiltinProbe {
   int lastArgc = -1;
   std::string lastName;
   std::vector<double> lastArgs;
+  int countdown = 0;
+  CCodeUnit* nested = nullptr;
+  int poolDuringNested = 0;
 };
 extern SBuiltinProbe BuiltinProbe;
 
