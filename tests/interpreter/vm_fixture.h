@@ -12,6 +12,7 @@
 #include "assembler.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
+#include "world/instance.h"
 
 class CGameInstance;
 class CObjectBase;
