@@ -668,7 +668,7 @@ VM_HANDLER(DoPopNull) {
 
 VM_HANDLER(DoDup) {
   uint32_t type = Instr_TypeByte(word);
-  uint32_t mode = (word >> 8) & 0xFF;
+  uint32_t mode = (word >> 8) & 0x7F;  // bit 15 belongs to the pick form
   if (mode != 0) {  // swap mode
     if (type >= 7) return sp;
     if (type != TYPE_VARIABLE) {

@@ -1,8 +1,16 @@
 #include "objects/object_text.h"
 
 #include "foundation/object.h"
+#include "objects/js_services.h"
 
-// Plain objects carry no callable "toString" until the object runtime provides one.
-bool Object_ToStringForText(CObjectBase*, uint32_t, uint32_t, SValue&) { return false; }
+bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t callCounter, SValue& text) {
+  if (!object || static_cast<uint32_t>(object->m_visitStamp) >= walkStart) return false;
+  object->m_visitStamp = static_cast<int32_t>(callCounter);
+  SValue method{};
+  JS_GetOwnByPrototypeOps(object, &method, "toString");
+  bool called = JS_CallIfCallable(object, &text, method, 0, nullptr) == 0;
+  SValue_Clear(method);
+  return called && SValue_Kind(text) == VALUE_STRING;
+}
 
 bool JS_IsFunctionObject(const CObjectBase* object) { return object && object->m_kind == OBJECT_KIND_FUNCTION; }

@@ -8,10 +8,12 @@
 
 #include "foundation/args.h"
 #include "foundation/memory.h"
+#include "foundation/object.h"
 #include "foundation/value.h"
 #include "interpreter/value_helpers.h"
 #include "interpreter/vm_error.h"
 #include "library/buffer.h"
+#include "object_test_support.h"
 #include "test_values.h"
 
 namespace {
@@ -351,6 +353,49 @@ TEST(ValueTest, CorruptSavedArraysReadAsEmpty) {
   ASSERT_EQ(SValue_Kind(back), VALUE_ARRAY);
   EXPECT_EQ(back.pRefArray->rowCount, 0);
   SValue_Clear(back);
+}
+
+}  // namespace
+
+namespace {
+
+CFunctionObject* g_toString = nullptr;
+
+void ToStringHandler(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  SValue_SetString(result, "obj!");
+}
+
+void ToStringHook(CObjectBase*, SValue* out, const char* name) {
+  if (std::strcmp(name, "toString") != 0) return;
+  out->v64 = 0;
+  out->flags = 0;
+  out->kind = VALUE_OBJECT;
+  out->pObj = g_toString;
+}
+
+using ObjectTextTest = ObjectTest;
+
+TEST_F(ObjectTextTest, ObjectsWriteTheirToStringText) {
+  g_toString = new CFunctionObject(0, VALUE_UNSET);
+  g_toString->m_native = ToStringHandler;
+  CObjectBase* object = CObjectBase::Alloc(0, VALUE_UNSET, false);
+  object->m_getOwn = ToStringHook;
+  SValue value = OfKind(VALUE_OBJECT, reinterpret_cast<int64_t>(object));
+  SValue method = OfKind(VALUE_OBJECT, reinterpret_cast<int64_t>(g_toString));
+  EXPECT_STREQ(SValue_KindName(method), "method");
+  EXPECT_STREQ(SValue_KindName(value), "object");
+  EXPECT_EQ(TextOf(value), "obj!");
+  SValue array = Undefined();
+  SValue_Assign(array, value, 0);
+  SValue_Assign(array, value, 1);
+  SValue_Assign(array, Real(5), 2);
+  SValue_Assign(array, value, 3);
+  // Met again right after itself the object is skipped; after another element it is written again.
+  EXPECT_EQ(TextOf(array), "{ { obj!,,5,obj! },  }");
+  SValue_Clear(array);
+  // An object without a callable toString writes nothing.
+  object->m_getOwn = nullptr;
+  EXPECT_EQ(TextOf(value), "");
 }
 
 }  // namespace

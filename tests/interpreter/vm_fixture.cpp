@@ -235,6 +235,36 @@ CCodeUnit* VMTest::Load(const std::string& source) {
     std::memcpy(image_.data() + at + 4, text.data(), text.size());
     strings.push_back(uint32_t(at));
   }
+  // The locals part of the FUNC chunk: per unit its local names.
+  std::vector<uint32_t> localNameAt;
+  std::vector<uint32_t> unitNameAt;
+  for (SAsmUnit& u : program.units) {
+    unitNameAt.push_back(uint32_t(image_.size()));
+    image_.insert(image_.end(), u.name.begin(), u.name.end());
+    image_.push_back(0);
+    for (const std::string& local : u.localNames) {
+      localNameAt.push_back(uint32_t(image_.size()));
+      image_.insert(image_.end(), local.begin(), local.end());
+      image_.push_back(0);
+    }
+  }
+  while (image_.size() % 4) image_.push_back(0);
+  size_t localsAt = image_.size();
+  std::vector<uint32_t> record{uint32_t(program.units.size())};
+  size_t k = 0;
+  for (size_t i = 0; i < program.units.size(); ++i) {
+    record.push_back(uint32_t(program.units[i].localNames.size()));
+    record.push_back(unitNameAt[i]);
+    for (size_t j = 0; j < program.units[i].localNames.size(); ++j) {
+      record.push_back(0);
+      record.push_back(localNameAt[k++]);
+    }
+  }
+  image_.resize(localsAt + record.size() * 4);
+  std::memcpy(image_.data() + localsAt, record.data(), record.size() * 4);
+  Code_Variable_LoadLocals(std::span<const uint8_t>(image_.data() + localsAt, record.size() * 4),
+                           std::span<const uint8_t>(image_.data(), image_.size()));
+
   GameFile.base = image_.data();
   Code_EntryOffsets = offsets_.data();
   Code_EntryCount = uint32_t(offsets_.size());
