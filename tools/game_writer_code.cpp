@@ -29,8 +29,8 @@ bool ToOldWord(uint32_t word, uint32_t& old) {
   if (opcode == 0) previous = 0;
   else if (opcode >= 5 && opcode <= 20) previous = opcode - 4;
   else if (opcode == 21) previous = 16 + ((word >> 8) & 0xF);
-  else if (opcode >= 22 && opcode <= 30) previous = opcode + 1;
-  else if (opcode == 31) previous = 31;
+  else if (opcode >= 22 && opcode <= 29) previous = opcode + 1;
+  else if (opcode == 30 || opcode == 31) previous = 31;  // old files pop with the break opcode
   else return false;
   if (opcode == 21) {
     // The comparison kind lives in the old opcode, bits 24 to 31.
