@@ -2,6 +2,8 @@
 #include "drawing/string_hash.h"
 #include "foundation/object.h"
 #include "interpreter/builtin_variables.h"
+#include "foundation/variable_names.h"
+#include "library/buffer.h"
 #include "runner/pending_lists.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
@@ -125,6 +127,33 @@ TEST_F(BuiltinVariablesTest, GlobalSetMapDecidesGlobalOrSelf) {
   EXPECT_FALSE(Variable_Global_IsSet(5));
   Run("push.v globalorself.x\npop.v.v self.y");
   EXPECT_EQ(Real(InstanceVar(self_, "y")), 1);  // the global of slot 0
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltinVariablesTest, GlobalsRoundTripThroughASavedGame) {
+  Run("push.i 4\npop.v.i global.g\npush.s \"kept\"\npop.v.s global.gs");
+  Variable_GlobalSetMap[3] = 1;
+  CBuffer buffer;
+  ASSERT_TRUE(Variable_SaveAll(&buffer));
+  Run("push.i 9\npop.v.i global.g\npush.s \"other\"\npop.v.s global.gs");
+  Variable_InitGlobalSetMap();
+  buffer.Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(Variable_LoadAll(&buffer));
+  EXPECT_EQ(Real(GlobalVar("g")), 4);
+  ASSERT_EQ(SValue_Kind(*GlobalVar("gs")), VALUE_STRING);
+  EXPECT_STREQ(GlobalVar("gs")->pRefString->m_pString, "kept");
+  EXPECT_EQ(Variable_GlobalSetMapLength, 10000);
+  EXPECT_TRUE(Variable_Global_IsSet(100003));
+  EXPECT_FALSE(Variable_Global_IsSet(100002));
+
+  // A game with one more global reports the change and reads its own count.
+  buffer.Seek(BUFFER_SEEK_START, 0);
+  Code_Variable_GlobalNames.used += 1;
+  EXPECT_EXIT(Variable_LoadAll(&buffer), ::testing::ExitedWithCode(1), "Save game format has changed");
+  Code_Variable_GlobalNames.used -= 1;
 }
 
 }  // namespace
