@@ -225,6 +225,14 @@ void VM_Run(SVMFrame* frame, SValue* result) {
       frame->pc = pc + Instr_Length(*word);
       sp = handler(*word, sp, word + 1, frame);
       if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
+      // Code that takes more from the stack than its level pushed would eat
+      // into the call record below it.
+      if (sp > frame->base) {
+        VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s", frame->name ? frame->name : "<unnamed>");
+        VM_EndFrame(frame);
+        sp = frame->base;
+        break;
+      }
       handler = frame->handlerTable[frame->handlerIndex++];
     }
     if (frame->depth <= 0) break;

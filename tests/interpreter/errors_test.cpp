@@ -80,6 +80,17 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it");
 }
 
+TEST_F(ErrorsTest, TakingMoreThanALevelPushedIsAnError) {
+  const char* cases[] = {".unit gml_u\npopz.v\n", ".unit gml_u\ncall.i scr_u 0\n.unit scr_u\npopz.v\npopz.v\n",
+                         ".unit gml_u\npush.i 1\npop.e.i 0 8\n"};
+  for (const char* source : cases) {
+    CCodeUnit* unit = Load(source);
+    EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
+                "Execution Error - stack underflow in (gml|scr)_u")
+        << source;
+  }
+}
+
 TEST_F(ErrorsTest, IgnoredErrorsAreNotReported) {
   VMIgnoreErrors = true;
   VM_Error("quiet");
@@ -159,6 +170,22 @@ TEST(SourceLines, LinesNamesAndTexts) {
   EXPECT_EQ(VM_FindLineEntry(&table, 2), nullptr);
   EXPECT_EQ(VM_FindLineEntry(nullptr, 2), nullptr);
   table.code = nullptr;
+}
+
+}  // namespace
+
+#include "interpreter/vm_text_buffer.h"
+
+namespace {
+
+TEST(VMTextBufferTest, AppendsFormattedTextAndGrows) {
+  VMTextBuffer text;
+  text.Output("%s (line %d)\n", "main", 3);
+  EXPECT_STREQ(text.Text(), "main (line 3)\n");
+  std::string chunk(10000, 'x');
+  for (int i = 0; i < 12; ++i) text.Output("%s", chunk.c_str());
+  EXPECT_EQ(text.Length(), 14 + 120000);
+  EXPECT_EQ(std::string(text.Text()).substr(0, 14), "main (line 3)\n");
 }
 
 }  // namespace
