@@ -2,7 +2,6 @@
 
 void InitMathFunctions() {}
 void InitFileFunctions() {}
-void InitMiscFunctions() {}
 void InitDSFunctions() {}
 void InitBufferFunctions() {}
 void InitVertexFunctions() {}
