@@ -734,10 +734,15 @@ std::string Asm_Disassemble(const SAsmUnit& unit) {
   while (pos < unit.words.size()) {
     uint32_t w = unit.words[pos];
     size_t len = static_cast<size_t>(Instr_Length(w) / 4);
+    uint32_t op = Instr_Opcode(w);
+    bool branch = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || (op == OP_POPENV && Instr_TypeByte(w) != 0xF0);
     if (Instr_IsBreak(w)) {
       std::snprintf(line, sizeof line, "%06zx  %08x  break %u\n", pos * 4, w, w & 0xFFFF);
+    } else if (branch) {
+      std::snprintf(line, sizeof line, "%06zx  %08x  %s -> %06llx\n", pos * 4, w, Asm_OpcodeName(op),
+                    static_cast<long long>(pos * 4) + 4LL * Instr_BranchOffset(w));
     } else {
-      std::snprintf(line, sizeof line, "%06zx  %08x  %s.%s.%s imm %d", pos * 4, w, Asm_OpcodeName(Instr_Opcode(w)),
+      std::snprintf(line, sizeof line, "%06zx  %08x  %s.%s.%s imm %d", pos * 4, w, Asm_OpcodeName(op),
                     TypeLetter(Instr_Type1(w)), TypeLetter(Instr_Type2(w)), Instr_Imm16(w));
       out += line;
       for (size_t k = 1; k < len && pos + k < unit.words.size(); ++k) {

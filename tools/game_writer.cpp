@@ -1,5 +1,7 @@
 #include "game_writer.h"
 
+#include "game_writer_internal.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,8 @@
 #include <limits>
 #include <sstream>
 #include <unordered_map>
+
+using namespace gamewriter;
 
 namespace {
 
@@ -199,81 +203,6 @@ uint32_t ChunkIdValue(const std::string& id) {
          uint32_t(uint8_t(id[3])) << 24;
 }
 
-// Interned texts of the file; the STRG chunk holds them in this order.
-class CStringTable {
- public:
-  uint32_t Intern(const std::string& text) {
-    auto found = m_Index.find(text);
-    if (found != m_Index.end()) return found->second;
-    uint32_t index = uint32_t(m_Texts.size());
-    m_Texts.push_back(text);
-    m_Index.emplace(text, index);
-    return index;
-  }
-  const std::vector<std::string>& Texts() const { return m_Texts; }
-
- private:
-  std::vector<std::string> m_Texts;
-  std::unordered_map<std::string, uint32_t> m_Index;
-};
-
-// One chunk being built: its bytes and the places that hold file offsets,
-// resolved when the chunks are laid out.
-class CChunk {
- public:
-  enum class Fixup { Local, String };
-
-  explicit CChunk(std::string id, CStringTable& strings) : m_Id(std::move(id)), m_Strings(strings) {}
-
-  uint32_t Size() const { return uint32_t(m_Data.size()); }
-  void U8(uint8_t value) { m_Data.push_back(value); }
-  void U32(uint32_t value) {
-    for (int i = 0; i < 4; ++i) m_Data.push_back(uint8_t(value >> (8 * i)));
-  }
-  void I32(int32_t value) { U32(uint32_t(value)); }
-  void F32(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    U32(bits);
-  }
-  void Zeros(size_t count) { m_Data.insert(m_Data.end(), count, 0); }
-  void SetU32(uint32_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) m_Data[at + i] = uint8_t(value >> (8 * i));
-  }
-  // A u32 file offset of a text (0 for none).
-  void StringRef(const std::string* text) {
-    if (!text) {
-      U32(0);
-      return;
-    }
-    m_Fixups.push_back({Size(), Fixup::String, m_Strings.Intern(*text)});
-    U32(0);
-  }
-  void StringRef(const std::string& text) { StringRef(&text); }
-  // A u32 file offset of a place in this chunk (given as its offset in the chunk data).
-  void LocalRef(uint32_t localOffset) {
-    m_Fixups.push_back({Size(), Fixup::Local, localOffset});
-    U32(0);
-  }
-  void SetLocalRef(uint32_t at, uint32_t localOffset) { m_Fixups.push_back({at, Fixup::Local, localOffset}); }
-
-  const std::string& Id() const { return m_Id; }
-  std::vector<uint8_t>& Data() { return m_Data; }
-
-  struct SFixup {
-    uint32_t at;
-    Fixup kind;
-    uint32_t target;
-  };
-  const std::vector<SFixup>& Fixups() const { return m_Fixups; }
-
- private:
-  std::string m_Id;
-  CStringTable& m_Strings;
-  std::vector<uint8_t> m_Data;
-  std::vector<SFixup> m_Fixups;
-};
-
 // Order of the chunks of a complete file.
 const char* const kChunkOrder[] = {"GEN8", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "SPRT", "BGND",
                                    "PATH", "SCPT", "GLOB", "SHDR", "FONT", "TMLN", "OBJT", "ROOM",
@@ -401,17 +330,8 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   if (id == "GEN8") WriteHeader(c, g);
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
-  else if (id == "VARI" && g.formatLevel > 14) {
-    c.U32(0);  // global variables
-    c.U32(0);  // instance variables (read as 2)
-    c.U32(0);  // local variables
-  } else if (id == "VARI") {
-    // The old layout is entries only.
-  } else if (id == "FUNC" && g.formatLevel > 14) {
-    c.U32(0);  // functions
-    c.U32(0);  // local variable name lists
-  } else if (id == "FUNC") {
-  } else if (id == "EMBI") {
+  else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
+  else if (id == "EMBI") {
     c.U32(1);  // version
     c.U32(0);
   } else if (id == "STRG") {
@@ -450,20 +370,52 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
   std::istringstream input{std::string(text)};
   std::string line;
   int number = 0;
+  SGameCode* block = nullptr;
   while (std::getline(input, line)) {
     ++number;
+    if (block) {
+      std::vector<std::string> words;
+      std::string ignored;
+      if (Tokenize(line, words, ignored) && words.size() == 1 && words[0] == "end") {
+        block = nullptr;
+      } else {
+        block->text += line + "\n";
+      }
+      continue;
+    }
     STokenLine tokens{number, {}};
     std::string message;
-    if (!Tokenize(line, tokens.tokens, message) || (!tokens.tokens.empty() && !parser.Line(tokens, message))) {
+    if (!Tokenize(line, tokens.tokens, message)) {
+      error = "line " + std::to_string(number) + ": " + message;
+      return false;
+    }
+    const auto& t = tokens.tokens;
+    if (!t.empty() && (t[0] == "script" || t[0] == "code" || t[0] == "global_init")) {
+      bool named = t[0] != "global_init";
+      if (t.size() != (named ? 2u : 1u)) {
+        error = "line " + std::to_string(number) + ": " + t[0] + (named ? " takes a name" : " takes no name");
+        return false;
+      }
+      game.code.push_back({t[0], named ? t[1] : std::string(), std::string(), number});
+      block = &game.code.back();
+      continue;
+    }
+    if (!t.empty() && !parser.Line(tokens, message)) {
       error = "line " + std::to_string(number) + ": " + message;
       return false;
     }
   }
-  return true;
+  if (block) {
+    error = "line " + std::to_string(block->line) + ": " + block->kind + " has no end";
+    return false;
+  }
+  return AssembleCode(game, error);
 }
 
 std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {
   CStringTable strings;
+  // String pushes index the string chunk: the code's strings come first.
+  for (const std::string& text : game.program.strings) strings.Intern(text);
   for (const std::string& text : game.strings) strings.Intern(text);
 
   std::vector<CChunk> chunks;
@@ -506,12 +458,21 @@ std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {
   };
   file.insert(file.end(), {'F', 'O', 'R', 'M'});
   put(position - 8);
+  auto chunkStart = [&](const std::string& id) -> uint32_t {
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      if (chunks[i].Id() == id) return starts[i];
+    }
+    return 0;
+  };
   for (size_t i = 0; i < chunks.size(); ++i) {
     CChunk& chunk = chunks[i];
     for (const auto& fixup : chunk.Fixups()) {
-      uint32_t value = fixup.kind == CChunk::Fixup::Local
-                           ? starts[i] + fixup.target
-                           : (stringChunk ? stringBase + textOffsets[fixup.target] : 0);
+      uint32_t value = 0;
+      switch (fixup.kind) {
+        case CChunk::Fixup::Local: value = starts[i] + fixup.target; break;
+        case CChunk::Fixup::String: value = stringChunk ? stringBase + textOffsets[fixup.target] : 0; break;
+        case CChunk::Fixup::Chunk: value = chunkStart(fixup.chunk) + fixup.target; break;
+      }
       chunk.SetU32(fixup.at, value);
     }
     put(ChunkIdValue(chunk.Id()));

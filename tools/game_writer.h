@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler.h"
+
 struct SGameLanguage {
   std::string name;
   std::string region;
@@ -18,6 +20,15 @@ struct SGameLanguage {
 struct SRawChunk {
   std::string id;
   std::vector<uint8_t> data;
+};
+
+// A block of code in the assembler's syntax: a script, a global
+// initialisation code or a plain code unit.
+struct SGameCode {
+  std::string kind;  // "script", "global_init" or "code"
+  std::string name;
+  std::string text;
+  int line = 0;
 };
 
 struct SGameDescription {
@@ -46,6 +57,9 @@ struct SGameDescription {
   std::vector<std::string> languageEntries;
   std::vector<SGameLanguage> languages;
   std::vector<std::string> strings;
+
+  std::vector<SGameCode> code;
+  SAsmProgram program;  // the assembled code, one unit per block in order
 
   std::vector<std::string> omittedChunks;
   std::vector<SRawChunk> rawChunks;

@@ -10,6 +10,7 @@
 #include "runner/game_data.h"
 #include "runner/game_globals.h"
 #include "runner/side_files.h"
+#include "world/instance.h"
 
 CCodeUnit* Code_UnitList = nullptr;
 int32_t Code_UnitCount = 0;
@@ -137,8 +138,7 @@ void Code_FreeCodeUnits() {
 void Code_Run(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {
   VMErrorRaised = false;
   if (!unit || !unit->code || unit->code->size <= 0) return;
-  VM_ExecuteCode(unit, reinterpret_cast<CObjectBase*>(self), reinterpret_cast<CObjectBase*>(other), result,
-                 nullptr, 0, nullptr, 0, nullptr);
+  VM_ExecuteCode(unit, self, other, result, nullptr, 0, nullptr, 0, nullptr);
 }
 
 bool Code_Execute(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {

@@ -27,3 +27,6 @@ void VM_ResetBreakpoints() {}
 void VM_FreeAllObjects() {}
 void VM_ResetObjectPools() {}
 int64_t VM_Finalise(int64_t value) { return value; }
+
+bool VM_TraceFlag = false;
+bool VM_MultithreadGC = true;

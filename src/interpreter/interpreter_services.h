@@ -18,3 +18,6 @@ void VM_ResetObjectPools();
 int64_t VM_Finalise(int64_t value);
 // Operand bytes that follow an instruction word with bit 30 set, by data type.
 int32_t VM_OperandSize(int32_t dataType);
+// Interpreter switches of debug_event: the VM trace and the multi-threaded collector.
+extern bool VM_TraceFlag;
+extern bool VM_MultithreadGC;

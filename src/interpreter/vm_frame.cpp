@@ -158,10 +158,10 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   VMArguments = entryArgs;
   VMArgumentCount = argc;
 
-  auto* record = reinterpret_cast<SVMCallRecord*>(reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord));
-  std::memset(record, 0, sizeof *record);
-  record->baseOffset = -1;
-  frame.base = reinterpret_cast<uint8_t*>(record);
+  SVMCallRecord record{};
+  record.baseOffset = -1;
+  frame.base = reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord);
+  std::memcpy(frame.base, &record, sizeof record);
 
   SVMFrame* previous = VMCurrentFrame;
   if (previous) previous->newer = &frame;
@@ -225,16 +225,25 @@ void VM_Run(SVMFrame* frame, SValue* result) {
       frame->pc = pc + Instr_Length(*word);
       sp = handler(*word, sp, word + 1, frame);
       if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
+      // Code that takes more from the stack than its level pushed would eat
+      // into the call record below it.
+      if (sp > frame->base) {
+        VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s", frame->name ? frame->name : "<unnamed>");
+        VM_EndFrame(frame);
+        sp = frame->base;
+        break;
+      }
       handler = frame->handlerTable[frame->handlerIndex++];
     }
     if (frame->depth <= 0) break;
     // A script level ran off its end: it yields the real 0.
     sp = VM_ReturnFromScript(frame);
     sp -= sizeof(SValue);
-    auto* zero = reinterpret_cast<SValue*>(sp);
-    zero->val = 0.0;
-    zero->flags = 0;
-    zero->kind = VALUE_REAL;
+    SValue zero;
+    zero.val = 0.0;
+    zero.flags = 0;
+    zero.kind = VALUE_REAL;
+    std::memcpy(sp, &zero, sizeof zero);
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));

@@ -34,7 +34,14 @@ void Write(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-SValue& ValueAt(uint8_t* p) { return *reinterpret_cast<SValue*>(p); }
+// Stack items are packed by width, so a 16-byte value may sit on any 4-byte
+// boundary: values are copied in and out, never referenced in place.
+SValue Load(const uint8_t* p) {
+  SValue v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
 
 void SetUnset(SValue& v) {
   v.v64 = 0;
@@ -103,25 +110,45 @@ int32_t SelfIdOr(SVMFrame* frame, int32_t selector) {
   return self ? self->m_id : selector;
 }
 
-// The argument an argument access names: depth 0 reads the running level's
-// arguments (an index beyond the count names none); a deeper scope goes out
-// along the locals' scope links to the "Arguments" object of that call.
-SValue* ArgumentCell(SVMFrame* frame, int32_t id, bool* scopeMissing) {
+// The argument an argument access names: depth 0 is entry index of the
+// running level's arguments (an index beyond the count names none); a deeper
+// scope goes out along the locals' scope links to the "Arguments" object of
+// that call. Answers the argument's address in the stack (depth 0, unaligned)
+// or its cell in an object.
+struct SArgumentPlace {
+  uint8_t* stack = nullptr;
+  SValue* cell = nullptr;
+  bool scopeMissing = false;
+};
+
+SArgumentPlace FindArgument(SVMFrame* frame, int32_t id) {
+  SArgumentPlace place;
   int32_t index = id & 0xFF;
   int32_t depth = (id >> 8) & 0xFF;
-  if (scopeMissing) *scopeMissing = false;
-  if (depth == 0) return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+  if (depth == 0) {
+    if (index < VMArgumentCount && VMArguments) place.stack = reinterpret_cast<uint8_t*>(VMArguments) + 16 * index;
+    return place;
+  }
   CObjectBase* scope = frame->locals;
   for (int32_t d = 0; d < depth && scope; ++d) scope = scope->m_pScopeLink;
   if (!scope) {
-    if (scopeMissing) *scopeMissing = true;
-    return nullptr;
+    place.scopeMissing = true;
+    return place;
   }
   SValue* argumentsCell = Variable_Cell(scope, 0);
-  if (!argumentsCell || SValue_Kind(*argumentsCell) != VALUE_OBJECT || !argumentsCell->pObj) return nullptr;
+  if (!argumentsCell || SValue_Kind(*argumentsCell) != VALUE_OBJECT || !argumentsCell->pObj) return place;
   SValue* valuesCell = Variable_Cell(argumentsCell->pObj, 1);
-  if (!valuesCell || SValue_Kind(*valuesCell) != VALUE_OBJECT || !valuesCell->pObj) return nullptr;
-  return Variable_Cell(valuesCell->pObj, index);
+  if (!valuesCell || SValue_Kind(*valuesCell) != VALUE_OBJECT || !valuesCell->pObj) return place;
+  place.cell = Variable_Cell(valuesCell->pObj, index);
+  return place;
+}
+
+bool ReadArgument(SVMFrame* frame, int32_t id, int32_t index, SValue* result) {
+  SArgumentPlace place = FindArgument(frame, id);
+  if (place.cell) return SValue_GetElement(*result, *place.cell, index);
+  if (!place.stack) return false;
+  SValue argument = Load(place.stack);
+  return SValue_GetElement(*result, argument, index);
 }
 
 // Reads through the enclosing scopes: the locals, then each scope link.
@@ -156,9 +183,9 @@ SValue* FindMemberCell(CObjectBase* object, int32_t slot) {
 uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   char text[256];
   if (a.selector == SEL_MEMBER) {
-    SValue x = ValueAt(sp);
-    SValue& slot = ValueAt(sp + 16);  // the key's slot becomes the result
-    SValue key = slot;
+    SValue x = Load(sp);
+    SValue key = Load(sp + 16);  // the key's slot becomes the result
+    SValue slot;
     uint32_t kind = SValue_Kind(x);
     SetUnset(slot);
     if (kind == VALUE_ARRAY) {
@@ -178,11 +205,12 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     }
     if (SValue_NeedsRelease(key)) SValue_Free(key);
     if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+    Store(sp + 16, slot);
     return sp + 16;
   }
   // -9: the object value's own slot becomes the result slot.
-  SValue& slot = ValueAt(sp);
-  SValue x = slot;
+  SValue x = Load(sp);
+  SValue slot;
   uint32_t kind = SValue_Kind(x);
   SetUnset(slot);
   if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
@@ -203,6 +231,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     SValue_Free(x);
   }
   if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+  Store(sp, slot);
   return sp;
 }
 
@@ -217,7 +246,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
   }
   VM_PushGCOwner(nullptr);
   sp -= 16;
-  SValue* result = &ValueAt(sp);
+  SValue value;
+  SValue* result = &value;
   SetUnset(*result);
   Variable_TargetMissing = false;
   bool ok = false;
@@ -241,17 +271,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
       break;
     case SEL_SCOPE_CHAIN: ok = Variable_ScopeChain_Get(a.id, a.index, result); break;
     case SEL_ENCLOSING: ok = ReadEnclosing(frame, a.id - VARIABLE_SLOT_BASE, a.index, result); break;
-    case SEL_ARGUMENT: {
-      SValue* cell = ArgumentCell(frame, a.id, nullptr);
-      ok = cell && SValue_GetElement(*result, *cell, a.index);
-      break;
-    }
+    case SEL_ARGUMENT: ok = ReadArgument(frame, a.id, a.index, result); break;
     case SEL_UNSET: ok = false; break;
     default:
       ok = Variable_GetOnTarget(a.selector, a.id, a.index, result);
       if (!ok && a.selector >= 0 && !ArrayRangeError.raised && Variable_TargetMissing) {
         VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
                         Object_GetName(a.selector));
+        Store(sp, value);
         VM_PopGCOwner();
         return sp;
       }
@@ -275,6 +302,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
                       VarName(frame, a.selector, a.id), a.id, a.index);
     }
   }
+  Store(sp, value);
   VM_PopGCOwner();
   return sp;
 }
@@ -310,17 +338,20 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
       }
       return true;
     case SEL_ARGUMENT: {
-      bool scopeMissing = false;
-      SValue* cell = ArgumentCell(frame, a.id, &scopeMissing);
-      if (scopeMissing) {
+      SArgumentPlace place = FindArgument(frame, a.id);
+      if (place.scopeMissing) {
         VM_ErrorInFrame(frame, "Unable to find any instance for argument scope '%d / %d'", a.id & 0xFF,
                         (a.id >> 8) & 0xFF);
         return true;
       }
-      if (cell) {
-        if (SValue_NeedsRelease(*cell)) SValue_Free(*cell);
-        SetUndefined(*cell);
-        SValue_Copy(*cell, value);
+      if (place.cell) {
+        ReleaseToUndefined(*place.cell);
+        SValue_Copy(*place.cell, value);
+      } else if (place.stack) {
+        SValue argument = Load(place.stack);
+        ReleaseToUndefined(argument);
+        SValue_Copy(argument, value);
+        Store(place.stack, argument);
       }
       return true;
     }
@@ -388,7 +419,7 @@ bool TakeValue(uint32_t type, bool int64AsReal, uint8_t*& sp, SValue& v) {
       sp += 8;
       return true;
     case TYPE_BOOL: v.val = Read<int32_t>(sp) != 0 ? 1.0 : 0.0; v.kind = VALUE_BOOL; sp += 4; return true;
-    case TYPE_VARIABLE: std::memcpy(&v, sp, 16); SetUndefined(ValueAt(sp)); sp += 16; return true;
+    case TYPE_VARIABLE: v = Load(sp); sp += 16; return true;
     case TYPE_STRING: v.pRefString = Read<SRefString*>(sp); v.kind = VALUE_STRING; sp += 8; return true;
     default: return false;
   }
@@ -413,10 +444,11 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
 uint8_t* PushBool(uint8_t* sp, bool b) {
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   v.val = b ? 1.0 : 0.0;
   v.flags = 0;
   v.kind = VALUE_BOOL;
+  Store(sp, v);
   return sp;
 }
 
@@ -500,10 +532,11 @@ VM_HANDLER(Push) {
 VM_HANDLER(DoPushLocal) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   SetUnset(v);
   SValue* cell = Variable_Cell(frame->locals, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
+  Store(sp, v);
   if (SValue_Kind(v) == VALUE_UNSET)
     VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
                     VarName(frame, SEL_LOCAL, id), id, ARRAY_NO_INDEX);
@@ -513,10 +546,11 @@ VM_HANDLER(DoPushLocal) {
 VM_HANDLER(DoPushGlobal) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   SetUnset(v);
   SValue* cell = Variable_Cell(GlobalObject, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
+  Store(sp, v);
   if (SValue_Kind(v) == VALUE_UNSET)
     VM_ErrorInFrame(frame, "global variable name '%s' index (%d) not set before reading it.",
                     VarName(frame, SEL_GLOBAL, id), id);
@@ -526,14 +560,16 @@ VM_HANDLER(DoPushGlobal) {
 VM_HANDLER(DoPushBuiltin) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   std::memset(&v, 0, sizeof v);
   if (id >= Variable_BuiltIn_Count()) {
+    Store(sp, v);
     VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
                     Variable_BuiltIn_Count());
     return sp;
   }
   Variable_BuiltIn_Table[id].getter(nullptr, ARRAY_NO_INDEX, &v);
+  Store(sp, v);
   return sp;
 }
 
@@ -631,7 +667,7 @@ VM_HANDLER(DoPopToLocal) {
     sp += 4;
   }
   if (!VarWord_SelectorImmediate(varWord)) sp += 4;
-  SValue& v = ValueAt(sp);
+  SValue v = Load(sp);
   if (SValue* cell = Variable_Cell(frame->locals, VarWord_Id(varWord) - VARIABLE_SLOT_BASE)) {
     VM_PushGCOwner(frame->locals);
     SValue_Assign(*cell, v, index);
@@ -657,7 +693,7 @@ VM_HANDLER(DoPopNull) {
       return sp + 8;
     }
     case TYPE_VARIABLE: {
-      SValue& v = ValueAt(sp);
+      SValue v = Load(sp);
       if (SValue_Kind(v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
       ReleaseToUndefined(v);
       return sp + 16;
@@ -710,9 +746,10 @@ VM_HANDLER(DoDup) {
     uint8_t* from = source + i * width;
     uint8_t* to = target + i * width;
     if (type == TYPE_VARIABLE) {
-      SValue& dst = ValueAt(to);
+      SValue dst, src = Load(from);
       SetUndefined(dst);
-      SValue_Copy(dst, ValueAt(from));
+      SValue_Copy(dst, src);
+      Store(to, dst);
     } else if (type == TYPE_STRING) {
       SRefString* record = Read<SRefString*>(from);
       SValue text{};

@@ -8,7 +8,6 @@ void InitMathFunctions() {
   Code_Function_Register("math_get_epsilon", F_MATH_Get_Epsilon, 0, 0);
 }
 void InitFileFunctions() {}
-void InitMiscFunctions() {}
 void InitDSFunctions() {}
 void InitBufferFunctions() {}
 void InitVertexFunctions() {}

@@ -6,3 +6,4 @@ void Network_CloseAll() {}
 bool DbgServer_Init(int32_t port) { return false; }
 void DbgServer_Destroy() {}
 void DebuggerCreateIPSocket() {}
+void Debug_PostEvent(int32_t kind, const char* text) {}

@@ -9,3 +9,5 @@ void Network_CloseAll();
 bool DbgServer_Init(int32_t port);
 void DbgServer_Destroy();
 void DebuggerCreateIPSocket();
+// Queues a tagged text for the debugger's next frame status (cut to 511 bytes).
+void Debug_PostEvent(int32_t kind, const char* text);

@@ -136,3 +136,25 @@ TEST(HostCommand, BundleFolderRunsItsGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, UnresolvedNamesEndTheProcess) {
+  struct SCase {
+    const char* code;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"  call.i no_such_function 0\n  popz.v\n", "Unable to find function no_such_function"},
+      {"  pushbltn no_such_builtin\n  popz.v\n", "Unable to find variable no_such_builtin"},
+  };
+  for (const SCase& c : cases) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string("code broken\n") + c.code + "end\n"));
+    EXPECT_EQ(run.status, 1) << c.message << "\n" << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Entering main loop."), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/scripts.h"
+#include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
@@ -36,6 +37,22 @@ void TestSum(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* a
   result.val = sum;
 }
 
+void TestArgCount(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { result.val = VMArgumentCount; }
+
+// Answers an int32 1 while the counter runs down, then 0.
+void TestCountdown(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  result.v64 = 0;
+  result.v32 = BuiltinProbe.countdown-- > 0 ? 1 : 0;
+  result.kind = VALUE_INT32;
+}
+
+// Runs BuiltinProbe.nested in a nested frame and answers its result.
+void TestNested(SValue& result, CGameInstance* self, CGameInstance* other, int, SValue*) {
+  BuiltinProbe.poolDuringNested = VM_StackPoolStats().inUse;
+  VM_ExecuteCode(BuiltinProbe.nested, reinterpret_cast<CObjectBase*>(self), reinterpret_cast<CObjectBase*>(other),
+                 &result, nullptr, 0, nullptr, 0, nullptr);
+}
+
 void TestText(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { SValue_SetString(result, "made"); }
 
 double g_builtinRw = 0;
@@ -59,6 +76,10 @@ void EnsureBuiltins() {
   if (Code_Function_Find("test_sum", index)) return;
   Code_Function_Register("test_sum", TestSum, -1, 0);
   Code_Function_Register("test_text", TestText, 0, 0);
+  Code_Function_Register("test_argcount", TestArgCount, 0, 0);
+  Code_Function_Register("test_countdown", TestCountdown, 0, 0);
+  Code_Function_Register("test_nested", TestNested, 0, 0);
+  Code_Function_Register("debug_get_callstack", F_DEBUG_Get_Callstack, 0, 0);
 }
 
 void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }

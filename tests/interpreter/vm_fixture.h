@@ -12,6 +12,7 @@
 #include "assembler.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
+#include "world/instance.h"
 
 class CGameInstance;
 class CObjectBase;
@@ -21,6 +22,9 @@ struct SBuiltinProbe {
   int lastArgc = -1;
   std::string lastName;
   std::vector<double> lastArgs;
+  int countdown = 0;
+  CCodeUnit* nested = nullptr;
+  int poolDuringNested = 0;
 };
 extern SBuiltinProbe BuiltinProbe;
 

@@ -1,0 +1,159 @@
+// The built-in variable table and the scoped variable access on targets.
+#include "drawing/string_hash.h"
+#include "foundation/object.h"
+#include "interpreter/builtin_variables.h"
+#include "foundation/variable_names.h"
+#include "library/buffer.h"
+#include "runner/pending_lists.h"
+#include "vm_fixture.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+#include "foundation/console.h"
+
+namespace {
+
+using BuiltinVariablesTest = VMTest;
+
+bool GetOne(CGameInstance*, int32_t, SValue* r) {
+  r->val = 1;
+  r->kind = VALUE_REAL;
+  return true;
+}
+
+TEST_F(BuiltinVariablesTest, NamesAreComparedNotOnlyTheirHashes) {
+  // Two names with the same 31-bit hash.
+  ASSERT_EQ(CalcStringHash("v30f4") & 0x7FFFFFFF, CalcStringHash("v1d1cd") & 0x7FFFFFFF);
+  Variable_BuiltIn_Add("v30f4", GetOne, nullptr);
+  int32_t first = Variable_BuiltIn_Find("v30f4");
+  EXPECT_GE(first, 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("v1d1cd"), -1);
+  Variable_BuiltIn_Add("v1d1cd", GetOne, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("v1d1cd"), first + 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("v30f4"), first);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(first + 1), "v1d1cd");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(-1), "<unknown built-in variable>");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(Variable_BuiltIn_Count()), "<unknown built-in variable>");
+}
+
+TEST_F(BuiltinVariablesTest, FreeThenInitRebuildsTheSameIds) {
+  int32_t rw = Variable_BuiltIn_Find("bv_rw");
+  Variable_BuiltIn_Free();
+  EXPECT_EQ(Variable_BuiltIn_Find("bv_rw"), -1);
+  EXPECT_EQ(Variable_GlobalSetMap, nullptr);
+  Variable_BuiltIn_Init();
+  Variable_BuiltIn_Add("bv_rw", GetOne, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("bv_rw"), rw);
+}
+
+TEST_F(BuiltinVariablesTest, GettersAndSettersSeeTheArrayIndex) {
+  Run("push.i 32002\npush.v self.bv_ro[]\npop.v.v self.x\n"
+      "pushbltn.v bv_ro\npop.v.v self.y\n"
+      "push.i 6\npop.v.i self.bv_rw\npush.v other.bv_rw\npop.v.v self.hp\n");
+  EXPECT_EQ(Real(InstanceVar(self_, "x")), 32002);
+  EXPECT_EQ(Real(InstanceVar(self_, "y")), -1);  // no index
+  EXPECT_EQ(Real(InstanceVar(self_, "hp")), 6);
+}
+
+TEST_F(BuiltinVariablesTest, DirectBuiltinPushBeyondTheTableIsReported) {
+  CCodeUnit* unit = Load(".unit gml_test\npushbltn.v $400\n");
+  EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
+              "DoPushBuiltin :: variable index is out of range 400 max is 2");
+}
+
+TEST_F(BuiltinVariablesTest, TargetsSkipMarkedAndDeactivatedInstances) {
+  SValue v{};
+  v.val = 4;
+  v.kind = VALUE_REAL;
+  int loner = AddObject("obj_loner");
+  CGameInstance* only = AddInstance(loner);
+  only->SetDeactivated(true);
+  EXPECT_EXIT(Variable_SetOnTarget(loner, 100000, ARRAY_NO_INDEX, &v), ::testing::ExitedWithCode(1),
+              "Unable to find any instance for object index '1' name 'obj_loner'");
+  SValue r{};
+  r.kind = VALUE_UNSET;
+  EXPECT_FALSE(Variable_GetOnTarget(loner, 100000, ARRAY_NO_INDEX, &r));
+  EXPECT_TRUE(Variable_TargetMissing);
+  // An instance id reads a deactivated instance; a marked one is missing.
+  Variable_SetValue(only, 100000, ARRAY_NO_INDEX, &v);
+  EXPECT_TRUE(Variable_GetOnTarget(only->m_id, 100000, ARRAY_NO_INDEX, &r));
+  EXPECT_EQ(r.val, 4);
+  only->m_marked = 1;
+  EXPECT_FALSE(Variable_GetOnTarget(only->m_id, 100000, ARRAY_NO_INDEX, &r));
+  EXPECT_STREQ(Variable_GetTargetName(only->m_id), "<unknown_object>");
+  // An instance waiting on the pending object-change list is found by its object.
+  only->m_marked = 0;
+  only->SetDeactivated(false);
+  CGameObject* lonerType = Object_Get(loner);
+  lonerType->RemoveInstance(only);
+  PendingObjectChangeList.push_back(only);
+  v.val = 8;
+  EXPECT_TRUE(Variable_SetOnTarget(loner, 100000, ARRAY_NO_INDEX, &v));
+  EXPECT_TRUE(Variable_GetOnTarget(loner, 100000, ARRAY_NO_INDEX, &r));
+  EXPECT_EQ(r.val, 8);
+  lonerType->AddInstance(only);
+}
+
+TEST_F(BuiltinVariablesTest, AllInAnEmptyRoomFailsWithoutAMessage) {
+  CGameRoom* room = Run_Room;
+  CGameRoom empty;
+  Run_Room = &empty;
+  SValue r{};
+  r.kind = VALUE_UNSET;
+  EXPECT_FALSE(Variable_GetOnTarget(-3, 100000, ARRAY_NO_INDEX, &r));
+  EXPECT_TRUE(Variable_TargetMissing);
+  EXPECT_FALSE(ErrorOccurred);
+  Run_Room = room;
+}
+
+TEST_F(BuiltinVariablesTest, ObjectsWithoutVariablesReadNothingAndWriteNothing) {
+  CObjectBase* bare = CObjectBase::Alloc(0, VALUE_UNSET, true);
+  SValue v{};
+  v.val = 1;
+  v.kind = VALUE_REAL;
+  SValue r{};
+  r.kind = VALUE_UNSET;
+  EXPECT_FALSE(Variable_GetValueOn(bare, 100001, ARRAY_NO_INDEX, &r));
+  EXPECT_TRUE(Variable_SetValueOn(bare, 100001, ARRAY_NO_INDEX, &v));
+  EXPECT_EQ(Variable_Cell(bare, 1), nullptr);
+  CObjectBase::Free(bare);
+}
+
+TEST_F(BuiltinVariablesTest, GlobalSetMapDecidesGlobalOrSelf) {
+  Run("push.i 1\npop.v.i global.g\npush.i 2\npop.v.i self.x\npush.v globalorself.x\npop.v.v self.y");
+  EXPECT_EQ(Real(InstanceVar(self_, "y")), 2);  // slot 0 not marked set: self
+  Variable_GlobalSetMap[0] = 1;
+  EXPECT_TRUE(Variable_Global_IsSet(100000));
+  EXPECT_FALSE(Variable_Global_IsSet(5));
+  Run("push.v globalorself.x\npop.v.v self.y");
+  EXPECT_EQ(Real(InstanceVar(self_, "y")), 1);  // the global of slot 0
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltinVariablesTest, GlobalsRoundTripThroughASavedGame) {
+  Run("push.i 4\npop.v.i global.g\npush.s \"kept\"\npop.v.s global.gs");
+  Variable_GlobalSetMap[3] = 1;
+  CBuffer buffer;
+  ASSERT_TRUE(Variable_SaveAll(&buffer));
+  Run("push.i 9\npop.v.i global.g\npush.s \"other\"\npop.v.s global.gs");
+  Variable_InitGlobalSetMap();
+  buffer.Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(Variable_LoadAll(&buffer));
+  EXPECT_EQ(Real(GlobalVar("g")), 4);
+  ASSERT_EQ(SValue_Kind(*GlobalVar("gs")), VALUE_STRING);
+  EXPECT_STREQ(GlobalVar("gs")->pRefString->m_pString, "kept");
+  EXPECT_EQ(Variable_GlobalSetMapLength, 10000);
+  EXPECT_TRUE(Variable_Global_IsSet(100003));
+  EXPECT_FALSE(Variable_Global_IsSet(100002));
+
+  // A game with one more global reports the change and reads its own count.
+  buffer.Seek(BUFFER_SEEK_START, 0);
+  Code_Variable_GlobalNames.used += 1;
+  EXPECT_EXIT(Variable_LoadAll(&buffer), ::testing::ExitedWithCode(1), "Save game format has changed");
+  Code_Variable_GlobalNames.used -= 1;
+}
+
+}  // namespace
