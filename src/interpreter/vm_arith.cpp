@@ -118,16 +118,18 @@ int32_t ResultWidth(OpClass c) {
 uint8_t* Place(uint8_t* sp, int32_t consumed, bool asVariable, const SResult& r) {
   if (asVariable) {
     uint8_t* p = sp + consumed - 16;
-    auto* v = reinterpret_cast<SValue*>(p);
-    v->flags = 0;
+    SValue v;
+    v.v64 = 0;
+    v.flags = 0;
     switch (r.cls) {
-      case OpClass::Double: v->val = r.d; v->kind = VALUE_REAL; break;
-      case OpClass::Int32: v->v64 = 0; v->v32 = r.i; v->kind = VALUE_INT32; break;
-      case OpClass::Int64: v->v64 = r.l; v->kind = VALUE_INT64; break;
-      case OpClass::Bool: v->val = r.i ? 1.0 : 0.0; v->kind = VALUE_BOOL; break;
-      case OpClass::String: v->pRefString = r.s; v->kind = VALUE_STRING; break;
-      default: v->val = 0; v->kind = VALUE_REAL; break;
+      case OpClass::Double: v.val = r.d; v.kind = VALUE_REAL; break;
+      case OpClass::Int32: v.v32 = r.i; v.kind = VALUE_INT32; break;
+      case OpClass::Int64: v.v64 = r.l; v.kind = VALUE_INT64; break;
+      case OpClass::Bool: v.val = r.i ? 1.0 : 0.0; v.kind = VALUE_BOOL; break;
+      case OpClass::String: v.pRefString = r.s; v.kind = VALUE_STRING; break;
+      default: v.val = 0; v.kind = VALUE_REAL; break;
     }
+    VM_StoreValue(p, v);
     return p;
   }
   int32_t width = ResultWidth(r.cls);
@@ -143,9 +145,9 @@ uint8_t* Place(uint8_t* sp, int32_t consumed, bool asVariable, const SResult& r)
 }
 
 // After a report: both operands released, a zero of a plausible width left.
-uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, const SOperand& a, const SOperand& b,
+uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
               const char* format, ...) __attribute__((format(printf, 6, 7)));
-uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, const SOperand& a, const SOperand& b,
+uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
               const char* format, ...) {
   char message[512];
   va_list args;
@@ -178,7 +180,7 @@ bool IsVariableError(const SOperand& o) {
 }
 
 template <Op op>
-uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, const SOperand& a, const SOperand& b,
+uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
                        int which) {
   const SOperand& bad = which == 1 ? a : b;
   if constexpr (op == Op::Mul)
@@ -189,7 +191,7 @@ uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, const SOp
 }
 
 template <Op op>
-uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, const SOperand& a, const SOperand& b) {
+uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b) {
   const char* name = Name(op);
   int which = a.cls == OpClass::String ? 1 : 2;
   const SOperand& s = which == 1 ? a : b;
@@ -223,7 +225,7 @@ bool Integer(SVMFrame* frame, int64_t x, int64_t y, int64_t& out) {
 }
 
 template <Op op>
-uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, const SOperand& a, const SOperand& b, OpClass rc) {
+uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, OpClass rc) {
   bool logical = op == Op::Shr && (word & 0x8000u) != 0;
   int64_t count = AsInt64(a);
   SResult r;
@@ -273,11 +275,11 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       double x = b.cls == OpClass::Double ? b.d : b.i;
       double y = a.cls == OpClass::Double ? a.d : a.i;
       double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
-      auto* v = reinterpret_cast<SValue*>(sp + consumed - 16);
-      v->val = z;
-      v->flags = 0;
-      v->kind = VALUE_REAL;
-      return reinterpret_cast<uint8_t*>(v);
+      SValue v;
+      VM_SetValue(v, VALUE_REAL, z);
+      uint8_t* p = sp + consumed - 16;
+      VM_StoreValue(p, v);
+      return p;
     }
   }
 
@@ -414,11 +416,20 @@ VM_HANDLER(DoNeg) {
       VM_ErrorInFrame(frame, "DoNeg :: Execution Engine - Cannot operate on string type");
       return sp;
     case TYPE_VARIABLE: {
-      auto* v = reinterpret_cast<SValue*>(sp);
-      switch (SValue_Kind(*v)) {
-        case VALUE_REAL: case VALUE_BOOL: v->v64 ^= static_cast<int64_t>(0x8000000000000000ull); return sp;
-        case VALUE_INT32: v->v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(v->v32)); return sp;
-        case VALUE_INT64: v->v64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(v->v64)); return sp;
+      SValue v = VM_LoadValue(sp);
+      switch (SValue_Kind(v)) {
+        case VALUE_REAL: case VALUE_BOOL:
+          v.v64 ^= static_cast<int64_t>(0x8000000000000000ull);
+          VM_StoreValue(sp, v);
+          return sp;
+        case VALUE_INT32:
+          v.v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(v.v32));
+          VM_StoreValue(sp, v);
+          return sp;
+        case VALUE_INT64:
+          v.v64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(v.v64));
+          VM_StoreValue(sp, v);
+          return sp;
         case VALUE_STRING:
           VM_ErrorInFrame(frame, "DoNeg :1: Execution Engine - Cannot operate on string type");
           return sp;
@@ -445,17 +456,19 @@ VM_HANDLER(DoNot) {
       VM_ErrorInFrame(frame, "DoNot :: Execution Engine - Cannot operate on string type");
       return sp;
     case TYPE_VARIABLE: {
-      auto* v = reinterpret_cast<SValue*>(sp);
-      switch (SValue_Kind(*v)) {
-        case VALUE_REAL: case VALUE_BOOL: v->val = static_cast<double>(~VM_TruncInt64(v->val)); return sp;
-        case VALUE_INT32: v->v32 = ~v->v32; return sp;
-        case VALUE_INT64: v->v64 = ~v->v64; return sp;
+      SValue v = VM_LoadValue(sp);
+      switch (SValue_Kind(v)) {
+        case VALUE_REAL: case VALUE_BOOL: v.val = static_cast<double>(~VM_TruncInt64(v.val)); break;
+        case VALUE_INT32: v.v32 = ~v.v32; break;
+        case VALUE_INT64: v.v64 = ~v.v64; break;
         case VALUE_STRING:
           VM_ErrorInFrame(frame, "DoNot :: Execution Engine - Cannot operate on string type");
           return sp;
         case VALUE_ARRAY: VM_ErrorInFrame(frame, "DoNot :: illegal array use"); return sp;
         default: VM_ErrorInFrame(frame, "DoNot :: Malformed variable"); return sp;
       }
+      VM_StoreValue(sp, v);
+      return sp;
     }
     default: return sp;
   }

@@ -19,9 +19,11 @@ enum CmpKind { CMP_LT = 1, CMP_LE, CMP_EQ, CMP_NE, CMP_GE, CMP_GT };
 
 // The class of a variable operand for a comparison: arrays, pointers and
 // objects compare by identity as int64s.
-bool ReadCompareVariable(SValue* v, SOperand& o) {
+bool ReadCompareVariable(uint8_t* p, SOperand& o) {
   o.isVar = true;
-  o.var = v;
+  o.at = p;
+  o.var = VM_LoadValue(p);
+  const SValue* v = &o.var;
   switch (SValue_Kind(*v)) {
     case VALUE_REAL: case VALUE_BOOL: o.cls = OpClass::Double; o.d = v->val; return true;
     case VALUE_INT32: o.cls = OpClass::Int32; o.i = v->v32; return true;
@@ -34,7 +36,7 @@ bool ReadCompareVariable(SValue* v, SOperand& o) {
 }
 
 bool Read(uint32_t type, uint8_t* p, SOperand& o) {
-  if (type == TYPE_VARIABLE) return ReadCompareVariable(reinterpret_cast<SValue*>(p), o);
+  if (type == TYPE_VARIABLE) return ReadCompareVariable(p, o);
   VM_ReadTyped(type, p, o);
   if (o.cls == OpClass::Float) o.cls = OpClass::Double;
   if (type == TYPE_UNDEFINED) {

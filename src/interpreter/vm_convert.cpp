@@ -40,6 +40,7 @@ void SetVar(SValue& v, uint32_t kind) {
 
 // Fallback conversions of a variable of a kind the instruction does not take.
 bool FromVariable(uint32_t target, SValue* var, uint8_t* out) {
+  // The getters read an aligned copy.
   switch (target) {
     case TYPE_DOUBLE: VM_Write(out, Arg_GetReal(var, 0)); return true;
     case TYPE_FLOAT: VM_Write(out, Arg_GetFloat(var, 0)); return true;
@@ -193,10 +194,12 @@ VM_HANDLER(DoConv) {
 
   SOperand o;
   if (t1 == TYPE_VARIABLE) {
-    auto* var = reinterpret_cast<SValue*>(sp);
+    SValue copy = VM_LoadValue(sp);
+    SValue* var = &copy;
     bool fallback = false;
     o.isVar = true;
-    o.var = var;
+    o.at = sp;
+    o.var = copy;
     switch (SValue_Kind(*var)) {
       case VALUE_REAL: case VALUE_BOOL: o.cls = OpClass::Double; o.d = var->val; break;
       case VALUE_STRING: o.cls = OpClass::String; o.s = var->pRefString; break;
@@ -214,7 +217,7 @@ VM_HANDLER(DoConv) {
         VM_ErrorInFrame(frame, "DoConv :: Execution Error");
         return sp;
       }
-      SValue_Clear(*var);
+      VM_ReleaseStackValue(copy, sp);
       return Place(sp, width, t2, out);
     }
   } else {
@@ -226,11 +229,12 @@ VM_HANDLER(DoConv) {
   }
 
   if (t2 == TYPE_VARIABLE) {
-    auto* v = reinterpret_cast<SValue*>(out);
-    if (!ToVariable(o, *v)) {
+    SValue v;
+    if (!ToVariable(o, v)) {
       VM_ErrorInFrame(frame, "DoConv :: Execution Error");
       return sp;
     }
+    VM_StoreValue(out, v);
     return Place(sp, width, t2, out);
   }
   if (!Typed(t2, o, out)) {
@@ -241,10 +245,9 @@ VM_HANDLER(DoConv) {
 }
 
 VM_HANDLER(DoConvIntToVar) {
-  double d = VM_Read<int32_t>(sp);
-  auto* v = reinterpret_cast<SValue*>(sp + 4 - 16);
-  v->val = d;
-  v->flags = 0;
-  v->kind = VALUE_REAL;
-  return reinterpret_cast<uint8_t*>(v);
+  SValue v;
+  VM_SetValue(v, VALUE_REAL, VM_Read<int32_t>(sp));
+  uint8_t* p = sp + 4 - 16;
+  VM_StoreValue(p, v);
+  return p;
 }

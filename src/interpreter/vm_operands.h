@@ -35,7 +35,9 @@ struct SOperand {
   };
   OpClass cls;
   bool isVar;
-  SValue* var;  // the stack slot of a variable operand
+  SValue var;   // a copy of a variable operand (stack values may sit on any
+                // 4-byte boundary, so they are copied, never referenced)
+  uint8_t* at;  // where the variable lay on the stack
 };
 
 template <class T>
@@ -67,7 +69,7 @@ inline int32_t VM_TruncInt32(double d) {
 // Reads the typed item of a type at p (not a variable).
 inline void VM_ReadTyped(uint32_t type, const uint8_t* p, SOperand& o) {
   o.isVar = false;
-  o.var = nullptr;
+  o.at = nullptr;
   switch (type) {
     case TYPE_DOUBLE: o.cls = OpClass::Double; o.d = VM_Read<double>(p); break;
     case TYPE_FLOAT: o.cls = OpClass::Float; o.d = VM_Read<float>(p); break;
@@ -81,9 +83,18 @@ inline void VM_ReadTyped(uint32_t type, const uint8_t* p, SOperand& o) {
 
 // The effective class of a variable operand for arithmetic: reals and bools
 // act as doubles.
-inline void VM_ReadVariable(SValue* v, SOperand& o) {
+inline SValue VM_LoadValue(const uint8_t* p) {
+  SValue v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void VM_StoreValue(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
+
+inline void VM_ReadVariable(uint8_t* p, SOperand& o) {
   o.isVar = true;
-  o.var = v;
+  o.at = p;
+  std::memcpy(&o.var, p, sizeof o.var);
+  const SValue* v = &o.var;
   switch (SValue_Kind(*v)) {
     case VALUE_REAL: case VALUE_BOOL: o.cls = OpClass::Double; o.d = v->val; break;
     case VALUE_INT32: o.cls = OpClass::Int32; o.i = v->v32; break;
@@ -97,15 +108,24 @@ inline void VM_ReadVariable(SValue* v, SOperand& o) {
 }
 
 inline void VM_ReadOperand(uint32_t type, uint8_t* p, SOperand& o) {
-  if (type == TYPE_VARIABLE) VM_ReadVariable(reinterpret_cast<SValue*>(p), o);
+  if (type == TYPE_VARIABLE) VM_ReadVariable(p, o);
   else VM_ReadTyped(type, p, o);
+}
+
+// Releases a value copied from the stack position at: an array that the
+// stack slot owned loses its owner.
+inline void VM_ReleaseStackValue(SValue& v, const uint8_t* at) {
+  if (!SValue_NeedsRelease(v)) return;
+  if (SValue_Kind(v) == VALUE_ARRAY && v.pRefArray && reinterpret_cast<const uint8_t*>(v.pRefArray->owner) == at)
+    v.pRefArray->owner = nullptr;
+  SValue_Free(v);
 }
 
 // Releases what a stack operand holds: a variable's string, array, pointer
 // or vector payload, or a typed string's reference.
-inline void VM_ReleaseOperand(const SOperand& o) {
+inline void VM_ReleaseOperand(SOperand& o) {
   if (o.isVar) {
-    if (SValue_NeedsRelease(*o.var)) SValue_Free(*o.var);
+    VM_ReleaseStackValue(o.var, o.at);
   } else if (o.cls == OpClass::String && o.s) {
     SRefString::Release(o.s);
   }

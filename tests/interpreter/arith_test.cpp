@@ -75,6 +75,10 @@ TEST_F(ArithTest, OperandKindPairsGiveTheirResultKinds) {
       {"push.v self.s\npush.v self.s\nadd.v.v", 'v', "string:abab"},
       {"push.d 3\npush.v self.s\nmul.v.d", 'v', "string:ababab"},
       {"push.d -1\npush.v self.s\nmul.v.d", 'v', "string:"},
+      // a variable on a 4-byte boundary (above an int32)
+      {"push.i 7\npush.i 2\npush.v self.s\nmul.v.i", 'v', "string:abab"},
+      {"push.i 1\npush.v self.x\nsub.v.i\nneg.v\nnot.v\nconv.v.d", 'd', "d:-2"},
+      {"push.i 1\npush.v self.x\ncmp.v.i lt", 'b', "b:1"},
       {"push.v self.hp\npush.i 3\nshl.i.v", 'v', "int32:-64"},
       {"push.v self.x\npush.i 1\nshl.i.v", 'v', "real:4"},
       {"push.d 9\npush.v self.hp\nrem.v.d", 'v', "real:-1"},
