@@ -118,6 +118,7 @@ VM_HANDLER(DoB) {
 }
 
 VM_HANDLER(DoBT) {
+  if (!VM_StackHolds(frame, sp, 4, "DoBT")) return sp;
   int32_t condition;
   std::memcpy(&condition, sp, 4);
   if (condition != 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
@@ -125,6 +126,7 @@ VM_HANDLER(DoBT) {
 }
 
 VM_HANDLER(DoBF) {
+  if (!VM_StackHolds(frame, sp, 4, "DoBF")) return sp;
   int32_t condition;
   std::memcpy(&condition, sp, 4);
   if (condition == 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
@@ -132,16 +134,19 @@ VM_HANDLER(DoBF) {
 }
 
 VM_HANDLER(DoCallBuiltin) {
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(Instr_Low16(word)), "DoCall")) return sp;
   return CallBuiltin(frame, sp, static_cast<int32_t>(*operand), static_cast<int32_t>(Instr_Low16(word)));
 }
 
 VM_HANDLER(DoCallScript) {
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(Instr_Low16(word)), "DoCall")) return sp;
   return CallScriptIndex(frame, sp, static_cast<int32_t>(*operand) - FUNCTION_SCRIPT_BASE,
                          static_cast<int32_t>(Instr_Low16(word)));
 }
 
 VM_HANDLER(DoCall) {
   int32_t argc = static_cast<int32_t>(Instr_Low16(word));
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(argc), "DoCall")) return sp;
   if (Instr_Type1(word) != TYPE_INT32) {
     VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
     return sp;
@@ -311,6 +316,7 @@ VM_HANDLER(DoRet) {
     VM_Jump(frame, frame->codeSize);
     return sp;
   }
+  if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
   uint8_t value[16] = {};
   std::memcpy(value, sp, static_cast<size_t>(width));
   uint8_t* above = VM_ReturnFromScript(frame);

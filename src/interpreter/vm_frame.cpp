@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
@@ -81,6 +82,13 @@ void ReleaseValue(SValue& v) {
 }
 
 }  // namespace
+
+bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
+  if (frame->base - sp >= bytes) return true;
+  VM_ErrorInFrame(frame, "%s :: Execution Error - stack underflow", who);
+  VM_EndFrame(frame);
+  return false;
+}
 
 SVMStackPoolStats VM_StackPoolStats() { return {g_pool.chunkCount, g_pool.inUse, g_pool.freeCount}; }
 

@@ -70,6 +70,17 @@ struct SVarAccess {
   uint32_t varWord;
 };
 
+// Bytes the variable word's own operands (index, selector) take.
+int32_t AccessBytes(uint32_t word, const uint32_t* operand) {
+  if (!Instr_HasOperand(word)) return 0;
+  return (VarWord_HasIndex(*operand) ? 4 : 0) + (VarWord_SelectorImmediate(*operand) ? 0 : 4);
+}
+
+// Stack width of a value a store takes (0 for the forms that take none).
+int32_t TakenWidth(uint32_t type) {
+  return type <= TYPE_STRING ? VM_StackWidth(type) : 0;
+}
+
 // Pops the array index and the selector as the variable word says.
 uint8_t* DecodeAccess(uint32_t word, uint8_t* sp, const uint32_t* operand, SVarAccess& a) {
   a.varWord = Instr_HasOperand(word) ? *operand : VARWORD_NO_INDEX | VARWORD_SELECTOR_IMMEDIATE | VARWORD_ID_MASK;
@@ -237,8 +248,10 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SVarAccess a;
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand), "Push")) return sp;
   sp = DecodeAccess(word, sp, operand, a);
   if (a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) {
+    if (!VM_StackHolds(frame, sp, a.selector == SEL_MEMBER ? 32 : 16, "Push")) return sp;
     VM_PushGCOwner(nullptr);
     sp = PushMember(frame, sp, a);
     VM_PopGCOwner();
@@ -430,11 +443,11 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (Instr_Type2(word) > TYPE_STRING) w = 0;
   int32_t n = static_cast<int8_t>(word & 0xFF) * 4;
   int32_t m = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
-  uint8_t* top = frame->stack + frame->stackSize;
-  if (n < 0 || sp + w + n > top || sp + m > top || sp + m < frame->stack) {
+  if (n < 0 || sp + m < frame->stack) {
     VM_ErrorInFrame(frame, "Pop :: Execution Error - Instruction malformed");
     return sp;
   }
+  if (!VM_StackHolds(frame, sp, w + n > m ? w + n : m, "Pop")) return sp;
   uint8_t item[16];
   std::memcpy(item, sp, static_cast<size_t>(w));
   std::memmove(sp, sp + w, static_cast<size_t>(n));
@@ -591,6 +604,7 @@ VM_HANDLER(Pop) {
   SValue value{};
   SValue x{}, key{};
   bool hasX = false;
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand) + TakenWidth(t2), "Pop")) return sp;
   if (t1 == TYPE_INT32) {
     if (t2 == TYPE_FLOAT || t2 >= TYPE_WATCHSTRING || !TakeValue(t2, true, sp, value)) {
       VM_ErrorInFrame(frame, "Pop :: Execution Engine");
@@ -599,6 +613,8 @@ VM_HANDLER(Pop) {
     sp = DecodeAccess(word, sp, operand, a);
   } else {
     sp = DecodeAccess(word, sp, operand, a);
+    int32_t objectBytes = a.selector == SEL_MEMBER ? 32 : a.selector == SEL_OBJECT_VALUE ? 16 : 0;
+    if (!VM_StackHolds(frame, sp, objectBytes + TakenWidth(t2), "Pop")) return sp;
     if (a.selector == SEL_MEMBER) {
       std::memcpy(&x, sp, 16);
       std::memcpy(&key, sp + 16, 16);
@@ -660,6 +676,7 @@ VM_HANDLER(Pop) {
 }
 
 VM_HANDLER(DoPopToLocal) {
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand) + 16, "Pop")) return sp;
   uint32_t varWord = *operand;
   int32_t index = ARRAY_NO_INDEX;
   if (VarWord_HasIndex(varWord)) {
@@ -679,6 +696,7 @@ VM_HANDLER(DoPopToLocal) {
 
 VM_HANDLER(DoPopNull) {
   if (Instr_IsBreak(word)) return DoBreak(word, sp, operand, frame);
+  if (!VM_StackHolds(frame, sp, TakenWidth(Instr_Type1(word)), "DoPopNull")) return sp;
   switch (Instr_Type1(word)) {
     case TYPE_DOUBLE:
     case TYPE_INT64: return sp + 8;
@@ -713,10 +731,7 @@ VM_HANDLER(DoDup) {
     }
     int32_t len = static_cast<int32_t>((word >> 4) & 0xF) * 16;
     int32_t n = static_cast<int32_t>(word & 0xF) * 16;
-    if (sp + len + n > frame->stack + frame->stackSize) {
-      VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
-      return sp;
-    }
+    if (!VM_StackHolds(frame, sp, len + n, "DoDup")) return sp;
     uint8_t moved[240];
     std::memcpy(moved, sp, static_cast<size_t>(len));
     std::memmove(sp, sp + len, static_cast<size_t>(n));
@@ -732,10 +747,7 @@ VM_HANDLER(DoDup) {
   else count = static_cast<int32_t>(word & 0x7FFF) + 1;
   int32_t bytes = count * width;
   uint8_t* source = sp + depth * width;
-  if (source + bytes > frame->stack + frame->stackSize) {
-    VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
-    return sp;
-  }
+  if (!VM_StackHolds(frame, sp, int64_t(depth) * width + bytes, "DoDup")) return sp;
   while (sp - bytes - frame->stack < 1024) {
     std::ptrdiff_t offset = source - sp;
     sp = VM_GrowStack(frame, sp);
