@@ -5,7 +5,9 @@
 // Arguments lie on the stack as 16-byte values, argument 0 on top. After any
 // call they are gone and one result value takes the deepest argument's slot
 // (a new slot on top when there were none).
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "foundation/args.h"
 #include "foundation/builtins.h"
@@ -22,7 +24,14 @@
 
 namespace {
 
-SValue& ValueAt(uint8_t* p) { return *reinterpret_cast<SValue*>(p); }
+// Stack items are packed by width: a 16-byte value may sit on any 4-byte
+// boundary, so values are copied in and out of the stack.
+SValue Load(const uint8_t* p) {
+  SValue v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
 
 void SetReal(SValue& v, double d) {
   v.val = d;
@@ -36,18 +45,36 @@ SValue Zero() {
   return v;
 }
 
-void ReleaseArguments(SValue* args, int32_t argc) {
-  for (int32_t i = 0; i < argc; ++i) {
-    if (SValue_NeedsRelease(args[i])) SValue_Free(args[i]);
-    args[i].v64 = 0;
-    args[i].flags = 0;
-    args[i].kind = VALUE_UNDEFINED;
+void ReleaseArguments(void* args, int32_t argc) {
+  auto* p = static_cast<uint8_t*>(args);
+  for (int32_t i = 0; i < argc; ++i, p += 16) {
+    SValue v = Load(p);
+    if (SValue_NeedsRelease(v)) SValue_Free(v);
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    Store(p, v);
   }
+}
+
+// Native callees get their arguments as an array of values: in place when
+// the stack position is aligned for them, else through an aligned copy that
+// is written back afterwards.
+template <typename F>
+void WithArgumentArray(uint8_t* sp, int32_t argc, F&& call) {
+  if ((reinterpret_cast<uintptr_t>(sp) & (alignof(SValue) - 1)) == 0 || argc <= 0) {
+    call(reinterpret_cast<SValue*>(sp));
+    return;
+  }
+  std::vector<SValue> copy(static_cast<size_t>(argc));
+  std::memcpy(copy.data(), sp, 16 * static_cast<size_t>(argc));
+  call(copy.data());
+  std::memcpy(sp, copy.data(), 16 * static_cast<size_t>(argc));
 }
 
 // Releases the arguments and puts the result in the deepest argument's slot.
 uint8_t* PlaceResult(uint8_t* sp, int32_t argc, const SValue& result) {
-  ReleaseArguments(reinterpret_cast<SValue*>(sp), argc);
+  ReleaseArguments(sp, argc);
   uint8_t* slot = argc > 0 ? sp + (argc - 1) * 16 : sp - 16;
   std::memcpy(slot, &result, sizeof result);
   return slot;
@@ -60,8 +87,10 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   SBuiltinEntry* saved = VMCurrentBuiltin;
   VMCurrentBuiltin = entry;
   VM_PushGCOwner(nullptr);
-  entry->handler(result, reinterpret_cast<CGameInstance*>(frame->self), reinterpret_cast<CGameInstance*>(frame->other),
-                 argc, reinterpret_cast<SValue*>(sp));
+  WithArgumentArray(sp, argc, [&](SValue* args) {
+    entry->handler(result, reinterpret_cast<CGameInstance*>(frame->self),
+                   reinterpret_cast<CGameInstance*>(frame->other), argc, args);
+  });
   VM_PopGCOwner();
   VMCurrentBuiltin = saved;
   VMCurrentFrame = frame;
@@ -72,7 +101,7 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
 uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
   SValue result;
   SetReal(result, 0.0);
-  Extension_Call(id, argc, reinterpret_cast<SValue*>(sp), &result);
+  WithArgumentArray(sp, argc, [&](SValue* args) { Extension_Call(id, argc, args, &result); });
   VMCurrentFrame = frame;
   return PlaceResult(sp, argc, result);
 }
@@ -89,6 +118,7 @@ VM_HANDLER(DoB) {
 }
 
 VM_HANDLER(DoBT) {
+  if (!VM_StackHolds(frame, sp, 4, "DoBT")) return sp;
   int32_t condition;
   std::memcpy(&condition, sp, 4);
   if (condition != 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
@@ -96,6 +126,7 @@ VM_HANDLER(DoBT) {
 }
 
 VM_HANDLER(DoBF) {
+  if (!VM_StackHolds(frame, sp, 4, "DoBF")) return sp;
   int32_t condition;
   std::memcpy(&condition, sp, 4);
   if (condition == 0) VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
@@ -103,16 +134,19 @@ VM_HANDLER(DoBF) {
 }
 
 VM_HANDLER(DoCallBuiltin) {
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(Instr_Low16(word)), "DoCall")) return sp;
   return CallBuiltin(frame, sp, static_cast<int32_t>(*operand), static_cast<int32_t>(Instr_Low16(word)));
 }
 
 VM_HANDLER(DoCallScript) {
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(Instr_Low16(word)), "DoCall")) return sp;
   return CallScriptIndex(frame, sp, static_cast<int32_t>(*operand) - FUNCTION_SCRIPT_BASE,
                          static_cast<int32_t>(Instr_Low16(word)));
 }
 
 VM_HANDLER(DoCall) {
   int32_t argc = static_cast<int32_t>(Instr_Low16(word));
+  if (!VM_StackHolds(frame, sp, 16 * int64_t(argc), "DoCall")) return sp;
   if (Instr_Type1(word) != TYPE_INT32) {
     VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
     return sp;
@@ -125,8 +159,9 @@ VM_HANDLER(DoCall) {
       return PlaceResult(sp, 0, Zero());
     }
     // script_execute: argument 0 names the script; its slot joins the call record.
-    int32_t scriptIndex = Arg_GetInt32(reinterpret_cast<SValue*>(sp), 0);
-    ReleaseArguments(reinterpret_cast<SValue*>(sp), 1);
+    SValue first = Load(sp);
+    int32_t scriptIndex = Arg_GetInt32(&first, 0);
+    ReleaseArguments(sp, 1);
     return CallScriptIndex(frame, sp + 16, scriptIndex, argc - 1);
   }
   if (m > FUNCTION_EXTENSION_BASE) return CallExtension(frame, sp, m - FUNCTION_EXTENSION_BASE, argc);
@@ -171,22 +206,24 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   VMArguments = args;
   uint8_t* top = frame->stack + frame->stackSize;
 
-  auto* record = reinterpret_cast<SVMCallRecord*>(sp - sizeof(SVMCallRecord));
-  std::memset(record, 0, sizeof *record);
-  record->returnPc = frame->pc;
-  record->savedArgCount = VMArgumentCount;
-  record->baseOffset = frame->base ? static_cast<int32_t>(top - frame->base) : -1;
-  record->instructionOffset = frame->instructionOffset;
-  record->self = frame->self;
-  record->other = frame->other;
-  record->buffer = frame->buffer;
-  record->lineTable = frame->lineTable;
-  record->sourceText = frame->sourceText;
-  record->name = frame->name;
-  record->tryRecord = nullptr;
-  record->localsShared = frame->localsShared;
-  record->locals = frame->locals;
-  record->argsOffset = callerArgsOffset;
+  // Records sit wherever the arguments end: written and read as copies.
+  uint8_t* recordAt = sp - sizeof(SVMCallRecord);
+  SVMCallRecord record{};
+  record.returnPc = frame->pc;
+  record.savedArgCount = VMArgumentCount;
+  record.baseOffset = frame->base ? static_cast<int32_t>(top - frame->base) : -1;
+  record.instructionOffset = frame->instructionOffset;
+  record.self = frame->self;
+  record.other = frame->other;
+  record.buffer = frame->buffer;
+  record.lineTable = frame->lineTable;
+  record.sourceText = frame->sourceText;
+  record.name = frame->name;
+  record.tryRecord = nullptr;
+  record.localsShared = frame->localsShared;
+  record.locals = frame->locals;
+  record.argsOffset = callerArgsOffset;
+  std::memcpy(recordAt, &record, sizeof record);
 
   frame->pc = unit->entryOffset;
   frame->buffer = buffer;
@@ -195,7 +232,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   frame->lineTable = unit->lineTable;
   frame->sourceText = unit->sourceText;
   frame->name = unit->name;
-  frame->base = reinterpret_cast<uint8_t*>(record);
+  frame->base = recordAt;
   frame->handlerTable = buffer->handlers;
   frame->indexOf = buffer->indexOf;
   frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
@@ -222,37 +259,38 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
     frame->localsShared = 0;
   }
   ++frame->depth;
-  return reinterpret_cast<uint8_t*>(record);
+  return recordAt;
 }
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
-  auto* record = reinterpret_cast<SVMCallRecord*>(frame->base);
+  uint8_t* recordAt = frame->base;
+  SVMCallRecord record;
+  std::memcpy(&record, recordAt, sizeof record);
   --frame->depth;
-  if (!record->buffer) return frame->base + sizeof(SVMCallRecord);
+  if (!record.buffer) return recordAt + sizeof(SVMCallRecord);
   uint8_t* top = frame->stack + frame->stackSize;
-  frame->self = record->self;
-  frame->other = record->other;
-  frame->pc = record->returnPc;
-  frame->buffer = record->buffer;
-  frame->lineTable = record->lineTable;
-  frame->sourceText = record->sourceText;
-  frame->name = record->name;
-  frame->base = record->baseOffset == -1 ? nullptr : top - record->baseOffset;
+  frame->self = record.self;
+  frame->other = record.other;
+  frame->pc = record.returnPc;
+  frame->buffer = record.buffer;
+  frame->lineTable = record.lineTable;
+  frame->sourceText = record.sourceText;
+  frame->name = record.name;
+  frame->base = record.baseOffset == -1 ? nullptr : top - record.baseOffset;
   frame->code = frame->buffer->code;
   frame->codeSize = frame->buffer->size;
   if (frame->localsShared == 0 && frame->locals) CObjectBase::Free(frame->locals);
-  frame->locals = record->locals;
-  frame->localsShared = record->localsShared;
+  frame->locals = record.locals;
+  frame->localsShared = record.localsShared;
   frame->handlerTable = frame->buffer->handlers;
   frame->indexOf = frame->buffer->indexOf;
   frame->handlerIndex = frame->indexOf[frame->pc >> 2];
-  if (record->tryRecord) MemoryManager::Free(record->tryRecord);
+  if (record.tryRecord) MemoryManager::Free(record.tryRecord);
   int32_t argc = VMArgumentCount;
-  SValue* args = VMArguments;
-  ReleaseArguments(args, argc);
-  VMArguments = record->argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - record->argsOffset);
-  VMArgumentCount = record->savedArgCount;
-  return reinterpret_cast<uint8_t*>(record) + sizeof(SVMCallRecord) + 16 * argc;
+  ReleaseArguments(VMArguments, argc);
+  VMArguments = record.argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - record.argsOffset);
+  VMArgumentCount = record.savedArgCount;
+  return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }
 
 VM_HANDLER(DoRet) {
@@ -262,19 +300,23 @@ VM_HANDLER(DoRet) {
     case TYPE_DOUBLE: case TYPE_INT64: case TYPE_STRING: width = 8; break;
     case TYPE_FLOAT: case TYPE_INT32: case TYPE_BOOL: width = 4; break;
     case TYPE_VARIABLE: width = 16; break;
-    case TYPE_INT16:
+    case TYPE_INT16: {
       sp -= 16;
-      ValueAt(sp).v64 = 0;
-      ValueAt(sp).flags = 0;
-      ValueAt(sp).kind = VALUE_UNDEFINED;
+      SValue undefined;
+      undefined.v64 = 0;
+      undefined.flags = 0;
+      undefined.kind = VALUE_UNDEFINED;
+      Store(sp, undefined);
       width = 16;
       break;
+    }
     default: width = 0; break;
   }
   if (frame->depth <= 0) {
     VM_Jump(frame, frame->codeSize);
     return sp;
   }
+  if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
   uint8_t value[16] = {};
   std::memcpy(value, sp, static_cast<size_t>(width));
   uint8_t* above = VM_ReturnFromScript(frame);
@@ -289,6 +331,6 @@ VM_HANDLER(DoExit) {
     return sp;
   }
   sp = VM_ReturnFromScript(frame) - 16;
-  SetReal(ValueAt(sp), 0.0);
+  Store(sp, Zero());
   return sp;
 }

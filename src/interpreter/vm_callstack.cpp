@@ -30,10 +30,11 @@ void ForEachRecord(const SVMFrame* frame, F&& visit) {
   const uint8_t* top = frame->stack + frame->stackSize;
   const uint8_t* base = frame->base;
   for (int32_t k = 0; k < frame->depth && base; ++k) {
-    const auto* record = reinterpret_cast<const SVMCallRecord*>(base);
-    if (!record->buffer) break;
-    visit(SLevel{record->name, record->lineTable, record->sourceText, record->instructionOffset});
-    base = record->baseOffset == -1 ? nullptr : top - record->baseOffset;
+    SVMCallRecord record;
+    std::memcpy(&record, base, sizeof record);  // records sit on any 4-byte boundary
+    if (!record.buffer) break;
+    visit(SLevel{record.name, record.lineTable, record.sourceText, record.instructionOffset});
+    base = record.baseOffset == -1 ? nullptr : top - record.baseOffset;
   }
 }
 

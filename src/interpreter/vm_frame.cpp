@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
@@ -81,6 +82,13 @@ void ReleaseValue(SValue& v) {
 }
 
 }  // namespace
+
+bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
+  if (frame->base - sp >= bytes) return true;
+  VM_ErrorInFrame(frame, "%s :: Execution Error - stack underflow", who);
+  VM_EndFrame(frame);
+  return false;
+}
 
 SVMStackPoolStats VM_StackPoolStats() { return {g_pool.chunkCount, g_pool.inUse, g_pool.freeCount}; }
 
@@ -158,10 +166,10 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   VMArguments = entryArgs;
   VMArgumentCount = argc;
 
-  auto* record = reinterpret_cast<SVMCallRecord*>(reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord));
-  std::memset(record, 0, sizeof *record);
-  record->baseOffset = -1;
-  frame.base = reinterpret_cast<uint8_t*>(record);
+  SVMCallRecord record{};
+  record.baseOffset = -1;
+  frame.base = reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord);
+  std::memcpy(frame.base, &record, sizeof record);
 
   SVMFrame* previous = VMCurrentFrame;
   if (previous) previous->newer = &frame;
@@ -239,10 +247,11 @@ void VM_Run(SVMFrame* frame, SValue* result) {
     // A script level ran off its end: it yields the real 0.
     sp = VM_ReturnFromScript(frame);
     sp -= sizeof(SValue);
-    auto* zero = reinterpret_cast<SValue*>(sp);
-    zero->val = 0.0;
-    zero->flags = 0;
-    zero->kind = VALUE_REAL;
+    SValue zero;
+    zero.val = 0.0;
+    zero.flags = 0;
+    zero.kind = VALUE_REAL;
+    std::memcpy(sp, &zero, sizeof zero);
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));

@@ -30,6 +30,12 @@ VM_HANDLER(DoExit);
 // Breakpoints: reached through DoPopNull for break words.
 VM_HANDLER(DoBreak);
 
+// Whether the running level holds at least `bytes` bytes of items above
+// sp; otherwise reports "<who> :: Execution Error - stack underflow", ends
+// the frame and answers false. Keeps code that pops more than it pushed
+// from reading its call record or its caller's items.
+bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who);
+
 // Opcode -> handler. A null entry is an instruction this build cannot run;
 // preparation refuses code that uses it.
 extern VMHandler VM_OpcodeTable[OP_COUNT];

@@ -130,11 +130,10 @@ inline int32_t VM_StackWidth(uint32_t type) {
   }
 }
 
-// Bytes an instruction takes in the bytecode: the word plus its operand.
-// Unlike VM_OperandSize, the watch string carries its 4-byte operand.
+// Bytes an instruction takes in the bytecode: the word plus, with bit 30,
+// the operand of type 1. Unlike VM_OperandSize, the watch string carries its
+// 4-byte operand.
+inline constexpr uint8_t kInstrOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 inline int32_t Instr_Length(uint32_t w) {
-  if (!Instr_HasOperand(w)) return 4;
-  uint32_t t = Instr_Type1(w);
-  if (t == TYPE_WATCHSTRING) return 8;
-  return 4 + VM_OperandSize(static_cast<int32_t>(t));
+  return Instr_HasOperand(w) ? 4 + kInstrOperandBytes[Instr_Type1(w)] : 4;
 }

@@ -34,7 +34,14 @@ void Write(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-SValue& ValueAt(uint8_t* p) { return *reinterpret_cast<SValue*>(p); }
+// Stack items are packed by width, so a 16-byte value may sit on any 4-byte
+// boundary: values are copied in and out, never referenced in place.
+SValue Load(const uint8_t* p) {
+  SValue v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
 
 void SetUnset(SValue& v) {
   v.v64 = 0;
@@ -62,6 +69,17 @@ struct SVarAccess {
   int32_t selector;
   uint32_t varWord;
 };
+
+// Bytes the variable word's own operands (index, selector) take.
+int32_t AccessBytes(uint32_t word, const uint32_t* operand) {
+  if (!Instr_HasOperand(word)) return 0;
+  return (VarWord_HasIndex(*operand) ? 4 : 0) + (VarWord_SelectorImmediate(*operand) ? 0 : 4);
+}
+
+// Stack width of a value a store takes (0 for the forms that take none).
+int32_t TakenWidth(uint32_t type) {
+  return type <= TYPE_STRING ? VM_StackWidth(type) : 0;
+}
 
 // Pops the array index and the selector as the variable word says.
 uint8_t* DecodeAccess(uint32_t word, uint8_t* sp, const uint32_t* operand, SVarAccess& a) {
@@ -103,25 +121,45 @@ int32_t SelfIdOr(SVMFrame* frame, int32_t selector) {
   return self ? self->m_id : selector;
 }
 
-// The argument an argument access names: depth 0 reads the running level's
-// arguments (an index beyond the count names none); a deeper scope goes out
-// along the locals' scope links to the "Arguments" object of that call.
-SValue* ArgumentCell(SVMFrame* frame, int32_t id, bool* scopeMissing) {
+// The argument an argument access names: depth 0 is entry index of the
+// running level's arguments (an index beyond the count names none); a deeper
+// scope goes out along the locals' scope links to the "Arguments" object of
+// that call. Answers the argument's address in the stack (depth 0, unaligned)
+// or its cell in an object.
+struct SArgumentPlace {
+  uint8_t* stack = nullptr;
+  SValue* cell = nullptr;
+  bool scopeMissing = false;
+};
+
+SArgumentPlace FindArgument(SVMFrame* frame, int32_t id) {
+  SArgumentPlace place;
   int32_t index = id & 0xFF;
   int32_t depth = (id >> 8) & 0xFF;
-  if (scopeMissing) *scopeMissing = false;
-  if (depth == 0) return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+  if (depth == 0) {
+    if (index < VMArgumentCount && VMArguments) place.stack = reinterpret_cast<uint8_t*>(VMArguments) + 16 * index;
+    return place;
+  }
   CObjectBase* scope = frame->locals;
   for (int32_t d = 0; d < depth && scope; ++d) scope = scope->m_pScopeLink;
   if (!scope) {
-    if (scopeMissing) *scopeMissing = true;
-    return nullptr;
+    place.scopeMissing = true;
+    return place;
   }
   SValue* argumentsCell = Variable_Cell(scope, 0);
-  if (!argumentsCell || SValue_Kind(*argumentsCell) != VALUE_OBJECT || !argumentsCell->pObj) return nullptr;
+  if (!argumentsCell || SValue_Kind(*argumentsCell) != VALUE_OBJECT || !argumentsCell->pObj) return place;
   SValue* valuesCell = Variable_Cell(argumentsCell->pObj, 1);
-  if (!valuesCell || SValue_Kind(*valuesCell) != VALUE_OBJECT || !valuesCell->pObj) return nullptr;
-  return Variable_Cell(valuesCell->pObj, index);
+  if (!valuesCell || SValue_Kind(*valuesCell) != VALUE_OBJECT || !valuesCell->pObj) return place;
+  place.cell = Variable_Cell(valuesCell->pObj, index);
+  return place;
+}
+
+bool ReadArgument(SVMFrame* frame, int32_t id, int32_t index, SValue* result) {
+  SArgumentPlace place = FindArgument(frame, id);
+  if (place.cell) return SValue_GetElement(*result, *place.cell, index);
+  if (!place.stack) return false;
+  SValue argument = Load(place.stack);
+  return SValue_GetElement(*result, argument, index);
 }
 
 // Reads through the enclosing scopes: the locals, then each scope link.
@@ -156,9 +194,9 @@ SValue* FindMemberCell(CObjectBase* object, int32_t slot) {
 uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   char text[256];
   if (a.selector == SEL_MEMBER) {
-    SValue x = ValueAt(sp);
-    SValue& slot = ValueAt(sp + 16);  // the key's slot becomes the result
-    SValue key = slot;
+    SValue x = Load(sp);
+    SValue key = Load(sp + 16);  // the key's slot becomes the result
+    SValue slot;
     uint32_t kind = SValue_Kind(x);
     SetUnset(slot);
     if (kind == VALUE_ARRAY) {
@@ -178,11 +216,12 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     }
     if (SValue_NeedsRelease(key)) SValue_Free(key);
     if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+    Store(sp + 16, slot);
     return sp + 16;
   }
   // -9: the object value's own slot becomes the result slot.
-  SValue& slot = ValueAt(sp);
-  SValue x = slot;
+  SValue x = Load(sp);
+  SValue slot;
   uint32_t kind = SValue_Kind(x);
   SetUnset(slot);
   if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
@@ -203,13 +242,16 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     SValue_Free(x);
   }
   if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
+  Store(sp, slot);
   return sp;
 }
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SVarAccess a;
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand), "Push")) return sp;
   sp = DecodeAccess(word, sp, operand, a);
   if (a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) {
+    if (!VM_StackHolds(frame, sp, a.selector == SEL_MEMBER ? 32 : 16, "Push")) return sp;
     VM_PushGCOwner(nullptr);
     sp = PushMember(frame, sp, a);
     VM_PopGCOwner();
@@ -217,7 +259,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
   }
   VM_PushGCOwner(nullptr);
   sp -= 16;
-  SValue* result = &ValueAt(sp);
+  SValue value;
+  SValue* result = &value;
   SetUnset(*result);
   Variable_TargetMissing = false;
   bool ok = false;
@@ -241,17 +284,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
       break;
     case SEL_SCOPE_CHAIN: ok = Variable_ScopeChain_Get(a.id, a.index, result); break;
     case SEL_ENCLOSING: ok = ReadEnclosing(frame, a.id - VARIABLE_SLOT_BASE, a.index, result); break;
-    case SEL_ARGUMENT: {
-      SValue* cell = ArgumentCell(frame, a.id, nullptr);
-      ok = cell && SValue_GetElement(*result, *cell, a.index);
-      break;
-    }
+    case SEL_ARGUMENT: ok = ReadArgument(frame, a.id, a.index, result); break;
     case SEL_UNSET: ok = false; break;
     default:
       ok = Variable_GetOnTarget(a.selector, a.id, a.index, result);
       if (!ok && a.selector >= 0 && !ArrayRangeError.raised && Variable_TargetMissing) {
         VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
                         Object_GetName(a.selector));
+        Store(sp, value);
         VM_PopGCOwner();
         return sp;
       }
@@ -275,6 +315,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
                       VarName(frame, a.selector, a.id), a.id, a.index);
     }
   }
+  Store(sp, value);
   VM_PopGCOwner();
   return sp;
 }
@@ -310,17 +351,20 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
       }
       return true;
     case SEL_ARGUMENT: {
-      bool scopeMissing = false;
-      SValue* cell = ArgumentCell(frame, a.id, &scopeMissing);
-      if (scopeMissing) {
+      SArgumentPlace place = FindArgument(frame, a.id);
+      if (place.scopeMissing) {
         VM_ErrorInFrame(frame, "Unable to find any instance for argument scope '%d / %d'", a.id & 0xFF,
                         (a.id >> 8) & 0xFF);
         return true;
       }
-      if (cell) {
-        if (SValue_NeedsRelease(*cell)) SValue_Free(*cell);
-        SetUndefined(*cell);
-        SValue_Copy(*cell, value);
+      if (place.cell) {
+        ReleaseToUndefined(*place.cell);
+        SValue_Copy(*place.cell, value);
+      } else if (place.stack) {
+        SValue argument = Load(place.stack);
+        ReleaseToUndefined(argument);
+        SValue_Copy(argument, value);
+        Store(place.stack, argument);
       }
       return true;
     }
@@ -388,7 +432,7 @@ bool TakeValue(uint32_t type, bool int64AsReal, uint8_t*& sp, SValue& v) {
       sp += 8;
       return true;
     case TYPE_BOOL: v.val = Read<int32_t>(sp) != 0 ? 1.0 : 0.0; v.kind = VALUE_BOOL; sp += 4; return true;
-    case TYPE_VARIABLE: std::memcpy(&v, sp, 16); SetUndefined(ValueAt(sp)); sp += 16; return true;
+    case TYPE_VARIABLE: v = Load(sp); sp += 16; return true;
     case TYPE_STRING: v.pRefString = Read<SRefString*>(sp); v.kind = VALUE_STRING; sp += 8; return true;
     default: return false;
   }
@@ -399,11 +443,11 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (Instr_Type2(word) > TYPE_STRING) w = 0;
   int32_t n = static_cast<int8_t>(word & 0xFF) * 4;
   int32_t m = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
-  uint8_t* top = frame->stack + frame->stackSize;
-  if (n < 0 || sp + w + n > top || sp + m > top || sp + m < frame->stack) {
+  if (n < 0 || sp + m < frame->stack) {
     VM_ErrorInFrame(frame, "Pop :: Execution Error - Instruction malformed");
     return sp;
   }
+  if (!VM_StackHolds(frame, sp, w + n > m ? w + n : m, "Pop")) return sp;
   uint8_t item[16];
   std::memcpy(item, sp, static_cast<size_t>(w));
   std::memmove(sp, sp + w, static_cast<size_t>(n));
@@ -413,10 +457,11 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
 uint8_t* PushBool(uint8_t* sp, bool b) {
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   v.val = b ? 1.0 : 0.0;
   v.flags = 0;
   v.kind = VALUE_BOOL;
+  Store(sp, v);
   return sp;
 }
 
@@ -500,10 +545,11 @@ VM_HANDLER(Push) {
 VM_HANDLER(DoPushLocal) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   SetUnset(v);
   SValue* cell = Variable_Cell(frame->locals, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
+  Store(sp, v);
   if (SValue_Kind(v) == VALUE_UNSET)
     VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
                     VarName(frame, SEL_LOCAL, id), id, ARRAY_NO_INDEX);
@@ -513,10 +559,11 @@ VM_HANDLER(DoPushLocal) {
 VM_HANDLER(DoPushGlobal) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   SetUnset(v);
   SValue* cell = Variable_Cell(GlobalObject, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
+  Store(sp, v);
   if (SValue_Kind(v) == VALUE_UNSET)
     VM_ErrorInFrame(frame, "global variable name '%s' index (%d) not set before reading it.",
                     VarName(frame, SEL_GLOBAL, id), id);
@@ -526,14 +573,16 @@ VM_HANDLER(DoPushGlobal) {
 VM_HANDLER(DoPushBuiltin) {
   int32_t id = VarWord_Id(*operand);
   sp -= 16;
-  SValue& v = ValueAt(sp);
+  SValue v;
   std::memset(&v, 0, sizeof v);
   if (id >= Variable_BuiltIn_Count()) {
+    Store(sp, v);
     VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
                     Variable_BuiltIn_Count());
     return sp;
   }
   Variable_BuiltIn_Table[id].getter(nullptr, ARRAY_NO_INDEX, &v);
+  Store(sp, v);
   return sp;
 }
 
@@ -555,6 +604,7 @@ VM_HANDLER(Pop) {
   SValue value{};
   SValue x{}, key{};
   bool hasX = false;
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand) + TakenWidth(t2), "Pop")) return sp;
   if (t1 == TYPE_INT32) {
     if (t2 == TYPE_FLOAT || t2 >= TYPE_WATCHSTRING || !TakeValue(t2, true, sp, value)) {
       VM_ErrorInFrame(frame, "Pop :: Execution Engine");
@@ -563,6 +613,8 @@ VM_HANDLER(Pop) {
     sp = DecodeAccess(word, sp, operand, a);
   } else {
     sp = DecodeAccess(word, sp, operand, a);
+    int32_t objectBytes = a.selector == SEL_MEMBER ? 32 : a.selector == SEL_OBJECT_VALUE ? 16 : 0;
+    if (!VM_StackHolds(frame, sp, objectBytes + TakenWidth(t2), "Pop")) return sp;
     if (a.selector == SEL_MEMBER) {
       std::memcpy(&x, sp, 16);
       std::memcpy(&key, sp + 16, 16);
@@ -624,6 +676,7 @@ VM_HANDLER(Pop) {
 }
 
 VM_HANDLER(DoPopToLocal) {
+  if (!VM_StackHolds(frame, sp, AccessBytes(word, operand) + 16, "Pop")) return sp;
   uint32_t varWord = *operand;
   int32_t index = ARRAY_NO_INDEX;
   if (VarWord_HasIndex(varWord)) {
@@ -631,7 +684,7 @@ VM_HANDLER(DoPopToLocal) {
     sp += 4;
   }
   if (!VarWord_SelectorImmediate(varWord)) sp += 4;
-  SValue& v = ValueAt(sp);
+  SValue v = Load(sp);
   if (SValue* cell = Variable_Cell(frame->locals, VarWord_Id(varWord) - VARIABLE_SLOT_BASE)) {
     VM_PushGCOwner(frame->locals);
     SValue_Assign(*cell, v, index);
@@ -643,6 +696,7 @@ VM_HANDLER(DoPopToLocal) {
 
 VM_HANDLER(DoPopNull) {
   if (Instr_IsBreak(word)) return DoBreak(word, sp, operand, frame);
+  if (!VM_StackHolds(frame, sp, TakenWidth(Instr_Type1(word)), "DoPopNull")) return sp;
   switch (Instr_Type1(word)) {
     case TYPE_DOUBLE:
     case TYPE_INT64: return sp + 8;
@@ -657,7 +711,7 @@ VM_HANDLER(DoPopNull) {
       return sp + 8;
     }
     case TYPE_VARIABLE: {
-      SValue& v = ValueAt(sp);
+      SValue v = Load(sp);
       if (SValue_Kind(v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
       ReleaseToUndefined(v);
       return sp + 16;
@@ -677,10 +731,7 @@ VM_HANDLER(DoDup) {
     }
     int32_t len = static_cast<int32_t>((word >> 4) & 0xF) * 16;
     int32_t n = static_cast<int32_t>(word & 0xF) * 16;
-    if (sp + len + n > frame->stack + frame->stackSize) {
-      VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
-      return sp;
-    }
+    if (!VM_StackHolds(frame, sp, len + n, "DoDup")) return sp;
     uint8_t moved[240];
     std::memcpy(moved, sp, static_cast<size_t>(len));
     std::memmove(sp, sp + len, static_cast<size_t>(n));
@@ -696,10 +747,7 @@ VM_HANDLER(DoDup) {
   else count = static_cast<int32_t>(word & 0x7FFF) + 1;
   int32_t bytes = count * width;
   uint8_t* source = sp + depth * width;
-  if (source + bytes > frame->stack + frame->stackSize) {
-    VM_ErrorInFrame(frame, "DoDup :: Execution Error - Instruction malformed");
-    return sp;
-  }
+  if (!VM_StackHolds(frame, sp, int64_t(depth) * width + bytes, "DoDup")) return sp;
   while (sp - bytes - frame->stack < 1024) {
     std::ptrdiff_t offset = source - sp;
     sp = VM_GrowStack(frame, sp);
@@ -710,9 +758,10 @@ VM_HANDLER(DoDup) {
     uint8_t* from = source + i * width;
     uint8_t* to = target + i * width;
     if (type == TYPE_VARIABLE) {
-      SValue& dst = ValueAt(to);
+      SValue dst, src = Load(from);
       SetUndefined(dst);
-      SValue_Copy(dst, ValueAt(from));
+      SValue_Copy(dst, src);
+      Store(to, dst);
     } else if (type == TYPE_STRING) {
       SRefString* record = Read<SRefString*>(from);
       SValue text{};

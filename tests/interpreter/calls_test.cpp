@@ -127,3 +127,21 @@ TEST_F(CallsTest, MissingScriptIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// 4-byte items under 16-byte values leave the values on 4-byte boundaries.
+TEST_F(CallsTest, ValuesOnOddStackPositionsWork) {
+  Run(".unit main\npush.i 3\npop.v.i self.hp\n"
+      "push.i 77\npush.v self.hp\npush.v self.hp\ncall.i test_sum 2\npop.v.v self.x\n"
+      "push.v self.hp\ncall.i scr_id 1\npop.v.v self.y\n"
+      "push.v self.hp\ndup.v 0\npop.v.v self.b\npop.v.v self.l\n"
+      "pop.v.i self.s\n"
+      ".unit scr_id\n.locals 1\npush.i 5\npush.v argument.$0\npop.v.v local.t\npushloc.v t\nret.v\n");
+  EXPECT_EQ(Real(InstanceVar(self_, "x")), 6);
+  EXPECT_EQ(Real(InstanceVar(self_, "y")), 3);
+  EXPECT_EQ(Real(InstanceVar(self_, "b")), 3);
+  EXPECT_EQ(Real(InstanceVar(self_, "s")), 77);
+}
+
+}  // namespace

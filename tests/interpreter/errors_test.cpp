@@ -81,12 +81,22 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
 }
 
 TEST_F(ErrorsTest, TakingMoreThanALevelPushedIsAnError) {
-  const char* cases[] = {".unit gml_u\npopz.v\n", ".unit gml_u\ncall.i scr_u 0\n.unit scr_u\npopz.v\npopz.v\n",
-                         ".unit gml_u\npush.i 1\npop.e.i 0 8\n"};
-  for (const char* source : cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".unit gml_u\npopz.v\n", "DoPopNull"},
+      {".unit gml_u\ncall.i scr_u 0\n.unit scr_u\npush.i 1\npopz.v\n", "DoPopNull"},
+      {".unit gml_u\npush.i 1\npop.e.i 0 8\n", "Pop"},
+      {".unit gml_u\npush.i 1\npop.v.v self.x\n", "Pop"},
+      {".unit gml_u\npush.i 1\npop.v.v local.t\n", "Pop"},
+      {".unit gml_u\npush.i 1\npop.v.i self.x\npush.v self.x\ncall.i test_sum 2\n", "DoCall"},
+      {".unit gml_u\nt: bt t\n", "DoBT"},
+      {".unit gml_u\npush.i 1\npop.v.i self.x\npush.v self.x\ndup.v 1\n", "DoDup"},
+      {".unit gml_u\npush.v stack.x\n", "Push"},
+      {".unit gml_u\ncall.i scr_u 0\n.unit scr_u\nret.v\n", "DoRet"},
+  };
+  for (auto& [source, who] : cases) {
     CCodeUnit* unit = Load(source);
     EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
-                "Execution Error - stack underflow in (gml|scr)_u")
+                std::string(who) + " :: Execution Error - stack underflow")
         << source;
   }
 }

@@ -1,0 +1,73 @@
+// The selectors of the object runtime: members of object and array values,
+// the scope chain and the enclosing scopes, deletes and declarations.
+#include "foundation/object.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/value_objects.h"
+#include "objects/js_services.h"
+#include "runner/game_globals.h"
+#include "vm_fixture.h"
+
+namespace {
+
+struct ObjectRuntimeTest : VMTest {
+  void SetUp() override {
+    VMTest::SetUp();
+    Game_ObjectRuntime = true;
+  }
+  void TearDown() override {
+    Game_ObjectRuntime = false;
+    JS_CurrentScope = nullptr;
+    VMTest::TearDown();
+  }
+};
+
+TEST_F(ObjectRuntimeTest, MembersOfArraysAndObjects) {
+  // self.arr = [.., 6] at index 2; self.b = 2; self.l = an object whose slot 1 ("y") holds 9.
+  SValue object{};
+  CObjectBase* o = SValue_NewObject(object);
+  Variable_Cell(o, 1)->val = 9;
+  Variable_Cell(o, 1)->kind = VALUE_REAL;
+  SValue_Copy(*InstanceVar(self_, "l"), object);
+  Run("push.i 6\npush.i 2\npop.v.i self.arr[]\npush.i 2\npop.v.i self.b\n"
+      "push.v self.b\npush.v self.arr\npush.v member.$100000\npop.v.v self.x\n"  // arr[b]
+      "push.v self.l\npush.v objvalue.y\npop.v.v self.hp\n"                      // l.y
+      "push.i 4\npush.v self.l\npop.v.i objvalue.x\n");                          // l.x = 4
+  EXPECT_EQ(Real(InstanceVar(self_, "x")), 6);
+  EXPECT_EQ(Real(InstanceVar(self_, "hp")), 9);
+  EXPECT_EQ(Real(Variable_Cell(o, 0)), 4);
+  EXPECT_EQ(Variable_Cell(o, 0)->flags, 7u);
+  SValue_Free(object);
+}
+
+TEST_F(ObjectRuntimeTest, ScopeChainFindsTheFirstObjectHoldingTheVariable) {
+  CObjectBase* outer = CObjectBase::Alloc(7, VALUE_UNSET, true);
+  CObjectBase* inner = CObjectBase::Alloc(7, VALUE_UNSET, true);
+  inner->m_pScopeLink = outer;
+  JS_CurrentScope = inner;
+  Variable_Cell(outer, 4)->val = 12;
+  Variable_Cell(outer, 4)->kind = VALUE_REAL;
+  Variable_Cell(outer, 4)->flags = 7;
+  Run("push.v scope.hp\npop.v.v self.x\n"       // read from the outer scope
+      "push.i 13\npop.v.i scope.hp\n"           // written where it lives
+      "push.i 1\npop.v.i scope.b\n");           // a new one goes to the innermost scope
+  EXPECT_EQ(Real(InstanceVar(self_, "x")), 12);
+  EXPECT_EQ(Real(Variable_Cell(outer, 4)), 13);
+  EXPECT_EQ(Real(Variable_Cell(inner, 5)), 1);
+  EXPECT_TRUE(Variable_ScopeChain_Delete(100004, ARRAY_NO_INDEX));  // configurable: removed
+  EXPECT_EQ(SValue_Kind(*Variable_Cell(outer, 4)), VALUE_UNSET);
+  EXPECT_TRUE(Variable_ScopeChain_Delete(100006, ARRAY_NO_INDEX));  // held nowhere
+  CObjectBase::Free(inner);
+  CObjectBase::Free(outer);
+}
+
+TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
+  Run(".unit gml_d\n.locals 2\npop.v.u enclosing.$100001\npush.v local.$100001\npop.v.v self.x\n"
+      "pop.v.n local.$100001\npop.v.v self.y\n"
+      "pop.v.n argument.$0\npop.v.v self.hp\n");
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "x")), VALUE_UNDEFINED);
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "y")), VALUE_BOOL);
+  EXPECT_EQ(InstanceVar(self_, "y")->val, 1);   // the local holds undefined
+  EXPECT_EQ(InstanceVar(self_, "hp")->val, 0);  // arguments are never deleted
+}
+
+}  // namespace
