@@ -17,6 +17,25 @@ VM_HANDLER(DoPopToLocal);
 VM_HANDLER(DoPopNull);
 VM_HANDLER(DoDup);
 
+// Arithmetic, bitwise, comparison and conversion (vm_arith.cpp,
+// vm_compare.cpp, vm_convert.cpp).
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoCmp);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoConvIntToVar);
+
 // Control flow (vm_calls.cpp).
 VM_HANDLER(DoB);
 VM_HANDLER(DoBT);

@@ -9,21 +9,21 @@ VMHandler VM_OpcodeTable[OP_COUNT] = {
     DoPushI,       // 4
     Pop,           // 5
     DoDup,         // 6
-    nullptr,       // 7 DoConv
-    nullptr,       // 8 DoMul
-    nullptr,       // 9 DoDiv
-    nullptr,       // 10 DoRem
-    nullptr,       // 11 DoMod
-    nullptr,       // 12 DoAdd
-    nullptr,       // 13 DoSub
-    nullptr,       // 14 DoAnd
-    nullptr,       // 15 DoOr
-    nullptr,       // 16 DoXor
-    nullptr,       // 17 DoNeg
-    nullptr,       // 18 DoNot
-    nullptr,       // 19 DoShl
-    nullptr,       // 20 DoShr
-    nullptr,       // 21 DoCmp
+    DoConv,        // 7
+    DoMul,         // 8
+    DoDiv,         // 9
+    DoRem,         // 10
+    DoMod,         // 11
+    DoAdd,         // 12
+    DoSub,         // 13
+    DoAnd,         // 14
+    DoOr,          // 15
+    DoXor,         // 16
+    DoNeg,         // 17
+    DoNot,         // 18
+    DoShl,         // 19
+    DoShr,         // 20
+    DoCmp,         // 21
     DoB,           // 22
     DoBT,          // 23
     DoBF,          // 24
@@ -37,4 +37,4 @@ VMHandler VM_OpcodeTable[OP_COUNT] = {
 };
 
 VMHandler VM_FastPopToLocal = DoPopToLocal;
-VMHandler VM_FastConvIntToVar = nullptr;
+VMHandler VM_FastConvIntToVar = DoConvIntToVar;

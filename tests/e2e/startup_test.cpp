@@ -158,3 +158,26 @@ TEST(StartUp, UnresolvedNamesEndTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, GlobalInitialisationCodePrints) {
+  for (const char* level : {"format 17\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string(level) +
+                                          "global_init\n"
+                                          "  push.s \"Hello from the game\"\n"
+                                          "  pop.v.s global.greeting\n"
+                                          "  push.v global.greeting\n"
+                                          "  call.i show_debug_message 1\n"
+                                          "  popz.v\n"
+                                          "end\n"
+                                          "script helper\n"
+                                          "  exit.i\n"
+                                          "end\n"));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "Hello from the game\n") << run.err;
+  }
+}
+
+}  // namespace

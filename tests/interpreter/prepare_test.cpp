@@ -59,7 +59,6 @@ TEST_F(PrepareTest, MalformedCodeIsALoadErrorWithItsReason) {
       {"call.i $-1 0", "at offset 0: built-in function -1 does not exist"},
       {"push.s \"a\"\n.word 0x40060000 7", "at offset 8: string 7 does not exist"},
       {"push.t9", "at offset 0: push of type 9"},
-      {"add.i.i", "at offset 0: opcode 12 is not supported"},
   };
   for (const SBadCode& c : cases) {
     CCodeUnit* unit = Load(".unit bad\n" + std::string(c.source));
