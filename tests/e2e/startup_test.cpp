@@ -161,22 +161,32 @@ TEST(StartUp, UnresolvedNamesEndTheProcess) {
 
 namespace {
 
+// The same code at the current format level and, rewritten from the old
+// opcode numbering by the loader, at older levels.
 TEST(StartUp, GlobalInitialisationCodePrints) {
-  for (const char* level : {"format 17\n"}) {
+  for (const char* level : {"format 17\n", "format 14\n", "format 10\n"}) {
     CTempFolder folder;
     SRunResult run = RunGame(folder, Game(std::string(level) +
                                           "global_init\n"
                                           "  push.s \"Hello from the game\"\n"
-                                          "  pop.v.s global.greeting\n"
-                                          "  push.v global.greeting\n"
+                                          "  conv.s.v\n"
                                           "  call.i show_debug_message 1\n"
                                           "  popz.v\n"
+                                          "  push.d 2.5\n"
+                                          "  push.i 2\n"
+                                          "  cmp.i.d gt\n"
+                                          "  bf skip\n"
+                                          "  push.d 2.5\n"
+                                          "  conv.d.v\n"
+                                          "  call.i show_debug_message 1\n"
+                                          "  popz.v\n"
+                                          "skip:\n"
                                           "end\n"
                                           "script helper\n"
                                           "  exit.i\n"
                                           "end\n"));
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "Hello from the game\n") << run.err;
+    EXPECT_EQ(run.status, 0) << level << run.out << run.err;
+    EXPECT_EQ(run.out, "Hello from the game\n2.50\n") << level << run.err;
   }
 }
 
