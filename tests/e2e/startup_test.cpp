@@ -116,6 +116,9 @@ TEST(HostCommand, OptionsAndUsage) {
   EXPECT_EQ(noGame.status, 2);
   SRunResult badCount = RunVantor(folder, {"--max-frames", "soon", "game.ios"});
   EXPECT_EQ(badCount.status, 2);
+  SRunResult quote = RunVantor(folder, {"--max-frames", "1", "game.ios", "-dir", "a\"b"});
+  EXPECT_EQ(quote.status, 2);
+  EXPECT_NE(quote.err.find("cannot hold a double quote"), std::string::npos) << quote.err;
   SRunResult help = RunVantor(folder, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--save-dir DIR"), std::string::npos);
