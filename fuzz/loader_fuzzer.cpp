@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameFile.end = copy + size;
 
   PreScanGameData(GameFile.data, GameFile.size);
-  if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) PrepareGame();
+  if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) {
+    // The target covers loading and preparing; it does not run the game's own
+    // code (a game may loop for ever on purpose).
+    Glob_Count = 0;
+    PrepareGame();
+  }
 
   FreeGameData();
   Code_Function_Free();

@@ -9,6 +9,7 @@
 #include "interpreter/vm_error.h"
 #include "runner/game_data.h"
 #include "runner/game_globals.h"
+#include "runner/runner_areas.h"
 #include "runner/side_files.h"
 #include "world/instance.h"
 
@@ -138,7 +139,10 @@ void Code_FreeCodeUnits() {
 void Code_Run(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {
   VMErrorRaised = false;
   if (!unit || !unit->code || unit->code->size <= 0) return;
+  bool profiling = CProfiler::IsOn();
+  if (profiling) CProfiler::Push(1, unit->index);
   VM_ExecuteCode(unit, self, other, result, nullptr, 0, nullptr, 0, nullptr);
+  if (profiling) CProfiler::Pop();
 }
 
 bool Code_Execute(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {

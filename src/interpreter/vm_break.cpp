@@ -4,3 +4,5 @@
 #include "interpreter/vm_handlers.h"
 
 VM_HANDLER(DoBreak) { return sp; }
+
+void VM_DebugBeforeInstruction(SVMFrame* frame) {}

@@ -21,6 +21,7 @@
 #include "interpreter/scripts.h"
 #include "runner/command_line.h"
 #include "runner/game_globals.h"
+#include "runner/runner_areas.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   SBuiltinEntry* entry = &Code_Function_Table[index];
   SValue result;
   SetReal(result, 0.0);
+  bool profiling = CProfiler::IsOn();
+  if (profiling) CProfiler::Push(0, index);
   SBuiltinEntry* saved = VMCurrentBuiltin;
   VMCurrentBuiltin = entry;
   VM_PushGCOwner(nullptr);
@@ -94,6 +97,7 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   VM_PopGCOwner();
   VMCurrentBuiltin = saved;
   VMCurrentFrame = frame;
+  if (profiling) CProfiler::Pop();
   Arg_ReleaseScratch();
   return PlaceResult(sp, argc, result);
 }
@@ -261,6 +265,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
     frame->localsShared = 0;
   }
   ++frame->depth;
+  if (CProfiler::IsOn()) CProfiler::Push(1, unit->index);
   return recordAt;
 }
 
@@ -268,6 +273,7 @@ uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
   uint8_t* recordAt = frame->base;
   SVMCallRecord record;
   std::memcpy(&record, recordAt, sizeof record);
+  if (CProfiler::IsOn()) CProfiler::Pop();
   --frame->depth;
   if (!record.buffer) return recordAt + sizeof(SVMCallRecord);
   uint8_t* top = frame->stack + frame->stackSize;

@@ -10,6 +10,7 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
+#include "network/debug_interface.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 #include "runner/game_globals.h"
@@ -200,7 +201,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     VM_PopGCOwner();
   }
 
-  VM_Run(&frame, result);
+  if (Debug_IsConnected()) VM_RunDebug(&frame, result, false);
+  else VM_Run(&frame, result);
 
   // Entry arguments still on the stack (a frame ended by an error, or a run
   // whose code never took them) are released here.
@@ -218,7 +220,14 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   GiveBack(frame.stack);
 }
 
-void VM_Run(SVMFrame* frame, SValue* result) {
+namespace {
+
+// The run loop. The plain form dispatches through the prepared handler
+// table; the debug form decodes each handler from the opcode table (so
+// patched break words are seen and fast forms are not used) and gives the
+// debugger its look before each instruction.
+template <bool Debug>
+void RunLoop(SVMFrame* frame, SValue* result) {
   uint8_t* sp = frame->base;
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
@@ -230,6 +239,11 @@ void VM_Run(SVMFrame* frame, SValue* result) {
       int32_t pc = frame->pc;
       frame->instructionOffset = pc;
       const auto* word = reinterpret_cast<const uint32_t*>(frame->code + pc);
+      if constexpr (Debug) {
+        VM_DebugBeforeInstruction(frame);
+        if (frame->pc != pc) continue;  // the debugger ended or moved the frame
+        handler = VM_OpcodeTable[Instr_Opcode(*word)];
+      }
       frame->pc = pc + Instr_Length(*word);
       sp = handler(*word, sp, word + 1, frame);
       if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
@@ -255,4 +269,16 @@ void VM_Run(SVMFrame* frame, SValue* result) {
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
+}
+
+}  // namespace
+
+void VM_Run(SVMFrame* frame, SValue* result) { RunLoop<false>(frame, result); }
+
+void VM_RunDebug(SVMFrame* frame, SValue* result, bool freeLocals) {
+  RunLoop<true>(frame, result);
+  if (freeLocals && frame->localsShared > 0 && frame->locals) {
+    CObjectBase::Free(frame->locals);
+    frame->locals = nullptr;
+  }
 }

@@ -77,6 +77,9 @@ extern int32_t VMArgumentCount;
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject);
 void VM_Run(SVMFrame* frame, SValue* result);
+// The loop with the debugger's checks; frees the locals afterwards when asked
+// and they were given to the frame (the debugger's expression evaluation).
+void VM_RunDebug(SVMFrame* frame, SValue* result, bool freeLocals);
 CObjectBase* VM_CreateLocals(int32_t count);
 
 // Points pc at a byte offset and resynchronises the handler index.

@@ -53,6 +53,9 @@ VM_HANDLER(DoExit);
 
 // Breakpoints: reached through DoPopNull for break words.
 VM_HANDLER(DoBreak);
+// The debugger's step and break checks before each instruction of the debug
+// loop; may pause, or end the frame.
+void VM_DebugBeforeInstruction(SVMFrame* frame);
 
 // Whether the running level holds at least `bytes` bytes of items above
 // sp; otherwise reports "<who> :: Execution Error - stack underflow", ends

@@ -79,7 +79,6 @@ bool Code_CheckEntries(uint32_t count, const uint32_t* offsets) {
   SWadView view = Wad_View();
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t entry = offsets[i];
-    if (entry == 0) continue;
     const char* name;
     if (!view.Contains(entry, Game_NewLayout ? 20 : 8) || !view.ReadString(view.U32(entry), name)) {
       GameFile_Damaged("Code entry %u lies outside the file", i);
@@ -169,6 +168,11 @@ int32_t VARI_Load(uint32_t offset, uint32_t size) {
     }
     int32_t scope = int32_t(view.U32(entry + 4));
     int32_t index = int32_t(view.U32(entry + 8));
+    // A variable id is 100000 + index and must fit the 28 bits of an operand.
+    if (index != -6 && (index < 0 || index > 0x0FFFFFFF - 100000)) {
+      GameFile_Damaged("Variable %s has an index out of range (%d)", name, index);
+      return 1;
+    }
     int32_t id;
     if (index == -6) {
       id = std::strcmp(name, "arguments") == 0 ? Code_Variable_SetName(name, -1, kArgumentsSlot)

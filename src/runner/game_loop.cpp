@@ -23,4 +23,6 @@ void Run_Start() {
 
 int32_t RunnerProcessFrame() { return 60; }
 
-void Game_SetSpeed(double framesPerSecond) {}
+CFrameTimer Run_FrameTimer;
+
+void Game_SetSpeed(double framesPerSecond) { Run_FrameTimer.Init(framesPerSecond); }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "foundation/timing.h"
+
 // When false the tick neither waits nor paces (tests, benchmarks, the debugger).
 extern bool Run_FrameLimiting;
 
@@ -12,5 +14,7 @@ void Run_Start();
 int32_t RunnerProcessFrame();
 void StartGame();
 void EndGame();
+// The game speed timer: the target rate of version-2 content.
+extern CFrameTimer Run_FrameTimer;
 // Sets the target rate of the game speed timer (version-2 content).
 void Game_SetSpeed(double framesPerSecond);

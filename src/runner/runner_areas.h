@@ -21,4 +21,10 @@ class CProfiler {
   static void Init(const char* dumpPath, int32_t interval);
   static void Finish();
   static void Free();
+  // Whether profiling is on; the interpreter marks units, script calls
+  // (category 1, the unit's index) and built-in calls (category 0, the
+  // function index) only then.
+  static bool IsOn();
+  static void Push(int32_t category, int32_t id);
+  static void Pop();
 };

@@ -116,6 +116,9 @@ TEST(HostCommand, OptionsAndUsage) {
   EXPECT_EQ(noGame.status, 2);
   SRunResult badCount = RunVantor(folder, {"--max-frames", "soon", "game.ios"});
   EXPECT_EQ(badCount.status, 2);
+  SRunResult quote = RunVantor(folder, {"--max-frames", "1", "game.ios", "-dir", "a\"b"});
+  EXPECT_EQ(quote.status, 2);
+  EXPECT_NE(quote.err.find("cannot hold a double quote"), std::string::npos) << quote.err;
   SRunResult help = RunVantor(folder, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--save-dir DIR"), std::string::npos);
@@ -154,6 +157,39 @@ TEST(StartUp, UnresolvedNamesEndTheProcess) {
     EXPECT_EQ(run.status, 1) << c.message << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
     EXPECT_EQ(run.out.find("Entering main loop."), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same code at the current format level and, rewritten from the old
+// opcode numbering by the loader, at older levels.
+TEST(StartUp, GlobalInitialisationCodePrints) {
+  for (const char* level : {"format 17\n", "format 14\n", "format 10\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string(level) +
+                                          "global_init\n"
+                                          "  push.s \"Hello from the game\"\n"
+                                          "  conv.s.v\n"
+                                          "  call.i show_debug_message 1\n"
+                                          "  popz.v\n"
+                                          "  push.d 2.5\n"
+                                          "  push.i 2\n"
+                                          "  cmp.i.d gt\n"
+                                          "  bf skip\n"
+                                          "  push.d 2.5\n"
+                                          "  conv.d.v\n"
+                                          "  call.i show_debug_message 1\n"
+                                          "  popz.v\n"
+                                          "skip:\n"
+                                          "end\n"
+                                          "script helper\n"
+                                          "  exit.i\n"
+                                          "end\n"));
+    EXPECT_EQ(run.status, 0) << level << run.out << run.err;
+    EXPECT_EQ(run.out, "Hello from the game\n2.50\n") << level << run.err;
   }
 }
 

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "game_file_support.h"
+#include "foundation/console.h"
 #include "runner/game_header.h"
+#include "runner/run_globals.h"
 
 namespace {
 
@@ -89,7 +91,11 @@ TEST_F(GameFileTest, LengthMismatchInMemoryLoadsNothing) {
 // passes without reading or writing outside the file.
 TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
   const std::vector<uint8_t> good = WriteGame(
-      "project \"P\"\nconstant \"A\" \"B\"\nlanguage_entries \"e\"\nlanguage \"L\" \"r\" \"t\"\n");
+      "project \"P\"\nconstant \"A\" \"B\"\nlanguage_entries \"e\"\nlanguage \"L\" \"r\" \"t\"\n"
+      "script s\n  push.v global.a\n  pop.v.v global.b\n  push.v global.a\n  call.i s 1\n  exit.i\nend\n"
+      "global_init\n  push.v global.b\n  call.i s 1\n  popz.v\nend\n");
+  // Damaged names end the game (not the test) as in a game launched by another.
+  Run_HasExitGame = true;
   for (size_t length = 0; length <= good.size(); ++length) {
     std::vector<uint8_t> file(good.begin(), good.begin() + length);
     if (length >= 8) SetU32(file, 4, uint32_t(length - 8));
@@ -106,6 +112,9 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
     LoadBothPasses();
     ::testing::internal::GetCapturedStderr();
   }
+  Run_HasExitGame = false;
+  Error_ResetState();
+  Run_PendingRoom = -1;
 }
 
 }  // namespace
