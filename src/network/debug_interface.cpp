@@ -30,3 +30,8 @@ const std::string& Debug_GetOutput() { return OutputBuffer(); }
 void Debug_ClearOutput() { OutputBuffer().clear(); }
 
 bool Debug_PauseLoop() { return false; }
+
+bool Debug_WaitingForStart() { return false; }
+bool Debug_BreakpointsReceived() { return true; }
+void Debug_Tick() {}
+double Debug_EvaluateCondition(const uint8_t*, uint32_t) { return 1.0; }
