@@ -261,6 +261,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
   int32_t consumed = w1 + VM_StackWidth(t2);
+  if (!VM_Holds(frame, sp, consumed, Name(op))) return sp;
 
   SOperand a, b;  // a: operand 1 (right), b: operand 2 (left)
   VM_ReadOperand(t1, sp, a);
@@ -386,7 +387,11 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
 template <Op op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
 uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
-  if (Instr_SubOp(word) != 0 && ObjectMode) return ObjectMode(word, sp, frame);
+  if (Instr_SubOp(word) != 0) {
+    if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)) + VM_StackWidth(Instr_Type2(word)), Name(op)))
+      return sp;
+    return ObjectMode(word, sp, frame);
+  }
   return Binary<op>(word, sp, frame);
 }
 
@@ -406,6 +411,7 @@ VM_HANDLER(DoShr) { return Dispatch<Op::Shr, VM_ShrObjectMode>(word, sp, frame);
 
 // Negation in place.
 VM_HANDLER(DoNeg) {
+  if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)), "DoNeg")) return sp;
   if (Instr_SubOp(word) != 0) return VM_NegObjectMode(word, sp, frame);
   switch (Instr_Type1(word)) {
     case TYPE_DOUBLE: VM_Write(sp, VM_Read<uint64_t>(sp) ^ 0x8000000000000000ull); return sp;
@@ -445,6 +451,7 @@ VM_HANDLER(DoNeg) {
 
 // Complement (logical not for bools) in place.
 VM_HANDLER(DoNot) {
+  if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)), "DoNot")) return sp;
   if (Instr_SubOp(word) != 0) return VM_NotObjectMode(word, sp, frame);
   switch (Instr_Type1(word)) {
     case TYPE_DOUBLE: VM_Write(sp, static_cast<double>(~VM_TruncInt64(VM_Read<double>(sp)))); return sp;

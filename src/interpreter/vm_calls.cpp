@@ -151,12 +151,14 @@ VM_HANDLER(DoCallScript) {
 VM_HANDLER(DoCall) {
   int32_t argc = static_cast<int32_t>(Instr_Low16(word));
   if (!VM_StackHolds(frame, sp, 16 * int64_t(argc), "DoCall")) return sp;
+  if (Instr_Type1(word) == TYPE_VARIABLE) return VM_CallFunctionValue(word, sp, frame);
   if (Instr_Type1(word) != TYPE_INT32) {
     VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
     return sp;
   }
   int32_t m = static_cast<int32_t>(*operand);
-  if (m >= FUNCTION_SCRIPT_BASE && m <= FUNCTION_EXTENSION_BASE) {
+  // 500000 and above are extension functions (500000 + id), never scripts.
+  if (m >= FUNCTION_SCRIPT_BASE && m < FUNCTION_EXTENSION_BASE) {
     if (m != FUNCTION_SCRIPT_EXECUTE) return CallScriptIndex(frame, sp, m - FUNCTION_SCRIPT_BASE, argc);
     if (argc < 1) {
       VM_ErrorInFrame(frame, "call to non-existent script\n");
@@ -168,7 +170,7 @@ VM_HANDLER(DoCall) {
     ReleaseArguments(sp, 1);
     return CallScriptIndex(frame, sp + 16, scriptIndex, argc - 1);
   }
-  if (m > FUNCTION_EXTENSION_BASE) return CallExtension(frame, sp, m - FUNCTION_EXTENSION_BASE, argc);
+  if (m >= FUNCTION_EXTENSION_BASE) return CallExtension(frame, sp, m - FUNCTION_EXTENSION_BASE, argc);
   if (m < 0 || m >= Code_Function_Count) {
     VM_ErrorInFrame(frame, "DoCall :: Execution Engine type error");
     return sp;

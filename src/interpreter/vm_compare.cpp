@@ -180,10 +180,11 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
 
 VM_HANDLER(DoCmp) {
   int32_t kind = static_cast<int32_t>(Instr_SubOp(word));
-  if (kind >= 7) return ObjectCompare(kind, word, sp);
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
   int32_t consumed = w1 + VM_StackWidth(t2);
+  if (!VM_Holds(frame, sp, consumed, "DoCmp")) return sp;
+  if (kind >= 7) return ObjectCompare(kind, word, sp);
 
   SOperand right, left;
   if (!Read(t1, sp, right)) {

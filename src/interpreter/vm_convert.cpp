@@ -187,6 +187,7 @@ uint8_t* ObjectMode(uint32_t word, uint8_t* sp) {
 }  // namespace
 
 VM_HANDLER(DoConv) {
+  if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)), "DoConv")) return sp;
   if (word & 0x300u) return ObjectMode(word, sp);
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t width = VM_StackWidth(t1);
@@ -245,6 +246,7 @@ VM_HANDLER(DoConv) {
 }
 
 VM_HANDLER(DoConvIntToVar) {
+  if (!VM_Holds(frame, sp, 4, "DoConv")) return sp;
   SValue v;
   VM_SetValue(v, VALUE_REAL, VM_Read<int32_t>(sp));
   uint8_t* p = sp + 4 - 16;

@@ -44,6 +44,11 @@ VM_HANDLER(DoCall);
 VM_HANDLER(DoCallBuiltin);
 VM_HANDLER(DoCallScript);
 VM_HANDLER(DoRet);
+// Calls of function values (vm_callv.cpp), reached through DoCall.
+uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame);
+// With-blocks (vm_with.cpp).
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoExit);
 
 // Breakpoints: reached through DoPopNull for break words.

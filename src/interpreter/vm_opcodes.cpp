@@ -28,8 +28,8 @@ VMHandler VM_OpcodeTable[OP_COUNT] = {
     DoBT,          // 23
     DoBF,          // 24
     DoCall,        // 25
-    nullptr,       // 26 DoPushEnv
-    nullptr,       // 27 DoPopEnv
+    DoPushEnv,     // 26
+    DoPopEnv,      // 27
     DoRet,         // 28
     DoExit,        // 29
     DoPopNull,     // 30

@@ -8,7 +8,15 @@
 #include <cstring>
 
 #include "foundation/value.h"
+#include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
+
+// Whether the running level holds the bytes an instruction pops (else the
+// underflow is reported and the frame ends).
+inline bool VM_Holds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
+  return frame->base - sp >= bytes || VM_StackHolds(frame, sp, bytes, who);
+}
 
 // The class of an operand once its type (or, for a variable, its kind) is known.
 enum class OpClass : uint8_t {

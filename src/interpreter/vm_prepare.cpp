@@ -203,7 +203,7 @@ VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
   if (op == OP_CONV && (w & 0xFF0F00) == 0x520000 && VM_FastConvIntToVar) return VM_FastConvIntToVar;
   if (op == OP_CALL && Instr_Type1(w) == TYPE_INT32) {
     int32_t m = static_cast<int32_t>(operand);
-    if (m >= FUNCTION_SCRIPT_BASE && m <= FUNCTION_EXTENSION_BASE && m != FUNCTION_SCRIPT_EXECUTE)
+    if (m >= FUNCTION_SCRIPT_BASE && m < FUNCTION_EXTENSION_BASE && m != FUNCTION_SCRIPT_EXECUTE)
       return DoCallScript;
     if (m >= FUNCTION_SCRIPT_BASE) return DoCall;
     return DoCallBuiltin;

@@ -152,3 +152,28 @@ int F_JS_ToObject(SValue& out, const SValue& value) {
   out = value;
   return 0;
 }
+
+void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t argc, const SValue* args, int32_t) {
+  int32_t formal = 0;
+  if (function) {
+    if (SValue* length = function->FindSlotByName("length")) {
+      SValue n{};
+      if (SValue_Kind(*length) != VALUE_UNSET && JS_ToNumber(n, *length) == 0 && n.val > 0) formal = int32_t(n.val);
+    }
+  }
+  int32_t count = formal > argc ? formal : argc;
+  CObjectBase* values = CObjectBase::Alloc(uint32_t(count), VALUE_UNDEFINED, true);
+  for (int32_t i = 0; i < argc; ++i) {
+    values->m_slots[i].kind = VALUE_UNDEFINED;
+    SValue_Copy(values->m_slots[i], args[i]);
+  }
+  CObjectBase* arguments = CObjectBase::Alloc(2, VALUE_UNSET, true);
+  arguments->m_pClassName = "Arguments";
+  arguments->m_slots[1].pObj = values;
+  arguments->m_slots[1].flags = 0;
+  arguments->m_slots[1].kind = VALUE_OBJECT;
+  arguments->AddIntProperty("length", argc, 7);
+  out.pObj = arguments;
+  out.flags = 0;
+  out.kind = VALUE_OBJECT;
+}

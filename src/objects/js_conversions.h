@@ -19,3 +19,9 @@ int JS_RelationalCompare(SValue& out, const SValue& left, const SValue& right, b
 int JS_AbstractEquals(SValue& out, const SValue& left, const SValue& right);
 bool JS_StrictEquals(const SValue& left, const SValue& right);
 int F_JS_ToObject(SValue& out, const SValue& value);
+
+class CFunctionObject;
+// Makes the "Arguments" object of a call: class "Arguments", a "length"
+// property = argc, and in slot 1 an object whose slots hold the argument
+// values (as many as the larger of the function's "length" and argc).
+void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t argc, const SValue* args, int32_t flags);

@@ -17,7 +17,7 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
       "pop.v.v self.x\n"         // 3
       "call.i $0 0\n"            // 4: built-in
       "call.i $100000 0\n"       // 5: script
-      "call.i $500000 0\n"       // 6: the script range
+      "call.i $500000 0\n"       // 6: extension 0 -> general call
       "call.i $499999 1\n"       // 7: script_execute -> general call
       "call.i $500001 0\n"       // 8: extension -> general call
       "break 0\n"                // 9
@@ -27,7 +27,7 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
   VMBuffer* b = unit->code;
   ASSERT_TRUE(b->Prepare()) << b->PrepareError();
   const VMHandler expected[] = {Push,         DoPopToLocal, DoPopToLocal, Pop,    DoCallBuiltin, DoCallScript,
-                                DoCallScript, DoCall,       DoCall,       DoPopNull, Push,       DoPopNull};
+                                DoCall,       DoCall,       DoCall,       DoPopNull, Push,       DoPopNull};
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(b->handlers[i], expected[i]) << "instruction " << i;
   EXPECT_EQ(b->handlers[std::size(expected)], nullptr);
   // indexOf: instruction starts map to their index, operand words to 0.

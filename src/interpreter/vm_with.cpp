@@ -1,0 +1,192 @@
+// With-blocks: DoPushEnv collects the block's target instances and runs the
+// body for the first; DoPopEnv runs it again for each further instance and
+// finally restores self and other.
+//
+// The block's frame on the operand stack, from the bottom up: the saved
+// self (8 bytes), the saved other (8 bytes), then the iteration state:
+//   single  one 8-byte 0;
+//   pair    an 8-byte 0, then the second instance on top;
+//   many    the instance array (entry 0 null, entries 1.. the instances
+//           still to run), the position after the last entry to run, and
+//           the marker -1 on top.
+#include <cstring>
+#include <vector>
+
+#include "foundation/memory.h"
+#include "foundation/object.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
+#include "interpreter/vm_operands.h"
+#include "runner/pending_lists.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+
+namespace {
+
+constexpr int64_t kManyMarker = -1;
+
+bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
+
+// The with-list: the target instances in the order found, each once.
+std::vector<CObjectBase*>& WithList() {
+  static std::vector<CObjectBase*> list;
+  return list;
+}
+
+// Moves an instance found again to the end of the list.
+void AddFoundAgain(std::vector<CObjectBase*>& list, CObjectBase* instance) {
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (list[k] != instance) continue;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+    break;
+  }
+  list.push_back(instance);
+}
+
+void CollectObject(std::vector<CObjectBase*>& list, int32_t objectIndex) {
+  if (CGameObject* object = Object_Get(objectIndex)) {
+    for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
+      if (Live(n->item)) list.push_back(n->item);
+  }
+  for (std::vector<CGameInstance*>* pending : {&PendingObjectChangeList, &PendingActivationList}) {
+    for (CGameInstance* i : *pending)
+      if (Live(i) && i->m_objectIndex == objectIndex) AddFoundAgain(list, i);
+  }
+}
+
+void CollectAll(std::vector<CObjectBase*>& list) {
+  if (!Run_Room) return;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
+    if (Live(i)) list.push_back(i);
+}
+
+uint8_t* PushWord(uint8_t* sp, int64_t v) {
+  sp -= 8;
+  VM_Write(sp, v);
+  return sp;
+}
+
+// Writes the saved self and other at the 16 bytes ending at top; answers the
+// position under them.
+uint8_t* SaveSelfOther(uint8_t* top, SVMFrame* frame) {
+  VM_Write(top - 8, frame->self);
+  VM_Write(top - 16, frame->other);
+  return top - 16;
+}
+
+uint8_t* SkipBlock(uint8_t* sp, SVMFrame* frame, uint32_t word) {
+  sp = PushWord(sp, 0);
+  VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+  return sp;
+}
+
+}  // namespace
+
+VM_HANDLER(DoPushEnv) {
+  if (word & (1u << 23)) {
+    if (!VM_Holds(frame, sp, 16, "DoPushEnv")) return sp;
+    // The target is an object value; the saved self and other take its place.
+    SValue value = VM_LoadValue(sp);
+    uint8_t* top = sp + 16;
+    bool isObject = SValue_Kind(value) == VALUE_OBJECT && value.pObj;
+    if (!isObject) {
+      VM_ErrorInFrame(frame, "FOo");
+      VM_ReleaseStackValue(value, sp);
+      return SkipBlock(SaveSelfOther(top, frame), frame, word);
+    }
+    sp = PushWord(SaveSelfOther(top, frame), 0);
+    frame->other = frame->self;
+    frame->self = value.pObj;
+    return sp;
+  }
+
+  if (!VM_Holds(frame, sp, 4, "DoPushEnv")) return sp;
+  int32_t target = VM_Read<int32_t>(sp);
+  sp = SaveSelfOther(sp + 4, frame);
+  CObjectBase* oldSelf = frame->self;
+  CObjectBase* oldOther = frame->other;
+
+  std::vector<CObjectBase*>& list = WithList();
+  list.clear();
+  switch (target) {
+    case SEL_SELF: case SEL_GLOBAL_OR_SELF:
+      if (oldSelf) list.push_back(oldSelf);
+      break;
+    case SEL_OTHER:
+      if (oldOther) list.push_back(oldOther);
+      break;
+    case SEL_ALL: CollectAll(list); break;
+    case SEL_GLOBAL:
+      VM_ErrorInFrame(frame, "Cannot use global in with statement");
+      return SkipBlock(sp, frame, word);
+    case SEL_LOCAL:
+      VM_ErrorInFrame(frame, "Cannot use local in with statement");
+      return SkipBlock(sp, frame, word);
+    default:
+      if (target >= 100000) {
+        CGameInstance* instance = Instance_Find(target);
+        if (Live(instance)) list.push_back(instance);
+      } else if (target >= 0) {
+        CollectObject(list, target);
+      }
+      break;
+  }
+
+  if (list.empty()) return SkipBlock(sp, frame, word);
+  frame->other = oldSelf;
+  size_t n = list.size();
+  if (n == 1) {
+    frame->self = list[0];
+    if (target == SEL_OTHER) frame->other = oldSelf;
+    return PushWord(sp, 0);
+  }
+  if (n == 2) {
+    frame->self = list[0];
+    sp = PushWord(sp, 0);
+    VM_Write(sp -= 8, list[1]);
+    return sp;
+  }
+  // Three or more: the last found runs first, then the others backwards.
+  auto* entries = static_cast<CObjectBase**>(MemoryManager::Alloc(n * sizeof(CObjectBase*), __FILE__, __LINE__, false));
+  entries[0] = nullptr;
+  for (size_t k = 0; k + 1 < n; ++k) entries[k + 1] = list[k];
+  frame->self = list[n - 1];
+  VM_Write(sp -= 8, entries);
+  sp = PushWord(sp, static_cast<int64_t>(n));
+  return PushWord(sp, kManyMarker);
+}
+
+VM_HANDLER(DoPopEnv) {
+  if (!VM_Holds(frame, sp, 24, "DoPopEnv")) return sp;
+  int64_t state = VM_Read<int64_t>(sp);
+  bool leaving = Instr_TypeByte(word) == 0xF0;
+  if (state == kManyMarker) {
+    auto* entries = VM_Read<CObjectBase**>(sp + 16);
+    if (!leaving) {
+      int64_t position = VM_Read<int64_t>(sp + 8) - 1;
+      if (position > 0 && entries[position]) {
+        VM_Write(sp + 8, position);
+        frame->self = entries[position];
+        VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+        return sp;
+      }
+    }
+    MemoryManager::Free(entries);
+    sp += 24;
+  } else if (state != 0) {
+    sp += 8;
+    if (!leaving) {
+      frame->self = reinterpret_cast<CObjectBase*>(state);
+      VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+      return sp;
+    }
+    sp += 8;
+  } else {
+    sp += 8;
+  }
+  frame->other = VM_Read<CObjectBase*>(sp);
+  frame->self = VM_Read<CObjectBase*>(sp + 8);
+  return sp + 16;
+}
