@@ -2,11 +2,13 @@
 
 #include "game_writer_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -330,6 +332,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   if (id == "GEN8") WriteHeader(c, g);
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
+  else if (id == "OBJT" || id == "ROOM") WriteWorldChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "EMBI") {
     c.U32(1);  // version
@@ -365,51 +368,249 @@ bool Omitted(const SGameDescription& g, const std::string& id) {
 
 }  // namespace
 
+namespace {
+
+// Event names of "event NAME [SUBTYPE]" and their types; a number works too.
+struct SEventName {
+  const char* name;
+  int32_t type;
+  int32_t subtype;  // -1: the subtype follows
+};
+constexpr SEventName kEventNames[] = {
+    {"create", 0, 0},   {"destroy", 1, 0},     {"alarm", 2, -1},     {"step", 3, 0},       {"begin_step", 3, 1},
+    {"end_step", 3, 2}, {"collision", 4, -1},  {"keyboard", 5, -1},  {"mouse", 6, -1},     {"other", 7, -1},
+    {"draw", 8, 0},     {"keypress", 9, -1},   {"keyrelease", 10, -1}, {"cleanup", 12, 0}, {"gesture", 13, -1},
+    {"precreate", 14, 0},
+};
+
+std::string CodeBlockName(const std::string& prefix, const std::string& owner, int32_t type, int32_t subtype) {
+  return prefix + owner + "_" + std::to_string(type) + "_" + std::to_string(subtype);
+}
+
+// Reads "key value" pairs after the first tokens of a line.
+bool KeyValues(const std::vector<std::string>& t, size_t first, std::map<std::string, std::string>& out,
+               std::string& error) {
+  if ((t.size() - first) % 2 != 0) {
+    error = t[0] + ": settings come as key and value";
+    return false;
+  }
+  for (size_t i = first; i < t.size(); i += 2) out[t[i]] = t[i + 1];
+  return true;
+}
+
+bool IntegerSetting(const std::map<std::string, std::string>& settings, const char* key, int32_t& value,
+                    std::string& error) {
+  auto found = settings.find(key);
+  if (found == settings.end()) return true;
+  int64_t parsed;
+  if (!ParseInteger(found->second, parsed)) {
+    error = std::string(key) + ": not an integer: " + found->second;
+    return false;
+  }
+  value = int32_t(parsed);
+  return true;
+}
+
+int32_t FindObject(const SGameDescription& game, const std::string& name) {
+  for (size_t i = 0; i < game.objects.size(); ++i) {
+    if (game.objects[i].name == name) return int32_t(i);
+  }
+  return -1;
+}
+
+// Names given in the text become indexes once every object is known.
+bool ResolveNames(SGameDescription& game, std::string& error) {
+  for (SGameObject& object : game.objects) {
+    if (!object.parent.empty() && (object.parentIndex = FindObject(game, object.parent)) < 0) {
+      error = "object " + object.name + ": no parent object " + object.parent;
+      return false;
+    }
+    for (SGameEvent& event : object.events) {
+      if (event.otherObject.empty()) continue;
+      event.subtype = FindObject(game, event.otherObject);
+      if (event.subtype < 0) {
+        error = "object " + object.name + ": no object " + event.otherObject + " to collide with";
+        return false;
+      }
+      game.code[event.code].name = CodeBlockName("gml_Object_", object.name, event.type, event.subtype);
+    }
+  }
+  int32_t nextId = game.lastInstanceId;
+  for (SGameRoom& room : game.rooms) {
+    for (SGameInstance& instance : room.instances) {
+      instance.objectIndex = FindObject(game, instance.object);
+      if (instance.objectIndex < 0) {
+        error = "room " + room.name + ": no object " + instance.object;
+        return false;
+      }
+      if (instance.id == 0) instance.id = ++nextId;
+      nextId = std::max(nextId, instance.id);
+    }
+  }
+  game.lastInstanceId = nextId;
+  if (game.roomOrder.empty()) {
+    for (size_t i = 0; i < game.rooms.size(); ++i) game.roomOrder.push_back(int32_t(i));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string& error) {
   CParser parser(game);
   std::istringstream input{std::string(text)};
   std::string line;
   int number = 0;
+  // Where the lines go: a code block (raw text), an object, a room, or the file.
   SGameCode* block = nullptr;
+  SGameObject* object = nullptr;
+  SGameRoom* room = nullptr;
+  auto fail = [&](const std::string& message) {
+    error = "line " + std::to_string(number) + ": " + message;
+    return false;
+  };
+  auto openBlock = [&](const std::string& kind, const std::string& name) {
+    game.code.push_back({kind, name, std::string(), number});
+    block = &game.code.back();
+    return game.code.size() - 1;
+  };
   while (std::getline(input, line)) {
     ++number;
+    std::vector<std::string> t;
+    std::string message;
     if (block) {
-      std::vector<std::string> words;
-      std::string ignored;
-      if (Tokenize(line, words, ignored) && words.size() == 1 && words[0] == "end") {
+      if (Tokenize(line, t, message) && t.size() == 1 && t[0] == "end") {
         block = nullptr;
       } else {
         block->text += line + "\n";
       }
       continue;
     }
-    STokenLine tokens{number, {}};
-    std::string message;
-    if (!Tokenize(line, tokens.tokens, message)) {
-      error = "line " + std::to_string(number) + ": " + message;
-      return false;
-    }
-    const auto& t = tokens.tokens;
-    if (!t.empty() && (t[0] == "script" || t[0] == "code" || t[0] == "global_init")) {
-      bool named = t[0] != "global_init";
-      if (t.size() != (named ? 2u : 1u)) {
-        error = "line " + std::to_string(number) + ": " + t[0] + (named ? " takes a name" : " takes no name");
-        return false;
+    if (!Tokenize(line, t, message)) return fail(message);
+    if (t.empty()) continue;
+    if (object) {
+      if (t.size() == 1 && t[0] == "end") {
+        object = nullptr;
+      } else if (t[0] == "event" && t.size() >= 2) {
+        SGameEvent event;
+        const SEventName* known = nullptr;
+        for (const SEventName& entry : kEventNames) {
+          if (t[1] == entry.name) known = &entry;
+        }
+        int64_t value = 0;
+        size_t used = 2;
+        if (known) {
+          event.type = known->type;
+          event.subtype = known->subtype;
+          if (known->subtype < 0) {
+            if (t.size() < 3) return fail("event " + t[1] + " needs its subtype");
+            if (known->type == 4 && !ParseInteger(t[2], value)) {
+              event.otherObject = t[2];
+              event.subtype = 0;
+            } else if (!ParseInteger(t[2], value)) {
+              return fail("event " + t[1] + ": not a number: " + t[2]);
+            } else {
+              event.subtype = int32_t(value);
+            }
+            used = 3;
+          }
+        } else {
+          int64_t subtype = 0;
+          if (t.size() < 3 || !ParseInteger(t[1], value) || !ParseInteger(t[2], subtype))
+            return fail("event takes a name or a type and a subtype");
+          event.type = int32_t(value);
+          event.subtype = int32_t(subtype);
+          used = 3;
+        }
+        if (event.type < 0 || event.type >= 15) return fail("event type out of range");
+        if (t.size() != used) return fail("event " + t[1] + " takes no more values");
+        event.code = openBlock("event", CodeBlockName("gml_Object_", object->name, event.type, event.subtype));
+        object->events.push_back(event);
+      } else {
+        return fail("an object holds only events and its end");
       }
-      game.code.push_back({t[0], named ? t[1] : std::string(), std::string(), number});
-      block = &game.code.back();
       continue;
     }
-    if (!t.empty() && !parser.Line(tokens, message)) {
-      error = "line " + std::to_string(number) + ": " + message;
-      return false;
+    if (room) {
+      if (t.size() == 1 && t[0] == "end") {
+        room = nullptr;
+      } else if (t[0] == "instance") {
+        if (t.size() < 4) return fail("instance takes an object, x and y");
+        SGameInstance instance;
+        instance.object = t[1];
+        int64_t x, y;
+        if (!ParseInteger(t[2], x) || !ParseInteger(t[3], y)) return fail("instance: x and y are integers");
+        instance.x = int32_t(x);
+        instance.y = int32_t(y);
+        std::map<std::string, std::string> settings;
+        if (!KeyValues(t, 4, settings, message) || !IntegerSetting(settings, "id", instance.id, message))
+          return fail(message);
+        room->instances.push_back(instance);
+      } else if (t.size() == 1 && t[0] == "creation_code") {
+        room->creationCode = int32_t(openBlock("room", "gml_Room_" + room->name + "_Create"));
+      } else if (t[0] == "instance_code" && t.size() == 1) {
+        if (room->instances.empty()) return fail("instance_code follows an instance");
+        SGameInstance& instance = room->instances.back();
+        instance.creationCode =
+            int32_t(openBlock("room", "gml_RoomCC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
+      } else {
+        return fail("a room holds instances, creation_code, instance_code and its end");
+      }
+      continue;
     }
+    if (t[0] == "script" || t[0] == "code" || t[0] == "global_init") {
+      bool named = t[0] != "global_init";
+      if (t.size() != (named ? 2u : 1u)) return fail(t[0] + (named ? " takes a name" : " takes no name"));
+      openBlock(t[0], named ? t[1] : std::string());
+      continue;
+    }
+    if (t[0] == "object") {
+      if (t.size() < 2) return fail("object takes a name");
+      game.objects.push_back({});
+      object = &game.objects.back();
+      object->name = t[1];
+      std::map<std::string, std::string> settings;
+      int32_t visible = 1, solid = 0, persistent = 0;
+      if (!KeyValues(t, 2, settings, message) || !IntegerSetting(settings, "sprite", object->sprite, message) ||
+          !IntegerSetting(settings, "depth", object->depth, message) ||
+          !IntegerSetting(settings, "mask", object->mask, message) ||
+          !IntegerSetting(settings, "visible", visible, message) ||
+          !IntegerSetting(settings, "solid", solid, message) ||
+          !IntegerSetting(settings, "persistent", persistent, message))
+        return fail(message);
+      object->visible = visible != 0;
+      object->solid = solid != 0;
+      object->persistent = persistent != 0;
+      if (settings.count("parent")) object->parent = settings["parent"];
+      continue;
+    }
+    if (t[0] == "room") {
+      if (t.size() < 2) return fail("room takes a name");
+      game.rooms.push_back({});
+      room = &game.rooms.back();
+      room->name = t[1];
+      std::map<std::string, std::string> settings;
+      int32_t persistent = 0, colour = 0;
+      if (!KeyValues(t, 2, settings, message) || !IntegerSetting(settings, "width", room->width, message) ||
+          !IntegerSetting(settings, "height", room->height, message) ||
+          !IntegerSetting(settings, "speed", room->speed, message) ||
+          !IntegerSetting(settings, "persistent", persistent, message) ||
+          !IntegerSetting(settings, "colour", colour, message))
+        return fail(message);
+      room->persistent = persistent != 0;
+      room->colour = uint32_t(colour);
+      if (settings.count("caption")) room->caption = settings["caption"];
+      continue;
+    }
+    STokenLine tokens{number, t};
+    if (!parser.Line(tokens, message)) return fail(message);
   }
   if (block) {
     error = "line " + std::to_string(block->line) + ": " + block->kind + " has no end";
     return false;
   }
-  return AssembleCode(game, error);
+  if (object || room) return fail(std::string(object ? "object " : "room ") + "has no end");
+  return ResolveNames(game, error) && AssembleCode(game, error);
 }
 
 std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {

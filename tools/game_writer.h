@@ -31,6 +31,45 @@ struct SGameCode {
   int line = 0;
 };
 
+// An event of an object: its code is the code block at index code.
+struct SGameEvent {
+  int32_t type = 0;
+  int32_t subtype = 0;
+  std::string otherObject;  // collision events: the other object's name
+  size_t code = 0;
+};
+
+struct SGameObject {
+  std::string name;
+  int32_t sprite = -1;
+  bool visible = true;
+  bool solid = false;
+  bool persistent = false;
+  int32_t depth = 0;
+  std::string parent;
+  int32_t parentIndex = -1;
+  int32_t mask = -1;
+  std::vector<SGameEvent> events;
+};
+
+struct SGameInstance {
+  std::string object;
+  int32_t objectIndex = -1;
+  int32_t x = 0, y = 0;
+  int32_t id = 0;           // 0: the next id
+  int32_t creationCode = -1;  // index of a code block
+};
+
+struct SGameRoom {
+  std::string name;
+  std::string caption;
+  int32_t width = 640, height = 480, speed = 30;
+  bool persistent = false;
+  uint32_t colour = 0;
+  int32_t creationCode = -1;  // index of a code block
+  std::vector<SGameInstance> instances;
+};
+
 struct SGameDescription {
   int formatLevel = 17;
   int32_t major = 2;
@@ -59,6 +98,8 @@ struct SGameDescription {
   std::vector<std::string> strings;
 
   std::vector<SGameCode> code;
+  std::vector<SGameObject> objects;
+  std::vector<SGameRoom> rooms;
   SAsmProgram program;  // the assembled code, one unit per block in order
 
   std::vector<std::string> omittedChunks;

@@ -94,6 +94,8 @@ class CChunk {
 
 // Writes the code chunks (CODE, VARI, FUNC, SCPT, GLOB) of the game.
 void WriteCodeChunk(CChunk& chunk, const SGameDescription& game);
+// Writes the object and room chunks.
+void WriteWorldChunk(CChunk& chunk, const SGameDescription& game);
 // Assembles the code blocks of the description; false with a message.
 bool AssembleCode(SGameDescription& game, std::string& error);
 

@@ -1,0 +1,161 @@
+// The object and room chunks of a written game.
+#include "game_writer_internal.h"
+
+namespace gamewriter {
+
+namespace {
+
+constexpr int32_t kEventTypes = 15;
+
+void WriteF32(CChunk& c, float value) { c.F32(value); }
+
+// An event entry {subtype; action list {1; offset}} whose one action record
+// holds the code index at byte 32.
+void WriteEventEntry(CChunk& c, uint32_t entryAt, const SGameEvent& event) {
+  c.I32(event.subtype);
+  c.U32(1);
+  c.LocalRef(entryAt + 12);
+  c.Zeros(32);
+  c.I32(int32_t(event.code));
+  c.Zeros(4);
+}
+
+void WriteObject(CChunk& c, const SGameDescription& g, const SGameObject& object) {
+  uint32_t start = c.Size();
+  c.StringRef(object.name);
+  c.I32(object.sprite);
+  c.I32(object.visible);
+  c.I32(object.solid);
+  c.I32(object.depth);
+  c.I32(object.persistent);
+  c.I32(object.parentIndex);
+  c.I32(object.mask);
+  if (g.formatLevel >= 6) {
+    c.I32(0);          // uses physics
+    c.I32(0);          // sensor
+    c.I32(1);          // shape
+    WriteF32(c, 0.5f);  // density
+    WriteF32(c, 0.1f);  // restitution
+    c.I32(0);          // collision group
+    WriteF32(c, 0.1f);  // linear damping
+    WriteF32(c, 0.1f);  // angular damping
+    c.I32(0);          // shape points
+    if (g.formatLevel >= 9) {
+      WriteF32(c, 0.2f);  // friction
+      c.I32(1);          // awake
+      c.I32(0);          // kinematic
+    }
+  }
+  // Event block: the type table, then each type's list, then the entries.
+  uint32_t typesAt = c.Size();
+  c.U32(kEventTypes);
+  c.Zeros(4 * kEventTypes);
+  for (int32_t type = 0; type < kEventTypes; ++type) {
+    std::vector<const SGameEvent*> events;
+    for (const SGameEvent& event : object.events) {
+      if (event.type == type) events.push_back(&event);
+    }
+    c.SetLocalRef(typesAt + 4 + 4 * uint32_t(type), c.Size());
+    c.U32(uint32_t(events.size()));
+    uint32_t listAt = c.Size();
+    c.Zeros(4 * events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+      c.SetLocalRef(listAt + 4 * uint32_t(i), c.Size());
+      WriteEventEntry(c, c.Size(), *events[i]);
+    }
+  }
+  (void)start;
+}
+
+void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
+  uint32_t start = c.Size();
+  c.StringRef(room.name);
+  c.StringRef(room.caption.empty() ? nullptr : &room.caption);
+  c.I32(room.width);
+  c.I32(room.height);
+  c.I32(room.speed);
+  c.I32(room.persistent);
+  c.U32(room.colour);
+  c.I32(1);  // show colour
+  c.I32(room.creationCode);
+  c.U32(0);  // flags: no views, no layers
+  c.Zeros(16);  // the four lists, set below
+  c.Zeros(16);  // physics world and the four words not read
+  WriteF32(c, 0.0f);
+  WriteF32(c, 10.0f);
+  WriteF32(c, 0.1f);
+
+  c.SetLocalRef(start + 40, c.Size());
+  c.U32(8);
+  uint32_t backgroundsAt = c.Size();
+  c.Zeros(4 * 8);
+  for (uint32_t i = 0; i < 8; ++i) {
+    c.SetLocalRef(backgroundsAt + 4 * i, c.Size());
+    c.Zeros(8);
+    c.I32(-1);  // background index
+    c.Zeros(28);
+  }
+  c.SetLocalRef(start + 44, c.Size());
+  c.U32(8);
+  uint32_t viewsAt = c.Size();
+  c.Zeros(4 * 8);
+  for (uint32_t i = 0; i < 8; ++i) {
+    c.SetLocalRef(viewsAt + 4 * i, c.Size());
+    c.I32(0);  // visible
+    c.I32(0);
+    c.I32(0);
+    c.I32(room.width);
+    c.I32(room.height);
+    c.I32(0);
+    c.I32(0);
+    c.I32(room.width);
+    c.I32(room.height);
+    c.I32(32);
+    c.I32(32);
+    c.I32(-1);
+    c.I32(-1);
+    c.I32(-1);  // object followed
+  }
+  c.SetLocalRef(start + 48, c.Size());
+  c.U32(uint32_t(room.instances.size()));
+  uint32_t instancesAt = c.Size();
+  c.Zeros(4 * room.instances.size());
+  for (size_t i = 0; i < room.instances.size(); ++i) {
+    const SGameInstance& instance = room.instances[i];
+    c.SetLocalRef(instancesAt + 4 * uint32_t(i), c.Size());
+    c.I32(instance.x);
+    c.I32(instance.y);
+    c.I32(instance.objectIndex);
+    c.I32(instance.id);
+    c.I32(instance.creationCode);
+    WriteF32(c, 1.0f);
+    WriteF32(c, 1.0f);
+    c.U32(0xFFFFFFFF);
+    WriteF32(c, 0.0f);
+    c.I32(-1);  // pre-create code
+  }
+  c.SetLocalRef(start + 52, c.Size());
+  c.U32(0);
+  (void)g;
+}
+
+// A list chunk {count; offsets} whose records follow it.
+template <typename Item, typename Write>
+void WriteList(CChunk& c, const std::vector<Item>& items, Write&& write) {
+  c.U32(uint32_t(items.size()));
+  uint32_t listAt = c.Size();
+  c.Zeros(4 * items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    c.SetLocalRef(listAt + 4 * uint32_t(i), c.Size());
+    write(items[i]);
+  }
+}
+
+}  // namespace
+
+void WriteWorldChunk(CChunk& c, const SGameDescription& g) {
+  if (c.Id() == "OBJT") WriteList(c, g.objects, [&](const SGameObject& object) { WriteObject(c, g, object); });
+  if (c.Id() == "ROOM") WriteList(c, g.rooms, [&](const SGameRoom& room) { WriteRoom(c, g, room); });
+}
+
+}  // namespace gamewriter
