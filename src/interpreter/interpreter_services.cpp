@@ -28,8 +28,6 @@ const char* Variable_GetWorkingDirectory() {
 }
 
 void VM_ResetBreakpoints() {}
-void VM_FreeAllObjects() {}
-void VM_ResetObjectPools() {}
 int64_t VM_Finalise(int64_t value) { return value; }
 
 bool VM_TraceFlag = false;
