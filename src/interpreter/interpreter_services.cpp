@@ -27,7 +27,6 @@ const char* Variable_GetWorkingDirectory() {
   return Run_WorkingDirectory;
 }
 
-void VM_ResetBreakpoints() {}
 int64_t VM_Finalise(int64_t value) { return value; }
 
 bool VM_TraceFlag = false;

@@ -29,3 +29,15 @@ bool Debug_BreakpointsReceived();
 void Debug_Tick();
 // Evaluates a breakpoint's condition code; answers its value as a number.
 double Debug_EvaluateCondition(const uint8_t* code, uint32_t length);
+
+// The IDE session as the engine sees it. Until the debug server is built a
+// session can be attached in process (tests drive pauses and condition
+// results through it); Debug_IsConnected answers whether one is attached.
+class IDebugSession {
+ public:
+  virtual ~IDebugSession() = default;
+  // The pause loop: returns when the IDE resumes or steps (true for a step).
+  virtual bool Pause() = 0;
+  virtual double EvaluateCondition(const uint8_t* code, uint32_t length) = 0;
+};
+void Debug_AttachSession(IDebugSession* session);
