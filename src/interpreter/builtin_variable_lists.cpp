@@ -8,5 +8,6 @@ void Variable_RegisterInstanceBuiltins() {}
 
 void Variable_RegisterGlobalBuiltins() {
   Variable_FirstGlobalBuiltin = Variable_BuiltIn_Count();
+  Variable_RegisterArgumentBuiltins();
   InitOSVariables();
 }

@@ -45,6 +45,8 @@ bool Variable_Global_IsSet(int32_t id);
 // The registration lists of the instance and the global built-ins.
 void Variable_RegisterInstanceBuiltins();
 void Variable_RegisterGlobalBuiltins();
+// argument, argument0 ... argument15, argument_count (the first global built-ins).
+void Variable_RegisterArgumentBuiltins();
 
 // The cell of a slot variable on an object; null when the object has no
 // variables or the slot lies beyond its slot array.

@@ -195,7 +195,7 @@ TEST_F(VariablesTest, FailedAccessesReportAndEndTheProcess) {
       {"push.i 1\npop.v.i self.bv_ro", "Pop :: Execution Error - Variable set failed bv_ro - read only variable\\?"},
       {"pushloc.v t", "local variable t\\(100000, -2147483648\\) not set before reading it."},
       {"pushglb.v gs", "global variable name 'gs' index \\(100002\\) not set before reading it."},
-      {"push.v argument.$3", "Variable <unknown_object>.<unknown built-in variable>\\(3, -2147483648\\) not set"},
+      {"push.v argument.$3", "Variable <unknown_object>.argument2\\(3, -2147483648\\) not set"},
       {"push.i 1\npop.v.f self.x", "Pop :: Execution Engine"},
   };
   for (const SErrorCase& c : cases) {
