@@ -1,23 +1,234 @@
 // The script table.
 #include "interpreter/scripts.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "foundation/object.h"
 #include "interpreter/code_unit.h"
+#include "interpreter/value_helpers.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "network/debug_interface.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
 
 int32_t Script_Count = 0;
+int32_t Script_Capacity = 0;
 CScript** Script_Items = nullptr;
+char** Script_Names = nullptr;
 
-CScript::~CScript() { delete codeUnit; }
+namespace {
+
+// A text of the loaded game data at a file offset, or null when the offset
+// is 0 or the text does not lie inside the file.
+const char* FileText(uint32_t offset) {
+  const char* text = nullptr;
+  if (offset == 0 || !Wad_View().ReadString(offset, text)) return nullptr;
+  return text;
+}
+
+const char* PendingErrorText() { return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : ""; }
+
+void GrowTable(int32_t count) {
+  if (count <= Script_Capacity) return;
+  auto* items = static_cast<CScript**>(MemoryManager::Alloc(uint64_t(count) * sizeof(CScript*), __FILE__, __LINE__, true));
+  auto* names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), __FILE__, __LINE__, true));
+  if (Script_Items) std::memcpy(items, Script_Items, size_t(Script_Capacity) * sizeof(CScript*));
+  if (Script_Names) std::memcpy(names, Script_Names, size_t(Script_Capacity) * sizeof(char*));
+  MemoryManager::Free(Script_Items);
+  MemoryManager::Free(Script_Names);
+  Script_Items = items;
+  Script_Names = names;
+  Script_Capacity = count;
+}
+
+}  // namespace
+
+CScript::~CScript() {
+  delete codeUnit;
+  VM_Free(text);
+}
+
+void CScript::Load(const uint8_t* entry) {
+  uint32_t nameOffset, second;
+  std::memcpy(&nameOffset, entry, 4);
+  std::memcpy(&second, entry + 4, 4);
+  name = FileText(nameOffset);
+  delete codeUnit;
+  codeUnit = nullptr;
+  VM_Free(text);
+  text = nullptr;
+  codeIndex = 0;
+  if (Code_HasChunk) codeIndex = static_cast<int32_t>(second);
+  else text = VM_StrDup(FileText(second));
+}
+
+bool CScript::LinkCode() {
+  if (!Code_HasChunk) return false;
+  delete codeUnit;
+  codeUnit = new CCodeUnit(codeIndex, false);
+  return true;
+}
+
+char* CScript::GetText() const { return VM_StrDup(!Code_HasChunk && text ? text : ""); }
+
+int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
+  SWadView view = Wad_View();
+  uint32_t offset = uint32_t(chunk - file), count;
+  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
+    GameFile_Damaged("The script list does not fit its chunk");
+    return 1;
+  }
+  GrowTable(static_cast<int32_t>(count));
+  Script_Count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t entry = view.U32(offset + 4 + 4 * i);
+    if (entry == 0) continue;
+    if (!view.Contains(entry, 8)) {
+      GameFile_Damaged("Script %u lies outside the file", i);
+      return 1;
+    }
+    auto* script = new CScript("");
+    script->Load(view.base + entry);
+    delete Script_Items[i];
+    Script_Items[i] = script;
+    VM_Free(Script_Names[i]);
+    // An entry without a name gets the empty name.
+    Script_Names[i] = VM_StrDup(script->name ? script->name : "");
+  }
+  return 1;
+}
+
+void Script_FreeTable() {
+  for (int32_t i = 0; i < Script_Count; ++i) delete Script_Items[i];
+  MemoryManager::Free(Script_Items);
+  MemoryManager::Free(Script_Names);
+  Script_Items = nullptr;
+  Script_Names = nullptr;
+  Script_Count = Script_Capacity = 0;
+}
+
+void Script_FreeAll() {
+  for (int32_t i = 0; i < Script_Count; ++i) {
+    delete Script_Items[i];
+    if (Script_Names) VM_Free(Script_Names[i]);
+  }
+  MemoryManager::Free(Script_Items);
+  MemoryManager::Free(Script_Names);
+  Script_Items = nullptr;
+  Script_Names = nullptr;
+  Script_Count = Script_Capacity = 0;
+}
+
+void Script_Free() { Script_FreeAll(); }
+
+bool Script_Prepare() {
+  for (int32_t i = 0; i < Script_Count; ++i) {
+    CScript* script = Script_Items[i];
+    if (!script) continue;
+    if (!script->LinkCode()) {
+      char text[1024];
+      std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", Script_GetName(i), PendingErrorText());
+      Error_Show(text, true);
+      return false;
+    }
+    // Malformed bytecode is a load error, reported before anything runs.
+    if (!Code_PrepareUnit(script->codeUnit)) return false;
+  }
+  for (uint32_t i = 0; i < Glob_Count; ++i) {
+    CCodeUnit unit(Glob_CodeIndexes[i], false);
+    if (!Code_PrepareUnit(&unit)) return false;
+    SValue result{};
+    result.kind = VALUE_UNDEFINED;
+    auto* global = reinterpret_cast<CGameInstance*>(GlobalObject);
+    Code_Execute(global, global, &unit, &result, 0);
+    SValue_Clear(result);
+  }
+  if (!Game_ObjectRuntime) return true;
+
+  while (Debug_WaitingForStart() && !Debug_BreakpointsReceived()) Debug_Tick();
+  for (int32_t i = 0; i < Script_Count; ++i) {
+    CScript* script = Script_Items[i];
+    if (!script || !script->codeUnit || script->codeUnit->entryOffset != 0) continue;
+    SValue result{};
+    result.kind = VALUE_UNDEFINED;
+    Script_Perform(i, GlobalObject, GlobalObject, 0, &result, nullptr);
+    SValue_Clear(result);
+  }
+  return true;
+}
+
+int32_t Script_Number() { return Script_Count; }
 
 CScript* Script_Data(int32_t index) {
   if (index < 0 || index >= Script_Count || !Script_Items) return nullptr;
   return Script_Items[index];
 }
 
+bool Script_Exists(int32_t index) { return Script_Data(index) != nullptr; }
+
+const char* Script_GetName(int32_t index) {
+  CScript* script = Script_Data(index);
+  if (!script) return "<undefined>";
+  if (Script_Names && Script_Names[index]) return Script_Names[index];
+  return script->name ? script->name : "<undefined>";
+}
+
 int Script_Find(const char* name) {
   if (!name) return -1;
   for (int32_t i = Script_Count - 1; i >= 0; --i)
-    if (Script_Items[i] && Script_Items[i]->name && std::strcmp(Script_Items[i]->name, name) == 0) return i;
+    if (Script_Items[i] && std::strcmp(Script_GetName(i), name) == 0) return i;
   return -1;
+}
+
+CScript* Script_FindSharedOwner(const char* name) {
+  int index = Script_Find(name);
+  if (index < 0) return nullptr;
+  CCodeUnit* unit = Script_Items[index]->codeUnit;
+  if (!unit || !unit->code) return nullptr;
+  const uint8_t* code = unit->code->code;
+  for (int32_t i = Script_Count - 1; i >= 0; --i) {
+    CScript* s = Script_Items[i];
+    if (s && s->codeUnit && s->codeUnit->code && s->codeUnit->entryOffset == 0 && s->codeUnit->code->code == code)
+      return s;
+  }
+  return nullptr;
+}
+
+bool Script_Perform(int32_t index, CObjectBase* self, CObjectBase* other, int32_t argc, SValue* result,
+                    SScriptArguments* arguments) {
+  CScript* script = Script_Data(index);
+  if (!script) return false;
+  SValue* savedArgs = VMArguments;
+  int32_t savedCount = VMArgumentCount;
+  CCodeUnit* unit = script->codeUnit;
+  if (unit && unit->code && unit->code->size == 0) return true;
+
+  SValue* items = arguments ? arguments->items : nullptr;
+  if (!items) argc = 0;
+  VMArguments = items;
+  VMArgumentCount = argc;
+
+  bool ok = true;
+  if (unit && unit->code) {
+    VMErrorRaised = false;
+    VM_ExecuteCode(unit, self, other, result, nullptr, argc, items, 0, nullptr);
+    ok = !VMErrorRaised;
+  }
+  if (!ok) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "In script %s:\n%s", script->name ? script->name : "<undefined>",
+                  PendingErrorText());
+    SValue record{};
+    SValue_InitString(record, text);
+    if (ErrorLast) SRefString::Release(ErrorLast);
+    ErrorLast = record.pRefString;
+  }
+  for (int32_t i = 0; i < argc; ++i) SValue_Clear(items[i]);
+  VMArguments = savedArgs;
+  VMArgumentCount = savedCount;
+  return ok;
 }

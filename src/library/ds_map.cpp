@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/object.h"
 #include "library/ds_mutex.h"
 
 CDsMap** DS_MapTable = nullptr;
@@ -26,6 +27,13 @@ CDsMap::~CDsMap() {
   for (auto& [key, value] : m_entries) {
     SValue_Free(key);
     SValue_Free(value);
+  }
+}
+
+void CDsMap::Mark(uint32_t* bitmap, int32_t bitCount) {
+  for (auto& [key, value] : m_entries) {
+    GC_MarkValue(&key, bitmap, bitCount);
+    GC_MarkValue(&value, bitmap, bitCount);
   }
 }
 

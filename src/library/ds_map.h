@@ -20,6 +20,8 @@ class CDsMap {
   int32_t Add(const SValue& key, const SValue& value);
   // The value stored under a key equal to the given one, or null.
   SValue* Find(const SValue& key);
+  // Marks every object value held (keys and values) for the collector.
+  void Mark(uint32_t* bitmap, int32_t bitCount);
 
  private:
   std::vector<std::pair<SValue, SValue>> m_entries;

@@ -14,8 +14,13 @@ std::string& OutputBuffer() {
 bool Debug_MirrorConsole = false;
 std::string Debug_PendingError;
 
-// No debug server runs yet.
-bool Debug_IsConnected() { return false; }
+namespace {
+IDebugSession* g_session = nullptr;
+}  // namespace
+
+void Debug_AttachSession(IDebugSession* session) { g_session = session; }
+
+bool Debug_IsConnected() { return g_session != nullptr; }
 
 void Debug_AppendOutput(const char* text) {
   if (!text) return;
@@ -29,4 +34,11 @@ const std::string& Debug_GetOutput() { return OutputBuffer(); }
 
 void Debug_ClearOutput() { OutputBuffer().clear(); }
 
-bool Debug_PauseLoop() { return false; }
+bool Debug_PauseLoop() { return g_session ? g_session->Pause() : false; }
+
+bool Debug_WaitingForStart() { return false; }
+bool Debug_BreakpointsReceived() { return true; }
+void Debug_Tick() {}
+double Debug_EvaluateCondition(const uint8_t* code, uint32_t length) {
+  return g_session ? g_session->EvaluateCondition(code, length) : 1.0;
+}

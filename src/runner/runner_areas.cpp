@@ -23,3 +23,4 @@ void CProfiler::Free() {}
 bool CProfiler::IsOn() { return false; }
 void CProfiler::Push(int32_t category, int32_t id) {}
 void CProfiler::Pop() {}
+void CProfiler::SetSuspended(bool) {}

@@ -27,4 +27,6 @@ class CProfiler {
   static bool IsOn();
   static void Push(int32_t category, int32_t id);
   static void Pop();
+  // Suspends the frame timing while the debugger holds the game paused.
+  static void SetSuspended(bool suspended);
 };

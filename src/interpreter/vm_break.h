@@ -1,0 +1,47 @@
+// The debugger's hooks in the interpreter: the breakpoint table with its
+// code patches, and the step state that the debug run loop checks before
+// each instruction.
+#pragma once
+
+#include <cstdint>
+
+// The break word the debugger patches over a breakpoint's instruction.
+constexpr uint32_t VM_BREAKPOINT_PATCH = 0xFFFF0000u;
+constexpr int32_t VM_BREAKPOINT_SLOTS = 256;  // setting and removing use the first 255
+
+struct SVMBreakpoint {
+  uint32_t savedWord;
+  uint32_t* address;       // null: a free entry
+  uint32_t conditionLength;
+  uint8_t* condition;      // owned; null for an unconditional breakpoint
+};
+extern SVMBreakpoint VM_Breakpoints[VM_BREAKPOINT_SLOTS];
+
+void VM_ResetBreakpoints();
+void VM_ClearBreakpoints();
+// Stores a breakpoint (with a copy of its condition code) in the first free
+// entry, unless the address already has one or all 255 are used.
+void VM_SetBreakpoint(uint32_t* address, uint32_t conditionLength, const uint8_t* condition);
+void VM_RemoveBreakpoint(uint32_t* address);
+void VM_ApplyBreakpointPatches();
+void VM_RemoveBreakpointPatches();
+
+// Step modes.
+enum VMStepMode : int32_t { STEP_OFF = -1, STEP_INTO = 0, STEP_OVER = 1, STEP_OUT = 2 };
+
+// Written by the debugger's step command; the mode returns to STEP_OFF
+// once the step (or a break request) has been served.
+struct SVMStepState {
+  int32_t mode = STEP_OFF;
+  const char* sourceText = nullptr;  // where the step started
+  int32_t line = -1;
+  int32_t depth = 0;                 // total call depth at the start
+  bool breakRequested = false;       // stop at the next instruction
+};
+extern SVMStepState VMStep;
+
+struct SVMFrame;
+// Starts a step of a mode from the current instruction of the frame.
+void VM_BeginStep(SVMFrame* frame, int32_t mode);
+// The sum over all running frames of their call depth + 1.
+int32_t VM_TotalCallDepth();

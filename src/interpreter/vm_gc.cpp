@@ -1,0 +1,80 @@
+// Mark and sweep over the object table. The mark bitmap has one bit per
+// table entry, sized by the table's capacity so that every index an object
+// can hold has its bit; bits beyond the capacity are set before the sweep.
+//
+// Roots, in order: the global object; the running room's active and then
+// deactivated instances; every ds_map (under "DsMutex").
+//
+// Instances belong to their rooms: the sweep and the shutdown free leave
+// them to their owner, which deletes them.
+#include "interpreter/vm_gc.h"
+
+#include <vector>
+
+#include "foundation/object.h"
+#include "library/ds_map.h"
+#include "library/ds_mutex.h"
+#include "objects/js_services.h"
+#include "runner/game_globals.h"
+#include "world/instance.h"
+#include "world/room.h"
+
+namespace {
+
+void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
+  GC_MarkObject(GlobalObject, bitmap, bitCount);
+  if (Run_Room) {
+    for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
+    for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
+  }
+  DsMutexLock lock;
+  for (int32_t k = 0; k < DS_MapTableCount; ++k)
+    if (DS_MapTable && DS_MapTable[k]) DS_MapTable[k]->Mark(bitmap, bitCount);
+}
+
+bool Owned(const CObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }
+
+}  // namespace
+
+int32_t VM_CollectGarbage(CObjectBase* query) {
+  if (!Game_ObjectRuntime) return 0;
+  ++GC_CollectionStamp;
+  uint32_t n = ObjectTable.capacity;
+  std::vector<uint32_t> bitmap((n + 31) / 32 + 1, 0);
+  MarkRoots(bitmap.data(), static_cast<int32_t>(n));
+  if (query) {
+    int32_t index = query->m_tableIndex;
+    if (index < 0 || uint32_t(index) >= n) return 1;
+    return (bitmap[uint32_t(index) / 32] & (1u << (index & 31))) == 0 ? 1 : 0;
+  }
+  if (n % 32) bitmap[n / 32] |= ~0u << (n % 32);
+  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
+    if (bitmap[i / 32] & (1u << (i & 31))) continue;
+    CObjectBase* object = ObjectTable.entries[i];
+    if (object && !Owned(object)) CObjectBase::Free(object);
+  }
+  return 0;
+}
+
+void VM_FreeAllObjects() {
+  if (!Game_ObjectRuntime) return;
+  ObjectBase_DisposeCalls = false;
+  bool freed = true;
+  while (freed) {
+    freed = false;
+    for (uint32_t i = 0; i < ObjectTable.capacity; ++i) {
+      CObjectBase* object = ObjectTable.entries[i];
+      if (!object || Owned(object)) continue;
+      CObjectBase::Free(object);
+      freed = true;
+    }
+  }
+  GlobalObject = nullptr;
+  JS_CurrentScope = nullptr;
+  ObjectBase_DisposeCalls = true;
+}
+
+void VM_ResetObjectPools() {
+  if (!Game_ObjectRuntime) return;
+  for (SIdMap& map : IdMaps) IdMap_Clear(map);
+}

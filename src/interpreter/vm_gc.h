@@ -1,0 +1,15 @@
+// The collector of the object runtime: mark from the roots, sweep the
+// object table. Outside the object runtime every routine returns at once.
+#pragma once
+
+#include <cstdint>
+
+class CObjectBase;
+
+// With a null query: a full collection, answering 0. With a query object:
+// only the mark, answering 1 when the query would be collected, else 0.
+int32_t VM_CollectGarbage(CObjectBase* query);
+// Frees every object of the table (runner shutdown).
+void VM_FreeAllObjects();
+// Empties the collector's id maps (runner shutdown).
+void VM_ResetObjectPools();
