@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   int index = 1;
   for (; index < argc; ++index) {
     std::string option = argv[index];
-    if (option.compare(0, 2, "--") != 0) break;
+    if (option.empty() || option[0] != '-') break;
     if (option == "--help") {
       PrintUsage(stdout);
       return 0;

@@ -112,6 +112,8 @@ TEST(HostCommand, OptionsAndUsage) {
   SRunResult bad = RunVantor(folder, {"--frobnicate", "game.ios"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("usage: vantor"), std::string::npos);
+  SRunResult runnerOptionFirst = RunVantor(folder, {"-noaudio", "game.ios"});
+  EXPECT_EQ(runnerOptionFirst.status, 2);
   SRunResult noGame = RunVantor(folder, {"--max-frames", "2"});
   EXPECT_EQ(noGame.status, 2);
   SRunResult badCount = RunVantor(folder, {"--max-frames", "soon", "game.ios"});
