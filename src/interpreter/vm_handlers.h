@@ -66,6 +66,9 @@ bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char
 // Opcode -> handler. A null entry is an instruction this build cannot run;
 // preparation refuses code that uses it.
 extern VMHandler VM_OpcodeTable[OP_COUNT];
+// The fast form that preparation installs for an instruction word (with
+// its operand word), or null (vm_fast.cpp).
+VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
 // Fast forms chosen by preparation (null until available).
 extern VMHandler VM_FastPopToLocal;
 extern VMHandler VM_FastConvIntToVar;

@@ -197,6 +197,7 @@ class Checker {
 };
 
 VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
+  if (VMHandler fast = VM_ChooseFastForm(w, operand)) return fast;
   uint32_t op = Instr_Opcode(w);
   if (op == OP_POP && Instr_HasOperand(w) && (w & 0xFFFFFF) == 0x55FFF9 && VM_FastPopToLocal)
     return VM_FastPopToLocal;

@@ -1,0 +1,264 @@
+// Runs each benchmark program (programs/NAME.vasm, assembled) in the
+// interpreter and the same program (programs/NAME.lua) in lua5.4, and
+// prints the CPU time of both and their ratio (ours / Lua's).
+//
+//   interp_bench PROGRAMS_DIR [NAME...]
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembler.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/object.h"
+#include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/scripts.h"
+#include "interpreter/vm_frame.h"
+#include "runner/code_chunks.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
+#include "runner/run_globals.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+
+namespace {
+
+const char* const kInstanceNames[] = {"x"};
+const char* const kGlobalNames[] = {"g"};
+constexpr int kWithInstances = 1000;
+
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Put32(std::vector<uint8_t>& image, size_t at, uint32_t v) { std::memcpy(image.data() + at, &v, 4); }
+
+// The game the programs run in: one global and one instance variable, a
+// running room with a self instance and 1,000 instances of object 0.
+struct SBenchGame {
+  std::vector<uint8_t> image;
+  std::vector<uint32_t> codeOffsets, stringOffsets;
+  std::vector<CCodeUnit*> units;
+  std::vector<CScript*> scripts;
+  std::vector<std::string> scriptNames;
+  CGameInstance* self = nullptr;
+
+  bool Load(const std::string& source) {
+    SAsmResult assembled = Asm_Assemble(source);
+    if (!assembled.ok) {
+      std::fprintf(stderr, "assembly failed: %s\n", assembled.error.c_str());
+      return false;
+    }
+    SAsmProgram& program = assembled.program;
+    for (SAsmUnit& u : program.units)
+      if (u.name.rfind("scr_", 0) == 0) scriptNames.push_back(u.name);
+    Script_Count = int32_t(scriptNames.size());
+    Script_Items = new CScript*[scriptNames.size() + 1];
+    for (size_t i = 0; i < scriptNames.size(); ++i) {
+      scripts.push_back(new CScript(scriptNames[i].c_str()));
+      Script_Items[i] = scripts.back();
+    }
+    for (SAsmUnit& u : program.units) {
+      std::string error;
+      bool ok = Asm_Resolve(
+          u,
+          [&](const std::string& name, AsmScope scope) -> int32_t {
+            if (scope == AsmScope::Local) {
+              for (size_t i = 0; i < u.localNames.size(); ++i)
+                if (u.localNames[i] == name) return int32_t(100000 + i);
+              return -1;
+            }
+            if (scope == AsmScope::Global) return name == "g" ? 100000 : -1;
+            int32_t builtin = Variable_BuiltIn_Find(name.c_str());
+            if (builtin >= 0) return builtin;
+            return name == "x" ? 100000 : -1;
+          },
+          [&](const std::string& name) -> int32_t {
+            for (size_t i = 0; i < scriptNames.size(); ++i)
+              if (scriptNames[i] == name) return int32_t(100000 + i);
+            int32_t index = -1;
+            return Code_Function_Find(name.c_str(), index) ? index : -1;
+          },
+          &error);
+      if (!ok) {
+        std::fprintf(stderr, "unresolved: %s\n", error.c_str());
+        return false;
+      }
+    }
+    image.assign(16, 0);
+    for (SAsmUnit& u : program.units) {
+      size_t nameAt = image.size();
+      image.insert(image.end(), u.name.begin(), u.name.end());
+      image.push_back(0);
+      while (image.size() % 4) image.push_back(0);
+      size_t entry = image.size();
+      image.resize(entry + 20 + u.ByteSize());
+      Put32(image, entry, uint32_t(nameAt));
+      Put32(image, entry + 4, u.ByteSize());
+      uint16_t locals = u.localsCount, argWord = u.ArgumentWord();
+      std::memcpy(image.data() + entry + 8, &locals, 2);
+      std::memcpy(image.data() + entry + 10, &argWord, 2);
+      Put32(image, entry + 12, 8);
+      Put32(image, entry + 16, u.entryOffset);
+      std::memcpy(image.data() + entry + 20, u.words.data(), u.ByteSize());
+      codeOffsets.push_back(uint32_t(entry));
+    }
+    for (const std::string& text : program.strings) {
+      size_t at = image.size();
+      image.resize(at + 4 + text.size() + 1, 0);
+      Put32(image, at, uint32_t(text.size()));
+      std::memcpy(image.data() + at + 4, text.data(), text.size());
+      stringOffsets.push_back(uint32_t(at));
+    }
+    // The locals part of the FUNC chunk: each unit's local names.
+    std::vector<uint32_t> unitNameAt, localNameAt;
+    for (SAsmUnit& u : program.units) {
+      unitNameAt.push_back(uint32_t(image.size()));
+      image.insert(image.end(), u.name.begin(), u.name.end());
+      image.push_back(0);
+      for (const std::string& local : u.localNames) {
+        localNameAt.push_back(uint32_t(image.size()));
+        image.insert(image.end(), local.begin(), local.end());
+        image.push_back(0);
+      }
+    }
+    while (image.size() % 4) image.push_back(0);
+    size_t localsAt = image.size();
+    std::vector<uint32_t> record{uint32_t(program.units.size())};
+    size_t k = 0;
+    for (size_t i = 0; i < program.units.size(); ++i) {
+      record.push_back(uint32_t(program.units[i].localNames.size()));
+      record.push_back(unitNameAt[i]);
+      for (size_t j = 0; j < program.units[i].localNames.size(); ++j) {
+        record.push_back(0);
+        record.push_back(localNameAt[k++]);
+      }
+    }
+    image.resize(localsAt + record.size() * 4);
+    std::memcpy(image.data() + localsAt, record.data(), record.size() * 4);
+    Code_Variable_LoadLocals(std::span<const uint8_t>(image.data() + localsAt, record.size() * 4),
+                             std::span<const uint8_t>(image.data(), image.size()));
+    GameFile.base = image.data();
+    GameFile.size = int32_t(image.size());
+    Code_EntryOffsets = codeOffsets.data();
+    Code_EntryCount = uint32_t(codeOffsets.size());
+    Code_HasChunk = true;
+    Strg_Offsets = stringOffsets.data();
+    Strg_Count = uint32_t(stringOffsets.size());
+    size_t script = 0;
+    for (size_t i = 0; i < program.units.size(); ++i) {
+      auto* unit = new CCodeUnit(int32_t(i), false);
+      units.push_back(unit);
+      if (program.units[i].name.rfind("scr_", 0) == 0) scripts[script++]->codeUnit = unit;
+      if (!Code_PrepareUnit(unit)) return false;
+    }
+    return true;
+  }
+};
+
+void SetUpWorld(SBenchGame& game) {
+  Run_CommandLineFlags.headless = true;
+  Variable_BuiltIn_Init();
+  Variable_InitGlobalSetMap();
+  Game_FormatLevel = 17;
+  Code_Variable_Init(1, 1);
+  Code_Variable_SetName(kInstanceNames[0], -1, 0);
+  Code_Variable_SetName(kGlobalNames[0], -5, 0);
+  VARI_LocalCount = 4;
+  GlobalObject = CObjectBase::Alloc(1, VALUE_UNSET, true);
+  Object_Init();
+  Run_Room = new CGameRoom();
+  int bench = Object_Add();
+  Object_Get(bench)->SetName("obj_bench");
+  int runner = Object_Add();
+  Object_Get(runner)->SetName("obj_runner");
+  Object_LinkParents();
+  int id = 100000;
+  game.self = new CGameInstance(id++, runner, true, 0, 0);
+  Run_Room->PlaceActive(game.self);
+  Instance_AddId(game.self);
+  for (int i = 0; i < kWithInstances; ++i) {
+    auto* instance = new CGameInstance(id++, bench, true, 0, 0);
+    Run_Room->PlaceActive(instance);
+    Instance_AddId(instance);
+    SValue zero{};
+    Variable_SetValueOn(instance, 100000, ARRAY_NO_INDEX, &zero);
+  }
+}
+
+double RunOurs(const std::string& dir, const std::string& name, std::string& answer) {
+  SBenchGame game;
+  SetUpWorld(game);
+  if (!game.Load(ReadFile(dir + "/" + name + ".vasm"))) return -1;
+  SValue result{};
+  double start = CpuSeconds();
+  VM_ExecuteCode(game.units[0], game.self, game.self, &result, nullptr, 0, nullptr, 0, nullptr);
+  double seconds = CpuSeconds() - start;
+  char text[64];
+  if (SValue_Kind(result) == VALUE_STRING) std::snprintf(text, sizeof text, "string of %d", result.pRefString->m_Size);
+  else std::snprintf(text, sizeof text, "%.17g", result.val);
+  answer = text;
+  SValue_Clear(result);
+  return seconds;
+}
+
+double RunLua(const std::string& dir, const std::string& name, std::string& answer) {
+  std::string command = "lua5.4 -e \"local t = os.clock(); local r = dofile('" + dir + "/" + name +
+                        ".lua'); io.write(string.format('%.9f %.17g', os.clock() - t, r))\"";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char line[256] = {};
+  if (!std::fgets(line, sizeof line, pipe)) line[0] = '\0';
+  pclose(pipe);
+  double seconds = -1;
+  char value[128] = {};
+  if (std::sscanf(line, "%lf %127s", &seconds, value) < 1) return -1;
+  answer = value;
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: interp_bench PROGRAMS_DIR [NAME...]\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  std::vector<std::string> names;
+  for (int i = 2; i < argc; ++i) names.push_back(argv[i]);
+  if (names.empty()) names = {"loop", "fib", "concat", "array", "vars", "with"};
+  std::printf("%-8s %12s %12s %8s   %s\n", "program", "ours (ms)", "lua (ms)", "ratio", "results (ours / lua)");
+  bool failed = false;
+  for (const std::string& name : names) {
+    std::string ours, theirs;
+    double a = RunOurs(dir, name, ours);
+    double b = RunLua(dir, name, theirs);
+    if (a < 0 || b <= 0) {
+      std::printf("%-8s failed\n", name.c_str());
+      failed = true;
+      continue;
+    }
+    std::printf("%-8s %12.1f %12.1f %8.2f   %s / %s\n", name.c_str(), a * 1000, b * 1000, a / b, ours.c_str(),
+                theirs.c_str());
+    std::fflush(stdout);
+  }
+  return failed ? 1 : 0;
+}

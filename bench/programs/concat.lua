@@ -1,0 +1,3 @@
+local s = ""
+for i = 0, 30000 - 1 do s = s .. "ab" end
+return #s

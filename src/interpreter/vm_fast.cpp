@@ -1,0 +1,198 @@
+// Fast forms that preparation installs for the commonest instruction
+// shapes: arithmetic and comparisons of reals beside variables, and whole-
+// value reads and writes of self, local and global slot variables holding
+// numbers. Each does the common case inline and hands every other case,
+// unchanged, to the general handler.
+#include <cstring>
+
+#include "foundation/object.h"
+#include "foundation/value.h"
+#include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
+#include "interpreter/vm_operands.h"
+#include "library/math_epsilon.h"
+#include "runner/game_globals.h"
+
+namespace {
+
+enum class Op { Add, Sub, Mul, Div, Lt, Le, Eq, Ne, Ge, Gt };
+
+constexpr int32_t Width(uint32_t type) { return type == TYPE_VARIABLE ? 16 : type == TYPE_INT32 ? 4 : 8; }
+
+// A number kind whose value copies bitwise (no references).
+inline bool PlainNumber(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT64; }
+
+template <uint32_t T>
+inline bool ReadReal(const uint8_t* p, double& out) {
+  if constexpr (T == TYPE_VARIABLE) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    if (kind != VALUE_REAL) return false;
+    std::memcpy(&out, p, 8);
+    return true;
+  } else if constexpr (T == TYPE_DOUBLE) {
+    std::memcpy(&out, p, 8);
+    return true;
+  } else {
+    int32_t i;
+    std::memcpy(&i, p, 4);
+    out = i;
+    return true;
+  }
+}
+
+template <Op op, uint32_t T1, uint32_t T2, VMHandler General>
+uint8_t* FastBinary(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  constexpr int32_t consumed = Width(T1) + Width(T2);
+  double x, y;
+  if (frame->base - sp >= consumed && ReadReal<T1>(sp, y) && ReadReal<T2>(sp + Width(T1), x)) {
+    if constexpr (op <= Op::Div) {
+      double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+      uint8_t* p = sp + consumed - 16;
+      SValue v;
+      v.val = z;
+      v.flags = 0;
+      v.kind = VALUE_REAL;
+      std::memcpy(p, &v, 16);
+      return p;
+    } else {
+      double d = x - y, e = Math_Epsilon;
+      bool b = op == Op::Lt   ? d < -e
+               : op == Op::Le ? d <= e
+               : op == Op::Eq ? (d >= -e && d <= e)
+               : op == Op::Ne ? (d > e || d < -e)
+               : op == Op::Ge ? d >= -e
+                              : d > e;
+      uint8_t* p = sp + consumed - 4;
+      int32_t r = b;
+      std::memcpy(p, &r, 4);
+      return p;
+    }
+  }
+  return General(word, sp, operand, frame);
+}
+
+// The slot cell of an object for a slot variable id, or null.
+inline SValue* SlotCell(CObjectBase* object, int32_t id) {
+  uint32_t slot = static_cast<uint32_t>(id - VARIABLE_SLOT_BASE);
+  if (!object || !object->m_slots || object->m_slotCount == 0 || slot >= object->m_slotCapacity) return nullptr;
+  return &object->m_slots[slot];
+}
+
+inline uint8_t* PushPlain(uint8_t* sp, const SValue* cell) {
+  sp -= 16;
+  std::memcpy(sp, cell, 16);
+  return sp;
+}
+
+inline bool PlainCell(const SValue* cell) { return cell && PlainNumber(cell->kind); }
+
+template <VMHandler General>
+uint8_t* FastPushSelf(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SlotCell(frame->self, VarWord_Id(*operand));
+  if (PlainCell(cell)) return PushPlain(sp, cell);
+  return General(word, sp, operand, frame);
+}
+
+template <VMHandler General>
+uint8_t* FastPushLocal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SlotCell(frame->locals, VarWord_Id(*operand));
+  if (PlainCell(cell)) return PushPlain(sp, cell);
+  return General(word, sp, operand, frame);
+}
+
+template <VMHandler General>
+uint8_t* FastPushGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SlotCell(GlobalObject, VarWord_Id(*operand));
+  if (PlainCell(cell)) return PushPlain(sp, cell);
+  return General(word, sp, operand, frame);
+}
+
+// A whole-value store of a number over a number: the cell takes the value
+// (with its flags, or for globals keeping the cell's flags).
+template <bool KeepFlags>
+inline bool StorePlain(SVMFrame* frame, uint8_t* sp, SValue* cell) {
+  if (frame->base - sp < 16 || !PlainCell(cell)) return false;
+  SValue v;
+  std::memcpy(&v, sp, 16);
+  if (!PlainNumber(v.kind)) return false;
+  ArrayRangeError.raised = 0;
+  if constexpr (KeepFlags) v.flags = cell->flags;
+  *cell = v;
+  return true;
+}
+
+uint8_t* FastPopSelf(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (StorePlain<false>(frame, sp, SlotCell(frame->self, VarWord_Id(*operand)))) return sp + 16;
+  return Pop(word, sp, operand, frame);
+}
+
+uint8_t* FastPopLocal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (StorePlain<false>(frame, sp, SlotCell(frame->locals, VarWord_Id(*operand)))) return sp + 16;
+  return DoPopToLocal(word, sp, operand, frame);
+}
+
+uint8_t* FastPopGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (StorePlain<true>(frame, sp, SlotCell(GlobalObject, VarWord_Id(*operand)))) return sp + 16;
+  return Pop(word, sp, operand, frame);
+}
+
+template <Op op, VMHandler General>
+VMHandler ForTypes(uint32_t t1, uint32_t t2) {
+  if (t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE) return FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, General>;
+  if (t1 == TYPE_INT32 && t2 == TYPE_VARIABLE) return FastBinary<op, TYPE_INT32, TYPE_VARIABLE, General>;
+  if (t1 == TYPE_DOUBLE && t2 == TYPE_VARIABLE) return FastBinary<op, TYPE_DOUBLE, TYPE_VARIABLE, General>;
+  if (t1 == TYPE_VARIABLE && t2 == TYPE_INT32) return FastBinary<op, TYPE_VARIABLE, TYPE_INT32, General>;
+  if (t1 == TYPE_VARIABLE && t2 == TYPE_DOUBLE) return FastBinary<op, TYPE_VARIABLE, TYPE_DOUBLE, General>;
+  return nullptr;
+}
+
+// A variable word of a whole slot variable with its selector in the word.
+bool PlainSlotAccess(uint32_t varWord) {
+  return !VarWord_HasIndex(varWord) && VarWord_SelectorImmediate(varWord) && !VarWord_SelectorIsId(varWord) &&
+         !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
+}
+
+}  // namespace
+
+VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
+  uint32_t op = Instr_Opcode(w), t1 = Instr_Type1(w), t2 = Instr_Type2(w);
+  bool hasOperand = Instr_HasOperand(w);
+  switch (op) {
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+      if (Instr_SubOp(w) != 0) return nullptr;
+      if (op == OP_ADD) return ForTypes<Op::Add, DoAdd>(t1, t2);
+      if (op == OP_SUB) return ForTypes<Op::Sub, DoSub>(t1, t2);
+      if (op == OP_MUL) return ForTypes<Op::Mul, DoMul>(t1, t2);
+      return ForTypes<Op::Div, DoDiv>(t1, t2);
+    case OP_CMP:
+      switch (Instr_SubOp(w)) {
+        case 1: return ForTypes<Op::Lt, DoCmp>(t1, t2);
+        case 2: return ForTypes<Op::Le, DoCmp>(t1, t2);
+        case 3: return ForTypes<Op::Eq, DoCmp>(t1, t2);
+        case 4: return ForTypes<Op::Ne, DoCmp>(t1, t2);
+        case 5: return ForTypes<Op::Ge, DoCmp>(t1, t2);
+        case 6: return ForTypes<Op::Gt, DoCmp>(t1, t2);
+        default: return nullptr;
+      }
+    case OP_PUSH:
+      if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF)
+        return FastPushSelf<Push>;
+      return nullptr;
+    case OP_PUSHLOCAL:
+      if (hasOperand && t1 == TYPE_VARIABLE && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) return FastPushLocal<DoPushLocal>;
+      return nullptr;
+    case OP_PUSHGLOBAL:
+      if (hasOperand && t1 == TYPE_VARIABLE && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
+        return FastPushGlobal<DoPushGlobal>;
+      return nullptr;
+    case OP_POP:
+      if (!hasOperand || t1 != TYPE_VARIABLE || t2 != TYPE_VARIABLE || !PlainSlotAccess(operand)) return nullptr;
+      if (Instr_Imm16(w) == SEL_SELF) return FastPopSelf;
+      if (Instr_Imm16(w) == SEL_LOCAL) return FastPopLocal;
+      if (Instr_Imm16(w) == SEL_GLOBAL) return FastPopGlobal;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
