@@ -68,9 +68,16 @@ void GrowRows(SRefArray* record, int32_t row) {
   record->rowCount = row + 1;
 }
 
+// Rows grow in powers of two (a block asked for more than it holds is
+// moved), so filling a row element by element copies it only a logarithmic
+// number of times; elements that join the row start as the real 0.
 void GrowRow(SRefArrayRow& row, int32_t column) {
   if (column < row.length) return;
-  MemoryManager::ReAllocRef(row.items, uint64_t(column + 1) * sizeof(SValue), kTag, __LINE__);
+  uint64_t wanted = uint64_t(column) + 1;
+  uint64_t rounded = 1;
+  while (rounded < wanted) rounded <<= 1;
+  MemoryManager::ReAllocRef(row.items, rounded * sizeof(SValue), kTag, __LINE__);
+  std::memset(row.items + row.length, 0, size_t(wanted - uint64_t(row.length)) * sizeof(SValue));
   row.length = column + 1;
 }
 

@@ -252,6 +252,24 @@ TEST_F(ArithTest, ObjectRuntimeModesConvertThroughTheRuntime) {
   Check(*this, cases, std::size(cases));
 }
 
+TEST_F(ArithTest, ArraysFilledElementByElementKeepEveryValue) {
+  // a[i] = i * 2 for i < 300, then a[1000] = 1: a[150] and a[299] hold
+  // theirs, a[600] reads as the real 0.
+  const char* fill =
+      ".locals 2\npush.d 0\npop.v.d local.i\n"
+      "top: pushloc.v i\npush.d 300\ncmp.d.v lt\nbf done\n"
+      "pushloc.v i\npush.d 2\nmul.d.v\npushloc.v i\nconv.v.i\npop.v.v local.a[]\n"
+      "pushloc.v i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\n"
+      "done: push.d 1\nconv.d.v\npush.i 1000\npop.v.v local.a[]\n";
+  const SCase cases[] = {
+      {"push.i 150\npush.v local.a[]", 'v', "real:300"},
+      {"push.i 299\npush.v local.a[]", 'v', "real:598"},
+      {"push.i 600\npush.v local.a[]", 'v', "real:0"},
+      {"push.i 1000\npush.v local.a[]", 'v', "real:1"},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(Eval(std::string(fill) + c.code, c.ret), c.expected) << c.code;
+}
+
 void Check(ArithTest& t, const SCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(t.Eval(cases[i].code, cases[i].ret), cases[i].expected) << cases[i].code;
 }
