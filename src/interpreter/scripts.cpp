@@ -75,6 +75,17 @@ bool CScript::LinkCode() {
 
 char* CScript::GetText() const { return VM_StrDup(!Code_HasChunk && text ? text : ""); }
 
+namespace {
+void ClearSlot(int32_t i) {
+  delete Script_Items[i];
+  Script_Items[i] = nullptr;
+  if (Script_Names) {
+    VM_Free(Script_Names[i]);
+    Script_Names[i] = nullptr;
+  }
+}
+}  // namespace
+
 int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
@@ -83,10 +94,15 @@ int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
     return 1;
   }
   GrowTable(static_cast<int32_t>(count));
+  // A later chunk with fewer scripts must not strand the records beyond it.
+  for (int32_t i = static_cast<int32_t>(count); i < Script_Count; ++i) ClearSlot(i);
   Script_Count = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t entry = view.U32(offset + 4 + 4 * i);
-    if (entry == 0) continue;
+    if (entry == 0) {
+      ClearSlot(static_cast<int32_t>(i));
+      continue;
+    }
     if (!view.Contains(entry, 8)) {
       GameFile_Damaged("Script %u lies outside the file", i);
       return 1;
@@ -103,7 +119,7 @@ int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
 }
 
 void Script_FreeTable() {
-  for (int32_t i = 0; i < Script_Count; ++i) delete Script_Items[i];
+  for (int32_t i = 0; i < Script_Count; ++i) ClearSlot(i);
   MemoryManager::Free(Script_Items);
   MemoryManager::Free(Script_Names);
   Script_Items = nullptr;
@@ -111,17 +127,8 @@ void Script_FreeTable() {
   Script_Count = Script_Capacity = 0;
 }
 
-void Script_FreeAll() {
-  for (int32_t i = 0; i < Script_Count; ++i) {
-    delete Script_Items[i];
-    if (Script_Names) VM_Free(Script_Names[i]);
-  }
-  MemoryManager::Free(Script_Items);
-  MemoryManager::Free(Script_Names);
-  Script_Items = nullptr;
-  Script_Names = nullptr;
-  Script_Count = Script_Capacity = 0;
-}
+// The name copies go with their records in both: a new chunk pass frees them too.
+void Script_FreeAll() { Script_FreeTable(); }
 
 void Script_Free() { Script_FreeAll(); }
 

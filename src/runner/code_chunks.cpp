@@ -91,6 +91,11 @@ bool Code_CheckEntries(uint32_t count, const uint32_t* offsets) {
       GameFile_Damaged("The bytecode of code entry %u lies outside the file", i);
       return false;
     }
+    // Instructions are read as whole words in place.
+    if (start % 4 != 0) {
+      GameFile_Damaged("The bytecode of code entry %u is not aligned", i);
+      return false;
+    }
   }
   return true;
 }
@@ -147,7 +152,8 @@ int32_t VARI_Load(uint32_t offset, uint32_t size) {
   VARI_LocalCount = int32_t(view.U32(offset + 8));
   if (VARI_InstanceCount == 0) VARI_InstanceCount = 2;
   if (VARI_GlobalCount < 0 || VARI_InstanceCount < 0 || VARI_LocalCount < 0 ||
-      uint64_t(VARI_GlobalCount) + uint64_t(VARI_InstanceCount) > ReferenceBudget() + 2) {
+      uint64_t(VARI_GlobalCount) + uint64_t(VARI_InstanceCount) > ReferenceBudget() + 2 ||
+      uint64_t(VARI_LocalCount) > ReferenceBudget()) {
     GameFile_Damaged("The variable counts of the variable chunk are out of range");
     VARI_GlobalCount = VARI_InstanceCount = VARI_LocalCount = 0;
     return 1;
