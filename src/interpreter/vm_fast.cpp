@@ -137,6 +137,97 @@ uint8_t* FastPopGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMF
   return Pop(word, sp, operand, frame);
 }
 
+// push.v argument.$N of the running level (scope depth 0, whole value).
+uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  int32_t index = VarWord_Id(*operand) & 0xFF;
+  if (index < VMArgumentCount && VMArguments) {
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * index;
+    uint32_t kind;
+    std::memcpy(&kind, at + 12, 4);
+    if (PlainNumber(kind)) {
+      sp -= 16;
+      std::memcpy(sp, at, 16);
+      return sp;
+    }
+  }
+  return Push(word, sp, operand, frame);
+}
+
+// ---- fused sequences: a variable read, a constant, and a comparison with
+// its branch, or an add or subtract stored back into the same variable.
+
+enum class Source { Local, Self, Global };
+
+template <Source S>
+inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
+  CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
+  return SlotCell(object, VarWord_Id(*operand));
+}
+
+template <Source S>
+inline uint8_t* SourceGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if constexpr (S == Source::Local) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
+  else if constexpr (S == Source::Self) return FastPushSelf<Push>(word, sp, operand, frame);
+  else return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+}
+
+// The constant push that follows the variable read: its value and length.
+inline double ConstantAt(const uint32_t* p, int32_t& length) {
+  uint32_t w = p[0];
+  if (Instr_Opcode(w) == OP_PUSHI || Instr_Type1(w) == TYPE_INT16) {
+    length = 4;
+    return Instr_Imm16(w);
+  }
+  if (Instr_Type1(w) == TYPE_INT32) {
+    length = 8;
+    return static_cast<int32_t>(p[1]);
+  }
+  length = 12;
+  double d;
+  std::memcpy(&d, p + 1, 8);
+  return d;
+}
+
+// pushX v; push c; cmp.T.v k; bf/bt L
+template <Source S>
+uint8_t* FusedCompareBranch(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* cmp = operand + 1 + constantLength / 4;
+  double d = cell->val - c, e = Math_Epsilon;
+  bool b;
+  switch (Instr_SubOp(cmp[0])) {
+    case 1: b = d < -e; break;
+    case 2: b = d <= e; break;
+    case 3: b = d >= -e && d <= e; break;
+    case 4: b = d > e || d < -e; break;
+    case 5: b = d >= -e; break;
+    default: b = d > e; break;
+  }
+  uint32_t branch = cmp[1];
+  int32_t branchAt = frame->instructionOffset + 8 + constantLength + 4;
+  bool taken = Instr_Opcode(branch) == OP_BT ? b : !b;
+  VM_Jump(frame, taken ? branchAt + 4 * Instr_BranchOffset(branch) : branchAt + 4);
+  return sp;
+}
+
+// pushX v; push c; add/sub.T.v; pop.v.v v
+template <Source S>
+uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  VM_Jump(frame, frame->instructionOffset + 8 + constantLength + 4 + 8);
+  return sp;
+}
+
 template <Op op, VMHandler General>
 VMHandler ForTypes(uint32_t t1, uint32_t t2) {
   if (t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE) return FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, General>;
@@ -153,7 +244,84 @@ bool PlainSlotAccess(uint32_t varWord) {
          !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
 }
 
+uint32_t WordAt(const uint8_t* code, int32_t offset) {
+  uint32_t w;
+  std::memcpy(&w, code + offset, 4);
+  return w;
+}
+
+// The variable read a fused sequence starts with: its source, or false.
+bool FusableRead(uint32_t w, uint32_t operand, Source& source) {
+  if (!Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE) return false;
+  switch (Instr_Opcode(w)) {
+    case OP_PUSHLOCAL: source = Source::Local; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
+    case OP_PUSHGLOBAL: source = Source::Global; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
+    case OP_PUSH: source = Source::Self; return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
+    default: return false;
+  }
+}
+
+// A numeric constant push and the operand type it leaves (int32 or double).
+bool ConstantPush(uint32_t w, int32_t& length, uint32_t& type) {
+  if (Instr_Opcode(w) == OP_PUSHI) {
+    length = 4;
+    type = TYPE_INT32;
+    return true;
+  }
+  if (Instr_Opcode(w) != OP_PUSH) return false;
+  switch (Instr_Type1(w)) {
+    case TYPE_INT16: length = 4; type = TYPE_INT32; return true;
+    case TYPE_INT32: length = Instr_HasOperand(w) ? 8 : 0; type = TYPE_INT32; return length == 8;
+    case TYPE_DOUBLE: length = Instr_HasOperand(w) ? 12 : 0; type = TYPE_DOUBLE; return length == 12;
+    default: return false;
+  }
+}
+
+VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
+  if (offset + 8 > size) return nullptr;
+  uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
+  Source source;
+  if (!FusableRead(w, operand, source)) return nullptr;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size) return nullptr;
+  at += length;
+  if (at + 8 > size) return nullptr;
+  uint32_t third = WordAt(code, at), fourth = WordAt(code, at + 4);
+  bool typesFit = Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE && Instr_SubOp(third) == 0;
+  uint32_t op3 = Instr_Opcode(third);
+  if (op3 == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
+      Instr_SubOp(third) >= 1 && Instr_SubOp(third) <= 6 &&
+      (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth)) {
+    switch (source) {
+      case Source::Local: return FusedCompareBranch<Source::Local>;
+      case Source::Self: return FusedCompareBranch<Source::Self>;
+      case Source::Global: return FusedCompareBranch<Source::Global>;
+    }
+  }
+  if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
+    uint32_t store = fourth, target = WordAt(code, at + 8);
+    if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+        Instr_Type2(store) != TYPE_VARIABLE || !PlainSlotAccess(target) || VarWord_Id(target) != VarWord_Id(operand))
+      return nullptr;
+    int32_t selector = Instr_Imm16(store);
+    switch (source) {
+      case Source::Local: return selector == SEL_LOCAL ? FusedUpdate<Source::Local> : nullptr;
+      case Source::Self: return selector == SEL_SELF ? FusedUpdate<Source::Self> : nullptr;
+      case Source::Global: return selector == SEL_GLOBAL ? FusedUpdate<Source::Global> : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
+  if (VMHandler fused = Fused(code, offset, size)) return fused;
+  uint32_t w = WordAt(code, offset);
+  uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
+  return VM_ChooseFastForm(w, operand);
+}
 
 VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
   uint32_t op = Instr_Opcode(w), t1 = Instr_Type1(w), t2 = Instr_Type2(w);
@@ -178,6 +346,9 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
     case OP_PUSH:
       if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF)
         return FastPushSelf<Push>;
+      if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
+          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT && (VarWord_Id(operand) >> 8) == 0)
+        return FastPushArgument;
       return nullptr;
     case OP_PUSHLOCAL:
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) return FastPushLocal<DoPushLocal>;

@@ -69,6 +69,9 @@ extern VMHandler VM_OpcodeTable[OP_COUNT];
 // The fast form that preparation installs for an instruction word (with
 // its operand word), or null (vm_fast.cpp).
 VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
+// The same for the instruction at a byte offset of a unit's code, where a
+// fused form may take the instructions after it too.
+VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size);
 // Fast forms chosen by preparation (null until available).
 extern VMHandler VM_FastPopToLocal;
 extern VMHandler VM_FastConvIntToVar;

@@ -197,7 +197,6 @@ class Checker {
 };
 
 VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
-  if (VMHandler fast = VM_ChooseFastForm(w, operand)) return fast;
   uint32_t op = Instr_Opcode(w);
   if (op == OP_POP && Instr_HasOperand(w) && (w & 0xFFFFFF) == 0x55FFF9 && VM_FastPopToLocal)
     return VM_FastPopToLocal;
@@ -235,7 +234,8 @@ bool VMBuffer::Prepare() {
   for (int32_t i = 0; i < count; ++i) {
     uint32_t w = WordAt(code, starts[i]);
     uint32_t operand = Instr_Length(w) >= 8 ? WordAt(code, starts[i] + 4) : 0;
-    table[i] = ChooseHandler(w, operand);
+    VMHandler fast = VM_ChooseFastFormAt(code, starts[i], size);
+    table[i] = fast ? fast : ChooseHandler(w, operand);
   }
   indexOf = index;
   handlers = table;

@@ -32,10 +32,9 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
                                 DoCall,       DoCall,       DoCall,       DoPopNull, Push,       DoPopNull};
   // A shape with a fast form gets it in place of the handler named here.
   for (size_t i = 0, offset = 0; i < std::size(expected); ++i) {
-    uint32_t w, operand = 0;
+    uint32_t w;
     std::memcpy(&w, b->code + offset, 4);
-    if (Instr_Length(w) >= 8) std::memcpy(&operand, b->code + offset + 4, 4);
-    VMHandler fast = VM_ChooseFastForm(w, operand);
+    VMHandler fast = VM_ChooseFastFormAt(b->code, int32_t(offset), b->size);
     EXPECT_EQ(b->handlers[i], fast ? fast : expected[i]) << "instruction " << i;
     offset += size_t(Instr_Length(w));
   }
