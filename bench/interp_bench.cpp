@@ -1,6 +1,7 @@
 // Runs each benchmark program (programs/NAME.vasm, assembled) in the
 // interpreter and the same program (programs/NAME.lua) in lua5.4, and
-// prints the CPU time of both and their ratio (ours / Lua's).
+// prints the CPU time of both (the best of three runs) and their ratio
+// (ours / Lua's).
 //
 //   interp_bench PROGRAMS_DIR [NAME...]
 #include <algorithm>
@@ -248,9 +249,14 @@ int main(int argc, char** argv) {
   std::printf("%-8s %12s %12s %8s   %s\n", "program", "ours (ms)", "lua (ms)", "ratio", "results (ours / lua)");
   bool failed = false;
   for (const std::string& name : names) {
+    // The best of three runs of each, against the noise of a shared machine.
     std::string ours, theirs;
-    double a = RunOurs(dir, name, ours);
-    double b = RunLua(dir, name, theirs);
+    double a = -1, b = -1;
+    for (int run = 0; run < 3; ++run) {
+      double x = RunOurs(dir, name, ours), y = RunLua(dir, name, theirs);
+      if (x >= 0 && (a < 0 || x < a)) a = x;
+      if (y > 0 && (b < 0 || y < b)) b = y;
+    }
     if (a < 0 || b <= 0) {
       std::printf("%-8s failed\n", name.c_str());
       failed = true;

@@ -260,6 +260,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
       }
       VM_PopGCOwner();
     }
+  } else if (unit->localsCount <= 0 && !Game_ObjectRuntime) {
+    // A locals object without slots holds nothing a script could reach.
+    frame->locals = nullptr;
+    frame->localsShared = 1;
   } else {
     frame->locals = VM_CreateLocals(unit->localsCount);
     frame->localsShared = 0;

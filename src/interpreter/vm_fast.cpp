@@ -228,6 +228,61 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// push c; add/sub/mul/div.T.v over a real variable on top of the stack.
+template <VMHandler PushGeneral>
+uint8_t* FusedConstantArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue v;
+  if (frame->base - sp >= 16) {
+    std::memcpy(&v, sp, 16);
+    if (v.kind == VALUE_REAL) {
+      int32_t length;
+      double c = ConstantAt(operand - 1, length);
+      uint32_t arith = operand[length / 4 - 1];
+      switch (Instr_Opcode(arith)) {
+        case OP_ADD: v.val += c; break;
+        case OP_SUB: v.val -= c; break;
+        case OP_MUL: v.val *= c; break;
+        default: v.val /= c; break;
+      }
+      v.flags = 0;
+      std::memcpy(sp, &v, 16);
+      VM_Jump(frame, frame->instructionOffset + length + 4);
+      return sp;
+    }
+  }
+  return PushGeneral(word, sp, operand, frame);
+}
+
+// push c; cmp.T.v k; bf/bt L over a real variable on top of the stack.
+template <VMHandler PushGeneral>
+uint8_t* FusedConstantBranch(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue v;
+  if (frame->base - sp >= 16) {
+    std::memcpy(&v, sp, 16);
+    if (v.kind == VALUE_REAL) {
+      int32_t length;
+      double c = ConstantAt(operand - 1, length);
+      const uint32_t* cmp = operand + length / 4 - 1;
+      double d = v.val - c, e = Math_Epsilon;
+      bool b;
+      switch (Instr_SubOp(cmp[0])) {
+        case 1: b = d < -e; break;
+        case 2: b = d <= e; break;
+        case 3: b = d >= -e && d <= e; break;
+        case 4: b = d > e || d < -e; break;
+        case 5: b = d >= -e; break;
+        default: b = d > e; break;
+      }
+      uint32_t branch = cmp[1];
+      int32_t branchAt = frame->instructionOffset + length + 4;
+      bool taken = Instr_Opcode(branch) == OP_BT ? b : !b;
+      VM_Jump(frame, taken ? branchAt + 4 * Instr_BranchOffset(branch) : branchAt + 4);
+      return sp + 16;
+    }
+  }
+  return PushGeneral(word, sp, operand, frame);
+}
+
 template <Op op, VMHandler General>
 VMHandler ForTypes(uint32_t t1, uint32_t t2) {
   if (t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE) return FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, General>;
@@ -277,7 +332,32 @@ bool ConstantPush(uint32_t w, int32_t& length, uint32_t& type) {
   }
 }
 
+// A constant push followed by an arithmetic instruction, or by a
+// comparison and its branch, on the variable below it.
+VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
+  int32_t length;
+  uint32_t type;
+  uint32_t w = WordAt(code, offset);
+  if (!ConstantPush(w, length, type) || offset + length + 4 > size) return nullptr;
+  uint32_t next = WordAt(code, offset + length);
+  if (Instr_Type1(next) != type || Instr_Type2(next) != TYPE_VARIABLE) return nullptr;
+  bool pushi = Instr_Opcode(w) == OP_PUSHI;
+  switch (Instr_Opcode(next)) {
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+      if ((next & 0xFFFF) != 0) return nullptr;
+      return pushi ? FusedConstantArith<DoPushI> : FusedConstantArith<Push>;
+    case OP_CMP: {
+      if (Instr_SubOp(next) < 1 || Instr_SubOp(next) > 6 || offset + length + 8 > size) return nullptr;
+      uint32_t branch = WordAt(code, offset + length + 4);
+      if ((Instr_Opcode(branch) != OP_BF && Instr_Opcode(branch) != OP_BT) || Instr_IsBreak(branch)) return nullptr;
+      return pushi ? FusedConstantBranch<DoPushI> : FusedConstantBranch<Push>;
+    }
+    default: return nullptr;
+  }
+}
+
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
+  if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
   if (offset + 8 > size) return nullptr;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   Source source;
