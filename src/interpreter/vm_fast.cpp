@@ -153,6 +153,65 @@ uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, S
   return Push(word, sp, operand, frame);
 }
 
+// The element of an array cell at a packed index, or null when the cell
+// holds no array or the element lies outside it.
+inline SValue* Element(SValue* cell, int32_t index) {
+  if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0) return nullptr;
+  SRefArray* array = cell->pRefArray;
+  int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+  if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+  return &array->rows[row].items[column];
+}
+
+// push.v local.a[] with the index on top.
+uint8_t* FastPushLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (frame->base - sp >= 4) {
+    int32_t index;
+    std::memcpy(&index, sp, 4);
+    const SValue* element = Element(SlotCell(frame->locals, VarWord_Id(*operand)), index);
+    if (element && PlainNumber(element->kind)) {
+      sp = sp + 4 - 16;
+      std::memcpy(sp, element, 16);
+      return sp;
+    }
+  }
+  return Push(word, sp, operand, frame);
+}
+
+// pop.v.v local.a[]: a number over a number element of an array the local
+// owns (or alone holds) is written in place.
+uint8_t* FastPopLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (frame->base - sp >= 20) {
+    int32_t index;
+    std::memcpy(&index, sp, 4);
+    SValue* cell = SlotCell(frame->locals, VarWord_Id(*operand));
+    SValue* element = Element(cell, index);
+    SValue v;
+    std::memcpy(&v, sp + 4, 16);
+    if (element && PlainNumber(element->kind) && PlainNumber(v.kind) &&
+        (cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1)) {
+      ArrayRangeError.raised = 0;
+      *element = v;
+      return sp + 20;
+    }
+  }
+  return DoPopToLocal(word, sp, operand, frame);
+}
+
+// conv.v.i of a real.
+uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (frame->base - sp >= 16) {
+    SValue v;
+    std::memcpy(&v, sp, 16);
+    if (v.kind == VALUE_REAL) {
+      int32_t i = VM_TruncInt32(v.val);
+      std::memcpy(sp + 12, &i, 4);
+      return sp + 12;
+    }
+  }
+  return DoConv(word, sp, operand, frame);
+}
+
 // ---- fused sequences: a variable read, a constant, and a comparison with
 // its branch, or an add or subtract stored back into the same variable.
 
@@ -429,6 +488,12 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
       if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
           !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT && (VarWord_Id(operand) >> 8) == 0)
         return FastPushArgument;
+      if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
+          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_LOCAL && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
+        return FastPushLocalElement;
+      return nullptr;
+    case OP_CONV:
+      if (t1 == TYPE_VARIABLE && t2 == TYPE_INT32 && (w & 0x0F00) == 0) return FastConvRealToInt;
       return nullptr;
     case OP_PUSHLOCAL:
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) return FastPushLocal<DoPushLocal>;
@@ -438,6 +503,11 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
         return FastPushGlobal<DoPushGlobal>;
       return nullptr;
     case OP_POP:
+      if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && VarWord_HasIndex(operand) &&
+          VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
+          !(operand & VARWORD_CLEAR_CONFIGURABLE) && Instr_Imm16(w) == SEL_LOCAL &&
+          VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
+        return FastPopLocalElement;
       if (!hasOperand || t1 != TYPE_VARIABLE || t2 != TYPE_VARIABLE || !PlainSlotAccess(operand)) return nullptr;
       if (Instr_Imm16(w) == SEL_SELF) return FastPopSelf;
       if (Instr_Imm16(w) == SEL_LOCAL) return FastPopLocal;

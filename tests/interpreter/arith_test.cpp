@@ -266,6 +266,10 @@ TEST_F(ArithTest, ArraysFilledElementByElementKeepEveryValue) {
       {"push.i 299\npush.v local.a[]", 'v', "real:598"},
       {"push.i 600\npush.v local.a[]", 'v', "real:0"},
       {"push.i 1000\npush.v local.a[]", 'v', "real:1"},
+      // a shared array is copied on write: the other holder keeps its value
+      {"pushloc.v a\npop.v.v local.i\npush.d 9\nconv.d.v\npush.i 150\npop.v.v local.i[]\n"
+       "push.i 150\npush.v local.a[]\npush.i 150\npush.v local.i[]\nadd.v.v",
+       'v', "real:309"},
   };
   for (const SCase& c : cases) EXPECT_EQ(Eval(std::string(fill) + c.code, c.ret), c.expected) << c.code;
 }
