@@ -190,11 +190,11 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
     return PlaceResult(sp, argc, Zero());
   }
   VMBuffer* buffer = unit->code;
-  if (!buffer->Prepare()) {
+  if (!buffer->IsPrepared() && !buffer->Prepare()) {
     VM_ErrorInFrame(frame, "%s", buffer->PrepareError().c_str());
     return PlaceResult(sp, argc, Zero());
   }
-  if (!buffer->IsInstructionStart(unit->entryOffset)) {
+  if (unit->entryOffset != 0 && !buffer->IsInstructionStart(unit->entryOffset)) {
     VM_ErrorInFrame(frame, "Invalid code in %s: entry offset %d is not an instruction start",
                     unit->name ? unit->name : "<unnamed>", unit->entryOffset);
     return PlaceResult(sp, argc, Zero());
