@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "code_image.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/object.h"
@@ -49,13 +50,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-void Put32(std::vector<uint8_t>& image, size_t at, uint32_t v) { std::memcpy(image.data() + at, &v, 4); }
-
 // The game the programs run in: one global and one instance variable, a
 // running room with a self instance and 1,000 instances of object 0.
 struct SBenchGame {
-  std::vector<uint8_t> image;
-  std::vector<uint32_t> codeOffsets, stringOffsets;
+  SCodeImage image;
   std::vector<CCodeUnit*> units;
   std::vector<CScript*> scripts;
   std::vector<std::string> scriptNames;
@@ -103,66 +101,8 @@ struct SBenchGame {
         return false;
       }
     }
-    image.assign(16, 0);
-    for (SAsmUnit& u : program.units) {
-      size_t nameAt = image.size();
-      image.insert(image.end(), u.name.begin(), u.name.end());
-      image.push_back(0);
-      while (image.size() % 4) image.push_back(0);
-      size_t entry = image.size();
-      image.resize(entry + 20 + u.ByteSize());
-      Put32(image, entry, uint32_t(nameAt));
-      Put32(image, entry + 4, u.ByteSize());
-      uint16_t locals = u.localsCount, argWord = u.ArgumentWord();
-      std::memcpy(image.data() + entry + 8, &locals, 2);
-      std::memcpy(image.data() + entry + 10, &argWord, 2);
-      Put32(image, entry + 12, 8);
-      Put32(image, entry + 16, u.entryOffset);
-      std::memcpy(image.data() + entry + 20, u.words.data(), u.ByteSize());
-      codeOffsets.push_back(uint32_t(entry));
-    }
-    for (const std::string& text : program.strings) {
-      size_t at = image.size();
-      image.resize(at + 4 + text.size() + 1, 0);
-      Put32(image, at, uint32_t(text.size()));
-      std::memcpy(image.data() + at + 4, text.data(), text.size());
-      stringOffsets.push_back(uint32_t(at));
-    }
-    // The locals part of the FUNC chunk: each unit's local names.
-    std::vector<uint32_t> unitNameAt, localNameAt;
-    for (SAsmUnit& u : program.units) {
-      unitNameAt.push_back(uint32_t(image.size()));
-      image.insert(image.end(), u.name.begin(), u.name.end());
-      image.push_back(0);
-      for (const std::string& local : u.localNames) {
-        localNameAt.push_back(uint32_t(image.size()));
-        image.insert(image.end(), local.begin(), local.end());
-        image.push_back(0);
-      }
-    }
-    while (image.size() % 4) image.push_back(0);
-    size_t localsAt = image.size();
-    std::vector<uint32_t> record{uint32_t(program.units.size())};
-    size_t k = 0;
-    for (size_t i = 0; i < program.units.size(); ++i) {
-      record.push_back(uint32_t(program.units[i].localNames.size()));
-      record.push_back(unitNameAt[i]);
-      for (size_t j = 0; j < program.units[i].localNames.size(); ++j) {
-        record.push_back(0);
-        record.push_back(localNameAt[k++]);
-      }
-    }
-    image.resize(localsAt + record.size() * 4);
-    std::memcpy(image.data() + localsAt, record.data(), record.size() * 4);
-    Code_Variable_LoadLocals(std::span<const uint8_t>(image.data() + localsAt, record.size() * 4),
-                             std::span<const uint8_t>(image.data(), image.size()));
-    GameFile.base = image.data();
-    GameFile.size = int32_t(image.size());
-    Code_EntryOffsets = codeOffsets.data();
-    Code_EntryCount = uint32_t(codeOffsets.size());
-    Code_HasChunk = true;
-    Strg_Offsets = stringOffsets.data();
-    Strg_Count = uint32_t(stringOffsets.size());
+    CodeImage_Build(program, image);
+    CodeImage_Install(image);
     size_t script = 0;
     for (size_t i = 0; i < program.units.size(); ++i) {
       auto* unit = new CCodeUnit(int32_t(i), false);

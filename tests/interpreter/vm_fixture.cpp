@@ -82,8 +82,6 @@ void EnsureBuiltins() {
   Code_Function_Register("debug_get_callstack", F_DEBUG_Get_Callstack, 0, 0);
 }
 
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
-
 }  // namespace
 
 void VMTest::SetUp() {
@@ -223,75 +221,9 @@ CCodeUnit* VMTest::Load(const std::string& source) {
   }
 
   // The game data image: per unit a name, a CODE entry of the new layout and the bytecode.
-  images_.push_back(std::make_unique<std::vector<uint8_t>>(16, 0));
-  offsetTables_.push_back(std::make_unique<std::vector<uint32_t>>());
-  std::vector<uint8_t>& image_ = *images_.back();
-  std::vector<uint32_t>& offsets_ = *offsetTables_.back();
-  for (SAsmUnit& u : program.units) {
-    size_t nameAt = image_.size();
-    image_.insert(image_.end(), u.name.begin(), u.name.end());
-    image_.push_back(0);
-    while (image_.size() % 4) image_.push_back(0);
-    size_t entry = image_.size();
-    image_.resize(entry + 20);
-    PutU32(image_, entry, u.name.empty() ? 0 : uint32_t(nameAt));
-    PutU32(image_, entry + 4, u.ByteSize());
-    uint16_t locals = u.localsCount, argWord = u.ArgumentWord();
-    std::memcpy(image_.data() + entry + 8, &locals, 2);
-    std::memcpy(image_.data() + entry + 10, &argWord, 2);
-    PutU32(image_, entry + 12, 8);  // bytecode follows the entry: 12 + 8 = 20
-    PutU32(image_, entry + 16, u.entryOffset);
-    size_t code = image_.size();
-    image_.resize(code + u.ByteSize());
-    if (!u.words.empty()) std::memcpy(image_.data() + code, u.words.data(), u.ByteSize());
-    offsets_.push_back(uint32_t(entry));
-  }
-  // The string table: records {u32 length; bytes; NUL} after the code.
-  offsetTables_.push_back(std::make_unique<std::vector<uint32_t>>());
-  std::vector<uint32_t>& strings = *offsetTables_.back();
-  for (const std::string& text : program.strings) {
-    size_t at = image_.size();
-    image_.resize(at + 4 + text.size() + 1, 0);
-    PutU32(image_, at, uint32_t(text.size()));
-    std::memcpy(image_.data() + at + 4, text.data(), text.size());
-    strings.push_back(uint32_t(at));
-  }
-  // The locals part of the FUNC chunk: per unit its local names.
-  std::vector<uint32_t> localNameAt;
-  std::vector<uint32_t> unitNameAt;
-  for (SAsmUnit& u : program.units) {
-    unitNameAt.push_back(uint32_t(image_.size()));
-    image_.insert(image_.end(), u.name.begin(), u.name.end());
-    image_.push_back(0);
-    for (const std::string& local : u.localNames) {
-      localNameAt.push_back(uint32_t(image_.size()));
-      image_.insert(image_.end(), local.begin(), local.end());
-      image_.push_back(0);
-    }
-  }
-  while (image_.size() % 4) image_.push_back(0);
-  size_t localsAt = image_.size();
-  std::vector<uint32_t> record{uint32_t(program.units.size())};
-  size_t k = 0;
-  for (size_t i = 0; i < program.units.size(); ++i) {
-    record.push_back(uint32_t(program.units[i].localNames.size()));
-    record.push_back(unitNameAt[i]);
-    for (size_t j = 0; j < program.units[i].localNames.size(); ++j) {
-      record.push_back(0);
-      record.push_back(localNameAt[k++]);
-    }
-  }
-  image_.resize(localsAt + record.size() * 4);
-  std::memcpy(image_.data() + localsAt, record.data(), record.size() * 4);
-  Code_Variable_LoadLocals(std::span<const uint8_t>(image_.data() + localsAt, record.size() * 4),
-                           std::span<const uint8_t>(image_.data(), image_.size()));
-
-  GameFile.base = image_.data();
-  Code_EntryOffsets = offsets_.data();
-  Code_EntryCount = uint32_t(offsets_.size());
-  Code_HasChunk = true;
-  Strg_Offsets = strings.data();
-  Strg_Count = uint32_t(strings.size());
+  images_.push_back(std::make_unique<SCodeImage>());
+  CodeImage_Build(program, *images_.back());
+  CodeImage_Install(*images_.back());
 
   CCodeUnit* first = nullptr;
   size_t scriptIndex = firstScript;

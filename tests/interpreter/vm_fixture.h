@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "code_image.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
 #include "world/instance.h"
@@ -56,8 +57,7 @@ class VMTest : public ::testing::Test {
   std::vector<std::unique_ptr<CCodeUnit>> units_;
 
  private:
-  std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
-  std::vector<std::unique_ptr<std::vector<uint32_t>>> offsetTables_;
+  std::vector<std::unique_ptr<SCodeImage>> images_;
   std::vector<std::string> scriptNames_;
   std::vector<class CScript*> scripts_;
   std::vector<CGameInstance*> instances_;
