@@ -10,6 +10,47 @@
 
 #include "interpreter/vm_instruction.h"
 
+bool Asm_ReadQuoted(std::string_view line, size_t& i, std::string& text, std::string& error) {
+  while (i < line.size()) {
+    char d = line[i++];
+    if (d == '"') return true;
+    if (d != '\\' || i >= line.size()) {
+      text += d;
+      continue;
+    }
+    char e = line[i++];
+    switch (e) {
+      case 'n': text += '\n'; break;
+      case 't': text += '\t'; break;
+      case 'r': text += '\r'; break;
+      case '0': text += '\0'; break;
+      case '\\': text += '\\'; break;
+      case '"': text += '"'; break;
+      case 'x': {
+        if (i + 2 > line.size()) {
+          error = "bad \\x escape";
+          return false;
+        }
+        std::string hex(line.substr(i, 2));
+        char* end = nullptr;
+        long v = std::strtol(hex.c_str(), &end, 16);
+        if (*end != 0) {
+          error = "bad \\x escape";
+          return false;
+        }
+        text += static_cast<char>(v);
+        i += 2;
+        break;
+      }
+      default:
+        error = std::string("unknown escape \\") + e;
+        return false;
+    }
+  }
+  error.clear();  // no closing quote: the caller words it
+  return false;
+}
+
 namespace {
 
 struct SMnemonic {
@@ -198,39 +239,8 @@ class Assembler {
       if (c == '"') {
         token.quoted = true;
         ++i;
-        bool closed = false;
-        while (i < line.size()) {
-          char d = line[i++];
-          if (d == '"') {
-            closed = true;
-            break;
-          }
-          if (d == '\\' && i < line.size()) {
-            char e = line[i++];
-            switch (e) {
-              case 'n': token.text += '\n'; break;
-              case 't': token.text += '\t'; break;
-              case 'r': token.text += '\r'; break;
-              case '0': token.text += '\0'; break;
-              case '\\': token.text += '\\'; break;
-              case '"': token.text += '"'; break;
-              case 'x': {
-                if (i + 2 > line.size()) return Fail("bad \\x escape");
-                std::string hex(line.substr(i, 2));
-                char* end = nullptr;
-                long v = std::strtol(hex.c_str(), &end, 16);
-                if (*end != 0) return Fail("bad \\x escape");
-                token.text += static_cast<char>(v);
-                i += 2;
-                break;
-              }
-              default: return Fail(std::string("unknown escape \\") + e);
-            }
-          } else {
-            token.text += d;
-          }
-        }
-        if (!closed) return Fail("unterminated string");
+        std::string error;
+        if (!Asm_ReadQuoted(line, i, token.text, error)) return Fail(error.empty() ? "unterminated string" : error);
       } else {
         while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ',' &&
                line[i] != ';')

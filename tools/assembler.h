@@ -59,6 +59,11 @@ struct SAsmResult {
 // functions are left open (operand id bits 0) until Asm_Resolve patches them.
 SAsmResult Asm_Assemble(std::string_view text);
 
+// Reads quoted text from line[i], just after the opening quote, through the
+// closing quote, with the escapes \n \t \r \0 \\ \" and \xHH. False for a bad
+// escape (error says which) or a missing closing quote (error left empty).
+bool Asm_ReadQuoted(std::string_view line, size_t& i, std::string& text, std::string& error);
+
 // Name -> id (variable) and name -> function index; negative means unknown.
 using AsmVariableResolver = std::function<int32_t(const std::string& name, AsmScope scope)>;
 using AsmFunctionResolver = std::function<int32_t(const std::string& name)>;

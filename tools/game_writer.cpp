@@ -23,8 +23,8 @@ struct STokenLine {
   std::vector<std::string> tokens;
 };
 
-// Splits a line into blank-separated tokens; "quoted text" with \" \\ \n \t
-// escapes is one token; '#' outside quotes starts a comment.
+// Splits a line into blank-separated tokens; "quoted text" (with the
+// assembler's escapes) is one token; '#' outside quotes starts a comment.
 bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::string& error) {
   size_t i = 0;
   while (i < line.size()) {
@@ -36,22 +36,8 @@ bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::st
     } else if (c == '"') {
       std::string token;
       ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '"') {
-          closed = true;
-          break;
-        }
-        if (d == '\\' && i < line.size()) {
-          char e = line[i++];
-          token += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-        } else {
-          token += d;
-        }
-      }
-      if (!closed) {
-        error = "unterminated quoted text";
+      if (!Asm_ReadQuoted(line, i, token, error)) {
+        if (error.empty()) error = "unterminated quoted text";
         return false;
       }
       tokens.push_back(token);

@@ -21,6 +21,16 @@ void Format(char (&message)[1024], const char* format, va_list args) {
   int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
   if (written < 0) message[0] = '\0';
 }
+
+// A fatal runtime error ends the process with the status, or with an exit
+// game only the game.
+void ReportFatal(const char* format, va_list args, int status) {
+  char message[1024];
+  Format(message, format, args);
+  Error_ShowRuntime(message, true);
+  if (!Run_HasExitGame) std::exit(status);
+  Game_End();
+}
 }  // namespace
 
 void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) {
@@ -29,14 +39,10 @@ void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) {
     if (frame) VM_EndFrame(frame);
     return;
   }
-  char message[1024];
   va_list args;
   va_start(args, format);
-  Format(message, format, args);
+  ReportFatal(format, args, -1);
   va_end(args);
-  Error_ShowRuntime(message, true);
-  if (!Run_HasExitGame) std::exit(-1);
-  Game_End();
 }
 
 void VM_Error(const char* format, ...) {
@@ -44,14 +50,10 @@ void VM_Error(const char* format, ...) {
     VMErrorRaised = true;
     return;
   }
-  char message[1024];
   va_list args;
   va_start(args, format);
-  Format(message, format, args);
+  ReportFatal(format, args, 1);
   va_end(args);
-  Error_ShowRuntime(message, true);
-  if (!Run_HasExitGame) std::exit(1);
-  Game_End();
 }
 
 char* VM_IntToString(int32_t value, char* buffer, int32_t base) { return Support_IntToString(value, buffer, base); }

@@ -272,20 +272,7 @@ uint8_t* FusedCompareBranch(uint32_t word, uint8_t* sp, const uint32_t* operand,
   return sp;
 }
 
-// pushX v; push c; add/sub.T.v; pop.v.v v
-template <Source S>
-uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  SValue* cell = SourceCell<S>(frame, operand);
-  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
-  int32_t constantLength;
-  double c = ConstantAt(operand + 1, constantLength);
-  const uint32_t* arith = operand + 1 + constantLength / 4;
-  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
-  if constexpr (S != Source::Global) cell->flags = 0;
-  ArrayRangeError.raised = 0;
-  VM_Jump(frame, frame->instructionOffset + 8 + constantLength + 4 + 8);
-  return sp;
-}
+
 
 // push c; add/sub/mul/div.T.v over a real variable on top of the stack.
 template <VMHandler PushGeneral>
@@ -340,6 +327,146 @@ uint8_t* FusedConstantBranch(uint32_t word, uint8_t* sp, const uint32_t* operand
     }
   }
   return PushGeneral(word, sp, operand, frame);
+}
+
+// Skips the rest of a fused sequence: pc past its `bytes`, and the
+// handler index past its `count` instructions (the first one's included).
+inline void SkipFused(SVMFrame* frame, int32_t bytes, int32_t count) {
+  frame->pc = frame->instructionOffset + bytes;
+  frame->handlerIndex += count - 1;
+}
+
+inline double Arith(uint32_t opcode, double x, double y) {
+  switch (opcode) {
+    case OP_ADD: return x + y;
+    case OP_SUB: return x - y;
+    case OP_MUL: return x * y;
+    default: return x / y;
+  }
+}
+
+inline void PutReal(uint8_t* p, double d) {
+  SValue v;
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  std::memcpy(p, &v, 16);
+}
+
+inline bool RealAt(const uint8_t* p, double& out) {
+  uint32_t kind;
+  std::memcpy(&kind, p + 12, 4);
+  if (kind != VALUE_REAL) return false;
+  std::memcpy(&out, p, 8);
+  return true;
+}
+
+// pushX v; push c; arith.T.v            -> pushes v op c
+// pushX v; push c; arith.T.v; arith.v.v -> the item below takes (v op c)
+// When the item below is no real, the first three run and the last
+// instruction runs on its own.
+template <Source S, bool Into>
+uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
+  int32_t length = 8 + constantLength + 4;
+  if constexpr (Into) {
+    double below;
+    if (frame->base - sp >= 16 && RealAt(sp, below)) {
+      PutReal(sp, Arith(Instr_Opcode(arith[1]), below, z));
+      SkipFused(frame, length + 4, 4);
+      return sp;
+    }
+  }
+  sp -= 16;
+  PutReal(sp, z);
+  SkipFused(frame, length, 3);
+  return sp;
+}
+
+// pushX v; arith.v.v: the item below takes (item op v).
+template <Source S>
+uint8_t* FusedReadInto(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SourceCell<S>(frame, operand);
+  double below;
+  if (cell && cell->kind == VALUE_REAL && frame->base - sp >= 16 && RealAt(sp, below)) {
+    PutReal(sp, Arith(Instr_Opcode(operand[1]), below, cell->val));
+    SkipFused(frame, 12, 2);
+    return sp;
+  }
+  return SourceGeneral<S>(word, sp, operand, frame);
+}
+
+// arith.v.v; pop.v.v v (a whole slot variable holding a number): the result
+// of two reals is stored at once.
+template <Op op, Source D>
+uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  double x, y;
+  if (frame->base - sp >= 32 && RealAt(sp, y) && RealAt(sp + 16, x)) {
+    SValue* cell = SourceCell<D>(frame, operand + 1);
+    if (PlainCell(cell)) {
+      double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+      ArrayRangeError.raised = 0;
+      cell->val = z;
+      if constexpr (D != Source::Global) cell->flags = 0;
+      cell->kind = VALUE_REAL;
+      SkipFused(frame, 12, 2);
+      return sp + 32;
+    }
+  }
+  return FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE,
+                    op == Op::Add ? DoAdd : op == Op::Sub ? DoSub : op == Op::Mul ? DoMul : DoDiv>(word, sp, operand,
+                                                                                                   frame);
+}
+
+// conv.v.i; push.v local.a[] / pop.v.v local.a[]: a real index into an
+// element holding a number. Otherwise the conversion runs alone.
+template <bool Store>
+uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  double d;
+  if (frame->base - sp >= (Store ? 32 : 16) && RealAt(sp, d)) {
+    int32_t index = VM_TruncInt32(d);
+    SValue* cell = SlotCell(frame->locals, VarWord_Id(operand[1]));
+    SValue* element = Element(cell, index);
+    if (element && PlainNumber(element->kind)) {
+      if constexpr (Store) {
+        SValue v;
+        std::memcpy(&v, sp + 16, 16);
+        if (PlainNumber(v.kind) && (cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1)) {
+          ArrayRangeError.raised = 0;
+          *element = v;
+          SkipFused(frame, 12, 2);
+          return sp + 32;
+        }
+      } else {
+        std::memcpy(sp, element, 16);
+        SkipFused(frame, 12, 2);
+        return sp;
+      }
+    }
+  }
+  return FastConvRealToInt(word, sp, operand, frame);
+}
+
+// pushX v; push c; add/sub.T.v; pop.v.v v [; b L]
+template <Source S, bool Branch>
+uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t after = frame->instructionOffset + 8 + constantLength + 4 + 8;
+  if constexpr (Branch) VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
+  else SkipFused(frame, after - frame->instructionOffset, 4);
+  return sp;
 }
 
 template <Op op, VMHandler General>
@@ -415,18 +542,43 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
   }
 }
 
+// add/sub/mul/div.v.v without a sub-operation.
+bool PlainBinary(uint32_t w) {
+  uint32_t op = Instr_Opcode(w);
+  return (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV) && Instr_Type1(w) == TYPE_VARIABLE &&
+         Instr_Type2(w) == TYPE_VARIABLE && (w & 0xFFFF) == 0;
+}
+
+// pop.v.v of a whole local, self or global slot variable: its source.
+bool StoreTarget(uint32_t store, uint32_t target, Source& dest) {
+  if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+      Instr_Type2(store) != TYPE_VARIABLE || !PlainSlotAccess(target))
+    return false;
+  switch (Instr_Imm16(store)) {
+    case SEL_LOCAL: dest = Source::Local; return true;
+    case SEL_SELF: dest = Source::Self; return true;
+    case SEL_GLOBAL: dest = Source::Global; return true;
+    default: return false;
+  }
+}
+
+VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size);
+VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size);
+
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
+  if (VMHandler afterValue = FusedAfterValue(code, offset, size)) return afterValue;
   if (offset + 8 > size) return nullptr;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   Source source;
   if (!FusableRead(w, operand, source)) return nullptr;
   int32_t at = offset + 8, length;
   uint32_t type;
-  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size) return nullptr;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size)
+    return FusedRead(code, offset, size);
   at += length;
-  if (at + 8 > size) return nullptr;
-  uint32_t third = WordAt(code, at), fourth = WordAt(code, at + 4);
+  if (at + 4 > size) return nullptr;
+  uint32_t third = WordAt(code, at), fourth = at + 8 <= size ? WordAt(code, at + 4) : 0;
   bool typesFit = Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE && Instr_SubOp(third) == 0;
   uint32_t op3 = Instr_Opcode(third);
   if (op3 == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
@@ -440,16 +592,74 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   }
   if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
     uint32_t store = fourth, target = WordAt(code, at + 8);
-    if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
-        Instr_Type2(store) != TYPE_VARIABLE || !PlainSlotAccess(target) || VarWord_Id(target) != VarWord_Id(operand))
-      return nullptr;
-    int32_t selector = Instr_Imm16(store);
-    switch (source) {
-      case Source::Local: return selector == SEL_LOCAL ? FusedUpdate<Source::Local> : nullptr;
-      case Source::Self: return selector == SEL_SELF ? FusedUpdate<Source::Self> : nullptr;
-      case Source::Global: return selector == SEL_GLOBAL ? FusedUpdate<Source::Global> : nullptr;
+    Source dest;
+    if (StoreTarget(store, target, dest) && dest == source && VarWord_Id(target) == VarWord_Id(operand)) {
+      bool branch = at + 16 <= size && Instr_Opcode(WordAt(code, at + 12)) == OP_B &&
+                    !Instr_IsBreak(WordAt(code, at + 12));
+      switch (source) {
+        case Source::Local: return branch ? FusedUpdate<Source::Local, true> : FusedUpdate<Source::Local, false>;
+        case Source::Self: return branch ? FusedUpdate<Source::Self, true> : FusedUpdate<Source::Self, false>;
+        case Source::Global: return branch ? FusedUpdate<Source::Global, true> : FusedUpdate<Source::Global, false>;
+      }
     }
   }
+  if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL || op3 == OP_DIV) && typesFit && (third & 0xFFFF) == 0) {
+    bool into = PlainBinary(fourth);
+    switch (source) {
+      case Source::Local: return into ? FusedReadArith<Source::Local, true> : FusedReadArith<Source::Local, false>;
+      case Source::Self: return into ? FusedReadArith<Source::Self, true> : FusedReadArith<Source::Self, false>;
+      case Source::Global: return into ? FusedReadArith<Source::Global, true> : FusedReadArith<Source::Global, false>;
+    }
+  }
+  return nullptr;
+}
+
+// pushX v; arith.v.v
+VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
+  if (offset + 12 > size) return nullptr;
+  Source source;
+  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source) || !PlainBinary(WordAt(code, offset + 8)))
+    return nullptr;
+  switch (source) {
+    case Source::Local: return FusedReadInto<Source::Local>;
+    case Source::Self: return FusedReadInto<Source::Self>;
+    case Source::Global: return FusedReadInto<Source::Global>;
+  }
+  return nullptr;
+}
+
+template <Op op>
+VMHandler ArithStoreFor(Source dest) {
+  switch (dest) {
+    case Source::Local: return FusedArithStore<op, Source::Local>;
+    case Source::Self: return FusedArithStore<op, Source::Self>;
+    case Source::Global: return FusedArithStore<op, Source::Global>;
+  }
+  return nullptr;
+}
+
+// arith.v.v; pop.v.v v   and   conv.v.i; push.v/pop.v.v local.a[]
+VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
+  if (offset + 12 > size) return nullptr;
+  uint32_t w = WordAt(code, offset), next = WordAt(code, offset + 4), target = WordAt(code, offset + 8);
+  if (PlainBinary(w)) {
+    Source dest;
+    if (!StoreTarget(next, target, dest)) return nullptr;
+    switch (Instr_Opcode(w)) {
+      case OP_ADD: return ArithStoreFor<Op::Add>(dest);
+      case OP_SUB: return ArithStoreFor<Op::Sub>(dest);
+      case OP_MUL: return ArithStoreFor<Op::Mul>(dest);
+      default: return ArithStoreFor<Op::Div>(dest);
+    }
+  }
+  if (Instr_Opcode(w) != OP_CONV || Instr_Type1(w) != TYPE_VARIABLE || Instr_Type2(w) != TYPE_INT32 ||
+      (w & 0x0F00) != 0 || !Instr_HasOperand(next) || Instr_Type1(next) != TYPE_VARIABLE ||
+      !VarWord_HasIndex(target) || !VarWord_SelectorImmediate(target) || VarWord_SelectorIsId(target) ||
+      Instr_Imm16(next) != SEL_LOCAL || VarWord_Id(target) < VARIABLE_SLOT_BASE)
+    return nullptr;
+  if (Instr_Opcode(next) == OP_PUSH) return FusedConvElement<false>;
+  if (Instr_Opcode(next) == OP_POP && Instr_Type2(next) == TYPE_VARIABLE && !(target & VARWORD_CLEAR_CONFIGURABLE))
+    return FusedConvElement<true>;
   return nullptr;
 }
 

@@ -37,6 +37,53 @@ TEST_F(FastFormsTest, CountedLoopsAndTheirFallbacks) {
   for (auto& [code, expected] : fallbacks) EXPECT_EQ(Eval(code, 'v'), expected) << code;
 }
 
+TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
+  // v = 6 (local), self.x = 3, global.g = 2 before each case.
+  const std::string set = ".locals 2\npush.d 6\npop.v.d local.v\npush.d 3\npop.v.d self.x\npush.d 2\npop.v.d global.g\n";
+  const std::pair<const char*, const char*> cases[] = {
+      // read, constant, arithmetic
+      {"pushloc.v v\npush.d 4\nsub.d.v", "real:2"},
+      {"push.v self.x\npush.e 5\nmul.i.v", "real:15"},
+      {"pushglb.v g\npush.i 8\ndiv.i.v", "real:0.25"},
+      // ... into the item below
+      {"push.d 10\nconv.d.v\npushloc.v v\npush.d 2\nmul.d.v\nsub.v.v", "real:-2"},
+      {"push.d 10\nconv.d.v\npush.v self.x\npushi 1\nadd.i.v\ndiv.v.v", "real:2.5"},
+      // ... an int64 below: the general form
+      {"push.l 7\nconv.l.v\npushloc.v v\npush.e 1\nadd.i.v\nadd.v.v", "real:14"},
+      // read into the item below
+      {"push.d 30\nconv.d.v\npushloc.v v\ndiv.v.v", "real:5"},
+      {"push.d 30\nconv.d.v\npushglb.v g\nsub.v.v", "real:28"},
+      {"push.l 30\nconv.l.v\npush.v self.x\nmul.v.v", "real:90"},
+      // arithmetic stored into a variable
+      {"pushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"pushloc.v v\npush.v self.x\nmul.v.v\npop.v.v self.x\npush.v self.x", "real:18"},
+      {"pushloc.v v\npush.v self.x\ndiv.v.v\npop.v.v global.g\npushglb.v g", "real:2"},
+      // ... over a string variable, and of a string operand: the general forms
+      {"push.s \"s\"\npop.v.s local.v\npush.d 1\nconv.d.v\npush.v self.x\nsub.v.v\npop.v.v local.v\npushloc.v v",
+       "real:-2"},
+      {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v self.x\npush.v self.x", "string:ab"},
+      // a variable read that is no real leaves the fused forms to the general ones
+      {"push.l 4\npop.v.l local.v\npushloc.v v\npush.d 1\nadd.d.v", "real:5"},
+      {"push.l 4\npop.v.l local.v\npush.d 1\nconv.d.v\npushloc.v v\nadd.v.v", "real:5"},
+  };
+  for (auto& [code, expected] : cases) EXPECT_EQ(Eval(set + code, 'v'), expected) << code;
+
+  // conv.v.i into an element read or write: in place, growing, an int64 index.
+  const std::string array = ".locals 2\npush.d 5\nconv.d.v\npush.d 2.7\nconv.d.v\nconv.v.i\npop.v.v local.a[]\n";
+  const std::pair<const char*, const char*> elements[] = {
+      {"push.d 1.2\nconv.d.v\nconv.v.i\npush.v local.a[]", "real:0"},
+      {"push.d 2.9\nconv.d.v\nconv.v.i\npush.v local.a[]", "real:5"},
+      {"push.d 9\nconv.d.v\npush.d 1.5\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 1\nconv.d.v\nconv.v.i\n"
+       "push.v local.a[]",
+       "real:9"},
+      {"push.l 2\nconv.l.v\nconv.v.i\npush.v local.a[]", "real:5"},
+      {"push.s \"t\"\nconv.s.v\npush.d 2\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 2\nconv.d.v\nconv.v.i\n"
+       "push.v local.a[]",
+       "string:t"},
+  };
+  for (auto& [code, expected] : elements) EXPECT_EQ(Eval(array + code, 'v'), expected) << code;
+}
+
 TEST_F(FastFormsTest, UnsetVariablesStillReport) {
   EXPECT_NE(ErrorOf("push.v self.hp\npush.d 1\ncmp.d.v lt\nbf e\ne: push.d 0\npopz.d")
                 .find("Variable 100000.hp(100004, -2147483648) not set before reading it."),
