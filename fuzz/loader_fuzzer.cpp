@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameFile_LoadFailed = false;
   if (!Wad_CheckContainer(data, int64_t(size), "fuzz input")) return 0;
 
-  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+  // Loaded files end with one NUL byte past their size.
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
   std::memcpy(copy, data, size);
   GameFile.data = GameFile.base = copy;
   GameFile.size = int32_t(size);

@@ -75,9 +75,8 @@ void CodeImage_Build(const SAsmProgram& program, SCodeImage& image) {
 void CodeImage_Install(SCodeImage& image) {
   GameFile.base = image.bytes.data();
   GameFile.size = int32_t(image.bytes.size());
-  Code_EntryOffsets = image.codeOffsets.data();
-  Code_EntryCount = uint32_t(image.codeOffsets.size());
-  Code_HasChunk = true;
+  Code_Area = SCodeArea{0, uint32_t(image.bytes.size())};
+  Code_RecordEntries(uint32_t(image.codeOffsets.size()), image.codeOffsets.data(), true);
   Strg_Offsets = image.stringOffsets.data();
   Strg_Count = uint32_t(image.stringOffsets.size());
 }

@@ -232,8 +232,9 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
   if (size < 0) size = 0;
   std::fseek(file, 0, SEEK_SET);
   if (length != nullptr) *length = size;
+  // One NUL byte past the end: a text read in place always ends inside the block.
   auto* data = static_cast<uint8_t*>(
-      MemoryManager::Alloc(uint64_t(size > 0 ? size : 1), "Files/IO/iPad/LoadSave", __LINE__, true));
+      MemoryManager::Alloc(uint64_t(size) + 1, "Files/IO/iPad/LoadSave", __LINE__, true));
   int64_t done = 0;
   while (done < size) {
     size_t got = std::fread(data + done, 1, size_t(size - done), file);

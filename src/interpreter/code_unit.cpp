@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_error.h"
+#include "runner/code_chunks.h"
 #include "runner/game_data.h"
 #include "runner/game_globals.h"
 #include "runner/runner_areas.h"
@@ -35,28 +36,19 @@ VMBuffer::~VMBuffer() {
 }
 
 CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
-  if (entryIndex >= 0 && static_cast<uint32_t>(entryIndex) < Code_EntryCount && GameFile.base) {
-    const uint8_t* entry = GameFile.base + Code_EntryOffsets[entryIndex];
-    uint32_t nameOffset = ReadU32(entry);
+  if (entryIndex >= 0 && static_cast<uint32_t>(entryIndex) < Code_Entries.size()) {
+    const SCodeEntry& entry = Code_Entries[entryIndex];
     code = new VMBuffer();
-    code->size = static_cast<int32_t>(ReadU32(entry + 4));
-    if (Game_FormatLevel > 14) {
-      uint16_t locals, argWord;
-      std::memcpy(&locals, entry + 8, 2);
-      std::memcpy(&argWord, entry + 10, 2);
-      int32_t relative;
-      std::memcpy(&relative, entry + 12, 4);
-      code->localsCount = locals;
-      code->argumentWord = argWord;
-      code->code = entry + 12 + relative;
-      entryOffset = static_cast<int32_t>(ReadU32(entry + 16));
-      localsCount = locals;
-      argumentCount = argWord & 0x1FFF;
-      callFlags = static_cast<uint16_t>(argWord >> 13);
-    } else {
-      code->code = entry + 8;
-    }
-    name = nameOffset ? reinterpret_cast<const char*>(GameFile.base + nameOffset) : nullptr;
+    code->size = static_cast<int32_t>(entry.length);
+    code->code = entry.code;
+    // Old-layout entries hold no locals, arguments or entry offset (all 0).
+    code->localsCount = entry.localsCount;
+    code->argumentWord = entry.argumentWord;
+    entryOffset = static_cast<int32_t>(entry.entryOffset);
+    localsCount = entry.localsCount;
+    argumentCount = entry.argumentWord & 0x1FFF;
+    callFlags = static_cast<uint16_t>(entry.argumentWord >> 13);
+    name = entry.name;
     code->name = name;
     ReadDebugData(entryIndex);
   }

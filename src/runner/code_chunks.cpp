@@ -53,7 +53,6 @@ void UnresolvedName() {
 // has no more occurrences than instruction words).
 template <typename Patch>
 void PatchChain(uint32_t first, uint32_t count, int distanceBits, uint64_t& budget, Patch&& patch) {
-  SWadView view = Wad_View();
   uint64_t position = first;
   for (uint32_t i = 0; i < count; ++i) {
     if (budget == 0) {
@@ -61,7 +60,9 @@ void PatchChain(uint32_t first, uint32_t count, int distanceBits, uint64_t& budg
       return;
     }
     --budget;
-    if (position >= view.size || !view.Contains(position + 4, 4)) return;
+    // References are operand words of the bytecode; a chain that leaves the
+    // code is not followed.
+    if (!Code_Area.Holds(position, 8)) return;
     uint8_t* operand = GameFile.base + position + 4;
     uint32_t word = ReadWord(operand);
     int32_t distance = int32_t(word << (32 - distanceBits)) >> (32 - distanceBits);
@@ -75,20 +76,31 @@ uint64_t ReferenceBudget() { return uint64_t(GameFile.size) / 4; }
 
 }  // namespace
 
-bool Code_CheckEntries(uint32_t count, const uint32_t* offsets) {
+SCodeArea Code_Area;
+std::vector<SCodeEntry> Code_Entries;
+
+void Code_ClearEntries() {
+  Code_Entries.clear();
+  Code_EntryCount = 0;
+  Code_EntryOffsets = nullptr;
+  Code_HasChunk = false;
+}
+
+bool Code_RecordEntries(uint32_t count, const uint32_t* offsets, bool newLayout) {
+  Code_ClearEntries();
   SWadView view = Wad_View();
+  std::vector<SCodeEntry> entries(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t entry = offsets[i];
-    const char* name;
-    if (!view.Contains(entry, Game_NewLayout ? 20 : 8) || !view.ReadString(view.U32(entry), name)) {
+    SCodeEntry& e = entries[i];
+    if (!view.Contains(entry, newLayout ? 20 : 8) || !view.ReadString(view.U32(entry), e.name)) {
       GameFile_Damaged("Code entry %u lies outside the file", i);
       return false;
     }
-    uint32_t length = view.U32(entry + 4);
-    uint64_t start = Game_NewLayout ? int64_t(entry) + 12 + int32_t(view.U32(entry + 12)) : uint64_t(entry) + 8;
-    if (int64_t(start) < 0 || !view.Contains(start, length) ||
-        (Game_NewLayout && view.U32(entry + 16) > length)) {
-      GameFile_Damaged("The bytecode of code entry %u lies outside the file", i);
+    e.length = view.U32(entry + 4);
+    int64_t start = newLayout ? int64_t(entry) + 12 + int32_t(view.U32(entry + 12)) : int64_t(entry) + 8;
+    if (start < 0 || !Code_Area.Holds(uint64_t(start), e.length)) {
+      GameFile_Damaged("The bytecode of code entry %u lies outside the code", i);
       return false;
     }
     // Instructions are read as whole words in place.
@@ -96,17 +108,28 @@ bool Code_CheckEntries(uint32_t count, const uint32_t* offsets) {
       GameFile_Damaged("The bytecode of code entry %u is not aligned", i);
       return false;
     }
+    e.code = GameFile.base + start;
+    if (newLayout) {
+      std::memcpy(&e.localsCount, view.base + entry + 8, 2);
+      std::memcpy(&e.argumentWord, view.base + entry + 10, 2);
+      e.entryOffset = view.U32(entry + 16);
+      if (e.entryOffset > e.length) {
+        GameFile_Damaged("The entry offset of code entry %u lies outside its bytecode", i);
+        return false;
+      }
+    }
   }
+  Code_Entries = std::move(entries);
+  Code_HasChunk = true;
+  Code_EntryCount = count;
+  Code_EntryOffsets = offsets;
   return true;
 }
 
 bool Code_EntryBytecode(uint32_t index, uint8_t*& code, uint32_t& length) {
-  if (index >= Code_EntryCount || Code_EntryOffsets[index] == 0) return false;
-  SWadView view = Wad_View();
-  uint32_t entry = Code_EntryOffsets[index];
-  length = view.U32(entry + 4);
-  int64_t start = Game_NewLayout ? int64_t(entry) + 12 + int32_t(view.U32(entry + 12)) : int64_t(entry) + 8;
-  code = GameFile.base + start;
+  if (index >= Code_Entries.size()) return false;
+  code = Code_Entries[index].code;
+  length = Code_Entries[index].length;
   return true;
 }
 
@@ -124,11 +147,10 @@ uint32_t Code_ConvertOldWord(uint32_t word) {
 }
 
 int32_t Code_ConvertOldBytecode(uint32_t offset, uint32_t size) {
-  if (Game_NewLayout) return 1;
-  for (uint32_t i = 0; i < Code_EntryCount; ++i) {
-    uint8_t* code;
-    uint32_t length;
-    if (!Code_EntryBytecode(i, code, length)) continue;
+  if (Game_NewLayout || !Code_HasChunk || offset != Code_Area.begin) return 1;
+  for (const SCodeEntry& entry : Code_Entries) {
+    uint8_t* code = entry.code;
+    uint32_t length = entry.length;
     for (uint32_t pc = 0; pc + 4 <= length;) {
       uint32_t word = ReadWord(code + pc);
       WriteWord(code + pc, Code_ConvertOldWord(word));
@@ -312,7 +334,9 @@ int32_t TXTR_Load(uint32_t offset, uint32_t size) {
 
 void Code_CreateGlobalObject() {
   if (GlobalObject) CObjectBase::Free(GlobalObject);
-  uint32_t slots = uint32_t(std::max(VARI_GlobalCount, VARI_InstanceCount));
+  // Old files have no variable counts: their references number the flat list.
+  uint32_t slots = Game_NewLayout ? uint32_t(std::max(VARI_GlobalCount, VARI_InstanceCount))
+                                  : uint32_t(std::max(Code_Variable_FlatCount, 0));
   GlobalObject = CObjectBase::Alloc(slots, VALUE_UNSET, true);
   GlobalObject->m_pScopeLink = nullptr;
 }

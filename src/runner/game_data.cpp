@@ -19,6 +19,7 @@
 #include "platform/platform_services.h"
 #include "rendering/rendering_services.h"
 #include "runner/code_chunks.h"
+#include "runner/game_globals.h"
 #include "runner/game_header.h"
 #include "runner/run_globals.h"
 #include "runner/run_paths.h"
@@ -93,14 +94,12 @@ void RecordStrings(const SChunk& chunk) {
   Strg_Offsets = offsets;
 }
 
-void RecordCode(const SChunk& chunk) {
-  if (!ReadChunkList(chunk, "code", g_CodeOffsets)) return;
-  uint32_t count = uint32_t(g_CodeOffsets.size());
-  const uint32_t* offsets = g_CodeOffsets.data();
-  if (!Code_CheckEntries(count, offsets)) return;
-  Code_HasChunk = true;
-  Code_EntryCount = count;
-  Code_EntryOffsets = offsets;
+// The last CODE chunk holds the code; its data is the code area.
+void FindCodeArea(const uint8_t* data, int32_t size) {
+  Code_Area = SCodeArea{};
+  Wad_WalkChunks(data, uint32_t(size), [](const SChunk& chunk) {
+    if (chunk.id == ChunkId("CODE")) Code_Area = SCodeArea{chunk.offset, chunk.offset + chunk.size};
+  });
 }
 
 void RecordGlobalInit(const SChunk& chunk) {
@@ -272,11 +271,16 @@ void PreScanGameData(uint8_t* data, int32_t size) {
   GameFile.size = size;
   Strg_Count = 0;
   Strg_Offsets = nullptr;
-  Code_EntryCount = 0;
-  Code_EntryOffsets = nullptr;
-  Code_HasChunk = false;
+  Code_ClearEntries();
+  Code_Area = SCodeArea{};
+  g_CodeOffsets.clear();
+  // The layout comes from this file's general header alone.
+  Game_FormatLevel = 0;
+  Game_NewLayout = false;
   if (!ContainerUsable(data, size)) return;
   if (!Wad_CheckContainer(data, size, "in memory")) return;
+  FindCodeArea(data, size);
+  bool codeSeen = false;
   Wad_WalkChunks(data, uint32_t(size), [&](const SChunk& chunk) {
     switch (chunk.id) {
       case ChunkId("STRG"):
@@ -289,7 +293,7 @@ void PreScanGameData(uint8_t* data, int32_t size) {
         break;
       case ChunkId("CODE"):
         ReleaseConsole->Output("Code_Load()\n");
-        RecordCode(chunk);
+        codeSeen = ReadChunkList(chunk, "code", g_CodeOffsets);
         break;
       case ChunkId("GEN7"): case ChunkId("GEN8"): case ChunkId("GENL"):
         ReleaseConsole->Output("Get Header Information\n");
@@ -299,6 +303,10 @@ void PreScanGameData(uint8_t* data, int32_t size) {
         break;
     }
   });
+  // Entries are checked once the layout is known (a header after the CODE
+  // chunk still decides it).
+  if (codeSeen && !GameFile_LoadFailed)
+    Code_RecordEntries(uint32_t(g_CodeOffsets.size()), g_CodeOffsets.data(), Game_NewLayout);
 }
 
 bool LoadGameData() {
@@ -436,9 +444,8 @@ void FreeGameData() {
   GameFile = SWadFile{};
   Strg_Count = 0;
   Strg_Offsets = nullptr;
-  Code_EntryCount = 0;
-  Code_EntryOffsets = nullptr;
-  Code_HasChunk = false;
+  Code_ClearEntries();
+  Code_Area = SCodeArea{};
   Glob_Count = 0;
   Glob_CodeIndexes = nullptr;
   Tpag_Count = 0;

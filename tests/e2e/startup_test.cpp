@@ -167,7 +167,8 @@ TEST(StartUp, UnresolvedNamesEndTheProcess) {
 namespace {
 
 // The same code at the current format level and, rewritten from the old
-// opcode numbering by the loader, at older levels.
+// opcode numbering by the loader, at older levels (whose files carry no
+// variable counts: the global still gets its slot).
 TEST(StartUp, GlobalInitialisationCodePrints) {
   for (const char* level : {"format 17\n", "format 14\n", "format 10\n"}) {
     CTempFolder folder;
@@ -186,12 +187,17 @@ TEST(StartUp, GlobalInitialisationCodePrints) {
                                           "  call.i show_debug_message 1\n"
                                           "  popz.v\n"
                                           "skip:\n"
+                                          "  push.d 7\n"
+                                          "  pop.v.d global.counter\n"
+                                          "  push.v global.counter\n"
+                                          "  call.i show_debug_message 1\n"
+                                          "  popz.v\n"
                                           "end\n"
                                           "script helper\n"
                                           "  exit.i\n"
                                           "end\n"));
     EXPECT_EQ(run.status, 0) << level << run.out << run.err;
-    EXPECT_EQ(run.out, "Hello from the game\n2.50\n") << level << run.err;
+    EXPECT_EQ(run.out, "Hello from the game\n2.50\n7\n") << level << run.err;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "runner/code_chunks.h"
 #include "runner/game_data.h"
 #include "vm_eval.h"
 
@@ -67,9 +68,8 @@ class ScriptsTest : public VMEvalTest {
     Put(entries.data(), entries.size() * 4);
     GameFile.base = image_.data();
     GameFile.size = int32_t(image_.size());
-    Code_EntryOffsets = offsets_.data();
-    Code_EntryCount = uint32_t(offsets_.size());
-    Code_HasChunk = true;
+    Code_Area = SCodeArea{0, uint32_t(image_.size())};
+    ASSERT_TRUE(Code_RecordEntries(uint32_t(offsets_.size()), offsets_.data(), true));
     Script_Load(image_.data() + chunk_, uint32_t(image_.size() - chunk_), image_.data());
   }
 

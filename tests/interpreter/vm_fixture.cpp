@@ -135,8 +135,7 @@ void VMTest::TearDown() {
   Strg_Count = 0;
   Strg_Offsets = nullptr;
   GameFile.base = nullptr;
-  Code_EntryOffsets = nullptr;
-  Code_EntryCount = 0;
+  Code_ClearEntries();
 }
 
 int VMTest::AddObject(const char* name, int parent) {

@@ -6,6 +6,7 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/interpreter_services.h"
 #include "runner/code_chunks.h"
+#include "runner/game_data.h"
 #include "runner/game_header.h"
 
 namespace {
@@ -108,8 +109,10 @@ TEST_F(CodeChunksTest, EveryOccurrenceGetsTheIdAndKeepsItsTopBits) {
   }
 }
 
+// Old files carry no variable counts: the global object must still hold
+// every global their code names.
 TEST_F(CodeChunksTest, LoadedCodeRuns) {
-  for (const char* level : {"format 17\n"}) {
+  for (const char* level : {"format 17\n", "format 14\n", "format 10\n"}) {
     UseGameFile(WriteGame(level + kProgram));
     ASSERT_TRUE(LoadBothPasses());
     Variable_InitGlobalSetMap();
@@ -135,6 +138,74 @@ TEST_F(CodeChunksTest, ChainsStopAtZeroOrOutsideTheFile) {
   SetU32(file, vari + 8 + 12 + 16, 0xFFFFFFF0);
   UseGameFile(file);
   EXPECT_TRUE(LoadBothPasses());
+}
+
+// The first chain of a reference chunk is pointed elsewhere in the file: the
+// loaders rewrite only the bytecode, and a unit keeps the code its entry had
+// when the CODE list was checked (FUNC is resolved after the check).
+TEST_F(CodeChunksTest, ReferenceChainsRewriteOnlyTheCode) {
+  struct SCase {
+    const char* level;
+    const char* chunk;
+    uint32_t firstAt;    // offset in the chunk data of its first chain's first occurrence
+    const char* target;  // where that occurrence is moved to: its operand word becomes a
+                         // field of code entry 0 or the first bytes of the last string
+  };
+  const SCase cases[] = {
+      {"format 17\n", "FUNC", 4 + 8, "entry"},     // the bytecode position field
+      {"format 14\n", "FUNC", 8, "entry"},         // the bytecode length
+      {"format 17\n", "VARI", 12 + 16, "strings"},
+      {"format 14\n", "VARI", 8, "strings"},
+      {"format 14\n", "FUNC", 8, "strings"},
+  };
+  for (const SCase& c : cases) {
+    std::string name = std::string(c.level) + c.chunk + " " + c.target;
+    std::vector<uint8_t> file = WriteGame(c.level + kProgram);
+    UseGameFile(file);
+    ASSERT_TRUE(LoadBothPasses()) << name;
+    const std::vector<uint32_t> expected = Words(0);
+    const std::string label = Strg_Get(int32_t(Strg_Count - 1));
+    size_t code = FindChunk(file, "CODE"), strg = FindChunk(file, "STRG"), chunk = FindChunk(file, c.chunk);
+    uint32_t entry = GetU32(file, code + 12);
+    bool newLayout = std::string(c.level) == "format 17\n";
+    uint32_t target = std::string(c.target) == "entry" ? entry + (newLayout ? 8 : 0)
+                                                        : GetU32(file, strg + 8 + 4 * Strg_Count);
+    SetU32(file, chunk + 8 + c.firstAt, target);
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    LoadBothPasses();
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Strg_Get(int32_t(Strg_Count - 1)), label) << name;
+    CCodeUnit unit(0, false);
+    ASSERT_NE(unit.code, nullptr) << name << report;
+    EXPECT_EQ(unit.code->size, int32_t(expected.size() * 4)) << name;
+    uint8_t* bytecode;
+    uint32_t length;
+    ASSERT_TRUE(Code_EntryBytecode(0, bytecode, length));
+    EXPECT_EQ(unit.code->code, bytecode) << name;
+    Code_PrepareUnit(&unit);
+  }
+}
+
+// Bytecode must lie in the CODE chunk, where the loaders may rewrite it.
+TEST_F(CodeChunksTest, BytecodeOutsideTheCodeChunkIsADamagedFile) {
+  for (const char* level : {"format 17\n", "format 14\n"}) {
+    std::vector<uint8_t> file = WriteGame(level + kProgram);
+    size_t code = FindChunk(file, "CODE");
+    uint32_t entry = GetU32(file, code + 12);
+    if (std::string(level) == "format 17\n") {
+      SetU32(file, entry + 12, uint32_t(8 - int64_t(entry) - 12));  // the bytecode at the file's first chunk
+    } else {
+      SetU32(file, entry + 4, GetU32(file, code + 4));  // a length as long as the whole chunk
+    }
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadBothPasses()) << level;
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Error on load\nThe bytecode of code entry 0 lies outside the code"), std::string::npos)
+        << level << report;
+    EXPECT_EQ(Code_EntryCount, 0u) << level;
+  }
 }
 
 }  // namespace
