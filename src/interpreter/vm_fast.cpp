@@ -452,8 +452,12 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
   return FastConvRealToInt(word, sp, operand, frame);
 }
 
-// pushX v; push c; add/sub.T.v; pop.v.v v [; b L]
-template <Source S, bool Branch>
+// What follows a fused update: nothing, a branch it takes, or the end of
+// a with-block body (run at once).
+enum class Then { None, Branch, PopEnv };
+
+// pushX v; push c; add/sub.T.v; pop.v.v v [; b L | popenv L]
+template <Source S, Then Next>
 uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
@@ -464,9 +468,32 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   if constexpr (S != Source::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
   int32_t after = frame->instructionOffset + 8 + constantLength + 4 + 8;
-  if constexpr (Branch) VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
-  else SkipFused(frame, after - frame->instructionOffset, 4);
+  if constexpr (Next == Then::Branch) {
+    VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
+  } else if constexpr (Next == Then::PopEnv) {
+    frame->instructionOffset = after;
+    frame->pc = after + 4;
+    frame->handlerIndex += 4;
+    return DoPopEnv(arith[3], sp, arith + 4, frame);
+  } else {
+    SkipFused(frame, after - frame->instructionOffset, 4);
+  }
   return sp;
+}
+
+// pushX w; pushY v; arith.v.v; pop.v.v w: w takes (w op v).
+template <Source W, Source V>
+uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue* cell = SourceCell<W>(frame, operand);
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (cell && cell->kind == VALUE_REAL && by && by->kind == VALUE_REAL) {
+    cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
+    if constexpr (W != Source::Global) cell->flags = 0;
+    ArrayRangeError.raised = 0;
+    SkipFused(frame, 28, 4);
+    return sp;
+  }
+  return SourceGeneral<W>(word, sp, operand, frame);
 }
 
 template <Op op, VMHandler General>
@@ -542,6 +569,16 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
   }
 }
 
+template <Source S>
+VMHandler UpdateFor(Then then) {
+  switch (then) {
+    case Then::None: return FusedUpdate<S, Then::None>;
+    case Then::Branch: return FusedUpdate<S, Then::Branch>;
+    case Then::PopEnv: return FusedUpdate<S, Then::PopEnv>;
+  }
+  return nullptr;
+}
+
 // add/sub/mul/div.v.v without a sub-operation.
 bool PlainBinary(uint32_t w) {
   uint32_t op = Instr_Opcode(w);
@@ -594,12 +631,14 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     uint32_t store = fourth, target = WordAt(code, at + 8);
     Source dest;
     if (StoreTarget(store, target, dest) && dest == source && VarWord_Id(target) == VarWord_Id(operand)) {
-      bool branch = at + 16 <= size && Instr_Opcode(WordAt(code, at + 12)) == OP_B &&
-                    !Instr_IsBreak(WordAt(code, at + 12));
+      uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+      Then then = Then::None;
+      if (Instr_Opcode(next) == OP_B && !Instr_IsBreak(next)) then = Then::Branch;
+      else if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4) then = Then::PopEnv;
       switch (source) {
-        case Source::Local: return branch ? FusedUpdate<Source::Local, true> : FusedUpdate<Source::Local, false>;
-        case Source::Self: return branch ? FusedUpdate<Source::Self, true> : FusedUpdate<Source::Self, false>;
-        case Source::Global: return branch ? FusedUpdate<Source::Global, true> : FusedUpdate<Source::Global, false>;
+        case Source::Local: return UpdateFor<Source::Local>(then);
+        case Source::Self: return UpdateFor<Source::Self>(then);
+        case Source::Global: return UpdateFor<Source::Global>(then);
       }
     }
   }
@@ -614,12 +653,39 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   return nullptr;
 }
 
+template <Source W>
+VMHandler AccumulateFor(Source v) {
+  switch (v) {
+    case Source::Local: return FusedAccumulate<W, Source::Local>;
+    case Source::Self: return FusedAccumulate<W, Source::Self>;
+    case Source::Global: return FusedAccumulate<W, Source::Global>;
+  }
+  return nullptr;
+}
+
+// pushX w; pushY v; arith.v.v; pop.v.v w
+VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, Source source) {
+  if (offset + 28 > size) return nullptr;
+  Source by, dest;
+  if (!FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by) || !PlainBinary(WordAt(code, offset + 16)) ||
+      !StoreTarget(WordAt(code, offset + 20), WordAt(code, offset + 24), dest) || dest != source ||
+      VarWord_Id(WordAt(code, offset + 24)) != VarWord_Id(WordAt(code, offset + 4)))
+    return nullptr;
+  switch (source) {
+    case Source::Local: return AccumulateFor<Source::Local>(by);
+    case Source::Self: return AccumulateFor<Source::Self>(by);
+    case Source::Global: return AccumulateFor<Source::Global>(by);
+  }
+  return nullptr;
+}
+
 // pushX v; arith.v.v
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
   Source source;
-  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source) || !PlainBinary(WordAt(code, offset + 8)))
-    return nullptr;
+  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return nullptr;
+  if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
+  if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;
   switch (source) {
     case Source::Local: return FusedReadInto<Source::Local>;
     case Source::Self: return FusedReadInto<Source::Self>;

@@ -62,6 +62,12 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
       {"push.s \"s\"\npop.v.s local.v\npush.d 1\nconv.d.v\npush.v self.x\nsub.v.v\npop.v.v local.v\npushloc.v v",
        "real:-2"},
       {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v self.x\npush.v self.x", "string:ab"},
+      // a variable taking an operation with another
+      {"pushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"pushglb.v g\npushloc.v v\nsub.v.v\npop.v.v global.g\npushglb.v g", "real:-4"},
+      {"push.v self.x\npushglb.v g\ndiv.v.v\npop.v.v self.x\npush.v self.x", "real:1.5"},
+      {"push.l 4\npop.v.l local.v\npushloc.v v\npush.v self.x\nmul.v.v\npop.v.v local.v\npushloc.v v", "real:12"},
+      {"push.l 3\npop.v.l self.x\npushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
       // a variable read that is no real leaves the fused forms to the general ones
       {"push.l 4\npop.v.l local.v\npushloc.v v\npush.d 1\nadd.d.v", "real:5"},
       {"push.l 4\npop.v.l local.v\npush.d 1\nconv.d.v\npushloc.v v\nadd.v.v", "real:5"},
