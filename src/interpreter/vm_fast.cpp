@@ -215,19 +215,26 @@ uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* operand, 
 // ---- fused sequences: a variable read, a constant, and a comparison with
 // its branch, or an add or subtract stored back into the same variable.
 
-enum class Source { Local, Self, Global };
+// Argument: an argument of the running level, read only.
+enum class Source { Local, Self, Global, Argument };
 
 template <Source S>
 inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
-  CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
-  return SlotCell(object, VarWord_Id(*operand));
+  if constexpr (S == Source::Argument) {
+    int32_t index = VarWord_Id(*operand) & 0xFF;
+    return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+  } else {
+    CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
+    return SlotCell(object, VarWord_Id(*operand));
+  }
 }
 
 template <Source S>
 inline uint8_t* SourceGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if constexpr (S == Source::Local) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
   else if constexpr (S == Source::Self) return FastPushSelf<Push>(word, sp, operand, frame);
-  else return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+  else if constexpr (S == Source::Global) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+  else return FastPushArgument(word, sp, operand, frame);
 }
 
 // The constant push that follows the variable read: its value and length.
@@ -518,13 +525,26 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
   return w;
 }
 
+// push.v argument.$N of the running level (scope depth 0, whole value).
+bool ArgumentRead(uint32_t w, uint32_t operand) {
+  return Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE && !VarWord_HasIndex(operand) &&
+         VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT &&
+         (VarWord_Id(operand) >> 8) == 0;
+}
+
 // The variable read a fused sequence starts with: its source, or false.
 bool FusableRead(uint32_t w, uint32_t operand, Source& source) {
   if (!Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE) return false;
   switch (Instr_Opcode(w)) {
     case OP_PUSHLOCAL: source = Source::Local; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
     case OP_PUSHGLOBAL: source = Source::Global; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
-    case OP_PUSH: source = Source::Self; return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
+    case OP_PUSH:
+      if (ArgumentRead(w, operand)) {
+        source = Source::Argument;
+        return true;
+      }
+      source = Source::Self;
+      return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
     default: return false;
   }
 }
@@ -625,6 +645,7 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
       case Source::Local: return FusedCompareBranch<Source::Local>;
       case Source::Self: return FusedCompareBranch<Source::Self>;
       case Source::Global: return FusedCompareBranch<Source::Global>;
+      case Source::Argument: return FusedCompareBranch<Source::Argument>;
     }
   }
   if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
@@ -639,6 +660,7 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
         case Source::Local: return UpdateFor<Source::Local>(then);
         case Source::Self: return UpdateFor<Source::Self>(then);
         case Source::Global: return UpdateFor<Source::Global>(then);
+        case Source::Argument: return nullptr;
       }
     }
   }
@@ -648,6 +670,8 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
       case Source::Local: return into ? FusedReadArith<Source::Local, true> : FusedReadArith<Source::Local, false>;
       case Source::Self: return into ? FusedReadArith<Source::Self, true> : FusedReadArith<Source::Self, false>;
       case Source::Global: return into ? FusedReadArith<Source::Global, true> : FusedReadArith<Source::Global, false>;
+      case Source::Argument:
+        return into ? FusedReadArith<Source::Argument, true> : FusedReadArith<Source::Argument, false>;
     }
   }
   return nullptr;
@@ -659,6 +683,7 @@ VMHandler AccumulateFor(Source v) {
     case Source::Local: return FusedAccumulate<W, Source::Local>;
     case Source::Self: return FusedAccumulate<W, Source::Self>;
     case Source::Global: return FusedAccumulate<W, Source::Global>;
+    case Source::Argument: return FusedAccumulate<W, Source::Argument>;
   }
   return nullptr;
 }
@@ -675,6 +700,7 @@ VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, S
     case Source::Local: return AccumulateFor<Source::Local>(by);
     case Source::Self: return AccumulateFor<Source::Self>(by);
     case Source::Global: return AccumulateFor<Source::Global>(by);
+    case Source::Argument: return nullptr;
   }
   return nullptr;
 }
@@ -690,6 +716,7 @@ VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
     case Source::Local: return FusedReadInto<Source::Local>;
     case Source::Self: return FusedReadInto<Source::Self>;
     case Source::Global: return FusedReadInto<Source::Global>;
+    case Source::Argument: return FusedReadInto<Source::Argument>;
   }
   return nullptr;
 }
@@ -700,6 +727,7 @@ VMHandler ArithStoreFor(Source dest) {
     case Source::Local: return FusedArithStore<op, Source::Local>;
     case Source::Self: return FusedArithStore<op, Source::Self>;
     case Source::Global: return FusedArithStore<op, Source::Global>;
+    case Source::Argument: return nullptr;
   }
   return nullptr;
 }

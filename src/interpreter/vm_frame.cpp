@@ -84,8 +84,7 @@ void ReleaseValue(SValue& v) {
 
 }  // namespace
 
-bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
-  if (frame->base - sp >= bytes) return true;
+bool VM_ReportStackUnderflow(SVMFrame* frame, const char* who) {
   VM_ErrorInFrame(frame, "%s :: Execution Error - stack underflow", who);
   VM_EndFrame(frame);
   return false;

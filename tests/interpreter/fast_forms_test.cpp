@@ -90,6 +90,25 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
   for (auto& [code, expected] : elements) EXPECT_EQ(Eval(array + code, 'v'), expected) << code;
 }
 
+TEST_F(FastFormsTest, ArgumentReads) {
+  // scr_f(a): the script body ends with the returned item on top.
+  auto call = [](const char* argument, const char* body) {
+    return std::string(argument) + "\ncall.i scr_f 1\nret.v\n.unit scr_f\n.args 1\n" + body;
+  };
+  const char* smallOrLess = "push.v argument.$0\npush.d 2\ncmp.d.v lt\nbf big\npush.d 1\nconv.d.v\nret.v\n"
+                            "big: push.v argument.$0\npush.d 1\nsub.d.v";
+  const std::pair<std::string, const char*> cases[] = {
+      {call("push.d 5\nconv.d.v", smallOrLess), "real:4"},
+      {call("push.d 1\nconv.d.v", smallOrLess), "real:1"},
+      {call("push.l 5\nconv.l.v", smallOrLess), "real:4"},  // an int64 argument: the general forms
+      {call("push.d 5\nconv.d.v", "push.d 10\nconv.d.v\npush.v argument.$0\nmul.v.v"), "real:50"},
+      {call("push.d 5\nconv.d.v", "push.d 1\npop.v.d self.x\npush.v self.x\npush.v argument.$0\nsub.v.v\n"
+                                  "pop.v.v self.x\npush.v self.x"),
+       "real:-4"},
+  };
+  for (auto& [code, expected] : cases) EXPECT_EQ(Eval(code, 'v'), expected) << code;
+}
+
 TEST_F(FastFormsTest, UnsetVariablesStillReport) {
   EXPECT_NE(ErrorOf("push.v self.hp\npush.d 1\ncmp.d.v lt\nbf e\ne: push.d 0\npopz.d")
                 .find("Variable 100000.hp(100004, -2147483648) not set before reading it."),
