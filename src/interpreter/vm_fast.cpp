@@ -372,7 +372,21 @@ inline bool RealAt(const uint8_t* p, double& out) {
 // pushX v; push c; arith.T.v; arith.v.v -> the item below takes (v op c)
 // When the item below is no real, the first three run and the last
 // instruction runs on its own.
-template <Source S, bool Into>
+// The cell a whole-variable store (pop.v.v local/self/global) writes when
+// it holds a number, or null; global tells the store to keep its flags.
+inline SValue* StoreCell(SVMFrame* frame, uint32_t store, uint32_t target, bool& global) {
+  CObjectBase* object = Instr_Imm16(store) == SEL_LOCAL ? frame->locals
+                        : Instr_Imm16(store) == SEL_SELF ? frame->self
+                                                         : GlobalObject;
+  global = Instr_Imm16(store) == SEL_GLOBAL;
+  SValue* cell = SlotCell(object, VarWord_Id(target));
+  return PlainCell(cell) ? cell : nullptr;
+}
+
+// How much of a read with constant arithmetic is fused.
+enum class Tail { None, Into, IntoStore };
+
+template <Source S, Tail T>
 uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   const SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
@@ -381,10 +395,22 @@ uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
   const uint32_t* arith = operand + 1 + constantLength / 4;
   double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
   int32_t length = 8 + constantLength + 4;
-  if constexpr (Into) {
+  if constexpr (T != Tail::None) {
     double below;
     if (frame->base - sp >= 16 && RealAt(sp, below)) {
-      PutReal(sp, Arith(Instr_Opcode(arith[1]), below, z));
+      double r = Arith(Instr_Opcode(arith[1]), below, z);
+      if constexpr (T == Tail::IntoStore) {
+        bool global;
+        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
+          ArrayRangeError.raised = 0;
+          target->val = r;
+          if (!global) target->flags = 0;
+          target->kind = VALUE_REAL;
+          SkipFused(frame, length + 4 + 8, 5);
+          return sp + 16;
+        }
+      }
+      PutReal(sp, r);
       SkipFused(frame, length + 4, 4);
       return sp;
     }
@@ -459,9 +485,11 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
   return FastConvRealToInt(word, sp, operand, frame);
 }
 
-// What follows a fused update: nothing, a branch it takes, or the end of
-// a with-block body (run at once).
-enum class Then { None, Branch, PopEnv };
+// What follows a fused update: nothing, a branch it takes, a branch back to
+// a fused comparison and branch of the same source (a counted loop's
+// back edge: both run at once), or the end of a with-block body (run at
+// once).
+enum class Then { None, Branch, Loop, PopEnv };
 
 // pushX v; push c; add/sub.T.v; pop.v.v v [; b L | popenv L]
 template <Source S, Then Next>
@@ -477,6 +505,13 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   int32_t after = frame->instructionOffset + 8 + constantLength + 4 + 8;
   if constexpr (Next == Then::Branch) {
     VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
+  } else if constexpr (Next == Then::Loop) {
+    int32_t target = after + 4 * Instr_BranchOffset(arith[3]);
+    const auto* at = reinterpret_cast<const uint32_t*>(frame->code + target);
+    frame->instructionOffset = target;
+    frame->pc = target + 8;
+    frame->handlerIndex = frame->indexOf[target >> 2] + 1;
+    return FusedCompareBranch<S>(at[0], sp, at + 1, frame);
   } else if constexpr (Next == Then::PopEnv) {
     frame->instructionOffset = after;
     frame->pc = after + 4;
@@ -590,10 +625,23 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
 }
 
 template <Source S>
+VMHandler ReadArithFor(Tail tail) {
+  switch (tail) {
+    case Tail::None: return FusedReadArith<S, Tail::None>;
+    case Tail::Into: return FusedReadArith<S, Tail::Into>;
+    case Tail::IntoStore: return FusedReadArith<S, Tail::IntoStore>;
+  }
+  return nullptr;
+}
+
+template <Source S>
 VMHandler UpdateFor(Then then) {
   switch (then) {
     case Then::None: return FusedUpdate<S, Then::None>;
     case Then::Branch: return FusedUpdate<S, Then::Branch>;
+    case Then::Loop:
+      if constexpr (S == Source::Argument) return nullptr;
+      else return FusedUpdate<S, Then::Loop>;
     case Then::PopEnv: return FusedUpdate<S, Then::PopEnv>;
   }
   return nullptr;
@@ -621,6 +669,21 @@ bool StoreTarget(uint32_t store, uint32_t target, Source& dest) {
 
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size);
 VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size);
+
+// pushX v; push c; cmp.T.v k; bf/bt L at the offset (the shape that gets
+// FusedCompareBranch): the source of v.
+bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& source) {
+  if (offset + 8 > size || !FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return false;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size) return false;
+  at += length;
+  if (at + 8 > size) return false;
+  uint32_t third = WordAt(code, at), fourth = WordAt(code, at + 4);
+  return Instr_Opcode(third) == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
+         Instr_SubOp(third) >= 1 && Instr_SubOp(third) <= 6 &&
+         (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
+}
 
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
@@ -654,7 +717,14 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     if (StoreTarget(store, target, dest) && dest == source && VarWord_Id(target) == VarWord_Id(operand)) {
       uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
       Then then = Then::None;
-      if (Instr_Opcode(next) == OP_B && !Instr_IsBreak(next)) then = Then::Branch;
+      if (Instr_Opcode(next) == OP_B && !Instr_IsBreak(next)) {
+        then = Then::Branch;
+        int64_t target = int64_t(at) + 12 + 4 * int64_t(Instr_BranchOffset(next));
+        Source compared;
+        if (target >= 0 && target < size && (target & 3) == 0 &&
+            CompareBranchAt(code, int32_t(target), size, compared) && compared == source)
+          then = Then::Loop;
+      }
       else if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4) then = Then::PopEnv;
       switch (source) {
         case Source::Local: return UpdateFor<Source::Local>(then);
@@ -665,13 +735,16 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     }
   }
   if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL || op3 == OP_DIV) && typesFit && (third & 0xFFFF) == 0) {
-    bool into = PlainBinary(fourth);
+    Tail tail = Tail::None;
+    Source dest;
+    if (PlainBinary(fourth))
+      tail = at + 16 <= size && StoreTarget(WordAt(code, at + 8), WordAt(code, at + 12), dest) ? Tail::IntoStore
+                                                                                             : Tail::Into;
     switch (source) {
-      case Source::Local: return into ? FusedReadArith<Source::Local, true> : FusedReadArith<Source::Local, false>;
-      case Source::Self: return into ? FusedReadArith<Source::Self, true> : FusedReadArith<Source::Self, false>;
-      case Source::Global: return into ? FusedReadArith<Source::Global, true> : FusedReadArith<Source::Global, false>;
-      case Source::Argument:
-        return into ? FusedReadArith<Source::Argument, true> : FusedReadArith<Source::Argument, false>;
+      case Source::Local: return ReadArithFor<Source::Local>(tail);
+      case Source::Self: return ReadArithFor<Source::Self>(tail);
+      case Source::Global: return ReadArithFor<Source::Global>(tail);
+      case Source::Argument: return ReadArithFor<Source::Argument>(tail);
     }
   }
   return nullptr;

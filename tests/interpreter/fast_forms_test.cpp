@@ -35,6 +35,15 @@ TEST_F(FastFormsTest, CountedLoopsAndTheirFallbacks) {
       {"push.b true\npop.v.b self.b\npush.v self.b\npush.d 1\nsub.d.v\npop.v.v self.b\npush.v self.b", "real:0"},
   };
   for (auto& [code, expected] : fallbacks) EXPECT_EQ(Eval(code, 'v'), expected) << code;
+
+  // A back edge into a comparison of another variable, an int64: for (; j < 10; i += 1) j += 1;
+  EXPECT_EQ(Eval(".locals 2\npush.d 0\npop.v.d local.i\npush.l 3\npop.v.l local.j\n"
+                 "top: pushloc.v j\npush.d 10\ncmp.d.v lt\nbf done\n"
+                 "pushloc.v j\npush.e 1\nadd.i.v\npop.v.v local.j\n"
+                 "pushloc.v i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\n"
+                 "done: pushloc.v i\npushloc.v j\nadd.v.v",
+                 'v'),
+            "real:17");
 }
 
 TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
