@@ -830,13 +830,66 @@ VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
   return nullptr;
 }
 
+// ---- chains: a fast form whose next instruction is a script call or a
+// return runs that instruction itself, as the run loop would, when the
+// handler table holds it next (so not after a jump elsewhere). The run
+// loop's stack check between the two, and the end of the code, are left to
+// the loop.
+template <VMHandler First, VMHandler Second>
+uint8_t* Chain(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  sp = First(word, sp, operand, frame);
+  int32_t pc = frame->pc;
+  if (VM_StackLow(frame, sp) || sp > frame->base || pc >= frame->codeSize) return sp;
+  int32_t index = frame->handlerIndex;
+  if (frame->handlerTable[index] != Second) return sp;
+  const auto* next = reinterpret_cast<const uint32_t*>(frame->code + pc);
+  frame->instructionOffset = pc;
+  frame->pc = pc + Instr_Length(*next);
+  frame->handlerIndex = index + 1;
+  return Second(*next, sp, next + 1, frame);
+}
+
+template <VMHandler First>
+VMHandler ChainFor(uint32_t next) {
+  if (Instr_Opcode(next) == OP_CALL && Instr_Type1(next) == TYPE_INT32) return Chain<First, DoCallScript>;
+  if (Instr_Opcode(next) == OP_RET) return Chain<First, DoRet>;
+  return First;
+}
+
+// The chained form of a chosen fast form, or the form itself.
+VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  int32_t end = -1;
+  if (chosen == FusedReadArith<Source::Argument, Tail::None>) {
+    int32_t length;
+    uint32_t type;
+    if (ConstantPush(WordAt(code, offset + 8), length, type)) end = offset + 8 + length + 4;
+  } else if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd> ||
+             chosen == FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>) {
+    end = offset + 4;
+  } else if (chosen == FastPushArgument) {
+    end = offset + 8;
+  }
+  if (end < 0 || end + 4 > size) return chosen;
+  uint32_t next = WordAt(code, end);
+  if (chosen == FusedReadArith<Source::Argument, Tail::None>)
+    return ChainFor<FusedReadArith<Source::Argument, Tail::None>>(next);
+  if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>)
+    return ChainFor<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(next);
+  if (chosen == FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>)
+    return ChainFor<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(next);
+  return ChainFor<FastPushArgument>(next);
+}
+
 }  // namespace
 
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
-  if (VMHandler fused = Fused(code, offset, size)) return fused;
-  uint32_t w = WordAt(code, offset);
-  uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
-  return VM_ChooseFastForm(w, operand);
+  VMHandler chosen = Fused(code, offset, size);
+  if (!chosen) {
+    uint32_t w = WordAt(code, offset);
+    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
+    chosen = VM_ChooseFastForm(w, operand);
+  }
+  return chosen ? Chained(chosen, code, offset, size) : nullptr;
 }
 
 VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {

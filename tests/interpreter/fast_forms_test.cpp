@@ -116,6 +116,18 @@ TEST_F(FastFormsTest, ArgumentReads) {
        "real:-4"},
   };
   for (auto& [code, expected] : cases) EXPECT_EQ(Eval(code, 'v'), expected) << code;
+
+  // Reads and sums that run the call or return after them themselves.
+  EXPECT_EQ(Eval("push.d 15\nconv.d.v\ncall.i scr_fib 1\nret.v\n.unit scr_fib\n.args 1\n"
+                 "push.v argument.$0\npush.d 2\ncmp.d.v lt\nbf rec\npush.v argument.$0\nret.v\n"
+                 "rec: push.v argument.$0\npush.d 1\nsub.d.v\ncall.i scr_fib 1\n"
+                 "push.v argument.$0\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v",
+                 'v'),
+            "real:610");
+  EXPECT_EQ(Eval("push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i scr_cat 2\nret.v\n.unit scr_cat\n.args 2\n"
+                 "push.v argument.$0\npush.v argument.$1\nadd.v.v",
+                 'v'),
+            "string:ab");
 }
 
 TEST_F(FastFormsTest, UnsetVariablesStillReport) {
