@@ -481,6 +481,19 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
+    if constexpr (Store) {
+      // Outside the array (it grows) or over a value that is no number:
+      // the store the general form makes.
+      SValue v;
+      std::memcpy(&v, sp + 16, 16);
+      if (cell && PlainNumber(v.kind)) {
+        VM_PushGCOwner(frame->locals);
+        SValue_Assign(*cell, v, index);
+        VM_PopGCOwner();
+        SkipFused(frame, 12, 2);
+        return sp + 32;
+      }
+    }
   }
   return FastConvRealToInt(word, sp, operand, frame);
 }

@@ -92,6 +92,13 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
        "push.v local.a[]",
        "real:9"},
       {"push.l 2\nconv.l.v\nconv.v.i\npush.v local.a[]", "real:5"},
+      // growing: past the row's end (the gap holds 0) and into a new row
+      {"push.d 8\nconv.d.v\npush.d 6.5\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 6\nconv.d.v\nconv.v.i\n"
+       "push.v local.a[]\npush.d 4\nconv.d.v\nconv.v.i\npush.v local.a[]\nadd.v.v",
+       "real:8"},
+      {"push.d 7\nconv.d.v\npush.d 32001\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 32001\nconv.d.v\n"
+       "conv.v.i\npush.v local.a[]",
+       "real:7"},
       {"push.s \"t\"\nconv.s.v\npush.d 2\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 2\nconv.d.v\nconv.v.i\n"
        "push.v local.a[]",
        "string:t"},
