@@ -536,6 +536,24 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
+template <Source W, Source V>
+uint8_t* FusedReadReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* a = SourceCell<W>(frame, operand);
+  const SValue* b = SourceCell<V>(frame, operand + 2);
+  if (a && a->kind == VALUE_REAL && b && b->kind == VALUE_REAL) {
+    int32_t constantLength;
+    double c = ConstantAt(operand + 3, constantLength);
+    const uint32_t* arith = operand + 3 + constantLength / 4;
+    double r = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
+    sp -= 16;
+    PutReal(sp, r);
+    SkipFused(frame, 16 + constantLength + 8, 5);
+    return sp;
+  }
+  return SourceGeneral<W>(word, sp, operand, frame);
+}
+
 // pushX w; pushY v; arith.v.v; pop.v.v w: w takes (w op v).
 template <Source W, Source V>
 uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
@@ -791,12 +809,45 @@ VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, S
   return nullptr;
 }
 
+template <Source W>
+VMHandler ReadReadFor(Source v) {
+  switch (v) {
+    case Source::Local: return FusedReadReadArith<W, Source::Local>;
+    case Source::Self: return FusedReadReadArith<W, Source::Self>;
+    case Source::Global: return FusedReadReadArith<W, Source::Global>;
+    case Source::Argument: return FusedReadReadArith<W, Source::Argument>;
+  }
+  return nullptr;
+}
+
+// pushX w; pushY v; push c; arith.T.v; arith.v.v
+VMHandler FusedReadingTwo(const uint8_t* code, int32_t offset, int32_t size, Source source) {
+  Source by;
+  if (offset + 16 > size || !FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by)) return nullptr;
+  int32_t at = offset + 16, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 8 > size) return nullptr;
+  uint32_t arith = WordAt(code, at + length), arith2 = WordAt(code, at + length + 4);
+  uint32_t op = Instr_Opcode(arith);
+  if ((op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV) || Instr_Type1(arith) != type ||
+      Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0 || !PlainBinary(arith2))
+    return nullptr;
+  switch (source) {
+    case Source::Local: return ReadReadFor<Source::Local>(by);
+    case Source::Self: return ReadReadFor<Source::Self>(by);
+    case Source::Global: return ReadReadFor<Source::Global>(by);
+    case Source::Argument: return ReadReadFor<Source::Argument>(by);
+  }
+  return nullptr;
+}
+
 // pushX v; arith.v.v
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
   Source source;
   if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return nullptr;
   if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
+  if (VMHandler readRead = FusedReadingTwo(code, offset, size, source)) return readRead;
   if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;
   switch (source) {
     case Source::Local: return FusedReadInto<Source::Local>;

@@ -59,6 +59,10 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
       {"push.d 10\nconv.d.v\npush.v self.x\npushi 1\nadd.i.v\ndiv.v.v", "real:2.5"},
       // ... an int64 below: the general form
       {"push.l 7\nconv.l.v\npushloc.v v\npush.e 1\nadd.i.v\nadd.v.v", "real:14"},
+      // two reads, a constant and two operations
+      {"pushloc.v v\npush.v self.x\npush.d 0.5\nmul.d.v\nsub.v.v", "real:4.5"},
+      {"pushglb.v g\npushloc.v v\npush.e 3\ndiv.i.v\nadd.v.v", "real:4"},
+      {"push.l 1\npop.v.l local.v\npushloc.v v\npush.v self.x\npush.d 2\nmul.d.v\nadd.v.v", "real:7"},
       // read into the item below
       {"push.d 30\nconv.d.v\npushloc.v v\ndiv.v.v", "real:5"},
       {"push.d 30\nconv.d.v\npushglb.v g\nsub.v.v", "real:28"},
