@@ -526,10 +526,26 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
     frame->handlerIndex = frame->indexOf[target >> 2] + 1;
     return FusedCompareBranch<S>(at[0], sp, at + 1, frame);
   } else if constexpr (Next == Then::PopEnv) {
-    frame->instructionOffset = after;
-    frame->pc = after + 4;
-    frame->handlerIndex += 4;
-    return DoPopEnv(arith[3], sp, arith + 4, frame);
+    // A body of this update alone runs for each further instance here,
+    // while the block's end sends it back to this update.
+    int32_t start = frame->instructionOffset;
+    int32_t startIndex = frame->indexOf[start >> 2];
+    for (;;) {
+      frame->instructionOffset = after;
+      frame->pc = after + 4;
+      frame->handlerIndex = startIndex + 5;
+      sp = DoPopEnv(arith[3], sp, arith + 4, frame);
+      if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
+        return sp;
+      frame->instructionOffset = start;
+      frame->pc = start + 8;
+      frame->handlerIndex = startIndex + 1;
+      cell = SourceCell<S>(frame, operand);
+      if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+      cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+      if constexpr (S != Source::Global) cell->flags = 0;
+      ArrayRangeError.raised = 0;
+    }
   } else {
     SkipFused(frame, after - frame->instructionOffset, 4);
   }

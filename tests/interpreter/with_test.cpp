@@ -45,10 +45,20 @@ class WithTest : public VMEvalTest {
 };
 
 TEST_F(WithTest, AnUpdateEndingTheBodyRunsForEachTarget) {
-  // with (obj_enemy) x += 1;  then the targets' x as digits, and self's own x
-  Run("pushi 1\npushenv e1\nb1:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne1: popenv b1\n");
-  EXPECT_EQ(Visits("pushi 1"), 7654);
-  EXPECT_EQ(Eval("push.v self.x", 'v'), "real:1");
+  // with (target) x += 1;  then the targets' x as digits (one after another)
+  const std::string update = "\npushenv e1\nb1:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne1: popenv b1\n";
+  const std::pair<const char*, double> cases[] = {
+      {"pushi 1", 7654},        // many
+      {"pushi 0", 23},          // a pair
+      {"push.i 100040", 6},     // one
+  };
+  for (auto& [target, expected] : cases) {
+    Run(target + update);
+    EXPECT_EQ(Visits(target), expected) << target;
+  }
+  // self is back after the block; an int64 x among the targets takes the general update
+  EXPECT_EQ(Eval("push.l 9\npop.v.l id:100040.x\npushi 1" + update + "push.v id:100040.x", 'v'), "int64:10");
+  EXPECT_EQ(Eval("pushi 1" + update + "push.v self.x", 'v'), "real:2");
 }
 
 TEST_F(WithTest, BodiesRunForEachTargetInItsOrder) {
