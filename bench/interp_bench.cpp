@@ -114,7 +114,16 @@ struct SBenchGame {
   }
 };
 
+// The instances of the previous run: their ids are taken out of the id map,
+// so that id lookups of a new run find its own instances.
+std::vector<CGameInstance*>& PreviousInstances() {
+  static std::vector<CGameInstance*> instances;
+  return instances;
+}
+
 void SetUpWorld(SBenchGame& game) {
+  for (CGameInstance* instance : PreviousInstances()) Instance_RemoveId(instance);
+  PreviousInstances().clear();
   Run_CommandLineFlags.headless = true;
   Variable_BuiltIn_Init();
   Variable_InitGlobalSetMap();
@@ -135,10 +144,12 @@ void SetUpWorld(SBenchGame& game) {
   game.self = new CGameInstance(id++, runner, true, 0, 0);
   Run_Room->PlaceActive(game.self);
   Instance_AddId(game.self);
+  PreviousInstances().push_back(game.self);
   for (int i = 0; i < kWithInstances; ++i) {
     auto* instance = new CGameInstance(id++, bench, true, 0, 0);
     Run_Room->PlaceActive(instance);
     Instance_AddId(instance);
+    PreviousInstances().push_back(instance);
     SValue zero{};
     Variable_SetValueOn(instance, 100000, ARRAY_NO_INDEX, &zero);
   }

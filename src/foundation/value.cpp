@@ -254,9 +254,11 @@ void SValue_SetElement(SValue& arrayValue, const SValue& source, int32_t packedI
     FillRangeError(record, row, column);
   } else {
     SRefArrayRow& cells = record->rows[row];
+    // An element the row grows to is zeroed (a real 0): nothing to release.
+    bool grown = column >= cells.length;
     GrowRow(cells, column);
     SValue& element = cells.items[column];
-    SValue_Clear(element);
+    if (!grown) SValue_Clear(element);
     MoveInto(element, held);
     held.kind = VALUE_UNDEFINED;
   }

@@ -6,6 +6,7 @@
 // call they are gone and one result value takes the deepest argument's slot
 // (a new slot on top when there were none).
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -212,24 +213,28 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   VMArguments = args;
   uint8_t* top = frame->stack + frame->stackSize;
 
-  // Records sit wherever the arguments end: written and read as copies.
+  // Records sit wherever the arguments end (any 4-byte alignment): written
+  // and read field by field, so that a return soon after the call reads
+  // each field in the width it was stored in.
   uint8_t* recordAt = sp - sizeof(SVMCallRecord);
-  SVMCallRecord record{};
-  record.returnPc = frame->pc;
-  record.savedArgCount = VMArgumentCount;
-  record.baseOffset = frame->base ? static_cast<int32_t>(top - frame->base) : -1;
-  record.instructionOffset = frame->instructionOffset;
-  record.self = frame->self;
-  record.other = frame->other;
-  record.buffer = frame->buffer;
-  record.lineTable = frame->lineTable;
-  record.sourceText = frame->sourceText;
-  record.name = frame->name;
-  record.tryRecord = nullptr;
-  record.localsShared = frame->localsShared;
-  record.locals = frame->locals;
-  record.argsOffset = callerArgsOffset;
-  std::memcpy(recordAt, &record, sizeof record);
+  auto put = [recordAt](size_t offset, auto value) { std::memcpy(recordAt + offset, &value, sizeof value); };
+  put(offsetof(SVMCallRecord, returnPc), frame->pc);
+  put(offsetof(SVMCallRecord, savedArgCount), VMArgumentCount);
+  put(offsetof(SVMCallRecord, baseOffset), frame->base ? static_cast<int32_t>(top - frame->base) : int32_t(-1));
+  put(offsetof(SVMCallRecord, instructionOffset), frame->instructionOffset);
+  put(offsetof(SVMCallRecord, self), frame->self);
+  put(offsetof(SVMCallRecord, other), frame->other);
+  put(offsetof(SVMCallRecord, buffer), frame->buffer);
+  put(offsetof(SVMCallRecord, lineTable), frame->lineTable);
+  put(offsetof(SVMCallRecord, sourceText), frame->sourceText);
+  put(offsetof(SVMCallRecord, name), frame->name);
+  put(offsetof(SVMCallRecord, tryRecord), static_cast<void*>(nullptr));
+  put(offsetof(SVMCallRecord, localsShared), frame->localsShared);
+  put(offsetof(SVMCallRecord, pad1), int32_t(0));
+  put(offsetof(SVMCallRecord, locals), frame->locals);
+  put(offsetof(SVMCallRecord, argsOffset), callerArgsOffset);
+  put(offsetof(SVMCallRecord, pad3), int32_t(0));
+  put(offsetof(SVMCallRecord, pad3) + 4, int64_t(0));
 
   frame->pc = unit->entryOffset;
   frame->buffer = buffer;
@@ -275,33 +280,45 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
   uint8_t* recordAt = frame->base;
-  SVMCallRecord record;
-  std::memcpy(&record, recordAt, sizeof record);
+  // Field by field, as written.
+  auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
   if (CProfiler::IsOn()) CProfiler::Pop();
   --frame->depth;
-  if (!record.buffer) return recordAt + sizeof(SVMCallRecord);
+  VMBuffer* buffer;
+  get(offsetof(SVMCallRecord, buffer), buffer);
+  if (!buffer) return recordAt + sizeof(SVMCallRecord);
   uint8_t* top = frame->stack + frame->stackSize;
-  frame->self = record.self;
-  frame->other = record.other;
-  frame->pc = record.returnPc;
-  frame->buffer = record.buffer;
-  frame->lineTable = record.lineTable;
-  frame->sourceText = record.sourceText;
-  frame->name = record.name;
-  frame->base = record.baseOffset == -1 ? nullptr : top - record.baseOffset;
-  frame->code = frame->buffer->code;
-  frame->codeSize = frame->buffer->size;
+  int32_t returnPc, baseOffset, localsShared, argsOffset, savedArgCount;
+  CObjectBase* locals;
+  void* tryRecord;
+  get(offsetof(SVMCallRecord, self), frame->self);
+  get(offsetof(SVMCallRecord, other), frame->other);
+  get(offsetof(SVMCallRecord, returnPc), returnPc);
+  get(offsetof(SVMCallRecord, lineTable), frame->lineTable);
+  get(offsetof(SVMCallRecord, sourceText), frame->sourceText);
+  get(offsetof(SVMCallRecord, name), frame->name);
+  get(offsetof(SVMCallRecord, baseOffset), baseOffset);
+  get(offsetof(SVMCallRecord, localsShared), localsShared);
+  get(offsetof(SVMCallRecord, locals), locals);
+  get(offsetof(SVMCallRecord, tryRecord), tryRecord);
+  get(offsetof(SVMCallRecord, argsOffset), argsOffset);
+  get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
+  frame->pc = returnPc;
+  frame->buffer = buffer;
+  frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
+  frame->code = buffer->code;
+  frame->codeSize = buffer->size;
   if (frame->localsShared == 0 && frame->locals) CObjectBase::Free(frame->locals);
-  frame->locals = record.locals;
-  frame->localsShared = record.localsShared;
-  frame->handlerTable = frame->buffer->handlers;
-  frame->indexOf = frame->buffer->indexOf;
+  frame->locals = locals;
+  frame->localsShared = localsShared;
+  frame->handlerTable = buffer->handlers;
+  frame->indexOf = buffer->indexOf;
   frame->handlerIndex = frame->indexOf[frame->pc >> 2];
-  if (record.tryRecord) MemoryManager::Free(record.tryRecord);
+  if (tryRecord) MemoryManager::Free(tryRecord);
   int32_t argc = VMArgumentCount;
   ReleaseArguments(VMArguments, argc);
-  VMArguments = record.argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - record.argsOffset);
-  VMArgumentCount = record.savedArgCount;
+  VMArguments = argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - argsOffset);
+  VMArgumentCount = savedArgCount;
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }
 

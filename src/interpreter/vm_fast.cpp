@@ -215,19 +215,26 @@ uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* operand, 
 // ---- fused sequences: a variable read, a constant, and a comparison with
 // its branch, or an add or subtract stored back into the same variable.
 
-enum class Source { Local, Self, Global };
+// Argument: an argument of the running level, read only.
+enum class Source { Local, Self, Global, Argument };
 
 template <Source S>
 inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
-  CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
-  return SlotCell(object, VarWord_Id(*operand));
+  if constexpr (S == Source::Argument) {
+    int32_t index = VarWord_Id(*operand) & 0xFF;
+    return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+  } else {
+    CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
+    return SlotCell(object, VarWord_Id(*operand));
+  }
 }
 
 template <Source S>
 inline uint8_t* SourceGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if constexpr (S == Source::Local) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
   else if constexpr (S == Source::Self) return FastPushSelf<Push>(word, sp, operand, frame);
-  else return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+  else if constexpr (S == Source::Global) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+  else return FastPushArgument(word, sp, operand, frame);
 }
 
 // The constant push that follows the variable read: its value and length.
@@ -365,7 +372,21 @@ inline bool RealAt(const uint8_t* p, double& out) {
 // pushX v; push c; arith.T.v; arith.v.v -> the item below takes (v op c)
 // When the item below is no real, the first three run and the last
 // instruction runs on its own.
-template <Source S, bool Into>
+// The cell a whole-variable store (pop.v.v local/self/global) writes when
+// it holds a number, or null; global tells the store to keep its flags.
+inline SValue* StoreCell(SVMFrame* frame, uint32_t store, uint32_t target, bool& global) {
+  CObjectBase* object = Instr_Imm16(store) == SEL_LOCAL ? frame->locals
+                        : Instr_Imm16(store) == SEL_SELF ? frame->self
+                                                         : GlobalObject;
+  global = Instr_Imm16(store) == SEL_GLOBAL;
+  SValue* cell = SlotCell(object, VarWord_Id(target));
+  return PlainCell(cell) ? cell : nullptr;
+}
+
+// How much of a read with constant arithmetic is fused.
+enum class Tail { None, Into, IntoStore };
+
+template <Source S, Tail T>
 uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   const SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
@@ -374,10 +395,22 @@ uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
   const uint32_t* arith = operand + 1 + constantLength / 4;
   double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
   int32_t length = 8 + constantLength + 4;
-  if constexpr (Into) {
+  if constexpr (T != Tail::None) {
     double below;
     if (frame->base - sp >= 16 && RealAt(sp, below)) {
-      PutReal(sp, Arith(Instr_Opcode(arith[1]), below, z));
+      double r = Arith(Instr_Opcode(arith[1]), below, z);
+      if constexpr (T == Tail::IntoStore) {
+        bool global;
+        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
+          ArrayRangeError.raised = 0;
+          target->val = r;
+          if (!global) target->flags = 0;
+          target->kind = VALUE_REAL;
+          SkipFused(frame, length + 4 + 8, 5);
+          return sp + 16;
+        }
+      }
+      PutReal(sp, r);
       SkipFused(frame, length + 4, 4);
       return sp;
     }
@@ -448,12 +481,31 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
+    if constexpr (Store) {
+      // Outside the array (it grows) or over a value that is no number:
+      // the store the general form makes.
+      SValue v;
+      std::memcpy(&v, sp + 16, 16);
+      if (cell && PlainNumber(v.kind)) {
+        VM_PushGCOwner(frame->locals);
+        SValue_Assign(*cell, v, index);
+        VM_PopGCOwner();
+        SkipFused(frame, 12, 2);
+        return sp + 32;
+      }
+    }
   }
   return FastConvRealToInt(word, sp, operand, frame);
 }
 
-// pushX v; push c; add/sub.T.v; pop.v.v v [; b L]
-template <Source S, bool Branch>
+// What follows a fused update: nothing, a branch it takes, a branch back to
+// a fused comparison and branch of the same source (a counted loop's
+// back edge: both run at once), or the end of a with-block body (run at
+// once).
+enum class Then { None, Branch, Loop, PopEnv };
+
+// pushX v; push c; add/sub.T.v; pop.v.v v [; b L | popenv L]
+template <Source S, Then Next>
 uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
@@ -464,9 +516,57 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   if constexpr (S != Source::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
   int32_t after = frame->instructionOffset + 8 + constantLength + 4 + 8;
-  if constexpr (Branch) VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
-  else SkipFused(frame, after - frame->instructionOffset, 4);
+  if constexpr (Next == Then::Branch) {
+    VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
+  } else if constexpr (Next == Then::Loop) {
+    int32_t target = after + 4 * Instr_BranchOffset(arith[3]);
+    const auto* at = reinterpret_cast<const uint32_t*>(frame->code + target);
+    frame->instructionOffset = target;
+    frame->pc = target + 8;
+    frame->handlerIndex = frame->indexOf[target >> 2] + 1;
+    return FusedCompareBranch<S>(at[0], sp, at + 1, frame);
+  } else if constexpr (Next == Then::PopEnv) {
+    frame->instructionOffset = after;
+    frame->pc = after + 4;
+    frame->handlerIndex += 4;
+    return DoPopEnv(arith[3], sp, arith + 4, frame);
+  } else {
+    SkipFused(frame, after - frame->instructionOffset, 4);
+  }
   return sp;
+}
+
+// pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
+template <Source W, Source V>
+uint8_t* FusedReadReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* a = SourceCell<W>(frame, operand);
+  const SValue* b = SourceCell<V>(frame, operand + 2);
+  if (a && a->kind == VALUE_REAL && b && b->kind == VALUE_REAL) {
+    int32_t constantLength;
+    double c = ConstantAt(operand + 3, constantLength);
+    const uint32_t* arith = operand + 3 + constantLength / 4;
+    double r = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
+    sp -= 16;
+    PutReal(sp, r);
+    SkipFused(frame, 16 + constantLength + 8, 5);
+    return sp;
+  }
+  return SourceGeneral<W>(word, sp, operand, frame);
+}
+
+// pushX w; pushY v; arith.v.v; pop.v.v w: w takes (w op v).
+template <Source W, Source V>
+uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue* cell = SourceCell<W>(frame, operand);
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (cell && cell->kind == VALUE_REAL && by && by->kind == VALUE_REAL) {
+    cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
+    if constexpr (W != Source::Global) cell->flags = 0;
+    ArrayRangeError.raised = 0;
+    SkipFused(frame, 28, 4);
+    return sp;
+  }
+  return SourceGeneral<W>(word, sp, operand, frame);
 }
 
 template <Op op, VMHandler General>
@@ -491,13 +591,26 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
   return w;
 }
 
+// push.v argument.$N of the running level (scope depth 0, whole value).
+bool ArgumentRead(uint32_t w, uint32_t operand) {
+  return Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE && !VarWord_HasIndex(operand) &&
+         VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT &&
+         (VarWord_Id(operand) >> 8) == 0;
+}
+
 // The variable read a fused sequence starts with: its source, or false.
 bool FusableRead(uint32_t w, uint32_t operand, Source& source) {
   if (!Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE) return false;
   switch (Instr_Opcode(w)) {
     case OP_PUSHLOCAL: source = Source::Local; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
     case OP_PUSHGLOBAL: source = Source::Global; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
-    case OP_PUSH: source = Source::Self; return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
+    case OP_PUSH:
+      if (ArgumentRead(w, operand)) {
+        source = Source::Argument;
+        return true;
+      }
+      source = Source::Self;
+      return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
     default: return false;
   }
 }
@@ -542,6 +655,29 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
   }
 }
 
+template <Source S>
+VMHandler ReadArithFor(Tail tail) {
+  switch (tail) {
+    case Tail::None: return FusedReadArith<S, Tail::None>;
+    case Tail::Into: return FusedReadArith<S, Tail::Into>;
+    case Tail::IntoStore: return FusedReadArith<S, Tail::IntoStore>;
+  }
+  return nullptr;
+}
+
+template <Source S>
+VMHandler UpdateFor(Then then) {
+  switch (then) {
+    case Then::None: return FusedUpdate<S, Then::None>;
+    case Then::Branch: return FusedUpdate<S, Then::Branch>;
+    case Then::Loop:
+      if constexpr (S == Source::Argument) return nullptr;
+      else return FusedUpdate<S, Then::Loop>;
+    case Then::PopEnv: return FusedUpdate<S, Then::PopEnv>;
+  }
+  return nullptr;
+}
+
 // add/sub/mul/div.v.v without a sub-operation.
 bool PlainBinary(uint32_t w) {
   uint32_t op = Instr_Opcode(w);
@@ -564,6 +700,21 @@ bool StoreTarget(uint32_t store, uint32_t target, Source& dest) {
 
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size);
 VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size);
+
+// pushX v; push c; cmp.T.v k; bf/bt L at the offset (the shape that gets
+// FusedCompareBranch): the source of v.
+bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& source) {
+  if (offset + 8 > size || !FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return false;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size) return false;
+  at += length;
+  if (at + 8 > size) return false;
+  uint32_t third = WordAt(code, at), fourth = WordAt(code, at + 4);
+  return Instr_Opcode(third) == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
+         Instr_SubOp(third) >= 1 && Instr_SubOp(third) <= 6 &&
+         (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
+}
 
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
@@ -588,28 +739,104 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
       case Source::Local: return FusedCompareBranch<Source::Local>;
       case Source::Self: return FusedCompareBranch<Source::Self>;
       case Source::Global: return FusedCompareBranch<Source::Global>;
+      case Source::Argument: return FusedCompareBranch<Source::Argument>;
     }
   }
   if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
     uint32_t store = fourth, target = WordAt(code, at + 8);
     Source dest;
     if (StoreTarget(store, target, dest) && dest == source && VarWord_Id(target) == VarWord_Id(operand)) {
-      bool branch = at + 16 <= size && Instr_Opcode(WordAt(code, at + 12)) == OP_B &&
-                    !Instr_IsBreak(WordAt(code, at + 12));
+      uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+      Then then = Then::None;
+      if (Instr_Opcode(next) == OP_B && !Instr_IsBreak(next)) {
+        then = Then::Branch;
+        int64_t target = int64_t(at) + 12 + 4 * int64_t(Instr_BranchOffset(next));
+        Source compared;
+        if (target >= 0 && target < size && (target & 3) == 0 &&
+            CompareBranchAt(code, int32_t(target), size, compared) && compared == source)
+          then = Then::Loop;
+      }
+      else if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4) then = Then::PopEnv;
       switch (source) {
-        case Source::Local: return branch ? FusedUpdate<Source::Local, true> : FusedUpdate<Source::Local, false>;
-        case Source::Self: return branch ? FusedUpdate<Source::Self, true> : FusedUpdate<Source::Self, false>;
-        case Source::Global: return branch ? FusedUpdate<Source::Global, true> : FusedUpdate<Source::Global, false>;
+        case Source::Local: return UpdateFor<Source::Local>(then);
+        case Source::Self: return UpdateFor<Source::Self>(then);
+        case Source::Global: return UpdateFor<Source::Global>(then);
+        case Source::Argument: return nullptr;
       }
     }
   }
   if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL || op3 == OP_DIV) && typesFit && (third & 0xFFFF) == 0) {
-    bool into = PlainBinary(fourth);
+    Tail tail = Tail::None;
+    Source dest;
+    if (PlainBinary(fourth))
+      tail = at + 16 <= size && StoreTarget(WordAt(code, at + 8), WordAt(code, at + 12), dest) ? Tail::IntoStore
+                                                                                             : Tail::Into;
     switch (source) {
-      case Source::Local: return into ? FusedReadArith<Source::Local, true> : FusedReadArith<Source::Local, false>;
-      case Source::Self: return into ? FusedReadArith<Source::Self, true> : FusedReadArith<Source::Self, false>;
-      case Source::Global: return into ? FusedReadArith<Source::Global, true> : FusedReadArith<Source::Global, false>;
+      case Source::Local: return ReadArithFor<Source::Local>(tail);
+      case Source::Self: return ReadArithFor<Source::Self>(tail);
+      case Source::Global: return ReadArithFor<Source::Global>(tail);
+      case Source::Argument: return ReadArithFor<Source::Argument>(tail);
     }
+  }
+  return nullptr;
+}
+
+template <Source W>
+VMHandler AccumulateFor(Source v) {
+  switch (v) {
+    case Source::Local: return FusedAccumulate<W, Source::Local>;
+    case Source::Self: return FusedAccumulate<W, Source::Self>;
+    case Source::Global: return FusedAccumulate<W, Source::Global>;
+    case Source::Argument: return FusedAccumulate<W, Source::Argument>;
+  }
+  return nullptr;
+}
+
+// pushX w; pushY v; arith.v.v; pop.v.v w
+VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, Source source) {
+  if (offset + 28 > size) return nullptr;
+  Source by, dest;
+  if (!FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by) || !PlainBinary(WordAt(code, offset + 16)) ||
+      !StoreTarget(WordAt(code, offset + 20), WordAt(code, offset + 24), dest) || dest != source ||
+      VarWord_Id(WordAt(code, offset + 24)) != VarWord_Id(WordAt(code, offset + 4)))
+    return nullptr;
+  switch (source) {
+    case Source::Local: return AccumulateFor<Source::Local>(by);
+    case Source::Self: return AccumulateFor<Source::Self>(by);
+    case Source::Global: return AccumulateFor<Source::Global>(by);
+    case Source::Argument: return nullptr;
+  }
+  return nullptr;
+}
+
+template <Source W>
+VMHandler ReadReadFor(Source v) {
+  switch (v) {
+    case Source::Local: return FusedReadReadArith<W, Source::Local>;
+    case Source::Self: return FusedReadReadArith<W, Source::Self>;
+    case Source::Global: return FusedReadReadArith<W, Source::Global>;
+    case Source::Argument: return FusedReadReadArith<W, Source::Argument>;
+  }
+  return nullptr;
+}
+
+// pushX w; pushY v; push c; arith.T.v; arith.v.v
+VMHandler FusedReadingTwo(const uint8_t* code, int32_t offset, int32_t size, Source source) {
+  Source by;
+  if (offset + 16 > size || !FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by)) return nullptr;
+  int32_t at = offset + 16, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 8 > size) return nullptr;
+  uint32_t arith = WordAt(code, at + length), arith2 = WordAt(code, at + length + 4);
+  uint32_t op = Instr_Opcode(arith);
+  if ((op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV) || Instr_Type1(arith) != type ||
+      Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0 || !PlainBinary(arith2))
+    return nullptr;
+  switch (source) {
+    case Source::Local: return ReadReadFor<Source::Local>(by);
+    case Source::Self: return ReadReadFor<Source::Self>(by);
+    case Source::Global: return ReadReadFor<Source::Global>(by);
+    case Source::Argument: return ReadReadFor<Source::Argument>(by);
   }
   return nullptr;
 }
@@ -618,12 +845,15 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
   Source source;
-  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source) || !PlainBinary(WordAt(code, offset + 8)))
-    return nullptr;
+  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return nullptr;
+  if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
+  if (VMHandler readRead = FusedReadingTwo(code, offset, size, source)) return readRead;
+  if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;
   switch (source) {
     case Source::Local: return FusedReadInto<Source::Local>;
     case Source::Self: return FusedReadInto<Source::Self>;
     case Source::Global: return FusedReadInto<Source::Global>;
+    case Source::Argument: return FusedReadInto<Source::Argument>;
   }
   return nullptr;
 }
@@ -634,6 +864,7 @@ VMHandler ArithStoreFor(Source dest) {
     case Source::Local: return FusedArithStore<op, Source::Local>;
     case Source::Self: return FusedArithStore<op, Source::Self>;
     case Source::Global: return FusedArithStore<op, Source::Global>;
+    case Source::Argument: return nullptr;
   }
   return nullptr;
 }
@@ -663,13 +894,66 @@ VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
   return nullptr;
 }
 
+// ---- chains: a fast form whose next instruction is a script call or a
+// return runs that instruction itself, as the run loop would, when the
+// handler table holds it next (so not after a jump elsewhere). The run
+// loop's stack check between the two, and the end of the code, are left to
+// the loop.
+template <VMHandler First, VMHandler Second>
+uint8_t* Chain(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  sp = First(word, sp, operand, frame);
+  int32_t pc = frame->pc;
+  if (VM_StackLow(frame, sp) || sp > frame->base || pc >= frame->codeSize) return sp;
+  int32_t index = frame->handlerIndex;
+  if (frame->handlerTable[index] != Second) return sp;
+  const auto* next = reinterpret_cast<const uint32_t*>(frame->code + pc);
+  frame->instructionOffset = pc;
+  frame->pc = pc + Instr_Length(*next);
+  frame->handlerIndex = index + 1;
+  return Second(*next, sp, next + 1, frame);
+}
+
+template <VMHandler First>
+VMHandler ChainFor(uint32_t next) {
+  if (Instr_Opcode(next) == OP_CALL && Instr_Type1(next) == TYPE_INT32) return Chain<First, DoCallScript>;
+  if (Instr_Opcode(next) == OP_RET) return Chain<First, DoRet>;
+  return First;
+}
+
+// The chained form of a chosen fast form, or the form itself.
+VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  int32_t end = -1;
+  if (chosen == FusedReadArith<Source::Argument, Tail::None>) {
+    int32_t length;
+    uint32_t type;
+    if (ConstantPush(WordAt(code, offset + 8), length, type)) end = offset + 8 + length + 4;
+  } else if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd> ||
+             chosen == FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>) {
+    end = offset + 4;
+  } else if (chosen == FastPushArgument) {
+    end = offset + 8;
+  }
+  if (end < 0 || end + 4 > size) return chosen;
+  uint32_t next = WordAt(code, end);
+  if (chosen == FusedReadArith<Source::Argument, Tail::None>)
+    return ChainFor<FusedReadArith<Source::Argument, Tail::None>>(next);
+  if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>)
+    return ChainFor<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(next);
+  if (chosen == FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>)
+    return ChainFor<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(next);
+  return ChainFor<FastPushArgument>(next);
+}
+
 }  // namespace
 
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
-  if (VMHandler fused = Fused(code, offset, size)) return fused;
-  uint32_t w = WordAt(code, offset);
-  uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
-  return VM_ChooseFastForm(w, operand);
+  VMHandler chosen = Fused(code, offset, size);
+  if (!chosen) {
+    uint32_t w = WordAt(code, offset);
+    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
+    chosen = VM_ChooseFastForm(w, operand);
+  }
+  return chosen ? Chained(chosen, code, offset, size) : nullptr;
 }
 
 VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {

@@ -84,8 +84,7 @@ void ReleaseValue(SValue& v) {
 
 }  // namespace
 
-bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
-  if (frame->base - sp >= bytes) return true;
+bool VM_ReportStackUnderflow(SVMFrame* frame, const char* who) {
   VM_ErrorInFrame(frame, "%s :: Execution Error - stack underflow", who);
   VM_EndFrame(frame);
   return false;
@@ -222,50 +221,102 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
 
 namespace {
 
-// The run loop. The plain form dispatches through the prepared handler
-// table; the debug form decodes each handler from the opcode table (so
-// patched break words are seen and fast forms are not used) and gives the
-// debugger its look before each instruction.
-template <bool Debug>
-void RunLoop(SVMFrame* frame, SValue* result) {
+// A script level ran off its end: it yields the real 0.
+uint8_t* FallOffLevel(SVMFrame* frame) {
+  uint8_t* sp = VM_ReturnFromScript(frame);
+  sp -= sizeof(SValue);
+  SValue zero;
+  zero.val = 0.0;
+  zero.flags = 0;
+  zero.kind = VALUE_REAL;
+  std::memcpy(sp, &zero, sizeof zero);
+  return sp;
+}
+
+// After an instruction: grows the stack when it runs low, and ends the frame
+// when the code took more from the stack than its level pushed (it would eat
+// into the call record below; the frame's pc is at its end then).
+[[gnu::noinline]] uint8_t* CheckStack(SVMFrame* frame, uint8_t* sp) {
+  if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
+  if (sp > frame->base) {
+    VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s", frame->name ? frame->name : "<unnamed>");
+    VM_EndFrame(frame);
+    sp = frame->base;
+  }
+  return sp;
+}
+
+inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
+  return __builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0);
+}
+
+// The plain run loop: dispatches through the prepared handler table. The
+// running buffer's code and table stay in registers until a handler
+// switches levels (a script call or return changes frame->buffer). pc and
+// the handler index are loaded one by one: handlers store them one by one,
+// and a paired load of both would wait for those stores to retire.
+[[gnu::optimize("no-tree-slp-vectorize")]] void RunPlain(SVMFrame* frame, SValue* result) {
+  uint8_t* sp = frame->base;
+  int32_t savedArgCount = VMArgumentCount;
+  VMCurrentFrame = frame;
+  for (;;) {
+    const VMBuffer* buffer = frame->buffer;
+    const uint8_t* code = frame->code;
+    const VMHandler* table = frame->handlerTable;
+    int32_t codeSize = frame->codeSize;
+    int32_t pc = frame->pc;
+    int32_t index = frame->indexOf[pc >> 2];
+    while (pc < codeSize) {
+      const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+      uint32_t w = *word;
+      frame->instructionOffset = pc;
+      frame->pc = pc + Instr_Length(w);
+      frame->handlerIndex = index + 1;
+      sp = table[index](w, sp, word + 1, frame);
+      if (StackNeedsCheck(frame, sp)) sp = CheckStack(frame, sp);
+      pc = frame->pc;
+      index = frame->handlerIndex;
+      if (__builtin_expect(frame->buffer != buffer, 0)) {
+        buffer = frame->buffer;
+        code = frame->code;
+        table = frame->handlerTable;
+        codeSize = frame->codeSize;
+      }
+    }
+    if (frame->depth <= 0) break;
+    sp = FallOffLevel(frame);
+  }
+  VMArgumentCount = savedArgCount;
+  if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
+}
+
+// The debug loop: decodes each handler from the opcode table (so patched
+// break words are seen and fast forms are not used) and gives the debugger
+// its look before each instruction.
+void RunDebug(SVMFrame* frame, SValue* result) {
   uint8_t* sp = frame->base;
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
   for (;;) {
     int32_t index = frame->indexOf[frame->pc >> 2];
-    VMHandler handler = frame->handlerTable[index];
     frame->handlerIndex = index + 1;
     while (frame->pc < frame->codeSize) {
       int32_t pc = frame->pc;
       frame->instructionOffset = pc;
       const auto* word = reinterpret_cast<const uint32_t*>(frame->code + pc);
-      if constexpr (Debug) {
-        VM_DebugBeforeInstruction(frame);
-        if (frame->pc != pc) continue;  // the debugger ended or moved the frame
-        handler = VM_OpcodeTable[Instr_Opcode(*word)];
-      }
+      VM_DebugBeforeInstruction(frame);
+      if (frame->pc != pc) continue;  // the debugger ended or moved the frame
+      VMHandler handler = VM_OpcodeTable[Instr_Opcode(*word)];
       frame->pc = pc + Instr_Length(*word);
       sp = handler(*word, sp, word + 1, frame);
-      if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
-      // Code that takes more from the stack than its level pushed would eat
-      // into the call record below it.
-      if (sp > frame->base) {
-        VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s", frame->name ? frame->name : "<unnamed>");
-        VM_EndFrame(frame);
-        sp = frame->base;
-        break;
+      if (StackNeedsCheck(frame, sp)) {
+        sp = CheckStack(frame, sp);
+        if (frame->pc >= frame->codeSize) break;
       }
-      handler = frame->handlerTable[frame->handlerIndex++];
+      frame->handlerIndex++;
     }
     if (frame->depth <= 0) break;
-    // A script level ran off its end: it yields the real 0.
-    sp = VM_ReturnFromScript(frame);
-    sp -= sizeof(SValue);
-    SValue zero;
-    zero.val = 0.0;
-    zero.flags = 0;
-    zero.kind = VALUE_REAL;
-    std::memcpy(sp, &zero, sizeof zero);
+    sp = FallOffLevel(frame);
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
@@ -273,10 +324,10 @@ void RunLoop(SVMFrame* frame, SValue* result) {
 
 }  // namespace
 
-void VM_Run(SVMFrame* frame, SValue* result) { RunLoop<false>(frame, result); }
+void VM_Run(SVMFrame* frame, SValue* result) { RunPlain(frame, result); }
 
 void VM_RunDebug(SVMFrame* frame, SValue* result, bool freeLocals) {
-  RunLoop<true>(frame, result);
+  RunDebug(frame, result);
   if (freeLocals && frame->localsShared > 0 && frame->locals) {
     CObjectBase::Free(frame->locals);
     frame->locals = nullptr;

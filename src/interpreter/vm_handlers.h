@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interpreter/code_unit.h"
+#include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame)
@@ -61,7 +62,10 @@ void VM_DebugBeforeInstruction(SVMFrame* frame);
 // sp; otherwise reports "<who> :: Execution Error - stack underflow", ends
 // the frame and answers false. Keeps code that pops more than it pushed
 // from reading its call record or its caller's items.
-bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who);
+bool VM_ReportStackUnderflow(SVMFrame* frame, const char* who);
+inline bool VM_StackHolds(SVMFrame* frame, const uint8_t* sp, int64_t bytes, const char* who) {
+  return frame->base - sp >= bytes || VM_ReportStackUnderflow(frame, who);
+}
 
 // Opcode -> handler. A null entry is an instruction this build cannot run;
 // preparation refuses code that uses it.

@@ -35,6 +35,15 @@ TEST_F(FastFormsTest, CountedLoopsAndTheirFallbacks) {
       {"push.b true\npop.v.b self.b\npush.v self.b\npush.d 1\nsub.d.v\npop.v.v self.b\npush.v self.b", "real:0"},
   };
   for (auto& [code, expected] : fallbacks) EXPECT_EQ(Eval(code, 'v'), expected) << code;
+
+  // A back edge into a comparison of another variable, an int64: for (; j < 10; i += 1) j += 1;
+  EXPECT_EQ(Eval(".locals 2\npush.d 0\npop.v.d local.i\npush.l 3\npop.v.l local.j\n"
+                 "top: pushloc.v j\npush.d 10\ncmp.d.v lt\nbf done\n"
+                 "pushloc.v j\npush.e 1\nadd.i.v\npop.v.v local.j\n"
+                 "pushloc.v i\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\n"
+                 "done: pushloc.v i\npushloc.v j\nadd.v.v",
+                 'v'),
+            "real:17");
 }
 
 TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
@@ -50,6 +59,10 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
       {"push.d 10\nconv.d.v\npush.v self.x\npushi 1\nadd.i.v\ndiv.v.v", "real:2.5"},
       // ... an int64 below: the general form
       {"push.l 7\nconv.l.v\npushloc.v v\npush.e 1\nadd.i.v\nadd.v.v", "real:14"},
+      // two reads, a constant and two operations
+      {"pushloc.v v\npush.v self.x\npush.d 0.5\nmul.d.v\nsub.v.v", "real:4.5"},
+      {"pushglb.v g\npushloc.v v\npush.e 3\ndiv.i.v\nadd.v.v", "real:4"},
+      {"push.l 1\npop.v.l local.v\npushloc.v v\npush.v self.x\npush.d 2\nmul.d.v\nadd.v.v", "real:7"},
       // read into the item below
       {"push.d 30\nconv.d.v\npushloc.v v\ndiv.v.v", "real:5"},
       {"push.d 30\nconv.d.v\npushglb.v g\nsub.v.v", "real:28"},
@@ -62,6 +75,12 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
       {"push.s \"s\"\npop.v.s local.v\npush.d 1\nconv.d.v\npush.v self.x\nsub.v.v\npop.v.v local.v\npushloc.v v",
        "real:-2"},
       {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v self.x\npush.v self.x", "string:ab"},
+      // a variable taking an operation with another
+      {"pushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"pushglb.v g\npushloc.v v\nsub.v.v\npop.v.v global.g\npushglb.v g", "real:-4"},
+      {"push.v self.x\npushglb.v g\ndiv.v.v\npop.v.v self.x\npush.v self.x", "real:1.5"},
+      {"push.l 4\npop.v.l local.v\npushloc.v v\npush.v self.x\nmul.v.v\npop.v.v local.v\npushloc.v v", "real:12"},
+      {"push.l 3\npop.v.l self.x\npushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
       // a variable read that is no real leaves the fused forms to the general ones
       {"push.l 4\npop.v.l local.v\npushloc.v v\npush.d 1\nadd.d.v", "real:5"},
       {"push.l 4\npop.v.l local.v\npush.d 1\nconv.d.v\npushloc.v v\nadd.v.v", "real:5"},
@@ -77,11 +96,49 @@ TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
        "push.v local.a[]",
        "real:9"},
       {"push.l 2\nconv.l.v\nconv.v.i\npush.v local.a[]", "real:5"},
+      // growing: past the row's end (the gap holds 0) and into a new row
+      {"push.d 8\nconv.d.v\npush.d 6.5\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 6\nconv.d.v\nconv.v.i\n"
+       "push.v local.a[]\npush.d 4\nconv.d.v\nconv.v.i\npush.v local.a[]\nadd.v.v",
+       "real:8"},
+      {"push.d 7\nconv.d.v\npush.d 32001\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 32001\nconv.d.v\n"
+       "conv.v.i\npush.v local.a[]",
+       "real:7"},
       {"push.s \"t\"\nconv.s.v\npush.d 2\nconv.d.v\nconv.v.i\npop.v.v local.a[]\npush.d 2\nconv.d.v\nconv.v.i\n"
        "push.v local.a[]",
        "string:t"},
   };
   for (auto& [code, expected] : elements) EXPECT_EQ(Eval(array + code, 'v'), expected) << code;
+}
+
+TEST_F(FastFormsTest, ArgumentReads) {
+  // scr_f(a): the script body ends with the returned item on top.
+  auto call = [](const char* argument, const char* body) {
+    return std::string(argument) + "\ncall.i scr_f 1\nret.v\n.unit scr_f\n.args 1\n" + body;
+  };
+  const char* smallOrLess = "push.v argument.$0\npush.d 2\ncmp.d.v lt\nbf big\npush.d 1\nconv.d.v\nret.v\n"
+                            "big: push.v argument.$0\npush.d 1\nsub.d.v";
+  const std::pair<std::string, const char*> cases[] = {
+      {call("push.d 5\nconv.d.v", smallOrLess), "real:4"},
+      {call("push.d 1\nconv.d.v", smallOrLess), "real:1"},
+      {call("push.l 5\nconv.l.v", smallOrLess), "real:4"},  // an int64 argument: the general forms
+      {call("push.d 5\nconv.d.v", "push.d 10\nconv.d.v\npush.v argument.$0\nmul.v.v"), "real:50"},
+      {call("push.d 5\nconv.d.v", "push.d 1\npop.v.d self.x\npush.v self.x\npush.v argument.$0\nsub.v.v\n"
+                                  "pop.v.v self.x\npush.v self.x"),
+       "real:-4"},
+  };
+  for (auto& [code, expected] : cases) EXPECT_EQ(Eval(code, 'v'), expected) << code;
+
+  // Reads and sums that run the call or return after them themselves.
+  EXPECT_EQ(Eval("push.d 15\nconv.d.v\ncall.i scr_fib 1\nret.v\n.unit scr_fib\n.args 1\n"
+                 "push.v argument.$0\npush.d 2\ncmp.d.v lt\nbf rec\npush.v argument.$0\nret.v\n"
+                 "rec: push.v argument.$0\npush.d 1\nsub.d.v\ncall.i scr_fib 1\n"
+                 "push.v argument.$0\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v",
+                 'v'),
+            "real:610");
+  EXPECT_EQ(Eval("push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i scr_cat 2\nret.v\n.unit scr_cat\n.args 2\n"
+                 "push.v argument.$0\npush.v argument.$1\nadd.v.v",
+                 'v'),
+            "string:ab");
 }
 
 TEST_F(FastFormsTest, UnsetVariablesStillReport) {

@@ -44,6 +44,13 @@ class WithTest : public VMEvalTest {
   }
 };
 
+TEST_F(WithTest, AnUpdateEndingTheBodyRunsForEachTarget) {
+  // with (obj_enemy) x += 1;  then the targets' x as digits, and self's own x
+  Run("pushi 1\npushenv e1\nb1:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne1: popenv b1\n");
+  EXPECT_EQ(Visits("pushi 1"), 7654);
+  EXPECT_EQ(Eval("push.v self.x", 'v'), "real:1");
+}
+
 TEST_F(WithTest, BodiesRunForEachTargetInItsOrder) {
   const std::pair<const char*, double> cases[] = {
       {"pushi -1", 1},          // self
