@@ -169,6 +169,11 @@ VM_HANDLER(DoPopEnv) {
       if (position > 0 && entries[position]) {
         VM_Write(sp + 8, position);
         frame->self = entries[position];
+        // The instances still to run are scattered: fetch the next ones early.
+        for (int64_t ahead = position - 1; ahead > 0 && ahead >= position - 2; --ahead) {
+          __builtin_prefetch(entries[ahead]);
+          __builtin_prefetch(reinterpret_cast<const uint8_t*>(entries[ahead]) + 64);
+        }
         VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
         return sp;
       }
