@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "host/dialogs.h"
 #include "runner/game_data.h"
+#include "runner/game_globals.h"
 #include "runner/run_globals.h"
 
 namespace {
@@ -40,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PreScanGameData(GameFile.data, GameFile.size);
   if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) {
     // The target covers loading and preparing; it does not run the game's own
-    // code (a game may loop for ever on purpose).
+    // code (a game may loop for ever on purpose): neither the global
+    // initialisation code nor the scripts that preparation runs in the
+    // object runtime.
     Glob_Count = 0;
+    Game_ObjectRuntime = false;
     PrepareGame();
   }
 

@@ -84,6 +84,7 @@ TEST_F(FileLayer, LookupsTrySaveAreaThenBundle) {
   data = LoadSave_ReadBundleFile("Both.txt", &length);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "bundle");
+  EXPECT_EQ(data[length], 0) << "texts read in place end inside the block";
   MemoryManager::Free(data);
 }
 
