@@ -68,16 +68,19 @@ void GrowRows(SRefArray* record, int32_t row) {
   record->rowCount = row + 1;
 }
 
-// Rows grow in powers of two (a block asked for more than it holds is
-// moved), so filling a row element by element copies it only a logarithmic
-// number of times; elements that join the row start as the real 0.
+// Rows grow in powers of two and remember what their block holds, so
+// filling a row element by element reallocates it only a logarithmic number
+// of times; elements that join the row start as the real 0.
 void GrowRow(SRefArrayRow& row, int32_t column) {
   if (column < row.length) return;
   uint64_t wanted = uint64_t(column) + 1;
-  uint64_t rounded = 1;
-  while (rounded < wanted) rounded <<= 1;
-  MemoryManager::ReAllocRef(row.items, rounded * sizeof(SValue), kTag, __LINE__);
-  std::memset(row.items + row.length, 0, size_t(wanted - uint64_t(row.length)) * sizeof(SValue));
+  if (wanted > uint64_t(row.capacity)) {
+    uint64_t rounded = 1;
+    while (rounded < wanted) rounded <<= 1;
+    MemoryManager::ReAllocRef(row.items, rounded * sizeof(SValue), kTag, __LINE__);
+    std::memset(row.items + row.length, 0, size_t(rounded - uint64_t(row.length)) * sizeof(SValue));
+    row.capacity = int32_t(rounded);
+  }
   row.length = column + 1;
 }
 
@@ -206,7 +209,7 @@ SRefArray* SRefArray_Duplicate(SRefArray* record, SValue* newOwner) {
       const SRefArrayRow& from = record->rows[r];
       SRefArrayRow& to = copy->rows[r];
       if (from.length < 1) continue;
-      to.length = from.length;
+      to.length = to.capacity = from.length;
       to.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(from.length) * sizeof(SValue), kTag, __LINE__, true));
       for (int32_t c = 0; c < from.length; ++c) SValue_Copy(to.items[c], from.items[c]);
     }
@@ -559,7 +562,7 @@ void Deserialise(SValue& value, IBuffer* buffer, int depth) {
         if (length < 1) continue;
         SRefArrayRow& row = record->rows[r];
         row.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(length) * sizeof(SValue), kTag, __LINE__, true));
-        row.length = length;
+        row.length = row.capacity = length;
         for (int32_t c = 0; c < length; ++c) {
           row.items[c].flags = 0;
           Deserialise(row.items[c], buffer, depth + 1);

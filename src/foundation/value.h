@@ -73,6 +73,7 @@ struct SRefString {
 
 struct SRefArrayRow {
   int32_t length;
+  int32_t capacity;  // elements the items block holds; those past length are real zeros
   SValue* items;
 };
 

@@ -293,7 +293,7 @@ TEST_F(ArrayTest, SerialisedArrayLayout) {
   SValue_Assign(a, Real(1), Index(0, 0));
   SValue_Assign(a, Int32(-2), Index(0, 1));
   SValue_ElementRef(a, Index(1, 0));
-  a.pRefArray->rows[1].length = 0;  // a second row without elements
+  a.pRefArray->rows[1].length = a.pRefArray->rows[1].capacity = 0;  // a second row without elements
   Code_FreeMemory(a.pRefArray->rows[1].items);
   a.pRefArray->rows[1].items = nullptr;
   CBuffer buffer(1, BUFFER_GROW, 1);
