@@ -45,6 +45,7 @@ CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
     code->localsCount = entry.localsCount;
     code->argumentWord = entry.argumentWord;
     entryOffset = static_cast<int32_t>(entry.entryOffset);
+    code->entryOffset = entryOffset;
     localsCount = entry.localsCount;
     argumentCount = entry.argumentWord & 0x1FFF;
     callFlags = static_cast<uint16_t>(entry.argumentWord >> 13);

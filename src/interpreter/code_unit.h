@@ -32,6 +32,7 @@ class VMBuffer {
   int32_t size = 0;           // bytes of bytecode
   int32_t localsCount = 0;
   int32_t argumentWord = 0;
+  int32_t entryOffset = 0;        // where runs start besides offset 0 (its unit's entry)
   const uint8_t* code = nullptr;
   VMHandler* handlers = nullptr;  // one per instruction, then a null entry
   int32_t* indexOf = nullptr;     // per 4-byte word: the instruction index there

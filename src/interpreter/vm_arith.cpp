@@ -161,7 +161,9 @@ uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOper
   zero.l = 0;
   zero.cls = OpClass::Double;
   bool asVariable = a.isVar || b.isVar;
-  if (!asVariable && consumed < 8) zero.cls = OpClass::Int32;
+  // The width the result would have had, so the stack keeps its shape.
+  bool intPair = a.cls == OpClass::Int32 && b.cls == OpClass::Int32;
+  if (!asVariable && (consumed < 8 || intPair)) zero.cls = OpClass::Int32;
   return Place(sp, consumed, asVariable, zero);
 }
 

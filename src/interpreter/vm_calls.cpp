@@ -350,7 +350,7 @@ VM_HANDLER(DoRet) {
   std::memcpy(value, sp, static_cast<size_t>(width));
   uint8_t* above = VM_ReturnFromScript(frame);
   uint8_t* slot = above - 16;
-  std::memcpy(slot, value, static_cast<size_t>(width));
+  std::memcpy(slot, value, sizeof value);  // a typed item comes back zero-filled to a whole slot
   return slot;
 }
 

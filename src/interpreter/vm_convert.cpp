@@ -209,7 +209,7 @@ VM_HANDLER(DoConv) {
       case VALUE_INT64: o.cls = OpClass::Int64; o.l = var->v64; break;
       case VALUE_ARRAY: VM_ErrorInFrame(frame, "DoConv :1: illegal array use"); fallback = true; break;
       case VALUE_PTR: VM_ErrorInFrame(frame, "DoConv :1: illegal pointer use"); fallback = true; break;
-      case VALUE_UNSET: VM_ErrorInFrame(frame, "DoConv :1: Could not find variable"); return sp;
+      case VALUE_UNSET: VM_ErrorInFrame(frame, "DoConv :1: Could not find variable"); fallback = true; break;
       default: VM_ErrorInFrame(frame, "DoConv :1: Malformed variable"); fallback = true; break;
     }
     if (fallback) {

@@ -4,7 +4,8 @@
 // every instruction and operand lies inside the unit, every branch and
 // with-block target is an instruction start (or the end), every variable id
 // names a built-in or a slot below its table, every built-in call and
-// string push indexes an existing entry.
+// string push indexes an existing entry, and every path reads the operand
+// stack as it was filled (vm_stack_check.cpp).
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_stack_check.h"
 #include "runner/code_chunks.h"
 #include "runner/game_data.h"
 #include "runner/game_globals.h"
@@ -228,6 +230,12 @@ bool VMBuffer::Prepare() {
       MemoryManager::Free(index);
       return false;
     }
+  }
+  SStackCheckFault fault;
+  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, fault)) {
+    checker.Fail(fault.offset, "%s", fault.detail);
+    MemoryManager::Free(index);
+    return false;
   }
   auto* table = static_cast<VMHandler*>(
       MemoryManager::Alloc(uint64_t(count + 1) * sizeof(VMHandler), __FILE__, __LINE__, true));

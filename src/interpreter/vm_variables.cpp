@@ -100,6 +100,14 @@ uint8_t* DecodeAccess(uint32_t word, uint8_t* sp, const uint32_t* operand, SVarA
   return sp;
 }
 
+// Member selectors take their object values from the stack; only the
+// instruction's own selector can be one (a selector popped from the stack
+// names no member access, whatever its value).
+bool MemberAccess(const SVarAccess& a) {
+  return (a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && VarWord_SelectorImmediate(a.varWord) &&
+         !VarWord_SelectorIsId(a.varWord);
+}
+
 const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
   return Code_Variable_GetNameById(frame->name, selector, id);
 }
@@ -250,7 +258,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
   SVarAccess a;
   if (!VM_StackHolds(frame, sp, AccessBytes(word, operand), "Push")) return sp;
   sp = DecodeAccess(word, sp, operand, a);
-  if (a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) {
+  if (MemberAccess(a)) {
     if (!VM_StackHolds(frame, sp, a.selector == SEL_MEMBER ? 32 : 16, "Push")) return sp;
     VM_PushGCOwner(nullptr);
     sp = PushMember(frame, sp, a);
@@ -468,7 +476,7 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x) {
   if ((a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && x && SValue_Kind(*x) == VALUE_UNSET) {
     JS_ThrowReferenceError("Cannot find variable to delete");
-    return sp;
+    return PushBool(sp, false);
   }
   bool result = false;
   switch (a.selector) {
@@ -613,14 +621,14 @@ VM_HANDLER(Pop) {
     sp = DecodeAccess(word, sp, operand, a);
   } else {
     sp = DecodeAccess(word, sp, operand, a);
-    int32_t objectBytes = a.selector == SEL_MEMBER ? 32 : a.selector == SEL_OBJECT_VALUE ? 16 : 0;
+    int32_t objectBytes = !MemberAccess(a) ? 0 : a.selector == SEL_MEMBER ? 32 : 16;
     if (!VM_StackHolds(frame, sp, objectBytes + TakenWidth(t2), "Pop")) return sp;
-    if (a.selector == SEL_MEMBER) {
+    if (objectBytes == 32) {
       std::memcpy(&x, sp, 16);
       std::memcpy(&key, sp + 16, 16);
       sp += 32;
       hasX = true;
-    } else if (a.selector == SEL_OBJECT_VALUE) {
+    } else if (objectBytes == 16) {
       std::memcpy(&x, sp, 16);
       sp += 16;
       hasX = true;

@@ -80,27 +80,6 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it");
 }
 
-TEST_F(ErrorsTest, TakingMoreThanALevelPushedIsAnError) {
-  const std::pair<const char*, const char*> cases[] = {
-      {".unit gml_u\npopz.v\n", "DoPopNull"},
-      {".unit gml_u\ncall.i scr_u 0\n.unit scr_u\npush.i 1\npopz.v\n", "DoPopNull"},
-      {".unit gml_u\npush.i 1\npop.e.i 0 8\n", "Pop"},
-      {".unit gml_u\npush.i 1\npop.v.v self.x\n", "Pop"},
-      {".unit gml_u\npush.i 1\npop.v.v local.t\n", "Pop"},
-      {".unit gml_u\npush.i 1\npop.v.i self.x\npush.v self.x\ncall.i test_sum 2\n", "DoCall"},
-      {".unit gml_u\nt: bt t\n", "DoBT"},
-      {".unit gml_u\npush.i 1\npop.v.i self.x\npush.v self.x\ndup.v 1\n", "DoDup"},
-      {".unit gml_u\npush.v stack.x\n", "Push"},
-      {".unit gml_u\ncall.i scr_u 0\n.unit scr_u\nret.v\n", "DoRet"},
-  };
-  for (auto& [source, who] : cases) {
-    CCodeUnit* unit = Load(source);
-    EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
-                std::string(who) + " :: Execution Error - stack underflow")
-        << source;
-  }
-}
-
 TEST_F(ErrorsTest, IgnoredErrorsAreNotReported) {
   VMIgnoreErrors = true;
   VM_Error("quiet");

@@ -12,7 +12,9 @@ namespace {
 using PrepareTest = VMTest;
 
 TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
+  // The code is never reached (the stack check follows only reachable code).
   CCodeUnit* unit = Load(
+      "b end\n"
       "push.v self.x\n"          // 0
       "pop.v.v local.t\n"        // 1: fast local store
       "pop.v.v local.t[]\n"      // 2: indexed, still the fast form
@@ -24,11 +26,12 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
       "call.i $500001 0\n"       // 8: extension -> general call
       "break 0\n"                // 9
       "push.d 2.5\n"             // 10
-      ".word 0x5E0C0000\n");     // 11: bit 30 with type 12: no operand
+      ".word 0x5E0C0000\n"       // 11: bit 30 with type 12: no operand
+      "end:\n");
   ASSERT_TRUE(unit);
   VMBuffer* b = unit->code;
   ASSERT_TRUE(b->Prepare()) << b->PrepareError();
-  const VMHandler expected[] = {Push,         DoPopToLocal, DoPopToLocal, Pop,    DoCallBuiltin, DoCallScript,
+  const VMHandler expected[] = {DoB, Push,         DoPopToLocal, DoPopToLocal, Pop,    DoCallBuiltin, DoCallScript,
                                 DoCall,       DoCall,       DoCall,       DoPopNull, Push,       DoPopNull};
   // A shape with a fast form gets it in place of the handler named here.
   for (size_t i = 0, offset = 0; i < std::size(expected); ++i) {
@@ -41,10 +44,11 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
   EXPECT_EQ(b->handlers[std::size(expected)], nullptr);
   // indexOf: instruction starts map to their index, operand words to 0.
   EXPECT_EQ(b->indexOf[0], 0);
-  EXPECT_EQ(b->indexOf[1], 0);
-  EXPECT_EQ(b->indexOf[2], 1);
-  EXPECT_EQ(b->indexOf[(9 * 8 + 4) / 4], 10);      // push.d after eight 8-byte instructions and a break word
-  EXPECT_EQ(b->indexOf[(9 * 8 + 4 + 12) / 4], 11); // 12 bytes later
+  EXPECT_EQ(b->indexOf[1], 1);
+  EXPECT_EQ(b->indexOf[2], 0);
+  EXPECT_EQ(b->indexOf[3], 2);
+  EXPECT_EQ(b->indexOf[(4 + 9 * 8 + 4) / 4], 11);      // push.d after eight 8-byte instructions and a break word
+  EXPECT_EQ(b->indexOf[(4 + 9 * 8 + 4 + 12) / 4], 12); // 12 bytes later
 }
 
 struct SBadCode {
@@ -75,6 +79,39 @@ TEST_F(PrepareTest, MalformedCodeIsALoadErrorWithItsReason) {
     EXPECT_FALSE(unit->code->Prepare()) << c.source;
     EXPECT_EQ(unit->code->PrepareError(), std::string("Invalid code in bad ") + c.message) << c.source;
     EXPECT_EQ(unit->code->handlers, nullptr);
+  }
+}
+
+// Code that reads the operand stack otherwise than it was filled, or takes
+// more than its level pushed, never runs.
+TEST_F(PrepareTest, StackMisuseIsALoadError) {
+  const SBadCode cases[] = {
+      {"popz.v", "at offset 0: takes 16 bytes from a stack of 0"},
+      {"push.i 1\npop.v.v self.x", "at offset 8: takes 16 bytes from a stack of 4"},
+      {"push.i 1\npop.e.i 0 8", "at offset 8: takes 32 bytes from a stack of 4"},
+      {"push.i 1\ncall.i $0 1", "at offset 8: takes 16 bytes from a stack of 4"},
+      {"ret.v", "at offset 0: takes 16 bytes from a stack of 0"},
+      {"t: bt t", "at offset 0: takes 4 bytes from a stack of 0"},
+      {"push.v stack.x", "at offset 0: takes 4 bytes from a stack of 0"},
+      {"push.d 1\npush.d 2\npop.v.v self.x", "at offset 24: reads a value from an item that is not one"},
+      {"push.i 1\npush.i 2\nconv.s.v", "at offset 16: reads a string from an item that is not one"},
+      {"push.d 1\nadd.s.s", "at offset 12: reads a string from an item that is not one"},
+      {"push.s \"a\"\ndup.d 0\npopz.s", "at offset 12: reads a string from an item that is not one"},
+      {"push.d 1\ndup.s 0", "at offset 12: copies a string from an item that is not one"},
+      {"push.v self.x\npush.i 1\npop.e.i 2 0\npopz.v", "at offset 20: reads a value from an item that is not one"},
+      {"push.i 1\npush.v self.x\nbt e\ne: popz.v", "at offset 20: reads a value from an item that is not one"},
+      {"pop.e.i 0 -1", "at offset 0: rotation uncovers 4 bytes"},
+      {"t: push.i 1\nb t", "at offset 8: stack of 4 bytes meets one of 0 bytes at offset 0"},
+      {"push.e 1\nbt x\npush.v self.x\nx: popz.v", "at offset 8: stack of 16 bytes meets one of 0 bytes at offset 16"},
+      {"popenv drop", "at offset 0: leaves a with-block that is not on the stack"},
+      {"pushi 0\npushenv e\nb: popz.i\ne: popenv b", "at offset 8: reaches into a with-block record"},
+      {"pushi 0\npushenv e\nb: pushi 1\ne: popenv b", "at offset 8: stack of 8 bytes meets one of 4 bytes at offset 12"},
+  };
+  for (const SBadCode& c : cases) {
+    CCodeUnit* unit = Load(".unit bad\n" + std::string(c.source));
+    ASSERT_TRUE(unit) << c.source;
+    EXPECT_FALSE(unit->code->Prepare()) << c.source;
+    EXPECT_EQ(unit->code->PrepareError(), std::string("Invalid code in bad ") + c.message) << c.source;
   }
 }
 

@@ -1,0 +1,444 @@
+// The stack-shape check of preparation: an abstract run of each unit over
+// the kinds of bytes its operand stack holds, so that no handler reads
+// numbers as a string record or a variable value, or takes more than its
+// level pushed.
+//
+// The stack is modelled in 4-byte cells, bottom first. A cell is a plain
+// number, a part of a string record pointer (2 cells) or of a variable
+// value (4 cells), or a with-block record (one cell standing for its
+// 24..40 bytes). Numbers may be read from any cell but a with-block
+// record; a pointer or a value must be read whole, from cells one push made.
+// An item that an instruction cuts (a number read or a byte move through
+// its middle) becomes plain numbers, so its parts never read as a pointer
+// again. Raw copies (dup of a number type) are numbers too.
+//
+// Each path starts empty at offset 0 and at the entry offset; exits,
+// returns and the end of the code end a path. Where paths meet, shapes of
+// different heights or with-block records at different places are bad
+// code; cells that differ otherwise become numbers.
+#include "interpreter/vm_stack_check.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "interpreter/vm_instruction.h"
+
+namespace {
+
+enum Cell : uint8_t {
+  CELL_NUMBER = 0,
+  CELL_WITH = 1,
+  CELL_STRING = 2,  // + part (0: the cell nearest the top)
+  CELL_VALUE = 4,   // + part 0..3
+};
+
+enum class Kind { None, Number, String, Value };
+
+constexpr size_t kMaxCells = 1u << 16;          // 256 KiB of items
+constexpr size_t kMaxStoredCells = 1u << 25;    // over all kept shapes
+
+bool IsString(uint8_t c) { return c == CELL_STRING || c == CELL_STRING + 1; }
+bool IsValue(uint8_t c) { return c >= CELL_VALUE && c < CELL_VALUE + 4; }
+int32_t PartOf(uint8_t c) { return IsString(c) ? c - CELL_STRING : IsValue(c) ? c - CELL_VALUE : 0; }
+int32_t CellsOf(uint8_t c) { return IsString(c) ? 2 : IsValue(c) ? 4 : 1; }
+
+uint32_t WordAt(const uint8_t* code, int32_t offset) {
+  uint32_t w;
+  std::memcpy(&w, code + offset, 4);
+  return w;
+}
+
+Kind KindOf(uint32_t type) {
+  switch (type) {
+    case TYPE_DOUBLE: case TYPE_INT64: case TYPE_FLOAT: case TYPE_INT32: case TYPE_BOOL: case TYPE_INT16:
+      return Kind::Number;
+    case TYPE_STRING: case TYPE_WATCHSTRING: return Kind::String;
+    case TYPE_VARIABLE: return Kind::Value;
+    default: return Kind::None;
+  }
+}
+
+using Shape = std::vector<uint8_t>;
+
+class StackRun {
+ public:
+  StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, SStackCheckFault& fault)
+      : b_(b), indexOf_(indexOf), starts_(starts), fault_(fault), shapes_(starts.size()), known_(starts.size(), 0), queued_(starts.size(), 0) {}
+
+  bool Run(int32_t entryOffset) {
+    if (starts_.empty()) return true;
+    if (!Reach(0, Shape{}, 0)) return false;
+    bool entryIsStart = entryOffset > 0 && entryOffset < b_.size && (entryOffset & 3) == 0 && IndexAt(entryOffset) != 0;
+    if (entryIsStart && !Reach(0, Shape{}, entryOffset)) return false;
+    while (!work_.empty()) {
+      int32_t i = work_.back();
+      work_.pop_back();
+      queued_[static_cast<size_t>(i)] = 0;
+      if (!Step(i)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Bad(int32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fault_.detail, sizeof fault_.detail, format, args);
+    va_end(args);
+    fault_.offset = offset;
+    return false;
+  }
+
+  int32_t IndexAt(int32_t offset) const { return offset == 0 ? 0 : indexOf_[offset >> 2]; }
+
+  // Joins a shape into the instruction at target (the end of the code ends the path).
+  bool Reach(int32_t from, const Shape& s, int32_t target) {
+    if (target >= b_.size) return true;
+    size_t i = static_cast<size_t>(IndexAt(target));
+    if (!known_[i]) {
+      stored_ += s.size();
+      if (stored_ > kMaxStoredCells) return Bad(from, "the stack shapes are too large to check");
+      shapes_[i] = s;
+      known_[i] = 1;
+    } else {
+      Shape& have = shapes_[i];
+      if (have.size() != s.size())
+        return Bad(from, "stack of %zu bytes meets one of %zu bytes at offset %d", 4 * s.size(), 4 * have.size(),
+                   target);
+      bool changed = false;
+      for (size_t k = 0; k < s.size(); ++k) {
+        if (have[k] == s[k]) continue;
+        if (have[k] == CELL_WITH || s[k] == CELL_WITH)
+          return Bad(from, "with-block records meet at different depths at offset %d", target);
+        if (have[k] != CELL_NUMBER) changed = true;
+        have[k] = CELL_NUMBER;
+      }
+      if (!changed) return true;
+      Normalize(have);
+    }
+    if (!queued_[i]) {
+      queued_[i] = 1;
+      work_.push_back(static_cast<int32_t>(i));
+    }
+    return true;
+  }
+
+  // After a join: an item that lost a cell to numbers becomes numbers.
+  static void Normalize(Shape& s) {
+    for (size_t k = 0; k < s.size();) {
+      uint8_t c = s[k];
+      int32_t n = CellsOf(c);
+      bool whole = PartOf(c) == n - 1 && k + static_cast<size_t>(n) <= s.size();
+      for (int32_t p = 1; whole && p < n; ++p) whole = s[k + static_cast<size_t>(p)] == c - p;
+      if (n > 1 && !whole) {
+        s[k] = CELL_NUMBER;
+        ++k;
+        continue;
+      }
+      k += static_cast<size_t>(n);
+    }
+  }
+
+  // Turns into numbers the item (if any) that the boundary under the top
+  // `cells` cells passes through.
+  void Cut(Shape& s, size_t cells) {
+    if (cells == 0 || cells >= s.size()) return;
+    size_t below = s.size() - cells - 1;  // the cell just under the boundary
+    int32_t part = PartOf(s[below]);
+    if (part == 0) return;
+    size_t top = below + static_cast<size_t>(part);
+    size_t bottom = top + 1 - static_cast<size_t>(CellsOf(s[below]));
+    for (size_t k = bottom; k <= top; ++k) s[k] = CELL_NUMBER;
+  }
+
+  bool Holds(int32_t off, const Shape& s, size_t cells) {
+    if (cells > s.size()) return Bad(off, "takes %zu bytes from a stack of %zu", 4 * cells, 4 * s.size());
+    for (size_t k = s.size() - cells; k < s.size(); ++k)
+      if (s[k] == CELL_WITH) return Bad(off, "reaches into a with-block record");
+    return true;
+  }
+
+  // Takes the item an instruction reads as the type.
+  bool Take(int32_t off, Shape& s, uint32_t type) {
+    size_t cells = static_cast<size_t>(VM_StackWidth(type)) / 4;
+    if (cells == 0) return true;
+    if (!Holds(off, s, cells)) return false;
+    switch (KindOf(type)) {
+      case Kind::String:
+        if (s[s.size() - 1] != CELL_STRING || s[s.size() - 2] != CELL_STRING + 1)
+          return Bad(off, "reads a string from an item that is not one");
+        break;
+      case Kind::Value:
+        for (size_t p = 0; p < 4; ++p)
+          if (s[s.size() - 1 - p] != CELL_VALUE + p) return Bad(off, "reads a value from an item that is not one");
+        break;
+      default:
+        Cut(s, cells);
+        break;
+    }
+    s.resize(s.size() - cells);
+    return true;
+  }
+
+  bool TakeRaw(int32_t off, Shape& s, size_t cells) {
+    if (!Holds(off, s, cells)) return false;
+    Cut(s, cells);
+    s.resize(s.size() - cells);
+    return true;
+  }
+
+  bool Push(int32_t off, Shape& s, Kind kind, size_t numberCells = 1) {
+    switch (kind) {
+      case Kind::None: break;
+      case Kind::Number: s.insert(s.end(), numberCells, CELL_NUMBER); break;
+      case Kind::String: s.push_back(CELL_STRING + 1); s.push_back(CELL_STRING); break;
+      case Kind::Value:
+        for (int p = 3; p >= 0; --p) s.push_back(static_cast<uint8_t>(CELL_VALUE + p));
+        break;
+    }
+    if (s.size() > kMaxCells) return Bad(off, "the stack grows beyond %zu bytes", 4 * kMaxCells);
+    return true;
+  }
+  bool PushType(int32_t off, Shape& s, uint32_t type) {
+    return Push(off, s, KindOf(type), static_cast<size_t>(VM_StackWidth(type)) / 4);
+  }
+
+  // Moves the top `a` cells under the `n` cells beneath them.
+  bool Swap(int32_t off, Shape& s, size_t a, size_t n) {
+    if (!Holds(off, s, a + n)) return false;
+    Cut(s, a);
+    Cut(s, a + n);
+    Shape moved(s.end() - static_cast<std::ptrdiff_t>(a), s.end());
+    size_t base = s.size() - a - n;
+    std::memmove(s.data() + base + a, s.data() + base, n);
+    std::memcpy(s.data() + base, moved.data(), a);
+    return true;
+  }
+
+  // Index and selector operands of a variable access, then the object
+  // values of member selectors; returns the immediate selector or 0.
+  bool TakeAccess(int32_t off, Shape& s, uint32_t w, uint32_t varWord, bool objects) {
+    if (VarWord_HasIndex(varWord) && !Take(off, s, TYPE_INT32)) return false;
+    if (!VarWord_SelectorImmediate(varWord)) return Take(off, s, TYPE_INT32);
+    if (!objects || VarWord_SelectorIsId(varWord)) return true;
+    int32_t selector = Instr_Imm16(w);
+    if (selector == SEL_MEMBER) return Take(off, s, TYPE_VARIABLE) && Take(off, s, TYPE_VARIABLE);
+    if (selector == SEL_OBJECT_VALUE) return Take(off, s, TYPE_VARIABLE);
+    return true;
+  }
+
+  // The item a typed two-operand instruction leaves (type 1 on top).
+  static Kind ArithResult(uint32_t op, uint32_t t1, uint32_t t2, size_t& cells) {
+    cells = 2;
+    if (t1 == TYPE_VARIABLE || t2 == TYPE_VARIABLE) return Kind::Value;
+    auto cls = [](uint32_t t) {
+      switch (t) {
+        case TYPE_DOUBLE: return 'd';
+        case TYPE_INT32: case TYPE_INT16: return 'i';
+        case TYPE_INT64: return 'l';
+        case TYPE_BOOL: return 'b';
+        case TYPE_STRING: case TYPE_WATCHSTRING: return 's';
+        default: return 'x';
+      }
+    };
+    char a = cls(t1), b = cls(t2);
+    int32_t consumed = VM_StackWidth(t1) + VM_StackWidth(t2);
+    size_t failCells = consumed < 8 ? 1 : 2;
+    bool logical = op == OP_AND || op == OP_OR || op == OP_XOR;
+    if (a == 's' || b == 's') {
+      if (op == OP_ADD && a == 's' && b == 's') return Kind::String;
+      if (op == OP_MUL && a == 's' && (b == 'd' || b == 'i')) return Kind::String;
+      cells = failCells;
+      return Kind::Number;
+    }
+    if (a == 'b' && b == 'b') {
+      cells = logical ? 1 : failCells;
+      return Kind::Number;
+    }
+    auto number = [](char c) { return c == 'd' || c == 'i' || c == 'l'; };
+    if (!number(a) || !number(b)) {
+      cells = failCells;
+      return Kind::Number;
+    }
+    cells = a == 'i' && b == 'i' ? 1 : 2;
+    return Kind::Number;
+  }
+
+  static bool ObjectArith(uint32_t op, uint32_t sub) {
+    switch (op) {
+      case OP_ADD: return sub == 1 || sub == 2;
+      case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: return sub == 1;
+      case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR: return sub != 0;
+      default: return false;
+    }
+  }
+
+  bool Step(int32_t index) {
+    int32_t off = starts_[static_cast<size_t>(index)];
+    Shape s = shapes_[static_cast<size_t>(index)];
+    uint32_t w = WordAt(b_.code, off);
+    int32_t next = off + Instr_Length(w);
+    uint32_t operand = Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
+    int32_t target = off + 4 * Instr_BranchOffset(w);
+    if (Instr_IsBreak(w)) return Reach(off, s, next);
+    uint32_t op = Instr_Opcode(w), t1 = Instr_Type1(w), t2 = Instr_Type2(w);
+    switch (op) {
+      case OP_PUSH:
+        if (t1 == TYPE_VARIABLE) {
+          if (!TakeAccess(off, s, w, operand, true) || !Push(off, s, Kind::Value)) return false;
+        } else if (!PushType(off, s, t1)) {
+          return false;
+        }
+        break;
+      case OP_PUSHLOCAL: case OP_PUSHGLOBAL: case OP_PUSHBUILTIN:
+        if (!Push(off, s, Kind::Value)) return false;
+        break;
+      case OP_PUSHI:
+        if (!Push(off, s, Kind::Number)) return false;
+        break;
+      case OP_POP:
+        if (!StepPop(off, s, w, operand)) return false;
+        break;
+      case OP_DUP:
+        if (!StepDup(off, s, w)) return false;
+        break;
+      case OP_CONV: {
+        if (w & 0x300u) {
+          if (!Take(off, s, t1) || !Push(off, s, (w & 0x100u) ? Kind::Number : Kind::Value)) return false;
+          break;
+        }
+        bool fromKnown = KindOf(t1) != Kind::None;
+        bool toKnown = t2 <= TYPE_STRING;
+        if (fromKnown && toKnown && (!Take(off, s, t1) || !PushType(off, s, t2))) return false;
+        break;
+      }
+      case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB:
+      case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR: {
+        size_t cells = 0;
+        Kind result = ObjectArith(op, Instr_SubOp(w)) ? Kind::Value : ArithResult(op, t1, t2, cells);
+        if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, result, cells)) return false;
+        break;
+      }
+      case OP_NEG: case OP_NOT: {
+        uint32_t mode = Instr_SubOp(w);
+        if (mode == 1 || mode == 2) {
+          Kind result = op == OP_NOT && mode == 1 ? Kind::Number : Kind::Value;
+          if (!Take(off, s, t1) || !Push(off, s, result)) return false;
+        } else if (!Take(off, s, t1) || !PushType(off, s, t1)) {
+          return false;
+        }
+        break;
+      }
+      case OP_CMP:
+        if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, Kind::Number)) return false;
+        break;
+      case OP_B:
+        return Reach(off, s, target);
+      case OP_BT: case OP_BF:
+        if (!Take(off, s, TYPE_INT32)) return false;
+        return Reach(off, s, target) && Reach(off, s, next);
+      case OP_CALL: {
+        if (t1 != TYPE_VARIABLE && t1 != TYPE_INT32) break;
+        size_t argc = Instr_Low16(w) + (t1 == TYPE_VARIABLE ? 2u : 0u);
+        for (size_t k = 0; k < argc; ++k)
+          if (!Take(off, s, TYPE_VARIABLE)) return false;
+        if (!Push(off, s, Kind::Value)) return false;
+        break;
+      }
+      case OP_PUSHENV:
+        if (!Take(off, s, (w & (1u << 23)) ? TYPE_VARIABLE : TYPE_INT32)) return false;
+        s.push_back(CELL_WITH);
+        return Reach(off, s, target) && Reach(off, s, next);
+      case OP_POPENV:
+        if (s.empty() || s.back() != CELL_WITH) return Bad(off, "leaves a with-block that is not on the stack");
+        if (Instr_TypeByte(w) != 0xF0 && !Reach(off, s, target)) return false;
+        s.pop_back();
+        break;
+      case OP_RET: {
+        uint32_t type = Instr_TypeByte(w);
+        if (type == TYPE_VARIABLE) return Take(off, s, TYPE_VARIABLE);
+        if (type > TYPE_STRING || type == TYPE_VARIABLE) return true;
+        return TakeRaw(off, s, static_cast<size_t>(VM_StackWidth(type)) / 4);  // copied as bytes
+      }
+      case OP_EXIT:
+        return true;
+      case OP_POPNULL: case OP_BREAK:
+        if (t1 <= TYPE_STRING && !Take(off, s, t1)) return false;
+        break;
+      default:
+        break;
+    }
+    return Reach(off, s, next);
+  }
+
+  bool StepPop(int32_t off, Shape& s, uint32_t w, uint32_t operand) {
+    uint32_t t1 = Instr_Type1(w), t2 = Instr_Type2(w);
+    if (t1 == TYPE_INT16) {  // rotation
+      size_t item = t2 > TYPE_STRING ? 0 : static_cast<size_t>(VM_StackWidth(t2)) / 4;
+      int32_t n = static_cast<int8_t>(w & 0xFF);
+      int32_t m = static_cast<int8_t>((w >> 8) & 0xFF);
+      if (n < 0) return true;  // refused at run time
+      if (m < 0) return Bad(off, "rotation uncovers %d bytes", -4 * m);
+      if (!Swap(off, s, item, static_cast<size_t>(n))) return false;
+      return TakeRaw(off, s, static_cast<size_t>(m));
+    }
+    if (t1 == TYPE_INT32) {
+      if (t2 == TYPE_FLOAT || t2 > TYPE_STRING) return true;  // refused at run time
+      return Take(off, s, t2) && TakeAccess(off, s, w, operand, false);
+    }
+    if (t1 != TYPE_VARIABLE) return true;
+    if (!TakeAccess(off, s, w, operand, true)) return false;
+    if (t2 == TYPE_NONE) return Push(off, s, Kind::Value);  // delete answers a bool value
+    if (t2 == TYPE_FLOAT || t2 == TYPE_WATCHSTRING || t2 >= TYPE_NONE) return true;
+    return Take(off, s, t2);
+  }
+
+  bool StepDup(int32_t off, Shape& s, uint32_t w) {
+    uint32_t type = Instr_TypeByte(w);
+    uint32_t mode = (w >> 8) & 0x7F;
+    if (mode != 0) {
+      if (type != TYPE_VARIABLE) return true;
+      return Swap(off, s, ((w >> 4) & 0xF) * 4u, (w & 0xF) * 4u);
+    }
+    if (type > TYPE_STRING) return true;
+    size_t width = static_cast<size_t>(VM_StackWidth(type)) / 4;
+    size_t count = 1, depth = 0;
+    if (w & 0x8000) depth = w & 0x7FFF;
+    else count = (w & 0x7FFF) + 1;
+    size_t from = (depth + count) * width;  // cells from the top to the copied items' bottom
+    if (!Holds(off, s, from)) return false;
+    Shape copy(s.end() - static_cast<std::ptrdiff_t>(from), s.end() - static_cast<std::ptrdiff_t>(depth * width));
+    Kind kind = KindOf(type);
+    if (kind == Kind::Number) {
+      std::fill(copy.begin(), copy.end(), CELL_NUMBER);
+    } else {
+      for (size_t k = 0; k < count; ++k)
+        for (size_t p = 0; p < width; ++p)
+          if (copy[k * width + p] != (kind == Kind::String ? CELL_STRING : CELL_VALUE) + (width - 1 - p))
+            return Bad(off, "copies %s from an item that is not one", kind == Kind::String ? "a string" : "a value");
+    }
+    s.insert(s.end(), copy.begin(), copy.end());
+    if (s.size() > kMaxCells) return Bad(off, "the stack grows beyond %zu bytes", 4 * kMaxCells);
+    return true;
+  }
+
+  const VMBuffer& b_;
+  const int32_t* indexOf_;
+  const std::vector<int32_t>& starts_;
+  SStackCheckFault& fault_;
+  std::vector<Shape> shapes_;
+  std::vector<uint8_t> known_;
+  std::vector<uint8_t> queued_;
+  std::vector<int32_t> work_;
+  size_t stored_ = 0;
+};
+
+}  // namespace
+
+bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
+                         int32_t entryOffset, SStackCheckFault& fault) {
+  StackRun run(buffer, indexOf, starts, fault);
+  return run.Run(entryOffset);
+}

@@ -1,0 +1,20 @@
+// The stack-shape check that preparation runs over a unit's code after its
+// structural checks (targets, operands and ids are known to be sound).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "interpreter/code_unit.h"
+
+struct SStackCheckFault {
+  int32_t offset = 0;
+  char detail[200] = {};
+};
+
+// Whether every path from offset 0 and from entryOffset reads each stack
+// item as what was pushed, never takes more than its level pushed, and
+// meets other paths with the same shape. starts lists the instruction
+// offsets; indexOf maps a word offset to its instruction index.
+bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
+                         int32_t entryOffset, SStackCheckFault& fault);
