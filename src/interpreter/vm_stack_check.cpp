@@ -69,6 +69,15 @@ class StackRun {
 
   bool Run(int32_t entryOffset) {
     if (starts_.empty()) return true;
+    target_.assign(starts_.size(), 0);
+    for (int32_t off : starts_) {
+      uint32_t w = WordAt(b_.code, off);
+      uint32_t op = Instr_Opcode(w);
+      bool branches = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV ||
+                      (op == OP_POPENV && Instr_TypeByte(w) != 0xF0);
+      int32_t to = off + 4 * Instr_BranchOffset(w);
+      if (branches && !Instr_IsBreak(w) && to >= 0 && to < b_.size) target_[static_cast<size_t>(IndexAt(to))] = 1;
+    }
     if (!Reach(0, Shape{}, 0)) return false;
     bool entryIsStart = entryOffset > 0 && entryOffset < b_.size && (entryOffset & 3) == 0 && IndexAt(entryOffset) != 0;
     if (entryIsStart && !Reach(0, Shape{}, entryOffset)) return false;
@@ -275,14 +284,30 @@ class StackRun {
     }
   }
 
+  // Follows a path from a kept shape through straight code; shapes are
+  // kept only where paths may meet.
   bool Step(int32_t index) {
     int32_t off = starts_[static_cast<size_t>(index)];
     Shape s = shapes_[static_cast<size_t>(index)];
+    for (;;) {
+      bool falls = false;
+      if (!Exec(off, s, falls)) return false;
+      if (!falls) return true;
+      int32_t from = off;
+      off += Instr_Length(WordAt(b_.code, off));
+      if (off >= b_.size) return true;
+      if (target_[static_cast<size_t>(IndexAt(off))]) return Reach(from, s, off);
+    }
+  }
+
+  // One instruction: its stack effect, and its branch edges; falls tells
+  // whether the path goes on to the next instruction.
+  bool Exec(int32_t off, Shape& s, bool& falls) {
     uint32_t w = WordAt(b_.code, off);
-    int32_t next = off + Instr_Length(w);
     uint32_t operand = Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
     int32_t target = off + 4 * Instr_BranchOffset(w);
-    if (Instr_IsBreak(w)) return Reach(off, s, next);
+    falls = true;
+    if (Instr_IsBreak(w)) return true;
     uint32_t op = Instr_Opcode(w), t1 = Instr_Type1(w), t2 = Instr_Type2(w);
     switch (op) {
       case OP_PUSH:
@@ -335,10 +360,11 @@ class StackRun {
         if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, Kind::Number)) return false;
         break;
       case OP_B:
+        falls = false;
         return Reach(off, s, target);
       case OP_BT: case OP_BF:
         if (!Take(off, s, TYPE_INT32)) return false;
-        return Reach(off, s, target) && Reach(off, s, next);
+        return Reach(off, s, target);
       case OP_CALL: {
         if (t1 != TYPE_VARIABLE && t1 != TYPE_INT32) break;
         size_t argc = Instr_Low16(w) + (t1 == TYPE_VARIABLE ? 2u : 0u);
@@ -350,19 +376,21 @@ class StackRun {
       case OP_PUSHENV:
         if (!Take(off, s, (w & (1u << 23)) ? TYPE_VARIABLE : TYPE_INT32)) return false;
         s.push_back(CELL_WITH);
-        return Reach(off, s, target) && Reach(off, s, next);
+        return Reach(off, s, target);
       case OP_POPENV:
         if (s.empty() || s.back() != CELL_WITH) return Bad(off, "leaves a with-block that is not on the stack");
         if (Instr_TypeByte(w) != 0xF0 && !Reach(off, s, target)) return false;
         s.pop_back();
         break;
       case OP_RET: {
+        falls = false;
         uint32_t type = Instr_TypeByte(w);
         if (type == TYPE_VARIABLE) return Take(off, s, TYPE_VARIABLE);
         if (type > TYPE_STRING || type == TYPE_VARIABLE) return true;
         return TakeRaw(off, s, static_cast<size_t>(VM_StackWidth(type)) / 4);  // copied as bytes
       }
       case OP_EXIT:
+        falls = false;
         return true;
       case OP_POPNULL: case OP_BREAK:
         if (t1 <= TYPE_STRING && !Take(off, s, t1)) return false;
@@ -370,7 +398,7 @@ class StackRun {
       default:
         break;
     }
-    return Reach(off, s, next);
+    return true;
   }
 
   bool StepPop(int32_t off, Shape& s, uint32_t w, uint32_t operand) {
@@ -431,6 +459,7 @@ class StackRun {
   std::vector<Shape> shapes_;
   std::vector<uint8_t> known_;
   std::vector<uint8_t> queued_;
+  std::vector<uint8_t> target_;  // instructions that a branch or with-block reaches
   std::vector<int32_t> work_;
   size_t stored_ = 0;
 };
