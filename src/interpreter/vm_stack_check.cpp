@@ -217,6 +217,7 @@ class StackRun {
   // Moves the top `a` cells under the `n` cells beneath them.
   bool Swap(int32_t off, Shape& s, size_t a, size_t n) {
     if (!Holds(off, s, a + n)) return false;
+    if (a == 0 || n == 0) return true;  // nothing moves
     Cut(s, a);
     Cut(s, a + n);
     Shape moved(s.end() - static_cast<std::ptrdiff_t>(a), s.end());

@@ -80,6 +80,19 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it");
 }
 
+// Member selectors (-9, -10) take object values from the stack only as the
+// instruction's own selector; popped from the stack they name no instance.
+TEST_F(ErrorsTest, APoppedMemberSelectorTakesNoObjectValues) {
+  for (const char* selector : {"-9", "-10"}) {
+    std::string source = ".unit gml_u\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\n"
+                         "pushi " + std::string(selector) + "\npush.v stack.x\n";
+    CCodeUnit* unit = Load(source);
+    ASSERT_TRUE(unit->code->Prepare()) << unit->code->PrepareError();
+    EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it")
+        << selector;
+  }
+}
+
 TEST_F(ErrorsTest, IgnoredErrorsAreNotReported) {
   VMIgnoreErrors = true;
   VM_Error("quiet");
