@@ -129,8 +129,9 @@ VM_HANDLER(DoBreak) {
   }
   if (immediate != 0) return sp;
 
-  // Back up to the break word; run the instruction it covers.
-  frame->pc -= 4;
+  // Back up to the break word (its length follows its type bits, as
+  // preparation measured it); run the instruction it covers.
+  frame->pc = frame->instructionOffset;
   const auto* address = reinterpret_cast<const uint32_t*>(frame->code + frame->pc);
   bool pause = address != g_pausedAt && ShouldPause(address);
   g_pausedAt = nullptr;
@@ -139,7 +140,7 @@ VM_HANDLER(DoBreak) {
   uint32_t original = WordAt(frame, frame->pc);
   if (Instr_IsBreak(original)) {
     // A break word of the code itself: nothing lies under it.
-    frame->pc += 4;
+    frame->pc += Instr_Length(original);
   } else {
     frame->pc += Instr_Length(original);
     VMCurrentFrame = frame;

@@ -78,6 +78,20 @@ void GiveBack(uint8_t* memory) {
   }
 }
 
+// The run's result: the item on top where the code ended, as many bytes of
+// it as preparation found whole there, the rest zero (a typed item reads as
+// a real's bits). A run that an error ended takes nothing.
+void CopyResult(const SVMFrame* frame, const uint8_t* sp, SValue* result) {
+  const VMBuffer* b = frame->buffer;
+  int32_t at = frame->instructionOffset;
+  if (!b || !b->resultBytes || at < 0 || at >= b->size) return;
+  int32_t n = b->resultBytes[b->indexOf[at >> 2]];
+  if (n == 0 || n > 16 || frame->base - sp < n) return;
+  uint8_t bytes[sizeof(SValue)] = {};
+  std::memcpy(bytes, sp, static_cast<size_t>(n));
+  std::memcpy(static_cast<void*>(result), bytes, sizeof bytes);
+}
+
 void ReleaseValue(SValue& v) {
   if (SValue_NeedsRelease(v)) SValue_Free(v);
 }
@@ -287,7 +301,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
     sp = FallOffLevel(frame);
   }
   VMArgumentCount = savedArgCount;
-  if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
+  if (result && sp < frame->base) CopyResult(frame, sp, result);
 }
 
 // The debug loop: decodes each handler from the opcode table (so patched
@@ -319,7 +333,7 @@ void RunDebug(SVMFrame* frame, SValue* result) {
     sp = FallOffLevel(frame);
   }
   VMArgumentCount = savedArgCount;
-  if (result && sp < frame->base) std::memcpy(result, sp, sizeof(SValue));
+  if (result && sp < frame->base) CopyResult(frame, sp, result);
 }
 
 }  // namespace

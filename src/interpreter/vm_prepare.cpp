@@ -232,8 +232,10 @@ bool VMBuffer::Prepare() {
     }
   }
   SStackCheckFault fault;
-  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, fault)) {
+  auto* ends = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
+  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, ends, fault)) {
     checker.Fail(fault.offset, "%s", fault.detail);
+    MemoryManager::Free(ends);
     MemoryManager::Free(index);
     return false;
   }
@@ -246,6 +248,7 @@ bool VMBuffer::Prepare() {
     table[i] = fast ? fast : ChooseHandler(w, operand);
   }
   indexOf = index;
+  resultBytes = ends;
   handlers = table;
   return true;
 }

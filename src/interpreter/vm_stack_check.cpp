@@ -64,8 +64,9 @@ using Shape = std::vector<uint8_t>;
 
 class StackRun {
  public:
-  StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, SStackCheckFault& fault)
-      : b_(b), indexOf_(indexOf), starts_(starts), fault_(fault), shapes_(starts.size()), known_(starts.size(), 0), queued_(starts.size(), 0) {}
+  StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, uint8_t* endBytes,
+           SStackCheckFault& fault)
+      : b_(b), indexOf_(indexOf), starts_(starts), endBytes_(endBytes), fault_(fault), shapes_(starts.size()), known_(starts.size(), 0), queued_(starts.size(), 0) {}
 
   bool Run(int32_t entryOffset) {
     if (starts_.empty()) return true;
@@ -102,9 +103,26 @@ class StackRun {
 
   int32_t IndexAt(int32_t offset) const { return offset == 0 ? 0 : indexOf_[offset >> 2]; }
 
+  // A path ends after the instruction at off: what a run's result may take
+  // from the top (a value whole, a string pointer or up to 8 number bytes).
+  void End(int32_t off, const Shape& s) {
+    uint8_t bytes = 0;
+    if (!s.empty()) {
+      uint8_t top = s.back();
+      if (top == CELL_VALUE) bytes = 16;
+      else if (top == CELL_STRING) bytes = 8;
+      else if (top == CELL_NUMBER) bytes = s.size() >= 2 && s[s.size() - 2] != CELL_WITH ? 8 : 4;
+    }
+    uint8_t& at = endBytes_[static_cast<size_t>(IndexAt(off))];
+    if (at == 0xFF || bytes < at) at = bytes;
+  }
+
   // Joins a shape into the instruction at target (the end of the code ends the path).
   bool Reach(int32_t from, const Shape& s, int32_t target) {
-    if (target >= b_.size) return true;
+    if (target >= b_.size) {
+      End(from, s);
+      return true;
+    }
     size_t i = static_cast<size_t>(IndexAt(target));
     if (!known_[i]) {
       stored_ += s.size();
@@ -296,7 +314,10 @@ class StackRun {
       if (!falls) return true;
       int32_t from = off;
       off += Instr_Length(WordAt(b_.code, off));
-      if (off >= b_.size) return true;
+      if (off >= b_.size) {
+        End(from, s);
+        return true;
+      }
       if (target_[static_cast<size_t>(IndexAt(off))]) return Reach(from, s, off);
     }
   }
@@ -386,12 +407,15 @@ class StackRun {
       case OP_RET: {
         falls = false;
         uint32_t type = Instr_TypeByte(w);
-        if (type == TYPE_VARIABLE) return Take(off, s, TYPE_VARIABLE);
-        if (type > TYPE_STRING || type == TYPE_VARIABLE) return true;
+        if (type == TYPE_INT16 && !Push(off, s, Kind::Value)) return false;  // an undefined value
+        End(off, s);  // at the outermost level the stack stays as it is
+        if (type == TYPE_VARIABLE || type == TYPE_INT16) return Take(off, s, TYPE_VARIABLE);
+        if (type > TYPE_STRING) return true;
         return TakeRaw(off, s, static_cast<size_t>(VM_StackWidth(type)) / 4);  // copied as bytes
       }
       case OP_EXIT:
         falls = false;
+        End(off, s);
         return true;
       case OP_POPNULL: case OP_BREAK:
         if (t1 <= TYPE_STRING && !Take(off, s, t1)) return false;
@@ -456,6 +480,7 @@ class StackRun {
   const VMBuffer& b_;
   const int32_t* indexOf_;
   const std::vector<int32_t>& starts_;
+  uint8_t* endBytes_;
   SStackCheckFault& fault_;
   std::vector<Shape> shapes_;
   std::vector<uint8_t> known_;
@@ -468,7 +493,8 @@ class StackRun {
 }  // namespace
 
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, SStackCheckFault& fault) {
-  StackRun run(buffer, indexOf, starts, fault);
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault) {
+  std::memset(endBytes, 0xFF, starts.size());
+  StackRun run(buffer, indexOf, starts, endBytes, fault);
   return run.Run(entryOffset);
 }

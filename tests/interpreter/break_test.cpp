@@ -69,6 +69,13 @@ TEST_F(BreakTest, ArrayIndexCheck) {
   EXPECT_EQ(ErrorOf("push.i -1\nbreak 7\npopz.i"), "");  // other immediates do nothing
 }
 
+// A break word with the operand bit carries operand bytes as any word does;
+// running it goes on after them (its operands could read as a branch).
+TEST_F(BreakTest, ABreakWordWithOperandBytesGoesOnAfterThem) {
+  EXPECT_EQ(ErrorOf(".word 0xFFA00000 0 0xB67E0500\npush.i 4\npop.v.i self.x"), "");
+  EXPECT_EQ(InstanceVar(self_, "x")->val, 4);
+}
+
 TEST_F(BreakTest, TheTableKeepsOneEntryPerAddressAndAtMost255) {
   static uint32_t words[300] = {};
   VM_SetBreakpoint(&words[0], 0, nullptr);
