@@ -245,7 +245,8 @@ uint8_t* VM_NotObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   SValue v, none = Undefined();
   VM_ItemToValue(t1, sp, v);
   if (IsUnset(v)) {
-    const char* text = mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not";
+    const char* text =
+        mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not";
     if (mode != 1) return Throw(true, text, sp, consumed, v, none);
     JS_ThrowReferenceError(text);  // the logical form still leaves its bool
     v.kind = VALUE_UNDEFINED;

@@ -66,7 +66,14 @@ class StackRun {
  public:
   StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, uint8_t* endBytes,
            SStackCheckFault& fault)
-      : b_(b), indexOf_(indexOf), starts_(starts), endBytes_(endBytes), fault_(fault), shapes_(starts.size()), known_(starts.size(), 0), queued_(starts.size(), 0) {}
+      : b_(b),
+        indexOf_(indexOf),
+        starts_(starts),
+        endBytes_(endBytes),
+        fault_(fault),
+        shapes_(starts.size()),
+        known_(starts.size(), 0),
+        queued_(starts.size(), 0) {}
 
   bool Run(int32_t entryOffset) {
     if (starts_.empty()) return true;

@@ -17,7 +17,7 @@ struct SStackCheckFault {
 // meets other paths with the same shape. starts lists the instruction
 // offsets; indexOf maps a word offset to its instruction index. endBytes
 // (one per instruction) receives, where a path may end after that
-// instruction, the bytes of whole item on top (16 for a value, 0 for none
+// instruction, the bytes of the whole item on top (16 for a value, 0 for none
 // that a run's result may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
                          int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault);
