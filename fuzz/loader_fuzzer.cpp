@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PreScanGameData(GameFile.data, GameFile.size);
   if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) {
-    // The target covers loading and preparing; it does not run the global
-    // initialisation code (a game may loop for ever on purpose). The scripts
-    // that preparation runs in the object runtime do run: their code has
-    // passed the load checks.
+    // The target covers loading and preparing; it does not run the game's own
+    // code (a game may loop for ever on purpose): neither the global
+    // initialisation code nor the scripts that preparation runs in the
+    // object runtime (their code passes the load checks, but may loop).
     Glob_Count = 0;
+    Game_ObjectRuntime = false;
     PrepareGame();
   }
 
