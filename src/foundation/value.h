@@ -133,6 +133,14 @@ void SValue_SetStringRecordCopy(SValue& value, const SRefString* record);
 
 inline void SValue_SetReal(SValue& v, double d) { SValue_Clear(v); v.val = d; v.flags = 0; v.kind = VALUE_REAL; }
 inline void SValue_SetUndefined(SValue& v) { SValue_Clear(v); }
+// A fresh undefined value (flags 0, kind 5, payload 0), for values that hold nothing yet.
+inline SValue SValue_MakeUndefined() {
+  SValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNDEFINED;
+  return v;
+}
 
 void* Code_AllocMemory(uint64_t size);
 void* Code_ReAllocMemory(void* block, uint64_t size);

@@ -53,21 +53,13 @@ SValue Real(double d) {
   return v;
 }
 
-SValue Undefined() {
-  SValue v;
-  v.v64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-  return v;
-}
-
 // Fails with a thrown error: both values released, undefined left in place.
 uint8_t* Throw(bool reference, const char* text, uint8_t* sp, int32_t consumed, SValue& l, SValue& r) {
   if (reference) JS_ThrowReferenceError(text);
   else JS_ThrowTypeError(text);
   SValue_Clear(l);
   SValue_Clear(r);
-  return PlaceValue(sp, consumed, Undefined());
+  return PlaceValue(sp, consumed, SValue_MakeUndefined());
 }
 
 double Mod(double x, double y) {
@@ -226,7 +218,7 @@ uint8_t* VM_NegObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (mode != 1 && mode != 2) return DoNeg(word & ~0xF00u, sp, nullptr, frame);
   uint32_t t1 = Instr_Type1(word);
   int32_t consumed = VM_StackWidth(t1);
-  SValue v, none = Undefined();
+  SValue v, none = SValue_MakeUndefined();
   VM_ItemToValue(t1, sp, v);
   if (IsUnset(v))
     return Throw(true, mode == 1 ? "could not find lhs variable in unary-" : "could not find lhs variable in unary - #2",
@@ -242,7 +234,7 @@ uint8_t* VM_NotObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (mode != 1 && mode != 2) return DoNot(word & ~0xF00u, sp, nullptr, frame);
   uint32_t t1 = Instr_Type1(word);
   int32_t consumed = VM_StackWidth(t1);
-  SValue v, none = Undefined();
+  SValue v, none = SValue_MakeUndefined();
   VM_ItemToValue(t1, sp, v);
   if (IsUnset(v)) {
     const char* text =

@@ -19,14 +19,6 @@
 
 namespace {
 
-SValue Undefined() {
-  SValue v;
-  v.v64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-  return v;
-}
-
 // Drops the function and this slots and the arguments; leaves one value.
 uint8_t* Finish(uint8_t* sp, int32_t argc, const SValue& result) {
   for (int32_t i = 0; i < argc + 2; ++i) {
@@ -92,20 +84,20 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
   if (SValue_Kind(function) == VALUE_UNSET) {
     JS_ThrowReferenceError("Invalid callv target");
-    return Finish(sp, argc, Undefined());
+    return Finish(sp, argc, SValue_MakeUndefined());
   }
   if (!JS_IsCallable(function)) {
     if (!VMBadRefsIgnore) JS_ThrowTypeError("Invalid callv target #2");
-    return Finish(sp, argc, Undefined());
+    return Finish(sp, argc, SValue_MakeUndefined());
   }
   auto* callee = static_cast<CFunctionObject*>(function.pObj);
   CScript* script = callee->m_pScript;
   if (!script && !callee->m_native) {
     JS_ThrowTypeError("Invalid callv target #1");
-    return Finish(sp, argc, Undefined());
+    return Finish(sp, argc, SValue_MakeUndefined());
   }
   CObjectBase* self = nullptr;
-  if (!ChooseThis(callee, given, self)) return Finish(sp, argc, Undefined());
+  if (!ChooseThis(callee, given, self)) return Finish(sp, argc, SValue_MakeUndefined());
 
   // The argument list: bound arguments, the given ones, then undefined up
   // to the formal count; laid out so that it still ends at `end`.
@@ -127,11 +119,11 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     std::memmove(args + 16 * bound.size(), sp + 32, 16 * size_t(argc));
   }
   for (size_t i = 0; i < bound.size(); ++i) {
-    SValue copy = Undefined();
+    SValue copy = SValue_MakeUndefined();
     SValue_Copy(copy, bound[i]);
     VM_StoreValue(args + 16 * i, copy);
   }
-  for (int32_t i = static_cast<int32_t>(bound.size()) + argc; i < total; ++i) VM_StoreValue(args + 16 * i, Undefined());
+  for (int32_t i = static_cast<int32_t>(bound.size()) + argc; i < total; ++i) VM_StoreValue(args + 16 * i, SValue_MakeUndefined());
 
   if (!script) {
     // A native function: called with this and the frame's other.

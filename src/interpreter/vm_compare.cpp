@@ -105,14 +105,6 @@ uint8_t* PlaceBool(uint8_t* sp, int32_t consumed, bool b) {
   return p;
 }
 
-SValue UndefinedValue() {
-  SValue v;
-  v.v64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-  return v;
-}
-
 uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
@@ -141,7 +133,7 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
     JS_ThrowReferenceError(after);
     return finish(false);
   }
-  SValue out = UndefinedValue();
+  SValue out = SValue_MakeUndefined();
   switch (kind) {
     case 7: case 10: case 8: case 9: {
       bool swap = kind == 8 || kind == 9;
@@ -151,7 +143,7 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
       return finish(kind == 7 || kind == 8 ? truth : !truth);
     }
     case 11: {
-      SValue name = UndefinedValue();
+      SValue name = SValue_MakeUndefined();
       if (JS_ToString(name, l) != 0) {
         JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
         return finish(false);
@@ -161,7 +153,7 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
         JS_ThrowTypeError("right-hand side of in operator must be an object");
         return finish(false);
       }
-      SValue found = UndefinedValue();
+      SValue found = SValue_MakeUndefined();
       found.kind = VALUE_UNSET;
       JS_GetOwnByPrototypeOps(r.pObj, &found, VM_Text(name.pRefString));
       bool has = SValue_Kind(found) != VALUE_UNSET || r.pObj->HasProperty(VM_Text(name.pRefString));
