@@ -550,15 +550,22 @@ VM_HANDLER(Push) {
   }
 }
 
-VM_HANDLER(DoPushLocal) {
-  int32_t id = VarWord_Id(*operand);
+namespace {
+// Pushes a copy of the owner's slot; answers whether it was set.
+inline bool PushSlot(CObjectBase* owner, int32_t id, uint8_t*& sp) {
   sp -= 16;
   SValue v;
   SetUnset(v);
-  SValue* cell = Variable_Cell(frame->locals, id - VARIABLE_SLOT_BASE);
+  SValue* cell = Variable_Cell(owner, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
   Store(sp, v);
-  if (SValue_Kind(v) == VALUE_UNSET)
+  return SValue_Kind(v) != VALUE_UNSET;
+}
+}  // namespace
+
+VM_HANDLER(DoPushLocal) {
+  int32_t id = VarWord_Id(*operand);
+  if (!PushSlot(frame->locals, id, sp))
     VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
                     VarName(frame, SEL_LOCAL, id), id, ARRAY_NO_INDEX);
   return sp;
@@ -566,13 +573,7 @@ VM_HANDLER(DoPushLocal) {
 
 VM_HANDLER(DoPushGlobal) {
   int32_t id = VarWord_Id(*operand);
-  sp -= 16;
-  SValue v;
-  SetUnset(v);
-  SValue* cell = Variable_Cell(GlobalObject, id - VARIABLE_SLOT_BASE);
-  if (cell) SValue_Copy(v, *cell);
-  Store(sp, v);
-  if (SValue_Kind(v) == VALUE_UNSET)
+  if (!PushSlot(GlobalObject, id, sp))
     VM_ErrorInFrame(frame, "global variable name '%s' index (%d) not set before reading it.",
                     VarName(frame, SEL_GLOBAL, id), id);
   return sp;
