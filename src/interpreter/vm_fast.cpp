@@ -4,6 +4,7 @@
 // numbers. Each does the common case inline and hands every other case,
 // unchanged, to the general handler.
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/object.h"
 #include "foundation/value.h"
@@ -671,6 +672,19 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
   }
 }
 
+// Turns a source known only at preparation into a template argument: calls
+// pick with std::integral_constant<Source, S> for the source's S.
+template <typename Pick>
+VMHandler BySource(Source source, Pick pick) {
+  switch (source) {
+    case Source::Local: return pick(std::integral_constant<Source, Source::Local>{});
+    case Source::Self: return pick(std::integral_constant<Source, Source::Self>{});
+    case Source::Global: return pick(std::integral_constant<Source, Source::Global>{});
+    case Source::Argument: return pick(std::integral_constant<Source, Source::Argument>{});
+  }
+  return nullptr;
+}
+
 template <Source S>
 VMHandler ReadArithFor(Tail tail) {
   switch (tail) {
@@ -751,12 +765,10 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (op3 == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
       Instr_SubOp(third) >= 1 && Instr_SubOp(third) <= 6 &&
       (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth)) {
-    switch (source) {
-      case Source::Local: return FusedCompareBranch<Source::Local>;
-      case Source::Self: return FusedCompareBranch<Source::Self>;
-      case Source::Global: return FusedCompareBranch<Source::Global>;
-      case Source::Argument: return FusedCompareBranch<Source::Argument>;
-    }
+    return BySource(source, [&](auto s) -> VMHandler {
+      constexpr Source S = decltype(s)::value;
+      return FusedCompareBranch<S>;
+    });
   }
   if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
     uint32_t store = fourth, target = WordAt(code, at + 8);
@@ -773,12 +785,11 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
           then = Then::Loop;
       }
       else if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4) then = Then::PopEnv;
-      switch (source) {
-        case Source::Local: return UpdateFor<Source::Local>(then);
-        case Source::Self: return UpdateFor<Source::Self>(then);
-        case Source::Global: return UpdateFor<Source::Global>(then);
-        case Source::Argument: return nullptr;
-      }
+      return BySource(source, [&](auto s) -> VMHandler {
+        constexpr Source S = decltype(s)::value;
+        if constexpr (S == Source::Argument) return nullptr;
+        else return UpdateFor<S>(then);
+      });
     }
   }
   if ((op3 == OP_ADD || op3 == OP_SUB || op3 == OP_MUL || op3 == OP_DIV) && typesFit && (third & 0xFFFF) == 0) {
@@ -787,25 +798,20 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     if (PlainBinary(fourth))
       tail = at + 16 <= size && StoreTarget(WordAt(code, at + 8), WordAt(code, at + 12), dest) ? Tail::IntoStore
                                                                                              : Tail::Into;
-    switch (source) {
-      case Source::Local: return ReadArithFor<Source::Local>(tail);
-      case Source::Self: return ReadArithFor<Source::Self>(tail);
-      case Source::Global: return ReadArithFor<Source::Global>(tail);
-      case Source::Argument: return ReadArithFor<Source::Argument>(tail);
-    }
+    return BySource(source, [&](auto s) -> VMHandler {
+      constexpr Source S = decltype(s)::value;
+      return ReadArithFor<S>(tail);
+    });
   }
   return nullptr;
 }
 
 template <Source W>
 VMHandler AccumulateFor(Source v) {
-  switch (v) {
-    case Source::Local: return FusedAccumulate<W, Source::Local>;
-    case Source::Self: return FusedAccumulate<W, Source::Self>;
-    case Source::Global: return FusedAccumulate<W, Source::Global>;
-    case Source::Argument: return FusedAccumulate<W, Source::Argument>;
-  }
-  return nullptr;
+  return BySource(v, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    return FusedAccumulate<W, S>;
+  });
 }
 
 // pushX w; pushY v; arith.v.v; pop.v.v w
@@ -816,24 +822,19 @@ VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, S
       !StoreTarget(WordAt(code, offset + 20), WordAt(code, offset + 24), dest) || dest != source ||
       VarWord_Id(WordAt(code, offset + 24)) != VarWord_Id(WordAt(code, offset + 4)))
     return nullptr;
-  switch (source) {
-    case Source::Local: return AccumulateFor<Source::Local>(by);
-    case Source::Self: return AccumulateFor<Source::Self>(by);
-    case Source::Global: return AccumulateFor<Source::Global>(by);
-    case Source::Argument: return nullptr;
-  }
-  return nullptr;
+  return BySource(source, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    if constexpr (S == Source::Argument) return nullptr;
+    else return AccumulateFor<S>(by);
+  });
 }
 
 template <Source W>
 VMHandler ReadReadFor(Source v) {
-  switch (v) {
-    case Source::Local: return FusedReadReadArith<W, Source::Local>;
-    case Source::Self: return FusedReadReadArith<W, Source::Self>;
-    case Source::Global: return FusedReadReadArith<W, Source::Global>;
-    case Source::Argument: return FusedReadReadArith<W, Source::Argument>;
-  }
-  return nullptr;
+  return BySource(v, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    return FusedReadReadArith<W, S>;
+  });
 }
 
 // pushX w; pushY v; push c; arith.T.v; arith.v.v
@@ -848,13 +849,10 @@ VMHandler FusedReadingTwo(const uint8_t* code, int32_t offset, int32_t size, Sou
   if ((op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV) || Instr_Type1(arith) != type ||
       Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0 || !PlainBinary(arith2))
     return nullptr;
-  switch (source) {
-    case Source::Local: return ReadReadFor<Source::Local>(by);
-    case Source::Self: return ReadReadFor<Source::Self>(by);
-    case Source::Global: return ReadReadFor<Source::Global>(by);
-    case Source::Argument: return ReadReadFor<Source::Argument>(by);
-  }
-  return nullptr;
+  return BySource(source, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    return ReadReadFor<S>(by);
+  });
 }
 
 // pushX v; arith.v.v
@@ -865,24 +863,19 @@ VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
   if (VMHandler readRead = FusedReadingTwo(code, offset, size, source)) return readRead;
   if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;
-  switch (source) {
-    case Source::Local: return FusedReadInto<Source::Local>;
-    case Source::Self: return FusedReadInto<Source::Self>;
-    case Source::Global: return FusedReadInto<Source::Global>;
-    case Source::Argument: return FusedReadInto<Source::Argument>;
-  }
-  return nullptr;
+  return BySource(source, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    return FusedReadInto<S>;
+  });
 }
 
 template <Op op>
 VMHandler ArithStoreFor(Source dest) {
-  switch (dest) {
-    case Source::Local: return FusedArithStore<op, Source::Local>;
-    case Source::Self: return FusedArithStore<op, Source::Self>;
-    case Source::Global: return FusedArithStore<op, Source::Global>;
-    case Source::Argument: return nullptr;
-  }
-  return nullptr;
+  return BySource(dest, [&](auto s) -> VMHandler {
+    constexpr Source S = decltype(s)::value;
+    if constexpr (S == Source::Argument) return nullptr;
+    else return FusedArithStore<op, S>;
+  });
 }
 
 // arith.v.v; pop.v.v v   and   conv.v.i; push.v/pop.v.v local.a[]
