@@ -255,15 +255,10 @@ inline double ConstantAt(const uint32_t* p, int32_t& length) {
   return d;
 }
 
-// pushX v; push c; cmp.T.v k; bf/bt L
-template <Source S>
-uint8_t* FusedCompareBranch(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  const SValue* cell = SourceCell<S>(frame, operand);
-  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
-  int32_t constantLength;
-  double c = ConstantAt(operand + 1, constantLength);
-  const uint32_t* cmp = operand + 1 + constantLength / 4;
-  double d = cell->val - c, e = Math_Epsilon;
+// cmp[0] compares a real difference d with the epsilon; cmp[1], the bf/bt
+// at branchAt, then jumps or falls through.
+inline void CompareAndBranch(SVMFrame* frame, const uint32_t* cmp, double d, int32_t branchAt) {
+  double e = Math_Epsilon;
   bool b;
   switch (Instr_SubOp(cmp[0])) {
     case 1: b = d < -e; break;
@@ -274,13 +269,21 @@ uint8_t* FusedCompareBranch(uint32_t word, uint8_t* sp, const uint32_t* operand,
     default: b = d > e; break;
   }
   uint32_t branch = cmp[1];
-  int32_t branchAt = frame->instructionOffset + 8 + constantLength + 4;
   bool taken = Instr_Opcode(branch) == OP_BT ? b : !b;
   VM_Jump(frame, taken ? branchAt + 4 * Instr_BranchOffset(branch) : branchAt + 4);
-  return sp;
 }
 
-
+// pushX v; push c; cmp.T.v k; bf/bt L
+template <Source S>
+uint8_t* FusedCompareBranch(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* cmp = operand + 1 + constantLength / 4;
+  CompareAndBranch(frame, cmp, cell->val - c, frame->instructionOffset + 8 + constantLength + 4);
+  return sp;
+}
 
 // push c; add/sub/mul/div.T.v over a real variable on top of the stack.
 template <VMHandler PushGeneral>
@@ -317,20 +320,7 @@ uint8_t* FusedConstantBranch(uint32_t word, uint8_t* sp, const uint32_t* operand
       int32_t length;
       double c = ConstantAt(operand - 1, length);
       const uint32_t* cmp = operand + length / 4 - 1;
-      double d = v.val - c, e = Math_Epsilon;
-      bool b;
-      switch (Instr_SubOp(cmp[0])) {
-        case 1: b = d < -e; break;
-        case 2: b = d <= e; break;
-        case 3: b = d >= -e && d <= e; break;
-        case 4: b = d > e || d < -e; break;
-        case 5: b = d >= -e; break;
-        default: b = d > e; break;
-      }
-      uint32_t branch = cmp[1];
-      int32_t branchAt = frame->instructionOffset + length + 4;
-      bool taken = Instr_Opcode(branch) == OP_BT ? b : !b;
-      VM_Jump(frame, taken ? branchAt + 4 * Instr_BranchOffset(branch) : branchAt + 4);
+      CompareAndBranch(frame, cmp, v.val - c, frame->instructionOffset + length + 4);
       return sp + 16;
     }
   }
