@@ -422,10 +422,7 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
         AppendPiece(cursor, buffer, capacity, "null");
         break;
       }
-      SValue text;
-      text.v64 = 0;
-      text.flags = 0;
-      text.kind = VALUE_UNDEFINED;
+      SValue text = SValue_MakeUndefined();
       if (Object_ToStringForText(value.pObj, g_textWalkStart, g_textCalls, text) &&
           SValue_Kind(text) == VALUE_STRING && text.pRefString && text.pRefString->m_pString)
         AppendPiece(cursor, buffer, capacity, text.pRefString->m_pString);

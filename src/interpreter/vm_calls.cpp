@@ -51,10 +51,7 @@ void ReleaseArguments(void* args, int32_t argc) {
   auto* p = static_cast<uint8_t*>(args);
   for (int32_t i = 0; i < argc; ++i, p += 16) {
     SValue v = Load(p);
-    if (SValue_NeedsRelease(v)) SValue_Free(v);
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNDEFINED;
+    SValue_Clear(v);
     Store(p, v);
   }
 }

@@ -48,15 +48,7 @@ void SetUnset(SValue& v) {
   v.flags = 0;
   v.kind = VALUE_UNSET;
 }
-void SetUndefined(SValue& v) {
-  v.v64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-}
-void ReleaseToUndefined(SValue& v) {
-  if (SValue_NeedsRelease(v)) SValue_Free(v);
-  SetUndefined(v);
-}
+void SetUndefined(SValue& v) { v = SValue_MakeUndefined(); }
 
 CGameInstance* AsInstance(CObjectBase* object) {
   return object && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CGameInstance*>(object) : nullptr;
@@ -366,11 +358,11 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
         return true;
       }
       if (place.cell) {
-        ReleaseToUndefined(*place.cell);
+        SValue_Clear(*place.cell);
         SValue_Copy(*place.cell, value);
       } else if (place.stack) {
         SValue argument = Load(place.stack);
-        ReleaseToUndefined(argument);
+        SValue_Clear(argument);
         SValue_Copy(argument, value);
         Store(place.stack, argument);
       }
@@ -645,7 +637,7 @@ VM_HANDLER(Pop) {
     if (t2 == TYPE_UNDEFINED) {  // declare
       if (a.selector == SEL_ENCLOSING) {
         if (a.id != VARIABLE_SLOT_BASE)
-          if (SValue* cell = Variable_Cell(frame->locals, a.id - VARIABLE_SLOT_BASE)) ReleaseToUndefined(*cell);
+          if (SValue* cell = Variable_Cell(frame->locals, a.id - VARIABLE_SLOT_BASE)) SValue_Clear(*cell);
         return sp;
       }
       SetUnset(value);
@@ -699,7 +691,7 @@ VM_HANDLER(DoPopToLocal) {
     SValue_Assign(*cell, v, index);
     VM_PopGCOwner();
   }
-  ReleaseToUndefined(v);
+  SValue_Clear(v);
   return sp + 16;
 }
 
@@ -722,7 +714,7 @@ VM_HANDLER(DoPopNull) {
     case TYPE_VARIABLE: {
       SValue v = Load(sp);
       if (SValue_Kind(v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
-      ReleaseToUndefined(v);
+      SValue_Clear(v);
       return sp + 16;
     }
     default: return sp;
