@@ -115,10 +115,16 @@ CObjectBase* VM_CreateLocals(int32_t count) {
 
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   uint8_t* old = frame->stack;
-  int32_t newSize = frame->stackSize + VM_STACK_SIZE;
-  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, true));
-  std::memcpy(grown + VM_STACK_SIZE, old, static_cast<size_t>(frame->stackSize));
-  std::ptrdiff_t shift = (grown + VM_STACK_SIZE) - old;
+  // Doubling keeps the copies linear in the depth reached. Items are only
+  // read after they were written, so the new part needs no clearing.
+  int32_t added = frame->stackSize <= VM_STACK_MAX_SIZE / 2 ? frame->stackSize
+                  : frame->stackSize < VM_STACK_MAX_SIZE     ? VM_STACK_MAX_SIZE - frame->stackSize
+                                                             : VM_STACK_SIZE;
+  if (added < VM_STACK_SIZE) added = VM_STACK_SIZE;
+  int32_t newSize = frame->stackSize + added;
+  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, false));
+  std::memcpy(grown + added, old, static_cast<size_t>(frame->stackSize));
+  std::ptrdiff_t shift = (grown + added) - old;
   auto moved = [&](auto* p) {
     auto* bytes = reinterpret_cast<uint8_t*>(p);
     return (bytes >= old && bytes <= old + frame->stackSize) ? reinterpret_cast<decltype(p)>(bytes + shift) : p;
@@ -197,7 +203,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     frame.locals = locals;
     frame.localsShared = 1;
   } else {
-    frame.locals = VM_CreateLocals(VARI_LocalCount);
+    frame.locals = VM_CreateLocals(VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount);
     frame.localsShared = 0;
   }
   if (Game_ObjectRuntime && frame.locals) {
