@@ -39,6 +39,7 @@ struct SVMFrame {
   int32_t instructionOffset;
   VMHandler* handlerTable;
   int32_t* indexOf;
+  uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
 };
 
 // 104 bytes on the operand stack, under the arguments of a script call.
@@ -67,7 +68,8 @@ static_assert(sizeof(SVMCallRecord) == 104, "call record is 104 bytes");
 
 constexpr int32_t VM_STACK_SIZE = 16384;
 constexpr int32_t VM_STACK_CHUNK = 32768;
-// A run's operand stack doubles as it fills. A script call whose arguments
+// A run's operand stack doubles as it fills, in place inside an address
+// range reserved at its first growth. A script call whose arguments
 // and call record would reach more than VM_STACK_LIMIT bytes below the top
 // fails with "stack overflow" (a one-argument script takes 120 bytes a
 // level, so about two million levels fit). Growth stops doubling at
