@@ -11,8 +11,6 @@ namespace {
 
 const char* const kLevels[] = {"format 17\n", "format 14\n", "format 10\n"};
 
-// Prints the value on top and drops show_debug_message's result.
-const char* const kShow = "  call.i show_debug_message 1\n  popz.v\n";
 
 struct SKindCase {
   const char* kind;
@@ -20,7 +18,8 @@ struct SKindCase {
   const char* printed;
 };
 
-std::string Show() { return kShow; }
+// Prints the value on top and drops show_debug_message's result.
+std::string Show() { return "  call.i show_debug_message 1\n  popz.v\n"; }
 
 // Scripts, numbered in this order: difference (0), count (1), twice (2),
 // sum (3: a local on every level of a recursion).
@@ -85,7 +84,8 @@ std::vector<SKindCase> KindCases() {
        "  push.d 1\n  conv.d.v\n  push.d 1\n  conv.d.v\n  push.d 1\n  conv.d.v\n  call.i count 3\n" + Show() +
            "  call.i count 0\n" + Show(),
        "3\n0\n"},
-      {"script_execute", "  push.d 5\n  conv.d.v\n  push.d 2\n  conv.d.v\n  call.i script_execute 2\n" + Show(), "10\n"},
+      {"script_execute",
+       "  push.d 5\n  conv.d.v\n  push.d 2\n  conv.d.v\n  call.i script_execute 2\n" + Show(), "10\n"},
       {"locals in scripts", "  push.d 4\n  conv.d.v\n  call.i sum 1\n" + Show(), "10\n"},
   };
 }
