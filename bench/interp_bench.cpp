@@ -198,7 +198,8 @@ double RunLua(const std::string& dir, const std::string& name, std::string& answ
 
 // The recursion program at growing depths: time per call (each run
 // recurses once to the depth, from a fresh operand stack; runs are repeated
-// to about a million calls a measurement). Lua stops at its own stack limit.
+// to about a million calls a measurement; the best of five). Lua stops at
+// its own stack limit.
 bool RunDepthTable(const std::string& dir) {
   const long depths[] = {10000, 100000, 1000000};
   std::printf("\n%-10s %10s %12s %12s %12s %8s   %s\n", "recursion", "depth", "ours ns/call", "lua ns/call",
@@ -209,7 +210,7 @@ bool RunDepthTable(const std::string& dir) {
     int repeat = int(1000000 / depth);
     std::string ours, theirs;
     double a = -1, b = -1;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
       double x = RunOurs(dir, "recursion", ours, depth, repeat);
       double y = RunLua(dir, "recursion", theirs,
                         "DEPTH = " + std::to_string(depth) + "; REPEAT = " + std::to_string(repeat) + ";");
