@@ -31,6 +31,30 @@ struct StackLimitTest : VMTest {
   }
 };
 
+// depth(n) = n by n nested calls.
+const char* const kDepthScript =
+    ".unit scr_depth\npush.v self.argument0\npush.d 0\ncmp.d.v le\nbf more\npush.d 0\nconv.d.v\nret.v\n"
+    "more: push.v self.argument0\npush.d 1\nsub.d.v\ncall.i scr_depth 1\npush.d 1\nadd.d.v\nret.v\n";
+
+// Two runs whose stacks grow at once (the inner one started from the
+// deepest level of the outer): each keeps its own items, and both stacks go
+// back afterwards.
+TEST_F(StackLimitTest, NestedRunsGrowTheirOwnStacks) {
+  BuiltinProbe.nested = Load(std::string(".unit inner\npush.d 3000\nconv.d.v\ncall.i scr_depth 1\nret.v\n") +
+                             kDepthScript);
+  CCodeUnit* outer = Load(
+      ".unit outer\npush.d 2000\nconv.d.v\ncall.i scr_down 1\nret.v\n"
+      ".unit scr_down\npush.v self.argument0\npush.d 0\ncmp.d.v le\nbf more\n"
+      "call.i test_nested 0\npush.v self.argument0\nadd.v.v\nret.v\n"
+      "more: push.v self.argument0\npush.d 1\nsub.d.v\ncall.i scr_down 1\npush.v self.argument0\nadd.v.v\nret.v\n");
+  int32_t pool = VM_StackPoolStats().inUse;
+  for (int run = 0; run < 2; ++run) {  // the second run reuses what the first gave back
+    SValue r = RunUnit(outer, self_, self_);
+    EXPECT_EQ(r.val, 3000 + 2000 * 2001 / 2) << run;
+    EXPECT_EQ(VM_StackPoolStats().inUse, pool);
+  }
+}
+
 TEST_F(StackLimitTest, WithAnExitGameTheReportNamesTheScriptAndTheLevelsAreLeft) {
   CCodeUnit* main = LoadRunaway();
   uint32_t objects = ObjectTable.count;
