@@ -155,13 +155,22 @@ void SetUpWorld(SBenchGame& game) {
   }
 }
 
-double RunOurs(const std::string& dir, const std::string& name, std::string& answer) {
+// Runs a program's first unit `repeat` times; the source may hold "@DEPTH@"
+// for depth.
+double RunOurs(const std::string& dir, const std::string& name, std::string& answer, long depth = 0,
+               int repeat = 1) {
   SBenchGame game;
   SetUpWorld(game);
-  if (!game.Load(ReadFile(dir + "/" + name + ".vasm"))) return -1;
+  std::string source = ReadFile(dir + "/" + name + ".vasm");
+  for (size_t at; (at = source.find("@DEPTH@")) != std::string::npos;)
+    source = source.substr(0, at) + std::to_string(depth) + source.substr(at + 7);
+  if (!game.Load(source)) return -1;
   SValue result{};
   double start = CpuSeconds();
-  VM_ExecuteCode(game.units[0], game.self, game.self, &result, nullptr, 0, nullptr, 0, nullptr);
+  for (int i = 0; i < repeat; ++i) {
+    SValue_Clear(result);
+    VM_ExecuteCode(game.units[0], game.self, game.self, &result, nullptr, 0, nullptr, 0, nullptr);
+  }
   double seconds = CpuSeconds() - start;
   char text[64];
   if (SValue_Kind(result) == VALUE_STRING) std::snprintf(text, sizeof text, "string of %d", result.pRefString->m_Size);
@@ -171,9 +180,10 @@ double RunOurs(const std::string& dir, const std::string& name, std::string& ans
   return seconds;
 }
 
-double RunLua(const std::string& dir, const std::string& name, std::string& answer) {
-  std::string command = "lua5.4 -e \"local t = os.clock(); local r = dofile('" + dir + "/" + name +
-                        ".lua'); io.write(string.format('%.9f %.17g', os.clock() - t, r))\"";
+// globals: Lua statements run before the program (its parameters).
+double RunLua(const std::string& dir, const std::string& name, std::string& answer, const std::string& globals = "") {
+  std::string command = "lua5.4 -e \"" + globals + " local t = os.clock(); local r = dofile('" + dir + "/" + name +
+                        ".lua'); io.write(string.format('%.9f %.17g', os.clock() - t, r))\" 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   char line[256] = {};
@@ -186,6 +196,49 @@ double RunLua(const std::string& dir, const std::string& name, std::string& answ
   return seconds;
 }
 
+// The recursion program at growing depths: time per call (each run
+// recurses once to the depth, from a fresh operand stack; runs are repeated
+// to about a million calls a measurement; the best of five). Lua stops at
+// its own stack limit.
+bool RunDepthTable(const std::string& dir) {
+  const long depths[] = {10000, 100000, 1000000};
+  std::printf("\n%-10s %10s %12s %12s %12s %8s   %s\n", "recursion", "depth", "ours ns/call", "lua ns/call",
+              "ours (ms)", "ratio", "results (ours / lua)");
+  double fastest = 0, slowest = 0;
+  bool failed = false;
+  for (long depth : depths) {
+    int repeat = int(1000000 / depth);
+    std::string ours, theirs;
+    double a = -1, b = -1;
+    for (int run = 0; run < 5; ++run) {
+      double x = RunOurs(dir, "recursion", ours, depth, repeat);
+      double y = RunLua(dir, "recursion", theirs,
+                        "DEPTH = " + std::to_string(depth) + "; REPEAT = " + std::to_string(repeat) + ";");
+      if (x >= 0 && (a < 0 || x < a)) a = x;
+      if (y > 0 && (b < 0 || y < b)) b = y;
+    }
+    if (a < 0) {
+      std::printf("%-10s %10ld failed\n", "", depth);
+      failed = true;
+      continue;
+    }
+    double calls = double(depth) * repeat;
+    double perCall = a * 1e9 / calls;
+    fastest = fastest == 0 ? perCall : std::min(fastest, perCall);
+    slowest = std::max(slowest, perCall);
+    if (b > 0) {
+      std::printf("%-10s %10ld %12.1f %12.1f %12.1f %8.2f   %s / %s\n", "", depth, perCall, b * 1e9 / calls,
+                  a * 1000, a / b, ours.c_str(), theirs.c_str());
+    } else {
+      std::printf("%-10s %10ld %12.1f %12s %12.1f %8s   %s / -\n", "", depth, perCall, "stack overflow", a * 1000,
+                  "-", ours.c_str());
+    }
+    std::fflush(stdout);
+  }
+  if (!failed) std::printf("time per call: slowest / fastest = %.2f (target at most 1.50)\n", slowest / fastest);
+  return !failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,10 +249,15 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   std::vector<std::string> names;
   for (int i = 2; i < argc; ++i) names.push_back(argv[i]);
-  if (names.empty()) names = {"loop", "fib", "concat", "array", "vars", "with"};
+  if (names.empty()) names = {"loop", "fib", "concat", "array", "vars", "with", "recursion"};
   std::printf("%-8s %12s %12s %8s   %s\n", "program", "ours (ms)", "lua (ms)", "ratio", "results (ours / lua)");
   bool failed = false;
+  bool depthTable = false;
   for (const std::string& name : names) {
+    if (name == "recursion") {
+      depthTable = true;
+      continue;
+    }
     // The best of three runs of each, against the noise of a shared machine.
     std::string ours, theirs;
     double a = -1, b = -1;
@@ -217,5 +275,6 @@ int main(int argc, char** argv) {
                 theirs.c_str());
     std::fflush(stdout);
   }
+  if (depthTable && !RunDepthTable(dir)) failed = true;
   return failed ? 1 : 0;
 }

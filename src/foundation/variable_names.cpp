@@ -147,6 +147,11 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
   g_scopedNames.FreeAll();
 }
 
+int32_t Code_Variable_CellCount(int32_t recorded) {
+  int32_t count = Game_FormatLevel > 14 || recorded > Code_Variable_FlatCount ? recorded : Code_Variable_FlatCount;
+  return count > 0 ? count : 0;
+}
+
 int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
   switch (scope) {
     case VARIABLE_SCOPE_SELF: {

@@ -44,6 +44,11 @@ void VarNameMap_Insert(CStringHashMap* map, const char* key, int32_t value);
 void VarNameMap_Grow(CStringHashMap* map);
 
 void Code_Variable_Init(int32_t globalCount, int32_t instanceCount);
+// Variable cells an object needs for a count the game file records. Files
+// of format level 14 and below record no counts: their variable ids number
+// the flat list, one list for every scope, so any object may be given any of
+// them and needs a cell for every entry (or the count, when larger).
+int32_t Code_Variable_CellCount(int32_t recorded);
 int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot);
 int32_t Code_Variable_FindOrAdd(const char* name);
 // mode 0: globals, 1: instance names, 2: locals of the running code, 3: all.

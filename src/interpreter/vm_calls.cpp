@@ -108,6 +108,28 @@ uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
   return PlaceResult(sp, argc, result);
 }
 
+// Bytes of the operand stack in use from sp to the top end.
+int64_t StackDepthBytes(const SVMFrame* frame, const uint8_t* sp) { return frame->stack + frame->stackSize - sp; }
+
+// Runaway recursion: a runtime error naming the script. When the run goes on
+// after it (an exit game, or errors ignored), every script level is left,
+// releasing its arguments and locals, and the frame's code ends: the
+// recursion must not go on calling.
+[[gnu::noinline]] uint8_t* StackOverflow(SVMFrame* frame, CScript* script, uint8_t* sp, int32_t argc) {
+  int32_t levels = frame->depth;
+  VM_ErrorInFrame(frame,
+                  "Execution Error - stack overflow calling script %s: %d script levels deep, the operand stack "
+                  "would pass its limit of %d MB",
+                  script->name ? script->name : "<undefined>", levels, VM_STACK_LIMIT >> 20);
+  ReleaseArguments(sp, argc);
+  sp += 16 * argc;
+  frame->depth = levels;
+  while (frame->depth > 0) sp = VM_ReturnFromScript(frame);
+  VM_EndFrame(frame);
+  frame->instructionOffset = frame->codeSize;  // the run leaves no result
+  return sp;
+}
+
 uint8_t* CallScriptIndex(SVMFrame* frame, uint8_t* sp, int32_t scriptIndex, int32_t argc) {
   return VM_CallScript(Script_Data(scriptIndex), argc, reinterpret_cast<SValue*>(sp), frame, nullptr, nullptr);
 }
@@ -197,6 +219,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
                     unit->name ? unit->name : "<unnamed>", unit->entryOffset);
     return PlaceResult(sp, argc, Zero());
   }
+  if (StackDepthBytes(frame, sp) + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
+    return StackOverflow(frame, script, sp, argc);
   if (Run_TraceScripts) DebugConsole->Output("script call = %s\n", script->name);
 
   // The caller's arguments as a distance from the top end survive growth.
@@ -262,12 +286,13 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
       }
       VM_PopGCOwner();
     }
-  } else if (unit->localsCount <= 0 && !Game_ObjectRuntime) {
+  } else if (buffer->localsCount <= 0 && !Game_ObjectRuntime) {
     // A locals object without slots holds nothing a script could reach.
     frame->locals = nullptr;
     frame->localsShared = 1;
   } else {
-    frame->locals = VM_CreateLocals(unit->localsCount);
+    // The prepared buffer's count: the entry's, or in old files the slots its code names.
+    frame->locals = VM_CreateLocals(buffer->localsCount);
     frame->localsShared = 0;
   }
   ++frame->depth;

@@ -83,6 +83,20 @@ std::string CallerLine(const SLevel& level, int32_t& actionNumber) {
   return text;
 }
 
+// The action number a level's "#line" name gives, without its text.
+void NoteAction(const SLevel& level, int32_t& actionNumber) {
+  if (!level.lineTable) return;
+  char* sourceName = nullptr;
+  LineOf(level, &sourceName);
+  ActionFromName(sourceName, actionNumber);
+  VM_Free(sourceName);
+}
+
+// A report lists this many of a frame's innermost and outermost call records;
+// the levels between are counted in one line (a runaway recursion would
+// otherwise fill it with millions of lines).
+constexpr int32_t kListedAtEachEnd = 50;
+
 }  // namespace
 
 void VM_AppendCallStackReport(std::string& callStack, int32_t& actionNumber, std::string& location) {
@@ -106,7 +120,19 @@ void VM_AppendCallStackReport(std::string& callStack, int32_t& actionNumber, std
                           level.lineTable ? VM_GetSourceLineText(entry, level.sourceText) : "<unknown source line>");
     }
     VM_Free(sourceName);
-    ForEachRecord(frame, [&](const SLevel& caller) { callStack += CallerLine(caller, actionNumber); });
+    int32_t records = 0;
+    ForEachRecord(frame, [&](const SLevel&) { ++records; });
+    int32_t k = 0;
+    ForEachRecord(frame, [&](const SLevel& caller) {
+      if (records <= 2 * kListedAtEachEnd || k < kListedAtEachEnd || k >= records - kListedAtEachEnd) {
+        callStack += CallerLine(caller, actionNumber);
+      } else {
+        NoteAction(caller, actionNumber);
+        if (k == kListedAtEachEnd)
+          callStack += Format("... %d more script levels ...\n", records - 2 * kListedAtEachEnd);
+      }
+      ++k;
+    });
   }
 }
 

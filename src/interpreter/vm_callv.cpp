@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/variable_names.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -150,7 +151,7 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   CObjectBase* locals = nullptr;
   bool madeLocals = false;
   if (!unit || !(unit->callFlags & CODE_FLAG_NO_LOCALS)) {
-    locals = VM_CreateLocals(VARI_LocalCount);
+    locals = VM_CreateLocals(Code_Variable_CellCount(VARI_LocalCount));
     if (SValue_Kind(callee->m_scope) == VALUE_OBJECT) locals->m_pScopeLink = callee->m_scope.pObj;
     madeLocals = true;
   }

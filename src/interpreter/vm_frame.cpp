@@ -1,8 +1,11 @@
 // Frames, the pooled operand stack and the run loop.
 #include "interpreter/vm_frame.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
@@ -78,6 +81,46 @@ void GiveBack(uint8_t* memory) {
   }
 }
 
+// Grown stacks lie at the top end of a reserved address range of
+// VM_STACK_MAX_SIZE bytes: growing moves the start down and nothing is
+// copied; pages are only committed once touched. One released range is
+// kept for the next deep run, with the pages of its top 8 MiB.
+uint8_t* g_spareRange = nullptr;
+constexpr int32_t kKeptStackBytes = 8 << 20;
+
+uint8_t* TakeReservation() {
+  if (g_spareRange) return std::exchange(g_spareRange, nullptr);
+  void* range = mmap(nullptr, size_t(VM_STACK_MAX_SIZE), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(range, size_t(VM_STACK_MAX_SIZE), MADV_HUGEPAGE);  // fewer faults while it fills
+#endif
+  return static_cast<uint8_t*>(range);
+}
+
+// Gives back a stack: a pool block, a heap block, or a reserved range of
+// which size bytes below its end were in use.
+void ReleaseStack(uint8_t* stack, int32_t size, uint8_t* range) {
+  if (!range) {
+    GiveBack(stack);
+    return;
+  }
+  if (g_spareRange) {
+    munmap(range, size_t(VM_STACK_MAX_SIZE));
+    return;
+  }
+  // The pages of the top end stay for the next run; deeper ones go back.
+  if (size > kKeptStackBytes) {
+#ifdef MADV_FREE
+    madvise(range + VM_STACK_MAX_SIZE - size, size_t(size - kKeptStackBytes), MADV_FREE);
+#else
+    madvise(range + VM_STACK_MAX_SIZE - size, size_t(size - kKeptStackBytes), MADV_DONTNEED);
+#endif
+  }
+  g_spareRange = range;
+}
+
 // The run's result: the item on top where the code ended, as many bytes of
 // it as preparation found whole there, the rest zero (a typed item reads as
 // a real's bits). A run that an error ended takes nothing.
@@ -115,21 +158,37 @@ CObjectBase* VM_CreateLocals(int32_t count) {
 
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   uint8_t* old = frame->stack;
-  int32_t newSize = frame->stackSize + VM_STACK_SIZE;
-  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, true));
-  std::memcpy(grown + VM_STACK_SIZE, old, static_cast<size_t>(frame->stackSize));
-  std::ptrdiff_t shift = (grown + VM_STACK_SIZE) - old;
+  int32_t oldSize = frame->stackSize;
+  // Doubling keeps the cost linear in the depth reached. Items are only
+  // read after they were written, so the new part needs no clearing.
+  int32_t added = oldSize <= VM_STACK_MAX_SIZE / 2 ? oldSize
+                  : oldSize < VM_STACK_MAX_SIZE     ? VM_STACK_MAX_SIZE - oldSize
+                                                    : VM_STACK_SIZE;
+  if (added < VM_STACK_SIZE) added = VM_STACK_SIZE;
+  int32_t newSize = oldSize + added;
+  if (frame->reservation && newSize <= VM_STACK_MAX_SIZE) {
+    // In place: the top end stays where it is, so nothing moves.
+    frame->stack = old - added;
+    frame->stackSize = newSize;
+    return sp;
+  }
+  uint8_t* range = newSize <= VM_STACK_MAX_SIZE ? TakeReservation() : nullptr;
+  uint8_t* grown = range ? range + VM_STACK_MAX_SIZE - newSize
+                         : static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(newSize), __FILE__, __LINE__, false));
+  std::memcpy(grown + added, old, static_cast<size_t>(oldSize));
+  std::ptrdiff_t shift = (grown + added) - old;
   auto moved = [&](auto* p) {
     auto* bytes = reinterpret_cast<uint8_t*>(p);
-    return (bytes >= old && bytes <= old + frame->stackSize) ? reinterpret_cast<decltype(p)>(bytes + shift) : p;
+    return (bytes >= old && bytes <= old + oldSize) ? reinterpret_cast<decltype(p)>(bytes + shift) : p;
   };
   sp = moved(sp);
   frame->base = moved(frame->base);
   frame->args = moved(frame->args);
   VMArguments = moved(VMArguments);
+  ReleaseStack(old, oldSize, frame->reservation);
   frame->stack = grown;
   frame->stackSize = newSize;
-  GiveBack(old);
+  frame->reservation = range;
   return sp;
 }
 
@@ -197,7 +256,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     frame.locals = locals;
     frame.localsShared = 1;
   } else {
-    frame.locals = VM_CreateLocals(VARI_LocalCount);
+    frame.locals = VM_CreateLocals(VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount);
     frame.localsShared = 0;
   }
   if (Game_ObjectRuntime && frame.locals) {
@@ -230,7 +289,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     CObjectBase::Free(frame.locals);
     frame.locals = nullptr;
   }
-  GiveBack(frame.stack);
+  ReleaseStack(frame.stack, frame.stackSize, frame.reservation);
 }
 
 namespace {

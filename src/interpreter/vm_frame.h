@@ -39,6 +39,7 @@ struct SVMFrame {
   int32_t instructionOffset;
   VMHandler* handlerTable;
   int32_t* indexOf;
+  uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
 };
 
 // 104 bytes on the operand stack, under the arguments of a script call.
@@ -67,6 +68,14 @@ static_assert(sizeof(SVMCallRecord) == 104, "call record is 104 bytes");
 
 constexpr int32_t VM_STACK_SIZE = 16384;
 constexpr int32_t VM_STACK_CHUNK = 32768;
+// A run's operand stack doubles as it fills, in place inside an address
+// range reserved at its first growth. A script call whose arguments
+// and call record would reach more than VM_STACK_LIMIT bytes below the top
+// fails with "stack overflow" (a one-argument script takes 120 bytes a
+// level, so about two million levels fit). Growth stops doubling at
+// VM_STACK_MAX_SIZE, which leaves room for the items of the last levels.
+constexpr int32_t VM_STACK_LIMIT = 255 << 20;
+constexpr int32_t VM_STACK_MAX_SIZE = 256 << 20;
 
 extern SVMFrame* VMCurrentFrame;
 extern SValue* VMArguments;
@@ -105,8 +114,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 // stack pointer above the popped record and arguments.
 uint8_t* VM_ReturnFromScript(SVMFrame* frame);
 
-// Grows the operand stack by 16 KB when sp is within 1024 bytes of its
-// start; moves sp, base, the entry arguments and VMArguments along.
+// Grows the operand stack (doubling it, so deep recursion costs linear
+// time) when sp is within 1024 bytes of its start; moves sp, base, the entry
+// arguments and VMArguments along.
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp);
 inline bool VM_StackLow(const SVMFrame* frame, const uint8_t* sp) { return sp - frame->stack < 1024; }
 

@@ -58,7 +58,7 @@ SSlotLimits CurrentLimits(const VMBuffer& buffer) {
   } else {
     limits.instances = limits.globals = Code_Variable_FlatCount;
   }
-  limits.locals = VARI_LocalCount > buffer.localsCount ? VARI_LocalCount : buffer.localsCount;
+  limits.locals = Code_Variable_CellCount(VARI_LocalCount > buffer.localsCount ? VARI_LocalCount : buffer.localsCount);
   return limits;
 }
 
@@ -113,8 +113,9 @@ class Checker {
       return true;
     }
     if (id < VARIABLE_SLOT_BASE) return Fail(off, "variable id %d names no variable", id);
-    if (Game_ObjectRuntime) return true;  // objects may keep variables in property maps
     int32_t slot = id - VARIABLE_SLOT_BASE;
+    if (selectorKnown && selector == SEL_LOCAL && slot >= localsNamed_) localsNamed_ = slot + 1;
+    if (Game_ObjectRuntime) return true;  // objects may keep variables in property maps
     int32_t limit = limits_.instances;
     const char* table = "instance";
     if (selectorKnown && selector == SEL_GLOBAL) {
@@ -127,6 +128,9 @@ class Checker {
     if (slot >= limit) return Fail(off, "variable slot %d is beyond the %s table (%d)", slot, table, limit);
     return true;
   }
+
+  // One past the highest local slot the code names (0: none).
+  int32_t LocalsNamed() const { return localsNamed_; }
 
   bool Supported(int32_t off, uint32_t op) {
     if (!VM_OpcodeTable[op]) return Fail(off, "opcode %u is not supported", op);
@@ -196,6 +200,7 @@ class Checker {
   const VMBuffer& b_;
   std::string& error_;
   SSlotLimits limits_;
+  int32_t localsNamed_ = 0;
 };
 
 VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
@@ -250,6 +255,9 @@ bool VMBuffer::Prepare() {
   indexOf = index;
   resultBytes = ends;
   handlers = table;
+  // Old files carry no locals count: the unit's locals need a cell for each
+  // local slot id its code names (ids of the flat variable list).
+  if (Game_FormatLevel <= 14 && checker.LocalsNamed() > localsCount) localsCount = checker.LocalsNamed();
   return true;
 }
 

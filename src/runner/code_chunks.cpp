@@ -334,9 +334,7 @@ int32_t TXTR_Load(uint32_t offset, uint32_t size) {
 
 void Code_CreateGlobalObject() {
   if (GlobalObject) CObjectBase::Free(GlobalObject);
-  // Old files have no variable counts: their references number the flat list.
-  uint32_t slots = Game_NewLayout ? uint32_t(std::max(VARI_GlobalCount, VARI_InstanceCount))
-                                  : uint32_t(std::max(Code_Variable_FlatCount, 0));
+  uint32_t slots = uint32_t(Code_Variable_CellCount(std::max(VARI_GlobalCount, VARI_InstanceCount)));
   GlobalObject = CObjectBase::Alloc(slots, VALUE_UNSET, true);
   GlobalObject->m_pScopeLink = nullptr;
 }

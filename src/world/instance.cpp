@@ -15,10 +15,7 @@ struct SIdNode {
 };
 SIdNode* g_buckets[512];
 
-int32_t InstanceVariableCount() {
-  int32_t n = Code_Variable_InstanceNames.capacity;
-  return n > 0 ? n : 0;
-}
+int32_t InstanceVariableCount() { return Code_Variable_CellCount(Code_Variable_InstanceNames.capacity); }
 }  // namespace
 
 CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y)

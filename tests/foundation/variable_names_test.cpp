@@ -117,6 +117,20 @@ TEST_F(VariableNamesTest, FlatListOfOlderGameData) {
   EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, 99999), "<unknown variable>");
 }
 
+// Old files record no counts: objects get a cell for every flat entry.
+TEST_F(VariableNamesTest, CellCountsOfOldAndNewFiles) {
+  Game_FormatLevel = 14;
+  Code_Variable_FindOrAdd("cell_a");
+  Code_Variable_FindOrAdd("cell_b");
+  int32_t flat = Code_Variable_FlatCount;
+  EXPECT_EQ(Code_Variable_CellCount(0), flat);
+  EXPECT_EQ(Code_Variable_CellCount(flat + 3), flat + 3);
+  Game_FormatLevel = 17;
+  EXPECT_EQ(Code_Variable_CellCount(5), 5);
+  EXPECT_EQ(Code_Variable_CellCount(0), 0);
+  EXPECT_EQ(Code_Variable_CellCount(-1), 0);
+}
+
 // Builds a game-data image: texts first, then the locals record at the end.
 struct LocalsImage {
   std::vector<uint8_t> bytes{0, 0, 0, 0};  // offset 0 means no text
