@@ -28,6 +28,12 @@ void CGameRoom::UnlinkActive(CGameInstance* instance) {
   Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
 }
 
+bool CGameRoom::HoldsActive(const CGameInstance* instance) const {
+  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext)
+    if (i == instance) return true;
+  return false;
+}
+
 void CGameRoom::AppendDeactivated(CGameInstance* instance) {
   instance->m_pNext = nullptr;
   instance->m_pPrev = m_pLastDeactivated;

@@ -15,6 +15,8 @@ class CGameRoom {
   // of equal sorted depth).
   void PlaceActive(CGameInstance* instance);
   void UnlinkActive(CGameInstance* instance);
+  // Whether the instance is linked into the active list.
+  bool HoldsActive(const CGameInstance* instance) const;
   void AppendDeactivated(CGameInstance* instance);
   void UnlinkDeactivated(CGameInstance* instance);
 
@@ -24,6 +26,7 @@ class CGameRoom {
   CGameInstance* m_pFirstDeactivated = nullptr;
   CGameInstance* m_pLastDeactivated = nullptr;
   int32_t m_deactivatedCount = 0;
+  bool m_persistent = false;
 };
 
 // The running room (null while none runs).

@@ -12,9 +12,6 @@ void TimeLine_FreeAll() {}
 void TimeLine_Shutdown() {}
 bool TimeLine_Prepare() { return true; }
 int32_t TimeLine_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-bool Object_Prepare() { return true; }
-void Object_FreeEventLists() {}
 void Object_Finish() {}
 void Room_Init() {}
 int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
