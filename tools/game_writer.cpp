@@ -319,6 +319,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
   else if (id == "OBJT" || id == "ROOM") WriteWorldChunk(c, g);
+  else if (id == "SPRT" || id == "PATH") WriteAssetChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "EMBI") {
     c.U32(1);  // version
@@ -444,6 +445,7 @@ bool ResolveNames(SGameDescription& game, std::string& error) {
 
 bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string& error) {
   CParser parser(game);
+  CAssetParser assets(game);
   std::istringstream input{std::string(text)};
   std::string line;
   int number = 0;
@@ -544,6 +546,10 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
       }
       continue;
     }
+    if (assets.Takes(t)) {
+      if (!assets.Line(t, message)) return fail(message);
+      continue;
+    }
     if (t[0] == "script" || t[0] == "code" || t[0] == "global_init") {
       bool named = t[0] != "global_init";
       if (t.size() != (named ? 2u : 1u)) return fail(t[0] + (named ? " takes a name" : " takes no name"));
@@ -596,6 +602,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
     return false;
   }
   if (object || room) return fail(std::string(object ? "object " : "room ") + "has no end");
+  if (!assets.Unfinished().empty()) return fail(assets.Unfinished() + " has no end");
   return ResolveNames(game, error) && AssembleCode(game, error);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "game_writer_assets.h"
 
 struct SGameLanguage {
   std::string name;
@@ -96,6 +97,8 @@ struct SGameDescription {
   std::vector<std::string> languageEntries;
   std::vector<SGameLanguage> languages;
   std::vector<std::string> strings;
+  std::vector<SGameSprite> sprites;
+  std::vector<SGamePath> paths;
 
   std::vector<SGameCode> code;
   std::vector<SGameObject> objects;

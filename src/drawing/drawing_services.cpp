@@ -1,10 +1,5 @@
 #include "drawing/drawing_services.h"
 
-void Sprite_Clear() {}
-int32_t Sprite_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-void Sprite_InitTextures() {}
-void Sprite_Shutdown() {}
-void Sprite_Free() {}
 void Background_Clear() {}
 int32_t Background_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 void Background_InitTextures() {}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drawing/drawing_services.h"
+#include "drawing/sprite.h"
+#include "runner/game_file_support.h"
+#include "runner/game_data.h"
+#include "runner/run_globals.h"
+
+namespace {
+
+class SpriteTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Sprite_Free();
+    FreeGameData();
+  }
+  // Loads a written game; the result of the main pass.
+  static bool Load(const std::vector<uint8_t>& file) {
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    bool loaded = LoadBothPasses();
+    s_Report = ::testing::internal::GetCapturedStderr();
+    return loaded;
+  }
+  static inline std::string s_Report;
+};
+
+// Offset of record i of the SPRT chunk.
+uint32_t SpriteRecord(const std::vector<uint8_t>& file, uint32_t i) {
+  return GetU32(file, FindChunk(file, "SPRT") + 12 + 4 * i);
+}
+
+TEST_F(SpriteTest, ClassicRecordsGiveSizeOriginBoxFramesAndNames) {
+  for (const char* major : {"major 1\n", "major 2\n"}) {
+    ASSERT_TRUE(Load(WriteGame(std::string(major) +
+                               "sprite spr_player size 32 24 origin 16 12 bbox 2 3 29 20 frames 3 precise 1\n"
+                               "sprite spr_wall size 10 10 frames 1 transparent 0 bbox_mode 1\n")))
+        << s_Report;
+    ASSERT_EQ(Sprite_Count(), 2) << major;
+    const CSprite* player = Sprite_Get(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->m_width, 32);
+    EXPECT_EQ(player->m_height, 24);
+    EXPECT_EQ(player->m_xOrigin, 16);
+    EXPECT_EQ(player->m_yOrigin, 12);
+    EXPECT_EQ(player->m_bbox.left, 2);
+    EXPECT_EQ(player->m_bbox.top, 3);
+    EXPECT_EQ(player->m_bbox.right, 29);
+    EXPECT_EQ(player->m_bbox.bottom, 20);
+    EXPECT_EQ(player->m_frameCount, 3);
+    EXPECT_EQ(player->m_precise, 1);
+    EXPECT_EQ(player->m_kind, CSprite::kBitmap);
+    EXPECT_EQ(player->m_index, 0);
+    EXPECT_STREQ(player->m_name, "spr_player");
+    // ceil(sqrt(16² + 12²)) = 20 from every corner.
+    EXPECT_EQ(player->m_cullRadius, 20);
+    const CSprite* wall = Sprite_Get(1);
+    EXPECT_EQ(wall->m_transparent, 0);
+    EXPECT_EQ(wall->m_precise, 0);
+    EXPECT_EQ(wall->m_bboxMode, 1);
+    EXPECT_EQ(wall->m_bbox.right, 9);
+    // Width 10, height 10, origin (0, 0): ceil(sqrt(200)) = 15.
+    EXPECT_EQ(wall->m_cullRadius, 15);
+
+    EXPECT_EQ(Sprite_Find("spr_wall"), 1);
+    EXPECT_EQ(Sprite_Find("spr_player"), 0);
+    EXPECT_EQ(Sprite_Find("spr_Wall"), -1);
+    EXPECT_STREQ(Sprite_GetName(1), "spr_wall");
+    EXPECT_STREQ(Sprite_GetName(2), "<undefined>");
+    EXPECT_TRUE(Sprite_Exists(1));
+    for (int32_t index : {-1, 2, 1 << 30}) {
+      EXPECT_FALSE(Sprite_Exists(index));
+      EXPECT_EQ(Sprite_Get(index), nullptr);
+    }
+  }
+}
+
+TEST_F(SpriteTest, MaskCountDecidesSeparateMasks) {
+  struct SCase {
+    const char* sprite;
+    int32_t masks;
+    bool separate;
+    uint32_t maskAt;
+  } cases[] = {
+      {"sprite a size 9 4 frames 3 masks 3\n", 3, true, 0x4C},
+      {"sprite a size 9 4 frames 3 masks 1\n", 1, false, 0x4C},
+      {"sprite a size 9 4 frames 3 form extended\n", 0, true, 0},
+      {"sprite a size 9 4 frames 2 masks 2 form extended\n", 2, true, 0x5C},
+  };
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> file = WriteGame(c.sprite);
+    ASSERT_TRUE(Load(file)) << c.sprite << s_Report;
+    const CSprite* sprite = Sprite_Get(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->m_fileMaskCount, c.masks) << c.sprite;
+    EXPECT_EQ(bool(sprite->m_separateMasks), c.separate) << c.sprite;
+    EXPECT_EQ(sprite->m_fileMasks != nullptr, c.masks > 0) << c.sprite;
+    if (c.masks > 0) {
+      // The masks follow the mask count; a mask 9 pixels wide takes two bytes a row.
+      EXPECT_EQ(sprite->m_fileMasks, GameFile.base + SpriteRecord(file, 0) + c.maskAt) << c.sprite;
+      EXPECT_EQ(sprite->m_fileMasks[0], 0xFF) << c.sprite;
+      EXPECT_EQ(sprite->m_fileMasks[1], 0x80) << c.sprite;
+    }
+  }
+}
+
+TEST_F(SpriteTest, ExtendedRecordsByKind) {
+  ASSERT_TRUE(Load(WriteGame("sprite bitmap size 8 8 frames 4 form extended playback 12.5 1\n"
+                             "sprite skeleton size 50 60 origin 3 4 form extended kind 2\n"
+                             "sprite vector size 20 20 frames 2 form extended kind 1\n"
+                             "sprite odd size 40 30 frames 2 form extended kind 5\n")))
+      << s_Report;
+  const CSprite* bitmap = Sprite_Get(0);
+  EXPECT_EQ(bitmap->m_kind, CSprite::kBitmap);
+  EXPECT_EQ(bitmap->m_frameCount, 4);
+  EXPECT_FLOAT_EQ(bitmap->m_playbackSpeed, 12.5f);
+  EXPECT_EQ(bitmap->m_speedType, 1);
+  const CSprite* skeleton = Sprite_Get(1);
+  EXPECT_EQ(skeleton->m_kind, CSprite::kSkeleton);
+  EXPECT_EQ(skeleton->m_frameCount, 2147483647);
+  EXPECT_EQ(skeleton->m_cullRadius, 0);
+  EXPECT_EQ(skeleton->m_width, 50);
+  const CSprite* vector = Sprite_Get(2);
+  EXPECT_EQ(vector->m_kind, CSprite::kVector);
+  EXPECT_TRUE(vector->m_vectorInFile);
+  const CSprite* odd = Sprite_Get(3);
+  EXPECT_EQ(odd->m_kind, 5);
+  EXPECT_EQ(odd->m_frameCount, 0);
+  EXPECT_EQ(odd->m_width, 40);
+  EXPECT_EQ(Sprite_Find("odd"), 3);
+}
+
+// Without the version-2 flag an extended bitmap record has no frames, and the
+// playback speed is not in the record.
+TEST_F(SpriteTest, ExtendedBitmapWithoutVersionTwoHasNoFrames) {
+  ASSERT_TRUE(Load(WriteGame("major 1\nsprite a size 8 8 frames 4 masks 1 form extended\n"))) << s_Report;
+  EXPECT_FALSE(Run_Version2);
+  const CSprite* sprite = Sprite_Get(0);
+  EXPECT_EQ(sprite->m_frameCount, 0);
+  EXPECT_EQ(sprite->m_fileMaskCount, 1);
+  EXPECT_FLOAT_EQ(sprite->m_playbackSpeed, 30.0f);
+}
+
+TEST_F(SpriteTest, EmptySlotsStayEmpty) {
+  std::vector<uint8_t> file = WriteGame("sprite a size 4 4\nsprite b size 4 4\n");
+  SetU32(file, FindChunk(file, "SPRT") + 12, 0);
+  ASSERT_TRUE(Load(file)) << s_Report;
+  EXPECT_EQ(Sprite_Count(), 2);
+  EXPECT_FALSE(Sprite_Exists(0));
+  EXPECT_EQ(Sprite_Get(0), nullptr);
+  EXPECT_STREQ(Sprite_GetName(0), "<undefined>");
+  EXPECT_EQ(Sprite_Find("a"), -1);
+  EXPECT_EQ(Sprite_Find("b"), 1);
+}
+
+// Every damaged count or offset is refused as a damaged file.
+TEST_F(SpriteTest, DamagedRecordsAreRefused) {
+  const std::string text = "sprite a size 9 4 frames 2 masks 2\nsprite s size 9 4 form extended kind 2\n";
+  struct SCase {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>& file);
+    const char* message;
+  } cases[] = {
+      {"count", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "SPRT") + 8, 1000); },
+       "The sprite list does not fit its chunk"},
+      {"record", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "SPRT") + 12, uint32_t(f.size() - 8)); },
+       "lies outside the file"},
+      {"name", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0), 0x7FFFFFF0); },
+       "Sprite 0 lies outside the file"},
+      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x38, 0x10000000); },
+       "the frames do not fit the file"},
+      {"negative frames", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x38, uint32_t(-5)); },
+       "the frame count is negative"},
+      {"masks", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x44, 0x01000000); },
+       "the masks do not fit the file"},
+      {"mask size", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x08, 0x7FFFFFFF); },
+       "the masks do not fit the file"},
+      {"skeleton", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 1) + 0x4C + 8, 0xFFFFFFF0); },
+       "the skeleton data does not fit the file"},
+  };
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> file = WriteGame(text);
+    c.damage(file);
+    EXPECT_FALSE(Load(file)) << c.name;
+    EXPECT_NE(s_Report.find("Error on load"), std::string::npos) << c.name << s_Report;
+    EXPECT_NE(s_Report.find(c.message), std::string::npos) << c.name << s_Report;
+  }
+}
+
+// Without built masks a frame is solid inside its rectangle: the shape tests
+// answer as the bounding boxes did, and two sprites meet where a pixel of the
+// boxes' overlap lies inside both frames.
+TEST_F(SpriteTest, CollisionsAnswerFromTheFrameRectangles) {
+  ASSERT_TRUE(Load(WriteGame("sprite box size 10 10 origin 5 5 precise 1\nsprite none size 10 10 frames 0\n")))
+      << s_Report;
+  const CSprite* box = Sprite_Get(0);
+  const CSprite* none = Sprite_Get(1);
+  SRect at100{95, 95, 104, 104};
+  EXPECT_TRUE(box->CollisionPoint(0, at100, 100, 100, 95, 95, 1, 1, 0));
+  EXPECT_TRUE(box->CollisionRectangle(0, at100, 100, 100, SRect{90, 90, 96, 96}, 1, 1, 0));
+  EXPECT_TRUE(box->CollisionEllipse(0, at100, 100, 100, SRect{90, 90, 96, 96}, 1, 1, 0));
+  EXPECT_TRUE(box->CollisionLine(0, at100, 100, 100, 5, 20, 5, 10, 1, 1, 0));
+
+  struct SCase {
+    const char* name;
+    SRect box1;
+    int32_t x1, y1;
+    SRect box2;
+    int32_t x2, y2;
+    float xs1, ys1, a1, xs2, ys2, a2;
+    bool hit;
+  } cases[] = {
+      {"overlap", {95, 95, 104, 104}, 100, 100, {100, 100, 109, 109}, 105, 105, 1, 1, 0, 1, 1, 0, true},
+      {"touching column", {95, 95, 104, 104}, 100, 100, {104, 95, 113, 104}, 109, 100, 1, 1, 0, 1, 1, 0, true},
+      {"boxes apart", {95, 95, 104, 104}, 100, 100, {105, 95, 114, 104}, 110, 100, 1, 1, 0, 1, 1, 0, false},
+      // Boxes wider than the frames: the overlap lies outside the second frame.
+      {"frames apart", {95, 95, 120, 104}, 100, 100, {110, 95, 130, 104}, 125, 100, 1, 1, 0, 1, 1, 0, false},
+      {"scaled", {90, 90, 109, 109}, 100, 100, {108, 100, 117, 109}, 113, 105, 2, 2, 0, 1, 1, 0, true},
+      {"scaled apart", {90, 90, 130, 109}, 100, 100, {115, 90, 130, 109}, 125, 100, 2, 2, 0, 1, 1, 0, false},
+      {"rotated", {93, 93, 106, 106}, 100, 100, {99, 95, 108, 104}, 104, 100, 1, 1, 45, 1, 1, 0, true},
+      {"rotated apart", {93, 93, 120, 106}, 100, 100, {107, 93, 120, 106}, 117, 100, 1, 1, 45, 1, 1, 0, false},
+  };
+  for (const SCase& c : cases) {
+    EXPECT_EQ(box->CollisionSprite(0, c.box1, c.x1, c.y1, box, 0, c.box2, c.xs1, c.ys1, c.a1, c.xs2, c.ys2, c.a2,
+                                   c.x2, c.y2),
+              c.hit)
+        << c.name;
+  }
+  SRect any{0, 0, 200, 200};
+  EXPECT_FALSE(box->CollisionSprite(0, any, 100, 100, nullptr, 0, any, 1, 1, 0, 1, 1, 0, 100, 100));
+  EXPECT_FALSE(box->CollisionSprite(0, any, 100, 100, none, 0, any, 1, 1, 0, 1, 1, 0, 100, 100));
+  EXPECT_FALSE(none->CollisionSprite(0, any, 100, 100, box, 0, any, 1, 1, 0, 1, 1, 0, 100, 100));
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "game_writer_assets.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "game_writer_internal.h"
+
+namespace gamewriter {
+
+namespace {
+
+bool Integer(const std::string& text, int64_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(text.c_str(), &end, 0);
+  if (*end != '\0' || errno != 0) return false;
+  value = parsed;
+  return true;
+}
+
+bool Real(const std::string& text, float& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtof(text.c_str(), &end);
+  return *end == '\0';
+}
+
+// Reads "key v..." settings from tokens[first]; each key takes a fixed count
+// of values, handed to set(key, values).
+template <typename Set>
+bool Settings(const std::vector<std::string>& t, size_t first, int (*arity)(const std::string&), Set&& set,
+              std::string& error) {
+  for (size_t i = first; i < t.size();) {
+    int count = arity(t[i]);
+    if (count < 0) {
+      error = t[0] + ": unknown setting " + t[i];
+      return false;
+    }
+    if (i + 1 + size_t(count) > t.size()) {
+      error = t[0] + ": " + t[i] + " takes " + std::to_string(count) + " value(s)";
+      return false;
+    }
+    std::vector<std::string> values(t.begin() + long(i) + 1, t.begin() + long(i) + 1 + count);
+    if (!set(t[i], values, error)) return false;
+    i += 1 + size_t(count);
+  }
+  return true;
+}
+
+int SpriteArity(const std::string& key) {
+  if (key == "size" || key == "origin" || key == "playback") return 2;
+  if (key == "bbox") return 4;
+  if (key == "frames" || key == "precise" || key == "transparent" || key == "smooth" || key == "preload" ||
+      key == "bbox_mode" || key == "masks" || key == "form" || key == "kind")
+    return 1;
+  return -1;
+}
+
+int PathArity(const std::string& key) {
+  if (key == "kind" || key == "smooth" || key == "closed" || key == "precision") return 1;
+  return -1;
+}
+
+bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std::string>& v, std::string& error) {
+  int64_t a[4] = {0, 0, 0, 0};
+  auto ints = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!Integer(v[i], a[i])) {
+        error = "sprite " + key + ": not an integer: " + v[i];
+        return false;
+      }
+    }
+    return true;
+  };
+  if (key == "form") {
+    if (v[0] != "classic" && v[0] != "extended") {
+      error = "sprite form is classic or extended";
+      return false;
+    }
+    s.extended = v[0] == "extended";
+  } else if (key == "playback") {
+    if (!Real(v[0], s.playbackSpeed) || !Integer(v[1], a[0])) {
+      error = "sprite playback takes a speed and a speed type";
+      return false;
+    }
+    s.speedType = int32_t(a[0]);
+  } else if (key == "size") {
+    if (!ints(2)) return false;
+    s.width = int32_t(a[0]);
+    s.height = int32_t(a[1]);
+  } else if (key == "origin") {
+    if (!ints(2)) return false;
+    s.xOrigin = int32_t(a[0]);
+    s.yOrigin = int32_t(a[1]);
+  } else if (key == "bbox") {
+    if (!ints(4)) return false;
+    s.bboxGiven = true;
+    s.left = int32_t(a[0]);
+    s.top = int32_t(a[1]);
+    s.right = int32_t(a[2]);
+    s.bottom = int32_t(a[3]);
+  } else {
+    if (!ints(1)) return false;
+    int32_t n = int32_t(a[0]);
+    if (key == "frames") s.frames = n;
+    else if (key == "precise") s.precise = n != 0;
+    else if (key == "transparent") s.transparent = n != 0;
+    else if (key == "smooth") s.smooth = n != 0;
+    else if (key == "preload") s.preload = n != 0;
+    else if (key == "bbox_mode") s.bboxMode = n;
+    else if (key == "masks") s.masks = n;
+    else if (key == "kind") s.kind = n;
+  }
+  return true;
+}
+
+// The general header's version-2 flag as the loader reads it (the word at
+// +44, which is the room count at level 7 and below).
+bool Version2(const SGameDescription& g) {
+  int32_t word = g.formatLevel <= 7 ? int32_t(g.roomOrder.size()) : g.major;
+  return word > 1;
+}
+
+void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
+  c.StringRef(s.name);
+  int32_t left = s.bboxGiven ? s.left : 0, top = s.bboxGiven ? s.top : 0;
+  int32_t right = s.bboxGiven ? s.right : s.width - 1, bottom = s.bboxGiven ? s.bottom : s.height - 1;
+  for (int32_t word : {s.width, s.height, left, right, bottom, top}) c.I32(word);
+  for (bool flag : {s.transparent, s.smooth, s.preload}) c.U32(flag ? 1 : 0);
+  c.I32(s.bboxMode);
+  c.U32(s.precise ? 1 : 0);
+  c.I32(s.xOrigin);
+  c.I32(s.yOrigin);
+  auto entries = [&](int32_t count) {
+    for (int32_t i = 0; i < count; ++i) c.U32(0);  // no texture-page entry
+  };
+  auto tail = [&](int32_t frames) {
+    entries(frames);
+    c.I32(s.masks);
+    int32_t rowBytes = (s.width + 7) / 8;
+    for (int32_t m = 0; m < s.masks; ++m) {
+      for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t b = 0; b < rowBytes; ++b) {
+          uint8_t bits = 0;
+          for (int32_t k = 0; k < 8; ++k) {
+            int32_t x = b * 8 + k;
+            if (x < s.width && x >= left && x <= right && y >= top && y <= bottom) bits |= uint8_t(0x80 >> k);
+          }
+          c.U8(bits);
+        }
+      }
+    }
+  };
+  if (!s.extended) {
+    c.I32(s.frames);
+    if (version2 && s.frames == 0) c.I32(0);
+    tail(s.frames);
+    return;
+  }
+  c.I32(-1);
+  c.U32(1);  // version word
+  c.I32(s.kind);
+  if (version2) {
+    c.F32(s.playbackSpeed);
+    c.I32(s.speedType);
+  }
+  if (s.kind == 0) {
+    if (version2) {
+      c.I32(s.frames);
+      tail(s.frames);
+    } else {
+      tail(0);  // without the version-2 flag there are no frames, only the masks
+    }
+  } else if (s.kind == 1) {
+    c.U32(8);  // vector data version
+    c.I32(s.frames);
+    entries(s.frames);
+  } else if (s.kind == 2) {
+    c.U32(0);
+    for (int i = 0; i < 5; ++i) c.U32(0);  // empty JSON, atlas and picture
+  }
+}
+
+void WritePath(CChunk& c, const SGamePath& p) {
+  c.StringRef(p.name);
+  c.I32(p.kind);
+  c.U32(p.closed ? 1 : 0);
+  c.I32(p.precision);
+  c.I32(int32_t(p.points.size()));
+  for (const SGamePathPoint& point : p.points) {
+    c.F32(point.x);
+    c.F32(point.y);
+    c.F32(point.speed);
+  }
+}
+
+// A list chunk: the count, the record offsets, then the records.
+template <typename T, typename Write>
+void WriteList(CChunk& c, const std::vector<T>& items, Write&& write) {
+  c.U32(uint32_t(items.size()));
+  uint32_t listAt = c.Size();
+  c.Zeros(items.size() * 4);
+  for (size_t i = 0; i < items.size(); ++i) {
+    c.SetLocalRef(listAt + uint32_t(4 * i), c.Size());
+    write(items[i]);
+  }
+}
+
+}  // namespace
+
+bool CAssetParser::Takes(const std::vector<std::string>& t) const {
+  return m_InPath || t[0] == "sprite" || t[0] == "path";
+}
+
+std::string CAssetParser::Unfinished() const { return m_InPath ? "path " + m_Game.paths.back().name : ""; }
+
+bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
+  if (m_InPath) {
+    SGamePath& path = m_Game.paths.back();
+    if (t.size() == 1 && t[0] == "end") {
+      m_InPath = false;
+      return true;
+    }
+    SGamePathPoint point;
+    if (t[0] != "point" || (t.size() != 3 && t.size() != 4) || !Real(t[1], point.x) || !Real(t[2], point.y) ||
+        (t.size() == 4 && !Real(t[3], point.speed))) {
+      error = "a path holds lines \"point X Y [SPEED]\" and its end";
+      return false;
+    }
+    path.points.push_back(point);
+    return true;
+  }
+  if (t.size() < 2) {
+    error = t[0] + " takes a name";
+    return false;
+  }
+  if (t[0] == "sprite") {
+    SGameSprite sprite;
+    sprite.name = t[1];
+    auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
+      return SpriteSetting(sprite, key, v, message);
+    };
+    if (!Settings(t, 2, SpriteArity, set, error)) return false;
+    m_Game.sprites.push_back(sprite);
+    return true;
+  }
+  SGamePath path;
+  path.name = t[1];
+  auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
+    int64_t n;
+    if (!Integer(v[0], n)) {
+      message = "path " + key + ": not an integer: " + v[0];
+      return false;
+    }
+    if (key == "kind") path.kind = int32_t(n);
+    else if (key == "smooth") path.kind = n != 0 ? 1 : 0;
+    else if (key == "closed") path.closed = n != 0;
+    else path.precision = int32_t(n);
+    return true;
+  };
+  if (!Settings(t, 2, PathArity, set, error)) return false;
+  m_Game.paths.push_back(path);
+  m_InPath = true;
+  return true;
+}
+
+void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
+  if (c.Id() == "SPRT") {
+    bool version2 = Version2(game);
+    WriteList(c, game.sprites, [&](const SGameSprite& s) { WriteSprite(c, s, version2); });
+  } else {
+    WriteList(c, game.paths, [&](const SGamePath& p) { WritePath(c, p); });
+  }
+}
+
+}  // namespace gamewriter

@@ -1,0 +1,65 @@
+// Assets of the game-file writer: sprites (SPRT) and paths (PATH).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A sprite record. Frames have no texture-page entries; packed masks, when
+// asked for, are solid inside the bounding box.
+struct SGameSprite {
+  std::string name;
+  int32_t width = 1, height = 1;
+  int32_t xOrigin = 0, yOrigin = 0;
+  bool bboxGiven = false;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // default: the whole frame
+  int32_t bboxMode = 0;
+  int32_t frames = 1;
+  bool precise = false, transparent = true, smooth = false, preload = true;
+  int32_t masks = 0;       // packed masks written
+  bool extended = false;   // the extended record form (frame count -1)
+  int32_t kind = 0;        // extended form: 0 bitmap, 1 vector, 2 skeleton, other
+  float playbackSpeed = 30.0f;
+  int32_t speedType = 0;
+};
+
+struct SGamePathPoint {
+  float x = 0, y = 0, speed = 100;
+};
+
+struct SGamePath {
+  std::string name;
+  int32_t kind = 0;  // 0 straight, 1 smooth (stored as written)
+  bool closed = false;
+  int32_t precision = 4;
+  std::vector<SGamePathPoint> points;
+};
+
+struct SGameDescription;
+
+namespace gamewriter {
+
+class CChunk;
+
+// Lines of the asset statements: "sprite ..." (one line) and "path ..."
+// blocks of "point X Y [SPEED]" lines ending with "end".
+class CAssetParser {
+ public:
+  explicit CAssetParser(SGameDescription& game) : m_Game(game) {}
+  // Whether these tokens belong to the asset parser (an asset statement or
+  // the inside of an open path block).
+  bool Takes(const std::vector<std::string>& tokens) const;
+  // Parses one line it takes; false with a message.
+  bool Line(const std::vector<std::string>& tokens, std::string& error);
+  // The name of an unfinished block, or empty.
+  std::string Unfinished() const;
+
+ private:
+  SGameDescription& m_Game;
+  bool m_InPath = false;
+};
+
+// Writes the SPRT or PATH chunk of the game.
+void WriteAssetChunk(CChunk& chunk, const SGameDescription& game);
+
+}  // namespace gamewriter
