@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/drawing_services.h"
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
@@ -61,6 +62,7 @@ class WorldTest : public ::testing::Test {
     PendingActivationList.clear();
     Object_FreeEventLists();
     Object_FreeAll();
+    Sprite_Free();
     FreeGameData();
     Code_Function_Free();
     Variable_BuiltIn_Free();
