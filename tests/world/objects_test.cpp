@@ -126,6 +126,17 @@ TEST_F(ObjectsTest, DamagedRecordsFailTheLoad) {
   }
 }
 
+TEST_F(ObjectsTest, AnEventWithoutActionsStaysAbsent) {
+  std::vector<uint8_t> bytes = WriteGame("object a\n" + NoteEvent("alarm 2", 1) + "end\n");
+  size_t record = GetU32(bytes, ObjectEntry(bytes, 0));
+  size_t list = GetU32(bytes, record + 84 + 4 * 2);
+  SetU32(bytes, GetU32(bytes, list + 4) + 4, 0);
+  UseGameFile(bytes);
+  ASSERT_TRUE(LoadBothPasses());
+  EXPECT_EQ(Object_Get(0)->GetEvent(EVENT_ALARM, 2), nullptr);
+  EXPECT_FALSE(Object_Get(0)->HasEvent(EVENT_ALARM, 2));
+}
+
 TEST_F(ObjectsTest, ACycleOfParentsIsALoadError) {
   UseGameFile(WriteGame("object a parent c\nend\nobject b parent a\nend\nobject c parent b\nend\n"));
   EXPECT_FALSE(LoadBothPasses());
