@@ -14,8 +14,10 @@ int32_t I32(const SWadView& view, uint64_t offset) { return int32_t(view.U32(uin
 
 // One distance of the cull radius: the squared length in 32-bit integers
 // (wrapping like the stored values do), its single-precision root rounded up.
+// A square that wrapped negative has no root: its distance is 0.
 int32_t CornerDistance(int32_t dx, int32_t dy) {
   int32_t squared = int32_t(uint32_t(dx) * uint32_t(dx) + uint32_t(dy) * uint32_t(dy));
+  if (squared <= 0) return 0;
   return int32_t(std::ceil(std::sqrt(float(squared))));
 }
 

@@ -235,3 +235,12 @@ TEST_F(SpriteTest, CollisionsAnswerFromTheFrameRectangles) {
 }
 
 }  // namespace
+
+// Origins so far out that a corner's squared distance wraps negative give that
+// corner a distance of 0 instead of converting a NaN root.
+TEST_F(SpriteTest, CullRadiusOfHugeOriginsStaysDefined) {
+  ASSERT_TRUE(Load(WriteGame("sprite spr_far size 4 4 origin 40000 40000 frames 1\n"))) << s_Report;
+  const CSprite* far = Sprite_Get(0);
+  ASSERT_NE(far, nullptr);
+  EXPECT_GE(far->m_cullRadius, 0);
+}

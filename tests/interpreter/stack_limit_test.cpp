@@ -20,11 +20,11 @@ struct StackLimitTest : VMTest {
 
   // main calls scr_runaway; each level keeps a local and calls on with 64
   // copies of its first argument (1,128 bytes a level, so the limit comes
-  // after some 237,000 levels). Code after the call sets self.y.
+  // after some 237,000 levels). Code after the call sets self.py.
   CCodeUnit* LoadRunaway() {
     return Load(
-        ".unit gml_main\npush.d 5\nconv.d.v\ncall.i scr_runaway 1\npop.v.v self.x\n"
-        "push.i 1\npop.v.i self.y\n"
+        ".unit gml_main\npush.d 5\nconv.d.v\ncall.i scr_runaway 1\npop.v.v self.px\n"
+        "push.i 1\npop.v.i self.py\n"
         ".unit scr_runaway\n.locals 1\npush.v self.argument0\npop.v.v local.t\n"
         "push.v self.argument0\ndup.v 0\ndup.v 1\ndup.v 3\ndup.v 7\ndup.v 15\ndup.v 31\n"
         "call.i scr_runaway 64\nret.v\n");
@@ -69,7 +69,7 @@ TEST_F(StackLimitTest, WithAnExitGameTheReportNamesTheScriptAndTheLevelsAreLeft)
   // Fifty innermost and fifty outermost callers, the others counted.
   EXPECT_NE(report.find(" more script levels ...\nscr_runaway\n"), std::string::npos) << report.substr(0, 4000);
   EXPECT_LT(report.size(), 10000u);
-  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "y")), VALUE_UNSET);  // the run ended
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "py")), VALUE_UNSET);  // the run ended
   EXPECT_EQ(VMCurrentFrame, nullptr);
   EXPECT_EQ(VM_StackPoolStats().inUse, pool);
   EXPECT_EQ(ObjectTable.count, objects);  // every level's locals were freed
@@ -82,7 +82,7 @@ TEST_F(StackLimitTest, IgnoredTheOverflowEndsTheRun) {
   RunUnit(main, self_, self_);
   EXPECT_TRUE(VMErrorRaised);
   EXPECT_FALSE(ErrorLast);
-  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "y")), VALUE_UNSET);
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "py")), VALUE_UNSET);
   EXPECT_EQ(VMCurrentFrame, nullptr);
   EXPECT_EQ(ObjectTable.count, objects);
 }
