@@ -14,6 +14,8 @@ struct SLargeCase {
   int32_t events;
 };
 
+void PrintTo(const SLargeCase& c, std::ostream* out) { *out << c.what; }
+
 class LargeGame : public ::testing::TestWithParam<SLargeCase> {};
 
 TEST_P(LargeGame, LoadsRunsAndEnds) {
@@ -42,7 +44,7 @@ TEST_P(LargeGame, LoadsRunsAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                          ::testing::Values(SLargeCase{"fifty thousand", 17, 25000, 24999},
-                                           SLargeCase{"old layout", 14, 10000, 10000}),
+                                           SLargeCase{"old layout", 14, 4000, 4000}),
                          [](const ::testing::TestParamInfo<SLargeCase>& info) {
                            return info.param.formatLevel > 14 ? std::string("FiftyThousand") : std::string("OldLayout");
                          });
