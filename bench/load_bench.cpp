@@ -4,10 +4,11 @@
 // end of the run. Prints per game the time to read the file, to the first
 // frame and to the end of the run, and the time per unit.
 //
-//   load_bench [--quick] [--runs N] [--keep DIR]
+//   load_bench [--quick] [--rooms] [--runs N] [--keep DIR]
 //
-// --quick runs the smallest game only; --runs takes the best of N runs
-// (default 3); --keep writes the games into DIR and leaves them there.
+// --quick runs the smallest game only; --rooms adds 1,000 rooms of 100
+// instances to each game (for when the loader reads rooms); --runs takes the
+// best of N runs (default 3); --keep writes the games into DIR and leaves them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,15 +104,17 @@ struct SRow {
 
 int main(int argc, char** argv) {
   bool quick = false;
+  bool rooms = false;
   int runs = 3;
   std::string keep;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--quick") quick = true;
+    else if (a == "--rooms") rooms = true;
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else {
-      std::fprintf(stderr, "usage: load_bench [--quick] [--runs N] [--keep DIR]\n");
+      std::fprintf(stderr, "usage: load_bench [--quick] [--rooms] [--runs N] [--keep DIR]\n");
       return 2;
     }
   }
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
   // Half the units are scripts, the rest object events over 10,000 objects
   // (the loader reads their code; objects and rooms themselves are not
   // loaded yet). Two texts of 100 bytes per unit make the string table.
-  auto Shape = [](int32_t units, int formatLevel) {
+  auto Shape = [rooms](int32_t units, int formatLevel) {
     SLargeGameShape s;
     s.formatLevel = formatLevel;
     s.scripts = units / 2;
@@ -129,6 +132,10 @@ int main(int argc, char** argv) {
     s.instanceNames = std::max(100, units / 100);
     s.strings = units * 2;
     s.stringLength = 100;
+    if (rooms) {
+      s.rooms = 1000;
+      s.instancesPerRoom = 100;
+    }
     return s;
   };
   std::vector<SCase> cases = {{"empty", SLargeGameShape{}}, {"10k", Shape(10000, 17)}};

@@ -67,6 +67,15 @@ std::string LargeGame_Text(const SLargeGameShape& shape) {
       text += "end\n";
     }
   }
+  for (int32_t r = 0; r < shape.rooms; ++r) {
+    text += "room r" + std::to_string(r) + "\n";
+    for (int32_t i = 0; shape.objects > 0 && i < shape.instancesPerRoom; ++i) {
+      int32_t object = (r * shape.instancesPerRoom + i) % shape.objects;
+      text += "  instance o" + std::to_string(object) + " " + std::to_string(i % 64 * 10) + " " +
+              std::to_string(i / 64 * 10) + "\n";
+    }
+    text += "end\n";
+  }
   text += "global_init\n  push.e 0\n  pop.v.i global.on\n";
   for (int32_t g = 0; g < shape.globals; ++g) text += "  push.e 0\n  pop.v.i global.g" + std::to_string(g) + "\n";
   if (shape.scripts > 0) {

@@ -16,6 +16,8 @@ struct SLargeGameShape {
   int32_t instanceNames = 100; // distinct instance variable names
   int32_t strings = 0;         // extra texts in the string chunk
   int32_t stringLength = 100;  // bytes of each extra text
+  int32_t rooms = 0;           // rooms r0, r1, ... each with the instances below
+  int32_t instancesPerRoom = 0;  // instances of the objects in turn (needs objects)
 };
 
 // The text form. The global initialisation code prints the value script
