@@ -10,6 +10,7 @@
 // instances to each game (for when the loader reads rooms); --runs takes the
 // best of N runs (default 3); --keep writes the games into DIR and leaves them.
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,8 +45,15 @@ struct SCase {
 struct STimes {
   double firstFrame = 0;  // loaded, prepared, global initialisation run, one frame
   double endOfRun = 0;    // and the run ended and the game freed
+  double cpuFirstFrame = 0;  // processor time (user and system) to the first frame
   bool ok = false;
 };
+
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Runs the game in a child process (a fresh start, as the player gets it).
 STimes RunOnce(const std::string& path) {
@@ -60,10 +68,12 @@ STimes RunOnce(const std::string& path) {
     Run_FrameLimiting = false;
     STimes t;
     Clock::time_point start = Clock::now();
+    double cpuStart = ProcessorSeconds();
     InitRunner();
     if (Run_Active) {
       RunnerProcessFrame();
       t.firstFrame = Seconds(start, Clock::now());
+      t.cpuFirstFrame = ProcessorSeconds() - cpuStart;
       t.ok = !Run_StartupFailed;
     }
     Run_Active = false;
@@ -174,7 +184,7 @@ int main(int argc, char** argv) {
     row.units = c.shape.scripts + c.shape.events + 1;
     row.megabytes = double(file.size()) / 1e6;
     row.read = 1e9;
-    row.times.firstFrame = row.times.endOfRun = 1e9;
+    row.times.firstFrame = row.times.endOfRun = row.times.cpuFirstFrame = 1e9;
     for (int r = 0; r < runs; ++r) {
       row.read = std::min(row.read, ReadTime(path));
       STimes t = RunOnce(path);
@@ -184,19 +194,21 @@ int main(int argc, char** argv) {
       }
       row.times.firstFrame = std::min(row.times.firstFrame, t.firstFrame);
       row.times.endOfRun = std::min(row.times.endOfRun, t.endOfRun);
+      row.times.cpuFirstFrame = std::min(row.times.cpuFirstFrame, t.cpuFirstFrame);
     }
     rows.push_back(row);
   }
   if (keep.empty()) std::filesystem::remove_all(folder);
 
-  // Per unit: the time to the first frame beyond that of the empty game.
-  const double base = rows[0].times.firstFrame;
-  std::printf("%-9s %8s %8s %9s %12s %11s %12s %11s\n", "game", "units", "MB", "read ms", "1st frame ms",
-              "end run ms", "us per unit", "frame/read");
+  // Per unit: the processor time to the first frame beyond that of the empty
+  // game (processor time, so that other work on the machine does not count).
+  const double base = rows[0].times.cpuFirstFrame;
+  std::printf("%-9s %8s %8s %9s %12s %11s %12s %12s %11s\n", "game", "units", "MB", "read ms", "1st frame ms",
+              "end run ms", "cpu to 1st", "us per unit", "frame/read");
   for (const SRow& r : rows) {
-    double perUnit = r.units > 1 ? (r.times.firstFrame - base) / r.units * 1e6 : 0;
-    std::printf("%-9s %8d %8.1f %9.2f %12.1f %11.1f %12.2f %11.1f\n", r.label.c_str(), r.units, r.megabytes,
-                r.read * 1e3, r.times.firstFrame * 1e3, r.times.endOfRun * 1e3, perUnit,
+    double perUnit = r.units > 1 ? (r.times.cpuFirstFrame - base) / r.units * 1e6 : 0;
+    std::printf("%-9s %8d %8.1f %9.2f %12.1f %11.1f %12.1f %12.2f %11.1f\n", r.label.c_str(), r.units, r.megabytes,
+                r.read * 1e3, r.times.firstFrame * 1e3, r.times.endOfRun * 1e3, r.times.cpuFirstFrame * 1e3, perUnit,
                 r.times.firstFrame / r.read);
   }
   return 0;
