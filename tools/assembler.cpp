@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "interpreter/vm_instruction.h"
 
@@ -179,6 +180,7 @@ class Assembler {
   };
 
   SAsmProgram program_;
+  std::unordered_map<std::string, uint32_t> stringIndexes_;  // text -> its index in program_.strings
   SAsmUnit* unit_ = nullptr;
   std::map<std::string, uint32_t> labels_;
   std::vector<SFixup> fixups_;
@@ -346,10 +348,9 @@ class Assembler {
   }
 
   uint32_t StringIndex(const std::string& text) {
-    for (size_t i = 0; i < program_.strings.size(); ++i)
-      if (program_.strings[i] == text) return static_cast<uint32_t>(i);
-    program_.strings.push_back(text);
-    return static_cast<uint32_t>(program_.strings.size() - 1);
+    auto [at, added] = stringIndexes_.try_emplace(text, static_cast<uint32_t>(program_.strings.size()));
+    if (added) program_.strings.push_back(text);
+    return at->second;
   }
 
   // Parses "[selector.]name[[]]" (+ optional "noconfig" token) into the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/hash_map.h"
 #include "foundation/memory.h"
 
 // Lookups of scripts and extension functions shadow built-ins of the same name.
@@ -16,6 +17,33 @@ SBuiltinEntry* VMCurrentBuiltin = nullptr;
 namespace {
 constexpr int32_t kGrowth = 500;
 constexpr const char* kTag = "Files/Code/Code_Function";
+
+// Name -> the first entry of that name, rebuilt on the first lookup after a
+// registration (the keys are the names inside the table, which moves as it grows).
+CStringHashMap* g_names = nullptr;
+const SBuiltinEntry* g_namesTable = nullptr;
+int32_t g_namesCount = -1;
+
+const int32_t* FindEntry(const char* name) {
+  if (Code_Function_Count <= 0 || !Code_Function_Table) return nullptr;
+  if (!g_names || g_namesTable != Code_Function_Table || g_namesCount != Code_Function_Count) {
+    if (g_names) g_names->Clear();
+    else g_names = new CStringHashMap(1024);
+    for (int32_t i = 0; i < Code_Function_Count; ++i) {
+      if (!g_names->Find(Code_Function_Table[i].name)) g_names->Insert(Code_Function_Table[i].name, i);
+    }
+    g_namesTable = Code_Function_Table;
+    g_namesCount = Code_Function_Count;
+  }
+  return g_names->Find(name);
+}
+
+void ForgetNames() {
+  delete g_names;
+  g_names = nullptr;
+  g_namesTable = nullptr;
+  g_namesCount = -1;
+}
 }  // namespace
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
@@ -31,16 +59,12 @@ void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t a
   entry.argumentCount = argumentCount;
   entry.flag = flag ? 1 : 0;
   entry.reserved = -1;
+  g_namesCount = -1;
 }
 
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
   if (!name) return;
-  for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    if (std::strcmp(Code_Function_Table[i].name, name) == 0) {
-      Code_Function_Table[i].handler = handler;
-      return;
-    }
-  }
+  if (const int32_t* at = FindEntry(name)) Code_Function_Table[*at].handler = handler;
 }
 
 bool Code_Function_Find(const char* name, int32_t& index) {
@@ -60,11 +84,9 @@ bool Code_Function_Find(const char* name, int32_t& index) {
     index = FUNCTION_SCRIPT_EXECUTE;
     return true;
   }
-  for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    if (std::strcmp(Code_Function_Table[i].name, name) == 0) {
-      index = i;
-      return true;
-    }
+  if (const int32_t* at = FindEntry(name)) {
+    index = *at;
+    return true;
   }
   return false;
 }
@@ -84,4 +106,5 @@ void Code_Function_Free() {
   Code_Function_Table = nullptr;
   Code_Function_Count = 0;
   Code_Function_Capacity = 0;
+  ForgetNames();
 }

@@ -233,8 +233,10 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
   std::fseek(file, 0, SEEK_SET);
   if (length != nullptr) *length = size;
   // One NUL byte past the end: a text read in place always ends inside the block.
+  // Not cleared first: the read fills the block, and only what it leaves is zeroed
+  // (clearing a large game's block first would touch all of its memory twice).
   auto* data = static_cast<uint8_t*>(
-      MemoryManager::Alloc(uint64_t(size) + 1, "Files/IO/iPad/LoadSave", __LINE__, true));
+      MemoryManager::Alloc(uint64_t(size) + 1, "Files/IO/iPad/LoadSave", __LINE__, false));
   int64_t done = 0;
   while (done < size) {
     size_t got = std::fread(data + done, 1, size_t(size - done), file);
@@ -242,6 +244,7 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
     if (int64_t(got) < size - done) std::printf("read underflow detected\n");
     done += int64_t(got);
   }
+  std::memset(data + done, 0, size_t(size - done) + 1);
   std::fclose(file);
   return data;
 }

@@ -43,7 +43,59 @@ void ResetList(cARRAY_CLASS<char*>& list, int32_t count) {
   if (count > 0) list.SetCapacity(count);
 }
 
+// Name -> slot indexes beside the lists, so that loading and resolving the
+// names of a large game takes time linear in their number: the lowest global
+// slot of a name, the flat slot of a name, the first locals entry of a code name.
+struct SNameIndexes {
+  CStringHashMap* globals = nullptr;
+  CStringHashMap* flat = nullptr;
+  CStringHashMap* locals = nullptr;
+  int32_t flatCapacity = 0;  // items of Code_Variable_FlatNames
+
+  static void Forget(CStringHashMap*& map) {
+    delete map;
+    map = nullptr;
+  }
+  static CStringHashMap& Of(CStringHashMap*& map) {
+    if (!map) map = new CStringHashMap(128);
+    return *map;
+  }
+  ~SNameIndexes() {
+    Forget(globals);
+    Forget(flat);
+    Forget(locals);
+  }
+};
+SNameIndexes g_index;
+
+int32_t ScanGlobalSlot(const char* name) {
+  for (int32_t i = 0; i < Code_Variable_GlobalNames.used; ++i) {
+    const char* n = Code_Variable_GlobalNames.items[i];
+    if (n && std::strcmp(n, name) == 0) return i;
+  }
+  return -1;
+}
+
+// Records that a global slot now holds name (which was previous before).
+void IndexGlobalSlot(int32_t slot, const char* name, const char* previous) {
+  CStringHashMap& map = SNameIndexes::Of(g_index.globals);
+  if (previous) {
+    int32_t* at = map.Find(previous);
+    if (at && *at == slot) {
+      int32_t other = ScanGlobalSlot(previous);  // a slot loses its name only when it is set again
+      if (other >= 0) *at = other;
+      else map.Remove(previous);
+    }
+  }
+  if (int32_t* at = map.Find(name)) {
+    if (slot < *at) *at = slot;
+  } else {
+    map.Insert(name, slot);
+  }
+}
+
 void FreeLocals() {
+  SNameIndexes::Forget(g_index.locals);
   for (int32_t i = 0; i < Code_Variable_LocalsCount; ++i) {
     SCodeLocals& entry = Code_Variable_Locals[i];
     MemoryManager::Free(entry.codeName);
@@ -56,6 +108,8 @@ void FreeLocals() {
 }
 
 void FreeFlatNames() {
+  SNameIndexes::Forget(g_index.flat);
+  g_index.flatCapacity = 0;
   for (int32_t i = 0; i < Code_Variable_FlatCount; ++i) MemoryManager::Free(Code_Variable_FlatNames[i]);
   MemoryManager::Free(Code_Variable_FlatNames);
   Code_Variable_FlatNames = nullptr;
@@ -73,12 +127,14 @@ struct SReleaseAtExit {
   }
 };
 
+// The lowest slot below the used count that holds the name, or -1.
 int32_t FindGlobalSlot(const char* name) {
-  for (int32_t i = 0; i < Code_Variable_GlobalNames.used; ++i) {
-    const char* n = Code_Variable_GlobalNames.items[i];
-    if (n && std::strcmp(n, name) == 0) return i;
-  }
-  return -1;
+  if (!g_index.globals) return -1;
+  const int32_t* at = g_index.globals->Find(name);
+  if (!at) return -1;
+  const cARRAY_CLASS<char*>& list = Code_Variable_GlobalNames;
+  if (*at < list.used && list.items[*at] && std::strcmp(list.items[*at], name) == 0) return *at;
+  return ScanGlobalSlot(name);  // the used count was lowered below the slot
 }
 
 int32_t FindInstanceValue(const char* name) {
@@ -88,12 +144,9 @@ int32_t FindInstanceValue(const char* name) {
 }
 
 const SCodeLocals* FindLocals(const char* codeName) {
-  if (!codeName) return nullptr;
-  for (int32_t i = 0; i < Code_Variable_LocalsCount; ++i) {
-    const char* n = Code_Variable_Locals[i].codeName;
-    if (n && std::strcmp(n, codeName) == 0) return &Code_Variable_Locals[i];
-  }
-  return nullptr;
+  if (!codeName || !g_index.locals) return nullptr;
+  const int32_t* at = g_index.locals->Find(codeName);
+  return at && *at < Code_Variable_LocalsCount ? &Code_Variable_Locals[*at] : nullptr;
 }
 
 // Little-endian reads and NUL-terminated texts, all checked against the data.
@@ -142,6 +195,7 @@ void VarNameMap_Grow(CStringHashMap* map) { map->Grow(); }
 void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
   ResetList(Code_Variable_GlobalNames, globalCount);
   ResetList(Code_Variable_InstanceNames, instanceCount);
+  SNameIndexes::Forget(g_index.globals);
   delete Code_Variable_InstanceMap;
   Code_Variable_InstanceMap = new CStringHashMap(128);
   g_scopedNames.FreeAll();
@@ -168,8 +222,10 @@ int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
     case VARIABLE_SCOPE_GLOBAL: {
       cARRAY_CLASS<char*>& list = Code_Variable_GlobalNames;
       if (slot >= 0 && slot < list.capacity) {
+        const char* previous = list.items[slot];
         list.items[slot] = g_scopedNames.Copy(name);
         if (list.used < slot + 1) list.used = slot + 1;
+        IndexGlobalSlot(slot, list.items[slot], previous);
       }
       return VARIABLE_ID_BASE + slot;
     }
@@ -188,14 +244,19 @@ int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
 int32_t Code_Variable_FindOrAdd(const char* name) {
   int32_t builtin = Variable_BuiltIn_Find(name);
   if (builtin >= 0) return builtin;
-  for (int32_t i = 0; i < Code_Variable_FlatCount; ++i) {
-    if (std::strcmp(Code_Variable_FlatNames[i], name) == 0) return VARIABLE_ID_BASE + i;
-  }
+  CStringHashMap& index = SNameIndexes::Of(g_index.flat);
+  if (const int32_t* at = index.Find(name)) return VARIABLE_ID_BASE + *at;
   int32_t slot = Code_Variable_FlatCount;
-  Code_Variable_FlatNames = static_cast<char**>(
-      MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(slot + 1) * sizeof(char*), kTag, __LINE__));
+  // The list grows by half its size, so adding names takes linear time.
+  if (!Code_Variable_FlatNames || slot >= g_index.flatCapacity) {
+    int32_t capacity = slot < 16 ? 16 : slot + slot / 2;
+    Code_Variable_FlatNames = static_cast<char**>(
+        MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(capacity) * sizeof(char*), kTag, __LINE__));
+    g_index.flatCapacity = capacity;
+  }
   Code_Variable_FlatNames[slot] = CopyName(name);
   Code_Variable_FlatCount = slot + 1;
+  index.Insert(Code_Variable_FlatNames[slot], slot);
   return VARIABLE_ID_BASE + slot;
 }
 
@@ -231,7 +292,11 @@ int32_t Code_Variable_FindOrAddSlot(CObjectBase* object, const char* name) {
   int32_t slot = Code_Variable_FindSlot(object, name);
   if (slot >= 0) return slot;
   char* copy = g_scopedNames.Copy(name);
-  if (object == GlobalObject && !Game_ObjectRuntime) return Code_Variable_GlobalNames.Add(copy);
+  if (object == GlobalObject && !Game_ObjectRuntime) {
+    slot = Code_Variable_GlobalNames.Add(copy);
+    IndexGlobalSlot(slot, copy, nullptr);
+    return slot;
+  }
   slot = Code_Variable_InstanceNames.Add(copy);
   if (!Code_Variable_InstanceMap) Code_Variable_InstanceMap = new CStringHashMap(128);
   VarNameMap_Insert(Code_Variable_InstanceMap, copy, slot);
@@ -292,6 +357,10 @@ bool Code_Variable_LoadLocals(std::span<const uint8_t> record, std::span<const u
     entry.names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), kTag, __LINE__, true));
     entry.codeName = CopyName(codeName);
     entry.count = int32_t(count);
+    if (entry.codeName) {
+      CStringHashMap& index = SNameIndexes::Of(g_index.locals);
+      if (!index.Find(entry.codeName)) index.Insert(entry.codeName, Code_Variable_LocalsCount);
+    }
     ++Code_Variable_LocalsCount;
     for (uint32_t j = 0; j < count; ++j) {
       uint32_t unused = 0, localOffset = 0;

@@ -58,6 +58,7 @@ CCodeUnit::CCodeUnit(int32_t entryIndex, bool flag) : index(entryIndex) {
   kind = flag ? 2 : 1;
   if (entryIndex >= 0) {
     next = Code_UnitList;
+    if (next) next->prev = this;
     Code_UnitList = this;
     ++Code_UnitCount;
   }
@@ -90,14 +91,13 @@ void CCodeUnit::ReadDebugData(int32_t entryIndex) {
 }
 
 CCodeUnit::~CCodeUnit() {
-  if (!unlisted) {
-    for (CCodeUnit** link = &Code_UnitList; *link; link = &(*link)->next) {
-      if (*link == this) {
-        *link = next;
-        --Code_UnitCount;
-        break;
-      }
-    }
+  // Only listed units have a newer neighbour or head the list.
+  if (!unlisted && (prev || Code_UnitList == this)) {
+    if (prev) prev->next = next;
+    else Code_UnitList = next;
+    if (next) next->prev = prev;
+    next = prev = nullptr;
+    --Code_UnitCount;
   }
   delete code;
 }

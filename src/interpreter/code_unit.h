@@ -54,6 +54,7 @@ class CCodeUnit {
   virtual ~CCodeUnit();
 
   CCodeUnit* next = nullptr;
+  CCodeUnit* prev = nullptr;  // the newer neighbour in the global list; unlinking takes O(1)
   int32_t kind = 1;
   const char* source = nullptr;
   VMBuffer* code = nullptr;
@@ -76,7 +77,8 @@ constexpr uint16_t CODE_FLAG_ARGUMENTS_OBJECT = 1;
 constexpr uint16_t CODE_FLAG_LOCALS_OUTLIVE = 2;
 constexpr uint16_t CODE_FLAG_NO_LOCALS = 4;
 
-// The global list of code units (newest first) and its count.
+// The global list of code units (newest first) and its count. Linked both
+// ways, so releasing any unit takes constant time however many there are.
 extern CCodeUnit* Code_UnitList;
 extern int32_t Code_UnitCount;
 

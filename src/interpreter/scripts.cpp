@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "interpreter/code_unit.h"
@@ -31,6 +32,44 @@ const char* FileText(uint32_t offset) {
 }
 
 const char* PendingErrorText() { return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : ""; }
+
+// Name -> the last script of that name, for the table the SCPT reader filled
+// (the one that has name copies). Rebuilt on the first lookup after the table
+// changed, so a game of many scripts resolves its calls in linear time.
+struct SNameIndex {
+  CStringHashMap* map = nullptr;
+  CScript** items = nullptr;  // the table it was built for
+  int32_t count = 0;
+  bool stale = true;
+};
+SNameIndex g_nameIndex;
+
+void NamesChanged() { g_nameIndex.stale = true; }
+
+void ForgetNameIndex() {
+  delete g_nameIndex.map;
+  g_nameIndex = SNameIndex{};
+}
+
+// Whether lookups may use the index (after building it when needed). Tables
+// filled in place by other code (no name copies) are searched instead.
+bool UseNameIndex() {
+  if (!Script_Names || !Script_Items || Script_Count <= 0) return false;
+  SNameIndex& x = g_nameIndex;
+  if (!x.stale && x.map && x.items == Script_Items && x.count == Script_Count) return true;
+  if (x.map) x.map->Clear();
+  else x.map = new CStringHashMap(128);
+  for (int32_t i = 0; i < Script_Count; ++i) {
+    if (!Script_Items[i]) continue;
+    const char* name = Script_GetName(i);
+    if (int32_t* at = x.map->Find(name)) *at = i;
+    else x.map->Insert(name, i);
+  }
+  x.items = Script_Items;
+  x.count = Script_Count;
+  x.stale = false;
+  return true;
+}
 
 void GrowTable(int32_t count) {
   if (count <= Script_Capacity) return;
@@ -77,6 +116,7 @@ char* CScript::GetText() const { return VM_StrDup(!Code_HasChunk && text ? text 
 
 namespace {
 void ClearSlot(int32_t i) {
+  NamesChanged();
   delete Script_Items[i];
   Script_Items[i] = nullptr;
   if (Script_Names) {
@@ -93,6 +133,7 @@ int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
     GameFile_Damaged("The script list does not fit its chunk");
     return 1;
   }
+  NamesChanged();
   GrowTable(static_cast<int32_t>(count));
   // A later chunk with fewer scripts must not strand the records beyond it.
   for (int32_t i = static_cast<int32_t>(count); i < Script_Count; ++i) ClearSlot(i);
@@ -125,6 +166,7 @@ void Script_FreeTable() {
   Script_Items = nullptr;
   Script_Names = nullptr;
   Script_Count = Script_Capacity = 0;
+  ForgetNameIndex();
 }
 
 // The name copies go with their records in both: a new chunk pass frees them too.
@@ -186,6 +228,10 @@ const char* Script_GetName(int32_t index) {
 
 int Script_Find(const char* name) {
   if (!name) return -1;
+  if (UseNameIndex()) {
+    const int32_t* at = g_nameIndex.map->Find(name);
+    return at ? *at : -1;
+  }
   for (int32_t i = Script_Count - 1; i >= 0; --i)
     if (Script_Items[i] && std::strcmp(Script_GetName(i), name) == 0) return i;
   return -1;

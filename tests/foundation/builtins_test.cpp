@@ -37,6 +37,33 @@ TEST_F(RegistryTest, FirstRegistrationWinsAndReplaceTouchesOnlyIt) {
   EXPECT_EQ(Code_Function_Table[0].reserved, -1);
 }
 
+TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
+  char name[16];
+  for (int i = 0; i < 1200; ++i) {
+    std::snprintf(name, sizeof(name), "g%d", i);
+    Code_Function_Register(name, HandlerA, 0, 0);
+    int32_t index = -1;
+    if (i % 100 == 0) {
+      ASSERT_TRUE(Code_Function_Find(name, index)) << name;  // looked up between registrations
+      EXPECT_EQ(index, i);
+    }
+  }
+  Code_Function_ReplaceHandler("g1199", HandlerB);
+  EXPECT_EQ(Code_Function_Table[1199].handler, &HandlerB);
+  for (int i = 0; i < 1200; i += 37) {
+    std::snprintf(name, sizeof(name), "g%d", i);
+    int32_t index = -1;
+    ASSERT_TRUE(Code_Function_Find(name, index)) << name;
+    EXPECT_EQ(index, i);
+  }
+  Code_Function_Free();
+  int32_t index = 3;
+  EXPECT_FALSE(Code_Function_Find("g5", index));
+  Code_Function_Register("g5", HandlerA, 0, 0);
+  ASSERT_TRUE(Code_Function_Find("g5", index));
+  EXPECT_EQ(index, 0);
+}
+
 TEST_F(RegistryTest, SpecialNamesAndMisses) {
   Code_Function_Register("abs", HandlerA, 1, 0);
   int32_t index = 7;

@@ -107,6 +107,42 @@ TEST_F(VariableNamesTest, FindIdByMode) {
   for (const Case& c : cases) EXPECT_EQ(Code_Variable_FindId(c.name, c.mode), c.id) << c.name << " " << c.mode;
 }
 
+TEST_F(VariableNamesTest, GlobalNamesResolveToTheirLowestSlot) {
+  Code_Variable_SetName("hp", VARIABLE_SCOPE_GLOBAL, 3);
+  Code_Variable_SetName("hp", VARIABLE_SCOPE_GLOBAL, 1);
+  EXPECT_EQ(Code_Variable_FindId("hp", 0), 100001);
+  // A slot named again: its old name resolves to the next slot that holds it.
+  Code_Variable_SetName("mp", VARIABLE_SCOPE_GLOBAL, 1);
+  EXPECT_EQ(Code_Variable_FindId("hp", 0), 100003);
+  EXPECT_EQ(Code_Variable_SetName("mp", VARIABLE_SCOPE_REFERENCE, 0), 100001);
+  Code_Variable_SetName("lives", VARIABLE_SCOPE_GLOBAL, 3);
+  EXPECT_EQ(Code_Variable_FindId("hp", 0), -1);
+  EXPECT_EQ(Code_Variable_FindSlot(GlobalObject, "lives"), 3);
+  // Slots at or past the used count are not searched.
+  Code_Variable_GlobalNames.used = 2;
+  EXPECT_EQ(Code_Variable_FindId("lives", 0), -1);
+  EXPECT_EQ(Code_Variable_FindId("mp", 0), 100001);
+  Code_Variable_GlobalNames.used = 4;
+  // Names added at run time, and a fresh start forgets them all.
+  EXPECT_EQ(Code_Variable_FindOrAddSlot(GlobalObject, "fresh"), 0);
+  EXPECT_EQ(Code_Variable_FindId("fresh", 0), 100000);
+  Code_Variable_Init(4, 6);
+  EXPECT_EQ(Code_Variable_FindId("mp", 0), -1);
+  EXPECT_EQ(Code_Variable_FindId("fresh", 0), -1);
+}
+
+TEST_F(VariableNamesTest, ManyFlatNamesKeepTheirSlots) {
+  Game_FormatLevel = 14;
+  int32_t first = Code_Variable_FindOrAdd("flat_0");
+  for (int i = 1; i < 5000; ++i) {
+    ASSERT_EQ(Code_Variable_FindOrAdd(("flat_" + std::to_string(i)).c_str()), first + i) << i;
+  }
+  for (int i = 0; i < 5000; i += 499) {
+    EXPECT_EQ(Code_Variable_FindOrAdd(("flat_" + std::to_string(i)).c_str()), first + i) << i;
+    EXPECT_EQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, first + i), "flat_" + std::to_string(i));
+  }
+}
+
 TEST_F(VariableNamesTest, FlatListOfOlderGameData) {
   Game_FormatLevel = 14;
   int32_t p = Code_Variable_FindOrAdd("p");
@@ -182,6 +218,21 @@ TEST_F(VariableNamesTest, LocalsTableFromFuncRecord) {
   EXPECT_EQ(Code_Variable_FindId("dx", 1), -1);
   VMCurrentFrame = nullptr;
   EXPECT_EQ(Code_Variable_FindId("dx", 2), -1);
+}
+
+TEST_F(VariableNamesTest, FirstLocalsEntryOfACodeNameWins) {
+  LocalsImage image;
+  uint32_t code = image.Text("gml_Script_twice");
+  uint32_t a = image.Text("a"), b = image.Text("b");
+  image.recordStart = image.bytes.size();
+  image.U32(2);
+  image.U32(1); image.U32(code); image.U32(0); image.U32(a);
+  image.U32(1); image.U32(code); image.U32(0); image.U32(b);
+  ASSERT_TRUE(Code_Variable_LoadLocals(image.Record(), image.bytes));
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "a");
+  // A new record replaces the table.
+  EXPECT_FALSE(Code_Variable_LoadLocals({}, {}));
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "<unknown variable>");
 }
 
 TEST_F(VariableNamesTest, MalformedLocalsRecordKeepsWhatWasRead) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assembler.h"
+#include "foundation/builtins.h"
 #include "foundation/object.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
@@ -110,6 +111,38 @@ TEST_F(ScriptsTest, SlotsAndLookups) {
   char* text = Script_Data(0)->GetText();
   EXPECT_STREQ(text, "");
   VM_Free(text);
+}
+
+TEST_F(ScriptsTest, LookupsFollowLaterChunksAndRelease) {
+  Build(kScripts, {"scr_add", "scr_other", "scr_add"});
+  EXPECT_EQ(Script_Find("scr_add"), 2);
+  EXPECT_EQ(Script_Find("scr_other"), 1);
+  int32_t index = -1;
+  ASSERT_TRUE(Code_Function_Find("scr_other", index));
+  EXPECT_EQ(index, FUNCTION_SCRIPT_BASE + 1);
+  // A later chunk with fewer slots, one of them empty.
+  Build(kScripts, {"scr_other", "", "scr_empty"});
+  Build(kScripts, {"scr_other", ""});
+  EXPECT_EQ(Script_Find("scr_other"), 0);
+  EXPECT_EQ(Script_Find("scr_add"), -1);
+  EXPECT_EQ(Script_Find("scr_empty"), -1);
+  Script_FreeAll();
+  EXPECT_EQ(Script_Find("scr_other"), -1);
+}
+
+TEST_F(ScriptsTest, EveryOneOfManyScriptsIsFoundByName) {
+  std::string text;
+  std::vector<std::string> slots;
+  for (int i = 0; i < 3000; ++i) {
+    text += ".unit scr_" + std::to_string(i) + "\npush.d 1\nconv.d.v\nret.v\n";
+    slots.push_back("scr_" + std::to_string(i % 2000));  // the last thousand repeat the first names
+  }
+  Build(text, slots);
+  for (int i = 0; i < 2000; ++i) {
+    int expected = i < 1000 ? 2000 + i : i;
+    ASSERT_EQ(Script_Find(("scr_" + std::to_string(i)).c_str()), expected) << i;
+  }
+  EXPECT_EQ(Script_Find("scr_2000"), -1);
 }
 
 TEST_F(ScriptsTest, PrepareLinksScriptsAndRunsTheGlobalInitialisation) {

@@ -1,0 +1,52 @@
+// Games of tens of thousands of code units load, run and are freed (run
+// under the sanitizers by the suite: the test has no time limit of its own).
+#include <gtest/gtest.h>
+
+#include "large_game.h"
+#include "run_vantor.h"
+
+namespace {
+
+struct SLargeCase {
+  const char* what;
+  int formatLevel;
+  int32_t scripts;
+  int32_t events;
+};
+
+void PrintTo(const SLargeCase& c, std::ostream* out) { *out << c.what; }
+
+class LargeGame : public ::testing::TestWithParam<SLargeCase> {};
+
+TEST_P(LargeGame, LoadsRunsAndEnds) {
+  const SLargeCase& c = GetParam();
+  SLargeGameShape shape;
+  shape.formatLevel = c.formatLevel;
+  shape.scripts = c.scripts;
+  shape.objects = 5000;
+  shape.events = c.events;
+  shape.globals = 500;
+  shape.instanceNames = 500;
+  shape.strings = 2000;
+  shape.stringLength = 40;
+  ASSERT_GE(LargeGame_Units(shape), c.scripts + c.events);
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(GameWriter_BuildFromText(LargeGame_Text(shape), file, error)) << error;
+
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, file, {}, 2);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  // The global initialisation printed what the last script returned: calls
+  // resolved to the right one of all the scripts.
+  EXPECT_NE(run.out.find(std::to_string(c.scripts - 1) + "\n"), std::string::npos) << run.out.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
+                         ::testing::Values(SLargeCase{"fifty thousand", 17, 25000, 24999},
+                                           SLargeCase{"old layout", 14, 4000, 4000}),
+                         [](const ::testing::TestParamInfo<SLargeCase>& info) {
+                           return info.param.formatLevel > 14 ? std::string("FiftyThousand") : std::string("OldLayout");
+                         });
+
+}  // namespace
