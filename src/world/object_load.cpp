@@ -1,8 +1,11 @@
 // The OBJT chunk at every format level, the per-event object lists and the
 // collision pairs. Every count and offset of the chunk is checked against
 // the file before it is used.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/memory.h"
 #include "runner/game_data.h"
@@ -135,7 +138,8 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
 
 void AppendIndex(SEventObjectList& list, int32_t& count, int32_t index) {
   if (count >= list.capacity) {
-    int32_t capacity = list.capacity + 5;
+    // Grows by half (at least five slots) so filling a long list stays linear.
+    int32_t capacity = list.capacity + std::max(5, list.capacity / 2);
     list.items = static_cast<int32_t*>(
         MemoryManager::ReAlloc(list.items, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__));
     list.capacity = capacity;
@@ -143,23 +147,45 @@ void AppendIndex(SEventObjectList& list, int32_t& count, int32_t index) {
   list.items[count++] = index;
 }
 
+// Calls visit(subtype) for every subtype of the type that the object or one of
+// its parents defines, each once and in ascending order: the subtypes for
+// which FindEvent succeeds without the collision retry.
+template <typename Visit>
+void ForEachChainSubtype(const CGameObject* object, int32_t type, std::vector<int32_t>& scratch, Visit visit) {
+  scratch.clear();
+  for (int32_t steps = 0; object && steps <= Object_Count; ++steps) {
+    const auto& table = object->m_events[type];
+    for (int32_t subtype = 0; subtype < table.count; ++subtype)
+      if (table.entries[subtype] && table.entries[subtype]->IsLoaded()) scratch.push_back(subtype);
+    if (object->m_parentIndex < 0) break;
+    object = Object_Get(object->m_parentIndex);
+  }
+  std::sort(scratch.begin(), scratch.end());
+  scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+  for (int32_t subtype : scratch) visit(subtype);
+}
+
+// Each list holds, in ascending order, the objects that have the event
+// themselves or through a parent. Objects are visited once each, so the
+// lists fill in ascending order.
 void BuildEventList(int32_t type, int32_t highestSubtype) {
   std::memset(Object_EventCounts[type], 0, sizeof Object_EventCounts[type]);
-  for (int32_t subtype = 0; subtype <= highestSubtype; ++subtype) {
-    for (int32_t index = 0; index < Object_Count; ++index) {
-      CGameObject* object = Object_Get(index);
-      if (object && object->FindEvent(type, subtype))
+  std::vector<int32_t> scratch;
+  for (int32_t index = 0; index < Object_Count; ++index) {
+    CGameObject* object = Object_Get(index);
+    if (!object) continue;
+    ForEachChainSubtype(object, type, scratch, [&](int32_t subtype) {
+      if (subtype <= highestSubtype)
         AppendIndex(Object_EventLists[type][subtype], Object_EventCounts[type][subtype], index);
-    }
+    });
   }
 }
 
-void AddPair(int32_t i, int32_t j) {
+void AddPair(int32_t i, int32_t j, std::unordered_set<uint64_t>& seen) {
   int32_t lo = i < j ? i : j, hi = i < j ? j : i;
-  for (int32_t k = 0; k < Object_CollisionPairCount; ++k)
-    if (Object_CollisionPairs[k].first == lo && Object_CollisionPairs[k].second == hi) return;
+  if (!seen.insert((uint64_t(uint32_t(lo)) << 32) | uint32_t(hi)).second) return;
   if (Object_CollisionPairCount >= g_pairCapacity) {
-    g_pairCapacity += 5;
+    g_pairCapacity += std::max(5, g_pairCapacity / 2);
     Object_CollisionPairs = static_cast<SCollisionPair*>(MemoryManager::ReAlloc(
         Object_CollisionPairs, uint64_t(g_pairCapacity) * sizeof(SCollisionPair), __FILE__, __LINE__));
   }
@@ -227,14 +253,39 @@ void Object_BuildCollisionPairs() {
   bool allPhysics = true;
   Object_ForEach([&](CGameObject* o) { allPhysics = allPhysics && o->m_usesPhysics; });
   bool pairMode = allPhysics || !Game_Options.collisionTree;
+  // An object collides with j when its chain has a collision event for j or,
+  // through the retry, for an ancestor of j: for each subtype s the chain
+  // defines, s itself and every descendant of s. Children lists make that a
+  // walk over what qualifies instead of a lookup for every pair of objects.
+  std::vector<std::vector<int32_t>> children(size_t(std::max(Object_Count, 0)));
+  Object_ForEach([&](CGameObject* o) {
+    int32_t p = o->m_parentIndex;
+    if (p >= 0 && p < Object_Count && Object_Get(p) && o->m_index < Object_Count) children[size_t(p)].push_back(o->m_index);
+  });
+  std::unordered_set<uint64_t> seen;
+  std::vector<int32_t> scratch, targets, stack;
   for (int32_t i = 0; i < Object_Count; ++i) {
     CGameObject* first = Object_Get(i);
     if (!first) continue;
-    for (int32_t j = 0; j < Object_Count; ++j) {
-      if (!first->FindEvent(EVENT_COLLISION, j)) continue;
+    targets.clear();
+    ForEachChainSubtype(first, EVENT_COLLISION, scratch, [&](int32_t s) {
+      if (s >= Object_Count) return;
+      targets.push_back(s);
+      if (!Object_Get(s)) return;
+      stack.assign(children[size_t(s)].begin(), children[size_t(s)].end());
+      for (size_t steps = 0; !stack.empty() && steps <= size_t(Object_Count); ++steps) {
+        int32_t d = stack.back();
+        stack.pop_back();
+        targets.push_back(d);
+        stack.insert(stack.end(), children[size_t(d)].begin(), children[size_t(d)].end());
+      }
+    });
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (int32_t j : targets) {
       first->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
       if (CGameObject* second = Object_Get(j)) second->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
-      if (pairMode) AddPair(i, j);
+      if (pairMode) AddPair(i, j, seen);
     }
   }
 }

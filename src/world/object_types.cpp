@@ -2,9 +2,11 @@
 // and the per-object instance lists.
 #include "world/object_types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
@@ -191,19 +193,37 @@ void Object_Delete(int32_t index) {
 // A chain that comes back to an object it passed is a cycle; it is refused
 // before any pointer is linked, so no walk can go round for ever.
 bool Object_LinkParents() {
+  // Each chain is followed until it meets an object already known to end
+  // well (state 2) or one on the chain being followed (state 1: a cycle), so
+  // every object is passed once.
+  std::vector<uint8_t> state(size_t(std::max(Object_Count, 0)), 0);
+  std::vector<int32_t> chain;
   bool cycle = false;
   Object_ForEach([&](CGameObject* o) {
-    int32_t p = o->m_parentIndex;
-    for (int32_t steps = 0; p >= 0 && p <= 99999 && !cycle; ++steps) {
-      CGameObject* parent = Object_Get(p);
-      if (!parent) break;
-      if (parent == o || steps > Object_Count) {
+    if (cycle) return;
+    chain.clear();
+    int32_t at = o->m_index;
+    CGameObject* object = o;
+    for (int32_t steps = 0; object; ++steps) {
+      if (at >= 0 && at < Object_Count) {
+        if (state[size_t(at)] == 2) break;
+        if (state[size_t(at)] == 1) {
+          cycle = true;
+          break;
+        }
+        state[size_t(at)] = 1;
+        chain.push_back(at);
+      }
+      int32_t p = object->m_parentIndex;
+      if (p < 0 || p > 99999) break;
+      object = Object_Get(p);
+      at = p;
+      if (steps > Object_Count) {  // bounds chains through indexes outside the table
         cycle = true;
         break;
       }
-      p = parent->m_parentIndex;
     }
-    if (cycle) return;
+    for (int32_t index : chain) state[size_t(index)] = 2;
   });
   if (cycle) return false;
   Object_ForEach([](CGameObject* o) {

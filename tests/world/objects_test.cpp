@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "world_fixture.h"
 
@@ -183,6 +185,39 @@ TEST_F(ObjectsTest, EventListsHoldInheritingObjectsAndPairsAreUnique) {
   Game_Options.collisionTree = tree;
   EXPECT_EQ(Object_CollisionPairCount, 0);
   EXPECT_TRUE(Object_Get(2)->m_flags & OBJECT_FLAG_COLLISION_PAIR);
+}
+
+// The lists and pairs are those that asking every object for every subtype
+// gives, collision retries through the other object's ancestors included.
+TEST_F(ObjectsTest, EventListsAndPairsMatchALookupOfEverySubtype) {
+  ASSERT_TRUE(Load("object a\n" + NoteEvent("end_step", 1) + "end\n"
+                   "object b parent a\n" + NoteEvent("collision a", 2) + "end\n"
+                   "object c parent b\n" + NoteEvent("other 11", 3) + "end\n"
+                   "object d\n" + NoteEvent("collision c", 4) + NoteEvent("begin_step", 5) + "end\n"
+                   "object e parent d\n" + NoteEvent("collision d", 6) + "end\n"
+                   "object f parent c\nend\n"));
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (int32_t i = 0; i < Object_Count; ++i)
+    for (int32_t j = 0; j < Object_Count; ++j)
+      if (Object_Get(i)->FindEvent(EVENT_COLLISION, j)) {
+        std::pair<int32_t, int32_t> key{std::min(i, j), std::max(i, j)};
+        bool seen = false;
+        for (auto& p : pairs) seen = seen || (std::min(p.first, p.second) == key.first && std::max(p.first, p.second) == key.second);
+        if (!seen) pairs.emplace_back(i, j);
+      }
+  ASSERT_EQ(Object_CollisionPairCount, int32_t(pairs.size()));
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    EXPECT_EQ(Object_CollisionPairs[k].first, pairs[k].first) << k;
+    EXPECT_EQ(Object_CollisionPairs[k].second, pairs[k].second) << k;
+  }
+  for (int32_t type : {EVENT_STEP, EVENT_OTHER})
+    for (int32_t subtype = 0; subtype < 16; ++subtype) {
+      std::vector<int32_t> expected;
+      for (int32_t i = 0; i < Object_Count; ++i)
+        if (Object_Get(i)->FindEvent(type, subtype)) expected.push_back(i);
+      ASSERT_EQ(Object_EventCounts[type][subtype], int32_t(expected.size())) << type << " " << subtype;
+      for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(Object_EventLists[type][subtype].items[k], expected[k]);
+    }
 }
 
 TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
