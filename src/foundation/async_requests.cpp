@@ -61,7 +61,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpPro
   if (url != nullptr) m_URL = url;
   m_ID = g_nextRequestId++;
   m_HeaderMap = DsMap_AllocateId();
-  DS_MapTable[m_HeaderMap] = new CDsMap();
+  DsMap_Store(m_HeaderMap, new CDsMap());
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {

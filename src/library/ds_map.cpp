@@ -4,10 +4,8 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "library/ds_core.h"
 #include "library/ds_mutex.h"
-
-CDsMap** DS_MapTable = nullptr;
-int32_t DS_MapTableCount = 0;
 
 namespace {
 bool SameKey(const SValue& a, const SValue& b) {
@@ -52,26 +50,21 @@ SValue* CDsMap::Find(const SValue& key) {
   return nullptr;
 }
 
-int32_t DsMap_AllocateId() {
-  DsMutexLock lock;
-  for (int32_t id = 0; id < DS_MapTableCount; ++id)
-    if (DS_MapTable[id] == nullptr) return id;
-  int32_t id = DS_MapTableCount;
-  DS_MapTableCount += 16;
-  DS_MapTable = static_cast<CDsMap**>(MemoryManager::ReAlloc(
-      DS_MapTable, uint64_t(DS_MapTableCount) * sizeof(CDsMap*), "Files/Support/Support_Data_Structures", __LINE__));
-  for (int32_t slot = id; slot < DS_MapTableCount; ++slot) DS_MapTable[slot] = nullptr;
-  return id;
+namespace {
+void ReleaseMap(void* map) { delete static_cast<CDsMap*>(map); }
+void MarkMap(void* map, uint32_t* bitmap, int32_t bitCount) { static_cast<CDsMap*>(map)->Mark(bitmap, bitCount); }
+}  // namespace
+
+int32_t DsMap_AllocateId() { return DsTable_Allocate(DS_MapTable()); }
+
+void DsMap_Store(int32_t id, CDsMap* map) {
+  DsTable_SetHandlers(DS_MapTable(), ReleaseMap, MarkMap);
+  DsTable_Store(DS_MapTable(), id, map);
 }
 
 CDsMap* DsMap_Get(int32_t id) {
   DsMutexLock lock;
-  return id >= 0 && id < DS_MapTableCount ? DS_MapTable[id] : nullptr;
+  return static_cast<CDsMap*>(DsTable_Get(DS_MapTable(), id));
 }
 
-void DsMap_DestroyById(int32_t id) {
-  DsMutexLock lock;
-  if (id < 0 || id >= DS_MapTableCount || DS_MapTable[id] == nullptr) return;
-  delete DS_MapTable[id];
-  DS_MapTable[id] = nullptr;
-}
+void DsMap_DestroyById(int32_t id) { DsTable_Free(DS_MapTable(), id); }

@@ -27,13 +27,12 @@ class CDsMap {
   std::vector<std::pair<SValue, SValue>> m_entries;
 };
 
-// The table of every ds_map; null entries are free slots. Guarded by "DsMutex".
-extern CDsMap** DS_MapTable;
-extern int32_t DS_MapTableCount;
-
+// The maps live in the map table of library/ds_core.h, guarded by "DsMutex".
 // Under "DsMutex": the first empty slot (the table grows by 16 slots when
-// full); the caller stores its new map there.
+// full); the caller stores its new map there with DsMap_Store.
 int32_t DsMap_AllocateId();
+// Stores a new map in an allocated id.
+void DsMap_Store(int32_t id, CDsMap* map);
 // The map in that slot, or null.
 CDsMap* DsMap_Get(int32_t id);
 // Destroys the map in that slot and empties it; nothing for an empty or unknown slot.

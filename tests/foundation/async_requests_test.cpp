@@ -74,7 +74,7 @@ int32_t HttpProcess(HTTP_REQ_CONTEXT*, void*, int32_t* map) {
 int32_t NewMap() {
   DsMutexLock lock;
   int32_t id = DsMap_AllocateId();
-  DS_MapTable[id] = new CDsMap();
+  DsMap_Store(id, new CDsMap());
   return id;
 }
 
