@@ -11,7 +11,6 @@ void InitFileFunctions() {}
 void InitDSFunctions() {}
 void InitBufferFunctions() {}
 void InitVertexFunctions() {}
-void DS_FreeAll() {}
 void File_CloseAll() {}
 void Buffer_FreeAll() {}
 void DS_SetReleaseMode(int32_t checks) {}
