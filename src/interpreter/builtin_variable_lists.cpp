@@ -4,7 +4,7 @@
 #include "interpreter/builtin_variables.h"
 #include "platform/os_variables.h"
 
-void Variable_RegisterInstanceBuiltins() {}
+
 
 void Variable_RegisterGlobalBuiltins() {
   Variable_FirstGlobalBuiltin = Variable_BuiltIn_Count();

@@ -7,3 +7,5 @@ SGameOptions Game_Options;
 bool Run_Version2 = false;
 
 int64_t Platform_OnFatalError(int64_t value) { return value; }
+int32_t Event_DataMap = -1;
+int64_t Run_DeltaTime = 0;

@@ -38,3 +38,7 @@ int64_t Platform_OnFatalError(int64_t value);
 // Version-2 content: set from the general header when its major version is
 // above 1 (so only once the header has been read).
 extern bool Run_Version2;
+// The ds_map of the data event being run; -1 outside those events.
+extern int32_t Event_DataMap;
+// Microseconds between the starts of the last two steps.
+extern int64_t Run_DeltaTime;

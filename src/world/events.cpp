@@ -1,162 +1,177 @@
+// Event records, the inherited lookup through the parent chain and the one
+// entry through which an instance's events run.
 #include "world/events.h"
 
-#include <cstdio>
+#include <cstring>
 
+#include "foundation/console.h"
+#include "foundation/memory.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/vm_error.h"
+#include "runner/game_data.h"
+#include "runner/run_globals.h"
+#include "world/instance.h"
 #include "world/object_types.h"
+#include "world/room.h"
 
 int32_t Current_Event_Object = 0;
 int32_t Current_Event_Type = 0;
 int32_t Current_Event_Number = 0;
 int32_t Current_Event_Action = 0;
+int32_t Event_Recursion_Depth = 0;
+bool Event_ArgumentRelative = false;
+
+CObjectEvent::~CObjectEvent() { delete m_pCode; }
+
+bool CObjectEvent::Load(uint32_t actionListOffset) {
+  if (!Code_HasChunk) return true;
+  SWadView view = Wad_View();
+  uint32_t count, action, codeIndex;
+  if (!view.ReadU32(actionListOffset, count)) {
+    GameFile_Damaged("An event's action list lies outside the file");
+    return false;
+  }
+  // An event without actions has no code: it stays absent.
+  if (count == 0) return true;
+  if (!view.ReadU32(uint64_t(actionListOffset) + 4, action) || !view.ReadU32(uint64_t(action) + 32, codeIndex)) {
+    GameFile_Damaged("An event's action list lies outside the file");
+    return false;
+  }
+  m_pName = "";
+  delete m_pCode;
+  m_pCode = new CCodeUnit(static_cast<int32_t>(codeIndex), false);
+  return true;
+}
+
+bool CObjectEvent::Compile() { return Code_PrepareUnit(m_pCode); }
+
+void CObjectEvent::Execute(CGameInstance* self, CGameInstance* other) {
+  bool relative = Event_ArgumentRelative;
+  Event_ArgumentRelative = false;
+  SValue result{};
+  result.kind = VALUE_UNDEFINED;
+  Code_Execute(self, other, m_pCode, &result, 0);
+  SValue_Clear(result);
+  Event_ArgumentRelative = relative;
+}
 
 namespace {
-constexpr const char* kUnknown = "<unknown>";
 
-const char* MouseName(int32_t subtype) {
-  static const char* const kNames[] = {
-      "Left Button", "Right Button", "Middle Button", "No Button",
-      "Left Pressed", "Right Pressed", "Middle Pressed",
-      "Left Released", "Right Released", "Middle Released",
-      "Mouse Enter", "Mouse Leave", nullptr, nullptr, nullptr, nullptr,
-      "Joystick 1 Left", "Joystick 1 Right", "Joystick 1 Up", "Joystick 1 Down", nullptr,
-      "Joystick 1 Button 1", "Joystick 1 Button 2", "Joystick 1 Button 3", "Joystick 1 Button 4",
-      "Joystick 1 Button 5", "Joystick 1 Button 6", "Joystick 1 Button 7", "Joystick 1 Button 8",
-      nullptr, nullptr,
-      "Joystick 2 Left", "Joystick 2 Right", "Joystick 2 Up", "Joystick 2 Down", nullptr,
-      "Joystick 2 Button 1", "Joystick 2 Button 2", "Joystick 2 Button 3", "Joystick 2 Button 4",
-      "Joystick 2 Button 5", "Joystick 2 Button 6", "Joystick 2 Button 7", "Joystick 2 Button 8",
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      "Glob Left Button", "Glob Right Button", "Glob Middle Button",
-      "Glob Left Pressed", "Glob Right Pressed", "Glob Middle Pressed",
-      "Glob Left Released", "Glob Right Released", "Glob Middle Released", nullptr,
-      "Mouse Wheel Up", "Mouse Wheel Down"};
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == 62);
-  if (subtype < 0 || subtype > 61 || !kNames[subtype]) return kUnknown;
-  return kNames[subtype];
+// Walks from start up its parents looking for (type, subtype); the walk is
+// bounded by the number of object slots.
+CObjectEvent* WalkChain(const CGameObject* start, int32_t type, int32_t subtype, int32_t* owner) {
+  const CGameObject* object = start;
+  for (int32_t steps = 0; object && steps <= Object_Count; ++steps) {
+    if (CObjectEvent* event = object->GetEvent(type, subtype)) {
+      if (owner) *owner = object->m_index;
+      return event;
+    }
+    if (object->m_parentIndex < 0) break;
+    object = Object_Get(object->m_parentIndex);
+  }
+  return nullptr;
 }
 
-// Subtypes 0..59 of the "other" event; the numbered families are formatted.
-const char* OtherName(int32_t subtype, char* scratch, size_t size) {
-  static const char* const kNames[] = {
-      "Outside Room", "Intersect Boundary", "Game Start", "Game End", "Room Start",
-      "Room End", "No More Lives", "Animation End", "End Of Path", "No More Health"};
-  if (subtype >= 0 && subtype <= 9) return kNames[subtype];
-  if (subtype >= 10 && subtype <= 25) {
-    std::snprintf(scratch, size, "User Defined %d", subtype - 10);
-    return scratch;
+CObjectEvent* InheritedLookup(const CGameObject* start, int32_t type, int32_t subtype, int32_t* owner) {
+  if (!start) return nullptr;
+  if (CObjectEvent* event = WalkChain(start, type, subtype, owner)) return event;
+  if (type != EVENT_COLLISION) return nullptr;
+  const CGameObject* other = Object_Get(subtype);
+  if (!other) return nullptr;
+  const CGameObject* ancestor = other;
+  for (int32_t steps = 0; steps <= Object_Count; ++steps) {
+    if (ancestor->m_parentIndex < 0) break;
+    ancestor = Object_Get(ancestor->m_parentIndex);
+    if (!ancestor) break;
+    if (CObjectEvent* event = WalkChain(start, type, ancestor->m_index, owner)) return event;
   }
-  if (subtype == 30) return "Close Button";
-  if (subtype >= 40 && subtype <= 47) {
-    std::snprintf(scratch, size, "Outside View %d", subtype - 40);
-    return scratch;
-  }
-  if (subtype >= 50 && subtype <= 57) {
-    std::snprintf(scratch, size, "Boundary View %d", subtype - 50);
-    return scratch;
-  }
-  if (subtype == 58) return "Animation Update";
-  return kUnknown;
+  return nullptr;
 }
 
-const char* AsyncName(int32_t subtype) {
-  switch (subtype) {
-    case 60: return "Image Loaded";
-    case 61: return "Sound Loaded";
-    case 62: return "HTTP";
-    case 63: return "Dialog";
-    case 67: return "Cloud";
-    case 68: return "Networking";
-    case 69: return "Steam";
-    case 70: return "Social";
-    case 71: return "Push";
-    case 72: return "Save-Load";
-    case 73: return "Audio Recording";
-    case 74: return "Audio Playback";
-    case 75: return "System Event";
-    default: return kUnknown;
-  }
+// Types that run while a room change is pending: create, destroy, alarm, other, pre-create.
+constexpr uint32_t kPendingRoomTypes = 0x4087;
+
+bool FilteredOut(const CGameInstance* self, int32_t type) {
+  if (type == EVENT_CLEANUP) return VMErrorRaised;
+  if (Run_PendingRoom == -1) return false;
+  bool persistent = (self && self->m_persistent) || (Run_Room && Run_Room->m_persistent);
+  if (!persistent) return true;
+  return type < 0 || type > 14 || ((kPendingRoomTypes >> type) & 1) == 0;
 }
+
+void RunFound(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  int32_t owner = objectIndex;
+  CObjectEvent* event = Object_FindEvent(objectIndex, type, subtype, &owner);
+  if (!event) return;
+  if (Event_Recursion_Depth++ >= EVENT_RECURSION_LIMIT) {
+    Error_ShowRuntime("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                      true);
+    --Event_Recursion_Depth;
+    return;
+  }
+  int32_t savedObject = Current_Event_Object, savedType = Current_Event_Type, savedNumber = Current_Event_Number;
+  Current_Event_Object = owner;
+  Current_Event_Type = type;
+  Current_Event_Number = subtype;
+  event->Execute(self, other);
+  Current_Event_Object = savedObject;
+  Current_Event_Type = savedType;
+  Current_Event_Number = savedNumber;
+  --Event_Recursion_Depth;
+}
+
 }  // namespace
 
-const char* KeyToString(int32_t key) {
-  static char buffer[64];
-  switch (key) {
-    case 0: return "<no key>";
-    case 1: return "<any key>";
-    case 8: return "<Backspace>";
-    case 9: return "<Tab>";
-    case 13: return "<Enter>";
-    case 16: return "<Shift>";
-    case 17: return "<Ctrl>";
-    case 18: return "<Alt>";
-    case 27: return "<Escape>";
-    case 32: return "<Space>";
-    case 33: return "<Page Up>";
-    case 34: return "<Page Down>";
-    case 35: return "<End>";
-    case 36: return "<Home>";
-    case 37: return "<Left>";
-    case 38: return "<Up>";
-    case 39: return "<Right>";
-    case 40: return "<Down>";
-    case 45: return "<Insert>";
-    case 46: return "<Delete>";
-    case 106: return "Keypad *";
-    case 107: return "Keypad +";
-    case 109: return "Keypad -";
-    case 110: return "Keypad .";
-    case 111: return "Keypad /";
-    default: break;
+CObjectEvent* CGameObject::GetEvent(int32_t type, int32_t subtype) const {
+  if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) {
+    Error_ShowRuntime("Invalid event argument", true);
+    return nullptr;
   }
-  if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) {
-    std::snprintf(buffer, sizeof(buffer), "%c-key", static_cast<char>(key));
-  } else if (key >= 96 && key <= 105) {
-    std::snprintf(buffer, sizeof(buffer), "Keypad-%d", key - 96);
-  } else if (key >= 112 && key <= 123) {
-    std::snprintf(buffer, sizeof(buffer), "F%d", key - 111);
-  } else {
-    return kUnknown;
-  }
-  return buffer;
+  const SEventTable& table = m_events[type];
+  if (subtype >= table.count) return nullptr;
+  CObjectEvent* event = table.entries[subtype];
+  return event && event->IsLoaded() ? event : nullptr;
 }
 
-const char* EventToString(int32_t type, int32_t subtype) {
-  static char buffer[512];
-  char scratch[32];
-  switch (type) {
-    case 0: return "Create Event";
-    case 1: return "Destroy Event";
-    case 14: return "PreCreate Event";
-    case 8: return "Draw Event";
-    case 2:
-      std::snprintf(buffer, sizeof(buffer), "Alarm Event for alarm %d", subtype);
-      return buffer;
-    case 3:
-      std::snprintf(buffer, sizeof(buffer), " Step Event%d", subtype);
-      return buffer;
-    case 4:
-      std::snprintf(buffer, sizeof(buffer), " Step Event%s", Object_GetName(subtype));
-      return buffer;
-    case 5:
-      std::snprintf(buffer, sizeof(buffer), "Keyboard Event for %s Key", KeyToString(subtype));
-      return buffer;
-    case 9:
-      std::snprintf(buffer, sizeof(buffer), "Key Press Event for %s Key", KeyToString(subtype));
-      return buffer;
-    case 10:
-      std::snprintf(buffer, sizeof(buffer), "Key Release Event for %s Key", KeyToString(subtype));
-      return buffer;
-    case 6:
-      std::snprintf(buffer, sizeof(buffer), "Mouse Event for %s", MouseName(subtype));
-      return buffer;
-    case 7:
-      if (subtype > 59) {
-        std::snprintf(buffer, sizeof(buffer), "Async Event: %s", AsyncName(subtype));
-      } else {
-        std::snprintf(buffer, sizeof(buffer), "Other Event: %s", OtherName(subtype, scratch, sizeof(scratch)));
-      }
-      return buffer;
-    default:
-      return "<Unknown Event>";
+CObjectEvent* CGameObject::FindEvent(int32_t type, int32_t subtype) const {
+  return InheritedLookup(this, type, subtype, nullptr);
+}
+
+bool CGameObject::HasEvent(int32_t type, int32_t subtype) const {
+  if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return false;
+  const CGameObject* object = this;
+  for (int32_t steps = 0; object && steps <= Object_Count; ++steps) {
+    const SEventTable& table = object->m_events[type];
+    if (subtype < table.count && table.entries[subtype] && table.entries[subtype]->IsLoaded()) return true;
+    if (object->m_parentIndex < 0) break;
+    object = Object_Get(object->m_parentIndex);
+  }
+  return false;
+}
+
+CObjectEvent* Object_FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
+  return InheritedLookup(Object_Get(objectIndex), type, subtype, owner);
+}
+
+void PerformEvent(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  if (FilteredOut(self, type)) return;
+  RunFound(self, other, objectIndex, type, subtype);
+}
+
+void PerformEventAlways(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type,
+                        int32_t subtype) {
+  RunFound(self, other, objectIndex, type, subtype);
+}
+
+void Instance_PerformEvent(CGameInstance* self, CGameInstance* other, int32_t type, int32_t subtype) {
+  if (self) PerformEvent(self, other, self->m_objectIndex, type, subtype);
+}
+
+void PerformEventAll(int32_t type, int32_t subtype) {
+  if (Run_PendingRoom != -1 || !Run_Room) return;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (!i->m_marked && !i->m_deactivated) PerformEvent(i, i, i->m_objectIndex, type, subtype);
+    i = next;
   }
 }

@@ -1,10 +1,60 @@
-// Event numbering, the current-event context and readable event names.
+// Event numbering, event records, the inherited event lookup and the entry
+// through which every event of an instance runs, with the current-event
+// context and readable event and key names.
 #pragma once
 
 #include <cstdint>
 
+class CCodeUnit;
+class CGameInstance;
+
+// Event types.
+constexpr int32_t EVENT_CREATE = 0;
+constexpr int32_t EVENT_DESTROY = 1;
+constexpr int32_t EVENT_ALARM = 2;
+constexpr int32_t EVENT_STEP = 3;
+constexpr int32_t EVENT_COLLISION = 4;
+constexpr int32_t EVENT_KEYBOARD = 5;
+constexpr int32_t EVENT_MOUSE = 6;
+constexpr int32_t EVENT_OTHER = 7;
+constexpr int32_t EVENT_DRAW = 8;
+constexpr int32_t EVENT_KEYPRESS = 9;
+constexpr int32_t EVENT_KEYRELEASE = 10;
+constexpr int32_t EVENT_TRIGGER = 11;
+constexpr int32_t EVENT_CLEANUP = 12;
+constexpr int32_t EVENT_GESTURE = 13;
+constexpr int32_t EVENT_PRECREATE = 14;
+constexpr int32_t EVENT_STEP_NORMAL = 0;
+constexpr int32_t EVENT_STEP_BEGIN = 1;
+constexpr int32_t EVENT_STEP_END = 2;
+constexpr int32_t EVENT_OTHER_END_OF_PATH = 8;
+
 // Event type of a running timeline moment (the number is then the moment's time).
 constexpr int32_t EVENT_TIMELINE_MOMENT = 100000;
+// Event runs that may nest.
+constexpr int32_t EVENT_RECURSION_LIMIT = 32;
+
+// One event of one object type: the code unit that holds its code.
+class CObjectEvent {
+ public:
+  CObjectEvent() = default;
+  CObjectEvent(const CObjectEvent&) = delete;
+  CObjectEvent& operator=(const CObjectEvent&) = delete;
+  virtual ~CObjectEvent();
+
+  // Fills the event from the action list at a file offset (checked against the
+  // file). Without code in the game nothing is done and the event stays
+  // absent. False after reporting a damaged file.
+  bool Load(uint32_t actionListOffset);
+  // Per-event preparation: checks the event's bytecode.
+  bool Compile();
+  // Runs the code for self and other with the relative flag cleared.
+  void Execute(CGameInstance* self, CGameInstance* other);
+  bool IsLoaded() const { return m_pName != nullptr; }
+
+  CCodeUnit* m_pCode = nullptr;  // owned
+  const char* m_pName = nullptr;  // null: absent
+};
 
 // The running event: index of the object type whose table held it, its type
 // and subtype, and its action index. Saved and restored around every event run.
@@ -12,6 +62,24 @@ extern int32_t Current_Event_Object;
 extern int32_t Current_Event_Type;
 extern int32_t Current_Event_Number;
 extern int32_t Current_Event_Action;
+// Nested event runs (0 when none runs).
+extern int32_t Event_Recursion_Depth;
+// The drag-and-drop relative flag ("argument_relative").
+extern bool Event_ArgumentRelative;
+
+// The inherited lookup from an object index; owner gets the index of the
+// object whose table held the event.
+CObjectEvent* Object_FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner);
+// Runs the inherited event of an object type on an instance, unless a pending
+// room change filters it out.
+void PerformEvent(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// The same without the room-change filter (asynchronous and network events).
+void PerformEventAlways(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type,
+                        int32_t subtype);
+// PerformEvent with self's own object index; nothing for a null self.
+void Instance_PerformEvent(CGameInstance* self, CGameInstance* other, int32_t type, int32_t subtype);
+// PerformEvent on every live instance of the running room's active list.
+void PerformEventAll(int32_t type, int32_t subtype);
 
 // Readable event name used in error reports. The text lives in a static
 // buffer (or is constant) and stays valid until the next call.

@@ -1,23 +1,43 @@
+// Instance construction, object type changes, sprite and image setters and
+// the id hash.
 #include "world/instance.h"
 
+#include <algorithm>
+#include <cmath>
 
+#include "foundation/memory.h"
+#include "foundation/value.h"
 #include "foundation/variable_names.h"
+#include "runner/collision_tree.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/instance_sprites.h"
 #include "world/object_types.h"
+#include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
 
 namespace {
-// Chained buckets keyed by id & 511.
+// Chained buckets keyed by id & 511; new nodes at the tail.
 struct SIdNode {
+  SIdNode* prev;
   SIdNode* next;
   int32_t key;
   CGameInstance* value;
 };
-SIdNode* g_buckets[512];
+struct SIdBucket {
+  SIdNode* head;
+  SIdNode* tail;
+};
+SIdBucket g_buckets[512];
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_InstanceNames.capacity;
   return n > 0 ? n : 0;
+}
+
+void AddOnce(std::vector<CGameInstance*>& list, CGameInstance* instance) {
+  if (std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
 }
 }  // namespace
 
@@ -31,16 +51,25 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
     m_slotCapacity = m_slotCount;
   }
   ObjectTable_Enter(this);
+  std::fill(std::begin(m_alarms), std::end(m_alarms), -1);
   m_creationStamp = Event_Pass_Counter;
   SetObjectIndex(objectIndex, link);
   m_id = id;
-  m_x = x;
-  m_y = y;
+  m_x = m_xstart = m_xprevious = x;
+  m_y = m_ystart = m_yprevious = y;
 }
 
 CGameInstance::~CGameInstance() {
+  m_pPhysicsBody = nullptr;
   if (m_pObject) m_pObject->RemoveInstance(this);
+  m_pSkeleton = nullptr;
   ObjectTable_Leave(this);
+  Collision_RemoveInstance(this);
+}
+
+void CGameInstance::MarkMoved() {
+  m_bboxDirty = 1;
+  Collision_MarkMoved(this);
 }
 
 void CGameInstance::SetObjectIndex(int32_t index, bool link) {
@@ -49,39 +78,180 @@ void CGameInstance::SetObjectIndex(int32_t index, bool link) {
   m_pObject = Object_Get(m_objectIndex);
   if (!m_pObject) return;
   if (link) m_pObject->AddInstance(this);
+  m_maskIndex = m_pObject->m_maskIndex;
   m_depth = static_cast<float>(m_pObject->m_depth);
+  m_solid = (m_pObject->m_flags & OBJECT_FLAG_SOLID) != 0;
+  m_visible = (m_pObject->m_flags & OBJECT_FLAG_VISIBLE) != 0;
+  m_persistent = (m_pObject->m_flags & OBJECT_FLAG_PERSISTENT) != 0;
+  SetSpriteIndex(m_pObject->m_spriteIndex);
+  MarkMoved();
+}
+
+void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
+  if (m_pObject) m_pObject->RemoveInstance(this);
+  m_roomStart = 0;
+  m_id = source->m_id;
+  m_spriteIndex = source->m_spriteIndex;
+  m_imageIndex = source->m_imageIndex;
+  m_imageSpeed = source->m_imageSpeed;
+  m_imageXScale = source->m_imageXScale;
+  m_imageYScale = source->m_imageYScale;
+  m_imageAngle = source->m_imageAngle;
+  m_imageAlpha = source->m_imageAlpha;
+  m_imageBlend = source->m_imageBlend;
+  m_maskIndex = source->m_maskIndex;
+  m_depth = source->m_depth;
+  m_precise = source->m_precise;
+  m_x = source->m_x;
+  m_y = source->m_y;
+  m_xstart = source->m_xstart;
+  m_ystart = source->m_ystart;
+  m_xprevious = source->m_xprevious;
+  m_yprevious = source->m_yprevious;
+  m_direction = source->m_direction;
+  m_speed = source->m_speed;
+  m_friction = source->m_friction;
+  m_gravityDirection = source->m_gravityDirection;
+  m_gravity = source->m_gravity;
+  m_hspeed = source->m_hspeed;
+  m_vspeed = source->m_vspeed;
+  m_bboxDirty = source->m_bboxDirty;
+  if (m_bboxDirty) Collision_MarkMoved(this);
+  m_bbox = source->m_bbox;
+  m_visible = source->m_visible;
+  m_solid = source->m_solid;
+  m_persistent = source->m_persistent;
+  m_objectIndex = source->m_objectIndex;
+  m_pObject = source->m_pObject;
+  if (link && m_pObject) m_pObject->AddInstance(this);
+  std::copy(std::begin(source->m_alarms), std::end(source->m_alarms), std::begin(m_alarms));
+  // Slot variables: each value copied by the value rules.
+  uint32_t slots = std::min(m_slotCount, source->m_slotCount);
+  if (m_slots && source->m_slots) {
+    for (uint32_t i = 0; i < slots; ++i) SValue_Assign(m_slots[i], source->m_slots[i], ARRAY_NO_INDEX);
+  }
+  m_marked = source->m_marked;
+  m_deactivated = source->m_deactivated;
+  m_pathIndex = source->m_pathIndex;
+  m_pathPosition = source->m_pathPosition;
+  m_pathPositionPrevious = source->m_pathPositionPrevious;
+  m_pathSpeed = source->m_pathSpeed;
+  m_pathScale = source->m_pathScale;
+  m_pathOrientation = source->m_pathOrientation;
+  m_pathEndAction = source->m_pathEndAction;
+  m_timelineIndex = source->m_timelineIndex;
+  m_timelinePrevious = source->m_timelinePrevious;
+  m_timelinePosition = source->m_timelinePosition;
+  m_timelineSpeed = source->m_timelineSpeed;
+  m_timelineRunning = source->m_timelineRunning;
+  m_timelineLoop = source->m_timelineLoop;
+  m_outsideRoom = source->m_outsideRoom;
+  m_layerId = source->m_layerId;
+}
+
+void CGameInstance::ChangeObject(int32_t index) {
+  AddOnce(PendingObjectChangeList, this);
+  m_objectIndex = index;
+  if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
+  CGameObject* object = Object_Get(index);
+  m_pObject = object;
+  if (!object) return;
+  m_maskIndex = object->m_maskIndex;
+  if (!Run_Version2) {
+    m_depth = static_cast<float>(object->m_depth);
+    AddOnce(PendingDepthList, this);
+  }
+  m_solid = (object->m_flags & OBJECT_FLAG_SOLID) != 0;
+  m_visible = (object->m_flags & OBJECT_FLAG_VISIBLE) != 0;
+  m_persistent = (object->m_flags & OBJECT_FLAG_PERSISTENT) != 0;
+  SetSpriteIndex(object->m_spriteIndex);
+  // Physics bodies come with the physics world of the room; none exists yet.
+  m_pPhysicsBody = nullptr;
+  MarkMoved();
+}
+
+void CGameInstance::RelinkObject() {
+  if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
+  m_pPreviousObject = nullptr;
+  if (m_pObject) m_pObject->AddInstance(this);
+  if (m_deactivated || !Run_Room) return;
+  if (Run_Room->HoldsActive(this)) Run_Room->UnlinkActive(this);
+  Run_Room->PlaceActive(this);
+}
+
+void CGameInstance::SetSpriteIndex(int32_t index) {
+  m_spriteIndex = index;
+  SSpriteFacts facts;
+  if (InstanceSprite_Facts(index, facts)) {
+    m_pSkeleton = nullptr;
+    if (static_cast<int32_t>(m_imageIndex) >= facts.frames) m_imageIndex = 0;
+  } else if (static_cast<int32_t>(m_imageIndex) >= 0) {
+    // A missing sprite counts no frames.
+    m_imageIndex = 0;
+  }
+  MarkMoved();
+}
+
+int32_t CGameInstance::GetImageNumber() const {
+  SSpriteFacts facts;
+  return InstanceSprite_Facts(m_spriteIndex, facts) ? facts.frames : 0;
+}
+
+void CGameInstance::SetMaskIndex(int32_t index) {
+  if (index == m_maskIndex) return;
+  m_maskIndex = index;
+  MarkMoved();
+}
+
+void CGameInstance::SetImageXScale(float scale) {
+  if (scale == m_imageXScale) return;
+  m_imageXScale = scale;
+  MarkMoved();
+}
+
+void CGameInstance::SetImageYScale(float scale) {
+  if (scale == m_imageYScale) return;
+  m_imageYScale = scale;
+  MarkMoved();
+}
+
+void CGameInstance::SetImageAngle(float angle) {
+  if (angle == m_imageAngle) return;
+  m_imageAngle = angle;
+  MarkMoved();
 }
 
 CGameInstance* Instance_Find(int32_t id) {
-  for (SIdNode* n = g_buckets[id & 511]; n; n = n->next)
+  for (SIdNode* n = g_buckets[id & 511].head; n; n = n->next)
     if (n->key == id) return n->value;
   return nullptr;
 }
 
 void Instance_AddId(CGameInstance* instance) {
-  SIdNode** link = &g_buckets[instance->m_id & 511];
-  while (*link) link = &(*link)->next;
-  *link = new SIdNode{nullptr, instance->m_id, instance};
+  SIdBucket& bucket = g_buckets[instance->m_id & 511];
+  auto* n = new SIdNode{bucket.tail, nullptr, instance->m_id, instance};
+  (bucket.tail ? bucket.tail->next : bucket.head) = n;
+  bucket.tail = n;
 }
 
 void Instance_RemoveId(CGameInstance* instance) {
-  for (SIdNode** link = &g_buckets[instance->m_id & 511]; *link; link = &(*link)->next) {
-    if ((*link)->value == instance) {
-      SIdNode* dead = *link;
-      *link = dead->next;
-      delete dead;
-      return;
-    }
+  SIdBucket& bucket = g_buckets[instance->m_id & 511];
+  for (SIdNode* n = bucket.head; n; n = n->next) {
+    if (n->value != instance) continue;
+    (n->prev ? n->prev->next : bucket.head) = n->next;
+    (n->next ? n->next->prev : bucket.tail) = n->prev;
+    delete n;
+    return;
   }
 }
 
 void Instance_DeleteAll() {
-  for (SIdNode*& head : g_buckets) {
-    while (head) {
-      SIdNode* n = head;
-      head = n->next;
+  for (SIdBucket& bucket : g_buckets) {
+    while (SIdNode* n = bucket.head) {
+      bucket.head = n->next;
       delete n->value;
       delete n;
     }
+    bucket.tail = nullptr;
   }
 }

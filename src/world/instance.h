@@ -1,4 +1,5 @@
-// Instances: live copies of object types in the running room.
+// Instances: live copies of object types in the running room, with their
+// motion, bounding boxes and shape tests.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,14 @@
 #include "foundation/object.h"
 
 class CGameObject;
+class CGameRoom;
+
+// Inclusive pixel edges.
+struct SInstanceBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 class CGameInstance : public CObjectBase {
  public:
@@ -14,22 +23,113 @@ class CGameInstance : public CObjectBase {
   CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y);
   ~CGameInstance() override;
 
+  // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);
   void SetDeactivated(bool flag) { m_deactivated = flag; }
+  // Makes this instance a copy of source (see the definition for what is copied).
+  void CopyFrom(const CGameInstance* source, bool link);
+  // instance_change: the fields change at once, the lists when the runner relinks.
+  void ChangeObject(int32_t index);
+  // Moves the instance from the previous object's lists to the current one's
+  // and to its depth place in the running room.
+  void RelinkObject();
 
+  // Sprite, mask, image.
+  void SetSpriteIndex(int32_t index);
+  int32_t GetImageNumber() const;
+  void SetMaskIndex(int32_t index);
+  void SetImageXScale(float scale);
+  void SetImageYScale(float scale);
+  void SetImageAngle(float angle);
+  int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? m_alarms[i] : -1; }
+  void SetAlarm(int32_t i, int32_t value) {
+    if (i >= 0 && i < INSTANCE_ALARM_COUNT) m_alarms[i] = value;
+  }
+
+  // Motion.
+  void SetPosition(float x, float y);
+  void SetDirection(float direction);
+  void SetSpeed(float speed);
+  void SetHSpeed(float hspeed);
+  void SetVSpeed(float vspeed);
+  void ComputeSpeedFromHV();
+  void AddMotion(float direction, float amount);
+  void ApplyFrictionGravity();
+  // Marks the bounding box dirty and reports the move to the collision tree.
+  void MarkMoved();
+
+  // Paths.
+  void SetPathPosition(float p);
+  void SetPathPositionPrevious(float p);
+  void SetPathSpeed(float s) { m_pathSpeed = s; }
+  void StartPath(int32_t path, bool relative, int32_t endAction, float speed, float scale, float orientation);
+  // One step along the path; true when an end was reached with a non-zero path speed.
+  bool StepPath();
+
+  // Shape tests (coordinates in f32).
+  bool CollisionPoint(bool precise, float px, float py);
+  bool CollisionRectangle(bool precise, float x1, float y1, float x2, float y2);
+  bool CollisionEllipse(bool precise, float x1, float y1, float x2, float y2);
+  bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
+
+  uint8_t m_bboxDirty = 1;
+  uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
   uint8_t m_marked = 0;
   uint8_t m_deactivated = 0;
+  uint8_t m_beingDestroyed = 0;
+  uint8_t m_roomStart = 0;
+  uint8_t m_created = 0;
   int64_t m_creationStamp = 0;
   int32_t m_id = 0;
   int32_t m_objectIndex = 0;
   CGameObject* m_pObject = nullptr;
+  void* m_pPhysicsBody = nullptr;
+  void* m_pSkeleton = nullptr;
+  int32_t m_spriteIndex = -1;
+  float m_imageIndex = 0, m_imageSpeed = 1;
+  float m_imageXScale = 1, m_imageYScale = 1;
+  float m_imageAngle = 0, m_imageAlpha = 1;
+  uint32_t m_imageBlend = 0xFFFFFF;
+  int32_t m_maskIndex = -1;
+  uint8_t m_precise = 0;
   float m_x = 0, m_y = 0;
+  float m_xstart = 0, m_ystart = 0;
+  float m_xprevious = 0, m_yprevious = 0;
+  float m_direction = 0, m_speed = 0, m_friction = 0;
+  float m_gravityDirection = 270, m_gravity = 0;
+  float m_hspeed = 0, m_vspeed = 0;
+  SInstanceBox m_bbox;
+  int32_t m_alarms[INSTANCE_ALARM_COUNT];
+  int32_t m_pathIndex = -1;
+  float m_pathPosition = 0, m_pathPositionPrevious = 0;
+  float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
+  int32_t m_pathEndAction = 0;
+  float m_pathXStart = 0, m_pathYStart = 0;
+  int32_t m_timelineIndex = -1;
+  float m_timelinePrevious = 0, m_timelinePosition = 0, m_timelineSpeed = 1;
+  uint8_t m_timelineRunning = 0, m_timelineLoop = 0;
+  uint8_t m_outsideRoom = 0;
+  CGameObject* m_pPreviousObject = nullptr;
+  int32_t m_mouseOver = 2;
+  int32_t m_layerId = -1;
+  uint8_t m_onLayer = 0;
   // Links of the running room's active or deactivated list.
   CGameInstance* m_pNext = nullptr;
   CGameInstance* m_pPrev = nullptr;
   float m_depth = 0;
   float m_sortedDepth = 0;
 };
+
+// The bounding box from the mask sprite; with updateTree the collision tree
+// gets the previous box.
+void Compute_BoundingBox(CGameInstance* instance, bool updateTree);
+// Whether two instances meet.
+bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise);
+
+// Nearest integer, halves to even (the default rounding mode).
+int32_t Instance_Near(double v);
+// v, or its nearest integer when within 0.0001 of it.
+float Instance_Snap(float v);
 
 // The id hash: instance id -> instance (512 chained buckets).
 CGameInstance* Instance_Find(int32_t id);
@@ -38,4 +138,6 @@ void Instance_RemoveId(CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
 
+// Each dispatch pass takes the value and increments it; instances created
+// later (greater stamp) do not get that pass's event.
 extern int64_t Event_Pass_Counter;

@@ -1,21 +1,70 @@
+// The object record, the object table (512 chained buckets keyed by index)
+// and the per-object instance lists.
 #include "world/object_types.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "foundation/console.h"
 #include "foundation/memory.h"
+#include "world/events.h"
 
 int32_t Object_Count = 0;
 
-namespace {
-std::vector<CGameObject*> g_objects;
+namespace object_table_detail {
+SBucket buckets[512];
 }
 
-CGameObject::CGameObject(int32_t index) : m_index(index) {}
+namespace {
+using object_table_detail::buckets;
+using object_table_detail::SNode;
+int32_t g_entryCount = 0;
 
-CGameObject::~CGameObject() { MemoryManager::Free(m_pName); }
+SNode* FindNode(int32_t index) {
+  for (SNode* n = buckets[index & 511].head; n; n = n->next)
+    if (n->key == index) return n;
+  return nullptr;
+}
+
+void Insert(int32_t index, CGameObject* object) {
+  if (SNode* n = FindNode(index)) {
+    delete n->value;
+    n->value = object;
+    return;
+  }
+  auto& bucket = buckets[index & 511];
+  auto* n = new SNode{bucket.tail, nullptr, index, object};
+  (bucket.tail ? bucket.tail->next : bucket.head) = n;
+  bucket.tail = n;
+  ++g_entryCount;
+}
+}  // namespace
+
+CGameObject::CGameObject(int32_t index) : m_index(index) { Clear(); }
+
+CGameObject::~CGameObject() {
+  Clear();
+  std::free(m_pShapePoints);
+}
+
+void CGameObject::Clear() {
+  m_flags = 0x12;
+  m_spriteIndex = -1;
+  m_depth = 0;
+  m_parentIndex = -1;
+  m_maskIndex = -1;
+  m_pParent = nullptr;
+  MemoryManager::Free(m_pName);
+  m_pName = nullptr;
+  for (SEventTable& table : m_events) {
+    for (int32_t i = 0; i < table.count; ++i) delete table.entries[i];
+    MemoryManager::Free(table.entries);
+    table.entries = nullptr;
+    table.count = 0;
+  }
+  ClearInstanceLists();
+}
 
 void CGameObject::SetName(const char* text) {
   MemoryManager::Free(m_pName);
@@ -26,19 +75,60 @@ void CGameObject::SetName(const char* text) {
   std::memcpy(m_pName, text, n);
 }
 
+void CGameObject::TakeName(char* text) {
+  MemoryManager::Free(m_pName);
+  m_pName = text;
+}
+
+CObjectEvent*& CGameObject::EventSlot(int32_t type, int32_t subtype) {
+  SEventTable& table = m_events[type];
+  if (subtype >= table.count) {
+    auto* entries = static_cast<CObjectEvent**>(
+        MemoryManager::Alloc(uint64_t(subtype + 1) * sizeof(CObjectEvent*), __FILE__, __LINE__, true));
+    if (table.count) std::memcpy(entries, table.entries, size_t(table.count) * sizeof(CObjectEvent*));
+    MemoryManager::Free(table.entries);
+    table.entries = entries;
+    table.count = subtype + 1;
+  }
+  return table.entries[subtype];
+}
+
+bool CGameObject::Compile() {
+  for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+    const SEventTable& table = m_events[type];
+    for (int32_t subtype = 0; subtype < table.count; ++subtype) {
+      CObjectEvent* event = table.entries[subtype];
+      if (!event) continue;
+      Current_Event_Type = type;
+      Current_Event_Number = subtype;
+      if (!event->Compile()) return false;
+    }
+  }
+  return true;
+}
+
+// The ancestors are reached through the parent pointers, which linking keeps
+// free of cycles; the walk is bounded all the same.
 void CGameObject::AddInstance(CGameInstance* instance) {
   m_Instances.Append(instance);
-  for (CGameObject* o = this; o; o = o->m_pParent) o->m_InstancesRecursive.Append(instance);
+  CGameObject* o = this;
+  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Append(instance);
 }
 
 void CGameObject::RemoveInstance(CGameInstance* instance) {
   m_Instances.Remove(instance);
-  for (CGameObject* o = this; o; o = o->m_pParent) o->m_InstancesRecursive.Remove(instance);
+  CGameObject* o = this;
+  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Remove(instance);
+}
+
+void CGameObject::ClearInstanceLists() {
+  m_Instances.Clear();
+  m_InstancesRecursive.Clear();
 }
 
 bool CGameObject::IsDescendantOf(int32_t index) const {
-  int32_t guard = 0;
-  for (int32_t p = m_parentIndex; p >= 0 && guard <= Object_Count; ++guard) {
+  int32_t p = m_parentIndex;
+  for (int32_t steps = 0; p >= 0 && steps <= Object_Count; ++steps) {
     if (p == index) return true;
     CGameObject* parent = Object_Get(p);
     if (!parent) return false;
@@ -52,8 +142,8 @@ void Object_Init() {
 }
 
 CGameObject* Object_Get(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_objects.size()) return nullptr;
-  return g_objects[static_cast<size_t>(index)];
+  SNode* n = FindNode(index);
+  return n ? n->value : nullptr;
 }
 
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
@@ -65,30 +155,90 @@ const char* Object_GetName(int32_t index) {
 
 int32_t Object_Find(const char* name) {
   if (!name) return -1;
-  for (CGameObject* o : g_objects)
-    if (o && o->m_pName && std::strcmp(o->m_pName, name) == 0) return o->m_index;
-  return -1;
+  int32_t found = -1;
+  for (auto& bucket : buckets) {
+    for (SNode* n = bucket.head; n && found < 0; n = n->next)
+      if (n->value && n->value->m_pName && std::strcmp(n->value->m_pName, name) == 0) found = n->key;
+    if (found >= 0) break;
+  }
+  return found;
 }
 
 int32_t Object_Add() {
-  int32_t index = Object_Count++;
-  if (g_objects.size() < static_cast<size_t>(Object_Count)) g_objects.resize(static_cast<size_t>(Object_Count));
+  int32_t index = Object_Count;
   auto* o = new CGameObject(index);
-  std::string name = "__newobject" + std::to_string(index);
-  o->SetName(name.c_str());
-  g_objects[static_cast<size_t>(index)] = o;
+  char name[32];
+  std::snprintf(name, sizeof name, "__newobject%d", index);
+  o->SetName(name);
+  Insert(index, o);
+  ++Object_Count;
   return index;
 }
 
-void Object_LinkParents() {
-  for (CGameObject* o : g_objects) {
-    if (!o || o->m_parentIndex < 0 || o->m_parentIndex > 99999) continue;
+void Object_Enter(int32_t index, CGameObject* object) { Insert(index, object); }
+
+void Object_Delete(int32_t index) {
+  SNode* n = FindNode(index);
+  if (!n) return;
+  auto& bucket = buckets[index & 511];
+  (n->prev ? n->prev->next : bucket.head) = n->next;
+  (n->next ? n->next->prev : bucket.tail) = n->prev;
+  delete n->value;
+  delete n;
+  --g_entryCount;
+}
+
+// A chain that comes back to an object it passed is a cycle; it is refused
+// before any pointer is linked, so no walk can go round for ever.
+bool Object_LinkParents() {
+  bool cycle = false;
+  Object_ForEach([&](CGameObject* o) {
+    int32_t p = o->m_parentIndex;
+    for (int32_t steps = 0; p >= 0 && p <= 99999 && !cycle; ++steps) {
+      CGameObject* parent = Object_Get(p);
+      if (!parent) break;
+      if (parent == o || steps > Object_Count) {
+        cycle = true;
+        break;
+      }
+      p = parent->m_parentIndex;
+    }
+    if (cycle) return;
+  });
+  if (cycle) return false;
+  Object_ForEach([](CGameObject* o) {
+    if (o->m_parentIndex < 0 || o->m_parentIndex > 99999) return;
     if (CGameObject* p = Object_Get(o->m_parentIndex)) o->m_pParent = p;
-  }
+  });
+  return true;
+}
+
+bool Object_Prepare() {
+  ReleaseConsole->Output("Preparing %d objects:\n", Object_Count);
+  bool ok = true;
+  Object_ForEach([&](CGameObject* o) {
+    if (!ok) return;
+    ReleaseConsole->Output("\tObjects %d: %s\n", o->m_index, o->m_pName ? o->m_pName : "");
+    Current_Event_Object = o->m_index;
+    ok = o->Compile();
+  });
+  if (!ok) return false;
+  return Object_LinkParents();
 }
 
 void Object_FreeAll() {
-  for (CGameObject* o : g_objects) delete o;
-  g_objects.clear();
+  for (auto& bucket : buckets) {
+    while (SNode* n = bucket.head) {
+      bucket.head = n->next;
+      delete n->value;
+      delete n;
+    }
+    bucket.tail = nullptr;
+  }
+  g_entryCount = 0;
   Object_Count = 0;
+}
+
+void Object_ClearAllInstanceLists() {
+  Object_ForEach([](CGameObject* o) { o->ClearInstanceLists(); });
 }

@@ -1,4 +1,6 @@
-// Object types: the templates of instances, with their instance lists.
+// Object types: the templates of instances, their event tables, parents and
+// instance lists; the object table, the per-event object lists the runner's
+// dispatch walks, and the pairs of objects with collision events.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +8,20 @@
 #include "world/linked_list.h"
 
 class CGameInstance;
+class CObjectEvent;
+
+constexpr int32_t EVENT_TYPE_COUNT = 15;
+
+// Object flag bits.
+constexpr uint32_t OBJECT_FLAG_SOLID = 1u << 0;
+constexpr uint32_t OBJECT_FLAG_VISIBLE = 1u << 1;
+constexpr uint32_t OBJECT_FLAG_PERSISTENT = 1u << 2;
+constexpr uint32_t OBJECT_FLAG_COLLISION_PAIR = 1u << 3;
+constexpr uint32_t OBJECT_FLAG_COLLISIONS = 1u << 4;
+
+struct SObjectShapePoint {
+  float x, y;
+};
 
 class CGameObject {
  public:
@@ -14,11 +30,34 @@ class CGameObject {
   CGameObject(const CGameObject&) = delete;
   CGameObject& operator=(const CGameObject&) = delete;
 
+  // Back to the defaults: flags, sprite, depth, parent, mask, name, events and
+  // instance lists (the instances themselves stay). Index and physics stay.
+  void Clear();
+  // An owned copy of the text; null or empty leaves no name.
   void SetName(const char* text);
+  // Takes a text allocated by the memory manager as the name.
+  void TakeName(char* text);
+  // Reads an OBJT record at a file offset (checked against the file). False
+  // after reporting a damaged file.
+  bool LoadFromChunk(uint32_t recordOffset);
+  // Prepares every event in table order; false on the first failure.
+  bool Compile();
+
+  // The object's own loaded event, or null. A type outside 0..14 or a negative
+  // subtype is a fatal runtime error ("Invalid event argument").
+  CObjectEvent* GetEvent(int32_t type, int32_t subtype) const;
+  // The event found through the parent chain (with the collision retry).
+  CObjectEvent* FindEvent(int32_t type, int32_t subtype) const;
+  // Whether this object or an ancestor holds the event (no collision retry).
+  bool HasEvent(int32_t type, int32_t subtype) const;
+  // Grows the table of a type to hold subtype and answers its slot.
+  CObjectEvent*& EventSlot(int32_t type, int32_t subtype);
+
   // Appends to the own list, then to the descendants list of this object and
   // of every ancestor.
   void AddInstance(CGameInstance* instance);
   void RemoveInstance(CGameInstance* instance);
+  void ClearInstanceLists();
   // Whether the parent chain (the object itself not included) reaches index.
   bool IsDescendantOf(int32_t index) const;
 
@@ -29,11 +68,48 @@ class CGameObject {
   int32_t m_maskIndex = -1;
   char* m_pName = nullptr;
   int32_t m_index = 0;
+  bool m_usesPhysics = false;
+  bool m_sensor = false;
+  int32_t m_shape = 0;
+  int32_t m_collisionGroup = 0;
+  float m_density = 0;
+  float m_restitution = 0;
+  float m_linearDamping = 0;
+  float m_angularDamping = 0;
+  float m_friction = 0;
+  bool m_awake = false;
+  bool m_kinematic = false;
+  int32_t m_shapePointCount = 0;
+  SObjectShapePoint* m_pShapePoints = nullptr;
   CGameObject* m_pParent = nullptr;
-  SLinkedList<CGameInstance> m_Instances;                  // own instances
-  SLinkedList<CGameInstance> m_InstancesRecursive;         // own and descendants'
+  struct SEventTable {
+    int32_t count = 0;
+    CObjectEvent** entries = nullptr;
+  } m_events[EVENT_TYPE_COUNT];
+  SLinkedList<CGameInstance> m_Instances;           // own instances
+  SLinkedList<CGameInstance> m_InstancesRecursive;  // own and descendants'
 };
 
+// One pair of objects of which at least one has a collision event with the other.
+struct SCollisionPair {
+  int32_t first;
+  int32_t second;
+  CGameObject* pFirst;
+  CGameObject* pSecond;
+  uint8_t enabled;
+};
+
+// Per-(event type, subtype) lists of object indices, ascending.
+struct SEventObjectList {
+  int32_t capacity = 0;
+  int32_t* items = nullptr;
+};
+extern SEventObjectList Object_EventLists[EVENT_TYPE_COUNT][256];
+extern int32_t Object_EventCounts[EVENT_TYPE_COUNT][256];
+extern SCollisionPair* Object_CollisionPairs;
+extern int32_t Object_CollisionPairCount;
+
+// Object slots: the OBJT list's count plus the objects added at run time.
 extern int32_t Object_Count;
 
 void Object_Init();
@@ -44,5 +120,40 @@ const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 // A new empty object with index Object_Count; answers the index.
 int32_t Object_Add();
-void Object_LinkParents();
+void Object_Delete(int32_t index);
+// Enters an object in the table under an index (replacing one held there).
+void Object_Enter(int32_t index, CGameObject* object);
+// Links parent pointers. A cycle of parents is not linked at all: the answer
+// is false and the callers report it.
+bool Object_LinkParents();
+int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
+bool Object_Prepare();
 void Object_FreeAll();
+void Object_ClearAllInstanceLists();
+void Object_BuildEventLists();
+void Object_BuildCollisionPairs();
+void Object_FreeEventLists();
+// Visits every object in table order.
+template <typename F>
+void Object_ForEach(F&& visit);
+
+namespace object_table_detail {
+struct SNode {
+  SNode* prev;
+  SNode* next;
+  int32_t key;
+  CGameObject* value;
+};
+struct SBucket {
+  SNode* head;
+  SNode* tail;
+};
+extern SBucket buckets[512];
+}  // namespace object_table_detail
+
+template <typename F>
+void Object_ForEach(F&& visit) {
+  for (auto& bucket : object_table_detail::buckets)
+    for (auto* n = bucket.head; n; n = n->next)
+      if (n->value) visit(n->value);
+}

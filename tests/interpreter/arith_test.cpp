@@ -15,11 +15,11 @@ class ArithTest : public VMEvalTest {
     VMEvalTest::SetUp();
     Math_Epsilon = 0.00001;
     // The palette of variable operands on self (and one global).
-    Set(InstanceVar(self_, "x"), VALUE_REAL, [](SValue& v) { v.val = 2.5; });
+    Set(InstanceVar(self_, "px"), VALUE_REAL, [](SValue& v) { v.val = 2.5; });
     Set(InstanceVar(self_, "hp"), VALUE_INT32, [](SValue& v) { v.v32 = -8; });
     Set(InstanceVar(self_, "l"), VALUE_INT64, [](SValue& v) { v.v64 = 5000000000LL; });
     Set(InstanceVar(self_, "b"), VALUE_BOOL, [](SValue& v) { v.val = 1.0; });
-    Set(InstanceVar(self_, "y"), VALUE_UNDEFINED, [](SValue& v) { v.v64 = 0; });
+    Set(InstanceVar(self_, "py"), VALUE_UNDEFINED, [](SValue& v) { v.v64 = 0; });
     SValue_SetString(*InstanceVar(self_, "s"), "ab");
     SValue* arr = InstanceVar(self_, "arr");
     SValue_Clear(*arr);
@@ -67,7 +67,7 @@ TEST_F(ArithTest, OperandKindPairsGiveTheirResultKinds) {
       {"push.d 12.9\npush.d 3\nor.d.d", 'd', "d:15"},
       {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s", 's', "s:abcd"},
       // with a variable the result is a variable of the result's kind
-      {"push.v self.x\npush.i 2\nadd.i.v", 'v', "real:4.5"},
+      {"push.v self.px\npush.i 2\nadd.i.v", 'v', "real:4.5"},
       {"push.v self.hp\npush.i 3\nsub.i.v", 'v', "int32:-11"},
       {"push.v self.hp\npush.v self.hp\nmul.v.v", 'v', "int32:64"},
       {"push.v self.l\npush.i 1\nadd.i.v", 'v', "int64:5000000001"},
@@ -77,10 +77,10 @@ TEST_F(ArithTest, OperandKindPairsGiveTheirResultKinds) {
       {"push.d -1\npush.v self.s\nmul.v.d", 'v', "string:"},
       // a variable on a 4-byte boundary (above an int32)
       {"push.i 7\npush.i 2\npush.v self.s\nmul.v.i", 'v', "string:abab"},
-      {"push.i 1\npush.v self.x\nsub.v.i\nneg.v\nnot.v\nconv.v.d", 'd', "d:-2"},
-      {"push.i 1\npush.v self.x\ncmp.v.i lt", 'b', "b:1"},
+      {"push.i 1\npush.v self.px\nsub.v.i\nneg.v\nnot.v\nconv.v.d", 'd', "d:-2"},
+      {"push.i 1\npush.v self.px\ncmp.v.i lt", 'b', "b:1"},
       {"push.v self.hp\npush.i 3\nshl.i.v", 'v', "int32:-64"},
-      {"push.v self.x\npush.i 1\nshl.i.v", 'v', "real:4"},
+      {"push.v self.px\npush.i 1\nshl.i.v", 'v', "real:4"},
       {"push.d 9\npush.v self.hp\nrem.v.d", 'v', "real:-1"},
   };
   Check(*this, cases, std::size(cases));
@@ -115,7 +115,7 @@ TEST_F(ArithTest, NegateAndNot) {
       {"push.d 5.7\nnot.d", 'd', "d:-6"},
       {"push.i 0\nnot.i", 'i', "i:-1"},
       {"push.b true\nnot.b", 'b', "b:0"},
-      {"push.v self.x\nnot.v", 'v', "real:-3"},
+      {"push.v self.px\nnot.v", 'v', "real:-3"},
       {"push.v self.l\nnot.v", 'v', "int64:-5000000001"},
   };
   Check(*this, cases, std::size(cases));
@@ -131,9 +131,9 @@ TEST_F(ArithTest, BadOperandsReportTheirInstructionsError) {
       {"push.v self.arr\npush.i 1\nsub.i.v", "DoSub :2: illegal array use"},
       {"push.d 1\npush.v self.arr\nsub.v.d", "DoSub :1: illegal array use"},
       {"push.d 1\npush.v global.g\nsub.v.d", "DoSub :1: illegal pointer use"},
-      {"push.v self.y\npush.i 1\nadd.i.v", "DoAdd :2: undefined value"},
+      {"push.v self.py\npush.i 1\nadd.i.v", "DoAdd :2: undefined value"},
       {"push.d 1\npush.v self.arr\nmul.v.d", "illegal array use"},
-      {"push.d 1\npush.v self.y\nshl.v.d", "DoShl :: undefined value"},
+      {"push.d 1\npush.v self.py\nshl.v.d", "DoShl :: undefined value"},
       {"push.v self.s\npush.i 1\nsub.i.v", "DoSub :: Execution Engine - Cannot operate on string type"},
       {"push.v self.s\npush.i 3\nmul.i.v", "DoMul :: Execution Error"},
       {"push.v self.s\npush.i 3\nadd.i.v", "DoAdd :: Execution Error"},
@@ -150,7 +150,7 @@ TEST_F(ArithTest, BadOperandsReportTheirInstructionsError) {
       {"push.v self.s\nneg.v", "DoNeg :1: Execution Engine - Cannot operate on string type"},
       {"push.v global.g\nneg.v", "DoNeg :1: illegal pointer use"},
       {"push.v self.arr\nnot.v", "DoNot :: illegal array use"},
-      {"push.v self.y\nnot.v", "DoNot :: Malformed variable"},
+      {"push.v self.py\nnot.v", "DoNot :: Malformed variable"},
   };
   for (const SErrorCase& c : cases) EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code;
 }
@@ -181,8 +181,8 @@ TEST_F(ArithTest, ComparisonsUseTheEpsilonAndNeverOverflow) {
       {"push.v self.s\npush.i 1\ncmp.i.v ne", 'b', "b:1"},
       {"push.v self.s\npush.i 1\ncmp.i.v eq", 'b', "b:0"},
       {"push.v self.s\npush.i 1\ncmp.i.v lt", 'b', "b:0"},
-      {"push.v self.y\npush.v self.y\ncmp.v.v eq", 'b', "b:1"},
-      {"push.v self.y\npush.i 0\ncmp.i.v eq", 'b', "b:0"},
+      {"push.v self.py\npush.v self.py\ncmp.v.v eq", 'b', "b:1"},
+      {"push.v self.py\npush.i 0\ncmp.i.v eq", 'b', "b:0"},
       {"push.v self.arr\npush.v self.arr\ncmp.v.v eq", 'b', "b:1"},
       {"push.v self.l\npush.v self.hp\ncmp.v.v gt", 'b', "b:1"},
       {"push.v self.b\npush.i 1\ncmp.i.v eq", 'b', "b:1"},
@@ -212,14 +212,14 @@ TEST_F(ArithTest, ConversionTable) {
       {"push.s \"42abc\"\nconv.s.i", 'i', "i:42"},
       {"push.s \"true\"\nconv.s.b", 'b', "b:1"},
       {"push.s \"hi\"\nconv.s.v", 'v', "string:hi"},
-      {"push.v self.y\nconv.v.s", 's', "s:false"},
-      {"push.v self.y\nconv.v.b", 'b', "b:0"},
+      {"push.v self.py\nconv.v.s", 's', "s:false"},
+      {"push.v self.py\nconv.v.b", 'b', "b:0"},
       {"push.v self.s\nconv.v.s", 's', "s:ab"},
       {"push.s \"true\"\nconv.s.v\nconv.v.b", 'b', "b:1"},
       {"push.s \"yes\"\nconv.s.v\nconv.v.b", 'b', "b:0"},
       {"push.v self.hp\nconv.v.d", 'd', "d:-8"},
       {"push.v self.l\nconv.v.i", 'i', "i:705032704"},
-      {"push.v self.x\nconv.v.i", 'i', "i:2"},
+      {"push.v self.px\nconv.v.i", 'i', "i:2"},
   };
   Check(*this, cases, std::size(cases));
 }

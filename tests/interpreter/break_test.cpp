@@ -72,8 +72,8 @@ TEST_F(BreakTest, ArrayIndexCheck) {
 // A break word with the operand bit carries operand bytes as any word does;
 // running it goes on after them (its operands could read as a branch).
 TEST_F(BreakTest, ABreakWordWithOperandBytesGoesOnAfterThem) {
-  EXPECT_EQ(ErrorOf(".word 0xFFA00000 0 0xB67E0500\npush.i 4\npop.v.i self.x"), "");
-  EXPECT_EQ(InstanceVar(self_, "x")->val, 4);
+  EXPECT_EQ(ErrorOf(".word 0xFFA00000 0 0xB67E0500\npush.i 4\npop.v.i self.px"), "");
+  EXPECT_EQ(InstanceVar(self_, "px")->val, 4);
 }
 
 TEST_F(BreakTest, TheTableKeepsOneEntryPerAddressAndAtMost255) {
@@ -93,7 +93,7 @@ TEST_F(BreakTest, TheTableKeepsOneEntryPerAddressAndAtMost255) {
 }
 
 TEST_F(BreakTest, PausesRunTheCoveredInstructionOnceAndRestoreThePatch) {
-  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.x\npush.v self.x\npush.d 2\nadd.d.v\npop.v.v self.x\n");
+  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\npush.v self.px\npush.d 2\nadd.d.v\npop.v.v self.px\n");
   ASSERT_TRUE(unit->code->Prepare());
   uint32_t* add = At(unit, 12 + 8 + 8 + 12);
   uint32_t original = *add;
@@ -103,7 +103,7 @@ TEST_F(BreakTest, PausesRunTheCoveredInstructionOnceAndRestoreThePatch) {
   VM_ApplyBreakpointPatches();
   RunUnit(unit, nullptr, nullptr);
   EXPECT_EQ(session.pauses, std::vector<std::string>{"gml_main:-1@40"});
-  EXPECT_EQ(InstanceVar(self_, "x")->val, 3);  // the add ran exactly once
+  EXPECT_EQ(InstanceVar(self_, "px")->val, 3);  // the add ran exactly once
   EXPECT_EQ(*add, VM_BREAKPOINT_PATCH);
   VM_RemoveBreakpointPatches();
   EXPECT_EQ(*add, original);
@@ -113,7 +113,7 @@ TEST_F(BreakTest, ConditionsDecideOnVersionTwoContent) {
   const std::pair<double, size_t> cases[] = {{0.5, 0}, {0.6, 1}};
   static const uint8_t condition[] = {1, 2, 3};
   for (auto [value, pauses] : cases) {
-    CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.x\n");
+    CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\n");
     ASSERT_TRUE(unit->code->Prepare());
     Session session;
     session.condition = value;
@@ -125,7 +125,7 @@ TEST_F(BreakTest, ConditionsDecideOnVersionTwoContent) {
     RunUnit(unit, nullptr, nullptr);
     VM_RemoveBreakpointPatches();
     EXPECT_EQ(session.pauses.size(), pauses) << value;
-    EXPECT_EQ(InstanceVar(self_, "x")->val, 1);
+    EXPECT_EQ(InstanceVar(self_, "px")->val, 1);
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(BreakTest, SteppingModes) {
   };
   for (const SStepCase& c : cases) {
     CCodeUnit* main = Load(
-        ".unit gml_main\ncall.i scr_f 0\npopz.v\npush.d 1\npop.v.d self.x\npush.d 2\npop.v.d self.y\n"
+        ".unit gml_main\ncall.i scr_f 0\npopz.v\npush.d 1\npop.v.d self.px\npush.d 2\npop.v.d self.py\n"
         ".unit scr_f\npush.d 5\npop.v.d self.hp\npush.d 6\nconv.d.v\nret.v\n");
     CCodeUnit* f = Script_Data(Script_Find("scr_f"))->codeUnit;
     Lines(main, "call f\nafter\nend\n", {0, 0, 12, 7, 32, 13});
@@ -162,12 +162,12 @@ TEST_F(BreakTest, SteppingModes) {
     ASSERT_EQ(session.pauses.size(), 2u) << c.expected;
     EXPECT_EQ(session.pauses[1], c.expected);
     EXPECT_EQ(VMStep.mode, STEP_OFF);
-    EXPECT_EQ(InstanceVar(self_, "y")->val, 2);  // the run went on to its end
+    EXPECT_EQ(InstanceVar(self_, "py")->val, 2);  // the run went on to its end
   }
 }
 
 TEST_F(BreakTest, ABreakRequestStopsAtTheNextInstruction) {
-  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.x\n");
+  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\n");
   Session session;
   Debug_AttachSession(&session);
   VMStep.breakRequested = true;

@@ -47,18 +47,18 @@ TEST_F(BuiltinVariablesTest, FreeThenInitRebuildsTheSameIds) {
 }
 
 TEST_F(BuiltinVariablesTest, GettersAndSettersSeeTheArrayIndex) {
-  Run("push.i 32002\npush.v self.bv_ro[]\npop.v.v self.x\n"
-      "pushbltn.v bv_ro\npop.v.v self.y\n"
+  Run("push.i 32002\npush.v self.bv_ro[]\npop.v.v self.px\n"
+      "pushbltn.v bv_ro\npop.v.v self.py\n"
       "push.i 6\npop.v.i self.bv_rw\npush.v other.bv_rw\npop.v.v self.hp\n");
-  EXPECT_EQ(Real(InstanceVar(self_, "x")), 32002);
-  EXPECT_EQ(Real(InstanceVar(self_, "y")), -1);  // no index
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 32002);
+  EXPECT_EQ(Real(InstanceVar(self_, "py")), -1);  // no index
   EXPECT_EQ(Real(InstanceVar(self_, "hp")), 6);
 }
 
 TEST_F(BuiltinVariablesTest, DirectBuiltinPushBeyondTheTableIsReported) {
   CCodeUnit* unit = Load(".unit gml_test\npushbltn.v $400\n");
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
-              "DoPushBuiltin :: variable index is out of range 400 max is 2");
+              "DoPushBuiltin :: variable index is out of range 400 max is [0-9]+");
 }
 
 TEST_F(BuiltinVariablesTest, TargetsSkipMarkedAndDeactivatedInstances) {
@@ -120,13 +120,13 @@ TEST_F(BuiltinVariablesTest, ObjectsWithoutVariablesReadNothingAndWriteNothing) 
 }
 
 TEST_F(BuiltinVariablesTest, GlobalSetMapDecidesGlobalOrSelf) {
-  Run("push.i 1\npop.v.i global.g\npush.i 2\npop.v.i self.x\npush.v globalorself.x\npop.v.v self.y");
-  EXPECT_EQ(Real(InstanceVar(self_, "y")), 2);  // slot 0 not marked set: self
+  Run("push.i 1\npop.v.i global.g\npush.i 2\npop.v.i self.px\npush.v globalorself.px\npop.v.v self.py");
+  EXPECT_EQ(Real(InstanceVar(self_, "py")), 2);  // slot 0 not marked set: self
   Variable_GlobalSetMap[0] = 1;
   EXPECT_TRUE(Variable_Global_IsSet(100000));
   EXPECT_FALSE(Variable_Global_IsSet(5));
-  Run("push.v globalorself.x\npop.v.v self.y");
-  EXPECT_EQ(Real(InstanceVar(self_, "y")), 1);  // the global of slot 0
+  Run("push.v globalorself.px\npop.v.v self.py");
+  EXPECT_EQ(Real(InstanceVar(self_, "py")), 1);  // the global of slot 0
 }
 
 }  // namespace

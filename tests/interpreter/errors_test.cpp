@@ -46,7 +46,7 @@ void TestStackText(SValue& result, CGameInstance*, CGameInstance*, int, SValue*)
 TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
   const char* source = "// head\n#line vnl_Object_obj_player_Create_7 10\nx = 1;\ny = scr_fail();\n";
   CCodeUnit* main = Load(
-      ".unit gml_main\npush.i 1\npop.v.i self.x\ncall.i scr_fail 0\npopz.v\n"
+      ".unit gml_main\npush.i 1\npop.v.i self.px\ncall.i scr_fail 0\npopz.v\n"
       ".unit scr_fail\npush.v self.hp\nret.v\n");
   int32_t callAt = static_cast<int32_t>(std::strstr(source, "y =") - source);
   Attach(main, source, {0, static_cast<int32_t>(std::strstr(source, "x =") - source), 16, callAt});
@@ -63,7 +63,7 @@ TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
 
 TEST_F(ErrorsTest, LocationOfAFrameWithALineTable) {
   const char* source = "a = 1;\nb = c;\n";
-  CCodeUnit* unit = Load(".unit gml_Object_obj_player_Step_0\npush.i 1\npop.v.i self.x\npush.v self.hp\n");
+  CCodeUnit* unit = Load(".unit gml_Object_obj_player_Step_0\npush.i 1\npop.v.i self.px\npush.v self.hp\n");
   Attach(unit, source, {0, 0, 16, 7});
   Run_HasExitGame = true;
   RunUnit(unit, nullptr, nullptr);
@@ -85,7 +85,7 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
 TEST_F(ErrorsTest, APoppedMemberSelectorTakesNoObjectValues) {
   for (const char* selector : {"-9", "-10"}) {
     std::string source = ".unit gml_u\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\n"
-                         "pushi " + std::string(selector) + "\npush.v stack.x\n";
+                         "pushi " + std::string(selector) + "\npush.v stack.px\n";
     CCodeUnit* unit = Load(source);
     ASSERT_TRUE(unit->code->Prepare()) << unit->code->PrepareError();
     EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it")
@@ -99,7 +99,7 @@ TEST_F(ErrorsTest, IgnoredErrorsAreNotReported) {
   EXPECT_TRUE(VMErrorRaised);
   EXPECT_FALSE(ErrorOccurred);
   VMIgnoreErrors = false;
-  CCodeUnit* unit = Load(".unit gml_ok\npush.i 1\npop.v.i self.x\n");
+  CCodeUnit* unit = Load(".unit gml_ok\npush.i 1\npop.v.i self.px\n");
   SValue result{};
   Code_Run(nullptr, nullptr, unit, &result, 0);  // a run starts with the flag clear
   EXPECT_FALSE(VMErrorRaised);
@@ -159,8 +159,8 @@ TEST(SourceLines, LinesNamesAndTexts) {
     VM_Free(name);
     EXPECT_STREQ(VM_GetSourceLineText(entry, c.source), c.text) << c.source << " @" << c.position;
   }
-  EXPECT_EQ(VM_GetSourceLine(nullptr, "x", nullptr), -1);
-  EXPECT_STREQ(VM_GetSourceLineText(nullptr, "x"), "<unknown source line>");
+  EXPECT_EQ(VM_GetSourceLine(nullptr, "px", nullptr), -1);
+  EXPECT_STREQ(VM_GetSourceLineText(nullptr, "px"), "<unknown source line>");
 
   int32_t pairs[] = {0, 0, 8, 4, 20, 9};
   VMBuffer table;

@@ -18,7 +18,7 @@ TEST_F(FastFormsTest, CountedLoopsAndTheirFallbacks) {
   };
   const std::pair<std::string, const char*> cases[] = {
       {loop("pushloc.v v", "local.v", "push.d 10", "cmp.d.v lt", "add.i.v"), "real:-19990"},
-      {loop("push.v self.x", "self.x", "push.i 10", "cmp.i.v lt", "add.i.v"), "real:-19990"},
+      {loop("push.v self.px", "self.px", "push.i 10", "cmp.i.v lt", "add.i.v"), "real:-19990"},
       {loop("pushglb.v g", "global.g", "push.e 10", "cmp.i.v lt", "add.i.v"), "real:-19990"},
       {loop("pushloc.v v", "local.v", "pushi 10", "cmp.i.v ge", "add.i.v"), "real:0"},
   };
@@ -48,39 +48,39 @@ TEST_F(FastFormsTest, CountedLoopsAndTheirFallbacks) {
 
 TEST_F(FastFormsTest, ExpressionFormsAndTheirFallbacks) {
   // v = 6 (local), self.x = 3, global.g = 2 before each case.
-  const std::string set = ".locals 2\npush.d 6\npop.v.d local.v\npush.d 3\npop.v.d self.x\npush.d 2\npop.v.d global.g\n";
+  const std::string set = ".locals 2\npush.d 6\npop.v.d local.v\npush.d 3\npop.v.d self.px\npush.d 2\npop.v.d global.g\n";
   const std::pair<const char*, const char*> cases[] = {
       // read, constant, arithmetic
       {"pushloc.v v\npush.d 4\nsub.d.v", "real:2"},
-      {"push.v self.x\npush.e 5\nmul.i.v", "real:15"},
+      {"push.v self.px\npush.e 5\nmul.i.v", "real:15"},
       {"pushglb.v g\npush.i 8\ndiv.i.v", "real:0.25"},
       // ... into the item below
       {"push.d 10\nconv.d.v\npushloc.v v\npush.d 2\nmul.d.v\nsub.v.v", "real:-2"},
-      {"push.d 10\nconv.d.v\npush.v self.x\npushi 1\nadd.i.v\ndiv.v.v", "real:2.5"},
+      {"push.d 10\nconv.d.v\npush.v self.px\npushi 1\nadd.i.v\ndiv.v.v", "real:2.5"},
       // ... an int64 below: the general form
       {"push.l 7\nconv.l.v\npushloc.v v\npush.e 1\nadd.i.v\nadd.v.v", "real:14"},
       // two reads, a constant and two operations
-      {"pushloc.v v\npush.v self.x\npush.d 0.5\nmul.d.v\nsub.v.v", "real:4.5"},
+      {"pushloc.v v\npush.v self.px\npush.d 0.5\nmul.d.v\nsub.v.v", "real:4.5"},
       {"pushglb.v g\npushloc.v v\npush.e 3\ndiv.i.v\nadd.v.v", "real:4"},
-      {"push.l 1\npop.v.l local.v\npushloc.v v\npush.v self.x\npush.d 2\nmul.d.v\nadd.v.v", "real:7"},
+      {"push.l 1\npop.v.l local.v\npushloc.v v\npush.v self.px\npush.d 2\nmul.d.v\nadd.v.v", "real:7"},
       // read into the item below
       {"push.d 30\nconv.d.v\npushloc.v v\ndiv.v.v", "real:5"},
       {"push.d 30\nconv.d.v\npushglb.v g\nsub.v.v", "real:28"},
-      {"push.l 30\nconv.l.v\npush.v self.x\nmul.v.v", "real:90"},
+      {"push.l 30\nconv.l.v\npush.v self.px\nmul.v.v", "real:90"},
       // arithmetic stored into a variable
-      {"pushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
-      {"pushloc.v v\npush.v self.x\nmul.v.v\npop.v.v self.x\npush.v self.x", "real:18"},
-      {"pushloc.v v\npush.v self.x\ndiv.v.v\npop.v.v global.g\npushglb.v g", "real:2"},
+      {"pushloc.v v\npush.v self.px\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"pushloc.v v\npush.v self.px\nmul.v.v\npop.v.v self.px\npush.v self.px", "real:18"},
+      {"pushloc.v v\npush.v self.px\ndiv.v.v\npop.v.v global.g\npushglb.v g", "real:2"},
       // ... over a string variable, and of a string operand: the general forms
-      {"push.s \"s\"\npop.v.s local.v\npush.d 1\nconv.d.v\npush.v self.x\nsub.v.v\npop.v.v local.v\npushloc.v v",
+      {"push.s \"s\"\npop.v.s local.v\npush.d 1\nconv.d.v\npush.v self.px\nsub.v.v\npop.v.v local.v\npushloc.v v",
        "real:-2"},
-      {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v self.x\npush.v self.x", "string:ab"},
+      {"push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npop.v.v self.px\npush.v self.px", "string:ab"},
       // a variable taking an operation with another
-      {"pushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"pushloc.v v\npush.v self.px\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
       {"pushglb.v g\npushloc.v v\nsub.v.v\npop.v.v global.g\npushglb.v g", "real:-4"},
-      {"push.v self.x\npushglb.v g\ndiv.v.v\npop.v.v self.x\npush.v self.x", "real:1.5"},
-      {"push.l 4\npop.v.l local.v\npushloc.v v\npush.v self.x\nmul.v.v\npop.v.v local.v\npushloc.v v", "real:12"},
-      {"push.l 3\npop.v.l self.x\npushloc.v v\npush.v self.x\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
+      {"push.v self.px\npushglb.v g\ndiv.v.v\npop.v.v self.px\npush.v self.px", "real:1.5"},
+      {"push.l 4\npop.v.l local.v\npushloc.v v\npush.v self.px\nmul.v.v\npop.v.v local.v\npushloc.v v", "real:12"},
+      {"push.l 3\npop.v.l self.px\npushloc.v v\npush.v self.px\nadd.v.v\npop.v.v local.v\npushloc.v v", "real:9"},
       // a variable read that is no real leaves the fused forms to the general ones
       {"push.l 4\npop.v.l local.v\npushloc.v v\npush.d 1\nadd.d.v", "real:5"},
       {"push.l 4\npop.v.l local.v\npush.d 1\nconv.d.v\npushloc.v v\nadd.v.v", "real:5"},
@@ -122,8 +122,8 @@ TEST_F(FastFormsTest, ArgumentReads) {
       {call("push.d 1\nconv.d.v", smallOrLess), "real:1"},
       {call("push.l 5\nconv.l.v", smallOrLess), "real:4"},  // an int64 argument: the general forms
       {call("push.d 5\nconv.d.v", "push.d 10\nconv.d.v\npush.v argument.$0\nmul.v.v"), "real:50"},
-      {call("push.d 5\nconv.d.v", "push.d 1\npop.v.d self.x\npush.v self.x\npush.v argument.$0\nsub.v.v\n"
-                                  "pop.v.v self.x\npush.v self.x"),
+      {call("push.d 5\nconv.d.v", "push.d 1\npop.v.d self.px\npush.v self.px\npush.v argument.$0\nsub.v.v\n"
+                                  "pop.v.v self.px\npush.v self.px"),
        "real:-4"},
   };
   for (auto& [code, expected] : cases) EXPECT_EQ(Eval(code, 'v'), expected) << code;

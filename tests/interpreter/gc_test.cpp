@@ -47,7 +47,7 @@ TEST_F(GcTest, RootsKeepTheirObjectsAndTheRestIsSwept) {
   CObjectBase* inMap = CObjectBase::Alloc(0, VALUE_UNSET, true);
   CObjectBase* loose = CObjectBase::Alloc(0, VALUE_UNSET, true);
   Hold(GlobalVar("g"), global);
-  Hold(InstanceVar(self_, "x"), inInstance);
+  Hold(InstanceVar(self_, "px"), inInstance);
   Hold(&inInstance->m_slots[0], chained);
   auto* map = new CDsMap();
   const int32_t mapId = DsMap_AllocateId();
@@ -79,7 +79,7 @@ TEST_F(GcTest, RootsKeepTheirObjectsAndTheRestIsSwept) {
   VM_CollectGarbage(nullptr);
   EXPECT_EQ(ObjectTable.entries[mapIndex], nullptr);
   SValue_Clear(*GlobalVar("g"));
-  SValue_Clear(*InstanceVar(self_, "x"));
+  SValue_Clear(*InstanceVar(self_, "px"));
   VM_CollectGarbage(nullptr);
 }
 

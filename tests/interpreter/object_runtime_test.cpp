@@ -22,17 +22,17 @@ struct ObjectRuntimeTest : VMTest {
 };
 
 TEST_F(ObjectRuntimeTest, MembersOfArraysAndObjects) {
-  // self.arr = [.., 6] at index 2; self.b = 2; self.l = an object whose slot 1 ("y") holds 9.
+  // self.arr = [.., 6] at index 2; self.b = 2; self.l = an object whose slot 1 ("py") holds 9.
   SValue object{};
   CObjectBase* o = SValue_NewObject(object);
   Variable_Cell(o, 1)->val = 9;
   Variable_Cell(o, 1)->kind = VALUE_REAL;
   SValue_Copy(*InstanceVar(self_, "l"), object);
   Run("push.i 6\npush.i 2\npop.v.i self.arr[]\npush.i 2\npop.v.i self.b\n"
-      "push.v self.b\npush.v self.arr\npush.v member.$100000\npop.v.v self.x\n"  // arr[b]
-      "push.v self.l\npush.v objvalue.y\npop.v.v self.hp\n"                      // l.y
-      "push.i 4\npush.v self.l\npop.v.i objvalue.x\n");                          // l.x = 4
-  EXPECT_EQ(Real(InstanceVar(self_, "x")), 6);
+      "push.v self.b\npush.v self.arr\npush.v member.$100000\npop.v.v self.px\n"  // arr[b]
+      "push.v self.l\npush.v objvalue.py\npop.v.v self.hp\n"                      // l.y
+      "push.i 4\npush.v self.l\npop.v.i objvalue.px\n");                          // l.x = 4
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 6);
   EXPECT_EQ(Real(InstanceVar(self_, "hp")), 9);
   EXPECT_EQ(Real(Variable_Cell(o, 0)), 4);
   EXPECT_EQ(Variable_Cell(o, 0)->flags, 7u);
@@ -47,10 +47,10 @@ TEST_F(ObjectRuntimeTest, ScopeChainFindsTheFirstObjectHoldingTheVariable) {
   Variable_Cell(outer, 4)->val = 12;
   Variable_Cell(outer, 4)->kind = VALUE_REAL;
   Variable_Cell(outer, 4)->flags = 7;
-  Run("push.v scope.hp\npop.v.v self.x\n"       // read from the outer scope
+  Run("push.v scope.hp\npop.v.v self.px\n"       // read from the outer scope
       "push.i 13\npop.v.i scope.hp\n"           // written where it lives
       "push.i 1\npop.v.i scope.b\n");           // a new one goes to the innermost scope
-  EXPECT_EQ(Real(InstanceVar(self_, "x")), 12);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 12);
   EXPECT_EQ(Real(Variable_Cell(outer, 4)), 13);
   EXPECT_EQ(Real(Variable_Cell(inner, 5)), 1);
   EXPECT_TRUE(Variable_ScopeChain_Delete(100004, ARRAY_NO_INDEX));  // configurable: removed
@@ -61,12 +61,12 @@ TEST_F(ObjectRuntimeTest, ScopeChainFindsTheFirstObjectHoldingTheVariable) {
 }
 
 TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
-  Run(".unit gml_d\n.locals 2\npop.v.u enclosing.$100001\npush.v local.$100001\npop.v.v self.x\n"
-      "pop.v.n local.$100001\npop.v.v self.y\n"
+  Run(".unit gml_d\n.locals 2\npop.v.u enclosing.$100001\npush.v local.$100001\npop.v.v self.px\n"
+      "pop.v.n local.$100001\npop.v.v self.py\n"
       "pop.v.n argument.$0\npop.v.v self.hp\n");
-  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "x")), VALUE_UNDEFINED);
-  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "y")), VALUE_BOOL);
-  EXPECT_EQ(InstanceVar(self_, "y")->val, 1);   // the local holds undefined
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "px")), VALUE_UNDEFINED);
+  EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "py")), VALUE_BOOL);
+  EXPECT_EQ(InstanceVar(self_, "py")->val, 1);   // the local holds undefined
   EXPECT_EQ(InstanceVar(self_, "hp")->val, 0);  // arguments are never deleted
 }
 

@@ -15,10 +15,10 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
   // The code is never reached (the stack check follows only reachable code).
   CCodeUnit* unit = Load(
       "b end\n"
-      "push.v self.x\n"          // 0
+      "push.v self.px\n"          // 0
       "pop.v.v local.t\n"        // 1: fast local store
       "pop.v.v local.t[]\n"      // 2: indexed, still the fast form
-      "pop.v.v self.x\n"         // 3
+      "pop.v.v self.px\n"         // 3
       "call.i $0 0\n"            // 4: built-in
       "call.i $100000 0\n"       // 5: script
       "call.i $500000 0\n"       // 6: extension 0 -> general call
@@ -87,22 +87,22 @@ TEST_F(PrepareTest, MalformedCodeIsALoadErrorWithItsReason) {
 TEST_F(PrepareTest, StackMisuseIsALoadError) {
   const SBadCode cases[] = {
       {"popz.v", "at offset 0: takes 16 bytes from a stack of 0"},
-      {"push.i 1\npop.v.v self.x", "at offset 8: takes 16 bytes from a stack of 4"},
+      {"push.i 1\npop.v.v self.px", "at offset 8: takes 16 bytes from a stack of 4"},
       {"push.i 1\npop.e.i 0 8", "at offset 8: takes 32 bytes from a stack of 4"},
       {"push.i 1\ncall.i $0 1", "at offset 8: takes 16 bytes from a stack of 4"},
       {"ret.v", "at offset 0: takes 16 bytes from a stack of 0"},
       {"t: bt t", "at offset 0: takes 4 bytes from a stack of 0"},
-      {"push.v stack.x", "at offset 0: takes 4 bytes from a stack of 0"},
-      {"push.d 1\npush.d 2\npop.v.v self.x", "at offset 24: reads a value from an item that is not one"},
+      {"push.v stack.px", "at offset 0: takes 4 bytes from a stack of 0"},
+      {"push.d 1\npush.d 2\npop.v.v self.px", "at offset 24: reads a value from an item that is not one"},
       {"push.i 1\npush.i 2\nconv.s.v", "at offset 16: reads a string from an item that is not one"},
       {"push.d 1\nadd.s.s", "at offset 12: reads a string from an item that is not one"},
       {"push.s \"a\"\ndup.d 0\npopz.s", "at offset 12: reads a string from an item that is not one"},
       {"push.d 1\ndup.s 0", "at offset 12: copies a string from an item that is not one"},
-      {"push.v self.x\npush.i 1\npop.e.i 2 0\npopz.v", "at offset 20: reads a value from an item that is not one"},
-      {"push.i 1\npush.v self.x\nbt e\ne: popz.v", "at offset 20: reads a value from an item that is not one"},
+      {"push.v self.px\npush.i 1\npop.e.i 2 0\npopz.v", "at offset 20: reads a value from an item that is not one"},
+      {"push.i 1\npush.v self.px\nbt e\ne: popz.v", "at offset 20: reads a value from an item that is not one"},
       {"pop.e.i 0 -1", "at offset 0: rotation uncovers 4 bytes"},
       {"t: push.i 1\nb t", "at offset 8: stack of 4 bytes meets one of 0 bytes at offset 0"},
-      {"push.e 1\nbt x\npush.v self.x\nx: popz.v",
+      {"push.e 1\nbt x\npush.v self.px\nx: popz.v",
        "at offset 8: stack of 16 bytes meets one of 0 bytes at offset 16"},
       {"popenv drop", "at offset 0: leaves a with-block that is not on the stack"},
       {"pushi 0\npushenv e\nb: popz.i\ne: popenv b", "at offset 8: reaches into a with-block record"},

@@ -32,21 +32,21 @@ TEST_F(VariablesTest, PushesOfEachTypeStoreAsTheirKind) {
   const char* watch[] = {"watched"};
   Debug_SetWatchStrings(watch, 1);
   const SPushCase cases[] = {
-      {"push.d 2.5\npop.v.d self.x", VALUE_REAL, 2.5, 0, nullptr},
-      {"push.i -7\npop.v.i self.x", VALUE_REAL, -7, 0, nullptr},
-      {"push.l 1099511627776\npop.v.l self.x", VALUE_INT64, 0, 1099511627776LL, nullptr},
-      {"push.l 1099511627776\npop.i.l self.x", VALUE_REAL, 1099511627776.0, 0, nullptr},
-      {"push.b true\npop.v.b self.x", VALUE_BOOL, 1, 0, nullptr},
-      {"push.e -3\npop.v.i self.x", VALUE_REAL, -3, 0, nullptr},
-      {"pushi 300\npop.v.i self.x", VALUE_REAL, 300, 0, nullptr},
-      {"push.s \"hey\"\npop.v.s self.x", VALUE_STRING, 0, 0, "hey"},
-      {"push.s \"top\"\npop.i.s self.x", VALUE_STRING, 0, 0, "top"},
-      {"push.w 0\npop.v.s self.x", VALUE_STRING, 0, 0, "watched"},
-      {"push.d 4\npop.v.d other.hp\npush.v other.hp\npop.v.v self.x", VALUE_REAL, 4, 0, nullptr},
+      {"push.d 2.5\npop.v.d self.px", VALUE_REAL, 2.5, 0, nullptr},
+      {"push.i -7\npop.v.i self.px", VALUE_REAL, -7, 0, nullptr},
+      {"push.l 1099511627776\npop.v.l self.px", VALUE_INT64, 0, 1099511627776LL, nullptr},
+      {"push.l 1099511627776\npop.i.l self.px", VALUE_REAL, 1099511627776.0, 0, nullptr},
+      {"push.b true\npop.v.b self.px", VALUE_BOOL, 1, 0, nullptr},
+      {"push.e -3\npop.v.i self.px", VALUE_REAL, -3, 0, nullptr},
+      {"pushi 300\npop.v.i self.px", VALUE_REAL, 300, 0, nullptr},
+      {"push.s \"hey\"\npop.v.s self.px", VALUE_STRING, 0, 0, "hey"},
+      {"push.s \"top\"\npop.i.s self.px", VALUE_STRING, 0, 0, "top"},
+      {"push.w 0\npop.v.s self.px", VALUE_STRING, 0, 0, "watched"},
+      {"push.d 4\npop.v.d other.hp\npush.v other.hp\npop.v.v self.px", VALUE_REAL, 4, 0, nullptr},
   };
   for (const SPushCase& c : cases) {
     Run(c.source);
-    const SValue* x = InstanceVar(self_, "x");
+    const SValue* x = InstanceVar(self_, "px");
     ASSERT_TRUE(x) << c.source;
     EXPECT_EQ(SValue_Kind(*x), c.kind) << c.source;
     if (c.kind == VALUE_INT64) EXPECT_EQ(x->v64, c.i64) << c.source;
@@ -78,14 +78,14 @@ TEST_F(VariablesTest, StoresReachTheirSelectorsTarget) {
   int child = AddObject("obj_child", 0);
   CGameInstance* kid = AddInstance(child, 100005);
   const SStoreCase cases[] = {
-      {"push.i 1\npop.v.i self.x", "self", "x", 1},
-      {"push.i 2\npop.v.i other.x", "other", "x", 2},
+      {"push.i 1\npop.v.i self.px", "self", "px", 1},
+      {"push.i 2\npop.v.i other.px", "other", "px", 2},
       {"push.i 3\npop.v.i global.g", "global", "g", 3},
-      {"push.i 4\npop.v.i id:100001.y", "other", "y", 4},
-      {"push.i 5\npushi -2\npop.v.i stack.y", "other", "y", 5},
+      {"push.i 4\npop.v.i id:100001.py", "other", "py", 4},
+      {"push.i 5\npushi -2\npop.v.i stack.py", "other", "py", 5},
       {"push.i 6\npop.v.i globalorself.hp", "self", "hp", 6},
       {"push.i 7\npop.v.i localorself.hp", "self", "hp", 7},
-      {"push.i 8\npop.v.i local.t\npush.v local.t\npop.v.v self.y", "self", "y", 8},
+      {"push.i 8\npop.v.i local.t\npush.v local.t\npop.v.v self.py", "self", "py", 8},
       {"push.i 9\npop.v.i other.b\npush.v other.b\npop.v.v local.t\npushloc.v t\npop.v.v self.b", "self", "b", 9},
       {"push.i 10\npop.v.i 0.l", "kid", "l", 10},  // an object index reaches its descendants
   };
@@ -109,28 +109,28 @@ TEST_F(VariablesTest, StoresReachTheirSelectorsTarget) {
 TEST_F(VariablesTest, ReadsFindTheirSelectorsTarget) {
   int child = AddObject("obj_child", 0);
   CGameInstance* kid = AddInstance(child, 100005);
-  Run("push.i 11\npop.v.i self.x\npush.i 22\npop.v.i other.x\npush.i 33\npop.v.i global.g\n"
-      "push.i 55\npop.v.i id:100005.x");
+  Run("push.i 11\npop.v.i self.px\npush.i 22\npop.v.i other.px\npush.i 33\npop.v.i global.g\n"
+      "push.i 55\npop.v.i id:100005.px");
   const std::pair<const char*, double> cases[] = {
-      {"push.v self.x", 11},       {"push.v other.x", 22},      {"push.v all.x", 11},
-      {"push.v global.g", 33},     {"push.v id:100001.x", 22},  {"push.v 0.x", 11},
-      {"push.v 1.x", 55},          {"pushi -2\npush.v stack.x", 22},
-      {"push.v globalorself.x", 11}, {"pushglb.v g", 33},
+      {"push.v self.px", 11},       {"push.v other.px", 22},      {"push.v all.px", 11},
+      {"push.v global.g", 33},     {"push.v id:100001.px", 22},  {"push.v 0.px", 11},
+      {"push.v 1.px", 55},          {"pushi -2\npush.v stack.px", 22},
+      {"push.v globalorself.px", 11}, {"pushglb.v g", 33},
   };
   for (auto& [read, expected] : cases) {
-    Run(std::string(read) + "\npop.v.v self.y");
-    EXPECT_EQ(Real(InstanceVar(self_, "y")), expected) << read;
+    Run(std::string(read) + "\npop.v.v self.py");
+    EXPECT_EQ(Real(InstanceVar(self_, "py")), expected) << read;
   }
   (void)kid;
 }
 
 TEST_F(VariablesTest, ArrayElementsUseThePackedIndex) {
   Run("push.i 7\npush.i 32001\npop.v.i self.arr[]\n"   // arr[1,1] = 7
-      "push.i 32001\npush.v self.arr[]\npop.v.v self.x\n"
+      "push.i 32001\npush.v self.arr[]\npop.v.v self.px\n"
       "push.i 8\npush.i 2\npop.v.i global.garr[]\n"
-      "push.i 2\npush.v global.garr[]\npop.v.v self.y");
-  EXPECT_EQ(Real(InstanceVar(self_, "x")), 7);
-  EXPECT_EQ(Real(InstanceVar(self_, "y")), 8);
+      "push.i 2\npush.v global.garr[]\npop.v.v self.py");
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 7);
+  EXPECT_EQ(Real(InstanceVar(self_, "py")), 8);
   SValue* arr = InstanceVar(self_, "arr");
   ASSERT_EQ(SValue_Kind(*arr), VALUE_ARRAY);
   SValue element{};
@@ -140,8 +140,8 @@ TEST_F(VariablesTest, ArrayElementsUseThePackedIndex) {
 
 TEST_F(VariablesTest, ArgumentsReadAndWriteTheRunningLevel) {
   CCodeUnit* unit = Load(
-      "push.v argument.$1\npop.v.v self.x\n"
-      "push.i 5\npop.v.i argument.$0\npush.v argument.$0\npop.v.v self.y\n"
+      "push.v argument.$1\npop.v.v self.px\n"
+      "push.i 5\npop.v.i argument.$0\npush.v argument.$0\npop.v.v self.py\n"
       "push.i 9\npop.v.i argument.$7\n");  // beyond the count: ignored
   SValue args[2];
   args[0].val = 1;
@@ -150,21 +150,21 @@ TEST_F(VariablesTest, ArgumentsReadAndWriteTheRunningLevel) {
   args[1] = args[0];
   args[1].val = 2;
   RunUnit(unit, nullptr, nullptr, 2, args);
-  EXPECT_EQ(Real(InstanceVar(self_, "x")), 2);
-  EXPECT_EQ(Real(InstanceVar(self_, "y")), 5);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 2);
+  EXPECT_EQ(Real(InstanceVar(self_, "py")), 5);
   EXPECT_EQ(args[0].val, 1);  // the run works on its own copies
 }
 
 TEST_F(VariablesTest, DupAndRotationRearrangeTheStack) {
   // dup.v 1 copies the top two values; pick 2 copies the third from the top.
-  Run("push.i 1\npop.v.i self.x\npush.i 2\npop.v.i self.y\npush.i 3\npop.v.i self.hp\n"
-      "push.v self.x\npush.v self.y\npush.v self.hp\n"
-      "dup.v pick 2\npop.v.v other.x\n"       // third from the top: x = 1
-      "dup.v 1\npop.v.v other.y\npop.v.v other.hp\n"  // copies of (y, hp): hp on top
+  Run("push.i 1\npop.v.i self.px\npush.i 2\npop.v.i self.py\npush.i 3\npop.v.i self.hp\n"
+      "push.v self.px\npush.v self.py\npush.v self.hp\n"
+      "dup.v pick 2\npop.v.v other.px\n"       // third from the top: x = 1
+      "dup.v 1\npop.v.v other.py\npop.v.v other.hp\n"  // copies of (y, hp): hp on top
       "pop.e.v 4 0\n"                          // swap hp and y
       "pop.v.v other.b\npop.v.v other.l\npopz.v\n");
-  EXPECT_EQ(Real(InstanceVar(other_, "x")), 1);
-  EXPECT_EQ(Real(InstanceVar(other_, "y")), 3);
+  EXPECT_EQ(Real(InstanceVar(other_, "px")), 1);
+  EXPECT_EQ(Real(InstanceVar(other_, "py")), 3);
   EXPECT_EQ(Real(InstanceVar(other_, "hp")), 2);
   EXPECT_EQ(Real(InstanceVar(other_, "b")), 2);
   EXPECT_EQ(Real(InstanceVar(other_, "l")), 3);
@@ -185,29 +185,33 @@ struct SErrorCase {
 TEST_F(VariablesTest, FailedAccessesReportAndEndTheProcess) {
   const SErrorCase cases[] = {
       {"push.v self.hp", "Variable 100000.hp\\(100004, -2147483648\\) not set before reading it."},
-      {"push.v noone.x", "Variable <unknown_object>.<unknown variable>\\(100000, -2147483648\\) not set before"},
+      {"push.v noone.px", "Variable <unknown_object>.<unknown variable>\\(100000, -2147483648\\) not set before"},
       {"push.i 1\npush.i 0\npop.v.i self.arr[]\npush.i 5\npush.v self.arr[]",
        "Push :: Execution Error - Variable Index \\[0,5\\] out of range \\[1,1\\] - -1.arr\\(100002,5\\)"},
-      {"push.v 9.x", "Unable to find any instance for object index '9' name '<undefined>'"},
-      {"push.v id:100050.x", "Unable to find any instance for object index '100050' name '<undefined>'"},
-      {"push.i 1\npop.v.i all.x", "Pop :: Execution Error - Variable references invalid object \\(-3\\)"},
-      {"push.i 1\npop.v.i noone.x", "Pop :: Execution Error - Variable references invalid object \\(-4\\)"},
+      {"push.v 9.px", "Unable to find any instance for object index '9' name '<undefined>'"},
+      {"push.v id:100050.px", "Unable to find any instance for object index '100050' name '<undefined>'"},
+      {"push.i 1\npop.v.i all.px", "Pop :: Execution Error - Variable references invalid object \\(-3\\)"},
+      {"push.i 1\npop.v.i noone.px", "Pop :: Execution Error - Variable references invalid object \\(-4\\)"},
       {"push.i 1\npop.v.i self.bv_ro", "Pop :: Execution Error - Variable set failed bv_ro - read only variable\\?"},
       {"pushloc.v t", "local variable t\\(100000, -2147483648\\) not set before reading it."},
       {"pushglb.v gs", "global variable name 'gs' index \\(100002\\) not set before reading it."},
-      {"push.v argument.$3", "Variable <unknown_object>.argument2\\(3, -2147483648\\) not set"},
-      {"push.i 1\npop.v.f self.x", "Pop :: Execution Engine"},
+      {"push.i 1\npop.v.f self.px", "Pop :: Execution Engine"},
   };
   for (const SErrorCase& c : cases) {
     CCodeUnit* unit = Load(std::string(".unit gml_test\n") + c.source);
     EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), c.message) << c.source;
   }
+  // A built-in read by its id on a target that names no instance.
+  const std::string id = std::to_string(Variable_BuiltIn_Find("argument2"));
+  CCodeUnit* unit = Load(".unit gml_test\npush.v argument.$" + id + "\n");
+  EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
+              "Variable <unknown_object>.argument2\\(" + id + ", -2147483648\\) not set");
 }
 
 TEST_F(VariablesTest, WritesToMissingInstancesAreFrameless) {
   const SErrorCase cases[] = {
-      {"push.i 1\npop.v.i 9.x", "Unable to find any instance for object index '9' name '\\(null\\)'"},
-      {"push.i 1\npop.v.i id:100050.x", "Unable to find any instance for object index '100050'"},
+      {"push.i 1\npop.v.i 9.px", "Unable to find any instance for object index '9' name '\\(null\\)'"},
+      {"push.i 1\npop.v.i id:100050.px", "Unable to find any instance for object index '100050'"},
   };
   for (const SErrorCase& c : cases) {
     CCodeUnit* unit = Load(c.source);
@@ -217,9 +221,9 @@ TEST_F(VariablesTest, WritesToMissingInstancesAreFrameless) {
 
 TEST_F(VariablesTest, IgnoredErrorsEndTheFrameQuietly) {
   VMIgnoreErrors = true;
-  Run("push.v self.hp\npop.v.v self.x\npush.i 3\npop.v.i self.y");
+  Run("push.v self.hp\npop.v.v self.px\npush.i 3\npop.v.i self.py");
   EXPECT_TRUE(VMErrorRaised);
-  EXPECT_EQ(InstanceVar(self_, "y")->kind, VALUE_UNSET);  // the code after the error did not run
+  EXPECT_EQ(InstanceVar(self_, "py")->kind, VALUE_UNSET);  // the code after the error did not run
   EXPECT_FALSE(ErrorOccurred);
 }
 

@@ -65,5 +65,5 @@ class VMTest : public ::testing::Test {
 };
 
 // Names of the test game's variables: instance slots and global slots.
-inline const char* const kInstanceNames[] = {"x", "y", "arr", "s", "hp", "b", "l"};
+inline const char* const kInstanceNames[] = {"px", "py", "arr", "s", "hp", "b", "l"};
 inline const char* const kGlobalNames[] = {"g", "garr", "gs", "gl"};

@@ -30,7 +30,7 @@ class WithTest : public VMEvalTest {
     for (int k = 3; k <= 5; ++k) SetX(AddInstance(enemy, 100000 + 10 * k), k);
     SetX(AddInstance(boss), 6);
   }
-  void SetX(CGameInstance* i, double x) { SValue_SetReal(*InstanceVar(i, "x"), x); }
+  void SetX(CGameInstance* i, double x) { SValue_SetReal(*InstanceVar(i, "px"), x); }
 
   // Runs a with-block over the target code whose body appends self.x to
   // the digits of global.g; answers global.g.
@@ -38,7 +38,7 @@ class WithTest : public VMEvalTest {
     SValue_SetReal(*GlobalVar("g"), 0);
     Run(target +
         "\npushenv end\nbody:\n"
-        "pushglb.v g\npush.d 10\nmul.d.v\npush.v self.x\nadd.v.v\npop.v.v global.g\n" +
+        "pushglb.v g\npush.d 10\nmul.d.v\npush.v self.px\nadd.v.v\npop.v.v global.g\n" +
         body + "\nend: popenv body\n" + after);
     return GlobalVar("g")->val;
   }
@@ -46,7 +46,7 @@ class WithTest : public VMEvalTest {
 
 TEST_F(WithTest, AnUpdateEndingTheBodyRunsForEachTarget) {
   // with (target) x += 1;  then the targets' x as digits (one after another)
-  const std::string update = "\npushenv e1\nb1:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne1: popenv b1\n";
+  const std::string update = "\npushenv e1\nb1:\npush.v self.px\npush.e 1\nadd.i.v\npop.v.v self.px\ne1: popenv b1\n";
   const std::pair<const char*, double> cases[] = {
       {"pushi 1", 7654},        // many
       {"pushi 0", 23},          // a pair
@@ -57,8 +57,8 @@ TEST_F(WithTest, AnUpdateEndingTheBodyRunsForEachTarget) {
     EXPECT_EQ(Visits(target), expected) << target;
   }
   // self is back after the block; an int64 x among the targets takes the general update
-  EXPECT_EQ(Eval("push.l 9\npop.v.l id:100040.x\npushi 1" + update + "push.v id:100040.x", 'v'), "int64:10");
-  EXPECT_EQ(Eval("pushi 1" + update + "push.v self.x", 'v'), "real:2");
+  EXPECT_EQ(Eval("push.l 9\npop.v.l id:100040.px\npushi 1" + update + "push.v id:100040.px", 'v'), "int64:10");
+  EXPECT_EQ(Eval("pushi 1" + update + "push.v self.px", 'v'), "real:2");
 }
 
 TEST_F(WithTest, BodiesRunForEachTargetInItsOrder) {
@@ -81,12 +81,12 @@ TEST_F(WithTest, BodiesRunForEachTargetInItsOrder) {
 
 TEST_F(WithTest, SelfAndOtherInsideAndAfterTheBlock) {
   // Inside, other is the old self (for other the two are exchanged).
-  EXPECT_EQ(Visits("pushi -2", "pushglb.v g\npush.d 10\nmul.d.v\npush.v other.x\nadd.v.v\npop.v.v global.g"), 21);
-  EXPECT_EQ(Visits("pushi 1", "pushglb.v g\npush.d 10\nmul.d.v\npush.v other.x\nadd.v.v\npop.v.v global.g"),
+  EXPECT_EQ(Visits("pushi -2", "pushglb.v g\npush.d 10\nmul.d.v\npush.v other.px\nadd.v.v\npop.v.v global.g"), 21);
+  EXPECT_EQ(Visits("pushi 1", "pushglb.v g\npush.d 10\nmul.d.v\npush.v other.px\nadd.v.v\npop.v.v global.g"),
             61514131);
   // After it, both are as before.
-  const char* after = "pushglb.v g\npush.d 10\nmul.d.v\npush.v self.x\nadd.v.v\npush.d 10\nmul.d.v\n"
-                      "push.v other.x\nadd.v.v\npop.v.v global.g";
+  const char* after = "pushglb.v g\npush.d 10\nmul.d.v\npush.v self.px\nadd.v.v\npush.d 10\nmul.d.v\n"
+                      "push.v other.px\nadd.v.v\npop.v.v global.g";
   EXPECT_EQ(Visits("pushi 1", "", after), 654312);
   EXPECT_EQ(Visits("pushi 3", "", after), 12);
 }
@@ -98,7 +98,7 @@ TEST_F(WithTest, InstancesDestroyedInsideTheBlockStillRunAndLeaveLaterLists) {
 }
 
 TEST_F(WithTest, LeavingEarlyRestoresSelfAndOther) {
-  const char* after = "out: pushglb.v g\npush.d 10\nmul.d.v\npush.v self.x\nadd.v.v\npop.v.v global.g";
+  const char* after = "out: pushglb.v g\npush.d 10\nmul.d.v\npush.v self.px\nadd.v.v\npop.v.v global.g";
   EXPECT_EQ(Visits("pushi 1", "popenv drop\nb out", after), 61);
   EXPECT_EQ(Visits("pushi 0", "popenv drop\nb out", after), 11);
   EXPECT_EQ(Visits("pushi -1", "popenv drop\nb out", after), 11);
@@ -109,7 +109,7 @@ TEST_F(WithTest, ObjectValueTargets) {
   g->pObj = other_;
   g->flags = 0;
   g->kind = VALUE_OBJECT;
-  EXPECT_EQ(Visits("pushglb.v gl\npushenv value end2\nb2: push.v self.x\npop.v.v global.g\nend2: popenv b2\n"
+  EXPECT_EQ(Visits("pushglb.v gl\npushenv value end2\nb2: push.v self.px\npop.v.v global.g\nend2: popenv b2\n"
                    "pushglb.v g\npush.d 10\nmul.d.v\npush.d 7\nadd.d.v\npop.v.v global.g\npushi 3"),
             27);
 }
@@ -123,7 +123,7 @@ TEST_F(WithTest, GlobalAndLocalTargetsAreErrors) {
 
 TEST_F(WithTest, FunctionValuesFillMissingArgumentsAndTakeThis) {
   Load(".unit scr_third\npush.v argument.$2\nret.v\n"
-       ".unit scr_selfx\npush.v self.x\nret.v\n");
+       ".unit scr_selfx\npush.v self.px\nret.v\n");
   auto* third = new CFunctionObject(0, VALUE_UNSET);
   third->m_pScript = Script_Data(0);
   third->AddIntProperty("length", 3, 7);
@@ -136,13 +136,13 @@ TEST_F(WithTest, FunctionValuesFillMissingArgumentsAndTakeThis) {
   };
   put(GlobalVar("g"), third);
   put(GlobalVar("gl"), selfx);
-  put(InstanceVar(self_, "y"), other_);
+  put(InstanceVar(self_, "py"), other_);
   // length 3 and one argument: arguments 1 and 2 are undefined
-  EXPECT_EQ(Eval("push.d 5\nconv.d.v\npush.v self.y\npushglb.v g\ncall.v 1", 'v'), "undefined");
+  EXPECT_EQ(Eval("push.d 5\nconv.d.v\npush.v self.py\npushglb.v g\ncall.v 1", 'v'), "undefined");
   // the this value becomes self
-  EXPECT_EQ(Eval("push.v self.y\npushglb.v gl\ncall.v 0", 'v'), "real:2");
+  EXPECT_EQ(Eval("push.v self.py\npushglb.v gl\ncall.v 0", 'v'), "real:2");
   // the call's slots are replaced by one result
-  EXPECT_EQ(Eval("push.d 9\npush.v self.y\npushglb.v gl\ncall.v 0\npopz.v", 'd'), "d:9");
+  EXPECT_EQ(Eval("push.d 9\npush.v self.py\npushglb.v gl\ncall.v 0\npopz.v", 'd'), "d:9");
   CObjectBase::Free(third);
   CObjectBase::Free(selfx);
 }

@@ -1,0 +1,288 @@
+// The built-in variables that live on an instance, registered first so that
+// they take the lowest ids. The motion setters go through the instance's own
+// methods, which keep the coupled fields consistent. Reads on something that
+// is not an instance fail; writes to it change nothing.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "foundation/args.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/vm_error.h"
+#include "library/library_services.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/instance.h"
+#include "world/instance_sprites.h"
+#include "world/object_types.h"
+
+namespace {
+
+bool Real(SValue* result, double value) {
+  result->v64 = 0;
+  result->val = value;
+  result->flags = 0;
+  result->kind = VALUE_REAL;
+  return true;
+}
+
+// The value as a number: a real's payload directly, any other kind converted.
+double Number(const SValue* value) {
+  if (SValue_Kind(*value) == VALUE_REAL) return value->val;
+  SValue copy = *value;
+  return SValue_ToReal(copy);
+}
+float Float(const SValue* value) { return static_cast<float>(Number(value)); }
+int32_t Near32(const SValue* value) { return static_cast<int32_t>(std::lrintf(Float(value))); }
+uint8_t Bit(const SValue* value) { return Near32(value) != 0; }
+uint8_t Flag(const SValue* value) { return std::lrint(Number(value)) > 0; }
+
+// A plain field: get reads it, set stores it converted.
+#define FIELD_VARIABLE(name, field, convert)                                                   \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, i->field); }   \
+  bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
+    if (i) i->field = convert(v);                                                            \
+    return true;                                                                             \
+  }
+// A field whose setter is a method of the instance.
+#define METHOD_VARIABLE(name, field, method, convert)                                          \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, i->field); }   \
+  bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
+    if (i) i->method(convert(v));                                                            \
+    return true;                                                                             \
+  }
+#define READ_VARIABLE(name, expression) \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, (expression)); }
+
+bool Set_x(CGameInstance* i, int32_t, const SValue* v) {
+  if (i) i->SetPosition(Float(v), i->m_y);
+  return true;
+}
+bool Set_y(CGameInstance* i, int32_t, const SValue* v) {
+  if (i) i->SetPosition(i->m_x, Float(v));
+  return true;
+}
+READ_VARIABLE(x, i->m_x)
+READ_VARIABLE(y, i->m_y)
+FIELD_VARIABLE(xprevious, m_xprevious, Float)
+FIELD_VARIABLE(yprevious, m_yprevious, Float)
+FIELD_VARIABLE(xstart, m_xstart, Float)
+FIELD_VARIABLE(ystart, m_ystart, Float)
+METHOD_VARIABLE(hspeed, m_hspeed, SetHSpeed, Float)
+METHOD_VARIABLE(vspeed, m_vspeed, SetVSpeed, Float)
+METHOD_VARIABLE(direction, m_direction, SetDirection, Float)
+METHOD_VARIABLE(speed, m_speed, SetSpeed, Float)
+FIELD_VARIABLE(friction, m_friction, Float)
+FIELD_VARIABLE(gravity, m_gravity, Float)
+FIELD_VARIABLE(gravity_direction, m_gravityDirection, Float)
+READ_VARIABLE(object_index, i->m_objectIndex)
+READ_VARIABLE(id, i->m_id)
+
+int32_t AlarmSlot(int32_t index) { return index >= 0 && index < INSTANCE_ALARM_COUNT ? index : 0; }
+bool Get_alarm(CGameInstance* i, int32_t index, SValue* r) { return i && Real(r, i->GetAlarm(AlarmSlot(index))); }
+bool Set_alarm(CGameInstance* i, int32_t index, const SValue* v) {
+  if (i) i->SetAlarm(AlarmSlot(index), Near32(v));
+  return true;
+}
+
+FIELD_VARIABLE(solid, m_solid, Bit)
+FIELD_VARIABLE(visible, m_visible, Bit)
+FIELD_VARIABLE(persistent, m_persistent, Bit)
+
+READ_VARIABLE(depth, i->m_depth)
+bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
+  if (!i) return true;
+  float depth = Float(v);
+  if (depth == i->m_depth) return true;
+  i->m_depth = depth;
+  // Managed layers of that depth come with the layers of the running room.
+  if (std::find(PendingDepthList.begin(), PendingDepthList.end(), i) == PendingDepthList.end())
+    PendingDepthList.push_back(i);
+  return true;
+}
+
+const SInstanceBox& Box(CGameInstance* i) {
+  if (i->m_bboxDirty) Compute_BoundingBox(i, true);
+  return i->m_bbox;
+}
+READ_VARIABLE(bbox_left, Box(i).left)
+READ_VARIABLE(bbox_right, Box(i).right)
+READ_VARIABLE(bbox_top, Box(i).top)
+READ_VARIABLE(bbox_bottom, Box(i).bottom)
+
+READ_VARIABLE(sprite_index, i->m_spriteIndex)
+bool Set_sprite_index(CGameInstance* i, int32_t, const SValue* v) {
+  if (!i) return true;
+  SValue copy = *v;
+  i->SetSpriteIndex(SValue_ToInt32(copy));
+  return true;
+}
+FIELD_VARIABLE(image_index, m_imageIndex, Float)
+READ_VARIABLE(image_single, i->m_imageSpeed != 0 ? -1.0 : double(i->m_imageIndex))
+bool Set_image_single(CGameInstance* i, int32_t, const SValue* v) {
+  if (!i) return true;
+  double n = Number(v);
+  if (n >= 0) {
+    i->m_imageIndex = static_cast<float>(n);
+    i->m_imageSpeed = 0;
+  } else {
+    i->m_imageSpeed = 1;
+  }
+  return true;
+}
+READ_VARIABLE(image_number, i->GetImageNumber())
+
+// A fact of the instance's sprite scaled by the image scale (f32), 0 without a sprite.
+double SpriteFact(CGameInstance* i, int32_t SSpriteFacts::*fact, float scale) {
+  SSpriteFacts facts;
+  if (!InstanceSprite_Facts(i->m_spriteIndex, facts)) return 0;
+  return static_cast<float>(static_cast<float>(facts.*fact) * scale);
+}
+READ_VARIABLE(sprite_width, SpriteFact(i, &SSpriteFacts::width, i->m_imageXScale))
+READ_VARIABLE(sprite_height, SpriteFact(i, &SSpriteFacts::height, i->m_imageYScale))
+READ_VARIABLE(sprite_xoffset, SpriteFact(i, &SSpriteFacts::xorigin, i->m_imageXScale))
+READ_VARIABLE(sprite_yoffset, SpriteFact(i, &SSpriteFacts::yorigin, i->m_imageYScale))
+
+METHOD_VARIABLE(image_xscale, m_imageXScale, SetImageXScale, Float)
+METHOD_VARIABLE(image_yscale, m_imageYScale, SetImageYScale, Float)
+METHOD_VARIABLE(image_angle, m_imageAngle, SetImageAngle, Float)
+FIELD_VARIABLE(image_alpha, m_imageAlpha, Float)
+READ_VARIABLE(image_blend, i->m_imageBlend)
+bool Set_image_blend(CGameInstance* i, int32_t, const SValue* v) {
+  if (i) i->m_imageBlend = static_cast<uint32_t>(Near32(v));
+  return true;
+}
+FIELD_VARIABLE(image_speed, m_imageSpeed, Float)
+METHOD_VARIABLE(mask_index, m_maskIndex, SetMaskIndex, Near32)
+
+READ_VARIABLE(path_index, i->m_pathIndex)
+METHOD_VARIABLE(path_position, m_pathPosition, SetPathPosition, Float)
+METHOD_VARIABLE(path_positionprevious, m_pathPositionPrevious, SetPathPositionPrevious, Float)
+METHOD_VARIABLE(path_speed, m_pathSpeed, SetPathSpeed, Float)
+FIELD_VARIABLE(path_scale, m_pathScale, Float)
+FIELD_VARIABLE(path_orientation, m_pathOrientation, Float)
+FIELD_VARIABLE(path_endaction, m_pathEndAction, Near32)
+
+FIELD_VARIABLE(timeline_index, m_timelineIndex, Near32)
+FIELD_VARIABLE(timeline_position, m_timelinePosition, Float)
+FIELD_VARIABLE(timeline_speed, m_timelineSpeed, Float)
+FIELD_VARIABLE(timeline_running, m_timelineRunning, Flag)
+FIELD_VARIABLE(timeline_loop, m_timelineLoop, Flag)
+
+READ_VARIABLE(async_load, Async_LoadMap)
+READ_VARIABLE(event_data, Event_DataMap)
+
+// Physics: bodies come with the physics world of a room, which does not run
+// yet, so every instance is without a body.
+bool Get_physics(CGameInstance*, int32_t, SValue*) { return false; }
+bool Set_physics_world(CGameInstance*, int32_t, const SValue*) {
+  VM_Error("Can not set any physics properties as physics has not been in this room.");
+  return false;
+}
+bool Set_physics_body(CGameInstance* i, int32_t, const SValue*) {
+  VM_Error("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
+           i ? Object_GetName(i->m_objectIndex) : "<undefined>");
+  return false;
+}
+
+READ_VARIABLE(display_aa, 0)
+READ_VARIABLE(delta_time, double(Run_DeltaTime))
+READ_VARIABLE(webgl_enabled, 1)
+
+// Layers come with the running room; until then no layer exists, so an
+// instance is on none.
+READ_VARIABLE(layer, -1)
+bool Set_layer(CGameInstance* i, int32_t, const SValue* v) {
+  if (!i) return true;
+  i->m_layerId = static_cast<int32_t>(std::trunc(Number(v)));
+  i->m_onLayer = 0;
+  return true;
+}
+
+#undef FIELD_VARIABLE
+#undef METHOD_VARIABLE
+#undef READ_VARIABLE
+
+}  // namespace
+
+void Variable_RegisterInstanceBuiltins() {
+#define RW(name) Variable_BuiltIn_Add(#name, Get_##name, Set_##name)
+#define RO(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr)
+  RW(x);
+  RW(y);
+  RW(xprevious);
+  RW(yprevious);
+  RW(xstart);
+  RW(ystart);
+  RW(hspeed);
+  RW(vspeed);
+  RW(direction);
+  RW(speed);
+  RW(friction);
+  RW(gravity);
+  RW(gravity_direction);
+  RO(object_index);
+  RO(id);
+  RW(alarm);
+  RW(solid);
+  RW(visible);
+  RW(persistent);
+  RW(depth);
+  RO(bbox_left);
+  RO(bbox_right);
+  RO(bbox_top);
+  RO(bbox_bottom);
+  RW(sprite_index);
+  RW(image_index);
+  RW(image_single);
+  RO(image_number);
+  RO(sprite_width);
+  RO(sprite_height);
+  RO(sprite_xoffset);
+  RO(sprite_yoffset);
+  RW(image_xscale);
+  RW(image_yscale);
+  RW(image_angle);
+  RW(image_alpha);
+  RW(image_blend);
+  RW(image_speed);
+  RW(mask_index);
+  RO(path_index);
+  RW(path_position);
+  RW(path_positionprevious);
+  RW(path_speed);
+  RW(path_scale);
+  RW(path_orientation);
+  RW(path_endaction);
+  RW(timeline_index);
+  RW(timeline_position);
+  RW(timeline_speed);
+  RW(timeline_running);
+  RW(timeline_loop);
+  RO(async_load);
+  RO(event_data);
+  // Settable physics variables: those of position and velocity need the world first.
+  static const char* const kPhysicsWorld[] = {"phy_position_x", "phy_position_y", "phy_linear_velocity_x",
+                                              "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y"};
+  static const char* const kPhysicsSettable[] = {
+      "phy_rotation",        "phy_position_x",      "phy_position_y",      "phy_angular_velocity",
+      "phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x",       "phy_speed_y",
+      "phy_angular_damping", "phy_linear_damping",  "phy_bullet",          "phy_fixed_rotation",
+      "phy_active"};
+  for (const char* name : kPhysicsSettable) {
+    bool world = std::any_of(std::begin(kPhysicsWorld), std::end(kPhysicsWorld),
+                             [&](const char* w) { return std::string_view(w) == name; });
+    Variable_BuiltIn_Add(name, Get_physics, world ? Set_physics_world : Set_physics_body);
+  }
+  static const char* const kPhysicsRead[] = {
+      "phy_mass",    "phy_inertia",   "phy_com_x",     "phy_com_y",           "phy_speed",
+      "phy_dynamic", "phy_kinematic", "phy_sleeping",  "phy_position_xprevious", "phy_position_yprevious",
+      "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y"};
+  for (const char* name : kPhysicsRead) Variable_BuiltIn_Add(name, Get_physics, nullptr);
+  RO(display_aa);
+  RO(delta_time);
+  RO(webgl_enabled);
+  RW(layer);
+#undef RW
+#undef RO
+}

@@ -1,0 +1,254 @@
+// The OBJT chunk at every format level, the per-event object lists and the
+// collision pairs. Every count and offset of the chunk is checked against
+// the file before it is used.
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/object_types.h"
+
+SEventObjectList Object_EventLists[EVENT_TYPE_COUNT][256];
+int32_t Object_EventCounts[EVENT_TYPE_COUNT][256];
+SCollisionPair* Object_CollisionPairs = nullptr;
+int32_t Object_CollisionPairCount = 0;
+
+namespace {
+int32_t g_pairCapacity = 0;
+// Highest subtype an event entry of a type other than collision may name.
+constexpr int32_t kMaxEventSubtype = 0xFFFF;
+
+int32_t I32(const SWadView& view, uint32_t offset) { return static_cast<int32_t>(view.U32(offset)); }
+float F32(const SWadView& view, uint32_t offset) {
+  uint32_t bits = view.U32(offset);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+// A list {u32 count; count u32 offsets} at offset, wholly inside the file.
+bool ListFits(const SWadView& view, uint32_t offset, uint32_t& count) {
+  return view.ReadU32(offset, count) && view.Contains(uint64_t(offset) + 4, uint64_t(count) * 4);
+}
+
+bool LoadEvents(CGameObject* object, const SWadView& view, uint32_t block, int32_t slotCount) {
+  uint32_t typeCount;
+  if (!ListFits(view, block, typeCount) || typeCount > uint32_t(EVENT_TYPE_COUNT)) {
+    GameFile_Damaged("The event types of object %d do not fit the file", object->m_index);
+    return false;
+  }
+  for (uint32_t type = 0; type < typeCount; ++type) {
+    uint32_t list = view.U32(block + 4 + 4 * type), count;
+    if (!ListFits(view, list, count)) {
+      GameFile_Damaged("The events of object %d do not fit the file", object->m_index);
+      return false;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+      uint32_t entry = view.U32(list + 4 + 4 * k);
+      if (!view.Contains(entry, 8)) {
+        GameFile_Damaged("An event of object %d lies outside the file", object->m_index);
+        return false;
+      }
+      int32_t subtype = I32(view, entry);
+      int32_t limit = type == uint32_t(EVENT_COLLISION) ? slotCount - 1 : kMaxEventSubtype;
+      if (subtype < 0 || subtype > limit) {
+        GameFile_Damaged("Object %d has an event of type %u with subtype %d", object->m_index, type, subtype);
+        return false;
+      }
+      CObjectEvent*& slot = object->EventSlot(int32_t(type), subtype);
+      if (!slot) slot = new CObjectEvent();
+      if (!slot->Load(entry + 4)) return false;
+    }
+  }
+  return true;
+}
+
+bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int32_t slotCount) {
+  const int32_t level = Game_FormatLevel;
+  if (!view.Contains(record, 32)) {
+    GameFile_Damaged("Object %d lies outside the file", object->m_index);
+    return false;
+  }
+  uint32_t sprite = view.U32(record + 4);
+  if ((sprite & 0x70000000u) == 0) sprite &= 0x7FFFFFFFu;
+  object->m_spriteIndex = static_cast<int32_t>(sprite);
+  auto setFlag = [&](uint32_t bit, int32_t value) {
+    if (value != 0) object->m_flags |= bit;
+    else object->m_flags &= ~bit;
+  };
+  setFlag(OBJECT_FLAG_VISIBLE, I32(view, record + 8));
+  setFlag(OBJECT_FLAG_SOLID, I32(view, record + 12));
+  object->m_depth = I32(view, record + 16);
+  setFlag(OBJECT_FLAG_PERSISTENT, I32(view, record + 20));
+  object->m_parentIndex = I32(view, record + 24);
+  object->m_maskIndex = I32(view, record + 28);
+
+  uint64_t events = uint64_t(record) + 32;
+  object->m_usesPhysics = false;
+  object->m_shapePointCount = 0;
+  std::free(object->m_pShapePoints);
+  object->m_pShapePoints = nullptr;
+  if (level >= 6) {
+    uint32_t fixed = level >= 9 ? 80 : 68;
+    if (!view.Contains(record, fixed)) {
+      GameFile_Damaged("Object %d lies outside the file", object->m_index);
+      return false;
+    }
+    object->m_usesPhysics = I32(view, record + 32) != 0;
+    object->m_sensor = I32(view, record + 36) != 0;
+    object->m_shape = I32(view, record + 40);
+    object->m_density = F32(view, record + 44);
+    object->m_restitution = F32(view, record + 48);
+    object->m_collisionGroup = I32(view, record + 52);
+    object->m_linearDamping = F32(view, record + 56);
+    object->m_angularDamping = F32(view, record + 60);
+    int32_t points = I32(view, record + 64);
+    if (level >= 9) {
+      object->m_friction = F32(view, record + 68);
+      object->m_awake = I32(view, record + 72) != 0;
+      object->m_kinematic = I32(view, record + 76) != 0;
+    } else {
+      object->m_friction = 0.2f;
+      object->m_awake = true;
+      object->m_kinematic = false;
+    }
+    if (points < 0 || !view.Contains(uint64_t(record) + fixed, uint64_t(points) * 8)) {
+      GameFile_Damaged("The shape of object %d does not fit the file", object->m_index);
+      return false;
+    }
+    if (points > 0) {
+      object->m_pShapePoints = static_cast<SObjectShapePoint*>(std::malloc(size_t(points) * sizeof(SObjectShapePoint)));
+      std::memcpy(object->m_pShapePoints, view.base + record + fixed, size_t(points) * 8);
+    }
+    object->m_shapePointCount = points;
+    events = uint64_t(record) + fixed + uint64_t(points) * 8;
+  }
+  if (events > view.size) {
+    GameFile_Damaged("Object %d lies outside the file", object->m_index);
+    return false;
+  }
+  return LoadEvents(object, view, uint32_t(events), slotCount);
+}
+
+void AppendIndex(SEventObjectList& list, int32_t& count, int32_t index) {
+  if (count >= list.capacity) {
+    int32_t capacity = list.capacity + 5;
+    list.items = static_cast<int32_t*>(
+        MemoryManager::ReAlloc(list.items, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__));
+    list.capacity = capacity;
+  }
+  list.items[count++] = index;
+}
+
+void BuildEventList(int32_t type, int32_t highestSubtype) {
+  std::memset(Object_EventCounts[type], 0, sizeof Object_EventCounts[type]);
+  for (int32_t subtype = 0; subtype <= highestSubtype; ++subtype) {
+    for (int32_t index = 0; index < Object_Count; ++index) {
+      CGameObject* object = Object_Get(index);
+      if (object && object->FindEvent(type, subtype))
+        AppendIndex(Object_EventLists[type][subtype], Object_EventCounts[type][subtype], index);
+    }
+  }
+}
+
+void AddPair(int32_t i, int32_t j) {
+  int32_t lo = i < j ? i : j, hi = i < j ? j : i;
+  for (int32_t k = 0; k < Object_CollisionPairCount; ++k)
+    if (Object_CollisionPairs[k].first == lo && Object_CollisionPairs[k].second == hi) return;
+  if (Object_CollisionPairCount >= g_pairCapacity) {
+    g_pairCapacity += 5;
+    Object_CollisionPairs = static_cast<SCollisionPair*>(MemoryManager::ReAlloc(
+        Object_CollisionPairs, uint64_t(g_pairCapacity) * sizeof(SCollisionPair), __FILE__, __LINE__));
+  }
+  Object_CollisionPairs[Object_CollisionPairCount++] = SCollisionPair{i, j, Object_Get(i), Object_Get(j), 1};
+}
+
+}  // namespace
+
+bool CGameObject::LoadFromChunk(uint32_t recordOffset) {
+  Clear();
+  return LoadRecord(this, Wad_View(), recordOffset, Object_Count);
+}
+
+int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
+  SWadView view = Wad_View();
+  uint32_t offset = uint32_t(chunk - file), count;
+  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4 || count > 100000) {
+    GameFile_Damaged("The object list does not fit its chunk");
+    return 1;
+  }
+  Object_Count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = view.U32(offset + 4 + 4 * i);
+    if (record == 0) continue;
+    auto* object = new CGameObject(static_cast<int32_t>(i));
+    if (!object->LoadFromChunk(record)) {
+      delete object;
+      return 1;
+    }
+    const char* name = nullptr;
+    if (!view.ReadString(view.U32(record), name)) {
+      delete object;
+      GameFile_Damaged("The name of object %u lies outside the file", i);
+      return 1;
+    }
+    object->SetName(name);
+    Object_Enter(static_cast<int32_t>(i), object);
+  }
+  if (!Object_LinkParents()) GameFile_Damaged("The parents of the object types form a cycle");
+  return 1;
+}
+
+void Object_BuildEventLists() {
+  BuildEventList(EVENT_CREATE, 0);
+  BuildEventList(EVENT_DESTROY, 0);
+  BuildEventList(EVENT_ALARM, 12);
+  BuildEventList(EVENT_STEP, 16);
+  BuildEventList(EVENT_KEYBOARD, 128);
+  BuildEventList(EVENT_MOUSE, 128);
+  BuildEventList(EVENT_OTHER, 128);
+  BuildEventList(EVENT_DRAW, 0);
+  BuildEventList(EVENT_KEYPRESS, 128);
+  BuildEventList(EVENT_KEYRELEASE, 128);
+  BuildEventList(EVENT_GESTURE, 128);
+  BuildEventList(EVENT_PRECREATE, 0);
+  std::memset(Object_EventCounts[EVENT_COLLISION], 0, sizeof Object_EventCounts[EVENT_COLLISION]);
+  Object_BuildCollisionPairs();
+}
+
+void Object_BuildCollisionPairs() {
+  MemoryManager::Free(Object_CollisionPairs);
+  Object_CollisionPairs = nullptr;
+  Object_CollisionPairCount = 0;
+  g_pairCapacity = 0;
+  bool allPhysics = true;
+  Object_ForEach([&](CGameObject* o) { allPhysics = allPhysics && o->m_usesPhysics; });
+  bool pairMode = allPhysics || !Game_Options.collisionTree;
+  for (int32_t i = 0; i < Object_Count; ++i) {
+    CGameObject* first = Object_Get(i);
+    if (!first) continue;
+    for (int32_t j = 0; j < Object_Count; ++j) {
+      if (!first->FindEvent(EVENT_COLLISION, j)) continue;
+      first->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
+      if (CGameObject* second = Object_Get(j)) second->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
+      if (pairMode) AddPair(i, j);
+    }
+  }
+}
+
+void Object_FreeEventLists() {
+  for (auto& row : Object_EventLists) {
+    for (SEventObjectList& list : row) {
+      MemoryManager::Free(list.items);
+      list = SEventObjectList{};
+    }
+  }
+  std::memset(Object_EventCounts, 0, sizeof Object_EventCounts);
+  MemoryManager::Free(Object_CollisionPairs);
+  Object_CollisionPairs = nullptr;
+  Object_CollisionPairCount = 0;
+  g_pairCapacity = 0;
+}
