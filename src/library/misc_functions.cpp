@@ -5,8 +5,10 @@
 #include "interpreter/vm_callstack.h"
 #include "library/date_functions.h"
 #include "library/debug_output.h"
+#include "library/event_functions.h"
 #include "library/library_services.h"
 #include "library/misc_builtins.h"
+#include "library/variable_functions.h"
 #include "runner/run_globals.h"
 
 namespace {
@@ -20,6 +22,10 @@ struct SMiscEntry {
 };
 
 const SMiscEntry kMiscFunctions[] = {
+    {"event_inherited", F_Event_Inherited, 0, 0, false},
+    {"event_perform", F_Event_Perform, 2, 0, false},
+    {"event_user", F_Event_User, 1, 0, false},
+    {"event_perform_object", F_Event_Perform_Object, 3, 0, false},
     {"external_define", F_EXTERNAL_Define, -1, 1, true},
     {"external_call", F_EXTERNAL_Call, -1, 1, true},
     {"external_free", F_EXTERNAL_Free, 1, 1, true},
@@ -51,6 +57,13 @@ const SMiscEntry kMiscFunctions[] = {
     {"set_application_title", F_Misc_Nothing, 1, 0, false},
     {"alarm_set", F_Alarm_Set, 2, 0, false},
     {"alarm_get", F_Alarm_Get, 1, 0, false},
+    {"variable_global_exists", F_Variable_Global_Exists, 1, 0, false},
+    {"variable_global_get", F_Variable_Global_Get, 1, 0, false},
+    {"variable_global_set", F_Variable_Global_Set, 2, 0, false},
+    {"variable_instance_exists", F_Variable_Instance_Exists, 2, 0, false},
+    {"variable_instance_get", F_Variable_Instance_Get, 2, 0, false},
+    {"variable_instance_set", F_Variable_Instance_Set, 3, 0, false},
+    {"variable_instance_get_names", F_Variable_Instance_Get_Names, 1, 0, false},
     {"clipboard_has_text", F_Misc_Nothing, 0, 0, false},
     {"clipboard_set_text", F_Misc_Nothing, 1, 0, false},
     {"clipboard_get_text", F_Misc_Nothing, 0, 0, false},
