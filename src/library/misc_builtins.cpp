@@ -19,16 +19,21 @@ double Game_GetSpeedOfType(int32_t type) {
   return type == 0 ? fps : 1000000.0 / fps;
 }
 
-// Alarms belong to instances; code run with no instance as self has none.
+namespace {
+// Alarms belong to instances; code run with another self (the global object
+// of global code, or none) has none: sets are ignored and gets answer -1.
+bool IsInstance(const CGameInstance* self) { return self && self->m_kind == OBJECT_KIND_INSTANCE; }
+}  // namespace
+
 VANTOR_BUILTIN_ARGS(F_Alarm_Set, 2) {
   int32_t index = Arg_GetInt32(args, 0);
   int32_t value = Arg_GetInt32(args, 1);
-  if (self) self->SetAlarm(index, value);
+  if (IsInstance(self)) self->SetAlarm(index, value);
 }
 
 VANTOR_BUILTIN_ARGS(F_Alarm_Get, 1) {
   int32_t index = Arg_GetInt32(args, 0);
-  SValue_SetReal(result, self ? self->GetAlarm(index) : -1);
+  SValue_SetReal(result, IsInstance(self) ? self->GetAlarm(index) : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_Game_Set_Speed, 2) {

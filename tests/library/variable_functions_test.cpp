@@ -1,4 +1,5 @@
 #include "library/library_services.h"
+#include "library/misc_builtins.h"
 #include "library/variable_functions.h"
 #include "library_call.h"
 #include "runner/game_globals.h"
@@ -99,6 +100,16 @@ TEST_F(VariableBuiltinsTest, NamesOfAnInstance) {
   SCall none(F_Variable_Instance_Get_Names, {Real(123456)});
   ASSERT_EQ(none.Kind(), uint32_t(VALUE_ARRAY));
   EXPECT_EQ(SValue_ElementPtr(none.result, 0), nullptr);
+}
+
+TEST_F(VariableBuiltinsTest, AlarmsOfTheCallingInstance) {
+  CGameInstance* a = Make("thing");
+  { SCall set(F_Alarm_Set, {Real(3), Real(25)}, a); }
+  { SCall set(F_Alarm_Set, {Real(12), Real(9)}, a); }
+  EXPECT_EQ(a->GetAlarm(3), 25);
+  EXPECT_EQ(SCall(F_Alarm_Get, {Real(3)}, a).Number(), 25.0);
+  EXPECT_EQ(SCall(F_Alarm_Get, {Real(12)}, a).Number(), -1.0);
+  EXPECT_EQ(SCall(F_Alarm_Get, {Real(0)}, reinterpret_cast<CGameInstance*>(GlobalObject)).Number(), -1.0);
 }
 
 }  // namespace
