@@ -71,6 +71,8 @@ TEST(LibraryEndToEnd, EveryFamilyPrintsItsLine) {
                     {Call("game_get_speed", {Num(0)}), Call("game_get_speed", {Num(1)}), Call("alarm_get", {Num(0)})});
   code += PrintLine("events", {Call("event_user", {Num(0)}), Call("event_perform", {Num(3), Num(0)})});
 
+  // Date texts follow the user's locale: the run uses the C locale.
+  setenv("LC_ALL", "C", 1);
   // Old and new code layouts alike.
   for (int level : {17, 14}) {
     SCOPED_TRACE(level);

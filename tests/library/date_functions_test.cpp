@@ -169,12 +169,18 @@ TEST_F(DateTest, LocalModeKeepsWallClockFields) {
 }
 
 TEST_F(DateTest, TodayAndTexts) {
+  // The texts follow the user's locale: these are the C locale's.
+  const char* saved = std::getenv("LC_ALL");
+  std::string keep = saved ? saved : "";
+  setenv("LC_ALL", "C", 1);
   double now = CallReal(F_Date_Current_DateTime, {});
   EXPECT_EQ(CallReal(F_Date_Is_Today, {Real(now)}), 1.0);
   EXPECT_EQ(CallReal(F_Date_Is_Today, {Real(now - 400)}), 0.0);
   EXPECT_EQ(CallText(F_Date_Time_String, {Real(Create(2023, 5, 6, 7, 8, 9))}), "07:08:09");
   EXPECT_EQ(CallText(F_Date_Date_String, {Real(Create(2023, 5, 6))}), "05/06/23");
   EXPECT_FALSE(CallText(F_Date_DateTime_String, {Real(now)}).empty());
+  if (saved) setenv("LC_ALL", keep.c_str(), 1);
+  else unsetenv("LC_ALL");
 }
 
 }  // namespace
