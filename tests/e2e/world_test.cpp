@@ -96,4 +96,37 @@ TEST(World, ObjectsAreCreatedMoveAndPrintTheirPositions) {
   }
 }
 
+// Without version-2 content instance_create is there; a step event moves the
+// instance by hand and the end step prints it.
+TEST(World, InstanceCreateWithoutVersionTwoContent) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("major 1\n"
+                                        "object walker\n"
+                                        "  event step\n"
+                                        "    push.v self.x\n"
+                                        "    push.i 5\n"
+                                        "    add.i.v\n"
+                                        "    pop.v.v self.x\n"
+                                        "  end\n"
+                                        "  event end_step\n"
+                                        "    push.v self.x\n"
+                                        "    call.i show_debug_message 1\n"
+                                        "    popz.v\n"
+                                        "  end\n"
+                                        "end\n"
+                                        "global_init\n"
+                                        "  push.i 0\n"
+                                        "  conv.i.v\n"
+                                        "  push.i 0\n"
+                                        "  conv.i.v\n"
+                                        "  push.i 7\n"
+                                        "  conv.i.v\n"
+                                        "  call.i instance_create 3\n"
+                                        "  popz.v\n"
+                                        "end\n"),
+                           {}, 2);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "12\n17\n") << run.err;
+}
+
 }  // namespace
