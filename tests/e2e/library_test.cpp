@@ -96,4 +96,29 @@ TEST(LibraryEndToEnd, EveryFamilyPrintsItsLine) {
   }
 }
 
+// Event built-ins on an instance the global code creates: its create event
+// prints, runs its ancestor's create event (the parent has none) and its user
+// event 2, which reads and writes its variables by name.
+TEST(LibraryEndToEnd, EventsRunOnACreatedInstance) {
+  const std::string print = "  call.i show_debug_message 1\n  popz.v\n";
+  std::string game =
+      "object top\n  event create\n" + Str("events inherited") + print + "  end\nend\n" +
+      "object middle parent top\nend\n" +
+      "object low parent middle\n  event create\n" + Str("events create") + print +
+      Drop(Call("event_inherited")) + Drop(Call("event_user", {Num(2)})) + "  end\n" +
+      "  event other 12\n" + Drop(Call("variable_instance_set", {"  push.v self.id\n", Str("hp"), Num(7)})) +
+      Str("events user ") + Call("string", {Call("variable_instance_get", {"  push.v self.id\n", Str("hp")})}) +
+      "  add.v.v\n" + print + "  end\nend\n" + "global_init\n" +
+      Drop(Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(2)})) + "end\n";
+  for (int level : {17, 14}) {
+    SCOPED_TRACE(level);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game("format " + std::to_string(level) + "\n" + game));
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"events create", "events inherited", "events user 7"}, missing))
+        << "missing " << missing << " in\n" << run.out;
+  }
+}
+
 }  // namespace
