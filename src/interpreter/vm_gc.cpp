@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/object.h"
-#include "library/ds_map.h"
+#include "library/ds_core.h"
 #include "library/ds_mutex.h"
 #include "objects/js_services.h"
 #include "runner/game_globals.h"
@@ -27,9 +27,7 @@ void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
     for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
     for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
   }
-  DsMutexLock lock;
-  for (int32_t k = 0; k < DS_MapTableCount; ++k)
-    if (DS_MapTable && DS_MapTable[k]) DS_MapTable[k]->Mark(bitmap, bitCount);
+  DS_MarkAll(bitmap, bitCount);
 }
 
 bool Owned(const CObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }

@@ -36,9 +36,11 @@ void QueueForDebugger(const char* text) {
   if (Run_Version2 && !Game_DebuggerDisabled) Debug_PostEvent(1, text);
 }
 
+}  // namespace
+
 // external_define0..4: library, name, one type code per argument, result type.
 template <int N>
-void DefineWithTypes(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
+void F_EXTERNAL_DefineTyped(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
   SPaddedArguments padded(given, argc, N + 3);
   SValue* args = padded.args;
   const char* library = Arg_GetString(args, 0);
@@ -53,7 +55,7 @@ void DefineWithTypes(SValue& result, CGameInstance*, CGameInstance*, int argc, S
 
 // external_define5..8: library, name, result type; N real arguments.
 template <int N>
-void DefineReals(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
+void F_EXTERNAL_DefineReals(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
   SPaddedArguments padded(given, argc, 3);
   SValue* args = padded.args;
   const char* library = Arg_GetString(args, 0);
@@ -67,13 +69,30 @@ void DefineReals(SValue& result, CGameInstance*, CGameInstance*, int argc, SValu
 
 // external_call0..8: id and N arguments.
 template <int N>
-void CallWith(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
+void F_EXTERNAL_CallN(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
   SPaddedArguments padded(given, argc, N + 1);
   SValue* args = padded.args;
   External_Call(Arg_GetInt32(args, 0), N, args + 1, result);
 }
 
-}  // namespace
+template void F_EXTERNAL_DefineTyped<0>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineTyped<1>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineTyped<2>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineTyped<3>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineTyped<4>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineReals<5>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineReals<6>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineReals<7>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_DefineReals<8>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<0>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<1>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<2>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<3>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<4>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<5>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<6>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<7>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
+template void F_EXTERNAL_CallN<8>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
 
 void F_EXTERNAL_Define(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SValue_SetReal(result, -1);
@@ -185,34 +204,4 @@ void F_DEBUG_Event(SValue& result, CGameInstance*, CGameInstance*, int argc, SVa
     }
   }
   QueueForDebugger(text);
-}
-
-void Register_ExternalFunctions() {
-  Code_Function_Register("external_define", F_EXTERNAL_Define, -1, 1);
-  Code_Function_Register("external_call", F_EXTERNAL_Call, -1, 1);
-  Code_Function_Register("external_free", F_EXTERNAL_Free, 1, 1);
-  Code_Function_Register("external_define0", DefineWithTypes<0>, 3, 1);
-  Code_Function_Register("external_call0", CallWith<0>, 1, 1);
-  Code_Function_Register("external_define1", DefineWithTypes<1>, 4, 1);
-  Code_Function_Register("external_call1", CallWith<1>, 2, 1);
-  Code_Function_Register("external_define2", DefineWithTypes<2>, 5, 1);
-  Code_Function_Register("external_call2", CallWith<2>, 3, 1);
-  Code_Function_Register("external_define3", DefineWithTypes<3>, 6, 1);
-  Code_Function_Register("external_call3", CallWith<3>, 4, 1);
-  Code_Function_Register("external_define4", DefineWithTypes<4>, 7, 1);
-  Code_Function_Register("external_call4", CallWith<4>, 5, 1);
-  Code_Function_Register("external_define5", DefineReals<5>, 3, 1);
-  Code_Function_Register("external_call5", CallWith<5>, 6, 1);
-  Code_Function_Register("external_define6", DefineReals<6>, 3, 1);
-  Code_Function_Register("external_call6", CallWith<6>, 7, 1);
-  Code_Function_Register("external_define7", DefineReals<7>, 3, 1);
-  Code_Function_Register("external_call7", CallWith<7>, 8, 1);
-  Code_Function_Register("external_define8", DefineReals<8>, 3, 1);
-  Code_Function_Register("external_call8", CallWith<8>, 9, 1);
-}
-
-void Register_DebugOutputFunctions() {
-  Code_Function_Register("show_debug_message", F_SHOW_Debug_Message, 1, 0);
-  Code_Function_Register("show_debug_overlay", F_SHOW_Debug_Overlay, 1, 0);
-  Code_Function_Register("debug_event", F_DEBUG_Event, 1, 0);
 }

@@ -10,8 +10,11 @@ void F_SHOW_Debug_Message(SValue& result, CGameInstance* self, CGameInstance* ot
 void F_SHOW_Debug_Overlay(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_DEBUG_Event(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 
-// Registers external_define, external_call, external_free and their numbered
-// forms, with flag 1 (the misc area calls it only outside Steam mode).
-void Register_ExternalFunctions();
-// Registers show_debug_message, show_debug_overlay and debug_event.
-void Register_DebugOutputFunctions();
+// external_define0..4 (library, name, N type codes, result type),
+// external_define5..8 (library, name, result type) and external_call0..8.
+template <int N>
+void F_EXTERNAL_DefineTyped(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+template <int N>
+void F_EXTERNAL_DefineReals(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+template <int N>
+void F_EXTERNAL_CallN(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);

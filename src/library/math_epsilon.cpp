@@ -1,15 +1,8 @@
 #include "library/math_epsilon.h"
 
-#include "foundation/args.h"
-
 double Math_Epsilon = 0.00001;
 
-void F_MATH_Set_Epsilon(SValue& result, CGameInstance*, CGameInstance*, int, SValue* args) {
-  Math_Epsilon = Arg_GetReal(args, 0);
-}
-
-void F_MATH_Get_Epsilon(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
-  result.val = Math_Epsilon;
-  result.flags = 0;
-  result.kind = VALUE_REAL;
+void Math_SetEpsilon(double e) {
+  if (!(e >= 0.0 && e < 1.0)) return;
+  Math_Epsilon = e == 0.0 ? 1e-11 : e;
 }

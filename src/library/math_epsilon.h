@@ -1,12 +1,10 @@
-// The comparison epsilon of the interpreter's typed comparisons, set and
-// read by math_set_epsilon and math_get_epsilon.
+// The maths tolerance: the epsilon of the interpreter's comparisons of reals
+// and of array_equals, set by math_set_epsilon.
 #pragma once
 
-#include "foundation/value.h"
-
-class CGameInstance;
-
+// 0.00001 at start.
 extern double Math_Epsilon;
 
-void F_MATH_Set_Epsilon(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
-void F_MATH_Get_Epsilon(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+// Values outside 0 <= e < 1 (NaN included) are ignored; 0 sets 1e-11; any
+// other value is taken as it is.
+void Math_SetEpsilon(double e);

@@ -61,7 +61,7 @@ HTTP_REQ_CONTEXT* FindRecord(int32_t id) {
 std::string Header(const HTTP_REQ_CONTEXT* record, const char* name) {
   SValue key{};
   SValue_InitString(key, name);
-  SValue* value = DsMap_Get(record->m_HeaderMap)->Find(key);
+  SValue* value = DsMap_Get(record->m_HeaderMap)->FindValue(key);
   SValue_Free(key);
   return value != nullptr ? value->pRefString->m_pString : "<absent>";
 }
@@ -74,7 +74,7 @@ int32_t HttpProcess(HTTP_REQ_CONTEXT*, void*, int32_t* map) {
 int32_t NewMap() {
   DsMutexLock lock;
   int32_t id = DsMap_AllocateId();
-  DS_MapTable[id] = new CDsMap();
+  DsMap_Store(id, new CDsMap());
   return id;
 }
 

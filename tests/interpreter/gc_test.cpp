@@ -49,14 +49,13 @@ TEST_F(GcTest, RootsKeepTheirObjectsAndTheRestIsSwept) {
   Hold(GlobalVar("g"), global);
   Hold(InstanceVar(self_, "px"), inInstance);
   Hold(&inInstance->m_slots[0], chained);
-  DS_MapTableCount = 1;
-  CDsMap map;
-  CDsMap* table[] = {&map};
-  DS_MapTable = table;
+  auto* map = new CDsMap();
+  const int32_t mapId = DsMap_AllocateId();
+  DsMap_Store(mapId, map);
   SValue key{}, value{};
   value.pObj = inMap;
   value.kind = VALUE_OBJECT;
-  map.Add(key, value);
+  map->Add(key, value);
 
   const int32_t looseIndex = loose->m_tableIndex;
   EXPECT_EQ(VM_CollectGarbage(global), 0);
@@ -75,8 +74,7 @@ TEST_F(GcTest, RootsKeepTheirObjectsAndTheRestIsSwept) {
   EXPECT_EQ(ObjectTable.entries[looseIndex], nullptr);
 
   // Once the map lets go, its object goes with the next collection.
-  DS_MapTable = nullptr;
-  DS_MapTableCount = 0;
+  DsMap_DestroyById(mapId);
   int32_t mapIndex = inMap->m_tableIndex;
   VM_CollectGarbage(nullptr);
   EXPECT_EQ(ObjectTable.entries[mapIndex], nullptr);

@@ -1,0 +1,36 @@
+// The signature every built-in handler of the library has, and the form of a
+// handler that reads a fixed number of arguments.
+#pragma once
+
+#include <cstring>
+
+#include "foundation/builtins.h"
+
+#define VANTOR_BUILTIN(name) \
+  void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
+
+// The arguments a handler reads: the ones passed, followed by real zeros up to
+// N when the call passed fewer, so a short call never reads past its values.
+template <int N>
+struct SBuiltinArgs {
+  SValue* args;
+  SValue padded[N];
+  SBuiltinArgs(SValue* given, int argc) : args(given) {
+    if (argc >= N) return;
+    int have = argc > 0 ? argc : 0;
+    if (have > 0) std::memcpy(padded, given, sizeof(SValue) * size_t(have));
+    std::memset(padded + have, 0, sizeof(SValue) * size_t(N - have));
+    args = padded;
+  }
+};
+
+// A handler that reads N arguments; its body sees args padded to N values.
+#define VANTOR_BUILTIN_ARGS(name, N)                                                                         \
+  static void name##_Body(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args); \
+  VANTOR_BUILTIN(name) {                                                                                     \
+    SBuiltinArgs<N> read(args, argc);                                                                        \
+    name##_Body(result, self, other, argc, read.args);                                                       \
+  }                                                                                                          \
+  static void name##_Body([[maybe_unused]] SValue& result, [[maybe_unused]] CGameInstance* self,             \
+                          [[maybe_unused]] CGameInstance* other, [[maybe_unused]] int argc,                  \
+                          [[maybe_unused]] SValue* args)

@@ -1,0 +1,245 @@
+#include "library/strings.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+
+#include "foundation/memory.h"
+#include "foundation/text.h"
+
+namespace {
+
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// The position of the character at index (from 0), or the end of the text.
+const char* Skip(const char* text, int64_t count) {
+  while (count > 0 && *text != '\0') {
+    UTF8_Decode(text);
+    --count;
+  }
+  return text;
+}
+
+void Append(std::string& out, uint16_t code) {
+  char bytes[3];
+  char* cursor = bytes;
+  UTF8_Encode(cursor, code);
+  out.append(bytes, size_t(cursor - bytes));
+}
+
+// Appends the characters of [from, to), decoded and encoded again.
+void AppendReencoded(std::string& out, const char* from, const char* to) {
+  while (from < to && *from != '\0') Append(out, UTF8_Decode(from));
+}
+
+template <typename Keep>
+std::string Filter(const char* text, Keep keep) {
+  std::string out;
+  for (const char* p = OrEmpty(text); *p != '\0';) {
+    uint16_t code = UTF8_Decode(p);
+    if (code < 128 && keep(int(code))) out.push_back(char(code));
+  }
+  return out;
+}
+
+bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The case conversion in the user's locale, back to "C" afterwards.
+template <typename Convert>
+std::string ConvertCase(const char* text, Convert convert) {
+  std::setlocale(LC_ALL, "");
+  std::string out;
+  for (const char* p = OrEmpty(text); *p != '\0';) Append(out, convert(UTF8_Decode(p)));
+  std::setlocale(LC_ALL, "C");
+  return out;
+}
+
+}  // namespace
+
+char* Value_ToNewString(const SValue& value) {
+  int64_t capacity = 64;
+  char* buffer = static_cast<char*>(MemoryManager::Alloc(uint64_t(capacity), __FILE__, __LINE__, true));
+  char* cursor = buffer;
+  SValue_AppendText(cursor, buffer, capacity, value);
+  return buffer;
+}
+
+void Value_ToString(SValue& result, const SValue& value) {
+  char* text = Value_ToNewString(value);
+  SValue_SetString(result, text);
+  MemoryManager::Free(text);
+}
+
+std::string String_Format(double value, int32_t total, int32_t decimals) {
+  // The field width as the format text "%<total+decimals>.<decimals>f" would
+  // give it; a negative precision means the default one.
+  int64_t width64 = int64_t(total) + int64_t(decimals);
+  int width = width64 > INT32_MAX ? INT32_MAX : width64 < -INT32_MAX ? -INT32_MAX : int(width64);
+  int length = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
+  if (length <= 0) return std::string();
+  std::string out(size_t(length) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%*.*f", width, decimals, value);
+  out.resize(size_t(length));
+  return out;
+}
+
+std::string String_Chr(int32_t code) {
+  std::string out;
+  if (code < 128) {
+    if ((code & 0x7F) != 0) out.push_back(char(code & 0x7F));
+  } else if (code < 2048) {
+    out.push_back(char(0xC0 | (code >> 6)));
+    out.push_back(char(0x80 | (code & 0x3F)));
+  } else {
+    uint32_t low = uint32_t(code) & 0xFFFF;
+    out.push_back(char(0xE0 | (low >> 12)));
+    out.push_back(char(0x80 | ((low >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (low & 0x3F)));
+  }
+  return out;
+}
+
+int32_t String_Length(const char* text) { return UTF8_Length(OrEmpty(text)); }
+
+int32_t String_Pos(const char* sub, const char* text) {
+  if (!sub || !text || *sub == '\0' || *text == '\0') return 0;
+  int32_t n = UTF8_Length(sub);
+  int32_t position = 1;
+  for (const char* p = text; *p != '\0'; ++position) {
+    if (UTF8_CompareN(p, sub, n) == 0) return position;
+    UTF8_Decode(p);
+  }
+  return 0;
+}
+
+std::string String_Copy(const char* text, int32_t index, int32_t count) {
+  const char* start = Skip(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
+  const char* end = count < 1 ? start : Skip(start, count);
+  return std::string(start, size_t(end - start));
+}
+
+std::string String_CharAt(const char* text, int32_t index) {
+  const char* at = Skip(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
+  std::string out;
+  if (*at != '\0') Append(out, UTF8_Decode(at));
+  return out;
+}
+
+int32_t String_OrdAt(const char* text, int32_t index) {
+  const char* at = Skip(OrEmpty(text), index < 1 ? 0 : int64_t(index) - 1);
+  return *at != '\0' ? int32_t(UTF8_DecodeAt(at)) : -1;
+}
+
+int32_t String_ByteAt(const char* text, int32_t index) {
+  size_t length = std::strlen(OrEmpty(text));
+  if (length == 0) return 0;
+  size_t p = index < 1 ? 0 : size_t(index) - 1;
+  if (p > length - 1) p = length - 1;
+  return int32_t(static_cast<signed char>(text[p]));
+}
+
+bool String_SetByteAt(std::string& text, int32_t index, int32_t value) {
+  if (index < 1 || size_t(index) > text.size()) return false;
+  text[size_t(index) - 1] = char(value & 0xFF);
+  // A 0 byte ends the text there, as it does for every script string.
+  text.resize(std::strlen(text.c_str()));
+  return true;
+}
+
+std::string String_Delete(const char* text, int32_t index, int32_t count) {
+  text = OrEmpty(text);
+  int32_t length = UTF8_Length(text);
+  if (count < 1 || index < 1 || index > length) return std::string(text);
+  int64_t removed = count < int64_t(length) - index + 1 ? count : int64_t(length) - index + 1;
+  const char* start = Skip(text, index - 1);
+  const char* rest = Skip(start, removed);
+  std::string out(text, size_t(start - text));
+  AppendReencoded(out, rest, rest + std::strlen(rest));
+  return out;
+}
+
+std::string String_Insert(const char* sub, const char* text, int32_t index) {
+  text = OrEmpty(text);
+  int32_t length = UTF8_Length(text);
+  int32_t k = index < 1 ? 0 : (index - 1 < length ? index - 1 : length);
+  const char* split = Skip(text, k);
+  std::string out(text, size_t(split - text));
+  out += OrEmpty(sub);
+  out += split;
+  return out;
+}
+
+std::string String_Lower(const char* text) {
+  return ConvertCase(text, [](uint16_t c) -> uint16_t {
+    if (c < 128) return (c >= 'A' && c <= 'Z') ? uint16_t(c + ('a' - 'A')) : c;
+    return std::iswupper(wint_t(c)) ? uint16_t(std::towlower(wint_t(c))) : c;
+  });
+}
+
+std::string String_Upper(const char* text) {
+  return ConvertCase(text, [](uint16_t c) -> uint16_t {
+    if (c < 128) return (c >= 'a' && c <= 'z') ? uint16_t(c - ('a' - 'A')) : c;
+    return std::iswlower(wint_t(c)) ? uint16_t(std::towupper(wint_t(c))) : c;
+  });
+}
+
+std::string String_Repeat(const char* text, int32_t count) {
+  std::string out;
+  if (count < 1) return out;
+  size_t length = std::strlen(OrEmpty(text));
+  out.reserve(length * size_t(count));
+  for (int32_t i = 0; i < count; ++i) out.append(OrEmpty(text), length);
+  return out;
+}
+
+std::string String_Letters(const char* text) { return Filter(text, IsLetter); }
+std::string String_Digits(const char* text) { return Filter(text, IsDigit); }
+std::string String_LettersDigits(const char* text) {
+  return Filter(text, [](int c) { return IsLetter(c) || IsDigit(c); });
+}
+
+std::string String_Replace(const char* text, const char* sub, const char* with, bool all) {
+  if (!text || *text == '\0' || !sub || *sub == '\0') return std::string(OrEmpty(text));
+  int32_t n = UTF8_Length(sub);
+  std::string out;
+  const char* rest = text;
+  while (*rest != '\0') {
+    const char* match = rest;
+    while (*match != '\0' && UTF8_CompareN(match, sub, n) != 0) UTF8_Decode(match);
+    out.append(rest, size_t(match - rest));
+    if (*match == '\0') return out;
+    out += OrEmpty(with);
+    rest = Skip(match, n);
+    if (!all) break;
+  }
+  out += rest;
+  return out;
+}
+
+int32_t String_Count(const char* sub, const char* text) {
+  if (!text || *text == '\0') return 0;
+  if (!sub || *sub == '\0') return int32_t(std::strlen(text));
+  int32_t n = UTF8_Length(sub);
+  int32_t count = 0;
+  // Overlapping occurrences count: the scan goes on one character after the
+  // start of each match.
+  for (const char* p = text; *p != '\0'; UTF8_Decode(p)) {
+    if (UTF8_CompareN(p, sub, n) == 0) ++count;
+  }
+  return count;
+}
+
+std::string String_HashToNewline(const char* text) {
+  std::string out;
+  bool escaped = false;
+  for (const char* p = OrEmpty(text); *p != '\0';) {
+    const char* start = p;
+    uint16_t code = UTF8_Decode(p);
+    if (code == '#' && !escaped) out += "\r\n";
+    else out.append(start, size_t(p - start));
+    escaped = code == '\\';
+  }
+  return out;
+}

@@ -1,0 +1,131 @@
+#include "library/variables_by_name.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/object.h"
+#include "foundation/property_map.h"
+#include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/vm_instruction.h"
+#include "runner/game_globals.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+
+namespace {
+
+bool Live(const CGameInstance* instance) { return instance && !instance->m_marked && !instance->m_deactivated; }
+
+bool IsInstance(const CObjectBase* object) { return object && object->m_kind == OBJECT_KIND_INSTANCE; }
+
+// The built-in index of a name that may be used on the object, -1 for a
+// script variable name, -2 for a built-in that does not apply (an
+// instance-scope built-in on the global object).
+int32_t BuiltinFor(const CObjectBase* object, const char* name) {
+  int32_t index = Variable_BuiltIn_Find(name);
+  if (index < 0) return -1;
+  if (object == GlobalObject && index < Variable_FirstGlobalBuiltin) return -2;
+  return index;
+}
+
+void Unset(SValue& value) {
+  SValue_Free(value);
+  value.v64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNSET;
+}
+
+}  // namespace
+
+void Variables_ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
+                         const std::function<bool(CGameInstance*)>& visit) {
+  if (target == -1 || target == -2) {
+    CGameInstance* instance = target == -1 ? self : other;
+    if (IsInstance(instance) && Live(instance)) visit(instance);
+  } else if (target == -3) {
+    if (!Run_Room) return;
+    for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
+      CGameInstance* next = i->m_pNext;
+      if (Live(i) && !visit(i)) return;
+      i = next;
+    }
+  } else if (target >= 0 && target < 100000) {
+    CGameObject* object = Object_Get(target);
+    if (!object) return;
+    for (auto* n = object->m_InstancesRecursive.head; n;) {
+      auto* next = n->next;
+      if (Live(n->item) && !visit(n->item)) return;
+      n = next;
+    }
+  } else if (target >= 100000) {
+    CGameInstance* instance = Instance_Find(target);
+    if (Live(instance)) visit(instance);
+  }
+}
+
+void Variables_Read(CObjectBase* object, const char* name, SValue& value) {
+  Unset(value);
+  if (!object || !name) return;
+  int32_t builtin = BuiltinFor(object, name);
+  if (builtin == -2) return;
+  if (builtin >= 0) {
+    Variable_GetValueOn(object, builtin, ARRAY_NO_INDEX, &value);
+    return;
+  }
+  int32_t slot = Code_Variable_FindSlot(object, name);
+  if (slot < 0) return;
+  if (object == GlobalObject && Variable_Cell(object, slot)) {
+    // As the interpreter reads a global: an unset one named like a built-in
+    // function reads as that function.
+    Variable_Global_Get(slot + VARIABLE_SLOT_BASE, ARRAY_NO_INDEX, &value);
+    return;
+  }
+  if (SValue* cell = object->FindSlotByName(name)) SValue_Copy(value, *cell);
+}
+
+void Variables_Write(CObjectBase* object, const char* name, const SValue& value) {
+  if (!object || !name) return;
+  int32_t builtin = BuiltinFor(object, name);
+  if (builtin == -2) return;
+  if (builtin >= 0) {
+    Variable_SetValueOn(object, builtin, ARRAY_NO_INDEX, &value);
+    return;
+  }
+  // Finding the cell by name adds the name when it is new and makes room for it.
+  SValue* cell = object->GetSlotByName(name);
+  int32_t id = Code_Variable_FindSlot(object, name) + VARIABLE_SLOT_BASE;
+  if (object == GlobalObject && Variable_Cell(object, id - VARIABLE_SLOT_BASE)) {
+    Variable_Global_Set(id, ARRAY_NO_INDEX, &value);
+  } else if (Variable_Cell(object, id - VARIABLE_SLOT_BASE)) {
+    Variable_SetValueOn(object, id, ARRAY_NO_INDEX, &value);
+  } else if (cell) {
+    SValue_Assign(*cell, value, ARRAY_NO_INDEX);
+  }
+}
+
+void Variables_Names(CObjectBase* object, SValue& result) {
+  SValue_Free(result);
+  result.flags = 0;
+  result.kind = VALUE_ARRAY;
+  result.pRefArray = SRefArray_Create(&result);
+  if (!object) return;
+  std::vector<int32_t> slots;
+  for (uint32_t s = 0; object->m_slots && s < object->m_slotCount && s < object->m_slotCapacity; ++s)
+    if (SValue_Kind(object->m_slots[s]) != VALUE_UNSET) slots.push_back(int32_t(s));
+  if (object->m_pPropertyMap) {
+    size_t fromSlots = slots.size();
+    object->m_pPropertyMap->ForEach([&slots](const CPropertyMap::Element& e) {
+      if (e.v && SValue_Kind(*e.v) != VALUE_UNSET) slots.push_back(e.k);
+    });
+    std::sort(slots.begin() + std::ptrdiff_t(fromSlots), slots.end());
+  }
+  int32_t index = 0;
+  for (int32_t slot : slots) {
+    const char* name = Code_Variable_GetNameById(nullptr, VARIABLE_SCOPE_SELF, slot + VARIABLE_SLOT_BASE);
+    SValue text{};
+    SValue_InitString(text, name);
+    SValue_SetElement(result, text, index++);
+    SValue_Clear(text);
+  }
+}
