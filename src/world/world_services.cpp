@@ -3,10 +3,6 @@
 void Game_Register() {}
 void Action_Register() {}
 void Layers_Register() {}
-void Path_Reset() {}
-void Path_Init() {}
-void Path_FreeAll() {}
-int32_t Path_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 void TimeLine_Init() {}
 void TimeLine_FreeAll() {}
 void TimeLine_Shutdown() {}
