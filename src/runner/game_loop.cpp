@@ -1,14 +1,22 @@
-// Least bodies of the frame loop: the run opens and each frame does nothing
-// until the step lands.
+// Least bodies of the frame loop: the run opens with the first room started,
+// and each frame does nothing until the step lands.
 #include "runner/game_loop.h"
 
 #include "foundation/console.h"
+#include "runner/room_switch.h"
 #include "runner/run_state.h"
+#include "world/object_types.h"
 
 bool Run_FrameLimiting = true;
 
-void StartGame() {}
-void EndGame() {}
+void StartGame() {
+  Object_BuildEventLists();
+  Run_StartFirstRoom();
+}
+void EndGame() {
+  EndRoom(true);
+  Run_DeleteRunningRooms();
+}
 
 void Run_Start() {
   if (!Run_Active) {
