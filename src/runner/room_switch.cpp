@@ -24,6 +24,8 @@ std::vector<CGameRoom*>& Copies() {
   static auto* held = new std::vector<CGameRoom*>();
   return *held;
 }
+void DeleteCopies();
+
 std::vector<CGameInstance*>& Carry() {
   static auto* held = new std::vector<CGameInstance*>();
   return *held;
@@ -194,13 +196,14 @@ void SwitchRoom(int32_t index) {
 }
 
 void Run_StartFirstRoom() {
-  Run_DeleteRunningRooms();
+  DeleteCopies();
   Copies().assign(size_t(Room_Count() > 0 ? Room_Count() : 0), nullptr);
   StartRoom(Room_First(), true);
   if (Run_PendingRoom >= 0) SwitchRoom(Run_PendingRoom);
 }
 
-void Run_DeleteRunningRooms() {
+namespace {
+void DeleteCopies() {
   for (CGameRoom*& copy : Copies()) {
     if (!copy) continue;
     if (Run_Room == copy) Run_Room = nullptr;
@@ -210,6 +213,11 @@ void Run_DeleteRunningRooms() {
     copy = nullptr;
   }
   Copies().clear();
+}
+}  // namespace
+
+void Run_DeleteRunningRooms() {
+  DeleteCopies();
   if (Run_Room) {
     delete Run_Room;
     Run_Room = nullptr;

@@ -27,8 +27,13 @@ bool CObjectEvent::Load(uint32_t actionListOffset) {
   if (!Code_HasChunk) return true;
   SWadView view = Wad_View();
   uint32_t count, action, codeIndex;
-  if (!view.ReadU32(actionListOffset, count) || count == 0 || !view.ReadU32(uint64_t(actionListOffset) + 4, action) ||
-      !view.ReadU32(uint64_t(action) + 32, codeIndex)) {
+  if (!view.ReadU32(actionListOffset, count)) {
+    GameFile_Damaged("An event's action list lies outside the file");
+    return false;
+  }
+  // An event without actions has no code: it stays absent.
+  if (count == 0) return true;
+  if (!view.ReadU32(uint64_t(actionListOffset) + 4, action) || !view.ReadU32(uint64_t(action) + 32, codeIndex)) {
     GameFile_Damaged("An event's action list lies outside the file");
     return false;
   }

@@ -7,7 +7,6 @@
 
 #include "runner/collision_tree.h"
 #include "runner/run_globals.h"
-#include "runner/runner_areas.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 
@@ -43,8 +42,6 @@ bool RectangleRejects(const CGameInstance* i, float x1, float y1, float x2, floa
 }  // namespace
 
 void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
-  const bool profiling = CProfiler::IsOn();
-  if (profiling) CProfiler::Push(0, -1);
   const SInstanceBox previous = instance->m_bbox;
   SInstanceBox& box = instance->m_bbox;
   SSpriteFacts facts;
@@ -82,7 +79,6 @@ void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
   }
   instance->m_bboxDirty = 0;
   if (updateTree) Collision_UpdateInstance(instance, previous);
-  if (profiling) CProfiler::Pop();
 }
 
 bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
@@ -161,8 +157,6 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
 }
 
 bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
-  const bool profiling = CProfiler::IsOn();
-  if (profiling) CProfiler::Push(0, -2);
   bool result = false;
   if (a != b && !a->m_marked && !b->m_marked) {
     if (a->m_bboxDirty) Compute_BoundingBox(a, true);
@@ -182,6 +176,5 @@ bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
       }
     }
   }
-  if (profiling) CProfiler::Pop();
   return result;
 }

@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "world/instance.h"
+#include "world/path.h"
+#include "world/path_table.h"
 
 namespace {
 
-// Paths are not loaded yet: no path index names a path.
-struct SPathPoint {
-  float x, y, speed;
-};
-bool PathUsable(int32_t, float& length) {
-  length = 0;
-  return false;
+// Whether the index names a path; length gets its length.
+bool PathUsable(int32_t index, float& length) {
+  const CPath* path = Path_Get(index);
+  length = path ? path->GetLength() : 0;
+  return path != nullptr;
 }
-SPathPoint PathAt(int32_t, float) { return SPathPoint{0, 0, 100}; }
+SPathPoint PathAt(int32_t index, float t) { return Path_Get(index)->GetPosition(t); }
 
 constexpr double kDegToRad = double(0.017453292f);
 

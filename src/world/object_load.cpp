@@ -198,7 +198,7 @@ int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
     object->SetName(name);
     Object_Enter(static_cast<int32_t>(i), object);
   }
-  if (!Object_LinkParents()) GameFile_LoadFailed = true;
+  if (!Object_LinkParents()) GameFile_Damaged("The parents of the object types form a cycle");
   return 1;
 }
 

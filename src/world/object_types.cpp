@@ -205,10 +205,7 @@ bool Object_LinkParents() {
     }
     if (cycle) return;
   });
-  if (cycle) {
-    ErrorConsole->Output("Error on load\nThe object types' parents form a cycle\n");
-    return false;
-  }
+  if (cycle) return false;
   Object_ForEach([](CGameObject* o) {
     if (o->m_parentIndex < 0 || o->m_parentIndex > 99999) return;
     if (CGameObject* p = Object_Get(o->m_parentIndex)) o->m_pParent = p;

@@ -123,8 +123,8 @@ int32_t Object_Add();
 void Object_Delete(int32_t index);
 // Enters an object in the table under an index (replacing one held there).
 void Object_Enter(int32_t index, CGameObject* object);
-// Links parent pointers. A cycle of parents cannot be linked: it is reported
-// and the answer is false.
+// Links parent pointers. A cycle of parents is not linked at all: the answer
+// is false and the callers report it.
 bool Object_LinkParents();
 int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
 bool Object_Prepare();

@@ -1,6 +1,5 @@
 #include "world/world_services.h"
 
-void Game_Register() {}
 void Action_Register() {}
 void Layers_Register() {}
 void Object_Finish() {}

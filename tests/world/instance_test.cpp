@@ -1,0 +1,169 @@
+#include <algorithm>
+
+#include "world_fixture.h"
+
+namespace {
+
+using InstanceTest = WorldTest;
+
+const char* const kSprites =
+    "sprite three size 32 32 frames 3\n"
+    "object plain\nend\n"
+    "object shown sprite 0 depth 10 solid 1\nend\n"
+    "object other depth 20 visible 0 persistent 1 mask 0\nend\n";
+
+TEST_F(InstanceTest, ANewInstanceHasItsDefaults) {
+  ASSERT_TRUE(Load(kSprites));
+  CGameInstance* i = Make("shown", 12.5f, -3);
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) EXPECT_EQ(i->GetAlarm(a), -1);
+  EXPECT_EQ(i->GetAlarm(12), -1);
+  EXPECT_EQ(i->m_gravityDirection, 270);
+  EXPECT_EQ(i->m_imageSpeed, 1);
+  EXPECT_EQ(i->m_imageXScale, 1);
+  EXPECT_EQ(i->m_imageYScale, 1);
+  EXPECT_EQ(i->m_imageAlpha, 1);
+  EXPECT_EQ(i->m_imageBlend, 0xFFFFFFu);
+  EXPECT_EQ(i->m_pathIndex, -1);
+  EXPECT_EQ(i->m_pathScale, 1);
+  EXPECT_EQ(i->m_timelineIndex, -1);
+  EXPECT_EQ(i->m_timelineSpeed, 1);
+  EXPECT_EQ(i->m_layerId, -1);
+  EXPECT_EQ(i->m_xstart, 12.5f);
+  EXPECT_EQ(i->m_xprevious, 12.5f);
+  EXPECT_EQ(i->m_ystart, -3);
+  EXPECT_EQ(i->m_yprevious, -3);
+  // From the object type.
+  EXPECT_EQ(i->m_spriteIndex, 0);
+  EXPECT_EQ(i->m_depth, 10);
+  EXPECT_EQ(i->m_solid, 1);
+  EXPECT_EQ(i->m_visible, 1);
+  EXPECT_EQ(i->m_persistent, 0);
+  EXPECT_EQ(i->m_maskIndex, -1);
+  EXPECT_EQ(i->m_creationStamp, Event_Pass_Counter);
+  // An index naming no object: no object pointer, nothing taken.
+  CGameInstance* lost = Room_Running()->CreateInstance(40, 0, 0);
+  EXPECT_EQ(lost->m_pObject, nullptr);
+  EXPECT_EQ(lost->m_spriteIndex, -1);
+}
+
+TEST_F(InstanceTest, CreationAndRemovalKeepIdsAndTheIdHash) {
+  ASSERT_TRUE(Load(kSprites));
+  Room_LastInstanceId = 100000;
+  CGameInstance* a = Make("plain");
+  CGameInstance* b = Make("plain");
+  CGameInstance* c = Make("plain");
+  EXPECT_EQ(a->m_id, 100001);
+  EXPECT_EQ(b->m_id, 100002);
+  EXPECT_EQ(c->m_id, 100003);
+  EXPECT_EQ(Instance_Find(100002), b);
+  b->m_marked = 1;
+  PendingDepthList.push_back(b);
+  Run_Room->RemoveMarkedInstances();
+  EXPECT_EQ(Instance_Find(100002), nullptr);
+  EXPECT_TRUE(PendingDepthList.empty());
+  EXPECT_EQ(Run_Room->m_pFirstActive, a);
+  EXPECT_EQ(a->m_pNext, c);
+  EXPECT_EQ(Object_Get(0)->m_Instances.count, 2);
+  EXPECT_EQ(Make("plain")->m_id, 100004);
+}
+
+TEST_F(InstanceTest, EqualSettersLeaveTheBoxClean) {
+  ASSERT_TRUE(Load(kSprites));
+  CGameInstance* i = Make("shown");
+  Compute_BoundingBox(i, false);
+  ASSERT_EQ(i->m_bboxDirty, 0);
+  i->SetImageXScale(1);
+  i->SetImageYScale(1);
+  i->SetImageAngle(0);
+  i->SetMaskIndex(-1);
+  i->SetPosition(0, 0);
+  EXPECT_EQ(i->m_bboxDirty, 0);
+  i->SetImageXScale(2);
+  EXPECT_EQ(i->m_bboxDirty, 1);
+}
+
+TEST_F(InstanceTest, ChangingTheSpriteResetsAnImageBeyondItsFrames) {
+  ASSERT_TRUE(Load(kSprites));
+  CGameInstance* i = Make("plain");
+  i->m_imageIndex = 4.5f;
+  i->SetSpriteIndex(0);
+  EXPECT_EQ(i->m_imageIndex, 0);
+  i->m_imageIndex = 2.9f;
+  i->SetSpriteIndex(0);
+  EXPECT_EQ(i->m_imageIndex, 2.9f);
+  EXPECT_EQ(i->GetImageNumber(), 3);
+  i->SetSpriteIndex(5);
+  EXPECT_EQ(i->GetImageNumber(), 0);
+}
+
+TEST_F(InstanceTest, ObjectChangesRelinkOnceIntoTheLastObject) {
+  ASSERT_TRUE(Load(kSprites));
+  CGameInstance* i = Make("plain");
+  CGameObject* plain = Object_Get(0);
+  CGameObject* shown = Object_Get(1);
+  CGameObject* other = Object_Get(2);
+  i->ChangeObject(1);
+  i->ChangeObject(2);
+  EXPECT_EQ(PendingObjectChangeList.size(), 1u);
+  EXPECT_EQ(i->m_objectIndex, 2);
+  EXPECT_EQ(i->m_pPreviousObject, plain);
+  EXPECT_EQ(i->m_maskIndex, 0);
+  EXPECT_EQ(i->m_persistent, 1);
+  EXPECT_EQ(i->m_visible, 0);
+  EXPECT_EQ(i->m_depth, 10.0f * 0 + 0) << "version-2 content keeps the depth";
+  EXPECT_EQ(plain->m_Instances.count, 1);
+  UpdateActiveLists();
+  EXPECT_EQ(plain->m_Instances.count, 0);
+  EXPECT_EQ(shown->m_Instances.count, 0);
+  EXPECT_EQ(other->m_Instances.count, 1);
+  EXPECT_EQ(i->m_pPreviousObject, nullptr);
+  EXPECT_TRUE(PendingObjectChangeList.empty());
+  // Without version-2 content the depth follows and goes on the depth list once.
+  Run_Version2 = false;
+  i->ChangeObject(1);
+  i->ChangeObject(1);
+  Run_Version2 = true;
+  EXPECT_EQ(i->m_depth, 10);
+  EXPECT_EQ(PendingDepthList.size(), 1u);
+}
+
+TEST_F(InstanceTest, DepthPlacementGoesAfterEqualDepths) {
+  ASSERT_TRUE(Load(kSprites));
+  std::vector<CGameInstance*> made;
+  for (int32_t depth : {0, 10, 10, 20}) made.push_back(Room_Running()->CreateInstanceDepth(depth, 0, 0, 0));
+  CGameInstance* added = Room_Running()->CreateInstanceDepth(10, 0, 0, 0);
+  std::vector<CGameInstance*> order;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) order.push_back(i);
+  EXPECT_EQ(order, (std::vector<CGameInstance*>{made[0], made[1], made[2], added, made[3]}));
+  // A depth change takes effect when the pending lists are processed.
+  made[0]->m_depth = 15;
+  PendingDepthList.push_back(made[0]);
+  UpdateActiveLists();
+  order.clear();
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) order.push_back(i);
+  EXPECT_EQ(order, (std::vector<CGameInstance*>{made[1], made[2], added, made[0], made[3]}));
+}
+
+TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
+  ASSERT_TRUE(Load(kSprites));
+  CGameInstance* source = Make("shown", 4, 5);
+  source->SetDirection(45);
+  source->SetAlarm(3, 9);
+  source->m_pathXStart = 77;
+  source->m_layerId = 3;
+  CGameInstance* copy = Make("plain");
+  const int32_t ownId = copy->m_id;
+  copy->CopyFrom(source, true);
+  EXPECT_EQ(copy->m_id, source->m_id);
+  EXPECT_EQ(copy->m_x, 4);
+  EXPECT_EQ(copy->m_direction, 45);
+  EXPECT_EQ(copy->GetAlarm(3), 9);
+  EXPECT_EQ(copy->m_pathXStart, 0);
+  EXPECT_EQ(copy->m_layerId, 3);
+  EXPECT_EQ(copy->m_objectIndex, 1);
+  EXPECT_EQ(Object_Get(1)->m_Instances.count, 2);
+  EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
+  copy->m_id = ownId;  // callers restore the id of a copy that keeps its own
+}
+
+}  // namespace

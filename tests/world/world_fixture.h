@@ -1,0 +1,90 @@
+// A fixture that loads a written game into the runner's memory, prepares its
+// object types and lets tests make instances and run their events. Event
+// code can call test_note(n) to record what it saw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_services.h"
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "interpreter/builtin_variables.h"
+#include "interpreter/vm_error.h"
+#include "runner/game_data.h"
+#include "runner/game_file_support.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+#include "world/world_services.h"
+
+// What one test_note call saw.
+struct SNote {
+  int32_t n, object, type, number, depth, self;
+};
+
+inline std::vector<SNote> WorldNotes;
+
+inline void F_TestNote(SValue& result, CGameInstance* self, CGameInstance*, int argc, SValue* args) {
+  WorldNotes.push_back({argc > 0 ? Arg_GetInt32(args, 0) : 0, Current_Event_Object, Current_Event_Type,
+                        Current_Event_Number, Event_Recursion_Depth, self ? self->m_id : -1});
+}
+
+// Performs user event 0 on self again (for the recursion limit).
+inline void F_TestAgain(SValue&, CGameInstance* self, CGameInstance*, int, SValue*) {
+  Instance_PerformEvent(self, self, EVENT_OTHER, 10);
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Error_ResetState();
+    Run_CommandLineFlags.headless = true;
+    VMErrorRaised = false;
+    Run_PendingRoom = -1;
+    WorldNotes.clear();
+    Variable_BuiltIn_Init();
+    Variable_InitGlobalSetMap();
+    Code_Function_Register("test_note", F_TestNote, -1, 0);
+    Code_Function_Register("test_again", F_TestAgain, 0, 0);
+  }
+  void TearDown() override {
+    Room_Shutdown();
+    Instance_DeleteAll();
+    PendingObjectChangeList.clear();
+    PendingDepthList.clear();
+    PendingActivationList.clear();
+    Object_FreeEventLists();
+    Object_FreeAll();
+    Sprite_Free();
+    FreeGameData();
+    Code_Function_Free();
+    Variable_BuiltIn_Free();
+    Event_Recursion_Depth = 0;
+    Run_PendingRoom = -1;
+    Error_ResetState();
+  }
+  // Loads the game and prepares its objects and event lists; false when the load failed.
+  bool Load(const std::string& text) {
+    UseGameFile(WriteGame(text));
+    if (!LoadBothPasses()) return false;
+    if (!Object_Prepare()) return false;
+    Object_BuildEventLists();
+    return true;
+  }
+  CGameInstance* Make(const char* object, float x = 0, float y = 0) {
+    return Room_Running()->CreateInstance(Object_Find(object), x, y);
+  }
+};
+
+// An event whose code records n.
+inline std::string NoteEvent(const std::string& event, int n) {
+  return "  event " + event + "\n    push.i " + std::to_string(n) +
+         "\n    conv.i.v\n    call.i test_note 1\n    popz.v\n  end\n";
+}
