@@ -301,6 +301,7 @@ int32_t CGameRoom::AddInstanceRecord(int32_t objectIndex, float x, float y) {
   r.id = ++Room_LastInstanceId;
   m_instanceRecords.push_back(r);
   m_hasInstanceRecords = true;
+  m_source.hasInstanceList = true;  // copies of the room take the new list
   return r.id;
 }
 
@@ -320,6 +321,7 @@ int32_t CGameRoom::AddTileRecord(int32_t background, int32_t left, int32_t top, 
   t.yscale = yscale;
   t.colour = colour;
   m_tileRecords.push_back(t);
+  m_source.hasTileList = true;
   return t.id;
 }
 

@@ -226,3 +226,31 @@ void TimeLine_PerformMoment(CGameInstance* self, CGameInstance* other, int32_t t
   Current_Event_Type = savedType;
   Current_Event_Number = savedNumber;
 }
+
+void TimeLine_RunInstance(CGameInstance* instance) {
+  if (!instance->m_timelineRunning || instance->m_timelineIndex < 0) return;
+  const int32_t index = instance->m_timelineIndex;
+  CTimeLine* line = TimeLine_Get(index);
+  if (!line || line->GetMomentCount() == 0) return;
+  const float pos = instance->m_timelinePosition, spd = instance->m_timelineSpeed;
+  const float prev = instance->m_timelinePrevious;
+  if (spd > 0) {
+    const int32_t end = line->FindMomentAtOrAfter(double(pos) + spd);
+    for (int32_t m = line->FindMomentAtOrAfter(pos); m < end; ++m) TimeLine_PerformMoment(instance, instance, index, m);
+  } else if (spd == 0) {
+    const int32_t end = line->FindMomentAtOrAfter(pos);
+    for (int32_t m = line->FindMomentAtOrAfter(prev); m < end; ++m) TimeLine_PerformMoment(instance, instance, index, m);
+  } else {
+    const int32_t end = line->FindMomentAtOrBefore(double(pos) + spd);
+    for (int32_t m = line->FindMomentAtOrBefore(pos); m > end; --m) TimeLine_PerformMoment(instance, instance, index, m);
+  }
+  // A moment may have deleted or edited the timeline.
+  line = TimeLine_Get(index);
+  if (instance->m_timelinePosition == pos) instance->m_timelinePosition = pos + spd;
+  instance->m_timelinePrevious = pos;
+  if (instance->m_timelineLoop && line && line->GetMomentCount() > 0) {
+    const float last = float(line->GetMomentTime(line->GetMomentCount() - 1));
+    if (spd >= 0 && instance->m_timelinePosition > last) instance->m_timelinePosition = 0;
+    else if (spd < 0 && instance->m_timelinePosition < 0) instance->m_timelinePosition = last;
+  }
+}

@@ -72,3 +72,10 @@ bool TimeLine_Delete(int32_t index);
 // Runs one moment on an instance with the moment's event context; nothing
 // while a room change is pending.
 void TimeLine_PerformMoment(CGameInstance* self, CGameInstance* other, int32_t timeline, int32_t moment);
+// One instance's turn of the timeline pass: performs the moments its
+// timeline position passes at its timeline speed, then advances the position
+// (unless a moment moved it) and wraps it when the timeline loops. Forward
+// the moments in [position, position + speed) run in ascending order; at
+// speed 0 those in [previous, position); backward those in
+// (position + speed, position] in descending order.
+void TimeLine_RunInstance(CGameInstance* instance);
