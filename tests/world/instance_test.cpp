@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "runner/commands.h"
 #include "world_fixture.h"
 
 namespace {
@@ -65,6 +66,21 @@ TEST_F(InstanceTest, CreationAndRemovalKeepIdsAndTheIdHash) {
   EXPECT_EQ(a->m_pNext, c);
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 2);
   EXPECT_EQ(Make("plain")->m_id, 100004);
+}
+
+TEST_F(InstanceTest, CreationCommandsRunTheCreationEvents) {
+  ASSERT_TRUE(Load("object maker\n" + NoteEvent("precreate", 1) + NoteEvent("create", 2) + "end\n"));
+  CGameInstance* made = Command_InstanceCreateDepth(0, -7, 3, 4);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->m_depth, -7);
+  EXPECT_EQ(made->m_created, 1);
+  ASSERT_EQ(WorldNotes.size(), 2u);
+  EXPECT_EQ(WorldNotes[0].type, EVENT_PRECREATE);
+  EXPECT_EQ(WorldNotes[1].type, EVENT_CREATE);
+  EXPECT_EQ(WorldNotes[1].self, made->m_id);
+  EXPECT_EQ(Command_InstanceCreate(40, 0, 0), nullptr);
+  EXPECT_STREQ(ErrorLast ? ErrorLast->m_pString : "", "Creating instance for non-existing object: 40");
+  EXPECT_NE(Run_PendingRoom, -400);  // not fatal
 }
 
 TEST_F(InstanceTest, EqualSettersLeaveTheBoxClean) {

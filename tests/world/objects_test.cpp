@@ -176,6 +176,13 @@ TEST_F(ObjectsTest, EventListsHoldInheritingObjectsAndPairsAreUnique) {
   Object_BuildEventLists();
   EXPECT_EQ(Object_EventCounts[EVENT_STEP][0], 2);
   EXPECT_EQ(Object_CollisionPairCount, 2);
+  // With the collision tree only the flags are set.
+  const bool tree = Game_Options.collisionTree;
+  Game_Options.collisionTree = true;
+  Object_BuildCollisionPairs();
+  Game_Options.collisionTree = tree;
+  EXPECT_EQ(Object_CollisionPairCount, 0);
+  EXPECT_TRUE(Object_Get(2)->m_flags & OBJECT_FLAG_COLLISION_PAIR);
 }
 
 TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
