@@ -89,7 +89,18 @@ int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   return 1;
 }
 
-int32_t Room_Prepare() { return 1; }
+// The rooms' creation codes and their instances' codes are checked here like
+// all other code, so bad code is a load error and never runs.
+int32_t Room_Prepare() {
+  for (CGameRoom* room : Rooms()) {
+    if (!room) continue;
+    if (!Code_PrepareUnit(room->m_pCreationCode)) return 0;
+    for (const RoomInstanceRecord& r : room->m_instanceRecords)
+      if (!Code_PrepareUnit(Code_GetCodeUnit(r.creationCode)) || !Code_PrepareUnit(Code_GetCodeUnit(r.preCreateCode)))
+        return 0;
+  }
+  return 1;
+}
 
 void Room_ResizeArray(int32_t count) {
   if (count <= 0) {

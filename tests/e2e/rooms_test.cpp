@@ -71,4 +71,13 @@ TEST(Rooms, AMissingFirstRoomEndsTheRun) {
   EXPECT_NE(run.err.find("Unexisting room number: 4"), std::string::npos) << run.err;
 }
 
+TEST(Rooms, BadRoomCodeIsALoadError) {
+  for (const char* where : {"  creation_code\n", "  instance thing 0 0\n  instance_code\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string("object thing\nend\nroom r\n") + where + "    popz.v\n  end\nend\n"), {}, 2);
+    EXPECT_EQ(run.status, 1) << where;
+    EXPECT_NE(run.out.find("Error on load"), std::string::npos) << run.out << run.err;
+  }
+}
+
 }  // namespace
