@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interpreter/code_unit.h"
+#include "runner/game_header.h"
 #include "runner/room_switch.h"
 #include "world/room_activation.h"
 #include "world/room_table.h"
@@ -277,6 +278,17 @@ TEST_F(RoomTest, EmptyOrderOrMissingRoomNeverRuns) {
   EXPECT_EQ(Run_PendingRoom, -400);
   EXPECT_EQ(Run_CurrentRoom, -1);
   EXPECT_TRUE(ErrorFatalShown);
+
+  // An empty order names no first room at all.
+  Error_ResetState();
+  Run_PendingRoom = -1;
+  Game_RoomOrder.clear();
+  Room_LoadOrder(nullptr, 0);
+  EXPECT_EQ(Room_First(), -1);
+  EXPECT_EQ(Room_Last(), -1);
+  Run_StartFirstRoom();
+  EXPECT_EQ(Run_PendingRoom, -400);
+  EXPECT_EQ(Run_Room, nullptr);
 }
 
 TEST_F(RoomTest, DepthOrderAcrossCreationActivationAndChanges) {
