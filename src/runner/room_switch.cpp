@@ -103,7 +103,10 @@ void StartRoom(int32_t index, bool gameStart) {
   CGameRoom* copy = Copies()[size_t(index)];
   const bool fresh = copy == nullptr;
   if (!fresh) {
+    // What EndRoom took out of the object lists and the id hash comes back
+    // (an instance whose deactivation was still pending never left).
     for (CGameInstance* i = copy->m_pFirstActive; i; i = i->m_pNext) {
+      if (i->m_deactivated || Instance_Find(i->m_id) == i) continue;
       if (i->m_pObject) i->m_pObject->AddInstance(i);
       Instance_AddId(i);
     }

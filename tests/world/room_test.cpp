@@ -272,6 +272,20 @@ TEST_F(RoomTest, PersistentRoomsAndInstancesAcrossARoomChange) {
   EXPECT_EQ(Run_Room->m_activeCount, 1);
 }
 
+TEST_F(RoomTest, DeactivationPendingAtARoomChangeIsNotRelinkedTwice) {
+  ASSERT_TRUE(Load(kRooms));
+  Run_StartFirstRoom();
+  CGameInstance* a = Active()[1];
+  Instance_DeactivateObject(nullptr, nullptr, a->m_id);
+  SwitchRoom(1);
+  SwitchRoom(0);
+  EXPECT_EQ(Instance_Find(a->m_id), a);
+  EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, 1);
+  Instance_ActivateAll();
+  UpdateActiveLists();
+  EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, 1);
+}
+
 TEST_F(RoomTest, EmptyOrderOrMissingRoomNeverRuns) {
   ASSERT_TRUE(Load("room_order 7\nroom r\nend\n"));
   Run_StartFirstRoom();
