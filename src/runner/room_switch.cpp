@@ -6,6 +6,9 @@
 
 #include "foundation/console.h"
 #include "interpreter/code_unit.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "runner/run_globals.h"
 #include "world/events.h"
@@ -142,9 +145,17 @@ void StartRoom(int32_t index, bool gameStart) {
     copy->RemoveMarkedInstances();
   }
   if (fresh && copy->m_pCreationCode) {
-    auto* temporary = new CGameInstance(0, 0, false, 0, 0);
-    RunCode(temporary, copy->m_pCreationCode);
-    delete temporary;
+    if (Game_ObjectRuntime && GlobalObject) {
+      // The object runtime runs room code on the global object.
+      SValue result = SValue_MakeUndefined();
+      VMErrorRaised = false;
+      VM_ExecuteCode(copy->m_pCreationCode, GlobalObject, GlobalObject, &result, nullptr, 0, nullptr, 0, nullptr);
+      SValue_Clear(result);
+    } else {
+      auto* temporary = new CGameInstance(0, 0, false, 0, 0);
+      RunCode(temporary, copy->m_pCreationCode);
+      delete temporary;
+    }
   }
   PerformEventAll(EVENT_OTHER, 4);
   copy->RemoveMarkedInstances();

@@ -71,6 +71,26 @@ TEST(Rooms, AMissingFirstRoomEndsTheRun) {
   EXPECT_NE(run.err.find("Unexisting room number: 4"), std::string::npos) << run.err;
 }
 
+// In the object runtime the room's creation code runs on the global object:
+// a variable it sets is a global one.
+TEST(Rooms, ObjectRuntimeRoomCodeRunsOnTheGlobalObject) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder,
+                           Game("window 640 480 0x8000\n"
+                                "room r\n"
+                                "  creation_code\n"
+                                "    push.i 42\n"
+                                "    pop.v.i self.answer\n"
+                                "    push.v global.answer\n"
+                                "    call.i show_debug_message 1\n"
+                                "    popz.v\n"
+                                "  end\n"
+                                "end\n"),
+                           {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "42\n") << run.err;
+}
+
 TEST(Rooms, BadRoomCodeIsALoadError) {
   for (const char* where : {"  creation_code\n", "  instance thing 0 0\n  instance_code\n"}) {
     CTempFolder folder;
