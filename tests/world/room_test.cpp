@@ -411,6 +411,48 @@ RoomTile Tile(float x, float y, int32_t w, int32_t h, float depth, float xscale 
   return t;
 }
 
+TEST_F(RoomTest, RunningCopiesMakeTilesAndInstancesFromRecords) {
+  ASSERT_TRUE(Load("object a depth 4\nend\n"));
+  CGameRoom* t = Room_Get(Room_Add());
+  const int32_t tileId = t->AddTileRecord(2, 1, 2, 16, 8, 10.7f, 20, 50, 2, -1, 0x80123456);
+  const int32_t id = t->AddInstanceRecord(Object_Find("a"), 5, 6);
+  t->m_instanceRecords[0].colour = 0x40FF0000;
+  t->m_instanceRecords[0].xscale = 2;
+  t->m_instanceRecords[0].rotation = 90;
+  t->AddInstanceRecord(-1, 0, 0);  // makes nothing
+
+  CGameRoom copy;
+  copy.CopyFrom(t, true);
+  ASSERT_EQ(copy.TileCount(), 1);
+  const RoomTile& tile = copy.Tiles()[0];
+  EXPECT_EQ(tile.id, tileId);
+  EXPECT_EQ(tile.x, 10);
+  EXPECT_EQ(tile.depth, 50);
+  EXPECT_EQ(tile.yscale, -1);
+  EXPECT_EQ(tile.blend, 0x123456u);
+  EXPECT_FLOAT_EQ(tile.alpha, 128 / 255.0f);
+  EXPECT_EQ(tile.visible, 1);
+  ASSERT_EQ(copy.m_activeCount, 1);
+  CGameInstance* i = copy.m_pFirstActive;
+  EXPECT_EQ(i->m_id, id);
+  EXPECT_EQ(i->m_depth, 4);
+  EXPECT_EQ(i->m_imageXScale, 2);
+  EXPECT_EQ(i->m_imageAngle, 90);
+  EXPECT_EQ(i->m_imageBlend, 0xFF0000u);
+  EXPECT_FLOAT_EQ(i->m_imageAlpha, 64 / 255.0f);
+  EXPECT_EQ(Instance_Find(id), i);
+  ASSERT_EQ(copy.m_createdIds.size(), 1u);
+  EXPECT_EQ(copy.m_createdIds[0].id, id);
+  EXPECT_EQ(t->m_pFirstActive, nullptr) << "the template makes no instances";
+
+  // A copy without creation shares the settings only.
+  CGameRoom plain;
+  plain.CopyFrom(t, false);
+  EXPECT_EQ(plain.m_activeCount, 0);
+  EXPECT_EQ(plain.TileCount(), 0);
+  EXPECT_EQ(plain.m_instanceRecords.size(), 2u);
+}
+
 TEST_F(RoomTest, LegacyTiles) {
   CGameRoom room;
   const int32_t firstId = Room_LastTileId + 1;
