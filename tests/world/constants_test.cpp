@@ -6,6 +6,7 @@
 #include "foundation/constants.h"
 #include "host/dialogs.h"
 #include "interpreter/scripts.h"
+#include "runner/game_header.h"
 #include "world/room_table.h"
 #include "world_fixture.h"
 
@@ -99,6 +100,15 @@ TEST_F(ConstantsTest, CaseRulesAndShadowing) {
   EXPECT_EQ(messages_[0], "Constant name 2fast  is not valid.");
   EXPECT_EQ(messages_[1], "Constant name   is not valid.");
   SValue_Clear(result);
+}
+
+TEST_F(ConstantsTest, OptionConstantsStopAtTheFirstInvalidName) {
+  Option_ConstantNames = {"first_ok", "2bad", "never_defined"};
+  EXPECT_FALSE(Code_Constant_Prepare());
+  EXPECT_NE(Code_Constant_Find("first_ok"), nullptr);
+  EXPECT_EQ(Code_Constant_Find("never_defined"), nullptr);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Constant name 2bad  is not valid."}));
+  Option_ConstantNames.clear();
 }
 
 TEST_F(ConstantsTest, TrimDropsControlAndHighBytes) {

@@ -94,6 +94,10 @@ TEST_F(RoomTest, RoomsLoadAtEveryFormatLevel) {
     EXPECT_EQ(first->m_gravityY, level >= 6 ? 10 : 0);
     EXPECT_EQ(Room_First(), 0);
     EXPECT_EQ(Room_Last(), 1);
+    EXPECT_TRUE(IsInGameData(GameFile.data));
+    EXPECT_TRUE(IsInGameData(GameFile.end));
+    EXPECT_FALSE(IsInGameData(GameFile.end + 1));
+    EXPECT_FALSE(IsInGameData(first));
     TearDown();
     SetUp();
   }
