@@ -435,6 +435,11 @@ bool ResolveNames(SGameDescription& game, std::string& error) {
     }
   }
   game.lastInstanceId = nextId;
+  if (game.rooms.empty() && game.roomOrder.empty()) {
+    // A game needs a room to start in.
+    game.rooms.push_back({});
+    game.rooms.back().name = "room0";
+  }
   if (game.roomOrder.empty()) {
     for (size_t i = 0; i < game.rooms.size(); ++i) game.roomOrder.push_back(int32_t(i));
   }

@@ -80,7 +80,7 @@ void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
   c.I32(room.creationCode);
   c.U32(0);  // flags: no views, no layers
   c.Zeros(16);  // the four lists, set below
-  c.Zeros(16);  // physics world and the four words not read
+  c.Zeros(20);  // physics world and the four words not read
   WriteF32(c, 0.0f);
   WriteF32(c, 10.0f);
   WriteF32(c, 0.1f);

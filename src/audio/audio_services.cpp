@@ -12,3 +12,5 @@ bool Sound_Prepare() { return true; }
 void Audio_Prepare() {}
 void Sound_QuitHardware() {}
 void InitSoundFunctions() {}
+int32_t Sound_Find(const char* name) { return -1; }
+int32_t Audio_FindSound(const char* name) { return -1; }

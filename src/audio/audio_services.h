@@ -15,3 +15,6 @@ bool Sound_Prepare();
 void Audio_Prepare();
 void Sound_QuitHardware();
 void InitSoundFunctions();
+// Lookups by exact name for identifier resolution: -1 while no sounds load.
+int32_t Sound_Find(const char* name);
+int32_t Audio_FindSound(const char* name);

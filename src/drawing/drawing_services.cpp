@@ -14,3 +14,6 @@ void Particle_CreateShapeTextures() {}
 void Particle_BindShapes() {}
 void InitGraphicFunctions() {}
 void InitParticleFunctions() {}
+int32_t Background_Find(const char* name) { return -1; }
+int32_t Font_Find(const char* name) { return -1; }
+bool Background_GetSize(int32_t index, int32_t& width, int32_t& height) { return false; }

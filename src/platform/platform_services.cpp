@@ -16,3 +16,4 @@ void IOS_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFli
 void IOS_RequestOrientationUpdate() {}
 void IOS_GameFileHook() {}
 void SetupPushNotifications() {}
+void Zanthe_DefineConstants() {}

@@ -19,3 +19,5 @@ void IOS_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFli
 void IOS_RequestOrientationUpdate();
 void IOS_GameFileHook();
 void SetupPushNotifications();
+// Defines the platform's own script constants (none yet on this platform).
+void Zanthe_DefineConstants();

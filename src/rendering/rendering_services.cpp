@@ -26,3 +26,4 @@ int32_t Texture_CreateFromFileData(const uint8_t* data, uint32_t size, int32_t o
 void Texture_SetExtra(int32_t texture, uint32_t extra) {}
 int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag) { return -1; }
 void CameraManager_Clear() {}
+int32_t Shader_Find(const char* name) { return -1; }

@@ -12,3 +12,7 @@ void Collision_MarkMoved(CGameInstance* instance);
 void Collision_UpdateInstance(CGameInstance* instance, const SInstanceBox& previous);
 void Collision_AddInstance(CGameInstance* instance);
 void Collision_RemoveInstance(CGameInstance* instance);
+// Destroys the tree; false when there was none.
+bool Collision_DestroyTree();
+// Builds the tree again from the running room's active instances.
+void Collision_RebuildTree();

@@ -1,10 +1,11 @@
-// Least bodies of the frame loop: the run opens, the game start builds the
-// event lists, and each frame runs the part of the step that exists so far
-// (the step events and instance motion over the running room).
+// Least bodies of the frame loop: the run opens with the first room started,
+// and each frame runs the part of the step that exists so far (the step
+// events and instance motion over the running room).
 #include "runner/game_loop.h"
 
 #include "foundation/console.h"
 #include "runner/pending_lists.h"
+#include "runner/room_switch.h"
 #include "runner/run_state.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -13,8 +14,14 @@
 
 bool Run_FrameLimiting = true;
 
-void StartGame() { Object_BuildEventLists(); }
-void EndGame() {}
+void StartGame() {
+  Object_BuildEventLists();
+  Run_StartFirstRoom();
+}
+void EndGame() {
+  EndRoom(true);
+  Run_DeleteRunningRooms();
+}
 
 void Run_Start() {
   if (!Run_Active) {

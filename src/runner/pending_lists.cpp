@@ -8,6 +8,10 @@ std::vector<CGameInstance*> PendingDepthList;
 std::vector<CGameInstance*> PendingActivationList;
 
 void UpdateActiveLists() {
+  if (!PendingActivationList.empty()) {
+    if (Run_Room) Run_Room->UpdateActivation();
+    PendingActivationList.clear();
+  }
   std::vector<CGameInstance*> changes;
   changes.swap(PendingObjectChangeList);
   for (CGameInstance* instance : changes) instance->RelinkObject();

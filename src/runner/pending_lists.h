@@ -11,7 +11,7 @@ extern std::vector<CGameInstance*> PendingObjectChangeList;
 extern std::vector<CGameInstance*> PendingDepthList;
 extern std::vector<CGameInstance*> PendingActivationList;
 
-// After an event phase: relinks the pending object changes and places the
-// pending depth changes in the running room's active list, then empties the
-// lists. (Activation changes come with the running room's activation.)
+// After an event phase: moves the pending (de)activations between the running
+// room's lists, relinks the pending object changes and places the pending
+// depth changes in the active list, then empties the lists.
 void UpdateActiveLists();

@@ -13,7 +13,7 @@ void Command_Init();
 void Command_Free();
 void Gesture_FreeAll();
 void Run_ResetPendingLists();
-void Run_FreePersistentCarry();
+void Run_FreePersistentCarry();  // runner/room_switch.cpp
 void InitResourceFunctions();
 
 class CProfiler {

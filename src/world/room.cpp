@@ -1,13 +1,24 @@
+// The room record: construction, clearing, the ROOM record (checked against
+// the file) and the run-time edits of its instance and tile records.
 #include "world/room.h"
 
-#include <algorithm>
+#include <cmath>
+#include <cstring>
 
-#include "runner/collision_tree.h"
-#include "runner/pending_lists.h"
+#include "drawing/drawing_services.h"
+#include "foundation/memory.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/value_helpers.h"
+#include "runner/code_chunks.h"
+#include "runner/game_data.h"
+#include "runner/game_globals.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
 #include "world/instance.h"
 
 CGameRoom* Run_Room = nullptr;
 int32_t Room_LastInstanceId = 100000;
+int32_t Room_LastTileId = 10000000;
 
 CGameRoom* Room_Running() {
   if (!Run_Room) Run_Room = new CGameRoom();
@@ -15,81 +26,305 @@ CGameRoom* Room_Running() {
 }
 
 namespace {
-void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameInstance* instance) {
-  (instance->m_pPrev ? instance->m_pPrev->m_pNext : first) = instance->m_pNext;
-  (instance->m_pNext ? instance->m_pNext->m_pPrev : last) = instance->m_pPrev;
-  instance->m_pNext = instance->m_pPrev = nullptr;
-  --count;
+constexpr uint32_t kRecordSize = 56;        // up to the tiles list
+constexpr uint32_t kPhysicsRecordSize = 88;  // format level 6 and more
+constexpr uint32_t kBackgroundSize = 40;
+constexpr uint32_t kViewSize = 56;
+constexpr uint32_t kInstanceSize = 40;
+constexpr uint32_t kTileSize = 48;
+
+int32_t I32(const SWadView& view, uint64_t offset) { return static_cast<int32_t>(view.U32(uint32_t(offset))); }
+float F32(const SWadView& view, uint64_t offset) {
+  uint32_t bits = view.U32(uint32_t(offset));
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+// A list {count; count offsets} wholly inside the file, whose entries each
+// hold entrySize bytes inside the file.
+bool ReadList(const SWadView& view, uint32_t list, uint32_t entrySize, uint32_t& count) {
+  if (!view.ReadU32(list, count) || !view.Contains(uint64_t(list) + 4, uint64_t(count) * 4)) return false;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!view.Contains(view.U32(list + 4 + 4 * i), entrySize)) return false;
+  return true;
+}
+
+// Truncation toward zero, clamped to the 32-bit range (non-finite gives 0).
+int32_t TruncI32(double f) {
+  if (!std::isfinite(f)) return 0;
+  if (f >= 2147483647.0) return INT32_MAX;
+  if (f <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+void ReplaceText(char*& target, const char* text) {
+  VM_Free(target);
+  target = text ? VM_StrDup(text) : nullptr;
 }
 }  // namespace
 
-void CGameRoom::PlaceActive(CGameInstance* instance) {
-  ++m_activeCount;
-  CGameInstance* after = m_pLastActive;
-  while (after && instance->m_depth < after->m_sortedDepth) after = after->m_pPrev;
-  instance->m_pPrev = after;
-  instance->m_pNext = after ? after->m_pNext : m_pFirstActive;
-  (instance->m_pNext ? instance->m_pNext->m_pPrev : m_pLastActive) = instance;
-  (after ? after->m_pNext : m_pFirstActive) = instance;
-  instance->m_sortedDepth = instance->m_depth;
-}
+CGameRoom::CGameRoom() = default;
 
-void CGameRoom::UnlinkActive(CGameInstance* instance) {
-  Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
-}
-
-bool CGameRoom::HoldsActive(const CGameInstance* instance) const {
-  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext)
-    if (i == instance) return true;
-  return false;
-}
-
-void CGameRoom::AppendDeactivated(CGameInstance* instance) {
-  instance->m_pNext = nullptr;
-  instance->m_pPrev = m_pLastDeactivated;
-  (m_pLastDeactivated ? m_pLastDeactivated->m_pNext : m_pFirstDeactivated) = instance;
-  m_pLastDeactivated = instance;
-  ++m_deactivatedCount;
-}
-
-void CGameRoom::UnlinkDeactivated(CGameInstance* instance) {
-  Unlink(m_pFirstDeactivated, m_pLastDeactivated, m_deactivatedCount, instance);
-}
-
-CGameInstance* CGameRoom::CreateInstance(int32_t objectIndex, float x, float y) {
-  auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
-  PlaceActive(instance);
-  Instance_AddId(instance);
-  Collision_AddInstance(instance);
-  return instance;
-}
-
-CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y) {
-  auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
-  instance->m_depth = static_cast<float>(depth);
-  PlaceActive(instance);
-  Instance_AddId(instance);
-  Collision_AddInstance(instance);
-  return instance;
-}
-
-void CGameRoom::RemoveMarkedInstances() {
-  auto removeFrom = [](std::vector<CGameInstance*>& list, CGameInstance* instance) {
-    list.erase(std::remove(list.begin(), list.end(), instance), list.end());
-  };
-  for (bool active : {true, false}) {
-    for (CGameInstance* i = active ? m_pFirstActive : m_pFirstDeactivated; i;) {
+CGameRoom::~CGameRoom() {
+  CGameRoom* previous = Run_Room;
+  Run_Room = this;
+  if (Run_Version2) {
+    for (CGameInstance* i = m_pFirstActive; i;) {
       CGameInstance* next = i->m_pNext;
-      if (i->m_marked) {
-        if (active) UnlinkActive(i);
-        else UnlinkDeactivated(i);
-        Instance_RemoveId(i);
-        removeFrom(PendingObjectChangeList, i);
-        removeFrom(PendingDepthList, i);
-        removeFrom(PendingActivationList, i);
-        delete i;
-      }
+      if (!i->m_marked && !i->m_deactivated && !i->m_persistent)
+        PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
       i = next;
     }
   }
+  VM_Free(m_pCaption);
+  m_pCaption = nullptr;
+  VM_Free(m_pCodeText);
+  m_pCodeText = nullptr;
+  Clear();
+  VM_Free(m_pName);
+  Run_Room = previous == this ? nullptr : previous;
 }
+
+void CGameRoom::Clear() {
+  m_lastTileIndex = -1;
+  VM_Free(m_pCaption);
+  m_pCaption = nullptr;
+  m_speed = 30;
+  m_width = 640;
+  m_height = 480;
+  m_persistent = false;
+  m_colour = 0xC0C0C0;
+  m_showColour = 1;
+  for (RoomBackground& b : m_backgrounds) b = RoomBackground{};
+  m_viewsEnabled = 0;
+  m_clearViewBackground = 0;
+  m_clearDisplayBuffer = 0;
+  for (RoomView& v : m_views) {
+    int32_t surface = v.surfaceId;
+    v = RoomView{};
+    v.surfaceId = surface;
+  }
+  VM_Free(m_pCodeText);
+  m_pCodeText = nullptr;
+  m_physicsWorld = 0;
+  DeleteActiveInstances();
+  DeleteDeactivatedInstances();
+  m_createdIds.clear();
+  m_hasSource = false;
+  m_source = SRoomSource{};
+  m_tileRecords.clear();
+  m_hasInstanceRecords = false;
+  m_instanceRecords.clear();
+  m_tiles.clear();
+  m_tiles.shrink_to_fit();
+  m_tileCapacity = 0;
+}
+
+bool CGameRoom::LoadFromChunk(uint32_t record) {
+  Clear();
+  SWadView view = Wad_View();
+  const int32_t level = Game_FormatLevel;
+  const char *name = nullptr, *caption = nullptr;
+  if (!view.Contains(record, level >= 6 ? kPhysicsRecordSize : kRecordSize) ||
+      !view.ReadString(view.U32(record), name) || !view.ReadString(view.U32(record + 4), caption)) {
+    GameFile_Damaged("A room record lies outside the file");
+    return false;
+  }
+  m_hasSource = true;
+  m_source.speed = I32(view, record + 16);
+  ReplaceText(m_pName, name);
+  ReplaceText(m_pCaption, caption);
+  m_width = I32(view, record + 8);
+  m_height = I32(view, record + 12);
+  m_speed = I32(view, record + 16);
+  m_persistent = view.U32(record + 20) != 0;
+  m_colour = view.U32(record + 24);
+  m_showColour = view.U32(record + 28) != 0;
+  const int32_t creationCode = I32(view, record + 32);
+  m_pCreationCode = nullptr;
+  if (Code_HasChunk) {
+    ReplaceText(m_pCodeText, "");
+    if (creationCode != -1) {
+      if (creationCode < 0 || uint32_t(creationCode) >= Code_Entries.size()) {
+        GameFile_Damaged("Room %s names code entry %d", name ? name : "", creationCode);
+        return false;
+      }
+      m_pCreationCode = Code_GetCodeUnit(Code_AddCodeUnit(creationCode, false));
+    }
+  }
+  const uint32_t flags = view.U32(record + 36);
+  m_viewsEnabled = flags & 1;
+  m_clearViewBackground = (flags >> 1) & 1;
+  m_clearDisplayBuffer = (flags & 4) == 0;
+
+  m_physicsWorld = 0;
+  if (level >= 6) {
+    m_physicsWorld = view.U32(record + 56) != 0;
+    m_gravityX = TruncI32(F32(view, record + 76));
+    m_gravityY = TruncI32(F32(view, record + 80));
+    m_pixelsToMetres = F32(view, record + 84);
+  }
+
+  uint32_t count;
+  const uint32_t backgrounds = view.U32(record + 40);
+  if (!ReadList(view, backgrounds, kBackgroundSize, count) || count > uint32_t(ROOM_SLOT_COUNT)) {
+    GameFile_Damaged("The backgrounds of room %s do not fit", m_pName ? m_pName : "");
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = view.U32(backgrounds + 4 + 4 * i);
+    RoomBackground& b = m_backgrounds[i];
+    b.visible = view.U32(e) != 0;
+    b.foreground = view.U32(e + 4) != 0;
+    b.index = I32(view, e + 8);
+    b.x = float(I32(view, e + 12));
+    b.y = float(I32(view, e + 16));
+    b.htiled = view.U32(e + 20) != 0;
+    b.vtiled = view.U32(e + 24) != 0;
+    b.hspeed = float(I32(view, e + 28));
+    b.vspeed = float(I32(view, e + 32));
+    b.blend = 0xFFFFFF;
+    b.alpha = 1;
+    int32_t bw, bh;
+    if (view.U32(e + 36) != 0 && Background_GetSize(b.index, bw, bh)) {
+      if (bw >= 1) b.xscale = float(m_width) / float(bw);
+      if (bh >= 1) b.yscale = float(m_height) / float(bh);
+    }
+  }
+
+  const uint32_t views = view.U32(record + 44);
+  if (!ReadList(view, views, kViewSize, count) || count > uint32_t(ROOM_SLOT_COUNT)) {
+    GameFile_Damaged("The views of room %s do not fit", m_pName ? m_pName : "");
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = view.U32(views + 4 + 4 * i);
+    RoomView& v = m_views[i];
+    v.visible = view.U32(e) != 0;
+    v.xview = float(I32(view, e + 4));
+    v.yview = float(I32(view, e + 8));
+    v.wview = float(I32(view, e + 12));
+    v.hview = float(I32(view, e + 16));
+    v.xport = I32(view, e + 20);
+    v.yport = I32(view, e + 24);
+    v.wport = I32(view, e + 28);
+    v.hport = I32(view, e + 32);
+    v.hborder = I32(view, e + 36);
+    v.vborder = I32(view, e + 40);
+    v.hspeed = I32(view, e + 44);
+    v.vspeed = I32(view, e + 48);
+    v.object = I32(view, e + 52);
+    v.angle = 0;
+  }
+
+  const uint32_t instances = view.U32(record + 48);
+  if (!ReadList(view, instances, kInstanceSize, count)) {
+    GameFile_Damaged("The instances of room %s do not fit", m_pName ? m_pName : "");
+    return false;
+  }
+  m_hasInstanceRecords = count != 0;
+  m_source.hasInstanceList = count != 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = view.U32(instances + 4 + 4 * i);
+    RoomInstanceRecord r;
+    r.x = I32(view, e);
+    r.y = I32(view, e + 4);
+    r.objectIndex = I32(view, e + 8);
+    r.id = I32(view, e + 12);
+    const int32_t creation = I32(view, e + 16), preCreate = I32(view, e + 36);
+    for (int32_t code : {creation, preCreate}) {
+      if (code != -1 && (code < 0 || uint32_t(code) >= Code_Entries.size()) && Code_HasChunk) {
+        GameFile_Damaged("An instance of room %s names code entry %d", m_pName ? m_pName : "", code);
+        return false;
+      }
+    }
+    r.xscale = F32(view, e + 20);
+    r.yscale = F32(view, e + 24);
+    r.colour = view.U32(e + 28);
+    r.rotation = F32(view, e + 32);
+    r.creationCode = Code_AddCodeUnit(creation, false);
+    r.preCreateCode = Code_AddCodeUnit(preCreate, false);
+    m_instanceRecords.push_back(r);
+  }
+
+  const uint32_t tiles = view.U32(record + 52);
+  if (!ReadList(view, tiles, kTileSize, count)) {
+    GameFile_Damaged("The tiles of room %s do not fit", m_pName ? m_pName : "");
+    return false;
+  }
+  m_source.hasTileList = tiles != 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = view.U32(tiles + 4 + 4 * i);
+    RoomTileRecord t;
+    t.x = I32(view, e);
+    t.y = I32(view, e + 4);
+    t.background = I32(view, e + 8);
+    t.left = I32(view, e + 12);
+    t.top = I32(view, e + 16);
+    t.width = I32(view, e + 20);
+    t.height = I32(view, e + 24);
+    t.depth = I32(view, e + 28);
+    t.id = I32(view, e + 32);
+    t.xscale = F32(view, e + 36);
+    t.yscale = F32(view, e + 40);
+    t.colour = view.U32(e + 44);
+    m_tileRecords.push_back(t);
+  }
+
+  // Version-2 rooms list their layers at 88; the layers are not kept yet,
+  // but the list must lie inside the file.
+  if (static_cast<int32_t>(flags) >> 16 > 1) {
+    uint32_t layers;
+    if (!view.Contains(record, 92) || !view.ReadU32(view.U32(record + 88), layers) ||
+        !view.Contains(uint64_t(view.U32(record + 88)) + 4, uint64_t(layers) * 4)) {
+      GameFile_Damaged("The layers of room %s do not fit", m_pName ? m_pName : "");
+      return false;
+    }
+  }
+  return true;
+}
+
+void CGameRoom::CreateEmptySource() {
+  m_hasSource = true;
+  m_source = SRoomSource{30, true, true};
+  m_tileRecords.clear();
+  m_hasInstanceRecords = false;
+  m_instanceRecords.clear();
+}
+
+int32_t CGameRoom::AddInstanceRecord(int32_t objectIndex, float x, float y) {
+  RoomInstanceRecord r;
+  r.x = TruncI32(x);
+  r.y = TruncI32(y);
+  r.objectIndex = objectIndex;
+  r.id = ++Room_LastInstanceId;
+  m_instanceRecords.push_back(r);
+  m_hasInstanceRecords = true;
+  m_source.hasInstanceList = true;  // copies of the room take the new list
+  return r.id;
+}
+
+int32_t CGameRoom::AddTileRecord(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height,
+                                 float x, float y, int32_t depth, float xscale, float yscale, uint32_t colour) {
+  RoomTileRecord t;
+  t.x = TruncI32(x);
+  t.y = TruncI32(y);
+  t.background = background;
+  t.left = left;
+  t.top = top;
+  t.width = width;
+  t.height = height;
+  t.depth = depth;
+  t.id = ++Room_LastTileId;
+  t.xscale = xscale;
+  t.yscale = yscale;
+  t.colour = colour;
+  m_tileRecords.push_back(t);
+  m_source.hasTileList = true;
+  return t.id;
+}
+
+void CGameRoom::ClearTileRecords() { m_tileRecords.clear(); }
+
+void CGameRoom::ClearInstanceRecords() { m_instanceRecords.clear(); }

@@ -1,18 +1,121 @@
-// The running room: its depth-ordered active list and its deactivated list,
-// instance creation into it and the removal of destroyed instances. (The
-// room table, room records, layers and the room start come with the rooms.)
+// Rooms: the room record (size, speed, colours, backgrounds, views, creation
+// code, physics settings, instance and tile records) and the running room
+// made from it: its depth-ordered active list, its deactivated list, the
+// creation and removal of instances, activation and legacy tiles.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+class CCodeUnit;
 class CGameInstance;
+
+struct RoomBackground {
+  uint8_t visible = 0;
+  uint8_t foreground = 0;
+  int32_t index = -1;
+  float x = 0, y = 0;
+  uint8_t htiled = 1, vtiled = 1;
+  float hspeed = 0, vspeed = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1;
+};
+
+struct RoomView {
+  uint8_t visible = 0;
+  float xview = 0, yview = 0, wview = 640, hview = 480;
+  int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+  float angle = 0;
+  int32_t hborder = 32, vborder = 32;
+  int32_t hspeed = -1, vspeed = -1;  // -1: unlimited
+  int32_t object = -1;               // object index or instance id to follow
+  int32_t surfaceId = -1;
+  int32_t camera = -1;
+};
+
+// A legacy tile of a running room.
+struct RoomTile {
+  float x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  float depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1;
+  uint8_t visible = 1;
+};
+
+// An instance placed in the room editor. The two code fields are slots of
+// the code-unit table (Code_GetCodeUnit), -1 for none.
+struct RoomInstanceRecord {
+  int32_t x = 0, y = 0;
+  int32_t objectIndex = 0;  // negative: no instance is made
+  int32_t id = 0;
+  int32_t creationCode = -1;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top 8 bits alpha x 255
+  float rotation = 0;
+  int32_t preCreateCode = -1;
+};
+
+struct RoomTileRecord {
+  int32_t x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;
+};
+
+// What a running copy reads of its template's source record.
+struct SRoomSource {
+  int32_t speed = 30;
+  bool hasInstanceList = false;  // the record's instances-list field is non-zero
+  bool hasTileList = false;
+};
+
+// An instance a running copy made from its records, with the codes the room
+// start runs for it.
+struct SRoomCreated {
+  int32_t id;
+  CCodeUnit* preCreateCode;
+  CCodeUnit* creationCode;
+};
+
+constexpr int32_t ROOM_SLOT_COUNT = 8;
 
 class CGameRoom {
  public:
-  CGameRoom() = default;
+  CGameRoom();
+  ~CGameRoom();
   CGameRoom(const CGameRoom&) = delete;
   CGameRoom& operator=(const CGameRoom&) = delete;
 
+  // Back to the constructed values (creation code, physics settings, name
+  // and the run-time flag stay); deletes every instance of both lists.
+  void Clear();
+  // Reads a room record at a file offset (checked against the file). False
+  // after reporting a damaged file.
+  bool LoadFromChunk(uint32_t recordOffset);
+  // A room made by room_add: a run-time source with an empty tile list.
+  void CreateEmptySource();
+  // room_instance_add: a record with a new instance id; answers the id.
+  int32_t AddInstanceRecord(int32_t objectIndex, float x, float y);
+  // room_tile_add(_ext): a record with a new tile id; answers the id.
+  int32_t AddTileRecord(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x,
+                        float y, int32_t depth, float xscale, float yscale, uint32_t colour);
+  void ClearTileRecords();
+  // room_instance_clear: empties the instance records.
+  void ClearInstanceRecords();
+
+  // Makes this room a copy of a template; with create, instances are made
+  // from its records and its tiles from its tile records.
+  void CopyFrom(const CGameRoom* source, bool create);
+
+  // The active list.
   // Places an instance in the active list by its depth (after the instances
   // of equal sorted depth).
   void PlaceActive(CGameInstance* instance);
@@ -20,14 +123,59 @@ class CGameRoom {
   // Whether the instance is linked into the active list.
   bool HoldsActive(const CGameInstance* instance) const;
   void AppendDeactivated(CGameInstance* instance);
+  void UnlinkDeactivated(CGameInstance* instance);
+
   // A new instance with id Room_LastInstanceId + 1, linked into its object's
   // lists, placed by depth and entered in the id hash. No event runs here.
   CGameInstance* CreateInstance(int32_t objectIndex, float x, float y);
   CGameInstance* CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y);
-  // Deletes the marked instances of both lists (off the id hash and the
-  // runner's pending lists first).
+  // Off the id hash and out of its list, then deleted.
+  void DeleteInstance(CGameInstance* instance);
+  // Deletes the marked instances of the active list.
   void RemoveMarkedInstances();
-  void UnlinkDeactivated(CGameInstance* instance);
+  // Delete every instance of a list (the active one also leaves the pending lists).
+  void DeleteActiveInstances();
+  void DeleteDeactivatedInstances();
+  // Moves instances between the lists by their deactivated flags.
+  void UpdateActivation();
+  // The clean-up event of every persistent active instance.
+  void CleanUpPersistentInstances();
+  // Every background slot moves by its speeds.
+  void ScrollBackgrounds();
+
+  // Legacy tiles.
+  int32_t AddTile(const RoomTile& tile);
+  int32_t FindTile(int32_t id);
+  void DeleteTileAt(int32_t index);
+  void SortTiles();
+  void HideTileLayer(float depth);
+  void ShowTileLayer(float depth);
+  void DeleteTileLayer(float depth);
+  void ShiftTileLayer(float depth, float dx, float dy);
+  int32_t FindTileInLayer(float depth, float x, float y) const;
+  void DeleteTilesAt(float depth, float x, float y);
+  void SetTileLayerDepth(float from, float to);
+  int32_t TileCount() const { return static_cast<int32_t>(m_tiles.size()); }
+  int32_t TileCapacity() const { return m_tileCapacity; }
+  const std::vector<RoomTile>& Tiles() const { return m_tiles; }
+
+  int32_t m_lastTileIndex = -1;
+  char* m_pCaption = nullptr;
+  int32_t m_speed = 30;
+  int32_t m_width = 640, m_height = 480;
+  bool m_persistent = false;
+  uint32_t m_colour = 0xC0C0C0;
+  uint8_t m_showColour = 1;
+  RoomBackground m_backgrounds[ROOM_SLOT_COUNT];
+  uint8_t m_viewsEnabled = 0;
+  uint8_t m_clearViewBackground = 0;
+  uint8_t m_clearDisplayBuffer = 0;
+  RoomView m_views[ROOM_SLOT_COUNT];
+  char* m_pCodeText = nullptr;
+  CCodeUnit* m_pCreationCode = nullptr;  // held by the code-unit table
+  uint8_t m_physicsWorld = 0;
+  int32_t m_gravityX = 0, m_gravityY = 0;
+  float m_pixelsToMetres = 0;
 
   CGameInstance* m_pFirstActive = nullptr;
   CGameInstance* m_pLastActive = nullptr;
@@ -35,12 +183,28 @@ class CGameRoom {
   CGameInstance* m_pFirstDeactivated = nullptr;
   CGameInstance* m_pLastDeactivated = nullptr;
   int32_t m_deactivatedCount = 0;
-  bool m_persistent = false;
+
+  std::vector<SRoomCreated> m_createdIds;
+  bool m_hasSource = false;
+  SRoomSource m_source;
+  std::vector<RoomTileRecord> m_tileRecords;
+  bool m_hasInstanceRecords = false;
+  std::vector<RoomInstanceRecord> m_instanceRecords;
+  char* m_pName = nullptr;
+  uint8_t m_madeAtRunTime = 0;
+
+ private:
+  void EraseTilesIf(float depth, float x, float y, bool atPoint);
+  std::vector<RoomTile> m_tiles;
+  int32_t m_tileCapacity = 0;
 };
 
 // The running room (null while none runs).
 extern CGameRoom* Run_Room;
-// The id of the last instance made; new ids count on from it.
+// The id of the last instance made and of the last tile made; new ids count on.
 extern int32_t Room_LastInstanceId;
-// The running room, made empty on first need while rooms do not start yet.
+extern int32_t Room_LastTileId;
+// Instances marked for removal since the last removal pass.
+extern int32_t Instance_RemovedCount;
+// The running room, made empty on first need when no room runs.
 CGameRoom* Room_Running();

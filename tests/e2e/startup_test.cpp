@@ -30,7 +30,7 @@ TEST(StartUp, LogLinesInOrder) {
        "Background_InitTextures()", "Sprite_InitTextures()", "Font_InitTextures()", "IO Init", "Process Messages",
        "Splash!", "Start Frame", "Part Create Textures", "Debug Init Remote Interface", "VM Init",
        "Create Score Form", "Create Load Form", "Do The Work", "LoadGameData()", "initialise everything!",
-       "Process Chunk: GEN8   176", "Process Chunk: OPTN   64", "Process Chunk: EMBI   8", "PrepareGame()",
+       "Process Chunk: GEN8   180", "Process Chunk: OPTN   64", "Process Chunk: EMBI   8", "PrepareGame()",
        "Extension_Prepare() ", "Code_Constant_Prepare() ", "Script_Prepare() ", "TimeLine_Prepare() ",
        "Object_Prepare() ", "Room_Prepare() ", "Sound_Prepare() ", "InitGraphics() ", "Finished PrepareGame() ",
        "Run_Start", "Entering main loop."},

@@ -120,7 +120,11 @@ void VMTest::TearDown() {
   delete[] Script_Items;
   Script_Items = nullptr;
   Script_Count = 0;
+  // The room owns what it lists; the rest are deleted here.
   for (CGameInstance* i : instances_) {
+    bool listed = Run_Room->HoldsActive(i);
+    for (CGameInstance* d = Run_Room->m_pFirstDeactivated; d && !listed; d = d->m_pNext) listed = d == i;
+    if (listed) continue;
     Instance_RemoveId(i);
     delete i;
   }

@@ -168,6 +168,7 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   source->m_pathXStart = 77;
   source->m_layerId = 3;
   CGameInstance* copy = Make("plain");
+  const int32_t ownId = copy->m_id;
   copy->CopyFrom(source, true);
   EXPECT_EQ(copy->m_id, source->m_id);
   EXPECT_EQ(copy->m_x, 4);
@@ -178,7 +179,7 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   EXPECT_EQ(copy->m_objectIndex, 1);
   EXPECT_EQ(Object_Get(1)->m_Instances.count, 2);
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
-  copy->m_id = 999999;  // callers restore the id of a copy that keeps its own
+  copy->m_id = ownId;  // callers restore the id of a copy that keeps its own
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// Room start and end over the running copies of the room table.
+#include "runner/room_switch.h"
+
+#include <string>
+#include <vector>
+
+#include "foundation/console.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "runner/game_globals.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+#include "world/room_table.h"
+
+int32_t Run_CurrentRoom = -1;
+int32_t Run_TransitionKind = 0;
+
+namespace {
+// Held through a pointer that is never freed, so what it points to stays
+// reachable after static destruction.
+std::vector<CGameRoom*>& Copies() {
+  static auto* held = new std::vector<CGameRoom*>();
+  return *held;
+}
+void DeleteCopies();
+
+std::vector<CGameInstance*>& Carry() {
+  static auto* held = new std::vector<CGameInstance*>();
+  return *held;
+}
+
+void RunCode(CGameInstance* instance, CCodeUnit* unit) {
+  if (!unit) return;
+  SValue result = SValue_MakeUndefined();
+  Code_Execute(instance, instance, unit, &result, 0);
+  SValue_Clear(result);
+}
+
+bool IsCopy(const CGameRoom* room) {
+  for (CGameRoom* copy : Copies())
+    if (copy == room) return true;
+  return false;
+}
+
+// Instances made before any room ran (by the global initialisation code)
+// join the first room that starts.
+void AdoptStrayRoom(CGameRoom* stray, CGameRoom* into) {
+  if (!stray || stray == into || IsCopy(stray)) return;
+  while (CGameInstance* i = stray->m_pFirstActive) {
+    stray->UnlinkActive(i);
+    into->PlaceActive(i);
+  }
+  while (CGameInstance* i = stray->m_pFirstDeactivated) {
+    stray->UnlinkDeactivated(i);
+    into->AppendDeactivated(i);
+  }
+  delete stray;
+}
+
+void MergeCarried(CGameRoom* room) {
+  for (CGameInstance*& c : Carry()) {
+    CGameInstance* e = nullptr;
+    for (CGameInstance* i = room->m_pFirstActive; i && !e; i = i->m_pNext)
+      if (i->m_id == c->m_id) e = i;
+    if (e) {
+      if (Run_Version2) e->m_depth = c->m_depth;
+      e->CopyFrom(c, true);
+      e->m_roomStart = 1;
+    } else {
+      auto* n = new CGameInstance(c->m_id, c->m_objectIndex, false, c->m_x, c->m_y);
+      if (Run_Version2) n->m_depth = c->m_depth;
+      n->CopyFrom(c, true);
+      room->PlaceActive(n);
+      Instance_AddId(n);
+      n->m_roomStart = 1;
+    }
+    delete c;
+    c = nullptr;
+  }
+  Run_FreePersistentCarry();
+}
+}  // namespace
+
+void Run_SetCurrentRoom(CGameRoom* room) { Run_Room = room; }
+
+CGameRoom* Run_RunningRoom(int32_t index) {
+  return index >= 0 && size_t(index) < Copies().size() ? Copies()[size_t(index)] : nullptr;
+}
+
+void StartRoom(int32_t index, bool gameStart) {
+  Run_PendingRoom = -1;
+  CGameRoom* room = Room_Get(index);
+  if (!room) {
+    Error_ShowRuntime(("Unexisting room number: " + std::to_string(index)).c_str(), true);
+    Run_PendingRoom = -400;
+    return;
+  }
+  if (Copies().size() <= size_t(index)) Copies().resize(size_t(index) + 1, nullptr);
+  Run_CurrentRoom = index;
+  CGameRoom* stray = Run_Room;
+  CGameRoom* copy = Copies()[size_t(index)];
+  const bool fresh = copy == nullptr;
+  if (!fresh) {
+    // What EndRoom took out of the object lists and the id hash comes back
+    // (an instance whose deactivation was still pending never left).
+    for (CGameInstance* i = copy->m_pFirstActive; i; i = i->m_pNext) {
+      if (i->m_deactivated || Instance_Find(i->m_id) == i) continue;
+      if (i->m_pObject) i->m_pObject->AddInstance(i);
+      Instance_AddId(i);
+    }
+  } else {
+    copy = new CGameRoom();
+    Copies()[size_t(index)] = copy;
+    copy->CopyFrom(room, true);
+  }
+  Run_SetCurrentRoom(copy);
+  AdoptStrayRoom(stray, copy);
+  MergeCarried(copy);
+  if (fresh) {
+    std::vector<SRoomCreated> created;
+    created.swap(copy->m_createdIds);
+    for (const SRoomCreated& entry : created) {
+      CGameInstance* i = Instance_Find(entry.id);
+      if (!i) continue;
+      if (i->m_roomStart) {
+        i->m_roomStart = 0;
+        continue;
+      }
+      if (i->m_marked) continue;
+      PerformEvent(i, i, i->m_objectIndex, EVENT_PRECREATE, 0);
+      RunCode(i, entry.preCreateCode);
+      PerformEvent(i, i, i->m_objectIndex, EVENT_CREATE, 0);
+      RunCode(i, entry.creationCode);
+      i->m_created = 1;
+    }
+  }
+  copy->RemoveMarkedInstances();
+  if (gameStart) {
+    PerformEventAll(EVENT_OTHER, 2);
+    copy->RemoveMarkedInstances();
+  }
+  if (fresh && copy->m_pCreationCode) {
+    if (Game_ObjectRuntime && GlobalObject) {
+      // The object runtime runs room code on the global object.
+      SValue result = SValue_MakeUndefined();
+      VMErrorRaised = false;
+      VM_ExecuteCode(copy->m_pCreationCode, GlobalObject, GlobalObject, &result, nullptr, 0, nullptr, 0, nullptr);
+      SValue_Clear(result);
+    } else {
+      auto* temporary = new CGameInstance(0, 0, false, 0, 0);
+      RunCode(temporary, copy->m_pCreationCode);
+      delete temporary;
+    }
+  }
+  PerformEventAll(EVENT_OTHER, 4);
+  copy->RemoveMarkedInstances();
+}
+
+void EndRoom(bool gameEnd) {
+  CGameRoom* room = Run_Room;
+  if (!room) return;
+  room->RemoveMarkedInstances();
+  const int32_t pending = Run_PendingRoom;
+  Run_PendingRoom = -1;
+  PerformEventAll(EVENT_OTHER, 5);
+  room->RemoveMarkedInstances();
+  if (gameEnd) {
+    room->CleanUpPersistentInstances();
+    PerformEventAll(EVENT_OTHER, 3);
+    room->RemoveMarkedInstances();
+  }
+  Run_PendingRoom = pending;
+  Run_FreePersistentCarry();
+  for (CGameInstance* i = room->m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (!i->m_marked && !i->m_deactivated && i->m_persistent) {
+      auto* c = new CGameInstance(i->m_id, i->m_objectIndex, false, i->m_x, i->m_y);
+      c->CopyFrom(i, false);
+      Carry().push_back(c);
+      i->m_marked = 1;
+      ++Instance_RemovedCount;
+    }
+    i = next;
+  }
+  room->RemoveMarkedInstances();
+  const bool kept = room->m_persistent && IsCopy(room);
+  if (kept) {
+    for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) {
+      if (i->m_marked || i->m_deactivated || i->m_persistent) continue;
+      if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+      Instance_RemoveId(i);
+    }
+  } else {
+    for (CGameRoom*& copy : Copies())
+      if (copy == room) copy = nullptr;
+    delete room;
+    if (Run_Room == room) Run_Room = nullptr;
+  }
+  PendingActivationList.clear();
+}
+
+void SwitchRoom(int32_t index) {
+  EndRoom(false);
+  StartRoom(index, false);
+}
+
+void Run_StartFirstRoom() {
+  DeleteCopies();
+  Copies().assign(size_t(Room_Count() > 0 ? Room_Count() : 0), nullptr);
+  StartRoom(Room_First(), true);
+  if (Run_PendingRoom >= 0) SwitchRoom(Run_PendingRoom);
+}
+
+namespace {
+void DeleteCopies() {
+  for (CGameRoom*& copy : Copies()) {
+    if (!copy) continue;
+    if (Run_Room == copy) Run_Room = nullptr;
+    // A kept copy holds instances that left the id hash and object lists;
+    // they go with it.
+    delete copy;
+    copy = nullptr;
+  }
+  Copies().clear();
+}
+}  // namespace
+
+void Run_DeleteRunningRooms() {
+  DeleteCopies();
+  if (Run_Room) {
+    delete Run_Room;
+    Run_Room = nullptr;
+  }
+  Run_CurrentRoom = -1;
+}
+
+void Run_FreePersistentCarry() {
+  for (CGameInstance* c : Carry()) delete c;
+  Carry().clear();
+}

@@ -1,0 +1,30 @@
+// Starting and ending rooms: the running copies by room index, the carry of
+// persistent instances from one room to the next, and the first room of a game.
+#pragma once
+
+#include <cstdint>
+
+class CGameRoom;
+
+// The current room index (the value of `room`) and the transition kind.
+extern int32_t Run_CurrentRoom;
+extern int32_t Run_TransitionKind;
+
+void Run_SetCurrentRoom(CGameRoom* room);
+// Starts a room as the current room: its kept copy (a persistent room) or a
+// new running copy with its creation events and codes. A room that does not
+// exist is the fatal "Unexisting room number: " error (pending code -400).
+void StartRoom(int32_t index, bool gameStart);
+// Ends the current room: end events, the persistent instances carried, the
+// copy kept (persistent room) or deleted.
+void EndRoom(bool gameEnd);
+void SwitchRoom(int32_t index);
+// Sizes the copy table to the room table and starts the first room of the
+// order (then a room change its start asked for).
+void Run_StartFirstRoom();
+// Deletes every running copy; no room is current afterwards.
+void Run_DeleteRunningRooms();
+// The kept or current copy of a room, or null.
+CGameRoom* Run_RunningRoom(int32_t index);
+// Deletes the carried copies of persistent instances.
+void Run_FreePersistentCarry();

@@ -1,0 +1,373 @@
+// The running room: the copy of a template, the depth-ordered active list,
+// creation and removal of instances, activation, and the legacy tiles.
+#include <algorithm>
+#include <cmath>
+
+#include "interpreter/code_unit.h"
+#include "interpreter/value_helpers.h"
+#include "runner/collision_tree.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/room.h"
+
+int32_t Instance_RemovedCount = 0;
+
+namespace {
+void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameInstance* instance) {
+  (instance->m_pPrev ? instance->m_pPrev->m_pNext : first) = instance->m_pNext;
+  (instance->m_pNext ? instance->m_pNext->m_pPrev : last) = instance->m_pPrev;
+  instance->m_pNext = instance->m_pPrev = nullptr;
+  --count;
+}
+
+void RemoveFrom(std::vector<CGameInstance*>& list, CGameInstance* instance) {
+  list.erase(std::remove(list.begin(), list.end(), instance), list.end());
+}
+
+void RemoveFromPendingLists(CGameInstance* instance) {
+  RemoveFrom(PendingObjectChangeList, instance);
+  RemoveFrom(PendingDepthList, instance);
+  RemoveFrom(PendingActivationList, instance);
+}
+
+char* CopyText(const char* text) { return text ? VM_StrDup(text) : nullptr; }
+
+// The ordered box of a tile: left <= px < right, top <= py < bottom.
+void TileBox(const RoomTile& t, float& left, float& top, float& right, float& bottom) {
+  float x2 = t.x + float(t.width) * t.xscale, y2 = t.y + float(t.height) * t.yscale;
+  left = std::min(t.x, x2);
+  right = std::max(t.x, x2);
+  top = std::min(t.y, y2);
+  bottom = std::max(t.y, y2);
+}
+
+bool TileHolds(const RoomTile& t, float px, float py) {
+  float left, top, right, bottom;
+  TileBox(t, left, top, right, bottom);
+  return left <= px && px < right && top <= py && py < bottom;
+}
+}  // namespace
+
+void CGameRoom::PlaceActive(CGameInstance* instance) {
+  ++m_activeCount;
+  CGameInstance* after = m_pLastActive;
+  while (after && instance->m_depth < after->m_sortedDepth) after = after->m_pPrev;
+  instance->m_pPrev = after;
+  instance->m_pNext = after ? after->m_pNext : m_pFirstActive;
+  (instance->m_pNext ? instance->m_pNext->m_pPrev : m_pLastActive) = instance;
+  (after ? after->m_pNext : m_pFirstActive) = instance;
+  instance->m_sortedDepth = instance->m_depth;
+}
+
+void CGameRoom::UnlinkActive(CGameInstance* instance) {
+  Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
+}
+
+bool CGameRoom::HoldsActive(const CGameInstance* instance) const {
+  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext)
+    if (i == instance) return true;
+  return false;
+}
+
+void CGameRoom::AppendDeactivated(CGameInstance* instance) {
+  instance->m_pNext = nullptr;
+  instance->m_pPrev = m_pLastDeactivated;
+  (m_pLastDeactivated ? m_pLastDeactivated->m_pNext : m_pFirstDeactivated) = instance;
+  m_pLastDeactivated = instance;
+  ++m_deactivatedCount;
+}
+
+void CGameRoom::UnlinkDeactivated(CGameInstance* instance) {
+  Unlink(m_pFirstDeactivated, m_pLastDeactivated, m_deactivatedCount, instance);
+}
+
+void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
+  Clear();
+  if (!t) return;
+  VM_Free(m_pCaption);
+  m_pCaption = CopyText(t->m_pCaption);
+  m_height = t->m_height;
+  m_speed = t->m_speed;
+  m_width = t->m_width;
+  m_persistent = t->m_persistent;
+  m_colour = t->m_colour;
+  m_showColour = t->m_showColour;
+  VM_Free(m_pCodeText);
+  m_pCodeText = CopyText(t->m_pCodeText);
+  m_pCreationCode = t->m_pCreationCode;
+  m_physicsWorld = t->m_physicsWorld;
+  m_gravityX = t->m_gravityX;
+  m_gravityY = t->m_gravityY;
+  m_pixelsToMetres = t->m_pixelsToMetres;
+  std::copy(std::begin(t->m_backgrounds), std::end(t->m_backgrounds), std::begin(m_backgrounds));
+  m_viewsEnabled = t->m_viewsEnabled;
+  m_clearViewBackground = t->m_clearViewBackground;
+  m_clearDisplayBuffer = t->m_clearDisplayBuffer;
+  for (int32_t i = 0; i < ROOM_SLOT_COUNT; ++i) {
+    int32_t surface = m_views[i].surfaceId;
+    m_views[i] = t->m_views[i];
+    m_views[i].surfaceId = surface;
+    m_views[i].camera = -1;
+  }
+
+  if (m_madeAtRunTime) {
+    m_hasSource = true;
+    m_source = SRoomSource{t->m_source.speed, true, true};
+    m_hasInstanceRecords = true;
+    m_instanceRecords = t->m_source.hasInstanceList ? t->m_instanceRecords : std::vector<RoomInstanceRecord>{};
+    m_tileRecords = t->m_source.hasTileList ? t->m_tileRecords : std::vector<RoomTileRecord>{};
+  } else {
+    m_hasSource = t->m_hasSource;
+    m_source = t->m_source;
+    m_hasInstanceRecords = t->m_hasInstanceRecords;
+    m_instanceRecords = t->m_instanceRecords;
+    m_tileRecords = t->m_tileRecords;
+  }
+
+  if (create && t->m_hasSource) {
+    if (t->m_hasInstanceRecords) {
+      m_createdIds.reserve(t->m_instanceRecords.size());
+      for (const RoomInstanceRecord& r : t->m_instanceRecords) {
+        // A record naming no object type makes nothing.
+        if (r.objectIndex < 0 || !Object_Exists(r.objectIndex)) continue;
+        auto* instance = new CGameInstance(r.id, r.objectIndex, true, float(r.x), float(r.y));
+        CCodeUnit* creation = Code_GetCodeUnit(r.creationCode);
+        CCodeUnit* preCreate = Code_GetCodeUnit(r.preCreateCode);
+        instance->SetImageXScale(r.xscale);
+        instance->SetImageYScale(r.yscale);
+        instance->m_imageBlend = r.colour & 0xFFFFFF;
+        instance->m_imageAlpha = float(r.colour >> 24) / 255.0f;
+        instance->SetImageAngle(r.rotation);
+        Current_Event_Object = r.objectIndex;
+        PlaceActive(instance);
+        Instance_AddId(instance);
+        Collision_AddInstance(instance);
+        m_createdIds.push_back(SRoomCreated{r.id, preCreate, creation});
+      }
+    }
+    for (const RoomTileRecord& r : t->m_tileRecords) {
+      RoomTile tile;
+      tile.x = float(r.x);
+      tile.y = float(r.y);
+      tile.depth = float(r.depth);
+      tile.background = r.background;
+      tile.left = r.left;
+      tile.top = r.top;
+      tile.width = r.width;
+      tile.height = r.height;
+      tile.id = r.id;
+      tile.xscale = r.xscale;
+      tile.yscale = r.yscale;
+      tile.blend = r.colour & 0xFFFFFF;
+      tile.alpha = float(r.colour >> 24) / 255.0f;
+      tile.visible = 1;
+      m_tiles.push_back(tile);
+    }
+    m_tileCapacity = TileCount();
+  } else if (!m_madeAtRunTime) {
+    m_tiles = t->m_tiles;
+    m_tileCapacity = t->m_tileCapacity;
+  }
+
+  for (CGameInstance* s = t->m_pFirstActive; s; s = s->m_pNext) {
+    auto* copy = new CGameInstance(s->m_id, s->m_objectIndex, false, s->m_x, s->m_y);
+    copy->CopyFrom(s, true);
+    PlaceActive(copy);
+    Instance_AddId(copy);
+  }
+  for (CGameInstance* s = t->m_pFirstDeactivated; s; s = s->m_pNext) {
+    auto* copy = new CGameInstance(s->m_id, s->m_objectIndex, false, s->m_x, s->m_y);
+    copy->CopyFrom(s, false);
+    AppendDeactivated(copy);
+    Instance_AddId(copy);
+  }
+}
+
+CGameInstance* CGameRoom::CreateInstance(int32_t objectIndex, float x, float y) {
+  auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
+  PlaceActive(instance);
+  Instance_AddId(instance);
+  Collision_AddInstance(instance);
+  return instance;
+}
+
+CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y) {
+  auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
+  instance->m_depth = static_cast<float>(depth);
+  PlaceActive(instance);
+  Instance_AddId(instance);
+  Collision_AddInstance(instance);
+  return instance;
+}
+
+void CGameRoom::DeleteInstance(CGameInstance* instance) {
+  Instance_RemoveId(instance);
+  if (instance->m_deactivated) UnlinkDeactivated(instance);
+  else UnlinkActive(instance);
+  RemoveFromPendingLists(instance);
+  delete instance;
+}
+
+void CGameRoom::RemoveMarkedInstances() {
+  const bool rebuild = Instance_RemovedCount > 250 && Game_Options.collisionTree && Collision_DestroyTree();
+  for (CGameInstance* i = m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (i->m_marked) {
+      Instance_RemoveId(i);
+      UnlinkActive(i);
+      RemoveFromPendingLists(i);
+      delete i;
+    }
+    i = next;
+  }
+  if (rebuild) Collision_RebuildTree();
+  Instance_RemovedCount = 0;
+}
+
+void CGameRoom::DeleteActiveInstances() {
+  while (CGameInstance* i = m_pFirstActive) {
+    Instance_RemoveId(i);
+    UnlinkActive(i);
+    RemoveFromPendingLists(i);
+    delete i;
+  }
+}
+
+void CGameRoom::DeleteDeactivatedInstances() {
+  while (CGameInstance* i = m_pFirstDeactivated) {
+    Instance_RemoveId(i);
+    UnlinkDeactivated(i);
+    RemoveFromPendingLists(i);
+    delete i;
+  }
+}
+
+void CGameRoom::UpdateActivation() {
+  for (CGameInstance* i = m_pFirstDeactivated; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (!i->m_deactivated) {
+      UnlinkDeactivated(i);
+      PlaceActive(i);
+      if (i->m_pObject) i->m_pObject->AddInstance(i);
+    }
+    i = next;
+  }
+  for (CGameInstance* i = m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (i->m_deactivated) {
+      UnlinkActive(i);
+      AppendDeactivated(i);
+      if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+    }
+    i = next;
+  }
+}
+
+void CGameRoom::CleanUpPersistentInstances() {
+  for (CGameInstance* i = m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (i->m_persistent) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+    i = next;
+  }
+}
+
+void CGameRoom::ScrollBackgrounds() {
+  for (RoomBackground& b : m_backgrounds) {
+    b.x += b.hspeed;
+    b.y += b.vspeed;
+  }
+}
+
+int32_t CGameRoom::AddTile(const RoomTile& tile) {
+  if (TileCount() >= m_tileCapacity) m_tileCapacity = TileCount() + 10;
+  m_tiles.push_back(tile);
+  m_tiles.back().id = ++Room_LastTileId;
+  m_lastTileIndex = TileCount() - 1;
+  return m_lastTileIndex;
+}
+
+int32_t CGameRoom::FindTile(int32_t id) {
+  if (m_lastTileIndex >= 0 && m_lastTileIndex < TileCount() && m_tiles[size_t(m_lastTileIndex)].id == id)
+    return m_lastTileIndex;
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    if (m_tiles[size_t(i)].id == id) {
+      m_lastTileIndex = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void CGameRoom::DeleteTileAt(int32_t index) {
+  if (index < 0 || index >= TileCount()) return;
+  m_tiles.erase(m_tiles.begin() + index);
+  if (m_tiles.empty()) {
+    m_tiles.shrink_to_fit();
+    m_tileCapacity = 0;
+  }
+}
+
+void CGameRoom::SortTiles() {
+  bool unordered = false;
+  for (size_t i = 1; i < m_tiles.size() && !unordered; ++i) unordered = m_tiles[i].depth > m_tiles[i - 1].depth;
+  if (!unordered) return;
+  std::stable_sort(m_tiles.begin(), m_tiles.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+}
+
+void CGameRoom::HideTileLayer(float depth) {
+  for (RoomTile& t : m_tiles)
+    if (t.depth == depth) t.visible = 0;
+}
+
+void CGameRoom::ShowTileLayer(float depth) {
+  for (RoomTile& t : m_tiles)
+    if (t.depth == depth) t.visible = 1;
+}
+
+void CGameRoom::EraseTilesIf(float depth, float x, float y, bool atPoint) {
+  m_tiles.erase(std::remove_if(m_tiles.begin(), m_tiles.end(),
+                               [&](const RoomTile& t) { return t.depth == depth && (!atPoint || TileHolds(t, x, y)); }),
+                m_tiles.end());
+  if (m_tiles.empty()) {
+    m_tiles.shrink_to_fit();
+    m_tileCapacity = 0;
+  }
+}
+
+void CGameRoom::DeleteTileLayer(float depth) { EraseTilesIf(depth, 0, 0, false); }
+
+void CGameRoom::DeleteTilesAt(float depth, float x, float y) { EraseTilesIf(depth, x, y, true); }
+
+void CGameRoom::ShiftTileLayer(float depth, float dx, float dy) {
+  for (RoomTile& t : m_tiles) {
+    if (t.depth != depth) continue;
+    t.x += dx;
+    t.y += dy;
+  }
+}
+
+int32_t CGameRoom::FindTileInLayer(float depth, float x, float y) const {
+  int32_t best = -1;
+  float bestDistance = 0;
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    const RoomTile& t = m_tiles[size_t(i)];
+    if (t.depth != depth || !TileHolds(t, x, y)) continue;
+    float left, top, right, bottom;
+    TileBox(t, left, top, right, bottom);
+    float dx = (left + right) / 2 - x, dy = (top + bottom) / 2 - y;
+    float distance = dx * dx + dy * dy;
+    if (best < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void CGameRoom::SetTileLayerDepth(float from, float to) {
+  for (RoomTile& t : m_tiles)
+    if (t.depth == from) t.depth = to;
+}

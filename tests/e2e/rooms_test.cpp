@@ -1,0 +1,103 @@
+// Rooms through the vantor binary: the first room of the order starts with
+// its instances, their creation events and codes, and ends with the game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_vantor.h"
+
+namespace {
+
+std::string Print(const std::string& text) {
+  return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n";
+}
+
+std::string Event(const std::string& name, const std::string& text) {
+  return "  event " + name + "\n" + Print(text) + "  end\n";
+}
+
+// Room "second" comes first in the order; its persistent ball moves each step.
+const std::string kRooms =
+    "object ball depth 3\n" + Event("create", "ball create") + Event("other 4", "ball room start") +
+    Event("other 2", "ball game start") + Event("other 5", "ball room end") + Event("other 3", "ball game end") +
+    "  event end_step\n"
+    "    push.v self.x\n"
+    "    push.i 1\n"
+    "    add.i.v\n"
+    "    pop.v.v self.x\n"
+    "    push.v self.x\n"
+    "    call.i show_debug_message 1\n"
+    "    popz.v\n"
+    "  end\n"
+    "end\n"
+    "object wall depth -2\n" +
+    Event("create", "wall create") + Event("other 4", "wall room start") +
+    "end\n"
+    "room first\n"
+    "  instance wall 0 0\n"
+    "end\n"
+    "room second\n"
+    "  instance ball 10 0\n"
+    "  instance_code\n" +
+    Print("ball code") +
+    "  end\n"
+    "  instance wall 0 0\n"
+    "  creation_code\n" +
+    Print("room code") +
+    "  end\n"
+    "end\n"
+    "room_order 1 0\n";
+
+TEST(Rooms, TheFirstRoomOfTheOrderStartsAndEndsWithTheGame) {
+  for (int level : {17, 14, 9, 5}) {
+    SCOPED_TRACE(level);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game("format " + std::to_string(level) + "\n" + kRooms), {}, 2);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "ball create\nball code\nwall create\n"
+              "ball game start\nroom code\n"
+              "wall room start\nball room start\n"
+              "11\n12\n"
+              "ball room end\nball game end\n")
+        << run.err;
+  }
+}
+
+TEST(Rooms, AMissingFirstRoomEndsTheRun) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("room_order 4\nroom only\nend\n"), {}, 2);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Unexisting room number: 4"), std::string::npos) << run.err;
+}
+
+// In the object runtime the room's creation code runs on the global object:
+// a variable it sets is a global one.
+TEST(Rooms, ObjectRuntimeRoomCodeRunsOnTheGlobalObject) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder,
+                           Game("window 640 480 0x8000\n"
+                                "room r\n"
+                                "  creation_code\n"
+                                "    push.i 42\n"
+                                "    pop.v.i self.answer\n"
+                                "    push.v global.answer\n"
+                                "    call.i show_debug_message 1\n"
+                                "    popz.v\n"
+                                "  end\n"
+                                "end\n"),
+                           {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "42\n") << run.err;
+}
+
+TEST(Rooms, BadRoomCodeIsALoadError) {
+  for (const char* where : {"  creation_code\n", "  instance thing 0 0\n  instance_code\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string("object thing\nend\nroom r\n") + where + "    popz.v\n  end\nend\n"), {}, 2);
+    EXPECT_EQ(run.status, 1) << where;
+    EXPECT_NE(run.out.find("Error on load"), std::string::npos) << run.out << run.err;
+  }
+}
+
+}  // namespace
