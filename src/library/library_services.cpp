@@ -8,11 +8,9 @@ void InitMathFunctions() {
   Code_Function_Register("math_get_epsilon", F_MATH_Get_Epsilon, 0, 0);
 }
 void InitFileFunctions() {}
-void InitDSFunctions() {}
 void InitBufferFunctions() {}
 void InitVertexFunctions() {}
 void DS_FreeAll() {}
 void File_CloseAll() {}
 void Buffer_FreeAll() {}
-void DS_SetReleaseMode(int32_t checks) {}
 void Vertex_SetReleaseMode(int32_t checks) {}
