@@ -20,6 +20,7 @@ int32_t g_nextRequestId = 0;
 
 struct SPostedEvent {
   int32_t dsMap;
+  uint32_t mapSerial;  // the posted map, told apart from a later map that reuses its id
   int32_t subtype;
   int32_t bufferIndex;  // -1: none
 
@@ -29,7 +30,8 @@ struct SPostedEvent {
 
 HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
   DsMutexLock lock;
-  auto* context = new SPostedEvent{dsMap, subtype, bufferIndex};
+  CDsMap* map = DsMap_Get(dsMap);
+  auto* context = new SPostedEvent{dsMap, map != nullptr ? map->Serial() : 0, subtype, bufferIndex};
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, context, true);
   record->m_Status = HTTP_STATUS_DONE;
   return record;
@@ -185,7 +187,9 @@ int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void* context, int32_t* map
 void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
   auto* posted = static_cast<SPostedEvent*>(record->m_pContext);
   if (posted == nullptr) return;
-  DsMap_DestroyById(posted->dsMap);
+  // Only the map that was posted: a script may have destroyed it and a new
+  // map taken its id since.
+  DsMap_DestroyIfSerial(posted->dsMap, posted->mapSerial);
   if (posted->bufferIndex >= 0) Buffer_Delete(posted->bufferIndex);
   delete posted;
   record->m_pContext = nullptr;

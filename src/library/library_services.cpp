@@ -10,7 +10,6 @@ void InitMathFunctions() {
 void InitFileFunctions() {}
 void InitBufferFunctions() {}
 void InitVertexFunctions() {}
-void DS_FreeAll() {}
 void File_CloseAll() {}
 void Buffer_FreeAll() {}
 void Vertex_SetReleaseMode(int32_t checks) {}

@@ -9,6 +9,7 @@ void InitMiscFunctions();
 void InitDSFunctions();
 void InitBufferFunctions();
 void InitVertexFunctions();
+// Destroys every container of every kind (library/ds_async.cpp).
 void DS_FreeAll();
 void File_CloseAll();
 void Buffer_FreeAll();

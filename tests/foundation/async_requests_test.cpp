@@ -61,7 +61,7 @@ HTTP_REQ_CONTEXT* FindRecord(int32_t id) {
 std::string Header(const HTTP_REQ_CONTEXT* record, const char* name) {
   SValue key{};
   SValue_InitString(key, name);
-  SValue* value = DsMap_Get(record->m_HeaderMap)->Find(key);
+  SValue* value = DsMap_Get(record->m_HeaderMap)->FindValue(key);
   SValue_Free(key);
   return value != nullptr ? value->pRefString->m_pString : "<absent>";
 }

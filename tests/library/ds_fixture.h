@@ -1,26 +1,30 @@
-// Calls ds built-ins as the interpreter does and records what they report.
+// Shared helpers of the data-structure tests: values, handler calls, and the
+// reports shown by the runtime error reporter.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdarg>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/value.h"
-#include "interpreter/interpreter_services.h"
-#include "library/ds_core.h"
+#include "host/dialogs.h"
+#include "library/ds_async.h"
+#include "library/library_services.h"
 #include "runner/command_line.h"
 #include "runner/run_globals.h"
-#include "runner/run_state.h"
 
 namespace dstest {
 
 inline SValue Real(double d) {
   SValue v{};
-  SValue_SetReal(v, d);
+  v.val = d;
+  v.kind = VALUE_REAL;
   return v;
 }
 inline SValue Int32(int32_t i) {
@@ -29,114 +33,94 @@ inline SValue Int32(int32_t i) {
   v.kind = VALUE_INT32;
   return v;
 }
+inline SValue Bool(bool b) {
+  SValue v{};
+  v.val = b ? 1 : 0;
+  v.kind = VALUE_BOOL;
+  return v;
+}
 inline SValue Text(const std::string& text) {
   SValue v{};
   SValue_InitString(v, text.c_str());
   return v;
 }
-inline SValue Undefined() { return SValue_MakeUndefined(); }
+inline std::string TextOf(const SValue& v) {
+  return SValue_Kind(v) == VALUE_STRING && v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
+}
 
-// A result taken apart: its kind, its number and its text.
-struct SOut {
-  uint32_t kind = VALUE_REAL;
-  double number = 0;
-  std::string text;
-  bool IsReal(double d) const { return kind == VALUE_REAL && number == d; }
-  bool IsText(const std::string& t) const { return kind == VALUE_STRING && text == t; }
-  bool IsUndefined() const { return kind == VALUE_UNDEFINED; }
+inline void Drop(SValue v) { SValue_Clear(v); }
+
+// Owns the argument values of one call and the result.
+struct SCall {
+  std::vector<SValue> args;
+  SValue result{};
+  ~SCall() {
+    for (SValue& a : args) SValue_Clear(a);
+    SValue_Clear(result);
+  }
 };
 
-inline SOut Take(SValue& v) {
-  SOut out;
-  out.kind = v.kind;
-  if (SValue_Kind(v) == VALUE_STRING)
-    out.text = v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
-  else if (SValue_Kind(v) == VALUE_INT32)
-    out.number = v.v32;
-  else if (SValue_Kind(v) == VALUE_REAL || SValue_Kind(v) == VALUE_BOOL)
-    out.number = v.val;
-  SValue_Free(v);
-  return out;
-}
-
-// Everything the reporter printed on standard error during Call.
-inline std::string& Reported() {
-  static std::string text;
-  return text;
-}
-
-// Calls the handler with the arguments (which it releases afterwards) on a
-// result preset to real 0, as the interpreter does.
-inline SOut Call(TBuiltinHandler handler, std::vector<SValue> args) {
+// Calls a handler with the given arguments; the result starts as real 0.
+inline SValue Call(TBuiltinHandler handler, std::vector<SValue> args) {
   SValue result = Real(0);
-  ::testing::internal::CaptureStderr();
   handler(result, nullptr, nullptr, int(args.size()), args.data());
-  Reported() += ::testing::internal::GetCapturedStderr();
-  for (SValue& arg : args) SValue_Free(arg);
-  return Take(result);
+  for (SValue& a : args) SValue_Clear(a);
+  return result;
 }
-inline double Num(TBuiltinHandler handler, std::vector<SValue> args) { return Call(handler, std::move(args)).number; }
-inline std::string Str(TBuiltinHandler handler, std::vector<SValue> args) {
-  return Call(handler, std::move(args)).text;
+inline double CallReal(TBuiltinHandler handler, std::vector<SValue> args) {
+  SValue r = Call(handler, std::move(args));
+  double d = r.val;
+  EXPECT_TRUE(SValue_Kind(r) == VALUE_REAL) << "kind " << r.kind;
+  SValue_Clear(r);
+  return d;
+}
+inline std::string CallText(TBuiltinHandler handler, std::vector<SValue> args) {
+  SValue r = Call(handler, std::move(args));
+  std::string t = TextOf(r);
+  SValue_Clear(r);
+  return t;
 }
 
-inline std::string Repeat(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
-
-// Hex of an int32 and of a real record.
-inline std::string I32(int32_t v) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (int i = 0; i < 4; ++i) {
-    uint8_t b = uint8_t(uint32_t(v) >> (8 * i));
-    s += digits[b >> 4];
-    s += digits[b & 15];
+// Keeps every line of the error channel.
+class CRecordingConsole : public IConsole {
+ public:
+  std::vector<std::string>* lines = nullptr;
+  __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override {
+    char line[2048];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(line, sizeof line, format, list);
+    va_end(list);
+    lines->push_back(line);
   }
-  return s;
-}
-inline std::string RealRecord(double d) {
-  static const char* digits = "0123456789ABCDEF";
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  std::string s = I32(VALUE_REAL);
-  for (int i = 0; i < 8; ++i) {
-    uint8_t b = uint8_t(bits >> (8 * i));
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
+};
 
+// Records runtime error reports; every container is released afterwards.
 struct DsTest : ::testing::Test {
+  std::vector<std::string> shown;
+  CRecordingConsole recorder;
+  IConsole* savedErrorConsole = nullptr;
   void SetUp() override {
     Error_ResetState();
     Run_CommandLineFlags.headless = true;
-    Run_ChecksFlag = 1;
-    // A getter's type error then ends the game, not the test program.
-    Run_HasExitGame = true;
-    DS_SetPrecision(1e-8);
-    Reported().clear();
+    recorder.lines = &shown;
+    savedErrorConsole = ErrorConsole;
+    ErrorConsole = &recorder;
   }
   void TearDown() override {
-    for (SDsIdTable* table : {&DS_StackTable(), &DS_QueueTable(), &DS_GridTable(), &DS_PriorityTable()})
-      DsTable_FreeAll(*table);
+    DS_FreeAll();
+    ErrorConsole = savedErrorConsole;
     Run_CommandLineFlags.headless = false;
-    Run_HasExitGame = false;
-    Run_ChecksFlag = 1;
-    DS_SetPrecision(1e-8);
     Error_ResetState();
     Run_PendingRoom = -1;
   }
-  // How many times the reporter printed the text.
-  int Reports(const std::string& text) const {
+  // The number of reports containing the text, then forgets them all.
+  int Reported(const std::string& text) {
     int n = 0;
-    for (size_t at = Reported().find(text); at != std::string::npos; at = Reported().find(text, at + 1)) ++n;
+    for (const std::string& s : shown) n += s.find(text) != std::string::npos;
+    shown.clear();
     return n;
   }
-  int Missing() const { return Reports("Data structure with index does not exist."); }
 };
 
 }  // namespace dstest

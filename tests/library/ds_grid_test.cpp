@@ -3,14 +3,14 @@
 #include <set>
 #include <utility>
 
-#include "ds_fixture.h"
+#include "ds_kinds_fixture.h"
 #include "foundation/random.h"
 #include "library/ds_grid.h"
 #include "library/ds_grid_functions.h"
 
 namespace {
 
-using namespace dstest;
+using namespace dskinds;
 
 struct Grid : DsTest {
   // Grid id and cell helpers over the built-ins.

@@ -4,13 +4,13 @@
 #include <limits>
 #include <random>
 
-#include "ds_fixture.h"
+#include "ds_kinds_fixture.h"
 #include "library/ds_priority.h"
 #include "library/ds_priority_functions.h"
 
 namespace {
 
-using namespace dstest;
+using namespace dskinds;
 
 using Priority = DsTest;
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "ds_fixture.h"
+#include "ds_kinds_fixture.h"
 #include "library/ds_functions.h"
 #include "library/ds_stack_functions.h"
 #include "library/ds_stack_queue.h"
 
 namespace {
 
-using namespace dstest;
+using namespace dskinds;
 
 using StackQueue = DsTest;
 

@@ -1,0 +1,66 @@
+// ds_list: the script-visible growable array of values, and the list table.
+// Main thread only; only Clear takes "DsMutex" (it may destroy nested maps).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/value.h"
+
+class CDsList {
+ public:
+  CDsList() = default;
+  virtual ~CDsList();
+  CDsList(const CDsList&) = delete;
+  CDsList& operator=(const CDsList&) = delete;
+
+  // Appends a copy; the storage grows by max(16, capacity / 8) slots when full.
+  void Add(const SValue& value);
+  // pos in 0..count; values from pos move up one slot.
+  void Insert(int32_t pos, const SValue& value);
+  // pos >= 0; past the end the count becomes pos + 1. oldOut (optional)
+  // receives a copy of what the slot held.
+  void Set(int32_t pos, const SValue& value, SValue* oldOut);
+  // pos in 0..count - 1.
+  void Replace(int32_t pos, const SValue& value);
+  // pos in 0..count - 1; the vacated last slot becomes real 0.
+  void Delete(int32_t pos);
+  // First position comparing equal under the current precision, else -1.
+  int32_t FindIndex(const SValue& value) const;
+  // The slot, or null outside 0..count - 1.
+  SValue* Get(int32_t pos) { return pos >= 0 && pos < m_count ? &m_items[pos] : nullptr; }
+  int32_t Size() const { return m_count; }
+  bool IsEmpty() const { return m_count == 0; }
+  int32_t Capacity() const { return m_capacity; }
+  // Ascending is stable; descending puts equal values in reverse order.
+  void Sort(bool ascending);
+  void Shuffle();
+  // Nested release of every value (marked maps and lists go); count 0, storage kept.
+  void Clear();
+  // Copies every slot of the source (marks included); a list copied onto itself is unchanged.
+  void Assign(const CDsList& source);
+  void Mark(uint32_t* bitmap, int32_t bitCount);
+  // Upper-case hex of header 302, the count and the value records.
+  std::string WriteToString() const;
+  // Headers 302 and 301 (older layout); legacy reads the oldest records. A
+  // foreign header or a malformed text leaves the list unchanged (false).
+  bool ReadFromString(const char* text, bool legacy);
+
+ private:
+  void Reserve(int32_t capacity);
+
+  int32_t m_count = 0;
+  int32_t m_capacity = 0;
+  SValue* m_items = nullptr;
+};
+
+// A free list id (the allocation rule of the id tables).
+int32_t DsList_AllocateId();
+// Stores a new list in an allocated id.
+void DsList_Store(int32_t id, CDsList* list);
+// A new empty list; its id.
+int32_t DsList_Create();
+// The live list of that id, or null.
+CDsList* DsList_Get(int32_t id);
+// Destroys the list (nested containers go with it); false when not live.
+bool DsList_Destroy(int32_t id);

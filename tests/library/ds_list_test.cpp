@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ds_fixture.h"
+#include "library/ds_core.h"
+#include "library/ds_core_functions.h"
+#include "library/ds_list.h"
+#include "library/ds_list_functions.h"
+#include "library/ds_map.h"
+#include "library/ds_map_functions.h"
+
+using namespace dstest;
+
+namespace {
+
+struct DsList : DsTest {
+  double NewList() { return CallReal(F_DS_List_Create, {}); }
+  void Add(double id, SValue v) { Drop((Call(F_DS_List_Add, {Real(id), v}))); }
+  double Size(double id) { return CallReal(F_DS_List_Size, {Real(id)}); }
+  SValue Value(double id, int pos) { return Call(F_DS_List_FindValue, {Real(id), Real(pos)}); }
+};
+
+TEST_F(DsList, IdsStartAtZeroAndAreReused) {
+  EXPECT_EQ(NewList(), 0);
+  EXPECT_EQ(NewList(), 1);
+  EXPECT_EQ(NewList(), 2);
+  Call(F_DS_List_Destroy, {Real(0)});
+  EXPECT_EQ(NewList(), 0);
+  Call(F_DS_List_Destroy, {Real(1)});
+  Call(F_DS_List_Destroy, {Real(1)});  // in range but free: silent
+  EXPECT_EQ(Reported("does not exist"), 0);
+  Call(F_DS_List_Destroy, {Real(99)});
+  EXPECT_EQ(Reported("Data structure with index does not exist."), 1);
+}
+
+TEST_F(DsList, GrowthSteps) {
+  CDsList list;
+  std::vector<int32_t> capacities;
+  for (int i = 0; i < 182; ++i) {
+    list.Add(Real(i));
+    if (capacities.empty() || capacities.back() != list.Capacity()) capacities.push_back(list.Capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182}));
+}
+
+TEST_F(DsList, InsertSetDeleteAndTheirEdges) {
+  CDsList list;
+  list.Add(Real(1));
+  list.Insert(1, Real(2));   // at count: appends
+  list.Insert(3, Real(9));   // beyond count + 0: nothing
+  list.Insert(-1, Real(9));
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_EQ(list.Get(1)->val, 2);
+
+  CDsList sparse;
+  sparse.Set(5, Real(7), nullptr);
+  EXPECT_EQ(sparse.Size(), 6);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sparse.Get(i)->kind, VALUE_REAL);
+  sparse.Clear();
+  sparse.Set(3, Real(1), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sparse.Get(i)->kind, VALUE_UNDEFINED);
+
+  SValue old = Real(-1);
+  CDsList fresh;
+  fresh.Set(2, Real(5), &old);
+  EXPECT_EQ(old.kind, VALUE_REAL);  // a fresh position held real 0
+  EXPECT_EQ(old.val, 0);
+  fresh.Set(2, Real(6), &old);
+  EXPECT_EQ(old.val, 5);
+
+  SValue a = Text("a");
+  fresh.Add(a);
+  fresh.Delete(0);
+  EXPECT_EQ(fresh.Size(), 3);
+  EXPECT_EQ(fresh.Get(1)->val, 6);
+  EXPECT_EQ(TextOf(*fresh.Get(2)), "a");
+  fresh.Delete(3);
+  EXPECT_EQ(fresh.Size(), 3);
+  SValue_Clear(a);
+}
+
+TEST_F(DsList, FindIndexUsesTheComparison) {
+  double id = NewList();
+  Add(id, Text("x"));
+  Add(id, Int32(1));
+  EXPECT_EQ(CallReal(F_DS_List_FindIndex, {Real(id), Real(1)}), 1);
+  EXPECT_EQ(CallReal(F_DS_List_FindIndex, {Real(id), Bool(true)}), 1);
+  CDsList list;
+  list.Add(Real(1.4));
+  EXPECT_EQ(list.FindIndex(Real(1)), -1);
+  Call(F_DS_Set_Precision, {Real(-0.5)});
+  EXPECT_EQ(list.FindIndex(Real(1)), 0);
+  DS_SetPrecision(1e-8);
+}
+
+TEST_F(DsList, SortIsStableAscendingAndReversedDescending) {
+  // 2a and 2b are equal reals told apart by a second list kept in step: sort
+  // pairs by position of their tag.
+  auto sorted = [](std::vector<double> values, bool ascending) {
+    CDsList list;
+    for (double v : values) list.Add(Real(v));
+    list.Sort(ascending);
+    std::vector<double> out;
+    for (int i = 0; i < list.Size(); ++i) out.push_back(list.Get(i)->val);
+    return out;
+  };
+  // Equal within the precision: 2 and 2 + 1e-9 are "2a" and "2b".
+  const double a = 2, b = 2 + 1e-9;
+  EXPECT_EQ(sorted({1, a, b}, false), (std::vector<double>{b, a, 1}));
+  EXPECT_EQ(sorted({a, 1, b}, true), (std::vector<double>{1, a, b}));
+  EXPECT_EQ(sorted({5, 3, 9, 1, 7, 3}, true), (std::vector<double>{1, 3, 3, 5, 7, 9}));
+  EXPECT_EQ(sorted({}, true), std::vector<double>{});
+  // Mixed kinds and NaN stay inside the list.
+  CDsList mixed;
+  SValue s = Text("s");
+  mixed.Add(s);
+  mixed.Add(Real(std::nan("")));
+  mixed.Add(Real(3));
+  mixed.Add(SValue_MakeUndefined());
+  mixed.Sort(true);
+  EXPECT_EQ(mixed.Size(), 4);
+  SValue_Clear(s);
+}
+
+TEST_F(DsList, ShuffleKeepsTheValues) {
+  CDsList list;
+  for (int i = 0; i < 50; ++i) list.Add(Real(i));
+  list.Shuffle();
+  list.Sort(true);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(list.Get(i)->val, i);
+  CDsList empty;
+  empty.Shuffle();
+}
+
+TEST_F(DsList, MarksOwnNestedContainers) {
+  double outer = NewList();
+  double inner = NewList();
+  double map = CallReal(F_DS_Map_Create, {});
+  Add(outer, Real(map));
+  Add(outer, Real(inner));
+  SValue r = Call(F_DS_List_MarkAsMap, {Real(outer), Real(0)});
+  EXPECT_EQ(r.kind, VALUE_REAL);  // scripts never see the mark
+  SValue_Clear(r);
+  Drop((Call(F_DS_List_MarkAsList, {Real(outer), Real(1)})));
+  r = Call(F_DS_List_MarkAsList, {Real(outer), Real(7)});
+  EXPECT_EQ(r.kind, VALUE_UNDEFINED);
+
+  // A delete leaves the nested container alive; a clear destroys it.
+  CDsList* list = DsList_Get(int32_t(outer));
+  list->Delete(1);
+  EXPECT_NE(DsList_Get(int32_t(inner)), nullptr);
+  Call(F_DS_List_Clear, {Real(outer)});
+  EXPECT_EQ(DsMap_Get(int32_t(map)), nullptr);
+  EXPECT_NE(DsList_Get(int32_t(inner)), nullptr);
+}
+
+TEST_F(DsList, NoListOwnsItself) {
+  double id = NewList();
+  Add(id, Real(id));
+  SValue r = Call(F_DS_List_MarkAsList, {Real(id), Real(0)});
+  SValue_Clear(r);
+  EXPECT_EQ(Reported("Invalid list index for value"), 1);
+  EXPECT_EQ(DsList_Get(int32_t(id))->Get(0)->kind, VALUE_REAL);
+  // A cycle through a map is broken by the release: clear and destroy finish.
+  double map = CallReal(F_DS_Map_Create, {});
+  Call(F_DS_Map_AddList, {Real(map), Text("l"), Real(id)});
+  Add(id, Real(map));
+  Drop((Call(F_DS_List_MarkAsMap, {Real(id), Real(1)})));
+  Call(F_DS_List_Clear, {Real(id)});
+  EXPECT_EQ(DsMap_Get(int32_t(map)), nullptr);
+  EXPECT_NE(DsList_Get(int32_t(id)), nullptr);
+  Call(F_DS_List_Destroy, {Real(id)});
+  EXPECT_EQ(DsList_Get(int32_t(id)), nullptr);
+}
+
+TEST_F(DsList, CopyOntoItselfChangesNothing) {
+  double a = NewList();
+  Add(a, Text("keep"));
+  Call(F_DS_List_Copy, {Real(a), Real(a)});
+  ASSERT_EQ(Size(a), 1);
+  SValue v = Value(a, 0);
+  EXPECT_EQ(TextOf(v), "keep");
+  SValue_Clear(v);
+  double b = NewList();
+  Add(b, Real(1));
+  Add(b, Real(2));
+  Call(F_DS_List_Copy, {Real(a), Real(b)});
+  EXPECT_EQ(Size(a), 2);
+}
+
+TEST_F(DsList, TextFormExactAndReadBack) {
+  double id = NewList();
+  Add(id, Real(1));
+  Add(id, Text("hi"));
+  const std::string hex = CallText(F_DS_List_Write, {Real(id)});
+  EXPECT_EQ(hex,
+            "2E010000" "02000000"
+            "00000000" "000000000000F03F"
+            "01000000" "02000000" "6869");
+  double other = NewList();
+  Add(other, Real(99));
+  Call(F_DS_List_Read, {Real(other), Text(hex)});
+  EXPECT_EQ(CallText(F_DS_List_Write, {Real(other)}), hex);
+  EXPECT_EQ(DsList_Get(int32_t(other))->Capacity(), 2);
+
+  // The older header reads its values in the early layout.
+  Call(F_DS_List_Read, {Real(other), Text("2D010000" "01000000" "07000000")});
+  ASSERT_EQ(Size(other), 1);
+  EXPECT_EQ(DsList_Get(int32_t(other))->Get(0)->kind, VALUE_INT32);
+  // Legacy records: word, real, string.
+  Call(F_DS_List_Read, {Real(other), Text("2E010000" "01000000" "00000000" "0000000000000840" "00000000"), Real(1)});
+  ASSERT_EQ(Size(other), 1);
+  EXPECT_EQ(DsList_Get(int32_t(other))->Get(0)->val, 3.0);
+  // Count 0 empties it.
+  Call(F_DS_List_Read, {Real(other), Text("2E01000000000000")});
+  EXPECT_EQ(Size(other), 0);
+}
+
+TEST_F(DsList, HostileTextsLeaveTheListUnchanged) {
+  double id = NewList();
+  Add(id, Real(5));
+  const char* texts[] = {
+      "2F010000",                            // foreign header
+      "2E010000FFFFFFFF",                    // negative count
+      "2E010000FFFFFF7F00000000",            // count beyond the bytes left
+      "2E0100000100000001000000FFFFFF7F41",  // string longer than the text
+  };
+  for (const char* text : texts) {
+    Call(F_DS_List_Read, {Real(id), Text(text)});
+    ASSERT_EQ(Size(id), 1) << text;
+    EXPECT_EQ(DsList_Get(int32_t(id))->Get(0)->val, 5) << text;
+  }
+}
+
+TEST_F(DsList, MissingIdsAndArgumentCounts) {
+  double id = NewList();
+  Call(F_DS_List_Add, {Real(id)});
+  EXPECT_EQ(Reported("Data structure with index does not exist."), 1);
+  struct SCase {
+    TBuiltinHandler handler;
+    std::vector<double> args;
+  } cases[] = {
+      {F_DS_List_Size, {5}},       {F_DS_List_Clear, {-1}},       {F_DS_List_FindValue, {7, 0}},
+      {F_DS_List_Delete, {7, 0}},  {F_DS_List_Copy, {id, 7}},     {F_DS_List_Sort, {7, 1}},
+      {F_DS_List_Write, {7}},      {F_DS_List_Empty, {7}},        {F_DS_List_Set, {7, 0, 0}},
+  };
+  for (const SCase& c : cases) {
+    std::vector<SValue> args;
+    for (double d : c.args) args.push_back(Real(d));
+    while (args.size() < 3) args.push_back(Real(0));
+    SValue r = Call(c.handler, args);
+    EXPECT_EQ(r.kind, VALUE_REAL);
+    EXPECT_EQ(r.val, 0);
+    EXPECT_EQ(Reported("Data structure with index does not exist."), 1);
+  }
+  // Set with a position beyond any capacity touches nothing.
+  Call(F_DS_List_Set, {Real(id), Real(2147483647.0), Real(1)});
+  EXPECT_EQ(Size(id), 0);
+}
+
+TEST_F(DsList, SetPreAndPostResults) {
+  double id = NewList();
+  SValue r = Call(F_DS_List_SetPost, {Real(id), Real(3), Text("new")});
+  EXPECT_EQ(r.kind, VALUE_REAL);
+  EXPECT_EQ(r.val, 0);
+  SValue_Clear(r);
+  r = Call(F_DS_List_SetPost, {Real(id), Real(3), Text("newer")});
+  EXPECT_EQ(TextOf(r), "new");
+  SValue_Clear(r);
+  r = Call(F_DS_List_SetPre, {Real(id), Real(0), Text("pre")});
+  EXPECT_EQ(TextOf(r), "pre");
+  SValue_Clear(r);
+  EXPECT_EQ(CallReal(F_DS_List_Empty, {Real(id)}), 0);
+}
+
+}  // namespace
