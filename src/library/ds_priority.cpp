@@ -55,8 +55,8 @@ void CDsPriority::Assign(const CDsPriority* source) {
 
 void CDsPriority::Add(const SValue& value, const SValue& priority) {
   if (m_count >= m_valueCapacity || m_count >= m_priorityCapacity) Reserve(m_count + 16);
-  DS_Store(m_values[m_count], value);
-  DS_Store(m_priorities[m_count], priority);
+  DsSlot_Store(m_values[m_count], value);
+  DsSlot_Store(m_priorities[m_count], priority);
   if (!Plain(priority)) {
     ++m_irregular;
     DropIndex();
@@ -161,7 +161,7 @@ void CDsPriority::DeleteMin(SValue& result) {
   SValue_SetReal(result, 0);
   int32_t a = Extreme(false);
   if (a < 0) return;
-  DS_Store(result, m_values[a]);
+  DsSlot_Store(result, m_values[a]);
   RemoveAt(a);
 }
 
@@ -169,7 +169,7 @@ void CDsPriority::DeleteMax(SValue& result) {
   SValue_SetReal(result, 0);
   int32_t a = Extreme(true);
   if (a < 0) return;
-  DS_Store(result, m_values[a]);
+  DsSlot_Store(result, m_values[a]);
   RemoveAt(a);
 }
 

@@ -6,6 +6,7 @@
 #include "library/ds_core.h"
 #include "library/ds_slots.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -33,7 +34,7 @@ void CDsStack::Push(const SValue& value) {
 bool CDsStack::Pop(SValue& out) {
   if (m_count == 0) return false;
   SValue& top = m_values[--m_count];
-  DS_Store(out, top);
+  DsSlot_Store(out, top);
   SValue_Clear(top);
   top = SValue{};
   return true;
@@ -94,16 +95,28 @@ void CDsStack::Mark(uint32_t* bitmap, int32_t bitCount) {
 
 CDsQueue::~CDsQueue() {
   ReleaseSlots(0, m_allocated);
-  MemoryManager::Free(m_slots);
+  for (SValue* chunk : m_chunks) MemoryManager::Free(chunk);
 }
 
 void CDsQueue::ReleaseSlots(int32_t from, int32_t to) {
-  for (int32_t i = from; i < to; ++i) SValue_Clear(m_slots[i]);
+  for (int32_t i = from; i < to; ++i) SValue_Clear(At(i));
 }
 
 void CDsQueue::Reserve(int32_t slots) {
   if (slots <= m_allocated) return;
-  m_allocated = DsSlot_Grow(m_slots, m_allocated, slots);
+  if (m_allocated < kChunkSlots) {
+    // The first block doubles up to a whole chunk.
+    if (m_chunks.empty()) m_chunks.push_back(nullptr);
+    int32_t first = int32_t(std::min<int64_t>(kChunkSlots, std::max<int64_t>(slots, int64_t(m_allocated) * 2)));
+    m_chunks[0] = static_cast<SValue*>(MemoryManager::ReAlloc(m_chunks[0], uint64_t(first) * sizeof(SValue),
+                                                              "Files/Support/Support_Data_Structures", __LINE__));
+    m_allocated = first;
+  }
+  while (m_allocated < slots) {
+    m_chunks.push_back(static_cast<SValue*>(MemoryManager::Alloc(
+        uint64_t(kChunkSlots) * sizeof(SValue), "Files/Support/Support_Data_Structures", __LINE__, true)));
+    m_allocated += kChunkSlots;
+  }
 }
 
 void CDsQueue::Enqueue(const SValue& value) {
@@ -111,7 +124,7 @@ void CDsQueue::Enqueue(const SValue& value) {
     Reserve(m_end + 16);
     m_capacity = m_end + 16;
   }
-  DS_Store(m_slots[m_end], value);
+  DsSlot_Store(At(m_end), value);
   ++m_end;
 }
 
@@ -121,11 +134,11 @@ const SValue* CDsQueue::Dequeue() {
   if (h >= 16 && h >= m_end / 2) {
     // Every target lies below h, so the value handed out stays intact.
     int32_t live = m_end - m_head;
-    for (int32_t i = 0; i < live; ++i) DS_Store(m_slots[i], m_slots[m_head + i]);
+    for (int32_t i = 0; i < live; ++i) DsSlot_Store(At(i), At(m_head + i));
     m_end = live;
     m_head = 0;
   }
-  return &m_slots[h];
+  return &At(h);
 }
 
 void CDsQueue::Clear() {
@@ -142,10 +155,10 @@ void CDsQueue::Assign(const CDsQueue* source) {
     return;
   }
   Reserve(source->m_capacity);
-  for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(m_slots[i], source->m_slots[i]);
+  for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(At(i), source->Slot(i));
   // Slots past the source's capacity are beyond this queue's capacity now;
   // their values are let go rather than kept out of sight.
-  for (int32_t i = source->m_capacity; i < m_capacity; ++i) SValue_Clear(m_slots[i]);
+  for (int32_t i = source->m_capacity; i < m_capacity; ++i) SValue_Clear(At(i));
   m_end = source->m_end;
   m_head = source->m_head;
   m_capacity = source->m_capacity;
@@ -157,7 +170,7 @@ std::string CDsQueue::WriteToString() const {
   stream.WriteInt32(m_end);
   stream.WriteInt32(m_head);
   stream.WriteInt32(m_capacity);
-  for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, m_slots[i]);
+  for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, Slot(i));
   return DS_StreamToText(stream);
 }
 
@@ -175,8 +188,8 @@ bool CDsQueue::ReadFromString(const char* text, bool legacy) {
   CDsQueue read;
   read.Reserve(slots);
   for (int32_t i = 0; i < slots; ++i)
-    if (!ReadValue(read.m_slots[i], stream, layout)) return false;
-  std::swap(m_slots, read.m_slots);
+    if (!ReadValue(read.At(i), stream, layout)) return false;
+  std::swap(m_chunks, read.m_chunks);
   std::swap(m_allocated, read.m_allocated);
   m_end = end;
   m_head = head;
@@ -185,7 +198,7 @@ bool CDsQueue::ReadFromString(const char* text, bool legacy) {
 }
 
 void CDsQueue::Mark(uint32_t* bitmap, int32_t bitCount) {
-  for (int32_t i = 0; i < m_capacity; ++i) GC_MarkValue(&m_slots[i], bitmap, bitCount);
+  for (int32_t i = 0; i < m_capacity; ++i) GC_MarkValue(&At(i), bitmap, bitCount);
 }
 
 // ---- tables ----

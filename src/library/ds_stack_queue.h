@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/value.h"
 
@@ -46,8 +47,13 @@ class CDsStack {
 // what they held (real 0 in fresh storage, undefined after a clear): the text
 // form writes every slot below capacity. The storage behind the slots may be
 // larger than capacity; capacity is what scripts see through the text form.
+// Storage is one block while the queue is small and blocks of kChunkSlots
+// slots past that, so a long queue never moves its values to grow.
 class CDsQueue {
  public:
+  static constexpr int32_t kChunkShift = 10;
+  static constexpr int32_t kChunkSlots = 1 << kChunkShift;
+
   CDsQueue() = default;
   virtual ~CDsQueue();
   CDsQueue(const CDsQueue&) = delete;
@@ -57,8 +63,8 @@ class CDsQueue {
   // The oldest value, which leaves the queue; null when empty. The pointer is
   // valid until the next change of the queue.
   const SValue* Dequeue();
-  const SValue* Head() const { return m_end == m_head ? nullptr : &m_slots[m_head]; }
-  const SValue* Tail() const { return m_end == m_head ? nullptr : &m_slots[m_end - 1]; }
+  const SValue* Head() const { return m_end == m_head ? nullptr : &Slot(m_head); }
+  const SValue* Tail() const { return m_end == m_head ? nullptr : &Slot(m_end - 1); }
   bool Empty() const { return m_end == m_head; }
   int32_t Size() const { return m_end - m_head; }
   void Clear();
@@ -72,9 +78,11 @@ class CDsQueue {
   int32_t HeadIndex() const { return m_head; }
   int32_t EndIndex() const { return m_end; }
   int32_t Capacity() const { return m_capacity; }
-  const SValue* Slots() const { return m_slots; }
+  // Slot i, below the storage's size (at least capacity).
+  const SValue& Slot(int32_t i) const { return m_chunks[size_t(i >> kChunkShift)][i & (kChunkSlots - 1)]; }
 
  private:
+  SValue& At(int32_t i) { return m_chunks[size_t(i >> kChunkShift)][i & (kChunkSlots - 1)]; }
   // Makes at least slots storage slots exist; new storage holds real 0.
   void Reserve(int32_t slots);
   void ReleaseSlots(int32_t from, int32_t to);
@@ -83,7 +91,7 @@ class CDsQueue {
   int32_t m_head = 0;
   int32_t m_capacity = 0;
   int32_t m_allocated = 0;
-  SValue* m_slots = nullptr;
+  std::vector<SValue*> m_chunks;
 };
 
 // The stack and queue tables (ids per kind; see library/ds_core.h).

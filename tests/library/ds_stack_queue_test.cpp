@@ -122,7 +122,7 @@ TEST_F(StackQueue, QueueCompactsOnlyPastSixteenAndHalf) {
   EXPECT_EQ(queue.Dequeue()->val, 20);  // h = 20: compacts, and the value handed out is intact
   EXPECT_EQ(queue.HeadIndex(), 0);
   EXPECT_EQ(queue.EndIndex(), 19);
-  EXPECT_EQ(queue.Slots()[0].val, 21);
+  EXPECT_EQ(queue.Slot(0).val, 21);
   EXPECT_EQ(queue.Head()->val, 21);
 
   CDsQueue all;
@@ -136,6 +136,21 @@ TEST_F(StackQueue, QueueCompactsOnlyPastSixteenAndHalf) {
   for (int i = 0; i < 3; ++i) kept.Dequeue();
   EXPECT_EQ(kept.HeadIndex(), 3);
   EXPECT_EQ(kept.EndIndex(), 3);
+}
+
+TEST_F(StackQueue, LongQueuesKeepOrderAcrossStorageBlocks) {
+  double id = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 3000; ++i) Call(F_DS_Queue_Enqueue, {Real(id), Text("v" + std::to_string(i))});
+  for (int i = 0; i < 1600; ++i) ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(id)}).IsText("v" + std::to_string(i)));
+  for (int i = 3000; i < 3500; ++i) Call(F_DS_Queue_Enqueue, {Real(id), Text("v" + std::to_string(i))});
+  double copy = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Copy, {Real(copy), Real(id)});
+  double read = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Read, {Real(read), Text(Str(F_DS_Queue_Write, {Real(id)}))});
+  for (double q : {id, copy, read}) {
+    EXPECT_EQ(Num(F_DS_Queue_Size, {Real(q)}), 1900);
+    for (int i = 1600; i < 3500; ++i) ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(q)}).IsText("v" + std::to_string(i)));
+  }
 }
 
 TEST_F(StackQueue, CopiesAndSelfCopies) {
