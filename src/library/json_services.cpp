@@ -61,14 +61,22 @@ struct SWriter {
   void Value(const SValue& v) {
     if ((v.kind & DS_MARK_MAP) != 0) {
       CDsMap* map = DsMap_Get(int32_t(v.val));
-      if (map != nullptr && Enter(map)) {
+      if (map != nullptr) {
+        if (!Enter(map)) {
+          out += "null";
+          return;
+        }
         Map(*map);
         open.pop_back();
         return;
       }
     } else if ((v.kind & DS_MARK_LIST) != 0) {
       CDsList* list = DsList_Get(int32_t(v.val));
-      if (list != nullptr && Enter(list)) {
+      if (list != nullptr && !Enter(list)) {
+        out += "null";
+        return;
+      }
+      if (list != nullptr) {
         out += '[';
         for (int32_t i = 0; i < list->Size(); ++i) {
           if (i > 0) out += ", ";
