@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <deque>
 #include <functional>
 #include <queue>
@@ -21,10 +22,10 @@
 
 namespace {
 
-// The best of three runs.
+// The best of five runs.
 double Seconds(const std::function<void()>& work) {
   double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     auto start = std::chrono::steady_clock::now();
     work();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -123,6 +124,10 @@ void Priority(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sides run on a warm heap: freed memory stays with the process, so
+  // the times compare the containers, not the system's page faults.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   MemoryManager::Init();
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

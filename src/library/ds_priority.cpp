@@ -11,7 +11,13 @@
 #include "library/ds_slots.h"
 
 
-CDsPriority::~CDsPriority() { Clear(); }
+CDsPriority::~CDsPriority() { ReleaseAll(); }
+
+void CDsPriority::ReleaseAll() {
+  for (CDsSlotBlocks* slots : {&m_values, &m_priorities})
+    for (int32_t i = 0; i < slots->Allocated(); ++i)
+      if (SValue_NeedsRelease((*slots)[i])) SValue_Free((*slots)[i]);
+}
 
 bool CDsPriority::Plain(const SValue& priority) {
   uint32_t kind = SValue_Kind(priority);
@@ -24,20 +30,17 @@ void CDsPriority::DropIndex() {
 }
 
 void CDsPriority::Clear() {
-  for (int32_t i = 0; i < m_valueCapacity; ++i) SValue_Clear(m_values[i]);
-  for (int32_t i = 0; i < m_priorityCapacity; ++i) SValue_Clear(m_priorities[i]);
-  MemoryManager::Free(m_values);
-  MemoryManager::Free(m_priorities);
-  m_values = m_priorities = nullptr;
-  m_valueCapacity = m_priorityCapacity = 0;
+  ReleaseAll();
+  CDsSlotBlocks().Swap(m_values);
+  CDsSlotBlocks().Swap(m_priorities);
   m_count = 0;
   m_irregular = 0;
   DropIndex();
 }
 
 void CDsPriority::Reserve(int32_t entries) {
-  if (entries > m_valueCapacity) m_valueCapacity = DsSlot_Grow(m_values, m_valueCapacity, entries);
-  if (entries > m_priorityCapacity) m_priorityCapacity = DsSlot_Grow(m_priorities, m_priorityCapacity, entries);
+  m_values.Reserve(entries);
+  m_priorities.Reserve(entries);
 }
 
 void CDsPriority::Assign(const CDsPriority* source) {
@@ -54,7 +57,7 @@ void CDsPriority::Assign(const CDsPriority* source) {
 }
 
 void CDsPriority::Add(const SValue& value, const SValue& priority) {
-  if (m_count >= m_valueCapacity || m_count >= m_priorityCapacity) Reserve(m_count + 16);
+  if (m_count >= m_values.Allocated() || m_count >= m_priorities.Allocated()) Reserve(m_count + 16);
   DsSlot_Store(m_values[m_count], value);
   DsSlot_Store(m_priorities[m_count], priority);
   if (!Plain(priority)) {
@@ -94,14 +97,17 @@ const SValue* CDsPriority::FindPriority(const SValue& value) const {
 
 void CDsPriority::RemoveAt(int32_t i) {
   int32_t last = m_count - 1;
-  if (!Plain(m_priorities[i])) --m_irregular;
   for (auto& heap : m_heaps) {
     if (!heap) continue;
     heap->Remove(i);
     if (i != last) heap->Move(last, i);
   }
+  // While every priority is a plain number there is nothing to release or count.
+  if (m_irregular != 0) {
+    if (!Plain(m_priorities[i])) --m_irregular;
+    SValue_Free(m_priorities[i]);
+  }
   SValue_Free(m_values[i]);
-  SValue_Free(m_priorities[i]);
   // The last entry moves whole; its old slots no longer own anything.
   m_values[i] = m_values[last];
   m_priorities[i] = m_priorities[last];
@@ -109,10 +115,13 @@ void CDsPriority::RemoveAt(int32_t i) {
   m_priorities[last] = SValue{};
   if (i != last) {
     // An array moved out of the slot that owned it follows to its new slot.
-    for (SValue* moved : {&m_values[i], &m_priorities[i]})
-      if (SValue_Kind(*moved) == VALUE_ARRAY && moved->pRefArray != nullptr &&
-          moved->pRefArray->owner == (moved == &m_values[i] ? &m_values[last] : &m_priorities[last]))
-        moved->pRefArray->owner = moved;
+    SValue& value = m_values[i];
+    if (SValue_Kind(value) == VALUE_ARRAY && value.pRefArray != nullptr && value.pRefArray->owner == &m_values[last])
+      value.pRefArray->owner = &value;
+    SValue& priority = m_priorities[i];
+    if (SValue_Kind(priority) == VALUE_ARRAY && priority.pRefArray != nullptr &&
+        priority.pRefArray->owner == &m_priorities[last])
+      priority.pRefArray->owner = &priority;
   }
   m_count = last;
 }
@@ -138,10 +147,8 @@ int32_t CDsPriority::Extreme(bool largest) {
   if (m_irregular != 0) return Scan(largest);
   std::unique_ptr<CDsPriorityHeap>& heap = m_heaps[largest ? 1 : 0];
   if (!heap) {
-    std::vector<double> keys(static_cast<size_t>(m_count));
-    for (int32_t i = 0; i < m_count; ++i) keys[size_t(i)] = m_priorities[i].val;
     heap = std::make_unique<CDsPriorityHeap>(largest);
-    heap->Build(keys.data(), m_count);
+    heap->Build(m_count, [this](int32_t i) { return m_priorities[i].val; });
   }
   int32_t winner = heap->Winner(DS_GetPrecision());
   return winner >= 0 ? winner : Scan(largest);
@@ -202,10 +209,8 @@ bool CDsPriority::ReadFromString(const char* text, bool legacy) {
   for (int32_t i = 0; i < count; ++i)
     if (!Plain(read.m_priorities[i])) ++read.m_irregular;
   std::swap(m_count, read.m_count);
-  std::swap(m_valueCapacity, read.m_valueCapacity);
-  std::swap(m_values, read.m_values);
-  std::swap(m_priorityCapacity, read.m_priorityCapacity);
-  std::swap(m_priorities, read.m_priorities);
+  m_values.Swap(read.m_values);
+  m_priorities.Swap(read.m_priorities);
   std::swap(m_irregular, read.m_irregular);
   DropIndex();
   return true;

@@ -9,6 +9,7 @@
 
 #include "foundation/value.h"
 #include "library/ds_priority_heap.h"
+#include "library/ds_slot_blocks.h"
 
 class CDsPriority {
  public:
@@ -38,8 +39,9 @@ class CDsPriority {
   bool ReadFromString(const char* text, bool legacy);
   void Mark(uint32_t* bitmap, int32_t bitCount);
 
-  const SValue* Values() const { return m_values; }
-  const SValue* Priorities() const { return m_priorities; }
+  // Entry i, below Size().
+  const SValue& Value(int32_t i) const { return m_values[i]; }
+  const SValue& Priority(int32_t i) const { return m_priorities[i]; }
 
  private:
   // Position of the minimum (largest false) or maximum entry, -1 when empty.
@@ -50,14 +52,13 @@ class CDsPriority {
   void RemoveAt(int32_t i);
   void DropIndex();
   void Reserve(int32_t entries);
+  void ReleaseAll();
   // Priorities the heaps can order: reals and bools that are not NaN.
   static bool Plain(const SValue& priority);
 
   int32_t m_count = 0;
-  int32_t m_valueCapacity = 0;
-  SValue* m_values = nullptr;
-  int32_t m_priorityCapacity = 0;
-  SValue* m_priorities = nullptr;
+  CDsSlotBlocks m_values;
+  CDsSlotBlocks m_priorities;
 
   // Entries whose priority is not plain; the heaps exist only while it is 0,
   // and are built on the first query that needs them.

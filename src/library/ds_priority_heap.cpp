@@ -1,17 +1,18 @@
 #include "library/ds_priority_heap.h"
 
-void CDsPriorityHeap::Build(const double* keys, int32_t count) {
-  m_nodes.resize(size_t(count));
-  m_slotOf.resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i) m_nodes[size_t(i)] = SNode{keys[i], i};
-  for (int32_t slot = count / 2 - 1; slot >= 0; --slot) SiftDown(slot);
+#include <algorithm>
+
+void CDsPriorityHeap::Heapify() {
+  int32_t count = int32_t(m_nodes.size());
+  if (count < 2) return;
+  for (int32_t slot = (count - 2) / kArity; slot >= 0; --slot) SiftDown(slot);
   for (int32_t slot = 0; slot < count; ++slot) m_slotOf[size_t(m_nodes[size_t(slot)].position)] = slot;
 }
 
 void CDsPriorityHeap::SiftUp(int32_t slot) {
   SNode node = m_nodes[size_t(slot)];
   while (slot > 0) {
-    int32_t parent = (slot - 1) / 2;
+    int32_t parent = (slot - 1) / kArity;
     if (!Above(node, m_nodes[size_t(parent)])) break;
     Place(slot, m_nodes[size_t(parent)]);
     slot = parent;
@@ -19,13 +20,22 @@ void CDsPriorityHeap::SiftUp(int32_t slot) {
   Place(slot, node);
 }
 
-void CDsPriorityHeap::SiftDown(int32_t slot) {
+int32_t CDsPriorityHeap::BestChild(int32_t slot) const {
+  int32_t first = slot * kArity + 1;
   int32_t count = int32_t(m_nodes.size());
+  if (first >= count) return -1;
+  int32_t last = std::min(first + kArity, count);
+  int32_t best = first;
+  for (int32_t child = first + 1; child < last; ++child)
+    if (Above(m_nodes[size_t(child)], m_nodes[size_t(best)])) best = child;
+  return best;
+}
+
+void CDsPriorityHeap::SiftDown(int32_t slot) {
   SNode node = m_nodes[size_t(slot)];
   for (;;) {
-    int32_t child = slot * 2 + 1;
-    if (child >= count) break;
-    if (child + 1 < count && Above(m_nodes[size_t(child + 1)], m_nodes[size_t(child)])) ++child;
+    int32_t child = BestChild(slot);
+    if (child < 0) break;
     if (!Above(m_nodes[size_t(child)], node)) break;
     Place(slot, m_nodes[size_t(child)]);
     slot = child;
@@ -34,7 +44,7 @@ void CDsPriorityHeap::SiftDown(int32_t slot) {
 }
 
 void CDsPriorityHeap::Fix(int32_t slot) {
-  if (slot > 0 && Above(m_nodes[size_t(slot)], m_nodes[size_t((slot - 1) / 2)]))
+  if (slot > 0 && Above(m_nodes[size_t(slot)], m_nodes[size_t((slot - 1) / kArity)]))
     SiftUp(slot);
   else
     SiftDown(slot);
@@ -50,10 +60,15 @@ void CDsPriorityHeap::Remove(int32_t position) {
   int32_t slot = m_slotOf[size_t(position)];
   SNode last = m_nodes.back();
   m_nodes.pop_back();
-  if (slot < int32_t(m_nodes.size())) {
-    Place(slot, last);
-    Fix(slot);
+  if (slot >= int32_t(m_nodes.size())) return;
+  // The hole sinks to a leaf along the best children, then the last node
+  // rises from there to its place.
+  for (int32_t child = BestChild(slot); child >= 0; child = BestChild(slot)) {
+    Place(slot, m_nodes[size_t(child)]);
+    slot = child;
   }
+  Place(slot, last);
+  SiftUp(slot);
 }
 
 void CDsPriorityHeap::Move(int32_t from, int32_t to) {
@@ -85,8 +100,7 @@ int32_t CDsPriorityHeap::Winner(double epsilon) const {
     else
       overflow.push_back(slot);
   };
-  push(1);
-  push(2);
+  for (int32_t child = 1; child <= kArity; ++child) push(child);
   while (depth > 0 || !overflow.empty()) {
     int32_t slot;
     if (!overflow.empty()) {
@@ -97,8 +111,7 @@ int32_t CDsPriorityHeap::Winner(double epsilon) const {
     }
     double key = m_nodes[size_t(slot)].key;
     if (key == best) {
-      push(slot * 2 + 1);
-      push(slot * 2 + 2);
+      for (int32_t child = 1; child <= kArity; ++child) push(slot * kArity + child);
       continue;
     }
     double gap = m_largestFirst ? best - key : key - best;

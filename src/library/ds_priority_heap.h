@@ -1,7 +1,8 @@
 // An index over the priorities of a ds_priority whose priorities are all
-// plain numbers: a binary heap of (priority, position) with the heap slot of
+// plain numbers: a heap of (priority, position) with the heap slot of
 // every position, so that the winner of a minimum or maximum scan is found
-// without visiting every entry.
+// without visiting every entry. Four children a node: a shallow heap touches
+// fewer cache lines on the way down.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,14 @@ class CDsPriorityHeap {
   // largestFirst: the heap of the maximum; else of the minimum.
   explicit CDsPriorityHeap(bool largestFirst) : m_largestFirst(largestFirst) {}
 
-  void Build(const double* keys, int32_t count);
+  // A heap of entries 0 .. count - 1 whose keys key(i) gives.
+  template <typename Key>
+  void Build(int32_t count, Key key) {
+    m_nodes.resize(size_t(count));
+    m_slotOf.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) m_nodes[size_t(i)] = SNode{key(i), i};
+    Heapify();
+  }
   // A new entry at position (always the next position).
   void Insert(int32_t position, double key);
   void Remove(int32_t position);
@@ -28,6 +36,7 @@ class CDsPriorityHeap {
   int32_t Winner(double epsilon) const;
 
  private:
+  static constexpr int32_t kArity = 4;
   struct SNode {
     double key;
     int32_t position;
@@ -41,6 +50,9 @@ class CDsPriorityHeap {
     m_nodes[size_t(slot)] = node;
     m_slotOf[size_t(node.position)] = slot;
   }
+  void Heapify();
+  // The child of slot that goes highest, or -1 for a leaf.
+  int32_t BestChild(int32_t slot) const;
   void SiftUp(int32_t slot);
   void SiftDown(int32_t slot);
   void Fix(int32_t slot);

@@ -18,44 +18,24 @@ int32_t RecordBytes(int32_t layout) { return layout == DS_LAYOUT_OLDEST ? 16 : 4
 
 CDsStack::~CDsStack() { Clear(); }
 
-void CDsStack::Reserve(int32_t slots) {
-  if (slots <= m_capacity) return;
-  m_capacity = DsSlot_Grow(m_values, m_capacity, slots);
-}
-
-void CDsStack::Push(const SValue& value) {
-  if (m_count >= m_capacity) Reserve(m_count + 16);
-  SValue& slot = m_values[m_count];
-  slot = SValue{};
-  SValue_Copy(slot, value);
-  ++m_count;
-}
-
-bool CDsStack::Pop(SValue& out) {
-  if (m_count == 0) return false;
-  SValue& top = m_values[--m_count];
-  DsSlot_Store(out, top);
-  SValue_Clear(top);
-  top = SValue{};
-  return true;
-}
-
 SValue* CDsStack::Top() { return m_count == 0 ? nullptr : &m_values[m_count - 1]; }
 
 void CDsStack::Clear() {
-  for (int32_t i = 0; i < m_count; ++i) SValue_Free(m_values[i]);
-  MemoryManager::Free(m_values);
-  m_values = nullptr;
+  for (int32_t i = 0; i < m_count; ++i)
+    if (SValue_NeedsRelease(m_values[i])) SValue_Free(m_values[i]);
+  CDsSlotBlocks().Swap(m_values);
   m_count = 0;
-  m_capacity = 0;
 }
 
 void CDsStack::Assign(const CDsStack* source) {
   if (source == this) return;
   Clear();
   if (source == nullptr) return;
-  Reserve(source->m_capacity);
-  for (int32_t i = 0; i < source->m_count; ++i) SValue_Copy(m_values[i], source->m_values[i]);
+  m_values.Reserve(source->m_values.Allocated(), false);
+  for (int32_t i = 0; i < source->m_count; ++i) {
+    m_values[i] = SValue{};
+    SValue_Copy(m_values[i], source->m_values[i]);
+  }
   m_count = source->m_count;
 }
 
@@ -77,13 +57,13 @@ bool CDsStack::ReadFromString(const char* text, bool legacy) {
   if (!DS_ReadCount(stream, count, RecordBytes(layout))) return false;
   // Read aside, so that a damaged text leaves this stack as it was.
   CDsStack read;
-  read.Reserve(count);
+  read.m_values.Reserve(count, false);
+  for (int32_t i = 0; i < count; ++i) read.m_values[i] = SValue{};
   read.m_count = count;
   for (int32_t i = 0; i < count; ++i)
     if (!ReadValue(read.m_values[i], stream, layout)) return false;
   std::swap(m_count, read.m_count);
-  std::swap(m_capacity, read.m_capacity);
-  std::swap(m_values, read.m_values);
+  m_values.Swap(read.m_values);
   return true;
 }
 
@@ -94,51 +74,23 @@ void CDsStack::Mark(uint32_t* bitmap, int32_t bitCount) {
 // ---- queue ----
 
 CDsQueue::~CDsQueue() {
-  ReleaseSlots(0, m_allocated);
-  for (SValue* chunk : m_chunks) MemoryManager::Free(chunk);
+  for (int32_t i = 0; i < m_slots.Allocated(); ++i)
+    if (SValue_NeedsRelease(At(i))) SValue_Free(At(i));
 }
 
 void CDsQueue::ReleaseSlots(int32_t from, int32_t to) {
-  for (int32_t i = from; i < to; ++i) SValue_Clear(At(i));
-}
-
-void CDsQueue::Reserve(int32_t slots) {
-  if (slots <= m_allocated) return;
-  if (m_allocated < kChunkSlots) {
-    // The first block doubles up to a whole chunk.
-    if (m_chunks.empty()) m_chunks.push_back(nullptr);
-    int32_t first = int32_t(std::min<int64_t>(kChunkSlots, std::max<int64_t>(slots, int64_t(m_allocated) * 2)));
-    m_chunks[0] = static_cast<SValue*>(MemoryManager::ReAlloc(m_chunks[0], uint64_t(first) * sizeof(SValue),
-                                                              "Files/Support/Support_Data_Structures", __LINE__));
-    m_allocated = first;
-  }
-  while (m_allocated < slots) {
-    m_chunks.push_back(static_cast<SValue*>(MemoryManager::Alloc(
-        uint64_t(kChunkSlots) * sizeof(SValue), "Files/Support/Support_Data_Structures", __LINE__, true)));
-    m_allocated += kChunkSlots;
+  for (int32_t i = from; i < to; ++i) {
+    SValue& slot = At(i);
+    if (SValue_NeedsRelease(slot)) SValue_Free(slot);
+    slot = SValue_MakeUndefined();
   }
 }
 
-void CDsQueue::Enqueue(const SValue& value) {
-  if (m_end >= m_capacity) {
-    Reserve(m_end + 16);
-    m_capacity = m_end + 16;
-  }
-  DsSlot_Store(At(m_end), value);
-  ++m_end;
-}
-
-const SValue* CDsQueue::Dequeue() {
-  if (m_end == m_head) return nullptr;
-  int32_t h = m_head++;
-  if (h >= 16 && h >= m_end / 2) {
-    // Every target lies below h, so the value handed out stays intact.
-    int32_t live = m_end - m_head;
-    for (int32_t i = 0; i < live; ++i) DsSlot_Store(At(i), At(m_head + i));
-    m_end = live;
-    m_head = 0;
-  }
-  return &At(h);
+void CDsQueue::Compact() {
+  int32_t live = m_end - m_head;
+  for (int32_t i = 0; i < live; ++i) DsSlot_Store(At(i), At(m_head + i));
+  m_end = live;
+  m_head = 0;
 }
 
 void CDsQueue::Clear() {
@@ -154,7 +106,7 @@ void CDsQueue::Assign(const CDsQueue* source) {
     Clear();
     return;
   }
-  Reserve(source->m_capacity);
+  m_slots.Reserve(source->m_capacity);
   for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(At(i), source->Slot(i));
   // Slots past the source's capacity are beyond this queue's capacity now;
   // their values are let go rather than kept out of sight.
@@ -186,11 +138,13 @@ bool CDsQueue::ReadFromString(const char* text, bool legacy) {
   if (!DS_ReadCount(stream, slots, RecordBytes(layout)) || head < 0 || head > end || end > slots) return false;
   // Read aside, so that a damaged text leaves this queue as it was.
   CDsQueue read;
-  read.Reserve(slots);
+  read.m_slots.Reserve(slots);
   for (int32_t i = 0; i < slots; ++i)
     if (!ReadValue(read.At(i), stream, layout)) return false;
-  std::swap(m_chunks, read.m_chunks);
-  std::swap(m_allocated, read.m_allocated);
+  m_slots.Swap(read.m_slots);
+  std::swap(m_end, read.m_end);
+  std::swap(m_head, read.m_head);
+  std::swap(m_capacity, read.m_capacity);
   m_end = end;
   m_head = head;
   m_capacity = slots;

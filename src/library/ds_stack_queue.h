@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "foundation/value.h"
+#include "library/ds_slot_blocks.h"
+#include "library/ds_slots.h"
 
 class CDsStack {
  public:
@@ -15,9 +16,27 @@ class CDsStack {
   CDsStack(const CDsStack&) = delete;
   CDsStack& operator=(const CDsStack&) = delete;
 
-  void Push(const SValue& value);
+  void Push(const SValue& value) {
+    if (m_count >= m_values.Allocated()) m_values.Reserve(m_count + 16, false);
+    // Slots above the top are never read: the value is written over them.
+    SValue& slot = m_values[m_count];
+    uint32_t kind = SValue_Kind(value);
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
+      slot = value;
+    } else {
+      slot = SValue{};
+      SValue_Copy(slot, value);
+    }
+    ++m_count;
+  }
   // Moves the top value into out (releasing what out held); false when empty.
-  bool Pop(SValue& out);
+  bool Pop(SValue& out) {
+    if (m_count == 0) return false;
+    SValue& top = m_values[--m_count];
+    DsSlot_Store(out, top);
+    if (SValue_NeedsRelease(top)) SValue_Free(top);
+    return true;
+  }
   // The top value, or null when empty.
   SValue* Top();
   bool Empty() const { return m_count == 0; }
@@ -31,15 +50,12 @@ class CDsStack {
   bool ReadFromString(const char* text, bool legacy);
   void Mark(uint32_t* bitmap, int32_t bitCount);
 
-  // values[0] is the bottom, values[count - 1] the top.
-  const SValue* Values() const { return m_values; }
+  // Value i from the bottom (count - 1 is the top).
+  const SValue& Value(int32_t i) const { return m_values[i]; }
 
  private:
-  void Reserve(int32_t slots);
-
   int32_t m_count = 0;
-  int32_t m_capacity = 0;
-  SValue* m_values = nullptr;
+  CDsSlotBlocks m_values;  // its Allocated() is the capacity; slots above count are never read
 };
 
 // The live values are slots[head] .. slots[end - 1], oldest first. Slots below
@@ -47,22 +63,32 @@ class CDsStack {
 // what they held (real 0 in fresh storage, undefined after a clear): the text
 // form writes every slot below capacity. The storage behind the slots may be
 // larger than capacity; capacity is what scripts see through the text form.
-// Storage is one block while the queue is small and blocks of kChunkSlots
-// slots past that, so a long queue never moves its values to grow.
 class CDsQueue {
  public:
-  static constexpr int32_t kChunkShift = 10;
-  static constexpr int32_t kChunkSlots = 1 << kChunkShift;
-
   CDsQueue() = default;
   virtual ~CDsQueue();
   CDsQueue(const CDsQueue&) = delete;
   CDsQueue& operator=(const CDsQueue&) = delete;
 
-  void Enqueue(const SValue& value);
+  void Enqueue(const SValue& value) {
+    if (m_end >= m_capacity) {
+      m_slots.Reserve(m_end + 16);
+      m_capacity = m_end + 16;
+    }
+    DsSlot_Store(m_slots[m_end], value);
+    ++m_end;
+  }
   // The oldest value, which leaves the queue; null when empty. The pointer is
   // valid until the next change of the queue.
-  const SValue* Dequeue();
+  const SValue* Dequeue() {
+    if (m_end == m_head) return nullptr;
+    int32_t h = m_head++;
+    // Once at least 16 slots and half the used range lie before the head,
+    // the live values move down to slot 0. Every target lies below h, so the
+    // value handed out stays intact.
+    if (h >= 16 && h >= m_end / 2) Compact();
+    return &m_slots[h];
+  }
   const SValue* Head() const { return m_end == m_head ? nullptr : &Slot(m_head); }
   const SValue* Tail() const { return m_end == m_head ? nullptr : &Slot(m_end - 1); }
   bool Empty() const { return m_end == m_head; }
@@ -79,19 +105,17 @@ class CDsQueue {
   int32_t EndIndex() const { return m_end; }
   int32_t Capacity() const { return m_capacity; }
   // Slot i, below the storage's size (at least capacity).
-  const SValue& Slot(int32_t i) const { return m_chunks[size_t(i >> kChunkShift)][i & (kChunkSlots - 1)]; }
+  const SValue& Slot(int32_t i) const { return m_slots[i]; }
 
  private:
-  SValue& At(int32_t i) { return m_chunks[size_t(i >> kChunkShift)][i & (kChunkSlots - 1)]; }
-  // Makes at least slots storage slots exist; new storage holds real 0.
-  void Reserve(int32_t slots);
+  SValue& At(int32_t i) { return m_slots[i]; }
+  void Compact();
   void ReleaseSlots(int32_t from, int32_t to);
 
   int32_t m_end = 0;
   int32_t m_head = 0;
   int32_t m_capacity = 0;
-  int32_t m_allocated = 0;
-  std::vector<SValue*> m_chunks;
+  CDsSlotBlocks m_slots;
 };
 
 // The stack and queue tables (ids per kind; see library/ds_core.h).

@@ -109,7 +109,7 @@ int32_t ScanWinner(const CDsPriority& queue, bool largest) {
   if (queue.Size() == 0) return -1;
   int32_t a = 0;
   for (int32_t i = 1; i < queue.Size(); ++i) {
-    int32_t order = DS_CompareValues(&queue.Priorities()[i], &queue.Priorities()[a], DS_GetPrecision());
+    int32_t order = DS_CompareValues(&queue.Priority(i), &queue.Priority(a), DS_GetPrecision());
     if (largest ? order > 0 : order < 0) a = i;
   }
   return a;
@@ -143,7 +143,7 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
       } else if (op < 7) {
         bool largest = op == 6;
         int32_t expected = ScanWinner(queue, largest);
-        double value = queue.Values()[expected].val;
+        double value = queue.Value(expected).val;
         SValue out = Real(-1);
         if (largest)
           queue.DeleteMax(out);
@@ -166,7 +166,7 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
           ASSERT_EQ(found, nullptr);
         } else {
           ASSERT_NE(found, nullptr);
-          ASSERT_EQ(found, &queue.Values()[expected]) << "round " << round << " step " << step;
+          ASSERT_EQ(found, &queue.Value(expected)) << "round " << round << " step " << step;
         }
       }
     }
