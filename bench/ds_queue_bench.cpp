@@ -1,6 +1,8 @@
 // Pushes and pops n values through a ds_queue, a ds_stack and a ds_priority
 // and through the standard containers doing the same work, and prints the
-// times and their ratios (ours / standard; at most 2.0 is the target).
+// times and their ratios (ours / standard; at most 2.0 is the target): the
+// best of five runs on a warm heap, and the ratio of the first runs, whose
+// memory comes fresh from the system.
 //   ds_queue_bench [n...]      (default 10000 100000 1000000)
 #include <algorithm>
 #include <chrono>
@@ -22,15 +24,20 @@
 
 namespace {
 
-// The best of five runs.
-double Seconds(const std::function<void()>& work) {
-  double best = 1e30;
+// The first of five runs (its memory fresh from the system) and the best.
+struct STimes {
+  double first = 0, best = 1e30;
+};
+STimes Seconds(const std::function<void()>& work) {
+  STimes times;
   for (int run = 0; run < 5; ++run) {
     auto start = std::chrono::steady_clock::now();
     work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run == 0) times.first = seconds;
+    times.best = std::min(times.best, seconds);
   }
-  return best;
+  return times;
 }
 
 SValue Real(double d) {
@@ -42,20 +49,20 @@ SValue Real(double d) {
 
 volatile double g_sink;
 
-void Report(const char* what, int n, double ours, double theirs, const char* standard) {
-  std::printf("%-9s n=%-8d ours %8.4f s   %-20s %8.4f s   ratio %5.2f\n", what, n, ours, standard, theirs,
-              ours / theirs);
+void Report(const char* what, int n, STimes ours, STimes theirs, const char* standard) {
+  std::printf("%-9s n=%-8d best: ours %8.4f s  %-20s %8.4f s  ratio %5.2f   first run: ratio %5.2f\n", what, n,
+              ours.best, standard, theirs.best, ours.best / theirs.best, ours.first / theirs.first);
 }
 
 void Queue(int n) {
-  double ours = Seconds([&] {
+  STimes ours = Seconds([&] {
     CDsQueue queue;
     for (int i = 0; i < n; ++i) queue.Enqueue(Real(i));
     double sum = 0;
     while (const SValue* v = queue.Dequeue()) sum += v->val;
     g_sink = sum;
   });
-  double theirs = Seconds([&] {
+  STimes theirs = Seconds([&] {
     std::deque<SValue> queue;
     for (int i = 0; i < n; ++i) queue.push_back(Real(i));
     double sum = 0;
@@ -69,7 +76,7 @@ void Queue(int n) {
 }
 
 void Stack(int n) {
-  double ours = Seconds([&] {
+  STimes ours = Seconds([&] {
     CDsStack stack;
     for (int i = 0; i < n; ++i) stack.Push(Real(i));
     double sum = 0;
@@ -77,7 +84,7 @@ void Stack(int n) {
     while (stack.Pop(v)) sum += v.val;
     g_sink = sum;
   });
-  double theirs = Seconds([&] {
+  STimes theirs = Seconds([&] {
     std::vector<SValue> stack;
     for (int i = 0; i < n; ++i) stack.push_back(Real(i));
     double sum = 0;
@@ -95,7 +102,7 @@ void Priority(int n) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> uniform(0, 1e6);
   for (double& p : priorities) p = uniform(random);
-  double ours = Seconds([&] {
+  STimes ours = Seconds([&] {
     CDsPriority queue;
     for (int i = 0; i < n; ++i) queue.Add(Real(i), Real(priorities[size_t(i)]));
     double sum = 0;
@@ -106,7 +113,7 @@ void Priority(int n) {
     }
     g_sink = sum;
   });
-  double theirs = Seconds([&] {
+  STimes theirs = Seconds([&] {
     using SEntry = std::pair<double, SValue>;
     auto later = [](const SEntry& a, const SEntry& b) { return a.first > b.first; };
     std::priority_queue<SEntry, std::vector<SEntry>, decltype(later)> queue(later);

@@ -10,8 +10,9 @@
 // number over a number done in place: nothing to release, nothing to share.
 inline void DsSlot_Store(SValue& slot, const SValue& value) {
   uint32_t kind = SValue_Kind(value);
-  if (!SValue_NeedsRelease(slot) &&
-      (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_UNDEFINED)) {
+  bool plain = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+               kind == VALUE_UNDEFINED;
+  if (plain && !SValue_NeedsRelease(slot)) {
     slot = value;
     return;
   }

@@ -44,7 +44,8 @@ TEST_F(Grid, CellsStartAtZeroAndOutOfBoundsIsReported) {
             "Grid 0, index out of bounds writing [3,0] - size is [3,2]\n");
   EXPECT_TRUE(out.IsUndefined());
   for (TBuiltinHandler h : {F_DS_Grid_Set, F_DS_Grid_Set_Pre, F_DS_Grid_Set_Post, F_DS_Grid_Add, F_DS_Grid_Multiply})
-    EXPECT_EQ(Printed(h, {Real(id), Real(0), Real(-1), Real(5)}), "Grid 0, index out of bounds writing [0,-1] - size is [3,2]\n");
+    EXPECT_EQ(Printed(h, {Real(id), Real(0), Real(-1), Real(5)}),
+              "Grid 0, index out of bounds writing [0,-1] - size is [3,2]\n");
 
   double empty = Make(0, 4);
   EXPECT_EQ(Num(F_DS_Grid_Width, {Real(empty)}), 0);
