@@ -24,10 +24,7 @@ bool CDsPriority::Plain(const SValue& priority) {
   return (kind == VALUE_REAL || kind == VALUE_BOOL) && !std::isnan(priority.val);
 }
 
-void CDsPriority::DropIndex() {
-  m_heaps[0].reset();
-  m_heaps[1].reset();
-}
+void CDsPriority::DropIndex() { m_index.reset(); }
 
 void CDsPriority::Clear() {
   ReleaseAll();
@@ -63,9 +60,8 @@ void CDsPriority::Add(const SValue& value, const SValue& priority) {
   if (!Plain(priority)) {
     ++m_irregular;
     DropIndex();
-  } else {
-    for (auto& heap : m_heaps)
-      if (heap) heap->Insert(m_count, priority.val);
+  } else if (m_index) {
+    m_index->Add(m_count, priority.val);
   }
   ++m_count;
 }
@@ -86,8 +82,7 @@ void CDsPriority::ChangePriority(const SValue& value, const SValue& priority) {
     DropIndex();
     return;
   }
-  for (auto& heap : m_heaps)
-    if (heap) heap->Update(i, priority.val);
+  if (m_index) m_index->Change(i, priority.val);
 }
 
 const SValue* CDsPriority::FindPriority(const SValue& value) const {
@@ -97,10 +92,10 @@ const SValue* CDsPriority::FindPriority(const SValue& value) const {
 
 void CDsPriority::RemoveAt(int32_t i) {
   int32_t last = m_count - 1;
-  for (auto& heap : m_heaps) {
-    if (!heap) continue;
-    heap->Remove(i);
-    if (i != last) heap->Move(last, i);
+  if (m_index) {
+    m_index->Remove(i, last);
+    // Past many removals the index starts afresh on the next query.
+    if (m_index->Worn(last)) DropIndex();
   }
   // While every priority is a plain number there is nothing to release or count.
   if (m_irregular != 0) {
@@ -145,12 +140,12 @@ int32_t CDsPriority::Scan(bool largest) const {
 int32_t CDsPriority::Extreme(bool largest) {
   if (m_count == 0) return -1;
   if (m_irregular != 0) return Scan(largest);
-  std::unique_ptr<CDsPriorityHeap>& heap = m_heaps[largest ? 1 : 0];
-  if (!heap) {
-    heap = std::make_unique<CDsPriorityHeap>(largest);
-    heap->Build(m_count, [this](int32_t i) { return m_priorities[i].val; });
+  if (!m_index) {
+    m_index = std::make_unique<CDsPriorityIndex>();
+    m_index->Reset(m_count);
   }
-  int32_t winner = heap->Winner(DS_GetPrecision());
+  int32_t winner =
+      m_index->Winner(largest, DS_GetPrecision(), m_count, [this](int32_t i) { return m_priorities[i].val; });
   return winner >= 0 ? winner : Scan(largest);
 }
 

@@ -60,10 +60,10 @@ class CDsPriority {
   CDsSlotBlocks m_values;
   CDsSlotBlocks m_priorities;
 
-  // Entries whose priority is not plain; the heaps exist only while it is 0,
-  // and are built on the first query that needs them.
+  // Entries whose priority is not plain; the index exists only while it is
+  // 0, and is made on the first query that needs it.
   int32_t m_irregular = 0;
-  std::unique_ptr<CDsPriorityHeap> m_heaps[2];  // [0] minimum, [1] maximum
+  std::unique_ptr<CDsPriorityIndex> m_index;
 };
 
 // The priority table (ids per kind; see library/ds_core.h).

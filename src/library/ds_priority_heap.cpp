@@ -2,120 +2,113 @@
 
 #include <algorithm>
 
-void CDsPriorityHeap::Heapify() {
-  int32_t count = int32_t(m_nodes.size());
-  if (count < 2) return;
-  for (int32_t slot = (count - 2) / kArity; slot >= 0; --slot) SiftDown(slot);
-  for (int32_t slot = 0; slot < count; ++slot) m_slotOf[size_t(m_nodes[size_t(slot)].position)] = slot;
+void CDsPriorityIndex::Reset(int32_t count) {
+  m_serialAt.resize(size_t(count));
+  m_positionOf.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i) m_serialAt[size_t(i)] = m_positionOf[size_t(i)] = i;
+  for (SHeap& heap : m_heaps) {
+    heap.built = false;
+    heap.nodes.clear();
+  }
 }
 
-void CDsPriorityHeap::SiftUp(int32_t slot) {
-  SNode node = m_nodes[size_t(slot)];
+int32_t CDsPriorityIndex::NewSerial(int32_t position) {
+  int32_t serial = int32_t(m_positionOf.size());
+  m_positionOf.push_back(position);
+  return serial;
+}
+
+void CDsPriorityIndex::Add(int32_t position, double key) {
+  int32_t serial = NewSerial(position);
+  if (size_t(position) >= m_serialAt.size()) m_serialAt.resize(size_t(position) + 1);
+  m_serialAt[size_t(position)] = serial;
+  for (int largest = 0; largest < 2; ++largest)
+    if (m_heaps[largest].built) Push(m_heaps[largest], largest != 0, SNode{key, serial});
+}
+
+void CDsPriorityIndex::Remove(int32_t position, int32_t last) {
+  m_positionOf[size_t(m_serialAt[size_t(position)])] = -1;
+  if (position != last) {
+    int32_t moved = m_serialAt[size_t(last)];
+    m_serialAt[size_t(position)] = moved;
+    m_positionOf[size_t(moved)] = position;
+  }
+  m_serialAt.resize(size_t(last));
+}
+
+void CDsPriorityIndex::Change(int32_t position, double key) {
+  m_positionOf[size_t(m_serialAt[size_t(position)])] = -1;
+  int32_t serial = NewSerial(position);
+  m_serialAt[size_t(position)] = serial;
+  for (int largest = 0; largest < 2; ++largest)
+    if (m_heaps[largest].built) Push(m_heaps[largest], largest != 0, SNode{key, serial});
+}
+
+void CDsPriorityIndex::Push(SHeap& heap, bool largest, const SNode& node) {
+  heap.nodes.push_back(node);
+  size_t slot = heap.nodes.size() - 1;
   while (slot > 0) {
-    int32_t parent = (slot - 1) / kArity;
-    if (!Above(node, m_nodes[size_t(parent)])) break;
-    Place(slot, m_nodes[size_t(parent)]);
+    size_t parent = (slot - 1) / kArity;
+    if (!Above(node, heap.nodes[parent], largest)) break;
+    heap.nodes[slot] = heap.nodes[parent];
     slot = parent;
   }
-  Place(slot, node);
+  heap.nodes[slot] = node;
 }
 
-int32_t CDsPriorityHeap::BestChild(int32_t slot) const {
-  int32_t first = slot * kArity + 1;
-  int32_t count = int32_t(m_nodes.size());
-  if (first >= count) return -1;
-  int32_t last = std::min(first + kArity, count);
-  int32_t best = first;
-  for (int32_t child = first + 1; child < last; ++child)
-    if (Above(m_nodes[size_t(child)], m_nodes[size_t(best)])) best = child;
-  return best;
-}
-
-void CDsPriorityHeap::SiftDown(int32_t slot) {
-  SNode node = m_nodes[size_t(slot)];
+void CDsPriorityIndex::SiftDown(SHeap& heap, bool largest, size_t slot) {
+  std::vector<SNode>& nodes = heap.nodes;
+  const size_t count = nodes.size();
+  const SNode node = nodes[slot];
   for (;;) {
-    int32_t child = BestChild(slot);
-    if (child < 0) break;
-    if (!Above(m_nodes[size_t(child)], node)) break;
-    Place(slot, m_nodes[size_t(child)]);
-    slot = child;
+    size_t first = slot * kArity + 1;
+    if (first >= count) break;
+    size_t best = first;
+    size_t end = std::min(first + kArity, count);
+    for (size_t child = first + 1; child < end; ++child)
+      if (Above(nodes[child], nodes[best], largest)) best = child;
+    if (!Above(nodes[best], node, largest)) break;
+    nodes[slot] = nodes[best];
+    slot = best;
   }
-  Place(slot, node);
+  nodes[slot] = node;
 }
 
-void CDsPriorityHeap::Fix(int32_t slot) {
-  if (slot > 0 && Above(m_nodes[size_t(slot)], m_nodes[size_t((slot - 1) / kArity)]))
-    SiftUp(slot);
-  else
-    SiftDown(slot);
+void CDsPriorityIndex::PopTop(SHeap& heap, bool largest) {
+  heap.nodes.front() = heap.nodes.back();
+  heap.nodes.pop_back();
+  if (!heap.nodes.empty()) SiftDown(heap, largest, 0);
 }
 
-void CDsPriorityHeap::Insert(int32_t position, double key) {
-  if (size_t(position) >= m_slotOf.size()) m_slotOf.resize(size_t(position) + 1);
-  m_nodes.push_back(SNode{key, position});
-  SiftUp(int32_t(m_nodes.size()) - 1);
+void CDsPriorityIndex::Heapify(SHeap& heap, bool largest) {
+  size_t count = heap.nodes.size();
+  if (count < 2) return;
+  for (size_t slot = (count - 2) / kArity + 1; slot-- > 0;) SiftDown(heap, largest, slot);
 }
 
-void CDsPriorityHeap::Remove(int32_t position) {
-  int32_t slot = m_slotOf[size_t(position)];
-  SNode last = m_nodes.back();
-  m_nodes.pop_back();
-  if (slot >= int32_t(m_nodes.size())) return;
-  // The hole sinks to a leaf along the best children, then the last node
-  // rises from there to its place.
-  for (int32_t child = BestChild(slot); child >= 0; child = BestChild(slot)) {
-    Place(slot, m_nodes[size_t(child)]);
-    slot = child;
-  }
-  Place(slot, last);
-  SiftUp(slot);
-}
-
-void CDsPriorityHeap::Move(int32_t from, int32_t to) {
-  int32_t slot = m_slotOf[size_t(from)];
-  m_nodes[size_t(slot)].position = to;
-  m_slotOf[size_t(to)] = slot;
-  SiftUp(slot);
-}
-
-void CDsPriorityHeap::Update(int32_t position, double key) {
-  int32_t slot = m_slotOf[size_t(position)];
-  m_nodes[size_t(slot)].key = key;
-  Fix(slot);
-}
-
-int32_t CDsPriorityHeap::Winner(double epsilon) const {
-  if (m_nodes.empty()) return -1;
-  const double best = m_nodes[0].key;
-  // Walk the part of the heap that is not clearly beyond the best key: keys
-  // equal to it lie above every other key, so the walk stops at the first
-  // key of each branch that differs.
-  int32_t pending[64];
-  int32_t depth = 0;
-  std::vector<int32_t> overflow;
-  auto push = [&](int32_t slot) {
-    if (slot >= int32_t(m_nodes.size())) return;
-    if (depth < 64)
-      pending[depth++] = slot;
-    else
-      overflow.push_back(slot);
-  };
-  for (int32_t child = 1; child <= kArity; ++child) push(child);
-  while (depth > 0 || !overflow.empty()) {
-    int32_t slot;
-    if (!overflow.empty()) {
-      slot = overflow.back();
-      overflow.pop_back();
-    } else {
-      slot = pending[--depth];
+int32_t CDsPriorityIndex::Winner(SHeap& heap, bool largest, double epsilon) {
+  while (!heap.nodes.empty() && Dead(heap.nodes.front())) PopTop(heap, largest);
+  if (heap.nodes.empty()) return -1;
+  const double best = heap.nodes.front().key;
+  int32_t winner = m_positionOf[size_t(heap.nodes.front().serial)];
+  // Walk the part of the heap that is not clearly beyond the best key (a
+  // node's subtree lies at or beyond its own key): live keys there must equal
+  // the best, and the lowest position among them wins.
+  std::vector<size_t>& pending = m_pending;
+  pending.clear();
+  for (size_t child = 1; child <= size_t(kArity) && child < heap.nodes.size(); ++child) pending.push_back(child);
+  while (!pending.empty()) {
+    size_t slot = pending.back();
+    pending.pop_back();
+    const SNode& node = heap.nodes[slot];
+    double gap = largest ? best - node.key : node.key - best;
+    if (gap > epsilon) continue;
+    if (!Dead(node)) {
+      if (node.key != best) return -1;
+      winner = std::min(winner, m_positionOf[size_t(node.serial)]);
     }
-    double key = m_nodes[size_t(slot)].key;
-    if (key == best) {
-      for (int32_t child = 1; child <= kArity; ++child) push(slot * kArity + child);
-      continue;
-    }
-    double gap = m_largestFirst ? best - key : key - best;
-    if (!(gap > epsilon)) return -1;
+    size_t first = slot * kArity + 1;
+    for (size_t child = first; child < first + kArity && child < heap.nodes.size(); ++child) pending.push_back(child);
   }
-  return m_nodes[0].position;
+  return winner;
 }

@@ -119,11 +119,12 @@ int32_t ScanWinner(const CDsPriority& queue, bool largest) {
 // the scan finds, whatever mix of near ties, exact ties, NaNs, int32 and
 // string priorities the queue holds.
 TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 5; ++round) {
     std::mt19937 random(1234 + round);
     DS_SetPrecision(round == 3 ? 0.5 : 1e-8);
     CDsPriority queue;
     auto priority = [&]() {
+      if (round == 4) return Real(double(random() % 1000) / 8);  // plain numbers, some exact ties
       int pick = int(random() % 20);
       double base = double(random() % 8);
       if (round == 0 || pick < 12) return Real(base);
@@ -134,14 +135,17 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
       return Text(std::string(1, char('a' + base)));
     };
     int label = 0;
-    for (int step = 0; step < 600; ++step) {
+    // The queue grows for a while, then mostly shrinks.
+    const int steps = round == 4 ? 3000 : 600;
+    for (int step = 0; step < steps; ++step) {
       int op = int(random() % 10);
-      if (op < 5 || queue.Size() < 3) {
+      bool growing = step < steps / 2;
+      if ((growing ? op < 5 : op < 2) || queue.Size() < 3) {
         SValue p = priority();
         queue.Add(Real(label++), p);
         SValue_Free(p);
       } else if (op < 7) {
-        bool largest = op == 6;
+        bool largest = op % 2 == 0;
         int32_t expected = ScanWinner(queue, largest);
         double value = queue.Value(expected).val;
         SValue out = Real(-1);
