@@ -90,10 +90,10 @@ const SValue* CDsPriority::FindPriority(const SValue& value) const {
   return i < 0 ? nullptr : &m_priorities[i];
 }
 
-void CDsPriority::RemoveAt(int32_t i) {
+void CDsPriority::RemoveAt(int32_t i, bool indexed) {
   int32_t last = m_count - 1;
   if (m_index) {
-    m_index->Remove(i, last);
+    if (!indexed) m_index->Remove(i, last);
     // Past many removals the index starts afresh on the next query.
     if (m_index->Worn(last)) DropIndex();
   }
@@ -159,21 +159,23 @@ const SValue* CDsPriority::FindMax() {
   return a < 0 ? nullptr : &m_values[a];
 }
 
-void CDsPriority::DeleteMin(SValue& result) {
+void CDsPriority::DeleteExtreme(SValue& result, bool largest) {
   SValue_SetReal(result, 0);
-  int32_t a = Extreme(false);
+  int32_t a = Extreme(largest);
   if (a < 0) return;
+  // The winner's slots load while the index drops its pair.
+  __builtin_prefetch(&m_values[a]);
+  __builtin_prefetch(&m_priorities[a]);
+  if (m_index) {
+    m_index->Remove(a, m_count - 1);
+    m_index->Settle(largest);
+  }
   DsSlot_Store(result, m_values[a]);
-  RemoveAt(a);
+  RemoveAt(a, true);
 }
 
-void CDsPriority::DeleteMax(SValue& result) {
-  SValue_SetReal(result, 0);
-  int32_t a = Extreme(true);
-  if (a < 0) return;
-  DsSlot_Store(result, m_values[a]);
-  RemoveAt(a);
-}
+void CDsPriority::DeleteMin(SValue& result) { DeleteExtreme(result, false); }
+void CDsPriority::DeleteMax(SValue& result) { DeleteExtreme(result, true); }
 
 std::string CDsPriority::WriteToString() const {
   CStream stream;

@@ -48,8 +48,10 @@ class CDsPriority {
   int32_t Extreme(bool largest);
   int32_t Scan(bool largest) const;
   int32_t FindValue(const SValue& value) const;
-  // Releases entry i and moves the last entry into its position.
-  void RemoveAt(int32_t i);
+  // Releases entry i and moves the last entry into its position (indexed:
+  // the index has already been told).
+  void RemoveAt(int32_t i, bool indexed = false);
+  void DeleteExtreme(SValue& result, bool largest);
   void DropIndex();
   void Reserve(int32_t entries);
   void ReleaseAll();

@@ -86,6 +86,11 @@ void CDsPriorityIndex::Heapify(SHeap& heap, bool largest) {
   for (size_t slot = (count - 2) / kArity + 1; slot-- > 0;) SiftDown(heap, largest, slot);
 }
 
+void CDsPriorityIndex::Settle(bool largest) {
+  SHeap& heap = m_heaps[largest ? 1 : 0];
+  while (!heap.nodes.empty() && Dead(heap.nodes.front())) PopTop(heap, largest);
+}
+
 int32_t CDsPriorityIndex::Winner(SHeap& heap, bool largest, double epsilon) {
   while (!heap.nodes.empty() && Dead(heap.nodes.front())) PopTop(heap, largest);
   if (heap.nodes.empty()) return -1;

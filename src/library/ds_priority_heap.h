@@ -23,6 +23,8 @@ class CDsPriorityIndex {
   void Remove(int32_t position, int32_t last);
   // The entry at position takes a new key.
   void Change(int32_t position, double key);
+  // Drops the dead pairs from the top of a built heap.
+  void Settle(bool largest);
   // Whether dead serials outnumber the live entries enough to start afresh.
   bool Worn(int32_t count) const { return int64_t(m_positionOf.size()) > 2 * int64_t(count) + 64; }
 
