@@ -36,23 +36,36 @@ void MoveSlot(SValue& destination, SValue& source) {
 
 CDsList::~CDsList() {
   Clear();
-  for (int32_t i = 0; i < m_capacity; ++i)
+  for (int32_t i = 0; i < m_used; ++i)
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
   MemoryManager::Free(m_items);
 }
 
 void CDsList::Reserve(int32_t capacity) {
   if (capacity <= m_capacity) return;
-  m_items = static_cast<SValue*>(MemoryManager::ReAlloc(m_items, uint64_t(capacity) * sizeof(SValue), kTag, __LINE__));
-  std::memset(static_cast<void*>(m_items + m_capacity), 0, size_t(capacity - m_capacity) * sizeof(SValue));
+  if (capacity > m_allocated) {
+    int64_t allocated = std::min<int64_t>(std::max<int64_t>(capacity, int64_t(m_allocated) * 2), INT32_MAX);
+    auto* items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(allocated) * sizeof(SValue), kTag, __LINE__, false));
+    if (m_used > 0) std::memcpy(static_cast<void*>(items), m_items, size_t(m_used) * sizeof(SValue));
+    MemoryManager::Free(m_items);
+    m_items = items;
+    m_allocated = int32_t(allocated);
+  }
   m_capacity = capacity;
 }
 
-void CDsList::Add(const SValue& value) {
+void CDsList::Touch(int32_t end) {
+  if (end <= m_used) return;
+  std::memset(static_cast<void*>(m_items + m_used), 0, size_t(end - m_used) * sizeof(SValue));
+  m_used = end;
+}
+
+void CDsList::AddSlow(const SValue& value) {
   if (m_count == m_capacity) {
     if (m_capacity > kMaxPosition) return;
     Reserve(m_capacity + std::max(16, m_capacity / 8));
   }
+  Touch(m_count + 1);
   DS_Store(m_items[m_count], value);
   ++m_count;
 }
@@ -62,6 +75,7 @@ void CDsList::Insert(int32_t pos, const SValue& value) {
   SValue copy;
   SValue_Copy(copy, value);  // before the move: the value may live in this list
   if (m_count >= m_capacity) Reserve(m_count + 16);
+  Touch(m_count + 1);
   // The slot at count is free (real 0, undefined or zero bytes) once values are moved over it.
   if (SValue_NeedsRelease(m_items[m_count])) SValue_Free(m_items[m_count]);
   std::memmove(static_cast<void*>(m_items + pos + 1), m_items + pos, size_t(m_count - pos) * sizeof(SValue));
@@ -75,6 +89,7 @@ void CDsList::Set(int32_t pos, const SValue& value, SValue* oldOut) {
   SValue_Copy(copy, value);
   if (pos >= m_count) m_count = pos + 1;
   if (m_count >= m_capacity) Reserve(m_count + 16);
+  Touch(m_count);
   SValue& slot = m_items[pos];
   if (oldOut != nullptr) DS_Store(*oldOut, slot);
   if (SValue_NeedsRelease(slot)) SValue_Free(slot);
@@ -86,7 +101,7 @@ void CDsList::Replace(int32_t pos, const SValue& value) {
   DS_Store(m_items[pos], value);
 }
 
-void CDsList::Delete(int32_t pos) {
+void CDsList::DeleteSlow(int32_t pos) {
   if (pos < 0 || pos >= m_count) return;
   if (SValue_NeedsRelease(m_items[pos])) SValue_Free(m_items[pos]);
   std::memmove(static_cast<void*>(m_items + pos), m_items + pos + 1, size_t(m_count - pos - 1) * sizeof(SValue));
@@ -143,19 +158,18 @@ void CDsList::Clear() {
 
 void CDsList::Assign(const CDsList& source) {
   if (&source == this) return;
-  for (int32_t i = source.m_capacity; i < m_capacity; ++i) {
+  for (int32_t i = source.m_capacity; i < m_used; ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
     SetRealZero(m_items[i]);
   }
-  if (source.m_capacity != m_capacity) {
-    m_items = static_cast<SValue*>(
-        MemoryManager::ReAlloc(m_items, uint64_t(std::max(source.m_capacity, 1)) * sizeof(SValue), kTag, __LINE__));
-    if (source.m_capacity > m_capacity)
-      std::memset(static_cast<void*>(m_items + m_capacity), 0,
-                  size_t(source.m_capacity - m_capacity) * sizeof(SValue));
-    m_capacity = source.m_capacity;
+  if (source.m_capacity > m_capacity) Reserve(source.m_capacity);
+  else m_capacity = source.m_capacity;  // the slots past it were emptied above
+  Touch(source.m_capacity);
+  for (int32_t i = 0; i < source.m_used; ++i) DS_Store(m_items[i], source.m_items[i]);
+  for (int32_t i = source.m_used; i < source.m_capacity; ++i) {
+    if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
+    SetRealZero(m_items[i]);
   }
-  for (int32_t i = 0; i < source.m_capacity; ++i) DS_Store(m_items[i], source.m_items[i]);
   m_count = source.m_count;
 }
 
@@ -194,15 +208,19 @@ bool CDsList::ReadFromString(const char* text, bool legacy) {
     return false;
   }
   Clear();
-  for (int32_t i = 0; i < m_capacity; ++i)
+  for (int32_t i = 0; i < m_used; ++i)
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
   MemoryManager::Free(m_items);
   m_items = items;
   m_capacity = count;
+  m_allocated = std::max(count, 1);
+  m_used = count;
   m_count = count;
   if (count == 0) {
     MemoryManager::Free(m_items);
     m_items = nullptr;
+    m_allocated = 0;
+    m_used = 0;
   }
   return true;
 }

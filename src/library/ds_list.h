@@ -14,8 +14,20 @@ class CDsList {
   CDsList(const CDsList&) = delete;
   CDsList& operator=(const CDsList&) = delete;
 
-  // Appends a copy; the storage grows by max(16, capacity / 8) slots when full.
-  void Add(const SValue& value);
+  // Appends a copy; the capacity grows by max(16, capacity / 8) slots when full.
+  void Add(const SValue& value) {
+    if (m_count < m_capacity && IsPlain(value) && (m_count >= m_used || IsPlain(m_items[m_count]))) {
+      // Field by field: values are often built by separate stores just before,
+      // and one 16-byte load of them would wait for those stores to retire.
+      SValue& slot = m_items[m_count++];
+      slot.v64 = value.v64;
+      slot.flags = value.flags;
+      slot.kind = value.kind;
+      if (m_count > m_used) m_used = m_count;
+      return;
+    }
+    AddSlow(value);
+  }
   // pos in 0..count; values from pos move up one slot.
   void Insert(int32_t pos, const SValue& value);
   // pos >= 0; past the end the count becomes pos + 1. oldOut (optional)
@@ -24,7 +36,16 @@ class CDsList {
   // pos in 0..count - 1.
   void Replace(int32_t pos, const SValue& value);
   // pos in 0..count - 1; the vacated last slot becomes real 0.
-  void Delete(int32_t pos);
+  void Delete(int32_t pos) {
+    if (pos == m_count - 1 && pos >= 0 && IsPlain(m_items[pos])) {
+      m_items[pos].v64 = 0;
+      m_items[pos].flags = 0;
+      m_items[pos].kind = VALUE_REAL;
+      --m_count;
+      return;
+    }
+    DeleteSlow(pos);
+  }
   // First position comparing equal under the current precision, else -1.
   int32_t FindIndex(const SValue& value) const;
   // The slot, or null outside 0..count - 1.
@@ -47,10 +68,23 @@ class CDsList {
   bool ReadFromString(const char* text, bool legacy);
 
  private:
+  // Values whose copy is their bytes (no reference to count or release).
+  static bool IsPlain(const SValue& v) {
+    uint32_t kind = v.kind & KIND_MASK;
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+  }
+  [[gnu::cold]] void AddSlow(const SValue& value);
+  [[gnu::cold]] void DeleteSlow(int32_t pos);
+  // Raises the capacity; the storage underneath grows by doubling, so the
+  // capacity's small steps do not copy the values each time.
   void Reserve(int32_t capacity);
+  // Slots from used up to end become zero bytes (the contents of storage never written).
+  void Touch(int32_t end);
 
   int32_t m_count = 0;
-  int32_t m_capacity = 0;
+  int32_t m_capacity = 0;    // the capacity the list's rules give
+  int32_t m_allocated = 0;   // slots of storage (>= capacity)
+  int32_t m_used = 0;        // slots written so far; those past it read as zero bytes
   SValue* m_items = nullptr;
 };
 

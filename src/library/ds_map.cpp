@@ -193,12 +193,14 @@ CDsMap::SNode* CDsMap::NextInOrder(SNode* node) {
   return nullptr;
 }
 
-// The first node in iteration order whose key compares equal. String keys
-// that compare equal have equal hashes (a missing text hashes as the empty
-// one), so for them the index answers exactly; other keys may compare equal
-// across hashes (within the precision) and are walked for.
+// The node find-next and find-previous step from: the key's own entry when
+// the map holds it (found through the hash), else the first entry in
+// iteration order whose key compares equal. Taking the key's own entry first
+// keeps a walk by find-next from looping when two stored keys compare equal
+// within the precision; string keys that compare equal always hash alike.
 CDsMap::SNode* CDsMap::FindNodeByCompare(const SValue& key) {
-  if (SValue_Kind(key) == VALUE_STRING) return FindNode(key, HashKey(key));
+  if (SNode* node = FindNode(key, HashKey(key))) return node;
+  if (SValue_Kind(key) == VALUE_STRING) return nullptr;
   const double epsilon = DS_GetPrecision();
   for (int32_t b = 0; b <= m_mask; ++b)
     for (SNode* node = m_buckets[b].head; node != nullptr; node = node->next)

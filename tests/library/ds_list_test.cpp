@@ -217,6 +217,23 @@ TEST_F(DsList, TextFormExactAndReadBack) {
   EXPECT_EQ(Size(other), 0);
 }
 
+TEST_F(DsList, MarkedValuesDoNotTravelInTexts) {
+  double id = NewList();
+  double map = CallReal(F_DS_Map_Create, {});
+  Add(id, Real(map));
+  Drop(Call(F_DS_List_MarkAsMap, {Real(id), Real(0)}));
+  ::testing::internal::CaptureStdout();
+  const std::string hex = CallText(F_DS_List_Write, {Real(id)});
+  EXPECT_EQ(hex, "2E01000001000000" "00000080");
+  double other = NewList();
+  Call(F_DS_List_Read, {Real(other), Text(hex)});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Attempting to WriteValue for unsupported type -2147483648\n"
+            "Attempting to ReadValue for unsupported type -2147483648\n");
+  EXPECT_EQ(DsList_Get(int32_t(other))->Get(0)->kind, VALUE_UNDEFINED);
+  EXPECT_NE(DsMap_Get(int32_t(map)), nullptr);
+}
+
 TEST_F(DsList, HostileTextsLeaveTheListUnchanged) {
   double id = NewList();
   Add(id, Real(5));

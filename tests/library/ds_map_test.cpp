@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <thread>
 
 #include "ds_fixture.h"
 #include "foundation/text.h"
@@ -127,6 +129,44 @@ TEST_F(DsMap, InsertionOrderWithinABucketSurvivesDeletes) {
   for (SDsMapEntry* e = map.FindFirst(); e != nullptr; e = map.FindNext(e->key)) stepped.push_back(TextOf(e->key));
   EXPECT_EQ(stepped, expected);
   map.Clear();
+}
+
+TEST_F(DsMap, WalkingKeysThatCompareEqualEnds) {
+  // 1.0 and 1.0 + 1e-9 compare equal but hash apart: both are stored, and a
+  // find-next walk visits each once instead of cycling.
+  CDsMap map;
+  for (double k : {1.0, 1.0 + 1e-9, 5.0, 7.0}) map.Add(Real(k), Real(k));
+  int steps = 0;
+  for (SDsMapEntry* e = map.FindFirst(); e != nullptr && steps < 100; e = map.FindNext(e->key)) ++steps;
+  EXPECT_EQ(steps, 4);
+  // A key the map does not hold steps from the first entry comparing equal.
+  SDsMapEntry* next = map.FindNext(Int32(5));
+  SDsMapEntry* expected = nullptr;
+  bool seen = false;
+  map.ForEach([&](SDsMapEntry& e) {
+    if (seen && expected == nullptr) expected = &e;
+    if (e.key.val == 5.0) seen = true;
+  });
+  EXPECT_EQ(next, expected);
+}
+
+TEST_F(DsMap, MapsMadeOnOtherThreadsGetTheirOwnIds) {
+  std::vector<int32_t> ids[4];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&ids, t] {
+      for (int i = 0; i < 200; ++i) {
+        SDsPair pair{"n", double(i), nullptr};
+        ids[t].push_back(DsMap_CreateFromPairs(&pair, 1));
+      }
+    });
+  std::vector<int32_t> mine;
+  for (int i = 0; i < 200; ++i) mine.push_back(int32_t(CallReal(F_DS_Map_Create, {})));
+  for (std::thread& thread : threads) thread.join();
+  std::set<int32_t> all(mine.begin(), mine.end());
+  for (auto& list : ids) all.insert(list.begin(), list.end());
+  EXPECT_EQ(all.size(), 1000u);
+  for (int32_t id : all) EXPECT_NE(DsMap_Get(id), nullptr);
 }
 
 TEST_F(DsMap, CreateBucketCounts) {

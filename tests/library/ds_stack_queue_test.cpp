@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+
+#include "ds_kinds_fixture.h"
+#include "library/ds_functions.h"
+#include "library/ds_stack_functions.h"
+#include "library/ds_stack_queue.h"
+
+namespace {
+
+using namespace dskinds;
+
+using StackQueue = DsTest;
+
+TEST_F(StackQueue, PushInOneCallPopsInReverse) {
+  double id = Num(F_DS_Stack_Create, {});
+  EXPECT_EQ(id, 0);
+  Call(F_DS_Stack_Push, {Real(id), Real(1), Text("two"), Real(3)});
+  EXPECT_EQ(Num(F_DS_Stack_Size, {Real(id)}), 3);
+  EXPECT_TRUE(Call(F_DS_Stack_Top, {Real(id)}).IsReal(3));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsReal(3));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsText("two"));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsReal(1));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsUndefined());
+  EXPECT_TRUE(Call(F_DS_Stack_Top, {Real(id)}).IsUndefined());
+  EXPECT_EQ(Num(F_DS_Stack_Size, {Real(id)}), 0);
+  EXPECT_EQ(Num(F_DS_Stack_Empty, {Real(id)}), 1);
+  EXPECT_EQ(Missing(), 0);
+}
+
+TEST_F(StackQueue, QueueHandsOutOldestFirst) {
+  double id = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Enqueue, {Real(id), Real(1), Real(2)});
+  EXPECT_TRUE(Call(F_DS_Queue_Head, {Real(id)}).IsReal(1));
+  EXPECT_TRUE(Call(F_DS_Queue_Tail, {Real(id)}).IsReal(2));
+  EXPECT_TRUE(Call(F_DS_Queue_Dequeue, {Real(id)}).IsReal(1));
+  EXPECT_TRUE(Call(F_DS_Queue_Dequeue, {Real(id)}).IsReal(2));
+  for (TBuiltinHandler h : {F_DS_Queue_Dequeue, F_DS_Queue_Head, F_DS_Queue_Tail})
+    EXPECT_TRUE(Call(h, {Real(id)}).IsUndefined());
+  EXPECT_EQ(Num(F_DS_Queue_Empty, {Real(id)}), 1);
+}
+
+TEST_F(StackQueue, MissingIdsAndShortCalls) {
+  double stack = Num(F_DS_Stack_Create, {});
+  double queue = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Stack_Push, {Real(stack)});  // only an id: reported even for a live stack
+  EXPECT_EQ(Missing(), 1);
+  Call(F_DS_Queue_Enqueue, {Real(queue)});  // only an id: nothing
+  EXPECT_EQ(Missing(), 1);
+  struct SCase {
+    TBuiltinHandler handler;
+    std::vector<double> args;
+  };
+  const SCase cases[] = {
+      {F_DS_Stack_Size, {5}},          {F_DS_Stack_Pop, {-1}},           {F_DS_Queue_Dequeue, {7}},
+      {F_DS_Queue_Enqueue, {9, 1}},    {F_DS_Stack_Copy, {stack, 4}},    {F_DS_Queue_Copy, {3, queue}},
+      {F_DS_Stack_Destroy, {2}},       {F_DS_Queue_Write, {1 << 30}},
+  };
+  for (const SCase& c : cases) {
+    std::vector<SValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    SOut out = Call(c.handler, args);
+    EXPECT_TRUE(out.IsReal(0));
+  }
+  EXPECT_EQ(Missing(), 1 + int(std::size(cases)));
+  // A call with fewer arguments than registered reads undefined, not past the arguments.
+  Call(F_DS_Stack_Copy, {Real(stack)});
+  EXPECT_EQ(Reports("incorrect type (undefined)"), 1);
+  Error_ResetState();
+  EXPECT_EQ(Num(F_DS_Stack_Size, {Real(stack)}), 0);
+}
+
+TEST_F(StackQueue, HexForms) {
+  double stack = Num(F_DS_Stack_Create, {});
+  EXPECT_EQ(Str(F_DS_Stack_Write, {Real(stack)}), "6600000000000000");
+  Call(F_DS_Stack_Push, {Real(stack), Real(1), Text("ab")});
+  EXPECT_EQ(Str(F_DS_Stack_Write, {Real(stack)}), "66000000" + I32(2) + RealRecord(1) + I32(1) + I32(2) + "6162");
+
+  double queue = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Enqueue, {Real(queue), Real(5)});
+  std::string one = "CA000000" + I32(1) + I32(0) + I32(16) + RealRecord(5) + Repeat(RealRecord(0), 15);
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(queue)}), one);
+
+  // Cleared: no slot written; the kept storage was cleared to undefined.
+  Call(F_DS_Queue_Clear, {Real(queue)});
+  EXPECT_EQ(Num(F_DS_Queue_Size, {Real(queue)}), 0);
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(queue)}), "CA000000" + I32(0) + I32(0) + I32(0));
+  Call(F_DS_Queue_Enqueue, {Real(queue), Real(5)});
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(queue)}),
+            "CA000000" + I32(1) + I32(0) + I32(16) + RealRecord(5) + Repeat(I32(VALUE_UNDEFINED), 15));
+
+  // Texts read back from either case.
+  double other = Num(F_DS_Stack_Create, {});
+  std::string text = Str(F_DS_Stack_Write, {Real(stack)});
+  for (char& c : text) c = char(std::tolower(c));
+  Call(F_DS_Stack_Read, {Real(other), Text(text)});
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(other)}).IsText("ab"));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(other)}).IsReal(1));
+}
+
+TEST_F(StackQueue, DequeuedSlotsStayInTheTextForm) {
+  double queue = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Enqueue, {Real(queue), Text("a"), Text("b")});
+  Call(F_DS_Queue_Dequeue, {Real(queue)});
+  std::string text = Str(F_DS_Queue_Write, {Real(queue)});
+  EXPECT_EQ(text.substr(0, 50), "CA000000" + I32(2) + I32(1) + I32(16) + I32(1) + I32(1) + "61");
+  double copy = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Read, {Real(copy), Text(text)});
+  EXPECT_EQ(Num(F_DS_Queue_Size, {Real(copy)}), 1);
+  EXPECT_TRUE(Call(F_DS_Queue_Head, {Real(copy)}).IsText("b"));
+}
+
+TEST_F(StackQueue, QueueCompactsOnlyPastSixteenAndHalf) {
+  CDsQueue queue;
+  for (int i = 0; i < 40; ++i) queue.Enqueue(Real(i));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(queue.Dequeue()->val, i);
+  EXPECT_EQ(queue.HeadIndex(), 20);  // h = 19 < 40 / 2: no compaction yet
+  EXPECT_EQ(queue.EndIndex(), 40);
+  EXPECT_EQ(queue.Dequeue()->val, 20);  // h = 20: compacts, and the value handed out is intact
+  EXPECT_EQ(queue.HeadIndex(), 0);
+  EXPECT_EQ(queue.EndIndex(), 19);
+  EXPECT_EQ(queue.Slot(0).val, 21);
+  EXPECT_EQ(queue.Head()->val, 21);
+
+  CDsQueue all;
+  for (int i = 0; i < 17; ++i) all.Enqueue(Real(i));
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(all.Dequeue()->val, i);
+  EXPECT_EQ(all.HeadIndex(), 0);
+  EXPECT_EQ(all.EndIndex(), 0);
+
+  CDsQueue kept;  // below sixteen an emptied queue keeps its positions
+  for (int i = 0; i < 3; ++i) kept.Enqueue(Real(i));
+  for (int i = 0; i < 3; ++i) kept.Dequeue();
+  EXPECT_EQ(kept.HeadIndex(), 3);
+  EXPECT_EQ(kept.EndIndex(), 3);
+}
+
+TEST_F(StackQueue, LongQueuesKeepOrderAcrossStorageBlocks) {
+  double id = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 3000; ++i) Call(F_DS_Queue_Enqueue, {Real(id), Text("v" + std::to_string(i))});
+  for (int i = 0; i < 1600; ++i) ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(id)}).IsText("v" + std::to_string(i)));
+  for (int i = 3000; i < 3500; ++i) Call(F_DS_Queue_Enqueue, {Real(id), Text("v" + std::to_string(i))});
+  double copy = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Copy, {Real(copy), Real(id)});
+  double read = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Read, {Real(read), Text(Str(F_DS_Queue_Write, {Real(id)}))});
+  for (double q : {id, copy, read}) {
+    EXPECT_EQ(Num(F_DS_Queue_Size, {Real(q)}), 1900);
+    for (int i = 1600; i < 3500; ++i) ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(q)}).IsText("v" + std::to_string(i)));
+  }
+}
+
+TEST_F(StackQueue, CopiesAndSelfCopies) {
+  double source = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 16; ++i) Call(F_DS_Queue_Enqueue, {Real(source), Real(i)});
+  double copy = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Copy, {Real(copy), Real(source)});
+  EXPECT_TRUE(Call(F_DS_Queue_Tail, {Real(copy)}).IsReal(15));
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(copy)}), Str(F_DS_Queue_Write, {Real(source)}));
+  std::string before = Str(F_DS_Queue_Write, {Real(source)});
+  Call(F_DS_Queue_Copy, {Real(source), Real(source)});
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(source)}), before);
+
+  double stack = Num(F_DS_Stack_Create, {});
+  Call(F_DS_Stack_Push, {Real(stack), Text("kept"), Real(2)});
+  double stackCopy = Num(F_DS_Stack_Create, {});
+  Call(F_DS_Stack_Copy, {Real(stackCopy), Real(stack)});
+  Call(F_DS_Stack_Copy, {Real(stack), Real(stack)});
+  for (double id : {stack, stackCopy}) {
+    EXPECT_EQ(Num(F_DS_Stack_Size, {Real(id)}), 2);
+    EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsReal(2));
+    EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(id)}).IsText("kept"));
+  }
+}
+
+TEST_F(StackQueue, OlderHeadersAndLegacyLayout) {
+  double stack = Num(F_DS_Stack_Create, {});
+  // Header 101 reads the early layout: an int32 word carries no payload there.
+  std::string early = I32(101) + I32(2) + I32(VALUE_INT32) + RealRecord(2.5);
+  Call(F_DS_Stack_Read, {Real(stack), Text(early)});
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(stack)}).IsReal(2.5));
+  SOut first = Call(F_DS_Stack_Pop, {Real(stack)});
+  EXPECT_EQ(first.kind, uint32_t(VALUE_INT32));
+  EXPECT_EQ(first.number, 0);
+  // The legacy argument reads kind, real and string for every record, whatever the header.
+  std::string oldest = I32(102) + I32(1) + RealRecord(7) + I32(0);
+  Call(F_DS_Stack_Read, {Real(stack), Text(oldest), Real(1)});
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(stack)}).IsReal(7));
+  double queue = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Read, {Real(queue), Text(I32(201) + I32(1) + I32(0) + I32(1) + RealRecord(4))});
+  EXPECT_TRUE(Call(F_DS_Queue_Dequeue, {Real(queue)}).IsReal(4));
+}
+
+TEST_F(StackQueue, DamagedTextsChangeNothing) {
+  double stack = Num(F_DS_Stack_Create, {});
+  Call(F_DS_Stack_Push, {Real(stack), Real(9)});
+  double queue = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Enqueue, {Real(queue), Real(8)});
+  const std::string stackTexts[] = {
+      I32(103) + I32(0),                       // unknown header
+      I32(102) + I32(-1),                      // negative count
+      I32(102) + I32(1000000) + RealRecord(1), // more values than bytes
+      I32(102) + I32(1) + I32(VALUE_STRING) + I32(100) + "41",  // a string longer than the text
+  };
+  for (const std::string& text : stackTexts) {
+    Call(F_DS_Stack_Read, {Real(stack), Text(text)});
+    EXPECT_EQ(Num(F_DS_Stack_Size, {Real(stack)}), 1) << text;
+    EXPECT_TRUE(Call(F_DS_Stack_Top, {Real(stack)}).IsReal(9)) << text;
+  }
+  const std::string queueTexts[] = {
+      I32(203) + I32(0) + I32(0) + I32(0),
+      I32(202) + I32(1) + I32(2) + I32(2) + RealRecord(1) + RealRecord(2),  // head past end
+      I32(202) + I32(3) + I32(0) + I32(2) + RealRecord(1) + RealRecord(2),  // end past the slots
+      I32(202) + I32(0) + I32(-1) + I32(0),                                 // negative head
+      I32(202) + I32(0) + I32(0) + I32(-4),                                 // negative slot count
+      I32(202) + I32(1) + I32(0) + I32(1 << 28) + RealRecord(1),            // more slots than bytes
+  };
+  for (const std::string& text : queueTexts) {
+    Call(F_DS_Queue_Read, {Real(queue), Text(text)});
+    EXPECT_EQ(Num(F_DS_Queue_Size, {Real(queue)}), 1) << text;
+    EXPECT_TRUE(Call(F_DS_Queue_Head, {Real(queue)}).IsReal(8)) << text;
+  }
+  // A text cut in the middle of a value reads the rest as real 0.
+  std::string cut = I32(102) + I32(2) + RealRecord(3) + I32(0) + "0000";
+  Call(F_DS_Stack_Read, {Real(stack), Text(cut)});
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(stack)}).IsReal(0));
+  EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(stack)}).IsReal(3));
+  EXPECT_EQ(Missing(), 0);
+}
+
+TEST_F(StackQueue, ArraysStayAliveInSlots) {
+  // An array stored in a slot outlives the value it came from.
+  SValue array{};
+  array.kind = VALUE_ARRAY;
+  array.pRefArray = SRefArray_Create(&array);
+  SValue* element = SValue_ElementRef(array, 2);
+  SValue_SetReal(*element, 42);
+  CDsStack stack;
+  stack.Push(array);
+  CDsQueue queue;
+  queue.Enqueue(array);
+  SValue_Free(array);
+  SValue popped = Real(0);
+  ASSERT_TRUE(stack.Pop(popped));
+  SValue read = Real(0);
+  ASSERT_TRUE(SValue_GetElement(read, popped, 2));
+  EXPECT_EQ(read.val, 42);
+  SValue_Free(popped);
+  SValue_Free(read);
+  EXPECT_EQ(SValue_Kind(*queue.Head()), uint32_t(VALUE_ARRAY));
+}
+
+}  // namespace
