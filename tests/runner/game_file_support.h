@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/builtins.h"
 #include "foundation/memory.h"
 #include "game_writer.h"
 #include "runner/game_data.h"
@@ -34,6 +35,14 @@ inline void UseGameFile(const std::vector<uint8_t>& bytes) {
 inline bool LoadBothPasses() {
   PreScanGameData(GameFile.data, GameFile.size);
   return ProcessGameChunks(GameFile.data, GameFile.size);
+}
+
+// For tests that load many files in a row: the pre-scan registers every
+// built-in area, as it does once in a run, so the registry is emptied first
+// rather than appended to on every load.
+inline bool LoadBothPassesAfresh() {
+  Code_Function_Free();
+  return LoadBothPasses();
 }
 
 inline void SetU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }

@@ -101,7 +101,7 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
     if (length >= 8) SetU32(file, 4, uint32_t(length - 8));
     UseGameFile(file);
     ::testing::internal::CaptureStderr();
-    LoadBothPasses();
+    LoadBothPassesAfresh();
     ::testing::internal::GetCapturedStderr();
   }
   for (size_t at = 8; at < good.size(); ++at) {
@@ -109,7 +109,7 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
     file[at] ^= 0xFF;
     UseGameFile(file);
     ::testing::internal::CaptureStderr();
-    LoadBothPasses();
+    LoadBothPassesAfresh();
     ::testing::internal::GetCapturedStderr();
   }
   Run_HasExitGame = false;

@@ -399,7 +399,7 @@ TEST_F(PathTableTest, EveryChangedByteIsHandledInsideTheFile) {
     file[at] ^= 0xFF;
     UseGameFile(file);
     ::testing::internal::CaptureStderr();
-    LoadBothPasses();
+    LoadBothPassesAfresh();
     ::testing::internal::GetCapturedStderr();
   }
   Run_HasExitGame = false;
