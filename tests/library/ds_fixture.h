@@ -13,6 +13,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/value.h"
+#include "library_values.h"
 #include "host/dialogs.h"
 #include "library/ds_async.h"
 #include "library/library_services.h"
@@ -21,32 +22,7 @@
 
 namespace dstest {
 
-inline SValue Real(double d) {
-  SValue v{};
-  v.val = d;
-  v.kind = VALUE_REAL;
-  return v;
-}
-inline SValue Int32(int32_t i) {
-  SValue v{};
-  v.v32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-inline SValue Bool(bool b) {
-  SValue v{};
-  v.val = b ? 1 : 0;
-  v.kind = VALUE_BOOL;
-  return v;
-}
-inline SValue Text(const std::string& text) {
-  SValue v{};
-  SValue_InitString(v, text.c_str());
-  return v;
-}
-inline std::string TextOf(const SValue& v) {
-  return SValue_Kind(v) == VALUE_STRING && v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
-}
+using namespace libvalues;
 
 inline void Drop(SValue v) { SValue_Clear(v); }
 

@@ -10,6 +10,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/value.h"
+#include "library_values.h"
 #include "interpreter/interpreter_services.h"
 #include "library/ds_core.h"
 #include "runner/command_line.h"
@@ -18,23 +19,7 @@
 
 namespace dskinds {
 
-inline SValue Real(double d) {
-  SValue v{};
-  SValue_SetReal(v, d);
-  return v;
-}
-inline SValue Int32(int32_t i) {
-  SValue v{};
-  v.v32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-inline SValue Text(const std::string& text) {
-  SValue v{};
-  SValue_InitString(v, text.c_str());
-  return v;
-}
-inline SValue Undefined() { return SValue_MakeUndefined(); }
+using namespace libvalues;
 
 // A result taken apart: its kind, its number and its text.
 struct SOut {

@@ -11,45 +11,14 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/value.h"
+#include "library_values.h"
 #include "interpreter/vm_error.h"
 #include "runner/command_line.h"
 #include "runner/run_globals.h"
 
 namespace libtest {
 
-inline SValue Real(double d) {
-  SValue v{};
-  v.val = d;
-  v.kind = VALUE_REAL;
-  return v;
-}
-inline SValue Int32(int32_t i) {
-  SValue v{};
-  v.v32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-inline SValue Int64(int64_t i) {
-  SValue v{};
-  v.v64 = i;
-  v.kind = VALUE_INT64;
-  return v;
-}
-inline SValue Bool(bool b) {
-  SValue v{};
-  v.val = b ? 1 : 0;
-  v.kind = VALUE_BOOL;
-  return v;
-}
-inline SValue Undefined() { return SValue_MakeUndefined(); }
-inline SValue Text(const std::string& text) {
-  SValue v{};
-  SValue_InitString(v, text.c_str());
-  return v;
-}
-inline std::string TextOf(const SValue& v) {
-  return SValue_Kind(v) == VALUE_STRING && v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
-}
+using namespace libvalues;
 
 // One call: owns its arguments and its result.
 struct SCall {
