@@ -43,10 +43,7 @@ void Sprite_Clear() {
 int32_t Sprite_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The sprite list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "sprite", count)) return 1;
   // A later chunk replaces the table; names of the old slots leave the map first.
   NameMap().Clear();
   FreeSlots();

@@ -129,10 +129,7 @@ void ClearSlot(int32_t i) {
 int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The script list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "script", count)) return 1;
   NamesChanged();
   GrowTable(static_cast<int32_t>(count));
   // A later chunk with fewer scripts must not strand the records beyond it.

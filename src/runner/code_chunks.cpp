@@ -290,10 +290,7 @@ int32_t FUNC_LoadOld(uint32_t offset, uint32_t size) {
 int32_t TXTR_Load(uint32_t offset, uint32_t size) {
   SWadView view = Wad_View();
   uint32_t count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The texture list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "texture", count)) return 1;
   uint32_t recordSize = Run_Version2 ? 12 : 8;
   Txtr_TextureIds.assign(count, -1);
   for (uint32_t i = 0; i < count; ++i) {

@@ -64,13 +64,9 @@ void LoadCannotContinue() {
 
 // A list {u32 count; count u32 values} that must fit its chunk, copied into storage.
 bool ReadChunkList(const SChunk& chunk, const char* what, std::vector<uint32_t>& storage) {
-  SWadView view = Wad_View();
   storage.clear();
   uint32_t n;
-  if (chunk.size < 4 || !view.ReadU32(chunk.offset, n) || uint64_t(n) * 4 > chunk.size - 4) {
-    GameFile_Damaged("The %s list does not fit its chunk", what);
-    return false;
-  }
+  if (!Wad_ReadPointerList(Wad_View(), chunk.offset, chunk.size, what, n)) return false;
   storage.resize(n);
   if (n) std::memcpy(storage.data(), chunk.data + 4, size_t(n) * 4);
   return true;
@@ -154,6 +150,14 @@ bool SWadView::ReadString(uint32_t offset, const char*& out) const {
 }
 
 SWadView Wad_View() { return SWadView{GameFile.base, uint32_t(GameFile.size)}; }
+
+bool Wad_ReadPointerList(SWadView view, uint32_t offset, uint32_t size, const char* what, uint32_t& count) {
+  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
+    GameFile_Damaged("The %s list does not fit its chunk", what);
+    return false;
+  }
+  return true;
+}
 
 void GameFile_Damaged(const char* format, ...) {
   char detail[512];

@@ -42,6 +42,11 @@ struct SWadView {
 // The view of the loaded game data file.
 SWadView Wad_View();
 
+// The pointer list at the start of a chunk, {u32 count; count u32 offsets}:
+// false, with "The <what> list does not fit its chunk" reported, when the
+// count does not fit the chunk's size.
+bool Wad_ReadPointerList(SWadView view, uint32_t offset, uint32_t size, const char* what, uint32_t& count);
+
 // One chunk of a container walk.
 struct SChunk {
   uint32_t id;

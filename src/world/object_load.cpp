@@ -202,7 +202,8 @@ bool CGameObject::LoadFromChunk(uint32_t recordOffset) {
 int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4 || count > 100000) {
+  if (!Wad_ReadPointerList(view, offset, size, "object", count)) return 1;
+  if (count > 100000) {
     GameFile_Damaged("The object list does not fit its chunk");
     return 1;
   }

@@ -37,10 +37,7 @@ void Path_FreeAll() { FreeTable(); }
 int32_t Path_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The path list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "path", count)) return 1;
   FreeTable();
   g_Paths.resize(count, nullptr);
   g_Names.resize(count);

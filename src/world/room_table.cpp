@@ -70,10 +70,7 @@ void Room_Init() { Room_FreeAll(); }
 int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The room list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "room", count)) return 1;
   Run_DeleteRunningRooms();
   DestroyRooms();
   Rooms().assign(count, nullptr);

@@ -139,10 +139,7 @@ void TimeLine_Shutdown() { FreeTable(); }
 int32_t TimeLine_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
-  if (size < 4 || !view.ReadU32(offset, count) || uint64_t(count) * 4 > size - 4) {
-    GameFile_Damaged("The timeline list does not fit its chunk");
-    return 1;
-  }
+  if (!Wad_ReadPointerList(view, offset, size, "timeline", count)) return 1;
   FreeTable();
   Table().resize(count);
   for (uint32_t i = 0; i < count; ++i) {
