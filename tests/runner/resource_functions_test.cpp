@@ -325,8 +325,18 @@ TEST_F(ResourceTest, ObjectParentsAndTheRefusedCycle) {
 
 TEST_F(ResourceTest, AssetLookupOrders) {
   Code_Constant_Init();
-  LoadGame("constant text_constant \"words\"\n");
+  LoadGame();
   ASSERT_TRUE(Code_Constant_Prepare());
+  SValue words{};
+  SValue_InitString(words, "words");
+  Code_Constant_Add("text_constant", words);
+  SValue_Clear(words);
+  Code_Constant_AddReal("spr_ball", 77);  // assets come first
+  EXPECT_EQ(SCall(F_Asset_Get_Index, {Text("text_constant")}).String(), "words");
+  EXPECT_EQ(CallReal(F_Asset_Get_Index, {Text("spr_ball")}), 0);
+  Code_Constant_AddReal("late_constant", 5);
+  Code_Constant_AddReal("late_constant", 6);
+  EXPECT_EQ(CallReal(F_Asset_Get_Index, {Text("late_constant")}), 6) << "the newest definition";
   // "shared" is sprite 1 and object 0: the two lookups disagree on purpose.
   EXPECT_EQ(CallReal(F_Asset_Get_Type, {Text("shared")}), 0);
   EXPECT_EQ(CallReal(F_Asset_Get_Index, {Text("shared")}), 1);
@@ -342,6 +352,7 @@ TEST_F(ResourceTest, AssetLookupOrders) {
   EXPECT_EQ(CallReal(F_Asset_Get_Type, {Text(Background_GetName(background))}), 4);
   int32_t timeline = int32_t(CallReal(F_TimeLine_Add, {}));
   EXPECT_EQ(CallReal(F_Asset_Get_Type, {Text(TimeLine_GetName(timeline))}), 8);
+  Code_Constant_Init();
 }
 
 TEST_F(ResourceTest, ScriptExecuteCapsArgumentsAndRestoresTheCount) {
