@@ -95,6 +95,7 @@ bool Registered(const char* name, int32_t* count = nullptr, TBuiltinHandler* han
 
 TEST_F(ResourceTest, RegistrationFollowsTheContentVersion) {
   for (int major : {1, 2}) {
+    Code_Function_Free();  // only this load's registrations
     ASSERT_TRUE(Load("major " + std::to_string(major) + "\n"));
     bool v2 = major == 2;
     for (const char* name : {"object_get_depth", "object_set_depth", "room_set_view"})
