@@ -1,7 +1,5 @@
 #include "audio/audio_services.h"
 
-void Sound_Clear() {}
-void Sound_DeleteAll() {}
 int32_t Sound_Init(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 int32_t Wave_Init(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 int32_t Audio_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
@@ -12,5 +10,4 @@ bool Sound_Prepare() { return true; }
 void Audio_Prepare() {}
 void Sound_QuitHardware() {}
 void InitSoundFunctions() {}
-int32_t Sound_Find(const char* name) { return -1; }
 int32_t Audio_FindSound(const char* name) { return -1; }

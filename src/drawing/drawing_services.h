@@ -22,8 +22,8 @@ void Particle_CreateShapeTextures();
 void Particle_BindShapes();
 void InitGraphicFunctions();
 void InitParticleFunctions();
-// Lookups by exact name for identifier resolution: -1 while none load.
+// Lookups by exact name for identifier resolution (background.cpp, font.cpp).
 int32_t Background_Find(const char* name);
 int32_t Font_Find(const char* name);
-// The size of a background; false when the index names none (none load yet).
+// The size of a background; false when the index names none.
 bool Background_GetSize(int32_t index, int32_t& width, int32_t& height);

@@ -41,6 +41,24 @@ void CSprite::Clear() {
   m_kind = kBitmap;
 }
 
+void CSprite::SetBBoxMode(int32_t mode) {
+  m_bboxMode = mode;
+  // Automatic keeps the box the frames gave; manual keeps the last box set.
+  if (mode == 1) m_bbox = SRect{0, 0, m_width - 1, m_height - 1};
+}
+
+void CSprite::SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (m_bboxMode != 2) return;
+  m_bbox = SRect{left, top, right, bottom};
+}
+
+void CSprite::SetCollisionMask(bool separate, int32_t mode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               int32_t kind, int32_t tolerance) {
+  m_separateMasks = separate ? 1 : 0;
+  SetBBoxMode(mode);
+  SetBBox(left, top, right, bottom);
+}
+
 void CSprite::ComputeCullRadius() {
   int32_t w = m_width, h = m_height, ox = m_xOrigin, oy = m_yOrigin;
   int32_t wx = int32_t(uint32_t(w) - uint32_t(ox)), hy = int32_t(uint32_t(h) - uint32_t(oy));

@@ -56,6 +56,24 @@ class CSprite {
                        int32_t frame2, const SRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
                        float yscale2, float angle2, int32_t x2, int32_t y2) const;
 
+  // Changes made by scripts. The box mode: 0 automatic (the box the sprite
+  // had), 1 the full frame, 2 manual (the box SetBBox gives).
+  void SetBBoxMode(int32_t mode);
+  // Kept only in manual mode.
+  void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void SetPrecise(bool precise) { m_precise = precise ? 1 : 0; }
+  void SetCollisionMask(bool separate, int32_t mode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t kind, int32_t tolerance);
+  // Frame images: the sprite's own frame bitmaps (sprites made from images
+  // at run time). No image decoding is built, so no sprite has them yet and
+  // these answer null; alpha changes and merges need them and do nothing.
+  const void* GetFrameImage(int32_t frame) const { return nullptr; }
+  void SetAlphaFromSprite(const CSprite* source) {}
+  void Merge(const CSprite* source) {}
+  // The frame's texture: -1 (none), a texture id or a texture-page entry
+  // handle. Textures are not built, so every frame answers -1.
+  int64_t GetTexture(int32_t frame) const { return -1; }
+
   int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
   SRect m_bbox;            // mask bounding box in frame pixels
   int32_t m_frameCount = 0;
@@ -92,3 +110,19 @@ CSprite* Sprite_Get(int32_t index);
 int32_t Sprite_Find(const char* name);
 // The name of an existing sprite, else "<undefined>".
 const char* Sprite_GetName(int32_t index);
+// Appends an empty sprite named "__newsprite<index>"; its index.
+int32_t Sprite_AddEmpty();
+// Sprites from image files or URLs. No image decoder and no HTTP transport
+// are built: a file (looked for in the save area, then the bundle) cannot be
+// decoded and a URL cannot be fetched, so Sprite_Add answers -1 (no slot is
+// left behind) and Sprite_Replace false.
+int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xorig, int32_t yorig);
+bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig);
+// Frees an existing sprite and its name, leaving the slot empty; false when absent.
+bool Sprite_Delete(int32_t index);
+// A new slot holding a copy of the sprite; -1 when absent.
+int32_t Sprite_Duplicate(int32_t index);
+// The target (an existing sprite) becomes a copy of the source; false when either is absent.
+bool Sprite_Assign(int32_t target, int32_t source);

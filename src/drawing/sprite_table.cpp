@@ -2,6 +2,7 @@
 // the name map. Slots of the SPRT chunk come first; ids are slot indexes.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drawing/drawing_services.h"
@@ -95,4 +96,76 @@ int32_t Sprite_Find(const char* name) {
 
 const char* Sprite_GetName(int32_t index) {
   return Sprite_Exists(index) ? g_Names[size_t(index)].get() : "<undefined>";
+}
+
+namespace {
+
+// Enters a sprite in a new slot under a name; its index.
+int32_t AppendSlot(CSprite* sprite, const char* name) {
+  int32_t index = Sprite_Count();
+  g_Sprites.push_back(sprite);
+  g_Names.push_back(CopyName(name));
+  sprite->m_name = g_Names.back().get();
+  sprite->m_index = index;
+  if (!NameMap().Find(g_Names.back().get())) NameMap().Insert(g_Names.back().get(), index);
+  return index;
+}
+
+std::string NewSpriteName(int32_t index) { return "__newsprite" + std::to_string(index); }
+
+bool IsUrl(const char* name) {
+  return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
+}  // namespace
+
+int32_t Sprite_AddEmpty() { return AppendSlot(new CSprite(), NewSpriteName(Sprite_Count()).c_str()); }
+
+int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xorig, int32_t yorig) {
+  // A URL would take an empty slot and a download; a file found in the save
+  // area or the bundle would be decoded. Neither is possible yet.
+  if (!fileName || IsUrl(fileName)) return -1;
+  return -1;
+}
+
+bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorig, int32_t yorig) {
+  return false;
+}
+
+bool Sprite_Delete(int32_t index) {
+  if (!Sprite_Exists(index)) return false;
+  const char* name = g_Names[size_t(index)].get();
+  int32_t* mapped = NameMap().Find(name);
+  if (mapped && *mapped == index) {
+    NameMap().Remove(name);
+    // Another slot of the same name takes the name over.
+    for (int32_t i = 0; i < Sprite_Count(); ++i)
+      if (i != index && g_Sprites[size_t(i)] && std::strcmp(g_Names[size_t(i)].get(), name) == 0) {
+        NameMap().Insert(g_Names[size_t(i)].get(), i);
+        break;
+      }
+  }
+  delete g_Sprites[size_t(index)];
+  g_Sprites[size_t(index)] = nullptr;
+  g_Names[size_t(index)].reset();
+  return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+  if (!Sprite_Exists(index)) return -1;
+  auto* copy = new CSprite(*g_Sprites[size_t(index)]);
+  return AppendSlot(copy, NewSpriteName(Sprite_Count()).c_str());
+}
+
+bool Sprite_Assign(int32_t target, int32_t source) {
+  if (!Sprite_Exists(target) || !Sprite_Exists(source)) return false;
+  if (target == source) return true;
+  CSprite* to = g_Sprites[size_t(target)];
+  const char* name = to->m_name;
+  *to = *g_Sprites[size_t(source)];
+  to->m_name = name;
+  to->m_index = target;
+  return true;
 }

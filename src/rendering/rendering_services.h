@@ -31,3 +31,10 @@ int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* o
 void CameraManager_Clear();
 // Lookup by exact name for identifier resolution: -1 while no shaders load.
 int32_t Shader_Find(const char* name);
+// The texture table: slots in use, upload ahead of use, dropping the GL
+// objects (the data stays), and the pending draw batch. No textures exist yet.
+int32_t Texture_Count();
+bool Texture_SlotUsed(int32_t slot);
+void GLTexture_Prepare(int32_t slot);
+void GLTexture_DeleteGL(int32_t slot);
+void Batch_Flush();

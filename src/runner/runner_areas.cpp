@@ -14,7 +14,6 @@ void Run_ResetPendingLists() {
   PendingDepthList.clear();
   PendingActivationList.clear();
 }
-void InitResourceFunctions() {}
 
 void CProfiler::Init(const char* dumpPath, int32_t interval) {}
 void CProfiler::Finish() {}

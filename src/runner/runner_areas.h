@@ -14,7 +14,7 @@ void Command_Free();
 void Gesture_FreeAll();
 void Run_ResetPendingLists();
 void Run_FreePersistentCarry();  // runner/room_switch.cpp
-void InitResourceFunctions();
+void InitResourceFunctions();  // runner/resource_functions.cpp
 
 class CProfiler {
  public:

@@ -1,0 +1,143 @@
+// Object type built-ins.
+#include "foundation/args.h"
+#include "foundation/console.h"
+#include "runner/resource_functions.h"
+#include "world/object_types.h"
+
+namespace {
+
+CGameObject* ObjectArg(const SValue* args) { return Object_Get(Arg_GetInt32(args, 0)); }
+
+template <typename F>
+void ObjectQuery(SValue& result, const SValue* args, double absent, F&& field) {
+  const CGameObject* object = ObjectArg(args);
+  SValue_SetReal(result, object ? double(field(*object)) : absent);
+}
+
+// Reads the flag argument only once the object type is found.
+void SetFlag(const SValue* args, uint32_t bit) {
+  CGameObject* object = ObjectArg(args);
+  if (!object) return;
+  if (Arg_GetBool(args, 1))
+    object->m_flags |= bit;
+  else
+    object->m_flags &= ~bit;
+}
+
+// Walks the parent chain by index from the object's parent: true when it
+// reaches par (so -1, the end of every chain, always matches). Bounded by the
+// number of object slots.
+bool IsAncestor(const CGameObject* object, int32_t par) {
+  int32_t p = object->m_parentIndex;
+  for (int32_t steps = 0; steps <= Object_Count + 1; ++steps) {
+    if (p == par) return true;
+    const CGameObject* parent = Object_Get(p);
+    if (!parent) return false;
+    p = parent->m_parentIndex;
+  }
+  return false;
+}
+
+}  // namespace
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Exists, 1) { SValue_SetReal(result, Object_Exists(Arg_GetInt32(args, 0)) ? 1 : 0); }
+VANTOR_BUILTIN_ARGS(F_OBJECT_Name, 1) { SValue_SetString(result, Object_GetName(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Sprite, 1) {
+  ObjectQuery(result, args, -1, [](const CGameObject& o) { return o.m_spriteIndex; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Depth, 1) {
+  ObjectQuery(result, args, -1, [](const CGameObject& o) { return o.m_depth; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Mask, 1) {
+  ObjectQuery(result, args, -1, [](const CGameObject& o) { return o.m_maskIndex; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Parent, 1) {
+  ObjectQuery(result, args, -1, [](const CGameObject& o) { return o.m_parentIndex; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Solid, 1) {
+  ObjectQuery(result, args, 0, [](const CGameObject& o) { return (o.m_flags & OBJECT_FLAG_SOLID) ? 1 : 0; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Visible, 1) {
+  ObjectQuery(result, args, 0, [](const CGameObject& o) { return (o.m_flags & OBJECT_FLAG_VISIBLE) ? 1 : 0; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Persistent, 1) {
+  ObjectQuery(result, args, 0, [](const CGameObject& o) { return (o.m_flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0; });
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Physics, 1) {
+  ObjectQuery(result, args, 0, [](const CGameObject& o) { return o.m_usesPhysics ? 1 : 0; });
+}
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Is_Ancestor, 2) {
+  const CGameObject* object = ObjectArg(args);
+  SValue_SetReal(result, object && IsAncestor(object, Arg_GetInt32(args, 1)) ? 1 : 0);
+}
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Sprite, 2) {
+  if (CGameObject* object = ObjectArg(args)) object->m_spriteIndex = Arg_GetInt32(args, 1);
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Depth, 2) {
+  if (CGameObject* object = ObjectArg(args)) object->m_depth = Arg_GetInt32(args, 1);
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Mask, 2) {
+  if (CGameObject* object = ObjectArg(args)) object->m_maskIndex = Arg_GetInt32(args, 1);
+}
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Solid, 2) { SetFlag(args, OBJECT_FLAG_SOLID); }
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Visible, 2) { SetFlag(args, OBJECT_FLAG_VISIBLE); }
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Persistent, 2) { SetFlag(args, OBJECT_FLAG_PERSISTENT); }
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Collisions, 2) { SetFlag(args, OBJECT_FLAG_COLLISIONS); }
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
+  int32_t index = Arg_GetInt32(args, 0), par = Arg_GetInt32(args, 1);
+  if (index == par) return;
+  CGameObject* object = Object_Get(index);
+  if (!object) return;
+  if (par < 0) {
+    object->m_parentIndex = -1;
+    return;
+  }
+  CGameObject* parent = Object_Get(par);
+  if (!parent) {
+    Error_ShowRuntime("Setting a non-existing parent.", false);
+    return;
+  }
+  // The new parent's chain must not come back to the object: a cycle would
+  // send every walk up the chain round for ever.
+  if (IsAncestor(parent, index)) {
+    Error_ShowRuntime("Creating a cycle in the parent relation.", false);
+    return;
+  }
+  object->m_parentIndex = par;
+  if (par <= 999999) object->m_pParent = parent;
+  Object_BuildEventLists();
+}
+
+VANTOR_BUILTIN(F_OBJECT_Add) { SValue_SetReal(result, Object_Add()); }
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Delete, 1) {
+  int32_t index = Arg_GetInt32(args, 0);
+  CGameObject* object = Object_Get(index);
+  if (!object) {
+    Error_ShowRuntime("Trying to delete non-existing object.", false);
+    return;
+  }
+  // Children keep the parent index (walks by index end at a missing type) but
+  // must not keep a pointer to the freed type; the event lists and collision
+  // pairs must not name it either.
+  Object_ForEach([object](CGameObject* other) {
+    if (other->m_pParent == object) other->m_pParent = nullptr;
+  });
+  Object_Delete(index);
+  Object_BuildEventLists();
+  SValue_SetReal(result, 1);
+}
+
+VANTOR_BUILTIN_ARGS(F_OBJECT_Event_Clear, 3) {
+  const CGameObject* object = ObjectArg(args);
+  if (!object) return;
+  int32_t type = Arg_GetInt32(args, 1), number = Arg_GetInt32(args, 2);
+  if (type < 0 || type >= EVENT_TYPE_COUNT || number < 0) return;
+  // The event itself stays with the object type; only the lists are rebuilt.
+  if (object->GetEvent(type, number)) Object_BuildEventLists();
+}
+
+VANTOR_BUILTIN(F_OBJECT_Event_Add) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
