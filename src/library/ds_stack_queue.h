@@ -128,8 +128,9 @@ class CDsQueue {
     // Once at least 16 slots and half the used range lie before the head,
     // the live values move down to slot 0. Every target lies below h, so the
     // value handed out stays intact.
-    if (h >= 16 && h >= m_end / 2) Compact();
-    return &m_slots[h];
+    SValue* value = &m_slots[h];
+    if (h >= 16 && uint32_t(h) >= uint32_t(m_end) / 2) Compact();  // end >= 0
+    return value;
   }
   const SValue* Head() const { return m_end == m_head ? nullptr : &m_slots[m_head]; }
   const SValue* Tail() const { return m_end == m_head ? nullptr : &m_slots[m_end - 1]; }
