@@ -1,12 +1,15 @@
 // Data-structure benchmark: maps and lists against the standard containers
-// doing the same work in the same run, at 10k, 100k and 1M items. Prints the
-// best of three runs of each and the ratio (ours / standard).
+// doing the same work in the same run, at 10k, 100k and 1M items, through the
+// calls the ds built-ins make (the container's operation and the store into
+// the result). Prints the medians of alternating runs, each on a new
+// container, and their ratio (ours / standard; at most 2.0 is the target),
+// each size in a process of its own. The list is set beside
+// std::vector<SValue>, the engine's 16-byte value (the honest comparison),
+// and for reference beside std::vector<double>.
 //
 //   ds_bench [MAX_ITEMS [map|list]]
 #include <malloc.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,38 +17,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ds_bench_harness.h"
 #include "foundation/memory.h"
 #include "foundation/value.h"
+#include "library/ds_core.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
 
+using ds_bench::Compare;
+using ds_bench::g_sink;
+using ds_bench::Report;
+
 namespace {
-
-volatile double g_sink = 0;
-
-template <class F>
-double BestSeconds(F&& work) {
-  work();  // untimed: memory first touched here serves the timed runs
-  double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    best = std::min(best, spent.count());
-  }
-  return best;
-}
-
-void Report(const char* what, int n, double ours, double standard, const char* against) {
-  std::printf("%-34s %8d  ours %8.2f ms  %-22s %8.2f ms  ratio %5.2f\n", what, n, ours * 1e3, against,
-              standard * 1e3, ours / standard);
-}
-
 std::vector<std::string> Keys(int n) {
   std::vector<std::string> keys;
   keys.reserve(size_t(n));
   for (int i = 0; i < n; ++i) keys.push_back("player_key_" + std::to_string(i * 7919));
   return keys;
+}
+
+SValue Real(double d) {
+  SValue v{};
+  v.val = d;
+  v.kind = VALUE_REAL;
+  return v;
 }
 
 void MapStrings(int n) {
@@ -55,73 +50,83 @@ void MapStrings(int n) {
     values[i] = SValue{};
     SValue_InitString(values[i], keys[i].c_str());
   }
-  double ours = BestSeconds([&] {
+  auto ours = [&] {
     CDsMap map;
-    for (int i = 0; i < n; ++i) {
-      SValue v{};
-      v.val = i;
-      map.Add(values[size_t(i)], v);
-    }
+    for (int i = 0; i < n; ++i) map.Add(values[size_t(i)], Real(i));  // ds_map_add
+    SValue result = Real(0);
     double sum = 0;
-    for (int i = 0; i < n; ++i) sum += map.FindValue(values[size_t(i)])->val;
+    for (int i = 0; i < n; ++i) {  // ds_map_find_value
+      DS_SetResultValue(result, *map.FindValue(values[size_t(i)]));
+      sum += result.val;
+    }
     g_sink = sum;
-  });
-  double standard = BestSeconds([&] {
+  };
+  auto theirs = [&] {
     std::unordered_map<std::string, double> map;
     for (int i = 0; i < n; ++i) map.emplace(keys[size_t(i)], double(i));
     double sum = 0;
     for (int i = 0; i < n; ++i) sum += map.find(keys[size_t(i)])->second;
     g_sink = sum;
-  });
-  Report("map: insert + find, string keys", n, ours, standard, "std::unordered_map");
+  };
+  Report("map: insert + find, string keys", n, Compare(n, ours, theirs), "std::unordered_map<string>");
   for (SValue& v : values) SValue_Clear(v);
 }
 
 void MapReals(int n) {
   std::vector<double> keys(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) keys[size_t(i)] = i * 1.5 + 0.25;
-  double ours = BestSeconds([&] {
+  auto ours = [&] {
     CDsMap map;
-    for (int i = 0; i < n; ++i) {
-      SValue k{}, v{};
-      k.val = keys[size_t(i)];
-      v.val = i;
-      map.Add(k, v);
-    }
+    for (int i = 0; i < n; ++i) map.Add(Real(keys[size_t(i)]), Real(i));
+    SValue result = Real(0);
     double sum = 0;
     for (int i = 0; i < n; ++i) {
-      SValue k{};
-      k.val = keys[size_t(i)];
-      sum += map.FindValue(k)->val;
+      DS_SetResultValue(result, *map.FindValue(Real(keys[size_t(i)])));
+      sum += result.val;
     }
     g_sink = sum;
-  });
-  double standard = BestSeconds([&] {
+  };
+  auto theirs = [&] {
     std::unordered_map<double, double> map;
     for (int i = 0; i < n; ++i) map.emplace(keys[size_t(i)], double(i));
     double sum = 0;
     for (int i = 0; i < n; ++i) sum += map.find(keys[size_t(i)])->second;
     g_sink = sum;
-  });
-  Report("map: insert + find, real keys", n, ours, standard, "std::unordered_map");
+  };
+  Report("map: insert + find, real keys", n, Compare(n, ours, theirs), "std::unordered_map<double>");
 }
 
+// A list used as a stack: ds_list_add, then ds_list_size, ds_list_find_value
+// and ds_list_delete of the last position until it is empty.
 void ListPushPop(int n) {
-  double ours = BestSeconds([&] {
-    CDsList list;
-    for (int i = 0; i < n; ++i) {
-      SValue v{};
-      v.val = i;
-      list.Add(v);
-    }
+  auto ours = [&] {
+    int32_t id = DsList_Create();
+    CDsList* list = DsList_Get(id);
+    for (int i = 0; i < n; ++i) list->Add(Real(i));
+    SValue result = Real(0);
     double sum = 0;
-    while (!list.IsEmpty()) {
-      sum += list.Get(list.Size() - 1)->val;
-      list.Delete(list.Size() - 1);
+    while (!list->IsEmpty()) {
+      int32_t last = list->Size() - 1;
+      DS_SetResultValue(result, *list->Get(last));
+      list->Delete(last);
+      sum += result.val;
     }
     g_sink = sum;
-  });
-  double standard = BestSeconds([&] {
+    DsList_Destroy(id);
+  };
+  auto values = [&] {
+    std::vector<SValue> list;
+    for (int i = 0; i < n; ++i) list.push_back(Real(i));
+    SValue result = Real(0);
+    double sum = 0;
+    while (!list.empty()) {
+      result = list.back();
+      list.pop_back();
+      sum += result.val;
+    }
+    g_sink = sum;
+  };
+  auto doubles = [&] {
     std::vector<double> list;
     for (int i = 0; i < n; ++i) list.push_back(i);
     double sum = 0;
@@ -130,41 +135,29 @@ void ListPushPop(int n) {
       list.pop_back();
     }
     g_sink = sum;
-  });
-  Report("list: push + pop", n, ours, standard, "std::vector<double>");
-  double same = BestSeconds([&] {
-    std::vector<SValue> list;
-    for (int i = 0; i < n; ++i) {
-      SValue v{};
-      v.val = i;
-      list.push_back(v);
-    }
-    double sum = 0;
-    while (!list.empty()) {
-      sum += list.back().val;
-      list.pop_back();
-    }
-    g_sink = sum;
-  });
-  Report("list: push + pop", n, ours, same, "std::vector<SValue>");
+  };
+  Report("list: push + pop", n, Compare(n, ours, values), "std::vector<SValue>");
+  Report("list: push + pop (reference)", n, Compare(n, ours, doubles), "std::vector<double>");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  MemoryManager::Init();
   // Both sides allocate through malloc; keep freed memory in the heap for
   // both, so neither pays the kernel for fresh pages on every run.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  MemoryManager::Init();
   int max = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const char* only = argc > 2 ? argv[2] : "";
-  for (int n = 10000; n <= max; n *= 10) {
+  std::vector<int> sizes;
+  for (int n = 10000; n <= max; n *= 10) sizes.push_back(n);
+  return ds_bench::ForEachSize(sizes, [only](int n) {
+    DsList_Destroy(DsList_Create());  // the table is set up before any timing
     if (std::strcmp(only, "list") != 0) {
       MapStrings(n);
       MapReals(n);
     }
     if (std::strcmp(only, "map") != 0) ListPushPop(n);
-  }
-  return 0;
+  });
 }

@@ -1,44 +1,37 @@
-// Pushes and pops n values through a ds_queue, a ds_stack and a ds_priority
-// and through the standard containers doing the same work, and prints the
-// times and their ratios (ours / standard; at most 2.0 is the target): the
-// best of five runs on a warm heap, and the ratio of the first runs, whose
-// memory comes fresh from the system.
+// Pushes and pops n reals through a ds_stack, a ds_queue and a ds_priority,
+// through the calls the ds built-ins make (the container's operation and the
+// store into the result), and the same values through the standard container
+// holding the engine's 16-byte value: std::vector<SValue>, std::deque<SValue>
+// and std::priority_queue of (priority, value) pairs of SValues ordered by the
+// priority's real. Prints the medians and their ratio (ours / standard; at
+// most 2.0 is the target), and the ratio of single cold runs, each in a fresh
+// process whose memory comes from the system. Each size runs in a process of
+// its own, every run on a new container.
 //   ds_queue_bench [n...]      (default 10000 100000 1000000)
-#include <algorithm>
-#include <chrono>
+//   DS_BENCH_ONLY=stack|queue|priority ds_queue_bench ...   (one kind)
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <queue>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "ds_bench_harness.h"
 #include "foundation/memory.h"
 #include "foundation/value.h"
 #include "library/ds_core.h"
 #include "library/ds_priority.h"
 #include "library/ds_stack_queue.h"
 
-namespace {
+using ds_bench::Compare;
+using ds_bench::g_sink;
+using ds_bench::Report;
 
-// The first of five runs (its memory fresh from the system) and the best.
-struct STimes {
-  double first = 0, best = 1e30;
-};
-STimes Seconds(const std::function<void()>& work) {
-  STimes times;
-  for (int run = 0; run < 5; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (run == 0) times.first = seconds;
-    times.best = std::min(times.best, seconds);
-  }
-  return times;
-}
+namespace {
 
 SValue Real(double d) {
   SValue v{};
@@ -47,54 +40,62 @@ SValue Real(double d) {
   return v;
 }
 
-volatile double g_sink;
-
-void Report(const char* what, int n, STimes ours, STimes theirs, const char* standard) {
-  std::printf("%-9s n=%-8d best: ours %8.4f s  %-20s %8.4f s  ratio %5.2f   first run: ratio %5.2f\n", what, n,
-              ours.best, standard, theirs.best, ours.best / theirs.best, ours.first / theirs.first);
+void Stack(int n) {
+  auto ours = [&] {
+    int32_t id = DsStack_Create();
+    CDsStack* stack = DsStack_Get(id);
+    for (int i = 0; i < n; ++i) stack->Push(Real(i));  // ds_stack_push
+    SValue result = Real(0);
+    double sum = 0;
+    while (stack->Pop(result)) {  // ds_stack_pop
+      result.kind &= KIND_MASK;
+      sum += result.val;
+    }
+    g_sink = sum;
+    DsTable_Free(DS_StackTable(), id);
+  };
+  auto theirs = [&] {
+    std::vector<SValue> stack;
+    for (int i = 0; i < n; ++i) stack.push_back(Real(i));
+    SValue result = Real(0);
+    double sum = 0;
+    while (!stack.empty()) {
+      result = stack.back();
+      stack.pop_back();
+      sum += result.val;
+    }
+    g_sink = sum;
+  };
+  Report("stack: push + pop", n, Compare(n, ours, theirs), "std::vector<SValue>");
 }
 
 void Queue(int n) {
-  STimes ours = Seconds([&] {
-    CDsQueue queue;
-    for (int i = 0; i < n; ++i) queue.Enqueue(Real(i));
+  auto ours = [&] {
+    int32_t id = DsQueue_Create();
+    CDsQueue* queue = DsQueue_Get(id);
+    for (int i = 0; i < n; ++i) queue->Enqueue(Real(i));  // ds_queue_enqueue
+    SValue result = Real(0);
     double sum = 0;
-    while (const SValue* v = queue.Dequeue()) sum += v->val;
+    while (const SValue* value = queue->Dequeue()) {  // ds_queue_dequeue
+      DS_SetResultValue(result, *value);
+      sum += result.val;
+    }
     g_sink = sum;
-  });
-  STimes theirs = Seconds([&] {
+    DsTable_Free(DS_QueueTable(), id);
+  };
+  auto theirs = [&] {
     std::deque<SValue> queue;
     for (int i = 0; i < n; ++i) queue.push_back(Real(i));
+    SValue result = Real(0);
     double sum = 0;
     while (!queue.empty()) {
-      sum += queue.front().val;
+      result = queue.front();
       queue.pop_front();
+      sum += result.val;
     }
     g_sink = sum;
-  });
-  Report("queue", n, ours, theirs, "std::deque");
-}
-
-void Stack(int n) {
-  STimes ours = Seconds([&] {
-    CDsStack stack;
-    for (int i = 0; i < n; ++i) stack.Push(Real(i));
-    double sum = 0;
-    SValue v = Real(0);
-    while (stack.Pop(v)) sum += v.val;
-    g_sink = sum;
-  });
-  STimes theirs = Seconds([&] {
-    std::vector<SValue> stack;
-    for (int i = 0; i < n; ++i) stack.push_back(Real(i));
-    double sum = 0;
-    while (!stack.empty()) {
-      sum += stack.back().val;
-      stack.pop_back();
-    }
-    g_sink = sum;
-  });
-  Report("stack", n, ours, theirs, "std::vector");
+  };
+  Report("queue: enqueue + dequeue", n, Compare(n, ours, theirs), "std::deque<SValue>");
 }
 
 void Priority(int n) {
@@ -102,47 +103,58 @@ void Priority(int n) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> uniform(0, 1e6);
   for (double& p : priorities) p = uniform(random);
-  STimes ours = Seconds([&] {
-    CDsPriority queue;
-    for (int i = 0; i < n; ++i) queue.Add(Real(i), Real(priorities[size_t(i)]));
+  auto ours = [&] {
+    int32_t id = DsPriority_Create();
+    CDsPriority* queue = DsPriority_Get(id);
+    for (int i = 0; i < n; ++i) queue->Add(Real(i), Real(priorities[size_t(i)]));  // ds_priority_add
+    SValue result = Real(0);
     double sum = 0;
-    SValue v = Real(0);
     for (int i = 0; i < n; ++i) {
-      queue.DeleteMin(v);
-      sum += v.val;
+      queue->DeleteMin(result);  // ds_priority_delete_min
+      result.kind &= KIND_MASK;
+      sum += result.val;
     }
     g_sink = sum;
-  });
-  STimes theirs = Seconds([&] {
-    using SEntry = std::pair<double, SValue>;
-    auto later = [](const SEntry& a, const SEntry& b) { return a.first > b.first; };
+    DsTable_Free(DS_PriorityTable(), id);
+  };
+  auto theirs = [&] {
+    using SEntry = std::pair<SValue, SValue>;  // priority, value
+    auto later = [](const SEntry& a, const SEntry& b) { return a.first.val > b.first.val; };
     std::priority_queue<SEntry, std::vector<SEntry>, decltype(later)> queue(later);
-    for (int i = 0; i < n; ++i) queue.push({priorities[size_t(i)], Real(i)});
+    for (int i = 0; i < n; ++i) queue.push({Real(priorities[size_t(i)]), Real(i)});
+    SValue result = Real(0);
     double sum = 0;
     while (!queue.empty()) {
-      sum += queue.top().second.val;
+      result = queue.top().second;
       queue.pop();
+      sum += result.val;
     }
     g_sink = sum;
-  });
-  Report("priority", n, ours, theirs, "std::priority_queue");
+  };
+  Report("priority: add + delete_min", n, Compare(n, ours, theirs), "std::priority_queue<SValue>");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Both sides run on a warm heap: freed memory stays with the process, so
-  // the times compare the containers, not the system's page faults.
+  // Both sides run on a heap that keeps freed memory, so the medians compare
+  // the containers rather than the system's page faults.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   MemoryManager::Init();
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
-  for (int n : sizes) {
-    Queue(n);
-    Stack(n);
-    Priority(n);
-  }
-  return 0;
+  // DS_BENCH_ONLY=stack|queue|priority runs one kind (for profiling).
+  const char* only = std::getenv("DS_BENCH_ONLY");
+  auto wanted = [only](const char* kind) { return only == nullptr || std::strcmp(only, kind) == 0; };
+  return ds_bench::ForEachSize(sizes, [&](int n) {
+    // The tables and the memory manager's pools are set up before any timing.
+    DsTable_Free(DS_StackTable(), DsStack_Create());
+    DsTable_Free(DS_QueueTable(), DsQueue_Create());
+    DsTable_Free(DS_PriorityTable(), DsPriority_Create());
+    if (wanted("stack")) Stack(n);
+    if (wanted("queue")) Queue(n);
+    if (wanted("priority")) Priority(n);
+  });
 }

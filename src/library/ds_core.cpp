@@ -396,7 +396,7 @@ void DS_Store(SValue& slot, const SValue& value) {
     slot.pRefArray->owner = &slot;
 }
 
-void DS_SetResultValue(SValue& result, const SValue& value) {
+void DS_SetResultValueSlow(SValue& result, const SValue& value) {
   DS_Store(result, value);
   result.kind &= KIND_MASK;
 }

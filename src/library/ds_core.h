@@ -149,7 +149,18 @@ void DS_TextToStream(CStream& stream, const char* text);
 // "Data structure with index does not exist." as a non-fatal runtime error.
 void DS_ReportMissing();
 // Releases the result and stores a copy of the value with its marks masked off.
-void DS_SetResultValue(SValue& result, const SValue& value);
+void DS_SetResultValueSlow(SValue& result, const SValue& value);
+inline void DS_SetResultValue(SValue& result, const SValue& value) {
+  // A number over a result that holds nothing to release is its bytes.
+  const uint32_t kind = value.kind & KIND_MASK;
+  if ((kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT64) && !SValue_NeedsRelease(result)) {
+    result.v64 = value.v64;
+    result.flags = value.flags;
+    result.kind = kind;
+    return;
+  }
+  DS_SetResultValueSlow(result, value);
+}
 void DS_SetResultReal(SValue& result, double value);
 void DS_SetResultString(SValue& result, const char* text);
 void DS_SetResultUndefined(SValue& result);

@@ -35,9 +35,7 @@ void MoveSlot(SValue& destination, SValue& source) {
 }  // namespace
 
 CDsList::~CDsList() {
-  Clear();
-  for (int32_t i = 0; i < m_used; ++i)
-    if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
+  Clear();  // the slots past the count hold nothing to release
   MemoryManager::Free(m_items);
 }
 

@@ -16,7 +16,9 @@ class CDsList {
 
   // Appends a copy; the capacity grows by max(16, capacity / 8) slots when full.
   void Add(const SValue& value) {
-    if (m_count < m_capacity && IsPlain(value) && (m_count >= m_used || IsPlain(m_items[m_count]))) {
+    // The slot at count holds nothing to release (slots past the count hold
+    // real 0, undefined or zero bytes), so a plain value is written over it.
+    if (m_count < m_capacity && IsPlain(value)) {
       // Field by field: values are often built by separate stores just before,
       // and one 16-byte load of them would wait for those stores to retire.
       SValue& slot = m_items[m_count++];
@@ -81,6 +83,8 @@ class CDsList {
   // Slots from used up to end become zero bytes (the contents of storage never written).
   void Touch(int32_t end);
 
+  // Slots from count on never hold a value to release: the vacated ones hold
+  // real 0 (delete), undefined (clear) or zero bytes (never written).
   int32_t m_count = 0;
   int32_t m_capacity = 0;    // the capacity the list's rules give
   int32_t m_allocated = 0;   // slots of storage (>= capacity)

@@ -7,43 +7,99 @@
 #include "library/ds_slots.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
 // The least bytes a value record of a layout takes.
 int32_t RecordBytes(int32_t layout) { return layout == DS_LAYOUT_OLDEST ? 16 : 4; }
+
+constexpr const char* kTag = "Files/Support/Support_Data_Structures";
+
+// Storage for at least slots values: doubling from 16, the first count slots
+// moved over (an array that a moved slot owned is told its new slot).
+SValue* MoveStorage(SValue* old, int32_t count, int32_t& allocated, int32_t slots, bool fixOwners) {
+  int64_t grown = std::min<int64_t>(std::max<int64_t>({int64_t(slots), int64_t(allocated) * 2, 16}), INT32_MAX);
+  auto* storage = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(grown) * sizeof(SValue), kTag, __LINE__, false));
+  if (count > 0) std::memcpy(static_cast<void*>(storage), old, size_t(count) * sizeof(SValue));
+  if (fixOwners)
+    for (int32_t i = 0; i < count; ++i) {
+      SValue& slot = storage[i];
+      if (SValue_Kind(slot) == VALUE_ARRAY && slot.pRefArray != nullptr && slot.pRefArray->owner == &old[i])
+        slot.pRefArray->owner = &slot;
+    }
+  MemoryManager::Free(old);
+  allocated = int32_t(grown);
+  return storage;
+}
+
 }  // namespace
 
 // ---- stack ----
 
 CDsStack::~CDsStack() { Clear(); }
 
-SValue* CDsStack::Top() { return m_count == 0 ? nullptr : &m_values[m_count - 1]; }
+SValue* CDsStack::Top() { return m_top == m_values ? nullptr : m_top - 1; }
+
+void CDsStack::Grow(int32_t slots) {
+  int32_t allocated = int32_t(m_limit - m_values);
+  if (slots <= allocated) return;
+  int32_t count = Size();
+  m_values = MoveStorage(m_values, count, allocated, slots, m_arrays);
+  m_top = m_values + count;
+  m_limit = m_values + allocated;
+}
+
+void CDsStack::PushSlow(const SValue& value) {
+  if (m_top == m_limit) {
+    if (Size() >= INT32_MAX - 16) return;
+    Grow(Size() + 16);
+  }
+  // Slots above the top are never read: the value is written over them.
+  SValue& slot = *m_top;
+  if (DsSlot_IsNumber(value)) {
+    slot = value;
+  } else {
+    if (SValue_Kind(value) == VALUE_ARRAY) m_arrays = true;
+    slot = SValue{};
+    SValue_Copy(slot, value);
+  }
+  ++m_top;
+}
+
+bool CDsStack::PopSlow(SValue& out) {
+  SValue& top = *--m_top;
+  DsSlot_Store(out, top);
+  if (SValue_NeedsRelease(top)) SValue_Free(top);
+  return true;
+}
 
 void CDsStack::Clear() {
-  for (int32_t i = 0; i < m_count; ++i)
-    if (SValue_NeedsRelease(m_values[i])) SValue_Free(m_values[i]);
-  CDsSlotBlocks().Swap(m_values);
-  m_count = 0;
+  for (SValue* value = m_values; value != m_top; ++value)
+    if (SValue_NeedsRelease(*value)) SValue_Free(*value);
+  MemoryManager::Free(m_values);
+  m_values = m_top = m_limit = nullptr;
 }
 
 void CDsStack::Assign(const CDsStack* source) {
   if (source == this) return;
   Clear();
   if (source == nullptr) return;
-  m_values.Reserve(source->m_values.Allocated(), false);
-  for (int32_t i = 0; i < source->m_count; ++i) {
+  m_arrays = source->m_arrays;
+  Grow(int32_t(source->m_limit - source->m_values));
+  for (int32_t i = 0; i < source->Size(); ++i) {
     m_values[i] = SValue{};
     SValue_Copy(m_values[i], source->m_values[i]);
   }
-  m_count = source->m_count;
+  m_top = m_values + source->Size();
 }
 
 std::string CDsStack::WriteToString() const {
   CStream stream;
   stream.WriteInt32(DS_HEADER_STACK);
-  stream.WriteInt32(m_count);
-  for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_values[i]);
+  stream.WriteInt32(Size());
+  for (const SValue* value = m_values; value != m_top; ++value) WriteValue(stream, *value);
   return DS_StreamToText(stream);
 }
 
@@ -57,25 +113,60 @@ bool CDsStack::ReadFromString(const char* text, bool legacy) {
   if (!DS_ReadCount(stream, count, RecordBytes(layout))) return false;
   // Read aside, so that a damaged text leaves this stack as it was.
   CDsStack read;
-  read.m_values.Reserve(count, false);
+  read.m_arrays = true;
+  read.Grow(count);
   for (int32_t i = 0; i < count; ++i) read.m_values[i] = SValue{};
-  read.m_count = count;
+  read.m_top = read.m_values + count;
   for (int32_t i = 0; i < count; ++i)
     if (!ReadValue(read.m_values[i], stream, layout)) return false;
-  std::swap(m_count, read.m_count);
-  m_values.Swap(read.m_values);
+  std::swap(m_values, read.m_values);
+  std::swap(m_top, read.m_top);
+  std::swap(m_limit, read.m_limit);
+  std::swap(m_arrays, read.m_arrays);
   return true;
 }
 
 void CDsStack::Mark(uint32_t* bitmap, int32_t bitCount) {
-  for (int32_t i = 0; i < m_count; ++i) GC_MarkValue(&m_values[i], bitmap, bitCount);
+  for (SValue* value = m_values; value != m_top; ++value) GC_MarkValue(value, bitmap, bitCount);
 }
 
 // ---- queue ----
 
 CDsQueue::~CDsQueue() {
-  for (int32_t i = 0; i < m_slots.Allocated(); ++i)
-    if (SValue_NeedsRelease(At(i))) SValue_Free(At(i));
+  if (m_mixed)
+    for (int32_t i = 0; i < m_defined; ++i)
+      if (SValue_NeedsRelease(At(i))) SValue_Free(At(i));
+}
+
+void CDsQueue::SetCapacity(int32_t slots) {
+  if (slots > m_slots.Allocated()) {
+    // Only the first block moves as it grows; an array that a moved slot
+    // owned is told its new slot.
+    const SValue* first = m_slots.Allocated() > 0 ? &m_slots[0] : nullptr;
+    m_slots.Reserve(slots, false);
+    if (m_mixed && first != nullptr && first != &m_slots[0])
+      for (int32_t i = 0; i < m_defined && i < CDsSlotBlocks::kBlockSlots; ++i) {
+        SValue& slot = m_slots[i];
+        if (SValue_Kind(slot) == VALUE_ARRAY && slot.pRefArray != nullptr && slot.pRefArray->owner == first + i)
+          slot.pRefArray->owner = &slot;
+      }
+  }
+  if (slots > m_capacity) m_capacity = slots;
+}
+
+void CDsQueue::Define(int32_t slots) const {
+  for (; m_defined < slots; ++m_defined) m_slots[m_defined] = SValue{};
+}
+
+void CDsQueue::EnqueueSlow(const SValue& value) {
+  if (m_end >= m_capacity) {
+    if (m_end >= INT32_MAX - 16) return;
+    SetCapacity(m_end + 16);
+  }
+  if (!DsSlot_IsPlain(value)) m_mixed = true;
+  Define(m_end + 1);
+  DsSlot_Store(m_slots[m_end], value);
+  ++m_end;
 }
 
 void CDsQueue::ReleaseSlots(int32_t from, int32_t to) {
@@ -88,7 +179,18 @@ void CDsQueue::ReleaseSlots(int32_t from, int32_t to) {
 
 void CDsQueue::Compact() {
   int32_t live = m_end - m_head;
-  for (int32_t i = 0; i < live; ++i) DsSlot_Store(At(i), At(m_head + i));
+  // live <= head: the ranges do not overlap. Plain values move as bytes, a
+  // run at a time that stays within one block at both ends.
+  constexpr int32_t kBlock = CDsSlotBlocks::kBlockSlots;
+  if (!m_mixed)
+    for (int32_t i = 0; i < live;) {
+      int32_t from = m_head + i;
+      int32_t run = std::min({live - i, kBlock - (i & (kBlock - 1)), kBlock - (from & (kBlock - 1))});
+      std::memcpy(static_cast<void*>(&At(i)), &At(from), size_t(run) * sizeof(SValue));
+      i += run;
+    }
+  else
+    for (int32_t i = 0; i < live; ++i) DsSlot_Store(At(i), At(m_head + i));
   m_end = live;
   m_head = 0;
 }
@@ -96,8 +198,16 @@ void CDsQueue::Compact() {
 void CDsQueue::Clear() {
   m_end = 0;
   m_head = 0;
+  Define(m_capacity);
   ReleaseSlots(0, m_capacity);
   m_capacity = 0;
+  // The slots past the capacity hold zero bytes or undefined (an assignment
+  // from a smaller queue clears them), so nothing is left to release.
+  if (m_mixed) {
+    bool mixed = false;
+    for (int32_t i = 0; i < m_defined && !mixed; ++i) mixed = !DsSlot_IsPlain(At(i));
+    m_mixed = mixed;
+  }
 }
 
 void CDsQueue::Assign(const CDsQueue* source) {
@@ -106,8 +216,11 @@ void CDsQueue::Assign(const CDsQueue* source) {
     Clear();
     return;
   }
-  m_slots.Reserve(source->m_capacity);
-  for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(At(i), source->Slot(i));
+  SetCapacity(source->m_capacity);  // the capacity is at least both now
+  Define(m_capacity);
+  source->Define(source->m_capacity);
+  if (source->m_mixed) m_mixed = true;
+  for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(At(i), source->m_slots[i]);
   // Slots past the source's capacity are beyond this queue's capacity now;
   // their values are let go rather than kept out of sight.
   for (int32_t i = source->m_capacity; i < m_capacity; ++i) SValue_Clear(At(i));
@@ -122,7 +235,8 @@ std::string CDsQueue::WriteToString() const {
   stream.WriteInt32(m_end);
   stream.WriteInt32(m_head);
   stream.WriteInt32(m_capacity);
-  for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, Slot(i));
+  Define(m_capacity);
+  for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, m_slots[i]);
   return DS_StreamToText(stream);
 }
 
@@ -138,20 +252,27 @@ bool CDsQueue::ReadFromString(const char* text, bool legacy) {
   if (!DS_ReadCount(stream, slots, RecordBytes(layout)) || head < 0 || head > end || end > slots) return false;
   // Read aside, so that a damaged text leaves this queue as it was.
   CDsQueue read;
-  read.m_slots.Reserve(slots);
+  read.m_mixed = true;  // until the values are known
+  read.SetCapacity(slots);
+  read.Define(slots);
   for (int32_t i = 0; i < slots; ++i)
     if (!ReadValue(read.At(i), stream, layout)) return false;
+  read.m_mixed = false;
+  for (int32_t i = 0; i < slots && !read.m_mixed; ++i) read.m_mixed = !DsSlot_IsPlain(read.At(i));
+  read.m_end = end;
+  read.m_head = head;
+  read.m_capacity = slots;
   m_slots.Swap(read.m_slots);
+  std::swap(m_defined, read.m_defined);
+  std::swap(m_mixed, read.m_mixed);
   std::swap(m_end, read.m_end);
   std::swap(m_head, read.m_head);
   std::swap(m_capacity, read.m_capacity);
-  m_end = end;
-  m_head = head;
-  m_capacity = slots;
   return true;
 }
 
 void CDsQueue::Mark(uint32_t* bitmap, int32_t bitCount) {
+  Define(m_capacity);
   for (int32_t i = 0; i < m_capacity; ++i) GC_MarkValue(&At(i), bitmap, bitCount);
 }
 

@@ -253,4 +253,99 @@ TEST_F(StackQueue, ArraysStayAliveInSlots) {
   EXPECT_EQ(SValue_Kind(*queue.Head()), uint32_t(VALUE_ARRAY));
 }
 
+TEST_F(StackQueue, PlainQueuesCompactAcrossBlocksAndKeepTheirTextForm) {
+  // Reals move as bytes at a compaction, a run at a time within the storage
+  // blocks; strings go value by value. Both give the same slots.
+  double plain = Num(F_DS_Queue_Create, {});
+  double mixed = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 5000; ++i) {
+    Call(F_DS_Queue_Enqueue, {Real(plain), Real(i)});
+    Call(F_DS_Queue_Enqueue, {Real(mixed), i == 0 ? Text("first") : Real(i)});
+  }
+  for (int i = 0; i < 2600; ++i) {
+    ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(plain)}).IsReal(i));
+    SOut out = Call(F_DS_Queue_Dequeue, {Real(mixed)});
+    ASSERT_TRUE(i == 0 ? out.IsText("first") : out.IsReal(i));
+  }
+  for (int i = 5000; i < 6100; ++i) {
+    Call(F_DS_Queue_Enqueue, {Real(plain), Real(i)});
+    Call(F_DS_Queue_Enqueue, {Real(mixed), Real(i)});
+  }
+  std::string plainText = Str(F_DS_Queue_Write, {Real(plain)});
+  std::string mixedText = Str(F_DS_Queue_Write, {Real(mixed)});
+  // Only slot 0 before the compaction differs: it held "first" in one queue
+  // and the compaction wrote over it in both.
+  EXPECT_EQ(plainText, mixedText);
+  for (int i = 2600; i < 6100; ++i) ASSERT_TRUE(Call(F_DS_Queue_Dequeue, {Real(plain)}).IsReal(i));
+}
+
+TEST_F(StackQueue, QueueSlotsPastTheCapacityShowWhatTheyLastHeld) {
+  // Storage never written reads as real 0 whenever the capacity reaches it;
+  // slots past a smaller source's capacity are let go to undefined by a copy.
+  double small = Num(F_DS_Queue_Create, {});
+  Call(F_DS_Queue_Enqueue, {Real(small), Real(1)});
+  double big = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 40; ++i) Call(F_DS_Queue_Enqueue, {Real(big), Real(i)});
+  Call(F_DS_Queue_Copy, {Real(big), Real(small)});
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(big)}), Str(F_DS_Queue_Write, {Real(small)}));
+  for (int i = 0; i < 48; ++i) Call(F_DS_Queue_Enqueue, {Real(big), Real(7)});
+  // end 49, capacity 64: slot 0 is 1, then 48 sevens over the slots the copy
+  // let go, then fifteen slots the storage never held a value in (real 0).
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(big)}), "CA000000" + I32(49) + I32(0) + I32(64) + RealRecord(1) +
+                                                    Repeat(RealRecord(7), 48) + Repeat(RealRecord(0), 15));
+  double grown = Num(F_DS_Queue_Create, {});
+  for (int i = 0; i < 40; ++i) Call(F_DS_Queue_Enqueue, {Real(grown), Real(i)});
+  Call(F_DS_Queue_Copy, {Real(grown), Real(small)});
+  Call(F_DS_Queue_Enqueue, {Real(grown), Real(2)});
+  for (int i = 0; i < 31; ++i) Call(F_DS_Queue_Enqueue, {Real(grown), Real(3)});
+  // end 33, capacity 48: slots 33 .. 47 were let go by the copy.
+  EXPECT_EQ(Str(F_DS_Queue_Write, {Real(grown)}), "CA000000" + I32(33) + I32(0) + I32(48) + RealRecord(1) +
+                                                      RealRecord(2) + Repeat(RealRecord(3), 31) +
+                                                      Repeat(I32(VALUE_UNDEFINED), 15));
+}
+
+TEST_F(StackQueue, ArraysOwnedBySlotsFollowTheirSlotsAsStorageGrows) {
+  auto unowned = [] {
+    SValue array{};
+    array.kind = VALUE_ARRAY;
+    array.pRefArray = SRefArray_Create(&array);
+    SValue_SetReal(*SValue_ElementRef(array, 0), 5);
+    array.pRefArray->owner = nullptr;
+    return array;
+  };
+  SValue forStack = unowned();
+  CDsStack stack;
+  stack.Push(forStack);
+  ASSERT_EQ(stack.Value(0).pRefArray->owner, &stack.Value(0));
+  for (int i = 0; i < 500; ++i) stack.Push(Real(i));
+  EXPECT_EQ(stack.Value(0).pRefArray->owner, &stack.Value(0));
+
+  SValue forQueue = unowned();
+  CDsQueue queue;
+  queue.Enqueue(forQueue);
+  ASSERT_EQ(queue.Head()->pRefArray->owner, queue.Head());
+  for (int i = 0; i < 500; ++i) queue.Enqueue(Real(i));
+  EXPECT_EQ(queue.Head()->pRefArray->owner, queue.Head());
+  SValue_Free(forStack);
+  SValue_Free(forQueue);
+}
+
+TEST_F(StackQueue, LongStacksOfEveryKindPopInReverse) {
+  double id = Num(F_DS_Stack_Create, {});
+  for (int i = 0; i < 3000; ++i)
+    Call(F_DS_Stack_Push, {Real(id), i % 3 == 0 ? Text("s" + std::to_string(i)) : Real(i)});
+  double copy = Num(F_DS_Stack_Create, {});
+  Call(F_DS_Stack_Copy, {Real(copy), Real(id)});
+  double read = Num(F_DS_Stack_Create, {});
+  Call(F_DS_Stack_Read, {Real(read), Text(Str(F_DS_Stack_Write, {Real(id)}))});
+  for (double s : {id, copy, read}) {
+    EXPECT_EQ(Num(F_DS_Stack_Size, {Real(s)}), 3000);
+    for (int i = 2999; i >= 0; --i) {
+      SOut out = Call(F_DS_Stack_Pop, {Real(s)});
+      ASSERT_TRUE(i % 3 == 0 ? out.IsText("s" + std::to_string(i)) : out.IsReal(i)) << i;
+    }
+    EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(s)}).IsUndefined());
+  }
+}
+
 }  // namespace
