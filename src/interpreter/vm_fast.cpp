@@ -8,6 +8,7 @@
 
 #include "foundation/object.h"
 #include "foundation/value.h"
+#include "interpreter/builtin_variables.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
@@ -138,9 +139,22 @@ uint8_t* FastPopGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMF
   return Pop(word, sp, operand, frame);
 }
 
-// push.v argument.$N of the running level (scope depth 0, whole value).
+// The id of the built-in variable argument0 (argument1..argument15 follow
+// it), noted when preparation picks a fast form for one of them.
+int32_t g_argument0 = -1;
+
+// The argument index a read of the running level's arguments names: the
+// argument selector carries it in the id's low byte; the built-ins
+// argument0..argument15 (through self or the built-in push) by their ids.
+inline int32_t ArgumentIndex(uint32_t word, uint32_t varWord) {
+  if (Instr_Opcode(word) == OP_PUSH && Instr_Imm16(word) == SEL_ARGUMENT) return VarWord_Id(varWord) & 0xFF;
+  return VarWord_Id(varWord) - g_argument0;
+}
+
+// push.v argument.$N of the running level (scope depth 0, whole value), or
+// the same argument read as argumentN through self or the built-in push.
 uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  int32_t index = VarWord_Id(*operand) & 0xFF;
+  int32_t index = ArgumentIndex(word, *operand);
   if (index < VMArgumentCount && VMArguments) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * index;
     uint32_t kind;
@@ -151,6 +165,7 @@ uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, S
       return sp;
     }
   }
+  if (Instr_Opcode(word) == OP_PUSHBUILTIN) return DoPushBuiltin(word, sp, operand, frame);
   return Push(word, sp, operand, frame);
 }
 
@@ -222,7 +237,7 @@ enum class Source { Local, Self, Global, Argument };
 template <Source S>
 inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
   if constexpr (S == Source::Argument) {
-    int32_t index = VarWord_Id(*operand) & 0xFF;
+    int32_t index = ArgumentIndex(operand[-1], *operand);
     return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
   } else {
     CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
@@ -232,10 +247,19 @@ inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
 
 template <Source S>
 inline uint8_t* SourceGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if constexpr (S == Source::Local) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
-  else if constexpr (S == Source::Self) return FastPushSelf<Push>(word, sp, operand, frame);
-  else if constexpr (S == Source::Global) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
-  else return FastPushArgument(word, sp, operand, frame);
+  // The general form of the encoding the read was written in: the direct
+  // pushes and the generic push with a selector report apart.
+  if constexpr (S == Source::Local) {
+    if (Instr_Opcode(word) == OP_PUSHLOCAL) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
+    return FastPushLocal<Push>(word, sp, operand, frame);
+  } else if constexpr (S == Source::Self) {
+    return FastPushSelf<Push>(word, sp, operand, frame);
+  } else if constexpr (S == Source::Global) {
+    if (Instr_Opcode(word) == OP_PUSHGLOBAL) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+    return FastPushGlobal<Push>(word, sp, operand, frame);
+  } else {
+    return FastPushArgument(word, sp, operand, frame);
+  }
 }
 
 // The constant push that follows the variable read: its value and length.
@@ -599,10 +623,21 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
 }
 
 // push.v argument.$N of the running level (scope depth 0, whole value).
+// A whole-value read of one of the running level's arguments: the argument
+// selector at scope depth 0, or the built-ins argument0..argument15 read
+// through self or the built-in push (their getters read the same values).
 bool ArgumentRead(uint32_t w, uint32_t operand) {
-  return Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE && !VarWord_HasIndex(operand) &&
-         VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT &&
-         (VarWord_Id(operand) >> 8) == 0;
+  if (!Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE || VarWord_HasIndex(operand) ||
+      !VarWord_SelectorImmediate(operand) || VarWord_SelectorIsId(operand))
+    return false;
+  uint32_t op = Instr_Opcode(w);
+  if (op == OP_PUSH && Instr_Imm16(w) == SEL_ARGUMENT) return (VarWord_Id(operand) >> 8) == 0;
+  if (op != OP_PUSHBUILTIN && !(op == OP_PUSH && Instr_Imm16(w) == SEL_SELF)) return false;
+  int32_t first = Variable_BuiltIn_Find("argument0");
+  int32_t id = VarWord_Id(operand);
+  if (first < 0 || id < first || id >= first + 16 || first + 16 > Variable_BuiltIn_Count()) return false;
+  g_argument0 = first;
+  return true;
 }
 
 // The variable read a fused sequence starts with: its source, or false.
@@ -611,13 +646,21 @@ bool FusableRead(uint32_t w, uint32_t operand, Source& source) {
   switch (Instr_Opcode(w)) {
     case OP_PUSHLOCAL: source = Source::Local; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
     case OP_PUSHGLOBAL: source = Source::Global; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
+    case OP_PUSHBUILTIN: source = Source::Argument; return ArgumentRead(w, operand);
     case OP_PUSH:
+      // The generic push means what the direct forms mean for the local and
+      // global selectors, and for the argument built-ins.
       if (ArgumentRead(w, operand)) {
         source = Source::Argument;
         return true;
       }
-      source = Source::Self;
-      return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
+      if (!PlainSlotAccess(operand)) return false;
+      switch (Instr_Imm16(w)) {
+        case SEL_SELF: source = Source::Self; return true;
+        case SEL_LOCAL: source = Source::Local; return true;
+        case SEL_GLOBAL: source = Source::Global; return true;
+        default: return false;
+      }
     default: return false;
   }
 }
@@ -975,12 +1018,15 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
         case 6: return ForTypes<Op::Gt, DoCmp>(t1, t2);
         default: return nullptr;
       }
+    case OP_PUSHBUILTIN:
+      return ArgumentRead(w, operand) ? FastPushArgument : nullptr;
     case OP_PUSH:
-      if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF)
-        return FastPushSelf<Push>;
-      if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
-          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT && (VarWord_Id(operand) >> 8) == 0)
-        return FastPushArgument;
+      if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand)) {
+        if (Instr_Imm16(w) == SEL_SELF) return FastPushSelf<Push>;
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPushLocal<Push>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPushGlobal<Push>;
+      }
+      if (ArgumentRead(w, operand)) return FastPushArgument;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
           !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_LOCAL && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
         return FastPushLocalElement;

@@ -76,6 +76,9 @@ VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
 // The same for the instruction at a byte offset of a unit's code, where a
 // fused form may take the instructions after it too.
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size);
+// Whether preparation installs fast forms (true); tests prepare code
+// without them to compare the general forms with them.
+extern bool VM_UseFastForms;
 // Fast forms chosen by preparation (null until available).
 extern VMHandler VM_FastPopToLocal;
 extern VMHandler VM_FastConvIntToVar;
