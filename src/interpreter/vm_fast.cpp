@@ -623,6 +623,13 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
 }
 
 // push.v argument.$N of the running level (scope depth 0, whole value).
+// A whole-value access of an instance built-in variable through self.
+bool SelfBuiltinAccess(uint32_t w, uint32_t operand) {
+  return !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
+         Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) < Variable_FirstGlobalBuiltin &&
+         VarWord_Id(operand) < Variable_BuiltIn_Count();
+}
+
 // A whole-value read of one of the running level's arguments: the argument
 // selector at scope depth 0, or the built-ins argument0..argument15 read
 // through self or the built-in push (their getters read the same values).
@@ -1027,6 +1034,7 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
         if (Instr_Imm16(w) == SEL_GLOBAL) return FastPushGlobal<Push>;
       }
       if (ArgumentRead(w, operand)) return FastPushArgument;
+      if (hasOperand && t1 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand)) return DoPushSelfBuiltin;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
           !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_LOCAL && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
         return FastPushLocalElement;
@@ -1047,6 +1055,9 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
           !(operand & VARWORD_CLEAR_CONFIGURABLE) && Instr_Imm16(w) == SEL_LOCAL &&
           VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
         return FastPopLocalElement;
+      if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand) &&
+          !(operand & VARWORD_CLEAR_CONFIGURABLE) && Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
+        return DoPopSelfBuiltin;
       if (!hasOperand || t1 != TYPE_VARIABLE || t2 != TYPE_VARIABLE || !PlainSlotAccess(operand)) return nullptr;
       if (Instr_Imm16(w) == SEL_SELF) return FastPopSelf;
       if (Instr_Imm16(w) == SEL_LOCAL) return FastPopLocal;

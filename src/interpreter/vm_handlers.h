@@ -16,6 +16,8 @@ VM_HANDLER(DoPushI);
 VM_HANDLER(Pop);
 VM_HANDLER(DoPopToLocal);
 VM_HANDLER(DoPopNull);
+VM_HANDLER(DoPushSelfBuiltin);
+VM_HANDLER(DoPopSelfBuiltin);
 VM_HANDLER(DoDup);
 
 // Arithmetic, bitwise, comparison and conversion (vm_arith.cpp,

@@ -114,6 +114,23 @@ std::string UnsetGlobal(const SEncoding& e) {
          "bf skip\npush.d 1\npop.v.d local.k\nskip: " + e.local("k") + "\nret.v\n";
 }
 
+std::string InstanceBuiltins(const SEncoding& e) {
+  // Built-ins with side effects: hspeed and vspeed set speed; x moves the
+  // instance. Then a string into x (the general store) and a read-only id.
+  return ".unit gml_test\n.locals 1\npush.d 3\npop.v.d self.hspeed\npush.d 4\npop.v.d self.vspeed\n"
+         "push.d 10\npop.v.d self.x\npush.v self.x\npush.e 2\nadd.i.v\npop.v.v self.x\npush.v self.speed\n"
+         "push.d 100\nmul.d.v\npush.v self.x\nadd.v.v\npop.v.v local.r\npush.d 5\nconv.d.v\npop.v.v self.id\n" +
+         e.local("r") + "\npush.v self.id\npush.d 0\nmul.d.v\nadd.v.v\npush.v self.xprevious\nadd.v.v\nret.v\n";
+}
+
+std::string SelfVariables(const SEncoding& e) {
+  // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
+  return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
+         "pop.v.d local.i\ntop: " + e.local("i") + "\npush.e 10\ncmp.i.v lt\nbf done\npush.v self.px\n"
+         "push.v self.py\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v self.px\n" + e.local("i") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: push.v self.px\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -154,6 +171,8 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"missing argument", MissingArgument, Expect::Either},
       {"array", Array, Expect::Same},
       {"kinds", Kinds, Expect::Same},
+      {"self variables", SelfVariables, Expect::Same},
+      {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
       {"unset global", UnsetGlobal, Expect::Error},
   };
@@ -165,6 +184,10 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       std::string fast = Outcome(program, true);
       EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
       if (c.expect == Expect::Either) continue;
+      if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
+        EXPECT_EQ(fast.substr(0, 11), "real:512 | ") << fast;
+        EXPECT_NE(fast.find("Variable set failed id - read only variable?"), std::string::npos) << fast;
+      }
       if (c.expect == Expect::Error) {
         EXPECT_NE(general.find(" | "), std::string::npos) << c.name << " " << e.name << ": no error";
         continue;
