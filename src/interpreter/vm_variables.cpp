@@ -626,7 +626,11 @@ VM_HANDLER(DoPushSelfBuiltin) {
   bool ok = Variable_BuiltIn_Table[a.id].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
   if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
   sp -= 16;
-  Store(sp, value);
+  // Field by field, as the getter wrote them (one 16-byte load of fields
+  // just stored apart stalls).
+  Write(sp, value.v64);
+  Write(sp + 8, value.flags);
+  Write(sp + 12, value.kind);
   if (Game_ObjectRuntime) VM_PopGCOwner();
   return sp;
 }
