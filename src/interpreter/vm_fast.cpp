@@ -567,6 +567,46 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L] for an
+// instance built-in B holding a real: its getter, the arithmetic and its
+// setter (with whatever the setter does besides) at once; as a with-block's
+// whole body, for every instance of the block here.
+template <bool WithEnd>
+uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  int32_t start = frame->instructionOffset;
+  int32_t after = start + 8 + constantLength + 4 + 8;
+  int32_t startIndex = frame->indexOf[start >> 2];
+  for (;;) {
+    SValue v;
+    bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+    if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+    v.val = Instr_Opcode(arith[0]) == OP_ADD ? v.val + c : v.val - c;
+    v.flags = 0;
+    int32_t pcBefore = frame->pc;
+    if (!VM_StoreSelfBuiltin(frame, arith[2], v)) {
+      if (frame->pc == pcBefore) SkipFused(frame, after - start, 4);
+      return sp;
+    }
+    if constexpr (!WithEnd) {
+      SkipFused(frame, after - start, 4);
+      return sp;
+    } else {
+      frame->instructionOffset = after;
+      frame->pc = after + 4;
+      frame->handlerIndex = startIndex + 5;
+      sp = DoPopEnv(arith[3], sp, arith + 4, frame);
+      if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
+        return sp;
+      frame->instructionOffset = start;
+      frame->pc = start + 8;
+      frame->handlerIndex = startIndex + 1;
+    }
+  }
+}
+
 // pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
 template <Source W, Source V>
 uint8_t* FusedReadReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
@@ -786,10 +826,35 @@ bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& 
          (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
 }
 
+// push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L]
+VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
+  uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
+  if (Instr_Opcode(w) != OP_PUSH || !Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE ||
+      !SelfBuiltinAccess(w, operand) || !Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
+    return nullptr;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
+  at += length;
+  uint32_t arith = WordAt(code, at), store = WordAt(code, at + 4), target = WordAt(code, at + 8);
+  if ((Instr_Opcode(arith) != OP_ADD && Instr_Opcode(arith) != OP_SUB) || Instr_Type1(arith) != type ||
+      Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0)
+    return nullptr;
+  if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+      Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
+      (target & VARWORD_CLEAR_CONFIGURABLE) || VarWord_Id(target) != VarWord_Id(operand))
+    return nullptr;
+  uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+  if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4 && !Instr_IsBreak(next))
+    return FusedBuiltinUpdate<true>;
+  return FusedBuiltinUpdate<false>;
+}
+
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
   if (VMHandler afterValue = FusedAfterValue(code, offset, size)) return afterValue;
   if (offset + 8 > size) return nullptr;
+  if (VMHandler builtin = FusedBuiltin(code, offset, size)) return builtin;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   Source source;
   if (!FusableRead(w, operand, source)) return nullptr;

@@ -18,6 +18,12 @@ VM_HANDLER(DoPopToLocal);
 VM_HANDLER(DoPopNull);
 VM_HANDLER(DoPushSelfBuiltin);
 VM_HANDLER(DoPopSelfBuiltin);
+// The parts of the two for fused forms: the getter's read (ok or not), the
+// push of what it read with the generic push's error when it failed, and a
+// store with the generic store's error.
+bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value);
+uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok);
+bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value);
 VM_HANDLER(DoDup);
 
 // Arithmetic, bitwise, comparison and conversion (vm_arith.cpp,

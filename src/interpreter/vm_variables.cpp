@@ -617,6 +617,33 @@ void ReportStoreFailure(SVMFrame* frame, const SVarAccess& a) {
 // whole (preparation checks the shape): the getter or setter is called at
 // once, with what the generic forms report when it fails. A store takes a
 // number (anything else goes through Pop).
+bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
+  SetUnset(value);
+  Variable_TargetMissing = false;
+  if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  bool ok = Variable_BuiltIn_Table[VarWord_Id(varWord)].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
+  if (Game_ObjectRuntime) VM_PopGCOwner();
+  return ok;
+}
+
+uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok) {
+  SVarAccess a{VarWord_Id(varWord), ARRAY_NO_INDEX, SEL_SELF, varWord};
+  if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
+  sp -= 16;
+  Write(sp, value.v64);
+  Write(sp + 8, value.flags);
+  Write(sp + 12, value.kind);
+  return sp;
+}
+
+bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value) {
+  SVarAccess a{VarWord_Id(varWord), ARRAY_NO_INDEX, SEL_SELF, varWord};
+  ArrayRangeError.raised = 0;
+  if (Variable_SetValueOn(frame->self, a.id, ARRAY_NO_INDEX, &value)) return true;
+  ReportStoreFailure(frame, a);
+  return false;
+}
+
 VM_HANDLER(DoPushSelfBuiltin) {
   SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SValue value;

@@ -131,6 +131,18 @@ std::string SelfVariables(const SEncoding& e) {
          "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: push.v self.px\nret.v\n";
 }
 
+std::string WithBuiltin(const SEncoding& e) {
+  // with (all) x = 0; with (all) x += 3 (a body of the built-in's update alone), then
+  // with (all) x -= 1; hp = x (a longer body), then the sum of x over the
+  // instances of the object in the encoding's reads.
+  return ".unit gml_test\n.locals 2\npush.e -3\npushenv end0\nbody0: push.d 0\npop.v.d self.x\nend0: popenv body0\n"
+         "push.e -3\npushenv end1\nbody1: push.v self.x\npush.e 3\nadd.i.v\n"
+         "pop.v.v self.x\nend1: popenv body1\npush.e -3\npushenv end2\nbody2: push.v self.x\npush.d 1\nsub.d.v\n"
+         "pop.v.v self.x\npush.v self.x\npop.v.v self.hp\nend2: popenv body2\npush.d 0\npop.v.d local.s\n"
+         "push.e 0\npushenv end3\nbody3: push.v self.x\npush.v self.hp\nadd.v.v\npop.v.v local.k\nend3: popenv body3\n" +
+         e.local("k") + "\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -172,6 +184,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"array", Array, Expect::Same},
       {"kinds", Kinds, Expect::Same},
       {"self variables", SelfVariables, Expect::Same},
+      {"with built-ins", WithBuiltin, Expect::Same},
       {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
       {"unset global", UnsetGlobal, Expect::Error},
@@ -184,6 +197,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       std::string fast = Outcome(program, true);
       EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
       if (c.expect == Expect::Either) continue;
+      if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
+        EXPECT_EQ(fast, "real:4") << fast;
+      }
       if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
         EXPECT_EQ(fast.substr(0, 11), "real:512 | ") << fast;
         EXPECT_NE(fast.find("Variable set failed id - read only variable?"), std::string::npos) << fast;
