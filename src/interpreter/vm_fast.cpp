@@ -179,12 +179,23 @@ inline SValue* Element(SValue* cell, int32_t index) {
   return &array->rows[row].items[column];
 }
 
-// push.v local.a[] with the index on top.
-uint8_t* FastPushLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+// The object whose slot arrays an element access reads and writes: the
+// locals, self or the global object.
+enum class Owner { Local, Self, Global };
+
+template <Owner O>
+inline CObjectBase* OwnerObject(SVMFrame* frame) {
+  return O == Owner::Local ? frame->locals : O == Owner::Self ? frame->self : GlobalObject;
+}
+
+// push.v local/self/global.a[] with the index on top (a packed index: the
+// row and column of a 2-D array too).
+template <Owner O>
+uint8_t* FastPushElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if (frame->base - sp >= 4) {
     int32_t index;
     std::memcpy(&index, sp, 4);
-    const SValue* element = Element(SlotCell(frame->locals, VarWord_Id(*operand)), index);
+    const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(*operand)), index);
     if (element && PlainNumber(element->kind)) {
       sp = sp + 4 - 16;
       std::memcpy(sp, element, 16);
@@ -194,13 +205,14 @@ uint8_t* FastPushLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operan
   return Push(word, sp, operand, frame);
 }
 
-// pop.v.v local.a[]: a number over a number element of an array the local
-// owns (or alone holds) is written in place.
-uint8_t* FastPopLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+// pop.v.v local/self/global.a[]: a number over a number element of an
+// array the variable owns (or alone holds) is written in place.
+template <Owner O>
+uint8_t* FastPopElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if (frame->base - sp >= 20) {
     int32_t index;
     std::memcpy(&index, sp, 4);
-    SValue* cell = SlotCell(frame->locals, VarWord_Id(*operand));
+    SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*operand));
     SValue* element = Element(cell, index);
     SValue v;
     std::memcpy(&v, sp + 4, 16);
@@ -211,7 +223,8 @@ uint8_t* FastPopLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand
       return sp + 20;
     }
   }
-  return DoPopToLocal(word, sp, operand, frame);
+  if constexpr (O == Owner::Local) return DoPopToLocal(word, sp, operand, frame);
+  else return Pop(word, sp, operand, frame);
 }
 
 // conv.v.i of a real.
@@ -473,12 +486,12 @@ uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
 
 // conv.v.i; push.v local.a[] / pop.v.v local.a[]: a real index into an
 // element holding a number. Otherwise the conversion runs alone.
-template <bool Store>
+template <Owner O, bool Store>
 uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   double d;
   if (frame->base - sp >= (Store ? 32 : 16) && RealAt(sp, d)) {
     int32_t index = VM_TruncInt32(d);
-    SValue* cell = SlotCell(frame->locals, VarWord_Id(operand[1]));
+    SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(operand[1]));
     SValue* element = Element(cell, index);
     if (element && PlainNumber(element->kind)) {
       if constexpr (Store) {
@@ -496,7 +509,7 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
-    if constexpr (Store) {
+    if constexpr (Store && O == Owner::Local) {
       // Outside the array (it grows) or over a value that is no number:
       // the store the general form makes.
       SValue v;
@@ -1000,12 +1013,18 @@ VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
   if (Instr_Opcode(w) != OP_CONV || Instr_Type1(w) != TYPE_VARIABLE || Instr_Type2(w) != TYPE_INT32 ||
       (w & 0x0F00) != 0 || !Instr_HasOperand(next) || Instr_Type1(next) != TYPE_VARIABLE ||
       !VarWord_HasIndex(target) || !VarWord_SelectorImmediate(target) || VarWord_SelectorIsId(target) ||
-      Instr_Imm16(next) != SEL_LOCAL || VarWord_Id(target) < VARIABLE_SLOT_BASE)
+      VarWord_Id(target) < VARIABLE_SLOT_BASE)
     return nullptr;
-  if (Instr_Opcode(next) == OP_PUSH) return FusedConvElement<false>;
-  if (Instr_Opcode(next) == OP_POP && Instr_Type2(next) == TYPE_VARIABLE && !(target & VARWORD_CLEAR_CONFIGURABLE))
-    return FusedConvElement<true>;
-  return nullptr;
+  bool load = Instr_Opcode(next) == OP_PUSH;
+  if (!load && (Instr_Opcode(next) != OP_POP || Instr_Type2(next) != TYPE_VARIABLE ||
+                (target & VARWORD_CLEAR_CONFIGURABLE)))
+    return nullptr;
+  switch (Instr_Imm16(next)) {
+    case SEL_LOCAL: return load ? FusedConvElement<Owner::Local, false> : FusedConvElement<Owner::Local, true>;
+    case SEL_SELF: return load ? FusedConvElement<Owner::Self, false> : FusedConvElement<Owner::Self, true>;
+    case SEL_GLOBAL: return load ? FusedConvElement<Owner::Global, false> : FusedConvElement<Owner::Global, true>;
+    default: return nullptr;
+  }
 }
 
 // ---- chains: a fast form whose next instruction is a script call or a
@@ -1101,8 +1120,11 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
       if (ArgumentRead(w, operand)) return FastPushArgument;
       if (hasOperand && t1 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand)) return DoPushSelfBuiltin;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
-          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_LOCAL && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
-        return FastPushLocalElement;
+          !VarWord_SelectorIsId(operand) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPushElement<Owner::Local>;
+        if (Instr_Imm16(w) == SEL_SELF) return FastPushElement<Owner::Self>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPushElement<Owner::Global>;
+      }
       return nullptr;
     case OP_CONV:
       if (t1 == TYPE_VARIABLE && t2 == TYPE_INT32 && (w & 0x0F00) == 0) return FastConvRealToInt;
@@ -1117,9 +1139,11 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
     case OP_POP:
       if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && VarWord_HasIndex(operand) &&
           VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
-          !(operand & VARWORD_CLEAR_CONFIGURABLE) && Instr_Imm16(w) == SEL_LOCAL &&
-          VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
-        return FastPopLocalElement;
+          !(operand & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPopElement<Owner::Local>;
+        if (Instr_Imm16(w) == SEL_SELF) return FastPopElement<Owner::Self>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPopElement<Owner::Global>;
+      }
       if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand) &&
           !(operand & VARWORD_CLEAR_CONFIGURABLE) && Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
         return DoPopSelfBuiltin;

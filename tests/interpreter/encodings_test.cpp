@@ -143,6 +143,19 @@ std::string WithBuiltin(const SEncoding& e) {
          e.local("k") + "\nret.v\n";
 }
 
+std::string SelfAndGlobalArrays(const SEncoding& e) {
+  // self.arr[i] = i * 3 for i < 12, then 2-D elements of global.garr
+  // (packed row * 32000 + column), stored and read in place and grown; the
+  // sum of what is read back.
+  return ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
+         "\npush.d 12\ncmp.d.v lt\nbf filled\n" + e.local("i") + "\npush.d 3\nmul.d.v\n" + e.local("i") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb fill\n"
+         "filled: push.d 5\nconv.d.v\npush.i 32001\npop.v.v global.garr[]\npush.d 6\nconv.d.v\npush.i 1\n"
+         "pop.v.v global.garr[]\npush.d 9\nconv.d.v\npush.i 32001\npop.v.v global.garr[]\npush.i 32001\n"
+         "push.v global.garr[]\npush.i 1\npush.v global.garr[]\nadd.v.v\npush.d 11\nconv.d.v\nconv.v.i\n"
+         "push.v self.arr[]\nadd.v.v\npush.i 4\npush.v self.arr[]\nadd.v.v\n" + e.local("i") + "\nadd.v.v\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -185,6 +198,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"kinds", Kinds, Expect::Same},
       {"self variables", SelfVariables, Expect::Same},
       {"with built-ins", WithBuiltin, Expect::Same},
+      {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
       {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
       {"unset global", UnsetGlobal, Expect::Error},
@@ -197,6 +211,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       std::string fast = Outcome(program, true);
       EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
       if (c.expect == Expect::Either) continue;
+      if (c.shape == SelfAndGlobalArrays) {  // 9 + 6 + 33 + 12 + 12
+        EXPECT_EQ(fast, "real:72") << fast;
+      }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;
       }
