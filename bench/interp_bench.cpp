@@ -5,6 +5,9 @@
 //
 //   interp_bench PROGRAMS_DIR [NAME...]
 #include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +26,7 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_instruction.h"
 #include "runner/code_chunks.h"
 #include "runner/game_data.h"
 #include "runner/game_globals.h"
@@ -32,6 +36,44 @@
 #include "world/room.h"
 
 namespace {
+
+// The old opcode numbering (format levels up to 14) of a current word, as
+// compilers of those levels wrote it; false for the instructions those
+// levels lack.
+bool ToOldWord(uint32_t word, uint32_t& old) {
+  uint32_t opcode = Instr_Opcode(word);
+  uint32_t previous;
+  if (opcode == OP_PUSH) previous = 0;
+  else if (opcode >= OP_POP && opcode <= OP_SHR) previous = opcode - 4;
+  else if (opcode == OP_CMP) previous = 16 + Instr_SubOp(word);
+  else if (opcode >= OP_B && opcode <= OP_EXIT) previous = opcode + 1;
+  else if (opcode == OP_POPNULL || opcode == OP_BREAK) previous = 31;
+  else return false;
+  old = opcode == OP_CMP ? (word & 0x00FFFFFFu) | previous << 24 : (word & ~(0x1Fu << 24)) | previous << 24;
+  return true;
+}
+
+// The encodings a program runs in: as written (the direct forms), the
+// generic pushes with selectors and the argument built-ins, and those at
+// format level 14 with the old opcodes.
+enum class Encoding { Direct, Generic, Old };
+const char* EncodingName(Encoding e) { return e == Encoding::Direct ? "direct" : e == Encoding::Generic ? "generic" : "old14"; }
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+// The program in the generic forms: pushloc/pushglb become pushes with the
+// local and global selectors, argument.$N the built-in argumentN through
+// self, pushi an int16 push.
+std::string Generic(std::string source) {
+  ReplaceAll(source, "pushloc.v ", "push.v local.");
+  ReplaceAll(source, "pushglb.v ", "push.v global.");
+  ReplaceAll(source, "pushi ", "push.e ");
+  for (int n = 15; n >= 0; --n)
+    ReplaceAll(source, "push.v argument.$" + std::to_string(n), "push.v self.argument" + std::to_string(n));
+  return source;
+}
 
 const char* const kInstanceNames[] = {"x"};
 const char* const kGlobalNames[] = {"g"};
@@ -59,7 +101,9 @@ struct SBenchGame {
   std::vector<std::string> scriptNames;
   CGameInstance* self = nullptr;
 
-  bool Load(const std::string& source) {
+  // oldOpcodes: the code is stored with the old opcode numbering of format
+  // level 14 and rewritten as the loader rewrites such files.
+  bool Load(const std::string& source, bool oldOpcodes = false) {
     SAsmResult assembled = Asm_Assemble(source);
     if (!assembled.ok) {
       std::fprintf(stderr, "assembly failed: %s\n", assembled.error.c_str());
@@ -101,6 +145,18 @@ struct SBenchGame {
         return false;
       }
     }
+    if (oldOpcodes)
+      for (SAsmUnit& u : program.units)
+        for (size_t at = 0; at < u.words.size();) {
+          uint32_t w = u.words[at];
+          uint32_t old;
+          if (!ToOldWord(w, old)) {
+            std::fprintf(stderr, "no old form of word %08x\n", w);
+            return false;
+          }
+          u.words[at] = Code_ConvertOldWord(old);
+          at += size_t(Instr_Length(w) / 4);
+        }
     CodeImage_Build(program, image);
     CodeImage_Install(image);
     size_t script = 0;
@@ -158,13 +214,15 @@ void SetUpWorld(SBenchGame& game) {
 // Runs a program's first unit `repeat` times; the source may hold "@DEPTH@"
 // for depth.
 double RunOurs(const std::string& dir, const std::string& name, std::string& answer, long depth = 0,
-               int repeat = 1) {
+               int repeat = 1, Encoding encoding = Encoding::Direct) {
   SBenchGame game;
   SetUpWorld(game);
   std::string source = ReadFile(dir + "/" + name + ".vasm");
   for (size_t at; (at = source.find("@DEPTH@")) != std::string::npos;)
     source = source.substr(0, at) + std::to_string(depth) + source.substr(at + 7);
-  if (!game.Load(source)) return -1;
+  if (encoding != Encoding::Direct) source = Generic(source);
+  if (encoding == Encoding::Old) Game_FormatLevel = 14;
+  if (!game.Load(source, encoding == Encoding::Old)) return -1;
   SValue result{};
   double start = CpuSeconds();
   for (int i = 0; i < repeat; ++i) {
@@ -239,6 +297,60 @@ bool RunDepthTable(const std::string& dir) {
   return !failed;
 }
 
+// Peak resident memory a run adds, in KiB: ours in a forked child (its
+// peak reset first), Lua's as the peak of the program's run less the peak of
+// an empty one.
+long ReadStatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+long OurPeakKiB(const std::string& dir, const std::string& name) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    long before = ReadStatusKiB("VmRSS:");
+    std::string answer;
+    RunOurs(dir, name, answer);
+    long grown = ReadStatusKiB("VmHWM:") - before;
+    ssize_t written = write(pipeEnds[1], &grown, sizeof grown);
+    _exit(written == sizeof grown ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  long grown = -1;
+  if (read(pipeEnds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return grown;
+}
+
+// The peak resident size of a Lua run of the statements, read by Lua itself
+// at its end (its own process, started anew by exec).
+long LuaPeakKiB(const std::string& statements) {
+  std::string command = "lua5.4 -e \"" + statements +
+                        " for l in io.lines('/proc/self/status') do local k = l:match('^VmHWM:%s*(%d+)');"
+                        " if k then io.write(k) end end\" 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char line[64] = {};
+  if (!std::fgets(line, sizeof line, pipe)) line[0] = '\0';
+  pclose(pipe);
+  return std::atol(line);
+}
+
+void PrintPeakMemory(const std::string& dir, const std::string& name) {
+  long ours = OurPeakKiB(dir, name);
+  long lua = LuaPeakKiB("dofile('" + dir + "/" + name + ".lua');") - LuaPeakKiB("");
+  std::printf("%-8s peak memory added: ours %.1f MiB, lua %.1f MiB\n", name.c_str(), ours / 1024.0, lua / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,7 +362,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 2; i < argc; ++i) names.push_back(argv[i]);
   if (names.empty()) names = {"loop", "fib", "concat", "array", "vars", "with", "recursion"};
-  std::printf("%-8s %12s %12s %8s   %s\n", "program", "ours (ms)", "lua (ms)", "ratio", "results (ours / lua)");
+  std::printf("%-8s %-8s %12s %12s %8s   %s\n", "program", "encoding", "ours (ms)", "lua (ms)", "ratio",
+              "results (ours / lua)");
   bool failed = false;
   bool depthTable = false;
   for (const std::string& name : names) {
@@ -259,21 +372,32 @@ int main(int argc, char** argv) {
       continue;
     }
     // The best of three runs of each, against the noise of a shared machine.
-    std::string ours, theirs;
-    double a = -1, b = -1;
+    std::string theirs;
+    double b = -1;
     for (int run = 0; run < 3; ++run) {
-      double x = RunOurs(dir, name, ours), y = RunLua(dir, name, theirs);
-      if (x >= 0 && (a < 0 || x < a)) a = x;
+      double y = RunLua(dir, name, theirs);
       if (y > 0 && (b < 0 || y < b)) b = y;
     }
-    if (a < 0 || b <= 0) {
-      std::printf("%-8s failed\n", name.c_str());
-      failed = true;
-      continue;
+    for (Encoding encoding : {Encoding::Direct, Encoding::Generic, Encoding::Old}) {
+      std::string ours;
+      double a = -1;
+      for (int run = 0; run < 3; ++run) {
+        double x = RunOurs(dir, name, ours, 0, 1, encoding);
+        if (x >= 0 && (a < 0 || x < a)) a = x;
+      }
+      // Every encoding must give the Lua twin's result (for a text, its length).
+      if (ours.rfind("string of ", 0) == 0) ours = ours.substr(10);
+      if (a < 0 || b <= 0 || ours != theirs) {
+        std::printf("%-8s %-8s failed: %s / %s\n", name.c_str(), EncodingName(encoding), ours.c_str(),
+                    theirs.c_str());
+        failed = true;
+        continue;
+      }
+      std::printf("%-8s %-8s %12.1f %12.1f %8.2f   %s / %s\n", name.c_str(), EncodingName(encoding), a * 1000,
+                  b * 1000, a / b, ours.c_str(), theirs.c_str());
+      std::fflush(stdout);
     }
-    std::printf("%-8s %12.1f %12.1f %8.2f   %s / %s\n", name.c_str(), a * 1000, b * 1000, a / b, ours.c_str(),
-                theirs.c_str());
-    std::fflush(stdout);
+    if (name == "array") PrintPeakMemory(dir, name);
   }
   if (depthTable && !RunDepthTable(dir)) failed = true;
   return failed ? 1 : 0;

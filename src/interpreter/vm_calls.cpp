@@ -50,6 +50,13 @@ SValue Zero() {
 void ReleaseArguments(void* args, int32_t argc) {
   auto* p = static_cast<uint8_t*>(args);
   for (int32_t i = 0; i < argc; ++i, p += 16) {
+    // Numbers hold nothing to release: their slots are left as they are
+    // (read by their kind alone: a whole load of a value just stored in
+    // parts stalls).
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    kind &= KIND_MASK;
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) continue;
     SValue v = Load(p);
     SValue_Clear(v);
     Store(p, v);

@@ -8,6 +8,7 @@
 
 #include "foundation/object.h"
 #include "foundation/value.h"
+#include "interpreter/builtin_variables.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
@@ -138,9 +139,22 @@ uint8_t* FastPopGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMF
   return Pop(word, sp, operand, frame);
 }
 
-// push.v argument.$N of the running level (scope depth 0, whole value).
+// The id of the built-in variable argument0 (argument1..argument15 follow
+// it), noted when preparation picks a fast form for one of them.
+int32_t g_argument0 = -1;
+
+// The argument index a read of the running level's arguments names: the
+// argument selector carries it in the id's low byte; the built-ins
+// argument0..argument15 (through self or the built-in push) by their ids.
+inline int32_t ArgumentIndex(uint32_t word, uint32_t varWord) {
+  if (Instr_Opcode(word) == OP_PUSH && Instr_Imm16(word) == SEL_ARGUMENT) return VarWord_Id(varWord) & 0xFF;
+  return VarWord_Id(varWord) - g_argument0;
+}
+
+// push.v argument.$N of the running level (scope depth 0, whole value), or
+// the same argument read as argumentN through self or the built-in push.
 uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  int32_t index = VarWord_Id(*operand) & 0xFF;
+  int32_t index = ArgumentIndex(word, *operand);
   if (index < VMArgumentCount && VMArguments) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * index;
     uint32_t kind;
@@ -151,6 +165,7 @@ uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* operand, S
       return sp;
     }
   }
+  if (Instr_Opcode(word) == OP_PUSHBUILTIN) return DoPushBuiltin(word, sp, operand, frame);
   return Push(word, sp, operand, frame);
 }
 
@@ -164,12 +179,23 @@ inline SValue* Element(SValue* cell, int32_t index) {
   return &array->rows[row].items[column];
 }
 
-// push.v local.a[] with the index on top.
-uint8_t* FastPushLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+// The object whose slot arrays an element access reads and writes: the
+// locals, self or the global object.
+enum class Owner { Local, Self, Global };
+
+template <Owner O>
+inline CObjectBase* OwnerObject(SVMFrame* frame) {
+  return O == Owner::Local ? frame->locals : O == Owner::Self ? frame->self : GlobalObject;
+}
+
+// push.v local/self/global.a[] with the index on top (a packed index: the
+// row and column of a 2-D array too).
+template <Owner O>
+uint8_t* FastPushElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if (frame->base - sp >= 4) {
     int32_t index;
     std::memcpy(&index, sp, 4);
-    const SValue* element = Element(SlotCell(frame->locals, VarWord_Id(*operand)), index);
+    const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(*operand)), index);
     if (element && PlainNumber(element->kind)) {
       sp = sp + 4 - 16;
       std::memcpy(sp, element, 16);
@@ -179,13 +205,14 @@ uint8_t* FastPushLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operan
   return Push(word, sp, operand, frame);
 }
 
-// pop.v.v local.a[]: a number over a number element of an array the local
-// owns (or alone holds) is written in place.
-uint8_t* FastPopLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+// pop.v.v local/self/global.a[]: a number over a number element of an
+// array the variable owns (or alone holds) is written in place.
+template <Owner O>
+uint8_t* FastPopElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if (frame->base - sp >= 20) {
     int32_t index;
     std::memcpy(&index, sp, 4);
-    SValue* cell = SlotCell(frame->locals, VarWord_Id(*operand));
+    SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*operand));
     SValue* element = Element(cell, index);
     SValue v;
     std::memcpy(&v, sp + 4, 16);
@@ -196,7 +223,8 @@ uint8_t* FastPopLocalElement(uint32_t word, uint8_t* sp, const uint32_t* operand
       return sp + 20;
     }
   }
-  return DoPopToLocal(word, sp, operand, frame);
+  if constexpr (O == Owner::Local) return DoPopToLocal(word, sp, operand, frame);
+  else return Pop(word, sp, operand, frame);
 }
 
 // conv.v.i of a real.
@@ -222,7 +250,7 @@ enum class Source { Local, Self, Global, Argument };
 template <Source S>
 inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
   if constexpr (S == Source::Argument) {
-    int32_t index = VarWord_Id(*operand) & 0xFF;
+    int32_t index = ArgumentIndex(operand[-1], *operand);
     return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
   } else {
     CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
@@ -232,10 +260,19 @@ inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
 
 template <Source S>
 inline uint8_t* SourceGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if constexpr (S == Source::Local) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
-  else if constexpr (S == Source::Self) return FastPushSelf<Push>(word, sp, operand, frame);
-  else if constexpr (S == Source::Global) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
-  else return FastPushArgument(word, sp, operand, frame);
+  // The general form of the encoding the read was written in: the direct
+  // pushes and the generic push with a selector report apart.
+  if constexpr (S == Source::Local) {
+    if (Instr_Opcode(word) == OP_PUSHLOCAL) return FastPushLocal<DoPushLocal>(word, sp, operand, frame);
+    return FastPushLocal<Push>(word, sp, operand, frame);
+  } else if constexpr (S == Source::Self) {
+    return FastPushSelf<Push>(word, sp, operand, frame);
+  } else if constexpr (S == Source::Global) {
+    if (Instr_Opcode(word) == OP_PUSHGLOBAL) return FastPushGlobal<DoPushGlobal>(word, sp, operand, frame);
+    return FastPushGlobal<Push>(word, sp, operand, frame);
+  } else {
+    return FastPushArgument(word, sp, operand, frame);
+  }
 }
 
 // The constant push that follows the variable read: its value and length.
@@ -449,12 +486,12 @@ uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
 
 // conv.v.i; push.v local.a[] / pop.v.v local.a[]: a real index into an
 // element holding a number. Otherwise the conversion runs alone.
-template <bool Store>
+template <Owner O, bool Store>
 uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   double d;
   if (frame->base - sp >= (Store ? 32 : 16) && RealAt(sp, d)) {
     int32_t index = VM_TruncInt32(d);
-    SValue* cell = SlotCell(frame->locals, VarWord_Id(operand[1]));
+    SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(operand[1]));
     SValue* element = Element(cell, index);
     if (element && PlainNumber(element->kind)) {
       if constexpr (Store) {
@@ -472,7 +509,7 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
-    if constexpr (Store) {
+    if constexpr (Store && O == Owner::Local) {
       // Outside the array (it grows) or over a value that is no number:
       // the store the general form makes.
       SValue v;
@@ -543,6 +580,46 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L] for an
+// instance built-in B holding a real: its getter, the arithmetic and its
+// setter (with whatever the setter does besides) at once; as a with-block's
+// whole body, for every instance of the block here.
+template <bool WithEnd>
+uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  int32_t start = frame->instructionOffset;
+  int32_t after = start + 8 + constantLength + 4 + 8;
+  int32_t startIndex = frame->indexOf[start >> 2];
+  for (;;) {
+    SValue v;
+    bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+    if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+    v.val = Instr_Opcode(arith[0]) == OP_ADD ? v.val + c : v.val - c;
+    v.flags = 0;
+    int32_t pcBefore = frame->pc;
+    if (!VM_StoreSelfBuiltin(frame, arith[2], v)) {
+      if (frame->pc == pcBefore) SkipFused(frame, after - start, 4);
+      return sp;
+    }
+    if constexpr (!WithEnd) {
+      SkipFused(frame, after - start, 4);
+      return sp;
+    } else {
+      frame->instructionOffset = after;
+      frame->pc = after + 4;
+      frame->handlerIndex = startIndex + 5;
+      sp = DoPopEnv(arith[3], sp, arith + 4, frame);
+      if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
+        return sp;
+      frame->instructionOffset = start;
+      frame->pc = start + 8;
+      frame->handlerIndex = startIndex + 1;
+    }
+  }
+}
+
 // pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
 template <Source W, Source V>
 uint8_t* FusedReadReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
@@ -599,10 +676,28 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
 }
 
 // push.v argument.$N of the running level (scope depth 0, whole value).
+// A whole-value access of an instance built-in variable through self.
+bool SelfBuiltinAccess(uint32_t w, uint32_t operand) {
+  return !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
+         Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) < Variable_FirstGlobalBuiltin &&
+         VarWord_Id(operand) < Variable_BuiltIn_Count();
+}
+
+// A whole-value read of one of the running level's arguments: the argument
+// selector at scope depth 0, or the built-ins argument0..argument15 read
+// through self or the built-in push (their getters read the same values).
 bool ArgumentRead(uint32_t w, uint32_t operand) {
-  return Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE && !VarWord_HasIndex(operand) &&
-         VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT &&
-         (VarWord_Id(operand) >> 8) == 0;
+  if (!Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE || VarWord_HasIndex(operand) ||
+      !VarWord_SelectorImmediate(operand) || VarWord_SelectorIsId(operand))
+    return false;
+  uint32_t op = Instr_Opcode(w);
+  if (op == OP_PUSH && Instr_Imm16(w) == SEL_ARGUMENT) return (VarWord_Id(operand) >> 8) == 0;
+  if (op != OP_PUSHBUILTIN && !(op == OP_PUSH && Instr_Imm16(w) == SEL_SELF)) return false;
+  int32_t first = Variable_BuiltIn_Find("argument0");
+  int32_t id = VarWord_Id(operand);
+  if (first < 0 || id < first || id >= first + 16 || first + 16 > Variable_BuiltIn_Count()) return false;
+  g_argument0 = first;
+  return true;
 }
 
 // The variable read a fused sequence starts with: its source, or false.
@@ -611,13 +706,21 @@ bool FusableRead(uint32_t w, uint32_t operand, Source& source) {
   switch (Instr_Opcode(w)) {
     case OP_PUSHLOCAL: source = Source::Local; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
     case OP_PUSHGLOBAL: source = Source::Global; return VarWord_Id(operand) >= VARIABLE_SLOT_BASE;
+    case OP_PUSHBUILTIN: source = Source::Argument; return ArgumentRead(w, operand);
     case OP_PUSH:
+      // The generic push means what the direct forms mean for the local and
+      // global selectors, and for the argument built-ins.
       if (ArgumentRead(w, operand)) {
         source = Source::Argument;
         return true;
       }
-      source = Source::Self;
-      return PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF;
+      if (!PlainSlotAccess(operand)) return false;
+      switch (Instr_Imm16(w)) {
+        case SEL_SELF: source = Source::Self; return true;
+        case SEL_LOCAL: source = Source::Local; return true;
+        case SEL_GLOBAL: source = Source::Global; return true;
+        default: return false;
+      }
     default: return false;
   }
 }
@@ -736,10 +839,35 @@ bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& 
          (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
 }
 
+// push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L]
+VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
+  uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
+  if (Instr_Opcode(w) != OP_PUSH || !Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE ||
+      !SelfBuiltinAccess(w, operand) || !Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
+    return nullptr;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
+  at += length;
+  uint32_t arith = WordAt(code, at), store = WordAt(code, at + 4), target = WordAt(code, at + 8);
+  if ((Instr_Opcode(arith) != OP_ADD && Instr_Opcode(arith) != OP_SUB) || Instr_Type1(arith) != type ||
+      Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0)
+    return nullptr;
+  if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+      Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
+      (target & VARWORD_CLEAR_CONFIGURABLE) || VarWord_Id(target) != VarWord_Id(operand))
+    return nullptr;
+  uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+  if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4 && !Instr_IsBreak(next))
+    return FusedBuiltinUpdate<true>;
+  return FusedBuiltinUpdate<false>;
+}
+
 VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler onStack = FusedOnStack(code, offset, size)) return onStack;
   if (VMHandler afterValue = FusedAfterValue(code, offset, size)) return afterValue;
   if (offset + 8 > size) return nullptr;
+  if (VMHandler builtin = FusedBuiltin(code, offset, size)) return builtin;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   Source source;
   if (!FusableRead(w, operand, source)) return nullptr;
@@ -885,12 +1013,18 @@ VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
   if (Instr_Opcode(w) != OP_CONV || Instr_Type1(w) != TYPE_VARIABLE || Instr_Type2(w) != TYPE_INT32 ||
       (w & 0x0F00) != 0 || !Instr_HasOperand(next) || Instr_Type1(next) != TYPE_VARIABLE ||
       !VarWord_HasIndex(target) || !VarWord_SelectorImmediate(target) || VarWord_SelectorIsId(target) ||
-      Instr_Imm16(next) != SEL_LOCAL || VarWord_Id(target) < VARIABLE_SLOT_BASE)
+      VarWord_Id(target) < VARIABLE_SLOT_BASE)
     return nullptr;
-  if (Instr_Opcode(next) == OP_PUSH) return FusedConvElement<false>;
-  if (Instr_Opcode(next) == OP_POP && Instr_Type2(next) == TYPE_VARIABLE && !(target & VARWORD_CLEAR_CONFIGURABLE))
-    return FusedConvElement<true>;
-  return nullptr;
+  bool load = Instr_Opcode(next) == OP_PUSH;
+  if (!load && (Instr_Opcode(next) != OP_POP || Instr_Type2(next) != TYPE_VARIABLE ||
+                (target & VARWORD_CLEAR_CONFIGURABLE)))
+    return nullptr;
+  switch (Instr_Imm16(next)) {
+    case SEL_LOCAL: return load ? FusedConvElement<Owner::Local, false> : FusedConvElement<Owner::Local, true>;
+    case SEL_SELF: return load ? FusedConvElement<Owner::Self, false> : FusedConvElement<Owner::Self, true>;
+    case SEL_GLOBAL: return load ? FusedConvElement<Owner::Global, false> : FusedConvElement<Owner::Global, true>;
+    default: return nullptr;
+  }
 }
 
 // ---- chains: a fast form whose next instruction is a script call or a
@@ -975,15 +1109,22 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
         case 6: return ForTypes<Op::Gt, DoCmp>(t1, t2);
         default: return nullptr;
       }
+    case OP_PUSHBUILTIN:
+      return ArgumentRead(w, operand) ? FastPushArgument : nullptr;
     case OP_PUSH:
-      if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand) && Instr_Imm16(w) == SEL_SELF)
-        return FastPushSelf<Push>;
-      if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
-          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_ARGUMENT && (VarWord_Id(operand) >> 8) == 0)
-        return FastPushArgument;
+      if (hasOperand && t1 == TYPE_VARIABLE && PlainSlotAccess(operand)) {
+        if (Instr_Imm16(w) == SEL_SELF) return FastPushSelf<Push>;
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPushLocal<Push>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPushGlobal<Push>;
+      }
+      if (ArgumentRead(w, operand)) return FastPushArgument;
+      if (hasOperand && t1 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand)) return DoPushSelfBuiltin;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
-          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_LOCAL && VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
-        return FastPushLocalElement;
+          !VarWord_SelectorIsId(operand) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPushElement<Owner::Local>;
+        if (Instr_Imm16(w) == SEL_SELF) return FastPushElement<Owner::Self>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPushElement<Owner::Global>;
+      }
       return nullptr;
     case OP_CONV:
       if (t1 == TYPE_VARIABLE && t2 == TYPE_INT32 && (w & 0x0F00) == 0) return FastConvRealToInt;
@@ -998,9 +1139,14 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
     case OP_POP:
       if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && VarWord_HasIndex(operand) &&
           VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
-          !(operand & VARWORD_CLEAR_CONFIGURABLE) && Instr_Imm16(w) == SEL_LOCAL &&
-          VarWord_Id(operand) >= VARIABLE_SLOT_BASE)
-        return FastPopLocalElement;
+          !(operand & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
+        if (Instr_Imm16(w) == SEL_LOCAL) return FastPopElement<Owner::Local>;
+        if (Instr_Imm16(w) == SEL_SELF) return FastPopElement<Owner::Self>;
+        if (Instr_Imm16(w) == SEL_GLOBAL) return FastPopElement<Owner::Global>;
+      }
+      if (hasOperand && t1 == TYPE_VARIABLE && t2 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand) &&
+          !(operand & VARWORD_CLEAR_CONFIGURABLE) && Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
+        return DoPopSelfBuiltin;
       if (!hasOperand || t1 != TYPE_VARIABLE || t2 != TYPE_VARIABLE || !PlainSlotAccess(operand)) return nullptr;
       if (Instr_Imm16(w) == SEL_SELF) return FastPopSelf;
       if (Instr_Imm16(w) == SEL_LOCAL) return FastPopLocal;

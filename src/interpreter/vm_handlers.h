@@ -16,6 +16,14 @@ VM_HANDLER(DoPushI);
 VM_HANDLER(Pop);
 VM_HANDLER(DoPopToLocal);
 VM_HANDLER(DoPopNull);
+VM_HANDLER(DoPushSelfBuiltin);
+VM_HANDLER(DoPopSelfBuiltin);
+// The parts of the two for fused forms: the getter's read (ok or not), the
+// push of what it read with the generic push's error when it failed, and a
+// store with the generic store's error.
+bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value);
+uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok);
+bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value);
 VM_HANDLER(DoDup);
 
 // Arithmetic, bitwise, comparison and conversion (vm_arith.cpp,
@@ -76,6 +84,9 @@ VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
 // The same for the instruction at a byte offset of a unit's code, where a
 // fused form may take the instructions after it too.
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size);
+// Whether preparation installs fast forms (true); tests prepare code
+// without them to compare the general forms with them.
+extern bool VM_UseFastForms;
 // Fast forms chosen by preparation (null until available).
 extern VMHandler VM_FastPopToLocal;
 extern VMHandler VM_FastConvIntToVar;

@@ -32,6 +32,8 @@ int32_t VM_OperandSize(int32_t type) {
   }
 }
 
+bool VM_UseFastForms = true;
+
 namespace {
 
 uint32_t WordAt(const uint8_t* code, int32_t offset) {
@@ -205,9 +207,9 @@ class Checker {
 
 VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
   uint32_t op = Instr_Opcode(w);
-  if (op == OP_POP && Instr_HasOperand(w) && (w & 0xFFFFFF) == 0x55FFF9 && VM_FastPopToLocal)
+  if (op == OP_POP && Instr_HasOperand(w) && (w & 0xFFFFFF) == 0x55FFF9 && VM_FastPopToLocal && VM_UseFastForms)
     return VM_FastPopToLocal;
-  if (op == OP_CONV && (w & 0xFF0F00) == 0x520000 && VM_FastConvIntToVar) return VM_FastConvIntToVar;
+  if (op == OP_CONV && (w & 0xFF0F00) == 0x520000 && VM_FastConvIntToVar && VM_UseFastForms) return VM_FastConvIntToVar;
   if (op == OP_CALL && Instr_Type1(w) == TYPE_INT32) {
     int32_t m = static_cast<int32_t>(operand);
     if (m >= FUNCTION_SCRIPT_BASE && m < FUNCTION_EXTENSION_BASE && m != FUNCTION_SCRIPT_EXECUTE)
@@ -249,7 +251,7 @@ bool VMBuffer::Prepare() {
   for (int32_t i = 0; i < count; ++i) {
     uint32_t w = WordAt(code, starts[i]);
     uint32_t operand = Instr_Length(w) >= 8 ? WordAt(code, starts[i] + 4) : 0;
-    VMHandler fast = VM_ChooseFastFormAt(code, starts[i], size);
+    VMHandler fast = VM_UseFastForms ? VM_ChooseFastFormAt(code, starts[i], size) : nullptr;
     table[i] = fast ? fast : ChooseHandler(w, operand);
   }
   indexOf = index;

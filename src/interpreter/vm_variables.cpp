@@ -246,6 +246,9 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   return sp;
 }
 
+// The error a failed or unset read reports (the generic push's texts).
+void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SValue& value);
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SVarAccess a;
   if (!VM_StackHolds(frame, sp, AccessBytes(word, operand), "Push")) return sp;
@@ -297,6 +300,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
       }
       break;
   }
+  if (!ok || SValue_Kind(*result) == VALUE_UNSET) ReportReadFailure(frame, a, ok, *result);
+  Store(sp, value);
+  VM_PopGCOwner();
+  return sp;
+}
+
+void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SValue& value) {
+  const SValue* result = &value;
   char idText[24];
   if (SValue_Kind(*result) == VALUE_UNSET && !Game_ObjectRuntime) {
     VM_ErrorInFrame(frame, "Variable %s.%s(%d, %d) not set before reading it.",
@@ -315,9 +326,6 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
                       VarName(frame, a.selector, a.id), a.id, a.index);
     }
   }
-  Store(sp, value);
-  VM_PopGCOwner();
-  return sp;
 }
 
 // Stores a value through a selector; false makes Pop report the failure.
@@ -593,6 +601,79 @@ VM_HANDLER(DoPushI) {
   return sp;
 }
 
+namespace {
+void ReportStoreFailure(SVMFrame* frame, const SVarAccess& a) {
+  if (ArrayRangeError.raised)
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
+                    a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
+  else
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                    VarName(frame, a.selector, a.id));
+}
+}  // namespace
+
+// push.v self.B and pop.v.v self.B of an instance built-in variable B as a
+// whole (preparation checks the shape): the getter or setter is called at
+// once, with what the generic forms report when it fails. A store takes a
+// number (anything else goes through Pop).
+bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
+  SetUnset(value);
+  Variable_TargetMissing = false;
+  if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  bool ok = Variable_BuiltIn_Table[VarWord_Id(varWord)].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
+  if (Game_ObjectRuntime) VM_PopGCOwner();
+  return ok;
+}
+
+uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok) {
+  SVarAccess a{VarWord_Id(varWord), ARRAY_NO_INDEX, SEL_SELF, varWord};
+  if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
+  sp -= 16;
+  Write(sp, value.v64);
+  Write(sp + 8, value.flags);
+  Write(sp + 12, value.kind);
+  return sp;
+}
+
+bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value) {
+  SVarAccess a{VarWord_Id(varWord), ARRAY_NO_INDEX, SEL_SELF, varWord};
+  ArrayRangeError.raised = 0;
+  if (Variable_SetValueOn(frame->self, a.id, ARRAY_NO_INDEX, &value)) return true;
+  ReportStoreFailure(frame, a);
+  return false;
+}
+
+VM_HANDLER(DoPushSelfBuiltin) {
+  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
+  SValue value;
+  SetUnset(value);
+  Variable_TargetMissing = false;
+  if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  bool ok = Variable_BuiltIn_Table[a.id].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
+  if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
+  sp -= 16;
+  // Field by field, as the getter wrote them (one 16-byte load of fields
+  // just stored apart stalls).
+  Write(sp, value.v64);
+  Write(sp + 8, value.flags);
+  Write(sp + 12, value.kind);
+  if (Game_ObjectRuntime) VM_PopGCOwner();
+  return sp;
+}
+
+VM_HANDLER(DoPopSelfBuiltin) {
+  if (frame->base - sp < 16) return Pop(word, sp, operand, frame);
+  SValue value = Load(sp);
+  uint32_t kind = SValue_Kind(value);
+  if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
+    return Pop(word, sp, operand, frame);
+  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
+  ArrayRangeError.raised = 0;
+  if (!Variable_SetValueOn(frame->self, a.id, ARRAY_NO_INDEX, &value)) ReportStoreFailure(frame, a);
+  return sp + 16;
+}
+
 VM_HANDLER(Pop) {
   uint32_t t1 = Instr_Type1(word);
   uint32_t t2 = Instr_Type2(word);
@@ -659,15 +740,7 @@ VM_HANDLER(Pop) {
   bool stored = true;
   if (hasX) StoreMember(frame, a, x, key, value);
   else stored = StoreBySelector(frame, a, value);
-  if (!stored) {
-    if (ArrayRangeError.raised)
-      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                      ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount,
-                      ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
-    else
-      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                      VarName(frame, a.selector, a.id));
-  }
+  if (!stored) ReportStoreFailure(frame, a);
   if (SValue_NeedsRelease(value)) SValue_Free(value);
   if (hasX) {
     if (SValue_NeedsRelease(x)) SValue_Free(x);

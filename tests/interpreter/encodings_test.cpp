@@ -1,0 +1,235 @@
+// Every encoding of a program shape behaves as its general forms do: each
+// shape is written in each encoding a compiler may use (the direct pushes,
+// the generic push with the local, global, self and argument selectors, the
+// argument built-ins, the forms old files are rewritten to) and run
+// prepared with and without the fast forms. Results, error texts and the
+// stack left for the code after an error must agree; where no error is
+// expected, every encoding must give the same result.
+#include <string>
+#include <vector>
+
+#include "interpreter/vm_handlers.h"
+#include "vm_eval.h"
+
+namespace {
+
+// How a shape's reads are written. L(x): a local, G(x): a global (g),
+// A(n): argument n of the running script.
+struct SEncoding {
+  const char* name;
+  std::string (*local)(const std::string&);
+  std::string (*global)(const std::string&);
+  std::string (*argument)(int);
+  std::string pop;  // how a value is dropped
+};
+
+const SEncoding kEncodings[] = {
+    {"direct", [](const std::string& v) { return "pushloc.v " + v; },
+     [](const std::string& v) { return "pushglb.v " + v; },
+     [](int n) { return "push.v argument.$" + std::to_string(n); }, "popz.v"},
+    {"generic", [](const std::string& v) { return "push.v local." + v; },
+     [](const std::string& v) { return "push.v global." + v; },
+     [](int n) { return "push.v self.argument" + std::to_string(n); }, "popz.v"},
+    {"builtin", [](const std::string& v) { return "push.v local." + v; },
+     [](const std::string& v) { return "push.v global." + v; },
+     [](int n) { return "pushbltn.v argument" + std::to_string(n); }, "popz.v"},
+    // Old files: generic forms, and values dropped with opcode 31.
+    {"old", [](const std::string& v) { return "push.v local." + v; },
+     [](const std::string& v) { return "push.v global." + v; },
+     [](int n) { return "push.v self.argument" + std::to_string(n); }, "popz31.v"},
+};
+
+// A shape: the program text built from an encoding.
+using Shape = std::string (*)(const SEncoding&);
+
+std::string Loop(const SEncoding& e) {
+  // s = 0; for (i = 0; i < 25; i += 1) s = s + i * 0.5 - i / 3; s += g
+  return ".unit gml_test\n.locals 2\npush.d 4\npop.v.d global.g\npush.d 0\npop.v.d local.s\npush.d 0\n"
+         "pop.v.d local.i\ntop: " + e.local("i") + "\npush.d 25\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" +
+         e.local("i") + "\npush.d 0.5\nmul.d.v\nadd.v.v\n" + e.local("i") + "\npush.d 3\ndiv.d.v\nsub.v.v\n"
+         "pop.v.v local.s\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") +
+         "\n" + e.global("g") + "\nadd.v.v\nret.v\n";
+}
+
+std::string GlobalLoop(const SEncoding& e) {
+  // g = 0; i = 0; while (g < 100) { g = g + i; i += 1; g -= 1 }  return g * 1000 + i
+  return ".unit gml_test\n.locals 1\npush.d 0\npop.v.d global.g\npush.d 0\npop.v.d local.i\ntop: " +
+         e.global("g") + "\npush.i 100\ncmp.i.v lt\nbf done\n" + e.global("g") + "\n" + e.local("i") +
+         "\nadd.v.v\npop.v.v global.g\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\n" + e.global("g") +
+         "\npush.e 1\nsub.i.v\npop.v.v global.g\nb top\ndone: " + e.global("g") + "\npush.d 1000\nmul.d.v\n" +
+         e.local("i") + "\nadd.v.v\nret.v\n";
+}
+
+std::string Fib(const SEncoding& e) {
+  return ".unit gml_test\npush.d 12\nconv.d.v\ncall.i scr_fib 1\nret.v\n"
+         ".unit scr_fib\n.args 1\n" + e.argument(0) + "\npush.d 2\ncmp.d.v lt\nbf rec\n" + e.argument(0) +
+         "\nret.v\nrec: " + e.argument(0) + "\npush.d 1\nsub.d.v\ncall.i scr_fib 1\n" + e.argument(0) +
+         "\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v\nret.v\n";
+}
+
+std::string TwoArguments(const SEncoding& e) {
+  // scr_two(3, "x") reads argument 1 (a string: the general form) and an
+  // argument it was not given (argument 2).
+  return ".unit gml_test\npush.s \"x\"\nconv.s.v\npush.d 3\nconv.d.v\ncall.i scr_two 2\nret.v\n"
+         ".unit scr_two\n.args 2\n" + e.argument(1) + "\n" + e.pop + "\n" + e.argument(0) + "\npush.d 4\nmul.d.v\n" +
+         "ret.v\n";
+}
+
+std::string MissingArgument(const SEncoding& e) {
+  // An argument the script was not given: an error through the argument
+  // selector, undefined through the built-in; the code after it runs on.
+  return ".unit gml_test\npush.d 3\nconv.d.v\ncall.i scr_one 1\nret.v\n"
+         ".unit scr_one\n.args 1\n" + e.argument(2) + "\n" + e.pop + "\n" + e.argument(0) +
+         "\npush.d 4\nmul.d.v\nret.v\n";
+}
+
+std::string Array(const SEncoding& e) {
+  // for (i = 0; i < 40; i += 1) a[i] = i * 2; then the sum of a[i] over i
+  return ".unit gml_test\n.locals 3\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
+         "\npush.d 40\ncmp.d.v lt\nbf summed\n" + e.local("i") + "\npush.d 2\nmul.d.v\n" + e.local("i") +
+         "\nconv.v.i\npop.v.v local.a[]\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb fill\n"
+         "summed: push.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nsum: " + e.local("i") +
+         "\npush.d 40\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") +
+         "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\n" + e.local("i") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.i\nb sum\ndone: " + e.local("s") + "\nret.v\n";
+}
+
+std::string Kinds(const SEncoding& e) {
+  // Values the fast forms hand back: a string, an int64, a bool.
+  return ".unit gml_test\n.locals 3\npush.s \"ab\"\npop.v.s local.t\npush.l 5\npop.v.l local.n\npush.b true\n"
+         "pop.v.b global.g\n" + e.local("t") + "\npush.d 1\ncmp.d.v ne\nbf no\n" + e.local("n") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.n\n" + e.global("g") + "\npush.d 1\nadd.d.v\npop.v.v global.g\n"
+         "no: " + e.local("n") + "\n" + e.global("g") + "\nadd.v.v\nret.v\n";
+}
+
+std::string UnsetLocal(const SEncoding& e) {
+  // Reading a local never set: the encoding's own error; the code after it
+  // finds the stack as the general form left it.
+  return ".unit gml_test\n.locals 2\npush.d 7\npop.v.d local.k\n" + e.local("u") + "\npush.d 1\nadd.d.v\n" +
+         e.pop + "\n" + e.local("k") + "\npush.e 2\nmul.i.v\nret.v\n";
+}
+
+std::string UnsetGlobal(const SEncoding& e) {
+  return ".unit gml_test\n.locals 1\npush.d 7\npop.v.d local.k\n" + e.global("gs") + "\npush.d 1\ncmp.d.v lt\n"
+         "bf skip\npush.d 1\npop.v.d local.k\nskip: " + e.local("k") + "\nret.v\n";
+}
+
+std::string InstanceBuiltins(const SEncoding& e) {
+  // Built-ins with side effects: hspeed and vspeed set speed; x moves the
+  // instance. Then a string into x (the general store) and a read-only id.
+  return ".unit gml_test\n.locals 1\npush.d 3\npop.v.d self.hspeed\npush.d 4\npop.v.d self.vspeed\n"
+         "push.d 10\npop.v.d self.x\npush.v self.x\npush.e 2\nadd.i.v\npop.v.v self.x\npush.v self.speed\n"
+         "push.d 100\nmul.d.v\npush.v self.x\nadd.v.v\npop.v.v local.r\npush.d 5\nconv.d.v\npop.v.v self.id\n" +
+         e.local("r") + "\npush.v self.id\npush.d 0\nmul.d.v\nadd.v.v\npush.v self.xprevious\nadd.v.v\nret.v\n";
+}
+
+std::string SelfVariables(const SEncoding& e) {
+  // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
+  return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
+         "pop.v.d local.i\ntop: " + e.local("i") + "\npush.e 10\ncmp.i.v lt\nbf done\npush.v self.px\n"
+         "push.v self.py\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v self.px\n" + e.local("i") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: push.v self.px\nret.v\n";
+}
+
+std::string WithBuiltin(const SEncoding& e) {
+  // with (all) x = 0; with (all) x += 3 (a body of the built-in's update alone), then
+  // with (all) x -= 1; hp = x (a longer body), then the sum of x over the
+  // instances of the object in the encoding's reads.
+  return ".unit gml_test\n.locals 2\npush.e -3\npushenv end0\nbody0: push.d 0\npop.v.d self.x\nend0: popenv body0\n"
+         "push.e -3\npushenv end1\nbody1: push.v self.x\npush.e 3\nadd.i.v\n"
+         "pop.v.v self.x\nend1: popenv body1\npush.e -3\npushenv end2\nbody2: push.v self.x\npush.d 1\nsub.d.v\n"
+         "pop.v.v self.x\npush.v self.x\npop.v.v self.hp\nend2: popenv body2\npush.d 0\npop.v.d local.s\n"
+         "push.e 0\npushenv end3\nbody3: push.v self.x\npush.v self.hp\nadd.v.v\npop.v.v local.k\nend3: popenv body3\n" +
+         e.local("k") + "\nret.v\n";
+}
+
+std::string SelfAndGlobalArrays(const SEncoding& e) {
+  // self.arr[i] = i * 3 for i < 12, then 2-D elements of global.garr
+  // (packed row * 32000 + column), stored and read in place and grown; the
+  // sum of what is read back.
+  return ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
+         "\npush.d 12\ncmp.d.v lt\nbf filled\n" + e.local("i") + "\npush.d 3\nmul.d.v\n" + e.local("i") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb fill\n"
+         "filled: push.d 5\nconv.d.v\npush.i 32001\npop.v.v global.garr[]\npush.d 6\nconv.d.v\npush.i 1\n"
+         "pop.v.v global.garr[]\npush.d 9\nconv.d.v\npush.i 32001\npop.v.v global.garr[]\npush.i 32001\n"
+         "push.v global.garr[]\npush.i 1\npush.v global.garr[]\nadd.v.v\npush.d 11\nconv.d.v\nconv.v.i\n"
+         "push.v self.arr[]\nadd.v.v\npush.i 4\npush.v self.arr[]\nadd.v.v\n" + e.local("i") + "\nadd.v.v\nret.v\n";
+}
+
+class EncodingsTest : public VMEvalTest {
+ protected:
+  void TearDown() override {
+    VM_UseFastForms = true;
+    VMEvalTest::TearDown();
+  }
+
+  // The result and the first error of a run (errors end nothing: the
+  // game has an exit game).
+  std::string Outcome(const std::string& program, bool fast) {
+    VM_UseFastForms = fast;
+    Run_HasExitGame = true;
+    Error_ResetState();
+    SValue r = Run(program);
+    std::string text = Render(r, 'v');
+    if (ErrorLast && ErrorLast->m_pString) text += " | " + std::string(ErrorLast->m_pString);
+    Error_ResetState();
+    Run_HasExitGame = false;
+    VM_UseFastForms = true;
+    return text;
+  }
+};
+
+TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
+  // Same: no error, and one result in every encoding; Error: each encoding
+  // reports its own error; Either: the encodings differ in meaning.
+  enum class Expect { Same, Error, Either };
+  struct SCase {
+    const char* name;
+    Shape shape;
+    Expect expect;
+  };
+  const SCase cases[] = {
+      {"loop", Loop, Expect::Same},
+      {"globals", GlobalLoop, Expect::Same},
+      {"fib", Fib, Expect::Same},
+      {"arguments", TwoArguments, Expect::Same},
+      {"missing argument", MissingArgument, Expect::Either},
+      {"array", Array, Expect::Same},
+      {"kinds", Kinds, Expect::Same},
+      {"self variables", SelfVariables, Expect::Same},
+      {"with built-ins", WithBuiltin, Expect::Same},
+      {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
+      {"instance built-ins", InstanceBuiltins, Expect::Error},
+      {"unset local", UnsetLocal, Expect::Error},
+      {"unset global", UnsetGlobal, Expect::Error},
+  };
+  for (const SCase& c : cases) {
+    std::string first;
+    for (const SEncoding& e : kEncodings) {
+      std::string program = c.shape(e);
+      std::string general = Outcome(program, false);
+      std::string fast = Outcome(program, true);
+      EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
+      if (c.expect == Expect::Either) continue;
+      if (c.shape == SelfAndGlobalArrays) {  // 9 + 6 + 33 + 12 + 12
+        EXPECT_EQ(fast, "real:72") << fast;
+      }
+      if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
+        EXPECT_EQ(fast, "real:4") << fast;
+      }
+      if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
+        EXPECT_EQ(fast.substr(0, 11), "real:512 | ") << fast;
+        EXPECT_NE(fast.find("Variable set failed id - read only variable?"), std::string::npos) << fast;
+      }
+      if (c.expect == Expect::Error) {
+        EXPECT_NE(general.find(" | "), std::string::npos) << c.name << " " << e.name << ": no error";
+        continue;
+      }
+      EXPECT_EQ(general.find(" | "), std::string::npos) << c.name << " " << e.name << ": " << general;
+      if (first.empty()) first = fast;
+      EXPECT_EQ(fast, first) << c.name << " in the " << e.name << " encoding";
+    }
+  }
+}
+
+}  // namespace
