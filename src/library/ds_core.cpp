@@ -346,8 +346,14 @@ bool DS_IsClearing(const void* container) {
 }
 
 void DS_ReleaseNested(SValue& value) {
-  DsMutexLock lock;
   uint32_t word = value.kind;
+  if ((word & DS_MARKS) == 0) {  // nothing nested: no table to touch
+    value.kind &= KIND_MASK;
+    if (SValue_NeedsRelease(value)) SValue_Free(value);
+    ResetUndefined(value);
+    return;
+  }
+  DsMutexLock lock;
   if ((word & DS_MARKS) != 0 && (word & 0xFFFF) == 0) {
     int32_t id = TruncToInt32(value.val);
     SDsIdTable& maps = DS_MapTable();

@@ -1,6 +1,7 @@
 #include "library/ds_map.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/byte_stream.h"
@@ -181,8 +182,16 @@ CDsMap::SNode* CDsMap::FindNode(const SValue& key, uint32_t hash) {
   SIndexSlot* slot = IndexFind(hash);
   if (slot == nullptr) return nullptr;
   const double epsilon = DS_GetPrecision();
-  for (SNode* node = slot->first; node != nullptr; node = node->sameHash)
+  const bool real = SValue_Kind(key) == VALUE_REAL;
+  for (SNode* node = slot->first; node != nullptr; node = node->sameHash) {
+    // Two reals of one hash: the usual comparison, without the call.
+    if (real && SValue_Kind(node->entry.key) == VALUE_REAL) {
+      double d = node->entry.key.val - key.val;
+      if (std::isnan(d) || std::fabs(d) <= epsilon) return node;
+      continue;
+    }
     if (DS_CompareValues(&node->entry.key, &key, epsilon) == 0) return node;
+  }
   return nullptr;
 }
 
