@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/args.h"
 #include "interpreter/value_helpers.h"
 #include "library/buffer.h"
 #include "runner/game_data.h"
@@ -196,7 +197,7 @@ struct SReader {
   double Read(int32_t type) {
     SValue v{};
     if (b->Read(type, v) != 0) ok = false;
-    double d = SValue_Kind(v) == VALUE_REAL ? v.val : 0;
+    double d = Arg_GetReal(&v, 0);
     SValue_Clear(v);
     return d;
   }

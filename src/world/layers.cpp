@@ -143,7 +143,11 @@ void Layer_RaiseLoadedId(int32_t id) {
 CGameInstance* Layer_ScriptInstance() { return g_scriptInstance; }
 
 void Layer_CreateScriptInstance() {
-  if (!g_scriptInstance) g_scriptInstance = new CGameInstance(0, -1, false, 0, 0);
+  if (g_scriptInstance) return;
+  // No object: not in any object's lists and no object's settings.
+  g_scriptInstance = new CGameInstance(0, -1, false, 0, 0);
+  g_scriptInstance->m_pObject = nullptr;
+  g_scriptInstance->m_objectIndex = -1;
 }
 
 void Layer_DeleteScriptInstance() {
