@@ -418,3 +418,30 @@ TEST_F(LayerTest, InstancesMoveBetweenLayersAndFollowTheirDepth) {
   run->RemoveMarkedInstances();
   EXPECT_EQ(Instance_Find(k->m_id), k);
 }
+
+TEST_F(LayerTest, LayerListsSkipManagedLayersAndInstancesGoWithTheirLayer) {
+  ASSERT_TRUE(Load("object thing depth 30\nend\nroom first\n  layer Named 4 30 instances\nend\n"));
+  Run_StartFirstRoom();
+  CGameInstance* i = Make("thing");  // onto a managed layer of depth 30
+  SValue at = Call(F_LayerGetIdAtDepth, {30});
+  ASSERT_EQ(SValue_Kind(at), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(at.pRefArray->rows[0].length, 1);
+  EXPECT_EQ(at.pRefArray->rows[0].items[0].val, 4);
+  SValue_Clear(at);
+  SValue none = Call(F_LayerGetIdAtDepth, {31});
+  EXPECT_EQ(none.pRefArray->rows[0].items[0].val, -1);
+  SValue_Clear(none);
+  SValue all = Call(F_LayerGetAll, {});
+  EXPECT_EQ(all.pRefArray->rows[0].length, 1);
+  SValue_Clear(all);
+  // The instance variable hides managed layers.
+  EXPECT_NE(i->m_layerId, 4);
+  EXPECT_EQ(Real(F_LayerGetElementType, {double(Run_Room->m_instanceElementMap[i->m_id]->id)}),
+            LAYER_ELEMENT_INSTANCE);
+
+  Real(F_LayerAddInstance, {"named", i->m_id});
+  Real(F_LayerDestroyInstances, {"named"});
+  EXPECT_TRUE(i->m_marked);
+  EXPECT_EQ(Real(F_LayerExists, {"named"}), 1);
+  EXPECT_EQ(Real(F_LayerHasInstance, {"named", i->m_id}), -1);
+}
