@@ -1,6 +1,7 @@
 #include "game_writer.h"
 
 #include "game_writer_internal.h"
+#include "game_writer_layers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -546,8 +547,10 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
         SGameInstance& instance = room->instances.back();
         instance.creationCode =
             int32_t(openBlock("room", "gml_RoomCC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
+      } else if (TakesLayerLine(t)) {
+        if (!ParseLayerLine(t, *room, message)) return fail(message);
       } else {
-        return fail("a room holds instances, creation_code, instance_code and its end");
+        return fail("a room holds instances, layers, creation_code, instance_code and its end");
       }
       continue;
     }

@@ -61,6 +61,33 @@ struct SGameInstance {
   int32_t creationCode = -1;  // index of a code block
 };
 
+// A layer of a version-2 room (type 1 background, 2 instances, 3 assets, 4 tilemap).
+struct SGameLayerTile {
+  int32_t x = 0, y = 0, sprite = 0, left = 0, top = 0, width = 0, height = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;
+};
+struct SGameLayerSprite {
+  std::string name;
+  int32_t sprite = 0, x = 0, y = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFF;
+};
+struct SGameLayer {
+  std::string name;
+  bool hasName = true;
+  int32_t id = 0, type = 0, depth = 0;
+  float x = 0, y = 0, hspeed = 0, vspeed = 0;
+  bool visible = true;
+  int32_t sprite = -1;                // background
+  uint32_t colour = 0xFFFFFFFF;       // background
+  std::vector<int32_t> instanceIds;   // instances
+  std::vector<SGameLayerTile> tiles;  // assets
+  std::vector<SGameLayerSprite> sprites;
+  int32_t tileset = -1, width = 0, height = 0;  // tilemap
+  std::vector<uint32_t> cells;
+};
+
 struct SGameRoom {
   std::string name;
   std::string caption;
@@ -69,6 +96,7 @@ struct SGameRoom {
   uint32_t colour = 0;
   int32_t creationCode = -1;  // index of a code block
   std::vector<SGameInstance> instances;
+  std::vector<SGameLayer> layers;  // written only when there is one
 };
 
 struct SGameDescription {

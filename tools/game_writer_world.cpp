@@ -1,5 +1,6 @@
 // The object and room chunks of a written game.
 #include "game_writer_internal.h"
+#include "game_writer_layers.h"
 
 namespace gamewriter {
 
@@ -78,12 +79,14 @@ void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
   c.U32(room.colour);
   c.I32(1);  // show colour
   c.I32(room.creationCode);
-  c.U32(0);  // flags: no views, no layers
+  c.U32(room.layers.empty() ? 0u : 2u << 16);  // flags: no views; version-2 layers when described
   c.Zeros(16);  // the four lists, set below
   c.Zeros(20);  // physics world and the four words not read
   WriteF32(c, 0.0f);
   WriteF32(c, 10.0f);
   WriteF32(c, 0.1f);
+  const uint32_t layersSlot = c.Size();
+  if (!room.layers.empty()) c.U32(0);
 
   c.SetLocalRef(start + 40, c.Size());
   c.U32(8);
@@ -136,6 +139,7 @@ void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
   }
   c.SetLocalRef(start + 52, c.Size());
   c.U32(0);
+  if (!room.layers.empty()) WriteRoomLayers(c, room, layersSlot);
   (void)g;
 }
 

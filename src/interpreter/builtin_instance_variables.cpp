@@ -14,6 +14,8 @@
 #include "runner/run_globals.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
+#include "world/layers.h"
+#include "world/room.h"
 #include "world/object_types.h"
 
 namespace {
@@ -95,7 +97,7 @@ bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
   float depth = Float(v);
   if (depth == i->m_depth) return true;
   i->m_depth = depth;
-  // Managed layers of that depth come with the layers of the running room.
+  if (Run_Version2) Room_Running()->UpdateInstanceDepth(i);
   if (std::find(PendingDepthList.begin(), PendingDepthList.end(), i) == PendingDepthList.end())
     PendingDepthList.push_back(i);
   return true;
@@ -189,13 +191,19 @@ READ_VARIABLE(display_aa, 0)
 READ_VARIABLE(delta_time, double(Run_DeltaTime))
 READ_VARIABLE(webgl_enabled, 1)
 
-// Layers come with the running room; until then no layer exists, so an
-// instance is on none.
-READ_VARIABLE(layer, -1)
+// The instance's layer: -1 when on none or on a managed layer.
+double LayerOf(const CGameInstance* i) {
+  if (!i->m_onLayer || !Run_Room) return -1;
+  CRoomLayer* layer = Run_Room->FindLayer(i->m_layerId);
+  return layer && !layer->m_managed ? layer->m_id : -1;
+}
+READ_VARIABLE(layer, LayerOf(i))
 bool Set_layer(CGameInstance* i, int32_t, const SValue* v) {
   if (!i) return true;
+  CGameRoom* room = Room_Running();
+  room->RemoveInstanceFromLayer(i);
   i->m_layerId = static_cast<int32_t>(std::trunc(Number(v)));
-  i->m_onLayer = 0;
+  if (CRoomLayer* layer = room->FindLayer(i->m_layerId)) room->AddInstanceToLayerPtr(layer, i);
   return true;
 }
 

@@ -120,6 +120,7 @@ void StartRoom(int32_t index, bool gameStart) {
   }
   Run_SetCurrentRoom(copy);
   AdoptStrayRoom(stray, copy);
+  copy->StartLayers();
   MergeCarried(copy);
   if (fresh) {
     std::vector<SRoomCreated> created;
@@ -188,6 +189,7 @@ void EndRoom(bool gameEnd) {
     i = next;
   }
   room->RemoveMarkedInstances();
+  room->ReleaseLayerTileChunks();
   const bool kept = room->m_persistent && IsCopy(room);
   if (kept) {
     for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) {

@@ -25,7 +25,8 @@ class CGameInstance : public CObjectBase {
 
   // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);
-  void SetDeactivated(bool flag) { m_deactivated = flag; }
+  // Stores the flag; with version-2 content the instance's layer element moves too.
+  void SetDeactivated(bool flag);
   // Makes this instance a copy of source (see the definition for what is copied).
   void CopyFrom(const CGameInstance* source, bool link);
   // instance_change: the fields change at once, the lists when the runner relinks.

@@ -15,6 +15,7 @@
 #include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/layers.h"
 
 CGameRoom* Run_Room = nullptr;
 int32_t Room_LastInstanceId = 100000;
@@ -108,6 +109,7 @@ void CGameRoom::Clear() {
   VM_Free(m_pCodeText);
   m_pCodeText = nullptr;
   m_physicsWorld = 0;
+  FreeLayers();
   DeleteActiveInstances();
   DeleteDeactivatedInstances();
   m_createdIds.clear();
@@ -272,12 +274,9 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     m_tileRecords.push_back(t);
   }
 
-  // Version-2 rooms list their layers at 88; the layers are not kept yet,
-  // but the list must lie inside the file.
+  // Version-2 rooms list their layers at 88.
   if (static_cast<int32_t>(flags) >> 16 > 1) {
-    uint32_t layers;
-    if (!view.Contains(record, 92) || !view.ReadU32(view.U32(record + 88), layers) ||
-        !view.Contains(uint64_t(view.U32(record + 88)) + 4, uint64_t(layers) * 4)) {
+    if (!view.Contains(record, 92) || !LoadLayers(view.U32(record + 88))) {
       GameFile_Damaged("The layers of room %s do not fit", m_pName ? m_pName : "");
       return false;
     }

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CCodeUnit;
 class CGameInstance;
+class CRoomLayer;
+class IBuffer;
+struct CLayerElement;
+struct CLayerInstanceElement;
 
 struct RoomBackground {
   uint8_t visible = 0;
@@ -158,6 +163,46 @@ class CGameRoom {
   int32_t TileCount() const { return static_cast<int32_t>(m_tiles.size()); }
   int32_t TileCapacity() const { return m_tileCapacity; }
   const std::vector<RoomTile>& Tiles() const { return m_tiles; }
+
+  // Layers of version-2 content (world/layers.h), ascending depth from the head.
+  // Records of the ROOM layer list: false after reporting a damaged file.
+  bool LoadLayers(uint32_t list);
+  CRoomLayer* CreateLayer(int32_t depth);
+  CRoomLayer* CreateNamedLayer(int32_t depth, const char* name);
+  void DestroyLayer(int32_t id);
+  CRoomLayer* FindLayer(int32_t id) const;
+  CRoomLayer* FindLayerByName(const char* name) const;
+  void SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge);
+  // Inserts after every layer of equal depth and enters the layer map.
+  void InsertLayer(CRoomLayer* layer);
+  void UnlinkLayer(CRoomLayer* layer);
+  int32_t AddElementAtDepth(int32_t depth, CLayerElement* element, bool initialise, int32_t mode);
+  void RemoveElement(CRoomLayer* layer, CLayerElement* element, bool destroyInstance);
+  void DestroyElement(int32_t id, bool destroyEmptyManaged, bool destroyInstance);
+  // The element with that id (the last found one first), or null.
+  CLayerElement* FindElement(int32_t id);
+  void StartLayers();
+  void ReleaseLayerTileChunks();
+  void FreeLayers();
+  void CopyLayers(const CGameRoom* source);
+  // Instances on layers.
+  void AddInstanceToLayer(CGameInstance* instance);
+  void AddInstanceToLayerPtr(CRoomLayer* layer, CGameInstance* instance);
+  void BindInstanceElement(CRoomLayer* layer, CLayerInstanceElement* element);
+  void RemoveInstanceFromLayer(CGameInstance* instance);
+  void RemoveInstanceElement(CRoomLayer* layer, CGameInstance* instance);
+  void RemoveInstanceElementById(CRoomLayer* layer, int32_t instanceId);
+  void MoveInstanceElement(CGameInstance* instance);
+  void UpdateInstanceDepth(CGameInstance* instance);
+  int32_t FindInstanceLayerId(int32_t instanceId) const;
+
+  CRoomLayer* m_pFirstLayer = nullptr;
+  CRoomLayer* m_pLastLayer = nullptr;
+  int32_t m_layerCount = 0;
+  std::unordered_map<int32_t, CRoomLayer*> m_layerMap;
+  std::unordered_map<int32_t, CLayerElement*> m_elementMap;
+  std::unordered_map<int32_t, CLayerInstanceElement*> m_instanceElementMap;
+  CLayerElement* m_pLastElementLookedUp = nullptr;
 
   int32_t m_lastTileIndex = -1;
   char* m_pCaption = nullptr;

@@ -113,6 +113,8 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
     m_views[i].camera = -1;
   }
 
+  CopyLayers(t);
+
   if (m_madeAtRunTime) {
     m_hasSource = true;
     m_source = SRoomSource{t->m_source.speed, true, true};
@@ -191,6 +193,7 @@ CGameInstance* CGameRoom::CreateInstance(int32_t objectIndex, float x, float y) 
   PlaceActive(instance);
   Instance_AddId(instance);
   Collision_AddInstance(instance);
+  if (Run_Version2) AddInstanceToLayer(instance);
   return instance;
 }
 
@@ -200,10 +203,12 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
   PlaceActive(instance);
   Instance_AddId(instance);
   Collision_AddInstance(instance);
+  if (Run_Version2) AddInstanceToLayer(instance);
   return instance;
 }
 
 void CGameRoom::DeleteInstance(CGameInstance* instance) {
+  RemoveInstanceFromLayer(instance);
   Instance_RemoveId(instance);
   if (instance->m_deactivated) UnlinkDeactivated(instance);
   else UnlinkActive(instance);
@@ -216,6 +221,7 @@ void CGameRoom::RemoveMarkedInstances() {
   for (CGameInstance* i = m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;
     if (i->m_marked) {
+      RemoveInstanceFromLayer(i);
       Instance_RemoveId(i);
       UnlinkActive(i);
       RemoveFromPendingLists(i);
@@ -229,6 +235,7 @@ void CGameRoom::RemoveMarkedInstances() {
 
 void CGameRoom::DeleteActiveInstances() {
   while (CGameInstance* i = m_pFirstActive) {
+    RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkActive(i);
     RemoveFromPendingLists(i);
@@ -238,6 +245,7 @@ void CGameRoom::DeleteActiveInstances() {
 
 void CGameRoom::DeleteDeactivatedInstances() {
   while (CGameInstance* i = m_pFirstDeactivated) {
+    RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkDeactivated(i);
     RemoveFromPendingLists(i);

@@ -2,6 +2,8 @@
 // run-time additions, and the room order.
 #include "world/room_table.h"
 
+#include "world/layers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -109,6 +111,7 @@ void Room_ResizeArray(int32_t count) {
 
 void Room_FreeAll() {
   Run_DeleteRunningRooms();
+  Layer_DeleteScriptInstance();
   DestroyRooms();
   Order().clear();
   Code_FreeCodeUnits();

@@ -1,7 +1,6 @@
 #include "world/world_services.h"
 
 void Action_Register() {}
-void Layers_Register() {}
 void Object_Finish() {}
 void Room_CreateDefaultCamera() {}
 void MPGrid_DeleteAll() {}

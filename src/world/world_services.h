@@ -6,6 +6,8 @@
 void Game_Register();
 void Action_Register();
 void Layers_Register();
+// The names Layers_Register registers.
+int32_t Layers_BuiltinCount();
 void Game_End();
 void Path_Reset();
 void Path_Init();

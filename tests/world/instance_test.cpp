@@ -28,7 +28,12 @@ TEST_F(InstanceTest, ANewInstanceHasItsDefaults) {
   EXPECT_EQ(i->m_pathScale, 1);
   EXPECT_EQ(i->m_timelineIndex, -1);
   EXPECT_EQ(i->m_timelineSpeed, 1);
-  EXPECT_EQ(i->m_layerId, -1);
+  // Off every layer until a room places it; the running room puts what it
+  // creates on a managed layer of its depth.
+  CGameInstance bare(1, -1, false, 0, 0);
+  EXPECT_EQ(bare.m_layerId, -1);
+  EXPECT_EQ(bare.m_onLayer, 0);
+  EXPECT_EQ(i->m_onLayer, 1);
   EXPECT_EQ(i->m_xstart, 12.5f);
   EXPECT_EQ(i->m_xprevious, 12.5f);
   EXPECT_EQ(i->m_ystart, -3);

@@ -1,0 +1,369 @@
+// The room's layer list: creating, destroying, finding and re-ordering
+// layers, adding and removing elements, and the layers' part of room start,
+// room end, room clear and running copies.
+#include <strings.h>
+
+#include <algorithm>
+
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/layers.h"
+#include "world/room.h"
+
+void Layer_DestroyInstance(int32_t id) {
+  CGameInstance* i = Instance_Find(id);
+  if (!i || i->m_marked) return;
+  PerformEvent(i, i, i->m_objectIndex, EVENT_DESTROY, 0);
+  if (i->m_marked) return;
+  i->m_marked = 1;
+  ++Instance_RemovedCount;
+}
+
+void CGameRoom::InsertLayer(CRoomLayer* layer) {
+  CRoomLayer* after = m_pFirstLayer;
+  while (after && after->m_depth <= layer->m_depth) after = after->m_pNext;
+  if (after) {
+    layer->m_pNext = after;
+    layer->m_pPrev = after->m_pPrev;
+    (after->m_pPrev ? after->m_pPrev->m_pNext : m_pFirstLayer) = layer;
+    after->m_pPrev = layer;
+  } else {
+    layer->m_pNext = nullptr;
+    layer->m_pPrev = m_pLastLayer;
+    (m_pLastLayer ? m_pLastLayer->m_pNext : m_pFirstLayer) = layer;
+    m_pLastLayer = layer;
+  }
+  m_layerMap[layer->m_id] = layer;
+  ++m_layerCount;
+}
+
+void CGameRoom::UnlinkLayer(CRoomLayer* layer) {
+  (layer->m_pPrev ? layer->m_pPrev->m_pNext : m_pFirstLayer) = layer->m_pNext;
+  (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer->m_pPrev;
+  layer->m_pNext = layer->m_pPrev = nullptr;
+  m_layerMap.erase(layer->m_id);
+  --m_layerCount;
+}
+
+CRoomLayer* CGameRoom::CreateLayer(int32_t depth) {
+  CRoomLayer* layer = LayerPool_Get();
+  layer->m_id = Layer_NextLayerId();
+  layer->m_depth = depth;
+  layer->m_managed = 1;
+  InsertLayer(layer);
+  return layer;
+}
+
+CRoomLayer* CGameRoom::CreateNamedLayer(int32_t depth, const char* name) {
+  CRoomLayer* layer = LayerPool_Get();
+  layer->m_id = Layer_NextLayerId();
+  layer->m_depth = depth;
+  layer->m_managed = 0;
+  layer->SetName(name);
+  InsertLayer(layer);
+  return layer;
+}
+
+CRoomLayer* CGameRoom::FindLayer(int32_t id) const {
+  auto it = m_layerMap.find(id);
+  return it == m_layerMap.end() ? nullptr : it->second;
+}
+
+CRoomLayer* CGameRoom::FindLayerByName(const char* name) const {
+  if (!name) return nullptr;
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext)
+    if (l->m_hasName && strcasecmp(l->m_name.c_str(), name) == 0) return l;
+  return nullptr;
+}
+
+void CGameRoom::DestroyLayer(int32_t id) {
+  CRoomLayer* layer = FindLayer(id);
+  if (!layer) return;
+  while (CLayerElement* e = layer->m_pFirst) RemoveElement(layer, e, true);
+  UnlinkLayer(layer);
+  CRoomLayer::Clear(layer);
+  LayerPool_Put(layer);
+}
+
+void CGameRoom::SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge) {
+  if (!layer || layer->m_depth == depth) return;
+  const int32_t old = layer->m_depth;
+  layer->m_depth = depth;
+  auto moveAfter = [&](CRoomLayer* anchor) {  // null: to the head
+    (layer->m_pPrev ? layer->m_pPrev->m_pNext : m_pFirstLayer) = layer->m_pNext;
+    (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer->m_pPrev;
+    layer->m_pPrev = anchor;
+    layer->m_pNext = anchor ? anchor->m_pNext : m_pFirstLayer;
+    (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer;
+    (anchor ? anchor->m_pNext : m_pFirstLayer) = layer;
+  };
+  if (depth < old) {
+    CRoomLayer* p = layer->m_pPrev;
+    while (p && p->m_depth >= depth) p = p->m_pPrev;
+    if (p != layer->m_pPrev) moveAfter(p);
+    return;
+  }
+  CRoomLayer* n = layer->m_pNext;
+  while (n && n->m_depth <= depth) {
+    if (merge && n->m_depth == depth && n->m_managed && layer->m_managed) {
+      // Merge into the managed layer of that depth.
+      for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
+        e->layer = n;
+        if (e->kind == LAYER_ELEMENT_INSTANCE) {
+          auto* ie = static_cast<CLayerInstanceElement*>(e);
+          if (ie->instance) ie->instance->m_layerId = n->m_id;
+        }
+      }
+      if (layer->m_pFirst) {
+        if (n->m_pLast) {
+          n->m_pLast->next = layer->m_pFirst;
+          layer->m_pFirst->prev = n->m_pLast;
+        } else {
+          n->m_pFirst = layer->m_pFirst;
+          layer->m_pFirst->prev = nullptr;
+        }
+        n->m_pLast = layer->m_pLast;
+        n->m_count += layer->m_count;
+      }
+      layer->m_pFirst = layer->m_pLast = nullptr;
+      layer->m_count = 0;
+      UnlinkLayer(layer);
+      CRoomLayer::Clear(layer);
+      LayerPool_Put(layer);
+      return;
+    }
+    n = n->m_pNext;
+  }
+  CRoomLayer* anchor = n ? n->m_pPrev : m_pLastLayer;
+  if (anchor != layer) moveAfter(anchor);
+}
+
+int32_t CGameRoom::AddElementAtDepth(int32_t depth, CLayerElement* element, bool initialise, int32_t mode) {
+  if (!element) return -1;
+  for (CRoomLayer* l = m_pFirstLayer; l && l->m_depth <= depth; l = l->m_pNext) {
+    if (l->m_depth != depth) continue;
+    if ((mode & 1) && !l->m_managed) continue;
+    return CRoomLayer::AddElement(this, l, element, initialise);
+  }
+  if (mode == 0) return -1;
+  return CRoomLayer::AddElement(this, CreateLayer(depth), element, initialise);
+}
+
+CLayerElement* CGameRoom::FindElement(int32_t id) {
+  if (m_pLastElementLookedUp && m_pLastElementLookedUp->id == id) return m_pLastElementLookedUp;
+  auto it = m_elementMap.find(id);
+  if (it == m_elementMap.end()) return nullptr;
+  m_pLastElementLookedUp = it->second;
+  return it->second;
+}
+
+void CGameRoom::RemoveElement(CRoomLayer* layer, CLayerElement* e, bool destroy) {
+  if (!layer || !e) return;
+  m_elementMap.erase(e->id);
+  if (m_pLastElementLookedUp == e) m_pLastElementLookedUp = nullptr;
+  if (e->kind == LAYER_ELEMENT_INSTANCE) {
+    auto* ie = static_cast<CLayerInstanceElement*>(e);
+    auto it = m_instanceElementMap.find(ie->instanceId);
+    if (it != m_instanceElementMap.end() && it->second == ie) m_instanceElementMap.erase(it);
+    if (ie->instance) {
+      ie->instance->m_onLayer = 0;
+      ie->instance->m_layerId = -1;
+    }
+    const int32_t id = ie->instanceId;
+    LayerElement_ReleaseOwned(e);
+    layer->Unlink(e);
+    ElementPool_Put(e);
+    if (destroy && id != -14) Layer_DestroyInstance(id);
+    return;
+  }
+  if (e->kind == LAYER_ELEMENT_TILE_GRID) {
+    LayerElement_ReleaseOwned(e);
+    CRoomLayer::RemoveTileGrid(layer, static_cast<CLayerTileGridElement*>(e));
+    return;
+  }
+  LayerElement_ReleaseOwned(e);
+  layer->Unlink(e);
+  ElementPool_Put(e);
+}
+
+void CGameRoom::DestroyElement(int32_t id, bool destroyEmptyManaged, bool destroyInstance) {
+  CLayerElement* e = FindElement(id);
+  if (!e) return;
+  CRoomLayer* layer = e->layer;
+  RemoveElement(layer, e, destroyInstance);
+  if (destroyEmptyManaged && layer && layer->m_managed && layer->m_count == 0) DestroyLayer(layer->m_id);
+}
+
+void CGameRoom::StartLayers() {
+  if (!Run_Version2) return;
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) {
+    l->m_timer.Reset();
+    for (CLayerElement* e = l->m_pFirst; e;) {
+      CLayerElement* next = e->next;
+      if (!e->ready) {
+        if (e->kind == LAYER_ELEMENT_INSTANCE)
+          BindInstanceElement(l, static_cast<CLayerInstanceElement*>(e));
+        else if (e->kind == LAYER_ELEMENT_TILE_GRID)
+          LayerElement_BuildTileChunks(static_cast<CLayerTileGridElement*>(e));
+        else
+          e->ready = 1;
+      }
+      e = next;
+    }
+  }
+  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext) AddInstanceToLayer(i);
+  for (CGameInstance* i = m_pFirstDeactivated; i; i = i->m_pNext) AddInstanceToLayer(i);
+  Layer_CreateScriptInstance();
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) {
+    // From the tail, each deactivated instance's element goes to the tail.
+    int32_t left = l->m_count;
+    for (CLayerElement* e = l->m_pLast; e && left > 0; --left) {
+      CLayerElement* prev = e->prev;
+      if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        auto* ie = static_cast<CLayerInstanceElement*>(e);
+        if (ie->instance && ie->instance->m_deactivated && e != l->m_pLast) {
+          l->Unlink(e);
+          l->PushBack(e);
+        }
+      }
+      e = prev;
+    }
+  }
+}
+
+void CGameRoom::ReleaseLayerTileChunks() {
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext)
+    for (CLayerElement* e = l->m_pFirst; e; e = e->next) LayerElement_FreeTileChunks(e);
+  Layer_DeleteScriptInstance();
+}
+
+void CGameRoom::FreeLayers() {
+  while (CRoomLayer* l = m_pFirstLayer) {
+    while (CLayerElement* e = l->m_pFirst) RemoveElement(l, e, false);
+    UnlinkLayer(l);
+    CRoomLayer::Clear(l);
+    LayerPool_Put(l);
+  }
+  m_layerCount = 0;
+  m_layerMap.clear();
+  m_elementMap.clear();
+  m_instanceElementMap.clear();
+  m_pLastElementLookedUp = nullptr;
+}
+
+namespace {
+CLayerElement* CopyElement(const CLayerElement* s) {
+  CLayerElement* out = nullptr;
+  switch (s->kind) {
+    case LAYER_ELEMENT_BACKGROUND: {
+      auto* src = static_cast<const CLayerBackgroundElement*>(s);
+      if (!src->background) return nullptr;
+      auto* d = ElementPool_GetBackground();
+      d->background = new CLayerBackground(*src->background);
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_INSTANCE: {
+      auto* d = ElementPool_GetInstance();
+      d->instanceId = static_cast<const CLayerInstanceElement*>(s)->instanceId;
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_TILE_GRID: {
+      auto* src = static_cast<const CLayerTileGridElement*>(s);
+      if (!src->hasTileList && src->chunks.empty()) return nullptr;
+      auto* d = ElementPool_GetTileGrid();
+      d->hasTileList = src->hasTileList;
+      d->tiles = src->tiles;
+      d->tileCount = src->tileCount;
+      if (!src->chunks.empty()) {
+        d->chunks = TileChunkPool_Get(int32_t(src->chunks.size()) * 32);
+        for (size_t i = 0; i < src->chunks.size(); ++i) *d->chunks[i] = *src->chunks[i];
+        d->ready = 1;
+      }
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_SPRITE: {
+      auto* d = ElementPool_GetSprite();
+      *d = *static_cast<const CLayerSpriteElement*>(s);
+      d->ready = 0;
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_TILEMAP: {
+      auto* src = static_cast<const CLayerTilemapElement*>(s);
+      auto* d = ElementPool_GetTilemap();
+      d->tileset = src->tileset;
+      d->x = src->x;
+      d->y = src->y;
+      d->width = src->width;
+      d->height = src->height;
+      d->frame = src->frame;
+      const int64_t n = src->CellCount();
+      if (n > 0) {
+        d->cells = new uint32_t[size_t(n)];
+        std::copy(src->cells, src->cells + n, d->cells);
+      }
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_PARTICLES: {
+      auto* d = ElementPool_GetParticleSystem();
+      d->system = static_cast<const CLayerParticleElement*>(s)->system;
+      out = d;
+      break;
+    }
+    case LAYER_ELEMENT_TILE: {
+      auto* d = ElementPool_GetTile();
+      *d = *static_cast<const CLayerTileElement*>(s);
+      d->ready = 0;
+      out = d;
+      break;
+    }
+    default: return nullptr;
+  }
+  out->id = s->id;
+  out->hasName = s->hasName;
+  out->name = s->name;
+  out->layer = nullptr;
+  out->next = out->prev = nullptr;
+  return out;
+}
+}  // namespace
+
+void CGameRoom::CopyLayers(const CGameRoom* t) {
+  FreeLayers();
+  if (!t) return;
+  for (CRoomLayer* s = t->m_pFirstLayer; s; s = s->m_pNext) {
+    CRoomLayer* l = LayerPool_Get();
+    l->m_id = s->m_id;
+    l->m_depth = s->m_depth;
+    l->m_xOffset = s->m_xOffset;
+    l->m_yOffset = s->m_yOffset;
+    l->m_hSpeed = s->m_hSpeed;
+    l->m_vSpeed = s->m_vSpeed;
+    l->m_visible = s->m_visible;
+    l->m_beginScript = s->m_beginScript;
+    l->m_endScript = s->m_endScript;
+    l->m_shader = s->m_shader;
+    l->SetName(s->Name());
+    for (CLayerElement* se = s->m_pFirst; se; se = se->next) {
+      CLayerElement* e = CopyElement(se);
+      if (!e) continue;
+      l->PushFront(e);
+      m_elementMap[e->id] = e;
+      if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        auto* ie = static_cast<CLayerInstanceElement*>(e);
+        m_instanceElementMap[ie->instanceId] = ie;
+      }
+    }
+    l->m_pPrev = m_pLastLayer;
+    l->m_pNext = nullptr;
+    (m_pLastLayer ? m_pLastLayer->m_pNext : m_pFirstLayer) = l;
+    m_pLastLayer = l;
+    m_layerMap[l->m_id] = l;
+    ++m_layerCount;
+  }
+}
