@@ -8,12 +8,10 @@
 // asked for another game.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
@@ -120,23 +118,19 @@ int main(int argc, char** argv) {
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = frameLimit;
-  const auto framePeriod = std::chrono::microseconds(1000000 / 60);
   for (;;) {
     InitRunner();
     long long frames = 0;
     bool closed = false;
-    auto nextFrame = std::chrono::steady_clock::now();
     while (Run_Active) {
       if (maxFrames >= 0 && frames >= maxFrames) {
         closed = true;
         break;
       }
+      // The tick paces itself: it waits out the rest of each frame unless
+      // frame limiting is off.
       RunnerProcessFrame();
       ++frames;
-      if (Run_FrameLimiting) {
-        nextFrame += framePeriod;
-        std::this_thread::sleep_until(nextFrame);
-      }
     }
     bool failed = Run_StartupFailed || ErrorFatalShown;
     bool anotherGame = Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty();

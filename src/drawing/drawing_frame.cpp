@@ -1,0 +1,5 @@
+#include "drawing/drawing_frame.h"
+
+void Particle_UpdateAll() {}
+void Particle_ClearEffects() {}
+void Particle_EndRoom() {}

@@ -1,0 +1,8 @@
+// Particle services the step and the room life cycle call (least bodies until drawing lands).
+#pragma once
+
+void Particle_UpdateAll();
+// Clears the two effect particle systems.
+void Particle_ClearEffects();
+// Ends the particle systems of the room being left.
+void Particle_EndRoom();

@@ -1,0 +1,7 @@
+#include "rendering/rendering_frame.h"
+
+int32_t Display_ResetPending = 0;
+uint8_t Display_VSync = 1;
+bool Display_SleepTiming = true;
+
+void GR_D3D_ResetDisplay() {}

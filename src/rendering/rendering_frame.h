@@ -1,0 +1,13 @@
+// Display state the frame tick reads (least bodies until the rendering core lands).
+#pragma once
+
+#include <cstdint>
+
+// Set by display_reset: the next tick resets the display.
+extern int32_t Display_ResetPending;
+// The vsync flag of display_reset: the display link's default frame interval.
+extern uint8_t Display_VSync;
+// display_set_timing_method: true (method 0) waits, false (method 1) lets the
+// display link pace the frames.
+extern bool Display_SleepTiming;
+void GR_D3D_ResetDisplay();
