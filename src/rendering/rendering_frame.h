@@ -11,3 +11,10 @@ extern uint8_t Display_VSync;
 // display link pace the frames.
 extern bool Display_SleepTiming;
 void GR_D3D_ResetDisplay();
+
+// The view being drawn (`view_current`) and the application surface.
+extern int32_t Run_CurrentView;
+extern int32_t Run_ApplicationSurface;
+// The mouse position in the room through the views (device 0 and up).
+int32_t Window_ViewsMouseGetX(int32_t device);
+int32_t Window_ViewsMouseGetY(int32_t device);
