@@ -99,7 +99,16 @@ int main(int argc, char** argv) {
   }
   if (index >= argc) return UsageError("%s", "no game given");
 
+  const std::string typed = argv[index];
   std::string given = Absolute(argv[index++]);
+  const std::string missing = Host_MissingGameMessage(given);
+  if (!missing.empty()) {
+    std::string message = missing;
+    // Name the path as the user gave it; the absolute form follows when it differs.
+    if (typed != given) message.replace(message.find(given), given.size(), typed + " (" + given + ")");
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+  }
   std::string gamePath = Host_SelectGame(given.c_str());
   if (gamePath.empty()) {
     // No such file: the runner reports it when it loads the game.
