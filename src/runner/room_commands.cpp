@@ -17,3 +17,23 @@ void Command_RoomGoto(int32_t room, int32_t) {
 }
 
 void Command_GameRestart() { Run_PendingRoom = -200; }
+
+void Command_RoomGotoPrevious() {
+  if (Run_CurrentRoom == Room_First()) {
+    Error_ShowRuntime("Moving to previous room before the first room.", true);
+    Run_PendingRoom = -400;
+    return;
+  }
+  Command_RoomGoto(Room_Previous(Run_CurrentRoom), 0);
+}
+
+void Command_RoomGotoNext() {
+  if (Run_CurrentRoom == Room_Last()) {
+    Error_ShowRuntime("Moving to next room after the last room.", true);
+    Run_PendingRoom = -400;
+    return;
+  }
+  Command_RoomGoto(Room_Next(Run_CurrentRoom), 0);
+}
+
+void Command_RoomRestart() { Command_RoomGoto(Run_CurrentRoom, 0); }

@@ -8,3 +8,9 @@
 void Command_RoomGoto(int32_t room, int32_t transitionKind);
 // Pending room code -200: the game restarts after the step.
 void Command_GameRestart();
+// The room before or after the current one in the room order; at either end
+// of the order a fatal error ends the run (-400).
+void Command_RoomGotoPrevious();
+void Command_RoomGotoNext();
+// The current room starts again.
+void Command_RoomRestart();
