@@ -153,6 +153,24 @@ TEST(Frame, PersistentRoomsAndInstancesAreKept) {
             "hero room start\n0\n");
 }
 
+// A looping timeline with moments at 0 and 1: moment 0 in the first step,
+// moment 1 in the second, whose position 2 then wraps to 0 in that step.
+TEST(Frame, TimelinesRunTheirMomentsStepByStep) {
+  const std::string game =
+      "timeline t\n  moment 0\n" + Print("moment 0") + "  end\n  moment 1\n" + Print("moment 1") + "  end\nend\n" +
+      "object a\n" +
+      Event("create", "    push.i 0\n    pop.v.i self.timeline_index\n    push.i 1\n    pop.v.i self.timeline_loop\n"
+                      "    push.i 1\n    pop.v.i self.timeline_running\n") +
+      Event("step", PrintVariable("self.timeline_position")) + "end\nroom r0\n  instance a 0 0\nend\n";
+  for (int level : {17, 14}) {
+    SCOPED_TRACE(level);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(Level(level) + game), {}, 3);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "moment 0\n1\nmoment 1\n0\nmoment 0\n1\n");
+  }
+}
+
 // Global built-in variables read and written from a script: each case sets
 // (when it has a setter line) and prints the value read back.
 TEST(Frame, GlobalBuiltInVariables) {
