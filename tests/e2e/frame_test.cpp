@@ -258,3 +258,27 @@ TEST(Frame, EachGameHasItsOwnSaveArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo game plays through its rooms by itself and ends with status 0.
+TEST(Frame, TheDemoPlaysToItsEnd) {
+  CTempFolder folder;
+  WriteBytes(folder.File("demo/games/game.ios"), Game(ReadText(std::string(VANTOR_SOURCE_DIR) + "/examples/demo/game.txt")));
+  SRunResult run =
+      RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3000", "--no-frame-limit",
+                         folder.File("demo"), "-headless"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"Hello from the Vantor demo", "Stage 1: the guide enters room 0",
+                               "The stone falls out of the room.", "A bat wakes up in the cave.",
+                               "Stage 2: the guide enters room 1", "The kettle goes on.", "The cups are washed.",
+                               "The lamp goes out.", "Stage 4: the guide enters room 1",
+                               "The guide is home after 4 stages. The demo is over."},
+                              missing))
+      << missing << "\n" << run.out;
+  EXPECT_EQ(run.out.find("A bat wakes up", run.out.find("Stage 3")), std::string::npos);
+}
+
+}  // namespace
