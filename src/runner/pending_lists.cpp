@@ -7,13 +7,20 @@ std::vector<CGameInstance*> PendingObjectChangeList;
 std::vector<CGameInstance*> PendingDepthList;
 std::vector<CGameInstance*> PendingActivationList;
 
+namespace {
+// On the running room's active list: linked after another instance, or its head.
+bool IsLinkedActive(const CGameInstance* instance) {
+  return instance->m_pPrev ? instance->m_pPrev->m_pNext == instance : Run_Room->m_pFirstActive == instance;
+}
+}  // namespace
+
 void Run_ProcessDepthChanges() {
   std::vector<CGameInstance*> depths;
   depths.swap(PendingDepthList);
   if (!Run_Room) return;
   // Destroyed instances stay where they are; deactivated ones are on the other list.
   for (CGameInstance*& instance : depths)
-    if (!instance->m_marked && !instance->m_deactivated && Run_Room->HoldsActive(instance))
+    if (!instance->m_marked && !instance->m_deactivated && IsLinkedActive(instance))
       Run_Room->UnlinkActive(instance);
     else
       instance = nullptr;

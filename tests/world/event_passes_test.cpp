@@ -49,3 +49,31 @@ TEST_F(EventPasses, APostedEventRunsWithItsMapAsAsyncLoadAndTheMapGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Depth changes of one phase: re-inserted in the order they were listed, each
+// after the instances already at its depth; a destroyed one stays put.
+TEST_F(EventPasses, DepthChangesKeepTheirListedOrder) {
+  ASSERT_TRUE(Load("object thing\nend\n"));
+  CGameInstance* a = Make("thing");
+  CGameInstance* b = Make("thing");
+  CGameInstance* c = Make("thing");
+  CGameInstance* d = Make("thing");
+  ASSERT_EQ(Run_Room, Room_Running());
+  for (CGameInstance* i : {c, b}) {
+    i->m_depth = 5;
+    PendingDepthList.push_back(i);
+  }
+  d->m_depth = -5;
+  d->m_marked = 1;
+  PendingDepthList.push_back(d);
+  UpdateActiveLists();
+  EXPECT_TRUE(PendingDepthList.empty());
+  std::vector<CGameInstance*> order;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) order.push_back(i);
+  EXPECT_EQ(order, (std::vector<CGameInstance*>{a, d, c, b}));
+  EXPECT_EQ(Run_Room->m_activeCount, 4);
+}
+
+}  // namespace
