@@ -171,6 +171,26 @@ TEST(Frame, TimelinesRunTheirMomentsStepByStep) {
   }
 }
 
+// Views set up from a script: an instance outside view 0 gets Outside View 0
+// every step; one inside gets nothing; without a sprite or mask neither gets
+// Boundary View.
+TEST(Frame, ViewEventsFollowTheViewsOfTheRoom) {
+  const std::string setup =
+      "    push.i 1\n    pop.v.i self.view_enabled\n"
+      "    push.i 1\n    push.i 0\n    pop.v.i self.view_visible[]\n"
+      "    push.i 100\n    push.i 0\n    pop.v.i self.view_wview[]\n"
+      "    push.i 100\n    push.i 0\n    pop.v.i self.view_hview[]\n";
+  const std::string game = "object watcher\n" + Event("create", setup) + "end\n" + "object walker\n" +
+                           Event("other 40", Print("outside view") + PrintVariable("self.x")) +
+                           Event("other 50", Print("boundary view")) +
+                           "end\nroom r0\n  instance watcher 0 0\n  instance walker 200 50\n"
+                           "  instance walker 50 50\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(game), {}, 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "outside view\n200\noutside view\n200\n");
+}
+
 // Global built-in variables read and written from a script: each case sets
 // (when it has a setter line) and prints the value read back.
 TEST(Frame, GlobalBuiltInVariables) {
