@@ -319,7 +319,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   if (id == "GEN8") WriteHeader(c, g);
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
-  else if (id == "OBJT" || id == "ROOM") WriteWorldChunk(c, g);
+  else if (id == "OBJT" || id == "ROOM" || id == "TMLN") WriteWorldChunk(c, g);
   else if (id == "SPRT" || id == "PATH") WriteAssetChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "EMBI") {
@@ -459,6 +459,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
   SGameCode* block = nullptr;
   SGameObject* object = nullptr;
   SGameRoom* room = nullptr;
+  SGameTimeline* timeline = nullptr;
   auto fail = [&](const std::string& message) {
     error = "line " + std::to_string(number) + ": " + message;
     return false;
@@ -525,6 +526,22 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
       }
       continue;
     }
+    if (timeline) {
+      int64_t time = 0;
+      if (t.size() == 1 && t[0] == "end") {
+        timeline = nullptr;
+      } else if (t[0] == "moment" && t.size() == 2 && ParseInteger(t[1], time)) {
+        if (!timeline->moments.empty() && time <= timeline->moments.back().time)
+          return fail("moments come in ascending order of time");
+        SGameMoment moment;
+        moment.time = int32_t(time);
+        moment.code = openBlock("event", "gml_Timeline_" + timeline->name + "_" + std::to_string(time));
+        timeline->moments.push_back(moment);
+      } else {
+        return fail("a timeline holds moments (moment TIME) and its end");
+      }
+      continue;
+    }
     if (room) {
       if (t.size() == 1 && t[0] == "end") {
         room = nullptr;
@@ -582,6 +599,13 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
       object->solid = solid != 0;
       object->persistent = persistent != 0;
       if (settings.count("parent")) object->parent = settings["parent"];
+      continue;
+    }
+    if (t[0] == "timeline") {
+      if (t.size() != 2) return fail("timeline takes a name");
+      game.timelines.push_back({});
+      timeline = &game.timelines.back();
+      timeline->name = t[1];
       continue;
     }
     if (t[0] == "room") {

@@ -99,6 +99,16 @@ struct SGameRoom {
   std::vector<SGameLayer> layers;  // written only when there is one
 };
 
+// A timeline: moments at step times, each running a code block.
+struct SGameMoment {
+  int32_t time = 0;
+  size_t code = 0;
+};
+struct SGameTimeline {
+  std::string name;
+  std::vector<SGameMoment> moments;
+};
+
 struct SGameDescription {
   int formatLevel = 17;
   int32_t major = 2;
@@ -131,6 +141,7 @@ struct SGameDescription {
   std::vector<SGameCode> code;
   std::vector<SGameObject> objects;
   std::vector<SGameRoom> rooms;
+  std::vector<SGameTimeline> timelines;
   SAsmProgram program;  // the assembled code, one unit per block in order
 
   std::vector<std::string> omittedChunks;

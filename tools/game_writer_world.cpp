@@ -155,9 +155,31 @@ void WriteList(CChunk& c, const std::vector<Item>& items, Write&& write) {
   }
 }
 
+// A timeline record {name; count; (time, action list) pairs}, then each
+// moment's action list {1; offset} with its action record.
+void WriteTimeline(CChunk& c, const SGameTimeline& timeline) {
+  c.StringRef(timeline.name);
+  c.U32(uint32_t(timeline.moments.size()));
+  uint32_t pairsAt = c.Size();
+  for (const SGameMoment& moment : timeline.moments) {
+    c.I32(moment.time);
+    c.U32(0);
+  }
+  for (size_t i = 0; i < timeline.moments.size(); ++i) {
+    c.SetLocalRef(pairsAt + 8 * uint32_t(i) + 4, c.Size());
+    uint32_t listAt = c.Size();
+    c.U32(1);
+    c.LocalRef(listAt + 8);
+    c.Zeros(32);
+    c.I32(int32_t(timeline.moments[i].code));
+    c.Zeros(4);
+  }
+}
+
 }  // namespace
 
 void WriteWorldChunk(CChunk& c, const SGameDescription& g) {
+  if (c.Id() == "TMLN") WriteList(c, g.timelines, [&](const SGameTimeline& timeline) { WriteTimeline(c, timeline); });
   if (c.Id() == "OBJT") WriteList(c, g.objects, [&](const SGameObject& object) { WriteObject(c, g, object); });
   if (c.Id() == "ROOM") WriteList(c, g.rooms, [&](const SGameRoom& room) { WriteRoom(c, g, room); });
 }

@@ -1,13 +1,21 @@
 // Where the host finds the game and keeps the player's files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; no trailing '/'.
 std::string Host_UserDataDirectory();
-// <user data folder>/vantor/<game file name>/
-std::string Host_DefaultSaveDirectory(std::string_view gameFileName);
+// <user data folder>/vantor/<save key>/
+std::string Host_DefaultSaveDirectory(std::string_view saveKey);
+// The save key of a game: its project name and game id from the general
+// header, made safe as one folder name ("Name-1001"): letters, digits, '.',
+// '-' and '_' are kept, anything else becomes '_'; never empty, "." or "..".
+std::string Host_GameSaveKey(std::string_view projectName, int32_t gameId);
+// Why the game given to vantor cannot be found, or empty text when it can:
+// the first line the host prints on standard error before the run.
+std::string Host_MissingGameMessage(const std::string& given);
 // Points the file layer at a game given as a bundle folder (holding
 // games/game.ios) or as a game file (its folder becomes the bundle).
 // Answers the game file's path, or empty text when the path is neither.

@@ -8,12 +8,10 @@
 // asked for another game.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
@@ -101,7 +99,16 @@ int main(int argc, char** argv) {
   }
   if (index >= argc) return UsageError("%s", "no game given");
 
+  const std::string typed = argv[index];
   std::string given = Absolute(argv[index++]);
+  const std::string missing = Host_MissingGameMessage(given);
+  if (!missing.empty()) {
+    std::string message = missing;
+    // Name the path as the user gave it; the absolute form follows when it differs.
+    if (typed != given) message.replace(message.find(given), given.size(), typed + " (" + given + ")");
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+  }
   std::string gamePath = Host_SelectGame(given.c_str());
   if (gamePath.empty()) {
     // No such file: the runner reports it when it loads the game.
@@ -120,23 +127,19 @@ int main(int argc, char** argv) {
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = frameLimit;
-  const auto framePeriod = std::chrono::microseconds(1000000 / 60);
   for (;;) {
     InitRunner();
     long long frames = 0;
     bool closed = false;
-    auto nextFrame = std::chrono::steady_clock::now();
     while (Run_Active) {
       if (maxFrames >= 0 && frames >= maxFrames) {
         closed = true;
         break;
       }
+      // The tick paces itself: it waits out the rest of each frame unless
+      // frame limiting is off.
       RunnerProcessFrame();
       ++frames;
-      if (Run_FrameLimiting) {
-        nextFrame += framePeriod;
-        std::this_thread::sleep_until(nextFrame);
-      }
     }
     bool failed = Run_StartupFailed || ErrorFatalShown;
     bool anotherGame = Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty();

@@ -1,5 +1,8 @@
 #include "runner/game_header.h"
 
+#include "foundation/file_layer.h"
+#include "host/host_paths.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -97,6 +100,9 @@ void GEN8_PreScan(uint32_t offset, uint32_t size) {
   Run_ConfigName = CopyName(config);
   Run_ProjectName = CopyName(project);
   Run_GameId = record.I32(20);
+  // Each game keeps its own save area, keyed by its identity rather than by
+  // its file name (every bundle's file is games/game.ios).
+  Platform_SetGameFileName(Host_GameSaveKey(Run_ProjectName, Run_GameId));
   if (level >= 8 && record.Has(0, 72) && (record.U32(68) & WINDOW_FLAG_STEAM)) Run_CommandLineFlags.steam = true;
   if (Run_HasExitGame) Run_CommandLineFlags.steam = true;
   if (level >= 10) {

@@ -1,26 +1,82 @@
-// Least bodies of the frame loop: the run opens with the first room started,
-// and each frame runs the part of the step that exists so far (the step
-// events and instance motion over the running room).
+// The frame tick and the game's start and end.
 #include "runner/game_loop.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "audio/audio_frame.h"
+#include "extensions/extension_frame.h"
 #include "foundation/console.h"
+#include "foundation/memory.h"
+#include "interpreter/vm_gc.h"
+#include "network/debug_interface.h"
+#include "platform/io_input.h"
+#include "platform/platform_frame.h"
+#include "rendering/rendering_frame.h"
+#include "rendering/rendering_services.h"
 #include "runner/pending_lists.h"
 #include "runner/room_switch.h"
+#include "runner/run_globals.h"
+#include "runner/run_paths.h"
 #include "runner/run_state.h"
-#include "world/events.h"
-#include "world/instance.h"
+#include "runner/run_values.h"
+#include "runner/step.h"
 #include "world/object_types.h"
 #include "world/room.h"
 
 bool Run_FrameLimiting = true;
+bool Run_DebuggerPause = false;
+int32_t Run_Fps = 0;
+CFrameTimer Run_FrameTimer;
+
+namespace {
+
+TTickClock TickClock = Timing_Time;
+TTickWait TickWait = Timing_BusyWait;
+
+int64_t FrameStartTime = 0;
+int64_t SecondStartTime = 0;
+int32_t FramesThisSecond = 0;
+
+}  // namespace
+
+void Run_SetTickClock(TTickClock clock, TTickWait wait) {
+  TickClock = clock ? clock : Timing_Time;
+  TickWait = wait ? wait : Timing_BusyWait;
+}
+
+int64_t Run_FrameWait(int32_t rate, int64_t elapsed) {
+  if (rate < 1) rate = 1;
+  float wait = 1000000.0f / static_cast<float>(rate) - static_cast<float>(elapsed);
+  if (wait < 0) wait = 0;
+  int64_t whole = static_cast<int64_t>(wait);
+  return whole > 1000000 ? 1000000 : whole;
+}
+
+int32_t Run_DisplayLinkMultiple(float refreshRate, int32_t rate) {
+  if (rate < 1) return 0;
+  const float r = refreshRate / static_cast<float>(rate);
+  // The nearest integer; a fraction of exactly one half rounds down.
+  const float floor = std::floor(r);
+  const int32_t k = static_cast<int32_t>(r - floor > 0.5f ? floor + 1 : floor);
+  const float d = std::fabs(r - static_cast<float>(k));
+  return d < 0.1f && k <= 4 && k >= 1 ? k : 0;
+}
 
 void StartGame() {
   Object_BuildEventLists();
+  Run_ResetValues();
+  Run_StepCount = 0;
+  if (!Extension_RunInitFunctions()) return;
   Run_StartFirstRoom();
 }
+
 void EndGame() {
   EndRoom(true);
   Run_DeleteRunningRooms();
+  if (!Extension_RunFinalFunctions()) return;
+  Audio_StopAll();
+  VM_CollectGarbage(nullptr);
 }
 
 void Run_Start() {
@@ -29,67 +85,119 @@ void Run_Start() {
     if (!Run_DebuggerStarted) StartGame();
   }
   Run_Active = true;
+  Run_DebuggerPause = false;
+  const int64_t now = TickClock();
+  FrameStartTime = SecondStartTime = now;
+  Run_Fps = 0;
+  FramesThisSecond = 0;
   ReleaseConsole->Output("**********************************.\n");
   ReleaseConsole->Output("Entering main loop.\n");
   ReleaseConsole->Output("**********************************.\n");
+  Run_StepTime = now;
+  if (Run_DebuggerStarted) {
+    Run_DebuggerPause = true;
+    DebugConsole->Output("...Waiting for debugger to connect...\n");
+  }
 }
 
-namespace {
+int32_t MainLoop_Process() {
+  int64_t now = TickClock();
+  if (now < FrameStartTime) FrameStartTime = now;
 
-// One dispatch pass: the event on every live instance of each object that
-// has it, leaving out instances made during the pass.
-void DispatchPass(int32_t type, int32_t subtype) {
-  const int64_t pass = Event_Pass_Counter++;
-  const int32_t count = Object_EventCounts[type][subtype];
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t objectIndex = Object_EventLists[type][subtype].items[k];
-    CGameObject* object = Object_Get(objectIndex);
-    if (!object) continue;
-    for (auto* node = object->m_Instances.head; node;) {
-      auto* next = node->next;
-      CGameInstance* i = node->item;
-      if (!i->m_marked && !i->m_deactivated && i->m_creationStamp <= pass)
-        PerformEvent(i, i, objectIndex, type, subtype);
-      node = next;
+  int32_t rate = 60;
+  bool timed = true;
+  int64_t wait = 0;
+  if (Run_Version2) {
+    Run_FrameTimer.Advance();
+    if (Run_FrameTimer.m_targetRate > 0) {
+      rate = static_cast<int32_t>(Run_FrameTimer.GetFPS());
+      // A rate below one frame per second waits the longest frame.
+      if (rate < 1) rate = 1;
+    } else {
+      timed = false;
+    }
+  } else if (Run_Room) {
+    if (Run_Room->m_speed <= 0) Run_Room->m_speed = 1;
+    rate = Run_Room->m_speed;
+  }
+  if (timed) wait = Run_FrameWait(rate, now - FrameStartTime);
+
+  if (Run_FrameLimiting) {
+    if (!Display_SleepTiming && Platform_DisplayLinkInUse) {
+      Platform_DisplayLinkInterval = Display_VSync;
+      if (timed) {
+        const int32_t k = Run_DisplayLinkMultiple(Platform_DisplayRefreshRate, rate);
+        if (k > 0) {
+          Platform_DisplayLinkInterval = k;
+          wait = 0;
+        }
+      }
+    }
+    if (wait > 0) TickWait(wait);
+  }
+
+  now = TickClock();
+  FrameStartTime = now;
+  if (now < SecondStartTime) SecondStartTime = now;
+  if (now / 1000000 > SecondStartTime / 1000000) {
+    Run_Fps = FramesThisSecond;
+    FramesThisSecond = 1;
+    SecondStartTime = now;
+  } else {
+    ++FramesThisSecond;
+  }
+  Sound_Tick(now);
+
+  if (!Run_DebuggerPause) {
+    if (Display_ResetPending) {
+      GR_D3D_ResetDisplay();
+      Display_ResetPending = 0;
+    }
+    GR_D3D_StartFrame();
+    // Without a running room (a start-up that stopped early, or a failed
+    // extension initialisation) there is nothing to step.
+    if (Run_Room) DoAStep();
+    IO_DrawVirtualKeys();
+    GR_D3D_EndFrame(Run_DrawEnabled && Run_PendingRoom < 0);
+    if (Run_PendingGamePath) {
+      Run_PendingRoom = -400;
+      Run_Active = false;
+      return 60;
+    }
+    switch (Run_PendingRoom) {
+      case -400:
+      case -100:
+        Run_Active = false;
+        return 60;
+      case -200:
+        EndGame();
+        Gamepad_PostDiscoveredEvents();
+        StartGame();
+        std::srand(2101988);
+        break;
+      case -1:
+        break;
+      default:
+        SwitchRoom(Run_PendingRoom);
+        break;
+    }
+    if (!Run_Room && Run_PendingRoom == -1) {
+      // No room runs and none will: the run has nothing left to do.
+      Run_Active = false;
+      return 60;
     }
   }
-  UpdateActiveLists();
-}
+  Debug_Tick();
 
-void HandleInstanceMovement() {
-  const int64_t pass = Event_Pass_Counter++;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
-    CGameInstance* next = i->m_pNext;
-    if (!i->m_marked && !i->m_deactivated) {
-      i->ApplyFrictionGravity();
-      if (i->StepPath() && i->m_creationStamp <= pass)
-        PerformEvent(i, i, i->m_objectIndex, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-      i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
-    }
-    i = next;
+  if (Run_Version2) {
+    const int32_t fps = static_cast<int32_t>(Run_FrameTimer.GetFPS());
+    return fps;
   }
+  if (!Run_Room) return 60;
+  if (Run_Room->m_speed <= 0) Run_Room->m_speed = 1;
+  return Run_Room->m_speed;
 }
 
-void DoAStep() {
-  if (!Run_Room) return;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) {
-    i->m_xprevious = i->m_x;
-    i->m_yprevious = i->m_y;
-  }
-  DispatchPass(EVENT_STEP, EVENT_STEP_BEGIN);
-  DispatchPass(EVENT_STEP, EVENT_STEP_NORMAL);
-  HandleInstanceMovement();
-  DispatchPass(EVENT_STEP, EVENT_STEP_END);
-  Run_Room->RemoveMarkedInstances();
-}
-
-}  // namespace
-
-int32_t RunnerProcessFrame() {
-  DoAStep();
-  return 60;
-}
-
-CFrameTimer Run_FrameTimer;
+int32_t RunnerProcessFrame() { return MainLoop_Process(); }
 
 void Game_SetSpeed(double framesPerSecond) { Run_FrameTimer.Init(framesPerSecond); }

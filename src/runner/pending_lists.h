@@ -15,3 +15,6 @@ extern std::vector<CGameInstance*> PendingActivationList;
 // room's lists, relinks the pending object changes and places the pending
 // depth changes in the active list, then empties the lists.
 void UpdateActiveLists();
+// Re-sorts the instances of the depth-change list into the active list, each
+// after the instances already at its depth; destroyed ones are left alone.
+void Run_ProcessDepthChanges();

@@ -16,6 +16,11 @@
 #include "world/object_types.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "drawing/drawing_frame.h"
+#include "platform/io_input.h"
+#include "platform/platform_frame.h"
+#include <cstdio>
+#include <cstdlib>
 
 int32_t Run_CurrentRoom = -1;
 int32_t Run_TransitionKind = 0;
@@ -94,6 +99,8 @@ CGameRoom* Run_RunningRoom(int32_t index) {
 
 void StartRoom(int32_t index, bool gameStart) {
   Run_PendingRoom = -1;
+  if (gameStart) IO_Clear();
+  Particle_ClearEffects();
   CGameRoom* room = Room_Get(index);
   if (!room) {
     Error_ShowRuntime(("Unexisting room number: " + std::to_string(index)).c_str(), true);
@@ -157,6 +164,10 @@ void StartRoom(int32_t index, bool gameStart) {
       RunCode(temporary, copy->m_pCreationCode);
       delete temporary;
     }
+    if (Run_CommandLineFlags.headless) {
+      std::fflush(stdout);
+      std::exit(0);
+    }
   }
   PerformEventAll(EVENT_OTHER, 4);
   copy->RemoveMarkedInstances();
@@ -176,6 +187,8 @@ void EndRoom(bool gameEnd) {
     room->RemoveMarkedInstances();
   }
   Run_PendingRoom = pending;
+  Particle_EndRoom();
+  IO_ReleaseVirtualKeys();
   Run_FreePersistentCarry();
   for (CGameInstance* i = room->m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;

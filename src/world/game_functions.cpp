@@ -5,6 +5,7 @@
 #include "runner/commands.h"
 #include "runner/run_globals.h"
 #include "world/instance.h"
+#include "world/room_game_functions.h"
 #include "world/world_services.h"
 
 namespace {
@@ -29,4 +30,5 @@ void F_INSTANCE_Create_Depth(SValue& result, CGameInstance*, CGameInstance*, int
 void Game_Register() {
   if (!Run_Version2) Code_Function_Register("instance_create", F_INSTANCE_Create, 3, 0);
   Code_Function_Register("instance_create_depth", F_INSTANCE_Create_Depth, 4, 0);
+  Game_RegisterRoomFunctions();
 }

@@ -16,9 +16,9 @@ struct VariableBuiltinsTest : WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     InitMiscFunctions();
-    // hp is an instance variable and score a global one of the game; neither is set.
+    // hp is an instance variable and points a global one of the game; neither is set.
     ASSERT_TRUE(Load("object thing\n  event create\n    push.i 1\n    pop.v.i self.hp\n    push.i 2\n"
-                     "    pop.v.i global.score\n  end\nend\nobject kid parent thing\nend\nobject lone\nend\n"));
+                     "    pop.v.i global.points\n  end\nend\nobject kid parent thing\nend\nobject lone\nend\n"));
     ASSERT_NE(GlobalObject, nullptr);
   }
   static SValue Id(const CGameInstance* i) { return Real(i->m_id); }
@@ -26,13 +26,13 @@ struct VariableBuiltinsTest : WorldTest {
 
 TEST_F(VariableBuiltinsTest, GlobalsByName) {
   {
-    SCall exists(F_Variable_Global_Exists, {Text("score")});
+    SCall exists(F_Variable_Global_Exists, {Text("points")});
     EXPECT_EQ(exists.Kind(), uint32_t(VALUE_BOOL));
     EXPECT_EQ(exists.Number(), 0.0);
   }
-  { SCall set(F_Variable_Global_Set, {Text("score"), Real(5)}); }
-  EXPECT_EQ(SCall(F_Variable_Global_Exists, {Text("score")}).Number(), 1.0);
-  EXPECT_EQ(SCall(F_Variable_Global_Get, {Text("score")}).Number(), 5.0);
+  { SCall set(F_Variable_Global_Set, {Text("points"), Real(5)}); }
+  EXPECT_EQ(SCall(F_Variable_Global_Exists, {Text("points")}).Number(), 1.0);
+  EXPECT_EQ(SCall(F_Variable_Global_Get, {Text("points")}).Number(), 5.0);
   { SCall set(F_Variable_Global_Set, {Text("brand_new"), Text("t")}); }
   EXPECT_EQ(SCall(F_Variable_Global_Exists, {Text("brand_new")}).Number(), 1.0);
   EXPECT_EQ(SCall(F_Variable_Global_Get, {Text("brand_new")}).String(), "t");
@@ -47,6 +47,9 @@ TEST_F(VariableBuiltinsTest, GlobalsByName) {
   EXPECT_EQ(SCall(F_Variable_Global_Exists, {Text("x")}).Number(), 0.0);
   { SCall ignored(F_Variable_Global_Set, {Text("x"), Real(3)}); }
   EXPECT_EQ(SCall(F_Variable_Global_Get, {Text("argument_count")}).Kind(), uint32_t(VALUE_REAL));
+  // score is a built-in of the game state: it exists and reads through its getter.
+  { SCall set(F_Variable_Global_Set, {Text("score"), Real(7)}); }
+  EXPECT_EQ(SCall(F_Variable_Global_Get, {Text("score")}).Number(), 7.0);
   EXPECT_FALSE(VMErrorRaised);
 }
 

@@ -1,0 +1,3 @@
+#include "network/network_frame.h"
+
+void Network_Poll() {}

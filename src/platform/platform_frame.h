@@ -1,0 +1,20 @@
+// Services of the platform layer that the frame calls (least bodies until it lands).
+#pragma once
+
+#include <cstdint>
+
+void IO_Update();
+void Zanthe_UpdatePauseEvent();
+void IO_DrawVirtualKeys();
+void IO_ReleaseVirtualKeys();
+void Gamepad_PostDiscoveredEvents();
+// The asynchronous pass drains these queues before it walks the requests.
+void Platform_DeliverPushNotifications();
+void Platform_RunNativeCallbacks();
+
+// The GL view's display link: whether it paces the frames, the display's
+// refresh rate and the frame interval the tick asks of it. Without a window
+// no display link runs and the tick's wait paces the game.
+extern bool Platform_DisplayLinkInUse;
+extern float Platform_DisplayRefreshRate;
+extern int32_t Platform_DisplayLinkInterval;

@@ -1,0 +1,12 @@
+#include "rendering/rendering_frame.h"
+
+int32_t Display_ResetPending = 0;
+uint8_t Display_VSync = 1;
+bool Display_SleepTiming = true;
+
+void GR_D3D_ResetDisplay() {}
+
+int32_t Run_CurrentView = 0;
+int32_t Run_ApplicationSurface = -1;
+int32_t Window_ViewsMouseGetX(int32_t) { return 0; }
+int32_t Window_ViewsMouseGetY(int32_t) { return 0; }

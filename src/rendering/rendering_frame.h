@@ -1,0 +1,20 @@
+// Display state the frame tick reads (least bodies until the rendering core lands).
+#pragma once
+
+#include <cstdint>
+
+// Set by display_reset: the next tick resets the display.
+extern int32_t Display_ResetPending;
+// The vsync flag of display_reset: the display link's default frame interval.
+extern uint8_t Display_VSync;
+// display_set_timing_method: true (method 0) waits, false (method 1) lets the
+// display link pace the frames.
+extern bool Display_SleepTiming;
+void GR_D3D_ResetDisplay();
+
+// The view being drawn (`view_current`) and the application surface.
+extern int32_t Run_CurrentView;
+extern int32_t Run_ApplicationSurface;
+// The mouse position in the room through the views (device 0 and up).
+int32_t Window_ViewsMouseGetX(int32_t device);
+int32_t Window_ViewsMouseGetY(int32_t device);

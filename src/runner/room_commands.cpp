@@ -1,0 +1,39 @@
+#include "runner/room_commands.h"
+
+#include <string>
+
+#include "foundation/console.h"
+#include "runner/room_switch.h"
+#include "runner/run_globals.h"
+#include "world/room_table.h"
+
+void Command_RoomGoto(int32_t room, int32_t) {
+  Run_PendingRoom = room;
+  Run_TransitionKind = 0;
+  if (!Room_Exists(room)) {
+    Error_ShowRuntime(("Unexisting room number: " + std::to_string(room)).c_str(), true);
+    Run_PendingRoom = -400;
+  }
+}
+
+void Command_GameRestart() { Run_PendingRoom = -200; }
+
+void Command_RoomGotoPrevious() {
+  if (Run_CurrentRoom == Room_First()) {
+    Error_ShowRuntime("Moving to previous room before the first room.", true);
+    Run_PendingRoom = -400;
+    return;
+  }
+  Command_RoomGoto(Room_Previous(Run_CurrentRoom), 0);
+}
+
+void Command_RoomGotoNext() {
+  if (Run_CurrentRoom == Room_Last()) {
+    Error_ShowRuntime("Moving to next room after the last room.", true);
+    Run_PendingRoom = -400;
+    return;
+  }
+  Command_RoomGoto(Room_Next(Run_CurrentRoom), 0);
+}
+
+void Command_RoomRestart() { Command_RoomGoto(Run_CurrentRoom, 0); }

@@ -1,0 +1,113 @@
+#include "runner/step.h"
+
+#include "drawing/drawing_frame.h"
+#include "drawing/sprite.h"
+#include "foundation/timing.h"
+#include "interpreter/vm_gc.h"
+#include "network/network_frame.h"
+#include "platform/platform_frame.h"
+#include "runner/event_passes.h"
+#include "runner/game_loop.h"
+#include "runner/input_passes.h"
+#include "runner/pending_lists.h"
+#include "runner/run_globals.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/room.h"
+#include "world/world_frame.h"
+
+bool Run_DrawEnabled = true;
+int32_t Run_StepCount = 0;
+int64_t Run_StepTime = 0;
+
+void Run_AdvanceImageIndex(CGameInstance* instance) {
+  CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Get(instance->m_spriteIndex) : nullptr;
+  if (Run_Version2 && sprite) {
+    if (sprite->m_speedType == 1) {
+      instance->m_imageIndex += sprite->m_playbackSpeed * instance->m_imageSpeed;
+    } else {
+      const float fps = static_cast<float>(Run_FrameTimer.GetFPS());
+      if (fps != 0) instance->m_imageIndex += instance->m_imageSpeed * (sprite->m_playbackSpeed / fps);
+    }
+  } else {
+    instance->m_imageIndex += instance->m_imageSpeed;
+  }
+  const int32_t frames = instance->GetImageNumber();
+  if (static_cast<int64_t>(instance->m_imageIndex) >= frames) {
+    instance->m_imageIndex -= static_cast<float>(frames);
+    Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
+  } else if (instance->m_imageIndex < 0) {
+    instance->m_imageIndex += static_cast<float>(frames);
+    Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
+  }
+}
+
+namespace {
+
+// The pending lists of the phase, then whether a room change stops the step.
+bool PhaseEnds() {
+  UpdateActiveLists();
+  return Run_PendingRoom != -1 || !Run_Room;
+}
+
+}  // namespace
+
+void DoAStep() {
+  const int64_t now = Timing_Time();
+  Run_DeltaTime = now - Run_StepTime;
+  Run_StepTime = now;
+  VM_CollectGarbage(nullptr);
+  IO_Update();
+  Zanthe_UpdatePauseEvent();
+  if (!Run_Room) return;
+
+  bool anyTimeline = false, anyPath = false;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    i->m_xprevious = i->m_x;
+    i->m_yprevious = i->m_y;
+    i->m_pathPositionPrevious = i->m_pathPosition;
+    Run_AdvanceImageIndex(i);
+    anyTimeline = anyTimeline || i->m_timelineRunning;
+    anyPath = anyPath || i->m_pathIndex >= 0;
+    i = next;
+  }
+  Room_UpdateLayerAnimation(Run_Room);
+
+  HandleStep(EVENT_STEP_BEGIN);
+  if (PhaseEnds()) return;
+  Network_Poll();
+  if (PhaseEnds()) return;
+  if (anyTimeline) HandleTimelines();
+  if (PhaseEnds()) return;
+  HandleAlarm();
+  if (PhaseEnds()) return;
+  HandleKeyboard();
+  if (PhaseEnds()) return;
+  HandleInputHook(0);
+  if (PhaseEnds()) return;
+  HandleMouse();
+  if (PhaseEnds()) return;
+  HandleStep(EVENT_STEP_NORMAL);
+  if (PhaseEnds()) return;
+  const bool physicsStepped = HandleInstanceMovement(anyPath);
+  if (PhaseEnds()) return;
+  HandleOther();
+  if (PhaseEnds()) return;
+  HandleAsync();
+  if (PhaseEnds()) return;
+  if (!physicsStepped) HandleCollision();
+  if (PhaseEnds()) return;
+  HandleStep(EVENT_STEP_END);
+  if (PhaseEnds()) return;
+  Particle_UpdateAll();
+
+  Run_Room->RemoveMarkedInstances();
+  if (Run_DrawEnabled) {
+    Room_Draw(Run_Room);
+    UpdateActiveLists();
+  }
+  Run_Room->ScrollBackgrounds();
+  UpdateActiveLists();
+  ++Run_StepCount;
+}
