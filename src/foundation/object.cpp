@@ -143,6 +143,10 @@ void CObjectBase::Free(CObjectBase* object) {
   }
   object->m_pClassName = nullptr;
   object->m_pPrototype = nullptr;
+  object->m_getOwn = nullptr;
+  object->m_deleteOwn = nullptr;
+  object->m_put = nullptr;
+  object->m_flags = OBJECT_FLAG_EXTENSIBLE;
   object->Clear();
   object->m_pScopeLink = nullptr;
   object->m_pPoolNext = ObjectPool;

@@ -14,6 +14,8 @@
 #include "foundation/object.h"
 #include "library/ds_core.h"
 #include "library/ds_mutex.h"
+#include "objects/js_calls.h"
+#include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "runner/game_globals.h"
 #include "world/instance.h"
@@ -69,6 +71,8 @@ void VM_FreeAllObjects() {
   }
   GlobalObject = nullptr;
   JS_CurrentScope = nullptr;
+  JS_ClearRuntime();
+  JS_ResetExceptionState();
   ObjectBase_DisposeCalls = true;
 }
 
