@@ -202,6 +202,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     if (kind == VALUE_ARRAY) {
       SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
       SValue_Free(x);
+    } else if (kind == VALUE_OBJECT && x.pObj) {
+      JS_GetMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
       if (!VMBadRefsIgnore) {
         std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
@@ -388,6 +390,8 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
   uint32_t kind = SValue_Kind(x);
   if (a.selector == SEL_MEMBER && kind == VALUE_ARRAY) {
     SValue_Assign(x, value, static_cast<int32_t>(key.val));
+  } else if (a.selector == SEL_MEMBER && kind == VALUE_OBJECT && x.pObj) {
+    JS_PutMemberByKey(x, key, value);
   } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
     int32_t slot = a.selector == SEL_OBJECT_VALUE ? a.id - VARIABLE_SLOT_BASE : -1;
     SValue* cell = slot >= 0 ? FindMemberCell(x.pObj, slot) : nullptr;

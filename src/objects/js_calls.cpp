@@ -196,15 +196,15 @@ void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t ar
   int32_t room = function ? FunctionLength(function) : 0;
   if (room < argc) room = argc;
   CObjectBase* store = CObjectBase::Alloc(uint32_t(room), VALUE_UNDEFINED, true);
-  for (int32_t i = 0; i < argc; ++i) {
-    store->m_slots[i].kind = VALUE_UNDEFINED;
-    SValue_Copy(store->m_slots[i], args[i]);
+  for (int32_t i = 0; i < room; ++i) {
+    JS_SetUndefined(store->m_slots[i]);
+    if (i < argc) SValue_Copy(store->m_slots[i], args[i]);
     store->m_slots[i].flags = 7;
   }
   SValue v;
   JS_SetObject(v, store);
   JS_StoreById(arguments, 1, v, 0);
-  arguments->AddRealProperty("length", argc, 6);
+  JS_AddRealProperty(arguments, "length", argc, 6);
   if (!(flags & 1) && function) {
     JS_SetObject(v, function, 6);
     JS_DefineOwnProperty(arguments, "callee", v, false);
@@ -312,10 +312,10 @@ void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SV
   }
   function->m_pScript = script;
   CCodeUnit* unit = script->codeUnit;
-  function->AddRealProperty("length", unit ? unit->argumentCount : 0, 0);
+  JS_AddRealProperty(function, "length", unit ? unit->argumentCount : 0, 0);
   function->m_constructHook = JS_ConstructScriptFunction;
   CObjectBase* prototype = JS_NewPlainObject("FunctionPrototype", JS_Runtime.objectPrototype);
-  prototype->AddObjectProperty("constructor", function, 6);
+  JS_AddObjectProperty(prototype, "constructor", function, 6);
   SValue p;
   JS_SetObject(p, prototype);
   JS_StoreById(function, 0, p, 6);

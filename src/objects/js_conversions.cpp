@@ -204,7 +204,7 @@ void JS_NewBooleanObject(SValue& out, CGameInstance*, CGameInstance*, int argc, 
   JS_SetBool(b, argc > 0 && JS_ToBoolean(args[0]));
   JS_StoreByName(object, "[[PrimitiveValue]]", b, 0);
   CObjectBase* prototype = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
-  prototype->AddObjectProperty("constructor", object, 6);
+  JS_AddObjectProperty(prototype, "constructor", object, 6);
   SValue p;
   JS_SetObject(p, prototype);
   JS_StoreById(object, 0, p, 6);
@@ -252,7 +252,7 @@ void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, S
     std::snprintf(name, sizeof name, "%d", i);
     JS_StoreByName(object, name, undefined, 7);
   }
-  object->AddRealProperty("length", n, 0);
+  JS_AddRealProperty(object, "length", n, 0);
   SValue_Free(text);
   JS_SetObject(out, object);
 }

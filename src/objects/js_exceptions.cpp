@@ -173,7 +173,7 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
   CObjectBase* prototype = JS_Runtime.errorPrototypes[type];
   CObjectBase* error = JS_NewPlainObject("Error", prototype);
   VM_PushGCOwner(error);
-  if (!prototype) error->AddStringProperty("name", JS_ErrorTypeNames[type], 6);
+  if (!prototype) JS_AddStringProperty(error, "name", JS_ErrorTypeNames[type], 6);
   if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_UNSET) {
     SValue text;
     JS_SetUnset(text);
@@ -183,7 +183,7 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
     }
   }
   char* stack = VM_GetCallStackText();
-  error->AddStringProperty("callstack", stack ? stack : "", 6);
+  JS_AddStringProperty(error, "callstack", stack ? stack : "", 6);
   VM_Free(stack);
   VM_PopGCOwner();
   JS_SetObject(result, error);

@@ -466,7 +466,7 @@ void JS_CreateArray(SValue& out, uint32_t capacity) {
   CObjectBase* holder = CObjectBase::Alloc(0, VALUE_UNSET, false);
   holder->m_pPrototype = JS_Runtime.objectPrototype;
   JS_SetDefaultOperations(holder);
-  holder->AddObjectProperty("constructor", array, 6);
+  JS_AddObjectProperty(holder, "constructor", array, 6);
   JS_SetObject(v, holder);
   JS_StoreById(array, 0, v, 0);
   JS_SetObject(v, JS_CreateNativeFunctionAccessor(JS_ArrayLengthGetter, JS_ArrayLengthSetter));
@@ -663,10 +663,57 @@ void JS_StringGetOwn(CObjectBase* object, SValue* out, const char* name) {
   const char* s = primitive && SValue_Kind(*primitive) == VALUE_STRING ? JS_TextOf(*primitive) : "";
   char unit[8];
   if (JS_Utf16CharAt(s, k, unit)) {
-    // The string is owned by no cell: the caller takes the reference.
-    SValue_InitString(*out, unit);
-    out->flags = JS_ENUMERABLE;
+    // The character's placeholder cell keeps it, so the value the caller
+    // gets (without a reference, as every get-own answers) stays owned.
+    SValue* placeholder = JS_FindOwnCell(object, JS_NameId(object, name, true));
+    SValue character;
+    SValue_InitString(character, unit);
+    if (placeholder) {
+      if (SValue_NeedsRelease(*placeholder)) SValue_Free(*placeholder);
+      *placeholder = character;
+      placeholder->flags = JS_ENUMERABLE;
+      *out = *placeholder;
+    } else {
+      SValue_Free(character);
+      JS_SetUndefined(*out);
+    }
   } else {
     JS_SetUndefined(*out);
   }
+}
+
+// ---------------------------------------------------------------- members by key
+
+namespace {
+
+bool KeyText(const SValue& key, SValue& text) {
+  JS_SetUnset(text);
+  return JS_ToString(text, key) == 0 && SValue_Kind(text) == VALUE_STRING;
+}
+
+}  // namespace
+
+void JS_GetMemberByKey(const SValue& object, const SValue& key, SValue& out) {
+  JS_SetUnset(out);
+  if (!JS_IsObjectValue(object)) return;
+  uint32_t k = SValue_Kind(key);
+  if (JS_IsArray(object.pObj) && (JS_IsNumberKind(k) || k == VALUE_UNDEFINED)) {
+    JS_GetByKey(object, key, out);
+  } else {
+    SValue text;
+    if (!KeyText(key, text)) return;
+    JS_GetProperty(object.pObj, &out, JS_TextOf(text));
+    SValue_Clear(text);
+  }
+  if (SValue_Kind(out) == VALUE_UNSET) JS_SetUndefined(out);
+}
+
+void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& value) {
+  if (!JS_IsObjectValue(object)) return;
+  SValue text;
+  if (!KeyText(key, text)) return;
+  VM_PushGCOwner(object.pObj);
+  JS_PutProperty(object.pObj, value, JS_TextOf(text), false);
+  VM_PopGCOwner();
+  SValue_Clear(text);
 }

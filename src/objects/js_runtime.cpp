@@ -1,8 +1,11 @@
 #include "objects/js_runtime.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/memory.h"
 #include "foundation/variable_names.h"
+#include "runner/game_globals.h"
 #include "objects/js_calls.h"
 #include "objects/js_properties.h"
 
@@ -86,6 +89,9 @@ void JS_SetDefaultOperations(CObjectBase* object) {
 }
 
 CObjectBase* JS_NewPlainObject(const char* className, CObjectBase* prototype, uint32_t n) {
+  // Room for every instance variable (no slot array: the cells live in the
+  // property map), as the interpreter's member access expects.
+  if (n == 0) n = uint32_t(std::max(2, Code_Variable_InstanceNames.capacity));
   CObjectBase* object = CObjectBase::Alloc(n, VALUE_UNSET, false);
   object->m_pClassName = className;
   object->m_pPrototype = prototype;
@@ -102,23 +108,29 @@ CFunctionObject* JS_NewFunctionObject(TBuiltinHandler native, double length) {
   JS_SetDefaultOperations(function);
   function->m_native = native;
   function->m_pExtra = reinterpret_cast<void*>(&JS_FunctionHasInstance);
-  function->AddRealProperty("length", length, 0);
+  JS_AddRealProperty(function, "length", length, 0);
   return function;
 }
 
 CFunctionObject* JS_NewNativeFunction(CObjectBase* owner, const char* name, TBuiltinHandler native, double length,
                                       uint32_t flags) {
   CFunctionObject* function = JS_NewFunctionObject(native, length);
-  if (owner) owner->AddObjectProperty(name, function, flags);
+  if (owner) JS_AddObjectProperty(owner, name, function, flags);
   return function;
 }
 
 int32_t JS_NameId(CObjectBase* object, const char* name, bool add) {
   if (!name) return -1;
+  if (Game_FormatLevel <= 14) {
+    // Older game data numbers every variable in one flat list.
+    int32_t id = Code_Variable_FindOrAdd(name);
+    if (id >= VARIABLE_ID_BASE) return id - VARIABLE_ID_BASE;
+  }
   return add ? Code_Variable_FindOrAddSlot(object, name) : Code_Variable_FindSlot(object, name);
 }
 
 const char* JS_NameOfId(int32_t id) {
+  if (Game_FormatLevel <= 14) return id >= 0 && id < Code_Variable_FlatCount ? Code_Variable_FlatNames[id] : nullptr;
   const cARRAY_CLASS<char*>& list = Code_Variable_InstanceNames;
   if (id < 0 || id >= list.used || id >= list.capacity) return nullptr;
   return list.items[id];
@@ -137,7 +149,21 @@ SValue* JS_FindOwnCell(CObjectBase* object, int32_t id) {
 
 SValue* JS_OwnCell(CObjectBase* object, int32_t id) {
   if (SValue* cell = JS_FindOwnCell(object, id)) return cell;
-  return object->m_slots ? object->GetVarRef(id) : object->GetOrAddMapValue(id);
+  if (!object->m_slots) return object->GetOrAddMapValue(id);
+  // Objects with a slot array (the global object, instances) grow it.
+  uint32_t needed = uint32_t(id) + 1;
+  if (needed > object->m_slotCapacity) {
+    object->m_slots = static_cast<SValue*>(
+        MemoryManager::ReAlloc(object->m_slots, uint64_t(needed) * sizeof(SValue), __FILE__, __LINE__));
+    for (uint32_t i = object->m_slotCapacity; i < needed; ++i) {
+      object->m_slots[i].v64 = 0;
+      object->m_slots[i].flags = 0;
+      object->m_slots[i].kind = object->m_defaultKind;
+    }
+    object->m_slotCapacity = needed;
+  }
+  if (needed > object->m_slotCount) object->m_slotCount = needed;
+  return &object->m_slots[id];
 }
 
 void JS_StoreById(CObjectBase* object, int32_t id, const SValue& value, uint32_t flags) {
@@ -154,4 +180,50 @@ void JS_StoreById(CObjectBase* object, int32_t id, const SValue& value, uint32_t
 
 void JS_StoreByName(CObjectBase* object, const char* name, const SValue& value, uint32_t flags) {
   JS_StoreById(object, JS_NameId(object, name, true), value, flags);
+}
+
+namespace {
+
+void AddValue(CObjectBase* object, const char* name, const SValue& value, uint32_t flags) {
+  if (!object || !object->IsExtensible()) return;
+  JS_StoreByName(object, name, value, flags);
+}
+
+}  // namespace
+
+void JS_AddObjectProperty(CObjectBase* object, const char* name, CObjectBase* value, uint32_t flags) {
+  SValue v;
+  JS_SetObject(v, value);
+  AddValue(object, name, v, flags);
+}
+
+void JS_AddRealProperty(CObjectBase* object, const char* name, double value, uint32_t flags) {
+  SValue v;
+  JS_SetReal(v, value);
+  AddValue(object, name, v, flags);
+}
+
+void JS_AddStringProperty(CObjectBase* object, const char* name, const char* value, uint32_t flags) {
+  SValue v;
+  SValue_InitString(v, value);
+  AddValue(object, name, v, flags);
+  SValue_Free(v);
+}
+
+void JS_AddBoolProperty(CObjectBase* object, const char* name, bool value, uint32_t flags) {
+  SValue v;
+  JS_SetBool(v, value);
+  AddValue(object, name, v, flags);
+}
+
+void JS_AddPtrProperty(CObjectBase* object, const char* name, void* value, uint32_t flags) {
+  SValue v;
+  v.ptr = value;
+  v.flags = 0;
+  v.kind = VALUE_PTR;
+  AddValue(object, name, v, flags);
+}
+
+void JS_AddValueProperty(CObjectBase* object, const char* name, const SValue& value, uint32_t flags) {
+  AddValue(object, name, value, flags);
 }

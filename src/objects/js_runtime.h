@@ -85,3 +85,12 @@ SValue* JS_OwnCell(CObjectBase* object, int32_t id);
 // Stores a copy of value with flags under id, releasing what was there.
 void JS_StoreById(CObjectBase* object, int32_t id, const SValue& value, uint32_t flags);
 void JS_StoreByName(CObjectBase* object, const char* name, const SValue& value, uint32_t flags);
+
+// Typed property setters (by JS_NameId; nothing happens on an object
+// without the extensible bit).
+void JS_AddObjectProperty(CObjectBase* object, const char* name, CObjectBase* value, uint32_t flags);
+void JS_AddRealProperty(CObjectBase* object, const char* name, double value, uint32_t flags);
+void JS_AddStringProperty(CObjectBase* object, const char* name, const char* value, uint32_t flags);
+void JS_AddBoolProperty(CObjectBase* object, const char* name, bool value, uint32_t flags);
+void JS_AddPtrProperty(CObjectBase* object, const char* name, void* value, uint32_t flags);
+void JS_AddValueProperty(CObjectBase* object, const char* name, const SValue& value, uint32_t flags);

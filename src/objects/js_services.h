@@ -32,3 +32,8 @@ void JS_ThrowTypeError(const char* text);
 void JS_ThrowReferenceError(const char* text);
 void JS_ThrowSyntaxError(const char* text);
 void JS_ThrowRangeError(const char* text);
+
+// Members by key (obj[key]) of object values: arrays by index, other
+// objects by the key's text through [[Get]] and [[Put]].
+void JS_GetMemberByKey(const SValue& object, const SValue& key, SValue& out);
+void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& value);

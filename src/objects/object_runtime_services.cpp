@@ -241,9 +241,9 @@ CFunctionObject* MakeConstructor(const char* name, TBuiltinHandler call, TBuilti
     SValue p;
     JS_SetObject(p, prototype);
     JS_StoreById(constructor, 0, p, prototypeFlags);
-    prototype->AddObjectProperty("constructor", constructor, constructorFlags);
+    JS_AddObjectProperty(prototype, "constructor", constructor, constructorFlags);
   }
-  if (GlobalObject && name) GlobalObject->AddObjectProperty(name, constructor, 0);
+  if (GlobalObject && name) JS_AddObjectProperty(GlobalObject, name, constructor, 0);
   return constructor;
 }
 
@@ -278,15 +278,15 @@ void BuildNamespace() {
   for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
     const SBuiltinVariable& v = Variable_BuiltIn_Table[i];
     if (!v.name || !JS_IsGlobalBuiltinVariable(v.name)) continue;
-    ns->AddObjectProperty(v.name, JS_CreateNativeAccessor(v.getter, v.setter), 1);
+    JS_AddObjectProperty(ns, v.name, JS_CreateNativeAccessor(v.getter, v.setter), 1);
   }
 }
 
 void InitGlobalFunctions() {
   CObjectBase* g = GlobalObject;
-  g->AddValueProperty("undefined", SValue{{0}, 0, VALUE_UNDEFINED}, 0);
-  g->AddRealProperty("NaN", JS_NaN(), 0);
-  g->AddRealProperty("Infinity", JS_Infinity(), 0);
+  JS_AddValueProperty(g, "undefined", SValue{{0}, 0, VALUE_UNDEFINED}, 0);
+  JS_AddRealProperty(g, "NaN", JS_NaN(), 0);
+  JS_AddRealProperty(g, "Infinity", JS_Infinity(), 0);
   JS_NewNativeFunction(g, "isNaN", JS_IsNaN, 0, 6);
   JS_NewNativeFunction(g, "isFinite", JS_IsFinite, 0, 6);
   JS_NewNativeFunction(g, "parseInt", JS_ParseInt, 0, 6);
@@ -297,8 +297,8 @@ void InitGlobalFunctions() {
   JS_SetDefaultOperations(g);
   g->m_pPrototype = JS_Runtime.objectPrototype;  // not made yet: none
   BuildNamespace();
-  g->AddObjectProperty("vn", JS_Runtime.namespaceObject, 1);
-  g->AddObjectProperty("global", g, 1);
+  JS_AddObjectProperty(g, "vn", JS_Runtime.namespaceObject, 1);
+  JS_AddObjectProperty(g, "global", g, 1);
   g->m_pScopeLink = JS_Runtime.namespaceObject;
   JS_Runtime.namespaceObject->m_pScopeLink = nullptr;
 }
@@ -342,8 +342,8 @@ void InitArray() {
 void InitString() {
   CObjectBase* prototype = JS_NewPlainObject("[[String]]", JS_Runtime.objectPrototype);
   JS_Runtime.stringPrototype = prototype;
-  prototype->AddRealProperty("length", 0, 0);
-  prototype->AddStringProperty("[[PrimitiveValue]]", "", 0);
+  JS_AddRealProperty(prototype, "length", 0, 0);
+  JS_AddStringProperty(prototype, "[[PrimitiveValue]]", "", 0);
   JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
   JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
   Methods(prototype,
@@ -362,17 +362,17 @@ void InitMath() {
       {"E", 2.718281828459045},       {"LN10", 2.302585092994046}, {"LN2", 0.6931471805599453},
       {"LOG2E", 1.4426950408889634},  {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
       {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
-  for (const auto& [name, value] : constants) math->AddRealProperty(name, value, 0);
+  for (const auto& [name, value] : constants) JS_AddRealProperty(math, name, value, 0);
   for (const char* name : {"abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "exp", "floor", "log", "max", "min",
                            "pow", "random", "round", "sin", "sqrt", "tan"})
     JS_NewNativeFunction(math, name, JS_Unimplemented, 0, 0);
-  GlobalObject->AddObjectProperty("Math", math, 0);
+  JS_AddObjectProperty(GlobalObject, "Math", math, 0);
 }
 
 void InitBoolean() {
   CObjectBase* prototype = JS_NewPlainObject("Boolean", JS_Runtime.objectPrototype);
   JS_Runtime.booleanPrototype = prototype;
-  prototype->AddBoolProperty("[[PrimitiveValue]]", false, 0);
+  JS_AddBoolProperty(prototype, "[[PrimitiveValue]]", false, 0);
   JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 0);
   JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 0);
   MakeConstructor("Boolean", BooleanCall, JS_NewBooleanObject, 0, prototype, 6, 0);
@@ -385,8 +385,8 @@ void InitErrors() {
     CObjectBase* parent = type == 0 ? JS_Runtime.objectPrototype : JS_Runtime.errorPrototypes[0];
     CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
     JS_Runtime.errorPrototypes[type] = prototype;
-    prototype->AddStringProperty("name", JS_ErrorTypeNames[type], 6);
-    prototype->AddStringProperty("message", "", 6);
+    JS_AddStringProperty(prototype, "name", JS_ErrorTypeNames[type], 6);
+    JS_AddStringProperty(prototype, "message", "", 6);
     if (type == 0) JS_NewNativeFunction(prototype, "toString", ErrorToString, 0, 6);
     MakeConstructor(JS_ErrorTypeNames[type], kNatives[type], kNatives[type], 1, prototype, 0, 6);
   }
@@ -395,7 +395,7 @@ void InitErrors() {
 void InitNumber() {
   CObjectBase* prototype = JS_NewPlainObject("Number", JS_Runtime.objectPrototype);
   JS_Runtime.numberPrototype = prototype;
-  prototype->AddRealProperty("[[PrimitiveValue]]", 0, 0);
+  JS_AddRealProperty(prototype, "[[PrimitiveValue]]", 0, 0);
   JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
   JS_NewNativeFunction(prototype, "toLocaleString", PrimitiveToString, 0, 6);
   JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
@@ -406,11 +406,11 @@ void InitNumber() {
     std::memcpy(&d, &b, sizeof d);
     return d;
   };
-  constructor->AddRealProperty("MAX_VALUE", bits(0x7FEFFFFFFFFFFFFFull), 0);
-  constructor->AddRealProperty("MIN_VALUE", bits(1), 0);
-  constructor->AddRealProperty("NaN", JS_NaN(), 0);
-  constructor->AddRealProperty("NEGATIVE_INFINITY", -JS_Infinity(), 0);
-  constructor->AddRealProperty("POSITIVE_INFINITY", JS_Infinity(), 0);
+  JS_AddRealProperty(constructor, "MAX_VALUE", bits(0x7FEFFFFFFFFFFFFFull), 0);
+  JS_AddRealProperty(constructor, "MIN_VALUE", bits(1), 0);
+  JS_AddRealProperty(constructor, "NaN", JS_NaN(), 0);
+  JS_AddRealProperty(constructor, "NEGATIVE_INFINITY", -JS_Infinity(), 0);
+  JS_AddRealProperty(constructor, "POSITIVE_INFINITY", JS_Infinity(), 0);
 }
 
 void InitDate() {
@@ -439,7 +439,7 @@ void InitRegExp() {
 void InitJSON() {
   CObjectBase* json = JS_NewPlainObject("JSON", JS_Runtime.objectPrototype);
   Methods(json, {{"parse", 0}, {"stringify", 0}}, 6);
-  GlobalObject->AddObjectProperty("JSON", json, 0);
+  JS_AddObjectProperty(GlobalObject, "JSON", json, 0);
 }
 
 constexpr const char* kGlobalBuiltins[] = {
@@ -491,8 +491,8 @@ CObjectBase* JS_CreateNativeAccessor(TBuiltinGetter getter, TBuiltinSetter sette
     auto* function = new CFunctionObject(0, VALUE_UNSET);
     function->m_pExtra = reinterpret_cast<void*>(&JS_FunctionHasInstance);
     function->m_constructHook = ObjectConstruct;
-    function->AddPtrProperty("[[Call_Cpp_Builtin]]", callback, 0);
-    function->AddRealProperty("length", half, 0);
+    JS_AddPtrProperty(function, "[[Call_Cpp_Builtin]]", callback, 0);
+    JS_AddRealProperty(function, "length", half, 0);
     cell->pObj = function;
     cell->flags = 0;
     cell->kind = VALUE_ACCESSOR;
@@ -523,7 +523,7 @@ void JS_CreateResourceObject() {
   if (!GlobalObject) return;
   CObjectBase* resource = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
   auto add = [&](const char* name, int32_t index) {
-    if (name && *name) resource->AddRealProperty(name, index, 1);
+    if (name && *name) JS_AddRealProperty(resource, name, index, 1);
   };
   for (int32_t i = 0; i < Object_Count; ++i) add(Object_GetName(i), i);
   for (int32_t i = 0, n = Sprite_Count(); i < n; ++i) add(Sprite_GetName(i), i);
@@ -532,7 +532,7 @@ void JS_CreateResourceObject() {
   for (int32_t i = 0; i < Script_Count; ++i)
     if (Script_Data(i)) add(Script_GetName(i), i);
   for (int32_t i = 0, n = Room_Count(); i < n; ++i) add(Room_GetName(i), i);
-  GlobalObject->AddObjectProperty("resource", resource, 1);
+  JS_AddObjectProperty(GlobalObject, "resource", resource, 1);
 }
 
 void JS_RegisterVMHelpers() {
