@@ -15,6 +15,7 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
+#include "runner/runner_areas.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
@@ -60,7 +61,10 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   }
   SValue scratch;
   JS_SetUndefined(scratch);
+  bool profiled = CProfiler::IsOn();
+  if (profiled) CProfiler::Push(1, unit->index);
   VM_ExecuteCode(unit, self, self, result ? result : &scratch, locals, argc, args, 0, argumentsObject);
+  if (profiled) CProfiler::Pop();
   SValue_Clear(scratch);
   VM_PopGCOwner();
   if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT))) CObjectBase::Free(locals);
@@ -504,4 +508,39 @@ void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc,
   }
   JS_ForInIterator_Free(static_cast<SForInIterator*>(args[0].ptr));
   args[0].ptr = nullptr;
+}
+
+// ---------------------------------------------------------------- text builder
+
+void TextBuilder_Append(STextBuilder& builder, const char* text) {
+  if (!text) return;
+  size_t length = std::strlen(text);
+  if (length >= builder.capacity - builder.length - 1 || builder.capacity == 0) {
+    size_t capacity = builder.capacity ? builder.capacity * 3 / 2 : (length + 1) * 3 / 2;
+    if (capacity < builder.length + length + 1) capacity = (builder.length + length + 1) * 3 / 2;
+    auto* grown = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    if (builder.text) {
+      std::memcpy(grown, builder.text, builder.length + 1);
+      MemoryManager::Free(builder.text);
+    }
+    builder.text = grown;
+    builder.capacity = capacity;
+  }
+  std::memcpy(builder.text + builder.length, text, length + 1);
+  builder.length += length;
+}
+
+void TextBuilder_AppendValue(STextBuilder& builder, const SValue& value) {
+  int64_t capacity = 256;
+  char* buffer = static_cast<char*>(MemoryManager::Alloc(uint64_t(capacity), __FILE__, __LINE__, true));
+  char* cursor = buffer;
+  SValue_AppendText(cursor, buffer, capacity, value);
+  *cursor = '\0';
+  TextBuilder_Append(builder, buffer);
+  MemoryManager::Free(buffer);
+}
+
+void TextBuilder_Free(STextBuilder& builder) {
+  MemoryManager::Free(builder.text);
+  builder = STextBuilder{};
 }

@@ -2,6 +2,7 @@
 // the interpreter helpers, for-in iteration, and script exceptions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -76,3 +77,15 @@ void JS_ResetExceptionState();
 // pending: the target frame takes the exception (its stack reset and the
 // value pushed, true; the new stack pointer in sp); any other frame ends.
 bool JS_DeliverException(struct SVMFrame* frame, uint8_t*& sp);
+
+// A growable NUL-terminated text (memory manager blocks).
+struct STextBuilder {
+  char* text = nullptr;
+  size_t capacity = 0;
+  size_t length = 0;
+};
+// Appends a text (nothing for null); grows by half when it does not fit.
+void TextBuilder_Append(STextBuilder& builder, const char* text);
+// Appends a value's text form (the engine's value-to-text routine).
+void TextBuilder_AppendValue(STextBuilder& builder, const SValue& value);
+void TextBuilder_Free(STextBuilder& builder);
