@@ -469,13 +469,18 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
   return sp;
 }
 
-uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x) {
+uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x, const SValue* key) {
   if ((a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && x && SValue_Kind(*x) == VALUE_UNSET) {
     JS_ThrowReferenceError("Cannot find variable to delete");
     return PushBool(sp, false);
   }
   bool result = false;
   switch (a.selector) {
+    case SEL_MEMBER:
+    case SEL_OBJECT_VALUE:
+      // Through the object's delete operation.
+      if (x) result = JS_DeleteMember(*x, a.selector == SEL_MEMBER ? key : nullptr, a.id - VARIABLE_SLOT_BASE);
+      break;
     case SEL_ENCLOSING:
       for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
         SValue* cell = Variable_Cell(o, a.id - VARIABLE_SLOT_BASE);
@@ -631,7 +636,7 @@ VM_HANDLER(Pop) {
       hasX = true;
     }
     if (t2 == TYPE_NONE) {  // delete
-      sp = Delete(frame, sp, a, hasX ? &x : nullptr);
+      sp = Delete(frame, sp, a, hasX ? &x : nullptr, hasX ? &key : nullptr);
       if (hasX) {
         if (SValue_NeedsRelease(x)) SValue_Free(x);
         if (SValue_NeedsRelease(key)) SValue_Free(key);

@@ -717,3 +717,22 @@ void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& va
   VM_PopGCOwner();
   SValue_Clear(text);
 }
+
+bool JS_DeleteMember(const SValue& object, const SValue* key, int32_t slot) {
+  if (!JS_IsObjectValue(object)) return false;
+  SValue text;
+  JS_SetUnset(text);
+  const char* name = nullptr;
+  if (key) {
+    if (!KeyText(*key, text)) return false;
+    name = JS_TextOf(text);
+  } else {
+    name = JS_NameOfId(slot);
+  }
+  if (!name) return false;
+  SValue out;
+  JS_SetBool(out, false);
+  JS_DeleteProperty(object.pObj, &out, name, false);
+  SValue_Clear(text);
+  return SValue_Kind(out) == VALUE_BOOL && out.val != 0;
+}

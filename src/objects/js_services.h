@@ -37,3 +37,6 @@ void JS_ThrowRangeError(const char* text);
 // objects by the key's text through [[Get]] and [[Put]].
 void JS_GetMemberByKey(const SValue& object, const SValue& key, SValue& out);
 void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& value);
+// delete obj[key] (key given) or obj.name (the name's variable slot): the
+// object's delete operation, not strict; false for a value that is not an object.
+bool JS_DeleteMember(const SValue& object, const SValue* key, int32_t slot);

@@ -41,6 +41,11 @@ const std::string kObjects =
     Print("    push.v self.o\n    push.v objvalue.name\n") +                                     // box
     Print("    push.v self.o\n    call.i \"@@typeof@@\" 1\n") +                                  // object
     Print("    push.v self.o\n    push.v objvalue.missing\n    call.i \"@@typeof@@\" 1\n") +    // undefined
+    Print("    push.v self.o\n    pop.v.n objvalue.name\n") +                                  // delete o.name: true
+    Print("    push.v self.o\n    push.v objvalue.name\n    call.i \"@@typeof@@\" 1\n") +       // undefined
+    Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    pop.v.n member.k\n") +          // delete arr[1]: true
+    Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    push.v member.k\n") +            // undefined
+    Print("    push.v self.arr\n    push.v objvalue.length\n") +                                 // 6
     Print("    push.d 0.1\n    conv.d.v\n") +                                                    // 0.1
     Print("    push.d 1e21\n    conv.d.v\n");                                                    // 1e+21
 
@@ -70,7 +75,7 @@ TEST(ObjectRuntime, ObjectsArraysAndMembers) {
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(Code(kObjects)), {}, 1);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "6\nundefined\n20\n3\nbox\nobject\nundefined\n0.1\n1e+21\n") << run.err;
+  EXPECT_EQ(run.out, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n") << run.err;
 }
 
 TEST(ObjectRuntime, ExceptionsAreCaughtThroughTryHooks) {
@@ -112,7 +117,7 @@ TEST(ObjectRuntime, AThrowInsideACallbackReachesTheCallersHandler) {
 // The same games written at the old format level (old layouts and opcodes).
 TEST(ObjectRuntime, OldFormatLevelRunsTheSameObjectsAndExceptions) {
   const std::pair<std::string, std::string> games[] = {
-      {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\n0.1\n1e+21\n"},
+      {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n"},
       {kExceptions, "finally\nTypeError: bad\nbad\nRangeError: Invalid array length\nafter\n"}};
   for (const auto& [body, expected] : games) {
     CTempFolder folder;
