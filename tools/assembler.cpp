@@ -177,6 +177,7 @@ class Assembler {
     size_t wordIndex;
     std::string label;
     int line;
+    bool byteOffset = false;  // the whole word takes the label's byte offset
   };
 
   SAsmProgram program_;
@@ -210,6 +211,10 @@ class Assembler {
       if (it == labels_.end()) {
         lineNumber_ = f.line;
         return Fail("unknown label '" + f.label + "'");
+      }
+      if (f.byteOffset) {
+        unit_->words[f.wordIndex] = it->second;
+        continue;
       }
       int64_t delta = (static_cast<int64_t>(it->second) - static_cast<int64_t>(f.wordIndex * 4)) / 4;
       if (delta < -(1 << 22) || delta >= (1 << 22)) return Fail("branch to '" + f.label + "' is too far");
@@ -588,6 +593,15 @@ class Assembler {
       }
       case TYPE_INT32:
       case TYPE_BOOL: {
+        if (i < t.size() && type == TYPE_INT32 && !t[i].quoted && t[i].text.size() > 1 && t[i].text[0] == '@' &&
+            IsIdentifier(std::string_view(t[i].text).substr(1))) {
+          // A label's byte offset in the unit (try handlers).
+          u.words.push_back(w | INSTR_HAS_OPERAND);
+          fixups_.push_back({u.words.size(), t[i].text.substr(1), lineNumber_, true});
+          u.words.push_back(0);
+          ++i;
+          return true;
+        }
         if (i < t.size() && type == TYPE_BOOL && (t[i].text == "true" || t[i].text == "false")) {
           iv = t[i].text == "true";
         } else if (!IntegerArg(t, i, iv, "an integer")) {
@@ -672,17 +686,19 @@ class Assembler {
       Unit().words.push_back(w | (static_cast<uint32_t>(argc) & 0xFFFF));
       return true;
     }
-    if (i >= t.size() || t[i].quoted) return Fail("expected a function");
+    if (i >= t.size()) return Fail("expected a function");
+    bool quoted = t[i].quoted;  // any text: helpers such as "@@throw@@"
     std::string name = t[i++].text;
+    if (name.empty()) return Fail("expected a function");
     if (!IntegerArg(t, i++, argc, "an argument count")) return false;
     uint32_t offset = Here();
     Unit().words.push_back(w | INSTR_HAS_OPERAND | (static_cast<uint32_t>(argc) & 0xFFFF));
     int64_t index = 0;
-    if (name[0] == '$') {
+    if (name[0] == '$' && !quoted) {
       if (!ParseInteger(name.substr(1), index)) return Fail("bad function index '" + name + "'");
       Unit().words.push_back(static_cast<uint32_t>(index));
     } else {
-      if (!IsIdentifier(name)) return Fail("bad function name '" + name + "'");
+      if (!quoted && !IsIdentifier(name)) return Fail("bad function name '" + name + "'");
       Unit().words.push_back(0);
       AddFunctionRef(name, offset);
     }

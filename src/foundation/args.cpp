@@ -1,6 +1,7 @@
 #include "foundation/args.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <vector>
 
@@ -49,7 +50,7 @@ uint32_t TruncateIntoU32(double d) {
 
 double NumberOf(const SValue& value) {
   SValue number;
-  number.v64 = 0;
+  number.val = std::numeric_limits<double>::quiet_NaN();  // what an object without a number reads as
   number.flags = 0;
   number.kind = VALUE_REAL;
   JS_ToNumber(number, value);

@@ -134,7 +134,7 @@ void CObjectBase::Free(CObjectBase* object) {
   if (object->m_kind == OBJECT_KIND_PLAIN && !object->m_slots && ObjectBase_DisposeCalls) {
     SValue dispose;
     JS_GetOwnByPrototypeOps(object, &dispose, "dispose");
-    if (JS_IsCallable(dispose)) {
+    if (SValue_Kind(dispose) == VALUE_OBJECT && JS_IsCallable(dispose)) {  // other kinds are no method
       SValue result{};
       JS_CallIfCallable(object, &result, dispose, 0, nullptr);
       SValue_Clear(result);
@@ -143,6 +143,10 @@ void CObjectBase::Free(CObjectBase* object) {
   }
   object->m_pClassName = nullptr;
   object->m_pPrototype = nullptr;
+  object->m_getOwn = nullptr;
+  object->m_deleteOwn = nullptr;
+  object->m_put = nullptr;
+  object->m_flags = OBJECT_FLAG_EXTENSIBLE;
   object->Clear();
   object->m_pScopeLink = nullptr;
   object->m_pPoolNext = ObjectPool;

@@ -23,6 +23,11 @@ constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
 
 // Property lookup hook of the script object runtime: (object, value out, name).
 using TGetOwnHook = void (*)(CObjectBase* object, SValue* out, const char* name);
+// Delete hook: (object, bool out, name, strict).
+using TDeleteHook = void (*)(CObjectBase* object, SValue* out, const char* name, bool strict);
+// Put (define) hook: (object, name, value with its attribute flags, strict):
+// 1 accepted; refused: 2 in strict mode, else 0.
+using TPutHook = int (*)(CObjectBase* object, const char* name, const SValue& value, bool strict);
 
 class CObjectBase {
  public:
@@ -81,6 +86,8 @@ class CObjectBase {
   int32_t m_tableIndex = -1;
   int32_t m_kind = OBJECT_KIND_PLAIN;
   TGetOwnHook m_getOwn = nullptr;
+  TDeleteHook m_deleteOwn = nullptr;
+  TPutHook m_put = nullptr;
   uint32_t m_defaultKind = VALUE_UNSET;
   CPropertyMap* m_pPropertyMap = nullptr;
 

@@ -14,6 +14,7 @@
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "network/debug_interface.h"
+#include "objects/js_calls.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 #include "runner/game_globals.h"
@@ -356,6 +357,12 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
         codeSize = frame->codeSize;
       }
     }
+    // A script exception stops the code of every frame it passes: the frame
+    // that holds the handler goes on there, the others end.
+    if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
+      if (JS_DeliverException(frame, sp)) continue;
+      break;
+    }
     if (frame->depth <= 0) break;
     sp = FallOffLevel(frame);
   }
@@ -387,6 +394,10 @@ void RunDebug(SVMFrame* frame, SValue* result) {
         if (frame->pc >= frame->codeSize) break;
       }
       frame->handlerIndex++;
+    }
+    if (JS_ExceptionState.deliveryPending) {
+      if (JS_DeliverException(frame, sp)) continue;
+      break;
     }
     if (frame->depth <= 0) break;
     sp = FallOffLevel(frame);

@@ -3,7 +3,8 @@
 // can hold has its bit; bits beyond the capacity are set before the sweep.
 //
 // Roots, in order: the global object; the running room's active and then
-// deactivated instances; every ds_map (under "DsMutex").
+// deactivated instances; every ds_map (under "DsMutex"); the script
+// exception in flight.
 //
 // Instances belong to their rooms: the sweep and the shutdown free leave
 // them to their owner, which deletes them.
@@ -14,6 +15,8 @@
 #include "foundation/object.h"
 #include "library/ds_core.h"
 #include "library/ds_mutex.h"
+#include "objects/js_calls.h"
+#include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "runner/game_globals.h"
 #include "world/instance.h"
@@ -28,6 +31,7 @@ void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
     for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
   }
   DS_MarkAll(bitmap, bitCount);
+  GC_MarkValue(&JS_ExceptionState.thrown, bitmap, bitCount);  // an exception in flight
 }
 
 bool Owned(const CObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }
@@ -69,6 +73,8 @@ void VM_FreeAllObjects() {
   }
   GlobalObject = nullptr;
   JS_CurrentScope = nullptr;
+  JS_ClearRuntime();
+  JS_ResetExceptionState();
   ObjectBase_DisposeCalls = true;
 }
 

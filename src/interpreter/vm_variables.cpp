@@ -202,6 +202,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     if (kind == VALUE_ARRAY) {
       SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
       SValue_Free(x);
+    } else if (kind == VALUE_OBJECT && x.pObj) {
+      JS_GetMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
       if (!VMBadRefsIgnore) {
         std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
@@ -396,6 +398,8 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
   uint32_t kind = SValue_Kind(x);
   if (a.selector == SEL_MEMBER && kind == VALUE_ARRAY) {
     SValue_Assign(x, value, static_cast<int32_t>(key.val));
+  } else if (a.selector == SEL_MEMBER && kind == VALUE_OBJECT && x.pObj) {
+    JS_PutMemberByKey(x, key, value);
   } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
     int32_t slot = a.selector == SEL_OBJECT_VALUE ? a.id - VARIABLE_SLOT_BASE : -1;
     SValue* cell = slot >= 0 ? FindMemberCell(x.pObj, slot) : nullptr;
@@ -473,13 +477,18 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
   return sp;
 }
 
-uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x) {
+uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x, const SValue* key) {
   if ((a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && x && SValue_Kind(*x) == VALUE_UNSET) {
     JS_ThrowReferenceError("Cannot find variable to delete");
     return PushBool(sp, false);
   }
   bool result = false;
   switch (a.selector) {
+    case SEL_MEMBER:
+    case SEL_OBJECT_VALUE:
+      // Through the object's delete operation.
+      if (x) result = JS_DeleteMember(*x, a.selector == SEL_MEMBER ? key : nullptr, a.id - VARIABLE_SLOT_BASE);
+      break;
     case SEL_ENCLOSING:
       for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
         SValue* cell = Variable_Cell(o, a.id - VARIABLE_SLOT_BASE);
@@ -708,7 +717,7 @@ VM_HANDLER(Pop) {
       hasX = true;
     }
     if (t2 == TYPE_NONE) {  // delete
-      sp = Delete(frame, sp, a, hasX ? &x : nullptr);
+      sp = Delete(frame, sp, a, hasX ? &x : nullptr, hasX ? &key : nullptr);
       if (hasX) {
         if (SValue_NeedsRelease(x)) SValue_Free(x);
         if (SValue_NeedsRelease(key)) SValue_Free(key);

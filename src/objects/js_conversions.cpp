@@ -1,85 +1,72 @@
 #include "objects/js_conversions.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "foundation/object.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "objects/js_calls.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
+#include "objects/js_services.h"
+#include "objects/number_format.h"
 
 namespace {
 
-bool IsPrimitive(uint32_t kind) { return kind != VALUE_OBJECT && kind != VALUE_ARRAY && kind != VALUE_PTR; }
-
-void SetBool(SValue& out, bool b) {
-  out.val = b ? 1.0 : 0.0;
-  out.flags = 0;
-  out.kind = VALUE_BOOL;
+bool IsPrimitiveKind(uint32_t kind) {
+  switch (kind) {
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64: case VALUE_NULL:
+    case VALUE_BOOL:
+      return true;
+    default: return false;
+  }
 }
 
-void SetNumber(SValue& out, double d) {
-  out.val = d;
-  out.flags = 0;
-  out.kind = VALUE_REAL;
+void CopyInto(SValue& out, const SValue& value) {
+  out.kind = VALUE_UNDEFINED;
+  SValue_Copy(out, value);
 }
 
-double Number(const SValue& v) {
-  SValue n{};
-  if (JS_ToNumber(n, v) != 0) return NAN;
-  return n.val;
+struct SOwnerHold {
+  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
+  ~SOwnerHold() { VM_PopGCOwner(); }
+};
+
+// The UTF-16 copy a String wrapper owns.
+struct SUtf16Text : SValueOwned {
+  std::u16string text;
+};
+
+void StoreUtf16(CObjectBase* object, const char* text) {
+  auto* copy = new SUtf16Text;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  for (int32_t i = 0, n = JS_Utf16Length(text); i < n; ++i) {
+    char unit[8];
+    JS_Utf16CharAt(text, i, unit);
+    const auto* u = reinterpret_cast<const unsigned char*>(unit);
+    char16_t c = u[0] < 0x80 ? u[0] : u[0] < 0xE0 ? char16_t(((u[0] & 0x1F) << 6) | (u[1] & 0x3F))
+                                                  : char16_t(((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
+    copy->text.push_back(c);
+  }
+  (void)p;
+  SValue v;
+  v.ptr = static_cast<SValueOwned*>(copy);
+  v.flags = 0;
+  v.kind = VALUE_PTR;
+  SValue* cell = JS_OwnCell(object, JS_NameId(object, "[[PrimitiveValue_UTF16]]", true));
+  if (SValue_NeedsRelease(*cell)) SValue_Free(*cell);
+  *cell = v;
+  cell->flags = JS_OWNED_POINTER;
 }
 
 }  // namespace
 
-int JS_ToPrimitive(SValue& out, const SValue& value, int32_t) {
-  if (!IsPrimitive(SValue_Kind(value))) return 1;
-  out.kind = VALUE_UNDEFINED;
-  SValue_Copy(out, value);
-  return 0;
-}
-
-int JS_ToString(SValue& out, const SValue& value) {
-  switch (SValue_Kind(value)) {
-    case VALUE_STRING:
-      out.kind = VALUE_UNDEFINED;
-      SValue_Copy(out, value);
-      return 0;
-    case VALUE_UNDEFINED: SValue_InitString(out, "undefined"); return 0;
-    case VALUE_NULL: SValue_InitString(out, "null"); return 0;
-    case VALUE_BOOL: SValue_InitString(out, value.val != 0 ? "true" : "false"); return 0;
-    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: {
-      double d = Number(value);
-      char text[64];
-      if (std::isnan(d)) std::strcpy(text, "NaN");
-      else if (std::isinf(d)) std::strcpy(text, d > 0 ? "Infinity" : "-Infinity");
-      else if (d == 0) std::strcpy(text, "0");
-      else *std::to_chars(text, text + sizeof text - 1, d).ptr = '\0';
-      SValue_InitString(out, text);
-      return 0;
-    }
-    default: return 1;
-  }
-}
-
-int JS_ToInt32(SValue& out, const SValue& value) {
-  SValue u{};
-  if (JS_ToUint32(u, value) != 0) return 1;
-  SetNumber(out, static_cast<int32_t>(static_cast<uint32_t>(u.val)));
-  return 0;
-}
-
-int JS_ToUint32(SValue& out, const SValue& value) {
-  SValue n{};
-  if (JS_ToNumber(n, value) != 0) return 1;
-  double d = n.val;
-  if (!std::isfinite(d)) {
-    SetNumber(out, 0);
-    return 0;
-  }
-  double m = std::fmod(std::trunc(d), 4294967296.0);
-  if (m < 0) m += 4294967296.0;
-  SetNumber(out, m);
-  return 0;
-}
+// ---------------------------------------------------------------- ToBoolean, ToNumber helpers
 
 bool JS_ToBoolean(const SValue& value) {
   switch (SValue_Kind(value)) {
@@ -87,93 +74,327 @@ bool JS_ToBoolean(const SValue& value) {
     case VALUE_REAL: case VALUE_BOOL: return value.val != 0 && !std::isnan(value.val);
     case VALUE_INT32: return value.v32 != 0;
     case VALUE_INT64: return value.v64 != 0;
-    case VALUE_STRING: return value.pRefString && value.pRefString->m_pString && value.pRefString->m_Size > 0;
-    default: return true;
+    case VALUE_STRING: return value.pRefString && value.pRefString->m_pString && value.pRefString->m_pString[0];
+    case VALUE_OBJECT: return true;
+    default:
+      VM_Error("unhandled type (%d) for JS_ToBoolean", int(SValue_Kind(value)));
+      return false;
   }
 }
 
-int JS_RelationalCompare(SValue& out, const SValue& left, const SValue& right, bool) {
-  SValue l{}, r{};
-  if (JS_ToPrimitive(l, left, 1) != 0) return 1;
-  if (JS_ToPrimitive(r, right, 1) != 0) {
-    SValue_Clear(l);
-    return 1;
+bool JS_IsNotFinite(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return ((bits >> 52) & 0x7FF) == 0x7FF;
+}
+
+// ---------------------------------------------------------------- ToPrimitive
+
+int JS_Object_DefaultValue(CObjectBase* object, SValue& out, int32_t hint) {
+  bool stringFirst = hint == 1 || (hint != 0 && hint != 7 && hint != 10 && object->m_pClassName &&
+                                   std::strcmp(object->m_pClassName, "Date") == 0);
+  const char* order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
+  for (const char* name : order) {
+    SValue method;
+    JS_GetProperty(object, &method, name);
+    uint32_t k = SValue_Kind(method);
+    if (k == VALUE_OBJECT && method.pObj && method.pObj->m_kind == OBJECT_KIND_FUNCTION) {
+      SValue result;
+      JS_SetUndefined(result);
+      int r = JS_CallFunction(object, &result, static_cast<CFunctionObject*>(method.pObj), 0, nullptr);
+      if (r == 2) {
+        SValue_Clear(result);
+        return 2;
+      }
+      if (IsPrimitiveKind(SValue_Kind(result))) {
+        out = result;
+        return 0;
+      }
+      SValue_Clear(result);
+    } else if (k != VALUE_UNSET && !IsPrimitiveKind(k) && k != VALUE_OBJECT) {
+      VM_Error("unhandled type for JS_IsCallable %d", int(k));
+    }
+    SValue_Clear(method);
   }
-  if (SValue_Kind(l) == VALUE_STRING && SValue_Kind(r) == VALUE_STRING) {
-    const char* a = l.pRefString && l.pRefString->m_pString ? l.pRefString->m_pString : "";
-    const char* b = r.pRefString && r.pRefString->m_pString ? r.pRefString->m_pString : "";
-    SetBool(out, std::strcmp(a, b) < 0);
+  return 1;
+}
+
+int F_JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint) {
+  uint32_t k = SValue_Kind(value);
+  if (IsPrimitiveKind(k)) {
+    CopyInto(out, value);
+    return 0;
+  }
+  if (k == VALUE_OBJECT && value.pObj) return JS_Object_DefaultValue(value.pObj, out, hint);
+  VM_Error("unhandled type for F_JS_ToPrimitive (%d)", int(k));
+  return 1;
+}
+
+int JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint) { return F_JS_ToPrimitive(out, value, hint); }
+
+// ---------------------------------------------------------------- ToString
+
+int JS_ToString(SValue& out, const SValue& value) {
+  switch (SValue_Kind(value)) {
+    case VALUE_STRING: CopyInto(out, value); return 0;
+    case VALUE_UNDEFINED: SValue_InitString(out, "undefined"); return 0;
+    case VALUE_NULL: SValue_InitString(out, "null"); return 0;
+    case VALUE_BOOL: SValue_InitString(out, value.val != 0 ? "true" : "false"); return 0;
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: {
+      double d = JS_NumberOf(value);
+      char text[256];
+      if (std::isnan(d)) std::strcpy(text, "NaN");
+      else if (std::isinf(d)) std::strcpy(text, d > 0 ? "Infinity" : "-Infinity");
+      else if (d == 0) std::strcpy(text, "0");
+      else if (!Dtoa_FormatDouble(text, d, sizeof text)) std::strcpy(text, "NaN");
+      SValue_InitString(out, text);
+      return 0;
+    }
+    case VALUE_OBJECT: {
+      if (!value.pObj) {
+        SValue_InitString(out, "null");
+        return 0;
+      }
+      SValue primitive;
+      JS_SetUnset(primitive);
+      int r = F_JS_ToPrimitive(primitive, value, 1);
+      if (r != 0) return r;
+      r = JS_ToString(out, primitive);
+      SValue_Clear(primitive);
+      return r;
+    }
+    default: SValue_InitString(out, "[[unknown]]"); return 0;
+  }
+}
+
+// ---------------------------------------------------------------- ToInt32, ToUint32
+
+int JS_ToUint32(SValue& out, const SValue& value) {
+  SValue n;
+  JS_SetUnset(n);
+  int r = JS_ToNumber(n, value);
+  if (r != 0) return r;
+  double d = SValue_Kind(n) == VALUE_REAL ? n.val : 0.0;
+  double m = 0.0;
+  if (std::isfinite(d) && d != 0) {
+    // Exact for every magnitude: fmod of an integer-valued double is exact.
+    m = std::fmod(std::trunc(d), 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+  }
+  JS_SetReal(out, m);
+  return 0;
+}
+
+int JS_ToInt32(SValue& out, const SValue& value) {
+  SValue u;
+  JS_SetUnset(u);
+  int r = JS_ToUint32(u, value);
+  if (r != 0) return r;
+  double d = u.val >= 2147483648.0 ? u.val - 4294967296.0 : u.val;
+  JS_SetReal(out, d);
+  return 0;
+}
+
+// ---------------------------------------------------------------- ToObject and wrappers
+
+void JS_NewBooleanObject(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  CObjectBase* object = JS_NewPlainObject("Boolean", JS_Runtime.booleanPrototype);
+  SOwnerHold hold(object);
+  SValue b;
+  JS_SetBool(b, argc > 0 && JS_ToBoolean(args[0]));
+  JS_StoreByName(object, "[[PrimitiveValue]]", b, 0);
+  CObjectBase* prototype = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  JS_AddObjectProperty(prototype, "constructor", object, 6);
+  SValue p;
+  JS_SetObject(p, prototype);
+  JS_StoreById(object, 0, p, 6);
+  JS_SetObject(out, object);
+}
+
+void JS_NewNumberObject(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue n;
+  JS_SetReal(n, 0.0);
+  if (argc > 0) {
+    JS_SetUnset(n);
+    int r = JS_ToNumber(n, args[0]);
+    if (r == 2) return;
+    if (SValue_Kind(n) != VALUE_REAL) JS_SetReal(n, JS_NaN());
+  }
+  CObjectBase* object = JS_NewPlainObject("Number", JS_Runtime.numberPrototype);
+  JS_StoreByName(object, "[[PrimitiveValue]]", n, 0);
+  JS_SetObject(out, object);
+}
+
+void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue text;
+  if (argc > 0) {
+    JS_SetUnset(text);
+    int r = JS_ToString(text, args[0]);
+    if (r == 2) return;
+    if (r != 0) {
+      JS_ThrowTypeError("Could not convert argument to a string in new String");
+      return;
+    }
   } else {
-    double a = Number(l), b = Number(r);
-    if (std::isnan(a) || std::isnan(b)) {
-      out.v64 = 0;
-      out.flags = 0;
-      out.kind = VALUE_UNDEFINED;
-    } else {
-      SetBool(out, a < b);
-    }
+    SValue_InitString(text, "");
   }
-  SValue_Clear(l);
-  SValue_Clear(r);
-  return 0;
-}
-
-bool JS_StrictEquals(const SValue& left, const SValue& right) {
-  uint32_t a = SValue_Kind(left), b = SValue_Kind(right);
-  auto numeric = [](uint32_t k) { return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64; };
-  if (numeric(a) && numeric(b)) return Number(left) == Number(right);
-  if (a != b) return false;
-  switch (a) {
-    case VALUE_UNDEFINED: case VALUE_NULL: return true;
-    case VALUE_BOOL: return (left.val != 0) == (right.val != 0);
-    case VALUE_STRING: {
-      const char* x = left.pRefString && left.pRefString->m_pString ? left.pRefString->m_pString : "";
-      const char* y = right.pRefString && right.pRefString->m_pString ? right.pRefString->m_pString : "";
-      return std::strcmp(x, y) == 0;
-    }
-    default: return left.ptr == right.ptr;
+  CObjectBase* object = JS_NewPlainObject("String", JS_Runtime.stringPrototype);
+  object->m_getOwn = JS_StringGetOwn;
+  SOwnerHold hold(object);
+  const char* s = JS_TextOf(text);
+  JS_StoreByName(object, "[[PrimitiveValue]]", text, 0);
+  StoreUtf16(object, s);
+  int32_t n = JS_Utf16Length(s);
+  SValue undefined;
+  JS_SetUndefined(undefined);
+  for (int32_t i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", i);
+    JS_StoreByName(object, name, undefined, 7);
   }
-}
-
-int JS_AbstractEquals(SValue& out, const SValue& left, const SValue& right) {
-  uint32_t a = SValue_Kind(left), b = SValue_Kind(right);
-  bool nullish = (a == VALUE_UNDEFINED || a == VALUE_NULL), otherNullish = (b == VALUE_UNDEFINED || b == VALUE_NULL);
-  bool equal;
-  if (nullish || otherNullish) equal = nullish && otherNullish;
-  else if (a == b || (!IsPrimitive(a) || !IsPrimitive(b))) equal = JS_StrictEquals(left, right);
-  else equal = Number(left) == Number(right);
-  SetBool(out, equal);
-  return 0;
+  JS_AddRealProperty(object, "length", n, 0);
+  SValue_Free(text);
+  JS_SetObject(out, object);
 }
 
 int F_JS_ToObject(SValue& out, const SValue& value) {
-  uint32_t k = SValue_Kind(value);
-  if (k != VALUE_OBJECT && k != VALUE_PTR) return 1;
-  out = value;
-  return 0;
+  SValue argument = value;
+  switch (SValue_Kind(value)) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64:
+      JS_NewNumberObject(out, nullptr, nullptr, 1, &argument);
+      return 0;
+    case VALUE_STRING: JS_NewStringObject(out, nullptr, nullptr, 1, &argument); return 0;
+    case VALUE_BOOL: JS_NewBooleanObject(out, nullptr, nullptr, 1, &argument); return 0;
+    case VALUE_OBJECT:
+      if (!value.pObj) return 1;
+      JS_SetObject(out, value.pObj);
+      return 0;
+    case VALUE_UNDEFINED: case VALUE_NULL: return 1;
+    default:
+      VM_Error("unhandled type (%d) for F_JS_ToObject", int(SValue_Kind(value)));
+      return 1;
+  }
 }
 
-void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t argc, const SValue* args, int32_t) {
-  int32_t formal = 0;
-  if (function) {
-    if (SValue* length = function->FindSlotByName("length")) {
-      SValue n{};
-      if (SValue_Kind(*length) != VALUE_UNSET && JS_ToNumber(n, *length) == 0 && n.val > 0) formal = int32_t(n.val);
+int JS_ToObjectForCall(SValue& out, const SValue& value, int32_t argc) {
+  SValue argument = value;
+  switch (value.kind) {  // the whole kind word
+    case VALUE_REAL: case VALUE_INT32: JS_NewNumberObject(out, nullptr, nullptr, argc, &argument); return 0;
+    case VALUE_STRING: case VALUE_BOOL: case VALUE_OBJECT: case VALUE_UNDEFINED: case VALUE_NULL:
+      return F_JS_ToObject(out, value);
+    default:
+      VM_Error("Calling ToObject on an unhandled type %d", int(value.kind));
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------- global functions
+
+void JS_IsNaN(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue n;
+  JS_SetReal(n, JS_NaN());
+  if (argc > 0 && JS_ToNumber(n, args[0]) == 2) return;
+  JS_SetBool(out, std::isnan(n.val));
+}
+
+void JS_IsFinite(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue n;
+  JS_SetReal(n, JS_NaN());
+  if (argc > 0 && JS_ToNumber(n, args[0]) == 2) return;
+  JS_SetBool(out, std::isfinite(n.val));
+}
+
+namespace {
+
+// Argument 0 as text for parseInt and parseFloat; false when the call ends.
+bool ArgumentText(int argc, SValue* args, SValue& text, const char* failure) {
+  JS_SetUnset(text);
+  int r = JS_ToString(text, args[0]);
+  if (r == 2) return false;
+  if (r != 0) {
+    JS_ThrowTypeError(failure);
+    return false;
+  }
+  (void)argc;
+  return true;
+}
+
+const char* SkipAsciiSpace(const char* p) {
+  while (*p == 9 || *p == 10 || *p == 12 || *p == 13 || *p == 32) ++p;
+  return p;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+}  // namespace
+
+void JS_ParseInt(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc < 1) {
+    JS_SetReal(out, JS_NaN());
+    return;
+  }
+  SValue text;
+  if (!ArgumentText(argc, args, text, "parseInt expects a string as the first argument")) return;
+  const char* p = SkipAsciiSpace(JS_TextOf(text));
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  SValue radixValue;
+  JS_SetUndefined(radixValue);
+  if (argc > 1) radixValue = args[1];
+  SValue n;
+  JS_SetUnset(n);
+  int radix = 10;
+  bool prefix = true;
+  if (JS_ToNumber(n, radixValue) == 0 && SValue_Kind(n) == VALUE_REAL && std::isfinite(n.val) && n.val != 0) {
+    SValue i;
+    JS_SetUnset(i);
+    JS_ToInt32(i, n);
+    int32_t r = int32_t(i.val);
+    if (r != 0) {
+      if (r < 2 || r > 36) {
+        SValue_Free(text);
+        JS_SetReal(out, JS_NaN());
+        return;
+      }
+      radix = r;
+      prefix = r == 16;
     }
   }
-  int32_t count = formal > argc ? formal : argc;
-  CObjectBase* values = CObjectBase::Alloc(uint32_t(count), VALUE_UNDEFINED, true);
-  for (int32_t i = 0; i < argc; ++i) {
-    values->m_slots[i].kind = VALUE_UNDEFINED;
-    SValue_Copy(values->m_slots[i], args[i]);
+  if (prefix && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    radix = 16;
+    p += 2;
   }
-  CObjectBase* arguments = CObjectBase::Alloc(2, VALUE_UNSET, true);
-  arguments->m_pClassName = "Arguments";
-  arguments->m_slots[1].pObj = values;
-  arguments->m_slots[1].flags = 0;
-  arguments->m_slots[1].kind = VALUE_OBJECT;
-  arguments->AddIntProperty("length", argc, 7);
-  out.pObj = arguments;
-  out.flags = 0;
-  out.kind = VALUE_OBJECT;
+  double result = JS_NaN();
+  if (DigitValue(*p) < radix) {
+    uint32_t value = 0;
+    while (DigitValue(*p) < radix) value = value * uint32_t(radix) + uint32_t(DigitValue(*p++));
+    result = double(int32_t(value));
+    if (negative) result = -result;
+    if (result == 0) result = 0.0;  // '-0' gives +0
+  }
+  SValue_Free(text);
+  JS_SetReal(out, result);
+}
+
+void JS_ParseFloat(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc < 1) {
+    JS_SetReal(out, JS_NaN());
+    return;
+  }
+  SValue text;
+  if (!ArgumentText(argc, args, text, "parseFloat expects a string as the first argument")) return;
+  const char* p = SkipAsciiSpace(JS_TextOf(text));
+  char* end = nullptr;
+  errno = 0;
+  double d = std::strtod(p, &end);
+  double result = d;
+  if (end == p) result = JS_NaN();
+  else if (errno == ERANGE && std::isinf(d)) result = JS_NaN();
+  SValue_Free(text);
+  JS_SetReal(out, result);
 }

@@ -1,15 +1,19 @@
-// Conversions and comparisons of the script object runtime that the
-// interpreter's object-runtime instructions call. Each answers 0, or 1 on
-// failure. Least bodies until the runtime's own objects exist: objects have
-// no primitive form yet, so converting one fails.
+// Conversions and comparisons of the script object runtime. Results: 0 done,
+// 1 failed (the caller throws its TypeError), 2 a script exception is
+// pending. Out values start unset or undefined and are not released first.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/value.h"
+
+class CObjectBase;
 #include "objects/to_number.h"
 
+// hint 0 (and 7, 10) Number, 1 String.
+int F_JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint);
 int JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint);
+int JS_Object_DefaultValue(CObjectBase* object, SValue& out, int32_t hint);
 int JS_ToString(SValue& out, const SValue& value);
 int JS_ToInt32(SValue& out, const SValue& value);
 int JS_ToUint32(SValue& out, const SValue& value);
@@ -19,6 +23,19 @@ int JS_RelationalCompare(SValue& out, const SValue& left, const SValue& right, b
 int JS_AbstractEquals(SValue& out, const SValue& left, const SValue& right);
 bool JS_StrictEquals(const SValue& left, const SValue& right);
 int F_JS_ToObject(SValue& out, const SValue& value);
+int JS_ToObjectForCall(SValue& out, const SValue& value, int32_t argc);
+bool JS_IsNotFinite(double d);
+
+class CGameInstance;
+// Wrapper construction (the native-function signature).
+void JS_NewBooleanObject(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_NewNumberObject(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_NewStringObject(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+// Global functions.
+void JS_IsNaN(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_IsFinite(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_ParseInt(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_ParseFloat(SValue& out, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 
 class CFunctionObject;
 // Makes the "Arguments" object of a call: class "Arguments", a "length"

@@ -10,10 +10,12 @@ class CObjectBase;
 // From the object through its prototypes: asks each with the nearest get-own
 // hook on its chain until the value is set; unset when nothing answers.
 void JS_GetOwnByPrototypeOps(CObjectBase* object, SValue* out, const char* name);
-// True for an object value whose object is a function object.
+// True for an object value whose object is a function object; primitives
+// and unset are false; other kinds are reported as a runtime error.
 bool JS_IsCallable(const SValue& value);
 // Calls a function object with that self and arguments (result stored when
-// given): 0; 1 when the value is not a function object.
+// given): 0, or 2 when a script exception is pending; 1 when the value is
+// not a function object.
 int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& function, int32_t argc, SValue* args);
 
 // The innermost object of the scope chain (null when none); outer scopes
@@ -22,7 +24,19 @@ extern CObjectBase* JS_CurrentScope;
 // Runs an accessor's getter (leaves its value in result) or setter.
 void JS_CallGetter(CObjectBase* self, SValue* result, const SValue* accessor);
 void JS_CallSetter(CObjectBase* self, const SValue* value, const SValue* accessorCell);
-// Throws a script exception with the message. With no handler to reach
-// (until the runtime has try hooks) it is reported as a runtime error.
+// Throws a script error object of that type with the message: the
+// handler is chosen at once and the interpreter resumes there after the
+// native callers return; with no handler anywhere it is reported as the
+// runtime error "Unable to find a handler for exception ...".
 void JS_ThrowTypeError(const char* text);
 void JS_ThrowReferenceError(const char* text);
+void JS_ThrowSyntaxError(const char* text);
+void JS_ThrowRangeError(const char* text);
+
+// Members by key (obj[key]) of object values: arrays by index, other
+// objects by the key's text through [[Get]] and [[Put]].
+void JS_GetMemberByKey(const SValue& object, const SValue& key, SValue& out);
+void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& value);
+// delete obj[key] (key given) or obj.name (the name's variable slot): the
+// object's delete operation, not strict; false for a value that is not an object.
+bool JS_DeleteMember(const SValue& object, const SValue* key, int32_t slot);

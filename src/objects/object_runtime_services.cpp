@@ -1,4 +1,572 @@
 #include "objects/object_runtime_services.h"
 
-void JS_InitGlobalObjects() {}
-void JS_CreateResourceObject() {}
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "drawing/sprite.h"
+#include "foundation/console.h"
+#include "foundation/constants.h"
+#include "foundation/object.h"
+#include "interpreter/scripts.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "objects/js_calls.h"
+#include "objects/js_conversions.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
+#include "objects/js_services.h"
+#include "runner/game_globals.h"
+#include "world/object_types.h"
+#include "world/path_table.h"
+#include "world/room_table.h"
+#include "world/timelines.h"
+
+namespace {
+
+#define NATIVE(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
+#define UNUSED_ARGS (void)result, (void)self, (void)other, (void)argc, (void)args
+
+CObjectBase* SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
+
+void SetString(SValue& result, const std::string& text) {
+  SValue_Clear(result);
+  SValue_InitString(result, text.c_str());
+}
+
+NATIVE(DoNothing) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+}
+
+NATIVE(ObjectToString) {
+  UNUSED_ARGS;
+  CObjectBase* o = SelfObject(self);
+  const char* cls = o && o->m_pClassName ? o->m_pClassName : "Object";
+  if (cls[0] == '[' && cls[1] == '[') cls = "Object";
+  SetString(result, std::string("[object ") + cls + "]");
+}
+
+NATIVE(ObjectValueOf) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  if (CObjectBase* o = SelfObject(self)) JS_SetObject(result, o);
+}
+
+NATIVE(ObjectHasOwnProperty) {
+  UNUSED_ARGS;
+  SValue name;
+  JS_SetUnset(name);
+  if (argc < 1 || JS_ToString(name, args[0]) != 0) return;
+  SValue own;
+  JS_GetOwnProperty(SelfObject(self), &own, JS_TextOf(name));
+  SValue_Clear(name);
+  SValue_Clear(result);
+  JS_SetBool(result, SValue_Kind(own) != VALUE_UNSET);
+}
+
+NATIVE(ObjectConstruct) {
+  UNUSED_ARGS;
+  if (argc > 0 && JS_IsObjectValue(args[0])) {
+    SValue_Clear(result);
+    JS_SetObject(result, args[0].pObj);
+    return;
+  }
+  if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_NULL) {
+    SValue object;
+    JS_SetUnset(object);
+    if (JS_ToObjectForCall(object, args[0], argc) == 0 && JS_IsObjectValue(object)) {
+      SValue_Clear(result);
+      result = object;
+      return;
+    }
+  }
+  SValue_Clear(result);
+  JS_SetObject(result, JS_NewPlainObject("Object", JS_Runtime.objectPrototype));
+}
+
+NATIVE(ArrayConstruct) {
+  UNUSED_ARGS;
+  SValue array;
+  if (argc == 1 && JS_IsNumberKind(SValue_Kind(args[0]))) {
+    double n = JS_NumberOf(args[0]);
+    if (!(n >= 0) || n != std::floor(n) || n > 4294967295.0) {
+      JS_ThrowRangeError("Invalid array length");
+      return;
+    }
+    if (n > JS_ARRAY_MAX_LENGTH) {
+      JS_ThrowRangeError("Invalid array length");
+      return;
+    }
+    JS_CreateArray(array, uint32_t(n));
+    SValue length;
+    JS_SetReal(length, n);
+    JS_ArrayLengthSetter(result, reinterpret_cast<CGameInstance*>(array.pObj), nullptr, 1, &length);
+  } else {
+    F_JS_NewArray(array, self, other, argc, args);
+  }
+  SValue_Clear(result);
+  result = array;
+}
+
+NATIVE(StringCall) {
+  UNUSED_ARGS;
+  SValue text;
+  JS_SetUnset(text);
+  if (argc == 0) SValue_InitString(text, "");
+  else if (JS_ToString(text, args[0]) != 0) return;
+  SValue_Clear(result);
+  result = text;
+}
+
+NATIVE(NumberCall) {
+  UNUSED_ARGS;
+  SValue n;
+  JS_SetReal(n, 0.0);
+  if (argc > 0 && JS_ToNumber(n, args[0]) != 0) return;
+  SValue_Clear(result);
+  result = n;
+}
+
+NATIVE(BooleanCall) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  JS_SetBool(result, argc > 0 && JS_ToBoolean(args[0]));
+}
+
+// toString and valueOf of the wrapper prototypes: the primitive value.
+NATIVE(PrimitiveValueOf) {
+  UNUSED_ARGS;
+  CObjectBase* o = SelfObject(self);
+  SValue v;
+  JS_GetOwnByPrototypeOps(o, &v, "[[PrimitiveValue]]");
+  if (SValue_Kind(v) == VALUE_UNSET) {
+    JS_ThrowTypeError("valueOf called on an object without a primitive value");
+    return;
+  }
+  SValue_Clear(result);
+  SValue_Copy(result, v);
+  result.flags = 0;
+}
+
+NATIVE(PrimitiveToString) {
+  UNUSED_ARGS;
+  CObjectBase* o = SelfObject(self);
+  SValue v;
+  JS_GetOwnByPrototypeOps(o, &v, "[[PrimitiveValue]]");
+  if (SValue_Kind(v) == VALUE_UNSET) {
+    JS_ThrowTypeError("toString called on an object without a primitive value");
+    return;
+  }
+  SValue text;
+  JS_SetUnset(text);
+  if (JS_ToString(text, v) != 0) return;
+  SValue_Clear(result);
+  result = text;
+}
+
+NATIVE(ErrorToString) {
+  UNUSED_ARGS;
+  CObjectBase* o = SelfObject(self);
+  SValue name, message;
+  JS_GetProperty(o, &name, "name");
+  JS_GetProperty(o, &message, "message");
+  std::string n = SValue_Kind(name) == VALUE_STRING ? JS_TextOf(name) : "Error";
+  std::string m = SValue_Kind(message) == VALUE_STRING ? JS_TextOf(message) : "";
+  SValue_Clear(name);
+  SValue_Clear(message);
+  SetString(result, m.empty() ? n : n.empty() ? m : n + ": " + m);
+}
+
+template <int32_t Type>
+NATIVE(ErrorNative) {
+  UNUSED_ARGS;
+  SValue error;
+  JS_SetUndefined(error);
+  JS_ErrorConstructorCommon(Type, error, argc, args);
+  SValue_Clear(result);
+  result = error;
+}
+
+NATIVE(Print) {
+  UNUSED_ARGS;
+  if (argc < 1) return;
+  SValue text;
+  JS_SetUnset(text);
+  if (JS_ToString(text, args[0]) != 0) return;
+  DebugConsole->Output("%s\n", JS_TextOf(text));
+  SValue_Clear(text);
+}
+
+NATIVE(Fail) {
+  UNUSED_ARGS;
+  SValue text;
+  JS_SetUnset(text);
+  if (argc > 0) JS_ToString(text, args[0]);
+  VM_Error("%s", SValue_Kind(text) == VALUE_STRING ? JS_TextOf(text) : "");
+  SValue_Clear(text);
+}
+
+NATIVE(HelperThis) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  JS_SetObject(result, SelfObject(self));
+}
+
+NATIVE(HelperOther) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  JS_SetObject(result, SelfObject(other));
+}
+
+NATIVE(HelperNull) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  JS_SetNull(result);
+}
+
+NATIVE(HelperGlobalScope) {
+  UNUSED_ARGS;
+  SValue_Clear(result);
+  JS_SetObject(result, GlobalObject);
+}
+
+// A constructor: a native function with a construct operation and a
+// prototype property (id 0), and "constructor" on the prototype.
+CFunctionObject* MakeConstructor(const char* name, TBuiltinHandler call, TBuiltinHandler construct, double length,
+                                 CObjectBase* prototype, uint32_t prototypeFlags, uint32_t constructorFlags) {
+  CFunctionObject* constructor = JS_NewFunctionObject(call, length);
+  constructor->m_constructHook = construct;
+  if (prototype) {
+    SValue p;
+    JS_SetObject(p, prototype);
+    JS_StoreById(constructor, 0, p, prototypeFlags);
+    JS_AddObjectProperty(prototype, "constructor", constructor, constructorFlags);
+  }
+  if (GlobalObject && name) JS_AddObjectProperty(GlobalObject, name, constructor, 0);
+  return constructor;
+}
+
+void Methods(CObjectBase* owner, std::initializer_list<std::pair<const char*, double>> list, uint32_t flags,
+             TBuiltinHandler native = JS_Unimplemented) {
+  for (const auto& [name, length] : list) JS_NewNativeFunction(owner, name, native, length, flags);
+}
+
+void InitFunction() {
+  auto* prototype = JS_NewFunctionObject(DoNothing, 0);
+  prototype->m_pClassName = "[[Function]]";
+  prototype->m_pPrototype = nullptr;
+  prototype->m_pExtra = nullptr;  // the Function prototype has no has-instance operation
+  JS_Runtime.functionPrototype = prototype;
+  Methods(prototype, {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 1}}, 6);
+  MakeConstructor("Function", DoNothing, DoNothing, 0, prototype, 6, 0);
+}
+
+void BuildNamespace() {
+  CObjectBase* ns = JS_NewPlainObject("Object", nullptr);
+  JS_Runtime.namespaceObject = ns;
+  for (int32_t i = 0; i < Code_Function_Count; ++i) {
+    const SBuiltinEntry& e = Code_Function_Table[i];
+    JS_NewNativeFunction(ns, e.name, e.handler, e.argumentCount, 1);
+  }
+  for (int32_t i = 0, n = Code_Constant_Count(); i < n; ++i) {
+    const char* name = Code_Constant_Name(i);
+    const SValue* value = Code_Constant_Value(i);
+    if (!name || !value || std::strcmp(name, "global") == 0) continue;
+    JS_StoreByName(ns, name, *value, 1);
+  }
+  for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
+    const SBuiltinVariable& v = Variable_BuiltIn_Table[i];
+    if (!v.name || !JS_IsGlobalBuiltinVariable(v.name)) continue;
+    JS_AddObjectProperty(ns, v.name, JS_CreateNativeAccessor(v.getter, v.setter), 1);
+  }
+}
+
+void InitGlobalFunctions() {
+  CObjectBase* g = GlobalObject;
+  JS_AddValueProperty(g, "undefined", SValue{{0}, 0, VALUE_UNDEFINED}, 0);
+  JS_AddRealProperty(g, "NaN", JS_NaN(), 0);
+  JS_AddRealProperty(g, "Infinity", JS_Infinity(), 0);
+  JS_NewNativeFunction(g, "isNaN", JS_IsNaN, 0, 6);
+  JS_NewNativeFunction(g, "isFinite", JS_IsFinite, 0, 6);
+  JS_NewNativeFunction(g, "parseInt", JS_ParseInt, 0, 6);
+  JS_NewNativeFunction(g, "parseFloat", JS_ParseFloat, 0, 6);
+  Methods(g, {{"decodeURI", 0}, {"decodeURIComponent", 0}, {"encodeURI", 0}, {"encodeURIComponent", 0}}, 6);
+  g->m_pClassName = "Object";
+  g->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  JS_SetDefaultOperations(g);
+  g->m_pPrototype = JS_Runtime.objectPrototype;  // not made yet: none
+  BuildNamespace();
+  JS_AddObjectProperty(g, "vn", JS_Runtime.namespaceObject, 1);
+  JS_AddObjectProperty(g, "global", g, 1);
+  g->m_pScopeLink = JS_Runtime.namespaceObject;
+  JS_Runtime.namespaceObject->m_pScopeLink = nullptr;
+}
+
+void InitObject() {
+  CObjectBase* prototype = JS_NewPlainObject("[[Object]]", nullptr);
+  JS_Runtime.objectPrototype = prototype;
+  JS_NewNativeFunction(prototype, "toString", ObjectToString, 0, 6);
+  JS_NewNativeFunction(prototype, "toLocaleString", ObjectToString, 0, 6);
+  JS_NewNativeFunction(prototype, "valueOf", ObjectValueOf, 0, 6);
+  JS_NewNativeFunction(prototype, "hasOwnProperty", ObjectHasOwnProperty, 0, 6);
+  Methods(prototype, {{"isPrototypeOf", 0}, {"propertyIsEnumerable", 0}}, 6);
+  CFunctionObject* constructor = MakeConstructor("Object", ObjectConstruct, ObjectConstruct, 1, prototype, 6, 6);
+  Methods(constructor,
+          {{"getPrototypeOf", 1}, {"getOwnPropertyDescriptor", 2}, {"getOwnPropertyNames", 1}, {"create", 2},
+           {"defineProperty", 3}, {"defineProperties", 2}, {"seal", 1}, {"freeze", 1}, {"preventExtensions", 1},
+           {"isSealed", 1}, {"isFrozen", 1}, {"isExtensible", 1}, {"keys", 1}},
+          6);
+  JS_Runtime.functionPrototype->m_pPrototype = prototype;
+  // Function objects made before the Object prototype existed.
+  for (uint32_t i = 0; i < ObjectTable.capacity; ++i) {
+    CObjectBase* o = ObjectTable.entries[i];
+    if (o && o->m_kind == OBJECT_KIND_FUNCTION && o != JS_Runtime.functionPrototype && !o->m_pPrototype)
+      o->m_pPrototype = JS_Runtime.functionPrototype;
+  }
+}
+
+void InitArray() {
+  CObjectBase* prototype = JS_NewPlainObject("[[Array]]", JS_Runtime.objectPrototype);
+  JS_Runtime.arrayPrototype = prototype;
+  Methods(prototype,
+          {{"toString", 0}, {"toLocaleString", 0}, {"concat", 1}, {"join", 0}, {"pop", 0}, {"push", 1},
+           {"reverse", 0}, {"shift", 0}, {"slice", 2}, {"sort", 1}, {"splice", 2}, {"unshift", 1},
+           {"indexOf", 1}, {"lastIndexOf", 1}, {"every", 1}, {"some", 1}, {"forEach", 1}, {"map", 1},
+           {"filter", 1}, {"reduce", 1}, {"reduceRight", 1}},
+          6);
+  CFunctionObject* constructor = MakeConstructor("Array", ArrayConstruct, ArrayConstruct, 0, prototype, 0, 0);
+  Methods(constructor, {{"isArray", 0}}, 0);
+}
+
+void InitString() {
+  CObjectBase* prototype = JS_NewPlainObject("[[String]]", JS_Runtime.objectPrototype);
+  JS_Runtime.stringPrototype = prototype;
+  JS_AddRealProperty(prototype, "length", 0, 0);
+  JS_AddStringProperty(prototype, "[[PrimitiveValue]]", "", 0);
+  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
+  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
+  Methods(prototype,
+          {{"charAt", 1}, {"charCodeAt", 1}, {"concat", 1}, {"indexOf", 1}, {"lastIndexOf", 1},
+           {"localeCompare", 1}, {"match", 1}, {"replace", 2}, {"search", 1}, {"slice", 2}, {"split", 2},
+           {"substring", 2}, {"toLowerCase", 0}, {"toLocaleLowerCase", 0}, {"toUpperCase", 0},
+           {"toLocaleUpperCase", 0}, {"trim", 0}},
+          6);
+  CFunctionObject* constructor = MakeConstructor("String", StringCall, JS_NewStringObject, 1, prototype, 0, 0);
+  Methods(constructor, {{"fromCharCode", 1}}, 0);
+}
+
+void InitMath() {
+  CObjectBase* math = JS_NewPlainObject("Math", JS_Runtime.objectPrototype);
+  const std::pair<const char*, double> constants[] = {
+      {"E", 2.718281828459045},       {"LN10", 2.302585092994046}, {"LN2", 0.6931471805599453},
+      {"LOG2E", 1.4426950408889634},  {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
+      {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
+  for (const auto& [name, value] : constants) JS_AddRealProperty(math, name, value, 0);
+  for (const char* name : {"abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "exp", "floor", "log", "max", "min",
+                           "pow", "random", "round", "sin", "sqrt", "tan"})
+    JS_NewNativeFunction(math, name, JS_Unimplemented, 0, 0);
+  JS_AddObjectProperty(GlobalObject, "Math", math, 0);
+}
+
+void InitBoolean() {
+  CObjectBase* prototype = JS_NewPlainObject("Boolean", JS_Runtime.objectPrototype);
+  JS_Runtime.booleanPrototype = prototype;
+  JS_AddBoolProperty(prototype, "[[PrimitiveValue]]", false, 0);
+  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 0);
+  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 0);
+  MakeConstructor("Boolean", BooleanCall, JS_NewBooleanObject, 0, prototype, 6, 0);
+}
+
+void InitErrors() {
+  static const TBuiltinHandler kNatives[7] = {ErrorNative<0>, ErrorNative<1>, ErrorNative<2>, ErrorNative<3>,
+                                              ErrorNative<4>, ErrorNative<5>, ErrorNative<6>};
+  for (int32_t type = 0; type < 7; ++type) {
+    CObjectBase* parent = type == 0 ? JS_Runtime.objectPrototype : JS_Runtime.errorPrototypes[0];
+    CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
+    JS_Runtime.errorPrototypes[type] = prototype;
+    JS_AddStringProperty(prototype, "name", JS_ErrorTypeNames[type], 6);
+    JS_AddStringProperty(prototype, "message", "", 6);
+    if (type == 0) JS_NewNativeFunction(prototype, "toString", ErrorToString, 0, 6);
+    MakeConstructor(JS_ErrorTypeNames[type], kNatives[type], kNatives[type], 1, prototype, 0, 6);
+  }
+}
+
+void InitNumber() {
+  CObjectBase* prototype = JS_NewPlainObject("Number", JS_Runtime.objectPrototype);
+  JS_Runtime.numberPrototype = prototype;
+  JS_AddRealProperty(prototype, "[[PrimitiveValue]]", 0, 0);
+  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
+  JS_NewNativeFunction(prototype, "toLocaleString", PrimitiveToString, 0, 6);
+  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
+  Methods(prototype, {{"toFixed", 1}, {"toExponential", 1}, {"toPrecision", 1}}, 6);
+  CFunctionObject* constructor = MakeConstructor("Number", NumberCall, JS_NewNumberObject, 0, prototype, 6, 0);
+  auto bits = [](uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+  };
+  JS_AddRealProperty(constructor, "MAX_VALUE", bits(0x7FEFFFFFFFFFFFFFull), 0);
+  JS_AddRealProperty(constructor, "MIN_VALUE", bits(1), 0);
+  JS_AddRealProperty(constructor, "NaN", JS_NaN(), 0);
+  JS_AddRealProperty(constructor, "NEGATIVE_INFINITY", -JS_Infinity(), 0);
+  JS_AddRealProperty(constructor, "POSITIVE_INFINITY", JS_Infinity(), 0);
+}
+
+void InitDate() {
+  CObjectBase* prototype = JS_NewPlainObject("Date", JS_Runtime.objectPrototype);
+  JS_Runtime.datePrototype = prototype;
+  for (const char* name :
+       {"toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
+        "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",
+        "getDay", "getUTCDay", "getHours", "getUTCHours", "getMinutes", "getUTCMinutes", "getSeconds",
+        "getUTCSeconds", "getMilliseconds", "getUTCMilliseconds", "getTimezoneOffset", "setTime",
+        "setMilliseconds", "setUTCMilliseconds", "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes",
+        "setHours", "setUTCHours", "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear",
+        "setUTCFullYear", "toUTCString", "toISOString", "toJSON"})
+    JS_NewNativeFunction(prototype, name, JS_Unimplemented, 0, 6);
+  CFunctionObject* constructor = MakeConstructor("Date", JS_Unimplemented, JS_Unimplemented, 7, prototype, 6, 0);
+  Methods(constructor, {{"now", 0}, {"UTC", 7}, {"parse", 0}}, 0);
+}
+
+void InitRegExp() {
+  CObjectBase* prototype = JS_NewPlainObject("RegExp", JS_Runtime.objectPrototype);
+  JS_Runtime.regexpPrototype = prototype;
+  Methods(prototype, {{"toString", 0}, {"exec", 1}, {"test", 1}}, 6);
+  MakeConstructor("RegExp", JS_Unimplemented, JS_Unimplemented, 2, prototype, 6, 0);
+}
+
+void InitJSON() {
+  CObjectBase* json = JS_NewPlainObject("JSON", JS_Runtime.objectPrototype);
+  Methods(json, {{"parse", 0}, {"stringify", 0}}, 6);
+  JS_AddObjectProperty(GlobalObject, "JSON", json, 0);
+}
+
+constexpr const char* kGlobalBuiltins[] = {
+    "application_surface", "argument", "argument0", "argument1", "argument2", "argument3", "argument4",
+    "argument5", "argument6", "argument7", "argument8", "argument9", "argument10", "argument11", "argument12",
+    "argument13", "argument14", "argument15", "argument_count", "argument_relative", "async_load",
+    "background_alpha", "background_blend", "background_color", "background_colour", "background_foreground",
+    "background_height", "background_hspeed", "background_htiled", "background_index", "background_showcolor",
+    "background_showcolour", "background_visible", "background_vspeed", "background_vtiled", "background_width",
+    "background_x", "background_xscale", "background_y", "background_yscale", "browser_height", "browser_width",
+    "caption_health", "caption_lives", "caption_score", "current_day", "current_hour", "current_minute",
+    "current_month", "current_second", "current_time", "current_weekday", "current_year", "cursor_sprite",
+    "debug_mode", "delta_time", "display_aa", "error_last", "error_occurred", "event_action", "event_number",
+    "event_object", "event_type", "fps", "fps_real", "game_display_name", "game_id", "game_project_name",
+    "game_save_id", "vantor_version", "health", "instance_count", "instance_id", "keyboard_key",
+    "keyboard_lastchar", "keyboard_lastkey", "keyboard_string", "lives", "mouse_button", "mouse_lastbutton",
+    "mouse_x", "mouse_y", "os_browser", "os_device", "os_type", "os_version", "pointer_invalid", "pointer_null",
+    "program_directory", "room", "room_caption", "room_first", "room_height", "room_last", "room_persistent",
+    "room_speed", "room_width", "score", "secure_mode", "show_health", "show_lives", "show_score",
+    "temp_directory", "transition_color", "transition_kind", "transition_steps", "undefined", "view_angle",
+    "view_current", "view_enabled", "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object",
+    "view_surface_id", "view_camera", "view_vborder", "view_visible", "view_vspeed", "view_wport", "view_wview",
+    "view_xport", "view_xview", "view_yport", "view_yview"};
+
+}  // namespace
+
+void JS_Unimplemented(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
+  JS_ThrowReferenceError("unimplemented function");
+}
+
+bool JS_IsGlobalBuiltinVariable(const char* name) {
+  if (!name) return false;
+  for (const char* n : kGlobalBuiltins)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
+CObjectBase* JS_CreateNativeAccessor(TBuiltinGetter getter, TBuiltinSetter setter) {
+  CObjectBase* accessor = CObjectBase::Alloc(2, VALUE_UNSET, false);
+  accessor->m_kind = OBJECT_KIND_ACCESSOR;
+  VM_PushGCOwner(accessor);
+  for (int32_t half = 0; half < 2; ++half) {
+    void* callback = half == 0 ? reinterpret_cast<void*>(getter) : reinterpret_cast<void*>(setter);
+    SValue* cell = JS_OwnCell(accessor, half);
+    if (!callback) {
+      JS_SetUnset(*cell);
+      continue;
+    }
+    auto* function = new CFunctionObject(0, VALUE_UNSET);
+    function->m_pExtra = reinterpret_cast<void*>(&JS_FunctionHasInstance);
+    function->m_constructHook = ObjectConstruct;
+    JS_AddPtrProperty(function, "[[Call_Cpp_Builtin]]", callback, 0);
+    JS_AddRealProperty(function, "length", half, 0);
+    cell->pObj = function;
+    cell->flags = 0;
+    cell->kind = VALUE_ACCESSOR;
+  }
+  VM_PopGCOwner();
+  return accessor;
+}
+
+void JS_InitGlobalObjects() {
+  if (!GlobalObject) return;
+  JS_ClearRuntime();
+  JS_ResetExceptionState();
+  InitFunction();
+  InitGlobalFunctions();
+  InitObject();
+  InitArray();
+  InitString();
+  InitMath();
+  InitBoolean();
+  InitErrors();
+  InitNumber();
+  InitDate();
+  InitRegExp();
+  InitJSON();
+}
+
+void JS_CreateResourceObject() {
+  if (!GlobalObject) return;
+  CObjectBase* resource = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  auto add = [&](const char* name, int32_t index) {
+    if (name && *name) JS_AddRealProperty(resource, name, index, 1);
+  };
+  for (int32_t i = 0; i < Object_Count; ++i) add(Object_GetName(i), i);
+  for (int32_t i = 0, n = Sprite_Count(); i < n; ++i) add(Sprite_GetName(i), i);
+  for (int32_t i = 0, n = Path_Count(); i < n; ++i) add(Path_GetName(i), i);
+  for (int32_t i = 0, n = TimeLine_Count(); i < n; ++i) add(TimeLine_GetName(i), i);
+  for (int32_t i = 0; i < Script_Count; ++i)
+    if (Script_Data(i)) add(Script_GetName(i), i);
+  for (int32_t i = 0, n = Room_Count(); i < n; ++i) add(Room_GetName(i), i);
+  JS_AddObjectProperty(GlobalObject, "resource", resource, 1);
+}
+
+void JS_RegisterVMHelpers() {
+  const struct {
+    const char* name;
+    TBuiltinHandler handler;
+    int32_t args;
+  } helpers[] = {
+      {"$PRINT", Print, 1},
+      {"$FAIL", Fail, 1},
+      {"$ERROR", Fail, 1},
+      {"ERROR", Fail, 1},
+      {"testFailed", Fail, 1},
+      {"@@typeof@@", F_JS_Typeof, 1},
+      {"@@new@@", F_JS_New, 1},
+      {"@@delete@@", F_JS_Delete, 1},
+      {"@@try_hook@@", F_JS_TryHook, 2},
+      {"@@try_unhook@@", F_JS_TryUnhook, 0},
+      {"@@throw@@", F_JS_Throw, 1},
+      {"@@finish_catch@@", F_JS_FinishCatch, 0},
+      {"@@finish_finally@@", F_JS_FinishFinally, 0},
+      {"@@script_ref@@", F_JS_ScriptRef, 0},
+      {"@@instanceof@@", F_JS_Instanceof, 2},
+      {"@@This@@", HelperThis, 0},
+      {"@@Null@@", HelperNull, 0},
+      {"@@Other@@", HelperOther, 0},
+      {"@@GlobalScope@@", HelperGlobalScope, 0},
+      {"@@NewVNLArray@@", JS_Unimplemented, 0},
+      {"@@NewArray@@", F_JS_NewArray, 0},
+      {"@@NewObject@@", F_JS_NewObject, 0},
+      {"@@NewProperty@@", F_JS_NewProperty, 0},
+      {"@@ForInIterator@@", F_JS_ForInIterator, 0},
+      {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0},
+      {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0},
+  };
+  for (const auto& h : helpers) Code_Function_Register(h.name, h.handler, h.args, 1);
+}

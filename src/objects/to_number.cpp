@@ -4,109 +4,132 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
+
+#include "objects/js_conversions.h"
+#include "objects/js_runtime.h"
 
 namespace {
 
-// Length of the white-space or line-terminator sequence at p (UTF-8), or 0.
-size_t WhiteSpaceAt(const unsigned char* p, const unsigned char* end) {
-  size_t left = static_cast<size_t>(end - p);
-  if (left == 0) return 0;
-  if ((p[0] >= 0x09 && p[0] <= 0x0D) || p[0] == 0x20) return 1;
-  if (left >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;  // no-break space
-  if (left < 3) return 0;
-  if (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;  // ogham space
-  if (p[0] == 0xE2 && p[1] == 0x80 && ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF))
-    return 3;
-  if (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;
-  if (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;
-  if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return 3;  // byte-order mark
-  return 0;
+// Decodes the UTF-8 code point at p (at most 3 continuation bytes, never
+// past a NUL); its byte length in len.
+uint32_t CodePointAt(const unsigned char* p, int& len) {
+  uint32_t c = p[0];
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra) c &= 0x3Fu >> extra;
+  len = 1;
+  for (int i = 0; i < extra && (p[len] & 0xC0) == 0x80; ++i) c = (c << 6) | (p[len++] & 0x3F);
+  return c;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+struct SRange {
+  uint32_t first, last;
+};
 
-int HexDigit(char c) {
+// Code points above 160 of the categories Zs, Zl, Zp, Cf, Cs, Co and Mc
+// that scripts treat as white space around numbers (Mc: the spacing marks
+// of the scripts most text uses).
+constexpr SRange kWhite[] = {
+    {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+    {0x08E2, 0x08E2}, {0x0903, 0x0903}, {0x093B, 0x093B}, {0x093E, 0x0940}, {0x0949, 0x094C},
+    {0x094E, 0x094F}, {0x0982, 0x0983}, {0x09BE, 0x09C0}, {0x09C7, 0x09C8}, {0x09CB, 0x09CC},
+    {0x0A03, 0x0A03}, {0x0A3E, 0x0A40}, {0x0A83, 0x0A83}, {0x0ABE, 0x0AC0}, {0x0AC9, 0x0AC9},
+    {0x0ACB, 0x0ACC}, {0x0B02, 0x0B03}, {0x0B3E, 0x0B3E}, {0x0B40, 0x0B40}, {0x0B47, 0x0B48},
+    {0x0B4B, 0x0B4C}, {0x0BBE, 0x0BBF}, {0x0BC1, 0x0BC2}, {0x0BC6, 0x0BC8}, {0x0BCA, 0x0BCC},
+    {0x0C01, 0x0C03}, {0x0C41, 0x0C44}, {0x0C82, 0x0C83}, {0x0CBE, 0x0CBE}, {0x0CC0, 0x0CC4},
+    {0x0CC7, 0x0CC8}, {0x0CCA, 0x0CCB}, {0x0D02, 0x0D03}, {0x0D3E, 0x0D40}, {0x0D46, 0x0D48},
+    {0x0D4A, 0x0D4C}, {0x0D82, 0x0D83}, {0x0DCF, 0x0DD1}, {0x0DD8, 0x0DDF}, {0x0F3E, 0x0F3F},
+    {0x0F7F, 0x0F7F}, {0x102B, 0x102C}, {0x1031, 0x1031}, {0x1038, 0x1038}, {0x103B, 0x103C},
+    {0x1680, 0x1680}, {0x17B6, 0x17B6}, {0x17BE, 0x17C5}, {0x17C7, 0x17C8}, {0x180E, 0x180E},
+    {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064}, {0x2066, 0x206F}, {0x3000, 0x3000},
+    {0xD800, 0xF8FF}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+};
+
+bool IsWhite(uint32_t c) {
+  if ((c >= 9 && c <= 13) || c == 32 || c == 160) return true;
+  if (c <= 160) return false;
+  for (const SRange& r : kWhite)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
+int HexDigit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-// A decimal literal: [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits].
-bool IsDecimalLiteral(const std::string& s) {
-  size_t i = 0, n = s.size();
-  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t intDigits = 0, fracDigits = 0;
-  while (i < n && IsDigit(s[i])) ++i, ++intDigits;
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(s[i])) ++i, ++fracDigits;
+const unsigned char* SkipWhite(const unsigned char* p) {
+  while (*p) {
+    int len;
+    if (!IsWhite(CodePointAt(p, len))) break;
+    p += len;
   }
-  if (intDigits + fracDigits == 0) return false;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t expDigits = 0;
-    while (i < n && IsDigit(s[i])) ++i, ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  return i == n;
+  return p;
 }
 
 }  // namespace
 
+bool JS_IsWhiteSpace(uint32_t codePoint) { return IsWhite(codePoint); }
+
 double JS_StringToNumber(const char* text) {
-  if (!text) return 0.0;
-  const auto* begin = reinterpret_cast<const unsigned char*>(text);
-  const auto* end = begin + std::strlen(text);
-  while (size_t w = WhiteSpaceAt(begin, end)) begin += w;
-  for (;;) {
-    const unsigned char* probe = end;
-    // Trailing white space: step back over whole sequences only.
-    size_t w = 0;
-    for (size_t back = 1; back <= 3 && back <= static_cast<size_t>(end - begin); ++back) {
-      if (WhiteSpaceAt(end - back, end) == back) {
-        w = back;
-        break;
+  const auto* p = SkipWhite(reinterpret_cast<const unsigned char*>(text ? text : ""));
+  if (!*p) return 0.0;
+  double value = std::numeric_limits<double>::quiet_NaN();
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+    if (HexDigit(*p) < 0) return value;
+    uint32_t n = 0;
+    while (HexDigit(*p) >= 0) n = n * 16u + uint32_t(HexDigit(*p++));
+    value = double(int32_t(n));
+  } else {
+    auto strtodAt = [&]() {
+      char* end = nullptr;
+      double d = std::strtod(reinterpret_cast<const char*>(p), &end);
+      if (end && end != reinterpret_cast<const char*>(p)) {
+        value = d;
+        p = reinterpret_cast<const unsigned char*>(end);
       }
+    };
+    auto word = [&](const char* w) {
+      size_t len = std::strlen(w);
+      if (std::strncmp(reinterpret_cast<const char*>(p), w, len) != 0) return false;
+      p += len;
+      return true;
+    };
+    if (*p == '+') {
+      if (word("+Infinity")) value = JS_Infinity();
+      else strtodAt();
+    } else if (*p == '-') {
+      if (word("-Infinity")) value = -JS_Infinity();
+      else strtodAt();
+    } else if (*p == 'I') {
+      if (word("Infinity")) value = JS_Infinity();
+    } else if (*p == '.' || (*p >= '0' && *p <= '9')) {
+      strtodAt();
     }
-    if (w == 0) break;
-    end = probe - w;
   }
-  std::string s(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-  if (s.empty()) return 0.0;
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  if (s == "Infinity" || s == "+Infinity") return kInf;
-  if (s == "-Infinity") return -kInf;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    double value = 0.0;
-    for (size_t i = 2; i < s.size(); ++i) {
-      int digit = HexDigit(s[i]);
-      if (digit < 0) return kNaN;
-      value = value * 16.0 + digit;
-    }
-    return value;
-  }
-  if (!IsDecimalLiteral(s)) return kNaN;
-  return std::strtod(s.c_str(), nullptr);
+  p = SkipWhite(p);
+  return *p ? std::numeric_limits<double>::quiet_NaN() : value;
 }
 
 int JS_ToNumber(SValue& out, const SValue& value) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  double number;
   switch (SValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL: number = value.val; break;
-    case VALUE_INT32: number = value.v32; break;
-    case VALUE_INT64: number = static_cast<double>(value.v64); break;
-    case VALUE_STRING:
-      number = JS_StringToNumber(value.pRefString ? value.pRefString->m_pString : nullptr);
-      break;
-    case VALUE_NULL: number = 0.0; break;
-    default: number = kNaN; break;
+    case VALUE_REAL: case VALUE_BOOL: JS_SetReal(out, value.val); return 0;
+    case VALUE_INT32: JS_SetReal(out, value.v32); return 0;
+    case VALUE_INT64: JS_SetReal(out, double(value.v64)); return 0;
+    case VALUE_STRING: JS_SetReal(out, JS_StringToNumber(JS_TextOf(value))); return 0;
+    case VALUE_NULL: JS_SetReal(out, 0.0); return 0;
+    case VALUE_UNDEFINED: JS_SetReal(out, std::numeric_limits<double>::quiet_NaN()); return 0;
+    case VALUE_OBJECT: {
+      SValue primitive;
+      JS_SetUnset(primitive);
+      int r = F_JS_ToPrimitive(primitive, value, 0);
+      if (r != 0) return r;
+      r = JS_ToNumber(out, primitive);
+      SValue_Clear(primitive);
+      return r;
+    }
+    default: return 0;  // foreign kinds: out stays as it was
   }
-  SValue_SetReal(out, number);
-  return 0;
 }

@@ -1,4 +1,5 @@
 #include "runner/runner_startup.h"
+#include "objects/object_runtime_services.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ const SArea kAreas[] = {
     {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
     {"Networking..", [] { InitNetworkFunctions(); }},
     {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
-    {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); }},
+    {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); JS_RegisterVMHelpers(); }},
 };
 
 void StartDebugServer() {

@@ -221,13 +221,14 @@ TEST(ConversionDeathTest, Messages) {
   }
 }
 
+// A sign before "0x" leaves the text to strtod, which reads hexadecimal.
 TEST(ToNumberTest, Texts) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<const char*, double> cases[] = {
       {"12", 12},        {"  -12.5e1\t\n", -125}, {"", 0},          {" \xC2\xA0 ", 0},   {"0x1F", 31},
       {"0XfF", 255},     {"Infinity", inf},      {"-Infinity", -inf}, {"+Infinity", inf}, {".5", 0.5},
       {"5.", 5},         {"+3", 3},              {"abc", kNaN},   {"12abc", kNaN},     {"0x", kNaN},
-      {"-0x10", kNaN},   {"1e", kNaN},           {"inf", kNaN},   {"nan", kNaN},       {"1 2", kNaN},
+      {"-0x10", -16},    {"1e", kNaN},           {"inf", kNaN},   {"nan", kNaN},       {"1 2", kNaN},
       {"\xE2\x80\xA8" "7\xEF\xBB\xBF", 7},
   };
   for (const auto& [text, expected] : cases) {

@@ -1,0 +1,546 @@
+// Calls of function objects, the interpreter helpers of the operators, and
+// for-in iteration.
+#include "objects/js_calls.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "foundation/memory.h"
+#include "foundation/object.h"
+#include "foundation/variable_names.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/scripts.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "runner/code_chunks.h"
+#include "runner/runner_areas.h"
+#include "objects/js_conversions.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
+#include "objects/js_services.h"
+
+namespace {
+
+struct SOwnerHold {
+  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
+  ~SOwnerHold() { VM_PopGCOwner(); }
+};
+
+int32_t FunctionLength(CObjectBase* function) {
+  SValue* length = JS_FindOwnCell(function, JS_NameId(function, "length", true));
+  if (!length) return 0;
+  uint32_t k = SValue_Kind(*length);
+  if (!JS_IsNumberKind(k)) return 0;
+  double d = JS_NumberOf(*length);
+  if (!(d > 0)) return 0;
+  return d > 65536 ? 65536 : int32_t(d);
+}
+
+CFunctionObject* AsFunction(const SValue& v) {
+  if (SValue_Kind(v) != VALUE_OBJECT && SValue_Kind(v) != VALUE_ACCESSOR) return nullptr;
+  if (!v.pObj || v.pObj->m_kind != OBJECT_KIND_FUNCTION) return nullptr;
+  return static_cast<CFunctionObject*>(v.pObj);
+}
+
+// Runs a script function's code unit with a fresh locals object.
+void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int32_t argc, SValue* args,
+               bool arguments) {
+  CCodeUnit* unit = function->m_pScript ? function->m_pScript->codeUnit : nullptr;
+  if (!unit) return;
+  CObjectBase* locals = VM_CreateLocals(Code_Variable_CellCount(VARI_LocalCount));
+  if (SValue_Kind(function->m_scope) == VALUE_OBJECT && function->m_scope.pObj)
+    locals->m_pScopeLink = function->m_scope.pObj;
+  VM_PushGCOwner(locals);
+  CObjectBase* argumentsObject = nullptr;
+  if (arguments && (unit->callFlags & CODE_FLAG_ARGUMENTS_OBJECT)) {
+    SValue made;
+    JS_CreateArgumentsObject(made, function, argc, args, 0);
+    argumentsObject = made.pObj;
+  }
+  SValue scratch;
+  JS_SetUndefined(scratch);
+  bool profiled = CProfiler::IsOn();
+  if (profiled) CProfiler::Push(1, unit->index);
+  VM_ExecuteCode(unit, self, self, result ? result : &scratch, locals, argc, args, 0, argumentsObject);
+  if (profiled) CProfiler::Pop();
+  SValue_Clear(scratch);
+  VM_PopGCOwner();
+  if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT))) CObjectBase::Free(locals);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- calls
+
+int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
+  if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;
+  CObjectBase* thisObject =
+      JS_IsObjectValue(function->m_boundThis) ? function->m_boundThis.pObj : self;
+  if (argc < 0 || !args) argc = 0;
+  if (function->m_pScript) {
+    int32_t length = FunctionLength(function);
+    std::vector<SValue> padded;
+    SValue* callArgs = args;
+    int32_t count = argc;
+    if (argc < length) {
+      padded.resize(size_t(length));
+      for (int32_t i = 0; i < length; ++i) {
+        if (i < argc) padded[size_t(i)] = args[i];
+        else JS_SetUndefined(padded[size_t(i)]);
+      }
+      callArgs = padded.data();
+      count = length;
+    }
+    SOwnerHold hold(function);
+    RunScript(function, thisObject, result, count, callArgs, true);
+  } else if (function->m_native) {
+    SValue scratch;
+    JS_SetUndefined(scratch);
+    SOwnerHold hold(thisObject);
+    function->m_native(result ? *result : scratch, reinterpret_cast<CGameInstance*>(thisObject),
+                       reinterpret_cast<CGameInstance*>(thisObject), argc, args);
+    SValue_Clear(scratch);
+  }
+  return JS_ExceptionState.deliveryPending ? 2 : 0;
+}
+
+bool JS_IsCallable(const SValue& value) {
+  uint32_t k = SValue_Kind(value);
+  switch (k) {
+    case VALUE_OBJECT: return value.pObj && value.pObj->m_kind == OBJECT_KIND_FUNCTION;
+    case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32: case VALUE_INT64: case VALUE_NULL:
+    case VALUE_BOOL: case VALUE_UNSET:
+      return false;
+    default:
+      VM_Error("unhandled type for JS_IsCallable %d", int(k));
+      return false;
+  }
+}
+
+int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& function, int32_t argc, SValue* args) {
+  if (SValue_Kind(function) != VALUE_OBJECT || !JS_IsCallable(function)) return 1;
+  return JS_CallFunction(self, result, static_cast<CFunctionObject*>(function.pObj), argc, args);
+}
+
+namespace {
+
+void CallHalf(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value) {
+  if (!accessor || !JS_IsAccessorValue(*accessor)) return;
+  SValue* cell = JS_FindOwnCell(accessor->pObj, half);
+  CFunctionObject* g = cell ? AsFunction(*cell) : nullptr;
+  if (!g) {
+    if (half == 0 && out) JS_SetUndefined(*out);
+    return;
+  }
+  SValue argument;
+  int32_t argc = 0;
+  if (value) {
+    argument = *value;
+    argc = 1;
+  }
+  SValue scratch;
+  JS_SetUndefined(scratch);
+  SValue* target = half == 0 && out ? out : &scratch;
+  SOwnerHold hold(g);
+  if (g->m_pScript) {
+    RunScript(g, self, target, argc, argc ? &argument : nullptr, true);
+  } else if (g->m_native) {
+    g->m_native(*target, reinterpret_cast<CGameInstance*>(self), reinterpret_cast<CGameInstance*>(self), argc,
+                argc ? &argument : nullptr);
+  } else if (SValue* callback = JS_FindOwnCell(g, JS_NameId(g, "[[Call_Cpp_Builtin]]", true));
+             callback && SValue_Kind(*callback) == VALUE_PTR && callback->ptr) {
+    auto* instance = reinterpret_cast<CGameInstance*>(self);
+    if (half == 0) reinterpret_cast<bool (*)(CGameInstance*, int32_t, SValue*)>(callback->ptr)(instance, 0, target);
+    else reinterpret_cast<bool (*)(CGameInstance*, int32_t, SValue*)>(callback->ptr)(instance, 0, &argument);
+  }
+  SValue_Clear(scratch);
+}
+
+}  // namespace
+
+void JS_CallGetter(CObjectBase* self, SValue* result, const SValue* accessor) { CallHalf(self, result, accessor, 0, nullptr); }
+
+void JS_CallSetter(CObjectBase* self, const SValue* value, const SValue* accessorCell) {
+  CallHalf(self, nullptr, accessorCell, 1, value);
+}
+
+int JS_FunctionHasInstance(CFunctionObject* function, const SValue& value) {
+  if (!JS_IsObjectValue(value)) return 0;
+  SValue* p = JS_FindOwnCell(function, 0);
+  if (!p || !JS_IsObjectValue(*p)) return 2;
+  for (CObjectBase* o = value.pObj->m_pPrototype; o; o = o->m_pPrototype)
+    if (o == p->pObj) return 1;
+  return 0;
+}
+
+void JS_ConstructScriptFunction(SValue& result, CGameInstance* self, CGameInstance*, int argc, SValue* args) {
+  auto* function = reinterpret_cast<CObjectBase*>(self);
+  CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  JS_SetObject(result, object);
+  if (!function || function->m_kind != OBJECT_KIND_FUNCTION) return;
+  SValue* p = JS_FindOwnCell(function, 0);
+  object->m_pPrototype = p && JS_IsObjectValue(*p) ? p->pObj : nullptr;
+  auto* f = static_cast<CFunctionObject*>(function);
+  if (f->m_pScript) {
+    SOwnerHold hold(object);
+    SValue discarded;
+    JS_SetUndefined(discarded);
+    JS_CallFunction(object, &discarded, f, argc, args);
+    SValue_Clear(discarded);
+  }
+}
+
+void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t argc, const SValue* args, int32_t flags) {
+  CObjectBase* arguments = JS_NewPlainObject("Arguments", JS_Runtime.objectPrototype, 2);
+  arguments->m_getOwn = JS_ArgumentsGetOwn;
+  JS_SetObject(out, arguments);
+  SOwnerHold hold(arguments);
+  int32_t room = function ? FunctionLength(function) : 0;
+  if (room < argc) room = argc;
+  CObjectBase* store = CObjectBase::Alloc(uint32_t(room), VALUE_UNDEFINED, true);
+  for (int32_t i = 0; i < room; ++i) {
+    JS_SetUndefined(store->m_slots[i]);
+    if (i < argc) SValue_Copy(store->m_slots[i], args[i]);
+    store->m_slots[i].flags = 7;
+  }
+  SValue v;
+  JS_SetObject(v, store);
+  JS_StoreById(arguments, 1, v, 0);
+  JS_AddRealProperty(arguments, "length", argc, 6);
+  if (!(flags & 1) && function) {
+    JS_SetObject(v, function, 6);
+    JS_DefineOwnProperty(arguments, "callee", v, false);
+  }
+}
+
+// ---------------------------------------------------------------- helpers
+
+void F_JS_Typeof(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  const char* name = "undefined";
+  if (argc > 0) {
+    switch (SValue_Kind(args[0])) {
+      case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: name = "number"; break;
+      case VALUE_STRING: name = "string"; break;
+      case VALUE_UNDEFINED: case VALUE_UNSET: name = "undefined"; break;
+      case VALUE_OBJECT:
+        name = args[0].pObj && args[0].pObj->m_kind == OBJECT_KIND_FUNCTION ? "function" : "object";
+        break;
+      case VALUE_NULL: name = "object"; break;
+      case VALUE_BOOL: name = "boolean"; break;
+      default: name = "[[unknown]]"; break;
+    }
+  }
+  SValue_Clear(result);
+  SValue_InitString(result, name);
+}
+
+void F_JS_New(SValue& result, CGameInstance*, CGameInstance* other, int argc, SValue* args) {
+  if (argc >= 1 && SValue_Kind(args[0]) == VALUE_OBJECT && args[0].pObj) {
+    CObjectBase* object = args[0].pObj;
+    if (object->m_kind != OBJECT_KIND_FUNCTION) {
+      JS_ThrowTypeError("Trying to construct something that isn't a function");
+      return;
+    }
+    auto* function = static_cast<CFunctionObject*>(object);
+    if (!function->m_constructHook) {
+      JS_ThrowTypeError("Trying to construct something that does not have a constructor");
+      return;
+    }
+    SOwnerHold hold(function);
+    SValue made;
+    JS_SetUndefined(made);
+    function->m_constructHook(made, reinterpret_cast<CGameInstance*>(function), other, argc - 1, args + 1);
+    SValue_Clear(result);
+    result = made;
+    return;
+  }
+  if (argc >= 1 && SValue_Kind(args[0]) != VALUE_UNSET) JS_ThrowTypeError("Trying to construct something which isn't an object");
+  else JS_ThrowReferenceError("Trying to find a constructor which does not exist");
+}
+
+void F_JS_Delete(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  SValue_Clear(result);
+}
+
+void F_JS_Instanceof(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc < 2 || SValue_Kind(args[1]) == VALUE_UNSET) {
+    JS_ThrowReferenceError("lhs of instanceof does not exist");
+    return;
+  }
+  if (SValue_Kind(args[0]) == VALUE_UNSET) {
+    JS_ThrowReferenceError("rhs of instanceof does not exist");
+    return;
+  }
+  SValue_Clear(result);
+  JS_SetBool(result, false);
+  if (SValue_Kind(args[0]) != VALUE_OBJECT) {
+    JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
+    return;
+  }
+  CObjectBase* object = args[0].pObj;
+  if (!object) return;
+  if (object->m_kind != OBJECT_KIND_FUNCTION) {
+    JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+    return;
+  }
+  auto* function = static_cast<CFunctionObject*>(object);
+  if (!function->m_pExtra) {
+    JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+    return;
+  }
+  int r = JS_FunctionHasInstance(function, args[1]);
+  if (r == 2) {
+    JS_ThrowTypeError("Left-hand side of instanceof is not an object");
+    return;
+  }
+  JS_SetBool(result, r == 1);
+}
+
+void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc < 1) return;
+  SValue index = args[0];
+  int32_t n = SValue_Kind(index) == VALUE_INT32 ? index.v32 : int32_t(JS_NumberOf(index));
+  CScript* script = Script_Data(n - 100000);
+  if (!script) return;
+  CFunctionObject* function = JS_NewFunctionObject(nullptr, 0);
+  SOwnerHold hold(function);
+  SVMFrame* frame = VMCurrentFrame;
+  if (frame && frame->locals) {
+    JS_SetObject(function->m_scope, frame->locals);
+    frame->localsShared = 1;  // the function keeps the frame's locals
+  } else {
+    JS_SetNull(function->m_scope);
+    function->m_scope.kind = VALUE_OBJECT;
+  }
+  function->m_pScript = script;
+  CCodeUnit* unit = script->codeUnit;
+  JS_AddRealProperty(function, "length", unit ? unit->argumentCount : 0, 0);
+  function->m_constructHook = JS_ConstructScriptFunction;
+  CObjectBase* prototype = JS_NewPlainObject("FunctionPrototype", JS_Runtime.objectPrototype);
+  JS_AddObjectProperty(prototype, "constructor", function, 6);
+  SValue p;
+  JS_SetObject(p, prototype);
+  JS_StoreById(function, 0, p, 6);
+  SValue_Clear(result);
+  JS_SetObject(result, function);
+}
+
+void F_JS_NewObject(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  SOwnerHold hold(object);
+  for (int32_t i = 0; i + 1 < argc; i += 2) {
+    if (SValue_Kind(args[i]) != VALUE_STRING) continue;
+    JS_StoreByName(object, JS_TextOf(args[i]), args[i + 1], 7);
+  }
+  SValue_Clear(result);
+  JS_SetObject(result, object);
+}
+
+void F_JS_NewProperty(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  CObjectBase* accessor = CObjectBase::Alloc(2, VALUE_UNSET, false);
+  accessor->m_kind = OBJECT_KIND_ACCESSOR;
+  for (int32_t half = 0; half < 2; ++half) {
+    int32_t from = half == 0 ? 1 : 0;  // argument 1 the getter, 0 the setter
+    SValue* cell = JS_OwnCell(accessor, half);
+    if (from < argc && JS_IsObjectValue(args[from])) {
+      cell->pObj = args[from].pObj;
+      cell->flags = 0;
+      cell->kind = VALUE_ACCESSOR;
+    }
+  }
+  SValue_Clear(result);
+  JS_SetObject(result, accessor);
+}
+
+void F_JS_NewArray(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue array;
+  JS_CreateArray(array, uint32_t(argc > 0 ? argc : 0));
+  SOwnerHold hold(array.pObj);
+  CObjectBase* store = JS_ArrayStore(array.pObj);
+  for (int32_t i = 0; i < argc; ++i) ArrayStore_SetElement(store, uint32_t(i), args[i]);
+  SValue_Clear(result);
+  result = array;
+}
+
+// ---------------------------------------------------------------- for-in
+
+void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask) {
+  iterator = SForInIterator{};
+  iterator.object = object;
+  iterator.mask = mask;
+  iterator.state = object && (object->m_pPropertyMap || object->m_slotCount >= 2) ? 0 : 2;
+}
+
+bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
+  JS_SetUnset(name);
+  JS_SetUnset(value);
+  CObjectBase* o = it.object;
+  if (it.state == 0) {
+    CPropertyMap* map = o->m_pPropertyMap;
+    int32_t seen = 0;
+    bool produced = false;
+    if (map) {
+      map->ForEach([&](const CPropertyMap::Element& e) {
+        if (seen++ != it.position || produced) return;
+        {
+          const char* text = JS_NameOfId(e.k);
+          if (text) SValue_InitString(name, text);
+          value = *e.v;
+          produced = true;
+        }
+      });
+    }
+    ++it.position;
+    if (!produced || it.position >= seen) {
+      it.state = o->m_slotCount >= 2 ? 1 : 2;
+      it.position = 0;
+    }
+    return produced;
+  }
+  if (it.state == 1) {
+    CObjectBase* store = JS_ArrayStore(o);
+    if (!store || !store->m_slots || store->m_slotCount == 0) {
+      SValue_InitString(name, "");
+      it.state = 2;
+      return true;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", it.position);
+    SValue_InitString(name, text);
+    value = store->m_slots[it.position];
+    if (uint32_t(++it.position) >= store->m_slotCount) it.state = 2;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool SameValue(const SValue& a, const SValue& b) {
+  return SValue_Kind(a) == SValue_Kind(b) && a.v64 == b.v64;
+}
+
+}  // namespace
+
+bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
+  for (;;) {
+    while (it.state != 2) {
+      SValue n, v;
+      JS_ForInIterator_Step(it, n, v);
+      bool keep = SValue_Kind(n) == VALUE_STRING;
+      const char* text = keep ? JS_TextOf(n) : "";
+      if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
+      if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
+      if (keep && (v.flags & it.mask) != it.mask) keep = false;
+      if (keep && it.shadowing) {
+        SValue a, b;
+        JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
+        JS_GetOwnByPrototypeOps(it.object, &b, text);
+        keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
+      }
+      if (keep) {
+        name = n;
+        return true;
+      }
+      SValue_Clear(n);
+    }
+    if (!it.walkPrototypes) return false;
+    if (!it.sub) {
+      CObjectBase* prototype = it.object ? it.object->m_pPrototype : nullptr;
+      if (!prototype) return false;
+      it.sub = new SForInIterator;
+      JS_ForInIterator_Init(*it.sub, prototype, it.mask);
+      it.sub->walkPrototypes = true;
+      it.sub->showInternal = it.showInternal;
+      it.sub->shadowing = it.shadowing ? it.shadowing : it.object;
+    }
+    if (JS_ForInIterator_Next(*it.sub, name)) return true;
+    JS_ForInIterator_Free(it.sub);
+    it.sub = nullptr;
+    it.walkPrototypes = false;
+    return false;
+  }
+}
+
+void JS_ForInIterator_Free(SForInIterator* iterator) {
+  while (iterator) {
+    SForInIterator* sub = iterator->sub;
+    delete iterator;
+    iterator = sub;
+  }
+}
+
+void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue_Clear(result);
+  uint32_t k = argc > 0 ? SValue_Kind(args[0]) : VALUE_UNSET;
+  if (k == VALUE_UNDEFINED || k == VALUE_NULL || k == VALUE_UNSET) return;
+  SValue object;
+  JS_SetUnset(object);
+  if (F_JS_ToObject(object, args[0]) != 0) {
+    JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
+    return;
+  }
+  auto* iterator = new SForInIterator;
+  JS_ForInIterator_Init(*iterator, object.pObj, 1);
+  iterator->walkPrototypes = true;
+  result.ptr = iterator;
+  result.flags = 0;
+  result.kind = VALUE_ITERATOR;
+}
+
+void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue_Clear(result);
+  if (argc < 1 || SValue_Kind(args[0]) != VALUE_ITERATOR || !args[0].ptr) {
+    VM_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    return;
+  }
+  SValue name;
+  if (JS_ForInIterator_Next(*static_cast<SForInIterator*>(args[0].ptr), name)) result = name;
+}
+
+void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc < 1 || SValue_Kind(args[0]) == VALUE_UNDEFINED) return;
+  if (SValue_Kind(args[0]) != VALUE_ITERATOR || !args[0].ptr) {
+    VM_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    return;
+  }
+  JS_ForInIterator_Free(static_cast<SForInIterator*>(args[0].ptr));
+  args[0].ptr = nullptr;
+}
+
+// ---------------------------------------------------------------- text builder
+
+void TextBuilder_Append(STextBuilder& builder, const char* text) {
+  if (!text) return;
+  size_t length = std::strlen(text);
+  if (length >= builder.capacity - builder.length - 1 || builder.capacity == 0) {
+    size_t capacity = builder.capacity ? builder.capacity * 3 / 2 : (length + 1) * 3 / 2;
+    if (capacity < builder.length + length + 1) capacity = (builder.length + length + 1) * 3 / 2;
+    auto* grown = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    if (builder.text) {
+      std::memcpy(grown, builder.text, builder.length + 1);
+      MemoryManager::Free(builder.text);
+    }
+    builder.text = grown;
+    builder.capacity = capacity;
+  }
+  std::memcpy(builder.text + builder.length, text, length + 1);
+  builder.length += length;
+}
+
+void TextBuilder_AppendValue(STextBuilder& builder, const SValue& value) {
+  int64_t capacity = 256;
+  char* buffer = static_cast<char*>(MemoryManager::Alloc(uint64_t(capacity), __FILE__, __LINE__, true));
+  char* cursor = buffer;
+  SValue_AppendText(cursor, buffer, capacity, value);
+  *cursor = '\0';
+  TextBuilder_Append(builder, buffer);
+  MemoryManager::Free(buffer);
+}
+
+void TextBuilder_Free(STextBuilder& builder) {
+  MemoryManager::Free(builder.text);
+  builder = STextBuilder{};
+}

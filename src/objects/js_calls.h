@@ -1,0 +1,91 @@
+// Calls of function objects, the operators compiled code reaches through
+// the interpreter helpers, for-in iteration, and script exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/value.h"
+
+class CObjectBase;
+class CFunctionObject;
+class CGameInstance;
+
+// 0 false, 1 true, 2 the function's prototype value is not an object.
+int JS_FunctionHasInstance(CFunctionObject* function, const SValue& value);
+// Calls a function object: 2 when a script exception is pending after it, else 0.
+int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args);
+void JS_ConstructScriptFunction(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+
+// Interpreter helpers.
+void F_JS_Typeof(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_New(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_Delete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_Instanceof(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_ScriptRef(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_NewObject(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_NewProperty(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_NewArray(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_ForInIterator(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+
+// For-in iteration.
+struct SForInIterator {
+  CObjectBase* object = nullptr;
+  int32_t state = 2;
+  int32_t position = 0;
+  uint32_t mask = 1;
+  bool walkPrototypes = false;
+  bool showInternal = false;
+  CObjectBase* shadowing = nullptr;
+  SForInIterator* sub = nullptr;
+};
+void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask);
+bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);
+bool JS_ForInIterator_Step(SForInIterator& iterator, SValue& name, SValue& value);
+void JS_ForInIterator_Free(SForInIterator* iterator);
+
+// Exceptions.
+struct SJSExceptionState {
+  bool deliveryPending = false;
+  bool inFlight = false;
+  SValue thrown{0.0, 0, VALUE_UNDEFINED};
+  uint8_t* targetStack = nullptr;
+  struct SVMFrame* targetFrame = nullptr;
+  int32_t handlerOffset = -1;
+};
+extern SJSExceptionState JS_ExceptionState;
+struct SVMTryRecord {
+  SVMTryRecord* previous;
+  int32_t catchOffset;
+  int32_t finallyOffset;
+};
+void F_JS_TryHook(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_TryUnhook(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_Throw(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_FinishCatch(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_JS_FinishFinally(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void JS_Throw(const SValue& value);
+void JS_Unwind();
+void JS_ThrowSyntaxError(const char* text);
+void JS_ThrowRangeError(const char* text);
+// Makes an error object of a type (one of JSErrorType) with a message.
+void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* args);
+void JS_ResetExceptionState();
+// Called by the run loops when their code has stopped with a delivery
+// pending: the target frame takes the exception (its stack reset and the
+// value pushed, true; the new stack pointer in sp); any other frame ends.
+bool JS_DeliverException(struct SVMFrame* frame, uint8_t*& sp);
+
+// A growable NUL-terminated text (memory manager blocks).
+struct STextBuilder {
+  char* text = nullptr;
+  size_t capacity = 0;
+  size_t length = 0;
+};
+// Appends a text (nothing for null); grows by half when it does not fit.
+void TextBuilder_Append(STextBuilder& builder, const char* text);
+// Appends a value's text form (the engine's value-to-text routine).
+void TextBuilder_AppendValue(STextBuilder& builder, const SValue& value);
+void TextBuilder_Free(STextBuilder& builder);

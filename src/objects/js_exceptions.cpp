@@ -1,0 +1,208 @@
+// Script exceptions: the exception state, try records on the interpreter's
+// call records, the unwinder and the throw helpers. Native code never
+// unwinds the C stack: a throw records the exception and chooses the
+// handler; callers return normally and the run loop of the handler's frame
+// resumes there (JS_DeliverException).
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/args.h"
+#include "foundation/memory.h"
+#include "foundation/object.h"
+#include "interpreter/code_unit.h"
+#include "interpreter/value_helpers.h"
+#include "interpreter/vm_callstack.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
+#include "objects/js_calls.h"
+#include "objects/js_conversions.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
+#include "objects/js_services.h"
+
+SJSExceptionState JS_ExceptionState;
+
+namespace {
+
+SVMTryRecord* TryOf(const uint8_t* record) {
+  if (!record) return nullptr;
+  void* t;
+  std::memcpy(&t, record + offsetof(SVMCallRecord, tryRecord), sizeof t);
+  return static_cast<SVMTryRecord*>(t);
+}
+
+void SetTry(uint8_t* record, SVMTryRecord* t) {
+  void* p = t;
+  std::memcpy(record + offsetof(SVMCallRecord, tryRecord), &p, sizeof p);
+}
+
+// A handler offset the running code may jump to: an instruction start.
+int32_t CheckedOffset(const SVMFrame* frame, int32_t offset) {
+  if (offset < 0 || !frame->buffer || offset >= frame->codeSize || !frame->buffer->IsInstructionStart(offset)) return -1;
+  return offset;
+}
+
+void ReportUnhandled() {
+  const SValue& thrown = JS_ExceptionState.thrown;
+  SValue text;
+  JS_SetUnset(text);
+  bool haveText = JS_ToString(text, thrown) == 0 && SValue_Kind(text) == VALUE_STRING;
+  std::string message = haveText ? JS_TextOf(text) : "[object]";
+  if (haveText) SValue_Free(text);
+  if (!haveText && JS_IsObjectValue(thrown)) {
+    // An error object without a text form: its name and message.
+    SValue name, text2;
+    JS_GetOwnByPrototypeOps(thrown.pObj, &name, "name");
+    JS_GetOwnByPrototypeOps(thrown.pObj, &text2, "message");
+    if (SValue_Kind(name) == VALUE_STRING) {
+      message = JS_TextOf(name);
+      if (SValue_Kind(text2) == VALUE_STRING) message += std::string(": ") + JS_TextOf(text2);
+    }
+  }
+  std::string stack = "NO CALLSTACK";
+  if (JS_IsObjectValue(thrown)) {
+    SValue callstack;
+    JS_GetOwnByPrototypeOps(thrown.pObj, &callstack, "callstack");
+    if (SValue_Kind(callstack) == VALUE_STRING) stack = JS_TextOf(callstack);
+  }
+  VM_Error("Unable to find a handler for exception %s\n%s\n", message.c_str(), stack.c_str());
+}
+
+}  // namespace
+
+void JS_ResetExceptionState() {
+  SValue_Clear(JS_ExceptionState.thrown);
+  JS_ExceptionState = SJSExceptionState{};
+}
+
+void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SVMFrame* frame = VMCurrentFrame;
+  if (!frame || !frame->base) return;
+  auto* record = static_cast<SVMTryRecord*>(MemoryManager::Alloc(sizeof(SVMTryRecord), __FILE__, __LINE__, true));
+  record->previous = TryOf(frame->base);
+  record->catchOffset = argc > 0 ? CheckedOffset(frame, SValue_ToInt32(args[0])) : -1;
+  record->finallyOffset = argc > 1 ? CheckedOffset(frame, SValue_ToInt32(args[1])) : -1;
+  SetTry(frame->base, record);
+}
+
+void F_JS_TryUnhook(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
+  SVMFrame* frame = VMCurrentFrame;
+  if (!frame || !frame->base) return;
+  SVMTryRecord* record = TryOf(frame->base);
+  if (!record) return;
+  SetTry(frame->base, record->previous);
+  MemoryManager::Free(record);
+}
+
+void JS_Throw(const SValue& value) {
+  SValue copy;
+  JS_SetUndefined(copy);
+  SValue_Copy(copy, value);  // before the old value goes: it may be the same
+  SValue_Clear(JS_ExceptionState.thrown);
+  JS_ExceptionState.thrown = copy;
+  JS_ExceptionState.inFlight = true;
+  JS_Unwind();
+}
+
+void F_JS_Throw(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  SValue undefined;
+  JS_SetUndefined(undefined);
+  JS_Throw(argc > 0 ? args[0] : undefined);
+}
+
+void JS_Unwind() {
+  SJSExceptionState& s = JS_ExceptionState;
+  std::vector<SVMFrame*> passed;
+  for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
+    uint8_t* target = frame->base;
+    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) target = VM_ReturnFromScript(frame);
+    s.targetStack = target;
+    s.deliveryPending = true;
+    SVMTryRecord* t = TryOf(frame->base);
+    int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
+    if (handler != -1) {
+      s.targetFrame = frame;
+      s.handlerOffset = handler;
+      // Every frame inside this one ends; this one stops after the running
+      // instruction and takes the exception (JS_DeliverException).
+      for (SVMFrame* inner : passed) VM_EndFrame(inner);
+      frame->pc = frame->codeSize;
+      return;
+    }
+    passed.push_back(frame);
+  }
+  s.deliveryPending = false;
+  s.targetFrame = nullptr;
+  ReportUnhandled();
+}
+
+bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
+  SJSExceptionState& s = JS_ExceptionState;
+  if (frame != s.targetFrame) {
+    sp = frame->base;
+    return false;
+  }
+  s.deliveryPending = false;
+  sp = s.targetStack - sizeof(SValue);
+  SValue copy;
+  JS_SetUndefined(copy);
+  SValue_Copy(copy, s.thrown);
+  std::memcpy(sp, &copy, sizeof copy);
+  VM_Jump(frame, s.handlerOffset);
+  return true;
+}
+
+void F_JS_FinishCatch(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
+  JS_ExceptionState.inFlight = false;
+  JS_ExceptionState.targetFrame = nullptr;
+}
+
+void F_JS_FinishFinally(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  if (!JS_ExceptionState.inFlight) return;
+  SValue_Clear(result);
+  SValue_Copy(result, JS_ExceptionState.thrown);
+  JS_Unwind();
+}
+
+// ---------------------------------------------------------------- error objects
+
+void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* args) {
+  if (type < 0 || type > 6) type = 0;
+  CObjectBase* prototype = JS_Runtime.errorPrototypes[type];
+  CObjectBase* error = JS_NewPlainObject("Error", prototype);
+  VM_PushGCOwner(error);
+  if (!prototype) JS_AddStringProperty(error, "name", JS_ErrorTypeNames[type], 6);
+  if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_UNSET) {
+    SValue text;
+    JS_SetUnset(text);
+    if (JS_ToString(text, args[0]) == 0) {
+      JS_StoreByName(error, "message", text, 6);
+      SValue_Clear(text);
+    }
+  }
+  char* stack = VM_GetCallStackText();
+  JS_AddStringProperty(error, "callstack", stack ? stack : "", 6);
+  VM_Free(stack);
+  VM_PopGCOwner();
+  JS_SetObject(result, error);
+}
+
+namespace {
+
+void ThrowError(int32_t type, const char* text) {
+  SValue message, error;
+  SValue_InitString(message, text ? text : "");
+  JS_SetUndefined(error);
+  JS_ErrorConstructorCommon(type, error, 1, &message);
+  SValue_Free(message);
+  JS_Throw(error);
+}
+
+}  // namespace
+
+void JS_ThrowTypeError(const char* text) { ThrowError(JS_TYPE_ERROR, text); }
+void JS_ThrowReferenceError(const char* text) { ThrowError(JS_REFERENCE_ERROR, text); }
+void JS_ThrowSyntaxError(const char* text) { ThrowError(JS_SYNTAX_ERROR, text); }
+void JS_ThrowRangeError(const char* text) { ThrowError(JS_RANGE_ERROR, text); }

@@ -1,0 +1,142 @@
+// A game in the object-runtime mode (window flag 0x8000) through the vantor
+// binary: objects and arrays built by the interpreter helpers, members by
+// name and by key, typeof, and exceptions thrown and caught through the try
+// hooks (nested, rethrown through a finally, thrown by a native function).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_vantor.h"
+
+namespace {
+
+std::string Print(const std::string& pushValue) { return pushValue + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
+
+std::string Code(const std::string& body, const std::string& before = "") {
+  return before + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
+}
+
+// try_hook with a catch label (or -1) and a finally label (or -1).
+std::string Hook(const std::string& catchLabel, const std::string& finallyLabel) {
+  auto push = [](const std::string& label) {
+    return (label.empty() ? std::string("    push.i -1\n") : "    push.i @" + label + "\n") + "    conv.i.v\n";
+  };
+  return push(finallyLabel) + push(catchLabel) + "    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+}
+
+std::string Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+
+const std::string kObjects =
+    // arr = [10, 20, 30]; arr[5] = 60
+    "    push.d 30\n    conv.d.v\n    push.d 20\n    conv.d.v\n    push.d 10\n    conv.d.v\n"
+    "    call.i \"@@NewArray@@\" 3\n    pop.v.v self.arr\n"
+    "    push.d 60\n    conv.d.v\n    push.d 5\n    conv.d.v\n    push.v self.arr\n    pop.v.v member.k\n" +
+    Print("    push.v self.arr\n    push.v objvalue.length\n") +                                 // 6
+    Print("    push.d 4\n    conv.d.v\n    push.v self.arr\n    push.v member.k\n") +            // undefined
+    Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    push.v member.k\n") +            // 20
+    // o = {name: "box", size: 3}; o["size"]; o.name; typeof o; typeof o.missing
+    "    push.d 3\n    conv.d.v\n    push.s \"size\"\n    conv.s.v\n    push.s \"box\"\n    conv.s.v\n"
+    "    push.s \"name\"\n    conv.s.v\n    call.i \"@@NewObject@@\" 4\n    pop.v.v self.o\n" +
+    Print("    push.s \"size\"\n    conv.s.v\n    push.v self.o\n    push.v member.k\n") +      // 3
+    Print("    push.v self.o\n    push.v objvalue.name\n") +                                     // box
+    Print("    push.v self.o\n    call.i \"@@typeof@@\" 1\n") +                                  // object
+    Print("    push.v self.o\n    push.v objvalue.missing\n    call.i \"@@typeof@@\" 1\n") +    // undefined
+    Print("    push.v self.o\n    pop.v.n objvalue.name\n") +                                  // delete o.name: true
+    Print("    push.v self.o\n    push.v objvalue.name\n    call.i \"@@typeof@@\" 1\n") +       // undefined
+    Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    pop.v.n member.k\n") +          // delete arr[1]: true
+    Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    push.v member.k\n") +            // undefined
+    Print("    push.v self.arr\n    push.v objvalue.length\n") +                                 // 6
+    Print("    push.d 0.1\n    conv.d.v\n") +                                                    // 0.1
+    Print("    push.d 1e21\n    conv.d.v\n");                                                    // 1e+21
+
+// try { try { throw new TypeError("bad") } finally { print "finally" } }
+// catch (e) { print e; print e.message }; then a native RangeError caught.
+const std::string kExceptions =
+    Hook("outer", "") + Hook("", "inner_finally") +
+    "    push.s \"bad\"\n    conv.s.v\n    push.v self.TypeError\n    call.i \"@@new@@\" 2\n"
+    "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") +
+    "    b outer_end\n"
+    "inner_finally:\n"
+    "    popz.v\n" + Call0("@@try_unhook@@") + Print("    push.s \"finally\"\n    conv.s.v\n") +
+    "    call.i \"@@finish_finally@@\" 0\n    popz.v\n"
+    "    b outer_end\n"
+    "outer:\n"
+    "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Print("    push.v self.e\n") +
+    Print("    push.v self.e\n    push.v objvalue.message\n") + Call0("@@finish_catch@@") +
+    "outer_end:\n" + Hook("second", "") +
+    // new Array(-1): the native constructor throws a RangeError.
+    "    push.d -1\n    conv.d.v\n    push.v self.Array\n    call.i \"@@new@@\" 2\n    popz.v\n" +
+    Call0("@@try_unhook@@") + "    b done\n"
+    "second:\n"
+    "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Print("    push.v self.e\n") + Call0("@@finish_catch@@") +
+    "done:\n" + Print("    push.s \"after\"\n    conv.s.v\n");
+
+TEST(ObjectRuntime, ObjectsArraysAndMembers) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(Code(kObjects)), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n") << run.err;
+}
+
+TEST(ObjectRuntime, ExceptionsAreCaughtThroughTryHooks) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(Code(kExceptions)), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "finally\nTypeError: bad\nbad\nRangeError: Invalid array length\nafter\n") << run.err;
+}
+
+// A script function as the setter of a property: its throw leaves the
+// nested run and the native setter call, and the room code catches it.
+// (Every script's top-level code also runs once at start, with no
+// arguments: the throw waits for an argument.)
+const std::string kThrower =
+    "script thrower\n"
+    "  pushbltn argument_count\n  push.i 0\n  cmp.i.v gt\n  bf skip\n"
+    "  push.s \"from setter\"\n  conv.s.v\n  call.i \"@@throw@@\" 1\n  popz.v\n"
+    "skip:\n"
+    "  push.i 0\n  conv.i.v\n  ret.v\n"
+    "end\n";
+const std::string kSetterThrows =
+    "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n    pop.v.v self.g\n"
+    "    push.v self.g\n    push.v self.g\n    call.i \"@@NewProperty@@\" 2\n    pop.v.v self.acc\n"
+    "    push.v self.acc\n    push.s \"p\"\n    conv.s.v\n    call.i \"@@NewObject@@\" 2\n    pop.v.v self.o\n" +
+    Print("    push.v self.g\n    call.i \"@@typeof@@\" 1\n") + Hook("caught", "") +
+    "    push.d 5\n    conv.d.v\n    push.v self.o\n    pop.v.v objvalue.p\n" + Call0("@@try_unhook@@") +
+    Print("    push.s \"not reached\"\n    conv.s.v\n") + "    b end\n"
+    "caught:\n"
+    "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Print("    push.v self.e\n") + Call0("@@finish_catch@@") +
+    "end:\n" + Print("    push.s \"after\"\n    conv.s.v\n");
+
+TEST(ObjectRuntime, AThrowInsideACallbackReachesTheCallersHandler) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(Code(kSetterThrows, kThrower)), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "function\nfrom setter\nafter\n") << run.err;
+}
+
+// The same games written at the old format level (old layouts and opcodes).
+TEST(ObjectRuntime, OldFormatLevelRunsTheSameObjectsAndExceptions) {
+  const std::pair<std::string, std::string> games[] = {
+      {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n"},
+      {kExceptions, "finally\nTypeError: bad\nbad\nRangeError: Invalid array length\nafter\n"}};
+  for (const auto& [body, expected] : games) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(Code(body, "format 14\n")), {}, 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << run.err;
+  }
+}
+
+TEST(ObjectRuntime, AnUnhandledThrowIsARuntimeError) {
+  CTempFolder folder;
+  SRunResult run = RunGame(
+      folder, Game(Code("    push.s \"oops\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    popz.v\n" +
+                        Print("    push.s \"not reached\"\n    conv.s.v\n"))),
+      {}, 1);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.out.find("not reached"), std::string::npos);
+  EXPECT_NE((run.out + run.err).find("Unable to find a handler for exception oops\nNO CALLSTACK"), std::string::npos)
+      << run.out << run.err;
+}
+
+}  // namespace
