@@ -15,6 +15,16 @@
 
 using namespace gamewriter;
 
+bool gamewriter::ParseInteger(const std::string& text, int64_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(text.c_str(), &end, 0);
+  if (*end != '\0' || errno != 0) return false;
+  value = parsed;
+  return true;
+}
+
 namespace {
 
 // ---- Text form -------------------------------------------------------------
@@ -48,16 +58,6 @@ bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::st
       tokens.push_back(line.substr(start, i - start));
     }
   }
-  return true;
-}
-
-bool ParseInteger(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0' || errno != 0) return false;
-  value = parsed;
   return true;
 }
 

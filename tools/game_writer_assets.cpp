@@ -9,16 +9,6 @@ namespace gamewriter {
 
 namespace {
 
-bool Integer(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0' || errno != 0) return false;
-  value = parsed;
-  return true;
-}
-
 bool Real(const std::string& text, float& value) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -66,7 +56,7 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
   int64_t a[4] = {0, 0, 0, 0};
   auto ints = [&](size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      if (!Integer(v[i], a[i])) {
+      if (!ParseInteger(v[i], a[i])) {
         error = "sprite " + key + ": not an integer: " + v[i];
         return false;
       }
@@ -80,7 +70,7 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
     }
     s.extended = v[0] == "extended";
   } else if (key == "playback") {
-    if (!Real(v[0], s.playbackSpeed) || !Integer(v[1], a[0])) {
+    if (!Real(v[0], s.playbackSpeed) || !ParseInteger(v[1], a[0])) {
       error = "sprite playback takes a speed and a speed type";
       return false;
     }
@@ -249,7 +239,7 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
   path.name = t[1];
   auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
     int64_t n;
-    if (!Integer(v[0], n)) {
+    if (!ParseInteger(v[0], n)) {
       message = "path " + key + ": not an integer: " + v[0];
       return false;
     }

@@ -11,6 +11,10 @@
 
 namespace gamewriter {
 
+// A whole token as an integer (decimal, 0x hex or 0 octal); false for
+// anything else or a value out of range.
+bool ParseInteger(const std::string& text, int64_t& value);
+
 // Interned texts of the file; the STRG chunk holds them in this order.
 class CStringTable {
  public:

@@ -9,21 +9,11 @@ namespace gamewriter {
 
 namespace {
 
-bool Number(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0' || errno != 0) return false;
-  value = parsed;
-  return true;
-}
-
 // Every token from first on as an integer.
 bool Numbers(const std::vector<std::string>& t, size_t first, std::vector<int64_t>& out) {
   for (size_t i = first; i < t.size(); ++i) {
     int64_t v;
-    if (!Number(t[i], v)) return false;
+    if (!ParseInteger(t[i], v)) return false;
     out.push_back(v);
   }
   return true;
@@ -78,7 +68,7 @@ bool ParseLayerLine(const std::vector<std::string>& t, SGameRoom& room, std::str
       for (size_t i = 3; i < rest.size(); ++i) layer.cells.push_back(uint32_t(rest[i]));
     } else {
       int64_t kind;
-      if (!Number(type, kind)) {
+      if (!ParseInteger(type, kind)) {
         error = "layer type is instances, background, assets, tilemap or a number";
         return false;
       }

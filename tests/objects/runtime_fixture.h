@@ -9,6 +9,7 @@
 
 #include "foundation/object.h"
 #include "foundation/value.h"
+#include "foundation/test_values.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_error.h"
 #include "objects/js_calls.h"
@@ -48,33 +49,14 @@ struct RuntimeTest : ::testing::Test {
     SValue_InitString(v, text);
     return v;
   }
-  static SValue Num(double d) {
-    SValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-  }
-  static SValue Int(int32_t i) {
-    SValue v;
-    v.v64 = 0;
-    v.v32 = i;
-    v.flags = 0;
-    v.kind = VALUE_INT32;
-    return v;
-  }
+  static SValue Num(double d) { return Real(d); }
+  static SValue Int(int32_t i) { return Int32(i); }
   static SValue Bool(bool b) {
     SValue v;
     JS_SetBool(v, b);
     return v;
   }
-  static SValue Kind(uint32_t kind) {
-    SValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-  }
+  static SValue Kind(uint32_t kind) { return OfKind(kind); }
   static std::string Text(const SValue& v) {
     SValue s;
     JS_SetUnset(s);
