@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound.h"
+#include "drawing/background.h"
+#include "drawing/font.h"
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/constants.h"
@@ -16,6 +19,7 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
+#include "rendering/rendering_services.h"
 #include "runner/game_globals.h"
 #include "world/object_types.h"
 #include "world/path_table.h"
@@ -527,11 +531,16 @@ void JS_CreateResourceObject() {
   };
   for (int32_t i = 0; i < Object_Count; ++i) add(Object_GetName(i), i);
   for (int32_t i = 0, n = Sprite_Count(); i < n; ++i) add(Sprite_GetName(i), i);
+  // One sound table serves both sound layers here.
+  for (int32_t i = 0, n = Sound_Count(); i < n; ++i) add(Sound_GetName(i), i);
+  for (int32_t i = 0, n = Background_Count(); i < n; ++i) add(Background_GetName(i), i);
   for (int32_t i = 0, n = Path_Count(); i < n; ++i) add(Path_GetName(i), i);
+  for (int32_t i = 0, n = Font_Count(); i < n; ++i) add(Font_GetName(i), i);
   for (int32_t i = 0, n = TimeLine_Count(); i < n; ++i) add(TimeLine_GetName(i), i);
   for (int32_t i = 0; i < Script_Count; ++i)
     if (Script_Data(i)) add(Script_GetName(i), i);
   for (int32_t i = 0, n = Room_Count(); i < n; ++i) add(Room_GetName(i), i);
+  for (int32_t i = 0, n = Shader_Count(); i < n; ++i) add(Shader_GetName(i), i);
   JS_AddObjectProperty(GlobalObject, "resource", resource, 1);
 }
 

@@ -27,6 +27,8 @@ void Texture_SetExtra(int32_t texture, uint32_t extra) {}
 int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag) { return -1; }
 void CameraManager_Clear() {}
 int32_t Shader_Find(const char* name) { return -1; }
+int32_t Shader_Count() { return 0; }
+const char* Shader_GetName(int32_t index) { return nullptr; }
 int32_t Texture_Count() { return 0; }
 bool Texture_SlotUsed(int32_t slot) { return false; }
 void GLTexture_Prepare(int32_t slot) {}

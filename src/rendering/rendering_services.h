@@ -31,6 +31,9 @@ int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* o
 void CameraManager_Clear();
 // Lookup by exact name for identifier resolution: -1 while no shaders load.
 int32_t Shader_Find(const char* name);
+// The shader table (empty until shaders are loaded).
+int32_t Shader_Count();
+const char* Shader_GetName(int32_t index);
 // The texture table: slots in use, upload ahead of use, dropping the GL
 // objects (the data stays), and the pending draw batch. No textures exist yet.
 int32_t Texture_Count();
