@@ -10,6 +10,9 @@ struct STileSet {
   int32_t tileWidth = 0;
   int32_t tileHeight = 0;
   int32_t tileCount = 0;
+  // Animation frames per tile and the length of one frame in microseconds.
+  int32_t frames = 0;
+  int64_t frameLength = 0;
 };
 
 // The tile set of a background, or null when the index names none.

@@ -1,8 +1,10 @@
-// Room services of the step (least bodies until drawing and layers land).
+// Room services of the step.
 #pragma once
 
 class CGameRoom;
 
 // Draws the room: nothing is drawn until the rendering core exists.
 void Room_Draw(CGameRoom* room);
+// Once per step: layers move by their speeds, background and sprite elements
+// advance their image index, tilemaps their animation frame.
 void Room_UpdateLayerAnimation(CGameRoom* room);

@@ -6,10 +6,12 @@
 
 #include "drawing/tilesets.h"
 #include "library/buffer.h"
+#include "runner/game_loop.h"
 #include "runner/room_switch.h"
 #include "world/layer_handlers.h"
 #include "world/layers.h"
 #include "world/room_table.h"
+#include "world/world_frame.h"
 #include "world_fixture.h"
 
 namespace {
@@ -444,4 +446,45 @@ TEST_F(LayerTest, LayerListsSkipManagedLayersAndInstancesGoWithTheirLayer) {
   EXPECT_TRUE(i->m_marked);
   EXPECT_EQ(Real(F_LayerExists, {"named"}), 1);
   EXPECT_EQ(Real(F_LayerHasInstance, {"named", i->m_id}), -1);
+}
+
+TEST_F(LayerTest, AnimationMovesLayersWrapsImagesAndStepsTilemapFrames) {
+  ASSERT_TRUE(Load("sprite three frames 3\nroom first\nend\n"));
+  Run_StartFirstRoom();
+  const CFrameTimer savedTimer = Run_FrameTimer;
+  Run_FrameTimer.Init(30.0);
+  STileSet animated;
+  animated.tileWidth = animated.tileHeight = 16;
+  animated.tileCount = 4;
+  animated.frames = 4;
+  animated.frameLength = 1000000 / 15;  // two game frames per tile frame at 30 fps
+  Background_DefineTileSet(1, animated);
+  STileSet still = animated;
+  still.frameLength = 0;  // no frame length: the frame stays where it is
+  Background_DefineTileSet(2, still);
+
+  const double layer = Real(F_LayerCreate, {0, "moving"});
+  Real(F_LayerHSpeed, {layer, 2});
+  Real(F_LayerVSpeed, {layer, -1});
+  const double sprite = Real(F_LayerSpriteCreate, {layer, 0, 0, 0});
+  const double tiles = Real(F_LayerTilemapCreate, {layer, 0, 0, 1, 2, 2});
+  const double frozen = Real(F_LayerTilemapCreate, {layer, 0, 0, 2, 2, 2});
+  auto* spriteElement = static_cast<CLayerSpriteElement*>(Run_Room->FindElement(int32_t(sprite)));
+  ASSERT_NE(spriteElement, nullptr);
+  spriteElement->speedType = 1;  // frames per game frame
+  spriteElement->imageSpeed = 2;
+
+  const float images[] = {2, 1, 0};
+  const float frames[] = {0.5f, 1.0f, 1.5f};
+  for (int step = 0; step < 3; ++step) {
+    Room_UpdateLayerAnimation(Run_Room);
+    EXPECT_FLOAT_EQ(spriteElement->imageIndex, images[step]) << step;
+    EXPECT_NEAR(Real(F_TilemapGetFrame, {tiles}), frames[step], 1e-4) << step;
+    EXPECT_EQ(Real(F_TilemapGetFrame, {frozen}), 0) << step;
+  }
+  EXPECT_EQ(Real(F_LayerGetX, {layer}), 6);
+  EXPECT_EQ(Real(F_LayerGetY, {layer}), -3);
+  for (int step = 3; step < 9; ++step) Room_UpdateLayerAnimation(Run_Room);
+  EXPECT_NEAR(Real(F_TilemapGetFrame, {tiles}), 0.5, 1e-4);  // 4.5 wraps against four frames
+  Run_FrameTimer = savedTimer;
 }
