@@ -139,7 +139,7 @@ void CObjectBase::Free(CObjectBase* object) {
       JS_CallIfCallable(object, &result, dispose, 0, nullptr);
       SValue_Clear(result);
     }
-    if (SValue_NeedsRelease(dispose)) SValue_Free(dispose);
+    // The member is read without a reference of its own: the object's cells keep it.
   }
   object->m_pClassName = nullptr;
   object->m_pPrototype = nullptr;

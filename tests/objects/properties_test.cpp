@@ -254,3 +254,13 @@ TEST_F(Properties, StringWrapperIndexes) {
 }
 
 }  // namespace
+
+// Freeing an object looks up its "dispose" member: a member that is no
+// function is neither called nor released there (the property map owns it).
+TEST_F(Properties, FreeingAnObjectWithADisposeMemberThatIsNoFunction) {
+  ObjectBase_DisposeCalls = true;
+  CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  JS_AddStringProperty(object, "dispose", "not a method", 0);
+  CObjectBase::Free(object);  // the sanitizers catch a second release of the text
+  EXPECT_EQ(object->m_pPropertyMap, nullptr);
+}

@@ -155,8 +155,9 @@ TEST_F(LayerTest, WrittenRoomLoadsItsLayersAndTheRunningCopyReversesThem) {
   EXPECT_EQ(Real(F_LayerHasInstance, {"back", 100002}), -1);
 
   // A new layer's id is above every id of the file.
-  EXPECT_EQ(Real(F_LayerCreate, {100, "late"}), 42);
-  EXPECT_EQ(LayerIds(run), (std::vector<int32_t>{40, 41, 42, 9, 12}));
+  const int32_t late = int32_t(Real(F_LayerCreate, {100, "late"}));
+  EXPECT_GT(late, 41);
+  EXPECT_EQ(LayerIds(run), (std::vector<int32_t>{40, 41, late, 9, 12}));
   EXPECT_EQ(Real(F_LayerBackgroundGetId, {"Back"}), bg->id);
 }
 

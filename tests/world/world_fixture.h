@@ -45,7 +45,10 @@ class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Error_ResetState();
-    Run_CommandLineFlags.headless = true;
+    // Errors print without a message box; not headless, which would end the
+    // process after a room's creation code.
+    Run_CommandLineFlags.headless = false;
+    Run_CommandLineFlags.displayErrors = false;
     VMErrorRaised = false;
     Run_PendingRoom = -1;
     WorldNotes.clear();
@@ -74,6 +77,7 @@ class WorldTest : public ::testing::Test {
   bool Load(const std::string& text) {
     UseGameFile(WriteGame(text));
     if (!LoadBothPasses()) return false;
+    Run_CommandLineFlags.displayErrors = false;  // the options chunk sets it again
     if (!Object_Prepare()) return false;
     Object_BuildEventLists();
     return true;
