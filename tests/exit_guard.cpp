@@ -1,0 +1,21 @@
+// Linked into every test program. Code under test that ends the process
+// (a headless room start, a game end) would make the test that ran it pass
+// with status 0 before its checks ran; this turns such an end into a failure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void FailWhenATestEndsTheProcess() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (!test || testing::internal::InDeathTestChild()) return;
+  std::fprintf(stderr, "%s.%s ended the process before it finished\n", test->test_suite_name(), test->name());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+const bool kGuardInstalled = std::atexit(FailWhenATestEndsTheProcess) == 0;
+
+}  // namespace
