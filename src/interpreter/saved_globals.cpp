@@ -19,7 +19,8 @@ bool Variable_ReadSaved(IBuffer* buffer, SSavedGlobals& saved, std::string& reas
     reason = "the global variables are damaged";
     return false;
   }
-  if (count != Code_Variable_GlobalNames.used) {
+  // The count Variable_SaveAll writes.
+  if (count != Code_Variable_CellCount(Code_Variable_GlobalNames.used)) {
     reason = "Save game format has changed";
     return false;
   }

@@ -248,8 +248,8 @@ bool Run_ReadSavedGame(IBuffer* buffer) {
   std::string reason;
   if (!buffer || !ReadStaged(buffer, staged, reason)) {
     if (reason.empty()) reason = "the saved game is damaged";
-    const std::string text = reason == "Save game format has changed" ? reason : "Load game failed: " + reason;
-    Error_Show(text.c_str(), false);
+    // Reported on the error console like the other load warnings: the game goes on.
+    ErrorConsole->Output("WARNING: Load game failed, %s\n", reason.c_str());
     return false;
   }
   ApplyStaged(staged);
@@ -340,7 +340,7 @@ int32_t Run_ProcessQueuedLoad() {
   g_queue.index = -1;
   bool applied = false;
   if (Buffer_Get(index) != queued)
-    Error_Show("Load game failed: the buffer was deleted before the load", false);
+    ErrorConsole->Output("WARNING: Load game failed, buffer %d was deleted before the load\n", index);
   else
     applied = Run_ReadSavedGame(queued);
   ForgetRunnerBuffer();

@@ -33,5 +33,5 @@ void Run_ClearQueuedLoad();
 void Run_WriteSavedGame(IBuffer* buffer);
 // Reads a saved game at the buffer's position and applies it when it is
 // whole and belongs to this game: true when applied. Otherwise the reason is
-// reported as a non-fatal error and nothing changes.
+// reported on the error console and nothing changes.
 bool Run_ReadSavedGame(IBuffer* buffer);
