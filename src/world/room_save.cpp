@@ -4,7 +4,6 @@
 
 #include "foundation/console.h"
 #include "interpreter/value_helpers.h"
-#include "runner/run_globals.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/object_types.h"
