@@ -24,7 +24,9 @@ int32_t ReadInt(IBuffer* buffer) {
   return static_cast<int32_t>(SValue_ToReal(buffer->m_Scratch));
 }
 
-int32_t GlobalCount() { return Code_Variable_GlobalNames.used; }
+// Older game data numbers every variable in one flat list: its globals are
+// the global object's cells for that whole list.
+int32_t GlobalCount() { return Code_Variable_CellCount(Code_Variable_GlobalNames.used); }
 
 }  // namespace
 

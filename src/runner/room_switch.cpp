@@ -258,3 +258,19 @@ void Run_FreePersistentCarry() {
   for (CGameInstance* c : Carry()) delete c;
   Carry().clear();
 }
+
+int32_t Run_RunningRoomSlots() { return int32_t(Copies().size()); }
+
+void Run_ReplaceRunningRooms(std::vector<CGameRoom*>& rooms, int32_t current) {
+  CGameRoom* stray = Run_Room && !IsCopy(Run_Room) ? Run_Room : nullptr;
+  for (CGameRoom*& copy : Copies()) {
+    Room_DeleteQuietly(copy);
+    copy = nullptr;
+  }
+  Room_DeleteQuietly(stray);
+  Run_Room = nullptr;
+  Copies() = rooms;
+  rooms.clear();
+  Run_CurrentRoom = current;
+  Run_SetCurrentRoom(Run_RunningRoom(current));
+}

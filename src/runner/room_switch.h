@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CGameRoom;
 
@@ -28,3 +29,10 @@ void Run_DeleteRunningRooms();
 CGameRoom* Run_RunningRoom(int32_t index);
 // Deletes the carried copies of persistent instances.
 void Run_FreePersistentCarry();
+
+// The slots of the running-copy table.
+int32_t Run_RunningRoomSlots();
+// Replaces every running copy (and a room that runs outside the table) with
+// rooms read from a saved game, without events; the slot current becomes the
+// current room.
+void Run_ReplaceRunningRooms(std::vector<CGameRoom*>& rooms, int32_t current);

@@ -10,6 +10,7 @@
 #include "runner/game_loop.h"
 #include "runner/input_passes.h"
 #include "runner/pending_lists.h"
+#include "runner/saved_game.h"
 #include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -57,6 +58,7 @@ void DoAStep() {
   Run_DeltaTime = now - Run_StepTime;
   Run_StepTime = now;
   VM_CollectGarbage(nullptr);
+  Run_ProcessQueuedLoad();
   IO_Update();
   Zanthe_UpdatePauseEvent();
   if (!Run_Room) return;

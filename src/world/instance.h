@@ -8,6 +8,7 @@
 
 class CGameObject;
 class CGameRoom;
+class IBuffer;
 
 // Inclusive pixel edges.
 struct SInstanceBox {
@@ -34,6 +35,12 @@ class CGameInstance : public CObjectBase {
   // Moves the instance from the previous object's lists to the current one's
   // and to its depth place in the running room.
   void RelinkObject();
+
+  // The saved-game record (instance_save.cpp). Serialise recomputes a dirty
+  // box first. Deserialise fills a freshly constructed instance; false when
+  // the record is damaged or names no object type.
+  void Serialise(IBuffer* buffer);
+  bool Deserialise(IBuffer* buffer, bool link);
 
   // Sprite, mask, image.
   void SetSpriteIndex(int32_t index);

@@ -148,6 +148,16 @@ class CGameRoom {
   // Every background slot moves by its speeds.
   void ScrollBackgrounds();
 
+  // The saved-game record of a running room (room_save.cpp). Deserialise
+  // reads into a newly constructed room; with current its instances join
+  // their object lists, the id hash and their layers. False when the record
+  // is damaged: then the room holds what was read so far and is the caller's
+  // to discard (Room_DeleteQuietly).
+  void Serialise(IBuffer* buffer);
+  bool Deserialise(IBuffer* buffer, bool current);
+  // What Deserialise does for the current room, for a room read without it.
+  void AdoptLoadedInstances();
+
   // Legacy tiles.
   int32_t AddTile(const RoomTile& tile);
   int32_t FindTile(int32_t id);
@@ -253,3 +263,13 @@ extern int32_t Room_LastTileId;
 extern int32_t Instance_RemovedCount;
 // The running room, made empty on first need when no room runs.
 CGameRoom* Room_Running();
+
+void RoomBackground_Serialise(const RoomBackground& background, IBuffer* buffer);
+void RoomView_Serialise(const RoomView& view, IBuffer* buffer);
+void RoomTile_Serialise(const RoomTile& tile, IBuffer* buffer);
+bool RoomBackground_Deserialise(RoomBackground& background, IBuffer* buffer);
+bool RoomView_Deserialise(RoomView& view, IBuffer* buffer);
+bool RoomTile_Deserialise(RoomTile& tile, IBuffer* buffer);
+// Deletes a room and its instances without running any event (a room read
+// from a saved game that never ran, or one a loaded game replaces).
+void Room_DeleteQuietly(CGameRoom* room);

@@ -3,6 +3,7 @@
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "runner/room_commands.h"
+#include "runner/saved_game_functions.h"
 #include "world/game_control.h"
 #include "world/room_table.h"
 
@@ -36,4 +37,8 @@ void Game_RegisterRoomFunctions() {
   Code_Function_Register("room_restart", F_RoomRestart, 0, 0);
   Code_Function_Register("game_end", F_GameEnd, 0, 0);
   Code_Function_Register("game_restart", F_GameRestart, 0, 0);
+  Code_Function_Register("game_load", F_GameLoad, 1, 0);
+  Code_Function_Register("game_save", F_GameSave, 1, 0);
+  Code_Function_Register("game_save_buffer", F_GameSaveBuffer, 1, 0);
+  Code_Function_Register("game_load_buffer", F_GameLoadBuffer, 1, 0);
 }

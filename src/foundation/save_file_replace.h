@@ -1,0 +1,11 @@
+// Whole-or-nothing writes into the save area.
+#pragma once
+
+#include <cstdint>
+
+// Writes the bytes as the save-area file of that name: first into a
+// temporary file beside it, flushed to the disk, then renamed over the old
+// file, so the name holds either the old file or the whole new one. False
+// (nothing replaced, no temporary left) when the name is refused by the save
+// area or any write fails.
+bool LoadSave_ReplaceSaveFile(const char* name, const void* data, int64_t length);

@@ -1,0 +1,13 @@
+// The saved-game built-ins: game_save, game_load, game_save_buffer,
+// game_load_buffer. Each takes its first argument (a file name or a buffer
+// index) and leaves the script's result as it was.
+#pragma once
+
+#include "foundation/value.h"
+
+class CGameInstance;
+
+void F_GameSave(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_GameLoad(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_GameSaveBuffer(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+void F_GameLoadBuffer(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);

@@ -1,0 +1,163 @@
+// The saved-game record of one instance: its fields in a fixed order as
+// typed buffer items, then its variables when it has slots.
+#include "foundation/console.h"
+#include "foundation/value_saved.h"
+#include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
+#include "world/instance.h"
+#include "world/object_types.h"
+#include "world/saved_records.h"
+
+namespace {
+
+int32_t CurrentVariableCount() {
+  const int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
+  return n > 0 ? n : 0;
+}
+
+}  // namespace
+
+void CGameInstance::Serialise(IBuffer* b) {
+  if (m_bboxDirty) Compute_BoundingBox(this, true);
+  Saved_WriteS32(b, m_id);
+  Saved_WriteFlag(b, m_deactivated);
+  Saved_WriteS32(b, m_objectIndex);
+  Saved_WriteS32(b, m_spriteIndex);
+  Saved_WriteF32(b, m_imageIndex);
+  Saved_WriteF32(b, m_imageSpeed);
+  Saved_WriteF32(b, m_imageXScale);
+  Saved_WriteF32(b, m_imageYScale);
+  Saved_WriteF32(b, m_imageAngle);
+  Saved_WriteF32(b, m_imageAlpha);
+  Saved_WriteU32(b, m_imageBlend);
+  Saved_WriteS32(b, m_maskIndex);
+  Saved_WriteF32(b, m_depth);
+  Saved_WriteFlag(b, m_precise);
+  Saved_WriteF32(b, m_x);
+  Saved_WriteF32(b, m_y);
+  Saved_WriteF32(b, m_xstart);
+  Saved_WriteF32(b, m_ystart);
+  Saved_WriteF32(b, m_xprevious);
+  Saved_WriteF32(b, m_yprevious);
+  Saved_WriteF32(b, m_direction);
+  Saved_WriteF32(b, m_speed);
+  Saved_WriteF32(b, m_friction);
+  Saved_WriteF32(b, m_gravityDirection);
+  Saved_WriteF32(b, m_gravity);
+  Saved_WriteF32(b, m_hspeed);
+  Saved_WriteF32(b, m_vspeed);
+  Saved_WriteS32(b, m_bbox.left);
+  Saved_WriteS32(b, m_bbox.right);
+  Saved_WriteS32(b, m_bbox.top);
+  Saved_WriteS32(b, m_bbox.bottom);
+  Saved_WriteFlag(b, m_visible);
+  Saved_WriteFlag(b, m_solid);
+  Saved_WriteFlag(b, m_persistent);
+  for (int32_t alarm : m_alarms) Saved_WriteS32(b, alarm);
+  Saved_WriteFlag(b, m_marked);
+  Saved_WriteS32(b, m_pathIndex);
+  Saved_WriteF32(b, m_pathPosition);
+  Saved_WriteF32(b, m_pathPositionPrevious);
+  Saved_WriteF32(b, m_pathSpeed);
+  Saved_WriteF32(b, m_pathScale);
+  Saved_WriteF32(b, m_pathOrientation);
+  Saved_WriteS32(b, m_pathEndAction);
+  Saved_WriteF32(b, m_pathXStart);
+  Saved_WriteF32(b, m_pathYStart);
+  Saved_WriteS32(b, m_timelineIndex);
+  Saved_WriteF32(b, m_timelinePrevious);
+  Saved_WriteF32(b, m_timelinePosition);
+  Saved_WriteF32(b, m_timelineSpeed);
+  Saved_WriteFlag(b, m_timelineRunning);
+  Saved_WriteFlag(b, m_timelineLoop);
+  Saved_WriteFlag(b, m_outsideRoom);
+  Saved_WriteS32(b, m_layerId);
+  if (m_slotCount == 0) return;
+  const int32_t count = CurrentVariableCount();
+  Saved_WriteS32(b, count);
+  SValue unset{};
+  unset.kind = VALUE_UNSET;
+  for (int32_t i = 0; i < count; ++i) {
+    SValue* cell = Variable_Cell(this, i);
+    SValue_Serialise(cell ? *cell : unset, b);
+  }
+}
+
+bool CGameInstance::Deserialise(IBuffer* b, bool link) {
+  SSavedReader r{b};
+  const int32_t id = r.S32();
+  const bool deactivated = r.Flag();
+  const int32_t objectIndex = r.S32();
+  // The record refers to the object table by index: one it does not hold is damage.
+  if (!r.ok || !Object_Get(objectIndex)) return false;
+  SetObjectIndex(objectIndex, link && !deactivated);
+  m_id = id;
+  m_deactivated = deactivated;
+  m_spriteIndex = r.S32();
+  m_imageIndex = r.F32();
+  m_imageSpeed = r.F32();
+  m_imageXScale = r.F32();
+  m_imageYScale = r.F32();
+  m_imageAngle = r.F32();
+  m_imageAlpha = r.F32();
+  m_imageBlend = r.U32();
+  m_maskIndex = r.S32();
+  m_depth = r.F32();
+  m_precise = r.Flag();
+  m_x = r.F32();
+  m_y = r.F32();
+  m_xstart = r.F32();
+  m_ystart = r.F32();
+  m_xprevious = r.F32();
+  m_yprevious = r.F32();
+  m_direction = r.F32();
+  m_speed = r.F32();
+  m_friction = r.F32();
+  m_gravityDirection = r.F32();
+  m_gravity = r.F32();
+  m_hspeed = r.F32();
+  m_vspeed = r.F32();
+  m_bbox.left = r.S32();
+  m_bbox.right = r.S32();
+  m_bbox.top = r.S32();
+  m_bbox.bottom = r.S32();
+  m_visible = r.Flag();
+  m_solid = r.Flag();
+  m_persistent = r.Flag();
+  for (int32_t& alarm : m_alarms) alarm = r.S32();
+  m_marked = r.Flag();
+  m_pathIndex = r.S32();
+  m_pathPosition = r.F32();
+  m_pathPositionPrevious = r.F32();
+  m_pathSpeed = r.F32();
+  m_pathScale = r.F32();
+  m_pathOrientation = r.F32();
+  m_pathEndAction = r.S32();
+  m_pathXStart = r.F32();
+  m_pathYStart = r.F32();
+  m_timelineIndex = r.S32();
+  m_timelinePrevious = r.F32();
+  m_timelinePosition = r.F32();
+  m_timelineSpeed = r.F32();
+  m_timelineRunning = r.Flag();
+  m_timelineLoop = r.Flag();
+  m_outsideRoom = r.Flag();
+  m_layerId = r.S32();
+  if (!r.ok || m_slotCount == 0) return r.ok;
+  const int32_t count = r.Count(4);
+  if (!r.ok) return false;
+  if (count != CurrentVariableCount())
+    DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  // Values past the slots are read and dropped so the next record stays in step.
+  for (int32_t i = 0; i < count && r.ok; ++i) {
+    SValue value = SValue_MakeUndefined();
+    r.Value(value);
+    SValue* cell = r.ok ? Variable_Cell(this, i) : nullptr;
+    if (cell) {
+      SValue_MoveInto(*cell, value);
+    } else {
+      SValue_Clear(value);
+    }
+  }
+  return r.ok;
+}

@@ -1,0 +1,116 @@
+// Saved games through the vantor binary: a game saved, changed, loaded at
+// the next step and saved again writes the same bytes; a damaged or foreign
+// saved game is refused and the game runs on unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace {
+
+// One call: arguments are pushed last first; the result goes to a variable or is dropped.
+std::string Call(const std::string& name, const std::vector<std::string>& args, const std::string& into = "") {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) {
+    const std::string& a = *it;
+    if (a.front() == '"') code += "    push.s " + a + "\n    conv.s.v\n";
+    else if (a.rfind("global.", 0) == 0 || a.rfind("self.", 0) == 0) code += "    push.v " + a + "\n";
+    else code += "    push.d " + a + "\n    conv.d.v\n";
+  }
+  code += "    call.i " + name + " " + std::to_string(args.size()) + "\n";
+  code += into.empty() ? "    popz.v\n" : "    pop.v.v " + into + "\n";
+  return code;
+}
+
+std::string Print(const std::string& variable) { return Call("show_debug_message", {variable}); }
+
+std::string SetText(const std::string& variable, const std::string& text) {
+  return "    push.s \"" + text + "\"\n    pop.v.s " + variable + "\n";
+}
+
+std::string SetNumber(const std::string& variable, int n) {
+  return "    push.i " + std::to_string(n) + "\n    pop.v.i " + variable + "\n";
+}
+
+// Branches to label unless the list global.l holds n entries. The list is
+// not part of a saved game, so it counts the steps across loads.
+std::string UnlessStep(int n, const std::string& label) {
+  return "    push.v global.l\n    call.i ds_list_size 1\n    push.i " +
+         std::to_string(n) + "\n    cmp.i.v eq\n    bf " + label + "\n" + Call("ds_list_add", {"global.l", "1"});
+}
+
+std::string GameWithStep(const std::string& step) {
+  return "game_id 4242\n"
+         "global_init\n" +
+         Call("ds_list_create", {}, "global.l") + SetText("global.g", "start") + "  end\n" +
+         "object ctl\n"
+         "  event create\n" +
+         SetNumber("self.image_speed", 0) + SetNumber("self.v", 1) +
+         "  end\n"
+         "  event step\n" +
+         step +
+         "  end\n"
+         "end\n"
+         "room r0\n"
+         "  instance ctl 10 20\n"
+         "end\n";
+}
+
+TEST(SavedGames, SavedLoadedAtTheNextStepAndSavedAgainGivesTheSameBytes) {
+  const std::string step = UnlessStep(0, "second") + SetText("global.g", "saved") + SetNumber("self.v", 7) +
+                           Call("game_save", {"\"a.sav\""}) + SetText("global.g", "changed") +
+                           SetNumber("self.v", 8) + SetNumber("self.x", 99) + Call("game_load", {"\"a.sav\""}) +
+                           Print("self.x") + Print("global.g") + Print("self.v") + "    b done\n  second:\n" +
+                           UnlessStep(1, "done") + Print("self.x") + Print("global.g") + Print("self.v") +
+                           Call("game_save", {"\"b.sav\""}) + "  done:\n";
+  // Version-2 content (instances on layers) and older content, new and old code layouts.
+  for (const char* header : {"format 17\nmajor 2\n", "format 17\nmajor 1\n", "format 14\nmajor 2\n"}) {
+    SCOPED_TRACE(header);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(header + GameWithStep(step)), {}, 3);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The load waits for the next step; then the saved state is back.
+    EXPECT_EQ(run.out, "99\nchanged\n8\n10\nsaved\n7\n") << run.err;
+    const std::string first = ReadText(folder.File("save/a.sav"));
+    const std::string second = ReadText(folder.File("save/b.sav"));
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_EQ(first, second);
+  }
+}
+
+TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
+  const std::string step = UnlessStep(0, "second") + SetText("global.g", "kept") + Call("game_load", {"\"bad.sav\""}) +
+                           "    b done\n  second:\n" + UnlessStep(1, "done") + Print("global.g") + Print("self.x") +
+                           "  done:\n";
+  // A save of this game made by a first run, then spoiled three ways.
+  CTempFolder source;
+  const std::string saveStep = UnlessStep(0, "done") + Call("game_save", {"\"good.sav\""}) + "  done:\n";
+  ASSERT_EQ(RunGame(source, Game(GameWithStep(saveStep)), {}, 2).status, 0);
+  const std::string good = ReadText(source.File("save/good.sav"));
+  ASSERT_GT(good.size(), 100u);
+  std::string foreign = good;
+  foreign[4] ^= 1;  // the game id
+  std::string versioned = good;
+  versioned[0] ^= 1;
+  struct SCase {
+    const char* name;
+    std::string bytes;
+  };
+  const SCase cases[] = {{"truncated", good.substr(0, good.size() / 2)},
+                         {"foreign", foreign},
+                         {"other version", versioned},
+                         {"empty", ""}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    WriteBytes(folder.File("save/bad.sav"), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    SRunResult run = RunGame(folder, Game(GameWithStep(step)), {}, 3);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "kept\n10\n") << run.err;
+    EXPECT_NE(run.err.find("WARNING: Load game failed, "), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
