@@ -120,7 +120,7 @@ class IBuffer {
   void TakeBlock(int32_t size);
   void RaiseUsedSize(int64_t end);
   // The range a save, encode or digest takes: offset clamped into the buffer,
-  // a negative size meaning all, cut at the end. False when there is nothing.
+  // a negative size meaning all, cut at the end (0 and 0 for an empty buffer).
   void ClampRange(int32_t& offset, int32_t& size) const;
   // Bytes at an offset, wrapping at the end of a wrap buffer.
   void CopyOutWrapped(int64_t offset, uint8_t* out, int32_t count) const;

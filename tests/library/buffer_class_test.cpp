@@ -414,6 +414,13 @@ TEST(BufferClassTest, AWrapBufferOfNoBytesNeverHangs) {
   ring.SHA1(&v, 0, 5);
   EXPECT_EQ(TextOf(v), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   EXPECT_EQ(ring.WriteBytes("ab", 1, 2), 0);
+  // A far position wraps in one step, keeping the stream's alignment.
+  CBuffer small(3, BUFFER_WRAP, 4);
+  small.Seek(BUFFER_SEEK_START, INT32_MAX);
+  EXPECT_EQ(small.Write(BUFFER_U8, Real(5)), 0);
+  EXPECT_EQ(small.m_pData[2], 5);
+  EXPECT_EQ(small.m_Position, 0);
+  EXPECT_EQ(small.m_WrapOffset, 1);
   char out[2];
   EXPECT_EQ(ring.ReadBytes(out, 1, 2), 0);
   SValue_Clear(v);
