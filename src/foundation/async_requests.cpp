@@ -23,6 +23,7 @@ struct SPostedEvent {
   uint32_t mapSerial;  // the posted map, told apart from a later map that reuses its id
   int32_t subtype;
   int32_t bufferIndex;  // -1: none
+  uint32_t bufferSerial;  // the posted buffer, told apart from a later one in its slot
 
   static void* operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
   static void operator delete(void* block) { MemoryManager::Free(block); }
@@ -31,7 +32,8 @@ struct SPostedEvent {
 HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
   DsMutexLock lock;
   CDsMap* map = DsMap_Get(dsMap);
-  auto* context = new SPostedEvent{dsMap, map != nullptr ? map->Serial() : 0, subtype, bufferIndex};
+  auto* context =
+      new SPostedEvent{dsMap, map != nullptr ? map->Serial() : 0, subtype, bufferIndex, Buffer_Serial(bufferIndex)};
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, context, true);
   record->m_Status = HTTP_STATUS_DONE;
   return record;
@@ -190,7 +192,9 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
   // Only the map that was posted: a script may have destroyed it and a new
   // map taken its id since.
   DsMap_DestroyIfSerial(posted->dsMap, posted->mapSerial);
-  if (posted->bufferIndex >= 0) Buffer_Delete(posted->bufferIndex);
+  // Likewise only the buffer that was posted, never one that took its slot.
+  if (posted->bufferIndex >= 0 && Buffer_Resolve(SBufferRef{posted->bufferIndex, posted->bufferSerial}) != nullptr)
+    Buffer_Delete(posted->bufferIndex);
   delete posted;
   record->m_pContext = nullptr;
 }

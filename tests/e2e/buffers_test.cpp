@@ -1,0 +1,102 @@
+// Buffers through the vantor binary: typed writes and reads, buffer files in
+// the save area, and asynchronous group saves and loads whose event 72
+// reaches the game, with a buffer deleted while its load waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace {
+
+// Expressions in the assembler's syntax: each leaves one value on the stack.
+std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
+std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
+std::string Self(const std::string& name) { return "    push.v self." + name + "\n"; }
+std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
+}
+std::string Drop(const std::string& expression) { return expression + "    popz.v\n"; }
+std::string Set(const std::string& name, const std::string& expression) {
+  return expression + "    pop.v.v self." + name + "\n";
+}
+// Prints the label and the text of each value, separated by blanks.
+std::string Print(const std::string& label, const std::vector<std::string>& values = {}) {
+  std::string code = Str(label);
+  for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+// The body runs when the two values are equal.
+std::string When(const std::string& a, const std::string& b, const std::string& body, const std::string& label) {
+  return a + b + "    cmp.v.v eq\n    bf " + label + "\n" + body + label + ":\n";
+}
+std::string Async(const std::string& key) { return Call("ds_map_find_value", {"    push.v self.async_load\n", Str(key)}); }
+
+constexpr double kGrow = 1, kFixed = 0, kString = 11, kU32 = 5, kU8 = 1;
+
+const std::string kCreate =
+    // Typed values and buffer files in the save area.
+    Set("b", Call("buffer_create", {Num(4), Num(kGrow), Num(1)})) +
+    Drop(Call("buffer_write", {Self("b"), Num(kString), Str("hello")})) +
+    Drop(Call("buffer_write", {Self("b"), Num(kU32), Num(123456)})) +
+    Print("size", {Call("buffer_get_size", {Self("b")}), Call("buffer_tell", {Self("b")}),
+                   Call("buffer_md5", {Self("b"), Num(0), Num(5)})}) +
+    Drop(Call("buffer_save", {Self("b"), Str("plain.bin")})) +
+    Set("p", Call("buffer_load", {Str("plain.bin")})) +
+    Print("loaded", {Call("buffer_read", {Self("p"), Num(kString)}), Call("buffer_read", {Self("p"), Num(kU32)}),
+                     Call("buffer_read", {Self("p"), Num(kU32)})}) +
+    // An asynchronous group save.
+    Drop(Call("buffer_async_group_begin", {Str("slot")})) +
+    Print("in group", {Call("buffer_save_async", {Self("b"), Str("data.bin"), Num(0), Call("buffer_tell", {Self("b")})})}) +
+    Drop(Call("buffer_save_async", {Self("b"), Str("head.bin"), Num(0), Num(2)})) +
+    Set("saveId", Call("buffer_async_group_end")) +
+    Drop(Call("buffer_poke", {Self("b"), Num(0), Num(kU8), Num(88)})) +  // after the call: not saved
+    Set("loadId", Num(-10)) +
+    // A load whose buffer is deleted, and its slot taken, before the pass.
+    Set("d", Call("buffer_create", {Num(4), Num(kFixed), Num(1)})) +
+    Set("lostId", Call("buffer_load_async", {Self("d"), Str("plain.bin"), Num(0), Num(-1)})) +
+    Drop(Call("buffer_delete", {Self("d")})) +
+    Set("d2", Call("buffer_create", {Num(4), Num(kFixed), Num(1)})) +
+    Print("same slot", {Call("string", {Self("d2")}), Call("string", {Self("d")})});
+
+const std::string kAsyncEvent =
+    When(Async("id"), Self("saveId"),
+         Print("saved", {Async("status"), Async("error")}) +
+             Set("l", Call("buffer_create", {Num(1), Num(kGrow), Num(1)})) +
+             Drop(Call("buffer_async_group_begin", {Str("slot")})) +
+             Drop(Call("buffer_load_async", {Self("l"), Str("data.bin"), Num(0), Num(-1)})) +
+             Set("loadId", Call("buffer_async_group_end")),
+         "saved_done") +
+    When(Async("id"), Self("loadId"),
+         Print("loaded async", {Async("status"), Call("buffer_get_size", {Self("l")}),
+                                Call("buffer_read", {Self("l"), Num(kString)}),
+                                Call("buffer_read", {Self("l"), Num(kU32)})}),
+         "loaded_done") +
+    When(Async("id"), Self("lostId"),
+         Print("lost", {Async("status"), Call("buffer_peek", {Self("d2"), Num(0), Num(kU8)})}), "lost_done");
+
+TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
+  const std::string game = "object keeper\n  event create\n" + kCreate + "  end\n  event other 72\n" + kAsyncEvent +
+                           "  end\nend\nroom r0\n  instance keeper 0 0\nend\n";
+  for (int level : {17, 14}) {
+    SCOPED_TRACE(level);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game("format " + std::to_string(level) + "\n" + game), {}, 4);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out,
+                                {"size 16 10 5d41402abc4b2a76b9719d911017c592", "loaded hello 123456 0",
+                                 "in group -1", "same slot 2 2", "lost 0 0", "saved 1 0",
+                                 "loaded async 1 10 hello 123456"},
+                                missing))
+        << "missing: " << missing << "\n" << run.out << run.err;
+    EXPECT_EQ(ReadText(folder.File("save/plain.bin")), std::string("hello\0\x40\xE2\x01\0", 10) + std::string(6, '\0'));
+    EXPECT_EQ(ReadText(folder.File("save/slot/data.bin")), std::string("hello\0\x40\xE2\x01\0", 10));
+    EXPECT_EQ(ReadText(folder.File("save/slot/head.bin")), "he");
+  }
+}
+
+}  // namespace
