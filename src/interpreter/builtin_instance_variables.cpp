@@ -171,8 +171,10 @@ FIELD_VARIABLE(timeline_speed, m_timelineSpeed, Float)
 FIELD_VARIABLE(timeline_running, m_timelineRunning, Flag)
 FIELD_VARIABLE(timeline_loop, m_timelineLoop, Flag)
 
-READ_VARIABLE(async_load, Async_LoadMap)
-READ_VARIABLE(event_data, Event_DataMap)
+// The event maps belong to the running event, not to an instance: they read
+// the same through the built-in push, which passes none.
+bool Get_async_load(CGameInstance*, int32_t, SValue* r) { return Real(r, Async_LoadMap); }
+bool Get_event_data(CGameInstance*, int32_t, SValue* r) { return Real(r, Event_DataMap); }
 
 // Physics: bodies come with the physics world of a room, which does not run
 // yet, so every instance is without a body.

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "foundation/value.h"
+#include "library/library_services.h"
+#include "runner/run_globals.h"
 #include "world_fixture.h"
 
 namespace {
@@ -156,6 +158,21 @@ TEST_F(InstanceVariablesTest, ReadOnlyAndPhysicsVariables) {
   EXPECT_EQ(Variable_BuiltIn_Find("y"), 1);
   EXPECT_LT(Variable_BuiltIn_Find("layer"), Variable_FirstGlobalBuiltin);
   EXPECT_EQ(Variable_BuiltIn_Find("layer") + 1, Variable_FirstGlobalBuiltin);
+}
+
+// The event maps are the running event's: the built-in push, which passes no
+// instance, reads them as an instance does.
+TEST_F(InstanceVariablesTest, EventMapsReadWithoutAnInstance) {
+  Async_LoadMap = 7;
+  Event_DataMap = 9;
+  for (CGameInstance* instance : {self_, static_cast<CGameInstance*>(nullptr)}) {
+    SValue v{};
+    ASSERT_TRUE(Variable_BuiltIn_Table[Id("async_load")].getter(instance, ARRAY_NO_INDEX, &v));
+    EXPECT_EQ(v.val, 7);
+    ASSERT_TRUE(Variable_BuiltIn_Table[Id("event_data")].getter(instance, ARRAY_NO_INDEX, &v));
+    EXPECT_EQ(v.val, 9);
+  }
+  Async_LoadMap = Event_DataMap = -1;
 }
 
 }  // namespace
