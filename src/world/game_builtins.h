@@ -11,7 +11,6 @@ class CGameInstance;
 // Instances (instance_functions.cpp).
 GAME_BUILTIN(F_INSTANCE_Find);
 GAME_BUILTIN(F_INSTANCE_Exists);
-GAME_BUILTIN(F_INSTANCE_Number);
 GAME_BUILTIN(F_INSTANCE_Create);
 GAME_BUILTIN(F_INSTANCE_Create_Depth);
 GAME_BUILTIN(F_INSTANCE_Create_Layer);

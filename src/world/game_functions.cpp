@@ -71,7 +71,7 @@ constexpr SGameFunction kGameFunctions[] = {
     {"collision_line", nullptr, 7, 0, kAll},
     {"instance_find", F_INSTANCE_Find, 2, 0, kAll},
     {"instance_exists", F_INSTANCE_Exists, 1, 0, kAll},
-    {"instance_number", F_INSTANCE_Number, 1, 0, kAll},
+    {"instance_number", nullptr, 1, 0, kAll},
     {"instance_position", nullptr, 3, 0, kAll},
     {"instance_nearest", nullptr, 3, 0, kAll},
     {"instance_furthest", nullptr, 3, 0, kAll},

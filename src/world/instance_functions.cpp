@@ -40,25 +40,6 @@ void SetInstanceResult(SValue& result, CGameInstance* instance, double none) {
   SValue_SetReal(result, instance ? instance->m_id : none);
 }
 
-// The unmarked, active instances of a target: -3 the active list, an object
-// type its descendant list and the pending object changes into it exactly,
-// an id that instance.
-int32_t CountInstances(int32_t target) {
-  int32_t count = 0;
-  if (target == -3) {
-    if (Run_Room)
-      for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) count += Live(i);
-  } else if (target > 99999) {
-    count = Live(Instance_Find(target));
-  } else if (CGameObject* object = Object_Get(target)) {
-    for (auto* node = object->m_InstancesRecursive.head; node && node->item; node = node->next)
-      count += Live(node->item);
-    for (CGameInstance* i : PendingObjectChangeList)
-      if (i->m_objectIndex == target && Live(i)) ++count;
-  }
-  return count;
-}
-
 // The target's live instances in visiting order (so events run on them may
 // change the lists without changing the walk).
 std::vector<CGameInstance*> LiveTargets(int32_t target, CGameInstance* self, CGameInstance* other) {
@@ -122,16 +103,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
   bool any = false;
   for (CGameInstance* i = it.Current(); i && !any; it.Next(), i = it.Current()) any = Live(i);
   SValue_SetReal(result, any ? 1 : 0);
-}
-
-// instance_number(obj)
-VANTOR_BUILTIN_ARGS(F_INSTANCE_Number, 1) {
-  const int32_t target = Arg_GetInt32(args, 0);
-  if (target == -1 || target == -2) {
-    SValue_SetReal(result, Live(target == -1 ? self : other) ? 1 : 0);
-    return;
-  }
-  SValue_SetReal(result, CountInstances(target));
 }
 
 // instance_create(x, y, obj)

@@ -138,8 +138,8 @@ TEST_F(InstanceCommandsTest, DestroyMarksAndChangeSwitchesTheObject) {
   CGameInstance* changed = Make("a");
   Call(F_INSTANCE_Change, changed, {B(), 0});
   EXPECT_EQ(changed->m_objectIndex, B());
-  // Counted as b at once, before the runner relinks it.
-  EXPECT_EQ(Call(F_INSTANCE_Number, changed, {B()}), 1);
+  // Found as a b at once, before the runner relinks it.
+  EXPECT_EQ(Call(F_INSTANCE_Find, changed, {B(), 0}), changed->m_id);
   // A missing object is a non-fatal report that changes nothing.
   Call(F_INSTANCE_Change, changed, {77, 1});
   EXPECT_EQ(changed->m_objectIndex, B());
@@ -170,7 +170,7 @@ TEST_F(InstanceCommandsTest, CopyKeepsItsOwnIdAndTakesSelfsState) {
   EXPECT_EQ(Call(F_INSTANCE_Copy, nullptr, {1}), -4);
 }
 
-TEST_F(InstanceCommandsTest, FindExistsAndNumberSkipMarkedAndDeactivatedInstances) {
+TEST_F(InstanceCommandsTest, FindAndExistsSkipMarkedAndDeactivatedInstances) {
   ASSERT_TRUE(Load(kObjects));
   CGameInstance* first = Make("a");
   CGameInstance* marked = Make("a");
@@ -199,12 +199,6 @@ TEST_F(InstanceCommandsTest, FindExistsAndNumberSkipMarkedAndDeactivatedInstance
       {F_INSTANCE_Exists, {double(marked->m_id)}, 0},
       {F_INSTANCE_Exists, {double(second->m_id)}, 1},
       {F_INSTANCE_Exists, {-4}, 0},
-      {F_INSTANCE_Number, {double(a)}, 2},
-      {F_INSTANCE_Number, {-3}, 3},
-      {F_INSTANCE_Number, {-1}, 1},
-      {F_INSTANCE_Number, {double(off->m_id)}, 0},
-      {F_INSTANCE_Number, {double(b->m_id)}, 1},
-      {F_INSTANCE_Number, {99}, 0},
   };
   for (size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);
@@ -218,8 +212,8 @@ TEST_F(InstanceCommandsTest, FindExistsAndNumberSkipMarkedAndDeactivatedInstance
     rows[r].handler(result, first, first, int(args.size()), args.data());
     EXPECT_EQ(result.val, rows[r].expected);
   }
-  // A deactivated self counts 0 for instance_number(self).
-  EXPECT_EQ(Call(F_INSTANCE_Number, off, {-1}), 0);
+  // A deactivated self does not exist for instance_exists(self).
+  EXPECT_EQ(Call(F_INSTANCE_Exists, off, {-1}), 0);
 }
 
 TEST_F(InstanceCommandsTest, ObjectRuntimeResultsAreTheInstancesThemselves) {
