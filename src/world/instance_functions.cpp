@@ -22,6 +22,10 @@
 namespace {
 bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
 
+// Self or other as an instance: code that runs on the global object (the
+// global initialisation) has none.
+CGameInstance* Inst(CGameInstance* p) { return p && p->m_kind == OBJECT_KIND_INSTANCE ? p : nullptr; }
+
 // An instance result: its id, or the value for none; in the object runtime
 // the instance itself, or null.
 void SetInstanceResult(SValue& result, CGameInstance* instance, double none) {
@@ -78,6 +82,8 @@ std::vector<int32_t> ArrayNumbers(const SValue& value) {
 
 // instance_find(obj, n)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Find, 2) {
+  self = Inst(self);
+  other = Inst(other);
   const int32_t target = Arg_GetInt32(args, 0), n = Arg_GetInt32(args, 1);
   CGameInstance* found = nullptr;
   if (n >= 0) {
@@ -98,6 +104,8 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Find, 2) {
 
 // instance_exists(obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
+  self = Inst(self);
+  other = Inst(other);
   SInstanceIterator it;
   it.Begin(Arg_GetInt32(args, 0), self, other);
   bool any = false;
@@ -107,12 +115,16 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
 
 // instance_create(x, y, obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create, 3) {
+  self = Inst(self);
+  other = Inst(other);
   SetInstanceResult(result, Command_InstanceCreate(Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)),
                     -1);
 }
 
 // instance_create_depth(x, y, depth, obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Depth, 4) {
+  self = Inst(self);
+  other = Inst(other);
   SetInstanceResult(result,
                     Command_InstanceCreateDepth(Arg_GetInt32(args, 3), Arg_GetInt32(args, 2), Arg_GetFloat(args, 0),
                                                 Arg_GetFloat(args, 1)),
@@ -121,6 +133,8 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Depth, 4) {
 
 // instance_create_layer(x, y, layer, obj): the layer by name or by id.
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Layer, 4) {
+  self = Inst(self);
+  other = Inst(other);
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
   const int32_t object = Arg_GetInt32(args, 3);
   CGameInstance* made = SValue_Kind(args[2]) == VALUE_STRING
@@ -131,6 +145,8 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Layer, 4) {
 
 // instance_copy(performevent)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
+  self = Inst(self);
+  other = Inst(other);
   const bool perform = Arg_GetBool(args, 0);
   if (!self) {
     SValue_SetReal(result, -4);
@@ -163,11 +179,15 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
 
 // instance_change(obj, perf)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Change, 2) {
+  self = Inst(self);
+  other = Inst(other);
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
 // instance_destroy([obj [, execute_event]])
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
+  self = Inst(self);
+  other = Inst(other);
   const int32_t target = argc > 0 ? Arg_GetInt32(args, 0) : -1;
   const bool withEvents = argc > 1 ? Arg_GetBool(args, 1) : true;
   for (CGameInstance* i : LiveTargets(target, self, other)) {
@@ -183,29 +203,57 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
 }
 
 // instance_sprite(sprite)
-VANTOR_BUILTIN_ARGS(F_INSTANCE_Sprite, 1) { Command_InstanceSetSprite(self, Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN_ARGS(F_INSTANCE_Sprite, 1) {
+  self = Inst(self);
+  other = Inst(other);
+  Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
+}
 
 // instance_id_get(n): instance_id[n]
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Id_Get, 1) {
+  self = Inst(self);
+  other = Inst(other);
   const int32_t id = Variable_BuiltIn_Find("instance_id");
   if (id < 0 || !Variable_GetValue(self, id, Arg_GetInt32(args, 0), &result)) SValue_SetReal(result, -4);
 }
 
-VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_All, 1) { Instance_DeactivateAll(self, Arg_GetBool(args, 0)); }
-VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Object, 1) { Instance_DeactivateObject(self, other, Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_All, 1) {
+  self = Inst(self);
+  other = Inst(other);
+  Instance_DeactivateAll(self, Arg_GetBool(args, 0));
+}
+VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Object, 1) {
+  self = Inst(self);
+  other = Inst(other);
+  Instance_DeactivateObject(self, other, Arg_GetInt32(args, 0));
+}
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region, 6) {
+  self = Inst(self);
+  other = Inst(other);
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
 }
-GAME_BUILTIN(F_INSTANCE_Activate_All) { Instance_ActivateAll(); }
-VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) { Instance_ActivateObject(self, other, Arg_GetInt32(args, 0)); }
+GAME_BUILTIN(F_INSTANCE_Activate_All) {
+  self = Inst(self);
+  other = Inst(other);
+  Instance_ActivateAll();
+}
+VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) {
+  self = Inst(self);
+  other = Inst(other);
+  Instance_ActivateObject(self, other, Arg_GetInt32(args, 0));
+}
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Region, 5) {
+  self = Inst(self);
+  other = Inst(other);
   Instance_ActivateRegion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                           Arg_GetBool(args, 4));
 }
 
 // instance_deactivate_region_special(left, top, width, height, inside, notme, keep, force)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region_Special, 8) {
+  self = Inst(self);
+  other = Inst(other);
   if (argc < 8) return;
   Instance_DeactivateRegionSpecial(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                    Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5),

@@ -187,6 +187,20 @@ TEST(Commands, InstanceCreateIsRegisteredOnlyWithoutVersionTwoContent) {
   }
 }
 
+// The global initialisation runs on the global object, which is no instance:
+// the commands on self find nothing to act on.
+TEST(Commands, CommandsOnSelfInTheGlobalInitialisationDoNothing) {
+  const std::string game = "object a\n" + Event("create", Print("a create")) + "end\n" + "global_init\n" +
+                           Call("instance_destroy") + Call("instance_change", {"0", "1"}) +
+                           CallPrint("instance_copy", {"1"}) + CallPrint("instance_exists", {"-1"}) +
+                           CallPrint("instance_find", {"-1", "0"}) + Call("instance_deactivate_all", {"1"}) +
+                           Print("done") + "end\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(game), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "-4\n0\n-4\ndone\n") << run.err;
+}
+
 // Version-2 rooms: instance_create_layer by name (any case) and by id; a name
 // that names no layer is a runtime error that ends the run.
 TEST(Commands, InstanceCreateLayerByNameAndId) {
