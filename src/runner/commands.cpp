@@ -91,6 +91,28 @@ void Command_InstanceChange(CGameInstance* instance, int32_t objectIndex, bool p
   Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
 }
 
+void Command_PositionDestroy(float x, float y) {
+  if (!Run_Room) return;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (!i->m_beingDestroyed && i->CollisionPoint(true, x, y)) Command_InstanceDestroy(i);
+    i = next;
+  }
+}
+
+void Command_PositionChange(int32_t objectIndex, bool performEvents, float x, float y) {
+  if (!Object_Exists(objectIndex)) {
+    Error_ShowRuntime(("Asking to change into non-existing object: " + std::to_string(objectIndex)).c_str(), false);
+    return;
+  }
+  if (!Run_Room) return;
+  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
+    CGameInstance* next = i->m_pNext;
+    if (i->CollisionPoint(true, x, y)) Command_InstanceChange(i, objectIndex, performEvents);
+    i = next;
+  }
+}
+
 void Command_InstanceSetSprite(CGameInstance* instance, int32_t spriteIndex) {
   if (!Sprite_Exists(spriteIndex)) {
     Error_ShowRuntime(("Setting instance to non-existing sprite: " + std::to_string(spriteIndex)).c_str(), false);

@@ -24,6 +24,12 @@ void Command_InstanceDestroy(CGameInstance* instance);
 // Changes the instance's object type; with performEvents the destroy and
 // clean-up events run before and the pre-create and create events after.
 void Command_InstanceChange(CGameInstance* instance, int32_t objectIndex, bool performEvents);
+// Destroys (as Command_InstanceDestroy) every instance of the active list
+// whose precise shape holds the point.
+void Command_PositionDestroy(float x, float y);
+// Changes every instance of the active list whose precise shape holds the
+// point (as Command_InstanceChange); a missing object is reported once.
+void Command_PositionChange(int32_t objectIndex, bool performEvents, float x, float y);
 // Sets the instance's sprite when the sprite exists, else a non-fatal report.
 void Command_InstanceSetSprite(CGameInstance* instance, int32_t spriteIndex);
 // Writes the screen as a PNG file in the save area; nothing is written when

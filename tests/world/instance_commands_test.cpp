@@ -322,6 +322,28 @@ TEST_F(InstanceCommandsTest, SpriteAndIdGet) {
   EXPECT_EQ(Call(F_INSTANCE_Id_Get, a, {2}), -4);
 }
 
+TEST_F(InstanceCommandsTest, PositionCommandsActOnTheInstancesAtThePoint) {
+  ASSERT_TRUE(Load("sprite s size 8 8\n" + Noted("a", 0) + Noted("b", 10) +
+                   "object e sprite 0\nend\n"));
+  for (CGameInstance* i : {Make("a"), Make("b")}) i->SetSpriteIndex(0);
+  CGameInstance* far = Make("a", 100, 100);
+  far->SetSpriteIndex(0);
+  CGameInstance* here = Run_Room->m_pFirstActive;
+  Command_PositionChange(Object_Find("e"), true, 2, 2);
+  EXPECT_EQ(Notes(), (std::vector<int>{3, 4, 13, 14}));  // both at the point, in list order
+  WorldNotes.clear();
+  Command_PositionChange(77, true, 2, 2);
+  ASSERT_NE(ErrorLast, nullptr);
+  EXPECT_NE(std::string(ErrorLast->m_pString).find("Asking to change into non-existing object: 77"), std::string::npos);
+  UpdateActiveLists();
+  Command_PositionDestroy(101, 101);
+  Command_PositionDestroy(101, 101);
+  EXPECT_EQ(Notes(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(far->m_marked, 1);
+  EXPECT_EQ(here->m_marked, 0);
+  EXPECT_EQ(here->m_objectIndex, Object_Find("e"));
+}
+
 TEST(Geometry, PointsAndRectanglesAgainstShapes) {
   struct SRow {
     TBuiltinHandler handler;
