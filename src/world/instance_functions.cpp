@@ -66,12 +66,9 @@ std::vector<int32_t> ArrayNumbers(const SValue& value) {
       const SRefArrayRow& row = array->rows[r];
       for (int32_t c = 0; c < row.length; ++c) {
         SValue item = row.items[c];
-        switch (SValue_Kind(item)) {
-          case VALUE_REAL: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64:
-            numbers.push_back(SValue_ToInt32(item));
-            break;
-          default: break;
-        }
+        const uint32_t kind = SValue_Kind(item);
+        if (kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64)
+          numbers.push_back(SValue_ToInt32(item));
       }
     }
   }
@@ -115,16 +112,12 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
 
 // instance_create(x, y, obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create, 3) {
-  self = Inst(self);
-  other = Inst(other);
   SetInstanceResult(result, Command_InstanceCreate(Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)),
                     -1);
 }
 
 // instance_create_depth(x, y, depth, obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Depth, 4) {
-  self = Inst(self);
-  other = Inst(other);
   SetInstanceResult(result,
                     Command_InstanceCreateDepth(Arg_GetInt32(args, 3), Arg_GetInt32(args, 2), Arg_GetFloat(args, 0),
                                                 Arg_GetFloat(args, 1)),
@@ -133,8 +126,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Depth, 4) {
 
 // instance_create_layer(x, y, layer, obj): the layer by name or by id.
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Layer, 4) {
-  self = Inst(self);
-  other = Inst(other);
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
   const int32_t object = Arg_GetInt32(args, 3);
   CGameInstance* made = SValue_Kind(args[2]) == VALUE_STRING
@@ -146,7 +137,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Layer, 4) {
 // instance_copy(performevent)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
   self = Inst(self);
-  other = Inst(other);
   const bool perform = Arg_GetBool(args, 0);
   if (!self) {
     SValue_SetReal(result, -4);
@@ -180,7 +170,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
 // instance_change(obj, perf)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Change, 2) {
   self = Inst(self);
-  other = Inst(other);
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
@@ -205,21 +194,18 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
 // instance_sprite(sprite)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Sprite, 1) {
   self = Inst(self);
-  other = Inst(other);
   Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
 }
 
 // instance_id_get(n): instance_id[n]
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Id_Get, 1) {
   self = Inst(self);
-  other = Inst(other);
   const int32_t id = Variable_BuiltIn_Find("instance_id");
   if (id < 0 || !Variable_GetValue(self, id, Arg_GetInt32(args, 0), &result)) SValue_SetReal(result, -4);
 }
 
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_All, 1) {
   self = Inst(self);
-  other = Inst(other);
   Instance_DeactivateAll(self, Arg_GetBool(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Object, 1) {
@@ -229,13 +215,10 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Object, 1) {
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region, 6) {
   self = Inst(self);
-  other = Inst(other);
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
 }
 GAME_BUILTIN(F_INSTANCE_Activate_All) {
-  self = Inst(self);
-  other = Inst(other);
   Instance_ActivateAll();
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) {
@@ -244,8 +227,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) {
   Instance_ActivateObject(self, other, Arg_GetInt32(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Region, 5) {
-  self = Inst(self);
-  other = Inst(other);
   Instance_ActivateRegion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                           Arg_GetBool(args, 4));
 }
@@ -253,7 +234,6 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Region, 5) {
 // instance_deactivate_region_special(left, top, width, height, inside, notme, keep, force)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region_Special, 8) {
   self = Inst(self);
-  other = Inst(other);
   if (argc < 8) return;
   Instance_DeactivateRegionSpecial(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                    Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5),
