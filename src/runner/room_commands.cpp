@@ -3,6 +3,8 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "network/network_services.h"
+#include "runner/game_header.h"
 #include "runner/room_switch.h"
 #include "runner/run_globals.h"
 #include "world/room_table.h"
@@ -16,7 +18,10 @@ void Command_RoomGoto(int32_t room, int32_t) {
   }
 }
 
-void Command_GameRestart() { Run_PendingRoom = -200; }
+void Command_GameRestart() {
+  Run_PendingRoom = -200;
+  if (Run_Version2 && !Game_DebuggerDisabled) Debug_PostEvent(2, "Game restarted");
+}
 
 void Command_RoomGotoPrevious() {
   if (Run_CurrentRoom == Room_First()) {

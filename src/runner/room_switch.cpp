@@ -8,7 +8,9 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "network/network_services.h"
 #include "runner/game_globals.h"
+#include "runner/game_header.h"
 #include "runner/pending_lists.h"
 #include "runner/run_globals.h"
 #include "world/events.h"
@@ -220,6 +222,13 @@ void EndRoom(bool gameEnd) {
 }
 
 void SwitchRoom(int32_t index) {
+  if (Run_Version2 && !Game_DebuggerDisabled) {
+    const char* from = Room_Exists(Run_CurrentRoom) ? Room_GetName(Run_CurrentRoom) : nullptr;
+    const char* to = Room_Exists(index) ? Room_GetName(index) : nullptr;
+    const std::string text = std::string("Room switch from ") + (from ? from : "<undefined>") + " to " +
+                             (to ? to : "<undefined>");
+    Debug_PostEvent(2, text.c_str());
+  }
   EndRoom(false);
   StartRoom(index, false);
 }

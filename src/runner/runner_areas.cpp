@@ -6,8 +6,6 @@ void HighScore_Reset() {}
 void HighScore_Load() {}
 void HighScore_Save() {}
 void CreateScoreForm() {}
-void Command_Init() {}
-void Command_Free() {}
 void Gesture_FreeAll() {}
 void Run_ResetPendingLists() {
   PendingObjectChangeList.clear();

@@ -9,7 +9,7 @@ void HighScore_Reset();
 void HighScore_Load();
 void HighScore_Save();
 void CreateScoreForm();
-void Command_Init();
+void Command_Init();  // runner/command_values.cpp
 void Command_Free();
 void Gesture_FreeAll();
 void Run_ResetPendingLists();

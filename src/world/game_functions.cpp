@@ -1,34 +1,130 @@
-// The built-ins of the game area (instances, motion, collisions, rooms).
-// So far: creating instances.
-#include "foundation/args.h"
+// The game area's registration: every name of the area's built-ins
+// (motion and planning, collisions and instances, rooms, the game,
+// transitions, sleep and geometry) in registration order.
 #include "foundation/builtins.h"
-#include "runner/commands.h"
 #include "runner/run_globals.h"
-#include "world/instance.h"
-#include "world/room_game_functions.h"
+#include "runner/saved_game_functions.h"
+#include "world/game_builtins.h"
 #include "world/world_services.h"
 
 namespace {
+enum EGameVersion : uint8_t { kAll, kVersion1Only };
 
-void SetInstanceResult(SValue& result, CGameInstance* instance) {
-  SValue_SetReal(result, instance ? instance->m_id : -1);
-}
+struct SGameFunction {
+  const char* name;
+  TBuiltinHandler handler;  // null: the handler has not landed yet and the name is not registered
+  int32_t argumentCount;    // -1: any number
+  uint8_t flag;
+  EGameVersion version;
+};
 
-// instance_create(x, y, obj)
-void F_INSTANCE_Create(SValue& result, CGameInstance*, CGameInstance*, int, SValue* args) {
-  SetInstanceResult(result, Command_InstanceCreate(Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
-}
+// Names whose handlers come with motion, paths, motion planning and the
+// collision queries are listed at their places with no handler yet.
+constexpr SGameFunction kGameFunctions[] = {
+    {"move_random", nullptr, 2, 0, kAll},
+    {"place_free", nullptr, 2, 0, kAll},
+    {"place_empty", nullptr, 2, 0, kAll},
+    {"place_meeting", nullptr, 3, 0, kAll},
+    {"place_snapped", nullptr, 2, 0, kAll},
+    {"move_snap", nullptr, 2, 0, kAll},
+    {"move_towards_point", nullptr, 3, 0, kAll},
+    {"move_contact", nullptr, 1, 0, kAll},
+    {"move_contact_solid", nullptr, 2, 0, kAll},
+    {"move_contact_all", nullptr, 2, 0, kAll},
+    {"move_outside_solid", nullptr, 2, 0, kAll},
+    {"move_outside_all", nullptr, 2, 0, kAll},
+    {"move_bounce", nullptr, 1, 0, kAll},
+    {"move_bounce_solid", nullptr, 1, 0, kAll},
+    {"move_bounce_all", nullptr, 1, 0, kAll},
+    {"move_wrap", nullptr, 3, 0, kAll},
+    {"motion_set", nullptr, 2, 0, kAll},
+    {"motion_add", nullptr, 2, 0, kAll},
+    {"distance_to_point", nullptr, 2, 0, kAll},
+    {"distance_to_object", nullptr, 1, 0, kAll},
+    {"path_start", nullptr, 4, 0, kAll},
+    {"path_end", nullptr, 0, 0, kAll},
+    {"mp_linear_step", nullptr, 4, 0, kAll},
+    {"mp_linear_path", nullptr, 5, 1, kAll},
+    {"mp_linear_step_object", nullptr, 4, 0, kAll},
+    {"mp_linear_path_object", nullptr, 5, 1, kAll},
+    {"mp_potential_settings", nullptr, 4, 0, kAll},
+    {"mp_potential_step", nullptr, 4, 0, kAll},
+    {"mp_potential_path", nullptr, 6, 1, kAll},
+    {"mp_potential_step_object", nullptr, 4, 0, kAll},
+    {"mp_potential_path_object", nullptr, 6, 1, kAll},
+    {"mp_grid_create", nullptr, 6, 1, kAll},
+    {"mp_grid_destroy", nullptr, 1, 1, kAll},
+    {"mp_grid_clear_all", nullptr, 1, 1, kAll},
+    {"mp_grid_clear_cell", nullptr, 3, 1, kAll},
+    {"mp_grid_clear_rectangle", nullptr, 5, 1, kAll},
+    {"mp_grid_add_cell", nullptr, 3, 1, kAll},
+    {"mp_grid_get_cell", nullptr, 3, 1, kAll},
+    {"mp_grid_add_rectangle", nullptr, 5, 1, kAll},
+    {"mp_grid_add_instances", nullptr, 3, 1, kAll},
+    {"mp_grid_path", nullptr, 7, 1, kAll},
+    {"mp_grid_draw", nullptr, 1, 1, kAll},
+    {"mp_grid_to_ds_grid", nullptr, 1, 1, kAll},
 
-// instance_create_depth(x, y, depth, obj)
-void F_INSTANCE_Create_Depth(SValue& result, CGameInstance*, CGameInstance*, int, SValue* args) {
-  SetInstanceResult(result, Command_InstanceCreateDepth(Arg_GetInt32(args, 3), Arg_GetInt32(args, 2),
-                                                        Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
-}
+    {"collision_point", nullptr, 5, 0, kAll},
+    {"collision_rectangle", nullptr, 7, 0, kAll},
+    {"collision_circle", nullptr, 6, 0, kAll},
+    {"collision_ellipse", nullptr, 7, 0, kAll},
+    {"collision_line", nullptr, 7, 0, kAll},
+    {"instance_find", F_INSTANCE_Find, 2, 0, kAll},
+    {"instance_exists", F_INSTANCE_Exists, 1, 0, kAll},
+    {"instance_number", nullptr, 1, 0, kAll},
+    {"instance_position", nullptr, 3, 0, kAll},
+    {"instance_nearest", nullptr, 3, 0, kAll},
+    {"instance_furthest", nullptr, 3, 0, kAll},
+    {"instance_place", nullptr, 3, 0, kAll},
+    {"instance_create", F_INSTANCE_Create, 3, 0, kVersion1Only},
+    {"instance_create_depth", F_INSTANCE_Create_Depth, 4, 0, kAll},
+    {"instance_create_layer", F_INSTANCE_Create_Layer, 4, 0, kAll},
+    {"instance_copy", F_INSTANCE_Copy, 1, 0, kAll},
+    {"instance_change", F_INSTANCE_Change, 2, 0, kAll},
+    {"instance_destroy", F_INSTANCE_Destroy, -1, 0, kAll},
+    {"instance_sprite", F_INSTANCE_Sprite, 1, 0, kAll},
+    {"position_empty", nullptr, 2, 0, kAll},
+    {"position_meeting", nullptr, 3, 0, kAll},
+    {"position_destroy", nullptr, 2, 0, kAll},
+    {"position_change", nullptr, 4, 0, kAll},
+    {"instance_id_get", F_INSTANCE_Id_Get, 1, 0, kAll},
+    {"instance_deactivate_all", F_INSTANCE_Deactivate_All, 1, 0, kAll},
+    {"instance_deactivate_object", F_INSTANCE_Deactivate_Object, 1, 0, kAll},
+    {"instance_deactivate_region", F_INSTANCE_Deactivate_Region, 6, 0, kAll},
+    {"instance_activate_all", F_INSTANCE_Activate_All, 0, 0, kAll},
+    {"instance_activate_object", F_INSTANCE_Activate_Object, 1, 0, kAll},
+    {"instance_activate_region", F_INSTANCE_Activate_Region, 5, 0, kAll},
+    {"instance_deactivate_region_special", F_INSTANCE_Deactivate_Region_Special, 8, 0, kAll},
 
+    {"room_goto", F_RoomGoto, 1, 0, kAll},
+    {"room_goto_previous", F_RoomGotoPrevious, 0, 0, kAll},
+    {"room_goto_next", F_RoomGotoNext, 0, 0, kAll},
+    {"room_previous", F_RoomPrevious, 1, 0, kAll},
+    {"room_next", F_RoomNext, 1, 0, kAll},
+    {"room_restart", F_RoomRestart, 0, 0, kAll},
+    {"game_end", F_GameEnd, 0, 0, kAll},
+    {"game_restart", F_GameRestart, 0, 0, kAll},
+    {"game_load", F_GameLoad, 1, 0, kAll},
+    {"game_save", F_GameSave, 1, 0, kAll},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0, kAll},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0, kAll},
+    {"transition_define", F_TransitionDefine, 2, 1, kAll},
+    {"transition_exists", F_TransitionExists, 1, 1, kAll},
+    {"sleep", F_Sleep, 1, 0, kAll},
+    {"point_in_rectangle", F_PointInRectangle, 6, 1, kAll},
+    {"point_in_triangle", F_PointInTriangle, 8, 1, kAll},
+    {"point_in_circle", F_PointInCircle, 5, 1, kAll},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1, kAll},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1, kAll},
+    {"rectangle_in_circle", F_RectangleInCircle, 7, 1, kAll},
+};
+static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 95, "the game area has 95 names");
 }  // namespace
 
 void Game_Register() {
-  if (!Run_Version2) Code_Function_Register("instance_create", F_INSTANCE_Create, 3, 0);
-  Code_Function_Register("instance_create_depth", F_INSTANCE_Create_Depth, 4, 0);
-  Game_RegisterRoomFunctions();
+  for (const SGameFunction& f : kGameFunctions) {
+    if (!f.handler || (f.version == kVersion1Only && Run_Version2)) continue;
+    Code_Function_Register(f.name, f.handler, f.argumentCount, f.flag);
+  }
 }

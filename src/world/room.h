@@ -134,6 +134,8 @@ class CGameRoom {
   // lists, placed by depth and entered in the id hash. No event runs here.
   CGameInstance* CreateInstance(int32_t objectIndex, float x, float y);
   CGameInstance* CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y);
+  // The same on a layer, at its depth; null for a null layer.
+  CGameInstance* CreateInstanceLayer(CRoomLayer* layer, int32_t objectIndex, float x, float y);
   // Off the id hash and out of its list, then deleted.
   void DeleteInstance(CGameInstance* instance);
   // Deletes the marked instances of the active list.

@@ -94,3 +94,26 @@ void Instance_ActivateRegion(float left, float top, float width, float height, b
     if (outside != inside) SetActive(i, true);
   });
 }
+
+namespace {
+// Whether an entry names the instance: its object index, its id, or an
+// object type its object descends from.
+bool Names(const std::vector<int32_t>& entries, const CGameInstance* i) {
+  for (int32_t e : entries) {
+    if (e == i->m_objectIndex || e == i->m_id) return true;
+    if (e >= 0 && e <= 99999 && i->m_pObject && i->m_pObject->IsDescendantOf(e)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void Instance_DeactivateRegionSpecial(CGameInstance* self, float left, float top, float width, float height,
+                                      bool inside, bool notme, const std::vector<int32_t>& keep,
+                                      const std::vector<int32_t>& force) {
+  const float right = left + width, bottom = top + height;
+  ForEachWithFlag(false, [&](CGameInstance* i) {
+    if (Names(force, i)) SetActive(i, false);
+    else if (!Names(keep, i) && BoxOutside(i, left, top, right, bottom) != inside) SetActive(i, false);
+  });
+  ApplyNotMe(self, notme);
+}

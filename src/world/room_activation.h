@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CGameInstance;
 
@@ -15,3 +16,9 @@ void Instance_DeactivateRegion(CGameInstance* self, float left, float top, float
 void Instance_ActivateAll();
 void Instance_ActivateObject(CGameInstance* self, CGameInstance* other, int32_t target);
 void Instance_ActivateRegion(float left, float top, float width, float height, bool inside);
+// instance_deactivate_region_special: force entries (object indices or
+// instance ids) deactivate what they name, keep entries keep it active, and
+// the region test of Instance_DeactivateRegion decides for the rest.
+void Instance_DeactivateRegionSpecial(CGameInstance* self, float left, float top, float width, float height,
+                                      bool inside, bool notme, const std::vector<int32_t>& keep,
+                                      const std::vector<int32_t>& force);

@@ -1,44 +1,42 @@
+// The room and game built-ins of the game area: room changes, the game's end
+// and restart, transitions (not supported) and sleep.
 #include "world/room_game_functions.h"
 
 #include "foundation/args.h"
-#include "foundation/builtins.h"
+#include "foundation/timing.h"
+#include "library/builtin_handler.h"
 #include "runner/room_commands.h"
-#include "runner/saved_game_functions.h"
+#include "world/game_builtins.h"
 #include "world/game_control.h"
 #include "world/room_table.h"
 
-namespace {
-
-void F_RoomGoto(SValue&, CGameInstance*, CGameInstance*, int, SValue* args) {
-  Command_RoomGoto(Arg_GetInt32(args, 0), 0);
+void SValue_CopyIfArray(SValue& destination, const SValue& source) {
+  if (SValue_Kind(source) != VALUE_ARRAY || !source.pRefArray) return;
+  SValue_Copy(destination, source);
 }
-void F_RoomGotoPrevious(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { Command_RoomGotoPrevious(); }
-void F_RoomGotoNext(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { Command_RoomGotoNext(); }
-void F_RoomPrevious(SValue& result, CGameInstance*, CGameInstance*, int, SValue* args) {
+
+VANTOR_BUILTIN_ARGS(F_RoomGoto, 1) { Command_RoomGoto(Arg_GetInt32(args, 0), 0); }
+GAME_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
+GAME_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+VANTOR_BUILTIN_ARGS(F_RoomPrevious, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_First() ? -1 : Room_Previous(room));
 }
-void F_RoomNext(SValue& result, CGameInstance*, CGameInstance*, int, SValue* args) {
+VANTOR_BUILTIN_ARGS(F_RoomNext, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_Last() ? -1 : Room_Next(room));
 }
-void F_RoomRestart(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { Command_RoomRestart(); }
-void F_GameEnd(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { Game_End(); }
-void F_GameRestart(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { Command_GameRestart(); }
+GAME_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
+GAME_BUILTIN(F_GameEnd) { Game_End(); }
+GAME_BUILTIN(F_GameRestart) { Command_GameRestart(); }
 
-}  // namespace
+// Transitions are not supported.
+GAME_BUILTIN(F_TransitionDefine) { SValue_SetReal(result, -1); }
+GAME_BUILTIN(F_TransitionExists) { SValue_SetReal(result, -1); }
 
-void Game_RegisterRoomFunctions() {
-  Code_Function_Register("room_goto", F_RoomGoto, 1, 0);
-  Code_Function_Register("room_goto_previous", F_RoomGotoPrevious, 0, 0);
-  Code_Function_Register("room_goto_next", F_RoomGotoNext, 0, 0);
-  Code_Function_Register("room_previous", F_RoomPrevious, 1, 0);
-  Code_Function_Register("room_next", F_RoomNext, 1, 0);
-  Code_Function_Register("room_restart", F_RoomRestart, 0, 0);
-  Code_Function_Register("game_end", F_GameEnd, 0, 0);
-  Code_Function_Register("game_restart", F_GameRestart, 0, 0);
-  Code_Function_Register("game_load", F_GameLoad, 1, 0);
-  Code_Function_Register("game_save", F_GameSave, 1, 0);
-  Code_Function_Register("game_save_buffer", F_GameSaveBuffer, 1, 0);
-  Code_Function_Register("game_load_buffer", F_GameLoadBuffer, 1, 0);
+// sleep(milliseconds): the product in 32-bit arithmetic, as the microsecond count.
+VANTOR_BUILTIN_ARGS(F_Sleep, 1) {
+  const int32_t ms = Arg_GetInt32(args, 0);
+  const int32_t us = static_cast<int32_t>(static_cast<uint32_t>(ms) * 1000u);
+  if (us > 0) Timing_Sleep(us);
 }

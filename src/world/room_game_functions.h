@@ -1,7 +1,8 @@
-// The room and game built-ins of the game area: room_goto, room_goto_previous,
-// room_goto_next, room_previous, room_next, room_restart, game_end, game_restart, game_load, game_save,
-// game_save_buffer, game_load_buffer.
+// Helpers of the game area's built-ins.
 #pragma once
 
-// Registers them in their order (part of the game area's registration).
-void Game_RegisterRoomFunctions();
+#include "foundation/value.h"
+
+// The destination becomes a new reference to the source's array (adopting
+// it when it has no owner yet); for any other kind it is left as it was.
+void SValue_CopyIfArray(SValue& destination, const SValue& source);

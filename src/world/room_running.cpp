@@ -10,6 +10,7 @@
 #include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_types.h"
 #include "world/room.h"
 
@@ -204,6 +205,17 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   if (Run_Version2) AddInstanceToLayer(instance);
+  return instance;
+}
+
+CGameInstance* CGameRoom::CreateInstanceLayer(CRoomLayer* layer, int32_t objectIndex, float x, float y) {
+  if (!layer) return nullptr;
+  auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
+  instance->m_depth = static_cast<float>(layer->m_depth);
+  PlaceActive(instance);
+  Instance_AddId(instance);
+  Collision_AddInstance(instance);
+  AddInstanceToLayerPtr(layer, instance);
   return instance;
 }
 

@@ -84,7 +84,9 @@ TEST_F(InstanceTest, CreationCommandsRunTheCreationEvents) {
   EXPECT_EQ(WorldNotes[1].type, EVENT_CREATE);
   EXPECT_EQ(WorldNotes[1].self, made->m_id);
   EXPECT_EQ(Command_InstanceCreate(40, 0, 0), nullptr);
-  EXPECT_STREQ(ErrorLast ? ErrorLast->m_pString : "", "Creating instance for non-existing object: 40");
+  // A runtime error: the report carries the message.
+  EXPECT_NE(std::string(ErrorLast ? ErrorLast->m_pString : "").find("Creating instance for non-existing object: 40\n"),
+            std::string::npos);
   EXPECT_NE(Run_PendingRoom, -400);  // not fatal
 }
 

@@ -1,0 +1,86 @@
+// The geometry built-ins: points and rectangles in rectangles, triangles and circles.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/args.h"
+#include "library/builtin_handler.h"
+#include "world/game_builtins.h"
+#include "world/geometry.h"
+
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3) {
+  const float cx = x3 - x1, cy = y3 - y1, bx = x2 - x1, by = y2 - y1, qx = px - x1, qy = py - y1;
+  const float cc = cx * cx + cy * cy, cb = cx * bx + cy * by, cp = cx * qx + cy * qy;
+  const float bb = bx * bx + by * by, bp = bx * qx + by * qy;
+  const float det = cc * bb - cb * cb;
+  if (det == 0) return false;
+  const float inv = 1.0f / det;
+  const float u = (bb * cp - cb * bp) * inv, v = (cc * bp - cb * cp) * inv;
+  return u >= 0 && v >= 0 && u + v < 1;
+}
+
+int RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2, float dy2) {
+  if (sx1 > sx2) std::swap(sx1, sx2);
+  if (sy1 > sy2) std::swap(sy1, sy2);
+  if (dx1 > dx2) std::swap(dx1, dx2);
+  if (dy1 > dy2) std::swap(dy1, dy2);
+  if (sx1 >= dx1 && sx2 <= dx2 && sy1 >= dy1 && sy2 <= dy2) return 1;
+  if (sx2 < dx1 || sx1 > dx2 || sy2 < dy1 || sy1 > dy2) return 0;
+  return 2;
+}
+
+int RectangleInTriangle(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2, float x3,
+                        float y3) {
+  const float corners[4][2] = {{sx1, sy1}, {sx2, sy1}, {sx2, sy2}, {sx1, sy2}};
+  int inside = 0;
+  for (const auto& c : corners) inside += PointInTriangle(c[0], c[1], x1, y1, x2, y2, x3, y3);
+  return inside == 4 ? 1 : inside > 0 ? 2 : 0;
+}
+
+int RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, float cy, float r) {
+  float nx = cx < sx1 ? sx1 : cx;
+  nx = nx > sx2 ? sx2 : nx;
+  float ny = cy < sy1 ? sy1 : cy;
+  ny = ny > sy2 ? sy2 : ny;
+  const float rr = r * r;
+  auto squared = [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy); };
+  if (squared(nx, ny) > rr) return 0;
+  const bool all = squared(sx1, sy1) <= rr && squared(sx2, sy1) <= rr && squared(sx2, sy2) <= rr &&
+                   squared(sx1, sy2) <= rr;
+  return all ? 1 : 2;
+}
+
+namespace {
+float F(const SValue* args, int i) { return Arg_GetFloat(args, i); }
+}  // namespace
+
+VANTOR_BUILTIN_ARGS(F_PointInRectangle, 6) {
+  const float px = F(args, 0), py = F(args, 1);
+  SValue_SetReal(result, F(args, 2) <= px && px <= F(args, 4) && F(args, 3) <= py && py <= F(args, 5) ? 1 : 0);
+}
+
+VANTOR_BUILTIN_ARGS(F_PointInTriangle, 8) {
+  SValue_SetReal(result, PointInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                         F(args, 6), F(args, 7))
+                             ? 1
+                             : 0);
+}
+
+VANTOR_BUILTIN_ARGS(F_PointInCircle, 5) {
+  const float dx = F(args, 0) - F(args, 2), dy = F(args, 1) - F(args, 3);
+  SValue_SetReal(result, std::sqrt(dx * dx + dy * dy) <= F(args, 4) ? 1 : 0);
+}
+
+VANTOR_BUILTIN_ARGS(F_RectangleInRectangle, 8) {
+  SValue_SetReal(result, RectangleInRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                              F(args, 6), F(args, 7)));
+}
+
+VANTOR_BUILTIN_ARGS(F_RectangleInTriangle, 10) {
+  SValue_SetReal(result, RectangleInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                             F(args, 6), F(args, 7), F(args, 8), F(args, 9)));
+}
+
+VANTOR_BUILTIN_ARGS(F_RectangleInCircle, 7) {
+  SValue_SetReal(result,
+                 RectangleInCircle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6)));
+}
