@@ -418,21 +418,20 @@ void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, i
     if (!JS_ExceptionState.inFlight) JS_SetNull(result);
     return;
   }
-  int32_t previous = 0;
   uint32_t n = 0;
   while (JS_IsObjectValue(match) && !JS_ExceptionState.inFlight) {
-    int32_t thisIndex = GetIntProperty(regexp, "lastIndex");
-    if (thisIndex == previous) {
-      PutLastIndex(regexp, double(thisIndex) + 1, false);
-      thisIndex += 1;
-    }
     SValue key, element;
     JS_SetReal(key, 0);
     JS_SetUndefined(element);
     JS_GetByKey(match, key, element);
+    // An empty match moves on by one: found ahead of the start, it would
+    // otherwise be found (and counted) again by the next exec.
+    if (SValue_Kind(element) == VALUE_STRING && JS_TextOf(element)[0] == '\0') {
+      int32_t thisIndex = GetIntProperty(regexp, "lastIndex");
+      PutLastIndex(regexp, double(thisIndex) + 1, false);
+    }
     ArrayStore_SetElement(store, n++, element);
     SValue_Free(element);
-    previous = thisIndex;
     SValue_Clear(match);
     JS_RegExpExec(match, r, other, 1, &text);
   }
@@ -500,7 +499,9 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
     for (int32_t start = 0;;) {
       int32_t end = collect(start);
       if (end < 0 || JS_ExceptionState.inFlight) break;
-      start = end == start ? end + 1 : end;
+      // Past an empty match by one (also one found ahead of the start,
+      // which the next search would find again).
+      start = end == records.back().offsets[0] ? end + 1 : end;
     }
   }
   if (JS_ExceptionState.inFlight) return;

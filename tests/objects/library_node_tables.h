@@ -63,6 +63,8 @@ inline const SNodeRegExpCase kNodeMatchCases[] = {
   {"[aeiou]", "gi", "Education", "[\"E\",\"u\",\"a\",\"i\",\"o\"]"},
   {"^\\w", "gm", "one\ntwo\nthree", "[\"o\",\"t\",\"t\"]"},
   {"", "g", "abc", "[\"\",\"\",\"\",\"\"]"},
+  {"^", "gm", "l1\nl2", "[\"\",\"\"]"},
+  {"\\b", "g", "ab cd", "[\"\",\"\",\"\",\"\"]"},
 };
 
 inline const SNodeRegExpCase kNodeSearchCases[] = {
@@ -98,6 +100,8 @@ inline const SNodeReplaceCase kNodeReplaceCases[] = {
   {"\\d+", "g", "a1b22c333", "#", "a#b#c#"},
   {"o", "gi", "FOO foo", "0", "F00 f00"},
   {"^", "gm", "l1\nl2", "> ", "> l1\n> l2"},
+  {"\\b", "g", "ab cd", "|", "|ab| |cd|"},
+  {"(?=c)", "g", "abcbc", "^", "ab^cb^c"},
 };
 
 struct SNodeSplitCase { const char* pattern; const char* subject; uint32_t limit; const char* expected; };

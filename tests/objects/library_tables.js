@@ -53,7 +53,7 @@ const execCases = [
 
 const matchCases = [
   ['\\d+', 'g', 'a1b22c333'], ['\\d+', '', 'a1b22c333'], ['x*', 'g', 'axxb'], ['z', 'g', 'abc'],
-  ['[aeiou]', 'gi', 'Education'], ['^\\w', 'gm', 'one\ntwo\nthree'], ['', 'g', 'abc'],
+  ['[aeiou]', 'gi', 'Education'], ['^\\w', 'gm', 'one\ntwo\nthree'], ['', 'g', 'abc'], ['^', 'gm', 'l1\nl2'], ['\\b', 'g', 'ab cd'],
 ].map(([p, f, s]) => [p, f, s, JSON.stringify(s.match(new RegExp(p, f)))]);
 
 const searchCases = [
@@ -69,7 +69,7 @@ const replaceCases = [
   ['b', '', 'abcabc', '[$&]'], ['b', 'g', 'abcabc', '[$&]'], ['(\\w+)\\s(\\w+)', '', 'John Smith', '$2, $1'],
   ['x', 'g', 'axbxc', '$$'], ['b', '', 'abc', "<$`|$'>"], ['b', '', 'abc', '$'], ['b', '', 'abc', '$z'],
   ['q', 'g', 'abc', '-'], ['', 'g', 'abc', '-'], ['a*', 'g', 'baaac', '-'], ['(a)(b)?', 'g', 'ab a', '[$0]'],
-  ['\\d+', 'g', 'a1b22c333', '#'], ['o', 'gi', 'FOO foo', '0'], ['^', 'gm', 'l1\nl2', '> '],
+  ['\\d+', 'g', 'a1b22c333', '#'], ['o', 'gi', 'FOO foo', '0'], ['^', 'gm', 'l1\nl2', '> '], ['\\b', 'g', 'ab cd', '|'], ['(?=c)', 'g', 'abcbc', '^'],
 ].map(([p, f, s, t]) => [p, f, s, t, s.replace(new RegExp(p, f), t)]);
 
 const splitCases = [

@@ -95,7 +95,7 @@ inline std::vector<SValue> Elements(const SValue& array) {
   return out;
 }
 
-// ["a","b"] for an array of strings (undefined elements as undefined).
+// ["a","b"] for an array of strings, as JSON.stringify writes it (other elements null).
 inline std::string StringList(const SValue& array) {
   if (SValue_Kind(array) == VALUE_NULL) return "null";
   std::string out = "[";
@@ -103,7 +103,7 @@ inline std::string StringList(const SValue& array) {
   for (const SValue& e : Elements(array)) {
     if (!first) out += ',';
     first = false;
-    out += SValue_Kind(e) == VALUE_STRING ? Quote(JS_TextOf(e)) : "undefined";
+    out += SValue_Kind(e) == VALUE_STRING ? Quote(JS_TextOf(e)) : "null";
   }
   return out + "]";
 }
