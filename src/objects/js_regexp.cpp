@@ -483,26 +483,29 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
   // Every match, in order (the records grow with the text).
   std::vector<SMatchRecord> records;
   std::vector<int32_t> vector(size_t(VectorSize(regexp)));
-  auto collect = [&](int32_t start) {
-    int32_t count = 0;
-    int32_t end = JS_RegExpExecAt(regexp, s, n, vector.data(), int32_t(vector.size()), &count, start);
-    if (end < 0) return end;
+  auto record = [&](int32_t count) {
     if (count == 0) count = int32_t(vector.size() / 3);
-    SMatchRecord record{count, std::vector<int32_t>(vector.begin(), vector.begin() + 2 * count)};
-    records.push_back(std::move(record));
-    return end;
+    records.push_back(SMatchRecord{count, std::vector<int32_t>(vector.begin(), vector.begin() + 2 * count)});
   };
   if (!GetBoolProperty(regexp, "global")) {
-    collect(0);
+    int32_t count = 0;
+    if (JS_RegExpExecAt(regexp, s, n, vector.data(), int32_t(vector.size()), &count, 0) >= 0) record(count);
   } else {
-    PutLastIndex(regexp, 0, false);
-    for (int32_t start = 0;;) {
-      int32_t end = collect(start);
-      if (end < 0 || JS_ExceptionState.inFlight) break;
+    // The searches run without script code in between, so "lastIndex"
+    // (writable, not configurable: no setter can watch it) is written once
+    // with the value the last search leaves, 0.
+    for (int32_t start = 0; start <= n;) {
+      int rc = RunPattern(regexp, s, n, start, vector.data(), int32_t(vector.size()));
+      if (rc < 0) {
+        if (rc != PCRE_ERROR_NOMATCH) ReportExecError(rc, "unkown error\n");
+        break;
+      }
+      record(rc);
       // Past an empty match by one (also one found ahead of the start,
       // which the next search would find again).
-      start = end == records.back().offsets[0] ? end + 1 : end;
+      start = vector[1] == vector[0] ? vector[1] + 1 : vector[1];
     }
+    PutLastIndex(regexp, 0, false);
   }
   if (JS_ExceptionState.inFlight) return;
   if (records.empty()) {
