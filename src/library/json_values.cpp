@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 #include <json-c/printbuf.h>
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -27,19 +28,17 @@ struct SNestingGuard {
   ~SNestingGuard() { --Nesting; }
 };
 
-// "%lf" with every digit: json-c's own double printer cuts its text at 127
-// bytes, which loses the digits of large magnitudes.
+// "%lf" with every digit, whatever the C locale: json-c's own double
+// printer cuts its text at 127 bytes, which loses the digits of large
+// magnitudes. The longest such text (1.8e308) is 317 characters.
 int PrintDouble(json_object* json, printbuf* pb, int, int) {
   double d = json_object_get_double(json);
   if (std::isnan(d)) return printbuf_strappend(pb, "NaN");
   if (std::isinf(d)) return d > 0 ? printbuf_strappend(pb, "Infinity") : printbuf_strappend(pb, "-Infinity");
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%lf", d);
-  if (n < 0) return -1;
-  if (size_t(n) < sizeof text) return printbuf_memappend(pb, text, n);
-  std::string big(size_t(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), "%lf", d);
-  return printbuf_memappend(pb, big.data(), n);
+  char text[352];
+  auto [end, error] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6);
+  if (error != std::errc()) return -1;
+  return printbuf_memappend(pb, text, int(end - text));
 }
 
 json_object* FromDsList(int32_t id) {

@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,13 @@ TEST_F(JsonTest, StringifyPrintsTheSpacedFormWithSixDecimals) {
   EXPECT_EQ(big.size(), 301u + 7u);
   EXPECT_EQ(big.substr(0, 4), "1000");
   EXPECT_EQ(big.substr(big.size() - 7), ".000000");
+  // The same text as "%lf" for every magnitude and sign.
+  for (double d : {0.0, -0.0, 1e-7, -1e-7, 0.5, 2.0000005, 123.4564999, -98765.4321, 1e15 + 0.3, 1.7976931348623157e308,
+                   -2.2250738585072014e-308, 4503599627370497.5}) {
+    std::string expected(400, '\0');
+    expected.resize(size_t(std::snprintf(expected.data(), expected.size(), "%lf", d)));
+    EXPECT_EQ(Stringify(Num(d)), expected) << d;
+  }
 }
 
 TEST_F(JsonTest, ArraysBecomeObjectsOfTheirEnumerableElements) {
