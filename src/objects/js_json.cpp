@@ -137,7 +137,9 @@ void JS_JSONParse(SValue& result, CGameInstance*, CGameInstance*, int argc, SVal
   size_t end = json_tokener_get_parse_end(tokener);
   json_tokener_free(tokener);
   SValue_Free(text);
-  if (error == json_tokener_success && end < length) {
+  // Stopped before the end: after a complete value, or where the text
+  // went wrong.
+  if (end < length) {
     json_object_put(parsed);
     char message[96];
     std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %zu of input", end);

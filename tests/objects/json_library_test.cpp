@@ -109,9 +109,11 @@ TEST_F(JsonTest, ParseErrorsAreSyntaxErrorsWithTheStopOffset) {
       {"", "SyntaxError: JSON.parse - error parsing input data"},
       {"   ", "SyntaxError: JSON.parse - error parsing input data"},
       {"[1, 2", "SyntaxError: JSON.parse - error parsing input data"},
-      {"{\"a\" 1}", "SyntaxError: JSON.parse - error parsing input data"},
       {"tru", "SyntaxError: JSON.parse - error parsing input data"},
-      {deep, "SyntaxError: JSON.parse - error parsing input data"},
+      // A fault inside the text: where the parser stopped.
+      {"{\"a\" 1}", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 5 of input"},
+      {"[1, ?]", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 4 of input"},
+      {deep, "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 512 of input"},
   };
   for (const auto& c : cases) {
     SValue v = Parse(c.text.c_str());
@@ -119,9 +121,9 @@ TEST_F(JsonTest, ParseErrorsAreSyntaxErrorsWithTheStopOffset) {
     SValue_Free(v);
     JS_ResetExceptionState();
   }
-  // No argument: the text "undefined" does not parse.
+  // No argument: the text "undefined" does not parse from its first character.
   CallMethod(json, "parse", {});
-  EXPECT_EQ(ThrownText(), "SyntaxError: JSON.parse - error parsing input data");
+  EXPECT_EQ(ThrownText(), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 0 of input");
 }
 
 TEST_F(JsonTest, StringifyPrintsTheSpacedFormWithSixDecimals) {
