@@ -47,16 +47,20 @@ json_object* JS_ObjectToJSON(CObjectBase* object) {
   // The own enumerable properties in the for-in iterator's order: the
   // property map, then the element store.
   if (CPropertyMap* map = object->m_pPropertyMap) {
-    std::vector<int32_t> ids;
-    ids.reserve(size_t(map->m_numUsed));
+    // With the default get-own operation the map's cell is the answer;
+    // other operations (String wrappers' indexes) are asked by name.
+    TGetOwnHook getOwn = nullptr;
+    for (CObjectBase* o = object; o && !getOwn; o = o->m_pPrototype) getOwn = o->m_getOwn;
+    bool direct = getOwn == JS_DefaultGetOwn;
+    std::vector<std::pair<int32_t, SValue>> members;
+    members.reserve(size_t(map->m_numUsed));
     map->ForEach([&](const CPropertyMap::Element& e) {
-      if (SValue_Kind(*e.v) != VALUE_UNSET && (e.v->flags & JS_ENUMERABLE)) ids.push_back(e.k);
+      if (SValue_Kind(*e.v) != VALUE_UNSET && (e.v->flags & JS_ENUMERABLE)) members.emplace_back(e.k, *e.v);
     });
-    for (int32_t id : ids) {
+    for (auto& [id, value] : members) {
       const char* name = JS_NameOfId(id);
       if (!name || IsInternalName(name)) continue;
-      SValue value;
-      JS_GetOwnByPrototypeOps(object, &value, name);
+      if (!direct) JS_GetOwnByPrototypeOps(object, &value, name);
       if (SValue_Kind(value) != VALUE_UNSET) AddMember(json, name, value);
     }
   }

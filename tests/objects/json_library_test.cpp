@@ -188,6 +188,13 @@ TEST_F(JsonTest, InternalHiddenAndCyclicMembersStayOut) {
   EXPECT_NE(text.find("\"shown\": 1.000000"), std::string::npos) << text;
 }
 
+TEST_F(JsonTest, StringWrappersAnswerTheirIndexesThroughTheirOperations) {
+  std::string text = Stringify(Construct("String", {Str("ab")}));
+  EXPECT_NE(text.find("\"0\": \"a\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"1\": \"b\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("length"), std::string::npos) << text;
+}
+
 TEST_F(JsonTest, StringifiedObjectsParseBackToTheSameValues) {
   const char* text = "{\"name\": \"box\", \"size\": {\"w\": 2.5, \"h\": -3}, \"on\": true, \"note\": \"\\u00e9\\\"q\\\"\"}";
   SValue first = Parse(text);
