@@ -101,7 +101,9 @@ CObjectBase* JS_NewPlainObject(const char* className, CObjectBase* prototype, ui
 }
 
 CFunctionObject* JS_NewFunctionObject(TBuiltinHandler native, double length) {
-  auto* function = new CFunctionObject(0, VALUE_UNSET);
+  // Counted like plain objects, so that member reads of compiled code
+  // (Date.UTC, a constructor's statics) find the cells in the property map.
+  auto* function = new CFunctionObject(uint32_t(std::max(2, Code_Variable_InstanceNames.capacity)), VALUE_UNSET);
   function->m_pClassName = "Function";
   function->m_pPrototype = JS_Runtime.functionPrototype;
   function->m_flags |= OBJECT_FLAG_EXTENSIBLE;

@@ -16,7 +16,10 @@
 #include "interpreter/vm_frame.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
+#include "objects/js_date.h"
+#include "objects/js_json.h"
 #include "objects/js_properties.h"
+#include "objects/js_regexp.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "rendering/rendering_services.h"
@@ -521,6 +524,9 @@ void JS_InitGlobalObjects() {
   InitDate();
   InitRegExp();
   InitJSON();
+  JS_BindDateLibrary();
+  JS_BindRegExpLibrary();
+  JS_BindJSONLibrary();
 }
 
 void JS_CreateResourceObject() {

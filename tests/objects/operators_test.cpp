@@ -150,7 +150,7 @@ TEST_F(Operators, ForInSkipsInternalDeletedAndHiddenNames) {
   EXPECT_FALSE(JS_ExceptionState.inFlight);
   // Elements of arrays carry flags 6 and are not listed.
   SValue values[2] = {Num(1), Num(2)};
-  SValue array;
+  SValue array = SValue_MakeUndefined();
   F_JS_NewArray(array, nullptr, nullptr, 2, values);
   EXPECT_TRUE(ForIn(array).empty());
 }
