@@ -1,0 +1,186 @@
+// Scripted input through the vantor binary: key, button and wheel events in
+// the step's order, touch gestures with their event maps, the gesture
+// settings, and the profiler's report under the stepped clock.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace {
+
+std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
+std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
+// Prints the label and the values of the keys of event_data, separated by blanks.
+std::string SayData(const std::string& label, const std::vector<std::string>& keys) {
+  std::string code = Str(label);
+  for (const std::string& key : keys)
+    code += Str(" ") + "    add.v.v\n" + Str(key) + "    push.v self.event_data\n" +
+            "    call.i ds_map_find_value 2\n    call.i string 1\n    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+std::string Ev(const std::string& name, const std::string& body) { return "  event " + name + "\n" + body + "  end\n"; }
+
+// An object whose begin step prints "--", so the output splits into steps.
+const std::string kTick = "object tick\n" + Ev("begin_step", Say("--")) + "end\n";
+
+// Runs the game for frames steps with the input script and the stepped clock
+// (the frames keep their pace, so each lasts 1/speed of a second).
+SRunResult RunInput(const CTempFolder& folder, const std::string& game, const std::string& input, int frames,
+                    const std::vector<std::string>& runnerOptions = {}) {
+  WriteBytes(folder.File("game.ios"), Game(game));
+  std::ofstream(folder.File("input.txt")) << input;
+  std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--fake-clock", "--input",
+                                        folder.File("input.txt"), "--max-frames", std::to_string(frames),
+                                        folder.File("game.ios")};
+  arguments.insert(arguments.end(), runnerOptions.begin(), runnerOptions.end());
+  return RunVantor(folder, arguments);
+}
+
+// The lines printed in each step, joined by commas (step 1 first).
+std::vector<std::string> Steps(const std::string& out) {
+  std::vector<std::string> steps;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "--") {
+      steps.emplace_back();
+    } else if (!steps.empty()) {
+      steps.back() += (steps.back().empty() ? "" : ",") + line;
+    }
+  }
+  return steps;
+}
+
+TEST(InputEvents, KeysFireHeldPressedReleasedAndTheNoKeyAndAnyKeyEvents) {
+  const std::string object =
+      "object k\n" + Ev("keyboard 65", Say("A held")) + Ev("keypress 65", Say("A pressed")) +
+      Ev("keyrelease 65", Say("A released")) + Ev("keyboard 66", Say("B held")) + Ev("keypress 66", Say("B pressed")) +
+      Ev("keyrelease 66", Say("B released")) + Ev("keyboard 200", Say("key 200")) + Ev("keyboard 0", Say("no key")) +
+      Ev("keyboard 1", Say("any key")) + Ev("keypress 0", Say("no press")) + Ev("keypress 1", Say("any press")) +
+      Ev("keyrelease 0", Say("no release")) + Ev("keyrelease 1", Say("any release")) + "end\n";
+  const std::string input =
+      "frame 2\nkey down 65\nframe 4\nkey up 65\nframe 5\nkey tap 66   # down and up in one step\n"
+      "frame 6\nkey down 200\nframe 7\nkey up 200\n";
+  const std::vector<std::string> expected = {
+      "no key,no press,no release",
+      "A held,A pressed,any key,any press,no release",
+      "A held,any key,no press,no release",
+      "A released,no key,no press,any release",
+      "B held,B pressed,B released,any key,any press,any release",
+      "any key,any press,no release",
+      "no key,no press,any release",
+  };
+  for (const char* header : {"major 1\n", "major 2\n", "format 14\nmajor 1\n"}) {
+    SCOPED_TRACE(header);
+    CTempFolder folder;
+    SRunResult run = RunInput(folder, header + kTick + object + "room r0\n  instance tick 0 0\n  instance k 0 0\nend\n",
+                              input, 7);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Steps(run.out), expected);
+  }
+}
+
+TEST(InputEvents, MouseButtonsWheelsEnterAndLeaveInEachContentOrder) {
+  const std::string object =
+      "object m sprite 0\n" + Ev("mouse 0", Say("left held")) + Ev("mouse 1", Say("right held")) +
+      Ev("mouse 3", Say("no button")) + Ev("mouse 4", Say("left pressed")) + Ev("mouse 7", Say("left released")) +
+      Ev("mouse 10", Say("enter")) + Ev("mouse 11", Say("leave")) + Ev("mouse 12", Say("global press")) +
+      Ev("mouse 13", Say("global release")) + Ev("mouse 50", Say("global left held")) +
+      Ev("mouse 53", Say("global left pressed")) + Ev("mouse 54", Say("global right pressed")) +
+      Ev("mouse 56", Say("global left released")) + Ev("mouse 57", Say("global right released")) +
+      Ev("mouse 60", Say("wheel up")) + Ev("mouse 61", Say("wheel down")) + "end\n";
+  const std::string game = kTick + "sprite box size 64 64\n" + object +
+                           "room r0\n  instance tick 0 0\n  instance m 100 100\nend\n";
+  const std::string input =
+      "frame 2\nmove 0 120 120\nframe 3\nbutton down 1\nframe 5\nbutton up 1\n"
+      "frame 6\nbutton click 1\nbutton click 2\nframe 7\nmove 0 10 10\nwheel up\nframe 8\nwheel down 0\n"
+      "button down 1 3   # another device: not the mouse\n";
+  const std::string held3 = "left held,global left held", pressed3 = "left pressed,global press,global left pressed";
+  const std::string held6 = "left held,global left held,right held";
+  const std::string pressed6 = "left pressed,global press,global left pressed,global press,global right pressed";
+  const std::string released6 =
+      "left released,global release,global left released,global release,global right released";
+  for (int major : {1, 2}) {
+    SCOPED_TRACE(major);
+    const bool v2 = major == 2;
+    CTempFolder folder;
+    SRunResult run = RunInput(folder, "major " + std::to_string(major) + "\n" + game, input, 8);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "",
+        "no button,enter",
+        v2 ? pressed3 + "," + held3 : held3 + "," + pressed3,
+        held3,
+        "no button,left released,global release,global left released",
+        (v2 ? pressed6 + "," + held6 : held6 + "," + pressed6) + "," + released6,
+        "leave,wheel up",
+        "wheel down",
+    };
+    EXPECT_EQ(Steps(run.out), expected);
+  }
+}
+
+// A tap target at (80, 80)-(143, 143) with the tap and double-tap events and
+// their global forms on a second object.
+const std::string kTapGame =
+    kTick + "sprite box size 64 64\n" + "object t sprite 0\n" +
+    Ev("gesture 0", SayData("tap", {"tapcount", "posX", "posY", "touch"})) +
+    Ev("gesture 1", SayData("double tap", {"posX", "posY"})) + "end\n" + "object g\n" +
+    Ev("gesture 64", SayData("global tap", {"tapcount", "posX", "posY"})) + Ev("gesture 65", Say("global double tap")) + "end\n" +
+    "room r0\n  instance tick 0 0\n  instance t 80 80\n  instance g 0 0\nend\n";
+
+TEST(Gestures, TapsDoubleTapsAndTripleTapsInCountingMode) {
+  // Steps last 1/60 s: the second and third touches come within the double-tap time.
+  const std::string input =
+      "frame 2\ntouch 0 100 110\nframe 3\nlift 0\nframe 5\ntouch 0 102 111\nframe 6\nlift 0\n"
+      "frame 8\ntouch 0 101 110\nframe 9\nlift 0\n"
+      "frame 30\ntouch 0 300 300\nframe 31\nlift 0   # later and elsewhere: a new single tap\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, "major 2\n" + kTapGame, input, 32);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> steps = Steps(run.out);
+  ASSERT_EQ(steps.size(), 32u);
+  EXPECT_EQ(steps[2], "tap 1 100 110 0,global tap 1 100 110");
+  EXPECT_EQ(steps[5], "tap 2 102 111 0,global tap 2 102 111,double tap 102 111,global double tap");
+  EXPECT_EQ(steps[8], "tap 3 101 110 0,global tap 3 101 110");
+  EXPECT_EQ(steps[30], "global tap 1 300 300");
+  for (size_t k : {0, 1, 3, 4, 6, 7, 9, 29, 31}) EXPECT_EQ(steps[k], "") << "step " << k + 1;
+}
+
+TEST(Gestures, NonCountingModeWaitsForTheDoubleTapTime) {
+  const std::string setup = "global_init\n    push.d 0.4\n    conv.d.v\n    call.i gesture_tap_count 1\n"
+                            "    popz.v\nend\n";
+  const std::string input =
+      "frame 2\ntouch 0 100 110\nframe 3\nlift 0\n"
+      "frame 20\ntouch 0 100 110\nframe 21\nlift 0\nframe 23\ntouch 0 101 110\nframe 24\nlift 0\n"
+      "frame 40\ntouch 0 100 100\nframe 41\nlift 0\nframe 42\ntouch 0 200 200\nframe 43\nlift 0\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, "major 2\n" + setup + kTapGame, input, 60);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> steps = Steps(run.out);
+  std::vector<std::string> events;
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (!steps[k].empty()) events.push_back(std::to_string(k + 1) + ": " + steps[k]);
+  // A lone tap once the double-tap time (0.1 s, 6 steps) has run out; a
+  // double tap in place of two taps; a second touch too far away posts the
+  // waiting tap at once, at the new touch, with the new touch's targets.
+  const std::vector<std::string> expected = {
+      "9: tap 1 100 110 0,global tap 1 100 110",
+      "24: double tap 101 110,global double tap",
+      "42: global tap 1 200 200",
+      "49: global tap 1 200 200",
+  };
+  EXPECT_EQ(events, expected);
+}
+
+TEST(Gestures, VersionOneContentHasNoGestures) {
+  const std::string input = "frame 2\ntouch 0 100 110\nframe 3\nlift 0\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, "major 1\n" + kTapGame, input, 5);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Steps(run.out), std::vector<std::string>(5, ""));
+}
+
+}  // namespace
