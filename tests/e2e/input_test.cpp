@@ -3,6 +3,7 @@
 // settings, and the profiler's report under the stepped clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,200 @@ TEST(Gestures, VersionOneContentHasNoGestures) {
   SRunResult run = RunInput(folder, "major 1\n" + kTapGame, input, 5);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Steps(run.out), std::vector<std::string>(5, ""));
+}
+
+
+// Code that leaves one value on the stack, and a line of such values.
+std::string Global(const std::string& name) { return "    push.v global." + name + "\n"; }
+std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
+std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
+}
+std::string SayValues(const std::string& label, const std::vector<std::string>& values) {
+  std::string code = Str(label);
+  for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+
+TEST(Gestures, DragStartsAfterTheDragTimeAndFlicksReachTheInstancesUnderTheEnd) {
+  const std::string game =
+      "major 2\n" + kTick + "sprite box size 64 64\n" + "object a sprite 0\n" +
+      Ev("gesture 2", SayData("drag start", {"posX", "posY", "diffX", "diffY", "rawstartposX"})) +
+      Ev("gesture 3", SayData("dragging", {"posX", "diffX", "rawdiffX", "guidiffX"})) +
+      Ev("gesture 4", SayData("drag end", {"posX", "isflick"})) + Ev("gesture 5", Say("flick a")) + "end\n" +
+      "object b sprite 0\n" + Ev("gesture 5", SayData("flick b", {"posX", "touch"})) +
+      Ev("gesture 4", Say("drag end b")) + "end\n" +
+      "room r0\n  instance tick 0 0\n  instance a 80 80\n  instance b 160 80\nend\n";
+  // Held still past the drag time (0.16 s), then moved slowly; later a fast
+  // stroke from a to b.
+  const std::string input =
+      "frame 2\ntouch 0 100 100\nframe 15\nmove 0 104 100\nframe 16\nmove 0 108 100\nframe 17\nmove 0 112 100\n"
+      "frame 18\nlift 0\n"
+      "frame 30\ntouch 0 100 100\nframe 31\nmove 0 140 100\nframe 32\nmove 0 180 100\nframe 33\nlift 0\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, game, input, 34);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> steps = Steps(run.out);
+  std::vector<std::string> events;
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (!steps[k].empty()) events.push_back(std::to_string(k + 1) + ": " + steps[k]);
+  const std::vector<std::string> expected = {
+      "12: drag start 100 100 0 0 100",
+      "15: dragging 104 4 4 4",
+      "16: dragging 108 4 4 4",
+      "17: dragging 112 4 4 4",
+      "18: drag end 112 0",
+      "31: drag start 100 100 0 0 100",
+      "32: dragging 180 40 40 40",
+      // The drag end goes to the drag's targets; the flick also to b under the end point.
+      "33: drag end 180 1,flick a,flick b 180 0",
+  };
+  EXPECT_EQ(events, expected);
+}
+
+const std::string kTwoFingerGame =
+    "major 2\n" + kTick + "sprite box size 64 64\n" + "object p sprite 0\n" +
+    Ev("gesture 6", SayData("pinch start", {"relativescale", "absolutescale", "midpointX", "midpointY"})) +
+    Ev("gesture 7", SayData("pinch in", {"relativescale", "absolutescale", "posX1", "posX2"})) +
+    Ev("gesture 8", SayData("pinch out", {"relativescale", "absolutescale", "posX1", "posX2"})) +
+    Ev("gesture 9", SayData("pinch end", {"relativescale", "absolutescale", "touch1", "touch2"})) + "end\n" +
+    "object r\n" + Ev("gesture 74", SayData("rotate start", {"relativeangle", "absoluteangle", "pivotX"})) +
+    Ev("gesture 75", SayData("rotating", {"relativeangle", "absoluteangle"})) +
+    Ev("gesture 76", SayData("rotate end", {"relativeangle", "absoluteangle"})) + "end\n" +
+    "room r0\n  instance tick 0 0\n  instance p 270 210\n  instance r 0 0\nend\n";
+
+TEST(Gestures, TwoFingersMovingApartAndTogetherPinch) {
+  const std::string input =
+      "frame 2\ntouch 0 200 240\ntouch 1 400 240\nframe 3\nmove 0 190 240\nmove 1 410 240\n"
+      "frame 4\nmove 0 180 240\nmove 1 420 240\nframe 5\nmove 0 170 240\nmove 1 430 240\n"
+      "frame 6\nmove 0 160 240\nmove 1 440 240\nframe 7\nmove 0 170 240\nmove 1 430 240\n"
+      "frame 8\nmove 0 170 240\nmove 1 430 240   # no finger moved: nothing\nframe 9\nlift 0\nlift 1\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, kTwoFingerGame, input, 10);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {
+      "", "", "", "", "pinch start 1 1 300 240", "pinch out 1.08 1.08 160 440", "pinch in 0.93 1 170 430", "",
+      "pinch end 1 1 0 1", "",
+  };
+  EXPECT_EQ(Steps(run.out), expected);
+}
+
+TEST(Gestures, TwoFingersTurningOneWayRotate) {
+  // Two fingers opposite each other on a circle of radius 100 around
+  // (320, 240), turning 3 degrees a step for 20 steps, then lifted.
+  std::string input;
+  for (int k = 0; k <= 20; ++k) {
+    const double a = 3.0 * k * M_PI / 180.0;
+    const int x = int(std::lround(100 * std::cos(a))), y = int(std::lround(100 * std::sin(a)));
+    input += "frame " + std::to_string(k + 2) + "\n";
+    input += std::string(k == 0 ? "touch" : "move") + " 0 " + std::to_string(320 - x) + " " + std::to_string(240 - y) + "\n";
+    input += std::string(k == 0 ? "touch" : "move") + " 1 " + std::to_string(320 + x) + " " + std::to_string(240 + y) + "\n";
+  }
+  input += "frame 24\nlift 1\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, kTwoFingerGame, input, 26);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  for (const std::string& step : Steps(run.out))
+    if (!step.empty()) lines.push_back(step);
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines.front(), "rotate start 0 0 320");
+  EXPECT_EQ(lines.back().rfind("rotate end 0 ", 0), 0u) << lines.back();
+  // Each rotating event turns about 3 degrees the same way; the end reports the sum.
+  double sum = 0;
+  for (size_t k = 1; k + 1 < lines.size(); ++k) {
+    std::istringstream in(lines[k]);
+    std::string word;
+    double relative = 0, absolute = 0;
+    in >> word >> relative >> absolute;
+    EXPECT_EQ(word, "rotating");
+    EXPECT_NEAR(std::fabs(relative), 3.0, 0.8) << lines[k];
+    sum += relative;
+    EXPECT_NEAR(absolute, sum, 0.05) << lines[k];
+  }
+  EXPECT_GE(lines.size(), 8u);
+  std::istringstream end(lines.back().substr(std::string("rotate end 0 ").size()));
+  double total = 0;
+  end >> total;
+  EXPECT_NEAR(total, sum, 0.05);
+}
+
+TEST(Gestures, GestureMapsLiveUntilTheNextPhaseAndAReusedIdIsNotCleared) {
+  const std::string game =
+      "major 2\n" + kTick +
+      "global_init\n    push.i -1\n    pop.v.i global.kept\n    push.i -1\n    pop.v.i global.old\n"
+      "    push.i -1\n    pop.v.i global.fresh\nend\n" +
+      "object keeper\n" +
+      Ev("gesture 64", "    push.v self.event_data\n    pop.v.v global.kept\n") +
+      Ev("end_step", SayValues("kept", {Call("ds_exists", {Global("kept"), Num(1)})})) + "end\n" +
+      // Destroys the event's map and makes a new one, which takes over its id.
+      "object replacer\n" +
+      Ev("gesture 64", "    push.v self.event_data\n    pop.v.v global.old\n" +
+                           std::string("    push.v global.old\n    call.i ds_map_destroy 1\n    popz.v\n") +
+                           "    call.i ds_map_create 0\n    pop.v.v global.fresh\n") +
+      Ev("end_step", SayValues("fresh", {Global("old"), Global("fresh"), Call("ds_exists", {Global("fresh"), Num(1)})})) +
+      "end\n" + "room r0\n  instance tick 0 0\n  instance keeper 0 0\n  instance replacer 0 0\nend\n";
+  const std::string input = "frame 2\ntouch 0 10 10\nframe 3\nlift 0\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, game, input, 5);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> steps = Steps(run.out);
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[2], "kept 1,fresh 0 0 1");
+  EXPECT_EQ(steps[3], "kept 1,fresh 0 0 1");
+  EXPECT_EQ(steps[4], "kept 1,fresh 0 0 1");
+}
+
+TEST(Gestures, SettingsReadBackWhatWasSet) {
+  std::string set;
+  auto setter = [&](const std::string& name, const std::string& value) {
+    set += Call(name, {value}) + "    popz.v\n";
+  };
+  setter("gesture_double_tap_time", Num(0.25));
+  setter("gesture_drag_time", "    push.d 0.0000015\n    conv.d.v\n");
+  setter("gesture_rotate_time", Num(-2));
+  setter("gesture_flick_speed", Num(0));
+  setter("gesture_pinch_distance", "    push.i 3\n    conv.i.v\n");
+  setter("gesture_tap_count", Num(0.4));
+  const std::string game =
+      "global_init\n" +
+      SayValues("defaults", {Call("gesture_get_drag_time"), Call("gesture_get_flick_speed"),
+                             Call("gesture_get_double_tap_time"), Call("gesture_get_pinch_angle_towards"),
+                             Call("gesture_get_rotate_angle"), Call("gesture_get_tap_count")}) +
+      set +
+      SayValues("set", {Call("gesture_get_double_tap_time"),
+                        Call("gesture_get_drag_time") + Num(1000000) + "    mul.v.v\n",
+                        Call("gesture_get_rotate_time"), Call("gesture_get_flick_speed"),
+                        Call("gesture_get_pinch_distance"), Call("gesture_get_tap_count")}) +
+      "end\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("major 2\n" + game), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "defaults 0.16 2 0.10 45 5 1\nset 0.25 1 -2 0 3 0\n");
+}
+
+TEST(InputFiles, AFaultyInputFileStopsVantorWithItsLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"frame 2\nkey down 65\njump 3\n", "input.txt:3: unknown statement jump"},
+      {"frame 5\nframe 4\n", "input.txt:2: steps must not go back"},
+      {"key down 300\n", "input.txt:1: bad key code 300"},
+      {"touch 12 1 1\n", "input.txt:1: bad device 12"},
+      {"button down 4\n", "input.txt:1: bad button 4"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    CTempFolder folder;
+    SRunResult run = RunInput(folder, kTick + "room r0\nend\n", text, 1);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  CTempFolder folder;
+  SRunResult run = RunVantor(folder, {"--input", folder.File("missing.txt"), folder.File("game.ios")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot read the input file"), std::string::npos) << run.err;
 }
 
 }  // namespace
