@@ -378,4 +378,79 @@ TEST(InputFiles, AFaultyInputFileStopsVantorWithItsLine) {
   EXPECT_NE(run.err.find("cannot read the input file"), std::string::npos) << run.err;
 }
 
+
+// The frame profiler's report under the stepped clock: the frames last
+// exactly 1/speed, so the counts and the order of the lines are fixed.
+const std::string kProfiledGame =
+    "debugger on\nmajor 1\nobject a\n" + Ev("step", Say("s")) + Ev("end_step", Say("e")) + "end\n" +
+    "room r0 speed 50\n  instance a 0 0\nend\n";
+
+std::vector<std::string> ReportLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadText(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Profiler, TheReportListsFramesRegionsAndCallsPerFrame) {
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, kProfiledGame, "", 5, {"-profiledump", "profile.txt", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // A name without a folder lands in the save area; interval 0: only the final dump.
+  const std::string path = folder.File("save/profile.txt");
+  EXPECT_EQ(Count(run.out, "Dumping profile data to " + path), 1u) << run.out;
+  const std::vector<std::string> lines = ReportLines(path);
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[0], folder.File("game.ios") + " (iOS)");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "Frame Count:                   5");
+  EXPECT_EQ(lines[3], "Frame total ms:                100");
+  EXPECT_EQ(lines[4].rfind("Average frame time(ms):        20.0", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5].rfind("Average step time(ms):         0.", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME");
+  // The wait of each frame is the longest region.
+  EXPECT_EQ(lines[8].rfind("[RoomSpeedSync]        ", 0), 0u) << lines[8];
+  auto callsPerFrame = [&](const std::string& name) {
+    for (const std::string& line : lines)
+      if (line.size() > 50 && line.compare(0, name.size() + 1, name + " ") == 0) return line.substr(line.rfind(' ') + 1);
+    return std::string("missing");
+  };
+  EXPECT_EQ(callsPerFrame("[DoAStep]"), "1.000");
+  EXPECT_EQ(callsPerFrame("[HandleMouse]"), "1.000");
+  EXPECT_EQ(callsPerFrame("[HandleStep]"), "3.000");
+  EXPECT_EQ(callsPerFrame("gml_Object_a_3_0"), "1.000");
+  EXPECT_EQ(callsPerFrame("gml_Object_a_3_2"), "1.000");
+  // Called under two code units: two nodes of the tree, one line of the report.
+  EXPECT_EQ(callsPerFrame("show_debug_message"), "2.000");
+  EXPECT_EQ(Count(ReadText(path), "show_debug_message"), 1u);
+}
+
+TEST(Profiler, DumpsEveryIntervalAndAtTheEnd) {
+  CTempFolder folder;
+  // 130 frames of 20 ms: dumps after each full second and the final one.
+  SRunResult run = RunInput(folder, kProfiledGame, "", 130, {"-profiledump", folder.File("out/p.txt"), "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Count(run.out, "Dumping profile data to " + folder.File("out/p.txt")), 3u);
+  const std::vector<std::string> lines = ReportLines(folder.File("out/p.txt"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "Frame Count:                   130");
+}
+
+TEST(Profiler, GamesWithTheDebuggerOffAreNotProfiled) {
+  CTempFolder folder;
+  std::string game = kProfiledGame;
+  game.replace(0, std::string("debugger on").size(), "debugger off");
+  SRunResult run = RunInput(folder, game, "", 3, {"-profiledump", "profile.txt", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Dumping"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("save/profile.txt")));
+}
+
 }  // namespace
