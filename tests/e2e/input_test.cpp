@@ -262,6 +262,37 @@ TEST(Gestures, TwoFingersMovingApartAndTogetherPinch) {
   EXPECT_EQ(Steps(run.out), expected);
 }
 
+TEST(Gestures, APinchStartsOnlyWhenTheFingersMeetOrPart) {
+  // Finger 0 starts at (200, 240), finger 1 at (400, 240); each step moves them by these amounts.
+  struct SCase {
+    const char* name;
+    int dx0, dy0, dx1, dy1;
+    bool pinch;
+  };
+  const SCase cases[] = {
+      {"both the same way", 10, 0, 10, 0, false},
+      {"less than 135 degrees apart", 10, 0, -2, 10, false},
+      {"one resting, the other towards it", 0, 0, -10, 0, true},
+      {"one resting, the other across", 0, 0, 0, 10, false},
+      {"towards each other", 10, 0, -10, 0, true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string input = "frame 2\ntouch 0 200 240\ntouch 1 400 240\n";
+    for (int k = 1; k <= 4; ++k) {
+      input += "frame " + std::to_string(k + 2) + "\n";
+      input += "move 0 " + std::to_string(200 + k * c.dx0) + " " + std::to_string(240 + k * c.dy0) + "\n";
+      input += "move 1 " + std::to_string(400 + k * c.dx1) + " " + std::to_string(240 + k * c.dy1) + "\n";
+    }
+    input += "frame 8\nlift 0\nlift 1\n";
+    CTempFolder folder;
+    SRunResult run = RunInput(folder, kTwoFingerGame, input, 9);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("pinch start") != std::string::npos, c.pinch) << run.out;
+    EXPECT_EQ(run.out.find("pinch end") != std::string::npos, c.pinch) << run.out;
+  }
+}
+
 TEST(Gestures, TwoFingersTurningOneWayRotate) {
   // Two fingers opposite each other on a circle of radius 100 around
   // (320, 240), turning 3 degrees a step for 20 steps, then lifted.
