@@ -234,9 +234,8 @@ void CProfiler::FrameEnd() {
   }
   if (p.dumpToFile && p.interval >= 1) {
     if (p.lastDump == 0) p.lastDump = now;
-    // The interval in microseconds is formed in 32 bits.
-    const int32_t span = int32_t(uint32_t(p.interval) * 1000000u);
-    if (now - p.lastDump > span) {
+    // 64 bits: intervals past 2147 seconds do not wrap into a dump every frame.
+    if (now - p.lastDump > int64_t(p.interval) * 1000000) {
       DumpToFile();
       p.lastDump = now;
     }
@@ -277,18 +276,21 @@ void CProfiler::DumpToFile() {
   // Equal totals keep the order in which their regions were first seen.
   std::stable_sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) { return a.total > b.total; });
   const float frames = float(p.frameCount);
+  // Without a counted frame the averages are 0 rather than a division by zero.
+  const float perFrame = p.frameCount > 0 ? 1.0f / frames : 0.0f;
   const float frameMs = float(p.totalFrame) * 0.001f, stepMs = float(p.totalStep) * 0.001f;
   Printf(file, "%s (%s)\n", Run_GameFilePath ? Run_GameFilePath : "", "iOS");
   Printf(file, "%-30s %d", "Frame Count:", p.frameCount);
   Printf(file, "%-30s %d", "Frame total ms:", int32_t(frameMs));
-  Printf(file, "%-30s %.2f", "Average frame time(ms):", double(frameMs / frames));
-  Printf(file, "%-30s %.2f", "Average step time(ms):", double(stepMs / frames));
+  Printf(file, "%-30s %.2f", "Average frame time(ms):", double(frameMs * perFrame));
+  Printf(file, "%-30s %.2f", "Average step time(ms):", double(stepMs * perFrame));
   Printf(file, "%s", "");
   Printf(file, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
   for (const SEntry& e : entries) {
     const float ms = float(e.total) * 0.001f;
-    Printf(file, "%-50s %-12.3f %-12.3f %.3f", EntryName(p, e.key).c_str(), double(ms / frames),
-           double(ms / float(e.count)), double(float(e.count) / frames));
+    const float perCall = e.count > 0 ? ms / float(e.count) : 0.0f;
+    Printf(file, "%-50s %-12.3f %-12.3f %.3f", EntryName(p, e.key).c_str(), double(ms * perFrame), double(perCall),
+           double(float(e.count) * perFrame));
   }
   std::fclose(file);
 }

@@ -54,6 +54,20 @@ std::vector<std::string> Steps(const std::string& out) {
   return steps;
 }
 
+// Code that leaves one value on the stack, and a line of such values.
+std::string Global(const std::string& name) { return "    push.v global." + name + "\n"; }
+std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
+std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
+}
+std::string SayValues(const std::string& label, const std::vector<std::string>& values) {
+  std::string code = Str(label);
+  for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+
 TEST(InputEvents, KeysFireHeldPressedReleasedAndTheNoKeyAndAnyKeyEvents) {
   const std::string object =
       "object k\n" + Ev("keyboard 65", Say("A held")) + Ev("keypress 65", Say("A pressed")) +
@@ -123,6 +137,27 @@ TEST(InputEvents, MouseButtonsWheelsEnterAndLeaveInEachContentOrder) {
   }
 }
 
+TEST(InputEvents, TheMouseIsMappedIntoTheRoomThroughTheViews) {
+  auto set = [](const std::string& variable, int value, bool array) {
+    return "    push.i " + std::to_string(value) + "\n" + (array ? "    push.i 0\n" : "") + "    pop.v.i self." +
+           variable + (array ? "[]\n" : "\n");
+  };
+  // View 0 shows (1000, 500)-(1320, 740) of the room in the whole 640 x 480 window.
+  const std::string views = set("view_enabled", 1, false) + set("view_visible", 1, true) +
+                            set("view_xview", 1000, true) + set("view_yview", 500, true) +
+                            set("view_wview", 320, true) + set("view_hview", 240, true) +
+                            set("view_wport", 640, true) + set("view_hport", 480, true);
+  const std::string game = "major 1\n" + kTick + "sprite box size 64 64\n" + "object m sprite 0\n" +
+                           Ev("create", views) + Ev("mouse 4", Say("pressed m")) +
+                           Ev("step", SayValues("mouse", {"    push.v self.mouse_x\n", "    push.v self.mouse_y\n"})) +
+                           "end\nroom r0 width 2000 height 2000\n  instance tick 0 0\n  instance m 1040 520\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, game, "frame 2\nmove 0 100 60\nbutton down 1\n", 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {"mouse 1000 500", "pressed m,mouse 1050 530"};
+  EXPECT_EQ(Steps(run.out), expected);
+}
+
 // A tap target at (80, 80)-(143, 143) with the tap and double-tap events and
 // their global forms on a second object.
 const std::string kTapGame =
@@ -184,20 +219,6 @@ TEST(Gestures, VersionOneContentHasNoGestures) {
   EXPECT_EQ(Steps(run.out), std::vector<std::string>(5, ""));
 }
 
-
-// Code that leaves one value on the stack, and a line of such values.
-std::string Global(const std::string& name) { return "    push.v global." + name + "\n"; }
-std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-std::string SayValues(const std::string& label, const std::vector<std::string>& values) {
-  std::string code = Str(label);
-  for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
 
 TEST(Gestures, DragStartsAfterTheDragTimeAndFlicksReachTheInstancesUnderTheEnd) {
   const std::string game =
@@ -472,6 +493,17 @@ TEST(Profiler, DumpsEveryIntervalAndAtTheEnd) {
   const std::vector<std::string> lines = ReportLines(folder.File("out/p.txt"));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "Frame Count:                   130");
+}
+
+TEST(Profiler, ARunWithoutFramesReportsZeroAverages) {
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, kProfiledGame, "", 0, {"-profiledump", "profile.txt", "0"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = ReportLines(folder.File("save/profile.txt"));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[2], "Frame Count:                   0");
+  EXPECT_EQ(lines[4], "Average frame time(ms):        0.00");
+  EXPECT_EQ(lines[5], "Average step time(ms):         0.00");
 }
 
 TEST(Profiler, GamesWithTheDebuggerOffAreNotProfiled) {
