@@ -158,6 +158,22 @@ TEST(InputEvents, TheMouseIsMappedIntoTheRoomThroughTheViews) {
   EXPECT_EQ(Steps(run.out), expected);
 }
 
+TEST(InputEvents, AnInstanceMadeJustBeforeTheHoverUpdateEntersAStepLater) {
+  // The global left release (the pass before enter and leave) makes an
+  // instance under the mouse; a type with only a leave event never leaves.
+  const std::string game =
+      "major 1\n" + kTick + "sprite box size 64 64\n" + "object m sprite 0\n" + Ev("mouse 10", Say("enter")) +
+      "end\n" + "object lonely sprite 0\n" + Ev("mouse 11", Say("leave")) + "end\n" + "object spawner\n" +
+      Ev("mouse 56", Say("spawn") + "    push.i 1\n    conv.i.v\n    push.i 100\n    conv.i.v\n"
+                                    "    push.i 100\n    conv.i.v\n    call.i instance_create 3\n    popz.v\n") +
+      "end\nroom r0\n  instance tick 0 0\n  instance spawner 0 0\n  instance lonely 400 400\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, game, "frame 2\nmove 0 120 120\nframe 3\nbutton click 1\n", 5);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {"", "", "spawn", "enter", ""};
+  EXPECT_EQ(Steps(run.out), expected);
+}
+
 // A tap target at (80, 80)-(143, 143) with the tap and double-tap events and
 // their global forms on a second object.
 const std::string kTapGame =
