@@ -9,6 +9,10 @@
 
 namespace {
 
+// Window pixels a position may lie off the origin: far beyond any screen,
+// and small enough that differences of positions stay exact.
+constexpr int64_t kMaxPosition = 1000000;
+
 std::vector<SInputScriptEvent>& Script() {
   static auto* events = new std::vector<SInputScriptEvent>();
   return *events;
@@ -108,8 +112,8 @@ bool InputScript_Parse(const std::string& text, const std::string& name, std::ve
       if (!ReadInteger(t[1], 0, IO_DEVICE_COUNT - 1, d)) return fail("bad device " + t[1]);
       e.device = int32_t(d);
       if (t.size() == 4) {
-        if (!ReadInteger(t[2], INT32_MIN, INT32_MAX, b) || !ReadInteger(t[3], INT32_MIN, INT32_MAX, c))
-          return fail("bad position " + t[2] + " " + t[3]);
+        if (!ReadInteger(t[2], -kMaxPosition, kMaxPosition, b) || !ReadInteger(t[3], -kMaxPosition, kMaxPosition, c))
+          return fail("bad position " + t[2] + " " + t[3] + " (at most " + std::to_string(kMaxPosition) + " pixels off the origin)");
         e.kind = SInputScriptEvent::Move;
         e.x = int32_t(b), e.y = int32_t(c);
         events.push_back(e);

@@ -1,6 +1,7 @@
 #include "rendering/window_mapping.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/io_input.h"
 #include "rendering/rendering_frame.h"
@@ -18,7 +19,15 @@ const RoomView* Slot(int32_t slot) {
   return v.visible && v.surfaceId == -1 ? &v : nullptr;
 }
 
-int32_t Rint(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+// Truncation and rounding that saturate at the int32 range (NaN gives 0), so
+// far-off points never overflow.
+int32_t Trunc(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+int32_t Rint(double v) { return Trunc(std::nearbyint(v)); }
 
 // Maps through a candidate view and tests the result against its view.
 bool MapAndTest(int32_t slot, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
@@ -39,10 +48,10 @@ int32_t Window_GetFramebufferHeight() { return FramebufferHeight; }
 void Window_ToRoom(int32_t slot, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
   const RoomView* v = Slot(slot);
   if (!v || v->wport == 0 || v->hport == 0) return;
-  const float px = float(wx) - float(v->xport), py = float(wy) - float(v->yport);
+  const double px = double(wx) - v->xport, py = double(wy) - v->yport;
   if (Run_Version2) {
     // Without cameras the port-relative position stands.
-    *roomX = int32_t(px), *roomY = int32_t(py);
+    *roomX = Trunc(px), *roomY = Trunc(py);
     return;
   }
   const double c = px * v->wview / v->wport, d = py * v->hview / v->hport;
@@ -75,8 +84,8 @@ void Window_MouseToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) 
   }
   if (any) return;
   if (Run_Room && FramebufferWidth > 0 && FramebufferHeight > 0) {
-    *roomX = int32_t(float(wx) * float(Run_Room->m_width) / float(FramebufferWidth));
-    *roomY = int32_t(float(wy) * float(Run_Room->m_height) / float(FramebufferHeight));
+    *roomX = Trunc(float(wx) * float(Run_Room->m_width) / float(FramebufferWidth));
+    *roomY = Trunc(float(wy) * float(Run_Room->m_height) / float(FramebufferHeight));
   } else {
     *roomX = wx, *roomY = wy;
   }

@@ -1,5 +1,7 @@
 // The gesture_* built-ins: setters take seconds, inches, inches per second,
 // degrees or a flag; getters answer reals (times in seconds).
+#include <cstdint>
+
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/value.h"
@@ -12,9 +14,18 @@ namespace {
 using TTime = int64_t SGestureSettings::*;
 using TFloat = float SGestureSettings::*;
 
+// Seconds to microseconds, truncated; out of the int64 range it saturates (NaN gives 0).
+int64_t Microseconds(double seconds) {
+  const double us = seconds * 1000000.0;
+  if (!(us == us)) return 0;
+  if (us >= 9223372036854775807.0) return INT64_MAX;
+  if (us <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(us);
+}
+
 template <TTime Field>
 void SetTime(SValue&, CGameInstance*, CGameInstance*, int, SValue* args) {
-  Gesture_Settings.*Field = static_cast<int64_t>(Arg_GetReal(args, 0) * 1000000.0);
+  Gesture_Settings.*Field = Microseconds(Arg_GetReal(args, 0));
 }
 template <TFloat Field>
 void SetFloat(SValue&, CGameInstance*, CGameInstance*, int, SValue* args) {

@@ -1,6 +1,7 @@
 // Pinch and rotate: the two-finger recognisers and their start on fresh
 // pairs of touch tracks.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "library/ds_async.h"
@@ -253,7 +254,9 @@ void Gesture_StartPinch(int64_t now) {
 
 void Gesture_StartRotate(int64_t now) {
   const float limit = Gesture_Settings.rotateAngle / kDegrees;
-  const int64_t windowStart = now - Gesture_Settings.rotateTime;
+  int64_t windowStart = 0;
+  if (__builtin_sub_overflow(now, Gesture_Settings.rotateTime, &windowStart))
+    windowStart = Gesture_Settings.rotateTime < 0 ? INT64_MAX : INT64_MIN;
   ForEachFreshPair(GESTURE_KIND_ROTATE, [&](const STouchTrack& a, const STouchTrack& b) {
     if (a.Empty() || b.Empty()) return;
     int32_t ia = a.Newest(), ib = b.Newest();

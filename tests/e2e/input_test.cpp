@@ -424,6 +424,25 @@ TEST(Gestures, SettingsReadBackWhatWasSet) {
   EXPECT_EQ(run.out, "defaults 0.16 2 0.10 45 5 1\nset 0.25 1 -2 0 3 0\n");
 }
 
+TEST(Gestures, ExtremeTimeSettingsSaturate) {
+  // Times far past the microsecond range are held at its ends; the
+  // recognisers go on with them (no tap ever waits out, no rotation fits).
+  std::string set;
+  for (const char* name : {"gesture_drag_time", "gesture_double_tap_time"})
+    set += Call(name, {"    push.d 1e300\n    conv.d.v\n"}) + "    popz.v\n";
+  set += Call("gesture_rotate_time", {"    push.d -1e300\n    conv.d.v\n"}) + "    popz.v\n";
+  const std::string game = "global_init\n" + set +
+                           SayValues("times", {Call("gesture_get_drag_time"), Call("gesture_get_rotate_time")}) +
+                           "end\n" + kTwoFingerGame;
+  const std::string input =
+      "frame 2\ntouch 0 200 240\ntouch 1 400 240\nframe 3\nmove 0 150 200\nmove 1 450 280\nframe 4\nlift 0\nlift 1\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, game, input, 6);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("rotat"), std::string::npos) << run.out;
+}
+
 TEST(InputFiles, AFaultyInputFileStopsVantorWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"frame 2\nkey down 65\njump 3\n", "input.txt:3: unknown statement jump"},

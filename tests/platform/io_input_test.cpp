@@ -144,6 +144,7 @@ TEST(InputScript, FaultsNameTheirLine) {
       {"wheel sideways\n", "f:1: wheel needs up or down"},
       {"move 1 2\n", "f:1: move needs a device and x y"},
       {"touch 1 2 x\n", "f:1: bad position 2 x"},
+      {"move 1 2 1000001\n", "f:1: bad position 2 1000001"},
       {"lift 1 2\n", "f:1: lift needs a device and x y"},
       {"button down 1 99999999999999999999\n", "f:1: bad device"},
   };
