@@ -332,42 +332,51 @@ TEST(Gestures, APinchStartsOnlyWhenTheFingersMeetOrPart) {
 
 TEST(Gestures, TwoFingersTurningOneWayRotate) {
   // Two fingers opposite each other on a circle of radius 100 around
-  // (320, 240), turning 3 degrees a step for 20 steps, then lifted.
-  std::string input;
-  for (int k = 0; k <= 20; ++k) {
-    const double a = 3.0 * k * M_PI / 180.0;
-    const int x = int(std::lround(100 * std::cos(a))), y = int(std::lround(100 * std::sin(a)));
-    input += "frame " + std::to_string(k + 2) + "\n";
-    input += std::string(k == 0 ? "touch" : "move") + " 0 " + std::to_string(320 - x) + " " + std::to_string(240 - y) + "\n";
-    input += std::string(k == 0 ? "touch" : "move") + " 1 " + std::to_string(320 + x) + " " + std::to_string(240 + y) + "\n";
+  // (320, 240), turning 3 degrees a step for 20 steps, then one lifts. From
+  // 60 degrees (either way from 120) the line between them passes straight
+  // down, where its angle wraps between 2pi and 0.
+  for (const auto& [from, turn] : std::vector<std::pair<double, double>>{{0, 3}, {60, 3}, {120, -3}}) {
+    SCOPED_TRACE(from);
+    std::string input;
+    for (int k = 0; k <= 20; ++k) {
+      const double a = (from + turn * k) * M_PI / 180.0;
+      const int x = int(std::lround(100 * std::cos(a))), y = int(std::lround(100 * std::sin(a)));
+      const std::string verb = k == 0 ? "touch" : "move";
+      input += "frame " + std::to_string(k + 2) + "\n";
+      input += verb + " 0 " + std::to_string(320 - x) + " " + std::to_string(240 - y) + "\n";
+      input += verb + " 1 " + std::to_string(320 + x) + " " + std::to_string(240 + y) + "\n";
+    }
+    input += "frame 24\nlift 1\n";
+    CTempFolder folder;
+    SRunResult run = RunInput(folder, kTwoFingerGame, input, 26);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (const std::string& step : Steps(run.out))
+      if (!step.empty()) lines.push_back(step);
+    ASSERT_GE(lines.size(), 8u) << run.out;
+    EXPECT_EQ(lines.front(), "rotate start 0 0 320");
+    EXPECT_EQ(lines.back().rfind("rotate end 0 ", 0), 0u) << lines.back();
+    // Each rotating event turns about 3 degrees the same way; the end reports the sum.
+    double sum = 0, sign = 0;
+    for (size_t k = 1; k + 1 < lines.size(); ++k) {
+      std::istringstream in(lines[k]);
+      std::string word;
+      double relative = 0, absolute = 0;
+      in >> word >> relative >> absolute;
+      EXPECT_EQ(word, "rotating");
+      EXPECT_NEAR(std::fabs(relative), 3.0, 0.8) << lines[k];
+      if (sign == 0) sign = relative > 0 ? 1 : -1;
+      EXPECT_GT(relative * sign, 0) << lines[k];
+      sum += relative;
+      EXPECT_NEAR(absolute, sum, 0.05) << lines[k];
+    }
+    std::istringstream end(lines.back().substr(std::string("rotate end 0 ").size()));
+    double total = 0;
+    end >> total;
+    EXPECT_NEAR(total, sum, 0.05);
+    // Growing angles turn clockwise on the screen (y grows downwards): negative degrees.
+    EXPECT_EQ(sign, turn > 0 ? -1 : 1);
   }
-  input += "frame 24\nlift 1\n";
-  CTempFolder folder;
-  SRunResult run = RunInput(folder, kTwoFingerGame, input, 26);
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> lines;
-  for (const std::string& step : Steps(run.out))
-    if (!step.empty()) lines.push_back(step);
-  ASSERT_GE(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines.front(), "rotate start 0 0 320");
-  EXPECT_EQ(lines.back().rfind("rotate end 0 ", 0), 0u) << lines.back();
-  // Each rotating event turns about 3 degrees the same way; the end reports the sum.
-  double sum = 0;
-  for (size_t k = 1; k + 1 < lines.size(); ++k) {
-    std::istringstream in(lines[k]);
-    std::string word;
-    double relative = 0, absolute = 0;
-    in >> word >> relative >> absolute;
-    EXPECT_EQ(word, "rotating");
-    EXPECT_NEAR(std::fabs(relative), 3.0, 0.8) << lines[k];
-    sum += relative;
-    EXPECT_NEAR(absolute, sum, 0.05) << lines[k];
-  }
-  EXPECT_GE(lines.size(), 8u);
-  std::istringstream end(lines.back().substr(std::string("rotate end 0 ").size()));
-  double total = 0;
-  end >> total;
-  EXPECT_NEAR(total, sum, 0.05);
 }
 
 TEST(Gestures, GestureMapsLiveUntilTheNextPhaseAndAReusedIdIsNotCleared) {
