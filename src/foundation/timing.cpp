@@ -16,15 +16,23 @@ int64_t MonotonicMicros() {
 
 std::atomic<bool> g_started{false};
 std::atomic<int64_t> g_origin{0};
+// The stepped clock of reproducible runs: microseconds since Timing_Init,
+// one more at every reading; waits and sleeps add their length at once.
+std::atomic<bool> g_stepped{false};
+std::atomic<int64_t> g_steppedNow{0};
 }  // namespace
 
 void Timing_Init() {
   g_origin = MonotonicMicros();
+  g_steppedNow = 0;
   g_started = true;
 }
 
+void Timing_UseSteppedClock(bool on) { g_stepped = on; }
+
 int64_t Timing_Time() {
   if (!g_started) return 0;
+  if (g_stepped) return g_steppedNow.fetch_add(1) + 1;
   return MonotonicMicros() - g_origin;
 }
 
@@ -34,6 +42,10 @@ int64_t Timing_Origin() { return g_origin; }
 // called before Timing_Init.
 void Timing_Sleep(int64_t us) {
   if (us <= 0) return;
+  if (g_stepped) {
+    g_steppedNow += us;
+    return;
+  }
   int64_t remaining = us;
   do {
     int64_t start = MonotonicMicros();
@@ -43,6 +55,10 @@ void Timing_Sleep(int64_t us) {
 }
 
 void Timing_BusyWait(int64_t us) {
+  if (g_stepped) {
+    if (us > 0) g_steppedNow += us;
+    return;
+  }
   int64_t start = MonotonicMicros();
   while (MonotonicMicros() - start < us) {
   }

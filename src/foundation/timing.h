@@ -15,6 +15,11 @@ int64_t Timing_Origin();
 void Timing_Sleep(int64_t us);
 // Spins on the clock, without sleeping, until us microseconds have passed.
 void Timing_BusyWait(int64_t us);
+// The stepped clock (vantor --fake-clock): Timing_Time then counts from 0 at
+// Timing_Init and answers one microsecond more at every reading, and the
+// sleep and the busy wait move it on by their length without waiting, so a
+// run sees the same times whatever the machine does.
+void Timing_UseSteppedClock(bool on);
 
 // Counts frames either at a fixed target rate (each tick one period) or, with
 // a rate of 0 or less, by the clock.

@@ -16,7 +16,9 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/timing.h"
 #include "host/host_paths.h"
+#include "host/input_script.h"
 #include "runner/game_loop.h"
 #include "runner/run_paths.h"
 #include "runner/run_state.h"
@@ -33,6 +35,8 @@ void PrintUsage(FILE* out) {
                "  --save-dir DIR     keep the player's files in DIR\n"
                "  --max-frames N     end the run after N frames\n"
                "  --no-frame-limit   run frames without waiting for the display\n"
+               "  --input FILE       replay the key, button, wheel and touch events of FILE\n"
+               "  --fake-clock       a clock that moves one microsecond a reading (reproducible runs)\n"
                "  --help             show this text\n"
                "  --version          show the version and the number of built-in functions\n"
                "runner options are passed to the runner (for example -noaudio, -debug)\n");
@@ -67,6 +71,8 @@ int main(int argc, char** argv) {
   std::string saveDirectory;
   long long maxFrames = -1;
   bool frameLimit = true;
+  bool fakeClock = false;
+  std::string inputFile;
   int index = 1;
   for (; index < argc; ++index) {
     std::string option = argv[index];
@@ -83,11 +89,15 @@ int main(int argc, char** argv) {
     }
     if (option == "--no-frame-limit") {
       frameLimit = false;
-    } else if (option == "--save-dir" || option == "--max-frames") {
+    } else if (option == "--fake-clock") {
+      fakeClock = true;
+    } else if (option == "--save-dir" || option == "--max-frames" || option == "--input") {
       if (index + 1 >= argc) return UsageError("%s needs a value", option.c_str());
       std::string value = argv[++index];
       if (option == "--save-dir") {
         saveDirectory = Absolute(value);
+      } else if (option == "--input") {
+        inputFile = value;
       } else {
         char* end = nullptr;
         maxFrames = std::strtoll(value.c_str(), &end, 10);
@@ -124,6 +134,15 @@ int main(int argc, char** argv) {
     commandLine += " " + Token(option);
   }
   if (gamePath.find('"') != std::string::npos) return UsageError("the game path cannot hold a double quote: %s", gamePath.c_str());
+
+  if (!inputFile.empty()) {
+    std::string error;
+    if (!InputScript_Load(inputFile, error)) {
+      std::fprintf(stderr, "vantor: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  Timing_UseSteppedClock(fakeClock);
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = frameLimit;

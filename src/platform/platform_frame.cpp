@@ -4,7 +4,6 @@ bool Platform_DisplayLinkInUse = false;
 float Platform_DisplayRefreshRate = 60.0f;
 int32_t Platform_DisplayLinkInterval = 1;
 
-void IO_Update() {}
 void Zanthe_UpdatePauseEvent() {}
 void IO_DrawVirtualKeys() {}
 void IO_ReleaseVirtualKeys() {}

@@ -1,9 +1,11 @@
 #include "platform/platform_services.h"
 
-void IO_Init() {}
-void IO_End() {}
+#include "runner/gesture_settings.h"
+
 void IO_ReadVirtualKeysIni(void* options) {}
-void InitInteractionFunctions() {}
+// The interaction area's own built-ins come with the platform layer; the
+// gesture settings are registered from here.
+void InitInteractionFunctions() { InitGestureFunctions(); }
 void InitGamepadFunctions() {}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}

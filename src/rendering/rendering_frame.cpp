@@ -8,5 +8,3 @@ void GR_D3D_ResetDisplay() {}
 
 int32_t Run_CurrentView = 0;
 int32_t Run_ApplicationSurface = -1;
-int32_t Window_ViewsMouseGetX(int32_t) { return 0; }
-int32_t Window_ViewsMouseGetY(int32_t) { return 0; }

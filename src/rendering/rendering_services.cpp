@@ -3,7 +3,6 @@
 void GR_InitCircleTables(int32_t precision) {}
 void Window_ResetPorts() {}
 void InitCameraFunctions() {}
-void GR_SetBackbufferSize(int32_t width, int32_t height) {}
 bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) { return true; }
 void GR_D3D_PostInit() {}
 void GR_D3D_StartFrame() {}

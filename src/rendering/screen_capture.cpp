@@ -7,8 +7,6 @@
 
 #include "foundation/file_layer.h"
 
-int32_t Window_GetFramebufferWidth() { return 0; }
-int32_t Window_GetFramebufferHeight() { return 0; }
 
 uint8_t* GR_ReadScreenPixels(int32_t, int32_t, int32_t, int32_t, int32_t* outWidth, int32_t* outHeight) {
   if (outWidth) *outWidth = 0;

@@ -1,13 +1,11 @@
 // Reading the frame buffer back and writing RGBA pixels as PNG files (the
-// screen save). There is no window yet: the frame buffer has no size and
-// reads back nothing.
+// screen save). There is no window yet: nothing is read back.
 #pragma once
 
 #include <cstdint>
 
-// Size of the frame buffer in pixels (0 without a window).
-int32_t Window_GetFramebufferWidth();
-int32_t Window_GetFramebufferHeight();
+#include "rendering/window_mapping.h"
+
 // Reads the frame buffer rectangle back into a new memory-manager block of
 // RGBA pixels (rows top to bottom) that the caller frees; null on failure.
 uint8_t* GR_ReadScreenPixels(int32_t width, int32_t height, int32_t x, int32_t y, int32_t* outWidth,

@@ -12,6 +12,7 @@
 #include "library/ds_mutex.h"
 #include "library/library_services.h"
 #include "platform/platform_frame.h"
+#include "runner/profiler.h"
 #include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -154,12 +155,14 @@ void DestroyAsyncMap() {
 }  // namespace
 
 void HandleStep(int32_t subtype) {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_STEP);
   const int64_t stamp = TakeStamp();
   ForEachListed(EVENT_STEP, subtype, stamp,
                 [&](CGameInstance* i, int32_t) { Instance_PerformEvent(i, i, EVENT_STEP, subtype); });
 }
 
 void HandleAlarm() {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_ALARM);
   const int64_t stamp = TakeStamp();
   for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
     ForEachListed(EVENT_ALARM, alarm, stamp, [&](CGameInstance* i, int32_t) {
@@ -182,6 +185,7 @@ void HandleTimelines() {
 }
 
 bool HandleInstanceMovement(bool) {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
   if (!Run_Room) return false;
   // Rooms with a physics world step it instead; physics is not built yet, so
   // every room moves its instances itself.
@@ -198,6 +202,7 @@ bool HandleInstanceMovement(bool) {
 }
 
 void HandleOther() {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_OTHER);
   CGameRoom* room = Run_Room;
   if (!room) return;
   int64_t stamp = TakeStamp();

@@ -14,7 +14,10 @@
 #include "platform/platform_frame.h"
 #include "rendering/rendering_frame.h"
 #include "rendering/rendering_services.h"
+#include "runner/command_line.h"
+#include "runner/game_header.h"
 #include "runner/pending_lists.h"
+#include "runner/profiler.h"
 #include "runner/room_switch.h"
 #include "runner/run_globals.h"
 #include "runner/run_paths.h"
@@ -94,6 +97,10 @@ void Run_Start() {
   ReleaseConsole->Output("Entering main loop.\n");
   ReleaseConsole->Output("**********************************.\n");
   Run_StepTime = now;
+  if (!Game_DebuggerDisabled) {
+    const std::string& dump = CommandLine.profileDumpFile;
+    CProfiler::Init(dump.empty() ? nullptr : dump.c_str(), dump.empty() ? 0 : CommandLine.profileDumpInterval);
+  }
   if (Run_DebuggerStarted) {
     Run_DebuggerPause = true;
     DebugConsole->Output("...Waiting for debugger to connect...\n");
@@ -101,6 +108,7 @@ void Run_Start() {
 }
 
 int32_t MainLoop_Process() {
+  CProfiler::FrameStart();
   int64_t now = TickClock();
   if (now < FrameStartTime) FrameStartTime = now;
 
@@ -120,7 +128,9 @@ int32_t MainLoop_Process() {
     if (Run_Room->m_speed <= 0) Run_Room->m_speed = 1;
     rate = Run_Room->m_speed;
   }
-  if (timed) wait = Run_FrameWait(rate, now - FrameStartTime);
+  int64_t elapsed = now - FrameStartTime;
+  if (CProfiler::IsOn()) elapsed -= Profiler_PreviousOverhead;
+  if (timed) wait = Run_FrameWait(rate, elapsed);
 
   if (Run_FrameLimiting) {
     if (!Display_SleepTiming && Platform_DisplayLinkInUse) {
@@ -133,6 +143,7 @@ int32_t MainLoop_Process() {
         }
       }
     }
+    CProfileScope profile(PROFILE_MARKER, PROFILE_ROOM_SPEED_SYNC);
     if (wait > 0) TickWait(wait);
   }
 
@@ -156,7 +167,12 @@ int32_t MainLoop_Process() {
     GR_D3D_StartFrame();
     // Without a running room (a start-up that stopped early, or a failed
     // extension initialisation) there is nothing to step.
-    if (Run_Room) DoAStep();
+    if (Run_Room) {
+      const bool profiled = CProfiler::IsOn();
+      if (profiled) CProfiler::BeginStep();
+      DoAStep();
+      if (profiled) CProfiler::EndStep();
+    }
     IO_DrawVirtualKeys();
     GR_D3D_EndFrame(Run_DrawEnabled && Run_PendingRoom < 0);
     if (Run_PendingGamePath) {
@@ -187,6 +203,7 @@ int32_t MainLoop_Process() {
       return 60;
     }
   }
+  CProfiler::FrameEnd();
   Debug_Tick();
 
   if (Run_Version2) {

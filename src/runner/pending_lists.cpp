@@ -1,5 +1,7 @@
 #include "runner/pending_lists.h"
 
+#include "runner/profiler.h"
+
 #include "world/instance.h"
 #include "world/room.h"
 
@@ -29,6 +31,7 @@ void Run_ProcessDepthChanges() {
 }
 
 void UpdateActiveLists() {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_UPDATE_ACTIVE_LISTS);
   if (!PendingActivationList.empty()) {
     if (Run_Room) Run_Room->UpdateActivation();
     PendingActivationList.clear();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runner/profiler.h"
+
 void HighScore_Reset();
 void HighScore_Load();
 void HighScore_Save();
@@ -15,18 +17,3 @@ void Gesture_FreeAll();
 void Run_ResetPendingLists();
 void Run_FreePersistentCarry();  // runner/room_switch.cpp
 void InitResourceFunctions();  // runner/resource_functions.cpp
-
-class CProfiler {
- public:
-  static void Init(const char* dumpPath, int32_t interval);
-  static void Finish();
-  static void Free();
-  // Whether profiling is on; the interpreter marks units, script calls
-  // (category 1, the unit's index) and built-in calls (category 0, the
-  // function index) only then.
-  static bool IsOn();
-  static void Push(int32_t category, int32_t id);
-  static void Pop();
-  // Suspends the frame timing while the debugger holds the game paused.
-  static void SetSuspended(bool suspended);
-};
