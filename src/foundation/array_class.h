@@ -5,28 +5,38 @@
 
 #include "foundation/memory.h"
 
-// Invariants: used is one more than the highest slot ever stored (emptying a
-// slot leaves it unchanged); capacity >= used; null items are free slots.
+// Invariants: used is one more than the highest slot ever stored; capacity >=
+// used; null items are free slots (items are stored over but never emptied
+// one by one: FreeItems releases them all).
 template <typename P>
 struct cARRAY_CLASS {
   int32_t capacity = 0;
   int32_t used = 0;
   int32_t growStep = 8;
   P* items = nullptr;
+  int32_t firstFree = 0;  // every slot below it holds an item
 
   // Stores the pointer in the first null slot below used, else appends it at
-  // used (growing the capacity by the step when full); answers the slot.
+  // used (growing the capacity by the step, or by half when that is more,
+  // so that adding many items takes linear time); answers the slot.
   int32_t Add(P pointer) {
-    for (int32_t i = 0; i < used; ++i) {
+    // Slots below firstFree are known to be taken: items are only ever
+    // stored over, never emptied, outside FreeItems.
+    for (int32_t i = firstFree; i < used; ++i) {
       if (items[i] == nullptr) {
         items[i] = pointer;
+        firstFree = i + 1;
         return i;
       }
     }
-    if (used >= capacity) SetCapacity(capacity + (growStep > 0 ? growStep : 1));
+    if (used >= capacity) {
+      const int32_t step = growStep > 0 ? growStep : 1;
+      SetCapacity(capacity + (capacity / 2 > step ? capacity / 2 : step));
+    }
     int32_t slot = used;
     items[slot] = pointer;
     used = slot + 1;
+    firstFree = used;
     return slot;
   }
 
@@ -36,6 +46,7 @@ struct cARRAY_CLASS {
     for (int32_t i = capacity; i < n; ++i) items[i] = nullptr;
     capacity = n;
     if (used > n) used = n;
+    if (firstFree > used) firstFree = used;
   }
 
   // Releases the item array (not what the items point to).
@@ -44,5 +55,6 @@ struct cARRAY_CLASS {
     items = nullptr;
     capacity = 0;
     used = 0;
+    firstFree = 0;
   }
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/array_class.h"
 #include "foundation/memory.h"
 #include "foundation/utilities.h"
 #include "runner/run_globals.h"
@@ -42,4 +43,25 @@ TEST(UtilitiesTest, GetEnvCopiesTheValue) {
   unsetenv("VANTOR_TEST_VARIABLE");
   EXPECT_EQ(Support_GetEnv("VANTOR_TEST_VARIABLE"), nullptr);
   EXPECT_EQ(Support_IsBigEndian(), 0);
+}
+
+// Holes left by slots stored directly are filled first, in order; then items
+// append, the storage growing as needed.
+TEST(UtilitiesTest, PointerArrayFillsHolesBeforeAppending) {
+  int a = 0, b = 0;
+  cARRAY_CLASS<int*> list;
+  list.SetCapacity(4);
+  list.items[0] = &a;
+  list.items[2] = &a;
+  list.items[4 - 1] = nullptr;
+  list.used = 3;
+  EXPECT_EQ(list.Add(&b), 1);
+  EXPECT_EQ(list.Add(&b), 3);
+  EXPECT_EQ(list.Add(&b), 4);
+  for (int i = 5; i < 100000; ++i) ASSERT_EQ(list.Add(&b), i);
+  EXPECT_EQ(list.used, 100000);
+  EXPECT_GE(list.capacity, list.used);
+  list.FreeItems();
+  EXPECT_EQ(list.Add(&a), 0);
+  list.FreeItems();
 }
