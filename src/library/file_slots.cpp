@@ -15,7 +15,8 @@
 namespace {
 
 struct SBinFileSlot {
-  std::optional<std::string> name;
+  std::optional<std::string> name;  // the full path
+  std::string given;                // the name the script gave
   int32_t mode = 0;
   SFOpenFile* handle = nullptr;
   bool inUse = false;
@@ -83,6 +84,32 @@ SFOpenFile* HandleOverBytes(const char* bytes, size_t length) {
 
 void WriteText(SFOpenFile* handle, const std::string& text) { FOpen_WriteString(handle, text.c_str()); }
 
+// A handle over the whole file at readPath (an existing file's full path, or
+// empty to start empty) that writes back to the script's name when writeName
+// is given. The name, not the full path, goes back to the file layer, which
+// maps it into the save area again. Null when readPath cannot be read.
+SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool append, bool text) {
+  int64_t length = 0;
+  uint8_t* bytes = nullptr;
+  if (!readPath.empty()) {
+    bytes = LoadSave_ReadFile(readPath.c_str(), &length);
+    if (bytes == nullptr || length > INT32_MAX) {
+      MemoryManager::Free(bytes);
+      return nullptr;
+    }
+  }
+  size_t skip = text && length > 2 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  SFOpenFile* handle = HandleOverBytes(reinterpret_cast<const char*>(bytes), size_t(length));
+  MemoryManager::Free(bytes);
+  handle->m_TextMode = text ? 1 : 0;
+  FOpen_Seek(handle, append ? int32_t(length) : int32_t(skip), 0);
+  if (writeName != nullptr) {
+    handle->m_Name = writeName;
+    handle->m_WriteBack = 1;
+  }
+  return handle;
+}
+
 FILE* LegacyStream(int32_t state, const char* message) {
   if (g_text[0].state != state || g_text[0].stream == nullptr) {
     Report(message);
@@ -113,22 +140,22 @@ std::string File_FindPath(const char* name, bool orSave) {
 int32_t FileBin_Open(const char* name, int32_t mode) {
   const int32_t slot = FreeBinSlot();
   if (slot < 0) return -1;
-  const std::string path = File_FindPath(name, true);
+  const std::string found = File_FindPath(name, false);
   const std::string savePath = LoadSave_GetSavePath(name);
   SFOpenFile* handle = nullptr;
   if (mode == 0) {
-    if (!path.empty()) handle = FOpen_Open(path.c_str(), "rb");
+    if (!found.empty()) handle = OpenHandle(found, nullptr, false, false);
   } else if (!savePath.empty()) {
     // Writes go to the save area, also for a file read from the bundle.
     File_CreateParentDirectory(savePath);
-    handle = FOpen_Open(mode == 1 ? savePath.c_str() : path.c_str(), mode == 1 ? "wb" : "rw");
-    if (handle != nullptr) handle->m_Name = savePath;
+    handle = OpenHandle(mode == 1 ? std::string() : found, name, false, false);
   }
   if (handle == nullptr) {
     DebugConsole->Output("Error opening binary file %s\n", name != nullptr ? name : "");
     return -1;
   }
-  g_bin[slot].name = mode == 0 ? path : savePath;
+  g_bin[slot].name = mode == 0 ? found : savePath;
+  g_bin[slot].given = name;
   g_bin[slot].mode = mode;
   g_bin[slot].handle = handle;
   g_bin[slot].inUse = true;
@@ -140,14 +167,8 @@ void FileBin_Rewrite(int32_t slot) {
   if (file == nullptr) return;
   FOpen_Close(file->handle);
   // The rewritten file is the save-area one, even when it was read from the bundle.
-  std::string path = file->name.value_or("");
-  if (file->mode == 0) {
-    const std::string save = LoadSave_GetSavePath(path.c_str());
-    if (!save.empty()) path = save;
-  }
-  file->handle = FOpen_Open(path.c_str(), "wb+");
-  FOpen_Seek(file->handle, 0, 0);
-  file->name = path;
+  file->handle = OpenHandle(std::string(), file->given.c_str(), false, false);
+  file->name = LoadSave_GetSavePath(file->given.c_str());
   file->mode = 1;
 }
 
@@ -208,7 +229,7 @@ int32_t FileText_OpenRead(const char* name) {
   const int32_t slot = FreeTextSlot();
   if (slot < 0) return -1;
   const std::string path = File_FindPath(name, false);
-  SFOpenFile* handle = path.empty() ? nullptr : FOpen_Open(path.c_str(), "rt");
+  SFOpenFile* handle = path.empty() ? nullptr : OpenHandle(path, nullptr, false, true);
   if (handle == nullptr) {
     DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());
     return -1;
@@ -223,17 +244,13 @@ int32_t FileText_OpenWrite(const char* name) {
   const int32_t slot = FreeTextSlot();
   if (slot < 0) return -1;
   const std::string path = LoadSave_GetSavePath(name);
-  SFOpenFile* handle = nullptr;
-  if (!path.empty()) {
-    File_CreateParentDirectory(path);
-    handle = FOpen_Open(path.c_str(), "w");
-  }
-  if (handle == nullptr) {
-    DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());
+  if (path.empty()) {
+    DebugConsole->Output(kFailedToOpen, name != nullptr ? name : "");
     return -1;
   }
+  File_CreateParentDirectory(path);
   g_text[slot].name = path;
-  g_text[slot].handle = handle;
+  g_text[slot].handle = OpenHandle(std::string(), name, false, true);
   g_text[slot].state = 2;
   return slot;
 }
@@ -247,11 +264,11 @@ int32_t FileText_OpenAppend(const char* name) {
     if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
       int64_t length = 0;
       uint8_t* bytes = LoadSave_ReadBundleFile(name, &length);
-      if (bytes != nullptr) LoadSave_WriteFile(path.c_str(), bytes, length);
+      if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
       MemoryManager::Free(bytes);
     }
     File_CreateParentDirectory(path);
-    handle = FOpen_Open(path.c_str(), "a+");
+    handle = OpenHandle(LoadSave_SaveFileExists(name) ? path : std::string(), name, true, true);
   }
   if (handle == nullptr) {
     DebugConsole->Output(kFailedToOpen, path.empty() ? (name != nullptr ? name : "") : path.c_str());
@@ -357,7 +374,7 @@ void FileLegacy_OpenWrite(const char* name, bool append) {
   if (append && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
     int64_t length = 0;
     uint8_t* bytes = LoadSave_ReadBundleFile(name, &length);
-    if (bytes != nullptr) LoadSave_WriteFile(path.c_str(), bytes, length);
+    if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
     MemoryManager::Free(bytes);
   }
   File_CreateParentDirectory(path);

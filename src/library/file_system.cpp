@@ -86,7 +86,7 @@ int32_t File_Copy(const char* source, const char* destination) {
   bool written = false;
   if (!target.empty()) {
     File_CreateParentDirectory(target);
-    written = LoadSave_WriteFile(target.c_str(), bytes, length);
+    written = LoadSave_WriteFile(destination, bytes, length);
   }
   MemoryManager::Free(bytes);
   if (!written) {

@@ -67,27 +67,36 @@ int32_t PostBufferResult(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIn
   return kHttpEvent;
 }
 
+// The target of http_get_file: its full path in the save area and the name
+// the script gave (which the file layer maps there again).
+struct SFileTarget {
+  std::string path;
+  std::string name;
+};
+
 // The target file gets exactly the response's bytes; a failed transfer leaves it as it was.
 int32_t PostFileResult(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
-  auto* path = static_cast<std::string*>(context);
+  auto* target = static_cast<SFileTarget*>(context);
+  const std::string* path = target != nullptr ? &target->path : nullptr;
   bool written = false;
   if (!record->m_Failed && path != nullptr && !path->empty()) {
     int32_t count = record->m_Received < record->m_BufferSize ? record->m_Received : record->m_BufferSize;
     if (count > 0) --count;  // the zero byte after the response
-    written = LoadSave_WriteFile(path->c_str(), record->m_pBuffer, record->m_pBuffer != nullptr ? count : 0);
+    written =
+        LoadSave_WriteFile(target->name.c_str(), record->m_pBuffer, record->m_pBuffer != nullptr ? count : 0);
   }
   const char* none = nullptr;
   *mapIndex = DsMap_CreateFromPairsV(6, "id", double(record->m_ID), none, "url", 0.0, RecordUrl(record), "result",
                                      0.0, path != nullptr ? path->c_str() : "", "http_status",
                                      double(record->m_HttpStatus), none, "response_headers",
                                      double(record->m_HeaderMap), none, "status", written ? 0.0 : -1.0, none);
-  delete path;
+  delete target;
   record->m_pContext = nullptr;
   return kHttpEvent;
 }
 
 void FileCleanup(HTTP_REQ_CONTEXT* record) {
-  delete static_cast<std::string*>(record->m_pContext);
+  delete static_cast<SFileTarget*>(record->m_pContext);
   record->m_pContext = nullptr;
 }
 
@@ -132,9 +141,10 @@ VANTOR_BUILTIN_ARGS(F_Http_GetFile, 2) {
   SValue_SetReal(result, -1);
   const char* url = Arg_GetString(args, 0);
   if (!UrlAccepted(url)) return;
-  auto* path = new std::string(LoadSave_GetSavePath(Arg_GetString(args, 1)));
-  if (!path->empty()) File_CreateParentDirectory(*path);
-  SValue_SetReal(result, LoadSave_HttpGet(url, PostFileResult, FileCleanup, path));
+  const char* name = Arg_GetString(args, 1);
+  auto* target = new SFileTarget{LoadSave_GetSavePath(name), name != nullptr ? name : ""};
+  if (!target->path.empty()) File_CreateParentDirectory(target->path);
+  SValue_SetReal(result, LoadSave_HttpGet(url, PostFileResult, FileCleanup, target));
 }
 
 VANTOR_BUILTIN_ARGS(F_Http_Request, 4) {
