@@ -1,5 +1,6 @@
 #include "library/file_functions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -230,9 +231,10 @@ VANTOR_BUILTIN_ARGS(F_Ini_WriteReal, 3) {
   if (ini == nullptr) return;
   const char* section = Arg_GetString(args, 0);
   const char* key = Arg_GetString(args, 1);
-  char text[512];
-  std::snprintf(text, sizeof text, "%f", Arg_GetReal(args, 2));
-  ini->WriteString(section, key, text);
+  const double value = Arg_GetReal(args, 2);
+  std::string text(size_t(std::snprintf(nullptr, 0, "%f", value)) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%f", value);
+  ini->WriteString(section, key, text.c_str());
 }
 VANTOR_BUILTIN_ARGS(F_Ini_KeyExists, 2) {
   IniFile* ini = OpenIni(kIniRead);

@@ -44,9 +44,11 @@ VANTOR_BUILTIN_ARGS(F_Json_Decode, 1) {
       args[0].pRefString->m_pString != nullptr) {
     input = args[0].pRefString->m_pString;
   } else {
-    char number[512];
-    std::snprintf(number, sizeof number, "%.2f", Arg_GetReal(args, 0));
-    input = Wrapped("{ \"default\" : \"%s\" }", number);
+    const double number = Arg_GetReal(args, 0);
+    std::string digits(size_t(std::snprintf(nullptr, 0, "%.2f", number)) + 1, '\0');
+    std::snprintf(digits.data(), digits.size(), "%.2f", number);
+    digits.resize(digits.size() - 1);
+    input = Wrapped("{ \"default\" : \"%s\" }", digits);
   }
   std::string text = Json_DecodeText(input);
   json_object* json = Json_Parse(text.c_str());

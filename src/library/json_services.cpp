@@ -11,6 +11,7 @@
 #include "library/ds_list.h"
 #include "library/ds_map.h"
 #include "library/ds_mutex.h"
+#include "objects/js_calls.h"
 
 namespace {
 
@@ -96,7 +97,30 @@ struct SConversion {
   json_object* Map(CDsMap& map);
   json_object* List(CDsList& list);
   json_object* Value(const SValue& value);
+  json_object* Object(CObjectBase* object);
 };
+
+// The object's own enumerable properties (internal "[[...]]" names left out).
+json_object* SConversion::Object(CObjectBase* object) {
+  if (object == nullptr || !Enter(object)) return nullptr;
+  json_object* result = json_object_new_object();
+  SForInIterator iterator;
+  JS_ForInIterator_Init(iterator, object, 1);
+  while (iterator.state != 2) {
+    SValue name = SValue_MakeUndefined(), value = SValue_MakeUndefined();
+    JS_ForInIterator_Step(iterator, name, value);
+    const std::string text = SValue_Kind(name) == VALUE_STRING && name.pRefString != nullptr &&
+                                     name.pRefString->m_pString != nullptr
+                                 ? name.pRefString->m_pString
+                                 : std::string();
+    SValue_Clear(name);
+    if (text.empty() && SValue_Kind(value) == VALUE_UNSET) continue;
+    if (text.starts_with("[[") || SValue_Kind(value) == VALUE_UNSET || (value.flags & 1) == 0) continue;
+    json_object_object_add(result, text.c_str(), Value(value));
+  }
+  open.pop_back();
+  return result;
+}
 
 json_object* SConversion::Map(CDsMap& map) {
   if (!Enter(&map)) return nullptr;
@@ -164,6 +188,7 @@ json_object* SConversion::Value(const SValue& value) {
     case VALUE_INT32: return json_object_new_int(value.v32);
     case VALUE_INT64: return json_object_new_int(int32_t(uint32_t(uint64_t(value.v64))));
     case VALUE_BOOL: return json_object_new_boolean(value.val != 0);
+    case VALUE_OBJECT: return Object(value.pObj);
     default: return nullptr;
   }
 }
