@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "foundation/async_requests.h"
-#include "foundation/console.h"
+#include "host/log.h"
 
 namespace {
 
@@ -19,6 +18,26 @@ namespace {
 constexpr size_t kMaxResponseBytes = size_t(1) << 30;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 10;
+
+// What the worker hands over; the main thread applies it to the request records.
+struct SHttpReport {
+  enum Kind { kProgress, kComplete, kFailed } kind = kProgress;
+  int32_t id = 0;
+  int32_t status = 0;         // HTTP status (complete, failed)
+  int32_t contentLength = -1;  // progress
+  int32_t bytes = 0;           // progress
+  std::vector<uint8_t> body;   // complete: the response; failed: the description
+  std::string headers;
+  std::string url;
+};
+
+std::mutex g_reportsMutex;
+std::vector<SHttpReport> g_reports;
+
+void Report(SHttpReport report) {
+  std::lock_guard<std::mutex> lock(g_reportsMutex);
+  g_reports.push_back(std::move(report));
+}
 
 struct STransfer {
   SHttpClientRequest request;
@@ -52,7 +71,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   transfer->body.insert(transfer->body.end(), data, data + bytes);
   curl_off_t length = -1;
   if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
-  LoadSave_HttpProgress(transfer->request.id, length > INT32_MAX ? INT32_MAX : int32_t(length), int32_t(bytes));
+  SHttpReport report;
+  report.kind = SHttpReport::kProgress;
+  report.id = transfer->request.id;
+  report.contentLength = length > INT32_MAX ? INT32_MAX : int32_t(length);
+  report.bytes = int32_t(bytes);
+  Report(std::move(report));
   return bytes;
 }
 
@@ -197,11 +221,18 @@ class CHttpClient {
   }
 
   static void Fail(STransfer& transfer, const std::string& description, long status) {
-    ErrorConsole->Output("Download Error : %s\n", description.c_str());
-    if (status == 200) ErrorConsole->Output("http request failed yet has success response code\n");
+    // The platform log (a line on standard error): the engine's consoles belong to the main thread.
+    Host_LogError(("Download Error : " + description).c_str());
+    if (status == 200) Host_LogError("http request failed yet has success response code");
     // A failure is never reported as a success, nor without a status.
     if (status == 200 || status <= 0) status = 500;
-    LoadSave_HttpFailed(description.c_str(), int32_t(status), transfer.request.id, FinalUrl(transfer).c_str());
+    SHttpReport report;
+    report.kind = SHttpReport::kFailed;
+    report.id = transfer.request.id;
+    report.status = int32_t(status);
+    report.body.assign(description.begin(), description.end());
+    report.url = FinalUrl(transfer);
+    Report(std::move(report));
   }
 
   static void Finish(STransfer& transfer, CURLcode code) {
@@ -213,10 +244,14 @@ class CHttpClient {
       Fail(transfer, description, status);
       return;
     }
-    static const uint8_t kNothing = 0;
-    const uint8_t* bytes = transfer.body.empty() ? &kNothing : transfer.body.data();
-    LoadSave_HttpComplete(bytes, int32_t(status), transfer.responseHeaders.c_str(), transfer.request.id,
-                          int32_t(transfer.body.size()), FinalUrl(transfer).c_str());
+    SHttpReport report;
+    report.kind = SHttpReport::kComplete;
+    report.id = transfer.request.id;
+    report.status = int32_t(status);
+    report.body = std::move(transfer.body);
+    report.headers = std::move(transfer.responseHeaders);
+    report.url = FinalUrl(transfer);
+    Report(std::move(report));
   }
 
   std::mutex m_Mutex;
@@ -236,3 +271,28 @@ CHttpClient& Client() {
 void Host_HttpStart(SHttpClientRequest request) { Client().Start(std::move(request)); }
 
 void Host_HttpShutdown() { Client().Stop(); }
+
+void Host_HttpDeliver(HTTP_REQ_CONTEXT*) {
+  std::vector<SHttpReport> reports;
+  {
+    std::lock_guard<std::mutex> lock(g_reportsMutex);
+    reports.swap(g_reports);
+  }
+  static const uint8_t kNothing = 0;
+  for (const SHttpReport& report : reports) {
+    switch (report.kind) {
+      case SHttpReport::kProgress:
+        LoadSave_HttpProgress(report.id, report.contentLength, report.bytes);
+        break;
+      case SHttpReport::kComplete:
+        LoadSave_HttpComplete(report.body.empty() ? &kNothing : report.body.data(), report.status,
+                              report.headers.c_str(), report.id, int32_t(report.body.size()), report.url.c_str());
+        break;
+      case SHttpReport::kFailed: {
+        const std::string description(report.body.begin(), report.body.end());
+        LoadSave_HttpFailed(description.c_str(), report.status, report.id, report.url.c_str());
+        break;
+      }
+    }
+  }
+}

@@ -1,10 +1,11 @@
 // The host's HTTP client (libcurl): one worker thread runs every transfer.
 //
 // Only http and https are spoken, also after redirects, and TLS peers and
-// host names are verified. Progress and the finished response reach the
-// request records through LoadSave_HttpProgress / LoadSave_HttpComplete (or
-// LoadSave_HttpFailed), which take "DsMutex"; the step's asynchronous pass on
-// the main thread then delivers them to scripts.
+// host names are verified. The worker queues its reports (bytes received,
+// the finished response, a failure); the main thread applies them to the
+// request records in Host_HttpDeliver, the records' poll, which the step's
+// asynchronous pass calls under "DsMutex" before it looks at their states.
+// The worker itself never takes "DsMutex".
 #pragma once
 
 #include <cstdint>
@@ -24,3 +25,9 @@ struct SHttpClientRequest {
 void Host_HttpStart(SHttpClientRequest request);
 // Stops the worker after abandoning its transfers (nothing more is reported).
 void Host_HttpShutdown();
+
+class HTTP_REQ_CONTEXT;
+// Applies every queued report through LoadSave_HttpProgress,
+// LoadSave_HttpComplete and LoadSave_HttpFailed (main thread; the record is
+// not used: every pending report is applied).
+void Host_HttpDeliver(HTTP_REQ_CONTEXT* record);
