@@ -270,8 +270,6 @@ CHttpClient& Client() {
 
 void Host_HttpStart(SHttpClientRequest request) { Client().Start(std::move(request)); }
 
-void Host_HttpShutdown() { Client().Stop(); }
-
 void Host_HttpDeliver(HTTP_REQ_CONTEXT*) {
   std::vector<SHttpReport> reports;
   {

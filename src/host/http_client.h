@@ -23,9 +23,6 @@ struct SHttpClientRequest {
 
 // Queues the transfer; the worker starts on the first request.
 void Host_HttpStart(SHttpClientRequest request);
-// Stops the worker after abandoning its transfers (nothing more is reported).
-void Host_HttpShutdown();
-
 class HTTP_REQ_CONTEXT;
 // Applies every queued report through LoadSave_HttpProgress,
 // LoadSave_HttpComplete and LoadSave_HttpFailed (main thread; the record is
