@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,16 @@ void Print(std::string& out, const json_object* value) {
   }
 }
 
+// A real key's member name: the key truncated to an integer, in base 10.
+std::string KeyName(double key) {
+  const double whole = std::trunc(key);
+  if (whole >= -9.2e18 && whole <= 9.2e18) return std::to_string(int64_t(whole));
+  std::string text(size_t(std::snprintf(nullptr, 0, "%.0f", whole)) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.0f", whole);
+  text.resize(text.size() - 1);
+  return text;
+}
+
 // Containers being converted: one met again (a cycle) becomes null.
 struct SConversion {
   std::vector<const void*> open;
@@ -133,10 +144,10 @@ json_object* SConversion::Map(CDsMap& map) {
                    ? entry.key.pRefString->m_pString
                    : "";
         break;
-      case VALUE_REAL: name = std::to_string(int64_t(entry.key.val)); break;
+      case VALUE_REAL:
+      case VALUE_BOOL: name = KeyName(entry.key.val); break;
       case VALUE_INT32: name = std::to_string(entry.key.v32); break;
       case VALUE_INT64: name = std::to_string(entry.key.v64); break;
-      case VALUE_BOOL: name = std::to_string(int64_t(entry.key.val)); break;
       default: return;  // keys of other kinds have no JSON name
     }
     json_object_object_add(object, name.c_str(), Value(entry.value));

@@ -333,6 +333,9 @@ TEST_F(FileArea, JsonEncodePrintsTheEngineForm) {
   EXPECT_EQ(CallText(F_Json_Encode, {Real(top)}),
             "{ \"outer\": { \"list\": [ 1.000000, \"a\\/b\\\"\\\\\\n\\u000c\\u0001\xC3\xA9\", -7, 5, true, null, "
             "{ \"3\": -0.250000 }, { } ] } }");
+  const int32_t keys = DsMap_Create();
+  MapAdd(keys, Real(-1.5), Text("neg"));
+  EXPECT_EQ(CallText(F_Json_Encode, {Real(keys)}), "{ \"-1\": \"neg\" }");
   SValue none = Call(F_Json_Encode, {Real(999)});
   EXPECT_EQ(SValue_Kind(none), uint32_t(VALUE_STRING));
   EXPECT_EQ(TextOf(none), "");
