@@ -72,6 +72,11 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
 
 int32_t Command_Unzip(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
                       std::vector<std::string>* paths) {
+  return Command_UnzipBounded(zipFile, targetFolder, pathCount, pathSize, paths, kUnzipMaxTotalBytes);
+}
+
+int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
+                             std::vector<std::string>* paths, int64_t maxTotalBytes) {
   int error = 0;
   zip_t* archive = zipFile != nullptr && zipFile[0] != '\0' ? zip_open(zipFile, ZIP_RDONLY, &error) : nullptr;
   if (archive == nullptr) {
@@ -100,7 +105,7 @@ int32_t Command_Unzip(const char* zipFile, const char* targetFolder, int pathCou
     }
     zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
     if (size == 0) continue;
-    if (size > zip_uint64_t(kUnzipMaxTotalBytes - total)) {
+    if (total > maxTotalBytes || size > zip_uint64_t(maxTotalBytes - total)) {
       ErrorConsole->Output("UNZIP: entry %s is past the size limit\n", stat.name);
       continue;
     }

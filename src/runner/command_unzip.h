@@ -18,3 +18,6 @@ constexpr int64_t kUnzipMaxTotalBytes = int64_t(1) << 30;
 // paths when it is given.
 int32_t Command_Unzip(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
                       std::vector<std::string>* paths);
+// The same with another bound on the bytes written.
+int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
+                             std::vector<std::string>* paths, int64_t maxTotalBytes);

@@ -20,6 +20,7 @@
 #include "library/file_functions.h"
 #include "library/file_slots.h"
 #include "library/json_services.h"
+#include "runner/command_unzip.h"
 
 using namespace dstest;
 
@@ -464,6 +465,18 @@ TEST_F(FileArea, ZipKeepsEveryEntryInsideItsFolder) {
   EXPECT_FALSE(InSave("out/empty.txt"));
 
   EXPECT_EQ(CallReal(F_Zip_Unzip, {Text("pack.zip"), Text("../../above")}), 0);
+
+  // The bytes written are bounded: an entry that would pass the bound is skipped.
+  archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  AddEntry(archive, "one.bin", std::string(600, 'a'));
+  AddEntry(archive, "two.bin", std::string(600, 'b'));
+  AddEntry(archive, "three.bin", std::string(400, 'c'));
+  ASSERT_EQ(zip_close(archive), 0);
+  const std::string bounded = (root / "save/bounded").string();
+  EXPECT_EQ(Command_UnzipBounded(path.c_str(), bounded.c_str(), 0, 0, nullptr, 1000), 3);
+  EXPECT_EQ(Save("bounded/one.bin").size(), 600u);
+  EXPECT_FALSE(InSave("bounded/two.bin"));
+  EXPECT_EQ(Save("bounded/three.bin").size(), 400u);
   EXPECT_EQ(CallReal(F_Zip_Unzip, {Text("missing.zip"), Text("out")}), 0);
 }
 

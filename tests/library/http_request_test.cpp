@@ -112,6 +112,14 @@ TEST_F(HttpRequest, BuffersReceiveOrSendAndHeadersAreSent) {
   DsMap_DestroyById(map);
 
   EXPECT_EQ(CallReal(F_Http_Request, {Text("file:///etc/hostname"), Text("GET"), Real(-1), Text("")}), -1);
+
+  // https really speaks TLS: a plain server is a failure, not a response.
+  const double tls = CallReal(F_Http_Get, {Text("https://127.0.0.1:" + std::to_string(server.Port()) + "/hello")});
+  map = Complete(int32_t(tls));
+  ASSERT_GE(map, 0);
+  EXPECT_EQ(Entry(map, "http_status").val, 500);
+  EXPECT_EQ(TextOf(Entry(map, "result")).find("hello body"), std::string::npos);
+  DsMap_DestroyById(map);
   Buffer_Delete(receive);
   Buffer_Delete(send);
 }
