@@ -134,6 +134,7 @@ class CHttpClient {
     if (m_Multi != nullptr) {
       curl_multi_cleanup(m_Multi);
       m_Multi = nullptr;
+      curl_global_cleanup();
     }
   }
 
@@ -164,6 +165,7 @@ class CHttpClient {
       curl_multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& transfer : running) curl_multi_remove_handle(m_Multi, transfer->easy);
+    running.clear();
   }
 
   void Begin(SHttpClientRequest request, std::vector<std::unique_ptr<STransfer>>& running) {

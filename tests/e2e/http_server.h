@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,6 +76,9 @@ server.serve_forever()
 class CHttpTestServer {
  public:
   explicit CHttpTestServer(const std::string& folder) {
+    // Requests to this server never go through a proxy the environment names.
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder + "/server.py", portFile = folder + "/ports.txt";
     std::ofstream(script) << kHttpTestServerScript;
     m_Child = fork();

@@ -20,6 +20,10 @@
 
 using namespace dstest;
 
+// The TLS library keeps per-thread random generators and error queues that
+// it does not free when the client's worker thread ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
+
 namespace {
 
 struct HttpRequest : DsTest {
