@@ -85,8 +85,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   std::string line(data, bytes);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  if (line.starts_with("HTTP/")) transfer->responseHeaders.clear();
-  else if (line.find(": ") != std::string::npos) transfer->responseHeaders += line + "\r\n";
+  if (line.starts_with("HTTP/")) {
+    transfer->responseHeaders.clear();
+    return bytes;
+  }
+  // "Name:value" and "Name:  value" alike become "Name: value".
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return bytes;
+  size_t value = colon + 1;
+  while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+  transfer->responseHeaders += line.substr(0, colon) + ": " + line.substr(value) + "\r\n";
   return bytes;
 }
 
