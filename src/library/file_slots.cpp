@@ -128,6 +128,14 @@ void FileSlots_Reset() {
 void FileSlots_CloseAll() {
   for (int32_t i = 1; i < kFileSlotCount; ++i)
     if (g_bin[i].inUse) FileBin_Close(i);
+  // Text files left open are released without being written.
+  for (int32_t i = 1; i < kFileSlotCount; ++i) {
+    if (g_text[i].handle != nullptr) {
+      g_text[i].handle->m_WriteBack = 0;
+      FOpen_Close(g_text[i].handle);
+    }
+    g_text[i] = STextFileSlot();
+  }
   FileLegacy_Close();
 }
 

@@ -14,7 +14,8 @@ constexpr int32_t kFileSlotCount = 32;
 
 // Every slot closed, nothing written.
 void FileSlots_Reset();
-// Closes every binary slot (writing back) and the legacy stream.
+// Closes every binary slot (writing back), releases the text slots without
+// writing them, and closes the legacy stream.
 void FileSlots_CloseAll();
 
 // Where a name is read from: its save-area path when the file is there, else

@@ -165,6 +165,14 @@ TEST_F(FileArea, TextWritingRules) {
   EXPECT_FALSE(InSave("out/w.txt"));
   Call(F_FileText_Close, {Real(slot)});
   EXPECT_EQ(Save("out/w.txt"), "a\r\nb\r\nc\r\n0.5 3 ");
+  // A text file still open at the end is not written; a binary one is.
+  slot = CallReal(F_FileText_OpenWrite, {Text("out/left.txt")});
+  Call(F_FileText_WriteString, {Real(slot), Text("lost")});
+  const double binary = CallReal(F_FileBin_Open, {Text("out/left.bin"), Real(1)});
+  Call(F_FileBin_WriteByte, {Real(binary), Real(65)});
+  FileSlots_CloseAll();
+  EXPECT_FALSE(InSave("out/left.txt"));
+  EXPECT_EQ(Save("out/left.bin"), "A");
   // A name leading out of the save area opens nothing.
   EXPECT_EQ(CallReal(F_FileText_OpenWrite, {Text("../escape.txt")}), -1);
   EXPECT_FALSE(std::filesystem::exists(root / "escape.txt"));
