@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,12 +44,11 @@ void PrintString(std::string& out, const char* text, size_t length) {
   out += '"';
 }
 
+// "%lf": six decimals (a double never needs more than 317 characters so).
 void PrintDouble(std::string& out, double d) {
-  int length = std::snprintf(nullptr, 0, "%lf", d);
-  std::string text(size_t(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%lf", d);
-  text.resize(size_t(length));
-  out += text;
+  char text[400];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6);
+  out.append(text, error == std::errc() ? end : text);
 }
 
 void Print(std::string& out, const json_object* value) {
