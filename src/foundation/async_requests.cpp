@@ -174,6 +174,14 @@ void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* hea
   }
 }
 
+void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id, const char* finalUrl) {
+  DsMutexLock lock;
+  const char* text = description != nullptr ? description : "";
+  LoadSave_HttpComplete(text, httpStatus, "", id, int32_t(std::strlen(text)) + 1, finalUrl);
+  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext)
+    if (record->m_ID == id) record->m_Failed = true;
+}
+
 HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype) { return PostEvent(dsMap, -1, subtype); }
 
 HTTP_REQ_CONTEXT* LoadSave_PostAsyncEventWithBuffer(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {

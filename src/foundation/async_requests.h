@@ -58,6 +58,7 @@ class HTTP_REQ_CONTEXT {
   int32_t m_BufferSize = 0;
   int32_t m_Received = 0;
   int32_t m_ContentLength = -1;
+  bool m_Failed = false;  // the transfer failed: the body holds the failure description
 };
 
 // Head of the request list (guarded by "DsMutex").
@@ -76,6 +77,9 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
 void LoadSave_HttpProgress(int32_t id, int32_t contentLength, int32_t bytes);
 void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* headerText, int32_t id, int32_t length,
                            const char* finalUrl);
+// A failed transfer: completes as LoadSave_HttpComplete with the description
+// (and its terminating zero byte) as body and marks the record failed.
+void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id, const char* finalUrl);
 
 // Queue an event whose result map is already built; it fires at the next
 // asynchronous pass, after every record already in the list.

@@ -285,8 +285,8 @@ bool LoadSave_DeleteSaveFile(const char* name) {
 
 const char* LoadSave_NoteGameFile(const char* path) { return path; }
 
-bool LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
-                        int pathCount) {
+int32_t LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
+                           int pathCount) {
   return Command_Unzip(zipFile, targetFolder, pathCount, pathSize, paths);
 }
 

@@ -49,9 +49,10 @@ bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_DeleteSaveFile(const char* name);
 const char* LoadSave_NoteGameFile(const char* path);
 // Expands the zip file into the folder (Command_Unzip), recording up to
-// pathCount entry paths of at most pathSize - 1 characters.
-bool LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
-                        int pathCount);
+// pathCount entry paths of at most pathSize - 1 characters; answers the
+// archive's number of entries, 0 when it cannot be opened.
+int32_t LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
+                           int pathCount);
 
 bool File_Exists(const char* name);
 std::string File_ExtractDir(std::string_view path);

@@ -1,32 +1,41 @@
 #include "library/json_services.h"
 
+#include <json-c/json.h>
+
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "library/ds_core.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
+#include "library/ds_mutex.h"
+#include "objects/js_calls.h"
+#include "objects/js_json.h"
 
 namespace {
 
 constexpr int kMaxDepth = 512;
 
-void WriteString(std::string& out, const char* text) {
+void PrintString(std::string& out, const char* text, size_t length) {
   out += '"';
-  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '/': out += "\\/"; break;
+      case '\\': out += "\\\\"; break;
       default:
         if (c < 0x20) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          std::snprintf(escape, sizeof escape, "\\u00%02x", c);
           out += escape;
         } else {
           out += char(c);
@@ -36,20 +45,60 @@ void WriteString(std::string& out, const char* text) {
   out += '"';
 }
 
-void WriteNumber(std::string& out, double d) {
-  if (!std::isfinite(d)) {
-    out += "null";
-    return;
-  }
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, d);
-  out.append(text, end);
+// "%lf": six decimals (a double never needs more than 317 characters so).
+void PrintDouble(std::string& out, double d) {
+  char text[400];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6);
+  out.append(text, error == std::errc() ? end : text);
 }
 
-struct SWriter {
-  std::string& out;
-  std::vector<const void*> open;  // containers being written (a cycle is written as null)
+void Print(std::string& out, const json_object* value) {
+  auto* v = const_cast<json_object*>(value);
+  switch (json_object_get_type(v)) {
+    case json_type_null: out += "null"; break;
+    case json_type_boolean: out += json_object_get_boolean(v) ? "true" : "false"; break;
+    case json_type_double: PrintDouble(out, json_object_get_double(v)); break;
+    case json_type_int: out += std::to_string(json_object_get_int(v)); break;
+    case json_type_string: PrintString(out, json_object_get_string(v), size_t(json_object_get_string_len(v))); break;
+    case json_type_object: {
+      out += '{';
+      bool first = true;
+      json_object_object_foreach(v, name, member) {
+        out += first ? " " : ", ";
+        first = false;
+        PrintString(out, name, std::strlen(name));
+        out += ": ";
+        Print(out, member);
+      }
+      out += " }";
+      break;
+    }
+    case json_type_array: {
+      out += '[';
+      const size_t count = json_object_array_length(v);
+      for (size_t i = 0; i < count; ++i) {
+        out += i == 0 ? " " : ", ";
+        Print(out, json_object_array_get_idx(v, i));
+      }
+      out += " ]";
+      break;
+    }
+  }
+}
 
+// A real key's member name: the key truncated to an integer, in base 10.
+std::string KeyName(double key) {
+  const double whole = std::trunc(key);
+  if (whole >= -9.2e18 && whole <= 9.2e18) return std::to_string(int64_t(whole));
+  std::string text(size_t(std::snprintf(nullptr, 0, "%.0f", whole)) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.0f", whole);
+  text.resize(text.size() - 1);
+  return text;
+}
+
+// Containers being converted: one met again (a cycle) becomes null.
+struct SConversion {
+  std::vector<const void*> open;
   bool Enter(const void* container) {
     if (open.size() >= size_t(kMaxDepth)) return false;
     for (const void* c : open)
@@ -57,259 +106,294 @@ struct SWriter {
     open.push_back(container);
     return true;
   }
-
-  void Value(const SValue& v) {
-    if ((v.kind & DS_MARK_MAP) != 0) {
-      CDsMap* map = DsMap_Get(int32_t(v.val));
-      if (map != nullptr) {
-        if (!Enter(map)) {
-          out += "null";
-          return;
-        }
-        Map(*map);
-        open.pop_back();
-        return;
-      }
-    } else if ((v.kind & DS_MARK_LIST) != 0) {
-      CDsList* list = DsList_Get(int32_t(v.val));
-      if (list != nullptr && !Enter(list)) {
-        out += "null";
-        return;
-      }
-      if (list != nullptr) {
-        out += '[';
-        for (int32_t i = 0; i < list->Size(); ++i) {
-          if (i > 0) out += ", ";
-          Value(*list->Get(i));
-        }
-        out += ']';
-        open.pop_back();
-        return;
-      }
-    }
-    switch (SValue_Kind(v)) {
-      case VALUE_REAL: WriteNumber(out, v.val); break;
-      case VALUE_BOOL: out += v.val != 0 ? "true" : "false"; break;
-      case VALUE_INT32: WriteNumber(out, v.v32); break;
-      case VALUE_INT64: WriteNumber(out, double(v.v64)); break;
-      case VALUE_STRING: WriteString(out, v.pRefString != nullptr ? v.pRefString->m_pString : nullptr); break;
-      default: out += "null"; break;
-    }
-  }
-
-  void Map(CDsMap& map) {
-    out += "{ ";
-    bool first = true;
-    map.ForEach([&](SDsMapEntry& entry) {
-      if (!first) out += ", ";
-      first = false;
-      if (SValue_Kind(entry.key) == VALUE_STRING) {
-        WriteString(out, entry.key.pRefString != nullptr ? entry.key.pRefString->m_pString : nullptr);
-      } else {
-        std::string number;
-        WriteNumber(number, SValue_Kind(entry.key) == VALUE_INT32 ? entry.key.v32 : entry.key.val);
-        WriteString(out, number.c_str());
-      }
-      out += ": ";
-      Value(entry.value);
-    });
-    out += first ? "}" : " }";
-  }
+  json_object* Map(CDsMap& map);
+  json_object* List(CDsList& list);
+  json_object* Value(const SValue& value);
+  json_object* Object(CObjectBase* object);
 };
 
-struct SParser {
-  const char* p;
-  int depth = 0;
+// A script object: its own enumerable properties as the object runtime's
+// JSON conversion gives them (accessors null, wrappers through their
+// operations); its members come back through Json_FromValue into this same
+// conversion, so depth and cycles are counted across them.
+json_object* SConversion::Object(CObjectBase* object) {
+  if (object == nullptr || !Enter(object)) return nullptr;
+  json_object* result = JS_ObjectToJSON(object);
+  open.pop_back();
+  return result;
+}
 
-  void Space() {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+json_object* SConversion::Map(CDsMap& map) {
+  if (!Enter(&map)) return nullptr;
+  json_object* object = json_object_new_object();
+  map.ForEach([&](SDsMapEntry& entry) {
+    std::string name;
+    switch (SValue_Kind(entry.key)) {
+      case VALUE_STRING:
+        name = entry.key.pRefString != nullptr && entry.key.pRefString->m_pString != nullptr
+                   ? entry.key.pRefString->m_pString
+                   : "";
+        break;
+      case VALUE_REAL:
+      case VALUE_BOOL: name = KeyName(entry.key.val); break;
+      case VALUE_INT32: name = std::to_string(entry.key.v32); break;
+      case VALUE_INT64: name = std::to_string(entry.key.v64); break;
+      default: return;  // keys of other kinds have no JSON name
+    }
+    json_object_object_add(object, name.c_str(), Value(entry.value));
+  });
+  open.pop_back();
+  return object;
+}
+
+json_object* SConversion::List(CDsList& list) {
+  if (!Enter(&list)) return nullptr;
+  json_object* array = json_object_new_array();
+  for (int32_t i = 0; i < list.Size(); ++i) json_object_array_add(array, Value(*list.Get(i)));
+  open.pop_back();
+  return array;
+}
+
+json_object* SConversion::Value(const SValue& value) {
+  if ((value.kind & DS_MARK_MAP) != 0) {
+    CDsMap* map = DsMap_Get(int32_t(value.val));
+    return map != nullptr ? Map(*map) : nullptr;
   }
-
-  static void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 63));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 63));
-      out += char(0x80 | (c & 63));
-    }
+  if ((value.kind & DS_MARK_LIST) != 0) {
+    CDsList* list = DsList_Get(int32_t(value.val));
+    return list != nullptr ? List(*list) : nullptr;
   }
-
-  bool String(std::string& out) {
-    if (*p != '"') return false;
-    ++p;
-    while (*p != '"') {
-      if (*p == '\0') return false;
-      if (*p != '\\') {
-        out += *p++;
-        continue;
-      }
-      ++p;
-      switch (*p) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          uint32_t c = 0;
-          for (int i = 1; i <= 4; ++i) {
-            char h = p[i];
-            int v = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-            if (v < 0) return false;
-            c = c * 16 + uint32_t(v);
-          }
-          PutUtf8(out, c);
-          p += 4;
-          break;
-        }
-        default: return false;
-      }
-      ++p;
+  switch (SValue_Kind(value)) {
+    case VALUE_REAL: return json_object_new_double(value.val);
+    case VALUE_STRING: {
+      const SRefString* text = value.pRefString;
+      if (text == nullptr || text->m_pString == nullptr) return json_object_new_string("");
+      return json_object_new_string_len(text->m_pString, text->m_Size);
     }
-    ++p;
-    return true;
+    case VALUE_ARRAY: {
+      json_object* array = json_object_new_array();
+      const SRefArray* record = value.pRefArray;
+      if (record == nullptr || !Enter(record)) return array;
+      for (int32_t r = 0; r < record->rowCount; ++r)
+        for (int32_t c = 0; c < record->rows[r].length; ++c)
+          json_object_array_add(array, Value(record->rows[r].items[c]));
+      open.pop_back();
+      return array;
+    }
+    case VALUE_PTR: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%p", value.ptr);
+      text[15] = '\0';
+      return json_object_new_string(text);
+    }
+    case VALUE_INT32: return json_object_new_int(value.v32);
+    case VALUE_INT64: return json_object_new_int(int32_t(uint32_t(uint64_t(value.v64))));
+    case VALUE_BOOL: return json_object_new_boolean(value.val != 0);
+    case VALUE_OBJECT: return Object(value.pObj);
+    default: return nullptr;
   }
+}
 
-  // Parses one value into v; nested objects and arrays become containers
-  // owned through v's mark (a failure releases them with v).
-  bool Value(SValue& v) {
-    Space();
-    if (*p == '{') return Object(v);
-    if (*p == '[') return Array(v);
-    if (*p == '"') {
-      std::string text;
-      if (!String(text)) return false;
-      SValue_InitString(v, text.c_str());
-      return true;
+// Integer literals outside strings get ".0", so the parser reads every
+// number as a double from its whole text (its integers stop at 64 bits).
+std::string WidenIntegers(const char* text) {
+  std::string out;
+  const size_t length = std::strlen(text);
+  out.reserve(length + 16);
+  for (size_t i = 0; i < length;) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      size_t end = i + 1;
+      while (end < length && text[end] != c) end += text[end] == '\\' && end + 1 < length ? 2 : 1;
+      end = end < length ? end + 1 : length;
+      out.append(text + i, end - i);
+      i = end;
+      continue;
     }
-    if (std::strncmp(p, "true", 4) == 0) {
-      p += 4;
-      SValue_SetReal(v, 1);
-      return true;
+    const bool startsNumber = std::isdigit(static_cast<unsigned char>(c)) ||
+                              (c == '-' && i + 1 < length && std::isdigit(static_cast<unsigned char>(text[i + 1])));
+    const bool afterWord = i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_' ||
+                                     text[i - 1] == '.');
+    if (!startsNumber || afterWord) {
+      out += c;
+      ++i;
+      continue;
     }
-    if (std::strncmp(p, "false", 5) == 0) {
-      p += 5;
-      SValue_SetReal(v, 0);
-      return true;
+    // The whole number token: -?digits[.digits][(e|E)[+-]digits].
+    auto digits = [&](size_t at) {
+      while (at < length && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+      return at;
+    };
+    size_t end = digits(i + 1);
+    bool integer = true;
+    if (end < length && text[end] == '.') {
+      integer = false;
+      end = digits(end + 1);
     }
-    if (std::strncmp(p, "null", 4) == 0) {
-      p += 4;
-      return true;
+    if (end < length && (text[end] == 'e' || text[end] == 'E')) {
+      integer = false;
+      size_t at = end + 1;
+      if (at < length && (text[at] == '+' || text[at] == '-')) ++at;
+      end = digits(at);
     }
-    double d = 0;
-    const char* end = p + std::strlen(p);
-    auto [next, ec] = std::from_chars(*p == '+' ? p + 1 : p, end, d);
-    if (ec != std::errc() || next == p) return false;
-    p = next;
-    SValue_SetReal(v, d);
-    return true;
+    out.append(text + i, end - i);
+    const char next = end < length ? text[end] : '\0';
+    if (integer && !std::isalnum(static_cast<unsigned char>(next)) && next != '_') out += ".0";
+    i = end;
   }
+  return out;
+}
 
-  bool Object(SValue& holder) {
-    if (++depth > kMaxDepth) return false;
-    int32_t id = DsMap_Create();
+json_object* NewContainer(json_object* json, SValue& holder) {
+  if (json_object_is_type(json, json_type_object)) {
+    const int32_t id = DsMap_Create();
+    DsMap_AddJsonObject(json, *DsMap_Get(id));
     holder.val = id;
-    holder.kind = DS_MARK_MAP;
-    CDsMap* map = DsMap_Get(id);
-    ++p;
-    Space();
-    if (*p == '}') {
-      ++p;
-      --depth;
-      return true;
-    }
-    for (;;) {
-      Space();
-      std::string keyText;
-      if (!String(keyText)) return false;
-      Space();
-      if (*p++ != ':') return false;
-      SValue key = SValue_MakeUndefined(), value = SValue_MakeUndefined();
-      SValue_InitString(key, keyText.c_str());
-      bool ok = Value(value);
-      if (ok && map->Add(key, value) == 0) DS_ReleaseNested(value);
-      else if (!ok) DS_ReleaseNested(value);
-      SValue_Clear(key);
-      SValue_Clear(value);
-      if (!ok) return false;
-      Space();
-      if (*p == ',') {
-        ++p;
-        continue;
-      }
-      if (*p++ != '}') return false;
-      --depth;
-      return true;
-    }
+    holder.flags = 0;
+    holder.kind = VALUE_REAL | DS_MARK_MAP;
+    return json;
   }
-
-  bool Array(SValue& holder) {
-    if (++depth > kMaxDepth) return false;
-    int32_t id = DsList_Create();
+  if (json_object_is_type(json, json_type_array)) {
+    const int32_t id = DsList_Create();
+    DsList_AddJsonArray(json, nullptr, *DsList_Get(id));
     holder.val = id;
-    holder.kind = DS_MARK_LIST;
-    CDsList* list = DsList_Get(id);
-    ++p;
-    Space();
-    if (*p == ']') {
-      ++p;
-      --depth;
-      return true;
-    }
-    for (;;) {
-      SValue value = SValue_MakeUndefined();
-      bool ok = Value(value);
-      if (ok) list->Add(value);
-      else DS_ReleaseNested(value);
-      value.kind &= KIND_MASK;
-      SValue_Clear(value);
-      if (!ok) return false;
-      Space();
-      if (*p == ',') {
-        ++p;
-        continue;
-      }
-      if (*p++ != ']') return false;
-      --depth;
-      return true;
-    }
+    holder.flags = 0;
+    holder.kind = VALUE_REAL | DS_MARK_LIST;
+    return json;
   }
-};
+  return nullptr;
+}
 
 }  // namespace
+
+// The conversion under way on this thread (a script object's members are
+// converted from inside it).
+thread_local SConversion* ActiveConversion = nullptr;
+
+json_object* Json_FromValue(const SValue& value) {
+  if (ActiveConversion) return ActiveConversion->Value(value);
+  DsMutexLock lock;
+  SConversion conversion;
+  ActiveConversion = &conversion;
+  json_object* result = conversion.Value(value);
+  ActiveConversion = nullptr;  // none was active
+  return result;
+}
+
+json_object* Json_FromDsMap(CDsMap& map) {
+  DsMutexLock lock;
+  SConversion conversion;
+  SConversion* outer = ActiveConversion;
+  ActiveConversion = &conversion;
+  json_object* result = conversion.Map(map);
+  ActiveConversion = outer;
+  return result;
+}
+
+std::string Json_Print(const json_object* value) {
+  std::string out;
+  Print(out, value);
+  return out;
+}
+
+json_object* Json_Parse(const char* text) {
+  if (text == nullptr) return nullptr;
+  const std::string widened = WidenIntegers(text);
+  json_tokener* tokener = json_tokener_new_ex(kMaxDepth);
+  if (tokener == nullptr) return nullptr;
+  json_object* parsed = json_tokener_parse_ex(tokener, widened.c_str(), int(widened.size()) + 1);
+  size_t end = json_tokener_get_parse_end(tokener);
+  if (json_tokener_get_error(tokener) != json_tokener_success) {
+    json_object_put(parsed);
+    parsed = nullptr;
+  }
+  json_tokener_free(tokener);
+  if (parsed == nullptr) return nullptr;
+  // Only white space may follow the value (the terminating NUL was given too).
+  for (; end < widened.size(); ++end) {
+    if (!std::isspace(static_cast<unsigned char>(widened[end]))) {
+      json_object_put(parsed);
+      return nullptr;
+    }
+  }
+  return parsed;
+}
 
 bool DsMap_ToJson(int32_t id, std::string& out) {
   DsMutexLock lock;
   CDsMap* map = DsMap_Get(id);
   if (map == nullptr) return false;
-  out.clear();
-  SWriter writer{out, {map}};
-  writer.Map(*map);
+  json_object* json = Json_FromDsMap(*map);
+  out = Json_Print(json);
+  json_object_put(json);
   return true;
 }
 
-int32_t DsMap_FromJson(const char* text, int32_t) {
-  if (text == nullptr) return -1;
+int32_t DsMap_FromJson(const char* text, int32_t id) {
+  json_object* json = Json_Parse(text);
+  if (json == nullptr) return -1;
+  int32_t result = -1;
+  if (json_object_is_type(json, json_type_object)) {
+    DsMutexLock lock;
+    if (id < 0) {
+      result = DsMap_Create();
+      DsMap_AddJsonObject(json, *DsMap_Get(result));
+    } else if (CDsMap* map = DsMap_Get(id)) {
+      DsMap_AddJsonObject(json, *map);
+    }
+  }
+  json_object_put(json);
+  return result;
+}
+
+void DsMap_AddJsonObject(json_object* object, CDsMap& map) {
+  if (!json_object_is_type(object, json_type_object)) return;
   DsMutexLock lock;
-  SParser parser{text};
-  parser.Space();
-  if (*parser.p != '{') return -1;
-  SValue top = SValue_MakeUndefined();
-  bool ok = parser.Object(top);
-  if (ok) {
-    parser.Space();
-    ok = *parser.p == '\0';
+  json_object_object_foreach(object, name, member) {
+    if (member == nullptr || json_object_is_type(member, json_type_null)) continue;
+    SValue key = SValue_MakeUndefined(), value = SValue_MakeUndefined();
+    SValue_InitString(key, name);
+    if (NewContainer(member, value) == nullptr) Value_FromJson(member, value);
+    if (map.Add(key, value) == 0) DS_ReleaseNested(value);
+    value.kind &= KIND_MASK;
+    SValue_Clear(key);
+    SValue_Clear(value);
   }
-  if (!ok) {
-    DS_ReleaseNested(top);
-    return -1;
+}
+
+void DsList_AddJsonArray(json_object* value, const char* name, CDsList& list) {
+  if (name != nullptr && !json_object_object_get_ex(value, name, &value)) return;
+  if (!json_object_is_type(value, json_type_array)) return;
+  const size_t count = json_object_array_length(value);
+  for (size_t i = 0; i < count; ++i) {
+    json_object* element = json_object_array_get_idx(value, i);
+    SValue item = SValue_MakeUndefined();
+    if (element == nullptr || json_object_is_type(element, json_type_null)) SValue_SetReal(item, 0);
+    else if (NewContainer(element, item) == nullptr) Value_FromJson(element, item);
+    list.Add(item);
+    item.kind &= KIND_MASK;
+    SValue_Clear(item);
   }
-  return int32_t(top.val);
+}
+
+bool Value_FromJson(json_object* json, SValue& value) {
+  switch (json_object_get_type(json)) {
+    case json_type_boolean: SValue_SetReal(value, json_object_get_boolean(json) ? 1 : 0); return true;
+    case json_type_double:
+    case json_type_int: SValue_SetReal(value, json_object_get_double(json)); return true;
+    case json_type_string: SValue_SetString(value, json_object_get_string(json)); return true;
+    case json_type_null: SValue_SetUndefined(value); return true;
+    default: return false;
+  }
+}
+
+std::string Json_DecodeText(const std::string& input) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t first = 0, last = input.size();
+  while (first < last && space(input[first])) ++first;
+  while (last > first && space(input[last - 1])) --last;
+  const char open = first < last ? input[first] : '\0', close = first < last ? input[last - 1] : '\0';
+  if (open == '{' && close == '}') return input;
+  if (open == '[' && close == ']') return "{ \"default\" : " + input + " }";
+  return "{ \"default\" : \"" + input + "\" }";
 }

@@ -8,7 +8,7 @@
 
 #include "foundation/object.h"
 #include "interpreter/vm_frame.h"
-#include "library/json_values.h"
+#include "library/json_services.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
@@ -165,7 +165,7 @@ void JS_JSONParse(SValue& result, CGameInstance*, CGameInstance*, int argc, SVal
 void JS_JSONStringify(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   json_object* json = argc > 0 ? Json_FromValue(args[0]) : nullptr;
   SValue_Clear(result);
-  SValue_InitString(result, Json_Print(json));
+  SValue_InitString(result, Json_Print(json).c_str());
   json_object_put(json);
 }
 

@@ -1,7 +1,48 @@
 #include "platform/ios_http.h"
 
-// This host has no HTTP client yet: transfers are not started and their
-// records stay pending.
-void IOS_HttpGet(const char*, int32_t) {}
-void IOS_HttpPost(const char*, const char*, int32_t) {}
-void IOS_HttpRequest(const char*, const char*, const char*, const char*, int32_t) {}
+#include "foundation/async_requests.h"
+#include "host/http_client.h"
+#include "library/ds_mutex.h"
+
+namespace {
+
+// The record polls the client, which hands over what its transfers reported.
+void Start(SHttpClientRequest request) {
+  {
+    DsMutexLock lock;
+    for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext)
+      if (record->m_ID == request.id) record->m_pPoll = Host_HttpDeliver;
+  }
+  Host_HttpStart(std::move(request));
+}
+
+}  // namespace
+
+void IOS_HttpGet(const char* url, int32_t id) {
+  SHttpClientRequest request;
+  request.id = id;
+  request.url = url != nullptr ? url : "";
+  Start(std::move(request));
+}
+
+void IOS_HttpPost(const char* url, const char* postText, int32_t id) {
+  SHttpClientRequest request;
+  request.id = id;
+  request.url = url != nullptr ? url : "";
+  request.method = "POST";
+  request.body = postText != nullptr ? postText : "";
+  request.hasBody = true;
+  request.formBody = true;
+  Start(std::move(request));
+}
+
+void IOS_HttpRequest(const char* url, const char* method, const char* headerText, const char* body, int32_t id) {
+  SHttpClientRequest request;
+  request.id = id;
+  request.url = url != nullptr ? url : "";
+  request.method = method != nullptr ? method : "";
+  request.headerText = headerText != nullptr ? headerText : "";
+  request.body = body != nullptr ? body : "";
+  request.hasBody = !request.body.empty();
+  Start(std::move(request));
+}

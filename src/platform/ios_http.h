@@ -1,5 +1,7 @@
-// The platform's HTTP client: starts transfers for request records and reports
-// back through LoadSave_HttpProgress and LoadSave_HttpComplete on the main thread.
+// The platform's HTTP requests: each starts a transfer of the host's client
+// (host/http_client.h) for a request record and makes the record poll the
+// client, which reports back through LoadSave_HttpProgress and
+// LoadSave_HttpComplete on the main thread.
 #pragma once
 
 #include <cstdint>

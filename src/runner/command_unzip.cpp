@@ -1,8 +1,10 @@
 #include "runner/command_unzip.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,126 +15,103 @@
 
 namespace {
 
-constexpr uint32_t kEndOfDirectory = 0x06054b50;
-constexpr uint32_t kDirectoryEntry = 0x02014b50;
-constexpr uint32_t kLocalHeader = 0x04034b50;
+constexpr const char* kWriteFailed = "UNZIP: Failed to write compressed file entry :o\n";
 
-uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
-
-struct Archive {
-  FILE* file = nullptr;
-  int64_t size = 0;
-  ~Archive() {
-    if (file != nullptr) std::fclose(file);
-  }
-  bool ReadAt(int64_t offset, void* out, size_t count) const {
-    if (offset < 0 || offset + int64_t(count) > size) return false;
-    return std::fseek(file, long(offset), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
-  }
-};
-
-// An entry name is kept only when it stays below the target folder.
-bool SafeEntryName(std::string_view name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('\0') != std::string_view::npos) return false;
+// The entry's path below the folder, or empty when the name would leave it
+// (absolute, a drive, ".." above the folder, a NUL inside).
+std::string EntryPath(const std::string& folder, std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('\0') != std::string_view::npos ||
+      name.find(':') != std::string_view::npos)
+    return {};
   std::string normalised;
-  std::string probe = "/root/";
-  probe += name;
-  return Path_Normalise(probe, normalised) && normalised.starts_with("/root/");
+  if (!Path_Normalise("/root/" + std::string(name), normalised) || !normalised.starts_with("/root/")) return {};
+  std::string path = folder + "/" + std::string(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
 }
 
-bool CopyStored(const Archive& archive, int64_t offset, uint32_t size, FILE* out) {
-  uint8_t chunk[16384];
-  while (size > 0) {
-    size_t piece = size < sizeof chunk ? size : sizeof chunk;
-    if (!archive.ReadAt(offset, chunk, piece) || std::fwrite(chunk, 1, piece, out) != piece) return false;
-    offset += int64_t(piece);
-    size -= uint32_t(piece);
-  }
-  return true;
+bool IsLink(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && S_ISLNK((attributes >> 16) & 0xFFFF);
 }
 
-bool InflateRaw(const Archive& archive, int64_t offset, uint32_t size, FILE* out) {
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-  uint8_t input[16384], output[16384];
-  int code = Z_OK;
-  while (code != Z_STREAM_END) {
-    if (zs.avail_in == 0) {
-      if (size == 0) break;
-      size_t piece = size < sizeof input ? size : sizeof input;
-      if (!archive.ReadAt(offset, input, piece)) break;
-      offset += int64_t(piece);
-      size -= uint32_t(piece);
-      zs.next_in = input;
-      zs.avail_in = uInt(piece);
+// Streams the entry into a new file at path (never through a link there);
+// false when it cannot be written whole.
+bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip_uint64_t size) {
+  zip_file_t* entry = zip_fopen_index(archive, index, 0);
+  if (entry == nullptr) return false;
+  File_CreateParentDirectory(path);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  std::vector<char> chunk(65536);
+  zip_uint64_t done = 0;
+  while (ok && done < size) {
+    zip_uint64_t want = size - done < chunk.size() ? size - done : chunk.size();
+    zip_int64_t got = zip_fread(entry, chunk.data(), want);
+    if (got <= 0) {
+      ok = false;
+      break;
     }
-    zs.next_out = output;
-    zs.avail_out = sizeof output;
-    code = inflate(&zs, Z_NO_FLUSH);
-    if (code != Z_OK && code != Z_STREAM_END) break;
-    size_t produced = sizeof output - zs.avail_out;
-    if (std::fwrite(output, 1, produced, out) != produced) break;
+    if (zip_uint64_t(got) < want) std::printf("read underflow detected\n");
+    for (zip_int64_t written = 0; ok && written < got;) {
+      ssize_t n = write(out, chunk.data() + written, size_t(got - written));
+      if (n <= 0) ok = false;
+      else written += n;
+    }
+    done += zip_uint64_t(got);
   }
-  inflateEnd(&zs);
-  return code == Z_STREAM_END;
+  if (out >= 0 && close(out) != 0) ok = false;
+  zip_fclose(entry);
+  return ok;
 }
 
 }  // namespace
 
-bool Command_Unzip(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
-                   std::vector<std::string>* paths) {
-  Archive archive;
-  archive.file = zipFile != nullptr ? std::fopen(zipFile, "rb") : nullptr;
-  if (archive.file == nullptr || std::fseek(archive.file, 0, SEEK_END) != 0) {
+int32_t Command_Unzip(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
+                      std::vector<std::string>* paths) {
+  return Command_UnzipBounded(zipFile, targetFolder, pathCount, pathSize, paths, kUnzipMaxTotalBytes);
+}
+
+int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
+                             std::vector<std::string>* paths, int64_t maxTotalBytes) {
+  int error = 0;
+  zip_t* archive = zipFile != nullptr && zipFile[0] != '\0' ? zip_open(zipFile, ZIP_RDONLY, &error) : nullptr;
+  if (archive == nullptr) {
     DebugConsole->Output("Unable to open %s for decompression\n", zipFile != nullptr ? zipFile : "");
-    return false;
+    return 0;
   }
-  archive.size = std::ftell(archive.file);
-
-  // The end-of-directory record sits in the last 22 + 65535 bytes.
-  int64_t tailSize = archive.size < 22 + 65535 ? archive.size : 22 + 65535;
-  std::vector<uint8_t> tail(size_t(tailSize > 0 ? tailSize : 0));
-  if (tailSize < 22 || !archive.ReadAt(archive.size - tailSize, tail.data(), tail.size())) return false;
-  int64_t end = -1;
-  for (int64_t at = tailSize - 22; at >= 0 && end < 0; --at)
-    if (U32(&tail[size_t(at)]) == kEndOfDirectory) end = at;
-  if (end < 0) return false;
-  uint32_t entries = U16(&tail[size_t(end) + 10]);
-  int64_t offset = U32(&tail[size_t(end) + 16]);
-
   std::string folder = targetFolder != nullptr ? targetFolder : "";
-  if (!folder.empty() && folder.back() == '/') folder.pop_back();
-  int recorded = 0;
-  for (uint32_t i = 0; i < entries; ++i) {
-    uint8_t header[46];
-    if (!archive.ReadAt(offset, header, sizeof header) || U32(header) != kDirectoryEntry) return false;
-    uint32_t method = U16(header + 10), packed = U32(header + 20);
-    uint32_t nameLength = U16(header + 28), extra = U16(header + 30), comment = U16(header + 32);
-    int64_t local = U32(header + 42);
-    std::string name(nameLength, '\0');
-    if (!archive.ReadAt(offset + 46, name.data(), nameLength)) return false;
-    offset += 46 + int64_t(nameLength) + extra + comment;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
 
-    if (!SafeEntryName(name)) continue;
-    std::string path = folder + "/" + name;
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  int64_t total = 0;
+  int recorded = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) continue;
+    std::string path = EntryPath(folder, stat.name);
+    if (path.empty() || IsLink(archive, zip_uint64_t(i))) continue;
     if (paths != nullptr && recorded < pathCount && pathSize > 0) {
       paths->push_back(path.substr(0, size_t(pathSize - 1)));
       ++recorded;
     }
-    if (name.back() == '/' || name.back() == '\\') {
+    if (path.back() == '/') {
       File_CreateDirectory(path);
       continue;
     }
-    uint8_t localHeader[30];
-    if (!archive.ReadAt(local, localHeader, sizeof localHeader) || U32(localHeader) != kLocalHeader) continue;
-    int64_t data = local + 30 + U16(localHeader + 26) + U16(localHeader + 28);
-    File_CreateParentDirectory(path);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) continue;
-    if (method == 0) CopyStored(archive, data, packed, out);
-    else if (method == 8) InflateRaw(archive, data, packed, out);
-    std::fclose(out);
+    zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+    if (size == 0) continue;
+    if (total > maxTotalBytes || size > zip_uint64_t(maxTotalBytes - total)) {
+      ErrorConsole->Output("UNZIP: entry %s is past the size limit\n", stat.name);
+      continue;
+    }
+    total += int64_t(size);
+    if (!WriteEntry(archive, zip_uint64_t(i), path, size)) ErrorConsole->Output("%s", kWriteFailed);
   }
-  return true;
+  zip_discard(archive);
+  return int32_t(count > INT32_MAX ? INT32_MAX : count);
 }

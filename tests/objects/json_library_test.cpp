@@ -12,7 +12,7 @@
 #include "library/ds_core.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
-#include "library/json_values.h"
+#include "library/json_services.h"
 #include "library_node_tables.h"
 #include "objects/js_json.h"
 #include "script_calls.h"
@@ -210,7 +210,7 @@ TEST_F(JsonTest, EngineValuesConvertByTheValueTable) {
   *SValue_ElementRef(array, 1) = Real(2);
   *SValue_ElementRef(array, ARRAY_INDEX_STRIDE) = Real(3);
   json_object* j = Json_FromValue(array);
-  EXPECT_STREQ(Json_Print(j), "[ 1.000000, 2.000000, 3.000000 ]");
+  EXPECT_EQ(Json_Print(j), "[ 1.000000, 2.000000, 3.000000 ]");
   json_object_put(j);
   SValue_Free(array);
   // A map holding a list and a string, both nested through their marks.
@@ -224,7 +224,7 @@ TEST_F(JsonTest, EngineValuesConvertByTheValueTable) {
   SValue mapRef = Real(map);
   mapRef.kind |= DS_MARK_MAP;
   j = Json_FromValue(mapRef);
-  EXPECT_STREQ(Json_Print(j), "{ \"items\": [ 4.000000, \"s\" ] }");
+  EXPECT_EQ(Json_Print(j), "{ \"items\": [ 4.000000, \"s\" ] }");
   json_object_put(j);
   DsMap_DestroyById(map);
   // Scalars back: numbers (64-bit integers whole) and strings.

@@ -1,0 +1,306 @@
+#include "host/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/async_requests.h"
+#include "host/log.h"
+
+namespace {
+
+// A response larger than this fails (the request records count in 32 bits).
+constexpr size_t kMaxResponseBytes = size_t(1) << 30;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kMaxRedirects = 10;
+
+// What the worker hands over; the main thread applies it to the request records.
+struct SHttpReport {
+  enum Kind { kProgress, kComplete, kFailed } kind = kProgress;
+  int32_t id = 0;
+  int32_t status = 0;         // HTTP status (complete, failed)
+  int32_t contentLength = -1;  // progress
+  int32_t bytes = 0;           // progress
+  std::vector<uint8_t> body;   // complete: the response; failed: the description
+  std::string headers;
+  std::string url;
+};
+
+std::mutex g_reportsMutex;
+std::vector<SHttpReport> g_reports;
+
+void Report(SHttpReport report) {
+  std::lock_guard<std::mutex> lock(g_reportsMutex);
+  g_reports.push_back(std::move(report));
+}
+
+struct STransfer {
+  SHttpClientRequest request;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::vector<uint8_t> body;
+  std::string responseHeaders;  // of the last response (a redirect starts them again)
+  char error[CURL_ERROR_SIZE] = {};
+  bool tooLarge = false;
+
+  ~STransfer() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+};
+
+bool IsToken(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (c <= 32 || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c) != nullptr) return false;
+  return true;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<STransfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer->body.size() + bytes > kMaxResponseBytes) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->body.insert(transfer->body.end(), data, data + bytes);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  SHttpReport report;
+  report.kind = SHttpReport::kProgress;
+  report.id = transfer->request.id;
+  report.contentLength = length > INT32_MAX ? INT32_MAX : int32_t(length);
+  report.bytes = int32_t(bytes);
+  Report(std::move(report));
+  return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<STransfer*>(user);
+  const size_t bytes = size * count;
+  std::string line(data, bytes);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (line.starts_with("HTTP/")) {
+    transfer->responseHeaders.clear();
+    return bytes;
+  }
+  // "Name:value" and "Name:  value" alike become "Name: value".
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return bytes;
+  size_t value = colon + 1;
+  while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+  transfer->responseHeaders += line.substr(0, colon) + ": " + line.substr(value) + "\r\n";
+  return bytes;
+}
+
+// Request headers: "Name: value" lines of exactly two parts.
+curl_slist* RequestHeaders(const std::string& text) {
+  curl_slist* list = nullptr;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 2;
+    const size_t split = line.find(": ");
+    if (split == std::string::npos || line.find(": ", split + 2) != std::string::npos) continue;
+    if (line.find_first_of("\r\n") != std::string::npos || split == 0) continue;
+    list = curl_slist_append(list, line.c_str());
+  }
+  return list;
+}
+
+class CHttpClient {
+ public:
+  ~CHttpClient() { Stop(); }
+
+  void Start(SHttpClientRequest request) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Stopping) return;
+    m_Queue.push_back(std::move(request));
+    if (!m_Worker.joinable()) {
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      m_Multi = curl_multi_init();
+      m_Worker = std::thread([this] { Run(); });
+    } else if (m_Multi != nullptr) {
+      curl_multi_wakeup(m_Multi);
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_Stopping = true;
+      if (m_Multi != nullptr) curl_multi_wakeup(m_Multi);
+    }
+    if (m_Worker.joinable()) m_Worker.join();
+    if (m_Multi != nullptr) {
+      curl_multi_cleanup(m_Multi);
+      m_Multi = nullptr;
+      curl_global_cleanup();
+    }
+  }
+
+ private:
+  void Run() {
+    std::vector<std::unique_ptr<STransfer>> running;
+    for (;;) {
+      std::deque<SHttpClientRequest> fresh;
+      {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Stopping) break;
+        fresh.swap(m_Queue);
+      }
+      for (SHttpClientRequest& request : fresh) Begin(std::move(request), running);
+      int active = 0;
+      curl_multi_perform(m_Multi, &active);
+      while (CURLMsg* message = curl_multi_info_read(m_Multi, &active)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        for (auto it = running.begin(); it != running.end(); ++it) {
+          if ((*it)->easy != message->easy_handle) continue;
+          const CURLcode code = message->data.result;
+          curl_multi_remove_handle(m_Multi, (*it)->easy);
+          Finish(**it, code);
+          running.erase(it);
+          break;
+        }
+      }
+      curl_multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& transfer : running) curl_multi_remove_handle(m_Multi, transfer->easy);
+    running.clear();
+  }
+
+  void Begin(SHttpClientRequest request, std::vector<std::unique_ptr<STransfer>>& running) {
+    auto transfer = std::make_unique<STransfer>();
+    transfer->request = std::move(request);
+    const SHttpClientRequest& r = transfer->request;
+    if (!IsToken(r.method)) {
+      Fail(*transfer, "Unsupported request method", 0);
+      return;
+    }
+    CURL* easy = curl_easy_init();
+    transfer->easy = easy;
+    if (easy == nullptr) {
+      Fail(*transfer, "Unable to start the request", 0);
+      return;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    transfer->headers = RequestHeaders(r.headerText);
+    if (r.formBody)
+      transfer->headers = curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+    if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    if (r.hasBody) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
+    }
+    if (r.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (r.method != (r.hasBody ? "POST" : "GET")) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (curl_multi_add_handle(m_Multi, easy) != CURLM_OK) {
+      Fail(*transfer, "Unable to start the request", 0);
+      return;
+    }
+    running.push_back(std::move(transfer));
+  }
+
+  static std::string FinalUrl(STransfer& transfer) {
+    char* url = nullptr;
+    if (transfer.easy != nullptr && curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+        url != nullptr)
+      return url;
+    return transfer.request.url;
+  }
+
+  static void Fail(STransfer& transfer, const std::string& description, long status) {
+    // The platform log (a line on standard error): the engine's consoles belong to the main thread.
+    Host_LogError(("Download Error : " + description).c_str());
+    if (status == 200) Host_LogError("http request failed yet has success response code");
+    // A failure is never reported as a success, nor without a status.
+    if (status == 200 || status <= 0) status = 500;
+    SHttpReport report;
+    report.kind = SHttpReport::kFailed;
+    report.id = transfer.request.id;
+    report.status = int32_t(status);
+    report.body.assign(description.begin(), description.end());
+    report.url = FinalUrl(transfer);
+    Report(std::move(report));
+  }
+
+  static void Finish(STransfer& transfer, CURLcode code) {
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK || transfer.tooLarge) {
+      std::string description = transfer.tooLarge ? "The response is too large" : curl_easy_strerror(code);
+      if (!transfer.tooLarge && transfer.error[0] != '\0') description += std::string(": ") + transfer.error;
+      Fail(transfer, description, status);
+      return;
+    }
+    SHttpReport report;
+    report.kind = SHttpReport::kComplete;
+    report.id = transfer.request.id;
+    report.status = int32_t(status);
+    report.body = std::move(transfer.body);
+    report.headers = std::move(transfer.responseHeaders);
+    report.url = FinalUrl(transfer);
+    Report(std::move(report));
+  }
+
+  std::mutex m_Mutex;
+  std::deque<SHttpClientRequest> m_Queue;
+  bool m_Stopping = false;
+  CURLM* m_Multi = nullptr;
+  std::thread m_Worker;
+};
+
+CHttpClient& Client() {
+  static CHttpClient client;
+  return client;
+}
+
+}  // namespace
+
+void Host_HttpStart(SHttpClientRequest request) { Client().Start(std::move(request)); }
+
+void Host_HttpDeliver(HTTP_REQ_CONTEXT*) {
+  std::vector<SHttpReport> reports;
+  {
+    std::lock_guard<std::mutex> lock(g_reportsMutex);
+    reports.swap(g_reports);
+  }
+  static const uint8_t kNothing = 0;
+  for (const SHttpReport& report : reports) {
+    switch (report.kind) {
+      case SHttpReport::kProgress:
+        LoadSave_HttpProgress(report.id, report.contentLength, report.bytes);
+        break;
+      case SHttpReport::kComplete:
+        LoadSave_HttpComplete(report.body.empty() ? &kNothing : report.body.data(), report.status,
+                              report.headers.c_str(), report.id, int32_t(report.body.size()), report.url.c_str());
+        break;
+      case SHttpReport::kFailed: {
+        const std::string description(report.body.begin(), report.body.end());
+        LoadSave_HttpFailed(description.c_str(), report.status, report.id, report.url.c_str());
+        break;
+      }
+    }
+  }
+}
