@@ -102,6 +102,9 @@ CObjectBase* JS_NewPlainObject(const char* className, CObjectBase* prototype, ui
 
 CFunctionObject* JS_NewFunctionObject(TBuiltinHandler native, double length) {
   auto* function = new CFunctionObject(0, VALUE_UNSET);
+  // Counted cells as for plain objects, so the interpreter's member reads
+  // (String.fromCharCode, Object.keys) find the function's properties.
+  function->m_slotCount = uint32_t(std::max(2, Code_Variable_InstanceNames.capacity));
   function->m_pClassName = "Function";
   function->m_pPrototype = JS_Runtime.functionPrototype;
   function->m_flags |= OBJECT_FLAG_EXTENSIBLE;

@@ -224,6 +224,10 @@ TEST_F(Operators, SetUpBindsGlobalsAndUnimplementedFunctionsThrow) {
   EXPECT_EQ(length.val, 0);
   SValue result = Num(0);
   JS_CallIfCallable(nullptr, &result, abs, 0, nullptr);
+  EXPECT_TRUE(std::isnan(result.val));  // Math.abs() is NaN
+  SValue localeUpper;
+  JS_GetOwnProperty(JS_Runtime.stringPrototype, &localeUpper, "toLocaleUpperCase");
+  JS_CallIfCallable(nullptr, &result, localeUpper, 0, nullptr);
   EXPECT_EQ(ThrownText(), "ReferenceError: unimplemented function");
   EXPECT_TRUE(JS_IsGlobalBuiltinVariable("room"));
   EXPECT_FALSE(JS_IsGlobalBuiltinVariable("Room"));
