@@ -1,18 +1,21 @@
 // The object runtime's library against Node.js and Lua 5.4 doing the same
 // in the same run: string building (push of n short texts, then join) and
-// sorting n numbers (the default text order, and numeric order with a
-// comparison function). Sizes sweep up to 1,000,000; times in ms; ratios
+// sorting n whole numbers (the default text order, and numeric order with
+// a comparison function; ours is a native one, the interpreter is not timed). Sizes sweep up to 1,000,000; times in ms; ratios
 // are ours / theirs (Node has a JIT; the target is within 2x of Lua).
 //   object_library_bench [MAX_N]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
 #include "objects/js_calls.h"
 #include "objects/js_library.h"
 #include "objects/js_properties.h"
@@ -27,6 +30,7 @@ double Now() {
 }
 
 void SetUpRuntime() {
+  MemoryManager::Init();  // the block pools, as the runner sets them up
   Game_FormatLevel = 17;
   Game_ObjectRuntime = true;
   Code_Variable_Init(0, 16);
@@ -55,7 +59,7 @@ CObjectBase* NumberArray(int n) {
   SLcg lcg;
   for (int i = 0; i < n; ++i) {
     SValue v;
-    JS_SetReal(v, lcg.Next() * 1e6);
+    JS_SetReal(v, std::floor(lcg.Next() * 1e6));
     ArrayStore_SetElement(store, uint32_t(i), v);
   }
   VM_PushGCOwner(array.pObj);
@@ -135,7 +139,7 @@ std::string NodeProgram(const std::string& what, int n) {
     return "const t = process.hrtime.bigint(); const a = []; for (let i = 0; i < " + N +
            "; i++) a.push('item' + (i % 1000) + ','); const r = a.join('');\n"
            "console.log(Number(process.hrtime.bigint() - t) / 1e6, r.length);\n";
-  std::string body = std::string(kLcgJs) + "const a = []; for (let i = 0; i < " + N + "; i++) a.push(next() * 1e6);\n";
+  std::string body = std::string(kLcgJs) + "const a = []; for (let i = 0; i < " + N + "; i++) a.push(Math.floor(next() * 1e6));\n";
   body += "const t = process.hrtime.bigint(); ";
   body += what == "numeric" ? "a.sort((x, y) => x - y);" : "a.sort();";
   return body + " console.log(Number(process.hrtime.bigint() - t) / 1e6);\n";
@@ -148,7 +152,7 @@ std::string LuaProgram(const std::string& what, int n) {
            " - 1 do a[#a + 1] = 'item' .. (i % 1000) .. ',' end; local r = table.concat(a, '');\n"
            "print((os.clock() - t) * 1000, #r)\n";
   return "local s = 12345; local function nxt() s = (s * 1103515245 + 12345) & 0x7FFFFFFF; return s / 2147483648 end\n"
-         "local a = {}; for i = 1, " + N + " do a[i] = nxt() * 1e6 end\n"
+         "local a = {}; for i = 1, " + N + " do a[i] = math.floor(nxt() * 1e6) + 0.0 end\n"
          "local t = os.clock(); table.sort(a, function(x, y) return x < y end); print((os.clock() - t) * 1000)\n";
 }
 
