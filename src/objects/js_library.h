@@ -152,6 +152,11 @@ JS_NATIVE(JS_BooleanCall);
 JS_NATIVE(JS_Boolean_toString);
 JS_NATIVE(JS_Boolean_valueOf);
 JS_NATIVE(JS_ErrorToString);
+// Makes an error type: its prototype (class "[[Error]]", under parent; also
+// stored through out) and its constructor (native and construct operation
+// both function), linked both ways.
+CFunctionObject* JS_RegisterErrorType(const char* name, TBuiltinHandler function, CObjectBase** out,
+                                      CObjectBase* parent);
 
 // Math.pow's rules on two numbers.
 double JS_MathPow(double x, double y);

@@ -9,6 +9,7 @@
 
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
 #include "objects/js_conversions.h"
 #include "objects/js_library.h"
 #include "objects/js_properties.h"
@@ -369,4 +370,22 @@ JS_NATIVE(JS_ErrorToString) {
   if (!parts[0].empty() && !parts[1].empty()) JS_ResultString(result, parts[0] + ": " + parts[1]);
   else if (!parts[0].empty()) JS_ResultString(result, parts[0]);
   else JS_ResultString(result, parts[1]);
+}
+
+CFunctionObject* JS_RegisterErrorType(const char* name, TBuiltinHandler function, CObjectBase** out,
+                                      CObjectBase* parent) {
+  CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
+  if (out) *out = prototype;
+  VM_PushGCOwner(prototype);
+  JS_AddStringProperty(prototype, "name", name, 6);
+  JS_AddStringProperty(prototype, "message", "", 6);
+  JS_NewNativeFunction(prototype, "toString", JS_ErrorToString, 0, 6);
+  CFunctionObject* constructor = JS_NewFunctionObject(function, 0);
+  constructor->m_constructHook = function;
+  SValue p;
+  JS_SetObject(p, prototype);
+  JS_StoreById(constructor, 0, p, 6);
+  JS_AddObjectProperty(prototype, "constructor", constructor, 0);
+  VM_PopGCOwner();
+  return constructor;
 }

@@ -269,12 +269,9 @@ void InitErrors() {
                                               ErrorNative<4>, ErrorNative<5>, ErrorNative<6>};
   for (int32_t type = 0; type < 7; ++type) {
     CObjectBase* parent = type == 0 ? JS_Runtime.objectPrototype : JS_Runtime.errorPrototypes[0];
-    CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
-    JS_Runtime.errorPrototypes[type] = prototype;
-    JS_AddStringProperty(prototype, "name", JS_ErrorTypeNames[type], 6);
-    JS_AddStringProperty(prototype, "message", "", 6);
-    JS_NewNativeFunction(prototype, "toString", JS_ErrorToString, 0, 6);
-    MakeConstructor(JS_ErrorTypeNames[type], kNatives[type], kNatives[type], 1, prototype, 0, 6);
+    CFunctionObject* constructor =
+        JS_RegisterErrorType(JS_ErrorTypeNames[type], kNatives[type], &JS_Runtime.errorPrototypes[type], parent);
+    if (GlobalObject) JS_AddObjectProperty(GlobalObject, JS_ErrorTypeNames[type], constructor, 0);
   }
 }
 

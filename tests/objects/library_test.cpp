@@ -562,6 +562,26 @@ TEST_F(Library, ErrorTexts) {
   EXPECT_NE(JS_FunctionOf(own), nullptr);
   JS_ErrorToString(out, reinterpret_cast<CGameInstance*>(JS_Runtime.errorPrototypes[0]), nullptr, 0, nullptr);
   EXPECT_EQ(ThrownText(), "TypeError: NoMessage");
+  // The error object's own texts and the type's constructor and prototype links.
+  SValue cell;
+  JS_GetOwnProperty(error.pObj, &cell, "message");
+  EXPECT_EQ(cell.flags, 0u);
+  JS_GetOwnProperty(error.pObj, &cell, "callstack");
+  EXPECT_EQ(SValue_Kind(cell), VALUE_STRING);
+  SValue holder = *JS_FindOwnCell(error.pObj, 0);
+  ASSERT_TRUE(JS_IsObjectValue(holder));
+  JS_GetOwnProperty(holder.pObj, &cell, "constructor");
+  EXPECT_EQ(cell.pObj, error.pObj);
+  CObjectBase* prototype = JS_Runtime.errorPrototypes[JS_URI_ERROR];
+  JS_GetOwnProperty(prototype, &cell, "constructor");
+  ASSERT_NE(JS_FunctionOf(cell), nullptr);
+  EXPECT_EQ(cell.flags, 0u);
+  CObjectBase* constructor = cell.pObj;
+  SValue* link = JS_FindOwnCell(constructor, 0);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->pObj, prototype);
+  EXPECT_EQ(link->flags, 6u);
+  EXPECT_EQ(prototype->m_pPrototype, JS_Runtime.errorPrototypes[JS_ERROR]);
   SValue_Free(message);
   SValue_Clear(out);
 }
