@@ -550,6 +550,7 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
   JS_SetUndefined(out);
   CObjectBase* made = nullptr;
   if (kind == ITER_MAP || kind == ITER_FILTER) made = NewArray(out, kind == ITER_MAP ? uint32_t(n) : 8);
+  if (kind == ITER_MAP) JS_ArrayStore(made)->m_slotCount = uint32_t(n);  // holes until written
   if (made) VM_PushGCOwner(made);
   int64_t i = kind == ITER_REDUCE_RIGHT ? n - 1 : 0;
   const int64_t step = kind == ITER_REDUCE_RIGHT ? -1 : 1;
@@ -605,7 +606,7 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
     }
     bool stop = false;
     switch (kind) {
-      case ITER_EVERY: stop = Truth(callResult) == 0; break;
+      case ITER_EVERY: stop = Truth(callResult) != 1; break;  // a kind without truth counts as false
       case ITER_SOME: stop = Truth(callResult) == 1; break;
       case ITER_MAP: ArrayStore_SetElement(JS_ArrayStore(made), uint32_t(i), callResult); break;
       case ITER_FILTER:
@@ -684,8 +685,10 @@ int JS_SortRange(SValue* slots, int64_t first, int64_t last, void* context, TJSS
 }
 
 int JS_SortCompareDefault(void*, const SValue* a, const SValue* b) {
-  if (SValue_Kind(*a) == VALUE_UNDEFINED) return 1;
-  if (SValue_Kind(*b) == VALUE_UNDEFINED) return -1;
+  // Holes (unset slots) sort with undefined, after every value.
+  uint32_t ka = SValue_Kind(*a), kb = SValue_Kind(*b);
+  if (ka == VALUE_UNDEFINED || ka == VALUE_UNSET) return 1;
+  if (kb == VALUE_UNDEFINED || kb == VALUE_UNSET) return -1;
   SValue ta, tb;
   int r = JS_ToStringValue(ta, *a);
   if (r != 0) return r == 2 ? -4 : -5;

@@ -270,14 +270,15 @@ JS_NATIVE(JS_FunctionToString) {
     return;
   }
   auto* f = static_cast<CFunctionObject*>(o);
-  char text[1024];
+  std::string text = "function ";
   if (f->m_pScript) {
-    const char* name = f->m_pScript->name ? f->m_pScript->name : "";
-    std::snprintf(text, sizeof text, "function %s() {}", name);
+    text += f->m_pScript->name ? f->m_pScript->name : "";
   } else {
-    std::snprintf(text, sizeof text, "function %p() {}", reinterpret_cast<void*>(f->m_native));
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", reinterpret_cast<void*>(f->m_native));
+    text += address;
   }
-  JS_ResultString(result, text);
+  JS_ResultString(result, text + "() {}");
 }
 
 namespace {

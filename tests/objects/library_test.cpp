@@ -391,6 +391,12 @@ void PushesMore(SValue& result, CGameInstance*, CGameInstance*, int, SValue* arg
   Recorded.args.push_back(RuntimeTest::Text(args[0]));
 }
 void Throws(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { JS_ThrowRangeError("inside"); }
+void Pointer(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  SValue_Clear(result);
+  result.ptr = nullptr;
+  result.flags = 0;
+  result.kind = VALUE_PTR;
+}
 
 struct ArrayCalls : LibraryTest {
   std::string Method(const char* method, SValue self, std::vector<SValue> args) {
@@ -424,6 +430,11 @@ TEST_F(ArrayCalls, SortWithComparisons) {
   Method("sort", big, {});
   for (uint32_t i = 1; i < 2000; ++i)
     ASSERT_LE(Text(store->m_slots[i - 1]), Text(store->m_slots[i])) << i;
+  // Holes sort last instead of failing their text conversion.
+  SValue holes = Decode("An3\001n1\001n2");
+  JS_ArrayStore(holes.pObj)->m_slots[0].kind = VALUE_UNSET;
+  EXPECT_EQ(Method("sort", holes, {}), "a[1,2,null]");
+  EXPECT_EQ(SValue_Kind(JS_ArrayStore(holes.pObj)->m_slots[2]), VALUE_UNSET);
   // Mixed kinds go through the plain comparison.
   SValue mixed = Decode("An2\001btrue\001n10");
   EXPECT_EQ(Method("sort", mixed, {}), "a[10,2,true]");
@@ -440,6 +451,12 @@ TEST_F(ArrayCalls, IterationMethods) {
   EXPECT_EQ(Method("every", a, {FunctionValue(IsOdd, 1)}), "bfalse");
   EXPECT_EQ(Method("some", a, {FunctionValue(IsOdd, 1)}), "btrue");
   EXPECT_EQ(Method("map", a, {FunctionValue(Throws, 1)}), "throws RangeError: inside");
+  // A result without a truth value is reported; every counts it false, some and filter ignore it.
+  VMErrorRaised = false;
+  EXPECT_EQ(Method("every", a, {FunctionValue(Pointer, 1)}), "bfalse");
+  EXPECT_TRUE(VMErrorRaised);
+  EXPECT_EQ(Method("some", a, {FunctionValue(Pointer, 1)}), "bfalse");
+  EXPECT_EQ(Method("filter", a, {FunctionValue(Pointer, 1)}), "a[]");
   SValue empty = Decode("A");
   EXPECT_EQ(Method("reduce", empty, {FunctionValue(Sum, 2)}).rfind("throws TypeError", 0), 0u);
   EXPECT_EQ(Method("reduce", empty, {FunctionValue(Sum, 2), Num(4)}), "n4");
@@ -452,6 +469,9 @@ TEST_F(ArrayCalls, IterationMethods) {
   SValue holes = Decode("An1\001n2\001n3");
   JS_ArrayStore(holes.pObj)->m_slots[1].kind = VALUE_UNSET;
   EXPECT_EQ(Method("map", holes, {FunctionValue(Double, 1)}), "a[2,null,6]");
+  SValue trailing = Decode("An1\001n2");
+  JS_ArrayStore(trailing.pObj)->m_slots[1].kind = VALUE_UNSET;
+  EXPECT_EQ(Method("map", trailing, {FunctionValue(Double, 1)}), "a[2,null]");  // the length stays
   EXPECT_EQ(SValue_Kind(JS_ArrayStore(holes.pObj)->m_slots[1]), VALUE_UNSET);
   EXPECT_EQ(Method("join", holes, {}), "s\"1,3\"");
   SValue undefinedInside = Decode("An1\001u\001n3");
