@@ -42,14 +42,14 @@ Code Set(const std::string& name, const Code& value) { return value + "    pop.v
 // Scripts of two arguments (their top-level run at start has none).
 Code Script(const std::string& name, const std::string& op) {
   return "script " + name + "\n"
-         "  pushbltn argument_count\n  push.i 1\n  cmp.i.v gt\n  bf skip\n"
+         "  push.v self.argument_count\n  push.i 1\n  cmp.i.v gt\n  bf skip\n"
          "  push.v argument.$0\n  push.v argument.$1\n  " + op + "\n  ret.v\n"
          "skip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
 }
 
-Code LibraryGame() {
+Code LibraryGame(const std::string& header = "") {
   Code scripts = Script("compare", "sub.v.v") + Script("sum", "add.v.v") +
-                 "script twice\n  pushbltn argument_count\n  push.i 0\n  cmp.i.v gt\n  bf skip\n"
+                 "script twice\n  push.v self.argument_count\n  push.i 0\n  cmp.i.v gt\n  bf skip\n"
                  "  push.d 2\n  conv.d.v\n  push.v argument.$0\n  mul.v.v\n  ret.v\n"
                  "skip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
   auto ref = [](int index) { return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n"; };
@@ -101,20 +101,29 @@ Code LibraryGame() {
       // Errors
       Print(Method(New("TypeError", {S("bad")}), "toString")) +                      // TypeError: bad
       Print(Method(New("RangeError", {S("far")}), "toString"));                      // RangeError: far
-  return scripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
+  return header + scripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
 }
+
+const char* const kExpected =
+    "1-2-3\n2,4,6\n6\n1,2,3,4,5,6\n1\n2,3\n4\nx,3,2,1\n1,10,9\n"
+    "HELLO, WORLD\n7\n2\nHello, [World]\nWorld\n72\nHi\ntrimmed\n"
+    "5\n1024\n2\n-2\nff\n3.14\n5.00\nfalse\n"
+    "2\ntrue\ntrue\n15\n5\n8\n"
+    "TypeError: bad\nRangeError: far\n";
 
 TEST(ObjectLibrary, AGameUsesEachLibrary) {
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(LibraryGame()), {}, 1);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "1-2-3\n2,4,6\n6\n1,2,3,4,5,6\n1\n2,3\n4\nx,3,2,1\n1,10,9\n"
-            "HELLO, WORLD\n7\n2\nHello, [World]\nWorld\n72\nHi\ntrimmed\n"
-            "5\n1024\n2\n-2\nff\n3.14\n5.00\nfalse\n"
-            "2\ntrue\ntrue\n15\n5\n8\n"
-            "TypeError: bad\nRangeError: far\n")
-      << run.err;
+  EXPECT_EQ(run.out, kExpected) << run.err;
+}
+
+// The same game at the old format level (old layouts, opcodes and the flat variable list).
+TEST(ObjectLibrary, OldFormatLevelGivesTheSame) {
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(LibraryGame("format 14\n")), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kExpected) << run.err;
 }
 
 }  // namespace
