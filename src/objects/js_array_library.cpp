@@ -1,6 +1,7 @@
 // The Array constructor, Array.isArray, the Array prototype's methods and
 // the engine-array literal helper. The generic methods work through
 // "length" and indexed names; the store-bound ones index the element store.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -727,9 +728,12 @@ int JS_SortCompareUser(void* context, const SValue* a, const SValue* b) {
 
 namespace {
 
-// The default order on a store whose elements are numbers, strings and
-// undefined: each element's text is made once, then the same quicksort
-// runs on (text, value) pairs, so the result equals the plain form's.
+// The default order on a store whose elements are reals, strings and
+// undefined: each element's text is made once and the pairs are sorted by
+// text. Elements with the same text are the same value here (the text of a
+// real reads back as that real), so any order of equal texts gives the
+// result the quicksort gives; std::sort keeps n log n even when many
+// elements are equal.
 struct SKeyed {
   SValue value;
   const char* key;  // null for undefined
@@ -741,31 +745,6 @@ bool KeyedSortable(const SValue* slots, uint32_t n) {
     if (k != VALUE_REAL && k != VALUE_STRING && k != VALUE_UNDEFINED) return false;
   }
   return true;
-}
-
-// JS_SortCompareDefault on prepared texts.
-int CompareKeyed(const SKeyed& a, const SKeyed& b) {
-  if (!a.key) return 1;
-  if (!b.key) return -1;
-  return std::strcmp(a.key, b.key);
-}
-
-void SortKeyedRange(SKeyed* items, int64_t first, int64_t last) {
-  while (first < last) {
-    int64_t middle = (first + last) / 2;
-    std::swap(items[first], items[middle]);
-    int64_t lastSmall = first;
-    for (int64_t i = first + 1; i <= last; ++i)
-      if (CompareKeyed(items[i], items[first]) < 0) std::swap(items[++lastSmall], items[i]);
-    std::swap(items[first], items[lastSmall]);
-    if (lastSmall - first < last - lastSmall) {
-      SortKeyedRange(items, first, lastSmall - 1);
-      first = lastSmall + 1;
-    } else {
-      SortKeyedRange(items, lastSmall + 1, last);
-      last = lastSmall - 1;
-    }
-  }
 }
 
 bool SortByKeys(SValue* slots, uint32_t n) {
@@ -789,7 +768,11 @@ bool SortByKeys(SValue* slots, uint32_t n) {
       items[i].key = text;
     }
   }
-  SortKeyedRange(items.data(), 0, int64_t(n) - 1);
+  std::sort(items.begin(), items.end(), [](const SKeyed& a, const SKeyed& b) {
+    if (!a.key) return false;  // undefined after everything
+    if (!b.key) return true;
+    return std::strcmp(a.key, b.key) < 0;
+  });
   for (uint32_t i = 0; i < n; ++i) slots[i] = items[i].value;
   return true;
 }

@@ -430,6 +430,14 @@ TEST_F(ArrayCalls, SortWithComparisons) {
   Method("sort", big, {});
   for (uint32_t i = 1; i < 2000; ++i)
     ASSERT_LE(Text(store->m_slots[i - 1]), Text(store->m_slots[i])) << i;
+  // Many equal elements in the default order (a plain quicksort would take
+  // quadratic time here).
+  SValue same = Decode("A");
+  CObjectBase* sameStore = JS_ArrayStore(same.pObj);
+  for (uint32_t i = 0; i < 200000; ++i) ArrayStore_SetElement(sameStore, i, Num(i % 3 == 0 ? 7 : 5));
+  Method("sort", same, {});
+  EXPECT_EQ(Text(sameStore->m_slots[0]), "5");
+  EXPECT_EQ(Text(sameStore->m_slots[199999]), "7");
   // Holes sort last instead of failing their text conversion.
   SValue holes = Decode("An3\001n1\001n2");
   JS_ArrayStore(holes.pObj)->m_slots[0].kind = VALUE_UNSET;
