@@ -36,6 +36,14 @@ Code Helper(const std::string& name, const std::vector<Code>& args) {
 Code New(const std::string& constructor, const std::vector<Code>& args) {
   return Reversed(args) + G(constructor) + "    call.i \"@@new@@\" " + std::to_string(args.size() + 1) + "\n";
 }
+Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+// try { body } catch (e) { print e } with the interpreter's try hooks.
+Code TryPrintCatch(const Code& body, const std::string& label) {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+         "    popz.v\n" + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
+         "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + "    push.v self.e\n    call.i \"$PRINT\" 1\n    popz.v\n" +
+         Call0("@@finish_catch@@") + label + "_end:\n";
+}
 Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
 Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v self." + name + "\n"; }
 
@@ -98,6 +106,12 @@ Code LibraryGame(const std::string& header = "") {
       Print(CallValue(G("global"), G("add10"), {N("5")})) +                          // 15
       Print(Method(G("sum"), "call", {G("o"), N("2"), N("3")})) +                    // 5
       Print(Method(G("sum"), "apply", {G("o"), Helper("@@NewArray@@", {N("4"), N("4")})})) +  // 8
+      Print(Method(G("sum"), "toString")) +                                          // function sum() {}
+      // A text as the properties of defineProperties: a console note, then a TypeError.
+      TryPrintCatch(Method(object, "defineProperties", {Helper("@@NewObject@@", {}), S("s")}) + "    popz.v\n",
+                    "bad_properties") +
+      TryPrintCatch(Method(Helper("@@NewArray@@", {N("1")}), "sort", {G("undefined")}) + "    popz.v\n",
+                    "bad_sort") +
       // Errors
       Print(Method(New("TypeError", {S("bad")}), "toString")) +                      // TypeError: bad
       Print(Method(New("RangeError", {S("far")}), "toString"));                      // RangeError: far
@@ -108,7 +122,9 @@ const char* const kExpected =
     "1-2-3\n2,4,6\n6\n1,2,3,4,5,6\n1\n2,3\n4\nx,3,2,1\n1,10,9\n"
     "HELLO, WORLD\n7\n2\nHello, [World]\nWorld\n72\nHi\ntrimmed\n"
     "5\n1024\n2\n-2\nff\n3.14\n5.00\nfalse\n"
-    "2\ntrue\ntrue\n15\n5\n8\n"
+    "2\ntrue\ntrue\n15\n5\n8\nfunction sum() {}\n"
+    "should be converting this to a String but they don't exist yet\nTypeError: NoMessage\n"
+    "TypeError: Could not call comparison function from Array.prototype.sort\n"
     "TypeError: bad\nRangeError: far\n";
 
 TEST(ObjectLibrary, AGameUsesEachLibrary) {

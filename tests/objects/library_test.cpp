@@ -50,6 +50,9 @@ const SLibraryCase kOwnCases[] = {
     {"Math", "N", "round", {"n2.5"}, "n2"},
     {"Math", "N", "round", {"n3.5"}, "n4"},
     {"Array!", "An1\001n2", "splice", {"n1"}, "a[]|a[1,2]"},  // without a delete count nothing goes
+    {"Array", "An1\001n2", "concat", {"n3", "An4\001n5"}, "a[1,2,\"3\",4,5]"},  // a non-array joins as its text
+    {"Array", "An1\001n2\001n3\001n2", "lastIndexOf", {"n2", "n-1"}, "n-1"},
+    {"Array", "An1\001n2", "indexOf", {"n2", "n-1"}, "n1"},
     {"Array", "An1", "sort", {"u"}, "throws TypeError: Could not call comparison function from Array.prototype.sort"},
     {"Array", "An1", "every", {}, "throws TypeError: Could not call comparison function from Array.prototype.every"},
     {"Array", "An1", "map", {"n3"}, "throws TypeError: Could not call comparison function from Array.prototype.map"},
