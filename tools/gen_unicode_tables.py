@@ -13,9 +13,19 @@ CATEGORIES = ["Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", 
 
 
 def simple(cp, fn):
-    s = fn(chr(cp))
+    c = chr(cp)
+    s = fn(c)
     if len(s) != 1:
-        return None  # a special-casing mapping (several code points): kept as is
+        # Python maps with the full (special-casing) mappings. Where those give
+        # several code points, the simple mapping of the database is, for upper
+        # case, the title-case letter when that is one code point (the Greek
+        # letters with ypogegrammeni), and for lower case that of U+0130.
+        if fn is str.upper and len(c.title()) == 1:
+            s = c.title()
+        elif fn is str.lower and cp == 0x130:
+            s = "i"
+        else:
+            return None
     t = ord(s)
     return t if t != cp else None
 

@@ -100,6 +100,9 @@ TEST_F(Library, UnicodeTablesMapCaseAndCategories) {
   EXPECT_EQ(Unicode_ToUpper(0x1C6), 0x1C4u);   // dz with caron: the simple mapping
   EXPECT_EQ(Unicode_ToUpper(0xDF), 0xDFu);     // sharp s has no one-to-one upper case
   EXPECT_EQ(Unicode_ToUpper(0x10428), 0x10400u);
+  EXPECT_EQ(Unicode_ToUpper(0x1F80), 0x1F88u);  // simple mappings where the full ones give two letters
+  EXPECT_EQ(Unicode_ToUpper(0x1F88), 0x1F88u);
+  EXPECT_EQ(Unicode_ToLower(0x130), 0x69u);
   EXPECT_EQ(Unicode_Category('A'), UNICODE_LU);
   EXPECT_EQ(Unicode_Category('7'), UNICODE_ND);
   EXPECT_EQ(Unicode_Category(' '), UNICODE_ZS);
