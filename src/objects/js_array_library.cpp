@@ -685,34 +685,54 @@ int JS_SortRange(SValue* slots, int64_t first, int64_t last, void* context, TJSS
   return 0;
 }
 
-int JS_SortCompareDefault(void*, const SValue* a, const SValue* b) {
+int JS_SortCompareDefault(void* context, const SValue* a, const SValue* b) {
   // Holes (unset slots) sort with undefined, after every value.
   uint32_t ka = SValue_Kind(*a), kb = SValue_Kind(*b);
   if (ka == VALUE_UNDEFINED || ka == VALUE_UNSET) return 1;
   if (kb == VALUE_UNDEFINED || kb == VALUE_UNSET) return -1;
+  // Copies first: a script toString may overwrite the elements.
+  SValue va, vb;
+  va.kind = vb.kind = VALUE_UNDEFINED;
+  SValue_Copy(va, *a);
+  SValue_Copy(vb, *b);
   SValue ta, tb;
-  int r = JS_ToStringValue(ta, *a);
-  if (r != 0) return r == 2 ? -4 : -5;
-  r = JS_ToStringValue(tb, *b);
-  if (r != 0) {
-    SValue_Clear(ta);
-    return r == 2 ? -4 : -5;
+  int r = JS_ToStringValue(ta, va);
+  if (r == 0) {
+    r = JS_ToStringValue(tb, vb);
+    if (r != 0) SValue_Clear(ta);
   }
+  SValue_Clear(va);
+  SValue_Clear(vb);
+  if (r != 0) return r == 2 ? -4 : -5;
   int c = std::strcmp(JS_TextOf(ta), JS_TextOf(tb));
   SValue_Clear(ta);
   SValue_Clear(tb);
+  auto* sort = static_cast<SJSUserSort*>(context);
+  if (sort && sort->store && (sort->store->m_slots != sort->slots || sort->store->m_slotCount < sort->count))
+    return -5;
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 int JS_SortCompareUser(void* context, const SValue* a, const SValue* b) {
-  auto* function = static_cast<CFunctionObject*>(context);
-  SValue call[2] = {*a, *b};
+  auto* sort = static_cast<SJSUserSort*>(context);
+  SValue call[2];
+  call[0].kind = call[1].kind = VALUE_UNDEFINED;
+  SValue_Copy(call[0], *a);  // the comparison may overwrite the elements
+  SValue_Copy(call[1], *b);
   SValue out;
   JS_SetUndefined(out);
-  int r = JS_CallFunction(nullptr, &out, function, 2, call);
+  int r = JS_CallFunction(nullptr, &out, sort->function, 2, call);
+  SValue_Clear(call[0]);
+  SValue_Clear(call[1]);
   if (r == 2) {
     SValue_Clear(out);
     return -4;
+  }
+  // A comparison that grew, shrank or replaced the store being sorted ends
+  // the sort (the slots being sorted are no longer the store's).
+  if (sort->store && (sort->store->m_slots != sort->slots || sort->store->m_slotCount < sort->count)) {
+    SValue_Clear(out);
+    return -5;
   }
   double d;
   switch (SValue_Kind(out)) {
@@ -798,9 +818,11 @@ JS_NATIVE(JS_Array_sort) {
   int r = 0;
   if (user) {
     SHold holdUser(user);
-    r = JS_SortRange(store->m_slots, 0, int64_t(n) - 1, user, JS_SortCompareUser);
+    SJSUserSort sort{user, store, store->m_slots, n};
+    r = JS_SortRange(store->m_slots, 0, int64_t(n) - 1, &sort, JS_SortCompareUser);
   } else if (!SortByKeys(store->m_slots, n)) {
-    r = JS_SortRange(store->m_slots, 0, int64_t(n) - 1, nullptr, JS_SortCompareDefault);
+    SJSUserSort sort{nullptr, store, store->m_slots, n};
+    r = JS_SortRange(store->m_slots, 0, int64_t(n) - 1, &sort, JS_SortCompareDefault);
   }
   if (r == -4) return;
   if (r == -5) {

@@ -102,6 +102,15 @@ JS_NATIVE(F_JS_NewVNLArray);
 using TJSSortCompare = int (*)(void* context, const SValue* a, const SValue* b);
 int JS_SortRange(SValue* slots, int64_t first, int64_t last, void* context, TJSSortCompare compare);
 int JS_SortCompareDefault(void* context, const SValue* a, const SValue* b);
+// The context of the comparisons (null for none): the comparison function
+// (JS_SortCompareUser) and the store whose slots [0, count) are being
+// sorted (null store: not watched; a store that changed ends the sort).
+struct SJSUserSort {
+  CFunctionObject* function;
+  CObjectBase* store;
+  SValue* slots;
+  uint32_t count;
+};
 int JS_SortCompareUser(void* context, const SValue* a, const SValue* b);
 
 // ---------------------------------------------------------------- String

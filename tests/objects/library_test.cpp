@@ -397,6 +397,14 @@ void PushesMore(SValue& result, CGameInstance*, CGameInstance*, int, SValue* arg
   Recorded.args.push_back(RuntimeTest::Text(args[0]));
 }
 void Throws(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { JS_ThrowRangeError("inside"); }
+CObjectBase* SortedArray = nullptr;
+// A comparison that empties the array it sorts.
+void Empties(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
+  SValue zero = RuntimeTest::Num(0);
+  JS_ArrayLengthSetter(result, reinterpret_cast<CGameInstance*>(SortedArray), nullptr, 1, &zero);
+  SValue_Clear(result);
+  JS_SetReal(result, -1);
+}
 void Pointer(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
   SValue_Clear(result);
   result.ptr = nullptr;
@@ -429,6 +437,12 @@ TEST_F(ArrayCalls, SortWithComparisons) {
   EXPECT_EQ(Show(b), "a[1,3,2]");  // the middle element was swapped to the front, then nothing moves
   SValue c = Decode("An3\001n1");
   EXPECT_EQ(Method("sort", c, {FunctionValue(Throws, 2)}), "throws RangeError: inside");
+  // A comparison that frees the store being sorted ends the sort.
+  SValue victim = Decode("An3\001n1\001n2\001n5");
+  SortedArray = victim.pObj;
+  EXPECT_EQ(Method("sort", victim, {FunctionValue(Empties, 2)}),
+            "throws TypeError: Could not convert array entry to string in call to Array.prototype.sort.");
+  EXPECT_EQ(JS_ArrayLength(victim.pObj), 0u);
   // A large default sort (the prepared-text path) gives text order.
   SValue big = Decode("A");
   CObjectBase* store = JS_ArrayStore(big.pObj);
