@@ -14,6 +14,8 @@
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
 #include "objects/js_conversions.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "runner/code_chunks.h"
 #include "runner/game_globals.h"
@@ -64,12 +66,11 @@ bool ChooseThis(CFunctionObject* function, const SValue& given, CObjectBase*& se
 // The bound arguments of a bound function, bound argument 0 first.
 std::vector<SValue> BoundArguments(CFunctionObject* function) {
   std::vector<SValue> bound;
-  if (!function->HasProperty("[[BoundArgs]]")) return bound;
-  SValue* cell = function->FindSlotByName("[[BoundArgs]]");
+  // Named as the object runtime names properties (the flat list at old format levels).
+  SValue* cell = JS_FindOwnCell(function, JS_NameId(function, "[[BoundArgs]]", false));
   if (!cell || SValue_Kind(*cell) != VALUE_OBJECT || !cell->pObj) return bound;
-  CObjectBase* holder = cell->pObj;
-  if (!holder->m_slots || holder->m_slotCount < 2 || SValue_Kind(holder->m_slots[1]) != VALUE_OBJECT) return bound;
-  CObjectBase* values = holder->m_slots[1].pObj;
+  // An array: its element store (id 1) holds the values.
+  CObjectBase* values = JS_ArrayStore(cell->pObj);
   for (uint32_t i = 0; values && values->m_slots && i < values->m_slotCount; ++i) bound.push_back(values->m_slots[i]);
   return bound;
 }

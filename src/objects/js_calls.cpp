@@ -356,10 +356,14 @@ void F_JS_NewProperty(SValue& result, CGameInstance*, CGameInstance*, int argc, 
 
 void F_JS_NewArray(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SValue array;
-  JS_CreateArray(array, uint32_t(argc > 0 ? argc : 0));
+  // A store of at least 8 slots; literal elements are enumerable, configurable and writable.
+  JS_CreateArray(array, uint32_t(argc > 8 ? argc : 8));
   SOwnerHold hold(array.pObj);
   CObjectBase* store = JS_ArrayStore(array.pObj);
-  for (int32_t i = 0; i < argc; ++i) ArrayStore_SetElement(store, uint32_t(i), args[i]);
+  for (int32_t i = 0; i < argc; ++i) {
+    ArrayStore_SetElement(store, uint32_t(i), args[i]);
+    store->m_slots[i].flags = JS_ENUMERABLE | JS_CONFIGURABLE | JS_WRITABLE;
+  }
   SValue_Clear(result);
   result = array;
 }

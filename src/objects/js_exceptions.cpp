@@ -173,18 +173,27 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
   CObjectBase* prototype = JS_Runtime.errorPrototypes[type];
   CObjectBase* error = JS_NewPlainObject("Error", prototype);
   VM_PushGCOwner(error);
-  if (!prototype) JS_AddStringProperty(error, "name", JS_ErrorTypeNames[type], 6);
-  if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_UNSET) {
-    SValue text;
-    JS_SetUnset(text);
-    if (JS_ToString(text, args[0]) == 0) {
-      JS_StoreByName(error, "message", text, 6);
-      SValue_Clear(text);
-    }
+  // Own "message", "name" and "callstack" (flags 0); a text message as it
+  // is, any other value by its ToString text.
+  SValue text;
+  JS_SetUnset(text);
+  if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_UNSET &&
+      JS_ToString(text, args[0]) == 0) {
+    JS_StoreByName(error, "message", text, 0);
+    SValue_Clear(text);
+  } else {
+    JS_AddStringProperty(error, "message", "", 0);
   }
+  JS_AddStringProperty(error, "name", JS_ErrorTypeNames[type], 0);
   char* stack = VM_GetCallStackText();
-  JS_AddStringProperty(error, "callstack", stack ? stack : "", 6);
+  JS_AddStringProperty(error, "callstack", stack ? stack : "", 0);
   VM_Free(stack);
+  // Id 0: a holder whose "constructor" is the error itself.
+  CObjectBase* holder = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  JS_AddObjectProperty(holder, "constructor", error, 6);
+  SValue h;
+  JS_SetObject(h, holder);
+  JS_StoreById(error, 0, h, 6);
   VM_PopGCOwner();
   JS_SetObject(result, error);
 }

@@ -18,6 +18,7 @@
 #include "objects/js_conversions.h"
 #include "objects/js_date.h"
 #include "objects/js_json.h"
+#include "objects/js_library.h"
 #include "objects/js_properties.h"
 #include "objects/js_regexp.h"
 #include "objects/js_runtime.h"
@@ -36,153 +37,9 @@ namespace {
 
 CObjectBase* SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
 
-void SetString(SValue& result, const std::string& text) {
-  SValue_Clear(result);
-  SValue_InitString(result, text.c_str());
-}
-
 NATIVE(DoNothing) {
   UNUSED_ARGS;
   SValue_Clear(result);
-}
-
-NATIVE(ObjectToString) {
-  UNUSED_ARGS;
-  CObjectBase* o = SelfObject(self);
-  const char* cls = o && o->m_pClassName ? o->m_pClassName : "Object";
-  if (cls[0] == '[' && cls[1] == '[') cls = "Object";
-  SetString(result, std::string("[object ") + cls + "]");
-}
-
-NATIVE(ObjectValueOf) {
-  UNUSED_ARGS;
-  SValue_Clear(result);
-  if (CObjectBase* o = SelfObject(self)) JS_SetObject(result, o);
-}
-
-NATIVE(ObjectHasOwnProperty) {
-  UNUSED_ARGS;
-  SValue name;
-  JS_SetUnset(name);
-  if (argc < 1 || JS_ToString(name, args[0]) != 0) return;
-  SValue own;
-  JS_GetOwnProperty(SelfObject(self), &own, JS_TextOf(name));
-  SValue_Clear(name);
-  SValue_Clear(result);
-  JS_SetBool(result, SValue_Kind(own) != VALUE_UNSET);
-}
-
-NATIVE(ObjectConstruct) {
-  UNUSED_ARGS;
-  if (argc > 0 && JS_IsObjectValue(args[0])) {
-    SValue_Clear(result);
-    JS_SetObject(result, args[0].pObj);
-    return;
-  }
-  if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && SValue_Kind(args[0]) != VALUE_NULL) {
-    SValue object;
-    JS_SetUnset(object);
-    if (JS_ToObjectForCall(object, args[0], argc) == 0 && JS_IsObjectValue(object)) {
-      SValue_Clear(result);
-      result = object;
-      return;
-    }
-  }
-  SValue_Clear(result);
-  JS_SetObject(result, JS_NewPlainObject("Object", JS_Runtime.objectPrototype));
-}
-
-NATIVE(ArrayConstruct) {
-  UNUSED_ARGS;
-  SValue array;
-  if (argc == 1 && JS_IsNumberKind(SValue_Kind(args[0]))) {
-    double n = JS_NumberOf(args[0]);
-    if (!(n >= 0) || n != std::floor(n) || n > 4294967295.0) {
-      JS_ThrowRangeError("Invalid array length");
-      return;
-    }
-    if (n > JS_ARRAY_MAX_LENGTH) {
-      JS_ThrowRangeError("Invalid array length");
-      return;
-    }
-    JS_CreateArray(array, uint32_t(n));
-    SValue length;
-    JS_SetReal(length, n);
-    JS_ArrayLengthSetter(result, reinterpret_cast<CGameInstance*>(array.pObj), nullptr, 1, &length);
-  } else {
-    F_JS_NewArray(array, self, other, argc, args);
-  }
-  SValue_Clear(result);
-  result = array;
-}
-
-NATIVE(StringCall) {
-  UNUSED_ARGS;
-  SValue text;
-  JS_SetUnset(text);
-  if (argc == 0) SValue_InitString(text, "");
-  else if (JS_ToString(text, args[0]) != 0) return;
-  SValue_Clear(result);
-  result = text;
-}
-
-NATIVE(NumberCall) {
-  UNUSED_ARGS;
-  SValue n;
-  JS_SetReal(n, 0.0);
-  if (argc > 0 && JS_ToNumber(n, args[0]) != 0) return;
-  SValue_Clear(result);
-  result = n;
-}
-
-NATIVE(BooleanCall) {
-  UNUSED_ARGS;
-  SValue_Clear(result);
-  JS_SetBool(result, argc > 0 && JS_ToBoolean(args[0]));
-}
-
-// toString and valueOf of the wrapper prototypes: the primitive value.
-NATIVE(PrimitiveValueOf) {
-  UNUSED_ARGS;
-  CObjectBase* o = SelfObject(self);
-  SValue v;
-  JS_GetOwnByPrototypeOps(o, &v, "[[PrimitiveValue]]");
-  if (SValue_Kind(v) == VALUE_UNSET) {
-    JS_ThrowTypeError("valueOf called on an object without a primitive value");
-    return;
-  }
-  SValue_Clear(result);
-  SValue_Copy(result, v);
-  result.flags = 0;
-}
-
-NATIVE(PrimitiveToString) {
-  UNUSED_ARGS;
-  CObjectBase* o = SelfObject(self);
-  SValue v;
-  JS_GetOwnByPrototypeOps(o, &v, "[[PrimitiveValue]]");
-  if (SValue_Kind(v) == VALUE_UNSET) {
-    JS_ThrowTypeError("toString called on an object without a primitive value");
-    return;
-  }
-  SValue text;
-  JS_SetUnset(text);
-  if (JS_ToString(text, v) != 0) return;
-  SValue_Clear(result);
-  result = text;
-}
-
-NATIVE(ErrorToString) {
-  UNUSED_ARGS;
-  CObjectBase* o = SelfObject(self);
-  SValue name, message;
-  JS_GetProperty(o, &name, "name");
-  JS_GetProperty(o, &message, "message");
-  std::string n = SValue_Kind(name) == VALUE_STRING ? JS_TextOf(name) : "Error";
-  std::string m = SValue_Kind(message) == VALUE_STRING ? JS_TextOf(message) : "";
-  SValue_Clear(name);
-  SValue_Clear(message);
-  SetString(result, m.empty() ? n : n.empty() ? m : n + ": " + m);
 }
 
 template <int32_t Type>
@@ -265,7 +122,10 @@ void InitFunction() {
   prototype->m_pPrototype = nullptr;
   prototype->m_pExtra = nullptr;  // the Function prototype has no has-instance operation
   JS_Runtime.functionPrototype = prototype;
-  Methods(prototype, {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 1}}, 6);
+  JS_NewNativeFunction(prototype, "toString", JS_FunctionToString, 0, 6);
+  JS_NewNativeFunction(prototype, "apply", JS_FunctionApply, 1, 6);
+  JS_NewNativeFunction(prototype, "call", JS_FunctionCall, 1, 6);
+  JS_NewNativeFunction(prototype, "bind", JS_FunctionBind, 1, 6);
   MakeConstructor("Function", DoNothing, DoNothing, 0, prototype, 6, 0);
 }
 
@@ -313,17 +173,21 @@ void InitGlobalFunctions() {
 void InitObject() {
   CObjectBase* prototype = JS_NewPlainObject("[[Object]]", nullptr);
   JS_Runtime.objectPrototype = prototype;
-  JS_NewNativeFunction(prototype, "toString", ObjectToString, 0, 6);
-  JS_NewNativeFunction(prototype, "toLocaleString", ObjectToString, 0, 6);
-  JS_NewNativeFunction(prototype, "valueOf", ObjectValueOf, 0, 6);
-  JS_NewNativeFunction(prototype, "hasOwnProperty", ObjectHasOwnProperty, 0, 6);
-  Methods(prototype, {{"isPrototypeOf", 0}, {"propertyIsEnumerable", 0}}, 6);
-  CFunctionObject* constructor = MakeConstructor("Object", ObjectConstruct, ObjectConstruct, 1, prototype, 6, 6);
-  Methods(constructor,
-          {{"getPrototypeOf", 1}, {"getOwnPropertyDescriptor", 2}, {"getOwnPropertyNames", 1}, {"create", 2},
-           {"defineProperty", 3}, {"defineProperties", 2}, {"seal", 1}, {"freeze", 1}, {"preventExtensions", 1},
-           {"isSealed", 1}, {"isFrozen", 1}, {"isExtensible", 1}, {"keys", 1}},
-          6);
+  JS_NewNativeFunction(prototype, "toString", JS_ObjectProto_toString, 0, 6);
+  JS_NewNativeFunction(prototype, "toLocaleString", JS_ObjectProto_toLocaleString, 0, 6);
+  JS_NewNativeFunction(prototype, "valueOf", JS_ObjectProto_valueOf, 0, 6);
+  JS_NewNativeFunction(prototype, "hasOwnProperty", JS_ObjectProto_hasOwnProperty, 1, 6);
+  JS_NewNativeFunction(prototype, "isPrototypeOf", JS_ObjectProto_isPrototypeOf, 1, 6);
+  JS_NewNativeFunction(prototype, "propertyIsEnumerable", JS_ObjectProto_propertyIsEnumerable, 1, 6);
+  CFunctionObject* constructor = MakeConstructor("Object", JS_ObjectCall, JS_ObjectConstruct, 1, prototype, 6, 6);
+  const std::pair<const char*, TBuiltinHandler> statics[] = {
+      {"getPrototypeOf", JS_Object_getPrototypeOf}, {"getOwnPropertyDescriptor", JS_Object_getOwnPropertyDescriptor},
+      {"getOwnPropertyNames", JS_Object_getOwnPropertyNames}, {"create", JS_Object_create},
+      {"defineProperty", JS_Object_defineProperty}, {"defineProperties", JS_Object_defineProperties},
+      {"seal", JS_Object_seal}, {"freeze", JS_Object_freeze}, {"preventExtensions", JS_Object_preventExtensions},
+      {"isSealed", JS_Object_isSealed}, {"isFrozen", JS_Object_isFrozen}, {"isExtensible", JS_Object_isExtensible},
+      {"keys", JS_Object_keys}};
+  for (const auto& [name, native] : statics) JS_NewNativeFunction(constructor, name, native, 1, 6);
   JS_Runtime.functionPrototype->m_pPrototype = prototype;
   // Function objects made before the Object prototype existed.
   for (uint32_t i = 0; i < ObjectTable.capacity; ++i) {
@@ -336,14 +200,25 @@ void InitObject() {
 void InitArray() {
   CObjectBase* prototype = JS_NewPlainObject("[[Array]]", JS_Runtime.objectPrototype);
   JS_Runtime.arrayPrototype = prototype;
-  Methods(prototype,
-          {{"toString", 0}, {"toLocaleString", 0}, {"concat", 1}, {"join", 0}, {"pop", 0}, {"push", 1},
-           {"reverse", 0}, {"shift", 0}, {"slice", 2}, {"sort", 1}, {"splice", 2}, {"unshift", 1},
-           {"indexOf", 1}, {"lastIndexOf", 1}, {"every", 1}, {"some", 1}, {"forEach", 1}, {"map", 1},
-           {"filter", 1}, {"reduce", 1}, {"reduceRight", 1}},
-          6);
-  CFunctionObject* constructor = MakeConstructor("Array", ArrayConstruct, ArrayConstruct, 0, prototype, 0, 0);
-  Methods(constructor, {{"isArray", 0}}, 0);
+  const struct {
+    const char* name;
+    TBuiltinHandler native;
+    double length;
+  } methods[] = {{"toString", JS_Array_toString, 0},  {"toLocaleString", JS_Array_toLocaleString, 0},
+                 {"concat", JS_Array_concat, 1},      {"join", JS_Array_join, 1},
+                 {"pop", JS_Array_pop, 0},            {"push", JS_Array_push, 1},
+                 {"reverse", JS_Array_reverse, 0},    {"shift", JS_Array_shift, 0},
+                 {"slice", JS_Array_slice, 2},        {"sort", JS_Array_sort, 1},
+                 {"splice", JS_Array_splice, 2},      {"unshift", JS_Array_unshift, 1},
+                 {"indexOf", JS_Array_indexOf, 1},    {"lastIndexOf", JS_Array_lastIndexOf, 1},
+                 {"every", JS_Array_every, 1},        {"some", JS_Array_some, 1},
+                 {"forEach", JS_Array_forEach, 1},    {"map", JS_Array_map, 1},
+                 {"filter", JS_Array_filter, 1},      {"reduce", JS_Array_reduce, 1},
+                 {"reduceRight", JS_Array_reduceRight, 1}};
+  for (const auto& m : methods) JS_NewNativeFunction(prototype, m.name, m.native, m.length, 6);
+  CFunctionObject* constructor =
+      MakeConstructor("Array", JS_ArrayConstructor, JS_ArrayConstructor, 0, prototype, 0, 0);
+  JS_NewNativeFunction(constructor, "isArray", JS_Array_isArray, 1, 0);
 }
 
 void InitString() {
@@ -351,16 +226,23 @@ void InitString() {
   JS_Runtime.stringPrototype = prototype;
   JS_AddRealProperty(prototype, "length", 0, 0);
   JS_AddStringProperty(prototype, "[[PrimitiveValue]]", "", 0);
-  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
-  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
-  Methods(prototype,
-          {{"charAt", 1}, {"charCodeAt", 1}, {"concat", 1}, {"indexOf", 1}, {"lastIndexOf", 1},
-           {"localeCompare", 1}, {"match", 1}, {"replace", 2}, {"search", 1}, {"slice", 2}, {"split", 2},
-           {"substring", 2}, {"toLowerCase", 0}, {"toLocaleLowerCase", 0}, {"toUpperCase", 0},
-           {"toLocaleUpperCase", 0}, {"trim", 0}},
-          6);
-  CFunctionObject* constructor = MakeConstructor("String", StringCall, JS_NewStringObject, 1, prototype, 0, 0);
-  Methods(constructor, {{"fromCharCode", 1}}, 0);
+  const struct {
+    const char* name;
+    TBuiltinHandler native;
+    double length;
+  } methods[] = {{"toString", JS_String_toString, 0},         {"valueOf", JS_String_toString, 0},
+                 {"charAt", JS_String_charAt, 1},             {"charCodeAt", JS_String_charCodeAt, 1},
+                 {"concat", JS_String_concat, 1},             {"indexOf", JS_String_indexOf, 1},
+                 {"lastIndexOf", JS_String_lastIndexOf, 1},   {"localeCompare", JS_String_localeCompare, 1},
+                 {"match", JS_Unimplemented, 1},              {"replace", JS_String_replace, 2},
+                 {"search", JS_Unimplemented, 1},             {"slice", JS_String_slice, 2},
+                 {"split", JS_String_split, 2},               {"substring", JS_String_substring, 2},
+                 {"toLowerCase", JS_String_toLowerCase, 0},   {"toLocaleLowerCase", JS_Unimplemented, 0},
+                 {"toUpperCase", JS_String_toUpperCase, 0},   {"toLocaleUpperCase", JS_Unimplemented, 0},
+                 {"trim", JS_String_trim, 0}};
+  for (const auto& m : methods) JS_NewNativeFunction(prototype, m.name, m.native, m.length, 6);
+  CFunctionObject* constructor = MakeConstructor("String", JS_StringCall, JS_NewStringObject, 1, prototype, 0, 0);
+  JS_NewNativeFunction(constructor, "fromCharCode", JS_String_fromCharCode, 1, 0);
 }
 
 void InitMath() {
@@ -370,9 +252,13 @@ void InitMath() {
       {"LOG2E", 1.4426950408889634},  {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
       {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
   for (const auto& [name, value] : constants) JS_AddRealProperty(math, name, value, 0);
-  for (const char* name : {"abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "exp", "floor", "log", "max", "min",
-                           "pow", "random", "round", "sin", "sqrt", "tan"})
-    JS_NewNativeFunction(math, name, JS_Unimplemented, 0, 0);
+  const std::pair<const char*, TBuiltinHandler> functions[] = {
+      {"abs", JS_Math_abs},     {"acos", JS_Math_acos},   {"asin", JS_Math_asin},   {"atan", JS_Math_atan},
+      {"atan2", JS_Math_atan2}, {"ceil", JS_Math_ceil},   {"cos", JS_Math_cos},     {"exp", JS_Math_exp},
+      {"floor", JS_Math_floor}, {"log", JS_Math_log},     {"max", JS_Math_max},     {"min", JS_Math_min},
+      {"pow", JS_Math_pow},     {"random", JS_Math_random}, {"round", JS_Math_round}, {"sin", JS_Math_sin},
+      {"sqrt", JS_Math_sqrt},   {"tan", JS_Math_tan}};
+  for (const auto& [name, native] : functions) JS_NewNativeFunction(math, name, native, 0, 0);
   JS_AddObjectProperty(GlobalObject, "Math", math, 0);
 }
 
@@ -380,9 +266,9 @@ void InitBoolean() {
   CObjectBase* prototype = JS_NewPlainObject("Boolean", JS_Runtime.objectPrototype);
   JS_Runtime.booleanPrototype = prototype;
   JS_AddBoolProperty(prototype, "[[PrimitiveValue]]", false, 0);
-  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 0);
-  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 0);
-  MakeConstructor("Boolean", BooleanCall, JS_NewBooleanObject, 0, prototype, 6, 0);
+  JS_NewNativeFunction(prototype, "toString", JS_Boolean_toString, 0, 0);
+  JS_NewNativeFunction(prototype, "valueOf", JS_Boolean_valueOf, 0, 0);
+  MakeConstructor("Boolean", JS_BooleanCall, JS_NewBooleanObject, 0, prototype, 6, 0);
 }
 
 void InitErrors() {
@@ -390,12 +276,9 @@ void InitErrors() {
                                               ErrorNative<4>, ErrorNative<5>, ErrorNative<6>};
   for (int32_t type = 0; type < 7; ++type) {
     CObjectBase* parent = type == 0 ? JS_Runtime.objectPrototype : JS_Runtime.errorPrototypes[0];
-    CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
-    JS_Runtime.errorPrototypes[type] = prototype;
-    JS_AddStringProperty(prototype, "name", JS_ErrorTypeNames[type], 6);
-    JS_AddStringProperty(prototype, "message", "", 6);
-    if (type == 0) JS_NewNativeFunction(prototype, "toString", ErrorToString, 0, 6);
-    MakeConstructor(JS_ErrorTypeNames[type], kNatives[type], kNatives[type], 1, prototype, 0, 6);
+    CFunctionObject* constructor =
+        JS_RegisterErrorType(JS_ErrorTypeNames[type], kNatives[type], &JS_Runtime.errorPrototypes[type], parent);
+    if (GlobalObject) JS_AddObjectProperty(GlobalObject, JS_ErrorTypeNames[type], constructor, 0);
   }
 }
 
@@ -403,11 +286,13 @@ void InitNumber() {
   CObjectBase* prototype = JS_NewPlainObject("Number", JS_Runtime.objectPrototype);
   JS_Runtime.numberPrototype = prototype;
   JS_AddRealProperty(prototype, "[[PrimitiveValue]]", 0, 0);
-  JS_NewNativeFunction(prototype, "toString", PrimitiveToString, 0, 6);
-  JS_NewNativeFunction(prototype, "toLocaleString", PrimitiveToString, 0, 6);
-  JS_NewNativeFunction(prototype, "valueOf", PrimitiveValueOf, 0, 6);
-  Methods(prototype, {{"toFixed", 1}, {"toExponential", 1}, {"toPrecision", 1}}, 6);
-  CFunctionObject* constructor = MakeConstructor("Number", NumberCall, JS_NewNumberObject, 0, prototype, 6, 0);
+  JS_NewNativeFunction(prototype, "toString", JS_Number_toString, 1, 6);
+  JS_NewNativeFunction(prototype, "toLocaleString", JS_Number_toLocaleString, 0, 6);
+  JS_NewNativeFunction(prototype, "valueOf", JS_Number_valueOf, 0, 6);
+  JS_NewNativeFunction(prototype, "toFixed", JS_Number_toFixed, 1, 6);
+  JS_NewNativeFunction(prototype, "toExponential", JS_Number_toExponential, 1, 6);
+  JS_NewNativeFunction(prototype, "toPrecision", JS_Number_toPrecision, 1, 6);
+  CFunctionObject* constructor = MakeConstructor("Number", JS_NumberCall, JS_NewNumberObject, 0, prototype, 6, 0);
   auto bits = [](uint64_t b) {
     double d;
     std::memcpy(&d, &b, sizeof d);
@@ -497,7 +382,7 @@ CObjectBase* JS_CreateNativeAccessor(TBuiltinGetter getter, TBuiltinSetter sette
     }
     auto* function = new CFunctionObject(0, VALUE_UNSET);
     function->m_pExtra = reinterpret_cast<void*>(&JS_FunctionHasInstance);
-    function->m_constructHook = ObjectConstruct;
+    function->m_constructHook = JS_ObjectConstruct;
     JS_AddPtrProperty(function, "[[Call_Cpp_Builtin]]", callback, 0);
     JS_AddRealProperty(function, "length", half, 0);
     cell->pObj = function;
@@ -575,7 +460,7 @@ void JS_RegisterVMHelpers() {
       {"@@Null@@", HelperNull, 0},
       {"@@Other@@", HelperOther, 0},
       {"@@GlobalScope@@", HelperGlobalScope, 0},
-      {"@@NewVNLArray@@", JS_Unimplemented, 0},
+      {"@@NewVNLArray@@", F_JS_NewVNLArray, 0},
       {"@@NewArray@@", F_JS_NewArray, 0},
       {"@@NewObject@@", F_JS_NewObject, 0},
       {"@@NewProperty@@", F_JS_NewProperty, 0},

@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/value.h"
 #include "foundation/variable_names.h"
+#include "objects/js_instance_accessors.h"
 #include "runner/collision_tree.h"
 #include "runner/pending_lists.h"
 #include "runner/run_globals.h"
@@ -57,6 +58,7 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
   m_id = id;
   m_x = m_xstart = m_xprevious = x;
   m_y = m_ystart = m_yprevious = y;
+  JS_AddInstanceAccessors(this);  // object-runtime games only
 }
 
 CGameInstance::~CGameInstance() {

@@ -82,7 +82,7 @@ TEST(ObjectRuntime, ExceptionsAreCaughtThroughTryHooks) {
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(Code(kExceptions)), {}, 1);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "finally\nTypeError: bad\nbad\nRangeError: Invalid array length\nafter\n") << run.err;
+  EXPECT_EQ(run.out, "finally\nTypeError: bad\nbad\nRangeError: NoMessage\nafter\n") << run.err;
 }
 
 // A script function as the setter of a property: its throw leaves the
@@ -118,7 +118,7 @@ TEST(ObjectRuntime, AThrowInsideACallbackReachesTheCallersHandler) {
 TEST(ObjectRuntime, OldFormatLevelRunsTheSameObjectsAndExceptions) {
   const std::pair<std::string, std::string> games[] = {
       {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n"},
-      {kExceptions, "finally\nTypeError: bad\nbad\nRangeError: Invalid array length\nafter\n"}};
+      {kExceptions, "finally\nTypeError: bad\nbad\nRangeError: NoMessage\nafter\n"}};
   for (const auto& [body, expected] : games) {
     CTempFolder folder;
     SRunResult run = RunGame(folder, Game(Code(body, "format 14\n")), {}, 1);

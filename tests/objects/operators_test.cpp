@@ -148,11 +148,14 @@ TEST_F(Operators, ForInSkipsInternalDeletedAndHiddenNames) {
   EXPECT_TRUE(ForIn(Kind(VALUE_UNDEFINED)).empty());
   EXPECT_TRUE(ForIn(Kind(VALUE_NULL)).empty());
   EXPECT_FALSE(JS_ExceptionState.inFlight);
-  // Elements of arrays carry flags 6 and are not listed.
+  // Elements of array literals are enumerable (flags 7) and listed by index;
+  // elements written later through the store carry flags 6 and are not.
   SValue values[2] = {Num(1), Num(2)};
   SValue array = SValue_MakeUndefined();
   F_JS_NewArray(array, nullptr, nullptr, 2, values);
-  EXPECT_TRUE(ForIn(array).empty());
+  EXPECT_EQ(ForIn(array), (std::vector<std::string>{"0", "1"}));
+  ArrayStore_SetElement(JS_ArrayStore(array.pObj), 2, Num(3));
+  EXPECT_EQ(ForIn(array), (std::vector<std::string>{"0", "1"}));
 }
 
 TEST_F(Operators, ObjectLiteralKeepsTheLastValueOfAName) {
@@ -224,6 +227,10 @@ TEST_F(Operators, SetUpBindsGlobalsAndUnimplementedFunctionsThrow) {
   EXPECT_EQ(length.val, 0);
   SValue result = Num(0);
   JS_CallIfCallable(nullptr, &result, abs, 0, nullptr);
+  EXPECT_TRUE(std::isnan(result.val));  // Math.abs() is NaN
+  SValue localeUpper;
+  JS_GetOwnProperty(JS_Runtime.stringPrototype, &localeUpper, "toLocaleUpperCase");
+  JS_CallIfCallable(nullptr, &result, localeUpper, 0, nullptr);
   EXPECT_EQ(ThrownText(), "ReferenceError: unimplemented function");
   EXPECT_TRUE(JS_IsGlobalBuiltinVariable("room"));
   EXPECT_FALSE(JS_IsGlobalBuiltinVariable("Room"));

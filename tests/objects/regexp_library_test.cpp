@@ -96,6 +96,19 @@ TEST_F(RegExpTest, ReplaceAndSplitMatchNode) {
   }
 }
 
+// The String methods hand a regular-expression argument to the pattern library.
+TEST_F(RegExpTest, StringReplaceAndSplitTakeARegExp) {
+  SValue text = StringObject("a1b22c333");
+  SValue replaced = CallMethod(text, "replace", {Make("\\d+", "g"), Str("#")});
+  EXPECT_EQ(Text(replaced), "a#b#c#");
+  SValue pieces = CallMethod(text, "split", {Make("\\d+", nullptr)});
+  EXPECT_EQ(StringList(pieces), Split(Make("\\d+", nullptr), "a1b22c333", 0xFFFFFFFFu));
+  EXPECT_EQ(Elements(pieces).size(), 4u);  // a, b, c and the empty end
+  SValue limited = CallMethod(text, "split", {Make("\\d", nullptr), Num(2)});
+  EXPECT_EQ(StringList(limited), Split(Make("\\d", nullptr), "a1b22c333", 2));
+  SValue_Free(replaced);
+}
+
 TEST_F(RegExpTest, FlagsPropertiesAndText) {
   SValue r = Make("a+", "mig");
   EXPECT_EQ(Text(CallMethod(r, "toString", {})), "/a+/gim");
