@@ -3,4 +3,3 @@
 void HandleKeyboard() {}
 void HandleInputHook(int32_t) {}
 void HandleMouse() {}
-void HandleCollision() {}

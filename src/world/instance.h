@@ -16,6 +16,15 @@ struct SInstanceBox {
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+class CGameInstance;
+
+// A link of one of the collision tree's instance lists (moved, dirty).
+struct SInstanceListLink {
+  CGameInstance* next = nullptr;
+  CGameInstance* prev = nullptr;
+  bool on = false;
+};
+
 class CGameInstance : public CObjectBase {
  public:
   // Slot count = the game's instance-variable count; enters the object table
@@ -119,6 +128,11 @@ class CGameInstance : public CObjectBase {
   CGameInstance* m_pPrev = nullptr;
   float m_depth = 0;
   float m_sortedDepth = 0;
+  // The collision tree's bookkeeping (world/collision_tracking.h).
+  SInstanceListLink m_movedLink, m_dirtyLink;
+  int32_t m_collisionPass = -1;
+  uint8_t m_inCollisionTree = 0;
+  SInstanceBox m_treeBox;  // the box of its tree entry, put in order
 };
 
 // The bounding box from the mask sprite; with updateTree the collision tree
