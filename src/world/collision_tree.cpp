@@ -293,7 +293,9 @@ struct SLineWalk {
     if (std::min(sy, ey) >= maxY + 1 || std::max(sy, ey) < minY) return false;
     const float xa = std::max(sx, minX);
     const float ya = sx >= minX ? sy : sy + (minX - sx) * dy / dx;
-    const float yb = ex <= maxX ? ey : ey + (ey - ya) * (maxX - ex) / (ex - xa);
+    // The y where the segment leaves the box's last column (at maxX + 1), so a
+    // segment that crosses only that column is not missed.
+    const float yb = ex <= maxX + 1 ? ey : ey + (ey - ya) * (maxX + 1 - ex) / (ex - xa);
     return std::max(ya, yb) >= minY && std::min(ya, yb) < maxY + 1;
   }
 
