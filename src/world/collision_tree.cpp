@@ -20,7 +20,8 @@ bool Contains(const SCollisionRect& outer, const SCollisionRect& inner) {
 
 // The last branch moves into the removed one's place.
 void DropBranch(SCollisionNode* node, int32_t i) {
-  node->branches[i] = node->branches[node->count - 1];
+  node->rects[i] = node->rects[node->count - 1];
+  node->pointers[i] = node->pointers[node->count - 1];
   --node->count;
 }
 
@@ -33,34 +34,37 @@ SCollisionRect CollisionRect_Union(const SCollisionRect& a, const SCollisionRect
 
 SCollisionRect CollisionNode_Cover(const SCollisionNode* node) {
   if (node->count <= 0) return SCollisionRect{};
-  SCollisionRect cover = node->branches[0].rect;
-  for (int32_t i = 1; i < node->count; ++i) cover = CollisionRect_Union(cover, node->branches[i].rect);
+  SCollisionRect cover = node->rects[0];
+  for (int32_t i = 1; i < node->count; ++i) cover = CollisionRect_Union(cover, node->rects[i]);
   return cover;
 }
 
 // ---- Node store --------------------------------------------------------------
 
-CCollisionNodeStore::CCollisionNodeStore() {
-  m_blocks.push_back(static_cast<SCollisionNode*>(
-      MemoryManager::Alloc(uint64_t(kBlockNodes) * sizeof(SCollisionNode), __FILE__, __LINE__, false)));
-}
+CCollisionNodeStore::CCollisionNodeStore() { AddBlock(); }
 
 CCollisionNodeStore::~CCollisionNodeStore() {
-  for (SCollisionNode* block : m_blocks) MemoryManager::Free(block);
+  for (void* block : m_blocks) MemoryManager::Free(block);
+}
+
+// A block of nodes on a cache-line boundary.
+void CCollisionNodeStore::AddBlock() {
+  constexpr uint64_t kAlign = alignof(SCollisionNode);
+  void* raw = MemoryManager::Alloc(uint64_t(kBlockNodes) * sizeof(SCollisionNode) + kAlign, __FILE__, __LINE__, false);
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kAlign - 1) & ~uintptr_t(kAlign - 1);
+  m_blocks.push_back(raw);
+  m_last = reinterpret_cast<SCollisionNode*>(at);
+  m_usedInLast = 0;
 }
 
 SCollisionNode* CCollisionNodeStore::Take() {
   SCollisionNode* node;
   if (m_free) {
     node = m_free;
-    std::memcpy(&m_free, node, sizeof m_free);
+    std::memcpy(&m_free, static_cast<void*>(node), sizeof m_free);
   } else {
-    if (m_usedInLast == kBlockNodes) {
-      m_blocks.push_back(static_cast<SCollisionNode*>(
-          MemoryManager::Alloc(uint64_t(kBlockNodes) * sizeof(SCollisionNode), __FILE__, __LINE__, false)));
-      m_usedInLast = 0;
-    }
-    node = m_blocks.back() + m_usedInLast++;
+    if (m_usedInLast == kBlockNodes) AddBlock();
+    node = m_last + m_usedInLast++;
   }
   node->count = 0;
   node->level = -1;
@@ -84,12 +88,17 @@ CCollisionTree::~CCollisionTree() = default;
 SCollisionRect CCollisionTree::Cover() const { return CollisionNode_Cover(m_root); }
 
 void CCollisionTree::Insert(const SCollisionRect& rect, void* data, int32_t level) {
+  InsertFromRoot(SCollisionBranch{rect, nullptr, data}, level);
+}
+
+void CCollisionTree::InsertFromRoot(const SCollisionBranch& branch, int32_t level) {
   SCollisionNode* sibling = nullptr;
-  if (!InsertAt(m_root, rect, data, nullptr, level, &sibling)) return;
+  if (!InsertAt(m_root, branch.rect, branch.data, branch.child, level, &sibling)) return;
+  // The root split: a new root one level higher over the two halves.
   SCollisionNode* root = m_store.Take();
   root->level = m_root->level + 1;
-  root->branches[0] = SCollisionBranch{CollisionNode_Cover(m_root), m_root, nullptr};
-  root->branches[1] = SCollisionBranch{CollisionNode_Cover(sibling), sibling, nullptr};
+  root->SetBranch(0, SCollisionBranch{CollisionNode_Cover(m_root), m_root, nullptr});
+  root->SetBranch(1, SCollisionBranch{CollisionNode_Cover(sibling), sibling, nullptr});
   root->count = 2;
   m_root = root;
 }
@@ -101,27 +110,27 @@ bool CCollisionTree::InsertAt(SCollisionNode* node, const SCollisionRect& rect, 
   int32_t best = 0;
   float bestGrowth = 0, bestArea = 0;
   for (int32_t i = 0; i < node->count; ++i) {
-    const float area = Area(node->branches[i].rect);
-    const float growth = Area(CollisionRect_Union(node->branches[i].rect, rect)) - area;
+    const float area = Area(node->rects[i]);
+    const float growth = Area(CollisionRect_Union(node->rects[i], rect)) - area;
     if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
       best = i;
       bestGrowth = growth;
       bestArea = area;
     }
   }
-  SCollisionBranch& chosen = node->branches[best];
+  SCollisionNode* chosen = node->Child(best);
   SCollisionNode* childSibling = nullptr;
-  if (!InsertAt(chosen.child, rect, data, child, level, &childSibling)) {
-    chosen.rect = CollisionRect_Union(chosen.rect, rect);
+  if (!InsertAt(chosen, rect, data, child, level, &childSibling)) {
+    node->rects[best] = CollisionRect_Union(node->rects[best], rect);
     return false;
   }
-  chosen.rect = CollisionNode_Cover(chosen.child);
+  node->rects[best] = CollisionNode_Cover(chosen);
   return AddBranch(node, SCollisionBranch{CollisionNode_Cover(childSibling), childSibling, nullptr}, sibling);
 }
 
 bool CCollisionTree::AddBranch(SCollisionNode* node, const SCollisionBranch& branch, SCollisionNode** sibling) {
   if (node->count < COLLISION_TREE_BRANCHES) {
-    node->branches[node->count++] = branch;
+    node->SetBranch(node->count++, branch);
     return false;
   }
   Split(node, branch, sibling);
@@ -134,7 +143,7 @@ void CCollisionTree::Split(SCollisionNode* node, const SCollisionBranch& extra, 
   constexpr int32_t kAll = COLLISION_TREE_BRANCHES + 1;
   constexpr int32_t kMaxGroup = kAll - COLLISION_TREE_MIN_FILL;
   SCollisionBranch b[kAll];
-  for (int32_t i = 0; i < COLLISION_TREE_BRANCHES; ++i) b[i] = node->branches[i];
+  for (int32_t i = 0; i < COLLISION_TREE_BRANCHES; ++i) b[i] = node->Branch(i);
   b[COLLISION_TREE_BRANCHES] = extra;
   float area[kAll];
   for (int32_t i = 0; i < kAll; ++i) area[i] = Area(b[i].rect);
@@ -193,7 +202,7 @@ void CCollisionTree::Split(SCollisionNode* node, const SCollisionBranch& extra, 
   node->count = 0;
   for (int32_t i = 0; i < kAll; ++i) {
     SCollisionNode* into = group[i] == 0 ? node : other;
-    into->branches[into->count++] = b[i];
+    into->SetBranch(into->count++, b[i]);
   }
   *sibling = other;
 }
@@ -208,23 +217,12 @@ int32_t CCollisionTree::RemoveEntry(const SCollisionRect& rect, void* data, bool
   // The deepest underfilled node was put on the list first: it goes last.
   for (size_t k = reinsert.size(); k-- > 0;) {
     SCollisionNode* node = reinsert[k];
-    for (int32_t i = 0; i < node->count; ++i) {
-      const SCollisionBranch& b = node->branches[i];
-      SCollisionNode* sibling = nullptr;
-      if (InsertAt(m_root, b.rect, b.data, b.child, node->level, &sibling)) {
-        SCollisionNode* root = m_store.Take();
-        root->level = m_root->level + 1;
-        root->branches[0] = SCollisionBranch{CollisionNode_Cover(m_root), m_root, nullptr};
-        root->branches[1] = SCollisionBranch{CollisionNode_Cover(sibling), sibling, nullptr};
-        root->count = 2;
-        m_root = root;
-      }
-    }
+    for (int32_t i = 0; i < node->count; ++i) InsertFromRoot(node->Branch(i), node->level);
     m_store.Give(node);
   }
   if (m_root->level > 0 && m_root->count == 1) {
     SCollisionNode* old = m_root;
-    m_root = old->branches[0].child;
+    m_root = old->Child(0);
     m_store.Give(old);
   }
   return 0;
@@ -234,13 +232,13 @@ bool CCollisionTree::RemoveAt(SCollisionNode* node, const SCollisionRect& rect, 
                               std::vector<SCollisionNode*>& reinsert) {
   if (node->level > 0) {
     for (int32_t i = 0; i < node->count; ++i) {
-      SCollisionBranch& b = node->branches[i];
-      if (exact ? !Contains(b.rect, rect) : !CollisionRect_Overlap(rect, b.rect)) continue;
-      if (!RemoveAt(b.child, rect, data, exact, reinsert)) continue;
-      if (b.child->count >= COLLISION_TREE_MIN_FILL) {
-        b.rect = CollisionNode_Cover(b.child);
+      if (exact ? !Contains(node->rects[i], rect) : !CollisionRect_Overlap(rect, node->rects[i])) continue;
+      SCollisionNode* child = node->Child(i);
+      if (!RemoveAt(child, rect, data, exact, reinsert)) continue;
+      if (child->count >= COLLISION_TREE_MIN_FILL) {
+        node->rects[i] = CollisionNode_Cover(child);
       } else {
-        reinsert.push_back(b.child);
+        reinsert.push_back(child);
         DropBranch(node, i);
       }
       return true;
@@ -248,7 +246,7 @@ bool CCollisionTree::RemoveAt(SCollisionNode* node, const SCollisionRect& rect, 
     return false;
   }
   for (int32_t i = 0; i < node->count; ++i) {
-    if (node->branches[i].data != data) continue;
+    if (node->pointers[i] != data) continue;
     DropBranch(node, i);
     return true;
   }
@@ -261,18 +259,16 @@ int32_t CollisionTree_Query(CCollisionTree* tree, SCollisionNode* node, const SC
                             CollisionTreeCallback callback, void* context) {
   if (node->level > 0) {
     for (int32_t i = 0; i < node->count; ++i) {
-      const SCollisionBranch& b = node->branches[i];
-      if (CollisionRect_Overlap(rect, b.rect) &&
-          !CollisionTree_Query(tree, b.child, rect, hits, callback, context))
+      if (CollisionRect_Overlap(rect, node->rects[i]) &&
+          !CollisionTree_Query(tree, node->Child(i), rect, hits, callback, context))
         return 0;
     }
     return 1;
   }
   for (int32_t i = 0; i < node->count; ++i) {
-    const SCollisionBranch& b = node->branches[i];
-    if (!CollisionRect_Overlap(rect, b.rect)) continue;
+    if (!CollisionRect_Overlap(rect, node->rects[i])) continue;
     if (hits) ++*hits;
-    if (callback && !callback(b.data, context)) return 0;
+    if (callback && !callback(node->pointers[i], context)) return 0;
   }
   return 1;
 }
@@ -301,13 +297,12 @@ struct SLineWalk {
 
   int32_t Walk(const SCollisionNode* node) const {
     for (int32_t i = 0; i < node->count; ++i) {
-      const SCollisionBranch& b = node->branches[i];
-      if (!Crosses(b.rect)) continue;
+      if (!Crosses(node->rects[i])) continue;
       if (node->level > 0) {
-        if (!Walk(b.child)) return 0;
+        if (!Walk(node->Child(i))) return 0;
       } else {
         if (hits) ++*hits;
-        if (callback && !callback(b.data, context)) return 0;
+        if (callback && !callback(node->pointers[i], context)) return 0;
       }
     }
     return 1;
@@ -346,20 +341,20 @@ bool CheckNode(const SCollisionNode* node, bool isRoot, std::string* why) {
   if (isRoot && node->level > 0 && node->count < 2) return fail("an inner root with one branch");
   if (node->level == 0) return true;
   for (int32_t i = 0; i < node->count; ++i) {
-    const SCollisionBranch& b = node->branches[i];
-    if (!b.child) return fail("an inner branch without a child");
-    if (b.child->level != node->level - 1) return fail("a child off its level");
-    const SCollisionRect cover = CollisionNode_Cover(b.child);
-    if (std::memcmp(&cover, &b.rect, sizeof cover) != 0) return fail("a branch that is not its child's cover");
-    if (!CheckNode(b.child, false, why)) return false;
+    const SCollisionNode* child = node->Child(i);
+    if (!child) return fail("an inner branch without a child");
+    if (child->level != node->level - 1) return fail("a child off its level");
+    const SCollisionRect cover = CollisionNode_Cover(child);
+    if (std::memcmp(&cover, &node->rects[i], sizeof cover) != 0) return fail("a branch that is not its child's cover");
+    if (!CheckNode(child, false, why)) return false;
   }
   return true;
 }
 
 void CollectLeaves(const SCollisionNode* node, std::vector<void*>& out) {
   for (int32_t i = 0; i < node->count; ++i) {
-    if (node->level == 0) out.push_back(node->branches[i].data);
-    else CollectLeaves(node->branches[i].child, out);
+    if (node->level == 0) out.push_back(node->pointers[i]);
+    else CollectLeaves(node->Child(i), out);
   }
 }
 

@@ -18,16 +18,31 @@ constexpr int32_t COLLISION_TREE_MIN_FILL = 2;
 
 struct SCollisionNode;
 
+// A branch as a value: its rectangle and, in an inner node, its child or, in
+// a leaf, its data.
 struct SCollisionBranch {
   SCollisionRect rect;
-  SCollisionNode* child;  // inner nodes
-  void* data;             // leaves
+  SCollisionNode* child;
+  void* data;
 };
 
-struct SCollisionNode {
+// A node keeps its rectangles together (what every walk reads) and the child
+// or data pointers after them.
+struct alignas(64) SCollisionNode {
   int32_t count;
   int32_t level;  // 0 a leaf; -1 fresh from the store
-  SCollisionBranch branches[COLLISION_TREE_BRANCHES];
+  SCollisionRect rects[COLLISION_TREE_BRANCHES];
+  void* pointers[COLLISION_TREE_BRANCHES];
+
+  SCollisionNode* Child(int32_t i) const { return static_cast<SCollisionNode*>(pointers[i]); }
+  void* Data(int32_t i) const { return pointers[i]; }
+  SCollisionBranch Branch(int32_t i) const {
+    return level > 0 ? SCollisionBranch{rects[i], Child(i), nullptr} : SCollisionBranch{rects[i], nullptr, pointers[i]};
+  }
+  void SetBranch(int32_t i, const SCollisionBranch& b) {
+    rects[i] = b.rect;
+    pointers[i] = b.child ? static_cast<void*>(b.child) : b.data;
+  }
 };
 
 // Blocks of nodes; returned nodes go to the head of a free list.
@@ -43,8 +58,10 @@ class CCollisionNodeStore {
   void Give(SCollisionNode* node);
 
  private:
+  void AddBlock();
   static constexpr int32_t kBlockNodes = 1024;
-  std::vector<SCollisionNode*> m_blocks;
+  std::vector<void*> m_blocks;  // as allocated
+  SCollisionNode* m_last = nullptr;  // the last block's first node
   int32_t m_usedInLast = 0;
   SCollisionNode* m_free = nullptr;
 };
@@ -71,6 +88,7 @@ class CCollisionTree {
   SCollisionRect Cover() const;
 
  private:
+  void InsertFromRoot(const SCollisionBranch& branch, int32_t level);
   bool InsertAt(SCollisionNode* node, const SCollisionRect& rect, void* data, SCollisionNode* child, int32_t level,
                 SCollisionNode** sibling);
   bool AddBranch(SCollisionNode* node, const SCollisionBranch& branch, SCollisionNode** sibling);

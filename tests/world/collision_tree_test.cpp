@@ -123,9 +123,9 @@ TEST(CollisionTree, SplitsAFullLeafAndGrowsANewRoot) {
   const SCollisionNode* root = tree.Root();
   ASSERT_EQ(root->level, 1);
   ASSERT_EQ(root->count, 2);
-  EXPECT_GE(root->branches[0].child->count, 2);
-  EXPECT_GE(root->branches[1].child->count, 2);
-  EXPECT_EQ(root->branches[0].child->count + root->branches[1].child->count, 7);
+  EXPECT_GE(root->Child(0)->count, 2);
+  EXPECT_GE(root->Child(1)->count, 2);
+  EXPECT_EQ(root->Child(0)->count + root->Child(1)->count, 7);
   std::string why;
   EXPECT_TRUE(CollisionTree_Check(&tree, &why)) << why;
 }
