@@ -1,6 +1,8 @@
 #include "world/collision_tracking.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "runner/run_globals.h"
 #include "world/instance.h"
@@ -104,10 +106,66 @@ void Collision_MarkMoved(CGameInstance* instance) {
   g_moved.PushFront(instance);
 }
 
+namespace {
+
+}  // namespace
+
+uint64_t Collision_SpatialKey(const SInstanceBox& b) {
+  auto spread = [](uint64_t v) {
+    v &= 0x1FFFFF;
+    v = (v | v << 32) & 0x1F00000000FFFFull;
+    v = (v | v << 16) & 0x1F0000FF0000FFull;
+    v = (v | v << 8) & 0x100F00F00F00F00Full;
+    v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+    v = (v | v << 2) & 0x1249249249249249ull;
+    return v;
+  };
+  return spread(uint64_t(uint32_t(b.left) + 0x800000u) >> 3) | spread(uint64_t(uint32_t(b.top) + 0x800000u) >> 3) << 1;
+}
+
+namespace {
+
+// One entry move of a flush.
+struct SMove {
+  uint64_t key;
+  CGameInstance* instance;
+  SCollisionRect from, to;
+  bool inTree;
+};
+std::vector<SMove> g_batch;
+
+bool SameRect(const SCollisionRect& r, const SInstanceBox& b) {
+  return r.minX == b.left && r.minY == b.top && r.maxX == b.right && r.maxY == b.bottom;
+}
+
+}  // namespace
+
 void Collision_FlushDirty() {
+  // Boxes first, in list order, noting each entry's move; then the entries
+  // move in room order, so that walks down the tree for neighbouring
+  // instances share their nodes.
+  g_batch.clear();
   while (CGameInstance* i = g_dirty.head) {
     g_dirty.Remove(i);
-    if (!i->m_marked && !i->m_deactivated) Compute_BoundingBox(i, true);
+    if (i->m_marked || i->m_deactivated) continue;
+    Compute_BoundingBox(i, false);
+    if (!Collides(i)) continue;
+    const SCollisionRect to = Ordered(i->m_bbox);
+    if (i->m_inCollisionTree && SameRect(to, i->m_treeBox)) continue;
+    const SInstanceBox& b = i->m_treeBox;
+    g_batch.push_back(SMove{Collision_SpatialKey(i->m_bbox), i, SCollisionRect{b.left, b.top, b.right, b.bottom}, to,
+                            i->m_inCollisionTree != 0});
+    i->m_treeBox = SInstanceBox{to.minX, to.minY, to.maxX, to.maxY};
+    i->m_inCollisionTree = 1;
+  }
+  if (g_batch.empty()) return;
+  EnsureTree();
+  if (g_batch.size() > 32)
+    std::sort(g_batch.begin(), g_batch.end(), [](const SMove& a, const SMove& b) { return a.key < b.key; });
+  for (const SMove& m : g_batch) {
+    if (m.inTree && Collision_Tree->RemoveExact(m.from, m.instance) != 0)
+      Collision_Tree->Remove(Collision_Tree->Cover(), m.instance);
+    Collision_Tree->Insert(m.to, m.instance, 0);
   }
 }
 
@@ -119,10 +177,7 @@ void Collision_UpdateInstance(CGameInstance* instance, const SInstanceBox&) {
     return;
   }
   EnsureTree();
-  const SCollisionRect r = Ordered(instance->m_bbox);
-  if (instance->m_inCollisionTree && r.minX == instance->m_treeBox.left && r.minY == instance->m_treeBox.top &&
-      r.maxX == instance->m_treeBox.right && r.maxY == instance->m_treeBox.bottom)
-    return;
+  if (instance->m_inCollisionTree && SameRect(Ordered(instance->m_bbox), instance->m_treeBox)) return;
   RemoveEntry(instance);
   InsertEntry(instance);
 }

@@ -48,6 +48,10 @@ void Collision_TakeOffMoved(CGameInstance* instance);
 // Empties both lists.
 void Collision_ClearLists();
 
+// Interleaved bits of a box's corner in cells of 8 pixels: boxes near each
+// other in the room get near keys (batches of tree work go in this order).
+uint64_t Collision_SpatialKey(const SInstanceBox& box);
+
 // An instance's box as a tree rectangle (each pair of edges in order).
 SCollisionRect Collision_InstanceRect(const CGameInstance* instance);
 

@@ -109,6 +109,11 @@ class CGameInstance : public CObjectBase {
   float m_gravityDirection = 270, m_gravity = 0;
   float m_hspeed = 0, m_vspeed = 0;
   SInstanceBox m_bbox;
+  // The collision tree's bookkeeping (world/collision_tracking.h).
+  SInstanceListLink m_movedLink, m_dirtyLink;
+  int32_t m_collisionPass = -1;
+  uint8_t m_inCollisionTree = 0;
+  SInstanceBox m_treeBox;  // the box of its tree entry, put in order
   int32_t m_alarms[INSTANCE_ALARM_COUNT];
   int32_t m_pathIndex = -1;
   float m_pathPosition = 0, m_pathPositionPrevious = 0;
@@ -128,11 +133,6 @@ class CGameInstance : public CObjectBase {
   CGameInstance* m_pPrev = nullptr;
   float m_depth = 0;
   float m_sortedDepth = 0;
-  // The collision tree's bookkeeping (world/collision_tracking.h).
-  SInstanceListLink m_movedLink, m_dirtyLink;
-  int32_t m_collisionPass = -1;
-  uint8_t m_inCollisionTree = 0;
-  SInstanceBox m_treeBox;  // the box of its tree entry, put in order
 };
 
 // The bounding box from the mask sprite; with updateTree the collision tree
