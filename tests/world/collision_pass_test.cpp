@@ -4,6 +4,7 @@
 // handled self-colliding types.
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "collision_fixture.h"
 #include "world/collision_pass.h"
@@ -155,6 +156,72 @@ TEST_F(CollisionTest, InstancesWithoutTheEventOrApartDoNotMeet) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The tree's leaves as a set.
+std::multiset<CGameInstance*> TreeLeaves() {
+  std::vector<void*> leaves;
+  if (Collision_Tree) CollisionTree_Leaves(Collision_Tree, leaves);
+  std::multiset<CGameInstance*> out;
+  for (void* leaf : leaves) out.insert(static_cast<CGameInstance*>(leaf));
+  return out;
+}
+
+TEST_F(CollisionTest, TheTreeFollowsCreationsMovesAndRemovals) {
+  ASSERT_TRUE(LoadWith(true, kTwoTypes));
+  std::vector<CGameInstance*> made;
+  for (int i = 0; i < 400; ++i) made.push_back(Make(i % 2 ? "b" : "a", float(i * 7 % 300), float(i * 13 % 300)));
+  for (int i = 0; i < 400; i += 3) made[size_t(i)]->SetPosition(made[size_t(i)]->m_x + 40, made[size_t(i)]->m_y - 9);
+  ASSERT_NE(Collision_QueryTree(), nullptr);
+  std::string why;
+  EXPECT_TRUE(CollisionTree_Check(Collision_Tree, &why)) << why;
+  EXPECT_EQ(TreeLeaves(), std::multiset<CGameInstance*>(made.begin(), made.end()));
+  for (CGameInstance* i : made) {
+    const SInstanceBox b = i->m_bbox;
+    Compute_BoundingBox(i, false);
+    EXPECT_EQ(b.left, i->m_bbox.left);
+  }
+  // A few removals go one by one; more than 250 rebuild the tree in one pass.
+  for (size_t count : {size_t(10), size_t(260)}) {
+    SCOPED_TRACE(count);
+    for (size_t k = 0; k < count; ++k) {
+      made.back()->m_marked = 1;
+      ++Instance_RemovedCount;
+      made.pop_back();
+    }
+    Run_Room->RemoveMarkedInstances();
+    EXPECT_EQ(Instance_RemovedCount, 0);
+    ASSERT_NE(Collision_QueryTree(), nullptr);
+    EXPECT_TRUE(CollisionTree_Check(Collision_Tree, &why)) << why;
+    EXPECT_EQ(TreeLeaves(), std::multiset<CGameInstance*>(made.begin(), made.end()));
+  }
+}
+
+TEST_F(CollisionTest, TheTreeHoldsOnlyTheRunningRoom) {
+  ASSERT_TRUE(LoadWith(true, kTwoTypes));
+  CGameInstance* first = Make("a", 0, 0);
+  ASSERT_NE(Collision_QueryTree(), nullptr);
+  // Another room runs (a kept room's instances stay alive, out of the way).
+  CGameRoom* kept = Run_Room;
+  auto* other = new CGameRoom();
+  Run_Room = other;
+  CGameInstance* second = Make("b", 0, 0);
+  ASSERT_NE(Collision_QueryTree(), nullptr);
+  EXPECT_EQ(TreeLeaves(), std::multiset<CGameInstance*>({second}));
+  // Every instance of the new room is a mover of the next pass.
+  EXPECT_EQ(Collision_MovedHead(), second);
+  Collision_Pass();
+  EXPECT_TRUE(CollisionPairs.empty());
+  Run_Room = kept;
+  other->DeleteActiveInstances();
+  delete other;
+  EXPECT_EQ(TreeLeaves().count(first), 0u);
+  ASSERT_NE(Collision_QueryTree(), nullptr);
+  EXPECT_EQ(TreeLeaves(), std::multiset<CGameInstance*>({first}));
 }
 
 }  // namespace
