@@ -131,9 +131,10 @@ void RunSize(int32_t n) {
   const double tree = MillisecondsPerStep(movers, side, fastSteps, [] { Collision_TreePass(); });
 
   const double perInstanceLog = tree * 1000.0 / (double(n) * std::log2(double(n)));
-  std::printf("%7d instances: tree %9.3f ms/step  pairs %10.3f ms/step  brute force %10.3f ms/step  "
-              "brute/tree %8.1fx  pairs/tree %8.1fx  tree us/(n log2 n) %.4f\n",
-              n, tree, pairs, brute, brute / tree, pairs / tree, perInstanceLog);
+  std::printf(
+      "%7d instances: tree %9.3f ms/step  pairs %10.3f ms/step  brute force %10.3f ms/step  "
+      "brute/tree %8.1fx  pairs/tree %8.1fx  tree us/(n log2 n) %.4f\n",
+      n, tree, pairs, brute, brute / tree, pairs / tree, perInstanceLog);
   std::fflush(stdout);
 
   Game_Options.collisionTree = false;
@@ -148,8 +149,10 @@ int main(int argc, char** argv) {
   if (!LoadGame()) return 1;
   std::vector<int32_t> sizes;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--tree-only") == 0) g_treeOnly = true;
-    else sizes.push_back(std::atoi(argv[i]));
+    if (std::strcmp(argv[i], "--tree-only") == 0)
+      g_treeOnly = true;
+    else
+      sizes.push_back(std::atoi(argv[i]));
   }
   if (sizes.empty()) sizes = {1000, 10000, 50000};
   for (int32_t n : sizes)

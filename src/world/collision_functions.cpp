@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kNoOne = -4;
 
-void SetInstance(SValue& result, const CGameInstance* instance) { SValue_SetReal(result, instance ? instance->m_id : kNoOne); }
+void SetInstance(SValue& result, const CGameInstance* instance) {
+  SValue_SetReal(result, instance ? instance->m_id : kNoOne);
+}
 
 void SetFlag(SValue& result, bool flag) { SValue_SetReal(result, flag ? 1 : 0); }
 
@@ -54,8 +56,10 @@ VANTOR_BUILTIN_ARGS(F_PlaceMeeting, 3) {
 VANTOR_BUILTIN_ARGS(F_MoveContact, 1) {
   if (!self) return;
   const float direction = Arg_GetFloat(args, 0);
-  if (Command_PlaceFree(self, self->m_x, self->m_y)) Command_MoveContact(self, false, direction, -1);
-  else Command_MoveOutside(self, false, direction, -1);
+  if (Command_PlaceFree(self, self->m_x, self->m_y))
+    Command_MoveContact(self, false, direction, -1);
+  else
+    Command_MoveOutside(self, false, direction, -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_MoveContactSolid, 2) {
@@ -91,15 +95,15 @@ VANTOR_BUILTIN_ARGS(F_CollisionRectangle, 7) {
 // collision_circle(x, y, r, obj, prec, notme)
 VANTOR_BUILTIN_ARGS(F_CollisionCircle, 6) {
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), r = Arg_GetFloat(args, 2);
-  SetInstance(result, Command_CollisionEllipse(self, Arg_GetInt32(args, 3), Arg_GetBool(args, 4),
-                                               Arg_GetBool(args, 5), x - r, y - r, x + r, y + r));
+  SetInstance(result, Command_CollisionEllipse(self, Arg_GetInt32(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5),
+                                               x - r, y - r, x + r, y + r));
 }
 
 // collision_ellipse(x1, y1, x2, y2, obj, prec, notme)
 VANTOR_BUILTIN_ARGS(F_CollisionEllipse, 7) {
-  SetInstance(result, Command_CollisionEllipse(self, Arg_GetInt32(args, 4), Arg_GetBool(args, 5),
-                                               Arg_GetBool(args, 6), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                               Arg_GetFloat(args, 2), Arg_GetFloat(args, 3)));
+  SetInstance(result, Command_CollisionEllipse(self, Arg_GetInt32(args, 4), Arg_GetBool(args, 5), Arg_GetBool(args, 6),
+                                               Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                               Arg_GetFloat(args, 3)));
 }
 
 // collision_line(x1, y1, x2, y2, obj, prec, notme)
@@ -137,8 +141,7 @@ VANTOR_BUILTIN_ARGS(F_InstanceFurthest, 3) {
 
 // instance_place(x, y, obj)
 VANTOR_BUILTIN_ARGS(F_InstancePlace, 3) {
-  SetInstance(result,
-              Command_InstancePlace(self, Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+  SetInstance(result, Command_InstancePlace(self, Arg_GetInt32(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 // position_empty(x, y)

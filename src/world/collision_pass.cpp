@@ -31,7 +31,8 @@ int PairCallback(void* data, void* context) {
   auto* mover = static_cast<CGameInstance*>(context);
   if (other == mover || other->m_collisionPass == Collision_PassNumber) return 1;
   if (!Collision_TypesMeet(mover, other)) return 1;
-  if (g_candidates.size() == g_candidates.capacity()) g_candidates.reserve(std::max<size_t>(g_candidates.capacity(), 32) * 2);
+  if (g_candidates.size() == g_candidates.capacity())
+    g_candidates.reserve(std::max<size_t>(g_candidates.capacity(), 32) * 2);
   g_candidates.push_back(SCandidate{mover, other});
   return 1;
 }
@@ -138,8 +139,10 @@ void Collision_PairListPass() {
 }
 
 void Collision_Pass() {
-  if (Collision_TreeMode()) Collision_TreePass();
-  else Collision_PairListPass();
+  if (Collision_TreeMode())
+    Collision_TreePass();
+  else
+    Collision_PairListPass();
 }
 
 void HandleCollision() { Collision_Pass(); }

@@ -201,8 +201,7 @@ CGameInstance* Command_CollisionRectangle(CGameInstance* caller, int32_t target,
 
 CGameInstance* Command_CollisionEllipse(CGameInstance* caller, int32_t target, bool precise, bool notMe, float x1,
                                         float y1, float x2, float y2) {
-  return FirstOf(target, caller, notMe,
-                 [&](CGameInstance* i) { return i->CollisionEllipse(precise, x1, y1, x2, y2); });
+  return FirstOf(target, caller, notMe, [&](CGameInstance* i) { return i->CollisionEllipse(precise, x1, y1, x2, y2); });
 }
 
 CGameInstance* Command_CollisionLine(CGameInstance* caller, int32_t target, bool precise, bool notMe, float x1,

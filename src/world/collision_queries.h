@@ -13,7 +13,8 @@
 class CGameInstance;
 class CGameObject;
 
-CGameInstance* Command_CollisionPoint(CGameInstance* caller, int32_t target, bool precise, bool notMe, float x, float y);
+CGameInstance* Command_CollisionPoint(CGameInstance* caller, int32_t target, bool precise, bool notMe, float x,
+                                      float y);
 CGameInstance* Command_CollisionRectangle(CGameInstance* caller, int32_t target, bool precise, bool notMe, float x1,
                                           float y1, float x2, float y2);
 // (x1, y1, x2, y2) is the bounding rectangle of the ellipse.

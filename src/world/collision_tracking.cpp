@@ -106,9 +106,7 @@ void Collision_MarkMoved(CGameInstance* instance) {
   g_moved.PushFront(instance);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 uint64_t Collision_SpatialKey(const SInstanceBox& b) {
   auto spread = [](uint64_t v) {

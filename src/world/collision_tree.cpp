@@ -9,13 +9,10 @@
 
 namespace {
 
-float Area(const SCollisionRect& r) {
-  return (float(r.maxX) - float(r.minX)) * (float(r.maxY) - float(r.minY));
-}
+float Area(const SCollisionRect& r) { return (float(r.maxX) - float(r.minX)) * (float(r.maxY) - float(r.minY)); }
 
 bool Contains(const SCollisionRect& outer, const SCollisionRect& inner) {
-  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
-         outer.maxY >= inner.maxY;
+  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
 }
 
 // The last branch moves into the removed one's place.
@@ -353,8 +350,10 @@ bool CheckNode(const SCollisionNode* node, bool isRoot, std::string* why) {
 
 void CollectLeaves(const SCollisionNode* node, std::vector<void*>& out) {
   for (int32_t i = 0; i < node->count; ++i) {
-    if (node->level == 0) out.push_back(node->pointers[i]);
-    else CollectLeaves(node->Child(i), out);
+    if (node->level == 0)
+      out.push_back(node->pointers[i]);
+    else
+      CollectLeaves(node->Child(i), out);
   }
 }
 

@@ -60,7 +60,7 @@ class CCollisionNodeStore {
  private:
   void AddBlock();
   static constexpr int32_t kBlockNodes = 1024;
-  std::vector<void*> m_blocks;  // as allocated
+  std::vector<void*> m_blocks;       // as allocated
   SCollisionNode* m_last = nullptr;  // the last block's first node
   int32_t m_usedInLast = 0;
   SCollisionNode* m_free = nullptr;

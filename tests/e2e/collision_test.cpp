@@ -19,9 +19,7 @@ std::string Call(const std::string& name, const std::vector<double>& args) {
   return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
 }
 std::string Show() { return "    call.i show_debug_message 1\n    popz.v\n"; }
-std::string Print(const std::string& text) {
-  return "    push.s \"" + text + "\"\n    conv.s.v\n" + Show();
-}
+std::string Print(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n" + Show(); }
 
 // Objects: 0 wall, 1 ball, 2 post (not solid). The wall is instance 100001,
 // the post 100002, the ball 100003.
@@ -30,11 +28,11 @@ const std::string kGame =
     "object wall sprite 0 solid 1\nend\n"
     "object ball sprite 0\n"
     "  event create\n" +
-    Call("place_free", {30, 0}) + Show() +                     // the wall: 0
-    Call("place_free", {0, 50}) + Show() +                     // 1
-    Call("place_empty", {55, 0}) + Show() +                    // the post: 0
-    Call("place_meeting", {55, 0, 2}) + Show() +               // 1
-    Call("instance_place", {28, 0, 0}) + Show() +              // 100001
+    Call("place_free", {30, 0}) + Show() +                           // the wall: 0
+    Call("place_free", {0, 50}) + Show() +                           // 1
+    Call("place_empty", {55, 0}) + Show() +                          // the post: 0
+    Call("place_meeting", {55, 0, 2}) + Show() +                     // 1
+    Call("instance_place", {28, 0, 0}) + Show() +                    // 100001
     Call("collision_rectangle", {25, 0, 35, 5, 0, 0, 1}) + Show() +  // 100001
     Call("collision_line", {0, 5, 100, 5, 2, 1, 1}) + Show() +       // 100002
     Call("collision_point", {100, 100, -3, 1, 0}) + Show() +         // -4
@@ -47,7 +45,8 @@ const std::string kGame =
     "    push.i 4\n    conv.i.v\n    pop.v.v self.hspeed\n"
     "  end\n"
     "  event collision wall\n" +
-    Print("hit") + "    push.v self.x\n" + Show() + Call("move_bounce_solid", {0}) + "    popz.v\n"
+    Print("hit") + "    push.v self.x\n" + Show() + Call("move_bounce_solid", {0}) +
+    "    popz.v\n"
     "  end\n"
     "end\n"
     "object post sprite 0\nend\n"
@@ -66,9 +65,8 @@ TEST(Collisions, AGameMeetsAWallAndBouncesWithAndWithoutTheTree) {
     for (int level : {17, 14}) {
       SCOPED_TRACE(std::string("tree ") + tree + " level " + std::to_string(level));
       CTempFolder folder;
-      SRunResult run =
-          RunGame(folder, Game("format " + std::to_string(level) + "\noption collision_tree " + tree + "\n" + game), {},
-                  12);
+      SRunResult run = RunGame(
+          folder, Game("format " + std::to_string(level) + "\noption collision_tree " + tree + "\n" + game), {}, 12);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out, expected) << run.err;
     }

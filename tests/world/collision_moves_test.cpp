@@ -1,9 +1,10 @@
 // Moving to contact, moving outside, bouncing and the random free place.
+#include "world/collision_moves.h"
+
 #include <cmath>
 
 #include "collision_fixture.h"
 #include "foundation/random.h"
-#include "world/collision_moves.h"
 #include "world/collision_queries.h"
 
 namespace {

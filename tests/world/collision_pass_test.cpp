@@ -2,19 +2,23 @@
 // same scenes, pairs found from both sides handled once, partners looked at
 // again while they still overlap, the solid rule, and the pair list's twice
 // handled self-colliding types.
+#include "world/collision_pass.h"
+
 #include <algorithm>
 #include <random>
 #include <set>
 
 #include "collision_fixture.h"
-#include "world/collision_pass.h"
 
 namespace {
 
 const std::string kTwoTypes =
     "sprite box size 10 10\n"
-    "object a sprite 0\n" + PairEvent("b") + "end\n"
-    "object b sprite 0\n" + PairEvent("a") + "end\n";
+    "object a sprite 0\n" +
+    PairEvent("b") +
+    "end\n"
+    "object b sprite 0\n" +
+    PairEvent("a") + "end\n";
 
 // Runs steps of random motion over a scene of a's and b's and returns the
 // sorted events of each step, instance ids taken from the first one made.
@@ -112,9 +116,13 @@ TEST_F(CollisionTest, SolidInstancesArePutBack) {
     float previous, hspeed;
     float endX;
   };
-  const std::string game = "sprite box size 10 10\n"
-                           "object a sprite 0 solid 1\n" + PairEvent("b") + "end\n"
-                           "object b sprite 0\n" + PairEvent("a") + "end\n";
+  const std::string game =
+      "sprite box size 10 10\n"
+      "object a sprite 0 solid 1\n" +
+      PairEvent("b") +
+      "end\n"
+      "object b sprite 0\n" +
+      PairEvent("a") + "end\n";
   for (bool tree : {false, true}) {
     for (const SCase& c : {SCase{20, -15, 20}, SCase{20, -5, 15}, SCase{30, 0, 30}}) {
       SCOPED_TRACE(std::to_string(tree) + " " + std::to_string(c.hspeed));
@@ -134,17 +142,20 @@ TEST_F(CollisionTest, SolidInstancesArePutBack) {
 }
 
 TEST_F(CollisionTest, InstancesWithoutTheEventOrApartDoNotMeet) {
-  const std::string game = "sprite box size 10 10\n"
-                           "object a sprite 0\n" + PairEvent("b") + "end\n"
-                           "object b sprite 0\nend\n"
-                           "object c sprite 0\nend\n";
+  const std::string game =
+      "sprite box size 10 10\n"
+      "object a sprite 0\n" +
+      PairEvent("b") +
+      "end\n"
+      "object b sprite 0\nend\n"
+      "object c sprite 0\nend\n";
   for (bool tree : {false, true}) {
     SCOPED_TRACE(tree);
     ASSERT_TRUE(LoadWith(tree, game));
     CGameInstance* a = Make("a", 0, 0);
     CGameInstance* b = Make("b", 9, 9);  // touching a's last pixel
-    Make("c", 2, 2);                      // no event with a
-    Make("b", 10, 10);                    // just past a
+    Make("c", 2, 2);                     // no event with a
+    Make("b", 10, 10);                   // just past a
     Collision_Pass();
     const std::vector<std::pair<int32_t, int32_t>> expected = {{a->m_id, b->m_id}};
     EXPECT_EQ(CollisionPairs, expected);

@@ -3,13 +3,14 @@
 // query answers one of the instances that meet the shape (the first in list
 // order when the lists are walked) or none when none does; counts and the
 // nearest and furthest instances are exact.
+#include "world/collision_queries.h"
+
 #include <functional>
 #include <random>
 #include <set>
 
 #include "collision_fixture.h"
 #include "runner/pending_lists.h"
-#include "world/collision_queries.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ std::vector<CGameInstance*> Candidates(int32_t target) {
   for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) {
     if (i->m_marked || i->m_deactivated) continue;
     const bool matches = target == -3 || (target > 99999 && i->m_id == target) ||
-                         (target >= 0 && target <= 99999 && (i->m_objectIndex == target ||
-                                                             (i->m_pObject && i->m_pObject->IsDescendantOf(target))));
+                         (target >= 0 && target <= 99999 &&
+                          (i->m_objectIndex == target || (i->m_pObject && i->m_pObject->IsDescendantOf(target))));
     if (matches) out.push_back(i);
   }
   return out;
@@ -59,20 +60,50 @@ bool PlaceMeets(CGameInstance* caller, CGameInstance* i, float x, float y) {
 
 const std::vector<SRow>& Rows() {
   static const std::vector<SRow> rows = {
-      {"collision_point", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_CollisionPoint(c, t, true, true, s.x1, s.y1); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionPoint(true, s.x1, s.y1); }, true, false},
-      {"collision_rectangle", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_CollisionRectangle(c, t, false, true, s.x1, s.y1, s.x2, s.y2); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionRectangle(false, s.x1, s.y1, s.x2, s.y2); }, true, true},
-      {"collision_rectangle with me", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_CollisionRectangle(c, t, true, false, s.x1, s.y1, s.x2, s.y2); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionRectangle(true, s.x1, s.y1, s.x2, s.y2); }, false, true},
-      {"collision_ellipse", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_CollisionEllipse(c, t, true, true, s.x1, s.y1, s.x2, s.y2); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionEllipse(true, s.x1, s.y1, s.x2, s.y2); }, true, false},
-      {"collision_line", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_CollisionLine(c, t, true, true, s.x1, s.y1, s.x2, s.y2); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionLine(true, s.x1, s.y1, s.x2, s.y2); }, true, true},
-      {"instance_position", [](CGameInstance*, int32_t t, const SShape& s) { return Command_InstancePosition(t, s.x1, s.y1); },
-       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionPoint(true, s.x1, s.y1); }, false, false},
-      {"instance_place", [](CGameInstance* c, int32_t t, const SShape& s) { return Command_InstancePlace(c, t, s.x1, s.y1); },
-       [](CGameInstance* c, CGameInstance* i, const SShape& s) { return i != c && PlaceMeets(c, i, s.x1, s.y1); }, false, true},
+      {"collision_point",
+       [](CGameInstance* c, int32_t t, const SShape& s) {
+         return Command_CollisionPoint(c, t, true, true, s.x1, s.y1);
+       },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionPoint(true, s.x1, s.y1); }, true,
+       false},
+      {"collision_rectangle",
+       [](CGameInstance* c, int32_t t, const SShape& s) {
+         return Command_CollisionRectangle(c, t, false, true, s.x1, s.y1, s.x2, s.y2);
+       },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) {
+         return i->CollisionRectangle(false, s.x1, s.y1, s.x2, s.y2);
+       },
+       true, true},
+      {"collision_rectangle with me",
+       [](CGameInstance* c, int32_t t, const SShape& s) {
+         return Command_CollisionRectangle(c, t, true, false, s.x1, s.y1, s.x2, s.y2);
+       },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) {
+         return i->CollisionRectangle(true, s.x1, s.y1, s.x2, s.y2);
+       },
+       false, true},
+      {"collision_ellipse",
+       [](CGameInstance* c, int32_t t, const SShape& s) {
+         return Command_CollisionEllipse(c, t, true, true, s.x1, s.y1, s.x2, s.y2);
+       },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) {
+         return i->CollisionEllipse(true, s.x1, s.y1, s.x2, s.y2);
+       },
+       true, false},
+      {"collision_line",
+       [](CGameInstance* c, int32_t t, const SShape& s) {
+         return Command_CollisionLine(c, t, true, true, s.x1, s.y1, s.x2, s.y2);
+       },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionLine(true, s.x1, s.y1, s.x2, s.y2); },
+       true, true},
+      {"instance_position",
+       [](CGameInstance*, int32_t t, const SShape& s) { return Command_InstancePosition(t, s.x1, s.y1); },
+       [](CGameInstance*, CGameInstance* i, const SShape& s) { return i->CollisionPoint(true, s.x1, s.y1); }, false,
+       false},
+      {"instance_place",
+       [](CGameInstance* c, int32_t t, const SShape& s) { return Command_InstancePlace(c, t, s.x1, s.y1); },
+       [](CGameInstance* c, CGameInstance* i, const SShape& s) { return i != c && PlaceMeets(c, i, s.x1, s.y1); },
+       false, true},
   };
   return rows;
 }
@@ -101,8 +132,9 @@ TEST_F(CollisionQueryTest, FirstHitQueriesAgreeWithBruteForce) {
     SCOPED_TRACE(tree ? "tree" : "lists");
     ASSERT_TRUE(LoadWith(tree, kScene));
     MakeScene(11);
-    const int32_t targets[] = {-3, Object_Find("a"), Object_Find("b"), Object_Find("p"), Object_Find("s"),
-                               scene[7]->m_id, caller->m_id, 57, -1};
+    const int32_t targets[] = {
+        -3, Object_Find("a"), Object_Find("b"), Object_Find("p"), Object_Find("s"), scene[7]->m_id, caller->m_id, 57,
+        -1};
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> at(-10, 170), size(0, 40);
     int answered = 0;
@@ -126,8 +158,10 @@ TEST_F(CollisionQueryTest, FirstHitQueriesAgreeWithBruteForce) {
           }
           ++answered;
           ASSERT_NE(found, nullptr);
-          if (tree && row.treeOrder) EXPECT_NE(std::find(meeting.begin(), meeting.end(), found), meeting.end());
-          else EXPECT_EQ(found, meeting.front());
+          if (tree && row.treeOrder)
+            EXPECT_NE(std::find(meeting.begin(), meeting.end(), found), meeting.end());
+          else
+            EXPECT_EQ(found, meeting.front());
         }
       }
     }

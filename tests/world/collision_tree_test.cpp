@@ -1,14 +1,14 @@
 // The collision tree against a plain list of the same rectangles: random
 // inserts, moves and removals, with the node invariants checked after each
 // batch and every query answered as the list answers it.
+#include "world/collision_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
-
-#include "world/collision_tree.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TEST(CollisionTree, AgreesWithAListThroughInsertsMovesAndRemovals) {
     uint32_t seed;
     int32_t count, world, maxSize;
   };
-  for (const SCase& c : {SCase{1, 40, 100, 20}, SCase{2, 600, 1000, 30}, SCase{3, 2000, 400, 60},
-                         SCase{4, 300, 50, 0}}) {
+  for (const SCase& c :
+       {SCase{1, 40, 100, 20}, SCase{2, 600, 1000, 30}, SCase{3, 2000, 400, 60}, SCase{4, 300, 50, 0}}) {
     SCOPED_TRACE(c.seed);
     std::mt19937 rng(c.seed);
     CCollisionTree tree;
@@ -199,7 +199,8 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
         const float px = tx1 + (tx2 - tx1) * t, py = ty1 + (ty2 - ty1) * t;
         sampled = px >= b.minX + 0.01f && px < b.maxX + 0.99f && py >= b.minY + 0.01f && py < b.maxY + 0.99f;
       }
-      if (sampled) EXPECT_TRUE(found.count(Data(i))) << "box " << i << " segment " << x1 << "," << y1 << " " << x2 << "," << y2;
+      if (sampled)
+        EXPECT_TRUE(found.count(Data(i))) << "box " << i << " segment " << x1 << "," << y1 << " " << x2 << "," << y2;
     }
   }
   // Equal truncated x: a vertical segment; the box to its right is not reached.
