@@ -2,15 +2,15 @@
 // with collision events between them, scattered at a fixed density, moving a
 // few pixels a step. In one run: the pass in pair-list mode, in tree mode, and
 // a brute-force pass testing every pair of instances, over the same scene.
-// Prints the time per step of each, the ratios, and the tree's time per
-// instance over log2(n).
+// Prints the processor time per step of each, the ratios, and the tree's time
+// per instance over log2(n).
 //   collision_bench [--tree-only] [N ...]   (default 1000 10000 50000)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,14 +91,22 @@ void BrutePass() {
   }
 }
 
+// The thread's processor time in milliseconds: steadier than the wall clock
+// on a shared machine (time spent waiting for a processor is not counted).
+double CpuMilliseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template <typename Pass>
 double MillisecondsPerStep(std::vector<SMover>& movers, float side, int steps, Pass&& pass) {
   double total = 0;
   for (int s = 0; s < steps; ++s) {
     Move(movers, side);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuMilliseconds();
     pass();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total += CpuMilliseconds() - start;
   }
   return total / steps;
 }
