@@ -113,6 +113,15 @@ double MillisecondsPerStep(std::vector<SMover>& movers, float side, int steps, P
 
 bool g_treeOnly = false;
 
+// Nodes a rectangle query visits (the algorithmic cost, apart from memory).
+int64_t NodesVisited(const SCollisionNode* node, const SCollisionRect& r) {
+  int64_t visits = 1;
+  if (node->level > 0)
+    for (int32_t i = 0; i < node->count; ++i)
+      if (CollisionRect_Overlap(r, node->rects[i])) visits += NodesVisited(node->Child(i), r);
+  return visits;
+}
+
 void RunSize(int32_t n) {
   // 40 x 40 pixels of world for each instance.
   const float side = std::sqrt(float(n)) * 40;
@@ -139,10 +148,13 @@ void RunSize(int32_t n) {
   const double tree = MillisecondsPerStep(movers, side, fastSteps, [] { Collision_TreePass(); });
 
   const double perInstanceLog = tree * 1000.0 / (double(n) * std::log2(double(n)));
+  int64_t visits = 0;
+  for (const SMover& m : movers) visits += NodesVisited(Collision_Tree->Root(), Collision_InstanceRect(m.instance));
   std::printf(
-      "%7d instances: tree %9.3f ms/step  pairs %10.3f ms/step  brute force %10.3f ms/step  "
-      "brute/tree %8.1fx  pairs/tree %8.1fx  tree us/(n log2 n) %.4f\n",
-      n, tree, pairs, brute, brute / tree, pairs / tree, perInstanceLog);
+      "%7d instances: tree %8.3f ms/step  pairs %10.3f ms/step  brute force %10.3f ms/step  "
+      "brute/tree %6.1fx  pairs/tree %6.1fx  tree us/(n log2 n) %.4f  height %d  nodes visited/query %.2f\n",
+      n, tree, pairs, brute, brute / tree, pairs / tree, perInstanceLog, Collision_Tree->Root()->level + 1,
+      double(visits) / n);
   std::fflush(stdout);
 
   Game_Options.collisionTree = false;

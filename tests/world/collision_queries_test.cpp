@@ -242,6 +242,8 @@ TEST_F(CollisionQueryTest, QueryEdges) {
     EXPECT_FALSE(Command_PlaceMeeting(a, -3, 50, 50));
     EXPECT_EQ(a->m_x, 0);
     EXPECT_EQ(Collision_MovedHead() == a, tree);
+    // A line that meets a only within its last pixel column.
+    EXPECT_EQ(Command_CollisionLine(nullptr, -3, false, false, 9, -1, 10, 1), a);
     // instance_number counts an instance changed into the type this step.
     const int32_t before = Command_InstanceNumber(Object_Find("s"));
     a->ChangeObject(Object_Find("s"));

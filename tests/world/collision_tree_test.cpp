@@ -203,6 +203,12 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
         EXPECT_TRUE(found.count(Data(i))) << "box " << i << " segment " << x1 << "," << y1 << " " << x2 << "," << y2;
     }
   }
+  // A segment that enters a box only within its last pixel column is found.
+  CCollisionTree corner;
+  corner.Insert(SCollisionRect{0, 0, 9, 9}, Data(0), 0);
+  int32_t cornerHits = 0;
+  CollisionTree_QueryLine(&corner, corner.Root(), 9, -1, 10, 1, &cornerHits, nullptr, nullptr);
+  EXPECT_EQ(cornerHits, 1);
   // Equal truncated x: a vertical segment; the box to its right is not reached.
   CCollisionTree small;
   small.Insert(SCollisionRect{11, 0, 20, 20}, Data(0), 0);
