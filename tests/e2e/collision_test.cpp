@@ -42,6 +42,10 @@ const std::string kGame =
     Call("instance_nearest", {60, 0, -3}) + Show() +                 // 100002
     Call("instance_furthest", {60, 0, -3}) + Show() +                // 100003 (the ball at 0)
     Call("instance_number", {-3}) + Show() +                         // 3
+    Call("position_meeting", {35, 5, 0}) + "    call.i typeof 1\n" + Show() +  // bool
+    Call("position_meeting", {35, 5, 0}) + Show() +                  // 1
+    Call("position_meeting", {35, 50, -3}) + Show() +                // 0
+    Call("position_empty", {35, 5}) + "    call.i typeof 1\n" + Show() +  // number
     "    push.i 4\n    conv.i.v\n    pop.v.v self.hspeed\n"
     "  end\n"
     "  event collision wall\n" +
@@ -59,7 +63,7 @@ const std::string kGame =
 TEST(Collisions, AGameMeetsAWallAndBouncesWithAndWithoutTheTree) {
   const std::string& game = kGame;
   const std::string expected =
-      "0\n1\n0\n1\n100001\n100001\n100002\n-4\n100002\n100001\n0\n100002\n100003\n3\n"
+      "0\n1\n0\n1\n100001\n100001\n100002\n-4\n100002\n100001\n0\n100002\n100003\n3\nbool\n1\n0\nnumber\n"
       "hit\n20\n";
   for (const char* tree : {"0", "1"}) {
     for (int level : {17, 14}) {

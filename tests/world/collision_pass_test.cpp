@@ -236,3 +236,25 @@ TEST_F(CollisionTest, TheTreeHoldsOnlyTheRunningRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollisionTest, AnEntryWhoseBoxChangedPastTheBookkeepingStillLeaves) {
+  ASSERT_TRUE(LoadWith(true, kTwoTypes));
+  std::vector<CGameInstance*> made;
+  for (int i = 0; i < 60; ++i) made.push_back(Make("a", float(i * 11 % 200), float(i * 17 % 200)));
+  ASSERT_NE(Collision_QueryTree(), nullptr);
+  // The box the entry was filed under is forgotten: its removal searches the whole tree.
+  CGameInstance* lost = made[17];
+  lost->m_treeBox = SInstanceBox{5000, 5000, 5010, 5010};
+  Run_Room->DeleteInstance(lost);
+  made.erase(made.begin() + 17);
+  std::vector<void*> leaves;
+  CollisionTree_Leaves(Collision_Tree, leaves);
+  EXPECT_EQ(leaves.size(), made.size());
+  EXPECT_EQ(std::count(leaves.begin(), leaves.end(), static_cast<void*>(lost)), 0);
+  std::string why;
+  EXPECT_TRUE(CollisionTree_Check(Collision_Tree, &why)) << why;
+}
+
+}  // namespace
