@@ -1,4 +1,3 @@
 #include "runner/input_passes.h"
 
 void HandleInputHook(int32_t) {}
-void HandleCollision() {}

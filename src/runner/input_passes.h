@@ -8,4 +8,5 @@ void HandleKeyboard();
 // The input hook of the step: nothing on this platform.
 void HandleInputHook(int32_t);
 void HandleMouse();
+// The collision pass (world/collision_pass.cpp).
 void HandleCollision();

@@ -17,6 +17,15 @@ struct SInstanceBox {
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+class CGameInstance;
+
+// A link of one of the collision tree's instance lists (moved, dirty).
+struct SInstanceListLink {
+  CGameInstance* next = nullptr;
+  CGameInstance* prev = nullptr;
+  bool on = false;
+};
+
 class CGameInstance : public CObjectBase {
  public:
   // Slot count = the game's instance-variable count; enters the object table
@@ -107,6 +116,11 @@ class CGameInstance : public CObjectBase {
   float m_gravityDirection = 270, m_gravity = 0;
   float m_hspeed = 0, m_vspeed = 0;
   SInstanceBox m_bbox;
+  // The collision tree's bookkeeping (world/collision_tracking.h).
+  SInstanceListLink m_movedLink, m_dirtyLink;
+  int32_t m_collisionPass = -1;
+  uint8_t m_inCollisionTree = 0;
+  SInstanceBox m_treeBox;  // the box of its tree entry, put in order
   int32_t m_alarms[INSTANCE_ALARM_COUNT];
   int32_t m_pathIndex = -1;
   float m_pathPosition = 0, m_pathPositionPrevious = 0;

@@ -1,0 +1,23 @@
+// The collision pass of the step: the pairs of overlapping instances whose
+// object types meet by a collision event get the solid rule and their
+// collision events. With the collision-tree option only the instances of the
+// moved list are looked up in the tree; without it every instance pair of the
+// object-type pair list is tested. HandleCollision (runner/input_passes.h)
+// runs it.
+#pragma once
+
+#include <cstdint>
+
+class CGameInstance;
+
+// The pass in the mode the option chooses.
+void Collision_Pass();
+void Collision_TreePass();
+void Collision_PairListPass();
+// Tests and handles one pair (mover a, other b); in tree mode the partner
+// goes back on the moved list.
+void Collision_HandlePair(CGameInstance* a, CGameInstance* b, bool treeMode);
+// Whether either object type has a collision event with the other.
+bool Collision_TypesMeet(const CGameInstance* a, const CGameInstance* b);
+// The number of the current tree pass (grows by one after each).
+extern int32_t Collision_PassNumber;
