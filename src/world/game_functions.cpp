@@ -6,6 +6,7 @@
 #include "runner/run_globals.h"
 #include "world/collision_functions.h"
 #include "world/instance.h"
+#include "world/motion_builtins.h"
 #include "world/room_game_functions.h"
 #include "world/world_services.h"
 
@@ -30,6 +31,7 @@ void F_INSTANCE_Create_Depth(SValue& result, CGameInstance*, CGameInstance*, int
 
 void Game_Register() {
   Game_RegisterPlaceFunctions();
+  Game_RegisterMotionFunctions();
   Game_RegisterQueryFunctions();
   if (!Run_Version2) Code_Function_Register("instance_create", F_INSTANCE_Create, 3, 0);
   Code_Function_Register("instance_create_depth", F_INSTANCE_Create_Depth, 4, 0);

@@ -46,3 +46,5 @@ float Instance_BBoxDistance(CGameInstance* a, CGameInstance* b);
 // move_wrap: an instance beyond the room by more than the margin reappears
 // at the other side.
 void Instance_WrapWithMargin(CGameInstance* instance, bool horizontal, bool vertical, float margin);
+// Registers the motion, path and planning built-ins.
+void Game_RegisterMotionFunctions();

@@ -217,3 +217,45 @@ MOTION_BUILTIN(F_MpGridPath) {
 
 MOTION_BUILTIN(F_MpGridDraw) { MPGrid_Draw(Arg_GetInt32(args, 0)); }
 MOTION_BUILTIN(F_MpGridToDsGrid) { MPGrid_ToDsGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+
+void Game_RegisterMotionFunctions() {
+  const struct {
+    const char* name;
+    TBuiltinHandler handler;
+    int32_t count;
+    int32_t flag;
+  } functions[] = {
+      {"place_snapped", F_PlaceSnapped, 2, 0},
+      {"move_snap", F_MoveSnap, 2, 0},
+      {"move_towards_point", F_MoveTowardsPoint, 3, 0},
+      {"move_wrap", F_MoveWrap, 3, 0},
+      {"motion_set", F_MotionSet, 2, 0},
+      {"motion_add", F_MotionAdd, 2, 0},
+      {"distance_to_point", F_DistanceToPoint, 2, 0},
+      {"distance_to_object", F_DistanceToObject, 1, 0},
+      {"path_start", F_PathStart, 4, 0},
+      {"path_end", F_PathEnd, 0, 0},
+      {"mp_linear_step", F_MpLinearStep, 4, 0},
+      {"mp_linear_path", F_MpLinearPath, 5, 1},
+      {"mp_linear_step_object", F_MpLinearStepObject, 4, 0},
+      {"mp_linear_path_object", F_MpLinearPathObject, 5, 1},
+      {"mp_potential_settings", F_MpPotentialSettings, 4, 0},
+      {"mp_potential_step", F_MpPotentialStep, 4, 0},
+      {"mp_potential_path", F_MpPotentialPath, 6, 1},
+      {"mp_potential_step_object", F_MpPotentialStepObject, 4, 0},
+      {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1},
+      {"mp_grid_create", F_MpGridCreate, 6, 1},
+      {"mp_grid_destroy", F_MpGridDestroy, 1, 1},
+      {"mp_grid_clear_all", F_MpGridClearAll, 1, 1},
+      {"mp_grid_clear_cell", F_MpGridClearCell, 3, 1},
+      {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5, 1},
+      {"mp_grid_add_cell", F_MpGridAddCell, 3, 1},
+      {"mp_grid_get_cell", F_MpGridGetCell, 3, 1},
+      {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1},
+      {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
+      {"mp_grid_path", F_MpGridPath, 7, 1},
+      {"mp_grid_draw", F_MpGridDraw, 1, 1},
+      {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, 1},
+  };
+  for (const auto& f : functions) Code_Function_Register(f.name, f.handler, f.count, f.flag);
+}
