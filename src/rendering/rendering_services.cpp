@@ -33,3 +33,5 @@ bool Texture_SlotUsed(int32_t slot) { return false; }
 void GLTexture_Prepare(int32_t slot) {}
 void GLTexture_DeleteGL(int32_t slot) {}
 void Batch_Flush() {}
+
+void GR_DrawRectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}

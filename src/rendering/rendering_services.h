@@ -41,3 +41,8 @@ bool Texture_SlotUsed(int32_t slot);
 void GLTexture_Prepare(int32_t slot);
 void GLTexture_DeleteGL(int32_t slot);
 void Batch_Flush();
+
+// A rectangle with a colour per corner (top-left, top-right, bottom-right,
+// bottom-left), filled or as an outline; nothing is drawn yet.
+void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, int32_t colour1, int32_t colour2, int32_t colour3,
+                            int32_t colour4, bool outline);

@@ -6,6 +6,7 @@
 #include "runner/saved_game_functions.h"
 #include "world/collision_functions.h"
 #include "world/game_builtins.h"
+#include "world/motion_builtins.h"
 #include "world/world_services.h"
 
 namespace {
@@ -13,22 +14,20 @@ enum EGameVersion : uint8_t { kAll, kVersion1Only };
 
 struct SGameFunction {
   const char* name;
-  TBuiltinHandler handler;  // null: the handler has not landed yet and the name is not registered
+  TBuiltinHandler handler;
   int32_t argumentCount;    // -1: any number
   uint8_t flag;
   EGameVersion version;
 };
 
-// Names whose handlers come with motion, paths, motion planning and the
-// collision queries are listed at their places with no handler yet.
 constexpr SGameFunction kGameFunctions[] = {
     {"move_random", F_MoveRandom, 2, 0, kAll},
     {"place_free", F_PlaceFree, 2, 0, kAll},
     {"place_empty", F_PlaceEmpty, 2, 0, kAll},
     {"place_meeting", F_PlaceMeeting, 3, 0, kAll},
-    {"place_snapped", nullptr, 2, 0, kAll},
-    {"move_snap", nullptr, 2, 0, kAll},
-    {"move_towards_point", nullptr, 3, 0, kAll},
+    {"place_snapped", F_PlaceSnapped, 2, 0, kAll},
+    {"move_snap", F_MoveSnap, 2, 0, kAll},
+    {"move_towards_point", F_MoveTowardsPoint, 3, 0, kAll},
     {"move_contact", F_MoveContact, 1, 0, kAll},
     {"move_contact_solid", F_MoveContactSolid, 2, 0, kAll},
     {"move_contact_all", F_MoveContactAll, 2, 0, kAll},
@@ -37,34 +36,34 @@ constexpr SGameFunction kGameFunctions[] = {
     {"move_bounce", F_MoveBounce, 1, 0, kAll},
     {"move_bounce_solid", F_MoveBounce, 1, 0, kAll},
     {"move_bounce_all", F_MoveBounceAll, 1, 0, kAll},
-    {"move_wrap", nullptr, 3, 0, kAll},
-    {"motion_set", nullptr, 2, 0, kAll},
-    {"motion_add", nullptr, 2, 0, kAll},
-    {"distance_to_point", nullptr, 2, 0, kAll},
-    {"distance_to_object", nullptr, 1, 0, kAll},
-    {"path_start", nullptr, 4, 0, kAll},
-    {"path_end", nullptr, 0, 0, kAll},
-    {"mp_linear_step", nullptr, 4, 0, kAll},
-    {"mp_linear_path", nullptr, 5, 1, kAll},
-    {"mp_linear_step_object", nullptr, 4, 0, kAll},
-    {"mp_linear_path_object", nullptr, 5, 1, kAll},
-    {"mp_potential_settings", nullptr, 4, 0, kAll},
-    {"mp_potential_step", nullptr, 4, 0, kAll},
-    {"mp_potential_path", nullptr, 6, 1, kAll},
-    {"mp_potential_step_object", nullptr, 4, 0, kAll},
-    {"mp_potential_path_object", nullptr, 6, 1, kAll},
-    {"mp_grid_create", nullptr, 6, 1, kAll},
-    {"mp_grid_destroy", nullptr, 1, 1, kAll},
-    {"mp_grid_clear_all", nullptr, 1, 1, kAll},
-    {"mp_grid_clear_cell", nullptr, 3, 1, kAll},
-    {"mp_grid_clear_rectangle", nullptr, 5, 1, kAll},
-    {"mp_grid_add_cell", nullptr, 3, 1, kAll},
-    {"mp_grid_get_cell", nullptr, 3, 1, kAll},
-    {"mp_grid_add_rectangle", nullptr, 5, 1, kAll},
-    {"mp_grid_add_instances", nullptr, 3, 1, kAll},
-    {"mp_grid_path", nullptr, 7, 1, kAll},
-    {"mp_grid_draw", nullptr, 1, 1, kAll},
-    {"mp_grid_to_ds_grid", nullptr, 1, 1, kAll},
+    {"move_wrap", F_MoveWrap, 3, 0, kAll},
+    {"motion_set", F_MotionSet, 2, 0, kAll},
+    {"motion_add", F_MotionAdd, 2, 0, kAll},
+    {"distance_to_point", F_DistanceToPoint, 2, 0, kAll},
+    {"distance_to_object", F_DistanceToObject, 1, 0, kAll},
+    {"path_start", F_PathStart, 4, 0, kAll},
+    {"path_end", F_PathEnd, 0, 0, kAll},
+    {"mp_linear_step", F_MpLinearStep, 4, 0, kAll},
+    {"mp_linear_path", F_MpLinearPath, 5, 1, kAll},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4, 0, kAll},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5, 1, kAll},
+    {"mp_potential_settings", F_MpPotentialSettings, 4, 0, kAll},
+    {"mp_potential_step", F_MpPotentialStep, 4, 0, kAll},
+    {"mp_potential_path", F_MpPotentialPath, 6, 1, kAll},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4, 0, kAll},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1, kAll},
+    {"mp_grid_create", F_MpGridCreate, 6, 1, kAll},
+    {"mp_grid_destroy", F_MpGridDestroy, 1, 1, kAll},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1, 1, kAll},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3, 1, kAll},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5, 1, kAll},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3, 1, kAll},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3, 1, kAll},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1, kAll},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1, kAll},
+    {"mp_grid_path", F_MpGridPath, 7, 1, kAll},
+    {"mp_grid_draw", F_MpGridDraw, 1, 1, kAll},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, 1, kAll},
 
     {"collision_point", F_CollisionPoint, 5, 0, kAll},
     {"collision_rectangle", F_CollisionRectangle, 7, 0, kAll},
@@ -87,8 +86,8 @@ constexpr SGameFunction kGameFunctions[] = {
     {"instance_sprite", F_INSTANCE_Sprite, 1, 0, kAll},
     {"position_empty", F_PositionEmpty, 2, 0, kAll},
     {"position_meeting", F_PositionMeeting, 3, 0, kAll},
-    {"position_destroy", nullptr, 2, 0, kAll},
-    {"position_change", nullptr, 4, 0, kAll},
+    {"position_destroy", F_POSITION_Destroy, 2, 0, kAll},
+    {"position_change", F_POSITION_Change, 4, 0, kAll},
     {"instance_id_get", F_INSTANCE_Id_Get, 1, 0, kAll},
     {"instance_deactivate_all", F_INSTANCE_Deactivate_All, 1, 0, kAll},
     {"instance_deactivate_object", F_INSTANCE_Deactivate_Object, 1, 0, kAll},
@@ -125,7 +124,7 @@ static_assert(sizeof(kGameFunctions) / sizeof(kGameFunctions[0]) == 95, "the gam
 
 void Game_Register() {
   for (const SGameFunction& f : kGameFunctions) {
-    if (!f.handler || (f.version == kVersion1Only && Run_Version2)) continue;
+    if (f.version == kVersion1Only && Run_Version2) continue;
     Code_Function_Register(f.name, f.handler, f.argumentCount, f.flag);
   }
 }

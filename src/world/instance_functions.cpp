@@ -197,6 +197,14 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Sprite, 1) {
   Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
 }
 
+// position_destroy(x, y)
+VANTOR_BUILTIN_ARGS(F_POSITION_Destroy, 2) { Command_PositionDestroy(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
+
+// position_change(x, y, obj, perf)
+VANTOR_BUILTIN_ARGS(F_POSITION_Change, 4) {
+  Command_PositionChange(Arg_GetInt32(args, 2), Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
 // instance_id_get(n): instance_id[n]
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Id_Get, 1) {
   self = Inst(self);

@@ -3,5 +3,4 @@
 void Action_Register() {}
 void Object_Finish() {}
 void Room_CreateDefaultCamera() {}
-void MPGrid_DeleteAll() {}
 void Event_FreeAll() {}

@@ -408,6 +408,12 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
                                            "rectangle_in_circle"};
     ASSERT_GE(names.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - long(tail.size()), names.end()), tail);
+    // Every name of the area has its handler: 95 names, one left out with version-2 content.
+    EXPECT_EQ(names.size(), version2 ? 94u : 95u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"move_random", "place_free", "place_empty", "place_meeting"}));
+    ASSERT_TRUE(Code_Function_Find("mp_grid_to_ds_grid", index));
+    EXPECT_EQ(Code_Function_Table[index].argumentCount, 2);
     ASSERT_TRUE(Code_Function_Find("instance_destroy", index));
     EXPECT_EQ(Code_Function_Table[index].argumentCount, -1);
     ASSERT_TRUE(Code_Function_Find("rectangle_in_circle", index));
