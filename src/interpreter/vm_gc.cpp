@@ -34,7 +34,15 @@ void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
   GC_MarkValue(&JS_ExceptionState.thrown, bitmap, bitCount);  // an exception in flight
 }
 
-bool Owned(const CObjectBase* object) { return object->m_kind == OBJECT_KIND_INSTANCE; }
+// Instances belong to their rooms until they are retired (world/instance.h).
+bool Owned(const CObjectBase* object) {
+  return object->m_kind == OBJECT_KIND_INSTANCE && !static_cast<const CGameInstance*>(object)->m_retired;
+}
+
+void Release(CObjectBase* object) {
+  if (object->m_kind == OBJECT_KIND_INSTANCE) delete static_cast<CGameInstance*>(object);
+  else CObjectBase::Free(object);
+}
 
 }  // namespace
 
@@ -53,7 +61,7 @@ int32_t VM_CollectGarbage(CObjectBase* query) {
   for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
     if (bitmap[i / 32] & (1u << (i & 31))) continue;
     CObjectBase* object = ObjectTable.entries[i];
-    if (object && !Owned(object)) CObjectBase::Free(object);
+    if (object && !Owned(object)) Release(object);
   }
   return 0;
 }
@@ -67,7 +75,7 @@ void VM_FreeAllObjects() {
     for (uint32_t i = 0; i < ObjectTable.capacity; ++i) {
       CObjectBase* object = ObjectTable.entries[i];
       if (!object || Owned(object)) continue;
-      CObjectBase::Free(object);
+      Release(object);
       freed = true;
     }
   }

@@ -101,7 +101,7 @@ bool Collision_TreeMode() { return Game_Options.collisionTree; }
 SCollisionRect Collision_InstanceRect(const CGameInstance* instance) { return Ordered(instance->m_bbox); }
 
 void Collision_MarkMoved(CGameInstance* instance) {
-  if (!Game_Options.collisionTree) return;
+  if (!Game_Options.collisionTree || instance->m_retired) return;
   g_dirty.PushFront(instance);
   g_moved.PushFront(instance);
 }

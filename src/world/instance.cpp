@@ -10,6 +10,7 @@
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "runner/collision_tree.h"
+#include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "runner/run_globals.h"
 #include "world/instance_sprites.h"
@@ -63,7 +64,7 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
 
 CGameInstance::~CGameInstance() {
   m_pPhysicsBody = nullptr;
-  if (m_pObject) m_pObject->RemoveInstance(this);
+  if (m_pObject && !m_retired) m_pObject->RemoveInstance(this);
   m_pSkeleton = nullptr;
   ObjectTable_Leave(this);
   Collision_RemoveInstance(this);
@@ -173,6 +174,7 @@ void CGameInstance::ChangeObject(int32_t index) {
 }
 
 void CGameInstance::RelinkObject() {
+  if (m_retired) return;
   if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
   m_pPreviousObject = nullptr;
   if (m_pObject) m_pObject->AddInstance(this);
@@ -256,4 +258,18 @@ void Instance_DeleteAll() {
     }
     bucket.tail = nullptr;
   }
+}
+
+void Instance_Delete(CGameInstance* instance) {
+  if (!instance) return;
+  if (!Game_ObjectRuntime || instance->m_tableIndex < 0) {
+    delete instance;
+    return;
+  }
+  instance->m_marked = 1;
+  instance->m_retired = 1;
+  if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
+  if (instance->m_pPreviousObject) instance->m_pPreviousObject->RemoveInstance(instance);
+  instance->m_pPreviousObject = nullptr;
+  Collision_RemoveInstance(instance);
 }

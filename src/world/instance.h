@@ -93,6 +93,9 @@ class CGameInstance : public CObjectBase {
   uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
   uint8_t m_marked = 0;
   uint8_t m_deactivated = 0;
+  // Left the world while script values may still hold it (object runtime):
+  // the collector frees it once nothing reaches it.
+  uint8_t m_retired = 0;
   uint8_t m_beingDestroyed = 0;
   uint8_t m_roomStart = 0;
   uint8_t m_created = 0;
@@ -159,6 +162,11 @@ void Instance_AddId(CGameInstance* instance);
 void Instance_RemoveId(CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
+// Frees an instance that has left its room's lists, the id map and the
+// pending lists. In the object runtime script values may still hold it: it
+// is retired instead (marked, out of its object's lists and the collision
+// tree) and the collector frees it once nothing reaches it.
+void Instance_Delete(CGameInstance* instance);
 
 // Each dispatch pass takes the value and increments it; instances created
 // later (greater stamp) do not get that pass's event.

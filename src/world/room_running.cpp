@@ -225,7 +225,7 @@ void CGameRoom::DeleteInstance(CGameInstance* instance) {
   if (instance->m_deactivated) UnlinkDeactivated(instance);
   else UnlinkActive(instance);
   RemoveFromPendingLists(instance);
-  delete instance;
+  Instance_Delete(instance);
 }
 
 void CGameRoom::RemoveMarkedInstances() {
@@ -237,7 +237,7 @@ void CGameRoom::RemoveMarkedInstances() {
       Instance_RemoveId(i);
       UnlinkActive(i);
       RemoveFromPendingLists(i);
-      delete i;
+      Instance_Delete(i);
     }
     i = next;
   }
@@ -251,7 +251,7 @@ void CGameRoom::DeleteActiveInstances() {
     Instance_RemoveId(i);
     UnlinkActive(i);
     RemoveFromPendingLists(i);
-    delete i;
+    Instance_Delete(i);
   }
 }
 
@@ -261,7 +261,7 @@ void CGameRoom::DeleteDeactivatedInstances() {
     Instance_RemoveId(i);
     UnlinkDeactivated(i);
     RemoveFromPendingLists(i);
-    delete i;
+    Instance_Delete(i);
   }
 }
 

@@ -140,3 +140,19 @@ TEST(ObjectRuntime, AnUnhandledThrowIsARuntimeError) {
 }
 
 }  // namespace
+
+// A script value that still holds a destroyed instance: the instance leaves
+// the room but stays readable, the collector runs every step over it, and the
+// game ends cleanly.
+TEST(ObjectRuntime, ADestroyedInstanceHeldByAVariable) {
+  const std::string body =
+      "    push.d 0\n    conv.d.v\n    push.d 7\n    conv.d.v\n    push.d 5\n    conv.d.v\n    push.d 3\n    conv.d.v\n"
+      "    call.i instance_create_depth 4\n    pop.v.v self.inst\n"
+      "    push.d 42\n    conv.d.v\n    push.v self.inst\n    pop.v.v objvalue.hp\n"
+      "    push.v self.inst\n    call.i instance_destroy 1\n    popz.v\n" +
+      Print("    push.d 0\n    conv.d.v\n    call.i instance_number 1\n") + Print("    push.v self.inst\n    push.v objvalue.hp\n");
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("object thing\nend\n" + Code(body)), {}, 4);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "0\n42\n") << run.err;
+}
