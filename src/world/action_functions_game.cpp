@@ -128,7 +128,12 @@ GAME_BUILTIN(F_ACTION_ExecuteScript) {
   const int32_t script = Arg_GetInt32(args, 0);
   if (!Script_Exists(script)) return;
   SValue passed[5] = {};
-  for (int i = 0; i < 5; ++i) SValue_Copy(passed[i], args[i + 1]);
+  for (int i = 0; i < 5; ++i) {
+    SValue_Copy(passed[i], args[i + 1]);
+    // The copies live on this frame: an array without an owner must not adopt one.
+    if (SValue_Kind(passed[i]) == VALUE_ARRAY && passed[i].pRefArray && passed[i].pRefArray->owner == &passed[i])
+      passed[i].pRefArray->owner = nullptr;
+  }
   SScriptArguments arguments{5, passed};
   SValue local{};
   local.kind = VALUE_REAL;
@@ -143,6 +148,8 @@ GAME_BUILTIN(F_ACTION_ExecuteScript) {
 }
 
 GAME_BUILTIN(F_ACTION_Inherited) {
+  // A time line's moment belongs to no object.
+  if (Current_Event_Type == EVENT_TIMELINE_MOMENT) return;
   const CGameObject* object = Object_Get(Current_Event_Object);
   if (!object || !Object_Exists(object->m_parentIndex)) return;
   PerformEvent(self, other, object->m_parentIndex, Current_Event_Type, Current_Event_Number);

@@ -287,6 +287,34 @@ TEST_F(ActionsTest, CreatingAndKillingInstances) {
   EXPECT_EQ(Instance_RemovedCount, removed + 1);
 }
 
+TEST_F(ActionsTest, PlaceTestsTakeRelativePositions) {
+  CGameInstance* self = Make("a", 0, 0);
+  CGameInstance* wall = Make("a", 100, 100);
+  wall->m_solid = 1;
+  Make("a", 200, 100);  // not solid
+  struct SCase {
+    TBuiltinHandler handler;
+    double x, y, objects;
+    bool relative;
+    double expected;
+  };
+  const SCase cases[] = {
+      {F_ACTION_IfEmpty, 100, 100, 0, false, 0},      {F_ACTION_IfEmpty, 200, 100, 0, false, 1},
+      {F_ACTION_IfEmpty, 200, 100, 1, false, 0},      {F_ACTION_IfCollision, 200, 100, 1, false, 1},
+      {F_ACTION_IfCollision, 90, 90, 0, true, 1},     {F_ACTION_IfCollision, 90, 90, 0, false, 0},
+      {F_ACTION_IfObject, double(Object_Find("a")), 190, 90, true, 1},
+      {F_ACTION_IfObject, double(Object_Find("a")), 190, 90, false, 0},
+      {F_ACTION_IfObject, double(Object_Find("b")), 190, 90, true, 0},
+  };
+  self->SetPosition(5, 5);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.relative));
+    Event_ArgumentRelative = c.relative;
+    EXPECT_EQ(Call(c.handler, self, {Real(c.x), Real(c.y), Real(c.objects)}), c.expected);
+    EXPECT_EQ(self->m_x, 5);
+  }
+}
+
 TEST_F(ActionsTest, QuestionsTakeTheScriptedAnswersInOrder) {
   Host_QueueAnswer(true);
   Host_QueueAnswer(false);
