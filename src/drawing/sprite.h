@@ -73,6 +73,10 @@ class CSprite {
   // The frame's texture: -1 (none), a texture id or a texture-page entry
   // handle. Textures are not built, so every frame answers -1.
   int64_t GetTexture(int32_t frame) const { return -1; }
+  // Draws the frame at (x, y) with the blend colour, scales, angle (degrees)
+  // and alpha. Textures are not built, so nothing is drawn yet.
+  void Draw(int32_t frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle,
+            float alpha) const;
 
   int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
   SRect m_bbox;            // mask bounding box in frame pixels

@@ -1,12 +1,17 @@
 #include "host/dialogs.h"
 
 #include <cstdio>
+#include <deque>
 #include <utility>
 
 namespace {
 HostMessageHook& MessageHook() {
   static HostMessageHook hook;
   return hook;
+}
+std::deque<bool>& Answers() {
+  static std::deque<bool> answers;
+  return answers;
 }
 }  // namespace
 
@@ -20,3 +25,18 @@ void Host_ShowMessage(const char* text) {
 }
 
 void Host_SetMessageHook(HostMessageHook hook) { MessageHook() = std::move(hook); }
+
+bool Host_AskQuestion(const char* caption, const char* text) {
+  if (!Answers().empty()) {
+    const bool yes = Answers().front();
+    Answers().pop_front();
+    return yes;
+  }
+  const char* title = caption ? caption : "";
+  std::fprintf(stderr, "%s%s%s (no answer given: no)\n", title, *title ? ": " : "", text ? text : "");
+  return false;
+}
+
+void Host_QueueAnswer(bool yes) { Answers().push_back(yes); }
+
+void Host_ClearAnswers() { Answers().clear(); }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/dialogs.h"
 #include "platform/io_input.h"
 
 namespace {
@@ -43,6 +44,7 @@ void Feed(int64_t update) {
       case SInputScriptEvent::WheelUp: IO_QueueWheel(e.device, true); break;
       case SInputScriptEvent::WheelDown: IO_QueueWheel(e.device, false); break;
       case SInputScriptEvent::Move: IO_SetRawPosition(e.device, e.x, e.y); break;
+      case SInputScriptEvent::Answer: Host_QueueAnswer(e.code != 0); break;
     }
   }
 }
@@ -123,6 +125,11 @@ bool InputScript_Parse(const std::string& text, const std::string& name, std::ve
         e.code = 1;
         events.push_back(e);
       }
+    } else if (verb == "answer") {
+      if (t.size() != 2 || (t[1] != "yes" && t[1] != "no")) return fail("answer needs yes or no");
+      e.kind = SInputScriptEvent::Answer;
+      e.code = t[1] == "yes" ? 1 : 0;
+      events.push_back(e);
     } else {
       return fail("unknown statement " + verb);
     }

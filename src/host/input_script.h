@@ -8,10 +8,10 @@
 #include <vector>
 
 struct SInputScriptEvent {
-  enum EKind { KeyDown, KeyUp, ButtonDown, ButtonUp, WheelUp, WheelDown, Move };
+  enum EKind { KeyDown, KeyUp, ButtonDown, ButtonUp, WheelUp, WheelDown, Move, Answer };
   int64_t update = 0;  // the input update (1 = the first step) it belongs to
   EKind kind = KeyDown;
-  int32_t code = 0;    // key code or button
+  int32_t code = 0;    // key code, button, or 1 yes / 0 no of an answer
   int32_t device = 0;
   int32_t x = 0, y = 0;
 };

@@ -4,6 +4,7 @@
 #include "host/log.h"
 
 void IOS_ShowMessage(const char* text) { Host_ShowMessage(text); }
+int32_t IOS_ShowQuestion(const char* caption, const char* text) { return Host_AskQuestion(caption, text) ? 1 : 0; }
 
 void IOS_ConsoleOutput(const char* text) { Host_LogOutput(text); }
 

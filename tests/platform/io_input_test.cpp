@@ -114,14 +114,14 @@ TEST(InputScript, StatementsBecomeEventsOfTheirStep) {
   std::vector<SInputScriptEvent> events;
   std::string error;
   ASSERT_TRUE(InputScript_Parse("key down 65   # comment\nframe 3\nbutton click 2 1\nframe +2\ntouch 3 10 20\n"
-                                "wheel down\nlift 3 11 21\nmove 0 -5 7\nkey tap 0x20\n",
+                                "wheel down\nlift 3 11 21\nmove 0 -5 7\nkey tap 0x20\nanswer no\n",
                                 "in", events, error))
       << error;
   using K = SInputScriptEvent;
   const std::vector<std::tuple<int64_t, K::EKind, int32_t, int32_t>> expected = {
       {1, K::KeyDown, 65, 0},   {3, K::ButtonDown, 2, 1}, {3, K::ButtonUp, 2, 1}, {5, K::Move, 0, 3},
       {5, K::ButtonDown, 1, 3}, {5, K::WheelDown, 0, 0},  {5, K::Move, 0, 3},     {5, K::ButtonUp, 1, 3},
-      {5, K::Move, 0, 0},       {5, K::KeyDown, 32, 0},   {5, K::KeyUp, 32, 0},
+      {5, K::Move, 0, 0},       {5, K::KeyDown, 32, 0},   {5, K::KeyUp, 32, 0},  {5, K::Answer, 0, 0},
   };
   ASSERT_EQ(events.size(), expected.size());
   for (size_t k = 0; k < events.size(); ++k) {
@@ -147,6 +147,8 @@ TEST(InputScript, FaultsNameTheirLine) {
       {"move 1 2 1000001\n", "f:1: bad position 2 1000001"},
       {"lift 1 2\n", "f:1: lift needs a device and x y"},
       {"button down 1 99999999999999999999\n", "f:1: bad device"},
+      {"answer maybe\n", "f:1: answer needs yes or no"},
+      {"answer\n", "f:1: answer needs yes or no"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);

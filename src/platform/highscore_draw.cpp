@@ -1,0 +1,3 @@
+#include "platform/highscore_draw.h"
+
+void F_DRAW_Highscore(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {}

@@ -1,0 +1,378 @@
+// The movement, instance, room and timing actions, and the registration of
+// every action name in order.
+#include <cmath>
+
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/timing.h"
+#include "rendering/rendering_services.h"
+#include "runner/commands.h"
+#include "runner/motion_commands.h"
+#include "runner/room_commands.h"
+#include "runner/room_switch.h"
+#include "runner/saved_game.h"
+#include "world/action_builtins.h"
+#include "world/actions.h"
+#include "world/collision_moves.h"
+#include "world/events.h"
+#include "world/instance.h"
+#include "world/motion_builtins.h"
+#include "world/motion_grid.h"
+#include "world/room_draw.h"
+#include "world/room_table.h"
+#include "world/world_services.h"
+
+namespace {
+void SetBool(SValue& result, bool value) { SValue_SetReal(result, value ? 1.0 : 0.0); }
+// Argument i as an x or y position, relative to self while the flag is set.
+float RelativeX(const CGameInstance* self, const SValue* args, int i) {
+  return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
+}
+float RelativeY(const CGameInstance* self, const SValue* args, int i) {
+  return Action_Relative(self ? self->m_y : 0.0f, Arg_GetFloat(args, i));
+}
+}  // namespace
+
+GAME_BUILTIN(F_ACTION_Nothing) {}
+
+// --- movement and paths ---
+
+GAME_BUILTIN(F_ACTION_SetRelative) { Event_ArgumentRelative = Arg_GetBool(args, 0); }
+
+GAME_BUILTIN(F_ACTION_Move) { Action_MoveDirections(self, Arg_GetString(args, 0), Arg_GetFloat(args, 1)); }
+
+GAME_BUILTIN(F_ACTION_SetMotion) {
+  if (!self) return;
+  const float direction = Arg_GetFloat(args, 0), speed = Arg_GetFloat(args, 1);
+  if (Event_ArgumentRelative) {
+    self->AddMotion(direction, speed);
+  } else {
+    self->SetDirection(direction);
+    self->SetSpeed(speed);
+  }
+}
+
+GAME_BUILTIN(F_ACTION_SetHSpeed) {
+  if (self) self->SetHSpeed(Action_Relative(self->m_hspeed, Arg_GetFloat(args, 0)));
+}
+
+GAME_BUILTIN(F_ACTION_SetVSpeed) {
+  if (self) self->SetVSpeed(Action_Relative(self->m_vspeed, Arg_GetFloat(args, 0)));
+}
+
+GAME_BUILTIN(F_ACTION_SetGravity) {
+  if (!self) return;
+  self->m_gravityDirection = Action_Relative(self->m_gravityDirection, Arg_GetFloat(args, 0));
+  self->m_gravity = Action_Relative(self->m_gravity, Arg_GetFloat(args, 1));
+}
+
+GAME_BUILTIN(F_ACTION_SetFriction) {
+  if (self) self->m_friction = Action_Relative(self->m_friction, Arg_GetFloat(args, 0));
+}
+
+GAME_BUILTIN(F_ACTION_MovePoint) {
+  Command_MoveTowardsPoint(self, RelativeX(self, args, 0), RelativeY(self, args, 1), Arg_GetFloat(args, 2));
+}
+
+GAME_BUILTIN(F_ACTION_MoveTo) {
+  if (self) self->SetPosition(RelativeX(self, args, 0), RelativeY(self, args, 1));
+}
+
+GAME_BUILTIN(F_ACTION_MoveStart) {
+  if (self) self->SetPosition(self->m_xstart, self->m_ystart);
+}
+
+GAME_BUILTIN(F_ACTION_MoveRandom) {
+  Command_MoveRandom(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 99);
+}
+
+GAME_BUILTIN(F_ACTION_Snap) { Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
+
+GAME_BUILTIN(F_ACTION_Wrap) {
+  const int32_t direction = Arg_GetInt32(args, 0);
+  Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
+}
+
+GAME_BUILTIN(F_ACTION_ReverseXDir) {
+  if (self) self->SetHSpeed(-self->m_hspeed);
+}
+
+GAME_BUILTIN(F_ACTION_ReverseYDir) {
+  if (self) self->SetVSpeed(-self->m_vspeed);
+}
+
+GAME_BUILTIN(F_ACTION_MoveContact) {
+  Command_MoveContact(self, Arg_GetBool(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
+GAME_BUILTIN(F_ACTION_Bounce) { Command_MoveBounce(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1)); }
+
+GAME_BUILTIN(F_ACTION_Path) { F_PathStart(result, self, other, argc, args); }
+
+GAME_BUILTIN(F_ACTION_PathEnd) { F_PathEnd(result, self, other, argc, args); }
+
+GAME_BUILTIN(F_ACTION_PathPosition) {
+  if (self) self->SetPathPosition(Action_Relative(self->m_pathPosition, Arg_GetFloat(args, 0)));
+}
+
+GAME_BUILTIN(F_ACTION_PathSpeed) {
+  if (self) self->SetPathSpeed(Action_Relative(self->m_pathSpeed, Arg_GetFloat(args, 0)));
+}
+
+GAME_BUILTIN(F_ACTION_LinearStep) {
+  if (!self) return;
+  MP_LinearStep(self, -3, Arg_GetBool(args, 3), RelativeX(self, args, 0), RelativeY(self, args, 1),
+                Arg_GetFloat(args, 2));
+}
+
+GAME_BUILTIN(F_ACTION_PotentialStep) {
+  if (!self) return;
+  MP_PotentialStep(self, -3, Arg_GetInt32(args, 3) > 0, RelativeX(self, args, 0), RelativeY(self, args, 1),
+                   Arg_GetFloat(args, 2));
+}
+
+// --- instances ---
+
+GAME_BUILTIN(F_ACTION_KillObject) { Command_InstanceDestroy(self); }
+
+GAME_BUILTIN(F_ACTION_CreateObject) {
+  Action_CreateObject(self, Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+}
+
+GAME_BUILTIN(F_ACTION_CreateObjectMotion) {
+  Action_CreateObjectMotion(self, Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                            Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+}
+
+GAME_BUILTIN(F_ACTION_CreateObjectRandom) {
+  const int32_t objects[4] = {Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                              Arg_GetInt32(args, 3)};
+  Action_CreateObjectRandom(self, objects, Arg_GetFloat(args, 4), Arg_GetFloat(args, 5));
+}
+
+GAME_BUILTIN(F_ACTION_ChangeObject) {
+  Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
+}
+
+GAME_BUILTIN(F_ACTION_KillPosition) { Command_PositionDestroy(RelativeX(self, args, 0), RelativeY(self, args, 1)); }
+
+GAME_BUILTIN(F_ACTION_SetSprite) {
+  if (!self) return;
+  Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
+  const float scale = Arg_GetFloat(args, 1);
+  if (scale > 0) {
+    self->SetImageXScale(scale);
+    self->SetImageYScale(scale);
+  }
+}
+
+GAME_BUILTIN(F_ACTION_SpriteSet) {
+  if (!self) return;
+  Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
+  const float subimage = Arg_GetFloat(args, 1);
+  if (subimage >= 0) self->m_imageIndex = subimage;
+  self->m_imageSpeed = Arg_GetFloat(args, 2);
+}
+
+GAME_BUILTIN(F_ACTION_SpriteTransform) {
+  if (!self) return;
+  const float xscale = Arg_GetFloat(args, 0), yscale = Arg_GetFloat(args, 1);
+  const int32_t mirror = Arg_GetInt32(args, 3);
+  self->SetImageXScale(xscale);
+  self->SetImageYScale(yscale);
+  self->SetImageAngle(Arg_GetFloat(args, 2));
+  if (mirror == 1 || mirror == 3) self->SetImageXScale(-xscale);
+  if (mirror == 2 || mirror == 3) self->SetImageYScale(-yscale);
+}
+
+GAME_BUILTIN(F_ACTION_SpriteColour) {
+  if (!self) return;
+  self->m_imageBlend = static_cast<uint32_t>(Arg_GetInt32(args, 0));
+  self->m_imageAlpha = Arg_GetFloat(args, 1);
+}
+
+// --- rooms and the game ---
+
+GAME_BUILTIN(F_ACTION_AnotherRoom) { Command_RoomGoto(Arg_GetInt32(args, 0), 0); }
+GAME_BUILTIN(F_ACTION_CurrentRoom) { Command_RoomRestart(); }
+GAME_BUILTIN(F_ACTION_PreviousRoom) { Command_RoomGotoPrevious(); }
+GAME_BUILTIN(F_ACTION_NextRoom) { Command_RoomGotoNext(); }
+GAME_BUILTIN(F_ACTION_IfPreviousRoom) { SetBool(result, Run_CurrentRoom != Room_First()); }
+GAME_BUILTIN(F_ACTION_IfNextRoom) { SetBool(result, Run_CurrentRoom != Room_Last()); }
+GAME_BUILTIN(F_ACTION_EndGame) { Command_GameEnd(); }
+GAME_BUILTIN(F_ACTION_RestartGame) { Command_GameRestart(); }
+GAME_BUILTIN(F_ACTION_SaveGame) { Run_SaveGame(Arg_GetString(args, 0)); }
+GAME_BUILTIN(F_ACTION_LoadGame) { Run_LoadGame(Arg_GetString(args, 0)); }
+
+GAME_BUILTIN(F_ACTION_Sleep) {
+  const double milliseconds = Arg_GetReal(args, 0);
+  if (Arg_GetBool(args, 1)) {
+    DrawRoom();
+    GR_D3D_EndFrame(true);
+    GR_D3D_StartFrame();
+  }
+  const double microseconds = std::nearbyint(milliseconds * 1000.0);
+  // Not a number and negative times wait nothing.
+  if (microseconds > 0) Timing_Sleep(microseconds < 9.2e18 ? int64_t(microseconds) : INT64_MAX);
+}
+
+// --- alarms and time lines ---
+
+GAME_BUILTIN(F_ACTION_SetAlarm) {
+  if (!self) return;
+  int32_t steps = Arg_GetInt32(args, 0);
+  const int32_t alarm = Arg_GetInt32(args, 1);
+  const int32_t current = self->GetAlarm(alarm);
+  if (Event_ArgumentRelative && current >= 0) steps = int32_t(int64_t(steps) + current);
+  self->SetAlarm(alarm, steps);
+}
+
+GAME_BUILTIN(F_ACTION_SetTimeline) {
+  if (!self) return;
+  self->m_timelineIndex = Arg_GetInt32(args, 0);
+  self->m_timelinePosition = Arg_GetFloat(args, 1);
+  self->m_timelineRunning = 1;
+}
+
+GAME_BUILTIN(F_ACTION_SetTimelinePosition) {
+  if (self) self->m_timelinePosition = Action_Relative(self->m_timelinePosition, Arg_GetFloat(args, 0));
+}
+
+GAME_BUILTIN(F_ACTION_SetTimelineSpeed) {
+  if (self) self->m_timelineSpeed = Action_Relative(self->m_timelineSpeed, Arg_GetFloat(args, 0));
+}
+
+GAME_BUILTIN(F_ACTION_TimelineSet) {
+  if (!self) return;
+  self->m_timelineIndex = Arg_GetInt32(args, 0);
+  self->m_timelinePosition = Arg_GetFloat(args, 1);
+  self->m_timelineRunning = Arg_GetInt32(args, 2) == 0;
+  self->m_timelineLoop = Arg_GetInt32(args, 3) == 1;
+}
+
+GAME_BUILTIN(F_ACTION_TimelineStart) {
+  if (self) self->m_timelineRunning = 1;
+}
+
+GAME_BUILTIN(F_ACTION_TimelinePause) {
+  if (self) self->m_timelineRunning = 0;
+}
+
+GAME_BUILTIN(F_ACTION_TimelineStop) {
+  if (!self) return;
+  self->m_timelinePosition = 0;
+  self->m_timelineRunning = 0;
+}
+
+// --- registration ---
+
+namespace {
+struct SActionFunction {
+  const char* name;
+  TBuiltinHandler handler;
+  int32_t argumentCount;
+  uint8_t flag;
+};
+
+constexpr SActionFunction kActionFunctions[] = {
+    {"action_path_old", F_ACTION_Nothing, 3, 0},
+    {"action_draw_font", F_ACTION_Nothing, 1, 0},
+    {"action_draw_font_old", F_ACTION_Nothing, 6, 0},
+    {"action_fill_color", F_ACTION_Nothing, 1, 0},
+    {"action_fill_colour", F_ACTION_Nothing, 1, 0},
+    {"action_line_color", F_ACTION_Nothing, 1, 0},
+    {"action_line_colour", F_ACTION_Nothing, 1, 0},
+    {"action_highscore", F_ACTION_Nothing, 0, 0},
+    // Movement and paths.
+    {"action_set_relative", F_ACTION_SetRelative, 1, 0},
+    {"action_move", F_ACTION_Move, 2, 0},
+    {"action_set_motion", F_ACTION_SetMotion, 2, 0},
+    {"action_set_hspeed", F_ACTION_SetHSpeed, 1, 0},
+    {"action_set_vspeed", F_ACTION_SetVSpeed, 1, 0},
+    {"action_set_gravity", F_ACTION_SetGravity, 2, 0},
+    {"action_set_friction", F_ACTION_SetFriction, 1, 0},
+    {"action_move_point", F_ACTION_MovePoint, 3, 0},
+    {"action_move_to", F_ACTION_MoveTo, 2, 0},
+    {"action_move_start", F_ACTION_MoveStart, 0, 0},
+    {"action_move_random", F_ACTION_MoveRandom, 2, 0},
+    {"action_snap", F_ACTION_Snap, 2, 0},
+    {"action_wrap", F_ACTION_Wrap, 1, 0},
+    {"action_reverse_xdir", F_ACTION_ReverseXDir, 0, 0},
+    {"action_reverse_ydir", F_ACTION_ReverseYDir, 0, 0},
+    {"action_move_contact", F_ACTION_MoveContact, 3, 0},
+    {"action_bounce", F_ACTION_Bounce, 2, 0},
+    {"action_path", F_ACTION_Path, 4, 0},
+    {"action_path_end", F_ACTION_PathEnd, 0, 0},
+    {"action_path_position", F_ACTION_PathPosition, 1, 0},
+    {"action_path_speed", F_ACTION_PathSpeed, 1, 0},
+    {"action_linear_step", F_ACTION_LinearStep, 4, 0},
+    {"action_potential_step", F_ACTION_PotentialStep, 4, 0},
+    // Instances.
+    {"action_kill_object", F_ACTION_KillObject, 0, 0},
+    {"action_create_object", F_ACTION_CreateObject, 3, 0},
+    {"action_create_object_motion", F_ACTION_CreateObjectMotion, 5, 0},
+    {"action_create_object_random", F_ACTION_CreateObjectRandom, 6, 0},
+    {"action_change_object", F_ACTION_ChangeObject, 2, 0},
+    {"action_kill_position", F_ACTION_KillPosition, 2, 0},
+    {"action_set_sprite", F_ACTION_SetSprite, 2, 0},
+    {"action_sprite_set", F_ACTION_SpriteSet, 3, 0},
+    {"action_sprite_transform", F_ACTION_SpriteTransform, 4, 1},
+    {"action_sprite_color", F_ACTION_SpriteColour, 2, 1},
+    {"action_sprite_colour", F_ACTION_SpriteColour, 2, 1},
+    // Rooms and the game.
+    {"action_another_room", F_ACTION_AnotherRoom, 1, 0},
+    {"action_current_room", F_ACTION_CurrentRoom, 0, 0},
+    {"action_previous_room", F_ACTION_PreviousRoom, 0, 0},
+    {"action_next_room", F_ACTION_NextRoom, 0, 0},
+    {"action_if_previous_room", F_ACTION_IfPreviousRoom, 0, 0},
+    {"action_if_next_room", F_ACTION_IfNextRoom, 0, 0},
+    {"action_end_game", F_ACTION_EndGame, 0, 0},
+    {"action_restart_game", F_ACTION_RestartGame, 0, 0},
+    {"action_save_game", F_ACTION_SaveGame, 1, 0},
+    {"action_load_game", F_ACTION_LoadGame, 1, 0},
+    {"action_sleep", F_ACTION_Sleep, 2, 0},
+    // Alarms and time lines.
+    {"action_set_alarm", F_ACTION_SetAlarm, 2, 0},
+    {"action_set_timeline", F_ACTION_SetTimeline, 2, 0},
+    {"action_set_timeline_position", F_ACTION_SetTimelinePosition, 1, 0},
+    {"action_set_timeline_speed", F_ACTION_SetTimelineSpeed, 1, 0},
+    {"action_timeline_set", F_ACTION_TimelineSet, 4, 0},
+    {"action_timeline_start", F_ACTION_TimelineStart, 0, 0},
+    {"action_timeline_pause", F_ACTION_TimelinePause, 0, 0},
+    {"action_timeline_stop", F_ACTION_TimelineStop, 0, 0},
+    // Messages and questions.
+    {"action_message", F_ACTION_Message, 1, 0},
+    {"action_show_info", F_ACTION_ShowInfo, 0, 0},
+    {"action_if_empty", F_ACTION_IfEmpty, 3, 0},
+    {"action_if_collision", F_ACTION_IfCollision, 3, 0},
+    {"action_if", F_ACTION_If, 1, 0},
+    {"action_if_number", F_ACTION_IfNumber, 3, 0},
+    {"action_if_object", F_ACTION_IfObject, 3, 0},
+    {"action_if_question", F_ACTION_IfQuestion, 1, 0},
+    {"action_if_dice", F_ACTION_IfDice, 1, 0},
+    {"action_if_mouse", F_ACTION_IfMouse, 1, 0},
+    {"action_if_aligned", F_ACTION_IfAligned, 2, 0},
+    {"action_execute_script", F_ACTION_ExecuteScript, 6, 0},
+    {"action_inherited", F_ACTION_Inherited, 0, 0},
+    {"action_if_variable", F_ACTION_IfVariable, 3, 0},
+    // Score, lives and health.
+    {"action_set_score", F_ACTION_SetScore, 1, 0},
+    {"action_if_score", F_ACTION_IfScore, 2, 0},
+    {"action_draw_score", F_ACTION_DrawScore, 3, 0},
+    {"action_highscore_show", F_ACTION_HighscoreShow, 11, 0},
+    {"action_highscore_clear", F_ACTION_HighscoreClear, 0, 0},
+    {"action_set_life", F_ACTION_SetLife, 1, 0},
+    {"action_if_life", F_ACTION_IfLife, 2, 0},
+    {"action_draw_life", F_ACTION_DrawLife, 3, 0},
+    {"action_draw_life_images", F_ACTION_DrawLifeImages, 3, 0},
+    {"action_set_health", F_ACTION_SetHealth, 1, 0},
+    {"action_if_health", F_ACTION_IfHealth, 2, 0},
+    {"action_draw_health", F_ACTION_DrawHealth, 6, 0},
+    {"action_set_caption", F_ACTION_SetCaption, 6, 0},
+};
+}  // namespace
+
+void Action_Register() {
+  Action_ResetState();
+  for (const SActionFunction& f : kActionFunctions) Code_Function_Register(f.name, f.handler, f.argumentCount, f.flag);
+}

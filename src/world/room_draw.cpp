@@ -1,0 +1,3 @@
+#include "world/room_draw.h"
+
+void DrawRoom() {}
