@@ -1119,6 +1119,11 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
       }
       if (ArgumentRead(w, operand)) return FastPushArgument;
       if (hasOperand && t1 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand)) return DoPushSelfBuiltin;
+      // A game-wide built-in (room_width) read through self calls the same getter.
+      if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
+          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) >= 0 &&
+          VarWord_Id(operand) < Variable_BuiltIn_Count())
+        return DoPushSelfBuiltin;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
           !VarWord_SelectorIsId(operand) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
         if (Instr_Imm16(w) == SEL_LOCAL) return FastPushElement<Owner::Local>;

@@ -123,6 +123,14 @@ std::string InstanceBuiltins(const SEncoding& e) {
          e.local("r") + "\npush.v self.id\npush.d 0\nmul.d.v\nadd.v.v\npush.v self.xprevious\nadd.v.v\nret.v\n";
 }
 
+std::string GameBuiltinsThroughSelf(const SEncoding& e) {
+  // Game-wide built-ins read through self (room_width, instance_count,
+  // debug_mode), beside the encoding's locals; then one that reads undefined.
+  return ".unit gml_test\n.locals 1\npush.d 2\npop.v.d local.k\npush.v self.room_width\npush.d 3\nmul.d.v\n" +
+         e.local("k") + "\nadd.v.v\npush.v self.instance_count\nadd.v.v\npush.v self.debug_mode\nadd.v.v\n"
+         "push.v self.room_height\nadd.v.v\nret.v\n";
+}
+
 std::string SelfVariables(const SEncoding& e) {
   // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
   return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
@@ -199,6 +207,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"self variables", SelfVariables, Expect::Same},
       {"with built-ins", WithBuiltin, Expect::Same},
       {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
+      {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
       {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
       {"unset global", UnsetGlobal, Expect::Error},
