@@ -509,6 +509,24 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
+    if constexpr (Store) {
+      // One past a row's end with room left in its block (an array filled
+      // in order): the row takes the element, as growing it by one would.
+      if (!element && cell && cell->kind == VALUE_ARRAY && cell->pRefArray && index >= 0) {
+        SRefArray* array = cell->pRefArray;
+        int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+        SValue v;
+        std::memcpy(&v, sp + 16, 16);
+        if (row < array->rowCount && column == array->rows[row].length && column < array->rows[row].capacity &&
+            PlainNumber(v.kind) && (array->owner == cell || array->refcount == 1)) {
+          ArrayRangeError.raised = 0;
+          array->rows[row].items[column] = v;
+          array->rows[row].length = column + 1;
+          SkipFused(frame, 12, 2);
+          return sp + 32;
+        }
+      }
+    }
     if constexpr (Store && O == Owner::Local) {
       // Outside the array (it grows) or over a value that is no number:
       // the store the general form makes.

@@ -416,6 +416,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
     const VMBuffer* buffer = frame->buffer;
     const uint8_t* code = frame->code;
     const VMHandler* table = frame->handlerTable;
+    const int32_t* endOf = buffer->endOf;
     int32_t codeSize = frame->codeSize;
     int32_t pc = frame->pc;
     int32_t index = frame->indexOf[pc >> 2];
@@ -423,7 +424,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
       const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
       uint32_t w = *word;
       frame->instructionOffset = pc;
-      frame->pc = pc + Instr_Length(w);
+      frame->pc = endOf[index];  // prepared: no decoding of the length here
       frame->handlerIndex = index + 1;
       sp = table[index](w, sp, word + 1, frame);
       if (StackNeedsCheck(frame, sp)) sp = CheckStack(frame, sp);
@@ -433,6 +434,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
         buffer = frame->buffer;
         code = frame->code;
         table = frame->handlerTable;
+        endOf = buffer->endOf;
         codeSize = frame->codeSize;
       }
     }
