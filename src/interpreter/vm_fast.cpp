@@ -638,6 +638,60 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
   }
 }
 
+// push.v self.B; pushX v; add/sub/mul/div.v.v; pop.v.v self.B (x += hspeed-
+// style code): the getter, the arithmetic and the setter (with whatever the
+// setter does besides) at once. Until the getter runs nothing is done, so
+// any other case goes to the general forms from the start; after it, as the
+// built-in push would have left things.
+template <Source V>
+uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (!by || by->kind != VALUE_REAL) return DoPushSelfBuiltin(word, sp, operand, frame);
+  double y = by->val;
+  SValue v;
+  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+  v.val = Arith(Instr_Opcode(operand[3]), v.val, y);
+  v.flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t pcBefore = frame->pc;
+  if (!VM_StoreSelfBuiltin(frame, operand[5], v)) {
+    if (frame->pc == pcBefore) SkipFused(frame, 28, 4);
+    return sp;
+  }
+  SkipFused(frame, 28, 4);
+  return sp;
+}
+
+// push.v self.B; push c | push.v self.G; cmp.T.v k; bf/bt L (a built-in
+// against a constant or another built-in read through self): the getters,
+// the comparison and the branch at once. A getter that fails or gives no
+// real leaves what the general pushes would have left, and the run goes on
+// after that push.
+template <bool Against>
+uint8_t* FusedBuiltinCompare(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue v;
+  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+  int32_t start = frame->instructionOffset;
+  if constexpr (Against) {
+    SValue g;
+    bool okG = VM_ReadSelfBuiltin(frame, operand[2], g);
+    if (!okG || SValue_Kind(g) != VALUE_REAL) {
+      sp = VM_PushSelfBuiltinValue(frame, sp, *operand, v, true);
+      SkipFused(frame, 16, 2);
+      frame->instructionOffset = start + 8;
+      return VM_PushSelfBuiltinValue(frame, sp, operand[2], g, okG);
+    }
+    CompareAndBranch(frame, operand + 3, v.val - g.val, start + 16 + 4);
+  } else {
+    int32_t constantLength;
+    double c = ConstantAt(operand + 1, constantLength);
+    CompareAndBranch(frame, operand + 1 + constantLength / 4, v.val - c, start + 8 + constantLength + 4);
+  }
+  return sp;
+}
+
 // pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
 template <Source W, Source V>
 uint8_t* FusedReadReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
@@ -857,12 +911,64 @@ bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& 
          (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
 }
 
+// push.v self.B; pushX v; add/sub/mul/div.v.v; pop.v.v self.B at the
+// offset (the start checked by the caller).
+VMHandler FusedBuiltinAccumulateAt(const uint8_t* code, int32_t offset, int32_t size, uint32_t operand) {
+  if (offset + 28 > size) return nullptr;
+  Source source;
+  uint32_t read = WordAt(code, offset + 8), arith = WordAt(code, offset + 16);
+  uint32_t store = WordAt(code, offset + 20), target = WordAt(code, offset + 24);
+  if (!FusableRead(read, WordAt(code, offset + 12), source) || Instr_Length(read) != 8 || !PlainBinary(arith))
+    return nullptr;
+  if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+      Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
+      (target & VARWORD_CLEAR_CONFIGURABLE) || VarWord_Id(target) != VarWord_Id(operand))
+    return nullptr;
+  return BySource(source, [](auto s) -> VMHandler { return FusedBuiltinAccumulate<decltype(s)::value>; });
+}
+
+// A whole built-in read through self: an instance built-in, or a game-wide
+// one (the same getter either way).
+bool SelfBuiltinRead(uint32_t w, uint32_t operand) {
+  return Instr_Opcode(w) == OP_PUSH && Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE &&
+         !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
+         Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) >= 0 && VarWord_Id(operand) < Variable_BuiltIn_Count() &&
+         !ArgumentRead(w, operand);
+}
+
+// cmp.T.v k with T the given type, then bf/bt (no break word).
+bool CompareBranchWords(uint32_t cmp, uint32_t branch, uint32_t type) {
+  return Instr_Opcode(cmp) == OP_CMP && Instr_Type1(cmp) == type && Instr_Type2(cmp) == TYPE_VARIABLE &&
+         Instr_SubOp(cmp) >= 1 && Instr_SubOp(cmp) <= 6 &&
+         (Instr_Opcode(branch) == OP_BF || Instr_Opcode(branch) == OP_BT) && !Instr_IsBreak(branch);
+}
+
+// push.v self.B; push c | push.v self.G; cmp.T.v k; bf/bt L at the offset.
+VMHandler FusedBuiltinCompareAt(const uint8_t* code, int32_t offset, int32_t size) {
+  if (offset + 8 > size || !SelfBuiltinRead(WordAt(code, offset), WordAt(code, offset + 4))) return nullptr;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size) return nullptr;
+  uint32_t second = WordAt(code, at);
+  if (ConstantPush(second, length, type)) {
+    if (at + length + 8 > size) return nullptr;
+    return CompareBranchWords(WordAt(code, at + length), WordAt(code, at + length + 4), type)
+               ? FusedBuiltinCompare<false>
+               : nullptr;
+  }
+  if (at + 16 > size || !SelfBuiltinRead(second, WordAt(code, at + 4))) return nullptr;
+  return CompareBranchWords(WordAt(code, at + 8), WordAt(code, at + 12), TYPE_VARIABLE) ? FusedBuiltinCompare<true>
+                                                                                         : nullptr;
+}
+
 // push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L]
 VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
+  if (VMHandler compare = FusedBuiltinCompareAt(code, offset, size)) return compare;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   if (Instr_Opcode(w) != OP_PUSH || !Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE ||
       !SelfBuiltinAccess(w, operand) || !Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
     return nullptr;
+  if (VMHandler accumulate = FusedBuiltinAccumulateAt(code, offset, size, operand)) return accumulate;
   int32_t at = offset + 8, length;
   uint32_t type;
   if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
