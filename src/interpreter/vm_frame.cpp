@@ -299,25 +299,12 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   VMArguments = entryArgs;
   VMArgumentCount = argc;
 
-  SVMCallRecord record;
-  record.returnPc = 0;
-  record.savedArgCount = 0;
-  record.baseOffset = -1;
-  record.instructionOffset = 0;
-  record.self = nullptr;
-  record.other = nullptr;
-  record.buffer = nullptr;
-  record.lineTable = nullptr;
-  record.sourceText = nullptr;
-  record.name = nullptr;
-  record.tryRecord = nullptr;
-  record.localsShared = 0;
-  record.pad1 = 0;
-  record.locals = nullptr;
-  record.argsOffset = 0;
-  record.pad3[0] = record.pad3[1] = record.pad3[2] = 0;
+  // The base record: zero but for its base offset, written in place.
   frame.base = reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord);
-  std::memcpy(frame.base, &record, sizeof record);
+  // Copied from a constant: a cleared block compiles to a string store, slow to start.
+  static constexpr SVMCallRecord kBaseRecord{0, 0, -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, 0, 0, nullptr, 0, {0, 0, 0}};
+  std::memcpy(frame.base, &kBaseRecord, sizeof kBaseRecord);
 
   SVMFrame* previous = VMCurrentFrame;
   if (previous) previous->newer = &frame;
