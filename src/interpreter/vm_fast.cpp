@@ -1177,8 +1177,36 @@ VMHandler ChainFor(uint32_t next) {
   return First;
 }
 
+// A slot variable read whose next instructions are conv.v.i and an element
+// push or pop (an array indexed by the variable): the read runs the element
+// access after it.
+template <VMHandler First>
+VMHandler ChainIndexFor(VMHandler second) {
+  if (second == FusedConvElement<Owner::Local, false>) return Chain<First, FusedConvElement<Owner::Local, false>>;
+  if (second == FusedConvElement<Owner::Local, true>) return Chain<First, FusedConvElement<Owner::Local, true>>;
+  if (second == FusedConvElement<Owner::Self, false>) return Chain<First, FusedConvElement<Owner::Self, false>>;
+  if (second == FusedConvElement<Owner::Self, true>) return Chain<First, FusedConvElement<Owner::Self, true>>;
+  if (second == FusedConvElement<Owner::Global, false>) return Chain<First, FusedConvElement<Owner::Global, false>>;
+  if (second == FusedConvElement<Owner::Global, true>) return Chain<First, FusedConvElement<Owner::Global, true>>;
+  return First;
+}
+
+VMHandler ChainedIndex(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  VMHandler second = offset + 8 + 12 <= size ? FusedAfterValue(code, offset + 8, size) : nullptr;
+  if (!second) return chosen;
+  if (chosen == FastPushLocal<DoPushLocal>) return ChainIndexFor<FastPushLocal<DoPushLocal>>(second);
+  if (chosen == FastPushLocal<Push>) return ChainIndexFor<FastPushLocal<Push>>(second);
+  if (chosen == FastPushSelf<Push>) return ChainIndexFor<FastPushSelf<Push>>(second);
+  if (chosen == FastPushGlobal<DoPushGlobal>) return ChainIndexFor<FastPushGlobal<DoPushGlobal>>(second);
+  if (chosen == FastPushGlobal<Push>) return ChainIndexFor<FastPushGlobal<Push>>(second);
+  return chosen;
+}
+
 // The chained form of a chosen fast form, or the form itself.
 VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  if (chosen == FastPushLocal<DoPushLocal> || chosen == FastPushLocal<Push> || chosen == FastPushSelf<Push> ||
+      chosen == FastPushGlobal<DoPushGlobal> || chosen == FastPushGlobal<Push>)
+    return ChainedIndex(chosen, code, offset, size);
   int32_t end = -1;
   if (chosen == FusedReadArith<Source::Argument, Tail::None>) {
     int32_t length;

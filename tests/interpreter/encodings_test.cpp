@@ -171,6 +171,17 @@ std::string BuiltinAgainstText(const SEncoding& e) {
          e.local("r") + "\nret.v\n";
 }
 
+std::string IndexedByVariables(const SEncoding& e) {
+  // Elements indexed by a global, a self and a local variable (stores and
+  // reads), then by a local holding a string (the general forms: element 0).
+  return ".unit gml_test\n.locals 3\npush.d 3\npop.v.d global.g\npush.d 2\npop.v.d self.py\npush.d 1\n"
+         "pop.v.d local.k\npush.d 5\nconv.d.v\n" + e.global("g") + "\nconv.v.i\npop.v.v local.a[]\npush.d 7\n"
+         "conv.d.v\npush.v self.py\nconv.v.i\npop.v.v global.garr[]\npush.d 9\nconv.d.v\n" + e.local("k") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.global("g") + "\nconv.v.i\npush.v local.a[]\npush.v self.py\n"
+         "conv.v.i\npush.v global.garr[]\nadd.v.v\n" + e.local("k") + "\nconv.v.i\npush.v self.arr[]\nadd.v.v\n"
+         "push.s \"x\"\npop.v.s local.t\n" + e.local("t") + "\nconv.v.i\npush.v local.a[]\nadd.v.v\nret.v\n";
+}
+
 std::string SelfVariables(const SEncoding& e) {
   // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
   return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
@@ -250,6 +261,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
       {"built-in accumulations", BuiltinAccumulate, Expect::Error},
       {"built-in comparisons", BuiltinCompare, Expect::Same},
+      {"elements indexed by variables", IndexedByVariables, Expect::Same},
       {"built-in against a string", BuiltinAgainstText, Expect::Either},
       {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
@@ -268,6 +280,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;
+      }
+      if (c.shape == IndexedByVariables) {  // 5 + 7 + 9, and a[0] (0) through the string index
+        EXPECT_EQ(fast, "real:21") << fast;
       }
       if (c.shape == BuiltinCompare) {  // 1 + 2 + 16 + 32: x > 5, x == 10, room_width != x, y <= 20
         EXPECT_EQ(fast, "real:51") << fast;
