@@ -56,7 +56,16 @@ void RefillPool() {
   g_pool.freeCount += kBlocksPerChunk;
 }
 
+// The block a run gave back last, held apart from the free list: taking it
+// again reads nothing from its far end (where the list links lie).
+uint8_t* g_lastBlock = nullptr;
+
 uint8_t* TakeBlock() {
+  if (uint8_t* block = std::exchange(g_lastBlock, nullptr)) {
+    ++g_pool.inUse;
+    --g_pool.freeCount;
+    return block;
+  }
   if (!g_pool.freeList) RefillPool();
   uint8_t* block = g_pool.freeList;
   g_pool.freeList = Link(block);
@@ -73,10 +82,14 @@ bool InPool(const uint8_t* p) {
 
 void GiveBack(uint8_t* memory) {
   if (InPool(memory)) {
-    Link(memory) = g_pool.freeList;
-    g_pool.freeList = memory;
     --g_pool.inUse;
     ++g_pool.freeCount;
+    if (!g_lastBlock) {
+      g_lastBlock = memory;
+      return;
+    }
+    Link(memory) = g_pool.freeList;
+    g_pool.freeList = memory;
   } else {
     MemoryManager::Free(memory);
   }
