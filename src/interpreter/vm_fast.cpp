@@ -654,12 +654,14 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
   v.val = Arith(Instr_Opcode(operand[3]), v.val, y);
   v.flags = 0;
   ArrayRangeError.raised = 0;
-  int32_t pcBefore = frame->pc;
-  if (!VM_StoreSelfBuiltin(frame, operand[5], v)) {
-    if (frame->pc == pcBefore) SkipFused(frame, 28, 4);
-    return sp;
+  // The store runs as the pop (an error names its line).
+  int32_t start = frame->instructionOffset, pcBefore = frame->pc;
+  frame->instructionOffset = start + 20;
+  bool stored = VM_StoreSelfBuiltin(frame, operand[5], v);
+  if (stored || frame->pc == pcBefore) {
+    frame->pc = start + 28;
+    frame->handlerIndex += 3;
   }
-  SkipFused(frame, 28, 4);
   return sp;
 }
 
