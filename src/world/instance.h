@@ -107,6 +107,8 @@ class CGameInstance : public CObjectBase {
   uint32_t m_imageBlend = 0xFFFFFF;
   int32_t m_maskIndex = -1;
   uint8_t m_precise = 0;
+  // From here to m_pPrev: what every step's walks over the room read, kept
+  // together (image, position, motion, path position, the active-list links).
   int32_t m_spriteIndex = -1;
   float m_imageIndex = 0, m_imageSpeed = 1;
   float m_x = 0, m_y = 0;
@@ -115,7 +117,6 @@ class CGameInstance : public CObjectBase {
   float m_direction = 0, m_speed = 0, m_friction = 0;
   float m_gravityDirection = 270, m_gravity = 0;
   float m_hspeed = 0, m_vspeed = 0;
-  // What every step's walks over the room read, kept together with the position.
   int32_t m_pathIndex = -1;
   float m_pathPosition = 0, m_pathPositionPrevious = 0;
   uint8_t m_timelineRunning = 0, m_timelineLoop = 0;
