@@ -32,6 +32,7 @@ uint32_t ReadU32(const uint8_t* p) {
 VMBuffer::~VMBuffer() {
   MemoryManager::Free(handlers);
   MemoryManager::Free(indexOf);
+  MemoryManager::Free(endOf);
   MemoryManager::Free(resultBytes);
   if (ownsCode) MemoryManager::Free(const_cast<uint8_t*>(code));
 }

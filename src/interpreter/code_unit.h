@@ -36,6 +36,7 @@ class VMBuffer {
   const uint8_t* code = nullptr;
   VMHandler* handlers = nullptr;  // one per instruction, then a null entry
   int32_t* indexOf = nullptr;     // per 4-byte word: the instruction index there
+  int32_t* endOf = nullptr;       // per instruction: the offset after it (where the run goes on)
   // Per instruction: the bytes of the whole item on top that a run ending after
   // it leaves as its result (16 a value; 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;

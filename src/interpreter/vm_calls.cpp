@@ -337,7 +337,7 @@ uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
   frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
   frame->code = buffer->code;
   frame->codeSize = buffer->size;
-  if (frame->localsShared == 0 && frame->locals) CObjectBase::Free(frame->locals);
+  if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
   frame->handlerTable = buffer->handlers;

@@ -509,6 +509,24 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         return sp;
       }
     }
+    if constexpr (Store) {
+      // One past a row's end with room left in its block (an array filled
+      // in order): the row takes the element, as growing it by one would.
+      if (!element && cell && cell->kind == VALUE_ARRAY && cell->pRefArray && index >= 0) {
+        SRefArray* array = cell->pRefArray;
+        int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+        SValue v;
+        std::memcpy(&v, sp + 16, 16);
+        if (row < array->rowCount && column == array->rows[row].length && column < array->rows[row].capacity &&
+            PlainNumber(v.kind) && (array->owner == cell || array->refcount == 1)) {
+          ArrayRangeError.raised = 0;
+          array->rows[row].items[column] = v;
+          array->rows[row].length = column + 1;
+          SkipFused(frame, 12, 2);
+          return sp + 32;
+        }
+      }
+    }
     if constexpr (Store && O == Owner::Local) {
       // Outside the array (it grows) or over a value that is no number:
       // the store the general form makes.
@@ -618,6 +636,62 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
       frame->handlerIndex = startIndex + 1;
     }
   }
+}
+
+// push.v self.B; pushX v; add/sub/mul/div.v.v; pop.v.v self.B (x += hspeed-
+// style code): the getter, the arithmetic and the setter (with whatever the
+// setter does besides) at once. Until the getter runs nothing is done, so
+// any other case goes to the general forms from the start; after it, as the
+// built-in push would have left things.
+template <Source V>
+uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (!by || by->kind != VALUE_REAL) return DoPushSelfBuiltin(word, sp, operand, frame);
+  double y = by->val;
+  SValue v;
+  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+  v.val = Arith(Instr_Opcode(operand[3]), v.val, y);
+  v.flags = 0;
+  ArrayRangeError.raised = 0;
+  // The store runs as the pop (an error names its line).
+  int32_t start = frame->instructionOffset, pcBefore = frame->pc;
+  frame->instructionOffset = start + 20;
+  bool stored = VM_StoreSelfBuiltin(frame, operand[5], v);
+  if (stored || frame->pc == pcBefore) {
+    frame->pc = start + 28;
+    frame->handlerIndex += 3;
+  }
+  return sp;
+}
+
+// push.v self.B; push c | push.v self.G; cmp.T.v k; bf/bt L (a built-in
+// against a constant or another built-in read through self): the getters,
+// the comparison and the branch at once. A getter that fails or gives no
+// real leaves what the general pushes would have left, and the run goes on
+// after that push.
+template <bool Against>
+uint8_t* FusedBuiltinCompare(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  SValue v;
+  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
+  int32_t start = frame->instructionOffset;
+  if constexpr (Against) {
+    SValue g;
+    bool okG = VM_ReadSelfBuiltin(frame, operand[2], g);
+    if (!okG || SValue_Kind(g) != VALUE_REAL) {
+      sp = VM_PushSelfBuiltinValue(frame, sp, *operand, v, true);
+      SkipFused(frame, 16, 2);
+      frame->instructionOffset = start + 8;
+      return VM_PushSelfBuiltinValue(frame, sp, operand[2], g, okG);
+    }
+    CompareAndBranch(frame, operand + 3, v.val - g.val, start + 16 + 4);
+  } else {
+    int32_t constantLength;
+    double c = ConstantAt(operand + 1, constantLength);
+    CompareAndBranch(frame, operand + 1 + constantLength / 4, v.val - c, start + 8 + constantLength + 4);
+  }
+  return sp;
 }
 
 // pushX w; pushY v; push c; arith.T.v; arith.v.v -> pushes w op (v op c).
@@ -839,12 +913,64 @@ bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& 
          (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
 }
 
+// push.v self.B; pushX v; add/sub/mul/div.v.v; pop.v.v self.B at the
+// offset (the start checked by the caller).
+VMHandler FusedBuiltinAccumulateAt(const uint8_t* code, int32_t offset, int32_t size, uint32_t operand) {
+  if (offset + 28 > size) return nullptr;
+  Source source;
+  uint32_t read = WordAt(code, offset + 8), arith = WordAt(code, offset + 16);
+  uint32_t store = WordAt(code, offset + 20), target = WordAt(code, offset + 24);
+  if (!FusableRead(read, WordAt(code, offset + 12), source) || Instr_Length(read) != 8 || !PlainBinary(arith))
+    return nullptr;
+  if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
+      Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
+      (target & VARWORD_CLEAR_CONFIGURABLE) || VarWord_Id(target) != VarWord_Id(operand))
+    return nullptr;
+  return BySource(source, [](auto s) -> VMHandler { return FusedBuiltinAccumulate<decltype(s)::value>; });
+}
+
+// A whole built-in read through self: an instance built-in, or a game-wide
+// one (the same getter either way).
+bool SelfBuiltinRead(uint32_t w, uint32_t operand) {
+  return Instr_Opcode(w) == OP_PUSH && Instr_HasOperand(w) && Instr_Type1(w) == TYPE_VARIABLE &&
+         !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) && !VarWord_SelectorIsId(operand) &&
+         Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) >= 0 && VarWord_Id(operand) < Variable_BuiltIn_Count() &&
+         !ArgumentRead(w, operand);
+}
+
+// cmp.T.v k with T the given type, then bf/bt (no break word).
+bool CompareBranchWords(uint32_t cmp, uint32_t branch, uint32_t type) {
+  return Instr_Opcode(cmp) == OP_CMP && Instr_Type1(cmp) == type && Instr_Type2(cmp) == TYPE_VARIABLE &&
+         Instr_SubOp(cmp) >= 1 && Instr_SubOp(cmp) <= 6 &&
+         (Instr_Opcode(branch) == OP_BF || Instr_Opcode(branch) == OP_BT) && !Instr_IsBreak(branch);
+}
+
+// push.v self.B; push c | push.v self.G; cmp.T.v k; bf/bt L at the offset.
+VMHandler FusedBuiltinCompareAt(const uint8_t* code, int32_t offset, int32_t size) {
+  if (offset + 8 > size || !SelfBuiltinRead(WordAt(code, offset), WordAt(code, offset + 4))) return nullptr;
+  int32_t at = offset + 8, length;
+  uint32_t type;
+  if (at + 4 > size) return nullptr;
+  uint32_t second = WordAt(code, at);
+  if (ConstantPush(second, length, type)) {
+    if (at + length + 8 > size) return nullptr;
+    return CompareBranchWords(WordAt(code, at + length), WordAt(code, at + length + 4), type)
+               ? FusedBuiltinCompare<false>
+               : nullptr;
+  }
+  if (at + 16 > size || !SelfBuiltinRead(second, WordAt(code, at + 4))) return nullptr;
+  return CompareBranchWords(WordAt(code, at + 8), WordAt(code, at + 12), TYPE_VARIABLE) ? FusedBuiltinCompare<true>
+                                                                                         : nullptr;
+}
+
 // push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L]
 VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
+  if (VMHandler compare = FusedBuiltinCompareAt(code, offset, size)) return compare;
   uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
   if (Instr_Opcode(w) != OP_PUSH || !Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE ||
       !SelfBuiltinAccess(w, operand) || !Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
     return nullptr;
+  if (VMHandler accumulate = FusedBuiltinAccumulateAt(code, offset, size, operand)) return accumulate;
   int32_t at = offset + 8, length;
   uint32_t type;
   if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
@@ -1053,8 +1179,36 @@ VMHandler ChainFor(uint32_t next) {
   return First;
 }
 
+// A slot variable read whose next instructions are conv.v.i and an element
+// push or pop (an array indexed by the variable): the read runs the element
+// access after it.
+template <VMHandler First>
+VMHandler ChainIndexFor(VMHandler second) {
+  if (second == FusedConvElement<Owner::Local, false>) return Chain<First, FusedConvElement<Owner::Local, false>>;
+  if (second == FusedConvElement<Owner::Local, true>) return Chain<First, FusedConvElement<Owner::Local, true>>;
+  if (second == FusedConvElement<Owner::Self, false>) return Chain<First, FusedConvElement<Owner::Self, false>>;
+  if (second == FusedConvElement<Owner::Self, true>) return Chain<First, FusedConvElement<Owner::Self, true>>;
+  if (second == FusedConvElement<Owner::Global, false>) return Chain<First, FusedConvElement<Owner::Global, false>>;
+  if (second == FusedConvElement<Owner::Global, true>) return Chain<First, FusedConvElement<Owner::Global, true>>;
+  return First;
+}
+
+VMHandler ChainedIndex(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  VMHandler second = offset + 8 + 12 <= size ? FusedAfterValue(code, offset + 8, size) : nullptr;
+  if (!second) return chosen;
+  if (chosen == FastPushLocal<DoPushLocal>) return ChainIndexFor<FastPushLocal<DoPushLocal>>(second);
+  if (chosen == FastPushLocal<Push>) return ChainIndexFor<FastPushLocal<Push>>(second);
+  if (chosen == FastPushSelf<Push>) return ChainIndexFor<FastPushSelf<Push>>(second);
+  if (chosen == FastPushGlobal<DoPushGlobal>) return ChainIndexFor<FastPushGlobal<DoPushGlobal>>(second);
+  if (chosen == FastPushGlobal<Push>) return ChainIndexFor<FastPushGlobal<Push>>(second);
+  return chosen;
+}
+
 // The chained form of a chosen fast form, or the form itself.
 VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t size) {
+  if (chosen == FastPushLocal<DoPushLocal> || chosen == FastPushLocal<Push> || chosen == FastPushSelf<Push> ||
+      chosen == FastPushGlobal<DoPushGlobal> || chosen == FastPushGlobal<Push>)
+    return ChainedIndex(chosen, code, offset, size);
   int32_t end = -1;
   if (chosen == FusedReadArith<Source::Argument, Tail::None>) {
     int32_t length;
@@ -1119,6 +1273,11 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
       }
       if (ArgumentRead(w, operand)) return FastPushArgument;
       if (hasOperand && t1 == TYPE_VARIABLE && SelfBuiltinAccess(w, operand)) return DoPushSelfBuiltin;
+      // A game-wide built-in (room_width) read through self calls the same getter.
+      if (hasOperand && t1 == TYPE_VARIABLE && !VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
+          !VarWord_SelectorIsId(operand) && Instr_Imm16(w) == SEL_SELF && VarWord_Id(operand) >= 0 &&
+          VarWord_Id(operand) < Variable_BuiltIn_Count())
+        return DoPushSelfBuiltin;
       if (hasOperand && t1 == TYPE_VARIABLE && VarWord_HasIndex(operand) && VarWord_SelectorImmediate(operand) &&
           !VarWord_SelectorIsId(operand) && VarWord_Id(operand) >= VARIABLE_SLOT_BASE) {
         if (Instr_Imm16(w) == SEL_LOCAL) return FastPushElement<Owner::Local>;

@@ -56,7 +56,16 @@ void RefillPool() {
   g_pool.freeCount += kBlocksPerChunk;
 }
 
+// The block a run gave back last, held apart from the free list: taking it
+// again reads nothing from its far end (where the list links lie).
+uint8_t* g_lastBlock = nullptr;
+
 uint8_t* TakeBlock() {
+  if (uint8_t* block = std::exchange(g_lastBlock, nullptr)) {
+    ++g_pool.inUse;
+    --g_pool.freeCount;
+    return block;
+  }
   if (!g_pool.freeList) RefillPool();
   uint8_t* block = g_pool.freeList;
   g_pool.freeList = Link(block);
@@ -73,10 +82,14 @@ bool InPool(const uint8_t* p) {
 
 void GiveBack(uint8_t* memory) {
   if (InPool(memory)) {
-    Link(memory) = g_pool.freeList;
-    g_pool.freeList = memory;
     --g_pool.inUse;
     ++g_pool.freeCount;
+    if (!g_lastBlock) {
+      g_lastBlock = memory;
+      return;
+    }
+    Link(memory) = g_pool.freeList;
+    g_pool.freeList = memory;
   } else {
     MemoryManager::Free(memory);
   }
@@ -150,11 +163,61 @@ bool VM_ReportStackUnderflow(SVMFrame* frame, const char* who) {
 
 SVMStackPoolStats VM_StackPoolStats() { return {g_pool.chunkCount, g_pool.inUse, g_pool.freeCount}; }
 
+namespace {
+
+// Locals objects of finished runs, kept with their cells for the next run.
+// Only outside the object runtime (there a collection may still reach an
+// object after its run), and only objects the run left as it found them.
+constexpr int32_t kSpareLocals = 16;
+CObjectBase* g_spareLocals[kSpareLocals];
+int32_t g_spareLocalsCount = 0;
+
+bool Reusable(const CObjectBase* o) {
+  return !Game_ObjectRuntime && o->m_kind == OBJECT_KIND_PLAIN && o->m_slots && !o->m_pPropertyMap &&
+         !o->m_pScopeLink && !o->m_pPrototype && !o->m_pPattern && !o->m_pPatternStudy && !o->m_getOwn &&
+         !o->m_deleteOwn && !o->m_put && o->m_flags == OBJECT_FLAG_EXTENSIBLE && o->m_defaultKind == VALUE_UNSET;
+}
+
+}  // namespace
+
 CObjectBase* VM_CreateLocals(int32_t count) {
-  CObjectBase* locals = CObjectBase::Alloc(static_cast<uint32_t>(count > 0 ? count : 0), VALUE_UNSET, true);
+  uint32_t n = static_cast<uint32_t>(count > 0 ? count : 0);
+  if (g_spareLocalsCount > 0 && !Game_ObjectRuntime) {
+    CObjectBase* locals = g_spareLocals[g_spareLocalsCount - 1];
+    if (locals->m_slotCapacity >= n && n > 0) {
+      --g_spareLocalsCount;
+      // As a fresh object: every cell unset, entered in the object table.
+      for (uint32_t i = 0; i < n; ++i) {
+        locals->m_slots[i].ptr = nullptr;
+        locals->m_slots[i].flags = 0;
+        locals->m_slots[i].kind = VALUE_UNSET;
+      }
+      locals->m_slotCount = n;
+      ObjectTable_Enter(locals);
+      locals->m_generation = 0;
+      locals->m_creationStamp = GC_CollectionStamp;
+      return locals;
+    }
+  }
+  CObjectBase* locals = CObjectBase::Alloc(n, VALUE_UNSET, true);
   locals->m_pClassName = "Locals";
   locals->m_pPrototype = nullptr;
   return locals;
+}
+
+void VM_FreeLocals(CObjectBase* locals) {
+  if (!locals) return;
+  if (g_spareLocalsCount == kSpareLocals || !Reusable(locals)) {
+    CObjectBase::Free(locals);
+    return;
+  }
+  // What Free does, less giving back the cells' memory.
+  ObjectTable_Leave(locals);
+  locals->m_tableIndex = -1;
+  locals->m_generation = 0;
+  for (uint32_t i = 0; i < locals->m_slotCount; ++i) ReleaseValue(locals->m_slots[i]);
+  locals->m_pClassName = "Locals";
+  g_spareLocals[g_spareLocalsCount++] = locals;
 }
 
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
@@ -209,7 +272,16 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
   if (argc < 0 || !args) argc = 0;
 
-  SVMFrame frame{};
+  // Every field set one by one: a cleared frame costs a string store.
+  SVMFrame frame;
+  frame.newer = nullptr;
+  frame.older = nullptr;
+  frame.localsShared = 0;
+  frame.locals = nullptr;
+  frame.handlerIndex = 0;
+  frame.depth = 0;
+  frame.instructionOffset = 0;
+  frame.reservation = nullptr;
   frame.self = self;
   frame.other = other;
   frame.stack = TakeBlock();
@@ -240,10 +312,12 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   VMArguments = entryArgs;
   VMArgumentCount = argc;
 
-  SVMCallRecord record{};
-  record.baseOffset = -1;
+  // The base record: zero but for its base offset, written in place.
   frame.base = reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord);
-  std::memcpy(frame.base, &record, sizeof record);
+  // Copied from a constant: a cleared block compiles to a string store, slow to start.
+  static constexpr SVMCallRecord kBaseRecord{0, 0, -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, 0, 0, nullptr, 0, {0, 0, 0}};
+  std::memcpy(frame.base, &kBaseRecord, sizeof kBaseRecord);
 
   SVMFrame* previous = VMCurrentFrame;
   if (previous) previous->newer = &frame;
@@ -253,11 +327,16 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.handlerTable = buffer->handlers;
   frame.indexOf = buffer->indexOf;
 
+  const int32_t localsCount = VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount;
   if (locals) {
     frame.locals = locals;
     frame.localsShared = 1;
+  } else if (localsCount <= 0 && !Game_ObjectRuntime) {
+    // A locals object without slots holds nothing a script could reach.
+    frame.locals = nullptr;
+    frame.localsShared = 1;
   } else {
-    frame.locals = VM_CreateLocals(VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount);
+    frame.locals = VM_CreateLocals(localsCount);
     frame.localsShared = 0;
   }
   if (Game_ObjectRuntime && frame.locals) {
@@ -287,7 +366,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   VMArguments = savedArgs;
   VMArgumentCount = savedArgCount;
   if (frame.localsShared == 0 && frame.locals) {
-    CObjectBase::Free(frame.locals);
+    VM_FreeLocals(frame.locals);
     frame.locals = nullptr;
   }
   ReleaseStack(frame.stack, frame.stackSize, frame.reservation);
@@ -337,6 +416,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
     const VMBuffer* buffer = frame->buffer;
     const uint8_t* code = frame->code;
     const VMHandler* table = frame->handlerTable;
+    const int32_t* endOf = buffer->endOf;
     int32_t codeSize = frame->codeSize;
     int32_t pc = frame->pc;
     int32_t index = frame->indexOf[pc >> 2];
@@ -344,7 +424,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
       const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
       uint32_t w = *word;
       frame->instructionOffset = pc;
-      frame->pc = pc + Instr_Length(w);
+      frame->pc = endOf[index];  // prepared: no decoding of the length here
       frame->handlerIndex = index + 1;
       sp = table[index](w, sp, word + 1, frame);
       if (StackNeedsCheck(frame, sp)) sp = CheckStack(frame, sp);
@@ -354,6 +434,7 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
         buffer = frame->buffer;
         code = frame->code;
         table = frame->handlerTable;
+        endOf = buffer->endOf;
         codeSize = frame->codeSize;
       }
     }

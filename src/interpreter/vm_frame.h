@@ -90,6 +90,9 @@ void VM_Run(SVMFrame* frame, SValue* result);
 // and they were given to the frame (the debugger's expression evaluation).
 void VM_RunDebug(SVMFrame* frame, SValue* result, bool freeLocals);
 CObjectBase* VM_CreateLocals(int32_t count);
+// Gives back a locals object a frame owned (kept for reuse where nothing
+// else can still hold it).
+void VM_FreeLocals(CObjectBase* locals);
 
 // Points pc at a byte offset and resynchronises the handler index.
 inline void VM_Jump(SVMFrame* frame, int32_t pc) {

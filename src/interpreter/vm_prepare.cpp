@@ -254,6 +254,10 @@ bool VMBuffer::Prepare() {
     VMHandler fast = VM_UseFastForms ? VM_ChooseFastFormAt(code, starts[i], size) : nullptr;
     table[i] = fast ? fast : ChooseHandler(w, operand);
   }
+  auto* after = static_cast<int32_t*>(MemoryManager::Alloc(uint64_t(count + 1) * sizeof(int32_t), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < count; ++i) after[i] = starts[i] + Instr_Length(WordAt(code, starts[i]));
+  after[count] = size;
+  endOf = after;
   indexOf = index;
   resultBytes = ends;
   handlers = table;

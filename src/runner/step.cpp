@@ -104,7 +104,8 @@ void DoAStep() {
   if (PhaseEnds()) return;
   Particle_UpdateAll();
 
-  Run_Room->RemoveMarkedInstances();
+  // Every place that marks an instance counts it: no count, nothing to walk for.
+  if (Instance_RemovedCount > 0) Run_Room->RemoveMarkedInstances();
   if (Run_DrawEnabled) {
     Room_Draw(Run_Room);
     UpdateActiveLists();

@@ -134,6 +134,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
     for (uint32_t i = 0; i < slots; ++i) SValue_Assign(m_slots[i], source->m_slots[i], ARRAY_NO_INDEX);
   }
   m_marked = source->m_marked;
+  if (m_marked) ++Instance_RemovedCount;
   m_deactivated = source->m_deactivated;
   m_pathIndex = source->m_pathIndex;
   m_pathPosition = source->m_pathPosition;

@@ -105,19 +105,26 @@ class CGameInstance : public CObjectBase {
   CGameObject* m_pObject = nullptr;
   void* m_pPhysicsBody = nullptr;
   void* m_pSkeleton = nullptr;
-  int32_t m_spriteIndex = -1;
-  float m_imageIndex = 0, m_imageSpeed = 1;
   float m_imageXScale = 1, m_imageYScale = 1;
   float m_imageAngle = 0, m_imageAlpha = 1;
   uint32_t m_imageBlend = 0xFFFFFF;
   int32_t m_maskIndex = -1;
   uint8_t m_precise = 0;
+  // From here to m_pPrev: what every step's walks over the room read, kept
+  // together (image, position, motion, path position, the active-list links).
+  int32_t m_spriteIndex = -1;
+  float m_imageIndex = 0, m_imageSpeed = 1;
   float m_x = 0, m_y = 0;
   float m_xstart = 0, m_ystart = 0;
   float m_xprevious = 0, m_yprevious = 0;
   float m_direction = 0, m_speed = 0, m_friction = 0;
   float m_gravityDirection = 270, m_gravity = 0;
   float m_hspeed = 0, m_vspeed = 0;
+  int32_t m_pathIndex = -1;
+  float m_pathPosition = 0, m_pathPositionPrevious = 0;
+  uint8_t m_timelineRunning = 0, m_timelineLoop = 0;
+  CGameInstance* m_pNext = nullptr;
+  CGameInstance* m_pPrev = nullptr;
   SInstanceBox m_bbox;
   // The collision tree's bookkeeping (world/collision_tracking.h).
   SInstanceListLink m_movedLink, m_dirtyLink;
@@ -125,22 +132,17 @@ class CGameInstance : public CObjectBase {
   uint8_t m_inCollisionTree = 0;
   SInstanceBox m_treeBox;  // the box of its tree entry, put in order
   int32_t m_alarms[INSTANCE_ALARM_COUNT];
-  int32_t m_pathIndex = -1;
-  float m_pathPosition = 0, m_pathPositionPrevious = 0;
   float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
   int32_t m_pathEndAction = 0;
   float m_pathXStart = 0, m_pathYStart = 0;
   int32_t m_timelineIndex = -1;
   float m_timelinePrevious = 0, m_timelinePosition = 0, m_timelineSpeed = 1;
-  uint8_t m_timelineRunning = 0, m_timelineLoop = 0;
   uint8_t m_outsideRoom = 0;
   CGameObject* m_pPreviousObject = nullptr;
   int32_t m_mouseOver = 2;
   int32_t m_layerId = -1;
   uint8_t m_onLayer = 0;
   // Links of the running room's active or deactivated list.
-  CGameInstance* m_pNext = nullptr;
-  CGameInstance* m_pPrev = nullptr;
   float m_depth = 0;
   float m_sortedDepth = 0;
 };

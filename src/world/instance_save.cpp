@@ -5,6 +5,7 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "world/instance.h"
+#include "world/room.h"
 #include "world/object_types.h"
 #include "world/saved_records.h"
 
@@ -126,6 +127,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_persistent = r.Flag();
   for (int32_t& alarm : m_alarms) alarm = r.S32();
   m_marked = r.Flag();
+  if (m_marked) ++Instance_RemovedCount;
   m_pathIndex = r.S32();
   m_pathPosition = r.F32();
   m_pathPositionPrevious = r.F32();

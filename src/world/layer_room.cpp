@@ -125,9 +125,11 @@ void CGameRoom::SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge) {
         }
         n->m_pLast = layer->m_pLast;
         n->m_count += layer->m_count;
+        n->m_instanceCount += layer->m_instanceCount;
       }
       layer->m_pFirst = layer->m_pLast = nullptr;
       layer->m_count = 0;
+      layer->m_instanceCount = 0;
       UnlinkLayer(layer);
       CRoomLayer::Clear(layer);
       LayerPool_Put(layer);

@@ -169,6 +169,7 @@ void CRoomLayer::PushFront(CLayerElement* e) {
   m_pFirst = e;
   e->layer = this;
   ++m_count;
+  if (e->kind == LAYER_ELEMENT_INSTANCE) ++m_instanceCount;
 }
 
 void CRoomLayer::PushBack(CLayerElement* e) {
@@ -178,6 +179,7 @@ void CRoomLayer::PushBack(CLayerElement* e) {
   m_pLast = e;
   e->layer = this;
   ++m_count;
+  if (e->kind == LAYER_ELEMENT_INSTANCE) ++m_instanceCount;
 }
 
 void CRoomLayer::Unlink(CLayerElement* e) {
@@ -185,6 +187,7 @@ void CRoomLayer::Unlink(CLayerElement* e) {
   (e->next ? e->next->prev : m_pLast) = e->prev;
   e->next = e->prev = nullptr;
   --m_count;
+  if (e->kind == LAYER_ELEMENT_INSTANCE) --m_instanceCount;
 }
 
 int32_t CRoomLayer::AddElement(CGameRoom* room, CRoomLayer* layer, CLayerElement* element, bool initialise) {

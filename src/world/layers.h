@@ -162,6 +162,8 @@ class CRoomLayer {
   CLayerElement* m_pFirst = nullptr;
   CLayerElement* m_pLast = nullptr;
   int32_t m_count = 0;
+  // How many of the elements are instance elements (the rest animate).
+  int32_t m_instanceCount = 0;
   int32_t m_releaseMode = 1;
   CRoomLayer* m_pNext = nullptr;
   CRoomLayer* m_pPrev = nullptr;

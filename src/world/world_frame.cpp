@@ -39,6 +39,7 @@ void Room_UpdateLayerAnimation(CGameRoom* room) {
   for (CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
     layer->m_xOffset += layer->m_hSpeed;
     layer->m_yOffset += layer->m_vSpeed;
+    if (layer->m_instanceCount == layer->m_count) continue;  // nothing here animates
     for (CLayerElement* element = layer->m_pFirst; element; element = element->next) {
       switch (element->kind) {
         case LAYER_ELEMENT_BACKGROUND: {

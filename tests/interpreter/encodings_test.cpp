@@ -123,6 +123,65 @@ std::string InstanceBuiltins(const SEncoding& e) {
          e.local("r") + "\npush.v self.id\npush.d 0\nmul.d.v\nadd.v.v\npush.v self.xprevious\nadd.v.v\nret.v\n";
 }
 
+std::string GameBuiltinsThroughSelf(const SEncoding& e) {
+  // Game-wide built-ins read through self (room_width, instance_count,
+  // debug_mode), beside the encoding's locals; then one that reads undefined.
+  return ".unit gml_test\n.locals 1\npush.d 2\npop.v.d local.k\npush.v self.room_width\npush.d 3\nmul.d.v\n" +
+         e.local("k") + "\nadd.v.v\npush.v self.instance_count\nadd.v.v\npush.v self.debug_mode\nadd.v.v\n"
+         "push.v self.room_height\nadd.v.v\nret.v\n";
+}
+
+std::string BuiltinAccumulate(const SEncoding& e) {
+  // x += k, x *= g, x -= px, hspeed += k (speed follows), x += argument0
+  // in a script; then x += t with t a string (the general forms' error).
+  return ".unit gml_test\n.locals 2\npush.d 3\npop.v.d local.k\npush.d 2\npop.v.d global.g\npush.d 5\n"
+         "pop.v.d self.px\npush.d 0\npop.v.d self.hspeed\npush.d 0\npop.v.d self.vspeed\npush.d 10\n"
+         "pop.v.d self.x\npush.v self.x\n" + e.local("k") +
+         "\nadd.v.v\npop.v.v self.x\npush.v self.x\n" + e.global("g") + "\nmul.v.v\npop.v.v self.x\n"
+         "push.v self.x\npush.v self.px\nsub.v.v\npop.v.v self.x\npush.v self.hspeed\n" + e.local("k") +
+         "\nadd.v.v\npop.v.v self.hspeed\npush.d 4\nconv.d.v\ncall.i scr_acc 1\npopz.v\npush.s \"a\"\n"
+         "pop.v.s local.t\npush.v self.y\n" + e.local("t") + "\nadd.v.v\npop.v.v self.y\npush.v self.x\n"
+         "push.d 100\nmul.d.v\npush.v self.speed\nadd.v.v\nret.v\n"
+         ".unit scr_acc\n.args 1\npush.v self.x\n" + e.argument(0) + "\nadd.v.v\npop.v.v self.x\npush.v self.x\nret.v\n";
+}
+
+std::string BuiltinCompare(const SEncoding& e) {
+  // Built-ins read through self compared with constants and with each other
+  // (instance and game-wide ones), each test adding a bit to r when it holds;
+  // last a built-in holding a string against a number (the general forms).
+  auto add = [&](int bit) {
+    return e.local("r") + "\npush.e " + std::to_string(bit) + "\nadd.i.v\npop.v.v local.r\n";
+  };
+  return ".unit gml_test\n.locals 1\npush.d 0\npop.v.d local.r\npush.d 10\npop.v.d self.x\npush.d 20\n"
+         "pop.v.d self.y\npush.v self.x\npush.i 5\ncmp.i.v gt\nbf a1\n" + add(1) +
+         "a1: push.v self.x\npush.d 10\ncmp.d.v eq\nbf a2\n" + add(2) +
+         "a2: push.v self.x\npush.v self.y\ncmp.v.v lt\nbt a3\n" + add(4) +
+         "a3: push.v self.x\npush.v self.room_width\ncmp.v.v ge\nbf a4\n" + add(8) +
+         "a4: push.v self.room_width\npush.v self.x\ncmp.v.v ne\nbf a5\n" + add(16) +
+         "a5: push.v self.y\npush.e 20\ncmp.i.v le\nbf a6\n" + add(32) +
+         "a6: push.v self.error_last\npush.i 0\ncmp.i.v eq\nbf a7\n" + add(64) + "a7: " + e.local("r") +
+         "\nret.v\n";
+}
+
+std::string BuiltinAgainstText(const SEncoding& e) {
+  // A built-in compared with a built-in holding a string: the general
+  // comparison from the second push on.
+  return ".unit gml_test\n.locals 1\npush.d 3\npop.v.d local.r\npush.d 10\npop.v.d self.x\n"
+         "push.v self.x\npush.v self.error_last\ncmp.v.v eq\nbf b1\npush.d 1\npop.v.d local.r\nb1: " +
+         e.local("r") + "\nret.v\n";
+}
+
+std::string IndexedByVariables(const SEncoding& e) {
+  // Elements indexed by a global, a self and a local variable (stores and
+  // reads), then by a local holding a string (the general forms: element 0).
+  return ".unit gml_test\n.locals 3\npush.d 3\npop.v.d global.g\npush.d 2\npop.v.d self.py\npush.d 1\n"
+         "pop.v.d local.k\npush.d 5\nconv.d.v\n" + e.global("g") + "\nconv.v.i\npop.v.v local.a[]\npush.d 7\n"
+         "conv.d.v\npush.v self.py\nconv.v.i\npop.v.v global.garr[]\npush.d 9\nconv.d.v\n" + e.local("k") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.global("g") + "\nconv.v.i\npush.v local.a[]\npush.v self.py\n"
+         "conv.v.i\npush.v global.garr[]\nadd.v.v\n" + e.local("k") + "\nconv.v.i\npush.v self.arr[]\nadd.v.v\n"
+         "push.s \"x\"\npop.v.s local.t\n" + e.local("t") + "\nconv.v.i\npush.v local.a[]\nadd.v.v\nret.v\n";
+}
+
 std::string SelfVariables(const SEncoding& e) {
   // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
   return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
@@ -199,6 +258,11 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"self variables", SelfVariables, Expect::Same},
       {"with built-ins", WithBuiltin, Expect::Same},
       {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
+      {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
+      {"built-in accumulations", BuiltinAccumulate, Expect::Error},
+      {"built-in comparisons", BuiltinCompare, Expect::Same},
+      {"elements indexed by variables", IndexedByVariables, Expect::Same},
+      {"built-in against a string", BuiltinAgainstText, Expect::Either},
       {"instance built-ins", InstanceBuiltins, Expect::Error},
       {"unset local", UnsetLocal, Expect::Error},
       {"unset global", UnsetGlobal, Expect::Error},
@@ -216,6 +280,15 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;
+      }
+      if (c.shape == IndexedByVariables) {  // 5 + 7 + 9, and a[0] (0) through the string index
+        EXPECT_EQ(fast, "real:21") << fast;
+      }
+      if (c.shape == BuiltinCompare) {  // 1 + 2 + 16 + 32: x > 5, x == 10, room_width != x, y <= 20
+        EXPECT_EQ(fast, "real:51") << fast;
+      }
+      if (c.shape == BuiltinAccumulate) {  // x 25, speed 3, then the string added to y refused
+        EXPECT_EQ(fast.substr(0, 12), "real:2503 | ") << fast;
       }
       if (c.shape == InstanceBuiltins) {  // speed 5, x 12, and the store into id refused
         EXPECT_EQ(fast.substr(0, 11), "real:512 | ") << fast;

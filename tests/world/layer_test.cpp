@@ -489,3 +489,55 @@ TEST_F(LayerTest, AnimationMovesLayersWrapsImagesAndStepsTilemapFrames) {
   EXPECT_NEAR(Real(F_TilemapGetFrame, {tiles}), 0.5, 1e-4);  // 4.5 wraps against four frames
   Run_FrameTimer = savedTimer;
 }
+
+namespace {
+int32_t InstanceElements(const CRoomLayer* layer) {
+  int32_t n = 0;
+  for (CLayerElement* e = layer->m_pFirst; e; e = e->next) n += e->kind == LAYER_ELEMENT_INSTANCE;
+  return n;
+}
+}  // namespace
+
+TEST_F(LayerTest, InstanceElementCountsFollowTheElementsAndLayersOfInstancesStillMove) {
+  ASSERT_TRUE(Load("sprite three frames 3\nobject thing depth 7\nend\nobject other depth 9\nend\nroom first\nend\n"));
+  Run_StartFirstRoom();
+  CGameRoom* run = Run_Room;
+  const double mixed = Real(F_LayerCreate, {0, "mixed"});
+  CRoomLayer* layer = run->FindLayer(int32_t(mixed));
+  ASSERT_NE(layer, nullptr);
+  CGameInstance* a = Make("thing");
+  CGameInstance* b = Make("thing");
+  Real(F_LayerAddInstance, {mixed, a->m_id});
+  Real(F_LayerAddInstance, {mixed, b->m_id});
+  const double sprite = Real(F_LayerSpriteCreate, {mixed, 0, 0, 0});
+  auto* spriteElement = static_cast<CLayerSpriteElement*>(run->FindElement(int32_t(sprite)));
+  ASSERT_NE(spriteElement, nullptr);
+  spriteElement->speedType = 1;
+  spriteElement->imageSpeed = 1;
+  Real(F_LayerHSpeed, {mixed, 3});
+  EXPECT_EQ(layer->m_count, 3);
+  EXPECT_EQ(layer->m_instanceCount, 2);
+  Room_UpdateLayerAnimation(run);
+  EXPECT_FLOAT_EQ(spriteElement->imageIndex, 1);
+
+  // Instances alone: the layer still moves by its speed.
+  Real(F_LayerSpriteDestroy, {sprite});
+  EXPECT_EQ(layer->m_count, 2);
+  EXPECT_EQ(layer->m_instanceCount, 2);
+  Room_UpdateLayerAnimation(run);
+  EXPECT_EQ(Real(F_LayerGetX, {mixed}), 6);
+
+  // Moves between layers, deactivation and a managed layer merging into
+  // another keep every count equal to the instance elements it holds.
+  CGameInstance* c = Make("other");
+  a->m_depth = 9;
+  run->UpdateInstanceDepth(a);
+  b->SetDeactivated(true);
+  CGameInstance* d = Make("thing");
+  d->m_depth = 9;
+  run->UpdateInstanceDepth(d);
+  for (CRoomLayer* l = run->m_pFirstLayer; l; l = l->m_pNext)
+    EXPECT_EQ(l->m_instanceCount, InstanceElements(l)) << l->m_id;
+  EXPECT_EQ(run->FindLayer(c->m_layerId), run->FindLayer(d->m_layerId));
+  EXPECT_EQ(layer->m_instanceCount, 1);
+}
