@@ -3,7 +3,8 @@
 // of the next step (Run_ProcessQueuedLoad): the whole staging and apply
 // path. A small game is loaded and its first room started once; after an
 // input that was applied, the game's own first save is loaded back so every
-// input meets the same game.
+// input meets the same game, and the game's saved form after each input
+// must be the one it started with (a refused save changes nothing).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,18 @@
 namespace {
 
 std::vector<uint8_t> g_original;
+// The game's saved form once its own save has been applied (an instance
+// listed on a layer of another depth takes the layer's depth then).
+std::vector<uint8_t> g_loaded;
+
+int32_t LoadAtTheNextStep(const uint8_t* data, size_t size);
+std::vector<uint8_t> SavedNow();
 
 bool Setup() {
   fuzz::QuietRunner();
   g_original = FuzzSavedGame_Start();
+  if (LoadAtTheNextStep(g_original.data(), g_original.size()) == 0) std::abort();
+  g_loaded = SavedNow();
   fuzz::ResetErrors();
   return true;
 }
@@ -37,6 +46,13 @@ int32_t LoadAtTheNextStep(const uint8_t* data, size_t size) {
   return applied;
 }
 
+// The game as it stands, in its saved form.
+std::vector<uint8_t> SavedNow() {
+  CBuffer saved(1, BUFFER_GROW, 1);
+  Run_WriteSavedGame(&saved);
+  return std::vector<uint8_t>(saved.m_pData, saved.m_pData + saved.m_Position);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LoadAtTheNextStep(data, size) != 0 &&
       LoadAtTheNextStep(g_original.data(), g_original.size()) == 0) {
     std::fprintf(stderr, "saved_game_fuzzer: the game's own save was refused after an applied load\n");
+    std::abort();
+  }
+  // A refused save changes nothing; an applied one was undone by the game's own.
+  if (SavedNow() != g_loaded) {
+    std::fprintf(stderr, "saved_game_fuzzer: the game differs from its own save after the input\n");
     std::abort();
   }
   fuzz::ResetErrors();
