@@ -1,5 +1,6 @@
 #include "library/csv.h"
 
+#include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/ds_core.h"
@@ -46,6 +47,13 @@ std::vector<std::string_view> Support_CSVLines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
+constexpr int64_t kCsvFreeCells = int64_t(1) << 24;
+constexpr int64_t kCsvCellsPerByte = 16;
+
+}  // namespace
+
 int32_t Support_LoadCSV(const char* name) {
   int64_t length = 0;
   uint8_t* data = nullptr;
@@ -58,6 +66,15 @@ int32_t Support_LoadCSV(const char* name) {
   if (lines.empty() || lines.size() > size_t(INT32_MAX)) return -1;
   const size_t width = Support_ParseCSVRow(lines[0]).size();
   if (!DsGrid_SizeFits(int64_t(width), int64_t(lines.size()))) return -1;
+  // The grid is the first line's width by the line count, so a small file of
+  // one long line and many empty ones would ask for a grid quadratic in its
+  // size. A grid past 2^24 cells must have at most 16 cells per byte.
+  const int64_t cells = int64_t(width) * int64_t(lines.size());
+  if (cells > kCsvFreeCells && cells > kCsvCellsPerByte * length) {
+    ErrorConsole->Output("load_csv - %s would make a grid of %zu x %zu cells from %lld bytes\n", name, width,
+                         lines.size(), static_cast<long long>(length));
+    return -1;
+  }
   const int32_t id = DsGrid_CreateId(int32_t(width), int32_t(lines.size()));
   CDsGrid* grid = DsGrid_Get(id);
   for (size_t row = 0; row < lines.size(); ++row) {

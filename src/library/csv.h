@@ -16,4 +16,7 @@ std::vector<std::string_view> Support_CSVLines(std::string_view text);
 // A new ds_grid of the file's fields (save area first, then the bundle):
 // width from the first line, one row per line; -1 for a missing or empty
 // file or one without a line terminator. Empty lines leave their row's cells as made.
+// A file whose grid would pass 2^24 cells with more than 16 cells per byte of
+// the file (one long line over many empty ones) is refused with -1 and a
+// message on the error console.
 int32_t Support_LoadCSV(const char* name);

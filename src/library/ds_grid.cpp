@@ -175,8 +175,10 @@ std::string CDsGrid::WriteToString() const {
   stream.WriteInt32(DS_HEADER_GRID);
   stream.WriteInt32(m_width);
   stream.WriteInt32(m_height);
-  for (int32_t x = 0; x < m_width; ++x)
-    for (int32_t y = 0; y < m_height; ++y) WriteValue(stream, Cell(x, y));
+  // A grid without cells may still be 2^31 - 1 wide: no column walk then.
+  if (m_height > 0)
+    for (int32_t x = 0; x < m_width; ++x)
+      for (int32_t y = 0; y < m_height; ++y) WriteValue(stream, Cell(x, y));
   return DS_StreamToText(stream);
 }
 
@@ -193,9 +195,10 @@ bool CDsGrid::ReadFromString(const char* text, bool legacy) {
   if (cells > DS_BytesLeft(stream) / (layout == DS_LAYOUT_OLDEST ? 16 : 4)) return false;
   // Read aside, so that a damaged text leaves this grid as it was.
   CDsGrid read(width, height);
-  for (int32_t x = 0; x < width; ++x)
-    for (int32_t y = 0; y < height; ++y)
-      if (!ReadValue(read.Cell(x, y), stream, layout)) return false;
+  if (cells > 0)
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t y = 0; y < height; ++y)
+        if (!ReadValue(read.Cell(x, y), stream, layout)) return false;
   std::swap(m_cells, read.m_cells);
   std::swap(m_width, read.m_width);
   std::swap(m_height, read.m_height);

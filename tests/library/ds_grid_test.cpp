@@ -138,6 +138,20 @@ TEST_F(Grid, HexFormsReadBack) {
   EXPECT_TRUE(Get(other, 0, 0).IsReal(3));
 }
 
+TEST_F(Grid, GridsWithoutCellsReadAndWriteWithoutWalkingTheirWidth) {
+  // A 24-character text of a grid 2^31 - 1 wide and 0 high (found by
+  // fuzzing): reading and writing it must not visit 2^31 empty columns.
+  const std::string wide = "5A020000FFFFFF7F00000000";
+  double id = Make(2, 2);
+  Call(F_DS_Grid_Read, {Real(id), Text(wide)});
+  EXPECT_EQ(Num(F_DS_Grid_Width, {Real(id)}), 2147483647);
+  EXPECT_EQ(Num(F_DS_Grid_Height, {Real(id)}), 0);
+  EXPECT_EQ(Str(F_DS_Grid_Write, {Real(id)}), wide);
+  Call(F_DS_Grid_Read, {Real(id), Text("5A02000000000000FFFFFF7F")});
+  EXPECT_EQ(Num(F_DS_Grid_Height, {Real(id)}), 2147483647);
+  EXPECT_EQ(Str(F_DS_Grid_Write, {Real(id)}), "5A02000000000000FFFFFF7F");
+}
+
 TEST_F(Grid, DamagedTextsChangeNothing) {
   double id = Make(2, 1);
   Set(id, 1, 0, Real(5));

@@ -437,6 +437,20 @@ TEST_F(FileArea, CsvQuotingAndRows) {
   EXPECT_EQ(Reported("load_csv - parameter should be a filename"), 1);
 }
 
+TEST_F(FileArea, CsvGridsFarLargerThanTheirFileAreRefused) {
+  // Found by fuzzing: one line of 4,100 commas over 4,100 empty lines (8 KB)
+  // asked for a grid of 16.8 million cells.
+  Put(root / "save/wide.csv", std::string(4100, ',') + "\n" + std::string(4100, '\n'));
+  EXPECT_EQ(CallReal(F_Load_Csv, {Text("wide.csv")}), -1);
+  EXPECT_EQ(Reported("load_csv - wide.csv would make a grid of 4101 x 4101 cells from 8201 bytes"), 1);
+  // Smaller sparse grids, and dense ones of any size, still load.
+  Put(root / "save/sparse.csv", std::string(300, ',') + "\n" + std::string(300, '\n'));
+  const double sparse = CallReal(F_Load_Csv, {Text("sparse.csv")});
+  ASSERT_GE(sparse, 0);
+  EXPECT_EQ(DsGrid_Get(int32_t(sparse))->Width(), 301);
+  EXPECT_EQ(DsGrid_Get(int32_t(sparse))->Height(), 301);
+}
+
 // --- zip ---
 
 void AddEntry(zip_t* archive, const std::string& name, const std::string& bytes, bool link = false) {

@@ -1,0 +1,122 @@
+// What the reader fuzz targets share: a quiet runner (no console output, no
+// message boxes, errors reported but never ending the process), a private
+// save area for the readers that take files, and calls of built-ins by name
+// through the registry, as scripts make them.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/file_layer.h"
+#include "foundation/memory.h"
+#include "foundation/value.h"
+#include "host/dialogs.h"
+#include "interpreter/vm_error.h"
+#include "runner/command_line.h"
+#include "runner/run_globals.h"
+
+namespace fuzz {
+
+// The save area of this process ("/" ended); also the bundle.
+inline std::string& SaveArea() {
+  static std::string area;
+  return area;
+}
+
+// Quiet consoles and dialogs, a fresh save area; registers nothing.
+inline void QuietRunner() {
+  MemoryManager::Init();
+  DebugConsole = ReleaseConsole;
+  ErrorConsole = ReleaseConsole;
+  Host_SetMessageHook([](const std::string&) {});
+  Run_HasExitGame = true;
+  Run_CommandLineFlags.headless = false;
+  Run_CommandLineFlags.displayErrors = false;
+  const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/vantor-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  SaveArea() = pattern + "/";
+  Platform_SetSaveDirectory(SaveArea());
+  Platform_SetBundleDirectory(SaveArea());
+  std::atexit([] { std::filesystem::remove_all(SaveArea()); });
+}
+
+// Puts the bytes in the save area under the name.
+inline void PutFile(const char* name, const uint8_t* data, size_t size) {
+  std::ofstream out(SaveArea() + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+inline SValue Real(double d) {
+  SValue v{};
+  v.val = d;
+  v.kind = VALUE_REAL;
+  return v;
+}
+inline SValue Text(const std::string& text) {
+  SValue v{};
+  SValue_InitString(v, text.c_str());
+  return v;
+}
+
+// The handler of the built-in with that script name, found once per name text.
+inline TBuiltinHandler Handler(const char* name) {
+  static std::unordered_map<const char*, TBuiltinHandler> known;
+  auto at = known.find(name);
+  if (at != known.end()) return at->second;
+  int32_t index = -1;
+  if (!Code_Function_Find(name, index)) std::abort();  // a target names only registered built-ins
+  const char* found;
+  TBuiltinHandler handler;
+  int32_t count, flag;
+  Code_Function_GetInfo(index, found, handler, count, flag);
+  known.emplace(name, handler);
+  return handler;
+}
+
+// Calls the built-in by its script name; the result is the caller's to clear.
+inline SValue Call(const char* name, std::initializer_list<SValue> values) {
+  TBuiltinHandler handler = Handler(name);
+  std::vector<SValue> args(values);
+  SValue result = Real(0);
+  handler(result, nullptr, nullptr, int(args.size()), args.empty() ? nullptr : args.data());
+  Arg_ReleaseScratch();
+  for (SValue& a : args) SValue_Clear(a);
+  return result;
+}
+// The call's result as a number (0 for other kinds).
+inline double CallReal(const char* name, std::initializer_list<SValue> values) {
+  SValue r = Call(name, values);
+  double d = SValue_Kind(r) == VALUE_REAL ? r.val : 0;
+  SValue_Clear(r);
+  return d;
+}
+inline void CallDrop(const char* name, std::initializer_list<SValue> values) {
+  SValue r = Call(name, values);
+  SValue_Clear(r);
+}
+
+// Forgets the errors of one input.
+inline void ResetErrors() {
+  Error_ResetState();
+  VMErrorRaised = false;
+  Run_PendingRoom = -1;
+}
+
+// The input as a text (stops at the first NUL byte, as a script string would).
+inline std::string AsText(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size).c_str();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,29 @@
+// libFuzzer target over "hiscore.dat": the input is the file in the save
+// area, read by HighScore_Load as at start-up; the table is then laid out
+// as file bytes again and reset.
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "runner/high_scores.h"
+
+namespace {
+
+bool Setup() {
+  fuzz::QuietRunner();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = Setup();
+  (void)ready;
+  fuzz::PutFile("hiscore.dat", data, size);
+  HighScore_Reset();
+  HighScore_Load();
+  for (int32_t position = 1; position <= kHighScoreCount; ++position) HighScore_GetName(position);
+  const std::string bytes = HighScore_FileBytes();
+  (void)bytes;
+  HighScore_Reset();
+  return 0;
+}

@@ -1,0 +1,162 @@
+// Writes the seed corpora of the reader fuzz targets with the runner's own
+// writers: ds_*_write, ini_close, json_encode, Base64_Encode, buffer_save,
+// the saved-game writer and the high-score file. Usage: make_fuzz_seeds <corpus folder>.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "library/library_services.h"
+#include "runner/base64.h"
+#include "runner/high_scores.h"
+#include "saved_game_world.h"
+
+namespace {
+
+std::filesystem::path g_root;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(g_root / target);
+  std::ofstream(g_root / target / name, std::ios::binary) << bytes;
+}
+
+std::string TextResult(const char* name, std::initializer_list<SValue> values) {
+  SValue r = fuzz::Call(name, values);
+  std::string text = SValue_Kind(r) == VALUE_STRING && r.pRefString && r.pRefString->m_pString
+                         ? r.pRefString->m_pString : "";
+  SValue_Clear(r);
+  return text;
+}
+
+using fuzz::Real;
+using fuzz::Text;
+
+void ContainerSeeds() {
+  // The first byte picks the kind: list, map, grid, queue, stack, priority.
+  double id = fuzz::CallReal("ds_list_create", {});
+  fuzz::CallDrop("ds_list_add", {Real(id), Real(1.5), Text("two"), Real(-3)});
+  Seed("ds_read", "list", std::string(1, char(0)) + TextResult("ds_list_write", {Real(id)}));
+  double map = fuzz::CallReal("ds_map_create", {});
+  fuzz::CallDrop("ds_map_add", {Real(map), Text("key"), Text("value")});
+  fuzz::CallDrop("ds_map_add", {Real(map), Real(7), Real(0.25)});
+  Seed("ds_read", "map", std::string(1, char(1)) + TextResult("ds_map_write", {Real(map)}));
+  double grid = fuzz::CallReal("ds_grid_create", {Real(3), Real(2)});
+  fuzz::CallDrop("ds_grid_set", {Real(grid), Real(1), Real(1), Text("cell")});
+  fuzz::CallDrop("ds_grid_set", {Real(grid), Real(2), Real(0), Real(9)});
+  Seed("ds_read", "grid", std::string(1, char(2)) + TextResult("ds_grid_write", {Real(grid)}));
+  double queue = fuzz::CallReal("ds_queue_create", {});
+  fuzz::CallDrop("ds_queue_enqueue", {Real(queue), Real(4), Text("five")});
+  Seed("ds_read", "queue", std::string(1, char(3)) + TextResult("ds_queue_write", {Real(queue)}));
+  double stack = fuzz::CallReal("ds_stack_create", {});
+  fuzz::CallDrop("ds_stack_push", {Real(stack), Text("top"), Real(8)});
+  Seed("ds_read", "stack", std::string(1, char(4)) + TextResult("ds_stack_write", {Real(stack)}));
+  double priority = fuzz::CallReal("ds_priority_create", {});
+  fuzz::CallDrop("ds_priority_add", {Real(priority), Text("low"), Real(1)});
+  fuzz::CallDrop("ds_priority_add", {Real(priority), Real(12), Real(5)});
+  Seed("ds_read", "priority", std::string(1, char(5)) + TextResult("ds_priority_write", {Real(priority)}));
+  DS_FreeAll();
+}
+
+void IniSeeds() {
+  fuzz::CallDrop("ini_open_from_string", {Text("")});
+  fuzz::CallDrop("ini_write_string", {Text("player"), Text("name"), Text("Ada Lovelace")});
+  fuzz::CallDrop("ini_write_real", {Text("player"), Text("level"), Real(12.5)});
+  fuzz::CallDrop("ini_write_string", {Text("options"), Text("sound"), Text("on")});
+  const std::string text = TextResult("ini_close", {});
+  Seed("ini", "string", std::string(1, char(0)) + text);
+  Seed("ini", "file", std::string(1, char(1)) + text);
+}
+
+void JsonSeeds() {
+  double inner = fuzz::CallReal("ds_map_create", {});
+  fuzz::CallDrop("ds_map_add", {Real(inner), Text("x"), Real(1.25)});
+  double list = fuzz::CallReal("ds_list_create", {});
+  fuzz::CallDrop("ds_list_add", {Real(list), Real(1), Text("two \"quoted\" \\ \xC3\xA9")});
+  double map = fuzz::CallReal("ds_map_create", {});
+  fuzz::CallDrop("ds_map_add", {Real(map), Text("name"), Text("seed")});
+  fuzz::CallDrop("ds_map_add_list", {Real(map), Text("items"), Real(list)});
+  fuzz::CallDrop("ds_map_add_map", {Real(map), Text("inner"), Real(inner)});
+  Seed("json", "nested", TextResult("json_encode", {Real(map)}));
+  double flat = fuzz::CallReal("ds_map_create", {});
+  fuzz::CallDrop("ds_map_add", {Real(flat), Text("score"), Real(-12345.5)});
+  Seed("json", "flat", TextResult("json_encode", {Real(flat)}));
+  DS_FreeAll();
+}
+
+void CsvSeeds() {
+  Seed("csv", "plain", "a,b,c\r\n1,2,3\r\n");
+  Seed("csv", "quoted", "\"x, y\",\"say \"\"hi\"\"\",z\n\n4,5\r6\n");
+}
+
+void Base64Seeds() {
+  // Capacity byte, offset byte (16 is offset 0), then the text.
+  for (const std::string& bytes : {std::string("a"), std::string("ab"), std::string("abc\x00\xFF", 5)}) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    Base64_Encode(bytes.data(), int32_t(bytes.size()), text.data());
+    text.resize(text.size() - 1);
+    Seed("base64", "of" + std::to_string(bytes.size()), std::string{char(8), char(17)} + text);
+  }
+}
+
+void BufferSeeds() {
+  // Plan byte count, the plan (types: u8, u16, f32, string, text...), then the file.
+  const double b = fuzz::CallReal("buffer_create", {Real(1), Real(1), Real(1)});
+  const int types[] = {1, 3, 8, 11, 5, 9, 10, 12};  // buffer type numbers minus 1 are the plan bytes
+  std::string plan;
+  for (int type : types) {
+    plan += char(type - 1);
+    fuzz::CallDrop("buffer_write", {Real(b), Real(type), type == 11 ? Text("saved") : Real(type * 3)});
+  }
+  fuzz::CallDrop("buffer_write", {Real(b), Real(13), Text("tail text")});
+  plan += char(12);
+  fuzz::CallDrop("buffer_save", {Real(b), Text("seed.bin")});
+  fuzz::CallDrop("buffer_delete", {Real(b)});
+  std::ifstream in(fuzz::SaveArea() + "seed.bin", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), {});
+  Seed("buffer", "typed", std::string(1, char(plan.size())) + plan + file);
+}
+
+void SavedGameSeeds() {
+  const std::vector<uint8_t> saved = FuzzSavedGame_Start();
+  Seed("saved_game", "first_room", std::string(saved.begin(), saved.end()));
+}
+
+void HighScoreSeeds() {
+  HighScore_Reset();
+  HighScore_Add("Ada", 900);
+  HighScore_Add("", 10);
+  HighScore_Add(nullptr, 5);
+  Seed("high_scores", "table", HighScore_FileBytes());
+  HighScore_Reset();
+}
+
+void CommandLineSeeds() {
+  Seed("command_line", "game", "-game \"/games/my game.ios\" -debug -noaudio");
+  Seed("command_line", "options",
+       "-output log.txt -debugoutput dbg.txt -profiledump dump.txt 30 -sleepmargin 4 -record r.bin -headless");
+  Seed("command_line", "launch", "vnplayer://level/2/ -exit \"back.ios\" -dir x -trace -ext");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder>\n");
+    return 2;
+  }
+  g_root = argv[1];
+  fuzz::QuietRunner();
+  SavedGameSeeds();  // the game's load registers every built-in area
+  ContainerSeeds();
+  IniSeeds();
+  JsonSeeds();
+  CsvSeeds();
+  Base64Seeds();
+  BufferSeeds();
+  HighScoreSeeds();
+  CommandLineSeeds();
+  return 0;
+}
