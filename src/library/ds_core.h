@@ -164,6 +164,13 @@ inline void DS_SetResultValue(SValue& result, const SValue& value) {
 void DS_SetResultReal(SValue& result, double value);
 void DS_SetResultString(SValue& result, const char* text);
 void DS_SetResultUndefined(SValue& result);
+// A copy of the value, or undefined when there is none.
+inline void DS_SetResultValueOrUndefined(SValue& result, const SValue* value) {
+  if (value != nullptr)
+    DS_SetResultValue(result, *value);
+  else
+    DS_SetResultUndefined(result);
+}
 // A copy of a value for a script: kind word masked to the low 24 bits.
 inline void DS_CopyMasked(SValue& destination, const SValue& source) {
   SValue_Copy(destination, source);

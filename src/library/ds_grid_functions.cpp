@@ -179,16 +179,36 @@ DS_HANDLER(F_DS_Grid_Sort) {
 
 // ---- single cells ----
 
+namespace {
+
+// The grid of argument 0 and the cell at arguments 1 and 2: a missing grid
+// is reported (grid null), a cell outside it too (inside false).
+struct SCellArg {
+  CDsGrid* grid = nullptr;
+  int32_t x = 0, y = 0;
+  bool inside = false;
+};
+
+SCellArg CellArg(SValue* args) {
+  SCellArg c;
+  const int32_t id = Arg_GetInt32(args, 0);
+  c.grid = DsGrid_Get(id);
+  if (c.grid == nullptr) {
+    DS_ReportMissing();
+    return c;
+  }
+  c.x = Arg_GetInt32(args, 1);
+  c.y = Arg_GetInt32(args, 2);
+  c.inside = CellInside(*c.grid, id, c.x, c.y);
+  return c;
+}
+
+}  // namespace
+
 DS_HANDLER(F_DS_Grid_Set) {
   DS_ARGS(4);
-  int32_t id = Arg_GetInt32(args, 0);
-  CDsGrid* grid = DsGrid_Get(id);
-  if (grid == nullptr) {
-    DS_ReportMissing();
-    return;
-  }
-  int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
-  if (CellInside(*grid, id, x, y)) grid->SetCell(x, y, args[3]);
+  SCellArg c = CellArg(args);
+  if (c.inside) c.grid->SetCell(c.x, c.y, args[3]);
 }
 
 // Release mode: no message, but a missing grid or a cell outside it still
@@ -202,45 +222,24 @@ DS_HANDLER(F_DS_Grid_Set_Release) {
 
 DS_HANDLER(F_DS_Grid_Set_Pre) {
   DS_ARGS(4);
-  int32_t id = Arg_GetInt32(args, 0);
-  CDsGrid* grid = DsGrid_Get(id);
-  if (grid == nullptr) {
-    DS_ReportMissing();
-    return;
-  }
-  int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
-  if (!CellInside(*grid, id, x, y)) return;
-  grid->SetCell(x, y, args[3]);
+  SCellArg c = CellArg(args);
+  if (!c.inside) return;
+  c.grid->SetCell(c.x, c.y, args[3]);
   DS_SetResultValue(result, args[3]);
 }
 
 DS_HANDLER(F_DS_Grid_Set_Post) {
   DS_ARGS(4);
-  int32_t id = Arg_GetInt32(args, 0);
-  CDsGrid* grid = DsGrid_Get(id);
-  if (grid == nullptr) {
-    DS_ReportMissing();
-    return;
-  }
-  int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
-  if (!CellInside(*grid, id, x, y)) return;
-  DS_SetResultValue(result, grid->Cell(x, y));
-  grid->SetCell(x, y, args[3]);
+  SCellArg c = CellArg(args);
+  if (!c.inside) return;
+  DS_SetResultValue(result, c.grid->Cell(c.x, c.y));
+  c.grid->SetCell(c.x, c.y, args[3]);
 }
 
 DS_HANDLER(F_DS_Grid_Get) {
   DS_ARGS(3);
-  int32_t id = Arg_GetInt32(args, 0);
-  CDsGrid* grid = DsGrid_Get(id);
-  if (grid == nullptr) {
-    DS_ReportMissing();
-    return;
-  }
-  int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
-  if (CellInside(*grid, id, x, y))
-    DS_SetResultValue(result, grid->Cell(x, y));
-  else
-    DS_SetResultUndefined(result);
+  SCellArg c = CellArg(args);
+  if (c.grid != nullptr) DS_SetResultValueOrUndefined(result, c.inside ? &c.grid->Cell(c.x, c.y) : nullptr);
 }
 
 DS_HANDLER(F_DS_Grid_Get_Release) {

@@ -20,8 +20,7 @@ CDsMap* MapArg(SValue* args) {
 }
 
 void SetEntryKey(SValue& result, const SDsMapEntry* entry) {
-  if (entry == nullptr) return DS_SetResultUndefined(result);
-  DS_SetResultValue(result, entry->key);
+  DS_SetResultValueOrUndefined(result, entry ? &entry->key : nullptr);
 }
 
 // ds_map_add_list / ds_map_add_map: the value must be a plain real naming a
@@ -163,9 +162,7 @@ DS_MAP_HANDLER(F_DS_Map_FindValue) {
   DsMutexLock lock;
   CDsMap* map = MapArg(args);
   if (map == nullptr) return;
-  const SValue* value = map->FindValue(args[1]);
-  if (value == nullptr) return DS_SetResultUndefined(result);
-  DS_SetResultValue(result, *value);
+  DS_SetResultValueOrUndefined(result, map->FindValue(args[1]));
 }
 
 DS_MAP_HANDLER(F_DS_Map_FindPrevious) {

@@ -13,13 +13,6 @@ CDsPriority* PriorityArg(SValue* args, int index) {
   return queue;
 }
 
-void SetResultOrUndefined(SValue& result, const SValue* value) {
-  if (value != nullptr)
-    DS_SetResultValue(result, *value);
-  else
-    DS_SetResultUndefined(result);
-}
-
 }  // namespace
 
 DS_HANDLER(F_DS_Priority_Create) { DS_SetResultReal(result, DsPriority_Create()); }
@@ -63,7 +56,7 @@ DS_HANDLER(F_DS_Priority_Change_Priority) {
 
 DS_HANDLER(F_DS_Priority_Find_Priority) {
   DS_ARGS(2);
-  if (CDsPriority* queue = PriorityArg(args, 0)) SetResultOrUndefined(result, queue->FindPriority(args[1]));
+  if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindPriority(args[1]));
 }
 
 DS_HANDLER(F_DS_Priority_Delete_Value) {
@@ -81,7 +74,7 @@ DS_HANDLER(F_DS_Priority_Delete_Min) {
 
 DS_HANDLER(F_DS_Priority_Find_Min) {
   DS_ARGS(1);
-  if (CDsPriority* queue = PriorityArg(args, 0)) SetResultOrUndefined(result, queue->FindMin());
+  if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindMin());
 }
 
 DS_HANDLER(F_DS_Priority_Delete_Max) {
@@ -94,7 +87,7 @@ DS_HANDLER(F_DS_Priority_Delete_Max) {
 
 DS_HANDLER(F_DS_Priority_Find_Max) {
   DS_ARGS(1);
-  if (CDsPriority* queue = PriorityArg(args, 0)) SetResultOrUndefined(result, queue->FindMax());
+  if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindMax());
 }
 
 DS_HANDLER(F_DS_Priority_Write) {

@@ -22,13 +22,6 @@ CDsQueue* QueueArg(SValue* args, int index) {
 // legacy: exactly three arguments and the third above 0.
 bool LegacyArg(int argc, SValue* args) { return argc == 3 && Arg_GetInt32(args, 2) > 0; }
 
-void SetResultOrUndefined(SValue& result, const SValue* value) {
-  if (value != nullptr)
-    DS_SetResultValue(result, *value);
-  else
-    DS_SetResultUndefined(result);
-}
-
 }  // namespace
 
 // ---- stacks ----
@@ -90,7 +83,7 @@ DS_HANDLER(F_DS_Stack_Pop) {
 
 DS_HANDLER(F_DS_Stack_Top) {
   DS_ARGS(1);
-  if (CDsStack* stack = StackArg(args, 0)) SetResultOrUndefined(result, stack->Top());
+  if (CDsStack* stack = StackArg(args, 0)) DS_SetResultValueOrUndefined(result, stack->Top());
 }
 
 DS_HANDLER(F_DS_Stack_Write) {
@@ -156,17 +149,17 @@ DS_HANDLER(F_DS_Queue_Enqueue) {
 
 DS_HANDLER(F_DS_Queue_Dequeue) {
   DS_ARGS(1);
-  if (CDsQueue* queue = QueueArg(args, 0)) SetResultOrUndefined(result, queue->Dequeue());
+  if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Dequeue());
 }
 
 DS_HANDLER(F_DS_Queue_Head) {
   DS_ARGS(1);
-  if (CDsQueue* queue = QueueArg(args, 0)) SetResultOrUndefined(result, queue->Head());
+  if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Head());
 }
 
 DS_HANDLER(F_DS_Queue_Tail) {
   DS_ARGS(1);
-  if (CDsQueue* queue = QueueArg(args, 0)) SetResultOrUndefined(result, queue->Tail());
+  if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Tail());
 }
 
 DS_HANDLER(F_DS_Queue_Write) {

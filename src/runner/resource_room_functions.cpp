@@ -19,6 +19,13 @@ CGameRoom* RoomArg(const SValue* args) { return Room_Get(Arg_GetInt32(args, 0));
 // A view or background slot index 0..7 (negatives fail as unsigned).
 bool SlotIndex(int32_t index) { return uint32_t(index) < uint32_t(ROOM_SLOT_COUNT); }
 
+// The view (argument 1) of the room (argument 0), or null.
+RoomView* ViewArg(const SValue* args) {
+  CGameRoom* room = RoomArg(args);
+  const int32_t slot = Arg_GetInt32(args, 1);
+  return room && SlotIndex(slot) ? &room->m_views[slot] : nullptr;
+}
+
 void ReplaceText(char*& field, const char* text) {
   VM_Free(field);
   field = VM_StrDup(text ? text : "");
@@ -78,11 +85,9 @@ VANTOR_BUILTIN_ARGS(F_ROOM_Set_Background, 12) {
 }
 
 VANTOR_BUILTIN_ARGS(F_ROOM_Set_View, 16) {
-  CGameRoom* room = RoomArg(args);
-  if (!room) return;
-  int32_t slot = Arg_GetInt32(args, 1);
-  if (!SlotIndex(slot)) return;
-  RoomView& v = room->m_views[slot];
+  RoomView* view = ViewArg(args);
+  if (!view) return;
+  RoomView& v = *view;
   v.visible = Arg_GetBool(args, 2);
   v.xview = Arg_GetFloat(args, 3);
   v.yview = Arg_GetFloat(args, 4);
@@ -100,11 +105,9 @@ VANTOR_BUILTIN_ARGS(F_ROOM_Set_View, 16) {
 }
 
 VANTOR_BUILTIN_ARGS(F_ROOM_Set_Viewport, 7) {
-  CGameRoom* room = RoomArg(args);
-  if (!room) return;
-  int32_t slot = Arg_GetInt32(args, 1);
-  if (!SlotIndex(slot)) return;
-  RoomView& v = room->m_views[slot];
+  RoomView* view = ViewArg(args);
+  if (!view) return;
+  RoomView& v = *view;
   v.visible = Arg_GetBool(args, 2);
   v.xport = Arg_GetInt32(args, 3);
   v.yport = Arg_GetInt32(args, 4);
