@@ -207,26 +207,24 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Get_Precise, 1) {
   SpriteQuery(result, args, [](const CSprite& s) { return s.m_precise ? 1 : 0; });
 }
 
-VANTOR_BUILTIN_ARGS(F_Sprite_Get_Speed, 1) {
-  int32_t index = Arg_GetInt32(args, 0);
+// A playback field of the sprite of argument 0; -1 (reported) without one.
+template <typename Field>
+static double SpritePlayback(const SValue* args, Field field) {
+  const int32_t index = Arg_GetInt32(args, 0);
   const CSprite* sprite = Sprite_Get(index);
   if (!sprite) {
     DebugConsole->Output("Sprite id %d not found\n", index);
-    SValue_SetReal(result, -1);
-    return;
+    return -1;
   }
-  SValue_SetReal(result, sprite->m_playbackSpeed);
+  return field(*sprite);
+}
+
+VANTOR_BUILTIN_ARGS(F_Sprite_Get_Speed, 1) {
+  SValue_SetReal(result, SpritePlayback(args, [](const CSprite& s) { return double(s.m_playbackSpeed); }));
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Get_Speed_Type, 1) {
-  int32_t index = Arg_GetInt32(args, 0);
-  const CSprite* sprite = Sprite_Get(index);
-  if (!sprite) {
-    DebugConsole->Output("Sprite id %d not found\n", index);
-    SValue_SetReal(result, -1);
-    return;
-  }
-  SValue_SetReal(result, sprite->m_speedType);
+  SValue_SetReal(result, SpritePlayback(args, [](const CSprite& s) { return double(s.m_speedType); }));
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Set_Speed, 3) {
