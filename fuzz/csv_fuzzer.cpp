@@ -1,5 +1,8 @@
 // libFuzzer target over CSV files: the input is a file in the save area read
-// by load_csv into a new grid, which is then written out as its text form.
+// by load_csv into a new grid; its size and far corner are read back as
+// scripts read them, and freeing it walks every cell. (Writing the grid out
+// as text, the grid writer's work and fuzzed by ds_read, cost several times
+// the read.)
 #include <cstdint>
 
 #include "fuzz_support.h"
@@ -21,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   fuzz::PutFile("fuzz.csv", data, size);
   const double grid = fuzz::CallReal("load_csv", {fuzz::Text("fuzz.csv")});
-  if (grid >= 0) fuzz::CallDrop("ds_grid_write", {fuzz::Real(grid)});
+  if (grid >= 0) {
+    const double width = fuzz::CallReal("ds_grid_width", {fuzz::Real(grid)});
+    const double height = fuzz::CallReal("ds_grid_height", {fuzz::Real(grid)});
+    fuzz::CallDrop("ds_grid_get", {fuzz::Real(grid), fuzz::Real(width - 1), fuzz::Real(height - 1)});
+  }
   DS_FreeAll();
   fuzz::ResetErrors();
   return 0;

@@ -3,8 +3,11 @@
 // of the next step (Run_ProcessQueuedLoad): the whole staging and apply
 // path. A small game is loaded and its first room started once; after an
 // input that was applied, the game's own first save is loaded back so every
-// input meets the same game, and the game's saved form after each input
-// must be the one it started with (a refused save changes nothing).
+// input meets the same game, and the game after each input must be the one
+// it started with (a refused save changes nothing). The game is compared by
+// a fingerprint that holds everything its save holds: the saved form written
+// with the global set map left out (its 10000 words are nearly all of the
+// save's bytes and of the time to write it), and the map's own bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "runner/saved_game.h"
@@ -19,19 +23,25 @@
 
 namespace {
 
+struct SFingerprint {
+  std::vector<uint8_t> saved;   // the saved form, the set map written as empty
+  std::vector<uint8_t> setMap;  // the set map's bytes
+  bool operator==(const SFingerprint&) const = default;
+};
+
 std::vector<uint8_t> g_original;
-// The game's saved form once its own save has been applied (an instance
-// listed on a layer of another depth takes the layer's depth then).
-std::vector<uint8_t> g_loaded;
+// The game once its own save has been applied (an instance listed on a
+// layer of another depth takes the layer's depth then).
+SFingerprint g_loaded;
 
 int32_t LoadAtTheNextStep(const uint8_t* data, size_t size);
-std::vector<uint8_t> SavedNow();
+SFingerprint Now();
 
 bool Setup() {
   fuzz::QuietRunner();
   g_original = FuzzSavedGame_Start();
   if (LoadAtTheNextStep(g_original.data(), g_original.size()) == 0) std::abort();
-  g_loaded = SavedNow();
+  g_loaded = Now();
   fuzz::ResetErrors();
   return true;
 }
@@ -46,11 +56,19 @@ int32_t LoadAtTheNextStep(const uint8_t* data, size_t size) {
   return applied;
 }
 
-// The game as it stands, in its saved form.
-std::vector<uint8_t> SavedNow() {
-  CBuffer saved(1, BUFFER_GROW, 1);
+// The game as it stands.
+SFingerprint Now() {
+  SFingerprint now;
+  const int32_t length = Variable_GlobalSetMapLength;
+  if (length > 0) now.setMap.assign(Variable_GlobalSetMap, Variable_GlobalSetMap + length);
+  // The writer writes the map's length, then one word per entry: with the
+  // length hidden it writes 0 and goes on with the rest of the save.
+  Variable_GlobalSetMapLength = 0;
+  CBuffer saved(4096, BUFFER_GROW, 1);
   Run_WriteSavedGame(&saved);
-  return std::vector<uint8_t>(saved.m_pData, saved.m_pData + saved.m_Position);
+  Variable_GlobalSetMapLength = length;
+  now.saved.assign(saved.m_pData, saved.m_pData + saved.m_Position);
+  return now;
 }
 
 }  // namespace
@@ -64,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   // A refused save changes nothing; an applied one was undone by the game's own.
-  if (SavedNow() != g_loaded) {
+  if (!(Now() == g_loaded)) {
     std::fprintf(stderr, "saved_game_fuzzer: the game differs from its own save after the input\n");
     std::abort();
   }

@@ -1,5 +1,7 @@
 #include "interpreter/saved_globals.h"
 
+#include <cstring>
+
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/value_saved.h"
@@ -28,7 +30,7 @@ bool Variable_ReadSaved(IBuffer* buffer, SSavedGlobals& saved, std::string& reas
   saved.values.assign(size_t(count), SValue_MakeUndefined());
   for (int32_t i = 0; i < count && r.ok; ++i) r.Value(saved.values[size_t(i)]);
   const int32_t flags = r.Count(4);
-  for (int32_t i = 0; i < flags && r.ok; ++i) saved.setMap.push_back(r.S32() > 0 ? 1 : 0);
+  r.Flags(flags, saved.setMap);
   if (!r.ok) reason = "the global variables are damaged";
   return r.ok;
 }
@@ -45,5 +47,5 @@ void Variable_ApplySaved(SSavedGlobals& saved) {
   const auto length = int32_t(saved.setMap.size());
   Variable_GlobalSetMap = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(length), __FILE__, __LINE__, true));
   Variable_GlobalSetMapLength = length;
-  for (int32_t i = 0; i < length; ++i) Variable_GlobalSetMap[i] = saved.setMap[size_t(i)];
+  std::memcpy(Variable_GlobalSetMap, saved.setMap.data(), saved.setMap.size());
 }

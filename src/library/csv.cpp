@@ -49,7 +49,7 @@ std::vector<std::string_view> Support_CSVLines(std::string_view text) {
 
 namespace {
 
-constexpr int64_t kCsvFreeCells = int64_t(1) << 24;
+constexpr int64_t kCsvFreeCells = int64_t(1) << 17;
 constexpr int64_t kCsvCellsPerByte = 16;
 
 }  // namespace
@@ -68,7 +68,8 @@ int32_t Support_LoadCSV(const char* name) {
   if (!DsGrid_SizeFits(int64_t(width), int64_t(lines.size()))) return -1;
   // The grid is the first line's width by the line count, so a small file of
   // one long line and many empty ones would ask for a grid quadratic in its
-  // size. A grid past 2^24 cells must have at most 16 cells per byte.
+  // size (2 KB for a million cells, 16 MB to make and clear). A grid past
+  // 2^17 cells (2 MB) must have at most 16 cells per byte.
   const int64_t cells = int64_t(width) * int64_t(lines.size());
   if (cells > kCsvFreeCells && cells > kCsvCellsPerByte * length) {
     ErrorConsole->Output("load_csv - %s would make a grid of %zu x %zu cells from %lld bytes\n", name, width,

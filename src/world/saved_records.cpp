@@ -62,6 +62,30 @@ double SSavedReader::F64() {
 
 bool SSavedReader::Flag() { return S32() > 0; }
 
+void SSavedReader::Flags(int32_t count, std::vector<uint8_t>& out) {
+  if (!ok || count <= 0) return;
+  IBuffer* b = buffer;
+  // Words lying in one run inside the written bytes (no wrap, the position
+  // aligned, an alignment that divides 4) are taken straight from the block:
+  // the same bytes the word-by-word reads would take, without their cost.
+  const bool oneRun = b->m_Type != BUFFER_WRAP && b->m_WrapOffset == 0 && b->m_Alignment > 0 &&
+                      4 % b->m_Alignment == 0 && b->m_Position >= 0 && b->m_Position % b->m_Alignment == 0 &&
+                      int64_t(count) * 4 <= Left();
+  if (!oneRun) {
+    for (int32_t i = 0; i < count && ok; ++i) out.push_back(Flag() ? 1 : 0);
+    return;
+  }
+  const uint8_t* at = b->m_pData + b->m_Position;
+  const size_t first = out.size();
+  out.resize(first + size_t(count));
+  uint8_t* flag = out.data() + first;
+  for (int32_t i = 0; i < count; ++i, at += 4) {
+    const auto word = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+    flag[i] = word > 0;
+  }
+  b->m_Position += count * 4;
+}
+
 bool SSavedReader::Text(std::string& out) {
   out.clear();
   if (!ok) return false;

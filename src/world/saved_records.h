@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/value.h"
 
@@ -31,6 +32,8 @@ struct SSavedReader {
   double F64();
   // An s32 read back as true when greater than 0.5.
   bool Flag();
+  // count flags in turn, each appended to out as 1 or 0.
+  void Flags(int32_t count, std::vector<uint8_t>& out);
   bool Text(std::string& out);
   // A count of records of at least minBytes bytes each.
   int32_t Count(int32_t minBytes);

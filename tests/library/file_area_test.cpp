@@ -443,6 +443,11 @@ TEST_F(FileArea, CsvGridsFarLargerThanTheirFileAreRefused) {
   Put(root / "save/wide.csv", std::string(4100, ',') + "\n" + std::string(4100, '\n'));
   EXPECT_EQ(CallReal(F_Load_Csv, {Text("wide.csv")}), -1);
   EXPECT_EQ(Reported("load_csv - wide.csv would make a grid of 4101 x 4101 cells from 8201 bytes"), 1);
+  // And a 2 KB file asking for a million cells (16 MB, a quarter second to
+  // make and free under the sanitizers).
+  Put(root / "save/million.csv", std::string(1023, ',') + "\n" + std::string(1023, '\n'));
+  EXPECT_EQ(CallReal(F_Load_Csv, {Text("million.csv")}), -1);
+  EXPECT_EQ(Reported("load_csv - million.csv would make a grid of 1024 x 1024 cells from 2047 bytes"), 1);
   // Smaller sparse grids, and dense ones of any size, still load.
   Put(root / "save/sparse.csv", std::string(300, ',') + "\n" + std::string(300, '\n'));
   const double sparse = CallReal(F_Load_Csv, {Text("sparse.csv")});

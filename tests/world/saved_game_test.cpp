@@ -353,6 +353,58 @@ TEST_F(SavedGameTest, InstanceRecords) {
   EXPECT_FALSE(other.Deserialise(&short_.buffer, false));
 }
 
+// The global set map (10000 words, most of a save) is read straight from the
+// buffer's block when its words lie in one run; every other layout (wider
+// alignment, a wrap buffer) reads word by word. Both give the same map.
+TEST_F(SavedGameTest, TheGlobalSetMapComesBackFromBuffersOfEveryLayout) {
+  ASSERT_EQ(Variable_GlobalSetMapLength, 10000);
+  auto setMap = [] { return Bytes(Variable_GlobalSetMap, Variable_GlobalSetMap + Variable_GlobalSetMapLength); };
+  const Bytes clear = setMap();
+  Variable_GlobalSetMap[0] = Variable_GlobalSetMap[7] = Variable_GlobalSetMap[9999] = 1;
+  const Bytes marked = setMap();
+  struct SLayout {
+    const char* name;
+    int32_t type, alignment, start;
+  };
+  const SLayout layouts[] = {{"fixed, alignment 1", BUFFER_FIXED, 1, 0}, {"grow, alignment 2", BUFFER_GROW, 2, 6},
+                             {"fixed, alignment 4", BUFFER_FIXED, 4, 12}, {"fixed, alignment 8", BUFFER_FIXED, 8, 16},
+                             {"wrap, alignment 4", BUFFER_WRAP, 4, 4}};
+  for (const SLayout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    std::memcpy(Variable_GlobalSetMap, marked.data(), marked.size());
+    CBuffer b(200000, l.type, l.alignment);
+    b.Seek(BUFFER_SEEK_START, l.start);
+    Run_WriteSavedGame(&b);
+    std::memcpy(Variable_GlobalSetMap, clear.data(), clear.size());
+    b.Seek(BUFFER_SEEK_START, l.start);
+    ASSERT_TRUE(Run_ReadSavedGame(&b));
+    EXPECT_EQ(setMap(), marked);
+  }
+  // Any word above 0 marks its slot; the map ends where the save says.
+  std::memcpy(Variable_GlobalSetMap, marked.data(), marked.size());
+  Bytes bytes = SaveNow();
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); ++at) {
+    int32_t length, first;
+    std::memcpy(&length, &bytes[at], 4);
+    std::memcpy(&first, &bytes[at + 4], 4);
+    if (length == 10000 && first == 1) break;
+  }
+  ASSERT_LT(at + 8, bytes.size());
+  PutS32(bytes, at + 4, -5);
+  PutS32(bytes, at + 4 + 4 * 3, 0x7FFFFFFF);
+  PutS32(bytes, at + 4 + 4 * 4, int32_t(0x80000000u));
+  ASSERT_TRUE(LoadBytes(bytes));
+  Bytes expected = marked;
+  expected[0] = 0;
+  expected[3] = 1;
+  EXPECT_EQ(setMap(), expected);
+  // A map cut off by the end of the save is refused and leaves the map as it was.
+  Bytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(at + 4 + 4 * 5000));
+  EXPECT_FALSE(LoadBytes(cut));
+  EXPECT_EQ(setMap(), expected);
+}
+
 TEST_F(SavedGameTest, ARoomWithoutCaptionWritesTheOneByteText) {
   CGameRoom room;
   CBuffer b(1, BUFFER_GROW, 1);
