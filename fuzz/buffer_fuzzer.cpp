@@ -1,12 +1,14 @@
 // libFuzzer target over buffers loaded from disk. Input: one byte n (the
 // low four bits), n plan bytes, then the file. The file is put in the save
 // area and read by buffer_load; the plan gives the value types read from it
-// in turn (strings and texts included) until the end (or a read that moves nothing), and the offsets of a
+// in turn (strings and texts included) until the end (or a read that moves
+// nothing; the position read as buffer_tell answers it), and the offsets of a
 // buffer_load_partial into a second, fixed buffer.
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "library/buffer.h"
+#include "library/buffer_table.h"
 #include "library/library_services.h"
 
 namespace {
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int reads = 0; reads < 1024 && at < bytes; ++reads) {
       const int type = planSize > 0 ? 1 + plan[size_t(reads) % planSize] % 13 : BUFFER_U8;
       fuzz::CallDrop("buffer_read", {fuzz::Real(loaded), fuzz::Real(type)});
-      const double next = fuzz::CallReal("buffer_tell", {fuzz::Real(loaded)});
+      const double next = Buffer_Get(int32_t(loaded))->m_Position;
       if (next == at) break;  // a read at the end moves nothing
       at = next;
     }

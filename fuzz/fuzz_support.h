@@ -4,12 +4,13 @@
 // through the registry, as scripts make them.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
@@ -54,8 +55,15 @@ inline void QuietRunner() {
 
 // Puts the bytes in the save area under the name.
 inline void PutFile(const char* name, const uint8_t* data, size_t size) {
-  std::ofstream out(SaveArea() + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  const std::string path = SaveArea() + name;
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) std::abort();
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = write(file, data + done, size - done);
+    if (wrote <= 0) std::abort();
+    done += size_t(wrote);
+  }
+  close(file);
 }
 
 inline SValue Real(double d) {
@@ -86,13 +94,18 @@ inline TBuiltinHandler Handler(const char* name) {
 }
 
 // Calls the built-in by its script name; the result is the caller's to clear.
+// The arguments sit in an array on the stack: no allocation per call.
 inline SValue Call(const char* name, std::initializer_list<SValue> values) {
   TBuiltinHandler handler = Handler(name);
-  std::vector<SValue> args(values);
+  constexpr size_t kMostArguments = 8;
+  if (values.size() > kMostArguments) std::abort();  // a target passes at most 8
+  SValue args[kMostArguments];
+  const int count = int(values.size());
+  std::copy(values.begin(), values.end(), args);
   SValue result = Real(0);
-  handler(result, nullptr, nullptr, int(args.size()), args.empty() ? nullptr : args.data());
+  handler(result, nullptr, nullptr, count, count > 0 ? args : nullptr);
   Arg_ReleaseScratch();
-  for (SValue& a : args) SValue_Clear(a);
+  for (int i = 0; i < count; ++i) SValue_Clear(args[i]);
   return result;
 }
 // The call's result as a number (0 for other kinds).

@@ -34,8 +34,15 @@ void DecodeAsMap(const std::string& text) {
 }
 
 // The object runtime is set up once; the objects an input made (every entry
-// of the object table that the set-up left free) are freed after it.
+// of the object table that the set-up left free) are freed after it. The
+// set-up's objects fill the table below its first free entry, where the
+// input's objects start (so its walk and the table's search for a free entry
+// start there too), and the walk stops once the table holds the set-up's
+// count again, so a table grown by one large input is not walked whole
+// after every later one.
 std::vector<CObjectBase*> g_setUpObjects;
+uint32_t g_setUpCount = 0;
+uint32_t g_firstFree = 0;
 
 void StartObjectRuntime() {
   Game_FormatLevel = 17;
@@ -45,16 +52,24 @@ void StartObjectRuntime() {
   JS_InitGlobalObjects();
   VMIgnoreErrors = true;
   g_setUpObjects.assign(ObjectTable.entries, ObjectTable.entries + ObjectTable.capacity);
+  g_setUpCount = ObjectTable.count;
+  while (g_firstFree < ObjectTable.capacity && ObjectTable.entries[g_firstFree] != nullptr) ++g_firstFree;
+  ObjectTable.hint = g_firstFree;
+}
+
+void FreeFrom(uint32_t first, uint32_t end) {
+  for (uint32_t i = first; i < end && ObjectTable.count > g_setUpCount; ++i) {
+    CObjectBase* object = ObjectTable.entries[i];
+    if (object != nullptr && (i >= g_setUpObjects.size() || g_setUpObjects[i] != object)) CObjectBase::Free(object);
+  }
 }
 
 void FreeTheInputsObjects() {
   ObjectBase_DisposeCalls = false;
-  for (uint32_t i = 0; i < ObjectTable.capacity; ++i) {
-    CObjectBase* object = ObjectTable.entries[i];
-    if (object != nullptr && (i >= g_setUpObjects.size() || g_setUpObjects[i] != object)) CObjectBase::Free(object);
-  }
+  FreeFrom(g_firstFree, ObjectTable.capacity);
+  FreeFrom(0, g_firstFree);  // only when an input's object took a set-up object's entry
   ObjectBase_DisposeCalls = true;
-  ObjectTable.hint = 0;
+  ObjectTable.hint = g_firstFree;
 }
 
 void ParseInTheObjectRuntime(const std::string& text) {
