@@ -140,6 +140,22 @@ void CommandLineSeeds() {
   Seed("command_line", "launch", "vnplayer://level/2/ -exit \"back.ios\" -dir x -trace -ext");
 }
 
+// The vantor command's arguments, each ended by a NUL byte.
+void HostOptionsSeed(const std::string& name, std::initializer_list<std::string> arguments) {
+  std::string bytes;
+  for (const std::string& argument : arguments) bytes += argument + '\0';
+  Seed("host_options", name, bytes);
+}
+
+void HostOptionsSeeds() {
+  HostOptionsSeed("run", {"--max-frames", "10", "--no-frame-limit", "game.ios", "-noaudio", "-debug"});
+  HostOptionsSeed("every", {"--save-dir", "saves", "--fake-clock", "--input", "keys.txt", "my folder", "-dir",
+                            "a b", "", "-profiledump", "dump.txt", "30"});
+  HostOptionsSeed("help", {"--help"});
+  HostOptionsSeed("missing", {"--max-frames"});
+  HostOptionsSeed("quote", {"game.ios", "-dir", "a\"b"});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,5 +174,6 @@ int main(int argc, char** argv) {
   BufferSeeds();
   HighScoreSeeds();
   CommandLineSeeds();
+  HostOptionsSeeds();
   return 0;
 }

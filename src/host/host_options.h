@@ -1,0 +1,35 @@
+// The vantor command's own options, read from its arguments before the
+// game: vantor [host options] <bundle folder | game file> [runner options].
+// The game given and the runner options after it are taken as they stand;
+// the runner's command line is made from them once the game is found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SHostOptions {
+  std::string saveDirectory;  // --save-dir, made absolute; empty when not given
+  long long maxFrames = -1;   // --max-frames; -1 when not given
+  bool frameLimit = true;     // false with --no-frame-limit
+  bool fakeClock = false;     // --fake-clock
+  std::string inputFile;      // --input
+  std::string game;           // the game as given
+  std::vector<std::string> runnerOptions;
+  std::string error;          // why the arguments were refused (kUsage)
+};
+
+enum class EHostAction { kRun, kHelp, kVersion, kUsage };
+
+// Reads the arguments (argv[0] is the command's name): kHelp or kVersion at
+// the first --help or --version, kUsage with the error text for an unknown
+// option, a missing or bad value or no game, else kRun.
+EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& options);
+
+// The runner's command line: -game "<game path>" and the runner options, each
+// one token (quoted when it holds a blank or is empty). False with the error
+// text when an option or the path holds a double quote, which no token can.
+bool Host_RunnerCommandLine(const std::string& gamePath, const std::vector<std::string>& runnerOptions,
+                            std::string& commandLine, std::string& error);
+
+// The path as an absolute one (relative to the working folder).
+std::string Host_AbsolutePath(const std::string& path);
