@@ -29,31 +29,37 @@ struct SFingerprint {
   bool operator==(const SFingerprint&) const = default;
 };
 
-std::vector<uint8_t> g_original;
+// The game's own save, in a script buffer of its own made once.
+int32_t g_original = -1;
 // The game once its own save has been applied (an instance listed on a
 // layer of another depth takes the layer's depth then).
 SFingerprint g_loaded;
 
-int32_t LoadAtTheNextStep(const uint8_t* data, size_t size);
 SFingerprint Now();
+
+// Queues the script buffer, read from its start, and runs the step's load:
+// nonzero when applied.
+int32_t LoadAtTheNextStep(int32_t index) {
+  Buffer_Get(index)->Seek(BUFFER_SEEK_START, 0);
+  fuzz::CallDrop("game_load_buffer", {fuzz::Real(index)});
+  return Run_ProcessQueuedLoad();
+}
+
+// The bytes as a new script buffer.
+int32_t BufferOf(const uint8_t* data, size_t size) {
+  const int32_t index = Buffer_Create(size > 0 ? int32_t(size) : 1, BUFFER_FIXED, 1);
+  if (size > 0) std::memcpy(Buffer_Get(index)->m_pData, data, size);
+  return index;
+}
 
 bool Setup() {
   fuzz::QuietRunner();
-  g_original = FuzzSavedGame_Start();
-  if (LoadAtTheNextStep(g_original.data(), g_original.size()) == 0) std::abort();
+  const std::vector<uint8_t> own = FuzzSavedGame_Start();
+  g_original = BufferOf(own.data(), own.size());
+  if (LoadAtTheNextStep(g_original) == 0) std::abort();
   g_loaded = Now();
   fuzz::ResetErrors();
   return true;
-}
-
-// Queues the bytes as a script buffer and runs the step's load: nonzero when applied.
-int32_t LoadAtTheNextStep(const uint8_t* data, size_t size) {
-  const int32_t index = Buffer_Create(size > 0 ? int32_t(size) : 1, BUFFER_FIXED, 1);
-  if (size > 0) std::memcpy(Buffer_Get(index)->m_pData, data, size);
-  fuzz::CallDrop("game_load_buffer", {fuzz::Real(index)});
-  const int32_t applied = Run_ProcessQueuedLoad();
-  Buffer_Delete(index);
-  return applied;
 }
 
 // The game as it stands.
@@ -76,8 +82,10 @@ SFingerprint Now() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = Setup();
   (void)ready;
-  if (LoadAtTheNextStep(data, size) != 0 &&
-      LoadAtTheNextStep(g_original.data(), g_original.size()) == 0) {
+  const int32_t input = BufferOf(data, size);
+  const int32_t applied = LoadAtTheNextStep(input);
+  Buffer_Delete(input);
+  if (applied != 0 && LoadAtTheNextStep(g_original) == 0) {
     std::fprintf(stderr, "saved_game_fuzzer: the game's own save was refused after an applied load\n");
     std::abort();
   }

@@ -1,5 +1,8 @@
 #include "world/saved_records.h"
 
+#include <bit>
+#include <cstring>
+
 #include "foundation/args.h"
 #include "foundation/value_saved.h"
 #include "library/buffer.h"
@@ -62,6 +65,8 @@ double SSavedReader::F64() {
 
 bool SSavedReader::Flag() { return S32() > 0; }
 
+static_assert(std::endian::native == std::endian::little, "saved words are read in place as little-endian");
+
 void SSavedReader::Flags(int32_t count, std::vector<uint8_t>& out) {
   if (!ok || count <= 0) return;
   IBuffer* b = buffer;
@@ -80,8 +85,10 @@ void SSavedReader::Flags(int32_t count, std::vector<uint8_t>& out) {
   out.resize(first + size_t(count));
   uint8_t* flag = out.data() + first;
   for (int32_t i = 0; i < count; ++i, at += 4) {
-    const auto word = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
-    flag[i] = word > 0;
+    uint32_t word;  // little-endian, as the buffer's own reads decode it
+    std::memcpy(&word, at, 4);
+    // Above 0 as a signed word: its negation has the sign bit and it has not.
+    flag[i] = uint8_t(((0u - word) & ~word) >> 31);
   }
   b->m_Position += count * 4;
 }
