@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "library/ds_core.h"
@@ -299,15 +300,20 @@ std::string Json_Print(const json_object* value) {
 json_object* Json_Parse(const char* text) {
   if (text == nullptr) return nullptr;
   const std::string widened = WidenIntegers(text);
-  json_tokener* tokener = json_tokener_new_ex(kMaxDepth);
+  // One tokener a thread, reset for each text: making one clears its whole
+  // stack, which costs more than parsing most texts.
+  thread_local std::unique_ptr<json_tokener, void (*)(json_tokener*)> kept(json_tokener_new_ex(kMaxDepth),
+                                                                            json_tokener_free);
+  json_tokener* tokener = kept.get();
   if (tokener == nullptr) return nullptr;
   json_object* parsed = json_tokener_parse_ex(tokener, widened.c_str(), int(widened.size()) + 1);
   size_t end = json_tokener_get_parse_end(tokener);
-  if (json_tokener_get_error(tokener) != json_tokener_success) {
+  const bool parsedWhole = json_tokener_get_error(tokener) == json_tokener_success;
+  json_tokener_reset(tokener);  // lets go of what it still holds of this text
+  if (!parsedWhole) {
     json_object_put(parsed);
     parsed = nullptr;
   }
-  json_tokener_free(tokener);
   if (parsed == nullptr) return nullptr;
   // Only white space may follow the value (the terminating NUL was given too).
   for (; end < widened.size(); ++end) {
