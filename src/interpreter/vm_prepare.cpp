@@ -257,7 +257,10 @@ bool VMBuffer::Prepare() {
   auto* after = static_cast<int32_t*>(MemoryManager::Alloc(uint64_t(count + 1) * sizeof(int32_t), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i) after[i] = starts[i] + Instr_Length(WordAt(code, starts[i]));
   after[count] = size;
+  auto* inlineForms = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < count; ++i) inlineForms[i] = VM_InlineFormOf(table[i], WordAt(code, starts[i]));
   endOf = after;
+  forms = inlineForms;
   indexOf = index;
   resultBytes = ends;
   handlers = table;

@@ -1,0 +1,732 @@
+// The plain run loop. pc, the handler index and sp live in registers; each
+// instruction dispatches by computed goto on its inline form (VMBuffer::
+// forms, made by preparation from the handler it chose). The hottest fast
+// forms and the branches run right here as labels; when one meets anything
+// but its common case, and for every other instruction, the loop hands the
+// instruction to its handler as before: pc, the handler index and the
+// instruction offset go to the frame, the handler runs, and the loop takes
+// them back. A form here does exactly what its handler's common case does,
+// so the handler stays the one place of every other case and every error.
+//
+// The frame's instruction offset is only brought up to date where something
+// reads it: before a handler, before the stack check and when the code ends.
+#include <cstring>
+
+#include "interpreter/vm_fast_forms.h"
+#include "interpreter/vm_handlers.h"
+#include "objects/js_calls.h"
+
+using namespace vmfast;
+
+namespace {
+
+// The loop's registers. at: the instruction whose offset the frame shows
+// once synchronised (a fused form's first one, as its handler leaves it).
+struct SRun {
+  uint8_t* sp;
+  int32_t pc;
+  int32_t index;
+  int32_t at;
+};
+
+#define VM_INLINE [[gnu::always_inline]] inline
+
+VM_INLINE const uint32_t* OperandOf(const uint8_t* code, const SRun& r) {
+  return reinterpret_cast<const uint32_t*>(code + r.pc) + 1;
+}
+
+VM_INLINE void JumpTo(SRun& r, const int32_t* indexOf, int32_t pc) {
+  r.pc = pc;
+  r.index = indexOf[pc >> 2];
+}
+
+VM_INLINE void Skip(SRun& r, int32_t bytes, int32_t count) {
+  r.pc += bytes;
+  r.index += count;
+}
+
+// Whether cmp.T.v k holds for the real difference d.
+VM_INLINE bool Holds(uint32_t cmp, double d) {
+  double e = Math_Epsilon;
+  switch (Instr_SubOp(cmp)) {
+    case 1: return d < -e;
+    case 2: return d <= e;
+    case 3: return d >= -e && d <= e;
+    case 4: return d > e || d < -e;
+    case 5: return d >= -e;
+    default: return d > e;
+  }
+}
+
+// cmp (cmp[0]) and its bf/bt (cmp[1], at branchAt): jumps or falls through
+// to the instruction after the branch, `count` instructions on.
+VM_INLINE void Branch(SRun& r, const int32_t* indexOf, const uint32_t* cmp, double d, int32_t branchAt,
+                      int32_t count) {
+  bool b = Holds(cmp[0], d);
+  bool taken = Instr_Opcode(cmp[1]) == OP_BT ? b : !b;
+  if (taken) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  else Skip(r, branchAt + 4 - r.pc, count);
+}
+
+// ---- the forms (the common cases of vm_fast_forms.h's handlers)
+
+#define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun& r)
+
+template <Source S>
+VM_TRY(TryCompareBranch) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  int32_t length;
+  double c = ConstantAt(operand + 1, length);
+  Branch(r, indexOf, operand + 1 + length / 4, cell->val - c, r.pc + 8 + length + 4, 4);
+  return true;
+}
+
+template <Source S, Then Next>
+VM_TRY(TryUpdate) {
+  const uint32_t* operand = OperandOf(code, r);
+  SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  int32_t length;
+  double c = ConstantAt(operand + 1, length);
+  const uint32_t* arith = operand + 1 + length / 4;
+  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t after = r.pc + 8 + length + 4 + 8;
+  if constexpr (Next == Then::None) {
+    Skip(r, after - r.pc, 4);
+  } else {
+    // A loop's back edge lands on its comparison, which dispatches next.
+    JumpTo(r, indexOf, after + 4 * Instr_BranchOffset(arith[3]));
+  }
+  return true;
+}
+
+template <Source S, Tail T>
+VM_TRY(TryReadArith) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
+  int32_t length = 8 + constantLength + 4;
+  uint8_t* sp = r.sp;
+  if constexpr (T != Tail::None) {
+    double below;
+    if (frame->base - sp >= 16 && RealAt(sp, below)) {
+      double x = Arith(Instr_Opcode(arith[1]), below, z);
+      if constexpr (T == Tail::IntoStore) {
+        bool global;
+        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
+          ArrayRangeError.raised = 0;
+          target->val = x;
+          if (!global) target->flags = 0;
+          target->kind = VALUE_REAL;
+          r.sp = sp + 16;
+          Skip(r, length + 4 + 8, 5);
+          return true;
+        }
+      }
+      PutReal(sp, x);
+      Skip(r, length + 4, 4);
+      return true;
+    }
+  }
+  r.sp = sp - 16;
+  PutReal(r.sp, z);
+  Skip(r, length, 3);
+  return true;
+}
+
+template <Source S>
+VM_TRY(TryReadInto) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  double below;
+  if (!cell || cell->kind != VALUE_REAL || frame->base - r.sp < 16 || !RealAt(r.sp, below)) return false;
+  PutReal(r.sp, Arith(Instr_Opcode(operand[1]), below, cell->val));
+  Skip(r, 12, 2);
+  return true;
+}
+
+template <Source W, Source V>
+VM_TRY(TryReadReadArith) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* a = SourceCell<W>(frame, operand);
+  const SValue* b = SourceCell<V>(frame, operand + 2);
+  if (!a || a->kind != VALUE_REAL || !b || b->kind != VALUE_REAL) return false;
+  int32_t constantLength;
+  double c = ConstantAt(operand + 3, constantLength);
+  const uint32_t* arith = operand + 3 + constantLength / 4;
+  double x = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
+  r.sp -= 16;
+  PutReal(r.sp, x);
+  Skip(r, 16 + constantLength + 8, 5);
+  return true;
+}
+
+template <Source W, Source V>
+VM_TRY(TryAccumulate) {
+  const uint32_t* operand = OperandOf(code, r);
+  SValue* cell = SourceCell<W>(frame, operand);
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (!cell || cell->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
+  cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
+  if constexpr (W != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  Skip(r, 28, 4);
+  return true;
+}
+
+template <Op op, Source D>
+VM_TRY(TryArithStore) {
+  double x, y;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < 32 || !RealAt(sp, y) || !RealAt(sp + 16, x)) return false;
+  SValue* cell = SourceCell<D>(frame, OperandOf(code, r) + 1);
+  if (!PlainCell(cell)) return false;
+  ArrayRangeError.raised = 0;
+  cell->val = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+  if constexpr (D != Source::Global) cell->flags = 0;
+  cell->kind = VALUE_REAL;
+  r.sp = sp + 32;
+  Skip(r, 12, 2);
+  return true;
+}
+
+template <Op op, uint32_t T1, uint32_t T2>
+VM_TRY(TryBinary) {
+  constexpr int32_t consumed = Width(T1) + Width(T2);
+  double x, y;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < consumed || !ReadReal<T1>(sp, y) || !ReadReal<T2>(sp + Width(T1), x)) return false;
+  if constexpr (op <= Op::Div) {
+    r.sp = sp + consumed - 16;
+    PutReal(r.sp, op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y);
+  } else {
+    double d = x - y, e = Math_Epsilon;
+    int32_t b = op == Op::Lt   ? d < -e
+                : op == Op::Le ? d <= e
+                : op == Op::Eq ? (d >= -e && d <= e)
+                : op == Op::Ne ? (d > e || d < -e)
+                : op == Op::Ge ? d >= -e
+                               : d > e;
+    r.sp = sp + consumed - 4;
+    std::memcpy(r.sp, &b, 4);
+  }
+  Skip(r, 4, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPush) {
+  const SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
+  if (!PlainCell(cell)) return false;
+  r.sp = PushPlain(r.sp, cell);
+  Skip(r, 8, 1);
+  return true;
+}
+
+VM_TRY(TryPushArgument) {
+  const uint32_t* operand = OperandOf(code, r);
+  int32_t index = ArgumentIndex(operand[-1], *operand);
+  if (index >= VMArgumentCount || !VMArguments) return false;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * index;
+  uint32_t kind;
+  std::memcpy(&kind, at + 12, 4);
+  if (!PlainNumber(kind)) return false;
+  r.sp -= 16;
+  std::memcpy(r.sp, at, 16);
+  Skip(r, 8, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPop) {
+  if (!StorePlain<O == Owner::Global>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
+    return false;
+  r.sp += 16;
+  Skip(r, 8, 1);
+  return true;
+}
+
+// push c (numbers only: the generic push of a constant, or pushi).
+VM_TRY(TryPushConstant) {
+  const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  switch (Instr_Type1(*word)) {
+    case TYPE_DOUBLE: case TYPE_INT64:
+      r.sp -= 8;
+      std::memcpy(r.sp, word + 1, 8);
+      break;
+    case TYPE_INT32: case TYPE_BOOL: case TYPE_FLOAT:
+      r.sp -= 4;
+      std::memcpy(r.sp, word + 1, 4);
+      break;
+    default: {
+      int32_t i = Instr_Imm16(*word);
+      r.sp -= 4;
+      std::memcpy(r.sp, &i, 4);
+      break;
+    }
+  }
+  Skip(r, Instr_Length(*word), 1);
+  return true;
+}
+
+VM_TRY(TryPushI) {
+  (void)frame;
+  (void)indexOf;
+  int32_t i = Instr_Imm16(*reinterpret_cast<const uint32_t*>(code + r.pc));
+  r.sp -= 4;
+  std::memcpy(r.sp, &i, 4);
+  Skip(r, 4, 1);
+  return true;
+}
+
+VM_TRY(TryConvRealToInt) {
+  SValue v;
+  if (frame->base - r.sp < 16) return false;
+  std::memcpy(&v, r.sp, 16);
+  if (v.kind != VALUE_REAL) return false;
+  int32_t i = VM_TruncInt32(v.val);
+  std::memcpy(r.sp + 12, &i, 4);
+  r.sp += 12;
+  Skip(r, 4, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPushElement) {
+  if (frame->base - r.sp < 4) return false;
+  int32_t index;
+  std::memcpy(&index, r.sp, 4);
+  const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r))), index);
+  if (!element || !PlainNumber(element->kind)) return false;
+  r.sp = r.sp + 4 - 16;
+  std::memcpy(r.sp, element, 16);
+  Skip(r, 8, 1);
+  return true;
+}
+
+// Whether an element store into the cell's array may write in place.
+VM_INLINE bool OwnsArray(const SValue* cell) {
+  return cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1;
+}
+
+template <Owner O>
+VM_TRY(TryPopElement) {
+  if (frame->base - r.sp < 20) return false;
+  int32_t index;
+  std::memcpy(&index, r.sp, 4);
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
+  SValue* element = Element(cell, index);
+  SValue v;
+  std::memcpy(&v, r.sp + 4, 16);
+  if (!element || !PlainNumber(element->kind) || !PlainNumber(v.kind) || !OwnsArray(cell)) return false;
+  ArrayRangeError.raised = 0;
+  *element = v;
+  r.sp += 20;
+  Skip(r, 8, 1);
+  return true;
+}
+
+// conv.v.i; push.v / pop.v.v X.a[]: an element by a real index, read or
+// stored in place, or a store one past a row's end with room in its block.
+template <Owner O, bool Store>
+VM_TRY(TryConvElement) {
+  double d;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < (Store ? 32 : 16) || !RealAt(sp, d)) return false;
+  int32_t index = VM_TruncInt32(d);
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(OperandOf(code, r)[1]));
+  SValue* element = Element(cell, index);
+  if constexpr (Store) {
+    SValue v;
+    std::memcpy(&v, sp + 16, 16);
+    if (!PlainNumber(v.kind)) return false;
+    if (element) {
+      if (!PlainNumber(element->kind) || !OwnsArray(cell)) return false;
+      ArrayRangeError.raised = 0;
+      *element = v;
+    } else {
+      if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0) return false;
+      SRefArray* array = cell->pRefArray;
+      int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+      if (row >= array->rowCount || column != array->rows[row].length || column >= array->rows[row].capacity ||
+          !OwnsArray(cell))
+        return false;
+      ArrayRangeError.raised = 0;
+      array->rows[row].items[column] = v;
+      array->rows[row].length = column + 1;
+    }
+    r.sp = sp + 32;
+  } else {
+    if (!element || !PlainNumber(element->kind)) return false;
+    std::memcpy(sp, element, 16);
+  }
+  Skip(r, 12, 2);
+  return true;
+}
+
+// push c; add/sub/mul/div.T.v over a real on top.
+VM_TRY(TryConstantArith) {
+  SValue v;
+  if (frame->base - r.sp < 16) return false;
+  std::memcpy(&v, r.sp, 16);
+  if (v.kind != VALUE_REAL) return false;
+  int32_t length;
+  const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  double c = ConstantAt(word, length);
+  uint32_t arith = word[length / 4];
+  switch (Instr_Opcode(arith)) {
+    case OP_ADD: v.val += c; break;
+    case OP_SUB: v.val -= c; break;
+    case OP_MUL: v.val *= c; break;
+    default: v.val /= c; break;
+  }
+  v.flags = 0;
+  std::memcpy(r.sp, &v, 16);
+  Skip(r, length + 4, 2);
+  return true;
+}
+
+// push c; cmp.T.v k; bf/bt L over a real on top.
+VM_TRY(TryConstantBranch) {
+  double v;
+  if (frame->base - r.sp < 16 || !RealAt(r.sp, v)) return false;
+  int32_t length;
+  const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  double c = ConstantAt(word, length);
+  r.sp += 16;
+  Branch(r, indexOf, word + length / 4, v - c, r.pc + length + 4, 3);
+  return true;
+}
+
+VM_TRY(TryB) {
+  (void)frame;
+  JumpTo(r, indexOf, r.pc + 4 * Instr_BranchOffset(*reinterpret_cast<const uint32_t*>(code + r.pc)));
+  return true;
+}
+
+template <bool When>
+VM_TRY(TryBranchIf) {
+  if (frame->base - r.sp < 4) return false;
+  int32_t condition;
+  std::memcpy(&condition, r.sp, 4);
+  r.sp += 4;
+  if ((condition != 0) == When)
+    JumpTo(r, indexOf, r.pc + 4 * Instr_BranchOffset(*reinterpret_cast<const uint32_t*>(code + r.pc)));
+  else Skip(r, 4, 1);
+  return true;
+}
+
+// ---- the table of inline forms: name, the form, and the handlers it stands
+// for (their chained forms too: the instruction after a chain has its own
+// entry). L, S, G, A: locals, self, global, argument.
+
+// A two-source form for each second source.
+#define VM_SOURCES4(X, name, Form, W)        \
+  X(name##L, (Form<W, Source::Local>))       \
+  X(name##S, (Form<W, Source::Self>))        \
+  X(name##G, (Form<W, Source::Global>))      \
+  X(name##A, (Form<W, Source::Argument>))
+
+#define VM_INLINE_FORMS(X)                                                                                   \
+  X(CmpL, (TryCompareBranch<Source::Local>)) X(CmpS, (TryCompareBranch<Source::Self>))                      \
+  X(CmpG, (TryCompareBranch<Source::Global>)) X(CmpA, (TryCompareBranch<Source::Argument>))                 \
+  X(UpdL, (TryUpdate<Source::Local, Then::None>)) X(UpdS, (TryUpdate<Source::Self, Then::None>))            \
+  X(UpdG, (TryUpdate<Source::Global, Then::None>))                                                         \
+  X(UpdBL, (TryUpdate<Source::Local, Then::Branch>)) X(UpdBS, (TryUpdate<Source::Self, Then::Branch>))      \
+  X(UpdBG, (TryUpdate<Source::Global, Then::Branch>))                                                      \
+  X(RaL, (TryReadArith<Source::Local, Tail::None>)) X(RaS, (TryReadArith<Source::Self, Tail::None>))        \
+  X(RaG, (TryReadArith<Source::Global, Tail::None>)) X(RaA, (TryReadArith<Source::Argument, Tail::None>))   \
+  X(RaiL, (TryReadArith<Source::Local, Tail::Into>)) X(RaiS, (TryReadArith<Source::Self, Tail::Into>))      \
+  X(RaiG, (TryReadArith<Source::Global, Tail::Into>)) X(RaiA, (TryReadArith<Source::Argument, Tail::Into>)) \
+  X(RasL, (TryReadArith<Source::Local, Tail::IntoStore>)) X(RasS, (TryReadArith<Source::Self, Tail::IntoStore>)) \
+  X(RasG, (TryReadArith<Source::Global, Tail::IntoStore>))                                                 \
+  X(RasA, (TryReadArith<Source::Argument, Tail::IntoStore>))                                               \
+  X(RiL, (TryReadInto<Source::Local>)) X(RiS, (TryReadInto<Source::Self>))                                  \
+  X(RiG, (TryReadInto<Source::Global>)) X(RiA, (TryReadInto<Source::Argument>))                             \
+  VM_SOURCES4(X, RrL, TryReadReadArith, Source::Local) VM_SOURCES4(X, RrS, TryReadReadArith, Source::Self)  \
+  VM_SOURCES4(X, RrG, TryReadReadArith, Source::Global)                                                     \
+  VM_SOURCES4(X, RrA, TryReadReadArith, Source::Argument)                                                   \
+  VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
+  VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
+  X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
+  X(AsAddG, (TryArithStore<Op::Add, Source::Global>)) X(AsSubL, (TryArithStore<Op::Sub, Source::Local>))    \
+  X(AsSubS, (TryArithStore<Op::Sub, Source::Self>)) X(AsSubG, (TryArithStore<Op::Sub, Source::Global>))     \
+  X(AsMulL, (TryArithStore<Op::Mul, Source::Local>)) X(AsMulS, (TryArithStore<Op::Mul, Source::Self>))      \
+  X(AsMulG, (TryArithStore<Op::Mul, Source::Global>)) X(AsDivL, (TryArithStore<Op::Div, Source::Local>))    \
+  X(AsDivS, (TryArithStore<Op::Div, Source::Self>)) X(AsDivG, (TryArithStore<Op::Div, Source::Global>))     \
+  VM_BINARIES(X, Add) VM_BINARIES(X, Sub) VM_BINARIES(X, Mul) VM_BINARIES(X, Div) VM_BINARIES(X, Lt)         \
+  VM_BINARIES(X, Le) VM_BINARIES(X, Eq) VM_BINARIES(X, Ne) VM_BINARIES(X, Ge) VM_BINARIES(X, Gt)             \
+  X(PushL, (TryPush<Owner::Local>)) X(PushS, (TryPush<Owner::Self>)) X(PushG, (TryPush<Owner::Global>))     \
+  X(PushA, (TryPushArgument)) X(PushC, (TryPushConstant)) X(PushI, (TryPushI))                                                    \
+  X(PopL, (TryPop<Owner::Local>)) X(PopS, (TryPop<Owner::Self>)) X(PopG, (TryPop<Owner::Global>))           \
+  X(Conv, (TryConvRealToInt))                                                                                \
+  X(PushEL, (TryPushElement<Owner::Local>)) X(PushES, (TryPushElement<Owner::Self>))                        \
+  X(PushEG, (TryPushElement<Owner::Global>)) X(PopEL, (TryPopElement<Owner::Local>))                        \
+  X(PopES, (TryPopElement<Owner::Self>)) X(PopEG, (TryPopElement<Owner::Global>))                           \
+  X(CeL, (TryConvElement<Owner::Local, false>)) X(CeS, (TryConvElement<Owner::Self, false>))                \
+  X(CeG, (TryConvElement<Owner::Global, false>)) X(CesL, (TryConvElement<Owner::Local, true>))              \
+  X(CesS, (TryConvElement<Owner::Self, true>)) X(CesG, (TryConvElement<Owner::Global, true>))               \
+  X(ConstArith, (TryConstantArith)) X(ConstBranch, (TryConstantBranch))                                      \
+  X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
+
+#define VM_BINARIES(X, O)                                                           \
+  X(Bin##O##VV, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_VARIABLE>))                   \
+  X(Bin##O##IV, (TryBinary<Op::O, TYPE_INT32, TYPE_VARIABLE>))                      \
+  X(Bin##O##DV, (TryBinary<Op::O, TYPE_DOUBLE, TYPE_VARIABLE>))                     \
+  X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
+  X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
+
+enum InlineForm : uint8_t {
+  kCall,  // the handler
+#define VM_NAME(name, form) k##name,
+  VM_INLINE_FORMS(VM_NAME)
+#undef VM_NAME
+  kFormCount
+};
+static_assert(kFormCount < 256, "forms fit a byte");
+
+// ---- which handler each form stands for
+
+struct SFormOf {
+  VMHandler handler;
+  uint8_t form;
+};
+
+template <VMHandler First>
+bool Is(VMHandler h) {
+  return h == First;
+}
+
+// A chain that starts with First and runs a script call or a return after it.
+template <VMHandler First>
+bool IsCallChain(VMHandler h) {
+  return h == Chain<First, DoCallScript> || h == Chain<First, DoRet>;
+}
+
+// The same for a variable read that runs an element access after it.
+template <VMHandler First>
+bool IsRead(VMHandler h) {
+  return h == First || h == Chain<First, FusedConvElement<Owner::Local, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Local, true>> ||
+         h == Chain<First, FusedConvElement<Owner::Self, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Self, true>> ||
+         h == Chain<First, FusedConvElement<Owner::Global, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Global, true>>;
+}
+
+template <Op op>
+constexpr VMHandler General() {
+  return op == Op::Add ? DoAdd : op == Op::Sub ? DoSub : op == Op::Mul ? DoMul : op == Op::Div ? DoDiv : DoCmp;
+}
+
+template <Op op>
+uint8_t BinaryForm(VMHandler h, uint8_t first) {
+  constexpr VMHandler g = General<op>();
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, g>>(h)) return first;
+  if (Is<FastBinary<op, TYPE_INT32, TYPE_VARIABLE, g>>(h)) return first + 1;
+  if (Is<FastBinary<op, TYPE_DOUBLE, TYPE_VARIABLE, g>>(h)) return first + 2;
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_INT32, g>>(h)) return first + 3;
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_DOUBLE, g>>(h)) return first + 4;
+  return kCall;
+}
+
+template <Source W>
+uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate) {
+  if (Is<FusedReadReadArith<W, Source::Local>>(h)) return readRead;
+  if (Is<FusedReadReadArith<W, Source::Self>>(h)) return readRead + 1;
+  if (Is<FusedReadReadArith<W, Source::Global>>(h)) return readRead + 2;
+  if (Is<FusedReadReadArith<W, Source::Argument>>(h)) return readRead + 3;
+  if constexpr (W != Source::Argument) {
+    if (Is<FusedAccumulate<W, Source::Local>>(h)) return accumulate;
+    if (Is<FusedAccumulate<W, Source::Self>>(h)) return accumulate + 1;
+    if (Is<FusedAccumulate<W, Source::Global>>(h)) return accumulate + 2;
+    if (Is<FusedAccumulate<W, Source::Argument>>(h)) return accumulate + 3;
+  }
+  return kCall;
+}
+
+template <Source S>
+uint8_t SourceForm(VMHandler h, uint8_t offset) {
+  if (Is<FusedCompareBranch<S>>(h)) return kCmpL + offset;
+  if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaL + offset;
+  if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiL + offset;
+  if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasL + offset;
+  if (Is<FusedReadInto<S>>(h)) return kRiL + offset;
+  if constexpr (S != Source::Argument) {
+    if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdL + offset;
+    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBL + offset;
+    if (Is<FusedArithStore<Op::Add, S>>(h)) return kAsAddL + offset;
+    if (Is<FusedArithStore<Op::Sub, S>>(h)) return kAsSubL + offset;
+    if (Is<FusedArithStore<Op::Mul, S>>(h)) return kAsMulL + offset;
+    if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
+  }
+  return kCall;
+}
+
+uint8_t FormOf(VMHandler h, uint32_t word) {
+  if (!h) return kCall;
+  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaA;
+  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
+  if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
+  if (IsCallChain<FastPushArgument>(h)) return kPushA;
+  if (uint8_t f = SourceForm<Source::Local>(h, 0)) return f;
+  if (uint8_t f = SourceForm<Source::Self>(h, 1)) return f;
+  if (uint8_t f = SourceForm<Source::Global>(h, 2)) return f;
+  if (uint8_t f = SourceForm<Source::Argument>(h, 3)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLL, kAcLL)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSL, kAcSL)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGL, kAcGL)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Argument>(h, kRrAL, 0)) return f;
+  if (uint8_t f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Lt>(h, kBinLtVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Le>(h, kBinLeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Eq>(h, kBinEqVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Ne>(h, kBinNeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Ge>(h, kBinGeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Gt>(h, kBinGtVV)) return f;
+  if (IsRead<FastPushLocal<DoPushLocal>>(h) || IsRead<FastPushLocal<Push>>(h)) return kPushL;
+  if (IsRead<FastPushSelf<Push>>(h)) return kPushS;
+  if (IsRead<FastPushGlobal<DoPushGlobal>>(h) || IsRead<FastPushGlobal<Push>>(h)) return kPushG;
+  if (h == FastPushArgument) return kPushA;
+  if (h == FastPopLocal) return kPopL;
+  if (h == FastPopSelf) return kPopS;
+  if (h == FastPopGlobal) return kPopG;
+  if (h == FastConvRealToInt) return kConv;
+  if (h == FastPushElement<Owner::Local>) return kPushEL;
+  if (h == FastPushElement<Owner::Self>) return kPushES;
+  if (h == FastPushElement<Owner::Global>) return kPushEG;
+  if (h == FastPopElement<Owner::Local>) return kPopEL;
+  if (h == FastPopElement<Owner::Self>) return kPopES;
+  if (h == FastPopElement<Owner::Global>) return kPopEG;
+  if (h == FusedConvElement<Owner::Local, false>) return kCeL;
+  if (h == FusedConvElement<Owner::Self, false>) return kCeS;
+  if (h == FusedConvElement<Owner::Global, false>) return kCeG;
+  if (h == FusedConvElement<Owner::Local, true>) return kCesL;
+  if (h == FusedConvElement<Owner::Self, true>) return kCesS;
+  if (h == FusedConvElement<Owner::Global, true>) return kCesG;
+  if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArith;
+  if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranch;
+  if (h == DoPushI) return kPushI;
+  if (h == Push) {
+    uint32_t t = Instr_Type1(word);
+    bool number = t == TYPE_DOUBLE || t == TYPE_INT64 || t == TYPE_INT32 || t == TYPE_BOOL || t == TYPE_FLOAT ||
+                  t == TYPE_INT16;
+    return number ? kPushC : kCall;
+  }
+  if (h == DoB && !Instr_IsBreak(word)) return kB;
+  if (h == DoBT && !Instr_IsBreak(word)) return kBt;
+  if (h == DoBF && !Instr_IsBreak(word)) return kBf;
+  return kCall;
+}
+
+}  // namespace
+
+uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handler, word); }
+
+// The loop. Registers: the running level's code, handler table, forms and
+// ends (reloaded when a handler switches levels), and pc, the handler
+// index, the instruction offset and sp.
+[[gnu::optimize("no-tree-slp-vectorize")]] void VM_RunPlain(SVMFrame* frame, SValue* result) {
+  static const void* const kLabels[kFormCount] = {
+      &&form_call,
+#define VM_LABEL(name, form) &&form_##name,
+      VM_INLINE_FORMS(VM_LABEL)
+#undef VM_LABEL
+  };
+  SRun r;
+  r.sp = frame->base;
+  int32_t savedArgCount = VMArgumentCount;
+  VMCurrentFrame = frame;
+  const VMBuffer* buffer;
+  const uint8_t* code;
+  const VMHandler* table;
+  const uint8_t* forms;
+  const int32_t* endOf;
+  const int32_t* indexOf;
+  int32_t codeSize;
+
+#define VM_LOAD_LEVEL()           \
+  do {                            \
+    buffer = frame->buffer;       \
+    code = frame->code;           \
+    table = frame->handlerTable;  \
+    forms = buffer->forms;        \
+    endOf = buffer->endOf;        \
+    indexOf = frame->indexOf;     \
+    codeSize = frame->codeSize;   \
+  } while (0)
+#define VM_DISPATCH()                                       \
+  do {                                                      \
+    if (__builtin_expect(r.pc >= codeSize, 0)) goto ended;  \
+    r.at = r.pc;                                            \
+    goto* kLabels[forms[r.index]];                          \
+  } while (0)
+
+  for (;;) {
+    VM_LOAD_LEVEL();
+    r.pc = frame->pc;
+    r.index = indexOf[r.pc >> 2];
+    r.at = frame->instructionOffset;
+    VM_DISPATCH();
+
+  form_call : {
+    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+    frame->instructionOffset = r.pc;
+    frame->pc = endOf[r.index];  // prepared: no decoding of the length here
+    frame->handlerIndex = r.index + 1;
+    r.sp = table[r.index](*word, r.sp, word + 1, frame);
+    if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) r.sp = VM_CheckStack(frame, r.sp);
+    r.pc = frame->pc;
+    r.index = frame->handlerIndex;
+    r.at = frame->instructionOffset;
+    if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
+    VM_DISPATCH();
+  }
+
+  checked:
+    if (__builtin_expect(VM_StackLow(frame, r.sp), 0)) {
+      frame->instructionOffset = r.at;
+      frame->pc = r.pc;
+      frame->handlerIndex = r.index;
+      r.sp = VM_CheckStack(frame, r.sp);
+      r.pc = frame->pc;
+      r.index = frame->handlerIndex;
+    }
+    VM_DISPATCH();
+
+#define VM_BODY(name, form)                                 \
+  form_##name:                                              \
+    if (!form(frame, code, indexOf, r)) goto form_call;     \
+    goto checked;
+    VM_INLINE_FORMS(VM_BODY)
+#undef VM_BODY
+
+  ended:
+    frame->instructionOffset = r.at;
+    frame->pc = r.pc;
+    frame->handlerIndex = r.index;
+    // A script exception stops the code of every frame it passes: the frame
+    // that holds the handler goes on there, the others end.
+    if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
+      if (JS_DeliverException(frame, r.sp)) continue;
+      break;
+    }
+    if (frame->depth <= 0) break;
+    r.sp = VM_FallOffLevel(frame);
+  }
+#undef VM_DISPATCH
+#undef VM_LOAD_LEVEL
+  VMArgumentCount = savedArgCount;
+  if (result && r.sp < frame->base) VM_CopyResult(frame, r.sp, result);
+}
