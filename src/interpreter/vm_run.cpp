@@ -13,8 +13,11 @@
 #include <cstring>
 
 #include "interpreter/vm_fast_forms.h"
+#include "interpreter/scripts.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_script_levels.h"
 #include "objects/js_calls.h"
+#include "runner/command_line.h"
 
 using namespace vmfast;
 
@@ -489,6 +492,8 @@ enum InlineForm : uint8_t {
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
 #undef VM_NAME
+  kCallScript,  // call.i of a script
+  kReturn,      // ret.v
   kFormCount
 };
 static_assert(kFormCount < 256, "forms fit a byte");
@@ -624,6 +629,8 @@ uint8_t FormOf(VMHandler h, uint32_t word) {
                   t == TYPE_INT16;
     return number ? kPushC : kCall;
   }
+  if (h == DoCallScript) return kCallScript;
+  if (h == DoRet && Instr_TypeByte(word) == TYPE_VARIABLE) return kReturn;
   if (h == DoB && !Instr_IsBreak(word)) return kB;
   if (h == DoBT && !Instr_IsBreak(word)) return kBt;
   if (h == DoBF && !Instr_IsBreak(word)) return kBf;
@@ -643,6 +650,8 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
 #define VM_LABEL(name, form) &&form_##name,
       VM_INLINE_FORMS(VM_LABEL)
 #undef VM_LABEL
+      &&form_callScript,
+      &&form_return,
   };
   SRun r;
   r.sp = frame->base;
@@ -704,6 +713,48 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
       r.index = frame->handlerIndex;
     }
     VM_DISPATCH();
+
+  // A script call whose script has prepared code entered at its start,
+  // without tracing or profiling, with room on the stack: the record and
+  // the switch of levels here; anything else through the handler.
+  form_callScript : {
+    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+    int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
+    if (frame->base - r.sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call;
+    CScript* script = Script_Data(static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE);
+    CCodeUnit* unit = script ? script->codeUnit : nullptr;
+    if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
+        frame->stack + frame->stackSize - r.sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
+      goto form_call;
+    frame->instructionOffset = r.pc;
+    frame->pc = endOf[r.index];
+    r.sp = VM_EnterScript(unit, argc, r.sp, frame, nullptr, nullptr);
+    VM_LOAD_LEVEL();
+    r.pc = frame->pc;
+    r.index = frame->handlerIndex;
+    VM_DISPATCH();
+  }
+
+  // ret.v of a script level holding its value.
+  form_return : {
+    if (frame->depth <= 0 || frame->base - r.sp < 16) goto form_call;
+    uint8_t value[16];
+    std::memcpy(value, r.sp, 16);
+    frame->instructionOffset = r.pc;
+    r.sp = VM_LeaveScript(frame) - 16;
+    std::memcpy(r.sp, value, 16);
+    VM_LOAD_LEVEL();
+    r.pc = frame->pc;
+    r.index = frame->handlerIndex;
+    if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) {
+      frame->pc = r.pc;
+      frame->handlerIndex = r.index;
+      r.sp = VM_CheckStack(frame, r.sp);
+      r.pc = frame->pc;
+      r.index = frame->handlerIndex;
+    }
+    VM_DISPATCH();
+  }
 
 #define VM_BODY(name, form)                                 \
   form_##name:                                              \
