@@ -23,16 +23,19 @@ using namespace vmfast;
 
 namespace {
 
-// The loop's registers. at: the instruction whose offset the frame shows
-// once synchronised (a fused form's first one, as its handler leaves it).
+// The loop's registers.
 struct SRun {
   uint8_t* sp;
   int32_t pc;
   int32_t index;
-  int32_t at;
 };
 
 #define VM_INLINE [[gnu::always_inline]] inline
+
+// A field a handler stored, read on its own: the compiler must not pair it
+// with its neighbour in one load (that load would wait for both stores to
+// retire).
+VM_INLINE int32_t Take(const int32_t& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
 
 VM_INLINE const uint32_t* OperandOf(const uint8_t* code, const SRun& r) {
   return reinterpret_cast<const uint32_t*>(code + r.pc) + 1;
@@ -494,9 +497,17 @@ enum InlineForm : uint8_t {
 #undef VM_NAME
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
+  kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
 static_assert(kFormCount < 256, "forms fit a byte");
+
+// Whether a form may leave the stack deeper than it found it (then the
+// loop checks for room, as after a handler).
+constexpr bool Grows(InlineForm f) {
+  return (f >= kRaL && f <= kRasA) || (f >= kRrLL && f <= kRrAA) || (f >= kPushL && f <= kPushI) ||
+         (f >= kPushEL && f <= kPushEG);
+}
 
 // ---- which handler each form stands for
 
@@ -577,7 +588,7 @@ uint8_t SourceForm(VMHandler h, uint8_t offset) {
 }
 
 uint8_t FormOf(VMHandler h, uint32_t word) {
-  if (!h) return kCall;
+  if (!h) return kEnd;
   if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaA;
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
@@ -652,6 +663,7 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
 #undef VM_LABEL
       &&form_callScript,
       &&form_return,
+      &&ended,
   };
   SRun r;
   r.sp = frame->base;
@@ -663,7 +675,6 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
   const uint8_t* forms;
   const int32_t* endOf;
   const int32_t* indexOf;
-  int32_t codeSize;
 
 #define VM_LOAD_LEVEL()           \
   do {                            \
@@ -673,44 +684,41 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
     forms = buffer->forms;        \
     endOf = buffer->endOf;        \
     indexOf = frame->indexOf;     \
-    codeSize = frame->codeSize;   \
   } while (0)
-#define VM_DISPATCH()                                       \
-  do {                                                      \
-    if (__builtin_expect(r.pc >= codeSize, 0)) goto ended;  \
-    r.at = r.pc;                                            \
-    goto* kLabels[forms[r.index]];                          \
-  } while (0)
+  // The end of the code has its own form (the index after the last
+  // instruction); each form notes its instruction's offset in the frame
+  // first (a store nothing waits for).
+#define VM_DISPATCH() goto* kLabels[forms[r.index]]
 
   for (;;) {
     VM_LOAD_LEVEL();
     r.pc = frame->pc;
+    if (r.pc >= frame->codeSize) goto ended;
     r.index = indexOf[r.pc >> 2];
-    r.at = frame->instructionOffset;
     VM_DISPATCH();
 
-  form_call : {
-    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  form_call:
     frame->instructionOffset = r.pc;
+  form_call_noted : {
+    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
     frame->pc = endOf[r.index];  // prepared: no decoding of the length here
     frame->handlerIndex = r.index + 1;
     r.sp = table[r.index](*word, r.sp, word + 1, frame);
     if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) r.sp = VM_CheckStack(frame, r.sp);
-    r.pc = frame->pc;
-    r.index = frame->handlerIndex;
-    r.at = frame->instructionOffset;
+    r.pc = Take(frame->pc);
+    r.index = Take(frame->handlerIndex);
     if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
+    if (__builtin_expect(r.pc >= frame->codeSize, 0)) goto ended;
     VM_DISPATCH();
   }
 
   checked:
     if (__builtin_expect(VM_StackLow(frame, r.sp), 0)) {
-      frame->instructionOffset = r.at;
       frame->pc = r.pc;
       frame->handlerIndex = r.index;
       r.sp = VM_CheckStack(frame, r.sp);
-      r.pc = frame->pc;
-      r.index = frame->handlerIndex;
+      r.pc = Take(frame->pc);
+      r.index = Take(frame->handlerIndex);
     }
     VM_DISPATCH();
 
@@ -718,53 +726,54 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
   // without tracing or profiling, with room on the stack: the record and
   // the switch of levels here; anything else through the handler.
   form_callScript : {
+    frame->instructionOffset = r.pc;
     const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
     int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
-    if (frame->base - r.sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call;
+    if (frame->base - r.sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
     CScript* script = Script_Data(static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE);
     CCodeUnit* unit = script ? script->codeUnit : nullptr;
     if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
         frame->stack + frame->stackSize - r.sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
-      goto form_call;
-    frame->instructionOffset = r.pc;
+      goto form_call_noted;
     frame->pc = endOf[r.index];
     r.sp = VM_EnterScript(unit, argc, r.sp, frame, nullptr, nullptr);
     VM_LOAD_LEVEL();
-    r.pc = frame->pc;
-    r.index = frame->handlerIndex;
+    r.pc = Take(frame->pc);
+    r.index = Take(frame->handlerIndex);
     VM_DISPATCH();
   }
 
   // ret.v of a script level holding its value.
   form_return : {
-    if (frame->depth <= 0 || frame->base - r.sp < 16) goto form_call;
+    frame->instructionOffset = r.pc;
+    if (frame->depth <= 0 || frame->base - r.sp < 16) goto form_call_noted;
     uint8_t value[16];
     std::memcpy(value, r.sp, 16);
-    frame->instructionOffset = r.pc;
     r.sp = VM_LeaveScript(frame) - 16;
     std::memcpy(r.sp, value, 16);
     VM_LOAD_LEVEL();
-    r.pc = frame->pc;
-    r.index = frame->handlerIndex;
+    r.pc = Take(frame->pc);
+    r.index = Take(frame->handlerIndex);
     if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) {
       frame->pc = r.pc;
       frame->handlerIndex = r.index;
       r.sp = VM_CheckStack(frame, r.sp);
-      r.pc = frame->pc;
-      r.index = frame->handlerIndex;
+      r.pc = Take(frame->pc);
+      r.index = Take(frame->handlerIndex);
     }
     VM_DISPATCH();
   }
 
 #define VM_BODY(name, form)                                 \
   form_##name:                                              \
-    if (!form(frame, code, indexOf, r)) goto form_call;     \
-    goto checked;
+    frame->instructionOffset = r.pc;                        \
+    if (!form(frame, code, indexOf, r)) goto form_call_noted; \
+    if constexpr (Grows(k##name)) goto checked;             \
+    VM_DISPATCH();
     VM_INLINE_FORMS(VM_BODY)
 #undef VM_BODY
 
   ended:
-    frame->instructionOffset = r.at;
     frame->pc = r.pc;
     frame->handlerIndex = r.index;
     // A script exception stops the code of every frame it passes: the frame
