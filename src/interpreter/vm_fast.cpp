@@ -388,11 +388,41 @@ VMHandler FusedReadingTwo(const uint8_t* code, int32_t offset, int32_t size, Sou
   });
 }
 
+template <Owner O>
+VMHandler ElementFormFor(bool store) {
+  return store ? FusedElementStore<O> : FusedElementAccumulate<O>;
+}
+
+// pushX v; pushY w; conv.v.i; pop.v.v O.a[]   or
+// pushX s; pushY w; conv.v.i; push.v O.a[]; arith.v.v; pop.v.v d
+VMHandler FusedElement(const uint8_t* code, int32_t offset, int32_t size) {
+  Source by, dest;
+  if (offset + 28 > size || !FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by)) return nullptr;
+  VMHandler element = FusedAfterValue(code, offset + 16, size);
+  bool store;
+  if (element == FusedConvElement<Owner::Local, true> || element == FusedConvElement<Owner::Self, true> ||
+      element == FusedConvElement<Owner::Global, true>)
+    store = true;
+  else if (offset + 40 <= size && PlainBinary(WordAt(code, offset + 28)) &&
+           StoreTarget(WordAt(code, offset + 32), WordAt(code, offset + 36), dest))
+    store = false;
+  else
+    return nullptr;
+  if (element == FusedConvElement<Owner::Local, true> || element == FusedConvElement<Owner::Local, false>)
+    return ElementFormFor<Owner::Local>(store);
+  if (element == FusedConvElement<Owner::Self, true> || element == FusedConvElement<Owner::Self, false>)
+    return ElementFormFor<Owner::Self>(store);
+  if (element == FusedConvElement<Owner::Global, true> || element == FusedConvElement<Owner::Global, false>)
+    return ElementFormFor<Owner::Global>(store);
+  return nullptr;
+}
+
 // pushX v; arith.v.v
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
   Source source;
   if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return nullptr;
+  if (VMHandler element = FusedElement(code, offset, size)) return element;
   if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
   if (VMHandler readRead = FusedReadingTwo(code, offset, size, source)) return readRead;
   if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;

@@ -725,6 +725,118 @@ uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
   }
   return SourceGeneral<W>(word, sp, operand, frame);
 }
+// ---- element forms with their reads: pushX v; pushY w; conv.v.i; pop.v.v
+// O.a[] (a[w] = v), and pushX s; pushY w; conv.v.i; push.v O.a[];
+// arith.v.v; pop.v.v d (d = s op a[w]), where X and Y are any variable
+// reads the fused forms take (decoded from the words, as preparation
+// checked them).
+
+// The cell such a read reads, or null.
+[[gnu::always_inline]] inline SValue* AnyReadCell(SVMFrame* frame, const uint32_t* at) {
+  switch (Instr_Opcode(at[0])) {
+    case OP_PUSHLOCAL: return SourceCell<Source::Local>(frame, at + 1);
+    case OP_PUSHGLOBAL: return SourceCell<Source::Global>(frame, at + 1);
+    case OP_PUSHBUILTIN: return SourceCell<Source::Argument>(frame, at + 1);
+    default:
+      switch (Instr_Imm16(at[0])) {
+        case SEL_LOCAL: return SourceCell<Source::Local>(frame, at + 1);
+        case SEL_GLOBAL: return SourceCell<Source::Global>(frame, at + 1);
+        case SEL_SELF:
+          if (VarWord_Id(at[1]) >= VARIABLE_SLOT_BASE) return SourceCell<Source::Self>(frame, at + 1);
+          return SourceCell<Source::Argument>(frame, at + 1);
+        default: return SourceCell<Source::Argument>(frame, at + 1);
+      }
+  }
+}
+
+// The read's own form, as it runs unfused.
+inline uint8_t* AnyReadGeneral(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  switch (Instr_Opcode(word)) {
+    case OP_PUSHLOCAL: return SourceGeneral<Source::Local>(word, sp, operand, frame);
+    case OP_PUSHGLOBAL: return SourceGeneral<Source::Global>(word, sp, operand, frame);
+    case OP_PUSHBUILTIN: return SourceGeneral<Source::Argument>(word, sp, operand, frame);
+    default:
+      switch (Instr_Imm16(word)) {
+        case SEL_LOCAL: return SourceGeneral<Source::Local>(word, sp, operand, frame);
+        case SEL_GLOBAL: return SourceGeneral<Source::Global>(word, sp, operand, frame);
+        case SEL_SELF:
+          if (VarWord_Id(*operand) >= VARIABLE_SLOT_BASE) return SourceGeneral<Source::Self>(word, sp, operand, frame);
+          return SourceGeneral<Source::Argument>(word, sp, operand, frame);
+        default: return SourceGeneral<Source::Argument>(word, sp, operand, frame);
+      }
+  }
+}
+
+// Whether an element store into the cell's array may write in place.
+[[gnu::always_inline]] inline bool OwnsArray(const SValue* cell) {
+  return cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1;
+}
+
+// a[w] = v in place: v a number, w a real, the element a number inside
+// the array or one past its row's end with room in the row's block.
+// at: the first read's words.
+template <Owner O>
+[[gnu::always_inline]] inline bool StoreElementInPlace(SVMFrame* frame, const uint32_t* at) {
+  const SValue* value = AnyReadCell(frame, at);
+  const SValue* by = AnyReadCell(frame, at + 2);
+  if (!value || !PlainNumber(value->kind) || !by || by->kind != VALUE_REAL) return false;
+  int32_t index = VM_TruncInt32(by->val);
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6]));
+  if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0 || !OwnsArray(cell)) return false;
+  SRefArray* array = cell->pRefArray;
+  int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+  if (row >= array->rowCount) return false;
+  SRefArrayRow& r = array->rows[row];
+  if (column < r.length) {
+    if (!PlainNumber(r.items[column].kind)) return false;
+  } else if (column != r.length || column >= r.capacity) {
+    return false;
+  } else {
+    r.length = column + 1;
+  }
+  ArrayRangeError.raised = 0;
+  r.items[column] = *value;
+  return true;
+}
+
+template <Owner O>
+uint8_t* FusedElementStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (StoreElementInPlace<O>(frame, operand - 1)) {
+    SkipFused(frame, 28, 4);
+    return sp;
+  }
+  return AnyReadGeneral(word, sp, operand, frame);
+}
+
+// d = s op a[w]: s and the element reals, w a real, d a slot variable
+// holding a number. at: the first read's words.
+template <Owner O>
+[[gnu::always_inline]] inline bool AccumulateElement(SVMFrame* frame, const uint32_t* at) {
+  const SValue* s = AnyReadCell(frame, at);
+  const SValue* by = AnyReadCell(frame, at + 2);
+  if (!s || s->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
+  const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6])), VM_TruncInt32(by->val));
+  if (!element || element->kind != VALUE_REAL) return false;
+  bool global;
+  SValue* target = StoreCell(frame, at[8], at[9], global);
+  if (!target) return false;
+  double z = Arith(Instr_Opcode(at[7]), s->val, element->val);
+  ArrayRangeError.raised = 0;
+  target->val = z;
+  if (!global) target->flags = 0;
+  target->kind = VALUE_REAL;
+  return true;
+}
+
+template <Owner O>
+uint8_t* FusedElementAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (AccumulateElement<O>(frame, operand - 1)) {
+    SkipFused(frame, 40, 6);
+    return sp;
+  }
+  return AnyReadGeneral(word, sp, operand, frame);
+}
+
 // ---- chains: a fast form whose next instruction is a script call or a
 // return runs that instruction itself, as the run loop would, when the
 // handler table holds it next (so not after a jump elsewhere). The run

@@ -23,11 +23,12 @@ using namespace vmfast;
 
 namespace {
 
-// The loop's registers.
+// The loop's registers as the forms see them (the loop's own variables:
+// each stays a register).
 struct SRun {
-  uint8_t* sp;
-  int32_t pc;
-  int32_t index;
+  uint8_t*& sp;
+  int32_t& pc;
+  int32_t& index;
 };
 
 #define VM_INLINE [[gnu::always_inline]] inline
@@ -37,16 +38,16 @@ struct SRun {
 // retire).
 VM_INLINE int32_t Take(const int32_t& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
 
-VM_INLINE const uint32_t* OperandOf(const uint8_t* code, const SRun& r) {
+VM_INLINE const uint32_t* OperandOf(const uint8_t* code, SRun r) {
   return reinterpret_cast<const uint32_t*>(code + r.pc) + 1;
 }
 
-VM_INLINE void JumpTo(SRun& r, const int32_t* indexOf, int32_t pc) {
+VM_INLINE void JumpTo(SRun r, const int32_t* indexOf, int32_t pc) {
   r.pc = pc;
   r.index = indexOf[pc >> 2];
 }
 
-VM_INLINE void Skip(SRun& r, int32_t bytes, int32_t count) {
+VM_INLINE void Skip(SRun r, int32_t bytes, int32_t count) {
   r.pc += bytes;
   r.index += count;
 }
@@ -66,7 +67,7 @@ VM_INLINE bool Holds(uint32_t cmp, double d) {
 
 // cmp (cmp[0]) and its bf/bt (cmp[1], at branchAt): jumps or falls through
 // to the instruction after the branch, `count` instructions on.
-VM_INLINE void Branch(SRun& r, const int32_t* indexOf, const uint32_t* cmp, double d, int32_t branchAt,
+VM_INLINE void Branch(SRun r, const int32_t* indexOf, const uint32_t* cmp, double d, int32_t branchAt,
                       int32_t count) {
   bool b = Holds(cmp[0], d);
   bool taken = Instr_Opcode(cmp[1]) == OP_BT ? b : !b;
@@ -76,7 +77,7 @@ VM_INLINE void Branch(SRun& r, const int32_t* indexOf, const uint32_t* cmp, doub
 
 // ---- the forms (the common cases of vm_fast_forms.h's handlers)
 
-#define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun& r)
+#define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
 
 template <Source S>
 VM_TRY(TryCompareBranch) {
@@ -318,11 +319,6 @@ VM_TRY(TryPushElement) {
   return true;
 }
 
-// Whether an element store into the cell's array may write in place.
-VM_INLINE bool OwnsArray(const SValue* cell) {
-  return cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1;
-}
-
 template <Owner O>
 VM_TRY(TryPopElement) {
   if (frame->base - r.sp < 20) return false;
@@ -375,6 +371,24 @@ VM_TRY(TryConvElement) {
     std::memcpy(sp, element, 16);
   }
   Skip(r, 12, 2);
+  return true;
+}
+
+// pushX v; pushY w; conv.v.i; pop.v.v O.a[]
+template <Owner O>
+VM_TRY(TryElementStore) {
+  (void)indexOf;
+  if (!StoreElementInPlace<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
+  Skip(r, 28, 4);
+  return true;
+}
+
+// pushX s; pushY w; conv.v.i; push.v O.a[]; arith.v.v; pop.v.v d
+template <Owner O>
+VM_TRY(TryElementAccumulate) {
+  (void)indexOf;
+  if (!AccumulateElement<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
+  Skip(r, 40, 6);
   return true;
 }
 
@@ -480,6 +494,9 @@ VM_TRY(TryBranchIf) {
   X(CeL, (TryConvElement<Owner::Local, false>)) X(CeS, (TryConvElement<Owner::Self, false>))                \
   X(CeG, (TryConvElement<Owner::Global, false>)) X(CesL, (TryConvElement<Owner::Local, true>))              \
   X(CesS, (TryConvElement<Owner::Self, true>)) X(CesG, (TryConvElement<Owner::Global, true>))               \
+  X(EsL, (TryElementStore<Owner::Local>)) X(EsS, (TryElementStore<Owner::Self>))                          \
+  X(EsG, (TryElementStore<Owner::Global>)) X(EaL, (TryElementAccumulate<Owner::Local>))                     \
+  X(EaS, (TryElementAccumulate<Owner::Self>)) X(EaG, (TryElementAccumulate<Owner::Global>))                 \
   X(ConstArith, (TryConstantArith)) X(ConstBranch, (TryConstantBranch))                                      \
   X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
 
@@ -631,6 +648,12 @@ uint8_t FormOf(VMHandler h, uint32_t word) {
   if (h == FusedConvElement<Owner::Local, true>) return kCesL;
   if (h == FusedConvElement<Owner::Self, true>) return kCesS;
   if (h == FusedConvElement<Owner::Global, true>) return kCesG;
+  if (h == FusedElementStore<Owner::Local>) return kEsL;
+  if (h == FusedElementStore<Owner::Self>) return kEsS;
+  if (h == FusedElementStore<Owner::Global>) return kEsG;
+  if (h == FusedElementAccumulate<Owner::Local>) return kEaL;
+  if (h == FusedElementAccumulate<Owner::Self>) return kEaS;
+  if (h == FusedElementAccumulate<Owner::Global>) return kEaG;
   if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArith;
   if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranch;
   if (h == DoPushI) return kPushI;
@@ -665,60 +688,56 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
       &&form_return,
       &&ended,
   };
-  SRun r;
-  r.sp = frame->base;
+  uint8_t* sp = frame->base;
+  int32_t pc, index;
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
+  // Only what the forms use stays in registers: the rest is read from the
+  // frame where needed.
   const VMBuffer* buffer;
   const uint8_t* code;
-  const VMHandler* table;
   const uint8_t* forms;
-  const int32_t* endOf;
-  const int32_t* indexOf;
 
 #define VM_LOAD_LEVEL()           \
   do {                            \
     buffer = frame->buffer;       \
     code = frame->code;           \
-    table = frame->handlerTable;  \
     forms = buffer->forms;        \
-    endOf = buffer->endOf;        \
-    indexOf = frame->indexOf;     \
   } while (0)
   // The end of the code has its own form (the index after the last
   // instruction); each form notes its instruction's offset in the frame
   // first (a store nothing waits for).
-#define VM_DISPATCH() goto* kLabels[forms[r.index]]
+#define VM_DISPATCH() goto* kLabels[forms[index]]
 
   for (;;) {
     VM_LOAD_LEVEL();
-    r.pc = frame->pc;
-    if (r.pc >= frame->codeSize) goto ended;
-    r.index = indexOf[r.pc >> 2];
+    pc = frame->pc;
+    if (pc >= frame->codeSize) goto ended;
+    index = frame->indexOf[pc >> 2];
     VM_DISPATCH();
 
   form_call:
-    frame->instructionOffset = r.pc;
+    frame->instructionOffset = pc;
   form_call_noted : {
-    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
-    frame->pc = endOf[r.index];  // prepared: no decoding of the length here
-    frame->handlerIndex = r.index + 1;
-    r.sp = table[r.index](*word, r.sp, word + 1, frame);
-    if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) r.sp = VM_CheckStack(frame, r.sp);
-    r.pc = Take(frame->pc);
-    r.index = Take(frame->handlerIndex);
+    const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+    frame->pc = buffer->endOf[index];  // prepared: no decoding of the length here
+    frame->handlerIndex = index + 1;
+    sp = frame->handlerTable[index](*word, sp, word + 1, frame);
+    if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) sp = VM_CheckStack(frame, sp);
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
     if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
-    if (__builtin_expect(r.pc >= frame->codeSize, 0)) goto ended;
+    if (__builtin_expect(pc >= frame->codeSize, 0)) goto ended;
     VM_DISPATCH();
   }
 
   checked:
-    if (__builtin_expect(VM_StackLow(frame, r.sp), 0)) {
-      frame->pc = r.pc;
-      frame->handlerIndex = r.index;
-      r.sp = VM_CheckStack(frame, r.sp);
-      r.pc = Take(frame->pc);
-      r.index = Take(frame->handlerIndex);
+    if (__builtin_expect(VM_StackLow(frame, sp), 0)) {
+      frame->pc = pc;
+      frame->handlerIndex = index;
+      sp = VM_CheckStack(frame, sp);
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
     }
     VM_DISPATCH();
 
@@ -726,67 +745,67 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
   // without tracing or profiling, with room on the stack: the record and
   // the switch of levels here; anything else through the handler.
   form_callScript : {
-    frame->instructionOffset = r.pc;
-    const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+    frame->instructionOffset = pc;
+    const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
     int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
-    if (frame->base - r.sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
+    if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
     CScript* script = Script_Data(static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE);
     CCodeUnit* unit = script ? script->codeUnit : nullptr;
     if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
-        frame->stack + frame->stackSize - r.sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
+        frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
       goto form_call_noted;
-    frame->pc = endOf[r.index];
-    r.sp = VM_EnterScript(unit, argc, r.sp, frame, nullptr, nullptr);
+    frame->pc = buffer->endOf[index];
+    sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
     VM_LOAD_LEVEL();
-    r.pc = Take(frame->pc);
-    r.index = Take(frame->handlerIndex);
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
     VM_DISPATCH();
   }
 
   // ret.v of a script level holding its value.
   form_return : {
-    frame->instructionOffset = r.pc;
-    if (frame->depth <= 0 || frame->base - r.sp < 16) goto form_call_noted;
+    frame->instructionOffset = pc;
+    if (frame->depth <= 0 || frame->base - sp < 16) goto form_call_noted;
     uint8_t value[16];
-    std::memcpy(value, r.sp, 16);
-    r.sp = VM_LeaveScript(frame) - 16;
-    std::memcpy(r.sp, value, 16);
+    std::memcpy(value, sp, 16);
+    sp = VM_LeaveScript(frame) - 16;
+    std::memcpy(sp, value, 16);
     VM_LOAD_LEVEL();
-    r.pc = Take(frame->pc);
-    r.index = Take(frame->handlerIndex);
-    if (__builtin_expect(VM_StackLow(frame, r.sp) || r.sp > frame->base, 0)) {
-      frame->pc = r.pc;
-      frame->handlerIndex = r.index;
-      r.sp = VM_CheckStack(frame, r.sp);
-      r.pc = Take(frame->pc);
-      r.index = Take(frame->handlerIndex);
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
+    if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
+      frame->pc = pc;
+      frame->handlerIndex = index;
+      sp = VM_CheckStack(frame, sp);
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
     }
     VM_DISPATCH();
   }
 
 #define VM_BODY(name, form)                                 \
   form_##name:                                              \
-    frame->instructionOffset = r.pc;                        \
-    if (!form(frame, code, indexOf, r)) goto form_call_noted; \
+    frame->instructionOffset = pc;                        \
+    if (!form(frame, code, frame->indexOf, SRun{sp, pc, index})) goto form_call_noted; \
     if constexpr (Grows(k##name)) goto checked;             \
     VM_DISPATCH();
     VM_INLINE_FORMS(VM_BODY)
 #undef VM_BODY
 
   ended:
-    frame->pc = r.pc;
-    frame->handlerIndex = r.index;
+    frame->pc = pc;
+    frame->handlerIndex = index;
     // A script exception stops the code of every frame it passes: the frame
     // that holds the handler goes on there, the others end.
     if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
-      if (JS_DeliverException(frame, r.sp)) continue;
+      if (JS_DeliverException(frame, sp)) continue;
       break;
     }
     if (frame->depth <= 0) break;
-    r.sp = VM_FallOffLevel(frame);
+    sp = VM_FallOffLevel(frame);
   }
 #undef VM_DISPATCH
 #undef VM_LOAD_LEVEL
   VMArgumentCount = savedArgCount;
-  if (result && r.sp < frame->base) VM_CopyResult(frame, r.sp, result);
+  if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
 }
