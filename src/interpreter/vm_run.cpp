@@ -485,7 +485,7 @@ VM_TRY(TryBranchIf) {
   VM_BINARIES(X, Add) VM_BINARIES(X, Sub) VM_BINARIES(X, Mul) VM_BINARIES(X, Div) VM_BINARIES(X, Lt)         \
   VM_BINARIES(X, Le) VM_BINARIES(X, Eq) VM_BINARIES(X, Ne) VM_BINARIES(X, Ge) VM_BINARIES(X, Gt)             \
   X(PushL, (TryPush<Owner::Local>)) X(PushS, (TryPush<Owner::Self>)) X(PushG, (TryPush<Owner::Global>))     \
-  X(PushA, (TryPushArgument)) X(PushC, (TryPushConstant)) X(PushI, (TryPushI))                                                    \
+  X(PushA, (TryPushArgument)) X(PushC, (TryPushConstant)) X(PushI, (TryPushI))                            \
   X(PopL, (TryPop<Owner::Local>)) X(PopS, (TryPop<Owner::Self>)) X(PopG, (TryPop<Owner::Global>))           \
   X(Conv, (TryConvRealToInt))                                                                                \
   X(PushEL, (TryPushElement<Owner::Local>)) X(PushES, (TryPushElement<Owner::Self>))                        \
@@ -749,7 +749,9 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
     const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
     int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
     if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
-    CScript* script = Script_Data(static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE);
+    int32_t scriptIndex = static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE;  // as Script_Data
+    CScript* script =
+        scriptIndex >= 0 && scriptIndex < Script_Count && Script_Items ? Script_Items[scriptIndex] : nullptr;
     CCodeUnit* unit = script ? script->codeUnit : nullptr;
     if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
         frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
