@@ -768,10 +768,15 @@ uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handle
   form_return : {
     frame->instructionOffset = pc;
     if (frame->depth <= 0 || frame->base - sp < 16) goto form_call_noted;
-    uint8_t value[16];
-    std::memcpy(value, sp, 16);
+    // In two halves: the value was often just stored as its number and
+    // its kind apart, and one 16-byte load would wait for both stores.
+    uint64_t low, high;
+    std::memcpy(&low, sp, 8);
+    std::memcpy(&high, sp + 8, 8);
+    asm("" : "+r"(low), "+r"(high));
     sp = VM_LeaveScript(frame) - 16;
-    std::memcpy(sp, value, 16);
+    std::memcpy(sp, &low, 8);
+    std::memcpy(sp + 8, &high, 8);
     VM_LOAD_LEVEL();
     pc = Take(frame->pc);
     index = Take(frame->handlerIndex);
