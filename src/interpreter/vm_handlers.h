@@ -84,9 +84,10 @@ VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
 // The same for the instruction at a byte offset of a unit's code, where a
 // fused form may take the instructions after it too.
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size);
-// The form the plain run loop runs an instruction in, for the handler
-// preparation chose and the instruction word (0: the handler; vm_run.cpp).
-uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word);
+// The form the plain run loop runs the instruction at offset in, for the
+// handler preparation chose (0: the handler; vm_run.cpp). A null handler
+// gives the form of the code's end.
+uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
 // The plain run loop (vm_run.cpp) and the parts of a run it shares with the
 // debug loop (vm_frame.cpp): the stack check after an instruction (growth,
 // and the error of code that took more than its level pushed), a level that

@@ -262,8 +262,8 @@ bool VMBuffer::Prepare() {
   index[size >> 2] = count;
   auto* inlineForms = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i)
-    inlineForms[i] = VM_UseFastForms ? VM_InlineFormOf(table[i], WordAt(code, starts[i])) : 0;
-  inlineForms[count] = VM_InlineFormOf(nullptr, 0);
+    inlineForms[i] = VM_UseFastForms ? VM_InlineFormOf(table[i], code, starts[i], size) : 0;
+  inlineForms[count] = VM_InlineFormOf(nullptr, code, size, size);
   endOf = after;
   forms = inlineForms;
   indexOf = index;

@@ -75,28 +75,55 @@ VM_INLINE void Branch(SRun r, const int32_t* indexOf, const uint32_t* cmp, doubl
   else Skip(r, branchAt + 4 - r.pc, count);
 }
 
+// The constant a fused form reads: its kind is known when the form is
+// chosen (a double, a 16-bit integer in the word, a 32-bit one after it),
+// so its length and place need no decoding.
+enum class Const { Double, Short, Word };
+
+template <Const K>
+constexpr int32_t kConstLength = K == Const::Double ? 12 : K == Const::Short ? 4 : 8;
+
+template <Const K>
+VM_INLINE double ConstantOf(const uint32_t* p) {
+  if constexpr (K == Const::Short) {
+    return Instr_Imm16(p[0]);
+  } else if constexpr (K == Const::Word) {
+    return static_cast<int32_t>(p[1]);
+  } else {
+    double d;
+    std::memcpy(&d, p + 1, 8);
+    return d;
+  }
+}
+
+// As ConstantAt reads it.
+Const ConstKind(uint32_t w) {
+  if (Instr_Opcode(w) == OP_PUSHI || Instr_Type1(w) == TYPE_INT16) return Const::Short;
+  return Instr_Type1(w) == TYPE_INT32 ? Const::Word : Const::Double;
+}
+
 // ---- the forms (the common cases of vm_fast_forms.h's handlers)
 
 #define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
 
-template <Source S>
+template <Source S, Const K>
 VM_TRY(TryCompareBranch) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return false;
-  int32_t length;
-  double c = ConstantAt(operand + 1, length);
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
   Branch(r, indexOf, operand + 1 + length / 4, cell->val - c, r.pc + 8 + length + 4, 4);
   return true;
 }
 
-template <Source S, Then Next>
+template <Source S, Then Next, Const K>
 VM_TRY(TryUpdate) {
   const uint32_t* operand = OperandOf(code, r);
   SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return false;
-  int32_t length;
-  double c = ConstantAt(operand + 1, length);
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
   const uint32_t* arith = operand + 1 + length / 4;
   cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
   if constexpr (S != Source::Global) cell->flags = 0;
@@ -111,16 +138,16 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
-template <Source S, Tail T>
+template <Source S, Tail T, Const K>
 VM_TRY(TryReadArith) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return false;
-  int32_t constantLength;
-  double c = ConstantAt(operand + 1, constantLength);
+  constexpr int32_t constantLength = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
   const uint32_t* arith = operand + 1 + constantLength / 4;
   double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
-  int32_t length = 8 + constantLength + 4;
+  constexpr int32_t length = 8 + constantLength + 4;
   uint8_t* sp = r.sp;
   if constexpr (T != Tail::None) {
     double below;
@@ -160,14 +187,14 @@ VM_TRY(TryReadInto) {
   return true;
 }
 
-template <Source W, Source V>
+template <Source W, Source V, Const K>
 VM_TRY(TryReadReadArith) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* a = SourceCell<W>(frame, operand);
   const SValue* b = SourceCell<V>(frame, operand + 2);
   if (!a || a->kind != VALUE_REAL || !b || b->kind != VALUE_REAL) return false;
-  int32_t constantLength;
-  double c = ConstantAt(operand + 3, constantLength);
+  constexpr int32_t constantLength = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 3);
   const uint32_t* arith = operand + 3 + constantLength / 4;
   double x = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
   r.sp -= 16;
@@ -393,14 +420,15 @@ VM_TRY(TryElementAccumulate) {
 }
 
 // push c; add/sub/mul/div.T.v over a real on top.
+template <Const K>
 VM_TRY(TryConstantArith) {
   SValue v;
   if (frame->base - r.sp < 16) return false;
   std::memcpy(&v, r.sp, 16);
   if (v.kind != VALUE_REAL) return false;
-  int32_t length;
+  constexpr int32_t length = kConstLength<K>;
   const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
-  double c = ConstantAt(word, length);
+  double c = ConstantOf<K>(word);
   uint32_t arith = word[length / 4];
   switch (Instr_Opcode(arith)) {
     case OP_ADD: v.val += c; break;
@@ -415,12 +443,13 @@ VM_TRY(TryConstantArith) {
 }
 
 // push c; cmp.T.v k; bf/bt L over a real on top.
+template <Const K>
 VM_TRY(TryConstantBranch) {
   double v;
   if (frame->base - r.sp < 16 || !RealAt(r.sp, v)) return false;
-  int32_t length;
+  constexpr int32_t length = kConstLength<K>;
   const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
-  double c = ConstantAt(word, length);
+  double c = ConstantOf<K>(word);
   r.sp += 16;
   Branch(r, indexOf, word + length / 4, v - c, r.pc + length + 4, 3);
   return true;
@@ -449,6 +478,32 @@ VM_TRY(TryBranchIf) {
 // entry). L, S, G, A: locals, self, global, argument.
 
 // A two-source form for each second source.
+// A form with a constant, for each kind of constant: D a double, E a
+// 16-bit integer, W a 32-bit one. Form(...) names the form with its other
+// template arguments and a trailing comma.
+#define VM_CONSTS(X, name, ...)                          \
+  X(name##D, (__VA_ARGS__ Const::Double>))               \
+  X(name##E, (__VA_ARGS__ Const::Short>))                \
+  X(name##W, (__VA_ARGS__ Const::Word>))
+
+// ...for each source, then for each second source.
+#define VM_CONST_SOURCES(X, name, Form, ...)                                   \
+  VM_CONSTS(X, name##L, Form<Source::Local, __VA_ARGS__)                       \
+  VM_CONSTS(X, name##S, Form<Source::Self, __VA_ARGS__)                        \
+  VM_CONSTS(X, name##G, Form<Source::Global, __VA_ARGS__)                      \
+  VM_CONSTS(X, name##A, Form<Source::Argument, __VA_ARGS__)
+#define VM_CONST_SOURCES_ONE(X, name, Form)                                    \
+  VM_CONSTS(X, name##L, Form<Source::Local, )                                  \
+  VM_CONSTS(X, name##S, Form<Source::Self, )                                   \
+  VM_CONSTS(X, name##G, Form<Source::Global, )                                 \
+  VM_CONSTS(X, name##A, Form<Source::Argument, )
+#define VM_CONST_TWO(X, name, W)                                               \
+  VM_CONSTS(X, name##L, TryReadReadArith<W, Source::Local, )                   \
+  VM_CONSTS(X, name##S, TryReadReadArith<W, Source::Self, )                    \
+  VM_CONSTS(X, name##G, TryReadReadArith<W, Source::Global, )                  \
+  VM_CONSTS(X, name##A, TryReadReadArith<W, Source::Argument, )
+
+// A two-source form for each second source.
 #define VM_SOURCES4(X, name, Form, W)        \
   X(name##L, (Form<W, Source::Local>))       \
   X(name##S, (Form<W, Source::Self>))        \
@@ -456,24 +511,18 @@ VM_TRY(TryBranchIf) {
   X(name##A, (Form<W, Source::Argument>))
 
 #define VM_INLINE_FORMS(X)                                                                                   \
-  X(CmpL, (TryCompareBranch<Source::Local>)) X(CmpS, (TryCompareBranch<Source::Self>))                      \
-  X(CmpG, (TryCompareBranch<Source::Global>)) X(CmpA, (TryCompareBranch<Source::Argument>))                 \
-  X(UpdL, (TryUpdate<Source::Local, Then::None>)) X(UpdS, (TryUpdate<Source::Self, Then::None>))            \
-  X(UpdG, (TryUpdate<Source::Global, Then::None>))                                                         \
-  X(UpdBL, (TryUpdate<Source::Local, Then::Branch>)) X(UpdBS, (TryUpdate<Source::Self, Then::Branch>))      \
-  X(UpdBG, (TryUpdate<Source::Global, Then::Branch>))                                                      \
-  X(RaL, (TryReadArith<Source::Local, Tail::None>)) X(RaS, (TryReadArith<Source::Self, Tail::None>))        \
-  X(RaG, (TryReadArith<Source::Global, Tail::None>)) X(RaA, (TryReadArith<Source::Argument, Tail::None>))   \
-  X(RaiL, (TryReadArith<Source::Local, Tail::Into>)) X(RaiS, (TryReadArith<Source::Self, Tail::Into>))      \
-  X(RaiG, (TryReadArith<Source::Global, Tail::Into>)) X(RaiA, (TryReadArith<Source::Argument, Tail::Into>)) \
-  X(RasL, (TryReadArith<Source::Local, Tail::IntoStore>)) X(RasS, (TryReadArith<Source::Self, Tail::IntoStore>)) \
-  X(RasG, (TryReadArith<Source::Global, Tail::IntoStore>))                                                 \
-  X(RasA, (TryReadArith<Source::Argument, Tail::IntoStore>))                                               \
+  VM_CONST_SOURCES_ONE(X, Cmp, TryCompareBranch)                                                             \
+  VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
+  VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
+  VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
+  VM_CONSTS(X, UpdBS, TryUpdate<Source::Self, Then::Branch, )                                                \
+  VM_CONSTS(X, UpdBG, TryUpdate<Source::Global, Then::Branch, )                                              \
+  VM_CONST_SOURCES(X, Ra, TryReadArith, Tail::None, ) VM_CONST_SOURCES(X, Rai, TryReadArith, Tail::Into, )    \
+  VM_CONST_SOURCES(X, Ras, TryReadArith, Tail::IntoStore, )                                                  \
   X(RiL, (TryReadInto<Source::Local>)) X(RiS, (TryReadInto<Source::Self>))                                  \
   X(RiG, (TryReadInto<Source::Global>)) X(RiA, (TryReadInto<Source::Argument>))                             \
-  VM_SOURCES4(X, RrL, TryReadReadArith, Source::Local) VM_SOURCES4(X, RrS, TryReadReadArith, Source::Self)  \
-  VM_SOURCES4(X, RrG, TryReadReadArith, Source::Global)                                                     \
-  VM_SOURCES4(X, RrA, TryReadReadArith, Source::Argument)                                                   \
+  VM_CONST_TWO(X, RrL, Source::Local) VM_CONST_TWO(X, RrS, Source::Self)                                    \
+  VM_CONST_TWO(X, RrG, Source::Global) VM_CONST_TWO(X, RrA, Source::Argument)                               \
   VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
   VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
   X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
@@ -497,7 +546,7 @@ VM_TRY(TryBranchIf) {
   X(EsL, (TryElementStore<Owner::Local>)) X(EsS, (TryElementStore<Owner::Self>))                          \
   X(EsG, (TryElementStore<Owner::Global>)) X(EaL, (TryElementAccumulate<Owner::Local>))                     \
   X(EaS, (TryElementAccumulate<Owner::Self>)) X(EaG, (TryElementAccumulate<Owner::Global>))                 \
-  X(ConstArith, (TryConstantArith)) X(ConstBranch, (TryConstantBranch))                                      \
+  VM_CONSTS(X, ConstArith, TryConstantArith<) VM_CONSTS(X, ConstBranch, TryConstantBranch<)                                      \
   X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
 
 #define VM_BINARIES(X, O)                                                           \
@@ -522,16 +571,11 @@ static_assert(kFormCount < 256, "forms fit a byte");
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
-  return (f >= kRaL && f <= kRasA) || (f >= kRrLL && f <= kRrAA) || (f >= kPushL && f <= kPushI) ||
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRrAAW) || (f >= kPushL && f <= kPushI) ||
          (f >= kPushEL && f <= kPushEG);
 }
 
 // ---- which handler each form stands for
-
-struct SFormOf {
-  VMHandler handler;
-  uint8_t form;
-};
 
 template <VMHandler First>
 bool Is(VMHandler h) {
@@ -571,12 +615,14 @@ uint8_t BinaryForm(VMHandler h, uint8_t first) {
   return kCall;
 }
 
+// k: the kind of the form's constant (0 a double, 1 a 16-bit, 2 a 32-bit
+// integer); forms with a constant come in threes.
 template <Source W>
-uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate) {
-  if (Is<FusedReadReadArith<W, Source::Local>>(h)) return readRead;
-  if (Is<FusedReadReadArith<W, Source::Self>>(h)) return readRead + 1;
-  if (Is<FusedReadReadArith<W, Source::Global>>(h)) return readRead + 2;
-  if (Is<FusedReadReadArith<W, Source::Argument>>(h)) return readRead + 3;
+uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) {
+  if (Is<FusedReadReadArith<W, Source::Local>>(h)) return readRead + k;
+  if (Is<FusedReadReadArith<W, Source::Self>>(h)) return readRead + 3 + k;
+  if (Is<FusedReadReadArith<W, Source::Global>>(h)) return readRead + 6 + k;
+  if (Is<FusedReadReadArith<W, Source::Argument>>(h)) return readRead + 9 + k;
   if constexpr (W != Source::Argument) {
     if (Is<FusedAccumulate<W, Source::Local>>(h)) return accumulate;
     if (Is<FusedAccumulate<W, Source::Self>>(h)) return accumulate + 1;
@@ -587,15 +633,15 @@ uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate) {
 }
 
 template <Source S>
-uint8_t SourceForm(VMHandler h, uint8_t offset) {
-  if (Is<FusedCompareBranch<S>>(h)) return kCmpL + offset;
-  if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaL + offset;
-  if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiL + offset;
-  if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasL + offset;
+uint8_t SourceForm(VMHandler h, uint8_t offset, int k) {
+  if (Is<FusedCompareBranch<S>>(h)) return kCmpLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
   if (Is<FusedReadInto<S>>(h)) return kRiL + offset;
   if constexpr (S != Source::Argument) {
-    if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdL + offset;
-    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBL + offset;
+    if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdLD + 3 * offset + k;
+    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
     if (Is<FusedArithStore<Op::Add, S>>(h)) return kAsAddL + offset;
     if (Is<FusedArithStore<Op::Sub, S>>(h)) return kAsSubL + offset;
     if (Is<FusedArithStore<Op::Mul, S>>(h)) return kAsMulL + offset;
@@ -604,20 +650,31 @@ uint8_t SourceForm(VMHandler h, uint8_t offset) {
   return kCall;
 }
 
-uint8_t FormOf(VMHandler h, uint32_t word) {
+uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (!h) return kEnd;
-  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaA;
+  auto wordAt = [&](int32_t at) {
+    uint32_t w = 0;
+    if (at + 4 <= size) std::memcpy(&w, code + at, 4);
+    return w;
+  };
+  uint32_t word = wordAt(offset);
+  // Where the form's constant is: after one read, after two, or the
+  // instruction itself.
+  int kOne = static_cast<int>(ConstKind(wordAt(offset + 8)));
+  int kTwo = static_cast<int>(ConstKind(wordAt(offset + 16)));
+  int kSelf = static_cast<int>(ConstKind(word));
+  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
-  if (uint8_t f = SourceForm<Source::Local>(h, 0)) return f;
-  if (uint8_t f = SourceForm<Source::Self>(h, 1)) return f;
-  if (uint8_t f = SourceForm<Source::Global>(h, 2)) return f;
-  if (uint8_t f = SourceForm<Source::Argument>(h, 3)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLL, kAcLL)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSL, kAcSL)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGL, kAcGL)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Argument>(h, kRrAL, 0)) return f;
+  if (uint8_t f = SourceForm<Source::Local>(h, 0, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Self>(h, 1, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Global>(h, 2, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Argument>(h, 3, kOne)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
   if (uint8_t f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
   if (uint8_t f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
   if (uint8_t f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
@@ -654,8 +711,8 @@ uint8_t FormOf(VMHandler h, uint32_t word) {
   if (h == FusedElementAccumulate<Owner::Local>) return kEaL;
   if (h == FusedElementAccumulate<Owner::Self>) return kEaS;
   if (h == FusedElementAccumulate<Owner::Global>) return kEaG;
-  if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArith;
-  if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranch;
+  if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArithD + kSelf;
+  if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranchD + kSelf;
   if (h == DoPushI) return kPushI;
   if (h == Push) {
     uint32_t t = Instr_Type1(word);
@@ -673,7 +730,9 @@ uint8_t FormOf(VMHandler h, uint32_t word) {
 
 }  // namespace
 
-uint8_t VM_InlineFormOf(VMHandler handler, uint32_t word) { return FormOf(handler, word); }
+uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size) {
+  return FormOf(handler, code, offset, size);
+}
 
 // The loop. Registers: the running level's code, handler table, forms and
 // ends (reloaded when a handler switches levels), and pc, the handler

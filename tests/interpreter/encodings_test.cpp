@@ -268,6 +268,24 @@ std::string ScriptCalls(const SEncoding& e) {
          ".unit scr_off\npush.d 5\npop.v.d self.hp\n";
 }
 
+std::string ConstantKinds(const SEncoding& e) {
+  // Each fused form with its constant as a double, a 16-bit integer
+  // (push.e, pushi) and a 32-bit one (push.i): comparisons, updates,
+  // reads with arithmetic, two reads with arithmetic, and arithmetic and
+  // comparisons on the stack top.
+  return ".unit gml_test\n.locals 3\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
+         "\npush.i 40\ncmp.i.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") + "\npush.e 3\nmul.i.v\n"
+         "add.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + e.local("i") + "\npush.i 70000\nsub.i.v\nsub.v.v\n"
+         "pop.v.v local.s\n" + e.local("s") + "\npush.i 100000\nadd.i.v\npop.v.v local.s\n" + e.local("s") +
+         "\npush.e 2\nsub.i.v\npop.v.v local.s\n" + e.local("i") + "\npush.i 3\nmul.i.v\n" + e.local("s") +
+         "\nadd.v.v\npush.i 5\nadd.i.v\npushi 2\nsub.i.v\npop.v.v local.s\n" + e.local("i") +
+         "\npush.d 0.25\nmul.d.v\npush.e 1\nadd.i.v\npush.d 1000000\ncmp.d.v gt\nbf small\n" + e.local("s") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.s\nsmall: " + e.local("i") + "\npush.e 39\ncmp.i.v eq\nbf next\n" +
+         e.local("s") + "\npush.i 100000\nsub.i.v\npop.v.v local.s\nnext: " + e.local("i") +
+         "\npush.i 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") + "\npush.e 7\ncmp.i.v gt\n"
+         "bf no\n" + e.local("s") + "\npush.i 65536\ndiv.i.v\nret.v\nno: push.d 0\nconv.d.v\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -314,6 +332,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"element forms", ElementForms, Expect::Same},
       {"element fall-backs", ElementFallBacks, Expect::Error},
       {"script calls", ScriptCalls, Expect::Same},
+      {"constant kinds", ConstantKinds, Expect::Same},
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
       {"built-in accumulations", BuiltinAccumulate, Expect::Error},
       {"built-in comparisons", BuiltinCompare, Expect::Same},
@@ -339,6 +358,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == ScriptCalls) {  // 40, 3 + 2 + 1 + 100, 1000, 0, 0
         EXPECT_EQ(fast, "real:1146") << fast;
+      }
+      if (c.shape == ConstantKinds) {  // 6703940 / 65536
+        EXPECT_EQ(fast, "real:102.294") << fast;
       }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;
