@@ -8,12 +8,13 @@
 // them back. A form here does exactly what its handler's common case does,
 // so the handler stays the one place of every other case and every error.
 //
-// The frame's instruction offset is only brought up to date where something
-// reads it: before a handler, before the stack check and when the code ends.
+// Each form writes its instruction's offset to the frame as it starts (a
+// store nothing in the loop waits for), so errors, the debugger and the
+// run's result see the offset the handler protocol gave them.
 #include <cstring>
 
-#include "interpreter/vm_fast_forms.h"
 #include "interpreter/scripts.h"
+#include "interpreter/vm_fast_forms.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
 #include "objects/js_calls.h"
