@@ -772,7 +772,10 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
   for (;;) {
     VM_LOAD_LEVEL();
     pc = frame->pc;
-    if (pc >= frame->codeSize) goto ended;
+    if (pc >= frame->codeSize) {
+      index = frame->handlerIndex;
+      goto ended;
+    }
     index = frame->indexOf[pc >> 2];
     VM_DISPATCH();
 
