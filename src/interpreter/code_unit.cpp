@@ -34,6 +34,7 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(indexOf);
   MemoryManager::Free(endOf);
   MemoryManager::Free(resultBytes);
+  MemoryManager::Free(forms);
   if (ownsCode) MemoryManager::Free(const_cast<uint8_t*>(code));
 }
 

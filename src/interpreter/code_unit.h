@@ -40,6 +40,8 @@ class VMBuffer {
   // Per instruction: the bytes of the whole item on top that a run ending after
   // it leaves as its result (16 a value; 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;
+  // Per instruction: the form the plain run loop runs it in (0: its handler).
+  uint8_t* forms = nullptr;
   bool ownsCode = false;          // code is a private copy, freed with the buffer
   const char* name = nullptr;     // the owning unit's name, for messages
 

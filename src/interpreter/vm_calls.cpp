@@ -19,6 +19,7 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_script_levels.h"
 #include "interpreter/scripts.h"
 #include "runner/command_line.h"
 #include "runner/game_globals.h"
@@ -47,21 +48,7 @@ SValue Zero() {
   return v;
 }
 
-void ReleaseArguments(void* args, int32_t argc) {
-  auto* p = static_cast<uint8_t*>(args);
-  for (int32_t i = 0; i < argc; ++i, p += 16) {
-    // Numbers hold nothing to release: their slots are left as they are
-    // (read by their kind alone: a whole load of a value just stored in
-    // parts stalls).
-    uint32_t kind;
-    std::memcpy(&kind, p + 12, 4);
-    kind &= KIND_MASK;
-    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) continue;
-    SValue v = Load(p);
-    SValue_Clear(v);
-    Store(p, v);
-  }
-}
+void ReleaseArguments(void* args, int32_t argc) { VM_ReleaseArgumentItems(args, argc); }
 
 // Native callees get their arguments as an array of values: in place when
 // the stack position is aligned for them, else through an aligned copy that
@@ -230,126 +217,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
     return StackOverflow(frame, script, sp, argc);
   if (Run_TraceScripts) DebugConsole->Output("script call = %s\n", script->name);
 
-  // The caller's arguments as a distance from the top end survive growth.
-  int32_t callerArgsOffset =
-      VMArguments ? static_cast<int32_t>(frame->stack + frame->stackSize - reinterpret_cast<uint8_t*>(VMArguments))
-                  : -1;
-  VMArguments = args;
-  // Room for the record and a working stack below the arguments.
-  while (sp - static_cast<int32_t>(sizeof(SVMCallRecord)) - frame->stack < 1024) sp = VM_GrowStack(frame, sp);
-  args = reinterpret_cast<SValue*>(sp);
-  VMArguments = args;
-  uint8_t* top = frame->stack + frame->stackSize;
-
-  // Records sit wherever the arguments end (any 4-byte alignment): written
-  // and read field by field, so that a return soon after the call reads
-  // each field in the width it was stored in.
-  uint8_t* recordAt = sp - sizeof(SVMCallRecord);
-  auto put = [recordAt](size_t offset, auto value) { std::memcpy(recordAt + offset, &value, sizeof value); };
-  put(offsetof(SVMCallRecord, returnPc), frame->pc);
-  put(offsetof(SVMCallRecord, savedArgCount), VMArgumentCount);
-  put(offsetof(SVMCallRecord, baseOffset), frame->base ? static_cast<int32_t>(top - frame->base) : int32_t(-1));
-  put(offsetof(SVMCallRecord, instructionOffset), frame->instructionOffset);
-  put(offsetof(SVMCallRecord, self), frame->self);
-  put(offsetof(SVMCallRecord, other), frame->other);
-  put(offsetof(SVMCallRecord, buffer), frame->buffer);
-  put(offsetof(SVMCallRecord, lineTable), frame->lineTable);
-  put(offsetof(SVMCallRecord, sourceText), frame->sourceText);
-  put(offsetof(SVMCallRecord, name), frame->name);
-  put(offsetof(SVMCallRecord, tryRecord), static_cast<void*>(nullptr));
-  put(offsetof(SVMCallRecord, localsShared), frame->localsShared);
-  put(offsetof(SVMCallRecord, pad1), int32_t(0));
-  put(offsetof(SVMCallRecord, locals), frame->locals);
-  put(offsetof(SVMCallRecord, argsOffset), callerArgsOffset);
-  put(offsetof(SVMCallRecord, pad3), int32_t(0));
-  put(offsetof(SVMCallRecord, pad3) + 4, int64_t(0));
-
-  frame->pc = unit->entryOffset;
-  frame->buffer = buffer;
-  frame->code = buffer->code;
-  frame->codeSize = buffer->size;
-  frame->lineTable = unit->lineTable;
-  frame->sourceText = unit->sourceText;
-  frame->name = unit->name;
-  frame->base = recordAt;
-  frame->handlerTable = buffer->handlers;
-  frame->indexOf = buffer->indexOf;
-  frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
-  VMArgumentCount = argc;
-
-  if (unit->callFlags & CODE_FLAG_NO_LOCALS) {
-    frame->locals = nullptr;
-    frame->localsShared = 1;
-  } else if (locals) {
-    frame->locals = locals;
-    frame->localsShared = 1;
-    if (Game_ObjectRuntime) {
-      VM_PushGCOwner(locals);
-      if (SValue* cell = locals->m_slots ? (locals->m_slotCount > 0 ? &locals->m_slots[0] : nullptr)
-                                         : locals->GetOrAddMapValue(0)) {
-        cell->pObj = argumentsObject;
-        cell->flags = 5;
-        cell->kind = VALUE_OBJECT;
-      }
-      VM_PopGCOwner();
-    }
-  } else if (buffer->localsCount <= 0 && !Game_ObjectRuntime) {
-    // A locals object without slots holds nothing a script could reach.
-    frame->locals = nullptr;
-    frame->localsShared = 1;
-  } else {
-    // The prepared buffer's count: the entry's, or in old files the slots its code names.
-    frame->locals = VM_CreateLocals(buffer->localsCount);
-    frame->localsShared = 0;
-  }
-  ++frame->depth;
-  if (CProfiler::IsOn()) CProfiler::Push(1, unit->index);
-  return recordAt;
+  return VM_EnterScript(unit, argc, sp, frame, locals, argumentsObject);
 }
 
-uint8_t* VM_ReturnFromScript(SVMFrame* frame) {
-  uint8_t* recordAt = frame->base;
-  // Field by field, as written.
-  auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
-  if (CProfiler::IsOn()) CProfiler::Pop();
-  --frame->depth;
-  VMBuffer* buffer;
-  get(offsetof(SVMCallRecord, buffer), buffer);
-  if (!buffer) return recordAt + sizeof(SVMCallRecord);
-  uint8_t* top = frame->stack + frame->stackSize;
-  int32_t returnPc, baseOffset, localsShared, argsOffset, savedArgCount;
-  CObjectBase* locals;
-  void* tryRecord;
-  get(offsetof(SVMCallRecord, self), frame->self);
-  get(offsetof(SVMCallRecord, other), frame->other);
-  get(offsetof(SVMCallRecord, returnPc), returnPc);
-  get(offsetof(SVMCallRecord, lineTable), frame->lineTable);
-  get(offsetof(SVMCallRecord, sourceText), frame->sourceText);
-  get(offsetof(SVMCallRecord, name), frame->name);
-  get(offsetof(SVMCallRecord, baseOffset), baseOffset);
-  get(offsetof(SVMCallRecord, localsShared), localsShared);
-  get(offsetof(SVMCallRecord, locals), locals);
-  get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  get(offsetof(SVMCallRecord, argsOffset), argsOffset);
-  get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
-  frame->pc = returnPc;
-  frame->buffer = buffer;
-  frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
-  frame->code = buffer->code;
-  frame->codeSize = buffer->size;
-  if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
-  frame->locals = locals;
-  frame->localsShared = localsShared;
-  frame->handlerTable = buffer->handlers;
-  frame->indexOf = buffer->indexOf;
-  frame->handlerIndex = frame->indexOf[frame->pc >> 2];
-  if (tryRecord) MemoryManager::Free(tryRecord);
-  int32_t argc = VMArgumentCount;
-  ReleaseArguments(VMArguments, argc);
-  VMArguments = argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - argsOffset);
-  VMArgumentCount = savedArgCount;
-  return recordAt + sizeof(SVMCallRecord) + 16 * argc;
-}
+uint8_t* VM_ReturnFromScript(SVMFrame* frame) { return VM_LeaveScript(frame); }
 
 VM_HANDLER(DoRet) {
   uint32_t type = Instr_TypeByte(word);

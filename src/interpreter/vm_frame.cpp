@@ -403,54 +403,6 @@ inline bool StackNeedsCheck(const SVMFrame* frame, const uint8_t* sp) {
   return __builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0);
 }
 
-// The plain run loop: dispatches through the prepared handler table. The
-// running buffer's code and table stay in registers until a handler
-// switches levels (a script call or return changes frame->buffer). pc and
-// the handler index are loaded one by one: handlers store them one by one,
-// and a paired load of both would wait for those stores to retire.
-[[gnu::optimize("no-tree-slp-vectorize")]] void RunPlain(SVMFrame* frame, SValue* result) {
-  uint8_t* sp = frame->base;
-  int32_t savedArgCount = VMArgumentCount;
-  VMCurrentFrame = frame;
-  for (;;) {
-    const VMBuffer* buffer = frame->buffer;
-    const uint8_t* code = frame->code;
-    const VMHandler* table = frame->handlerTable;
-    const int32_t* endOf = buffer->endOf;
-    int32_t codeSize = frame->codeSize;
-    int32_t pc = frame->pc;
-    int32_t index = frame->indexOf[pc >> 2];
-    while (pc < codeSize) {
-      const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
-      uint32_t w = *word;
-      frame->instructionOffset = pc;
-      frame->pc = endOf[index];  // prepared: no decoding of the length here
-      frame->handlerIndex = index + 1;
-      sp = table[index](w, sp, word + 1, frame);
-      if (StackNeedsCheck(frame, sp)) sp = CheckStack(frame, sp);
-      pc = frame->pc;
-      index = frame->handlerIndex;
-      if (__builtin_expect(frame->buffer != buffer, 0)) {
-        buffer = frame->buffer;
-        code = frame->code;
-        table = frame->handlerTable;
-        endOf = buffer->endOf;
-        codeSize = frame->codeSize;
-      }
-    }
-    // A script exception stops the code of every frame it passes: the frame
-    // that holds the handler goes on there, the others end.
-    if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
-      if (JS_DeliverException(frame, sp)) continue;
-      break;
-    }
-    if (frame->depth <= 0) break;
-    sp = FallOffLevel(frame);
-  }
-  VMArgumentCount = savedArgCount;
-  if (result && sp < frame->base) CopyResult(frame, sp, result);
-}
-
 // The debug loop: decodes each handler from the opcode table (so patched
 // break words are seen and fast forms are not used) and gives the debugger
 // its look before each instruction.
@@ -489,7 +441,11 @@ void RunDebug(SVMFrame* frame, SValue* result) {
 
 }  // namespace
 
-void VM_Run(SVMFrame* frame, SValue* result) { RunPlain(frame, result); }
+void VM_Run(SVMFrame* frame, SValue* result) { VM_RunPlain(frame, result); }
+
+uint8_t* VM_CheckStack(SVMFrame* frame, uint8_t* sp) { return CheckStack(frame, sp); }
+uint8_t* VM_FallOffLevel(SVMFrame* frame) { return FallOffLevel(frame); }
+void VM_CopyResult(const SVMFrame* frame, const uint8_t* sp, SValue* result) { CopyResult(frame, sp, result); }
 
 void VM_RunDebug(SVMFrame* frame, SValue* result, bool freeLocals) {
   RunDebug(frame, result);

@@ -84,6 +84,18 @@ VMHandler VM_ChooseFastForm(uint32_t word, uint32_t operand);
 // The same for the instruction at a byte offset of a unit's code, where a
 // fused form may take the instructions after it too.
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size);
+// The form the plain run loop runs the instruction at offset in, for the
+// handler preparation chose (0: the handler; vm_run.cpp). A null handler
+// gives the form of the code's end.
+uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
+// The plain run loop (vm_run.cpp) and the parts of a run it shares with the
+// debug loop (vm_frame.cpp): the stack check after an instruction (growth,
+// and the error of code that took more than its level pushed), a level that
+// ran off its end, and the run's result.
+void VM_RunPlain(SVMFrame* frame, SValue* result);
+uint8_t* VM_CheckStack(SVMFrame* frame, uint8_t* sp);
+uint8_t* VM_FallOffLevel(SVMFrame* frame);
+void VM_CopyResult(const SVMFrame* frame, const uint8_t* sp, SValue* result);
 // Whether preparation installs fast forms (true); tests prepare code
 // without them to compare the general forms with them.
 extern bool VM_UseFastForms;

@@ -215,6 +215,77 @@ std::string SelfAndGlobalArrays(const SEncoding& e) {
          "push.v self.arr[]\nadd.v.v\npush.i 4\npush.v self.arr[]\nadd.v.v\n" + e.local("i") + "\nadd.v.v\nret.v\n";
 }
 
+std::string ElementForms(const SEncoding& e) {
+  // a[k] = k appended in order; self.arr[g] = k with g = 32001 (row 1,
+  // column 1 of a 2-D array, grown by the first store); s = s + a[k];
+  // global.gl = s * self.arr[g]; global.garr[k] = gl (grown); in a script,
+  // self.arr[argument1] = argument0 and px = px + self.arr[argument1].
+  return ".unit gml_test\n.locals 3\npush.d 32001\npop.v.d global.g\npush.d 1\npop.v.d self.px\npush.d 0\n"
+         "pop.v.d local.k\nfill: " + e.local("k") + "\npush.d 6\ncmp.d.v lt\nbf filled\n" + e.local("k") + "\n" +
+         e.local("k") + "\nconv.v.i\npop.v.v local.a[]\n" + e.local("k") + "\n" + e.global("g") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("k") + "\npush.e 1\nadd.i.v\npop.v.v local.k\nb fill\n"
+         "filled: push.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.k\nsum: " + e.local("k") +
+         "\npush.d 6\ncmp.d.v lt\nbf summed\n" + e.local("s") + "\n" + e.local("k") +
+         "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\n" + e.local("k") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.k\nb sum\nsummed: " + e.local("s") + "\n" + e.global("g") +
+         "\nconv.v.i\npush.v self.arr[]\nmul.v.v\npop.v.v global.gl\n" + e.global("gl") + "\n" + e.local("k") +
+         "\nconv.v.i\npop.v.v global.garr[]\npush.d 3\nconv.d.v\npush.d 7\nconv.d.v\ncall.i scr_put 2\npopz.v\n" +
+         e.local("s") + "\n" + e.global("gl") + "\nadd.v.v\npush.v self.px\nadd.v.v\npush.i 6\n"
+         "push.v global.garr[]\nadd.v.v\npush.i 32001\npush.v self.arr[]\nadd.v.v\nret.v\n"
+         ".unit scr_put\n.args 2\n" + e.argument(0) + "\n" + e.argument(1) + "\nconv.v.i\npop.v.v self.arr[]\n"
+         "push.v self.px\n" + e.argument(1) + "\nconv.v.i\npush.v self.arr[]\nadd.v.v\npop.v.v self.px\n"
+         "push.v self.px\nret.v\n";
+}
+
+std::string ElementFallBacks(const SEncoding& e) {
+  // The element forms' other cases: a string stored into an element, a
+  // number added to it (an error; the code after it runs on), an element
+  // indexed by a string, a store past a row's end (grown), a read past it.
+  return ".unit gml_test\n.locals 4\npush.d 0\npop.v.d local.k\npush.d 1\nconv.d.v\npush.i 0\n"
+         "pop.v.v local.a[]\npush.s \"x\"\npop.v.s local.t\n" + e.local("t") + "\n" + e.local("k") +
+         "\nconv.v.i\npop.v.v local.a[]\npush.d 2\npop.v.d local.s\n" + e.local("s") + "\n" + e.local("k") +
+         "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\npush.d 5\npop.v.d local.k\n" + e.local("k") +
+         "\n" + e.local("k") + "\nconv.v.i\npop.v.v local.a[]\npush.d 9\nconv.d.v\n" + e.local("t") +
+         "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\n" + e.local("s") + "\npush.d 8\n"
+         "pop.v.d local.k\n" + e.local("k") + "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\n" +
+         e.local("s") + "\nret.v\n";
+}
+
+std::string ScriptCalls(const SEncoding& e) {
+  // Script calls and returns: a script with locals and a string argument,
+  // one that returns a typed real, one that leaves by exit, one without a
+  // return (it runs off its end), and recursion through them.
+  return ".unit gml_test\n.locals 1\npush.s \"ab\"\nconv.s.v\npush.d 4\nconv.d.v\ncall.i scr_two 2\n"
+         "pop.v.v local.r\npush.d 3\nconv.d.v\ncall.i scr_down 1\n" + e.local("r") + "\nadd.v.v\n"
+         "call.i scr_typed 0\nadd.v.v\ncall.i scr_leave 0\nadd.v.v\ncall.i scr_off 0\nadd.v.v\nret.v\n"
+         ".unit scr_two\n.args 2\n.locals 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\npop.v.v local.q\n" +
+         e.local("q") + "\nret.v\n"
+         ".unit scr_down\n.args 1\n" + e.argument(0) + "\npush.d 0\ncmp.d.v le\nbf more\npush.d 100\nconv.d.v\n"
+         "ret.v\nmore: " + e.argument(0) + "\npush.d 1\nsub.d.v\ncall.i scr_down 1\n" + e.argument(0) +
+         "\nadd.v.v\nret.v\n"
+         ".unit scr_typed\npush.d 1000\nret.d\n"
+         ".unit scr_leave\npush.d 5\nconv.d.v\npopz.v\nexit.i\n"
+         ".unit scr_off\npush.d 5\npop.v.d self.hp\n";
+}
+
+std::string ConstantKinds(const SEncoding& e) {
+  // Each fused form with its constant as a double, a 16-bit integer
+  // (push.e, pushi) and a 32-bit one (push.i): comparisons, updates,
+  // reads with arithmetic, two reads with arithmetic, and arithmetic and
+  // comparisons on the stack top.
+  return ".unit gml_test\n.locals 3\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
+         "\npush.i 40\ncmp.i.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") + "\npush.e 3\nmul.i.v\n"
+         "add.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + e.local("i") + "\npush.i 70000\nsub.i.v\nsub.v.v\n"
+         "pop.v.v local.s\n" + e.local("s") + "\npush.i 100000\nadd.i.v\npop.v.v local.s\n" + e.local("s") +
+         "\npush.e 2\nsub.i.v\npop.v.v local.s\n" + e.local("i") + "\npush.i 3\nmul.i.v\n" + e.local("s") +
+         "\nadd.v.v\npush.i 5\nadd.i.v\npushi 2\nsub.i.v\npop.v.v local.s\n" + e.local("i") +
+         "\npush.d 0.25\nmul.d.v\npush.e 1\nadd.i.v\npush.d 1000000\ncmp.d.v gt\nbf small\n" + e.local("s") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.s\nsmall: " + e.local("i") + "\npush.e 39\ncmp.i.v eq\nbf next\n" +
+         e.local("s") + "\npush.i 100000\nsub.i.v\npop.v.v local.s\nnext: " + e.local("i") +
+         "\npush.i 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") + "\npush.e 7\ncmp.i.v gt\n"
+         "bf no\n" + e.local("s") + "\npush.i 65536\ndiv.i.v\nret.v\nno: push.d 0\nconv.d.v\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -258,6 +329,10 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"self variables", SelfVariables, Expect::Same},
       {"with built-ins", WithBuiltin, Expect::Same},
       {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
+      {"element forms", ElementForms, Expect::Same},
+      {"element fall-backs", ElementFallBacks, Expect::Error},
+      {"script calls", ScriptCalls, Expect::Same},
+      {"constant kinds", ConstantKinds, Expect::Same},
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
       {"built-in accumulations", BuiltinAccumulate, Expect::Error},
       {"built-in comparisons", BuiltinCompare, Expect::Same},
@@ -277,6 +352,15 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       if (c.expect == Expect::Either) continue;
       if (c.shape == SelfAndGlobalArrays) {  // 9 + 6 + 33 + 12 + 12
         EXPECT_EQ(fast, "real:72") << fast;
+      }
+      if (c.shape == ElementForms) {  // s 15, gl 75, px 8, garr[6] 75, arr[32001] 5
+        EXPECT_EQ(fast, "real:178") << fast;
+      }
+      if (c.shape == ScriptCalls) {  // 40, 3 + 2 + 1 + 100, 1000, 0, 0
+        EXPECT_EQ(fast, "real:1146") << fast;
+      }
+      if (c.shape == ConstantKinds) {  // 6703940 / 65536
+        EXPECT_EQ(fast, "real:102.294") << fast;
       }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;

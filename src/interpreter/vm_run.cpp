@@ -1,0 +1,881 @@
+// The plain run loop. pc, the handler index and sp live in registers; each
+// instruction dispatches by computed goto on its inline form (VMBuffer::
+// forms, made by preparation from the handler it chose). The hottest fast
+// forms and the branches run right here as labels; when one meets anything
+// but its common case, and for every other instruction, the loop hands the
+// instruction to its handler as before: pc, the handler index and the
+// instruction offset go to the frame, the handler runs, and the loop takes
+// them back. A form here does exactly what its handler's common case does,
+// so the handler stays the one place of every other case and every error.
+//
+// Each form writes its instruction's offset to the frame as it starts (a
+// store nothing in the loop waits for), so errors, the debugger and the
+// run's result see the offset the handler protocol gave them.
+#include <cstring>
+
+#include "interpreter/scripts.h"
+#include "interpreter/vm_fast_forms.h"
+#include "interpreter/vm_handlers.h"
+#include "interpreter/vm_script_levels.h"
+#include "objects/js_calls.h"
+#include "runner/command_line.h"
+
+using namespace vmfast;
+
+namespace {
+
+// The loop's registers as the forms see them (the loop's own variables:
+// each stays a register).
+struct SRun {
+  uint8_t*& sp;
+  int32_t& pc;
+  int32_t& index;
+};
+
+#define VM_INLINE [[gnu::always_inline]] inline
+
+// A field a handler stored, read on its own: the compiler must not pair it
+// with its neighbour in one load (that load would wait for both stores to
+// retire).
+VM_INLINE int32_t Take(const int32_t& field) { return __atomic_load_n(&field, __ATOMIC_RELAXED); }
+
+VM_INLINE const uint32_t* OperandOf(const uint8_t* code, SRun r) {
+  return reinterpret_cast<const uint32_t*>(code + r.pc) + 1;
+}
+
+VM_INLINE void JumpTo(SRun r, const int32_t* indexOf, int32_t pc) {
+  r.pc = pc;
+  r.index = indexOf[pc >> 2];
+}
+
+VM_INLINE void Skip(SRun r, int32_t bytes, int32_t count) {
+  r.pc += bytes;
+  r.index += count;
+}
+
+// Whether cmp.T.v k holds for the real difference d.
+VM_INLINE bool Holds(uint32_t cmp, double d) {
+  double e = Math_Epsilon;
+  switch (Instr_SubOp(cmp)) {
+    case 1: return d < -e;
+    case 2: return d <= e;
+    case 3: return d >= -e && d <= e;
+    case 4: return d > e || d < -e;
+    case 5: return d >= -e;
+    default: return d > e;
+  }
+}
+
+// cmp (cmp[0]) and its bf/bt (cmp[1], at branchAt): jumps or falls through
+// to the instruction after the branch, `count` instructions on.
+VM_INLINE void Branch(SRun r, const int32_t* indexOf, const uint32_t* cmp, double d, int32_t branchAt,
+                      int32_t count) {
+  bool b = Holds(cmp[0], d);
+  bool taken = Instr_Opcode(cmp[1]) == OP_BT ? b : !b;
+  if (taken) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  else Skip(r, branchAt + 4 - r.pc, count);
+}
+
+// The constant a fused form reads: its kind is known when the form is
+// chosen (a double, a 16-bit integer in the word, a 32-bit one after it),
+// so its length and place need no decoding.
+enum class Const { Double, Short, Word };
+
+template <Const K>
+constexpr int32_t kConstLength = K == Const::Double ? 12 : K == Const::Short ? 4 : 8;
+
+template <Const K>
+VM_INLINE double ConstantOf(const uint32_t* p) {
+  if constexpr (K == Const::Short) {
+    return Instr_Imm16(p[0]);
+  } else if constexpr (K == Const::Word) {
+    return static_cast<int32_t>(p[1]);
+  } else {
+    double d;
+    std::memcpy(&d, p + 1, 8);
+    return d;
+  }
+}
+
+// As ConstantAt reads it.
+Const ConstKind(uint32_t w) {
+  if (Instr_Opcode(w) == OP_PUSHI || Instr_Type1(w) == TYPE_INT16) return Const::Short;
+  return Instr_Type1(w) == TYPE_INT32 ? Const::Word : Const::Double;
+}
+
+// ---- the forms (the common cases of vm_fast_forms.h's handlers)
+
+#define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
+
+template <Source S, Const K>
+VM_TRY(TryCompareBranch) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
+  Branch(r, indexOf, operand + 1 + length / 4, cell->val - c, r.pc + 8 + length + 4, 4);
+  return true;
+}
+
+template <Source S, Then Next, Const K>
+VM_TRY(TryUpdate) {
+  const uint32_t* operand = OperandOf(code, r);
+  SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
+  const uint32_t* arith = operand + 1 + length / 4;
+  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t after = r.pc + 8 + length + 4 + 8;
+  if constexpr (Next == Then::None) {
+    Skip(r, after - r.pc, 4);
+  } else {
+    // A loop's back edge lands on its comparison, which dispatches next.
+    JumpTo(r, indexOf, after + 4 * Instr_BranchOffset(arith[3]));
+  }
+  return true;
+}
+
+template <Source S, Tail T, Const K>
+VM_TRY(TryReadArith) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  constexpr int32_t constantLength = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
+  constexpr int32_t length = 8 + constantLength + 4;
+  uint8_t* sp = r.sp;
+  if constexpr (T != Tail::None) {
+    double below;
+    if (frame->base - sp >= 16 && RealAt(sp, below)) {
+      double x = Arith(Instr_Opcode(arith[1]), below, z);
+      if constexpr (T == Tail::IntoStore) {
+        bool global;
+        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
+          ArrayRangeError.raised = 0;
+          target->val = x;
+          if (!global) target->flags = 0;
+          target->kind = VALUE_REAL;
+          r.sp = sp + 16;
+          Skip(r, length + 4 + 8, 5);
+          return true;
+        }
+      }
+      PutReal(sp, x);
+      Skip(r, length + 4, 4);
+      return true;
+    }
+  }
+  r.sp = sp - 16;
+  PutReal(r.sp, z);
+  Skip(r, length, 3);
+  return true;
+}
+
+template <Source S>
+VM_TRY(TryReadInto) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  double below;
+  if (!cell || cell->kind != VALUE_REAL || frame->base - r.sp < 16 || !RealAt(r.sp, below)) return false;
+  PutReal(r.sp, Arith(Instr_Opcode(operand[1]), below, cell->val));
+  Skip(r, 12, 2);
+  return true;
+}
+
+template <Source W, Source V, Const K>
+VM_TRY(TryReadReadArith) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* a = SourceCell<W>(frame, operand);
+  const SValue* b = SourceCell<V>(frame, operand + 2);
+  if (!a || a->kind != VALUE_REAL || !b || b->kind != VALUE_REAL) return false;
+  constexpr int32_t constantLength = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 3);
+  const uint32_t* arith = operand + 3 + constantLength / 4;
+  double x = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
+  r.sp -= 16;
+  PutReal(r.sp, x);
+  Skip(r, 16 + constantLength + 8, 5);
+  return true;
+}
+
+template <Source W, Source V>
+VM_TRY(TryAccumulate) {
+  const uint32_t* operand = OperandOf(code, r);
+  SValue* cell = SourceCell<W>(frame, operand);
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  if (!cell || cell->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
+  cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
+  if constexpr (W != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  Skip(r, 28, 4);
+  return true;
+}
+
+template <Op op, Source D>
+VM_TRY(TryArithStore) {
+  double x, y;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < 32 || !RealAt(sp, y) || !RealAt(sp + 16, x)) return false;
+  SValue* cell = SourceCell<D>(frame, OperandOf(code, r) + 1);
+  if (!PlainCell(cell)) return false;
+  ArrayRangeError.raised = 0;
+  cell->val = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+  if constexpr (D != Source::Global) cell->flags = 0;
+  cell->kind = VALUE_REAL;
+  r.sp = sp + 32;
+  Skip(r, 12, 2);
+  return true;
+}
+
+template <Op op, uint32_t T1, uint32_t T2>
+VM_TRY(TryBinary) {
+  constexpr int32_t consumed = Width(T1) + Width(T2);
+  double x, y;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < consumed || !ReadReal<T1>(sp, y) || !ReadReal<T2>(sp + Width(T1), x)) return false;
+  if constexpr (op <= Op::Div) {
+    r.sp = sp + consumed - 16;
+    PutReal(r.sp, op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y);
+  } else {
+    double d = x - y, e = Math_Epsilon;
+    int32_t b = op == Op::Lt   ? d < -e
+                : op == Op::Le ? d <= e
+                : op == Op::Eq ? (d >= -e && d <= e)
+                : op == Op::Ne ? (d > e || d < -e)
+                : op == Op::Ge ? d >= -e
+                               : d > e;
+    r.sp = sp + consumed - 4;
+    std::memcpy(r.sp, &b, 4);
+  }
+  Skip(r, 4, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPush) {
+  const SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
+  if (!PlainCell(cell)) return false;
+  r.sp = PushPlain(r.sp, cell);
+  Skip(r, 8, 1);
+  return true;
+}
+
+VM_TRY(TryPushArgument) {
+  const uint32_t* operand = OperandOf(code, r);
+  int32_t index = ArgumentIndex(operand[-1], *operand);
+  if (index >= VMArgumentCount || !VMArguments) return false;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * index;
+  uint32_t kind;
+  std::memcpy(&kind, at + 12, 4);
+  if (!PlainNumber(kind)) return false;
+  r.sp -= 16;
+  std::memcpy(r.sp, at, 16);
+  Skip(r, 8, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPop) {
+  if (!StorePlain<O == Owner::Global>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
+    return false;
+  r.sp += 16;
+  Skip(r, 8, 1);
+  return true;
+}
+
+// push c (numbers only: the generic push of a constant, or pushi).
+VM_TRY(TryPushConstant) {
+  const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  switch (Instr_Type1(*word)) {
+    case TYPE_DOUBLE: case TYPE_INT64:
+      r.sp -= 8;
+      std::memcpy(r.sp, word + 1, 8);
+      break;
+    case TYPE_INT32: case TYPE_BOOL: case TYPE_FLOAT:
+      r.sp -= 4;
+      std::memcpy(r.sp, word + 1, 4);
+      break;
+    default: {
+      int32_t i = Instr_Imm16(*word);
+      r.sp -= 4;
+      std::memcpy(r.sp, &i, 4);
+      break;
+    }
+  }
+  Skip(r, Instr_Length(*word), 1);
+  return true;
+}
+
+VM_TRY(TryPushI) {
+  (void)frame;
+  (void)indexOf;
+  int32_t i = Instr_Imm16(*reinterpret_cast<const uint32_t*>(code + r.pc));
+  r.sp -= 4;
+  std::memcpy(r.sp, &i, 4);
+  Skip(r, 4, 1);
+  return true;
+}
+
+VM_TRY(TryConvRealToInt) {
+  SValue v;
+  if (frame->base - r.sp < 16) return false;
+  std::memcpy(&v, r.sp, 16);
+  if (v.kind != VALUE_REAL) return false;
+  int32_t i = VM_TruncInt32(v.val);
+  std::memcpy(r.sp + 12, &i, 4);
+  r.sp += 12;
+  Skip(r, 4, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPushElement) {
+  if (frame->base - r.sp < 4) return false;
+  int32_t index;
+  std::memcpy(&index, r.sp, 4);
+  const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r))), index);
+  if (!element || !PlainNumber(element->kind)) return false;
+  r.sp = r.sp + 4 - 16;
+  std::memcpy(r.sp, element, 16);
+  Skip(r, 8, 1);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryPopElement) {
+  if (frame->base - r.sp < 20) return false;
+  int32_t index;
+  std::memcpy(&index, r.sp, 4);
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
+  SValue* element = Element(cell, index);
+  SValue v;
+  std::memcpy(&v, r.sp + 4, 16);
+  if (!element || !PlainNumber(element->kind) || !PlainNumber(v.kind) || !OwnsArray(cell)) return false;
+  ArrayRangeError.raised = 0;
+  *element = v;
+  r.sp += 20;
+  Skip(r, 8, 1);
+  return true;
+}
+
+// conv.v.i; push.v / pop.v.v X.a[]: an element by a real index, read or
+// stored in place, or a store one past a row's end with room in its block.
+template <Owner O, bool Store>
+VM_TRY(TryConvElement) {
+  double d;
+  uint8_t* sp = r.sp;
+  if (frame->base - sp < (Store ? 32 : 16) || !RealAt(sp, d)) return false;
+  int32_t index = VM_TruncInt32(d);
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(OperandOf(code, r)[1]));
+  SValue* element = Element(cell, index);
+  if constexpr (Store) {
+    SValue v;
+    std::memcpy(&v, sp + 16, 16);
+    if (!PlainNumber(v.kind)) return false;
+    if (element) {
+      if (!PlainNumber(element->kind) || !OwnsArray(cell)) return false;
+      ArrayRangeError.raised = 0;
+      *element = v;
+    } else {
+      if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0) return false;
+      SRefArray* array = cell->pRefArray;
+      int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+      if (row >= array->rowCount || column != array->rows[row].length || column >= array->rows[row].capacity ||
+          !OwnsArray(cell))
+        return false;
+      ArrayRangeError.raised = 0;
+      array->rows[row].items[column] = v;
+      array->rows[row].length = column + 1;
+    }
+    r.sp = sp + 32;
+  } else {
+    if (!element || !PlainNumber(element->kind)) return false;
+    std::memcpy(sp, element, 16);
+  }
+  Skip(r, 12, 2);
+  return true;
+}
+
+// pushX v; pushY w; conv.v.i; pop.v.v O.a[]
+template <Owner O>
+VM_TRY(TryElementStore) {
+  (void)indexOf;
+  if (!StoreElementInPlace<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
+  Skip(r, 28, 4);
+  return true;
+}
+
+// pushX s; pushY w; conv.v.i; push.v O.a[]; arith.v.v; pop.v.v d
+template <Owner O>
+VM_TRY(TryElementAccumulate) {
+  (void)indexOf;
+  if (!AccumulateElement<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
+  Skip(r, 40, 6);
+  return true;
+}
+
+// push c; add/sub/mul/div.T.v over a real on top.
+template <Const K>
+VM_TRY(TryConstantArith) {
+  SValue v;
+  if (frame->base - r.sp < 16) return false;
+  std::memcpy(&v, r.sp, 16);
+  if (v.kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  double c = ConstantOf<K>(word);
+  uint32_t arith = word[length / 4];
+  switch (Instr_Opcode(arith)) {
+    case OP_ADD: v.val += c; break;
+    case OP_SUB: v.val -= c; break;
+    case OP_MUL: v.val *= c; break;
+    default: v.val /= c; break;
+  }
+  v.flags = 0;
+  std::memcpy(r.sp, &v, 16);
+  Skip(r, length + 4, 2);
+  return true;
+}
+
+// push c; cmp.T.v k; bf/bt L over a real on top.
+template <Const K>
+VM_TRY(TryConstantBranch) {
+  double v;
+  if (frame->base - r.sp < 16 || !RealAt(r.sp, v)) return false;
+  constexpr int32_t length = kConstLength<K>;
+  const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  double c = ConstantOf<K>(word);
+  r.sp += 16;
+  Branch(r, indexOf, word + length / 4, v - c, r.pc + length + 4, 3);
+  return true;
+}
+
+VM_TRY(TryB) {
+  (void)frame;
+  JumpTo(r, indexOf, r.pc + 4 * Instr_BranchOffset(*reinterpret_cast<const uint32_t*>(code + r.pc)));
+  return true;
+}
+
+template <bool When>
+VM_TRY(TryBranchIf) {
+  if (frame->base - r.sp < 4) return false;
+  int32_t condition;
+  std::memcpy(&condition, r.sp, 4);
+  r.sp += 4;
+  if ((condition != 0) == When)
+    JumpTo(r, indexOf, r.pc + 4 * Instr_BranchOffset(*reinterpret_cast<const uint32_t*>(code + r.pc)));
+  else Skip(r, 4, 1);
+  return true;
+}
+
+// ---- the table of inline forms: name, the form, and the handlers it stands
+// for (their chained forms too: the instruction after a chain has its own
+// entry). L, S, G, A: locals, self, global, argument.
+
+// A two-source form for each second source.
+// A form with a constant, for each kind of constant: D a double, E a
+// 16-bit integer, W a 32-bit one. Form(...) names the form with its other
+// template arguments and a trailing comma.
+#define VM_CONSTS(X, name, ...)                          \
+  X(name##D, (__VA_ARGS__ Const::Double>))               \
+  X(name##E, (__VA_ARGS__ Const::Short>))                \
+  X(name##W, (__VA_ARGS__ Const::Word>))
+
+// ...for each source, then for each second source.
+#define VM_CONST_SOURCES(X, name, Form, ...)                                   \
+  VM_CONSTS(X, name##L, Form<Source::Local, __VA_ARGS__)                       \
+  VM_CONSTS(X, name##S, Form<Source::Self, __VA_ARGS__)                        \
+  VM_CONSTS(X, name##G, Form<Source::Global, __VA_ARGS__)                      \
+  VM_CONSTS(X, name##A, Form<Source::Argument, __VA_ARGS__)
+#define VM_CONST_SOURCES_ONE(X, name, Form)                                    \
+  VM_CONSTS(X, name##L, Form<Source::Local, )                                  \
+  VM_CONSTS(X, name##S, Form<Source::Self, )                                   \
+  VM_CONSTS(X, name##G, Form<Source::Global, )                                 \
+  VM_CONSTS(X, name##A, Form<Source::Argument, )
+#define VM_CONST_TWO(X, name, W)                                               \
+  VM_CONSTS(X, name##L, TryReadReadArith<W, Source::Local, )                   \
+  VM_CONSTS(X, name##S, TryReadReadArith<W, Source::Self, )                    \
+  VM_CONSTS(X, name##G, TryReadReadArith<W, Source::Global, )                  \
+  VM_CONSTS(X, name##A, TryReadReadArith<W, Source::Argument, )
+
+// A two-source form for each second source.
+#define VM_SOURCES4(X, name, Form, W)        \
+  X(name##L, (Form<W, Source::Local>))       \
+  X(name##S, (Form<W, Source::Self>))        \
+  X(name##G, (Form<W, Source::Global>))      \
+  X(name##A, (Form<W, Source::Argument>))
+
+#define VM_INLINE_FORMS(X)                                                                                   \
+  VM_CONST_SOURCES_ONE(X, Cmp, TryCompareBranch)                                                             \
+  VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
+  VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
+  VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
+  VM_CONSTS(X, UpdBS, TryUpdate<Source::Self, Then::Branch, )                                                \
+  VM_CONSTS(X, UpdBG, TryUpdate<Source::Global, Then::Branch, )                                              \
+  VM_CONST_SOURCES(X, Ra, TryReadArith, Tail::None, ) VM_CONST_SOURCES(X, Rai, TryReadArith, Tail::Into, )    \
+  VM_CONST_SOURCES(X, Ras, TryReadArith, Tail::IntoStore, )                                                  \
+  X(RiL, (TryReadInto<Source::Local>)) X(RiS, (TryReadInto<Source::Self>))                                  \
+  X(RiG, (TryReadInto<Source::Global>)) X(RiA, (TryReadInto<Source::Argument>))                             \
+  VM_CONST_TWO(X, RrL, Source::Local) VM_CONST_TWO(X, RrS, Source::Self)                                    \
+  VM_CONST_TWO(X, RrG, Source::Global) VM_CONST_TWO(X, RrA, Source::Argument)                               \
+  VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
+  VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
+  X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
+  X(AsAddG, (TryArithStore<Op::Add, Source::Global>)) X(AsSubL, (TryArithStore<Op::Sub, Source::Local>))    \
+  X(AsSubS, (TryArithStore<Op::Sub, Source::Self>)) X(AsSubG, (TryArithStore<Op::Sub, Source::Global>))     \
+  X(AsMulL, (TryArithStore<Op::Mul, Source::Local>)) X(AsMulS, (TryArithStore<Op::Mul, Source::Self>))      \
+  X(AsMulG, (TryArithStore<Op::Mul, Source::Global>)) X(AsDivL, (TryArithStore<Op::Div, Source::Local>))    \
+  X(AsDivS, (TryArithStore<Op::Div, Source::Self>)) X(AsDivG, (TryArithStore<Op::Div, Source::Global>))     \
+  VM_BINARIES(X, Add) VM_BINARIES(X, Sub) VM_BINARIES(X, Mul) VM_BINARIES(X, Div) VM_BINARIES(X, Lt)         \
+  VM_BINARIES(X, Le) VM_BINARIES(X, Eq) VM_BINARIES(X, Ne) VM_BINARIES(X, Ge) VM_BINARIES(X, Gt)             \
+  X(PushL, (TryPush<Owner::Local>)) X(PushS, (TryPush<Owner::Self>)) X(PushG, (TryPush<Owner::Global>))     \
+  X(PushA, (TryPushArgument)) X(PushC, (TryPushConstant)) X(PushI, (TryPushI))                            \
+  X(PopL, (TryPop<Owner::Local>)) X(PopS, (TryPop<Owner::Self>)) X(PopG, (TryPop<Owner::Global>))           \
+  X(Conv, (TryConvRealToInt))                                                                                \
+  X(PushEL, (TryPushElement<Owner::Local>)) X(PushES, (TryPushElement<Owner::Self>))                        \
+  X(PushEG, (TryPushElement<Owner::Global>)) X(PopEL, (TryPopElement<Owner::Local>))                        \
+  X(PopES, (TryPopElement<Owner::Self>)) X(PopEG, (TryPopElement<Owner::Global>))                           \
+  X(CeL, (TryConvElement<Owner::Local, false>)) X(CeS, (TryConvElement<Owner::Self, false>))                \
+  X(CeG, (TryConvElement<Owner::Global, false>)) X(CesL, (TryConvElement<Owner::Local, true>))              \
+  X(CesS, (TryConvElement<Owner::Self, true>)) X(CesG, (TryConvElement<Owner::Global, true>))               \
+  X(EsL, (TryElementStore<Owner::Local>)) X(EsS, (TryElementStore<Owner::Self>))                          \
+  X(EsG, (TryElementStore<Owner::Global>)) X(EaL, (TryElementAccumulate<Owner::Local>))                     \
+  X(EaS, (TryElementAccumulate<Owner::Self>)) X(EaG, (TryElementAccumulate<Owner::Global>))                 \
+  VM_CONSTS(X, ConstArith, TryConstantArith<) VM_CONSTS(X, ConstBranch, TryConstantBranch<)                                      \
+  X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
+
+#define VM_BINARIES(X, O)                                                           \
+  X(Bin##O##VV, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_VARIABLE>))                   \
+  X(Bin##O##IV, (TryBinary<Op::O, TYPE_INT32, TYPE_VARIABLE>))                      \
+  X(Bin##O##DV, (TryBinary<Op::O, TYPE_DOUBLE, TYPE_VARIABLE>))                     \
+  X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
+  X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
+
+enum InlineForm : uint8_t {
+  kCall,  // the handler
+#define VM_NAME(name, form) k##name,
+  VM_INLINE_FORMS(VM_NAME)
+#undef VM_NAME
+  kCallScript,  // call.i of a script
+  kReturn,      // ret.v
+  kEnd,         // the end of the code (after the last instruction)
+  kFormCount
+};
+static_assert(kFormCount < 256, "forms fit a byte");
+
+// Whether a form may leave the stack deeper than it found it (then the
+// loop checks for room, as after a handler).
+constexpr bool Grows(InlineForm f) {
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRrAAW) || (f >= kPushL && f <= kPushI) ||
+         (f >= kPushEL && f <= kPushEG);
+}
+
+// ---- which handler each form stands for
+
+template <VMHandler First>
+bool Is(VMHandler h) {
+  return h == First;
+}
+
+// A chain that starts with First and runs a script call or a return after it.
+template <VMHandler First>
+bool IsCallChain(VMHandler h) {
+  return h == Chain<First, DoCallScript> || h == Chain<First, DoRet>;
+}
+
+// The same for a variable read that runs an element access after it.
+template <VMHandler First>
+bool IsRead(VMHandler h) {
+  return h == First || h == Chain<First, FusedConvElement<Owner::Local, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Local, true>> ||
+         h == Chain<First, FusedConvElement<Owner::Self, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Self, true>> ||
+         h == Chain<First, FusedConvElement<Owner::Global, false>> ||
+         h == Chain<First, FusedConvElement<Owner::Global, true>>;
+}
+
+template <Op op>
+constexpr VMHandler General() {
+  return op == Op::Add ? DoAdd : op == Op::Sub ? DoSub : op == Op::Mul ? DoMul : op == Op::Div ? DoDiv : DoCmp;
+}
+
+template <Op op>
+uint8_t BinaryForm(VMHandler h, uint8_t first) {
+  constexpr VMHandler g = General<op>();
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, g>>(h)) return first;
+  if (Is<FastBinary<op, TYPE_INT32, TYPE_VARIABLE, g>>(h)) return first + 1;
+  if (Is<FastBinary<op, TYPE_DOUBLE, TYPE_VARIABLE, g>>(h)) return first + 2;
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_INT32, g>>(h)) return first + 3;
+  if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_DOUBLE, g>>(h)) return first + 4;
+  return kCall;
+}
+
+// k: the kind of the form's constant (0 a double, 1 a 16-bit, 2 a 32-bit
+// integer); forms with a constant come in threes.
+template <Source W>
+uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) {
+  if (Is<FusedReadReadArith<W, Source::Local>>(h)) return readRead + k;
+  if (Is<FusedReadReadArith<W, Source::Self>>(h)) return readRead + 3 + k;
+  if (Is<FusedReadReadArith<W, Source::Global>>(h)) return readRead + 6 + k;
+  if (Is<FusedReadReadArith<W, Source::Argument>>(h)) return readRead + 9 + k;
+  if constexpr (W != Source::Argument) {
+    if (Is<FusedAccumulate<W, Source::Local>>(h)) return accumulate;
+    if (Is<FusedAccumulate<W, Source::Self>>(h)) return accumulate + 1;
+    if (Is<FusedAccumulate<W, Source::Global>>(h)) return accumulate + 2;
+    if (Is<FusedAccumulate<W, Source::Argument>>(h)) return accumulate + 3;
+  }
+  return kCall;
+}
+
+template <Source S>
+uint8_t SourceForm(VMHandler h, uint8_t offset, int k) {
+  if (Is<FusedCompareBranch<S>>(h)) return kCmpLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
+  if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
+  if (Is<FusedReadInto<S>>(h)) return kRiL + offset;
+  if constexpr (S != Source::Argument) {
+    if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdLD + 3 * offset + k;
+    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
+    if (Is<FusedArithStore<Op::Add, S>>(h)) return kAsAddL + offset;
+    if (Is<FusedArithStore<Op::Sub, S>>(h)) return kAsSubL + offset;
+    if (Is<FusedArithStore<Op::Mul, S>>(h)) return kAsMulL + offset;
+    if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
+  }
+  return kCall;
+}
+
+uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
+  if (!h) return kEnd;
+  auto wordAt = [&](int32_t at) {
+    uint32_t w = 0;
+    if (at + 4 <= size) std::memcpy(&w, code + at, 4);
+    return w;
+  };
+  uint32_t word = wordAt(offset);
+  // Where the form's constant is: after one read, after two, or the
+  // instruction itself.
+  int kOne = static_cast<int>(ConstKind(wordAt(offset + 8)));
+  int kTwo = static_cast<int>(ConstKind(wordAt(offset + 16)));
+  int kSelf = static_cast<int>(ConstKind(word));
+  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
+  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
+  if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
+  if (IsCallChain<FastPushArgument>(h)) return kPushA;
+  if (uint8_t f = SourceForm<Source::Local>(h, 0, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Self>(h, 1, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Global>(h, 2, kOne)) return f;
+  if (uint8_t f = SourceForm<Source::Argument>(h, 3, kOne)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
+  if (uint8_t f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
+  if (uint8_t f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Lt>(h, kBinLtVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Le>(h, kBinLeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Eq>(h, kBinEqVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Ne>(h, kBinNeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Ge>(h, kBinGeVV)) return f;
+  if (uint8_t f = BinaryForm<Op::Gt>(h, kBinGtVV)) return f;
+  if (IsRead<FastPushLocal<DoPushLocal>>(h) || IsRead<FastPushLocal<Push>>(h)) return kPushL;
+  if (IsRead<FastPushSelf<Push>>(h)) return kPushS;
+  if (IsRead<FastPushGlobal<DoPushGlobal>>(h) || IsRead<FastPushGlobal<Push>>(h)) return kPushG;
+  if (h == FastPushArgument) return kPushA;
+  if (h == FastPopLocal) return kPopL;
+  if (h == FastPopSelf) return kPopS;
+  if (h == FastPopGlobal) return kPopG;
+  if (h == FastConvRealToInt) return kConv;
+  if (h == FastPushElement<Owner::Local>) return kPushEL;
+  if (h == FastPushElement<Owner::Self>) return kPushES;
+  if (h == FastPushElement<Owner::Global>) return kPushEG;
+  if (h == FastPopElement<Owner::Local>) return kPopEL;
+  if (h == FastPopElement<Owner::Self>) return kPopES;
+  if (h == FastPopElement<Owner::Global>) return kPopEG;
+  if (h == FusedConvElement<Owner::Local, false>) return kCeL;
+  if (h == FusedConvElement<Owner::Self, false>) return kCeS;
+  if (h == FusedConvElement<Owner::Global, false>) return kCeG;
+  if (h == FusedConvElement<Owner::Local, true>) return kCesL;
+  if (h == FusedConvElement<Owner::Self, true>) return kCesS;
+  if (h == FusedConvElement<Owner::Global, true>) return kCesG;
+  if (h == FusedElementStore<Owner::Local>) return kEsL;
+  if (h == FusedElementStore<Owner::Self>) return kEsS;
+  if (h == FusedElementStore<Owner::Global>) return kEsG;
+  if (h == FusedElementAccumulate<Owner::Local>) return kEaL;
+  if (h == FusedElementAccumulate<Owner::Self>) return kEaS;
+  if (h == FusedElementAccumulate<Owner::Global>) return kEaG;
+  if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArithD + kSelf;
+  if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranchD + kSelf;
+  if (h == DoPushI) return kPushI;
+  if (h == Push) {
+    uint32_t t = Instr_Type1(word);
+    bool number = t == TYPE_DOUBLE || t == TYPE_INT64 || t == TYPE_INT32 || t == TYPE_BOOL || t == TYPE_FLOAT ||
+                  t == TYPE_INT16;
+    return number ? kPushC : kCall;
+  }
+  if (h == DoCallScript) return kCallScript;
+  if (h == DoRet && Instr_TypeByte(word) == TYPE_VARIABLE) return kReturn;
+  if (h == DoB && !Instr_IsBreak(word)) return kB;
+  if (h == DoBT && !Instr_IsBreak(word)) return kBt;
+  if (h == DoBF && !Instr_IsBreak(word)) return kBf;
+  return kCall;
+}
+
+}  // namespace
+
+uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size) {
+  return FormOf(handler, code, offset, size);
+}
+
+// The loop. Registers: the running level's code, handler table, forms and
+// ends (reloaded when a handler switches levels), and pc, the handler
+// index, the instruction offset and sp.
+[[gnu::optimize("no-tree-slp-vectorize")]] void VM_RunPlain(SVMFrame* frame, SValue* result) {
+  static const void* const kLabels[kFormCount] = {
+      &&form_call,
+#define VM_LABEL(name, form) &&form_##name,
+      VM_INLINE_FORMS(VM_LABEL)
+#undef VM_LABEL
+      &&form_callScript,
+      &&form_return,
+      &&ended,
+  };
+  uint8_t* sp = frame->base;
+  int32_t pc, index;
+  int32_t savedArgCount = VMArgumentCount;
+  VMCurrentFrame = frame;
+  // Only what the forms use stays in registers: the rest is read from the
+  // frame where needed.
+  const VMBuffer* buffer;
+  const uint8_t* code;
+  const uint8_t* forms;
+
+#define VM_LOAD_LEVEL()           \
+  do {                            \
+    buffer = frame->buffer;       \
+    code = frame->code;           \
+    forms = buffer->forms;        \
+  } while (0)
+  // The end of the code has its own form (the index after the last
+  // instruction); each form notes its instruction's offset in the frame
+  // first (a store nothing waits for).
+#define VM_DISPATCH() goto* kLabels[forms[index]]
+
+  for (;;) {
+    VM_LOAD_LEVEL();
+    pc = frame->pc;
+    if (pc >= frame->codeSize) {
+      index = frame->handlerIndex;
+      goto ended;
+    }
+    index = frame->indexOf[pc >> 2];
+    VM_DISPATCH();
+
+  form_call:
+    frame->instructionOffset = pc;
+  form_call_noted : {
+    const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+    frame->pc = buffer->endOf[index];  // prepared: no decoding of the length here
+    frame->handlerIndex = index + 1;
+    sp = frame->handlerTable[index](*word, sp, word + 1, frame);
+    if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) sp = VM_CheckStack(frame, sp);
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
+    if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
+    if (__builtin_expect(pc >= frame->codeSize, 0)) goto ended;
+    VM_DISPATCH();
+  }
+
+  checked:
+    if (__builtin_expect(VM_StackLow(frame, sp), 0)) {
+      frame->pc = pc;
+      frame->handlerIndex = index;
+      sp = VM_CheckStack(frame, sp);
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
+    }
+    VM_DISPATCH();
+
+  // A script call whose script has prepared code entered at its start,
+  // without tracing or profiling, with room on the stack: the record and
+  // the switch of levels here; anything else through the handler.
+  form_callScript : {
+    frame->instructionOffset = pc;
+    const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+    int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
+    if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
+    int32_t scriptIndex = static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE;  // as Script_Data
+    CScript* script =
+        scriptIndex >= 0 && scriptIndex < Script_Count && Script_Items ? Script_Items[scriptIndex] : nullptr;
+    CCodeUnit* unit = script ? script->codeUnit : nullptr;
+    if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
+        frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
+      goto form_call_noted;
+    frame->pc = buffer->endOf[index];
+    sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
+    VM_LOAD_LEVEL();
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
+    VM_DISPATCH();
+  }
+
+  // ret.v of a script level holding its value.
+  form_return : {
+    frame->instructionOffset = pc;
+    if (frame->depth <= 0 || frame->base - sp < 16) goto form_call_noted;
+    // In two halves: the value was often just stored as its number and
+    // its kind apart, and one 16-byte load would wait for both stores.
+    uint64_t low, high;
+    std::memcpy(&low, sp, 8);
+    std::memcpy(&high, sp + 8, 8);
+    asm("" : "+r"(low), "+r"(high));
+    sp = VM_LeaveScript(frame) - 16;
+    std::memcpy(sp, &low, 8);
+    std::memcpy(sp + 8, &high, 8);
+    VM_LOAD_LEVEL();
+    pc = Take(frame->pc);
+    index = Take(frame->handlerIndex);
+    if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
+      frame->pc = pc;
+      frame->handlerIndex = index;
+      sp = VM_CheckStack(frame, sp);
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
+    }
+    VM_DISPATCH();
+  }
+
+#define VM_BODY(name, form)                                 \
+  form_##name:                                              \
+    frame->instructionOffset = pc;                        \
+    if (!form(frame, code, frame->indexOf, SRun{sp, pc, index})) goto form_call_noted; \
+    if constexpr (Grows(k##name)) goto checked;             \
+    VM_DISPATCH();
+    VM_INLINE_FORMS(VM_BODY)
+#undef VM_BODY
+
+  ended:
+    frame->pc = pc;
+    frame->handlerIndex = index;
+    // A script exception stops the code of every frame it passes: the frame
+    // that holds the handler goes on there, the others end.
+    if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
+      if (JS_DeliverException(frame, sp)) continue;
+      break;
+    }
+    if (frame->depth <= 0) break;
+    sp = VM_FallOffLevel(frame);
+  }
+#undef VM_DISPATCH
+#undef VM_LOAD_LEVEL
+  VMArgumentCount = savedArgCount;
+  if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
+}
