@@ -64,16 +64,14 @@ void DoAStep() {
   if (!Run_Room) return;
 
   bool anyTimeline = false, anyPath = false;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
-    CGameInstance* next = i->m_pNext;
+  Run_Room->WalkActive([&](CGameInstance* i) {
     i->m_xprevious = i->m_x;
     i->m_yprevious = i->m_y;
     i->m_pathPositionPrevious = i->m_pathPosition;
     Run_AdvanceImageIndex(i);
     anyTimeline = anyTimeline || i->m_timelineRunning;
     anyPath = anyPath || i->m_pathIndex >= 0;
-    i = next;
-  }
+  });
   Room_UpdateLayerAnimation(Run_Room);
 
   HandleStep(EVENT_STEP_BEGIN);

@@ -3,6 +3,7 @@
 #include "world/instance.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 #include "foundation/memory.h"
@@ -18,6 +19,15 @@
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
+int64_t Instance_NewestStamp = 0;
+
+// The cache lines of the step's hot fields (see Instance_Prefetch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CGameInstance, m_x) % 64 == 0 &&
+                  offsetof(CGameInstance, m_objectIndex) + sizeof(int32_t) - offsetof(CGameInstance, m_x) <= 64,
+              "the walk fields of an instance fill one cache line");
+#pragma GCC diagnostic pop
 
 namespace {
 // Chained buckets keyed by id & 511; new nodes at the tail.
@@ -54,7 +64,7 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
   }
   ObjectTable_Enter(this);
   std::fill(std::begin(m_alarms), std::end(m_alarms), -1);
-  m_creationStamp = Event_Pass_Counter;
+  Instance_SetCreationStamp(this, Event_Pass_Counter);
   SetObjectIndex(objectIndex, link);
   m_id = id;
   m_x = m_xstart = m_xprevious = x;
