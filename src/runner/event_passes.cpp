@@ -235,10 +235,13 @@ bool HandleInstanceMovement(bool) {
   // every room moves its instances itself.
   const int64_t stamp = TakeStamp();
   Run_Room->WalkActive([&](CGameInstance* i) {
-    i->ApplyFrictionGravity();
-    if (i->StepPath() && i->m_creationStamp <= stamp)
+    // The calls are skipped where they would do nothing (no friction or
+    // gravity, no path, no change of position).
+    if (i->m_friction != 0 || i->m_gravity != 0) i->ApplyFrictionGravity();
+    if (i->m_pathIndex >= 0 && i->StepPath() && i->m_creationStamp <= stamp)
       Instance_PerformEvent(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-    i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+    const float x = i->m_x + i->m_hspeed, y = i->m_y + i->m_vspeed;
+    if (x != i->m_x || y != i->m_y) i->SetPosition(x, y);
   });
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 #include <cmath>
 
 #include "foundation/memory.h"
@@ -30,18 +31,15 @@ static_assert(offsetof(CGameInstance, m_x) % 64 == 0 &&
 #pragma GCC diagnostic pop
 
 namespace {
-// Chained buckets keyed by id & 511; new nodes at the tail.
-struct SIdNode {
-  SIdNode* prev;
-  SIdNode* next;
+// 512 buckets keyed by id & 511, each holding its entries in the order they
+// came (new ones at the end). A bucket keeps its entries side by side, so a
+// lookup in a room of many instances (hundreds per bucket) reads a few
+// consecutive lines instead of one scattered node per entry.
+struct SIdEntry {
   int32_t key;
   CGameInstance* value;
 };
-struct SIdBucket {
-  SIdNode* head;
-  SIdNode* tail;
-};
-SIdBucket g_buckets[512];
+std::vector<SIdEntry> g_buckets[512];
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
@@ -237,37 +235,28 @@ void CGameInstance::SetImageAngle(float angle) {
 }
 
 CGameInstance* Instance_Find(int32_t id) {
-  for (SIdNode* n = g_buckets[id & 511].head; n; n = n->next)
-    if (n->key == id) return n->value;
+  for (const SIdEntry& e : g_buckets[id & 511])
+    if (e.key == id) return e.value;
   return nullptr;
 }
 
-void Instance_AddId(CGameInstance* instance) {
-  SIdBucket& bucket = g_buckets[instance->m_id & 511];
-  auto* n = new SIdNode{bucket.tail, nullptr, instance->m_id, instance};
-  (bucket.tail ? bucket.tail->next : bucket.head) = n;
-  bucket.tail = n;
-}
+void Instance_AddId(CGameInstance* instance) { g_buckets[instance->m_id & 511].push_back({instance->m_id, instance}); }
 
 void Instance_RemoveId(CGameInstance* instance) {
-  SIdBucket& bucket = g_buckets[instance->m_id & 511];
-  for (SIdNode* n = bucket.head; n; n = n->next) {
-    if (n->value != instance) continue;
-    (n->prev ? n->prev->next : bucket.head) = n->next;
-    (n->next ? n->next->prev : bucket.tail) = n->prev;
-    delete n;
+  std::vector<SIdEntry>& bucket = g_buckets[instance->m_id & 511];
+  for (auto e = bucket.begin(); e != bucket.end(); ++e) {
+    if (e->value != instance) continue;
+    bucket.erase(e);
     return;
   }
 }
 
 void Instance_DeleteAll() {
-  for (SIdBucket& bucket : g_buckets) {
-    while (SIdNode* n = bucket.head) {
-      bucket.head = n->next;
-      delete n->value;
-      delete n;
-    }
-    bucket.tail = nullptr;
+  for (std::vector<SIdEntry>& bucket : g_buckets) {
+    // The bucket is emptied before its instances are deleted in order.
+    std::vector<SIdEntry> entries;
+    entries.swap(bucket);
+    for (const SIdEntry& e : entries) delete e.value;
   }
 }
 
