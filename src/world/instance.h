@@ -2,7 +2,9 @@
 // motion, bounding boxes and shape tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "foundation/object.h"
 
@@ -26,12 +28,17 @@ struct SInstanceListLink {
   bool on = false;
 };
 
-class alignas(64) CGameInstance : public CObjectBase {
+class CGameInstance : public CObjectBase {
  public:
   // Slot count = the game's instance-variable count; enters the object table
   // and, with the link flag, its object type's instance lists.
   CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y);
   ~CGameInstance() override;
+  // Instances start on a cache line (see the step's hot fields below). The
+  // type itself keeps the object base's alignment: code that meets a plain
+  // object as self may still read its base fields through this type.
+  static void* operator new(size_t size) { return ::operator new(size, std::align_val_t(64)); }
+  static void operator delete(void* block) { ::operator delete(block, std::align_val_t(64)); }
 
   // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);
@@ -90,7 +97,7 @@ class alignas(64) CGameInstance : public CObjectBase {
   bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
 
   // The step's hot fields, right after the object base; instances are
-  // aligned to cache lines. The line from offset 192 holds everything the
+  // allocated on cache lines. The line from offset 192 holds everything the
   // image walk, the motion walk (without friction, gravity or a path) and the
   // event passes' test of an instance read, so each fetches one line per
   // instance; the rest of the line the object base ends in (160..191) holds
