@@ -24,12 +24,20 @@ namespace {
 
 int64_t TakeStamp() { return Event_Pass_Counter++; }
 
-bool Eligible(const CGameInstance* i, int64_t stamp) {
-  return !i->m_marked && !i->m_deactivated && i->m_creationStamp <= stamp;
-}
+bool Eligible(const CGameInstance* i, int64_t stamp) { return Instance_Eligible(i, stamp); }
+
+// Instances a walk of an object's list asks the cache for ahead of its visit.
+constexpr int32_t kPrefetchAhead = 8;
 
 // Calls visit(instance, objectIndex) on every eligible instance of the object
 // types of list (type, subtype); the next node is taken before the visit.
+// A visit that takes nodes out of the list (an instance deleted at once, its
+// type deleted with the list) leaves the walk where the links still lead: on
+// at the node taken, when it is still listed, else after the visited one
+// when that is, else with the next type.
+// While no node has been taken out, the walk asks the cache for the instance
+// kPrefetchAhead nodes ahead and for the slot array of the one half as far
+// ahead (the nodes are small and close together; instances and slots are not).
 template <typename F>
 void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
   const int32_t count = Object_EventCounts[type][subtype];
@@ -37,10 +45,39 @@ void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
     const int32_t objectIndex = Object_EventLists[type][subtype].items[k];
     CGameObject* object = Object_Get(objectIndex);
     if (!object) continue;
-    for (auto* node = object->m_Instances.head; node;) {
+    auto& list = object->m_Instances;
+    uint32_t generation = Object_EventGeneration;
+    uint64_t removals = list.removals;
+    auto* ahead = list.head;
+    auto* near = list.head;
+    for (int32_t n = 0; n < kPrefetchAhead && ahead; ++n, ahead = ahead->next) {
+      Instance_Prefetch(ahead->item, true);
+      if (n < kPrefetchAhead / 2) near = near->next;
+    }
+    bool looking = near != nullptr;
+    for (auto* node = list.head; node;) {
       auto* next = node->next;
       CGameInstance* i = node->item;
+      if (looking) {
+        if (ahead) {
+          Instance_Prefetch(ahead->item, true);
+          ahead = ahead->next;
+        }
+        Instance_PrefetchSlots(near->item);
+        near = near->next;
+        looking = near != nullptr;
+      }
+      CGameInstance* nextItem = next ? next->item : nullptr;
       if (Eligible(i, stamp)) visit(i, objectIndex);
+      if (Object_EventGeneration != generation) {
+        generation = Object_EventGeneration;
+        if (Object_Get(objectIndex) != object) break;  // deleted with its list
+      }
+      if (list.removals != removals) {
+        removals = list.removals;
+        looking = false;
+        if (next && !list.Holds(next, nextItem)) next = list.Holds(node, i) ? node->next : nullptr;
+      }
       node = next;
     }
   }
@@ -157,8 +194,15 @@ void DestroyAsyncMap() {
 void HandleStep(int32_t subtype) {
   CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_STEP);
   const int64_t stamp = TakeStamp();
-  ForEachListed(EVENT_STEP, subtype, stamp,
-                [&](CGameInstance* i, int32_t) { Instance_PerformEvent(i, i, EVENT_STEP, subtype); });
+  SFoundEvent found;
+  ForEachListed(EVENT_STEP, subtype, stamp, [&](CGameInstance* i, int32_t objectIndex) {
+    // The event is looked up once per object type of the list (again when a
+    // visit changed the object table); an instance whose type changed since
+    // it joined the list goes the usual way.
+    if (i->m_objectIndex != objectIndex) return Instance_PerformEvent(i, i, EVENT_STEP, subtype);
+    found.Find(objectIndex, EVENT_STEP, subtype);
+    PerformFoundEvent(i, i, found, EVENT_STEP, subtype);
+  });
 }
 
 void HandleAlarm() {
@@ -190,14 +234,15 @@ bool HandleInstanceMovement(bool) {
   // Rooms with a physics world step it instead; physics is not built yet, so
   // every room moves its instances itself.
   const int64_t stamp = TakeStamp();
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
-    CGameInstance* next = i->m_pNext;
-    i->ApplyFrictionGravity();
-    if (i->StepPath() && i->m_creationStamp <= stamp)
+  Run_Room->WalkActive([&](CGameInstance* i) {
+    // The calls are skipped where they would do nothing (no friction or
+    // gravity, no path, no change of position).
+    if (i->m_friction != 0 || i->m_gravity != 0) i->ApplyFrictionGravity();
+    if (i->m_pathIndex >= 0 && i->StepPath() && i->m_creationStamp <= stamp)
       Instance_PerformEvent(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-    i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
-    i = next;
-  }
+    const float x = i->m_x + i->m_hspeed, y = i->m_y + i->m_vspeed;
+    if (x != i->m_x || y != i->m_y) i->SetPosition(x, y);
+  });
   return false;
 }
 

@@ -59,9 +59,7 @@ void HeldBlock() {
 
 int64_t Input_TakeStamp() { return Event_Pass_Counter++; }
 
-bool Input_Eligible(const CGameInstance* i, int64_t stamp) {
-  return !i->m_marked && !i->m_deactivated && i->m_creationStamp <= stamp;
-}
+bool Input_Eligible(const CGameInstance* i, int64_t stamp) { return Instance_Eligible(i, stamp); }
 
 void Run_KeyboardEvent(int32_t subtype) { PerformListed(EVENT_KEYBOARD, subtype); }
 void Run_KeyPressEvent(int32_t subtype) { PerformListed(EVENT_KEYPRESS, subtype); }
@@ -79,7 +77,7 @@ void Run_MouseEnterLeave() {
   const int64_t s1 = Input_TakeStamp();
   auto update = [&](CGameInstance* i) {
     // The stamp marks the instance done, so a type in both lists updates once.
-    i->m_creationStamp = s1;
+    Instance_SetCreationStamp(i, s1);
     const int32_t previous = i->m_mouseOver & 3;
     const int32_t current = UnderMouse(i) ? 1 : 2;
     i->m_mouseOver = current | ((current ^ previous) << 2);

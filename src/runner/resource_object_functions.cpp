@@ -93,6 +93,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
   if (!object) return;
   if (par < 0) {
     object->m_parentIndex = -1;
+    Object_EventsChanged();
     return;
   }
   CGameObject* parent = Object_Get(par);
@@ -108,6 +109,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
   }
   object->m_parentIndex = par;
   if (par <= 999999) object->m_pParent = parent;
+  Object_EventsChanged();
   Object_BuildEventLists();
 }
 

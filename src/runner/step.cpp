@@ -21,7 +21,11 @@ bool Run_DrawEnabled = true;
 int32_t Run_StepCount = 0;
 int64_t Run_StepTime = 0;
 
-void Run_AdvanceImageIndex(CGameInstance* instance) {
+namespace {
+
+// Run_AdvanceImageIndex with the Animation End event looked up through a
+// lookup kept for the walk (the instances of one type follow one another).
+void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
   CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Get(instance->m_spriteIndex) : nullptr;
   if (Run_Version2 && sprite) {
     if (sprite->m_speedType == 1) {
@@ -36,11 +40,20 @@ void Run_AdvanceImageIndex(CGameInstance* instance) {
   const int32_t frames = instance->GetImageNumber();
   if (static_cast<int64_t>(instance->m_imageIndex) >= frames) {
     instance->m_imageIndex -= static_cast<float>(frames);
-    Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
   } else if (instance->m_imageIndex < 0) {
     instance->m_imageIndex += static_cast<float>(frames);
-    Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
+  } else {
+    return;
   }
+  animationEnd.Find(instance->m_objectIndex, EVENT_OTHER, 7);
+  PerformFoundEvent(instance, instance, animationEnd, EVENT_OTHER, 7);
+}
+
+}  // namespace
+
+void Run_AdvanceImageIndex(CGameInstance* instance) {
+  SFoundEvent animationEnd;
+  AdvanceImageIndex(instance, animationEnd);
 }
 
 namespace {
@@ -64,16 +77,15 @@ void DoAStep() {
   if (!Run_Room) return;
 
   bool anyTimeline = false, anyPath = false;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
-    CGameInstance* next = i->m_pNext;
+  SFoundEvent animationEnd;
+  Run_Room->WalkActive([&](CGameInstance* i) {
     i->m_xprevious = i->m_x;
     i->m_yprevious = i->m_y;
     i->m_pathPositionPrevious = i->m_pathPosition;
-    Run_AdvanceImageIndex(i);
+    AdvanceImageIndex(i, animationEnd);
     anyTimeline = anyTimeline || i->m_timelineRunning;
     anyPath = anyPath || i->m_pathIndex >= 0;
-    i = next;
-  }
+  });
   Room_UpdateLayerAnimation(Run_Room);
 
   HandleStep(EVENT_STEP_BEGIN);

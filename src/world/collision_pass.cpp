@@ -50,7 +50,7 @@ void MoveBack(CGameInstance* instance) {
 }
 
 bool Eligible(const CGameInstance* instance, int64_t stamp) {
-  return !instance->m_marked && !instance->m_deactivated && instance->m_creationStamp <= stamp;
+  return Instance_Eligible(instance, stamp);
 }
 
 void HandleOverlap(CGameInstance* a, CGameInstance* b) {

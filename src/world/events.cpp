@@ -88,6 +88,36 @@ CObjectEvent* InheritedLookup(const CGameObject* start, int32_t type, int32_t su
   return nullptr;
 }
 
+// Answers of the inherited lookup, direct-mapped by (object, type, subtype),
+// valid while the object generation they were found under holds.
+struct SLookupEntry {
+  uint32_t generation = 0;
+  int32_t objectIndex = 0, type = 0, subtype = 0;
+  int32_t owner = 0;
+  CObjectEvent* event = nullptr;
+};
+constexpr uint32_t kLookupSlots = 1024;
+SLookupEntry g_lookups[kLookupSlots];
+
+CObjectEvent* CachedLookup(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
+  // Out-of-range arguments go the long way, which reports them.
+  if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return InheritedLookup(Object_Get(objectIndex), type, subtype, owner);
+  const uint32_t hash = (uint32_t(objectIndex) * 0x9E3779B1u) ^ (uint32_t(type) << 8) ^ uint32_t(subtype);
+  SLookupEntry& entry = g_lookups[(hash ^ (hash >> 16)) & (kLookupSlots - 1)];
+  if (entry.generation != Object_EventGeneration || entry.objectIndex != objectIndex || entry.type != type ||
+      entry.subtype != subtype) {
+    int32_t found = objectIndex;
+    entry.event = InheritedLookup(Object_Get(objectIndex), type, subtype, &found);
+    entry.owner = found;
+    entry.generation = Object_EventGeneration;
+    entry.objectIndex = objectIndex;
+    entry.type = type;
+    entry.subtype = subtype;
+  }
+  if (entry.event && owner) *owner = entry.owner;
+  return entry.event;
+}
+
 // Types that run while a room change is pending: create, destroy, alarm, other, pre-create.
 constexpr uint32_t kPendingRoomTypes = 0x4087;
 
@@ -99,10 +129,8 @@ bool FilteredOut(const CGameInstance* self, int32_t type) {
   return type < 0 || type > 14 || ((kPendingRoomTypes >> type) & 1) == 0;
 }
 
-void RunFound(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
-  int32_t owner = objectIndex;
-  CObjectEvent* event = Object_FindEvent(objectIndex, type, subtype, &owner);
-  if (!event) return;
+void RunEvent(CGameInstance* self, CGameInstance* other, CObjectEvent* event, int32_t owner, int32_t type,
+              int32_t subtype) {
   if (Event_Recursion_Depth++ >= EVENT_RECURSION_LIMIT) {
     Error_ShowRuntime("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                       true);
@@ -118,6 +146,12 @@ void RunFound(CGameInstance* self, CGameInstance* other, int32_t objectIndex, in
   Current_Event_Type = savedType;
   Current_Event_Number = savedNumber;
   --Event_Recursion_Depth;
+}
+
+void RunFound(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  int32_t owner = objectIndex;
+  CObjectEvent* event = Object_FindEvent(objectIndex, type, subtype, &owner);
+  if (event) RunEvent(self, other, event, owner, type, subtype);
 }
 
 }  // namespace
@@ -150,7 +184,7 @@ bool CGameObject::HasEvent(int32_t type, int32_t subtype) const {
 }
 
 CObjectEvent* Object_FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
-  return InheritedLookup(Object_Get(objectIndex), type, subtype, owner);
+  return CachedLookup(objectIndex, type, subtype, owner);
 }
 
 void PerformEvent(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
@@ -161,6 +195,20 @@ void PerformEvent(CGameInstance* self, CGameInstance* other, int32_t objectIndex
 void PerformEventAlways(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type,
                         int32_t subtype) {
   RunFound(self, other, objectIndex, type, subtype);
+}
+
+void PerformFoundEvent(CGameInstance* self, CGameInstance* other, const SFoundEvent& found, int32_t type,
+                       int32_t subtype) {
+  if (!found.event || FilteredOut(self, type)) return;
+  RunEvent(self, other, found.event, found.owner, type, subtype);
+}
+
+void SFoundEvent::Find(int32_t objectIndex, int32_t type, int32_t subtype) {
+  if (generation == Object_EventGeneration && object == objectIndex) return;
+  owner = objectIndex;
+  event = Object_FindEvent(objectIndex, type, subtype, &owner);
+  object = objectIndex;
+  generation = Object_EventGeneration;
 }
 
 void Instance_PerformEvent(CGameInstance* self, CGameInstance* other, int32_t type, int32_t subtype) {

@@ -76,6 +76,20 @@ void PerformEvent(CGameInstance* self, CGameInstance* other, int32_t objectIndex
 // The same without the room-change filter (asynchronous and network events).
 void PerformEventAlways(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type,
                         int32_t subtype);
+// One answer of the inherited lookup kept by a pass for the object type whose
+// instances it visits: Find looks again only when the object differs or the
+// object generation (Object_EventGeneration) has moved since.
+struct SFoundEvent {
+  CObjectEvent* event = nullptr;
+  int32_t owner = 0;
+  int32_t object = -1;
+  uint32_t generation = 0;
+  void Find(int32_t objectIndex, int32_t type, int32_t subtype);
+};
+// PerformEvent of an event found beforehand for self's object type (the same
+// filter, recursion limit and event context); nothing when none was found.
+void PerformFoundEvent(CGameInstance* self, CGameInstance* other, const SFoundEvent& found, int32_t type,
+                       int32_t subtype);
 // PerformEvent with self's own object index; nothing for a null self.
 void Instance_PerformEvent(CGameInstance* self, CGameInstance* other, int32_t type, int32_t subtype);
 // PerformEvent on every live instance of the running room's active list.

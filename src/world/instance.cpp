@@ -3,6 +3,8 @@
 #include "world/instance.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 #include <cmath>
 
 #include "foundation/memory.h"
@@ -18,20 +20,26 @@
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
+int64_t Instance_NewestStamp = 0;
+
+// The cache lines of the step's hot fields (see Instance_Prefetch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CGameInstance, m_x) % 64 == 0 &&
+                  offsetof(CGameInstance, m_objectIndex) + sizeof(int32_t) - offsetof(CGameInstance, m_x) <= 64,
+              "the walk fields of an instance fill one cache line");
+#pragma GCC diagnostic pop
 
 namespace {
-// Chained buckets keyed by id & 511; new nodes at the tail.
-struct SIdNode {
-  SIdNode* prev;
-  SIdNode* next;
+// 512 buckets keyed by id & 511, each holding its entries in the order they
+// came (new ones at the end). A bucket keeps its entries side by side, so a
+// lookup in a room of many instances (hundreds per bucket) reads a few
+// consecutive lines instead of one scattered node per entry.
+struct SIdEntry {
   int32_t key;
   CGameInstance* value;
 };
-struct SIdBucket {
-  SIdNode* head;
-  SIdNode* tail;
-};
-SIdBucket g_buckets[512];
+std::vector<SIdEntry> g_buckets[512];
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
@@ -54,7 +62,7 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
   }
   ObjectTable_Enter(this);
   std::fill(std::begin(m_alarms), std::end(m_alarms), -1);
-  m_creationStamp = Event_Pass_Counter;
+  Instance_SetCreationStamp(this, Event_Pass_Counter);
   SetObjectIndex(objectIndex, link);
   m_id = id;
   m_x = m_xstart = m_xprevious = x;
@@ -227,37 +235,28 @@ void CGameInstance::SetImageAngle(float angle) {
 }
 
 CGameInstance* Instance_Find(int32_t id) {
-  for (SIdNode* n = g_buckets[id & 511].head; n; n = n->next)
-    if (n->key == id) return n->value;
+  for (const SIdEntry& e : g_buckets[id & 511])
+    if (e.key == id) return e.value;
   return nullptr;
 }
 
-void Instance_AddId(CGameInstance* instance) {
-  SIdBucket& bucket = g_buckets[instance->m_id & 511];
-  auto* n = new SIdNode{bucket.tail, nullptr, instance->m_id, instance};
-  (bucket.tail ? bucket.tail->next : bucket.head) = n;
-  bucket.tail = n;
-}
+void Instance_AddId(CGameInstance* instance) { g_buckets[instance->m_id & 511].push_back({instance->m_id, instance}); }
 
 void Instance_RemoveId(CGameInstance* instance) {
-  SIdBucket& bucket = g_buckets[instance->m_id & 511];
-  for (SIdNode* n = bucket.head; n; n = n->next) {
-    if (n->value != instance) continue;
-    (n->prev ? n->prev->next : bucket.head) = n->next;
-    (n->next ? n->next->prev : bucket.tail) = n->prev;
-    delete n;
+  std::vector<SIdEntry>& bucket = g_buckets[instance->m_id & 511];
+  for (auto e = bucket.begin(); e != bucket.end(); ++e) {
+    if (e->value != instance) continue;
+    bucket.erase(e);
     return;
   }
 }
 
 void Instance_DeleteAll() {
-  for (SIdBucket& bucket : g_buckets) {
-    while (SIdNode* n = bucket.head) {
-      bucket.head = n->next;
-      delete n->value;
-      delete n;
-    }
-    bucket.tail = nullptr;
+  for (std::vector<SIdEntry>& bucket : g_buckets) {
+    // The bucket is emptied before its instances are deleted in order.
+    std::vector<SIdEntry> entries;
+    entries.swap(bucket);
+    for (const SIdEntry& e : entries) delete e.value;
   }
 }
 

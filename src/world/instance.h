@@ -2,7 +2,9 @@
 // motion, bounding boxes and shape tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "foundation/object.h"
 
@@ -32,6 +34,11 @@ class CGameInstance : public CObjectBase {
   // and, with the link flag, its object type's instance lists.
   CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y);
   ~CGameInstance() override;
+  // Instances start on a cache line (see the step's hot fields below). The
+  // type itself keeps the object base's alignment: code that meets a plain
+  // object as self may still read its base fields through this type.
+  static void* operator new(size_t size) { return ::operator new(size, std::align_val_t(64)); }
+  static void operator delete(void* block) { ::operator delete(block, std::align_val_t(64)); }
 
   // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);
@@ -89,19 +96,42 @@ class CGameInstance : public CObjectBase {
   bool CollisionEllipse(bool precise, float x1, float y1, float x2, float y2);
   bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
 
-  uint8_t m_bboxDirty = 1;
-  uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
+  // The step's hot fields, right after the object base; instances are
+  // allocated on cache lines. The line from offset 192 holds everything the
+  // image walk, the motion walk (without friction, gravity or a path) and the
+  // event passes' test of an instance read, so each fetches one line per
+  // instance; the rest of the line the object base ends in (160..191) holds
+  // the creation stamp (read when an instance may have been made during the
+  // pass), the list links and the coupled direction and speed.
+  int64_t m_creationStamp = 0;
+  CGameInstance* m_pNext = nullptr;  // links of the room's active or deactivated list
+  CGameInstance* m_pPrev = nullptr;
+  float m_direction = 0, m_speed = 0;
+  // The line of the walks.
+  float m_x = 0, m_y = 0;
+  float m_hspeed = 0, m_vspeed = 0;
+  float m_friction = 0, m_gravity = 0;
+  int32_t m_pathIndex = -1;
+  float m_xprevious = 0, m_yprevious = 0;
+  float m_pathPosition = 0, m_pathPositionPrevious = 0;
+  int32_t m_spriteIndex = -1;
+  float m_imageIndex = 0, m_imageSpeed = 1;
   uint8_t m_marked = 0;
   uint8_t m_deactivated = 0;
+  uint8_t m_bboxDirty = 1;
+  uint8_t m_timelineRunning = 0;
+  int32_t m_objectIndex = 0;
+  // End of the hot fields.
+  float m_gravityDirection = 270;
+  uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
   // Left the world while script values may still hold it (object runtime):
   // the collector frees it once nothing reaches it.
   uint8_t m_retired = 0;
   uint8_t m_beingDestroyed = 0;
   uint8_t m_roomStart = 0;
   uint8_t m_created = 0;
-  int64_t m_creationStamp = 0;
+  uint8_t m_timelineLoop = 0;
   int32_t m_id = 0;
-  int32_t m_objectIndex = 0;
   CGameObject* m_pObject = nullptr;
   void* m_pPhysicsBody = nullptr;
   void* m_pSkeleton = nullptr;
@@ -110,21 +140,7 @@ class CGameInstance : public CObjectBase {
   uint32_t m_imageBlend = 0xFFFFFF;
   int32_t m_maskIndex = -1;
   uint8_t m_precise = 0;
-  // From here to m_pPrev: what every step's walks over the room read, kept
-  // together (image, position, motion, path position, the active-list links).
-  int32_t m_spriteIndex = -1;
-  float m_imageIndex = 0, m_imageSpeed = 1;
-  float m_x = 0, m_y = 0;
   float m_xstart = 0, m_ystart = 0;
-  float m_xprevious = 0, m_yprevious = 0;
-  float m_direction = 0, m_speed = 0, m_friction = 0;
-  float m_gravityDirection = 270, m_gravity = 0;
-  float m_hspeed = 0, m_vspeed = 0;
-  int32_t m_pathIndex = -1;
-  float m_pathPosition = 0, m_pathPositionPrevious = 0;
-  uint8_t m_timelineRunning = 0, m_timelineLoop = 0;
-  CGameInstance* m_pNext = nullptr;
-  CGameInstance* m_pPrev = nullptr;
   SInstanceBox m_bbox;
   // The collision tree's bookkeeping (world/collision_tracking.h).
   SInstanceListLink m_movedLink, m_dirtyLink;
@@ -142,10 +158,25 @@ class CGameInstance : public CObjectBase {
   int32_t m_mouseOver = 2;
   int32_t m_layerId = -1;
   uint8_t m_onLayer = 0;
-  // Links of the running room's active or deactivated list.
   float m_depth = 0;
   float m_sortedDepth = 0;
 };
+
+// Hints for the cache (nothing is read or changed): the line of an
+// instance's walk fields; with base also the object base's first two lines,
+// which event code reads (the slot array and its size).
+inline void Instance_Prefetch(const CGameInstance* i, bool base = false) {
+  if (base) {
+    const char* p = reinterpret_cast<const char*>(i);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+  }
+  __builtin_prefetch(&i->m_x);
+}
+// A hint for the slot array of an instance (reads its address).
+inline void Instance_PrefetchSlots(const CGameInstance* i) {
+  if (i->m_slots) __builtin_prefetch(i->m_slots);
+}
 
 // The bounding box from the mask sprite; with updateTree the collision tree
 // gets the previous box.
@@ -173,3 +204,17 @@ void Instance_Delete(CGameInstance* instance);
 // Each dispatch pass takes the value and increments it; instances created
 // later (greater stamp) do not get that pass's event.
 extern int64_t Event_Pass_Counter;
+// The greatest value ever stored in an instance's creation stamp: while it is
+// not above a pass's stamp, no instance's stamp is, and the pass need not
+// read them. Every store of a creation stamp goes through
+// Instance_SetCreationStamp, which keeps it.
+extern int64_t Instance_NewestStamp;
+inline void Instance_SetCreationStamp(CGameInstance* instance, int64_t stamp) {
+  instance->m_creationStamp = stamp;
+  if (stamp > Instance_NewestStamp) Instance_NewestStamp = stamp;
+}
+// Whether an instance takes part in a pass of this stamp: not marked for
+// destruction, not deactivated, made before the pass began.
+inline bool Instance_Eligible(const CGameInstance* i, int64_t stamp) {
+  return !i->m_marked && !i->m_deactivated && (Instance_NewestStamp <= stamp || i->m_creationStamp <= stamp);
+}

@@ -1,8 +1,12 @@
 // SLinkedList: a doubly linked list of pointers with nodes allocated per
-// entry, appended at the tail.
+// entry, appended at the tail. Nodes come from a pool of blocks, so the nodes
+// of entries appended one after another lie side by side in memory and a walk
+// over a long list reads them in few cache lines.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 template <typename T>
 struct SLinkedList {
@@ -14,6 +18,9 @@ struct SLinkedList {
   Node* head = nullptr;
   Node* tail = nullptr;
   int32_t count = 0;
+  // Grows with every node taken out (Remove, Clear): a walk may follow the
+  // links it saw ahead of its place only while this holds.
+  uint64_t removals = 0;
 
   SLinkedList() = default;
   SLinkedList(const SLinkedList&) = delete;
@@ -21,7 +28,7 @@ struct SLinkedList {
   ~SLinkedList() { Clear(); }
 
   void Append(T* item) {
-    Node* n = new Node{nullptr, tail, item};
+    Node* n = NewNode(Node{nullptr, tail, item});
     if (tail) tail->next = n;
     else head = n;
     tail = n;
@@ -33,19 +40,69 @@ struct SLinkedList {
       if (n->item != item) continue;
       (n->prev ? n->prev->next : head) = n->next;
       (n->next ? n->next->prev : tail) = n->prev;
-      delete n;
+      FreeNode(n);
       --count;
+      ++removals;
       return true;
     }
     return false;
   }
+  // Whether the node is in the list and holds the item.
+  bool Holds(const Node* node, const T* item) const {
+    for (const Node* n = head; n; n = n->next)
+      if (n == node) return n->item == item;
+    return false;
+  }
   void Clear() {
+    ++removals;
     while (head) {
       Node* n = head;
       head = n->next;
-      delete n;
+      FreeNode(n);
     }
     tail = nullptr;
     count = 0;
+  }
+
+ private:
+  // The pool: blocks of nodes that are never given back (a freed node waits
+  // for the next append), threaded through their next links when free.
+  static constexpr int32_t kBlockNodes = 256;
+  struct SPool {
+    Node* free = nullptr;
+    Node* fresh = nullptr;  // the unused rest of the newest block
+    int32_t freshLeft = 0;
+    void* blocks = nullptr;  // each block's first node links the previous block
+  };
+  static SPool& Pool() {
+    static SPool pool;
+    return pool;
+  }
+  static Node* NewNode(const Node& value) {
+    SPool& pool = Pool();
+    Node* n = pool.free;
+    if (n) {
+      pool.free = n->next;
+    } else {
+      if (pool.freshLeft == 0) {
+        auto* block = static_cast<Node*>(std::malloc(sizeof(Node) * kBlockNodes));
+        if (!block) throw std::bad_alloc();
+        block[0].next = static_cast<Node*>(pool.blocks);
+        pool.blocks = block;
+        pool.fresh = block + 1;
+        pool.freshLeft = kBlockNodes - 1;
+      }
+      n = pool.fresh++;
+      --pool.freshLeft;
+    }
+    *n = value;
+    return n;
+  }
+  static void FreeNode(Node* n) {
+    SPool& pool = Pool();
+    n->item = nullptr;
+    n->prev = nullptr;
+    n->next = pool.free;
+    pool.free = n;
   }
 };

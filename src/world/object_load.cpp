@@ -87,6 +87,7 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
   object->m_depth = I32(view, record + 16);
   setFlag(OBJECT_FLAG_PERSISTENT, I32(view, record + 20));
   object->m_parentIndex = I32(view, record + 24);
+  Object_EventsChanged();
   object->m_maskIndex = I32(view, record + 28);
 
   uint64_t events = uint64_t(record) + 32;

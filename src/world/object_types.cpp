@@ -13,6 +13,7 @@
 #include "world/events.h"
 
 int32_t Object_Count = 0;
+uint32_t Object_EventGeneration = 1;
 
 namespace object_table_detail {
 SBucket buckets[512];
@@ -30,6 +31,7 @@ SNode* FindNode(int32_t index) {
 }
 
 void Insert(int32_t index, CGameObject* object) {
+  Object_EventsChanged();
   if (SNode* n = FindNode(index)) {
     delete n->value;
     n->value = object;
@@ -51,6 +53,7 @@ CGameObject::~CGameObject() {
 }
 
 void CGameObject::Clear() {
+  Object_EventsChanged();
   m_flags = 0x12;
   m_spriteIndex = -1;
   m_depth = 0;
@@ -83,6 +86,7 @@ void CGameObject::TakeName(char* text) {
 }
 
 CObjectEvent*& CGameObject::EventSlot(int32_t type, int32_t subtype) {
+  Object_EventsChanged();
   SEventTable& table = m_events[type];
   if (subtype >= table.count) {
     auto* entries = static_cast<CObjectEvent**>(
@@ -182,6 +186,7 @@ void Object_Enter(int32_t index, CGameObject* object) { Insert(index, object); }
 void Object_Delete(int32_t index) {
   SNode* n = FindNode(index);
   if (!n) return;
+  Object_EventsChanged();
   auto& bucket = buckets[index & 511];
   (n->prev ? n->prev->next : bucket.head) = n->next;
   (n->next ? n->next->prev : bucket.tail) = n->prev;
@@ -193,6 +198,7 @@ void Object_Delete(int32_t index) {
 // A chain that comes back to an object it passed is a cycle; it is refused
 // before any pointer is linked, so no walk can go round for ever.
 bool Object_LinkParents() {
+  Object_EventsChanged();
   // Each chain is followed until it meets an object already known to end
   // well (state 2) or one on the chain being followed (state 1: a cycle), so
   // every object is passed once.
@@ -247,6 +253,7 @@ bool Object_Prepare() {
 }
 
 void Object_FreeAll() {
+  Object_EventsChanged();
   for (auto& bucket : buckets) {
     while (SNode* n = bucket.head) {
       bucket.head = n->next;

@@ -111,6 +111,12 @@ extern int32_t Object_CollisionPairCount;
 
 // Object slots: the OBJT list's count plus the objects added at run time.
 extern int32_t Object_Count;
+// Grows whenever an answer of the inherited event lookup may change: an
+// object enters or leaves the table, an event table or a parent link changes
+// (see Object_EventsChanged). Lookups cached under an older value are stale.
+extern uint32_t Object_EventGeneration;
+// Called by every place that changes what Object_FindEvent answers.
+inline void Object_EventsChanged() { ++Object_EventGeneration; }
 
 void Object_Init();
 // The object under an index, or null.

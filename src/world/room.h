@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/instance.h"
+
 class CCodeUnit;
 class CGameInstance;
 class CRoomLayer;
@@ -128,6 +130,12 @@ class CGameRoom {
   // Whether the instance is linked into the active list.
   bool HoldsActive(const CGameInstance* instance) const;
   void AppendDeactivated(CGameInstance* instance);
+  // Visits the active list from its head, taking each next link before the
+  // visit (as every walk of the step does). The order one walk saw is kept;
+  // while the list has not changed since, the next walk takes its links from
+  // it and asks the cache for the instances a few places ahead.
+  template <typename F>
+  void WalkActive(F&& visit);
   void UnlinkDeactivated(CGameInstance* instance);
 
   // A new instance with id Room_LastInstanceId + 1, linked into its object's
@@ -237,6 +245,8 @@ class CGameRoom {
   CGameInstance* m_pFirstActive = nullptr;
   CGameInstance* m_pLastActive = nullptr;
   int32_t m_activeCount = 0;
+  // Grows with every change of the active list (PlaceActive, UnlinkActive).
+  uint64_t m_activeVersion = 0;
   CGameInstance* m_pFirstDeactivated = nullptr;
   CGameInstance* m_pLastDeactivated = nullptr;
   int32_t m_deactivatedCount = 0;
@@ -254,7 +264,51 @@ class CGameRoom {
   void EraseTilesIf(float depth, float x, float y, bool atPoint);
   std::vector<RoomTile> m_tiles;
   int32_t m_tileCapacity = 0;
+  // The active list as the last walk saw it, true to the list while
+  // m_walkVersion equals m_activeVersion.
+  std::vector<CGameInstance*> m_walkOrder;
+  uint64_t m_walkVersion = ~uint64_t(0);
 };
+
+template <typename F>
+void CGameRoom::WalkActive(F&& visit) {
+  constexpr size_t kAhead = 8;
+  const uint64_t start = m_activeVersion;
+  CGameInstance* i = m_pFirstActive;
+  if (m_walkVersion == start) {
+    // The noted order is the list: each next link is taken from it before the
+    // visit (the instance need not be read for it), and the instances ahead
+    // are asked for. Once a visit changes the list, the walk goes on by the
+    // links from the next it took.
+    const size_t n = m_walkOrder.size();
+    CGameInstance* const* order = m_walkOrder.data();
+    for (size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) Instance_Prefetch(order[k + kAhead]);
+      CGameInstance* next = k + 1 < n ? order[k + 1] : nullptr;
+      visit(order[k]);
+      if (m_activeVersion != start) {
+        i = next;
+        break;
+      }
+      i = nullptr;
+    }
+    for (; i;) {
+      CGameInstance* next = i->m_pNext;
+      visit(i);
+      i = next;
+    }
+    return;
+  }
+  // The first walk since the list changed follows the links and notes the order.
+  m_walkOrder.clear();
+  for (; i;) {
+    CGameInstance* next = i->m_pNext;
+    m_walkOrder.push_back(i);
+    visit(i);
+    i = next;
+  }
+  if (m_activeVersion == start) m_walkVersion = start;
+}
 
 // The running room (null while none runs).
 extern CGameRoom* Run_Room;

@@ -54,6 +54,7 @@ bool TileHolds(const RoomTile& t, float px, float py) {
 
 void CGameRoom::PlaceActive(CGameInstance* instance) {
   ++m_activeCount;
+  ++m_activeVersion;
   CGameInstance* after = m_pLastActive;
   while (after && instance->m_depth < after->m_sortedDepth) after = after->m_pPrev;
   instance->m_pPrev = after;
@@ -64,6 +65,7 @@ void CGameRoom::PlaceActive(CGameInstance* instance) {
 }
 
 void CGameRoom::UnlinkActive(CGameInstance* instance) {
+  ++m_activeVersion;
   Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
 }
 
