@@ -8,8 +8,7 @@
 #include "foundation/console.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
-#include "runner/run_paths.h"
-#include "runner/run_state.h"
+#include "runner_options.h"
 
 namespace {
 
@@ -32,13 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double count = fuzz::CallReal("parameter_count", {});
   for (double i = -1; i <= count + 1; ++i) fuzz::CallDrop("parameter_string", {fuzz::Real(i)});
 
-  CommandLine = SCommandLineOptions{};
-  CommandLine_Arguments.clear();
-  Run_SetString(Run_GameFilePath, nullptr);
-  Run_ExitGamePath.clear();
-  Run_CommandLineFlags.headless = false;
-  Run_CommandLineFlags.displayErrors = false;
-  ReleaseConsole = DebugConsole = ErrorConsole = g_release;
+  fuzz::PutBackRunnerOptions(g_release);
   fuzz::ResetErrors();
   return 0;
 }

@@ -14,8 +14,7 @@
 #include "foundation/console.h"
 #include "fuzz_support.h"
 #include "host/host_options.h"
-#include "runner/run_paths.h"
-#include "runner/run_state.h"
+#include "runner_options.h"
 
 namespace {
 
@@ -25,16 +24,6 @@ bool Setup() {
   fuzz::QuietRunner();
   g_release = ReleaseConsole;
   return true;
-}
-
-void PutBackTheRunnersOptions() {
-  CommandLine = SCommandLineOptions{};
-  CommandLine_Arguments.clear();
-  Run_SetString(Run_GameFilePath, nullptr);
-  Run_ExitGamePath.clear();
-  Run_CommandLineFlags.headless = false;
-  Run_CommandLineFlags.displayErrors = false;
-  ReleaseConsole = DebugConsole = ErrorConsole = g_release;
 }
 
 }  // namespace
@@ -71,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  CommandLine_Arguments.size(), expected.size(), commandLine.c_str());
     std::abort();
   }
-  PutBackTheRunnersOptions();
+  fuzz::PutBackRunnerOptions(g_release);
   fuzz::ResetErrors();
   return 0;
 }
