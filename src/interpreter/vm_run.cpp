@@ -555,6 +555,7 @@ VM_TRY(TryBranchIf) {
   VM_CONSTS(X, CmpLtL, TryCompareLessBranch<Source::Local, )                                                \
   VM_CONSTS(X, CmpLtS, TryCompareLessBranch<Source::Self, )                                                 \
   VM_CONSTS(X, CmpLtG, TryCompareLessBranch<Source::Global, )                                               \
+  VM_CONSTS(X, CmpLtA, TryCompareLessBranch<Source::Argument, )                                             \
   VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
   VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
   VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
@@ -681,7 +682,7 @@ uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) 
 // less: the read's comparison is lt.
 template <Source S>
 uint8_t SourceForm(VMHandler h, uint8_t offset, int k, bool less) {
-  if (Is<FusedCompareBranch<S>>(h)) return (less && S != Source::Argument ? kCmpLtLD : kCmpLD) + 3 * offset + k;
+  if (Is<FusedCompareBranch<S>>(h)) return (less ? kCmpLtLD : kCmpLD) + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
@@ -882,9 +883,13 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
       goto form_call_noted;
     frame->pc = buffer->endOf[index];
     sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
-    VM_LOAD_LEVEL();
-    pc = Take(frame->pc);
-    index = Take(frame->handlerIndex);
+    // The callee's code from the unit, not back from the frame just
+    // written (each load would wait for its store).
+    buffer = unit->code;
+    code = buffer->code;
+    forms = buffer->forms;
+    pc = 0;
+    index = buffer->indexOf[0];
     VM_DISPATCH();
   }
 
@@ -898,12 +903,23 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
-    sp = VM_LeaveScript(frame) - 16;
+    VMBuffer* to;
+    int32_t toPc;
+    sp = VM_LeaveScript(frame, to, toPc) - 16;
     std::memcpy(sp, &low, 8);
     std::memcpy(sp + 8, &high, 8);
-    VM_LOAD_LEVEL();
-    pc = Take(frame->pc);
-    index = Take(frame->handlerIndex);
+    if (__builtin_expect(to != nullptr, 1)) {
+      // The caller's code as the record gave it (not back from the frame).
+      buffer = to;
+      code = to->code;
+      forms = to->forms;
+      pc = toPc;
+      index = to->indexOf[toPc >> 2];
+    } else {
+      VM_LOAD_LEVEL();
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
+    }
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
       frame->pc = pc;
       frame->handlerIndex = index;
