@@ -882,14 +882,18 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
         frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
       goto form_call_noted;
     frame->pc = buffer->endOf[index];
+    // The callee's code as read for the checks, not back from the frame
+    // just written (each load would wait for its store); its first
+    // instruction, at 0, has the index 0.
+    VMBuffer* callee = unit->code;
+    const uint8_t* calleeForms = callee->forms;
+    const uint8_t* calleeCode = callee->code;
     sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
-    // The callee's code from the unit, not back from the frame just
-    // written (each load would wait for its store).
-    buffer = unit->code;
-    code = buffer->code;
-    forms = buffer->forms;
+    buffer = callee;
+    code = calleeCode;
+    forms = calleeForms;
     pc = 0;
-    index = buffer->indexOf[0];
+    index = 0;
     VM_DISPATCH();
   }
 
