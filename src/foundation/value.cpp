@@ -77,8 +77,13 @@ void GrowRow(SRefArrayRow& row, int32_t column) {
   if (wanted > uint64_t(row.capacity)) {
     uint64_t rounded = 1;
     while (rounded < wanted) rounded <<= 1;
-    MemoryManager::ReAllocRef(row.items, rounded * sizeof(SValue), kTag, __LINE__);
-    std::memset(row.items + row.length, 0, size_t(rounded - uint64_t(row.length)) * sizeof(SValue));
+    // A fresh block, not cleared: the elements are copied over and only
+    // the rest is cleared (each byte is written once).
+    auto* grown = static_cast<SValue*>(MemoryManager::Alloc(rounded * sizeof(SValue), kTag, __LINE__, false));
+    if (row.length > 0) std::memcpy(static_cast<void*>(grown), row.items, size_t(row.length) * sizeof(SValue));
+    std::memset(static_cast<void*>(grown + row.length), 0, size_t(rounded - uint64_t(row.length)) * sizeof(SValue));
+    MemoryManager::Free(row.items);
+    row.items = grown;
     row.capacity = int32_t(rounded);
   }
   row.length = column + 1;
@@ -128,8 +133,11 @@ void SValue_Free(SValue& value) {
       if (before > 1) break;
       for (int32_t r = 0; r < record->rowCount; ++r) {
         SRefArrayRow& row = record->rows[r];
+        // The block goes right after: only what holds references is
+        // released (and left undefined while the rest is released).
         for (int32_t c = 0; c < row.length; ++c) {
-          if (SValue_NeedsRelease(row.items[c])) SValue_Free(row.items[c]);
+          if (!SValue_NeedsRelease(row.items[c])) continue;
+          SValue_Free(row.items[c]);
           ResetUndefined(row.items[c]);
         }
         Code_FreeMemory(row.items);

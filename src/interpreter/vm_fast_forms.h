@@ -168,12 +168,25 @@ inline uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* ope
   return Push(word, sp, operand, frame);
 }
 
+// The row and column of a packed index (not negative): a 1-D index below
+// the stride needs no division.
+[[gnu::always_inline]] inline void SplitIndex(int32_t index, int32_t& row, int32_t& column) {
+  if (__builtin_expect(index < ARRAY_INDEX_STRIDE, 1)) {
+    row = 0;
+    column = index;
+  } else {
+    row = index / ARRAY_INDEX_STRIDE;
+    column = index - row * ARRAY_INDEX_STRIDE;
+  }
+}
+
 // The element of an array cell at a packed index, or null when the cell
 // holds no array or the element lies outside it.
 [[gnu::always_inline]] inline SValue* Element(SValue* cell, int32_t index) {
   if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0) return nullptr;
   SRefArray* array = cell->pRefArray;
-  int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+  int32_t row, column;
+  SplitIndex(index, row, column);
   if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
   return &array->rows[row].items[column];
 }
@@ -774,17 +787,17 @@ inline uint8_t* AnyReadGeneral(uint32_t word, uint8_t* sp, const uint32_t* opera
 
 // a[w] = v in place: v a number, w a real, the element a number inside
 // the array or one past its row's end with room in the row's block.
-// at: the first read's words.
+// at: the first read's words; value and by: the reads' cells.
 template <Owner O>
-[[gnu::always_inline]] inline bool StoreElementInPlace(SVMFrame* frame, const uint32_t* at) {
-  const SValue* value = AnyReadCell(frame, at);
-  const SValue* by = AnyReadCell(frame, at + 2);
+[[gnu::always_inline]] inline bool StoreElementInPlaceOf(SVMFrame* frame, const uint32_t* at, const SValue* value,
+                                                         const SValue* by) {
   if (!value || !PlainNumber(value->kind) || !by || by->kind != VALUE_REAL) return false;
   int32_t index = VM_TruncInt32(by->val);
   SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6]));
   if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0 || !OwnsArray(cell)) return false;
   SRefArray* array = cell->pRefArray;
-  int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+  int32_t row, column;
+  SplitIndex(index, row, column);
   if (row >= array->rowCount) return false;
   SRefArrayRow& r = array->rows[row];
   if (column < r.length) {
@@ -800,6 +813,11 @@ template <Owner O>
 }
 
 template <Owner O>
+[[gnu::always_inline]] inline bool StoreElementInPlace(SVMFrame* frame, const uint32_t* at) {
+  return StoreElementInPlaceOf<O>(frame, at, AnyReadCell(frame, at), AnyReadCell(frame, at + 2));
+}
+
+template <Owner O>
 uint8_t* FusedElementStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   if (StoreElementInPlace<O>(frame, operand - 1)) {
     SkipFused(frame, 28, 4);
@@ -809,23 +827,34 @@ uint8_t* FusedElementStore(uint32_t word, uint8_t* sp, const uint32_t* operand, 
 }
 
 // d = s op a[w]: s and the element reals, w a real, d a slot variable
-// holding a number. at: the first read's words.
-template <Owner O>
-[[gnu::always_inline]] inline bool AccumulateElement(SVMFrame* frame, const uint32_t* at) {
-  const SValue* s = AnyReadCell(frame, at);
-  const SValue* by = AnyReadCell(frame, at + 2);
+// holding a number. at: the first read's words; s and by: the reads' cells.
+// Known: d a local and op an add (as preparation found them), else decoded.
+template <Owner O, bool Known>
+[[gnu::always_inline]] inline bool AccumulateElementOf(SVMFrame* frame, const uint32_t* at, const SValue* s,
+                                                       const SValue* by) {
   if (!s || s->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
   const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6])), VM_TruncInt32(by->val));
   if (!element || element->kind != VALUE_REAL) return false;
-  bool global;
-  SValue* target = StoreCell(frame, at[8], at[9], global);
+  bool global = false;
+  SValue* target;
+  if constexpr (Known) {
+    target = SlotCell(frame->locals, VarWord_Id(at[9]));
+    if (!PlainCell(target)) return false;
+  } else {
+    target = StoreCell(frame, at[8], at[9], global);
+  }
   if (!target) return false;
-  double z = Arith(Instr_Opcode(at[7]), s->val, element->val);
+  double z = Known ? s->val + element->val : Arith(Instr_Opcode(at[7]), s->val, element->val);
   ArrayRangeError.raised = 0;
   target->val = z;
   if (!global) target->flags = 0;
   target->kind = VALUE_REAL;
   return true;
+}
+
+template <Owner O>
+[[gnu::always_inline]] inline bool AccumulateElement(SVMFrame* frame, const uint32_t* at) {
+  return AccumulateElementOf<O, false>(frame, at, AnyReadCell(frame, at), AnyReadCell(frame, at + 2));
 }
 
 template <Owner O>

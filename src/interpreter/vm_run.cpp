@@ -107,15 +107,30 @@ Const ConstKind(uint32_t w) {
 
 #define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
 
-template <Source S, Const K>
+// Less: the comparison is lt (a counted loop's, as preparation found it).
+template <Source S, Const K, bool Less = false>
 VM_TRY(TryCompareBranch) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* cell = SourceCell<S>(frame, operand);
   if (!cell || cell->kind != VALUE_REAL) return false;
   constexpr int32_t length = kConstLength<K>;
   double c = ConstantOf<K>(operand + 1);
-  Branch(r, indexOf, operand + 1 + length / 4, cell->val - c, r.pc + 8 + length + 4, 4);
+  const uint32_t* cmp = operand + 1 + length / 4;
+  double d = cell->val - c;
+  int32_t branchAt = r.pc + 8 + length + 4;
+  if constexpr (Less) {
+    bool taken = Instr_Opcode(cmp[1]) == OP_BT ? d < -Math_Epsilon : !(d < -Math_Epsilon);
+    if (taken) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+    else Skip(r, branchAt + 4 - r.pc, 4);
+  } else {
+    Branch(r, indexOf, cmp, d, branchAt, 4);
+  }
   return true;
+}
+
+template <Source S, Const K>
+VM_TRY(TryCompareLessBranch) {
+  return TryCompareBranch<S, K, true>(frame, code, indexOf, r);
 }
 
 template <Source S, Then Next, Const K>
@@ -420,6 +435,30 @@ VM_TRY(TryElementAccumulate) {
   return true;
 }
 
+// The same with both reads of locals, and for the accumulation a sum into
+// a local (as preparation found them): nothing to decode.
+template <Owner O>
+VM_TRY(TryElementStoreLocals) {
+  (void)indexOf;
+  const auto* at = reinterpret_cast<const uint32_t*>(code + r.pc);
+  if (!StoreElementInPlaceOf<O>(frame, at, SourceCell<Source::Local>(frame, at + 1),
+                                SourceCell<Source::Local>(frame, at + 3)))
+    return false;
+  Skip(r, 28, 4);
+  return true;
+}
+
+template <Owner O>
+VM_TRY(TryElementSumLocals) {
+  (void)indexOf;
+  const auto* at = reinterpret_cast<const uint32_t*>(code + r.pc);
+  if (!AccumulateElementOf<O, true>(frame, at, SourceCell<Source::Local>(frame, at + 1),
+                                    SourceCell<Source::Local>(frame, at + 3)))
+    return false;
+  Skip(r, 40, 6);
+  return true;
+}
+
 // push c; add/sub/mul/div.T.v over a real on top.
 template <Const K>
 VM_TRY(TryConstantArith) {
@@ -513,6 +552,10 @@ VM_TRY(TryBranchIf) {
 
 #define VM_INLINE_FORMS(X)                                                                                   \
   VM_CONST_SOURCES_ONE(X, Cmp, TryCompareBranch)                                                             \
+  VM_CONSTS(X, CmpLtL, TryCompareLessBranch<Source::Local, )                                                \
+  VM_CONSTS(X, CmpLtS, TryCompareLessBranch<Source::Self, )                                                 \
+  VM_CONSTS(X, CmpLtG, TryCompareLessBranch<Source::Global, )                                               \
+  VM_CONSTS(X, CmpLtA, TryCompareLessBranch<Source::Argument, )                                             \
   VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
   VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
   VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
@@ -547,6 +590,9 @@ VM_TRY(TryBranchIf) {
   X(EsL, (TryElementStore<Owner::Local>)) X(EsS, (TryElementStore<Owner::Self>))                          \
   X(EsG, (TryElementStore<Owner::Global>)) X(EaL, (TryElementAccumulate<Owner::Local>))                     \
   X(EaS, (TryElementAccumulate<Owner::Self>)) X(EaG, (TryElementAccumulate<Owner::Global>))                 \
+  X(EslL, (TryElementStoreLocals<Owner::Local>)) X(EslS, (TryElementStoreLocals<Owner::Self>))              \
+  X(EslG, (TryElementStoreLocals<Owner::Global>)) X(EalL, (TryElementSumLocals<Owner::Local>))              \
+  X(EalS, (TryElementSumLocals<Owner::Self>)) X(EalG, (TryElementSumLocals<Owner::Global>))                 \
   VM_CONSTS(X, ConstArith, TryConstantArith<) VM_CONSTS(X, ConstBranch, TryConstantBranch<)                                      \
   X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
 
@@ -633,9 +679,10 @@ uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) 
   return kCall;
 }
 
+// less: the read's comparison is lt.
 template <Source S>
-uint8_t SourceForm(VMHandler h, uint8_t offset, int k) {
-  if (Is<FusedCompareBranch<S>>(h)) return kCmpLD + 3 * offset + k;
+uint8_t SourceForm(VMHandler h, uint8_t offset, int k, bool less) {
+  if (Is<FusedCompareBranch<S>>(h)) return (less ? kCmpLtLD : kCmpLD) + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
@@ -649,6 +696,15 @@ uint8_t SourceForm(VMHandler h, uint8_t offset, int k) {
     if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
   }
   return kCall;
+}
+
+// Whether a read an element form took reads a local (as AnyReadCell
+// decodes it).
+bool LocalRead(uint32_t word, uint32_t varWord) {
+  (void)varWord;
+  uint32_t op = Instr_Opcode(word);
+  if (op == OP_PUSHLOCAL) return true;
+  return op != OP_PUSHGLOBAL && op != OP_PUSHBUILTIN && Instr_Imm16(word) == SEL_LOCAL;
 }
 
 uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
@@ -668,10 +724,12 @@ uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
-  if (uint8_t f = SourceForm<Source::Local>(h, 0, kOne)) return f;
-  if (uint8_t f = SourceForm<Source::Self>(h, 1, kOne)) return f;
-  if (uint8_t f = SourceForm<Source::Global>(h, 2, kOne)) return f;
-  if (uint8_t f = SourceForm<Source::Argument>(h, 3, kOne)) return f;
+  int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
+  bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
+  if (uint8_t f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
+  if (uint8_t f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
+  if (uint8_t f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
+  if (uint8_t f = SourceForm<Source::Argument>(h, 3, kOne, less)) return f;
   if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
   if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
   if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
@@ -706,12 +764,16 @@ uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (h == FusedConvElement<Owner::Local, true>) return kCesL;
   if (h == FusedConvElement<Owner::Self, true>) return kCesS;
   if (h == FusedConvElement<Owner::Global, true>) return kCesG;
-  if (h == FusedElementStore<Owner::Local>) return kEsL;
-  if (h == FusedElementStore<Owner::Self>) return kEsS;
-  if (h == FusedElementStore<Owner::Global>) return kEsG;
-  if (h == FusedElementAccumulate<Owner::Local>) return kEaL;
-  if (h == FusedElementAccumulate<Owner::Self>) return kEaS;
-  if (h == FusedElementAccumulate<Owner::Global>) return kEaG;
+  // Element forms whose reads are both of locals (and for a sum, a sum
+  // into a local) need not decode them.
+  bool locals = LocalRead(word, wordAt(offset + 4)) && LocalRead(wordAt(offset + 8), wordAt(offset + 12));
+  bool sum = locals && Instr_Opcode(wordAt(offset + 28)) == OP_ADD && Instr_Imm16(wordAt(offset + 32)) == SEL_LOCAL;
+  if (h == FusedElementStore<Owner::Local>) return locals ? kEslL : kEsL;
+  if (h == FusedElementStore<Owner::Self>) return locals ? kEslS : kEsS;
+  if (h == FusedElementStore<Owner::Global>) return locals ? kEslG : kEsG;
+  if (h == FusedElementAccumulate<Owner::Local>) return sum ? kEalL : kEaL;
+  if (h == FusedElementAccumulate<Owner::Self>) return sum ? kEalS : kEaS;
+  if (h == FusedElementAccumulate<Owner::Global>) return sum ? kEalG : kEaG;
   if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArithD + kSelf;
   if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranchD + kSelf;
   if (h == DoPushI) return kPushI;
@@ -820,10 +882,18 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
         frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
       goto form_call_noted;
     frame->pc = buffer->endOf[index];
+    // The callee's code as read for the checks, not back from the frame
+    // just written (each load would wait for its store); its first
+    // instruction, at 0, has the index 0.
+    VMBuffer* callee = unit->code;
+    const uint8_t* calleeForms = callee->forms;
+    const uint8_t* calleeCode = callee->code;
     sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
-    VM_LOAD_LEVEL();
-    pc = Take(frame->pc);
-    index = Take(frame->handlerIndex);
+    buffer = callee;
+    code = calleeCode;
+    forms = calleeForms;
+    pc = 0;
+    index = 0;
     VM_DISPATCH();
   }
 
@@ -837,12 +907,23 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
-    sp = VM_LeaveScript(frame) - 16;
+    VMBuffer* to;
+    int32_t toPc;
+    sp = VM_LeaveScript(frame, to, toPc) - 16;
     std::memcpy(sp, &low, 8);
     std::memcpy(sp + 8, &high, 8);
-    VM_LOAD_LEVEL();
-    pc = Take(frame->pc);
-    index = Take(frame->handlerIndex);
+    if (__builtin_expect(to != nullptr, 1)) {
+      // The caller's code as the record gave it (not back from the frame).
+      buffer = to;
+      code = to->code;
+      forms = to->forms;
+      pc = toPc;
+      index = to->indexOf[toPc >> 2];
+    } else {
+      VM_LOAD_LEVEL();
+      pc = Take(frame->pc);
+      index = Take(frame->handlerIndex);
+    }
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
       frame->pc = pc;
       frame->handlerIndex = index;

@@ -116,8 +116,10 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
 }
 
 // Switches the frame out of the running script level; returns the caller's
-// stack pointer above the popped record and arguments.
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame) {
+// stack pointer above the popped record and arguments. to and toPc: the
+// caller's code and where it goes on (to null for a base record), as the
+// frame now holds them.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, VMBuffer*& to, int32_t& toPc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
@@ -125,6 +127,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   --frame->depth;
   VMBuffer* buffer;
   get(offsetof(SVMCallRecord, buffer), buffer);
+  to = buffer;
   if (!buffer) return recordAt + sizeof(SVMCallRecord);
   uint8_t* top = frame->stack + frame->stackSize;
   int32_t returnPc, baseOffset, localsShared, argsOffset, savedArgCount;
@@ -143,6 +146,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   get(offsetof(SVMCallRecord, argsOffset), argsOffset);
   get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
   frame->pc = returnPc;
+  toPc = returnPc;
   frame->buffer = buffer;
   frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
   frame->code = buffer->code;
@@ -161,3 +165,8 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }
 
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame) {
+  VMBuffer* to;
+  int32_t toPc;
+  return VM_LeaveScript(frame, to, toPc);
+}

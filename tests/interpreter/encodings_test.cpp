@@ -251,6 +251,44 @@ std::string ElementFallBacks(const SEncoding& e) {
          e.local("s") + "\nret.v\n";
 }
 
+std::string ElementsByLocals(const SEncoding& e) {
+  // Element stores and sums whose reads are both locals, into self and
+  // global arrays (grown in order, and a 2-D element by a local index of
+  // 32001 through the general store); a sum taken away and a sum into a
+  // global (decoded forms); lt comparisons of self and global values with
+  // bt: self.arr[k] = k and garr[k] = k for k < 4; s = 6 + 6 - 4 = 8;
+  // gl = s + garr[32001] = 12.
+  return ".unit gml_test\n.locals 4\npush.d 1\npop.v.d self.px\npush.d 0\npop.v.d local.k\nfill: " +
+         e.local("k") + "\npush.d 4\ncmp.d.v lt\nbf filled\n" + e.local("k") + "\n" + e.local("k") +
+         "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("k") + "\n" + e.local("k") + "\nconv.v.i\n"
+         "pop.v.v global.garr[]\n" + e.local("k") + "\npush.e 1\nadd.i.v\npop.v.v local.k\nb fill\n"
+         "filled: push.d 32001\npop.v.d local.j\n" + e.local("k") + "\n" + e.local("j") + "\nconv.v.i\n"
+         "pop.v.v global.garr[]\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.k\nsum: " + e.local("k") +
+         "\npush.d 4\ncmp.d.v lt\nbf summed\n" + e.local("s") + "\n" + e.local("k") +
+         "\nconv.v.i\npush.v self.arr[]\nadd.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + e.local("k") +
+         "\nconv.v.i\npush.v global.garr[]\nadd.v.v\npop.v.v local.s\n" + e.local("k") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.k\nb sum\nsummed: " + e.local("s") + "\n" + e.local("j") +
+         "\nconv.v.i\npush.v global.garr[]\nsub.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + e.local("j") +
+         "\nconv.v.i\npush.v global.garr[]\nadd.v.v\npop.v.v global.gl\npush.v self.px\npush.e 3\ncmp.i.v lt\n"
+         "bt small\npush.d 1000\npop.v.d local.s\nsmall: " + e.global("gl") + "\npush.d 100\ncmp.d.v lt\n"
+         "bt less\npush.d 2000\npop.v.d local.s\nless: " + e.global("gl") + "\npush.d 5\ncmp.d.v lt\nbt more\n" +
+         e.local("s") + "\npush.d 100\nmul.d.v\n" + e.global("gl") + "\nadd.v.v\nret.v\nmore: push.d 0\nconv.d.v\n"
+         "ret.v\n";
+}
+
+std::string LessAndSumFallBacks(const SEncoding& e) {
+  // The cases those forms leave to the general ones: a sum into a local
+  // holding a string (it takes the number), a sum whose first read is a
+  // string (an error; the code after it runs on), an lt comparison of a
+  // string with a number (an error).
+  return ".unit gml_test\n.locals 4\npush.d 3\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.d 0\n"
+         "pop.v.d local.k\npush.s \"x\"\npop.v.s local.t\n" + e.local("k") + "\n" + e.local("k") +
+         "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.t\n" + e.local("t") + "\npush.s \"y\"\n"
+         "pop.v.s local.t\n" + e.local("t") + "\n" + e.local("k") + "\nconv.v.i\npush.v local.a[]\nadd.v.v\n"
+         "pop.v.v local.s\n" + e.local("t") + "\npush.d 3\ncmp.d.v lt\nbt done\n" + e.local("k") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.k\ndone: add.v.v\n" + e.local("k") + "\nadd.v.v\nret.v\n";
+}
+
 std::string ScriptCalls(const SEncoding& e) {
   // Script calls and returns: a script with locals and a string argument,
   // one that returns a typed real, one that leaves by exit, one without a
@@ -331,6 +369,8 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"self and global arrays", SelfAndGlobalArrays, Expect::Same},
       {"element forms", ElementForms, Expect::Same},
       {"element fall-backs", ElementFallBacks, Expect::Error},
+      {"elements by locals", ElementsByLocals, Expect::Same},
+      {"lt comparisons and sums left to the general forms", LessAndSumFallBacks, Expect::Error},
       {"script calls", ScriptCalls, Expect::Same},
       {"constant kinds", ConstantKinds, Expect::Same},
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
@@ -355,6 +395,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == ElementForms) {  // s 15, gl 75, px 8, garr[6] 75, arr[32001] 5
         EXPECT_EQ(fast, "real:178") << fast;
+      }
+      if (c.shape == ElementsByLocals) {  // s 8 * 100 + gl 12
+        EXPECT_EQ(fast, "real:812") << fast;
       }
       if (c.shape == ScriptCalls) {  // 40, 3 + 2 + 1 + 100, 1000, 0, 0
         EXPECT_EQ(fast, "real:1146") << fast;
