@@ -112,6 +112,7 @@ struct SBenchGame {
     SAsmProgram& program = assembled.program;
     for (SAsmUnit& u : program.units)
       if (u.name.rfind("scr_", 0) == 0) scriptNames.push_back(u.name);
+    Code_CalleesChanged();
     Script_Count = int32_t(scriptNames.size());
     Script_Items = new CScript*[scriptNames.size() + 1];
     for (size_t i = 0; i < scriptNames.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "world/instance.h"
 
 CCodeUnit* Code_UnitList = nullptr;
+uint32_t Code_Generation = 1;
 int32_t Code_UnitCount = 0;
 
 namespace {
@@ -35,6 +36,8 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(endOf);
   MemoryManager::Free(resultBytes);
   MemoryManager::Free(forms);
+  MemoryManager::Free(callSites);
+  Code_CalleesChanged();
   if (ownsCode) MemoryManager::Free(const_cast<uint8_t*>(code));
 }
 
@@ -93,6 +96,7 @@ void CCodeUnit::ReadDebugData(int32_t entryIndex) {
 }
 
 CCodeUnit::~CCodeUnit() {
+  Code_CalleesChanged();
   // Only listed units have a newer neighbour or head the list.
   if (!unlisted && (prev || Code_UnitList == this)) {
     if (prev) prev->next = next;

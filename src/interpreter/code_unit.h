@@ -14,6 +14,27 @@ struct SVMFrame;
 // word after the instruction, running frame) -> new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame);
 
+class CCodeUnit;
+class VMBuffer;
+
+// What a script call of a prepared buffer found its callee to be, valid
+// while Code_Generation holds `generation` (0: nothing found yet).
+struct SCallSite {
+  CCodeUnit* unit;
+  VMBuffer* buffer;      // the callee's prepared code
+  const uint8_t* forms;
+  const uint8_t* code;
+  uint32_t generation;
+};
+
+// Grows whenever what a script index calls may change: a script, a code
+// unit or a prepared buffer goes or is replaced, the script table changes.
+// Never 0.
+extern uint32_t Code_Generation;
+inline void Code_CalleesChanged() {
+  if (++Code_Generation == 0) Code_Generation = 1;
+}
+
 class VMBuffer {
  public:
   VMBuffer() = default;
@@ -42,6 +63,9 @@ class VMBuffer {
   uint8_t* resultBytes = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   uint8_t* forms = nullptr;
+  // Per instruction: the callee a script call found (only in buffers with
+  // script calls the run loop runs itself), else null.
+  SCallSite* callSites = nullptr;
   bool ownsCode = false;          // code is a private copy, freed with the buffer
   const char* name = nullptr;     // the owning unit's name, for messages
 

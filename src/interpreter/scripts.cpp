@@ -87,6 +87,7 @@ void GrowTable(int32_t count) {
 }  // namespace
 
 CScript::~CScript() {
+  Code_CalleesChanged();
   delete codeUnit;
   VM_Free(text);
 }
@@ -96,6 +97,7 @@ void CScript::Load(const uint8_t* entry) {
   std::memcpy(&nameOffset, entry, 4);
   std::memcpy(&second, entry + 4, 4);
   name = FileText(nameOffset);
+  Code_CalleesChanged();
   delete codeUnit;
   codeUnit = nullptr;
   VM_Free(text);
@@ -107,6 +109,7 @@ void CScript::Load(const uint8_t* entry) {
 
 bool CScript::LinkCode() {
   if (!Code_HasChunk) return false;
+  Code_CalleesChanged();
   delete codeUnit;
   codeUnit = new CCodeUnit(codeIndex, false);
   return true;
@@ -117,6 +120,7 @@ char* CScript::GetText() const { return VM_StrDup(!Code_HasChunk && text ? text 
 namespace {
 void ClearSlot(int32_t i) {
   NamesChanged();
+  Code_CalleesChanged();
   delete Script_Items[i];
   Script_Items[i] = nullptr;
   if (Script_Names) {
@@ -131,6 +135,7 @@ int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   uint32_t offset = uint32_t(chunk - file), count;
   if (!Wad_ReadPointerList(view, offset, size, "script", count)) return 1;
   NamesChanged();
+  Code_CalleesChanged();
   GrowTable(static_cast<int32_t>(count));
   // A later chunk with fewer scripts must not strand the records beyond it.
   for (int32_t i = static_cast<int32_t>(count); i < Script_Count; ++i) ClearSlot(i);
@@ -157,6 +162,7 @@ int32_t Script_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
 }
 
 void Script_FreeTable() {
+  Code_CalleesChanged();
   for (int32_t i = 0; i < Script_Count; ++i) ClearSlot(i);
   MemoryManager::Free(Script_Items);
   MemoryManager::Free(Script_Names);

@@ -42,13 +42,41 @@ template <uint32_t T>
   }
 }
 
+// x op y of an arithmetic opcode (add, sub, mul; any other divides).
+[[gnu::always_inline]] inline double Arith(uint32_t opcode, double x, double y) {
+  switch (opcode) {
+    case OP_ADD: return x + y;
+    case OP_SUB: return x - y;
+    case OP_MUL: return x * y;
+    default: return x / y;
+  }
+}
+
+// x op y of an arithmetic op.
+template <Op op>
+[[gnu::always_inline]] inline double ArithOf(double x, double y) {
+  return op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+}
+
+// Whether x op y holds for a comparison op (within the epsilon).
+template <Op op>
+[[gnu::always_inline]] inline int32_t CompareOf(double x, double y) {
+  double d = x - y, e = Math_Epsilon;
+  return op == Op::Lt   ? d < -e
+         : op == Op::Le ? d <= e
+         : op == Op::Eq ? (d >= -e && d <= e)
+         : op == Op::Ne ? (d > e || d < -e)
+         : op == Op::Ge ? d >= -e
+                        : d > e;
+}
+
 template <Op op, uint32_t T1, uint32_t T2, VMHandler General>
 uint8_t* FastBinary(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   constexpr int32_t consumed = Width(T1) + Width(T2);
   double x, y;
   if (frame->base - sp >= consumed && ReadReal<T1>(sp, y) && ReadReal<T2>(sp + Width(T1), x)) {
     if constexpr (op <= Op::Div) {
-      double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+      double z = ArithOf<op>(x, y);
       uint8_t* p = sp + consumed - 16;
       SValue v;
       v.val = z;
@@ -57,15 +85,8 @@ uint8_t* FastBinary(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFram
       std::memcpy(p, &v, 16);
       return p;
     } else {
-      double d = x - y, e = Math_Epsilon;
-      bool b = op == Op::Lt   ? d < -e
-               : op == Op::Le ? d <= e
-               : op == Op::Eq ? (d >= -e && d <= e)
-               : op == Op::Ne ? (d > e || d < -e)
-               : op == Op::Ge ? d >= -e
-                              : d > e;
       uint8_t* p = sp + consumed - 4;
-      int32_t r = b;
+      int32_t r = CompareOf<op>(x, y);
       std::memcpy(p, &r, 4);
       return p;
     }
@@ -344,12 +365,7 @@ uint8_t* FusedConstantArith(uint32_t word, uint8_t* sp, const uint32_t* operand,
       int32_t length;
       double c = ConstantAt(operand - 1, length);
       uint32_t arith = operand[length / 4 - 1];
-      switch (Instr_Opcode(arith)) {
-        case OP_ADD: v.val += c; break;
-        case OP_SUB: v.val -= c; break;
-        case OP_MUL: v.val *= c; break;
-        default: v.val /= c; break;
-      }
+      v.val = Arith(Instr_Opcode(arith), v.val, c);
       v.flags = 0;
       std::memcpy(sp, &v, 16);
       VM_Jump(frame, frame->instructionOffset + length + 4);
@@ -383,14 +399,6 @@ inline void SkipFused(SVMFrame* frame, int32_t bytes, int32_t count) {
   frame->handlerIndex += count - 1;
 }
 
-[[gnu::always_inline]] inline double Arith(uint32_t opcode, double x, double y) {
-  switch (opcode) {
-    case OP_ADD: return x + y;
-    case OP_SUB: return x - y;
-    case OP_MUL: return x * y;
-    default: return x / y;
-  }
-}
 
 [[gnu::always_inline]] inline void PutReal(uint8_t* p, double d) {
   SValue v;
@@ -426,15 +434,12 @@ inline void SkipFused(SVMFrame* frame, int32_t bytes, int32_t count) {
 // How much of a read with constant arithmetic is fused.
 enum class Tail { None, Into, IntoStore };
 
-template <Source S, Tail T>
-uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  const SValue* cell = SourceCell<S>(frame, operand);
-  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
-  int32_t constantLength;
-  double c = ConstantAt(operand + 1, constantLength);
-  const uint32_t* arith = operand + 1 + constantLength / 4;
-  double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
-  int32_t length = 8 + constantLength + 4;
+// The rest of a read with constant arithmetic, z = v op c, arith its
+// arith.T.v: with a real below, the item below takes (below op z) (and
+// with IntoStore the store after goes on when its cell holds a number);
+// else z is pushed. Moves sp; returns how many instructions ran (5, 4, 3).
+template <Tail T>
+[[gnu::always_inline]] inline int32_t ReadArithTail(SVMFrame* frame, const uint32_t* arith, double z, uint8_t*& sp) {
   if constexpr (T != Tail::None) {
     double below;
     if (frame->base - sp >= 16 && RealAt(sp, below)) {
@@ -446,18 +451,32 @@ uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
           target->val = r;
           if (!global) target->flags = 0;
           target->kind = VALUE_REAL;
-          SkipFused(frame, length + 4 + 8, 5);
-          return sp + 16;
+          sp += 16;
+          return 5;
         }
       }
       PutReal(sp, r);
-      SkipFused(frame, length + 4, 4);
-      return sp;
+      return 4;
     }
   }
   sp -= 16;
   PutReal(sp, z);
-  SkipFused(frame, length, 3);
+  return 3;
+}
+
+// The bytes the tail's instructions take after the read, push and arith.
+constexpr int32_t ReadArithTailBytes(int32_t count) { return count == 5 ? 12 : count == 4 ? 4 : 0; }
+
+template <Source S, Tail T>
+uint8_t* FusedReadArith(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  const SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  int32_t constantLength;
+  double c = ConstantAt(operand + 1, constantLength);
+  const uint32_t* arith = operand + 1 + constantLength / 4;
+  double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
+  int32_t count = ReadArithTail<T>(frame, arith, z, sp);
+  SkipFused(frame, 8 + constantLength + 4 + ReadArithTailBytes(count), count);
   return sp;
 }
 
@@ -482,7 +501,7 @@ uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
   if (frame->base - sp >= 32 && RealAt(sp, y) && RealAt(sp + 16, x)) {
     SValue* cell = SourceCell<D>(frame, operand + 1);
     if (PlainCell(cell)) {
-      double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+      double z = ArithOf<op>(x, y);
       ArrayRangeError.raised = 0;
       cell->val = z;
       if constexpr (D != Source::Global) cell->flags = 0;
@@ -562,6 +581,24 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
 // once).
 enum class Then { None, Branch, Loop, PopEnv };
 
+// A with-block whose whole body is one fused form (from start, index
+// startIndex, to its popenv at after, words popenv): runs the popenv; true
+// when it sends the next instance back to the form, the frame then standing
+// at the form's start as the form's handler sees it.
+[[gnu::always_inline]] inline bool NextWithInstance(SVMFrame* frame, uint8_t*& sp, const uint32_t* popenv,
+                                                    int32_t start, int32_t startIndex, int32_t after) {
+  frame->instructionOffset = after;
+  frame->pc = after + 4;
+  frame->handlerIndex = startIndex + 5;
+  sp = DoPopEnv(popenv[0], sp, popenv + 1, frame);
+  if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
+    return false;
+  frame->instructionOffset = start;
+  frame->pc = start + 8;
+  frame->handlerIndex = startIndex + 1;
+  return true;
+}
+
 // pushX v; push c; add/sub.T.v; pop.v.v v [; b L | popenv L]
 template <Source S, Then Next>
 uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
@@ -589,15 +626,7 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
     int32_t start = frame->instructionOffset;
     int32_t startIndex = frame->indexOf[start >> 2];
     for (;;) {
-      frame->instructionOffset = after;
-      frame->pc = after + 4;
-      frame->handlerIndex = startIndex + 5;
-      sp = DoPopEnv(arith[3], sp, arith + 4, frame);
-      if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
-        return sp;
-      frame->instructionOffset = start;
-      frame->pc = start + 8;
-      frame->handlerIndex = startIndex + 1;
+      if (!NextWithInstance(frame, sp, arith + 3, start, startIndex, after)) return sp;
       cell = SourceCell<S>(frame, operand);
       if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
       cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
@@ -637,15 +666,7 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
       SkipFused(frame, after - start, 4);
       return sp;
     } else {
-      frame->instructionOffset = after;
-      frame->pc = after + 4;
-      frame->handlerIndex = startIndex + 5;
-      sp = DoPopEnv(arith[3], sp, arith + 4, frame);
-      if (frame->pc != start || frame->handlerIndex != startIndex || VM_StackLow(frame, sp) || sp > frame->base)
-        return sp;
-      frame->instructionOffset = start;
-      frame->pc = start + 8;
-      frame->handlerIndex = startIndex + 1;
+      if (!NextWithInstance(frame, sp, arith + 3, start, startIndex, after)) return sp;
     }
   }
 }
@@ -817,14 +838,19 @@ template <Owner O>
   return StoreElementInPlaceOf<O>(frame, at, AnyReadCell(frame, at), AnyReadCell(frame, at + 2));
 }
 
-template <Owner O>
-uint8_t* FusedElementStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (StoreElementInPlace<O>(frame, operand - 1)) {
-    SkipFused(frame, 28, 4);
+// A whole element form from its first read's words: Run checks and runs
+// it, Bytes and Count its length; else the first read runs on its own.
+template <bool (*Run)(SVMFrame*, const uint32_t*), int32_t Bytes, int32_t Count>
+uint8_t* FusedWhole(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
+  if (Run(frame, operand - 1)) {
+    SkipFused(frame, Bytes, Count);
     return sp;
   }
   return AnyReadGeneral(word, sp, operand, frame);
 }
+
+template <Owner O>
+inline constexpr VMHandler FusedElementStore = FusedWhole<StoreElementInPlace<O>, 28, 4>;
 
 // d = s op a[w]: s and the element reals, w a real, d a slot variable
 // holding a number. at: the first read's words; s and by: the reads' cells.
@@ -858,13 +884,7 @@ template <Owner O>
 }
 
 template <Owner O>
-uint8_t* FusedElementAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (AccumulateElement<O>(frame, operand - 1)) {
-    SkipFused(frame, 40, 6);
-    return sp;
-  }
-  return AnyReadGeneral(word, sp, operand, frame);
-}
+inline constexpr VMHandler FusedElementAccumulate = FusedWhole<AccumulateElement<O>, 40, 6>;
 
 // ---- chains: a fast form whose next instruction is a script call or a
 // return runs that instruction itself, as the run loop would, when the

@@ -260,11 +260,13 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
   if (!unit || !unit->code) return;
   VMBuffer* buffer = unit->code;
-  if (!buffer->Prepare()) {
+  // Prepared once; a prepared buffer's start is an instruction start.
+  if (__builtin_expect(!buffer->IsPrepared(), 0) && !buffer->Prepare()) {
     VM_Error("%s", buffer->PrepareError().c_str());
     return;
   }
-  if (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset)) {
+  if (unit->entryOffset != 0 &&
+      (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset))) {
     VM_Error("Invalid code in %s: entry offset %d is not an instruction start", unit->name ? unit->name : "<unnamed>",
              unit->entryOffset);
     return;

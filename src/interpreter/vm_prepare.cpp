@@ -264,6 +264,11 @@ bool VMBuffer::Prepare() {
   for (int32_t i = 0; i < count; ++i)
     inlineForms[i] = VM_UseFastForms ? VM_InlineFormOf(table[i], code, starts[i], size) : 0;
   inlineForms[count] = VM_InlineFormOf(nullptr, code, size, size);
+  // Script calls the run loop makes itself note their callee here.
+  for (int32_t i = 0; i < count && !callSites; ++i)
+    if (inlineForms[i] != 0 && table[i] == DoCallScript)
+      callSites = static_cast<SCallSite*>(
+          MemoryManager::Alloc(uint64_t(count) * sizeof(SCallSite), __FILE__, __LINE__, true));
   endOf = after;
   forms = inlineForms;
   indexOf = index;

@@ -163,32 +163,8 @@ VM_TRY(TryReadArith) {
   double c = ConstantOf<K>(operand + 1);
   const uint32_t* arith = operand + 1 + constantLength / 4;
   double z = Arith(Instr_Opcode(arith[0]), cell->val, c);
-  constexpr int32_t length = 8 + constantLength + 4;
-  uint8_t* sp = r.sp;
-  if constexpr (T != Tail::None) {
-    double below;
-    if (frame->base - sp >= 16 && RealAt(sp, below)) {
-      double x = Arith(Instr_Opcode(arith[1]), below, z);
-      if constexpr (T == Tail::IntoStore) {
-        bool global;
-        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
-          ArrayRangeError.raised = 0;
-          target->val = x;
-          if (!global) target->flags = 0;
-          target->kind = VALUE_REAL;
-          r.sp = sp + 16;
-          Skip(r, length + 4 + 8, 5);
-          return true;
-        }
-      }
-      PutReal(sp, x);
-      Skip(r, length + 4, 4);
-      return true;
-    }
-  }
-  r.sp = sp - 16;
-  PutReal(r.sp, z);
-  Skip(r, length, 3);
+  int32_t count = ReadArithTail<T>(frame, arith, z, r.sp);
+  Skip(r, 8 + constantLength + 4 + ReadArithTailBytes(count), count);
   return true;
 }
 
@@ -240,7 +216,7 @@ VM_TRY(TryArithStore) {
   SValue* cell = SourceCell<D>(frame, OperandOf(code, r) + 1);
   if (!PlainCell(cell)) return false;
   ArrayRangeError.raised = 0;
-  cell->val = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+  cell->val = ArithOf<op>(x, y);
   if constexpr (D != Source::Global) cell->flags = 0;
   cell->kind = VALUE_REAL;
   r.sp = sp + 32;
@@ -256,15 +232,9 @@ VM_TRY(TryBinary) {
   if (frame->base - sp < consumed || !ReadReal<T1>(sp, y) || !ReadReal<T2>(sp + Width(T1), x)) return false;
   if constexpr (op <= Op::Div) {
     r.sp = sp + consumed - 16;
-    PutReal(r.sp, op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y);
+    PutReal(r.sp, ArithOf<op>(x, y));
   } else {
-    double d = x - y, e = Math_Epsilon;
-    int32_t b = op == Op::Lt   ? d < -e
-                : op == Op::Le ? d <= e
-                : op == Op::Eq ? (d >= -e && d <= e)
-                : op == Op::Ne ? (d > e || d < -e)
-                : op == Op::Ge ? d >= -e
-                               : d > e;
+    int32_t b = CompareOf<op>(x, y);
     r.sp = sp + consumed - 4;
     std::memcpy(r.sp, &b, 4);
   }
@@ -417,46 +387,31 @@ VM_TRY(TryConvElement) {
   return true;
 }
 
-// pushX v; pushY w; conv.v.i; pop.v.v O.a[]
-template <Owner O>
-VM_TRY(TryElementStore) {
-  (void)indexOf;
-  if (!StoreElementInPlace<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
-  Skip(r, 28, 4);
-  return true;
-}
-
+// A whole fused form of vm_fast_forms.h run from its first word: Run
+// checks and runs it, Bytes and Count are its length. The element forms:
+// pushX v; pushY w; conv.v.i; pop.v.v O.a[] (StoreElementInPlace), and
 // pushX s; pushY w; conv.v.i; push.v O.a[]; arith.v.v; pop.v.v d
-template <Owner O>
-VM_TRY(TryElementAccumulate) {
+// (AccumulateElement).
+template <bool (*Run)(SVMFrame*, const uint32_t*), int32_t Bytes, int32_t Count>
+VM_TRY(TryWhole) {
   (void)indexOf;
-  if (!AccumulateElement<O>(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
-  Skip(r, 40, 6);
+  if (!Run(frame, reinterpret_cast<const uint32_t*>(code + r.pc))) return false;
+  Skip(r, Bytes, Count);
   return true;
 }
 
 // The same with both reads of locals, and for the accumulation a sum into
 // a local (as preparation found them): nothing to decode.
 template <Owner O>
-VM_TRY(TryElementStoreLocals) {
-  (void)indexOf;
-  const auto* at = reinterpret_cast<const uint32_t*>(code + r.pc);
-  if (!StoreElementInPlaceOf<O>(frame, at, SourceCell<Source::Local>(frame, at + 1),
-                                SourceCell<Source::Local>(frame, at + 3)))
-    return false;
-  Skip(r, 28, 4);
-  return true;
+VM_INLINE bool StoreElementByLocals(SVMFrame* frame, const uint32_t* at) {
+  return StoreElementInPlaceOf<O>(frame, at, SourceCell<Source::Local>(frame, at + 1),
+                                  SourceCell<Source::Local>(frame, at + 3));
 }
 
 template <Owner O>
-VM_TRY(TryElementSumLocals) {
-  (void)indexOf;
-  const auto* at = reinterpret_cast<const uint32_t*>(code + r.pc);
-  if (!AccumulateElementOf<O, true>(frame, at, SourceCell<Source::Local>(frame, at + 1),
-                                    SourceCell<Source::Local>(frame, at + 3)))
-    return false;
-  Skip(r, 40, 6);
-  return true;
+VM_INLINE bool SumElementByLocals(SVMFrame* frame, const uint32_t* at) {
+  return AccumulateElementOf<O, true>(frame, at, SourceCell<Source::Local>(frame, at + 1),
+                                      SourceCell<Source::Local>(frame, at + 3));
 }
 
 // push c; add/sub/mul/div.T.v over a real on top.
@@ -470,12 +425,7 @@ VM_TRY(TryConstantArith) {
   const uint32_t* word = reinterpret_cast<const uint32_t*>(code + r.pc);
   double c = ConstantOf<K>(word);
   uint32_t arith = word[length / 4];
-  switch (Instr_Opcode(arith)) {
-    case OP_ADD: v.val += c; break;
-    case OP_SUB: v.val -= c; break;
-    case OP_MUL: v.val *= c; break;
-    default: v.val /= c; break;
-  }
+  v.val = Arith(Instr_Opcode(arith), v.val, c);
   v.flags = 0;
   std::memcpy(r.sp, &v, 16);
   Skip(r, length + 4, 2);
@@ -513,6 +463,24 @@ VM_TRY(TryBranchIf) {
   return true;
 }
 
+// The script a call.i of a script calls (word: its words), noted in site
+// when the loop may enter it itself: it has prepared code entered at its
+// start. False (nothing noted) otherwise.
+[[gnu::noinline]] bool FindCallee(const uint32_t* word, SCallSite* site) {
+  int32_t scriptIndex = static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE;  // as Script_Data
+  CScript* script =
+      scriptIndex >= 0 && scriptIndex < Script_Count && Script_Items ? Script_Items[scriptIndex] : nullptr;
+  CCodeUnit* unit = script ? script->codeUnit : nullptr;
+  if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0)
+    return false;
+  site->unit = unit;
+  site->buffer = unit->code;
+  site->forms = unit->code->forms;
+  site->code = unit->code->code;
+  site->generation = Code_Generation;
+  return true;
+}
+
 // ---- the table of inline forms: name, the form, and the handlers it stands
 // for (their chained forms too: the instruction after a chain has its own
 // entry). L, S, G, A: locals, self, global, argument.
@@ -532,11 +500,6 @@ VM_TRY(TryBranchIf) {
   VM_CONSTS(X, name##S, Form<Source::Self, __VA_ARGS__)                        \
   VM_CONSTS(X, name##G, Form<Source::Global, __VA_ARGS__)                      \
   VM_CONSTS(X, name##A, Form<Source::Argument, __VA_ARGS__)
-#define VM_CONST_SOURCES_ONE(X, name, Form)                                    \
-  VM_CONSTS(X, name##L, Form<Source::Local, )                                  \
-  VM_CONSTS(X, name##S, Form<Source::Self, )                                   \
-  VM_CONSTS(X, name##G, Form<Source::Global, )                                 \
-  VM_CONSTS(X, name##A, Form<Source::Argument, )
 #define VM_CONST_TWO(X, name, W)                                               \
   VM_CONSTS(X, name##L, TryReadReadArith<W, Source::Local, )                   \
   VM_CONSTS(X, name##S, TryReadReadArith<W, Source::Self, )                    \
@@ -551,11 +514,8 @@ VM_TRY(TryBranchIf) {
   X(name##A, (Form<W, Source::Argument>))
 
 #define VM_INLINE_FORMS(X)                                                                                   \
-  VM_CONST_SOURCES_ONE(X, Cmp, TryCompareBranch)                                                             \
-  VM_CONSTS(X, CmpLtL, TryCompareLessBranch<Source::Local, )                                                \
-  VM_CONSTS(X, CmpLtS, TryCompareLessBranch<Source::Self, )                                                 \
-  VM_CONSTS(X, CmpLtG, TryCompareLessBranch<Source::Global, )                                               \
-  VM_CONSTS(X, CmpLtA, TryCompareLessBranch<Source::Argument, )                                             \
+  VM_CONST_SOURCES(X, Cmp, TryCompareBranch, )                                                             \
+  VM_CONST_SOURCES(X, CmpLt, TryCompareLessBranch, )                                                         \
   VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
   VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
   VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
@@ -587,14 +547,16 @@ VM_TRY(TryBranchIf) {
   X(CeL, (TryConvElement<Owner::Local, false>)) X(CeS, (TryConvElement<Owner::Self, false>))                \
   X(CeG, (TryConvElement<Owner::Global, false>)) X(CesL, (TryConvElement<Owner::Local, true>))              \
   X(CesS, (TryConvElement<Owner::Self, true>)) X(CesG, (TryConvElement<Owner::Global, true>))               \
-  X(EsL, (TryElementStore<Owner::Local>)) X(EsS, (TryElementStore<Owner::Self>))                          \
-  X(EsG, (TryElementStore<Owner::Global>)) X(EaL, (TryElementAccumulate<Owner::Local>))                     \
-  X(EaS, (TryElementAccumulate<Owner::Self>)) X(EaG, (TryElementAccumulate<Owner::Global>))                 \
-  X(EslL, (TryElementStoreLocals<Owner::Local>)) X(EslS, (TryElementStoreLocals<Owner::Self>))              \
-  X(EslG, (TryElementStoreLocals<Owner::Global>)) X(EalL, (TryElementSumLocals<Owner::Local>))              \
-  X(EalS, (TryElementSumLocals<Owner::Self>)) X(EalG, (TryElementSumLocals<Owner::Global>))                 \
+  VM_OWNERS(X, Es, StoreElementInPlace, 28, 4) VM_OWNERS(X, Ea, AccumulateElement, 40, 6)                \
+  VM_OWNERS(X, Esl, StoreElementByLocals, 28, 4) VM_OWNERS(X, Eal, SumElementByLocals, 40, 6)               \
   VM_CONSTS(X, ConstArith, TryConstantArith<) VM_CONSTS(X, ConstBranch, TryConstantBranch<)                                      \
   X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
+
+// A whole form for each owner of the element.
+#define VM_OWNERS(X, name, Run, bytes, count)                 \
+  X(name##L, (TryWhole<Run<Owner::Local>, bytes, count>))     \
+  X(name##S, (TryWhole<Run<Owner::Self>, bytes, count>))      \
+  X(name##G, (TryWhole<Run<Owner::Global>, bytes, count>))
 
 #define VM_BINARIES(X, O)                                                           \
   X(Bin##O##VV, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_VARIABLE>))                   \
@@ -874,21 +836,20 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
     const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
     int32_t argc = static_cast<int32_t>(Instr_Low16(*word));
     if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
-    int32_t scriptIndex = static_cast<int32_t>(word[1]) - FUNCTION_SCRIPT_BASE;  // as Script_Data
-    CScript* script =
-        scriptIndex >= 0 && scriptIndex < Script_Count && Script_Items ? Script_Items[scriptIndex] : nullptr;
-    CCodeUnit* unit = script ? script->codeUnit : nullptr;
-    if (!unit || !unit->code || !unit->code->IsPrepared() || unit->code->size <= 0 || unit->entryOffset != 0 ||
-        frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)
+    // The callee as this call found it before, while nothing it depends on
+    // changed; else looked up and noted.
+    SCallSite* site = buffer->callSites + index;
+    if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
+    if (frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT) goto form_call_noted;
     frame->pc = buffer->endOf[index];
-    // The callee's code as read for the checks, not back from the frame
-    // just written (each load would wait for its store); its first
-    // instruction, at 0, has the index 0.
-    VMBuffer* callee = unit->code;
-    const uint8_t* calleeForms = callee->forms;
-    const uint8_t* calleeCode = callee->code;
-    sp = VM_EnterScript(unit, argc, sp, frame, nullptr, nullptr);
+    // The callee's code as noted, not back from the frame just written
+    // (each load would wait for its store); its first instruction, at 0,
+    // has the index 0.
+    VMBuffer* callee = site->buffer;
+    const uint8_t* calleeForms = site->forms;
+    const uint8_t* calleeCode = site->code;
+    sp = VM_EnterScript(site->unit, argc, sp, frame, nullptr, nullptr);
     buffer = callee;
     code = calleeCode;
     forms = calleeForms;

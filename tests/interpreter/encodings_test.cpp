@@ -5,9 +5,13 @@
 // prepared with and without the fast forms. Results, error texts and the
 // stack left for the code after an error must agree; where no error is
 // expected, every encoding must give the same result.
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "interpreter/code_unit.h"
+#include "interpreter/scripts.h"
 #include "interpreter/vm_handlers.h"
 #include "vm_eval.h"
 
@@ -428,6 +432,62 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       EXPECT_EQ(general.find(" | "), std::string::npos) << c.name << " " << e.name << ": " << general;
       if (first.empty()) first = fast;
       EXPECT_EQ(fast, first) << c.name << " in the " << e.name << " encoding";
+    }
+  }
+}
+
+// A call site notes its callee on the first call; the notes must follow
+// the script table when scripts are replaced between runs of the same code
+// (here scr_up and scr_ten trade places in the table, as a new script
+// chunk or a relinked script would change them), and a script whose code
+// goes away must not be entered.
+TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
+  auto indexOf = [](const char* name) {
+    // The newest of the name: each load adds its scripts after the others.
+    for (int32_t i = Script_Count - 1; i >= 0; --i)
+      if (Script_Items[i] && Script_Items[i]->name && std::strcmp(Script_Items[i]->name, name) == 0) return i;
+    return -1;
+  };
+  for (const SEncoding& e : kEncodings) {
+    std::string generalWithout;  // the general forms' outcome of the call without code
+    for (bool fast : {false, true}) {
+      VM_UseFastForms = fast;
+      // s = 0; for (i = 0; i < 3; i += 1) s = s + scr_up(i)
+      CCodeUnit* main = Load(
+          ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
+          "\npush.d 3\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") +
+          "\ncall.i scr_up 1\nadd.v.v\npop.v.v local.s\n" + e.local("i") +
+          "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") + "\nret.v\n"
+          ".unit scr_up\n.args 1\n" + e.argument(0) + "\npush.d 1\nadd.d.v\nret.v\n"
+          ".unit scr_ten\n.args 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\nret.v\n");
+      ASSERT_NE(main, nullptr);
+      int32_t up = indexOf("scr_up"), ten = indexOf("scr_ten");
+      ASSERT_GE(up, 0);
+      ASSERT_GE(ten, 0);
+      SValue r = RunUnit(main, nullptr, nullptr);
+      EXPECT_EQ(Render(r, 'v'), "real:6") << e.name << (fast ? " fast" : "");  // 1 + 2 + 3
+      std::swap(Script_Items[up], Script_Items[ten]);
+      Code_CalleesChanged();
+      r = RunUnit(main, nullptr, nullptr);
+      EXPECT_EQ(Render(r, 'v'), "real:30") << e.name << (fast ? " fast" : "");  // 0 + 10 + 20
+      // The script at the call's index loses its code: the call goes the
+      // general way (and reports what it reports there) in both runs.
+      CCodeUnit* kept = Script_Items[up]->codeUnit;
+      Script_Items[up]->codeUnit = nullptr;
+      Code_CalleesChanged();
+      Run_HasExitGame = true;
+      Error_ResetState();
+      r = RunUnit(main, nullptr, nullptr);
+      std::string without = Render(r, 'v');
+      if (ErrorLast && ErrorLast->m_pString) without += " | " + std::string(ErrorLast->m_pString);
+      Error_ResetState();
+      Run_HasExitGame = false;
+      EXPECT_NE(without, "real:30") << e.name << (fast ? " fast" : "");
+      if (!fast) generalWithout = without;
+      else EXPECT_EQ(without, generalWithout) << e.name;
+      Script_Items[up]->codeUnit = kept;
+      std::swap(Script_Items[up], Script_Items[ten]);
+      Code_CalleesChanged();
     }
   }
 }

@@ -120,6 +120,7 @@ void VMTest::TearDown() {
   delete[] Script_Items;
   Script_Items = nullptr;
   Script_Count = 0;
+  Code_CalleesChanged();
   // The room owns what it lists; the rest are deleted here.
   for (CGameInstance* i : instances_) {
     bool listed = Run_Room->HoldsActive(i);
@@ -186,6 +187,7 @@ CCodeUnit* VMTest::Load(const std::string& source) {
     scripts_.push_back(script);
   }
   delete[] Script_Items;
+  Code_CalleesChanged();
   Script_Count = static_cast<int32_t>(scripts_.size());
   Script_Items = new CScript*[scripts_.size() + 1];
   for (size_t i = 0; i < scripts_.size(); ++i) {
@@ -236,6 +238,7 @@ CCodeUnit* VMTest::Load(const std::string& source) {
     if (program.units[i].name.rfind("scr_", 0) == 0) scripts_[scriptIndex++]->codeUnit = unit.get();
     units_.push_back(std::move(unit));
   }
+  Code_CalleesChanged();
   return first;
 }
 
