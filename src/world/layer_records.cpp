@@ -382,7 +382,7 @@ bool CRoomLayer::Deserialise(CGameRoom* room, IBuffer* b) {
     if (!r.ok || width < 0 || height < 0) return false;
     const int64_t cells = int64_t(width) * int64_t(height);
     // Every cell and the mask must be in the buffer before the block is made.
-    if ((cells + 1) * 4 > int64_t(b->m_UsedSize) - b->m_Position) return false;
+    if (cells > (int64_t(b->m_UsedSize) - b->m_Position) / 4 - 1) return false;
     auto* e = ElementPool_GetTilemap();
     e->tileset = tileset;
     e->SetName(tname.c_str());

@@ -1,6 +1,7 @@
 // Layers: records of written version-2 rooms, running copies, depth order,
 // elements by id, tilemaps through their built-ins, saved layer records and
 // instances on layers.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -352,6 +353,26 @@ TEST_F(LayerTest, SavedLayerRecordsRoundTripByteForByte) {
     CGameRoom damaged;
     EXPECT_FALSE(CRoomLayer::Deserialise(&damaged, &shortened)) << cut;
   }
+}
+
+// A saved tilemap whose width times height passes any byte count (here
+// past what a 64-bit count of bytes holds) is refused before anything is made.
+TEST_F(LayerTest, SavedTilemapOfOverflowingSizeIsRefused) {
+  ASSERT_TRUE(Load(kLayeredRoom));
+  Run_StartFirstRoom();
+  Real(F_LayerTilemapCreate, {41, 0, 0, 2, 3, 5});
+  CBuffer saved;
+  CRoomLayer::Serialise(Run_Room->FindLayer(41), &saved);
+  const int32_t size[2] = {3, 5};
+  auto* data = saved.m_pData;
+  auto* at = std::search(data, data + saved.m_UsedSize, reinterpret_cast<const uint8_t*>(size),
+                         reinterpret_cast<const uint8_t*>(size) + sizeof(size));
+  ASSERT_NE(at, data + saved.m_UsedSize);
+  const int32_t huge[2] = {INT32_MAX, INT32_MAX};
+  std::memcpy(at, huge, sizeof(huge));
+  saved.Seek(BUFFER_SEEK_START, 0);
+  CGameRoom other;
+  EXPECT_FALSE(CRoomLayer::Deserialise(&other, &saved));
 }
 
 TEST_F(LayerTest, InstancesMoveBetweenLayersAndFollowTheirDepth) {
