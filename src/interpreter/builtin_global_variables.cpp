@@ -152,12 +152,14 @@ bool Get_instance_id(Instance, int32_t index, SValue* r) {
   for (int32_t k = 0; k < index && i; ++k) i = i->m_pNext;
   return Real(r, i ? i->m_id : -4);
 }
-bool Get_room_width(Instance, int32_t, SValue* r) { return Real(r, Room() ? Room()->m_width : 0); }
+double Num_room_width(Instance) { return Room() ? Room()->m_width : 0; }
+bool Get_room_width(Instance i, int32_t, SValue* r) { return Real(r, Num_room_width(i)); }
 bool Set_room_width(Instance, int32_t, const SValue* v) {
   if (Room()) Room()->m_width = Nearest(v);
   return true;
 }
-bool Get_room_height(Instance, int32_t, SValue* r) { return Real(r, Room() ? Room()->m_height : 0); }
+double Num_room_height(Instance) { return Room() ? Room()->m_height : 0; }
+bool Get_room_height(Instance i, int32_t, SValue* r) { return Real(r, Num_room_height(i)); }
 bool Set_room_height(Instance, int32_t, const SValue* v) {
   if (Room()) Room()->m_height = Nearest(v);
   return true;
@@ -424,8 +426,9 @@ void Variable_RegisterGlobalBuiltins() {
   RO(program_directory);
   RO(instance_count);
   RO(instance_id);
-  RW(room_width);
-  RW(room_height);
+  // Read through self in step code that keeps instances in the room: with their number form.
+  Variable_BuiltIn_AddNumber("room_width", Get_room_width, Set_room_width, Num_room_width, nullptr);
+  Variable_BuiltIn_AddNumber("room_height", Get_room_height, Set_room_height, Num_room_height, nullptr);
   RW(room_caption);
   RW(room_speed);
   RW(room_persistent);

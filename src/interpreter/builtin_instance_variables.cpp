@@ -34,34 +34,44 @@ double Number(const SValue* value) {
   SValue copy = *value;
   return SValue_ToReal(copy);
 }
-float Float(const SValue* value) { return static_cast<float>(Number(value)); }
-int32_t Near32(const SValue* value) { return static_cast<int32_t>(std::lrintf(Float(value))); }
-uint8_t Bit(const SValue* value) { return Near32(value) != 0; }
-uint8_t Flag(const SValue* value) { return std::lrint(Number(value)) > 0; }
+float Float(double value) { return static_cast<float>(value); }
+int32_t Near32(double value) { return static_cast<int32_t>(std::lrintf(Float(value))); }
+uint8_t Bit(double value) { return Near32(value) != 0; }
+uint8_t Flag(double value) { return std::lrint(value) > 0; }
+float Float(const SValue* value) { return Float(Number(value)); }
+int32_t Near32(const SValue* value) { return Near32(Number(value)); }
 
-// A plain field: get reads it, set stores it converted.
+// A plain field: get reads it, set stores it converted. Each comes with its
+// number forms (Num_, SetNum_), which the getter and setter go through.
 #define FIELD_VARIABLE(name, field, convert)                                                   \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, i->field); }   \
+  double Num_##name(CGameInstance* i) { return i->field; }                                   \
+  void SetNum_##name(CGameInstance* i, double v) { i->field = convert(v); }                  \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
-    if (i) i->field = convert(v);                                                            \
+    if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
   }
 // A field whose setter is a method of the instance.
 #define METHOD_VARIABLE(name, field, method, convert)                                          \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, i->field); }   \
+  double Num_##name(CGameInstance* i) { return i->field; }                                   \
+  void SetNum_##name(CGameInstance* i, double v) { i->method(convert(v)); }                  \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
-    if (i) i->method(convert(v));                                                            \
+    if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
   }
-#define READ_VARIABLE(name, expression) \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, (expression)); }
+#define READ_VARIABLE(name, expression)                       \
+  double Num_##name(CGameInstance* i) { return (expression); } \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); }
 
+void SetNum_x(CGameInstance* i, double v) { i->SetPosition(Float(v), i->m_y); }
+void SetNum_y(CGameInstance* i, double v) { i->SetPosition(i->m_x, Float(v)); }
 bool Set_x(CGameInstance* i, int32_t, const SValue* v) {
-  if (i) i->SetPosition(Float(v), i->m_y);
+  if (i) SetNum_x(i, Number(v));
   return true;
 }
 bool Set_y(CGameInstance* i, int32_t, const SValue* v) {
-  if (i) i->SetPosition(i->m_x, Float(v));
+  if (i) SetNum_y(i, Number(v));
   return true;
 }
 READ_VARIABLE(x, i->m_x)
@@ -218,57 +228,61 @@ bool Set_layer(CGameInstance* i, int32_t, const SValue* v) {
 void Variable_RegisterInstanceBuiltins() {
 #define RW(name) Variable_BuiltIn_Add(#name, Get_##name, Set_##name)
 #define RO(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr)
-  RW(x);
-  RW(y);
-  RW(xprevious);
-  RW(yprevious);
-  RW(xstart);
-  RW(ystart);
-  RW(hspeed);
-  RW(vspeed);
-  RW(direction);
-  RW(speed);
-  RW(friction);
-  RW(gravity);
-  RW(gravity_direction);
-  RO(object_index);
-  RO(id);
+// With number forms: a field or method variable, a read-only one, one with its own setter.
+#define RWN(name) Variable_BuiltIn_AddNumber(#name, Get_##name, Set_##name, Num_##name, SetNum_##name)
+#define RON(name) Variable_BuiltIn_AddNumber(#name, Get_##name, nullptr, Num_##name, nullptr)
+#define RWR(name) Variable_BuiltIn_AddNumber(#name, Get_##name, Set_##name, Num_##name, nullptr)
+  RWN(x);
+  RWN(y);
+  RWN(xprevious);
+  RWN(yprevious);
+  RWN(xstart);
+  RWN(ystart);
+  RWN(hspeed);
+  RWN(vspeed);
+  RWN(direction);
+  RWN(speed);
+  RWN(friction);
+  RWN(gravity);
+  RWN(gravity_direction);
+  RON(object_index);
+  RON(id);
   RW(alarm);
-  RW(solid);
-  RW(visible);
-  RW(persistent);
-  RW(depth);
-  RO(bbox_left);
-  RO(bbox_right);
-  RO(bbox_top);
-  RO(bbox_bottom);
-  RW(sprite_index);
-  RW(image_index);
-  RW(image_single);
-  RO(image_number);
-  RO(sprite_width);
-  RO(sprite_height);
-  RO(sprite_xoffset);
-  RO(sprite_yoffset);
-  RW(image_xscale);
-  RW(image_yscale);
-  RW(image_angle);
-  RW(image_alpha);
-  RW(image_blend);
-  RW(image_speed);
-  RW(mask_index);
-  RO(path_index);
-  RW(path_position);
-  RW(path_positionprevious);
-  RW(path_speed);
-  RW(path_scale);
-  RW(path_orientation);
-  RW(path_endaction);
-  RW(timeline_index);
-  RW(timeline_position);
-  RW(timeline_speed);
-  RW(timeline_running);
-  RW(timeline_loop);
+  RWN(solid);
+  RWN(visible);
+  RWN(persistent);
+  RWR(depth);
+  RON(bbox_left);
+  RON(bbox_right);
+  RON(bbox_top);
+  RON(bbox_bottom);
+  RWR(sprite_index);
+  RWN(image_index);
+  RWR(image_single);
+  RON(image_number);
+  RON(sprite_width);
+  RON(sprite_height);
+  RON(sprite_xoffset);
+  RON(sprite_yoffset);
+  RWN(image_xscale);
+  RWN(image_yscale);
+  RWN(image_angle);
+  RWN(image_alpha);
+  RWR(image_blend);
+  RWN(image_speed);
+  RWN(mask_index);
+  RON(path_index);
+  RWN(path_position);
+  RWN(path_positionprevious);
+  RWN(path_speed);
+  RWN(path_scale);
+  RWN(path_orientation);
+  RWN(path_endaction);
+  RWN(timeline_index);
+  RWN(timeline_position);
+  RWN(timeline_speed);
+  RWN(timeline_running);
+  RWN(timeline_loop);
   RO(async_load);
   RO(event_data);
   // Settable physics variables: those of position and velocity need the world first.
@@ -289,10 +303,13 @@ void Variable_RegisterInstanceBuiltins() {
       "phy_dynamic", "phy_kinematic", "phy_sleeping",  "phy_position_xprevious", "phy_position_yprevious",
       "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y"};
   for (const char* name : kPhysicsRead) Variable_BuiltIn_Add(name, Get_physics, nullptr);
-  RO(display_aa);
-  RO(delta_time);
-  RO(webgl_enabled);
-  RW(layer);
+  RON(display_aa);
+  RON(delta_time);
+  RON(webgl_enabled);
+  RWR(layer);
 #undef RW
 #undef RO
+#undef RWN
+#undef RON
+#undef RWR
 }

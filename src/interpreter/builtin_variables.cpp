@@ -47,9 +47,20 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
   entry.name = VM_StrDup(name);
   entry.getter = getter;
   entry.setter = setter;
+  entry.number = nullptr;
+  entry.setNumber = nullptr;
   entry.settable = setter != nullptr;
   g_nameMap->Insert(entry.name, Variable_BuiltIn_Count_);
   ++Variable_BuiltIn_Count_;
+}
+
+void Variable_BuiltIn_AddNumber(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
+                                TBuiltinSetNumber setNumber) {
+  int32_t id = Variable_BuiltIn_Count_;
+  Variable_BuiltIn_Add(name, getter, setter);
+  if (Variable_BuiltIn_Count_ == id) return;
+  Variable_BuiltIn_Table[id].number = number;
+  Variable_BuiltIn_Table[id].setNumber = setter ? setNumber : nullptr;
 }
 
 // Names are compared, not only their hashes: a game variable whose hash

@@ -12,11 +12,18 @@ class CGameInstance;
 
 using TBuiltinGetter = bool (*)(CGameInstance* instance, int32_t arrayIndex, SValue* result);
 using TBuiltinSetter = bool (*)(CGameInstance* instance, int32_t arrayIndex, const SValue* value);
+// The number forms of a built-in that is a plain number of an instance: the
+// getter's value, and the setter's work given a real, for a live instance
+// (never null). They fail never and allocate nothing.
+using TBuiltinNumber = double (*)(CGameInstance* instance);
+using TBuiltinSetNumber = void (*)(CGameInstance* instance, double value);
 
 struct SBuiltinVariable {
   char* name;
   TBuiltinGetter getter;
   TBuiltinSetter setter;  // null: read-only
+  TBuiltinNumber number;  // null: read through the getter only
+  TBuiltinSetNumber setNumber;  // null: written through the setter only
   uint8_t settable;
 };
 
@@ -33,6 +40,9 @@ extern bool Variable_TargetMissing;
 
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSetter setter);
+// The same with the number forms (setNumber only beside a setter).
+void Variable_BuiltIn_AddNumber(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
+                                TBuiltinSetNumber setNumber);
 // Index of the built-in variable with that name (names compared), or -1.
 int32_t Variable_BuiltIn_Find(const char* name);
 // Name of entry index; "<unknown built-in variable>" outside the table.

@@ -19,10 +19,13 @@ class VMBuffer;
 
 // What a script call of a prepared buffer found its callee to be, valid
 // while Code_Generation holds `generation` (0: nothing found yet).
+// The form the plain run loop runs an instruction in (0: its handler).
+using VMForm = uint16_t;
+
 struct SCallSite {
   CCodeUnit* unit;
   VMBuffer* buffer;      // the callee's prepared code
-  const uint8_t* forms;
+  const VMForm* forms;
   const uint8_t* code;
   uint32_t generation;
 };
@@ -62,7 +65,7 @@ class VMBuffer {
   // it leaves as its result (16 a value; 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
-  uint8_t* forms = nullptr;
+  VMForm* forms = nullptr;
   // Per instruction: the callee a script call found (only in buffers with
   // script calls the run loop runs itself), else null.
   SCallSite* callSites = nullptr;

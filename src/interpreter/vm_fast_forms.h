@@ -10,6 +10,7 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
+#include "interpreter/vm_self_builtins.h"
 #include "library/math_epsilon.h"
 #include "runner/game_globals.h"
 
@@ -639,6 +640,42 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// Stores a real into self's built-in B as VM_StoreSelfBuiltin does, through
+// its setter's number form when it has one.
+inline bool StoreSelfBuiltinReal(SVMFrame* frame, uint32_t varWord, const SValue& value) {
+  if (!VM_StoreSelfBuiltinNumber(frame, varWord, value.val)) return VM_StoreSelfBuiltin(frame, varWord, value);
+  ArrayRangeError.raised = 0;
+  return true;
+}
+
+// The rest of a with-block of many instances whose whole body adds c to (or
+// takes it from) self's built-in B of number forms: each instance in turn as
+// DoPopEnv would make it self, up to the first that is no instance (left to
+// the general way). The block's state then says where it stands.
+inline void RunWithNumbers(SVMFrame* frame, uint8_t* sp, uint32_t varWord, uint32_t arith, double c, uint32_t popenv,
+                           int32_t start, int32_t after) {
+  const SBuiltinVariable& b = Variable_BuiltIn_Table[VarWord_Id(varWord)];
+  int64_t position;
+  CObjectBase** entries;
+  if (!b.number || !b.setNumber || after + 4 * Instr_BranchOffset(popenv) != start ||
+      !(entries = VM_WithMany(sp, frame, position)))
+    return;
+  if (Instr_Opcode(arith) == OP_SUB) c = -c;
+  int64_t p = position - 1;
+  for (; p > 0 && entries[p] && entries[p]->m_kind == OBJECT_KIND_INSTANCE; --p) {
+    if (p > 2) {
+      __builtin_prefetch(entries[p - 2]);
+      __builtin_prefetch(&static_cast<CGameInstance*>(entries[p - 2])->m_x);
+    }
+    auto* self = static_cast<CGameInstance*>(entries[p]);
+    frame->self = self;
+    Variable_TargetMissing = false;
+    ArrayRangeError.raised = 0;
+    b.setNumber(self, b.number(self) + c);
+  }
+  VM_WithSetPosition(sp, p + 1);
+}
+
 // push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L] for an
 // instance built-in B holding a real: its getter, the arithmetic and its
 // setter (with whatever the setter does besides) at once; as a with-block's
@@ -653,12 +690,12 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
   int32_t startIndex = frame->indexOf[start >> 2];
   for (;;) {
     SValue v;
-    bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+    bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
     if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
     v.val = Instr_Opcode(arith[0]) == OP_ADD ? v.val + c : v.val - c;
     v.flags = 0;
     int32_t pcBefore = frame->pc;
-    if (!VM_StoreSelfBuiltin(frame, arith[2], v)) {
+    if (!StoreSelfBuiltinReal(frame, arith[2], v)) {
       if (frame->pc == pcBefore) SkipFused(frame, after - start, 4);
       return sp;
     }
@@ -666,6 +703,7 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
       SkipFused(frame, after - start, 4);
       return sp;
     } else {
+      RunWithNumbers(frame, sp, *operand, arith[0], c, arith[3], start, after);
       if (!NextWithInstance(frame, sp, arith + 3, start, startIndex, after)) return sp;
     }
   }
@@ -682,7 +720,7 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
   if (!by || by->kind != VALUE_REAL) return DoPushSelfBuiltin(word, sp, operand, frame);
   double y = by->val;
   SValue v;
-  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
   if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
   v.val = Arith(Instr_Opcode(operand[3]), v.val, y);
   v.flags = 0;
@@ -690,7 +728,7 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
   // The store runs as the pop (an error names its line).
   int32_t start = frame->instructionOffset, pcBefore = frame->pc;
   frame->instructionOffset = start + 20;
-  bool stored = VM_StoreSelfBuiltin(frame, operand[5], v);
+  bool stored = StoreSelfBuiltinReal(frame, operand[5], v);
   if (stored || frame->pc == pcBefore) {
     frame->pc = start + 28;
     frame->handlerIndex += 3;
@@ -706,12 +744,12 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
 template <bool Against>
 uint8_t* FusedBuiltinCompare(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue v;
-  bool ok = VM_ReadSelfBuiltin(frame, *operand, v);
+  bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
   if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
   int32_t start = frame->instructionOffset;
   if constexpr (Against) {
     SValue g;
-    bool okG = VM_ReadSelfBuiltin(frame, operand[2], g);
+    bool okG = VM_ReadSelfBuiltinNumber(frame, operand[2], g) || VM_ReadSelfBuiltin(frame, operand[2], g);
     if (!okG || SValue_Kind(g) != VALUE_REAL) {
       sp = VM_PushSelfBuiltinValue(frame, sp, *operand, v, true);
       SkipFused(frame, 16, 2);

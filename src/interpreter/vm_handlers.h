@@ -58,6 +58,12 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame);
 // With-blocks (vm_with.cpp).
 VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
+// The iteration state at sp of a with-block that runs many instances: the
+// ones still to run are entries[position - 1] down to entries[1] (a null
+// entry ends them too), and the block goes on as DoPopEnv finds position.
+// Null for any other state.
+CObjectBase** VM_WithMany(const uint8_t* sp, const SVMFrame* frame, int64_t& position);
+void VM_WithSetPosition(uint8_t* sp, int64_t position);
 VM_HANDLER(DoExit);
 
 // Breakpoints: reached through DoPopNull for break words.
@@ -87,7 +93,7 @@ VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size)
 // The form the plain run loop runs the instruction at offset in, for the
 // handler preparation chose (0: the handler; vm_run.cpp). A null handler
 // gives the form of the code's end.
-uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
+VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
 // The plain run loop (vm_run.cpp) and the parts of a run it shares with the
 // debug loop (vm_frame.cpp): the stack check after an instruction (growth,
 // and the error of code that took more than its level pushed), a level that

@@ -260,7 +260,8 @@ bool VMBuffer::Prepare() {
   // The end of the code has the index after the last instruction, and its
   // form ends the run loop's level.
   index[size >> 2] = count;
-  auto* inlineForms = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
+  auto* inlineForms =
+      static_cast<VMForm*>(MemoryManager::Alloc(uint64_t(count + 1) * sizeof(VMForm), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i)
     inlineForms[i] = VM_UseFastForms ? VM_InlineFormOf(table[i], code, starts[i], size) : 0;
   inlineForms[count] = VM_InlineFormOf(nullptr, code, size, size);

@@ -445,6 +445,52 @@ VM_TRY(TryConstantBranch) {
   return true;
 }
 
+// Self's built-ins with number forms (x, y, room_width...): read, compared
+// and written straight, the rest through the handlers.
+
+// push.v self.B; push c; cmp.T.v k; bf/bt L
+template <Const K>
+VM_TRY(TryBuiltinCompare) {
+  const uint32_t* operand = OperandOf(code, r);
+  TBuiltinNumber number = Variable_BuiltIn_Table[VarWord_Id(*operand)].number;
+  CGameInstance* self = VM_SelfInstance(frame);
+  if (!number || !self) return false;
+  Variable_TargetMissing = false;
+  constexpr int32_t length = kConstLength<K>;
+  double d = number(self) - ConstantOf<K>(operand + 1);
+  Branch(r, indexOf, operand + 1 + length / 4, d, r.pc + 8 + length + 4, 4);
+  return true;
+}
+
+// push.v self.B; push.v self.G; cmp.v.v k; bf/bt L
+VM_TRY(TryBuiltinCompareBuiltin) {
+  const uint32_t* operand = OperandOf(code, r);
+  TBuiltinNumber number = Variable_BuiltIn_Table[VarWord_Id(operand[0])].number;
+  TBuiltinNumber against = Variable_BuiltIn_Table[VarWord_Id(operand[2])].number;
+  CGameInstance* self = VM_SelfInstance(frame);
+  if (!number || !against || !self) return false;
+  Variable_TargetMissing = false;
+  double d = number(self) - against(self);
+  Branch(r, indexOf, operand + 3, d, r.pc + 20, 4);
+  return true;
+}
+
+// push.v self.B; pushX v; add/sub/mul/div.v.v; pop.v.v self.B
+template <Source V>
+VM_TRY(TryBuiltinAccumulate) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* by = SourceCell<V>(frame, operand + 2);
+  const SBuiltinVariable& b = Variable_BuiltIn_Table[VarWord_Id(*operand)];
+  CGameInstance* self = VM_SelfInstance(frame);
+  if (!by || by->kind != VALUE_REAL || !b.number || !b.setNumber || !self) return false;
+  Variable_TargetMissing = false;
+  double v = Arith(Instr_Opcode(operand[3]), b.number(self), by->val);
+  ArrayRangeError.raised = 0;
+  b.setNumber(self, v);
+  Skip(r, 28, 4);
+  return true;
+}
+
 VM_TRY(TryB) {
   (void)frame;
   JumpTo(r, indexOf, r.pc + 4 * Instr_BranchOffset(*reinterpret_cast<const uint32_t*>(code + r.pc)));
@@ -550,7 +596,10 @@ VM_TRY(TryBranchIf) {
   VM_OWNERS(X, Es, StoreElementInPlace, 28, 4) VM_OWNERS(X, Ea, AccumulateElement, 40, 6)                \
   VM_OWNERS(X, Esl, StoreElementByLocals, 28, 4) VM_OWNERS(X, Eal, SumElementByLocals, 40, 6)               \
   VM_CONSTS(X, ConstArith, TryConstantArith<) VM_CONSTS(X, ConstBranch, TryConstantBranch<)                                      \
-  X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))
+  X(B, (TryB)) X(Bt, (TryBranchIf<true>)) X(Bf, (TryBranchIf<false>))                                      \
+  VM_CONSTS(X, Bcmp, TryBuiltinCompare<) X(BcmpB, (TryBuiltinCompareBuiltin))                                \
+  X(BaccL, (TryBuiltinAccumulate<Source::Local>)) X(BaccS, (TryBuiltinAccumulate<Source::Self>))            \
+  X(BaccG, (TryBuiltinAccumulate<Source::Global>))
 
 // A whole form for each owner of the element.
 #define VM_OWNERS(X, name, Run, bytes, count)                 \
@@ -565,7 +614,7 @@ VM_TRY(TryBranchIf) {
   X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
   X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
 
-enum InlineForm : uint8_t {
+enum InlineForm : VMForm {
   kCall,  // the handler
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
@@ -575,7 +624,7 @@ enum InlineForm : uint8_t {
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
-static_assert(kFormCount < 256, "forms fit a byte");
+static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
@@ -614,7 +663,7 @@ constexpr VMHandler General() {
 }
 
 template <Op op>
-uint8_t BinaryForm(VMHandler h, uint8_t first) {
+VMForm BinaryForm(VMHandler h, VMForm first) {
   constexpr VMHandler g = General<op>();
   if (Is<FastBinary<op, TYPE_VARIABLE, TYPE_VARIABLE, g>>(h)) return first;
   if (Is<FastBinary<op, TYPE_INT32, TYPE_VARIABLE, g>>(h)) return first + 1;
@@ -627,7 +676,7 @@ uint8_t BinaryForm(VMHandler h, uint8_t first) {
 // k: the kind of the form's constant (0 a double, 1 a 16-bit, 2 a 32-bit
 // integer); forms with a constant come in threes.
 template <Source W>
-uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) {
+VMForm TwoSourceForm(VMHandler h, VMForm readRead, VMForm accumulate, int k) {
   if (Is<FusedReadReadArith<W, Source::Local>>(h)) return readRead + k;
   if (Is<FusedReadReadArith<W, Source::Self>>(h)) return readRead + 3 + k;
   if (Is<FusedReadReadArith<W, Source::Global>>(h)) return readRead + 6 + k;
@@ -643,7 +692,7 @@ uint8_t TwoSourceForm(VMHandler h, uint8_t readRead, uint8_t accumulate, int k) 
 
 // less: the read's comparison is lt.
 template <Source S>
-uint8_t SourceForm(VMHandler h, uint8_t offset, int k, bool less) {
+VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
   if (Is<FusedCompareBranch<S>>(h)) return (less ? kCmpLtLD : kCmpLD) + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
@@ -669,7 +718,7 @@ bool LocalRead(uint32_t word, uint32_t varWord) {
   return op != OP_PUSHGLOBAL && op != OP_PUSHBUILTIN && Instr_Imm16(word) == SEL_LOCAL;
 }
 
-uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
+VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (!h) return kEnd;
   auto wordAt = [&](int32_t at) {
     uint32_t w = 0;
@@ -688,24 +737,24 @@ uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
-  if (uint8_t f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
-  if (uint8_t f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
-  if (uint8_t f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
-  if (uint8_t f = SourceForm<Source::Argument>(h, 3, kOne, less)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
-  if (uint8_t f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
-  if (uint8_t f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Lt>(h, kBinLtVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Le>(h, kBinLeVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Eq>(h, kBinEqVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Ne>(h, kBinNeVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Ge>(h, kBinGeVV)) return f;
-  if (uint8_t f = BinaryForm<Op::Gt>(h, kBinGtVV)) return f;
+  if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
+  if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
+  if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
+  if (VMForm f = SourceForm<Source::Argument>(h, 3, kOne, less)) return f;
+  if (VMForm f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
+  if (VMForm f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
+  if (VMForm f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
+  if (VMForm f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
+  if (VMForm f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
+  if (VMForm f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
+  if (VMForm f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
+  if (VMForm f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
+  if (VMForm f = BinaryForm<Op::Lt>(h, kBinLtVV)) return f;
+  if (VMForm f = BinaryForm<Op::Le>(h, kBinLeVV)) return f;
+  if (VMForm f = BinaryForm<Op::Eq>(h, kBinEqVV)) return f;
+  if (VMForm f = BinaryForm<Op::Ne>(h, kBinNeVV)) return f;
+  if (VMForm f = BinaryForm<Op::Ge>(h, kBinGeVV)) return f;
+  if (VMForm f = BinaryForm<Op::Gt>(h, kBinGtVV)) return f;
   if (IsRead<FastPushLocal<DoPushLocal>>(h) || IsRead<FastPushLocal<Push>>(h)) return kPushL;
   if (IsRead<FastPushSelf<Push>>(h)) return kPushS;
   if (IsRead<FastPushGlobal<DoPushGlobal>>(h) || IsRead<FastPushGlobal<Push>>(h)) return kPushG;
@@ -745,6 +794,11 @@ uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
                   t == TYPE_INT16;
     return number ? kPushC : kCall;
   }
+  if (h == FusedBuiltinCompare<false>) return kBcmpD + kOne;
+  if (h == FusedBuiltinCompare<true>) return kBcmpB;
+  if (h == FusedBuiltinAccumulate<Source::Local>) return kBaccL;
+  if (h == FusedBuiltinAccumulate<Source::Self>) return kBaccS;
+  if (h == FusedBuiltinAccumulate<Source::Global>) return kBaccG;
   if (h == DoCallScript) return kCallScript;
   if (h == DoRet && Instr_TypeByte(word) == TYPE_VARIABLE) return kReturn;
   if (h == DoB && !Instr_IsBreak(word)) return kB;
@@ -755,7 +809,7 @@ uint8_t FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
 
 }  // namespace
 
-uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size) {
+VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size) {
   return FormOf(handler, code, offset, size);
 }
 
@@ -780,7 +834,7 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
   // frame where needed.
   const VMBuffer* buffer;
   const uint8_t* code;
-  const uint8_t* forms;
+  const VMForm* forms;
 
 #define VM_LOAD_LEVEL()           \
   do {                            \
@@ -847,7 +901,7 @@ uint8_t VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, 
     // (each load would wait for its store); its first instruction, at 0,
     // has the index 0.
     VMBuffer* callee = site->buffer;
-    const uint8_t* calleeForms = site->forms;
+    const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
     sp = VM_EnterScript(site->unit, argc, sp, frame, nullptr, nullptr);
     buffer = callee;

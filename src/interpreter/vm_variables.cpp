@@ -10,6 +10,7 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_self_builtins.h"
 #include "network/debug_watch.h"
 #include "objects/js_services.h"
 #include "runner/game_data.h"
@@ -654,8 +655,15 @@ bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value)
 }
 
 VM_HANDLER(DoPushSelfBuiltin) {
-  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SValue value;
+  if (VM_ReadSelfBuiltinNumber(frame, *operand, value)) {
+    sp -= 16;
+    Write(sp, value.v64);
+    Write(sp + 8, value.flags);
+    Write(sp + 12, value.kind);
+    return sp;
+  }
+  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SetUnset(value);
   Variable_TargetMissing = false;
   if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
@@ -677,8 +685,9 @@ VM_HANDLER(DoPopSelfBuiltin) {
   uint32_t kind = SValue_Kind(value);
   if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
     return Pop(word, sp, operand, frame);
-  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   ArrayRangeError.raised = 0;
+  if (kind == VALUE_REAL && VM_StoreSelfBuiltinNumber(frame, *operand, value.val)) return sp + 16;
+  SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   if (!Variable_SetValueOn(frame->self, a.id, ARRAY_NO_INDEX, &value)) ReportStoreFailure(frame, a);
   return sp + 16;
 }

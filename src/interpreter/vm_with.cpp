@@ -158,6 +158,14 @@ VM_HANDLER(DoPushEnv) {
   return PushWord(sp, kManyMarker);
 }
 
+CObjectBase** VM_WithMany(const uint8_t* sp, const SVMFrame* frame, int64_t& position) {
+  if (frame->base - sp < 24 || VM_Read<int64_t>(sp) != kManyMarker) return nullptr;
+  position = VM_Read<int64_t>(sp + 8);
+  return VM_Read<CObjectBase**>(sp + 16);
+}
+
+void VM_WithSetPosition(uint8_t* sp, int64_t position) { VM_Write(sp + 8, position); }
+
 VM_HANDLER(DoPopEnv) {
   if (!VM_Holds(frame, sp, 24, "DoPopEnv")) return sp;
   int64_t state = VM_Read<int64_t>(sp);

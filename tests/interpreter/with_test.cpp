@@ -2,11 +2,13 @@
 // and other inside and after them; calls of function values; extension
 // function indices.
 #include <string>
+#include <vector>
 
 #include "foundation/builtins.h"
 #include "foundation/object.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
 #include "vm_eval.h"
 #include "world/instance.h"
 
@@ -27,9 +29,15 @@ class WithTest : public VMEvalTest {
     AddObject("obj_empty");
     SetX(self_, 1);
     SetX(other_, 2);
-    for (int k = 3; k <= 5; ++k) SetX(AddInstance(enemy, 100000 + 10 * k), k);
-    SetX(AddInstance(boss), 6);
+    for (int k = 3; k <= 5; ++k) targets_.push_back(AddInstance(enemy, 100000 + 10 * k));
+    targets_.push_back(AddInstance(boss));
+    for (size_t k = 0; k < targets_.size(); ++k) SetX(targets_[k], double(k + 3));
   }
+  void TearDown() override {
+    VM_UseFastForms = true;
+    VMEvalTest::TearDown();
+  }
+  std::vector<CGameInstance*> targets_;  // obj_enemy's three, then obj_boss's one
   void SetX(CGameInstance* i, double x) { SValue_SetReal(*InstanceVar(i, "px"), x); }
 
   // Runs a with-block over the target code whose body appends self.x to
@@ -59,6 +67,31 @@ TEST_F(WithTest, AnUpdateEndingTheBodyRunsForEachTarget) {
   // self is back after the block; an int64 x among the targets takes the general update
   EXPECT_EQ(Eval("push.l 9\npop.v.l id:100040.px\npushi 1" + update + "push.v id:100040.px", 'v'), "int64:10");
   EXPECT_EQ(Eval("pushi 1" + update + "push.v self.px", 'v'), "real:2");
+}
+
+TEST_F(WithTest, BuiltinUpdatesEndingTheBodyRunForEachTarget) {
+  // with (obj_enemy) x += 3; with (obj_enemy) x -= 0.5; with (obj_boss) x += 1:
+  // many targets, then one, the same with and without the fast forms.
+  const std::string code =
+      "pushi 1\npushenv e1\nb1:\npush.v self.x\npush.e 3\nadd.i.v\npop.v.v self.x\ne1: popenv b1\n"
+      "pushi 1\npushenv e2\nb2:\npush.v self.x\npush.d 0.5\nsub.d.v\npop.v.v self.x\ne2: popenv b2\n"
+      "pushi 2\npushenv e3\nb3:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne3: popenv b3\n";
+  for (bool fast : {true, false}) {
+    VM_UseFastForms = fast;
+    for (size_t k = 0; k < targets_.size(); ++k) targets_[k]->SetPosition(float(10 * k), 7);
+    self_->SetPosition(100, 7);
+    for (CGameInstance* i : targets_) i->m_bboxDirty = 0;
+    Run(code);
+    for (size_t k = 0; k < targets_.size(); ++k) {
+      EXPECT_EQ(targets_[k]->m_x, 10 * k + 2.5 + (k == 3 ? 1 : 0)) << k << (fast ? " fast" : " general");
+      EXPECT_EQ(targets_[k]->m_bboxDirty, 1) << k;  // moved through the setter
+    }
+    EXPECT_EQ(self_->m_x, 100);
+    EXPECT_EQ(Eval("pushi 1\npushenv e\nb:\npush.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x\ne: popenv b\n"
+                   "push.v self.x",
+                   'v'),
+              "real:100");  // self is back after the block
+  }
 }
 
 TEST_F(WithTest, BodiesRunForEachTargetInItsOrder) {
