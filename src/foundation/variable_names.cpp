@@ -272,7 +272,7 @@ int32_t Code_Variable_FindId(const char* name, int32_t mode) {
     if (global >= 0) return VARIABLE_ID_BASE + global;
   }
   if ((mode == 2 || mode == 3) && VMCurrentFrame) {
-    if (const SCodeLocals* locals = FindLocals(VMCurrentFrame->name)) {
+    if (const SCodeLocals* locals = FindLocals(VM_FrameName(VMCurrentFrame))) {
       for (int32_t i = 0; i < locals->count; ++i) {
         if (locals->names[i] && std::strcmp(locals->names[i], name) == 0) return VARIABLE_ID_BASE + i;
       }

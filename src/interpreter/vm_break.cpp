@@ -109,9 +109,9 @@ int32_t VM_TotalCallDepth() {
 
 void VM_BeginStep(SVMFrame* frame, int32_t mode) {
   VMStep.mode = mode;
-  VMStep.sourceText = frame ? frame->sourceText : nullptr;
-  VMStep.line = frame ? VM_GetSourceLine(VM_FindLineEntry(frame->lineTable, frame->instructionOffset),
-                                         frame->sourceText, nullptr)
+  VMStep.sourceText = frame ? VM_FrameSourceText(frame) : nullptr;
+  VMStep.line = frame ? VM_GetSourceLine(VM_FindLineEntry(VM_FrameLineTable(frame), frame->instructionOffset),
+                                         VM_FrameSourceText(frame), nullptr)
                       : -1;
   VMStep.depth = VM_TotalCallDepth();
 }
@@ -156,13 +156,13 @@ VM_HANDLER(DoBreak) {
 void VM_DebugBeforeInstruction(SVMFrame* frame) {
   if (!Debug_IsConnected()) return;
   bool arrived = false;
-  if (VMStep.mode >= 0 && frame->sourceText) {
-    int32_t line = VM_GetSourceLine(VM_FindLineEntry(frame->lineTable, frame->pc), frame->sourceText, nullptr);
+  if (VMStep.mode >= 0 && VM_FrameSourceText(frame)) {
+    int32_t line = VM_GetSourceLine(VM_FindLineEntry(VM_FrameLineTable(frame), frame->pc), VM_FrameSourceText(frame), nullptr);
     int32_t depth = VM_TotalCallDepth();
-    bool sameLine = frame->sourceText == VMStep.sourceText && line == VMStep.line;
+    bool sameLine = VM_FrameSourceText(frame) == VMStep.sourceText && line == VMStep.line;
     bool keep = sameLine;
     if (VMStep.mode == STEP_OVER && depth > VMStep.depth) keep = true;
-    if (VMStep.mode == STEP_OUT && (frame->sourceText == VMStep.sourceText || depth > VMStep.depth)) keep = true;
+    if (VMStep.mode == STEP_OUT && (VM_FrameSourceText(frame) == VMStep.sourceText || depth > VMStep.depth)) keep = true;
     arrived = !keep;
   }
   if (!arrived && VMStep.breakRequested) {

@@ -32,14 +32,14 @@ void ForEachRecord(const SVMFrame* frame, F&& visit) {
   for (int32_t k = 0; k < frame->depth && base; ++k) {
     SVMCallRecord record;
     std::memcpy(&record, base, sizeof record);  // records sit on any 4-byte boundary
-    if (!record.buffer) break;
-    visit(SLevel{record.name, record.lineTable, record.sourceText, record.instructionOffset});
+    if (!record.unit) break;
+    visit(SLevel{record.unit->name, record.unit->lineTable, record.unit->sourceText, record.instructionOffset});
     base = record.baseOffset == -1 ? nullptr : top - record.baseOffset;
   }
 }
 
 SLevel FrameLevel(const SVMFrame* frame) {
-  return SLevel{frame->name, frame->lineTable, frame->sourceText, frame->instructionOffset};
+  return SLevel{VM_FrameName(frame), VM_FrameLineTable(frame), VM_FrameSourceText(frame), frame->instructionOffset};
 }
 
 // Line and "#line" source name of a level; the name is freed by the caller.

@@ -290,10 +290,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.stackSize = VM_STACK_SIZE;
   frame.code = buffer->code;
   frame.buffer = buffer;
+  frame.unit = unit;
   frame.codeSize = buffer->size;
-  frame.lineTable = unit->lineTable;
-  frame.sourceText = unit->sourceText;
-  frame.name = unit->name;
   frame.pc = unit->entryOffset;
 
   // Entry arguments end 16 bytes below the top; the base record lies under them.
@@ -317,8 +315,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   // The base record: zero but for its base offset, written in place.
   frame.base = reinterpret_cast<uint8_t*>(entryArgs) - sizeof(SVMCallRecord);
   // Copied from a constant: a cleared block compiles to a string store, slow to start.
-  static constexpr SVMCallRecord kBaseRecord{0, 0, -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, 0, 0, nullptr, 0, {0, 0, 0}};
+  static constexpr SVMCallRecord kBaseRecord{0, 0, -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
   std::memcpy(frame.base, &kBaseRecord, sizeof kBaseRecord);
 
   SVMFrame* previous = VMCurrentFrame;
@@ -394,7 +391,8 @@ uint8_t* FallOffLevel(SVMFrame* frame) {
 [[gnu::noinline]] uint8_t* CheckStack(SVMFrame* frame, uint8_t* sp) {
   if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
   if (sp > frame->base) {
-    VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s", frame->name ? frame->name : "<unnamed>");
+    VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s",
+                    VM_FrameName(frame) ? VM_FrameName(frame) : "<unnamed>");
     VM_EndFrame(frame);
     sp = frame->base;
   }

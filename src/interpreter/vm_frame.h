@@ -27,10 +27,8 @@ struct SVMFrame {
   int32_t argc;
   const uint8_t* code;
   uint8_t* base;           // the running level's call record; its items lie below
-  VMBuffer* buffer;
-  const char* name;
-  VMBuffer* lineTable;
-  const char* sourceText;
+  VMBuffer* buffer;        // the running unit's code
+  CCodeUnit* unit;         // the running unit: its name, line table and source text
   int32_t stackSize;
   int32_t pc;
   int32_t handlerIndex;
@@ -42,7 +40,8 @@ struct SVMFrame {
   uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
 };
 
-// 104 bytes on the operand stack, under the arguments of a script call.
+// 64 bytes on the operand stack, under the arguments of a script call. The
+// caller's code, name, line table and source text are its unit's.
 struct SVMCallRecord {
   int32_t returnPc;
   int32_t savedArgCount;
@@ -50,29 +49,31 @@ struct SVMCallRecord {
   int32_t instructionOffset;  // the caller's instruction, for call-stack lines
   CObjectBase* self;
   CObjectBase* other;
-  VMBuffer* buffer;
-  VMBuffer* lineTable;
-  const char* sourceText;
-  const char* name;
+  CCodeUnit* unit;         // null in a base record
   void* tryRecord;
-  int32_t localsShared;
-  int32_t pad1;
+  // The last 16 bytes, which a return value may overwrite once read.
   CObjectBase* locals;
+  int32_t localsShared;
   // The caller's argument array as a distance from the stack's top end (so
-  // that it survives stack growth). In the last 16 bytes: a return value may
-  // overwrite it once read.
+  // that it survives stack growth).
   int32_t argsOffset;
-  int32_t pad3[3];
 };
-static_assert(sizeof(SVMCallRecord) == 104, "call record is 104 bytes");
+static_assert(sizeof(SVMCallRecord) == 64, "call record is 64 bytes");
+
+// The running unit's name, line table and source text (null without one).
+inline const char* VM_FrameName(const SVMFrame* frame) { return frame->unit ? frame->unit->name : nullptr; }
+inline VMBuffer* VM_FrameLineTable(const SVMFrame* frame) { return frame->unit ? frame->unit->lineTable : nullptr; }
+inline const char* VM_FrameSourceText(const SVMFrame* frame) {
+  return frame->unit ? frame->unit->sourceText : nullptr;
+}
 
 constexpr int32_t VM_STACK_SIZE = 16384;
 constexpr int32_t VM_STACK_CHUNK = 32768;
 // A run's operand stack doubles as it fills, in place inside an address
 // range reserved at its first growth. A script call whose arguments
 // and call record would reach more than VM_STACK_LIMIT bytes below the top
-// fails with "stack overflow" (a one-argument script takes 120 bytes a
-// level, so about two million levels fit). Growth stops doubling at
+// fails with "stack overflow" (a one-argument script takes 80 bytes a
+// level, so about three million levels fit). Growth stops doubling at
 // VM_STACK_MAX_SIZE, which leaves room for the items of the last levels.
 constexpr int32_t VM_STACK_LIMIT = 255 << 20;
 constexpr int32_t VM_STACK_MAX_SIZE = 256 << 20;

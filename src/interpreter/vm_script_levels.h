@@ -60,25 +60,17 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   put(offsetof(SVMCallRecord, instructionOffset), frame->instructionOffset);
   put(offsetof(SVMCallRecord, self), frame->self);
   put(offsetof(SVMCallRecord, other), frame->other);
-  put(offsetof(SVMCallRecord, buffer), frame->buffer);
-  put(offsetof(SVMCallRecord, lineTable), frame->lineTable);
-  put(offsetof(SVMCallRecord, sourceText), frame->sourceText);
-  put(offsetof(SVMCallRecord, name), frame->name);
+  put(offsetof(SVMCallRecord, unit), frame->unit);
   put(offsetof(SVMCallRecord, tryRecord), static_cast<void*>(nullptr));
-  put(offsetof(SVMCallRecord, localsShared), frame->localsShared);
-  put(offsetof(SVMCallRecord, pad1), int32_t(0));
   put(offsetof(SVMCallRecord, locals), frame->locals);
+  put(offsetof(SVMCallRecord, localsShared), frame->localsShared);
   put(offsetof(SVMCallRecord, argsOffset), callerArgsOffset);
-  put(offsetof(SVMCallRecord, pad3), int32_t(0));
-  put(offsetof(SVMCallRecord, pad3) + 4, int64_t(0));
 
   frame->pc = unit->entryOffset;
   frame->buffer = buffer;
+  frame->unit = unit;
   frame->code = buffer->code;
   frame->codeSize = buffer->size;
-  frame->lineTable = unit->lineTable;
-  frame->sourceText = unit->sourceText;
-  frame->name = unit->name;
   frame->base = recordAt;
   frame->handlerTable = buffer->handlers;
   frame->indexOf = buffer->indexOf;
@@ -125,10 +117,14 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
   if (CProfiler::IsOn()) CProfiler::Pop();
   --frame->depth;
-  VMBuffer* buffer;
-  get(offsetof(SVMCallRecord, buffer), buffer);
+  CCodeUnit* unit;
+  get(offsetof(SVMCallRecord, unit), unit);
+  if (!unit) {
+    to = nullptr;
+    return recordAt + sizeof(SVMCallRecord);
+  }
+  VMBuffer* buffer = unit->code;
   to = buffer;
-  if (!buffer) return recordAt + sizeof(SVMCallRecord);
   uint8_t* top = frame->stack + frame->stackSize;
   int32_t returnPc, baseOffset, localsShared, argsOffset, savedArgCount;
   CObjectBase* locals;
@@ -136,9 +132,6 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   get(offsetof(SVMCallRecord, self), frame->self);
   get(offsetof(SVMCallRecord, other), frame->other);
   get(offsetof(SVMCallRecord, returnPc), returnPc);
-  get(offsetof(SVMCallRecord, lineTable), frame->lineTable);
-  get(offsetof(SVMCallRecord, sourceText), frame->sourceText);
-  get(offsetof(SVMCallRecord, name), frame->name);
   get(offsetof(SVMCallRecord, baseOffset), baseOffset);
   get(offsetof(SVMCallRecord, localsShared), localsShared);
   get(offsetof(SVMCallRecord, locals), locals);
@@ -148,6 +141,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   frame->pc = returnPc;
   toPc = returnPc;
   frame->buffer = buffer;
+  frame->unit = unit;
   frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
   frame->code = buffer->code;
   frame->codeSize = buffer->size;

@@ -102,7 +102,7 @@ bool MemberAccess(const SVarAccess& a) {
 }
 
 const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
-  return Code_Variable_GetNameById(frame->name, selector, id);
+  return Code_Variable_GetNameById(VM_FrameName(frame), selector, id);
 }
 
 // "%s" of the target in messages: for self its instance id.

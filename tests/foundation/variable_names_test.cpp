@@ -211,8 +211,10 @@ TEST_F(VariableNamesTest, LocalsTableFromFuncRecord) {
   }
   EXPECT_STREQ(Code_Variable_GetName("obj_player_Step_0", -12, 100002), "dx");
 
+  CCodeUnit unit(-1, false);
+  unit.name = "obj_player_Step_0";
   SVMFrame frame{};
-  frame.name = "obj_player_Step_0";
+  frame.unit = &unit;
   VMCurrentFrame = &frame;
   EXPECT_EQ(Code_Variable_FindId("dx", 2), 100002);
   EXPECT_EQ(Code_Variable_FindId("dx", 1), -1);

@@ -17,8 +17,9 @@ class Session : public IDebugSession {
  public:
   bool Pause() override {
     SVMFrame* f = VMCurrentFrame;
-    int line = VM_GetSourceLine(VM_FindLineEntry(f->lineTable, f->pc), f->sourceText, nullptr);
-    pauses.push_back(std::string(f->name ? f->name : "?") + ":" + std::to_string(line) + "@" + std::to_string(f->pc));
+    int line = VM_GetSourceLine(VM_FindLineEntry(VM_FrameLineTable(f), f->pc), VM_FrameSourceText(f), nullptr);
+    const char* name = VM_FrameName(f);
+    pauses.push_back(std::string(name ? name : "?") + ":" + std::to_string(line) + "@" + std::to_string(f->pc));
     if (pauses.size() == 1 && stepMode >= 0) VM_BeginStep(f, stepMode);
     return stepMode >= 0;
   }
