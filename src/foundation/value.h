@@ -89,6 +89,11 @@ struct SRefArray {
 
 // Packed index: row * 32000 + column; ARRAY_NO_INDEX means the whole value.
 constexpr int32_t ARRAY_INDEX_STRIDE = 32000;
+// The row of a packed index that is not negative, by a multiplication (exact
+// for every such int32_t: the product over 2^47 rounds down as index / 32000).
+inline int32_t ArrayIndex_Row(int32_t index) {
+  return static_cast<int32_t>((uint64_t(uint32_t(index)) * 4398046512ull) >> 47);
+}
 constexpr int32_t ARRAY_NO_INDEX = INT32_MIN;
 
 struct SArrayRangeError {

@@ -197,7 +197,7 @@ inline uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* ope
     row = 0;
     column = index;
   } else {
-    row = index / ARRAY_INDEX_STRIDE;
+    row = ArrayIndex_Row(index);
     column = index - row * ARRAY_INDEX_STRIDE;
   }
 }
@@ -546,7 +546,8 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
       // in order): the row takes the element, as growing it by one would.
       if (!element && cell && cell->kind == VALUE_ARRAY && cell->pRefArray && index >= 0) {
         SRefArray* array = cell->pRefArray;
-        int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+        int32_t row, column;
+        SplitIndex(index, row, column);
         SValue v;
         std::memcpy(&v, sp + 16, 16);
         if (row < array->rowCount && column == array->rows[row].length && column < array->rows[row].capacity &&

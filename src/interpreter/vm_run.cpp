@@ -370,7 +370,8 @@ VM_TRY(TryConvElement) {
     } else {
       if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0) return false;
       SRefArray* array = cell->pRefArray;
-      int32_t row = index / ARRAY_INDEX_STRIDE, column = index % ARRAY_INDEX_STRIDE;
+      int32_t row, column;
+      SplitIndex(index, row, column);
       if (row >= array->rowCount || column != array->rows[row].length || column >= array->rows[row].capacity ||
           !OwnsArray(cell))
         return false;
