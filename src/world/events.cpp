@@ -51,7 +51,7 @@ void CObjectEvent::Execute(CGameInstance* self, CGameInstance* other) {
   SValue result{};
   result.kind = VALUE_UNDEFINED;
   Code_Execute(self, other, m_pCode, &result, 0);
-  SValue_Clear(result);
+  if (SValue_NeedsRelease(result)) SValue_Free(result);
   Event_ArgumentRelative = relative;
 }
 
