@@ -641,6 +641,12 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   return sp;
 }
 
+// Reads self's built-in B as VM_ReadSelfBuiltin does, through its number
+// form when it has one.
+inline bool ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
+  return VM_ReadSelfBuiltinNumber(frame, varWord, value) || VM_ReadSelfBuiltin(frame, varWord, value);
+}
+
 // Stores a real into self's built-in B as VM_StoreSelfBuiltin does, through
 // its setter's number form when it has one.
 inline bool StoreSelfBuiltinReal(SVMFrame* frame, uint32_t varWord, const SValue& value) {
@@ -691,7 +697,7 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
   int32_t startIndex = frame->indexOf[start >> 2];
   for (;;) {
     SValue v;
-    bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
+    bool ok = ReadSelfBuiltin(frame, *operand, v);
     if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
     v.val = Instr_Opcode(arith[0]) == OP_ADD ? v.val + c : v.val - c;
     v.flags = 0;
@@ -721,7 +727,7 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
   if (!by || by->kind != VALUE_REAL) return DoPushSelfBuiltin(word, sp, operand, frame);
   double y = by->val;
   SValue v;
-  bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
+  bool ok = ReadSelfBuiltin(frame, *operand, v);
   if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
   v.val = Arith(Instr_Opcode(operand[3]), v.val, y);
   v.flags = 0;
@@ -745,12 +751,12 @@ uint8_t* FusedBuiltinAccumulate(uint32_t word, uint8_t* sp, const uint32_t* oper
 template <bool Against>
 uint8_t* FusedBuiltinCompare(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue v;
-  bool ok = VM_ReadSelfBuiltinNumber(frame, *operand, v) || VM_ReadSelfBuiltin(frame, *operand, v);
+  bool ok = ReadSelfBuiltin(frame, *operand, v);
   if (!ok || SValue_Kind(v) != VALUE_REAL) return VM_PushSelfBuiltinValue(frame, sp, *operand, v, ok);
   int32_t start = frame->instructionOffset;
   if constexpr (Against) {
     SValue g;
-    bool okG = VM_ReadSelfBuiltinNumber(frame, operand[2], g) || VM_ReadSelfBuiltin(frame, operand[2], g);
+    bool okG = ReadSelfBuiltin(frame, operand[2], g);
     if (!okG || SValue_Kind(g) != VALUE_REAL) {
       sp = VM_PushSelfBuiltinValue(frame, sp, *operand, v, true);
       SkipFused(frame, 16, 2);

@@ -621,6 +621,15 @@ void ReportStoreFailure(SVMFrame* frame, const SVarAccess& a) {
     VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                     VarName(frame, a.selector, a.id));
 }
+// Pushes value field by field, as a getter wrote them (one 16-byte load of
+// fields just stored apart stalls).
+uint8_t* PushFields(uint8_t* sp, const SValue& value) {
+  sp -= 16;
+  Write(sp, value.v64);
+  Write(sp + 8, value.flags);
+  Write(sp + 12, value.kind);
+  return sp;
+}
 }  // namespace
 
 // push.v self.B and pop.v.v self.B of an instance built-in variable B as a
@@ -639,11 +648,7 @@ bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
 uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok) {
   SVarAccess a{VarWord_Id(varWord), ARRAY_NO_INDEX, SEL_SELF, varWord};
   if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
-  sp -= 16;
-  Write(sp, value.v64);
-  Write(sp + 8, value.flags);
-  Write(sp + 12, value.kind);
-  return sp;
+  return PushFields(sp, value);
 }
 
 bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value) {
@@ -656,25 +661,14 @@ bool VM_StoreSelfBuiltin(SVMFrame* frame, uint32_t varWord, const SValue& value)
 
 VM_HANDLER(DoPushSelfBuiltin) {
   SValue value;
-  if (VM_ReadSelfBuiltinNumber(frame, *operand, value)) {
-    sp -= 16;
-    Write(sp, value.v64);
-    Write(sp + 8, value.flags);
-    Write(sp + 12, value.kind);
-    return sp;
-  }
+  if (VM_ReadSelfBuiltinNumber(frame, *operand, value)) return PushFields(sp, value);
   SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SetUnset(value);
   Variable_TargetMissing = false;
   if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
   bool ok = Variable_BuiltIn_Table[a.id].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
   if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
-  sp -= 16;
-  // Field by field, as the getter wrote them (one 16-byte load of fields
-  // just stored apart stalls).
-  Write(sp, value.v64);
-  Write(sp + 8, value.flags);
-  Write(sp + 12, value.kind);
+  sp = PushFields(sp, value);
   if (Game_ObjectRuntime) VM_PopGCOwner();
   return sp;
 }
