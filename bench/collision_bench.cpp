@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "game_writer.h"
 #include "interpreter/builtin_variables.h"
 #include "runner/game_data.h"
-#include "runner/run_globals.h"
 #include "world/collision_pass.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_error.h"
 #include "objects/js_calls.h"
@@ -18,7 +19,6 @@
 #include "objects/js_regexp.h"
 #include "objects/js_runtime.h"
 #include "objects/object_runtime_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

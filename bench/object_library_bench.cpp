@@ -13,6 +13,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -21,7 +22,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/object_runtime_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/base64.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
-#include "runner/base64.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "host/dialogs.h"
 #include "interpreter/vm_error.h"
 #include "runner/command_line.h"
-#include "runner/run_globals.h"
 
 namespace fuzz {
 

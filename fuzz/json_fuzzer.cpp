@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
@@ -13,7 +14,6 @@
 #include "objects/js_json.h"
 #include "objects/js_runtime.h"
 #include "objects/object_runtime_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

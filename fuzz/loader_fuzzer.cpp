@@ -6,10 +6,9 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "host/dialogs.h"
 #include "runner/game_data.h"
-#include "runner/game_globals.h"
-#include "runner/run_globals.h"
 
 namespace {
 

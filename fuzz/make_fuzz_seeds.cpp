@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base64.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
-#include "runner/base64.h"
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
 

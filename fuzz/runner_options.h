@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "runner/command_line.h"
-#include "runner/run_paths.h"
 #include "runner/run_state.h"
 
 namespace fuzz {

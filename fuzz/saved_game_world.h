@@ -32,22 +32,21 @@ inline const char* const kFuzzSavedGame =
 #include <string>
 #include <vector>
 
+#include "drawing/drawing_services.h"
+#include "foundation/builtins.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "game_writer.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
 #include "runner/game_data.h"
-#include "runner/game_globals.h"
+#include "runner/pending_lists.h"
 #include "runner/room_switch.h"
-#include "runner/run_globals.h"
 #include "runner/run_values.h"
 #include "runner/saved_game.h"
 #include "world/object_types.h"
 #include "world/room.h"
 #include "world/world_services.h"
-#include "drawing/drawing_services.h"
-#include "runner/pending_lists.h"
-#include "foundation/builtins.h"
 
 // Frees the game and every room and instance (registered at exit by the start).
 inline void FuzzSavedGame_Stop() {

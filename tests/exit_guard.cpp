@@ -1,10 +1,15 @@
-// Linked into every test program. Code under test that ends the process
+// Linked into every test program. It registers the engine's hooks before any
+// test runs, as the runner does at start-up.
+//
+// Code under test that ends the process
 // (a headless room start, a game end) would make the test that ran it pass
 // with status 0 before its checks ran; this turns such an end into a failure.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "runner/engine_hooks.h"
 
 namespace {
 
@@ -15,6 +20,8 @@ void FailWhenATestEndsTheProcess() {
   std::fflush(stderr);
   std::_Exit(1);
 }
+
+const bool kHooksRegistered = (Engine_RegisterHooks(), true);
 
 const bool kGuardInstalled = std::atexit(FailWhenATestEndsTheProcess) == 0;
 

@@ -6,7 +6,7 @@
 
 #include "foundation/variable_names.h"
 #include "runner/code_chunks.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 
 namespace {
 

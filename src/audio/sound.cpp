@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "audio/audio_services.h"
-#include "foundation/resource_slots.h"
 #include "foundation/file_layer.h"
-#include "runner/run_globals.h"
+#include "foundation/resource_slots.h"
+#include "foundation/run_globals.h"
 
 namespace {
 

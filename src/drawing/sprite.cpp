@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "runner/game_data.h"
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
+#include "foundation/game_file.h"
 
 namespace {
 

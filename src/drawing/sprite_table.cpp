@@ -8,7 +8,7 @@
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
 #include "foundation/hash_map.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "audio/audio_services.h"
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
-#include "audio/audio_services.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/scripts.h"
 #include "interpreter/value_helpers.h"
 #include "platform/platform_services.h"
 #include "rendering/rendering_services.h"
 #include "runner/game_header.h"
-#include "runner/run_globals.h"
 #include "world/object_types.h"
 #include "world/path_table.h"
 #include "world/room_table.h"

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "network/debug_interface.h"
 #include "platform/io_input.h"
 #include "rendering/gr_d3d.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/object_types.h"
 #include "world/timelines.h"

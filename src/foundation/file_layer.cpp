@@ -9,12 +9,12 @@
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "host/host_paths.h"
 #include "library/file_directories.h"
 #include "platform/ios_services.h"
 #include "platform/platform_paths.h"
 #include "runner/command_unzip.h"
-#include "runner/run_paths.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "drawing/string_hash.h"
 #include "foundation/memory.h"
+#include "foundation/string_hash.h"
 
 // Integer keys (variable ids): hash (key + 1) & 0x7FFFFFFF.
 struct SIntKeyTraits {

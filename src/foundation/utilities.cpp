@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/text.h"
-#include "runner/run_globals.h"
 
 int32_t Support_HashToNewline(char* text) {
   if (text == nullptr) return 0;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_frame.h"
-#include "runner/game_globals.h"
 
 namespace {
 

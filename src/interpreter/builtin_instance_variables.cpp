@@ -7,16 +7,16 @@
 #include <string_view>
 
 #include "foundation/args.h"
+#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "library/library_services.h"
 #include "runner/pending_lists.h"
-#include "runner/run_globals.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 #include "world/layers.h"
-#include "world/room.h"
 #include "world/object_types.h"
+#include "world/room.h"
 
 namespace {
 

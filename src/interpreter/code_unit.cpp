@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "foundation/memory.h"
 #include "foundation/console.h"
-#include "interpreter/vm_frame.h"
+#include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
+#include "foundation/game_file.h"
 #include "runner/runner_areas.h"
 #include "runner/side_files.h"
 #include "world/instance.h"

@@ -3,8 +3,8 @@
 // only in the object runtime.
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_frame.h"
-#include "runner/game_globals.h"
 
 namespace {
 CObjectBase** g_owners = nullptr;

@@ -5,13 +5,12 @@
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
-#include "runner/run_paths.h"
+#include "foundation/game_file.h"
 #include "runner/run_state.h"
 
 

@@ -4,10 +4,10 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
-#include "runner/game_globals.h"
 #include "world/saved_records.h"
 
 SSavedGlobals::~SSavedGlobals() {

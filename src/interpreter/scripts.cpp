@@ -8,13 +8,13 @@
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "network/debug_interface.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
+#include "foundation/game_file.h"
 
 int32_t Script_Count = 0;
 int32_t Script_Capacity = 0;

@@ -5,6 +5,7 @@
 
 #include "foundation/builtins.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/value_objects.h"
@@ -12,7 +13,6 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"

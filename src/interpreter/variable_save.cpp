@@ -4,11 +4,11 @@
 #include "foundation/args.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "library/buffer.h"
-#include "runner/game_globals.h"
 
 namespace {
 

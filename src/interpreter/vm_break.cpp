@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "network/debug_interface.h"
-#include "runner/run_globals.h"
 #include "runner/runner_areas.h"
 
 SVMBreakpoint VM_Breakpoints[VM_BREAKPOINT_SLOTS];

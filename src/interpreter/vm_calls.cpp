@@ -10,19 +10,19 @@
 #include <cstring>
 #include <vector>
 
+#include "extensions/extension_services.h"
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
-#include "extensions/extension_services.h"
+#include "foundation/run_globals.h"
+#include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
-#include "interpreter/scripts.h"
 #include "runner/command_line.h"
-#include "runner/game_globals.h"
 #include "runner/runner_areas.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
@@ -18,7 +19,6 @@
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "runner/code_chunks.h"
-#include "runner/game_globals.h"
 
 namespace {
 

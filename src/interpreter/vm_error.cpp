@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "interpreter/vm_frame.h"
-#include "runner/run_globals.h"
 #include "world/game_control.h"
 
 bool VMIgnoreErrors = false;

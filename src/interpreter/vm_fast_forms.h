@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_frame.h"
@@ -12,7 +13,6 @@
 #include "interpreter/vm_operands.h"
 #include "interpreter/vm_self_builtins.h"
 #include "library/math_epsilon.h"
-#include "runner/game_globals.h"
 
 namespace vmfast {
 

@@ -10,6 +10,7 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
@@ -17,7 +18,6 @@
 #include "objects/js_calls.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
-#include "runner/game_globals.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
 SValue* VMArguments = nullptr;

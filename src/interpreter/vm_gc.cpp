@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "library/ds_core.h"
 #include "library/ds_mutex.h"
 #include "objects/js_calls.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 #include "world/instance.h"
 #include "world/room.h"
 

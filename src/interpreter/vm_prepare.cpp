@@ -14,14 +14,14 @@
 
 #include "foundation/builtins.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_stack_check.h"
 #include "runner/code_chunks.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
+#include "foundation/game_file.h"
 
 int32_t VM_OperandSize(int32_t type) {
   switch (type) {

@@ -8,9 +8,9 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_frame.h"
-#include "runner/game_globals.h"
 #include "runner/profiler.h"
 
 // Releases the values of argc stack arguments from args on.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
@@ -13,8 +14,7 @@
 #include "interpreter/vm_self_builtins.h"
 #include "network/debug_watch.h"
 #include "objects/js_services.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
+#include "foundation/game_file.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base64.h"
 #include "foundation/digest.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/buffer.h"
 #include "library/file_directories.h"
 #include "rendering/surface_services.h"
-#include "runner/base64.h"
 
 namespace {
 

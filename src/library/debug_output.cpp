@@ -7,12 +7,12 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "interpreter/interpreter_services.h"
 #include "interpreter/vm_error.h"
 #include "network/network_services.h"
 #include "runner/command_line.h"
 #include "runner/game_header.h"
-#include "runner/run_globals.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/args.h"
+#include "foundation/base64.h"
 #include "foundation/console.h"
 #include "foundation/digest.h"
 #include "foundation/file_layer.h"
@@ -16,7 +17,6 @@
 #include "library/ds_map_functions.h"
 #include "library/json_services.h"
 #include "platform/device_id.h"
-#include "runner/base64.h"
 
 #define DS_MAP_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 

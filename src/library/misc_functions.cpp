@@ -2,6 +2,7 @@
 // (outside Steam mode), debug output, alarms, variables by name, clipboard,
 // dates and times, and the game speed, in registration order.
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_callstack.h"
 #include "library/date_functions.h"
 #include "library/debug_output.h"
@@ -9,7 +10,6 @@
 #include "library/library_services.h"
 #include "library/misc_builtins.h"
 #include "library/variable_functions.h"
-#include "runner/run_globals.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "library/variable_functions.h"
 
 #include "foundation/args.h"
+#include "foundation/run_globals.h"
 #include "library/variables_by_name.h"
-#include "runner/game_globals.h"
 #include "world/instance.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "foundation/object.h"
 #include "foundation/property_map.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_instruction.h"
-#include "runner/game_globals.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"

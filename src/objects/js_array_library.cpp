@@ -10,6 +10,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "library/arrays.h"
@@ -20,7 +21,6 @@
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "objects/number_format.h"
-#include "runner/game_globals.h"
 
 namespace {
 

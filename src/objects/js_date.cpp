@@ -7,12 +7,12 @@
 
 #include "foundation/args.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

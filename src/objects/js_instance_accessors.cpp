@@ -1,10 +1,10 @@
 #include "objects/js_instance_accessors.h"
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "objects/js_runtime.h"
 #include "objects/object_runtime_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_frame.h"
 #include "library/json_services.h"
 #include "objects/js_calls.h"
@@ -14,7 +15,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

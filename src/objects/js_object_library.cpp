@@ -9,6 +9,7 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -18,7 +19,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 
 // ---------------------------------------------------------------- shared helpers
 

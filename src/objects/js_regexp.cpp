@@ -10,13 +10,13 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_frame.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 
 namespace {
 

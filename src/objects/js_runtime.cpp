@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
-#include "runner/game_globals.h"
 #include "objects/js_calls.h"
 #include "objects/js_properties.h"
 

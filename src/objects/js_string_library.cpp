@@ -8,19 +8,18 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_library.h"
-#include "objects/js_regexp.h"
-#include "objects/js_regexp.h"
 #include "objects/js_properties.h"
+#include "objects/js_regexp.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 #include "objects/unicode_tables.h"
 #include "objects/utf16_text.h"
-#include "runner/game_globals.h"
 
 
 namespace {

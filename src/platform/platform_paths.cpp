@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/file_layer.h"
-#include "runner/run_paths.h"
+#include "foundation/run_globals.h"
 
 bool IOS_ResolvePath(const char* name, std::string& out) {
   out.clear();

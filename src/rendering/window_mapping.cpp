@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/run_globals.h"
 #include "platform/io_input.h"
 #include "rendering/rendering_frame.h"
 #include "rendering/rendering_services.h"
-#include "runner/run_globals.h"
 #include "world/room.h"
 
 namespace {

@@ -9,14 +9,13 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
 #include "interpreter/vm_error.h"
 #include "rendering/rendering_services.h"
 #include "runner/game_data.h"
-#include "runner/game_globals.h"
 #include "runner/game_header.h"
-#include "runner/run_globals.h"
 #include "world/world_services.h"
 
 int32_t VARI_GlobalCount = 0;

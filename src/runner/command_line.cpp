@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "foundation/console.h"
-#include "runner/run_globals.h"
-#include "runner/run_paths.h"
-#include "runner/run_state.h"
+#include "foundation/run_globals.h"
 #include "physics/physics_services.h"
+#include "runner/run_state.h"
 
 std::string CommandLine_Token;
 std::vector<std::string> CommandLine_Arguments;

@@ -1,11 +1,11 @@
 // The run values at the start and end of a run: score, lives and health with
 // their show flags and captions, the cursor, the current view, the draw flag
 // and the transition kind.
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "rendering/rendering_frame.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"
-#include "runner/run_globals.h"
 #include "runner/run_values.h"
 #include "runner/runner_areas.h"
 #include "runner/step.h"

@@ -4,8 +4,8 @@
 
 #include "drawing/sprite.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "objects/object_runtime_services.h"
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
 #include "runner/game_loop.h"
-#include "runner/run_globals.h"
 #include "runner/runner_startup.h"
 #include "world/world_services.h"
 

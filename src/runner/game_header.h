@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/game_globals.h"
+#include "foundation/run_globals.h"
 
 // Fields of the general header that the runner keeps.
 extern const uint8_t* Game_Header;  // the record in the loaded file

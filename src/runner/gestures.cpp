@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
@@ -12,7 +13,6 @@
 #include "rendering/window_mapping.h"
 #include "runner/gesture_settings.h"
 #include "runner/input_events.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"

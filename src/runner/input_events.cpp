@@ -1,10 +1,10 @@
 #include "runner/input_events.h"
 
+#include "foundation/run_globals.h"
 #include "platform/io_input.h"
 #include "rendering/rendering_frame.h"
 #include "runner/gestures.h"
 #include "runner/profiler.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"

@@ -8,12 +8,11 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
 #include "library/buffer.h"
-#include "runner/run_globals.h"
-#include "runner/run_paths.h"
 
 uint8_t Profiler_On = 0;
 int64_t Profiler_PreviousOverhead = 0;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "network/network_services.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"
-#include "runner/run_globals.h"
 #include "world/room_table.h"
 
 void Command_RoomGoto(int32_t room, int32_t) {

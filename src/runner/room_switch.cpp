@@ -4,23 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "drawing/drawing_frame.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "network/network_services.h"
-#include "runner/game_globals.h"
+#include "platform/io_input.h"
+#include "platform/platform_frame.h"
 #include "runner/game_header.h"
 #include "runner/pending_lists.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
 #include "world/room_table.h"
-#include "drawing/drawing_frame.h"
-#include "platform/io_input.h"
-#include "platform/platform_frame.h"
 #include <cstdio>
 #include <cstdlib>
 

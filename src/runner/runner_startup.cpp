@@ -1,5 +1,4 @@
 #include "runner/runner_startup.h"
-#include "objects/object_runtime_services.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,24 +11,25 @@
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "foundation/timing.h"
-#include "foundation/variable_names.h"
 #include "foundation/value.h"
+#include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
 #include "library/library_services.h"
 #include "network/debug_interface.h"
 #include "network/network_services.h"
+#include "objects/object_runtime_services.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
 #include "rendering/rendering_services.h"
 #include "runner/builtin_resources.h"
 #include "runner/command_line.h"
+#include "runner/engine_hooks.h"
 #include "runner/game_data.h"
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
-#include "runner/run_globals.h"
-#include "runner/run_paths.h"
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
 #include "world/world_services.h"
@@ -86,6 +86,7 @@ void StartDebugServer() {
 }  // namespace
 
 int32_t InitRunner() {
+  Engine_RegisterHooks();
   ErrorConsole->Output("%s", kRunnerBanner);
   if (Run_GameInBundle) {
     if (Run_FirstRun && Run_CommandLine.empty()) {

@@ -9,11 +9,11 @@
 #include "foundation/file_layer.h"
 #include "foundation/ini_file.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
-#include "runner/run_globals.h"
 #include "runner/run_state.h"
 
 IniFile* Options_Ini = nullptr;

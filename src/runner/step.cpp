@@ -2,6 +2,7 @@
 
 #include "drawing/drawing_frame.h"
 #include "drawing/sprite.h"
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "interpreter/vm_gc.h"
 #include "network/network_frame.h"
@@ -11,7 +12,6 @@
 #include "runner/input_passes.h"
 #include "runner/pending_lists.h"
 #include "runner/saved_game.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/room.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/run_globals.h"
 #include "runner/pending_lists.h"
-#include "runner/run_globals.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"
 #include "world/object_types.h"

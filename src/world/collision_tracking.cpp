@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"

@@ -6,10 +6,10 @@
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
-#include "runner/game_data.h"
-#include "runner/run_globals.h"
+#include "foundation/game_file.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"

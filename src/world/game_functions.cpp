@@ -2,7 +2,7 @@
 // (motion and planning, collisions and instances, rooms, the game,
 // transitions, sleep and geometry) in registration order.
 #include "foundation/builtins.h"
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
 #include "runner/saved_game_functions.h"
 #include "world/collision_functions.h"
 #include "world/game_builtins.h"

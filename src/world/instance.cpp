@@ -8,13 +8,12 @@
 #include <cmath>
 
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "runner/collision_tree.h"
-#include "runner/game_globals.h"
 #include "runner/pending_lists.h"
-#include "runner/run_globals.h"
 #include "world/instance_sprites.h"
 #include "world/object_types.h"
 #include "world/room.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/run_globals.h"
 #include "runner/collision_tree.h"
-#include "runner/run_globals.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 

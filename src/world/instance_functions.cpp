@@ -5,10 +5,10 @@
 
 #include "foundation/args.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "library/builtin_handler.h"
 #include "runner/commands.h"
-#include "runner/game_globals.h"
 #include "runner/pending_lists.h"
 #include "world/events.h"
 #include "world/game_builtins.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/console.h"
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/room.h"

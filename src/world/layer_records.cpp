@@ -7,7 +7,7 @@
 #include "foundation/args.h"
 #include "interpreter/value_helpers.h"
 #include "library/buffer.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 #include "world/layers.h"
 #include "world/room.h"
 

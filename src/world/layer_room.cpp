@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "foundation/memory.h"
-#include "runner/game_data.h"
-#include "runner/game_globals.h"
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
+#include "foundation/game_file.h"
 #include "world/events.h"
 #include "world/object_types.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/console.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 #include "world/path.h"
 
 namespace {

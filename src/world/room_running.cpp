@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
 #include "runner/collision_tree.h"
 #include "runner/pending_lists.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"

@@ -11,7 +11,7 @@
 
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"
 #include "world/room.h"

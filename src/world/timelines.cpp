@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/scripts.h"
 #include "interpreter/value_helpers.h"
-#include "runner/game_data.h"
-#include "runner/run_globals.h"
+#include "foundation/game_file.h"
 #include "world/events.h"
 #include "world/instance.h"
 

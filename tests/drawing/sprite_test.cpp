@@ -4,9 +4,9 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
-#include "runner/game_file_support.h"
+#include "foundation/run_globals.h"
 #include "runner/game_data.h"
-#include "runner/run_globals.h"
+#include "runner/game_file_support.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "host/dialogs.h"
 #include "interpreter/vm_error.h"
-#include "runner/run_globals.h"
 #include "world/events.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/file_layer.h"
-#include "runner/run_paths.h"
+#include "foundation/run_globals.h"
 
 struct FileAreas : ::testing::Test {
   std::filesystem::path root;

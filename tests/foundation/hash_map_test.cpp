@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "drawing/string_hash.h"
 #include "foundation/hash_map.h"
+#include "foundation/string_hash.h"
 
 namespace {
 

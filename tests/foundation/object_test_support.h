@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
-#include "runner/game_globals.h"
 
 struct ObjectTest : ::testing::Test {
   void SetUp() override {

@@ -5,8 +5,8 @@
 
 #include "foundation/array_class.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/utilities.h"
-#include "runner/run_globals.h"
 
 TEST(UtilitiesTest, HashToNewline) {
   struct Case {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_frame.h"
-#include "runner/game_globals.h"
 
 namespace {
 

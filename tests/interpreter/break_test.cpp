@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_break.h"
 #include "interpreter/vm_frame.h"
 #include "network/debug_interface.h"
-#include "runner/run_globals.h"
 #include "vm_eval.h"
 
 namespace {

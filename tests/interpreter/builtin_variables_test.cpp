@@ -1,15 +1,15 @@
 // The built-in variable table and the scoped variable access on targets.
-#include "drawing/string_hash.h"
+#include "foundation/console.h"
 #include "foundation/object.h"
-#include "interpreter/builtin_variables.h"
+#include "foundation/string_hash.h"
 #include "foundation/variable_names.h"
+#include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
 #include "runner/pending_lists.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
-#include "foundation/console.h"
 
 namespace {
 

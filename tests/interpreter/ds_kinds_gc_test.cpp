@@ -1,12 +1,12 @@
 // Objects held only by stacks, queues, priority queues and grids survive a
 // collection; destroying the container lets them go.
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_gc.h"
 #include "library/ds_core.h"
 #include "library/ds_grid.h"
 #include "library/ds_priority.h"
 #include "library/ds_stack_queue.h"
-#include "runner/game_globals.h"
 #include "vm_fixture.h"
 
 namespace {

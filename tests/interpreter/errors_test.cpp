@@ -4,11 +4,11 @@
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "interpreter/value_helpers.h"
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "runner/run_globals.h"
 #include "vm_fixture.h"
 
 namespace {

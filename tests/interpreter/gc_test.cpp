@@ -1,9 +1,9 @@
 // The collector of the object runtime: roots keep objects, the rest is
 // swept; queries only mark.
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_gc.h"
 #include "library/ds_map.h"
-#include "runner/game_globals.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 

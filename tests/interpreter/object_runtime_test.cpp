@@ -1,10 +1,10 @@
 // The selectors of the object runtime: members of object and array values,
 // the scope chain and the enclosing scopes, deletes and declarations.
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/value_objects.h"
 #include "objects/js_services.h"
-#include "runner/game_globals.h"
 #include "vm_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 #include "vm_eval.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "foundation/console.h"
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "runner/run_globals.h"
 #include "vm_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "runner/run_globals.h"
 #include "vm_fixture.h"
 
 class VMEvalTest : public VMTest {

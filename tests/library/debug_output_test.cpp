@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "host/dialogs.h"
 #include "interpreter/interpreter_services.h"
 #include "library/debug_output.h"
 #include "runner/command_line.h"
-#include "runner/run_globals.h"
 
 namespace {
 

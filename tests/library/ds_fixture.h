@@ -12,13 +12,13 @@
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "library_values.h"
 #include "host/dialogs.h"
 #include "library/ds_async.h"
 #include "library/library_services.h"
+#include "library_values.h"
 #include "runner/command_line.h"
-#include "runner/run_globals.h"
 
 namespace dstest {
 

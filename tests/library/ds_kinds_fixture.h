@@ -9,12 +9,12 @@
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "library_values.h"
 #include "interpreter/interpreter_services.h"
 #include "library/ds_core.h"
+#include "library_values.h"
 #include "runner/command_line.h"
-#include "runner/run_globals.h"
 #include "runner/run_state.h"
 
 namespace dskinds {

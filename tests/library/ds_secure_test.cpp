@@ -9,8 +9,10 @@
 
 #include "ds_fixture.h"
 #include "foundation/async_requests.h"
+#include "foundation/base64.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "library/ds_core.h"
@@ -21,8 +23,6 @@
 #include "library/ds_map_secure.h"
 #include "library/json_services.h"
 #include "platform/device_id.h"
-#include "runner/base64.h"
-#include "runner/run_paths.h"
 
 using namespace dstest;
 

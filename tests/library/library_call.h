@@ -10,11 +10,11 @@
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "library_values.h"
 #include "interpreter/vm_error.h"
+#include "library_values.h"
 #include "runner/command_line.h"
-#include "runner/run_globals.h"
 
 namespace libtest {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 #include "library/library_services.h"
-#include "runner/run_globals.h"
 
 namespace {
 

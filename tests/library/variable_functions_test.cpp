@@ -1,8 +1,8 @@
+#include "foundation/run_globals.h"
 #include "library/library_services.h"
 #include "library/misc_builtins.h"
 #include "library/variable_functions.h"
 #include "library_call.h"
-#include "runner/game_globals.h"
 #include "world/world_fixture.h"
 
 namespace {

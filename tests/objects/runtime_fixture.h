@@ -8,8 +8,9 @@
 #include <string>
 
 #include "foundation/object.h"
-#include "foundation/value.h"
+#include "foundation/run_globals.h"
 #include "foundation/test_values.h"
+#include "foundation/value.h"
 #include "foundation/variable_names.h"
 #include "interpreter/vm_error.h"
 #include "objects/js_calls.h"
@@ -17,7 +18,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/object_runtime_services.h"
-#include "runner/game_globals.h"
 
 struct RuntimeTest : ::testing::Test {
   void SetUp() override {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/input_script.h"
+#include "platform/input_script.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/run_globals.h"
 #include "runner/command_line.h"
-#include "runner/run_paths.h"
 #include "runner/run_state.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "rendering/rendering_frame.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"
-#include "runner/run_globals.h"
 #include "runner/run_values.h"
 #include "runner/runner_areas.h"
 #include "runner/step.h"

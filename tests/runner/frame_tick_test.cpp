@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "foundation/run_globals.h"
 #include "platform/platform_frame.h"
 #include "rendering/rendering_frame.h"
 #include "runner/game_loop.h"
-#include "runner/run_globals.h"
 #include "runner/run_state.h"
 #include "world/room.h"
 

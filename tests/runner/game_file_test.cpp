@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "game_file_support.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
+#include "game_file_support.h"
 #include "runner/game_header.h"
-#include "runner/run_globals.h"
 
 namespace {
 

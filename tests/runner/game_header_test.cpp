@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "foundation/run_globals.h"
 #include "game_file_support.h"
 #include "runner/command_line.h"
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
-#include "runner/run_globals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "game_file_support.h"
 #include "runner/code_chunks.h"
-#include "runner/game_data.h"
+#include "foundation/game_file.h"
 
 namespace {
 

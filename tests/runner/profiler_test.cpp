@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "foundation/args.h"
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "foundation/value.h"
 #include "library/buffer.h"
-#include "runner/run_globals.h"
 
 namespace {
 

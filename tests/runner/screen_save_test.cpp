@@ -9,11 +9,11 @@
 #include "foundation/console.h"
 #include "foundation/file_test_support.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "rendering/screen_capture.h"
 #include "runner/command_line.h"
 #include "runner/commands.h"
-#include "runner/run_globals.h"
 
 namespace {
 

@@ -6,10 +6,9 @@
 
 #include "foundation/file_layer.h"
 #include "foundation/ini_file.h"
+#include "foundation/run_globals.h"
 #include "runner/command_line.h"
-#include "runner/game_data.h"
-#include "runner/run_globals.h"
-#include "runner/run_paths.h"
+#include "foundation/game_file.h"
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
 #include "runner/side_files.h"

@@ -2,9 +2,9 @@
 // couplings as one table.
 #include <cmath>
 
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "library/library_services.h"
-#include "runner/run_globals.h"
 #include "world_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <initializer_list>
 
 #include "foundation/object.h"
+#include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "runner/commands.h"
-#include "runner/game_globals.h"
 #include "world/game_builtins.h"
 #include "world/geometry.h"
 #include "world/layers.h"

@@ -6,10 +6,10 @@
 
 #include "drawing/drawing_services.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "host/dialogs.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
-#include "runner/run_globals.h"
 #include "world/path.h"
 #include "world/path_table.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
+#include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
-#include "foundation/variable_names.h"
-#include "runner/game_globals.h"
 #include "runner/room_switch.h"
 #include "runner/run_values.h"
 #include "runner/saved_game.h"

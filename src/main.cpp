@@ -12,12 +12,13 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "host/host_options.h"
 #include "host/host_paths.h"
-#include "host/input_script.h"
+#include "platform/input_script.h"
+#include "runner/engine_hooks.h"
 #include "runner/game_loop.h"
-#include "runner/run_paths.h"
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
 
@@ -48,6 +49,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Engine_RegisterHooks();
   SHostOptions options;
   switch (Host_ParseOptions(argc, argv, options)) {
     case EHostAction::kHelp:

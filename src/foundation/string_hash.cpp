@@ -1,4 +1,4 @@
-#include "drawing/string_hash.h"
+#include "foundation/string_hash.h"
 
 #include <cstring>
 

@@ -1,7 +1,11 @@
-// Run state shared with the other subsystems.
+// The shared run state: the run and game globals, the paths of the running
+// game, the command-line switches and the options chunk. The runner and the
+// chunk loader set them; every layer may read them.
 #pragma once
 
 #include <cstdint>
+
+class CObjectBase;
 
 // The pending room code: -1 nothing pending; a room index switches rooms;
 // -100 and -400 end the run; -200 restarts the game; -300 loads a queued save.
@@ -42,3 +46,17 @@ extern bool Run_Version2;
 extern int32_t Event_DataMap;
 // Microseconds between the starts of the last two steps.
 extern int64_t Run_DeltaTime;
+
+// The bytecode format level: the second byte of the general header.
+extern int32_t Game_FormatLevel;
+// Bit 15 of the general header's option flags: the object runtime is on.
+extern bool Game_ObjectRuntime;
+// The object holding the global variables (made by the chunk loader).
+extern CObjectBase* GlobalObject;
+
+// Path of the loaded game data file; null before it is read.
+extern char* Run_GameFilePath;
+// Directory of the game data file with its trailing '/'; null until computed.
+extern char* Run_WorkingDirectory;
+// A game file that replaces the game in the bundle; null when none is pending.
+extern char* Run_PendingGamePath;

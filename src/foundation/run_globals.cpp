@@ -1,4 +1,4 @@
-#include "runner/run_globals.h"
+#include "foundation/run_globals.h"
 
 int32_t Run_PendingRoom = -1;
 bool Run_HasExitGame = false;
@@ -9,3 +9,11 @@ bool Run_Version2 = false;
 int64_t Platform_OnFatalError(int64_t value) { return value; }
 int32_t Event_DataMap = -1;
 int64_t Run_DeltaTime = 0;
+
+int32_t Game_FormatLevel = 0;
+bool Game_ObjectRuntime = false;
+CObjectBase* GlobalObject = nullptr;
+
+char* Run_GameFilePath = nullptr;
+char* Run_WorkingDirectory = nullptr;
+char* Run_PendingGamePath = nullptr;

@@ -1,4 +1,4 @@
-#include "runner/base64.h"
+#include "foundation/base64.h"
 
 namespace {
 

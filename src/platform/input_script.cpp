@@ -1,4 +1,4 @@
-#include "host/input_script.h"
+#include "platform/input_script.h"
 
 #include <cerrno>
 #include <cstdlib>

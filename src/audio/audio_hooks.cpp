@@ -1,0 +1,3 @@
+#include "audio/audio_hooks.h"
+
+void Audio_RegisterHooks() {}

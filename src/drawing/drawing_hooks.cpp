@@ -1,0 +1,3 @@
+#include "drawing/drawing_hooks.h"
+
+void Drawing_RegisterHooks() {}

@@ -1,0 +1,3 @@
+#include "extensions/extensions_hooks.h"
+
+void Extensions_RegisterHooks() {}

@@ -1,0 +1,3 @@
+#include "host/host_hooks.h"
+
+void Host_RegisterHooks() {}

@@ -1,0 +1,3 @@
+#include "interpreter/interpreter_hooks.h"
+
+void Interpreter_RegisterHooks() {}

@@ -1,0 +1,3 @@
+#include "library/library_hooks.h"
+
+void Library_RegisterHooks() {}

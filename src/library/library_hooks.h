@@ -1,0 +1,4 @@
+// The hooks that this folder registers with the layers below it.
+#pragma once
+
+void Library_RegisterHooks();

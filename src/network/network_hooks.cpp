@@ -1,0 +1,3 @@
+#include "network/network_hooks.h"
+
+void Network_RegisterHooks() {}

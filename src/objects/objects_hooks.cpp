@@ -1,0 +1,3 @@
+#include "objects/objects_hooks.h"
+
+void ObjectRuntime_RegisterHooks() {}

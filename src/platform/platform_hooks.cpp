@@ -1,0 +1,3 @@
+#include "platform/platform_hooks.h"
+
+void Platform_RegisterHooks() {}

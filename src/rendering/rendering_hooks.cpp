@@ -1,0 +1,3 @@
+#include "rendering/rendering_hooks.h"
+
+void Rendering_RegisterHooks() {}

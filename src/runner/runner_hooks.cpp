@@ -1,0 +1,3 @@
+#include "runner/runner_hooks.h"
+
+void Runner_RegisterHooks() {}
