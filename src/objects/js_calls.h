@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "interpreter/vm_exceptions.h"
 
 class CObjectBase;
 class CFunctionObject;
@@ -46,16 +47,7 @@ bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);
 bool JS_ForInIterator_Step(SForInIterator& iterator, SValue& name, SValue& value);
 void JS_ForInIterator_Free(SForInIterator* iterator);
 
-// Exceptions.
-struct SJSExceptionState {
-  bool deliveryPending = false;
-  bool inFlight = false;
-  SValue thrown{0.0, 0, VALUE_UNDEFINED};
-  uint8_t* targetStack = nullptr;
-  struct SVMFrame* targetFrame = nullptr;
-  int32_t handlerOffset = -1;
-};
-extern SJSExceptionState JS_ExceptionState;
+// Exceptions (the state in flight: interpreter/vm_exceptions.h).
 struct SVMTryRecord {
   SVMTryRecord* previous;
   int32_t catchOffset;
@@ -72,11 +64,6 @@ void JS_ThrowSyntaxError(const char* text);
 void JS_ThrowRangeError(const char* text);
 // Makes an error object of a type (one of JSErrorType) with a message.
 void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* args);
-void JS_ResetExceptionState();
-// Called by the run loops when their code has stopped with a delivery
-// pending: the target frame takes the exception (its stack reset and the
-// value pushed, true; the new stack pointer in sp); any other frame ends.
-bool JS_DeliverException(struct SVMFrame* frame, uint8_t*& sp);
 
 // A growable NUL-terminated text (memory manager blocks).
 struct STextBuilder {
