@@ -12,6 +12,15 @@ class CObjectBase;
 class CFunctionObject;
 class CGameInstance;
 
+// What running a script function's code needs from the game that runs it:
+// the locals count of the loaded variable table and the profiler's bracket.
+struct SScriptCallHooks {
+  int32_t (*localCount)() = nullptr;                  // unset: 0
+  bool (*profileEnter)(int32_t unitIndex) = nullptr;  // true when the run was entered; unset: never
+  void (*profileLeave)() = nullptr;                   // after a run that was entered
+};
+void JS_SetScriptCallHooks(const SScriptCallHooks& hooks);
+
 // 0 false, 1 true, 2 the function's prototype value is not an object.
 int JS_FunctionHasInstance(CFunctionObject* function, const SValue& value);
 // Calls a function object: 2 when a script exception is pending after it, else 0.

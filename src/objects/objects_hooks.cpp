@@ -1,14 +1,16 @@
 #include "objects/objects_hooks.h"
 
 #include "interpreter/object_ops.h"
+#include "library/json_services.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
+#include "objects/js_json.h"
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 
 void ObjectRuntime_RegisterHooks() {
-  // The interpreter's object operations.
+  // The interpreter's object operations and the library's JSON of script objects.
   VM_SetObjectRuntimeOps({
       .toNumber = JS_ToNumber,
       .toString = JS_ToString,
@@ -35,4 +37,5 @@ void ObjectRuntime_RegisterHooks() {
       .throwReferenceError = JS_ThrowReferenceError,
       .clearRuntime = JS_ClearRuntime,
   });
+  Json_SetObjectConverter(JS_ObjectToJSON);
 }
