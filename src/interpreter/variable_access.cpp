@@ -8,11 +8,11 @@
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/value_objects.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
-#include "objects/js_services.h"
 #include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -240,7 +240,7 @@ bool Variable_ScopeChain_Get(int32_t id, int32_t arrayIndex, SValue* result) {
     if (SValue_Kind(*result) == VALUE_OBJECT && result->pObj && result->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
       SValue accessor = *result;
       result->kind = VALUE_UNSET;
-      JS_CallGetter(scope, result, &accessor);
+      VM_ObjectOps.callGetter(scope, result, &accessor);
       if (SValue_Kind(*result) == VALUE_UNSET)
         FunctionFallback(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, id), result);
     }
@@ -267,7 +267,7 @@ void Variable_ScopeChain_Set(int32_t id, int32_t arrayIndex, const SValue* value
     if (!target) return;
   }
   if (SValue_Kind(*target) == VALUE_OBJECT && target->pObj && target->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-    JS_CallSetter(owner, value, target);
+    VM_ObjectOps.callSetter(owner, value, target);
     return;
   }
   AssignTracked(owner, target, value, arrayIndex);

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "interpreter/vm_operands.h"
-#include "objects/js_conversions.h"
-#include "objects/js_services.h"
 
 void VM_ItemToValue(uint32_t type, uint8_t* p, SValue& out) {
   out.flags = 0;
@@ -55,8 +54,8 @@ SValue Real(double d) {
 
 // Fails with a thrown error: both values released, undefined left in place.
 uint8_t* Throw(bool reference, const char* text, uint8_t* sp, int32_t consumed, SValue& l, SValue& r) {
-  if (reference) JS_ThrowReferenceError(text);
-  else JS_ThrowTypeError(text);
+  if (reference) VM_ObjectOps.throwReferenceError(text);
+  else VM_ObjectOps.throwTypeError(text);
   SValue_Clear(l);
   SValue_Clear(r);
   return PlaceValue(sp, consumed, SValue_MakeUndefined());
@@ -80,9 +79,9 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
 
   if (op == JsOp::Add1) {
     SValue pl{}, pr{};
-    if (JS_ToPrimitive(pl, l, 0) != 0)
+    if (VM_ObjectOps.toPrimitive(pl, l, 0) != 0)
       return Throw(false, "Could not convert left-hand-side of add operator to a primitive", sp, consumed, l, r);
-    if (JS_ToPrimitive(pr, r, 0) != 0) {
+    if (VM_ObjectOps.toPrimitive(pr, r, 0) != 0) {
       SValue_Clear(pl);
       return Throw(false, "Could not convert right-hand-side of add operator to a primitive", sp, consumed, l, r);
     }
@@ -90,8 +89,8 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
     SValue_Clear(r);
     if (SValue_Kind(pl) == VALUE_STRING || SValue_Kind(pr) == VALUE_STRING) {
       SValue sl{}, sr{};
-      JS_ToString(sl, pl);
-      JS_ToString(sr, pr);
+      VM_ObjectOps.toString(sl, pl);
+      VM_ObjectOps.toString(sr, pr);
       int32_t ll = VM_TextLength(sl.pRefString), lr = VM_TextLength(sr.pRefString);
       SValue out;
       out.flags = 0;
@@ -112,9 +111,9 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
   if (bitwise) {
     bool logical = op == JsOp::Shr && (word & 0x8000u) != 0;
     bool shift = op == JsOp::Shl || op == JsOp::Shr;
-    int left = logical ? JS_ToUint32(nl, l) : JS_ToInt32(nl, l);
+    int left = logical ? VM_ObjectOps.toUint32(nl, l) : VM_ObjectOps.toInt32(nl, l);
     if (left != 0) return Throw(false, t.leftConv, sp, consumed, l, r);
-    int right = (logical || shift) ? JS_ToUint32(nr, r) : JS_ToInt32(nr, r);
+    int right = (logical || shift) ? VM_ObjectOps.toUint32(nr, r) : VM_ObjectOps.toInt32(nr, r);
     if (right != 0) return Throw(false, t.rightConv, sp, consumed, l, r);
     SValue_Clear(l);
     SValue_Clear(r);
@@ -132,8 +131,8 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
     return PlaceValue(sp, consumed, Real(z));
   }
 
-  if (JS_ToNumber(nl, l) != 0) return Throw(false, t.leftConv, sp, consumed, l, r);
-  if (JS_ToNumber(nr, r) != 0) return Throw(false, t.rightConv, sp, consumed, l, r);
+  if (VM_ObjectOps.toNumber(nl, l) != 0) return Throw(false, t.leftConv, sp, consumed, l, r);
+  if (VM_ObjectOps.toNumber(nr, r) != 0) return Throw(false, t.rightConv, sp, consumed, l, r);
   SValue_Clear(l);
   SValue_Clear(r);
   double x = nl.val, y = nr.val, z = 0;
@@ -224,7 +223,7 @@ uint8_t* VM_NegObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     return Throw(true, mode == 1 ? "could not find lhs variable in unary-" : "could not find lhs variable in unary - #2",
                  sp, consumed, v, none);
   SValue n{};
-  if (JS_ToNumber(n, v) != 0) return Throw(false, "Unary - could not convert expr to a number", sp, consumed, v, none);
+  if (VM_ObjectOps.toNumber(n, v) != 0) return Throw(false, "Unary - could not convert expr to a number", sp, consumed, v, none);
   SValue_Clear(v);
   return PlaceValue(sp, consumed, Real(mode == 1 ? -n.val : n.val));
 }
@@ -240,18 +239,18 @@ uint8_t* VM_NotObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     const char* text =
         mode == 1 ? "could not find lhs variable in logical not" : "could not find lhs variable in binary not";
     if (mode != 1) return Throw(true, text, sp, consumed, v, none);
-    JS_ThrowReferenceError(text);  // the logical form still leaves its bool
+    VM_ObjectOps.throwReferenceError(text);  // the logical form still leaves its bool
     v.kind = VALUE_UNDEFINED;
   }
   if (mode == 1) {
-    bool b = JS_ToBoolean(v);
+    bool b = VM_ObjectOps.toBoolean(v);
     SValue_Clear(v);
     uint8_t* p = sp + consumed - 4;
     VM_Write(p, int32_t(!b));
     return p;
   }
   SValue n{};
-  if (JS_ToInt32(n, v) != 0) return Throw(false, "Unary ~ could not convert expr to a number", sp, consumed, v, none);
+  if (VM_ObjectOps.toInt32(n, v) != 0) return Throw(false, "Unary ~ could not convert expr to a number", sp, consumed, v, none);
   SValue_Clear(v);
   return PlaceValue(sp, consumed, Real(~static_cast<int32_t>(n.val)));
 }

@@ -9,15 +9,12 @@
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "objects/js_conversions.h"
-#include "objects/js_properties.h"
-#include "objects/js_runtime.h"
-#include "objects/js_services.h"
 #include "runner/code_chunks.h"
 
 namespace {
@@ -37,7 +34,7 @@ int32_t FormalCount(CFunctionObject* function) {
   SValue* length = function->FindSlotByName("length");
   if (!length || SValue_Kind(*length) == VALUE_UNSET) return 0;
   SValue n{};
-  if (JS_ToNumber(n, *length) != 0 || !(n.val > 0)) return 0;
+  if (VM_ObjectOps.toNumber(n, *length) != 0 || !(n.val > 0)) return 0;
   return n.val > 4096 ? 4096 : static_cast<int32_t>(n.val);
 }
 
@@ -53,10 +50,10 @@ bool ChooseThis(CFunctionObject* function, const SValue& given, CObjectBase*& se
     return true;
   }
   SValue object{};
-  if (F_JS_ToObject(object, given) != 0) {
+  if (VM_ObjectOps.toObject(object, given) != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "could not convert rvalue of kind=%u to object", k);
-    JS_ThrowTypeError(text);
+    VM_ObjectOps.throwTypeError(text);
     return false;
   }
   self = object.pObj;
@@ -67,10 +64,10 @@ bool ChooseThis(CFunctionObject* function, const SValue& given, CObjectBase*& se
 std::vector<SValue> BoundArguments(CFunctionObject* function) {
   std::vector<SValue> bound;
   // Named as the object runtime names properties (the flat list at old format levels).
-  SValue* cell = JS_FindOwnCell(function, JS_NameId(function, "[[BoundArgs]]", false));
+  SValue* cell = VM_ObjectOps.findOwnCell(function, VM_ObjectOps.nameId(function, "[[BoundArgs]]", false));
   if (!cell || SValue_Kind(*cell) != VALUE_OBJECT || !cell->pObj) return bound;
   // An array: its element store (id 1) holds the values.
-  CObjectBase* values = JS_ArrayStore(cell->pObj);
+  CObjectBase* values = VM_ObjectOps.arrayStore(cell->pObj);
   for (uint32_t i = 0; values && values->m_slots && i < values->m_slotCount; ++i) bound.push_back(values->m_slots[i]);
   return bound;
 }
@@ -85,17 +82,17 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint8_t* end = sp + 32 + 16 * argc;  // where the caller stood before pushing
 
   if (SValue_Kind(function) == VALUE_UNSET) {
-    JS_ThrowReferenceError("Invalid callv target");
+    VM_ObjectOps.throwReferenceError("Invalid callv target");
     return Finish(sp, argc, SValue_MakeUndefined());
   }
-  if (!JS_IsCallable(function)) {
-    if (!VMBadRefsIgnore) JS_ThrowTypeError("Invalid callv target #2");
+  if (!VM_ObjectOps.isCallable(function)) {
+    if (!VMBadRefsIgnore) VM_ObjectOps.throwTypeError("Invalid callv target #2");
     return Finish(sp, argc, SValue_MakeUndefined());
   }
   auto* callee = static_cast<CFunctionObject*>(function.pObj);
   CScript* script = callee->m_pScript;
   if (!script && !callee->m_native) {
-    JS_ThrowTypeError("Invalid callv target #1");
+    VM_ObjectOps.throwTypeError("Invalid callv target #1");
     return Finish(sp, argc, SValue_MakeUndefined());
   }
   CObjectBase* self = nullptr;
@@ -161,7 +158,7 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     std::vector<SValue> copy(static_cast<size_t>(total));
     if (total > 0) std::memcpy(copy.data(), args, 16 * size_t(total));
     SValue made{};
-    JS_CreateArgumentsObject(made, callee, total, copy.data(), 0);
+    VM_ObjectOps.createArgumentsObject(made, callee, total, copy.data(), 0);
     argumentsObject = made.pObj;
   }
   int32_t depth = frame->depth;

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "foundation/object.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
 #include "library/math_epsilon.h"
-#include "objects/js_conversions.h"
-#include "objects/js_services.h"
 
 namespace {
 
@@ -126,44 +125,44 @@ uint8_t* ObjectCompare(int32_t kind, uint32_t word, uint8_t* sp) {
                       : strict   ? "could not find variable after '==='/'!=='"
                                  : "could not find variable after comparison";
   if (SValue_Kind(l) == VALUE_UNSET) {
-    JS_ThrowReferenceError(before);
+    VM_ObjectOps.throwReferenceError(before);
     return finish(false);
   }
   if (SValue_Kind(r) == VALUE_UNSET) {
-    JS_ThrowReferenceError(after);
+    VM_ObjectOps.throwReferenceError(after);
     return finish(false);
   }
   SValue out = SValue_MakeUndefined();
   switch (kind) {
     case 7: case 10: case 8: case 9: {
       bool swap = kind == 8 || kind == 9;
-      if (JS_RelationalCompare(out, swap ? r : l, swap ? l : r, !swap) != 0) return finish(false);
+      if (VM_ObjectOps.relationalCompare(out, swap ? r : l, swap ? l : r, !swap) != 0) return finish(false);
       if (SValue_Kind(out) != VALUE_BOOL) return finish(false);
       bool truth = out.val != 0;
       return finish(kind == 7 || kind == 8 ? truth : !truth);
     }
     case 11: {
       SValue name = SValue_MakeUndefined();
-      if (JS_ToString(name, l) != 0) {
-        JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
+      if (VM_ObjectOps.toString(name, l) != 0) {
+        VM_ObjectOps.throwTypeError("could not convert left-hand side of in operator to a string");
         return finish(false);
       }
       if (SValue_Kind(r) != VALUE_OBJECT || !r.pObj) {
         SValue_Clear(name);
-        JS_ThrowTypeError("right-hand side of in operator must be an object");
+        VM_ObjectOps.throwTypeError("right-hand side of in operator must be an object");
         return finish(false);
       }
       SValue found = SValue_MakeUndefined();
       found.kind = VALUE_UNSET;
-      JS_GetOwnByPrototypeOps(r.pObj, &found, VM_Text(name.pRefString));
+      VM_ObjectOps.getOwnByPrototypeOps(r.pObj, &found, VM_Text(name.pRefString));
       bool has = SValue_Kind(found) != VALUE_UNSET || r.pObj->HasProperty(VM_Text(name.pRefString));
       SValue_Clear(name);
       return finish(has);
     }
     case 12: case 13:
-      if (JS_AbstractEquals(out, l, r) != 0) return finish(false);
+      if (VM_ObjectOps.abstractEquals(out, l, r) != 0) return finish(false);
       return finish((out.val != 0) == (kind == 12));
-    case 14: case 15: return finish(JS_StrictEquals(l, r) == (kind == 14));
+    case 14: case 15: return finish(VM_ObjectOps.strictEquals(l, r) == (kind == 14));
     default: return finish(false);
   }
 }

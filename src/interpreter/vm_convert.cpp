@@ -7,13 +7,12 @@
 
 #include "foundation/args.h"
 #include "foundation/memory.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "objects/js_conversions.h"
-#include "objects/js_services.h"
 
 namespace {
 
@@ -162,19 +161,19 @@ uint8_t* ObjectMode(uint32_t word, uint8_t* sp) {
   SValue v;
   VM_ItemToValue(t1, sp, v);
   if (SValue_Kind(v) == VALUE_UNSET) {
-    JS_ThrowReferenceError("could not find lhs variable on conv");
+    VM_ObjectOps.throwReferenceError("could not find lhs variable on conv");
     v.kind = VALUE_UNDEFINED;
   }
   if (word & 0x100u) {
-    bool b = JS_ToBoolean(v);
+    bool b = VM_ObjectOps.toBoolean(v);
     SValue_Clear(v);
     uint8_t* p = sp + width - 4;
     VM_Write(p, int32_t(b));
     return p;
   }
   SValue n{};
-  if (JS_ToNumber(n, v) != 0) {
-    JS_ThrowTypeError("DoConv - could not convert expr to a number");
+  if (VM_ObjectOps.toNumber(n, v) != 0) {
+    VM_ObjectOps.throwTypeError("DoConv - could not convert expr to a number");
     n.val = 0;
   }
   SValue_Clear(v);

@@ -12,10 +12,10 @@
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "network/debug_interface.h"
-#include "objects/js_calls.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 

@@ -14,11 +14,10 @@
 
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "interpreter/object_ops.h"
+#include "interpreter/vm_exceptions.h"
 #include "library/ds_core.h"
 #include "library/ds_mutex.h"
-#include "objects/js_calls.h"
-#include "objects/js_runtime.h"
-#include "objects/js_services.h"
 #include "world/instance.h"
 #include "world/room.h"
 
@@ -81,7 +80,7 @@ void VM_FreeAllObjects() {
   }
   GlobalObject = nullptr;
   JS_CurrentScope = nullptr;
-  JS_ClearRuntime();
+  VM_ObjectOps.clearRuntime();
   JS_ResetExceptionState();
   ObjectBase_DisposeCalls = true;
 }

@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "interpreter/scripts.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_fast_forms.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
-#include "objects/js_calls.h"
 #include "runner/command_line.h"
 
 using namespace vmfast;

@@ -8,12 +8,12 @@
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_self_builtins.h"
 #include "network/debug_watch.h"
-#include "objects/js_services.h"
 #include "foundation/game_file.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -204,13 +204,13 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
       SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
       SValue_Free(x);
     } else if (kind == VALUE_OBJECT && x.pObj) {
-      JS_GetMemberByKey(x, key, slot);
+      VM_ObjectOps.getMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
       if (!VMBadRefsIgnore) {
         std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
                       VarName(frame, a.selector, a.id), a.id, a.index);
-        if (kind == VALUE_UNDEFINED) JS_ThrowTypeError(text);
-        else JS_ThrowReferenceError(text);
+        if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
+        else VM_ObjectOps.throwReferenceError(text);
       }
       SetUndefined(slot);
     } else {
@@ -230,7 +230,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
     if (SValue* cell = FindMemberCell(x.pObj, a.id - VARIABLE_SLOT_BASE)) {
       if (SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR)
-        JS_CallGetter(x.pObj, &slot, cell);
+        VM_ObjectOps.callGetter(x.pObj, &slot, cell);
       else
         SValue_GetElement(slot, *cell, a.index);
     }
@@ -238,8 +238,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     if (!VMBadRefsIgnore) {
       std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
                     VarName(frame, a.selector, a.id), a.id, a.index);
-      if (kind == VALUE_UNDEFINED) JS_ThrowTypeError(text);
-      else JS_ThrowReferenceError(text);
+      if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
+      else VM_ObjectOps.throwReferenceError(text);
     }
   } else if (SValue_NeedsRelease(x)) {
     SValue_Free(x);
@@ -400,12 +400,12 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
   if (a.selector == SEL_MEMBER && kind == VALUE_ARRAY) {
     SValue_Assign(x, value, static_cast<int32_t>(key.val));
   } else if (a.selector == SEL_MEMBER && kind == VALUE_OBJECT && x.pObj) {
-    JS_PutMemberByKey(x, key, value);
+    VM_ObjectOps.putMemberByKey(x, key, value);
   } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
     int32_t slot = a.selector == SEL_OBJECT_VALUE ? a.id - VARIABLE_SLOT_BASE : -1;
     SValue* cell = slot >= 0 ? FindMemberCell(x.pObj, slot) : nullptr;
     if (cell && SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-      JS_CallSetter(x.pObj, &value, cell);
+      VM_ObjectOps.callSetter(x.pObj, &value, cell);
     } else if (slot >= 0) {
       if (!cell) cell = Variable_Cell(x.pObj, slot);
       if (cell) {
@@ -423,7 +423,7 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
     char text[256];
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
                   VarName(frame, a.selector, a.id), a.id, a.index);
-    JS_ThrowTypeError(text);
+    VM_ObjectOps.throwTypeError(text);
   }
 }
 
@@ -480,7 +480,7 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
 
 uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x, const SValue* key) {
   if ((a.selector == SEL_MEMBER || a.selector == SEL_OBJECT_VALUE) && x && SValue_Kind(*x) == VALUE_UNSET) {
-    JS_ThrowReferenceError("Cannot find variable to delete");
+    VM_ObjectOps.throwReferenceError("Cannot find variable to delete");
     return PushBool(sp, false);
   }
   bool result = false;
@@ -488,7 +488,7 @@ uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x, co
     case SEL_MEMBER:
     case SEL_OBJECT_VALUE:
       // Through the object's delete operation.
-      if (x) result = JS_DeleteMember(*x, a.selector == SEL_MEMBER ? key : nullptr, a.id - VARIABLE_SLOT_BASE);
+      if (x) result = VM_ObjectOps.deleteMember(*x, a.selector == SEL_MEMBER ? key : nullptr, a.id - VARIABLE_SLOT_BASE);
       break;
     case SEL_ENCLOSING:
       for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
@@ -745,7 +745,7 @@ VM_HANDLER(Pop) {
     char text[256];
     std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
                   VarName(frame, a.selector, a.id));
-    JS_ThrowReferenceError(text);
+    VM_ObjectOps.throwReferenceError(text);
     return sp;
   }
   ArrayRangeError.raised = 0;
@@ -798,7 +798,7 @@ VM_HANDLER(DoPopNull) {
     }
     case TYPE_VARIABLE: {
       SValue v = Load(sp);
-      if (SValue_Kind(v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
+      if (SValue_Kind(v) == VALUE_UNSET) VM_ObjectOps.throwReferenceError("DoPopNull : Could not find variable");
       SValue_Clear(v);
       return sp + 16;
     }

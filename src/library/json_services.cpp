@@ -14,12 +14,12 @@
 #include "library/ds_list.h"
 #include "library/ds_map.h"
 #include "library/ds_mutex.h"
-#include "objects/js_calls.h"
-#include "objects/js_json.h"
 
 namespace {
 
 constexpr int kMaxDepth = 512;
+
+TJsonObjectConverter g_objectConverter = nullptr;
 
 void PrintString(std::string& out, const char* text, size_t length) {
   out += '"';
@@ -119,7 +119,7 @@ struct SConversion {
 // conversion, so depth and cycles are counted across them.
 json_object* SConversion::Object(CObjectBase* object) {
   if (object == nullptr || !Enter(object)) return nullptr;
-  json_object* result = JS_ObjectToJSON(object);
+  json_object* result = g_objectConverter ? g_objectConverter(object) : nullptr;
   open.pop_back();
   return result;
 }
@@ -266,6 +266,8 @@ json_object* NewContainer(json_object* json, SValue& holder) {
 }
 
 }  // namespace
+
+void Json_SetObjectConverter(TJsonObjectConverter converter) { g_objectConverter = converter; }
 
 // The conversion under way on this thread (a script object's members are
 // converted from inside it).

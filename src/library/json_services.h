@@ -13,8 +13,14 @@
 #include "foundation/value.h"
 
 struct json_object;
+class CObjectBase;
 class CDsMap;
 class CDsList;
+
+// A new JSON object of a script object's own enumerable properties (members
+// back through Json_FromValue); unset, every script object converts to null.
+using TJsonObjectConverter = json_object* (*)(CObjectBase* object);
+void Json_SetObjectConverter(TJsonObjectConverter converter);
 
 // A new JSON value for the value (marked reals are the nested map or list; a
 // container already being converted, as in a cycle, becomes null). Takes "DsMutex".

@@ -14,14 +14,14 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "runner/code_chunks.h"
-#include "runner/runner_areas.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
 
 namespace {
+
+SScriptCallHooks g_callHooks;
 
 struct SOwnerHold {
   explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
@@ -49,7 +49,8 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
                bool arguments) {
   CCodeUnit* unit = function->m_pScript ? function->m_pScript->codeUnit : nullptr;
   if (!unit) return;
-  CObjectBase* locals = VM_CreateLocals(Code_Variable_CellCount(VARI_LocalCount));
+  const int32_t localCount = g_callHooks.localCount ? g_callHooks.localCount() : 0;
+  CObjectBase* locals = VM_CreateLocals(Code_Variable_CellCount(localCount));
   if (SValue_Kind(function->m_scope) == VALUE_OBJECT && function->m_scope.pObj)
     locals->m_pScopeLink = function->m_scope.pObj;
   VM_PushGCOwner(locals);
@@ -61,10 +62,9 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   }
   SValue scratch;
   JS_SetUndefined(scratch);
-  bool profiled = CProfiler::IsOn();
-  if (profiled) CProfiler::Push(1, unit->index);
+  bool profiled = g_callHooks.profileEnter && g_callHooks.profileEnter(unit->index);
   VM_ExecuteCode(unit, self, self, result ? result : &scratch, locals, argc, args, 0, argumentsObject);
-  if (profiled) CProfiler::Pop();
+  if (profiled) g_callHooks.profileLeave();
   SValue_Clear(scratch);
   VM_PopGCOwner();
   if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT))) CObjectBase::Free(locals);
@@ -73,6 +73,11 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
 }  // namespace
 
 // ---------------------------------------------------------------- calls
+
+void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
+  g_callHooks = hooks;
+  if (!g_callHooks.profileLeave) g_callHooks.profileEnter = nullptr;
+}
 
 int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;

@@ -6,10 +6,20 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "interpreter/vm_exceptions.h"
 
 class CObjectBase;
 class CFunctionObject;
 class CGameInstance;
+
+// What running a script function's code needs from the game that runs it:
+// the locals count of the loaded variable table and the profiler's bracket.
+struct SScriptCallHooks {
+  int32_t (*localCount)() = nullptr;                  // unset: 0
+  bool (*profileEnter)(int32_t unitIndex) = nullptr;  // true when the run was entered; unset: never
+  void (*profileLeave)() = nullptr;                   // after a run that was entered
+};
+void JS_SetScriptCallHooks(const SScriptCallHooks& hooks);
 
 // 0 false, 1 true, 2 the function's prototype value is not an object.
 int JS_FunctionHasInstance(CFunctionObject* function, const SValue& value);
@@ -46,16 +56,7 @@ bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);
 bool JS_ForInIterator_Step(SForInIterator& iterator, SValue& name, SValue& value);
 void JS_ForInIterator_Free(SForInIterator* iterator);
 
-// Exceptions.
-struct SJSExceptionState {
-  bool deliveryPending = false;
-  bool inFlight = false;
-  SValue thrown{0.0, 0, VALUE_UNDEFINED};
-  uint8_t* targetStack = nullptr;
-  struct SVMFrame* targetFrame = nullptr;
-  int32_t handlerOffset = -1;
-};
-extern SJSExceptionState JS_ExceptionState;
+// Exceptions (the state in flight: interpreter/vm_exceptions.h).
 struct SVMTryRecord {
   SVMTryRecord* previous;
   int32_t catchOffset;
@@ -72,11 +73,6 @@ void JS_ThrowSyntaxError(const char* text);
 void JS_ThrowRangeError(const char* text);
 // Makes an error object of a type (one of JSErrorType) with a message.
 void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* args);
-void JS_ResetExceptionState();
-// Called by the run loops when their code has stopped with a delivery
-// pending: the target frame takes the exception (its stack reset and the
-// value pushed, true; the new stack pointer in sp); any other frame ends.
-bool JS_DeliverException(struct SVMFrame* frame, uint8_t*& sp);
 
 // A growable NUL-terminated text (memory manager blocks).
 struct STextBuilder {

@@ -1,8 +1,8 @@
-// Script exceptions: the exception state, try records on the interpreter's
-// call records, the unwinder and the throw helpers. Native code never
-// unwinds the C stack: a throw records the exception and chooses the
-// handler; callers return normally and the run loop of the handler's frame
-// resumes there (JS_DeliverException).
+// Script exceptions: try records on the interpreter's call records, the
+// unwinder and the throw helpers. Native code never unwinds the C stack: a
+// throw records the exception in the interpreter's exception state and
+// chooses the handler; callers return normally and the run loop of the
+// handler's frame resumes there (JS_DeliverException).
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -21,8 +21,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-
-SJSExceptionState JS_ExceptionState;
 
 namespace {
 
@@ -71,11 +69,6 @@ void ReportUnhandled() {
 }
 
 }  // namespace
-
-void JS_ResetExceptionState() {
-  SValue_Clear(JS_ExceptionState.thrown);
-  JS_ExceptionState = SJSExceptionState{};
-}
 
 void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SVMFrame* frame = VMCurrentFrame;
@@ -136,22 +129,6 @@ void JS_Unwind() {
   s.deliveryPending = false;
   s.targetFrame = nullptr;
   ReportUnhandled();
-}
-
-bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
-  SJSExceptionState& s = JS_ExceptionState;
-  if (frame != s.targetFrame) {
-    sp = frame->base;
-    return false;
-  }
-  s.deliveryPending = false;
-  sp = s.targetStack - sizeof(SValue);
-  SValue copy;
-  JS_SetUndefined(copy);
-  SValue_Copy(copy, s.thrown);
-  std::memcpy(sp, &copy, sizeof copy);
-  VM_Jump(frame, s.handlerOffset);
-  return true;
 }
 
 void F_JS_FinishCatch(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "interpreter/object_ops.h"  // JS_CurrentScope
 
 class CObjectBase;
 
@@ -18,9 +19,6 @@ bool JS_IsCallable(const SValue& value);
 // not a function object.
 int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& function, int32_t argc, SValue* args);
 
-// The innermost object of the scope chain (null when none); outer scopes
-// follow through each object's scope link.
-extern CObjectBase* JS_CurrentScope;
 // Runs an accessor's getter (leaves its value in result) or setter.
 void JS_CallGetter(CObjectBase* self, SValue* result, const SValue* accessor);
 void JS_CallSetter(CObjectBase* self, const SValue* value, const SValue* accessorCell);

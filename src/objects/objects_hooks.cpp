@@ -1,3 +1,41 @@
 #include "objects/objects_hooks.h"
 
-void ObjectRuntime_RegisterHooks() {}
+#include "interpreter/object_ops.h"
+#include "library/json_services.h"
+#include "objects/js_calls.h"
+#include "objects/js_conversions.h"
+#include "objects/js_json.h"
+#include "objects/js_properties.h"
+#include "objects/js_runtime.h"
+#include "objects/js_services.h"
+
+void ObjectRuntime_RegisterHooks() {
+  // The interpreter's object operations and the library's JSON of script objects.
+  VM_SetObjectRuntimeOps({
+      .toNumber = JS_ToNumber,
+      .toString = JS_ToString,
+      .toPrimitive = JS_ToPrimitive,
+      .toBoolean = JS_ToBoolean,
+      .toInt32 = JS_ToInt32,
+      .toUint32 = JS_ToUint32,
+      .toObject = F_JS_ToObject,
+      .relationalCompare = JS_RelationalCompare,
+      .abstractEquals = JS_AbstractEquals,
+      .strictEquals = JS_StrictEquals,
+      .getMemberByKey = JS_GetMemberByKey,
+      .putMemberByKey = JS_PutMemberByKey,
+      .deleteMember = JS_DeleteMember,
+      .getOwnByPrototypeOps = JS_GetOwnByPrototypeOps,
+      .arrayStore = JS_ArrayStore,
+      .findOwnCell = JS_FindOwnCell,
+      .nameId = JS_NameId,
+      .isCallable = JS_IsCallable,
+      .callGetter = JS_CallGetter,
+      .callSetter = JS_CallSetter,
+      .createArgumentsObject = JS_CreateArgumentsObject,
+      .throwTypeError = JS_ThrowTypeError,
+      .throwReferenceError = JS_ThrowReferenceError,
+      .clearRuntime = JS_ClearRuntime,
+  });
+  Json_SetObjectConverter(JS_ObjectToJSON);
+}
