@@ -1,3 +1,7 @@
 #include "runner/runner_hooks.h"
 
-void Runner_RegisterHooks() {}
+#include "runner/game_variables.h"
+
+void Runner_RegisterHooks() {
+  GameVariables_Bind();
+}
