@@ -20,6 +20,7 @@
 #include "game_writer.h"
 #include "interpreter/builtin_variables.h"
 #include "runner/game_data.h"
+#include "runner/engine_hooks.h"
 #include "world/collision_pass.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"
@@ -49,6 +50,7 @@ bool LoadGame() {
   GameFile.data = GameFile.base = data;
   GameFile.size = int32_t(bytes.size());
   GameFile.end = data + bytes.size();
+  Engine_RegisterHooks();
   Variable_BuiltIn_Init();
   Variable_InitGlobalSetMap();
   PreScanGameData(GameFile.data, GameFile.size);

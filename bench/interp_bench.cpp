@@ -30,6 +30,7 @@
 #include "interpreter/vm_instruction.h"
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
+#include "runner/engine_hooks.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
@@ -181,6 +182,7 @@ void SetUpWorld(SBenchGame& game) {
   for (CGameInstance* instance : PreviousInstances()) Instance_RemoveId(instance);
   PreviousInstances().clear();
   Run_CommandLineFlags.headless = true;
+  Engine_RegisterHooks();
   Variable_BuiltIn_Init();
   Variable_InitGlobalSetMap();
   Game_FormatLevel = 17;

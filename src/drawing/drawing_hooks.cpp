@@ -1,3 +1,7 @@
 #include "drawing/drawing_hooks.h"
 
-void Drawing_RegisterHooks() {}
+#include "drawing/drawing_variables.h"
+
+void Drawing_RegisterHooks() {
+  DrawingVariables_Bind();
+}

@@ -91,18 +91,18 @@ bool GetArgumentCount(CGameInstance*, int32_t, SValue* result) {
 }
 
 template <int32_t... N>
-void AddNumbered(std::integer_sequence<int32_t, N...>) {
+void BindNumbered(std::integer_sequence<int32_t, N...>) {
   static const char* const names[] = {"argument0",  "argument1",  "argument2",  "argument3",
                                       "argument4",  "argument5",  "argument6",  "argument7",
                                       "argument8",  "argument9",  "argument10", "argument11",
                                       "argument12", "argument13", "argument14", "argument15"};
-  (Variable_BuiltIn_Add(names[N], GetNumbered<N>, SetNumbered<N>), ...);
+  (Variable_BuiltIn_Bind(names[N], GetNumbered<N>, SetNumbered<N>), ...);
 }
 
 }  // namespace
 
-void Variable_RegisterArgumentBuiltins() {
-  Variable_BuiltIn_Add("argument", GetArgument, SetArgument);
-  AddNumbered(std::make_integer_sequence<int32_t, kNamedArguments>{});
-  Variable_BuiltIn_Add("argument_count", GetArgumentCount, nullptr);
+void Variable_BindArgumentBuiltins() {
+  Variable_BuiltIn_Bind("argument", GetArgument, SetArgument);
+  BindNumbered(std::make_integer_sequence<int32_t, kNamedArguments>{});
+  Variable_BuiltIn_Bind("argument_count", GetArgumentCount, nullptr);
 }

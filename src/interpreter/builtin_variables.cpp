@@ -1,8 +1,10 @@
-// The built-in variable table: registration, lookup by name, the global
-// set map. Ids are the registration positions.
+// The built-in variable table: the fixed rows with their bound accessors,
+// rows added after them, lookup by name, the global set map. Ids are the
+// rows' positions.
 #include "interpreter/builtin_variables.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/hash_map.h"
@@ -19,6 +21,26 @@ bool Variable_TargetMissing = false;
 namespace {
 CStringHashMap* g_nameMap = nullptr;
 
+// The accessors bound to the fixed rows, by id; they outlive Free and Init.
+struct SBinding {
+  TBuiltinGetter getter;
+  TBuiltinSetter setter;
+  TBuiltinNumber number;
+  TBuiltinSetNumber setNumber;
+};
+SBinding g_bindings[BUILTIN_VARIABLE_CAPACITY];
+
+// The getter of a row left unbound: the read fails.
+bool GetUnbound(CGameInstance*, int32_t, SValue*) { return false; }
+
+void Fill(SBuiltinVariable& entry, const SBinding& binding) {
+  entry.getter = binding.getter ? binding.getter : GetUnbound;
+  entry.setter = binding.setter;
+  entry.number = binding.number;
+  entry.setNumber = binding.setter ? binding.setNumber : nullptr;
+  entry.settable = binding.setter != nullptr;
+}
+
 struct SReleaseSetMap {
   ~SReleaseSetMap() {
     MemoryManager::Free(Variable_GlobalSetMap);
@@ -32,8 +54,14 @@ void Variable_BuiltIn_Init() {
   if (!g_nameMap) g_nameMap = new CStringHashMap(128);
   std::memset(Variable_BuiltIn_Table, 0, sizeof Variable_BuiltIn_Table);
   Variable_BuiltIn_Count_ = 0;
-  Variable_RegisterInstanceBuiltins();
-  Variable_RegisterGlobalBuiltins();
+  Variable_BindArgumentBuiltins();
+  Variable_BindPlainBuiltins();
+  const SBuiltinVariableList& list = Variable_BuiltIn_List();
+  for (int32_t id = 0; id < list.count; ++id) {
+    Variable_BuiltIn_Add(list.names[id], nullptr, nullptr);
+    Fill(Variable_BuiltIn_Table[id], g_bindings[id]);
+  }
+  Variable_FirstGlobalBuiltin = list.firstGlobal;
 }
 
 void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSetter setter) {
@@ -54,13 +82,22 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
   ++Variable_BuiltIn_Count_;
 }
 
-void Variable_BuiltIn_AddNumber(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
-                                TBuiltinSetNumber setNumber) {
-  int32_t id = Variable_BuiltIn_Count_;
-  Variable_BuiltIn_Add(name, getter, setter);
-  if (Variable_BuiltIn_Count_ == id) return;
-  Variable_BuiltIn_Table[id].number = number;
-  Variable_BuiltIn_Table[id].setNumber = setter ? setNumber : nullptr;
+void Variable_BuiltIn_Bind(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
+                           TBuiltinSetNumber setNumber) {
+  const SBuiltinVariableList& list = Variable_BuiltIn_List();
+  int32_t id = 0;
+  while (id < list.count && std::strcmp(list.names[id], name) != 0) ++id;
+  if (id == list.count) {
+    Trace_ShowMessage((std::string("INTERNAL ERROR: No built-in variable to bind: ") + name).c_str());
+    return;
+  }
+  g_bindings[id] = {getter, setter, number, setNumber};
+  // A table already filled takes the binding at once.
+  if (id < Variable_BuiltIn_Count_) Fill(Variable_BuiltIn_Table[id], g_bindings[id]);
+}
+
+bool Variable_BuiltIn_IsBound(int32_t id) {
+  return id >= 0 && id < Variable_BuiltIn_List().count && g_bindings[id].getter != nullptr;
 }
 
 // Names are compared, not only their hashes: a game variable whose hash

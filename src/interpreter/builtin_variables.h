@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "foundation/object.h"
 #include "foundation/value.h"
 
-class CObjectBase;
 class IBuffer;
 class CGameInstance;
 
@@ -38,11 +38,18 @@ extern int32_t Variable_GlobalSetMapLength;
 // Set by target reads when the target names no instance.
 extern bool Variable_TargetMissing;
 
+// Fills the table with its fixed rows (ids 0.. in the order of the list in
+// builtin_variable_lists.cpp), each with the accessors bound to its name.
 void Variable_BuiltIn_Init();
+// Appends a row after the fixed ones (tests and tools); its id is its position.
 void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSetter setter);
-// The same with the number forms (setNumber only beside a setter).
-void Variable_BuiltIn_AddNumber(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
-                                TBuiltinSetNumber setNumber);
+// Binds the accessors of the fixed row of that name: the folder that owns the
+// state a built-in variable reads binds it at start-up. setNumber is kept only
+// beside a setter. A row left unbound fails its reads and is read-only.
+void Variable_BuiltIn_Bind(const char* name, TBuiltinGetter getter, TBuiltinSetter setter,
+                           TBuiltinNumber number = nullptr, TBuiltinSetNumber setNumber = nullptr);
+// Whether the fixed row of id has bound accessors.
+bool Variable_BuiltIn_IsBound(int32_t id);
 // Index of the built-in variable with that name (names compared), or -1.
 int32_t Variable_BuiltIn_Find(const char* name);
 // Name of entry index; "<unknown built-in variable>" outside the table.
@@ -52,11 +59,44 @@ void Variable_BuiltIn_Free();
 void Variable_InitGlobalSetMap();
 bool Variable_Global_IsSet(int32_t id);
 
-// The registration lists of the instance and the global built-ins.
-void Variable_RegisterInstanceBuiltins();
-void Variable_RegisterGlobalBuiltins();
-// argument, argument0 ... argument15, argument_count (the first global built-ins).
-void Variable_RegisterArgumentBuiltins();
+// The fixed rows in id order: the instance variables, then from firstGlobal the globals.
+struct SBuiltinVariableList {
+  const char* const* names;
+  int32_t count;
+  int32_t firstGlobal;
+};
+const SBuiltinVariableList& Variable_BuiltIn_List();
+// The interpreter's own rows: the arguments (builtin_arguments.cpp) and the
+// variables over the interpreter's and the foundation's state.
+void Variable_BindArgumentBuiltins();
+void Variable_BindPlainBuiltins();
+
+// An instance is a CObjectBase at the same address (its only base comes
+// first): the interpreter converts between the two without the instance's
+// definition. InstanceOf answers null for an object of another kind.
+inline CObjectBase* Variable_ObjectOf(CGameInstance* instance) { return reinterpret_cast<CObjectBase*>(instance); }
+inline CGameInstance* Variable_InstanceOf(CObjectBase* object) {
+  return object && object->m_kind == OBJECT_KIND_INSTANCE ? reinterpret_cast<CGameInstance*>(object) : nullptr;
+}
+
+// How access on a target finds the game's instances; the world registers
+// them. Unset, the game has no instances: targets read as missing and
+// writes to them report that none was found.
+using TTargetVisitor = bool (*)(CGameInstance* instance, void* context);
+struct SVariableTargetHooks {
+  // Visits in order, until visitor answers false, the live instances of target:
+  // for -3 the running room's active list; for an object index its instances
+  // with those of its descendants, then those of it on the pending
+  // object-change and activation lists.
+  void (*visit)(int32_t target, TTargetVisitor visitor, void* context) = nullptr;
+  // The unmarked instance with that id, or null.
+  CGameInstance* (*find)(int32_t id) = nullptr;
+  // The object index of an instance.
+  int32_t (*objectOf)(const CGameInstance* instance) = nullptr;
+  // The name an object type holds, or null (no such object, or unnamed).
+  const char* (*objectName)(int32_t objectIndex) = nullptr;
+};
+void Variable_SetTargetHooks(const SVariableTargetHooks& hooks);
 
 // The cell of a slot variable on an object; null when the object has no
 // variables or the slot lies beyond its slot array.

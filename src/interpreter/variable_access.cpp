@@ -2,6 +2,7 @@
 // instance, on every instance of a target, on the global object and along
 // the object runtime's scope chain.
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/builtins.h"
 #include "foundation/object.h"
@@ -13,55 +14,47 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
-#include "runner/pending_lists.h"
-#include "world/instance.h"
-#include "world/object_types.h"
-#include "world/room.h"
 
 namespace {
 
 constexpr uint32_t FLAGS_NEW_VARIABLE = 7;
 constexpr uint32_t FLAG_CONFIGURABLE = 2;
 
-CGameInstance* AsInstance(CObjectBase* object) {
-  return object && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CGameInstance*>(object) : nullptr;
-}
+// The target hooks, each member set (the defaults stand for a game without instances).
+void VisitNone(int32_t, TTargetVisitor, void*) {}
+CGameInstance* FindNone(int32_t) { return nullptr; }
+int32_t ObjectOfNone(const CGameInstance*) { return -1; }
+const char* NameNone(int32_t) { return nullptr; }
+SVariableTargetHooks g_targets{VisitNone, FindNone, ObjectOfNone, NameNone};
 
-bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
+// Visits the live instances of target (see SVariableTargetHooks::visit);
+// visit returns false to stop.
+template <typename F>
+void ForTargetInstances(int32_t target, F&& visit) {
+  using TVisit = std::remove_reference_t<F>;
+  g_targets.visit(
+      target, [](CGameInstance* i, void* context) { return (*static_cast<TVisit*>(context))(i); }, &visit);
+}
 
 CGameInstance* FirstActive() {
-  if (!Run_Room) return nullptr;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
-    if (Live(i)) return i;
-  return nullptr;
+  CGameInstance* first = nullptr;
+  ForTargetInstances(-3, [&](CGameInstance* i) {
+    first = i;
+    return false;
+  });
+  return first;
 }
 
-// Whether an instance on a pending list belongs to the object index or a descendant of it.
-bool OfObject(const CGameInstance* instance, int32_t objectIndex) {
-  if (instance->m_objectIndex == objectIndex) return true;
-  const CGameObject* object = Object_Get(instance->m_objectIndex);
-  return object && object->IsDescendantOf(objectIndex);
-}
-
-// Visits the instances a read or write of an object index considers, in
-// order: the object's instances with descendants, then the pending object
-// changes, then the pending activations. The visitor returns false to stop.
-template <typename F>
-void ForObjectInstances(int32_t objectIndex, F&& visit) {
-  if (CGameObject* object = Object_Get(objectIndex)) {
-    for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
-      if (Live(n->item) && !visit(n->item)) return;
-  }
-  for (std::vector<CGameInstance*>* list : {&PendingObjectChangeList, &PendingActivationList}) {
-    for (CGameInstance* i : *list)
-      if (Live(i) && OfObject(i, objectIndex) && !visit(i)) return;
-  }
+// The name of an object index as the error texts give it: the type's name, or fallback.
+const char* ObjectName(int32_t objectIndex, const char* fallback) {
+  const char* name = g_targets.objectName(objectIndex);
+  return name ? name : fallback;
 }
 
 bool ReadOn(CObjectBase* object, int32_t id, int32_t arrayIndex, SValue* result) {
   if (id < VARIABLE_BUILTIN_LIMIT) {
     if (id < 0 || id >= Variable_BuiltIn_Count()) return false;
-    return Variable_BuiltIn_Table[id].getter(AsInstance(object), arrayIndex, result);
+    return Variable_BuiltIn_Table[id].getter(Variable_InstanceOf(object), arrayIndex, result);
   }
   SValue* cell = Variable_Cell(object, id - VARIABLE_SLOT_BASE);
   if (!cell) return false;
@@ -71,7 +64,7 @@ bool ReadOn(CObjectBase* object, int32_t id, int32_t arrayIndex, SValue* result)
 bool WriteOn(CObjectBase* object, int32_t id, int32_t arrayIndex, const SValue* value) {
   if (id < VARIABLE_BUILTIN_LIMIT) {
     if (id < 0 || id >= Variable_BuiltIn_Count() || !Variable_BuiltIn_Table[id].settable) return false;
-    return Variable_BuiltIn_Table[id].setter(AsInstance(object), arrayIndex, value);
+    return Variable_BuiltIn_Table[id].setter(Variable_InstanceOf(object), arrayIndex, value);
   }
   SValue* cell = Variable_Cell(object, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Assign(*cell, *value, arrayIndex);
@@ -100,6 +93,13 @@ bool FunctionFallback(const char* name, SValue* result) {
 
 }  // namespace
 
+void Variable_SetTargetHooks(const SVariableTargetHooks& hooks) {
+  g_targets.visit = hooks.visit ? hooks.visit : VisitNone;
+  g_targets.find = hooks.find ? hooks.find : FindNone;
+  g_targets.objectOf = hooks.objectOf ? hooks.objectOf : ObjectOfNone;
+  g_targets.objectName = hooks.objectName ? hooks.objectName : NameNone;
+}
+
 SValue* Variable_Cell(CObjectBase* object, int32_t slot) {
   if (!object || object->m_slotCount == 0 || slot < 0) return nullptr;
   if (object->m_slots) return static_cast<uint32_t>(slot) < object->m_slotCapacity ? &object->m_slots[slot] : nullptr;
@@ -107,11 +107,11 @@ SValue* Variable_Cell(CObjectBase* object, int32_t slot) {
 }
 
 bool Variable_GetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, SValue* result) {
-  return ReadOn(instance, id, arrayIndex, result);
+  return ReadOn(Variable_ObjectOf(instance), id, arrayIndex, result);
 }
 
 bool Variable_SetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, const SValue* value) {
-  return WriteOn(instance, id, arrayIndex, value);
+  return WriteOn(Variable_ObjectOf(instance), id, arrayIndex, value);
 }
 
 // The object forms of the two, for self and other that are plain objects.
@@ -132,19 +132,18 @@ bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, SValue
   } else if (target < 100000) {
     return Variable_GetOnObject(target, id, arrayIndex, result);
   } else {
-    instance = Instance_Find(target);
-    if (instance && instance->m_marked) instance = nullptr;
+    instance = g_targets.find(target);
   }
   if (!instance) {
     Variable_TargetMissing = true;
     return false;
   }
-  return ReadOn(instance, id, arrayIndex, result);
+  return ReadOn(Variable_ObjectOf(instance), id, arrayIndex, result);
 }
 
 bool Variable_GetOnObject(int32_t objectIndex, int32_t id, int32_t arrayIndex, SValue* result) {
   CGameInstance* found = nullptr;
-  ForObjectInstances(objectIndex, [&](CGameInstance* i) {
+  ForTargetInstances(objectIndex, [&](CGameInstance* i) {
     found = i;
     return false;
   });
@@ -152,20 +151,18 @@ bool Variable_GetOnObject(int32_t objectIndex, int32_t id, int32_t arrayIndex, S
     Variable_TargetMissing = true;
     return false;
   }
-  return ReadOn(found, id, arrayIndex, result);
+  return ReadOn(Variable_ObjectOf(found), id, arrayIndex, result);
 }
 
 bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const SValue* value) {
   if (target == -3) {
     bool any = false, result = id >= VARIABLE_SLOT_BASE;
-    if (Run_Room) {
-      for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) {
-        if (!Live(i)) continue;
-        any = true;
-        bool r = WriteOn(i, id, arrayIndex, value);
-        if (id < VARIABLE_SLOT_BASE) result = r;
-      }
-    }
+    ForTargetInstances(-3, [&](CGameInstance* i) {
+      any = true;
+      bool r = WriteOn(Variable_ObjectOf(i), id, arrayIndex, value);
+      if (id < VARIABLE_SLOT_BASE) result = r;
+      return true;
+    });
     if (!any) {
       VM_Error("Unable to find any instance for object index '%d'", -3);
       return false;
@@ -174,23 +171,21 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const 
   }
   if (target < 0) return false;
   if (target >= 100000) {
-    CGameInstance* instance = Instance_Find(target);
-    if (!instance || instance->m_marked) {
+    CGameInstance* instance = g_targets.find(target);
+    if (!instance) {
       VM_Error("Unable to find any instance for object index '%d'", target);
       return false;
     }
-    return WriteOn(instance, id, arrayIndex, value);
+    return WriteOn(Variable_ObjectOf(instance), id, arrayIndex, value);
   }
   bool any = false, result = false;
-  ForObjectInstances(target, [&](CGameInstance* i) {
+  ForTargetInstances(target, [&](CGameInstance* i) {
     any = true;
-    result = WriteOn(i, id, arrayIndex, value);
+    result = WriteOn(Variable_ObjectOf(i), id, arrayIndex, value);
     return true;
   });
   if (!any) {
-    CGameObject* object = Object_Get(target);
-    VM_Error("Unable to find any instance for object index '%d' name '%s'", target,
-             object && object->m_pName ? object->m_pName : "(null)");
+    VM_Error("Unable to find any instance for object index '%d' name '%s'", target, ObjectName(target, "(null)"));
     return false;
   }
   return result;
@@ -203,12 +198,12 @@ const char* Variable_GetTargetName(int32_t target) {
       Variable_TargetMissing = true;
       return "<unknown_object>";
     }
-    return Object_GetName(first->m_objectIndex);
+    return ObjectName(g_targets.objectOf(first), "<undefined>");
   }
-  if (target >= 0 && target < 100000) return Object_GetName(target);
+  if (target >= 0 && target < 100000) return ObjectName(target, "<undefined>");
   if (target >= 100000) {
-    CGameInstance* instance = Instance_Find(target);
-    if (instance && !instance->m_marked) return Object_GetName(instance->m_objectIndex);
+    if (CGameInstance* instance = g_targets.find(target))
+      return ObjectName(g_targets.objectOf(instance), "<undefined>");
   }
   return "<unknown_object>";
 }

@@ -1,3 +1,7 @@
 #include "library/library_hooks.h"
 
-void Library_RegisterHooks() {}
+#include "library/library_variables.h"
+
+void Library_RegisterHooks() {
+  LibraryVariables_Bind();
+}

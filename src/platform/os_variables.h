@@ -1,6 +1,7 @@
 // The operating-system built-in variables.
 #pragma once
 
-// Registers os_type, os_device, os_version, os_browser, browser_width and
-// browser_height as built-in variables.
+// Binds os_type, os_device, os_version, os_browser, browser_width and
+// browser_height to their rows of the built-in variable table (rows that
+// come last in it); called at start-up.
 void InitOSVariables();

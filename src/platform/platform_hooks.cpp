@@ -1,3 +1,9 @@
 #include "platform/platform_hooks.h"
 
-void Platform_RegisterHooks() {}
+#include "platform/input_variables.h"
+#include "platform/os_variables.h"
+
+void Platform_RegisterHooks() {
+  InputVariables_Bind();
+  InitOSVariables();
+}

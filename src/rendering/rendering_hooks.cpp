@@ -1,3 +1,7 @@
 #include "rendering/rendering_hooks.h"
 
-void Rendering_RegisterHooks() {}
+#include "rendering/rendering_variables.h"
+
+void Rendering_RegisterHooks() {
+  RenderingVariables_Bind();
+}

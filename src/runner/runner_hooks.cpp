@@ -2,6 +2,7 @@
 
 #include "objects/js_calls.h"
 #include "runner/code_chunks.h"
+#include "runner/game_variables.h"
 #include "runner/profiler.h"
 
 void Runner_RegisterHooks() {
@@ -16,4 +17,5 @@ void Runner_RegisterHooks() {
           },
       .profileLeave = [] { CProfiler::Pop(); },
   });
+  GameVariables_Bind();
 }

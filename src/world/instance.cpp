@@ -181,6 +181,13 @@ void CGameInstance::ChangeObject(int32_t index) {
   MarkMoved();
 }
 
+void CGameInstance::SetDepth(float depth) {
+  if (depth == m_depth) return;
+  m_depth = depth;
+  if (Run_Version2) Room_Running()->UpdateInstanceDepth(this);
+  AddOnce(PendingDepthList, this);
+}
+
 void CGameInstance::RelinkObject() {
   if (m_retired) return;
   if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);

@@ -65,6 +65,9 @@ class CGameInstance : public CObjectBase {
   void SetImageXScale(float scale);
   void SetImageYScale(float scale);
   void SetImageAngle(float angle);
+  // Does nothing for the depth it has; otherwise moves the instance on the
+  // running room's layers (version 2) and marks it for re-sorting by depth.
+  void SetDepth(float depth);
   int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? m_alarms[i] : -1; }
   void SetAlarm(int32_t i, int32_t value) {
     if (i >= 0 && i < INSTANCE_ALARM_COUNT) m_alarms[i] = value;

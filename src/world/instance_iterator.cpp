@@ -14,7 +14,27 @@ CGameInstance* FirstMatch(const std::vector<CGameInstance*>& list, int32_t& inde
     if (list[size_t(index)]->m_objectIndex == target) return list[size_t(index)];
   return nullptr;
 }
+
+bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
+
+// Whether an instance on a pending list belongs to the object index or a descendant of it.
+bool OfObject(const CGameInstance* instance, int32_t objectIndex) {
+  if (instance->m_objectIndex == objectIndex) return true;
+  const CGameObject* object = Object_Get(instance->m_objectIndex);
+  return object && object->IsDescendantOf(objectIndex);
+}
 }  // namespace
+
+void Instance_VisitObject(int32_t objectIndex, bool (*visit)(CGameInstance* instance, void* context), void* context) {
+  if (CGameObject* object = Object_Get(objectIndex)) {
+    for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
+      if (Live(n->item) && !visit(n->item, context)) return;
+  }
+  for (std::vector<CGameInstance*>* list : {&PendingObjectChangeList, &PendingActivationList}) {
+    for (CGameInstance* i : *list)
+      if (Live(i) && OfObject(i, objectIndex) && !visit(i, context)) return;
+  }
+}
 
 void SInstanceIterator::Begin(int32_t t, CGameInstance* self, CGameInstance* other) {
   node = nullptr;

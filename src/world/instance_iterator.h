@@ -25,3 +25,9 @@ struct SInstanceIterator {
   CGameInstance* Current();
   void Next();
 };
+
+// Visits in order, until visit answers false, the live (unmarked, active)
+// instances of an object index: its instances with those of its descendants,
+// then those of it or a descendant on the pending object-change and
+// activation lists.
+void Instance_VisitObject(int32_t objectIndex, bool (*visit)(CGameInstance* instance, void* context), void* context);

@@ -1,3 +1,9 @@
 #include "world/world_hooks.h"
 
-void World_RegisterHooks() {}
+#include "world/world_variables.h"
+
+void World_RegisterHooks() {
+  InstanceVariables_Bind();
+  RoomVariables_Bind();
+  VariableTargets_Register();
+}

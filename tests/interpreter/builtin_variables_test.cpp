@@ -4,12 +4,14 @@
 #include "foundation/string_hash.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/vm_error.h"
 #include "library/buffer.h"
 #include "runner/pending_lists.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
+#include "world/world_variables.h"
 
 namespace {
 
@@ -44,6 +46,73 @@ TEST_F(BuiltinVariablesTest, FreeThenInitRebuildsTheSameIds) {
   Variable_BuiltIn_Init();
   Variable_BuiltIn_Add("bv_rw", GetOne, nullptr);
   EXPECT_EQ(Variable_BuiltIn_Find("bv_rw"), rw);
+}
+
+TEST_F(BuiltinVariablesTest, EveryFixedRowIsBoundAtStartUp) {
+  const SBuiltinVariableList& list = Variable_BuiltIn_List();
+  EXPECT_EQ(Variable_FirstGlobalBuiltin, list.firstGlobal);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(list.firstGlobal), "argument_relative");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(list.count - 1), "font_texture_page_size");
+  for (int32_t id = 0; id < list.count; ++id) {
+    EXPECT_TRUE(Variable_BuiltIn_IsBound(id)) << list.names[id];
+    EXPECT_EQ(Variable_BuiltIn_Find(list.names[id]), id) << list.names[id];
+  }
+  EXPECT_FALSE(Variable_BuiltIn_IsBound(list.count));
+}
+
+// The interpreter converts between instances and objects by address.
+TEST_F(BuiltinVariablesTest, AnInstanceIsTheObjectAtItsAddress) {
+  CObjectBase* object = self_;
+  EXPECT_EQ(Variable_ObjectOf(self_), object);
+  EXPECT_EQ(Variable_InstanceOf(object), self_);
+  CObjectBase* plain = CObjectBase::Alloc(0, VALUE_UNSET, true);
+  EXPECT_EQ(Variable_InstanceOf(plain), nullptr);
+  EXPECT_EQ(Variable_InstanceOf(nullptr), nullptr);
+  CObjectBase::Free(plain);
+}
+
+// An unbound row keeps its id and fails: no read, no write, no number forms.
+TEST_F(BuiltinVariablesTest, AnUnboundRowFailsAndABindingTakesEffectAtOnce) {
+  const int32_t x = Variable_BuiltIn_Find("x");
+  const SBuiltinVariable bound = Variable_BuiltIn_Table[x];
+  SValue v{};
+  SValue_SetReal(v, 5);
+  SValue r{};
+  Variable_BuiltIn_Bind("x", nullptr, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), x);
+  EXPECT_FALSE(Variable_BuiltIn_IsBound(x));
+  EXPECT_FALSE(Variable_GetValue(self_, x, ARRAY_NO_INDEX, &r));
+  EXPECT_FALSE(Variable_SetValue(self_, x, ARRAY_NO_INDEX, &v));
+  EXPECT_EQ(Variable_BuiltIn_Table[x].number, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Table[x].setNumber, nullptr);
+  Variable_BuiltIn_Bind("x", bound.getter, bound.setter, bound.number, bound.setNumber);
+  EXPECT_TRUE(Variable_SetValue(self_, x, ARRAY_NO_INDEX, &v));
+  ASSERT_TRUE(Variable_GetValue(self_, x, ARRAY_NO_INDEX, &r));
+  EXPECT_EQ(r.val, 5);
+  EXPECT_EQ(Variable_BuiltIn_Table[x].number, bound.number);
+}
+
+// Without the world's target hooks the game has no instances.
+TEST_F(BuiltinVariablesTest, WithoutTargetHooksNoTargetHasInstances) {
+  Variable_SetTargetHooks(SVariableTargetHooks{});
+  SValue v{};
+  SValue_SetReal(v, 4);
+  const int32_t targets[] = {-3, self_->m_objectIndex, self_->m_id};
+  for (int32_t target : targets) {
+    SValue r{};
+    Variable_TargetMissing = false;
+    EXPECT_FALSE(Variable_GetOnTarget(target, 100000, ARRAY_NO_INDEX, &r)) << target;
+    EXPECT_TRUE(Variable_TargetMissing) << target;
+    VMIgnoreErrors = true;
+    EXPECT_FALSE(Variable_SetOnTarget(target, 100000, ARRAY_NO_INDEX, &v)) << target;
+    VMIgnoreErrors = false;
+  }
+  EXPECT_STREQ(Variable_GetTargetName(-3), "<unknown_object>");
+  EXPECT_STREQ(Variable_GetTargetName(self_->m_objectIndex), "<undefined>");
+  EXPECT_STREQ(Variable_GetTargetName(self_->m_id), "<unknown_object>");
+  VariableTargets_Register();
+  EXPECT_STREQ(Variable_GetTargetName(self_->m_id), "obj_player");
+  EXPECT_TRUE(Variable_SetOnTarget(self_->m_id, 100000, ARRAY_NO_INDEX, &v));
 }
 
 TEST_F(BuiltinVariablesTest, GettersAndSettersSeeTheArrayIndex) {

@@ -1,17 +1,16 @@
-// The built-in variables that live on an instance, registered first so that
-// they take the lowest ids. The motion setters go through the instance's own
-// methods, which keep the coupled fields consistent. Reads on something that
-// is not an instance fail; writes to it change nothing.
+// The built-in variables that live on an instance, bound to their rows of the
+// variable table. The motion setters go through the instance's own methods,
+// which keep the coupled fields consistent. Reads on something that is not an
+// instance fail; writes to it change nothing.
+#include "world/world_variables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "foundation/args.h"
-#include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
-#include "library/library_services.h"
-#include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 #include "world/layers.h"
@@ -103,13 +102,7 @@ FIELD_VARIABLE(persistent, m_persistent, Bit)
 
 READ_VARIABLE(depth, i->m_depth)
 bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
-  if (!i) return true;
-  float depth = Float(v);
-  if (depth == i->m_depth) return true;
-  i->m_depth = depth;
-  if (Run_Version2) Room_Running()->UpdateInstanceDepth(i);
-  if (std::find(PendingDepthList.begin(), PendingDepthList.end(), i) == PendingDepthList.end())
-    PendingDepthList.push_back(i);
+  if (i) i->SetDepth(Float(v));
   return true;
 }
 
@@ -181,11 +174,6 @@ FIELD_VARIABLE(timeline_speed, m_timelineSpeed, Float)
 FIELD_VARIABLE(timeline_running, m_timelineRunning, Flag)
 FIELD_VARIABLE(timeline_loop, m_timelineLoop, Flag)
 
-// The event maps belong to the running event, not to an instance: they read
-// the same through the built-in push, which passes none.
-bool Get_async_load(CGameInstance*, int32_t, SValue* r) { return Real(r, Async_LoadMap); }
-bool Get_event_data(CGameInstance*, int32_t, SValue* r) { return Real(r, Event_DataMap); }
-
 // Physics: bodies come with the physics world of a room, which does not run
 // yet, so every instance is without a body.
 bool Get_physics(CGameInstance*, int32_t, SValue*) { return false; }
@@ -198,10 +186,6 @@ bool Set_physics_body(CGameInstance* i, int32_t, const SValue*) {
            i ? Object_GetName(i->m_objectIndex) : "<undefined>");
   return false;
 }
-
-READ_VARIABLE(display_aa, 0)
-READ_VARIABLE(delta_time, double(Run_DeltaTime))
-READ_VARIABLE(webgl_enabled, 1)
 
 // The instance's layer: -1 when on none or on a managed layer.
 double LayerOf(const CGameInstance* i) {
@@ -225,13 +209,12 @@ bool Set_layer(CGameInstance* i, int32_t, const SValue* v) {
 
 }  // namespace
 
-void Variable_RegisterInstanceBuiltins() {
-#define RW(name) Variable_BuiltIn_Add(#name, Get_##name, Set_##name)
-#define RO(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr)
+void InstanceVariables_Bind() {
+#define RW(name) Variable_BuiltIn_Bind(#name, Get_##name, Set_##name)
 // With number forms: a field or method variable, a read-only one, one with its own setter.
-#define RWN(name) Variable_BuiltIn_AddNumber(#name, Get_##name, Set_##name, Num_##name, SetNum_##name)
-#define RON(name) Variable_BuiltIn_AddNumber(#name, Get_##name, nullptr, Num_##name, nullptr)
-#define RWR(name) Variable_BuiltIn_AddNumber(#name, Get_##name, Set_##name, Num_##name, nullptr)
+#define RWN(name) Variable_BuiltIn_Bind(#name, Get_##name, Set_##name, Num_##name, SetNum_##name)
+#define RON(name) Variable_BuiltIn_Bind(#name, Get_##name, nullptr, Num_##name, nullptr)
+#define RWR(name) Variable_BuiltIn_Bind(#name, Get_##name, Set_##name, Num_##name, nullptr)
   RWN(x);
   RWN(y);
   RWN(xprevious);
@@ -283,8 +266,6 @@ void Variable_RegisterInstanceBuiltins() {
   RWN(timeline_speed);
   RWN(timeline_running);
   RWN(timeline_loop);
-  RO(async_load);
-  RO(event_data);
   // Settable physics variables: those of position and velocity need the world first.
   static const char* const kPhysicsWorld[] = {"phy_position_x", "phy_position_y", "phy_linear_velocity_x",
                                               "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y"};
@@ -296,19 +277,15 @@ void Variable_RegisterInstanceBuiltins() {
   for (const char* name : kPhysicsSettable) {
     bool world = std::any_of(std::begin(kPhysicsWorld), std::end(kPhysicsWorld),
                              [&](const char* w) { return std::string_view(w) == name; });
-    Variable_BuiltIn_Add(name, Get_physics, world ? Set_physics_world : Set_physics_body);
+    Variable_BuiltIn_Bind(name, Get_physics, world ? Set_physics_world : Set_physics_body);
   }
   static const char* const kPhysicsRead[] = {
       "phy_mass",    "phy_inertia",   "phy_com_x",     "phy_com_y",           "phy_speed",
       "phy_dynamic", "phy_kinematic", "phy_sleeping",  "phy_position_xprevious", "phy_position_yprevious",
       "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y"};
-  for (const char* name : kPhysicsRead) Variable_BuiltIn_Add(name, Get_physics, nullptr);
-  RON(display_aa);
-  RON(delta_time);
-  RON(webgl_enabled);
+  for (const char* name : kPhysicsRead) Variable_BuiltIn_Bind(name, Get_physics, nullptr);
   RWR(layer);
 #undef RW
-#undef RO
 #undef RWN
 #undef RON
 #undef RWR
