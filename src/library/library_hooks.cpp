@@ -1,3 +1,9 @@
 #include "library/library_hooks.h"
 
-void Library_RegisterHooks() {}
+#include "foundation/async_requests.h"
+#include "library/async_events.h"
+#include "library/ds_map.h"
+
+void Library_RegisterHooks() {
+  HttpRequest_SetHeaderMapHooks({HttpHeaders_NewMap, DsMap_DestroyById, HttpHeaders_Add});
+}

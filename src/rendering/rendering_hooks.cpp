@@ -1,3 +1,11 @@
 #include "rendering/rendering_hooks.h"
 
-void Rendering_RegisterHooks() {}
+#include "foundation/console.h"
+#include "foundation/resource_names.h"
+#include "rendering/gr_d3d.h"
+#include "rendering/rendering_services.h"
+
+void Rendering_RegisterHooks() {
+  Resource_Register(RESOURCE_SHADER, {Shader_Find, Shader_Count, Shader_GetName});
+  Error_SetDisplayHook([] { GR_D3D_PrepareForMessage(0); });
+}
