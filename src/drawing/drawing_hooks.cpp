@@ -1,7 +1,15 @@
 #include "drawing/drawing_hooks.h"
 
+#include "drawing/background.h"
+#include "drawing/drawing_services.h"
 #include "drawing/drawing_variables.h"
+#include "drawing/font.h"
+#include "drawing/sprite.h"
+#include "foundation/resource_names.h"
 
 void Drawing_RegisterHooks() {
   DrawingVariables_Bind();
+  Resource_Register(RESOURCE_SPRITE, {Sprite_Find, Sprite_Count, Sprite_GetName});
+  Resource_Register(RESOURCE_BACKGROUND, {Background_Find, Background_Count, Background_GetName});
+  Resource_Register(RESOURCE_FONT, {Font_Find, Font_Count, Font_GetName});
 }

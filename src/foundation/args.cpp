@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/builtins.h"
+#include "foundation/console.h"
 #include "foundation/memory.h"
-#include "interpreter/vm_error.h"
-#include "objects/to_number.h"
+#include "foundation/object.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ std::vector<char*> g_scratchTexts;
 const char* BuiltinName() { return VMCurrentBuiltin ? VMCurrentBuiltin->name : ""; }
 
 void ReportKind(const SValue* args, int index, const char* expecting) {
-  VM_Error("%s argument %d incorrect type (%s) expecting a %s", BuiltinName(), index + 1,
-           SValue_KindName(args[index]), expecting);
+  Error_Raise("%s argument %d incorrect type (%s) expecting a %s", BuiltinName(), index + 1,
+              SValue_KindName(args[index]), expecting);
 }
 
 // Toward zero; beyond the signed 64-bit range the nearest bound; NaN gives 0.
@@ -53,7 +53,7 @@ double NumberOf(const SValue& value) {
   number.val = std::numeric_limits<double>::quiet_NaN();  // what an object without a number reads as
   number.flags = 0;
   number.kind = VALUE_REAL;
-  JS_ToNumber(number, value);
+  if (const auto toNumber = ObjectBase_RuntimeHooks().toNumber) toNumber(number, value);
   return number.val;
 }
 
@@ -74,9 +74,9 @@ SValue* FirstScalar(SValue& value) {
 
 bool ReportConversion(const SValue& value, const char* name) {
   if (SValue_Kind(value) == VALUE_UNSET)
-    VM_Error("%s argument is unset", name);
+    Error_Raise("%s argument is unset", name);
   else
-    VM_Error("%s argument incorrect type %d", name, static_cast<int>(SValue_Kind(value)));
+    Error_Raise("%s argument incorrect type %d", name, static_cast<int>(SValue_Kind(value)));
   return false;
 }
 

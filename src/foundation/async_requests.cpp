@@ -4,12 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/ds_mutex.h"
 #include "foundation/memory.h"
-#include "foundation/value.h"
-#include "library/buffer_table.h"
-#include "library/ds_map.h"
-#include "library/ds_mutex.h"
-#include "platform/ios_http.h"
 
 HTTP_REQ_CONTEXT* HttpRequest_List = nullptr;
 
@@ -17,28 +13,14 @@ namespace {
 constexpr const char* kTag = "Files/IO/LoadSave";
 constexpr int32_t kHttpBufferSize = 131072;
 int32_t g_nextRequestId = 0;
-
-struct SPostedEvent {
-  int32_t dsMap;
-  uint32_t mapSerial;  // the posted map, told apart from a later map that reuses its id
-  int32_t subtype;
-  int32_t bufferIndex;  // -1: none
-  uint32_t bufferSerial;  // the posted buffer, told apart from a later one in its slot
-
-  static void* operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
-  static void operator delete(void* block) { MemoryManager::Free(block); }
-};
-
-HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
-  DsMutexLock lock;
-  CDsMap* map = DsMap_Get(dsMap);
-  auto* context =
-      new SPostedEvent{dsMap, map != nullptr ? map->Serial() : 0, subtype, bufferIndex, Buffer_Serial(bufferIndex)};
-  auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, context, true);
-  record->m_Status = HTTP_STATUS_DONE;
-  return record;
-}
+// Constant-initialised, so hooks registered during static start-up stay.
+constinit SHeaderMapHooks g_headerMaps = {};
+constinit SHttpTransferHooks g_transfers = {};
 }  // namespace
+
+void HttpRequest_SetHeaderMapHooks(const SHeaderMapHooks& hooks) { g_headerMaps = hooks; }
+
+void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks) { g_transfers = hooks; }
 
 void* HTTP_REQ_CONTEXT::operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
 void HTTP_REQ_CONTEXT::operator delete(void* block) { MemoryManager::Free(block); }
@@ -64,24 +46,21 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpPro
   m_pContext = context;
   if (url != nullptr) m_URL = url;
   m_ID = g_nextRequestId++;
-  m_HeaderMap = DsMap_AllocateId();
-  DsMap_Store(m_HeaderMap, new CDsMap());
+  m_HeaderMap = g_headerMaps.create ? g_headerMaps.create() : -1;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   MemoryManager::Free(m_pBuffer);
   m_pBuffer = nullptr;
   if (m_HeaderMap != -1) {
-    DsMap_DestroyById(m_HeaderMap);
+    if (g_headerMaps.destroy) g_headerMaps.destroy(m_HeaderMap);
     m_HeaderMap = -1;
   }
 }
 
 void HTTP_REQ_CONTEXT::SetResponseHeaders(const char* text) {
-  if (text == nullptr) return;
+  if (text == nullptr || g_headerMaps.add == nullptr) return;
   DsMutexLock lock;
-  CDsMap* map = DsMap_Get(m_HeaderMap);
-  if (map == nullptr) return;
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t end = rest.find_first_of("\r\n");
@@ -89,12 +68,8 @@ void HTTP_REQ_CONTEXT::SetResponseHeaders(const char* text) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     size_t colon = line.find(": ");
     if (colon == std::string_view::npos) continue;
-    SValue key{}, value{};
-    SValue_InitString(key, std::string(line.substr(0, colon)).c_str());
-    SValue_InitString(value, std::string(line.substr(colon + 2)).c_str());
-    map->Add(key, value);
-    SValue_Free(key);
-    SValue_Free(value);
+    g_headerMaps.add(m_HeaderMap, std::string(line.substr(0, colon)).c_str(),
+                     std::string(line.substr(colon + 2)).c_str());
   }
 }
 
@@ -116,7 +91,7 @@ int32_t LoadSave_HttpGet(const char* url, THttpProcess process, THttpCleanup cle
     DsMutexLock lock;
     id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
   }
-  IOS_HttpGet(url, id);
+  if (g_transfers.get) g_transfers.get(url, id);
   return id;
 }
 
@@ -127,7 +102,7 @@ int32_t LoadSave_HttpPost(const char* url, const char* postText, THttpProcess pr
     DsMutexLock lock;
     id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
   }
-  IOS_HttpPost(url, postText, id);
+  if (g_transfers.post) g_transfers.post(url, postText, id);
   return id;
 }
 
@@ -138,7 +113,7 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
     DsMutexLock lock;
     id = (new HTTP_REQ_CONTEXT(url, kHttpBufferSize, process, cleanup, context, false))->m_ID;
   }
-  IOS_HttpRequest(url, method, headerText, body, id);
+  if (g_transfers.request) g_transfers.request(url, method, headerText, body, id);
   return id;
 }
 
@@ -180,29 +155,4 @@ void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id
   LoadSave_HttpComplete(text, httpStatus, "", id, int32_t(std::strlen(text)) + 1, finalUrl);
   for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext)
     if (record->m_ID == id) record->m_Failed = true;
-}
-
-HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype) { return PostEvent(dsMap, -1, subtype); }
-
-HTTP_REQ_CONTEXT* LoadSave_PostAsyncEventWithBuffer(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
-  return PostEvent(dsMap, bufferIndex, subtype);
-}
-
-int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
-  const auto* posted = static_cast<const SPostedEvent*>(context);
-  if (mapIndex != nullptr) *mapIndex = posted->dsMap;
-  return posted->subtype;
-}
-
-void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
-  auto* posted = static_cast<SPostedEvent*>(record->m_pContext);
-  if (posted == nullptr) return;
-  // Only the map that was posted: a script may have destroyed it and a new
-  // map taken its id since.
-  DsMap_DestroyIfSerial(posted->dsMap, posted->mapSerial);
-  // Likewise only the buffer that was posted, never one that took its slot.
-  if (posted->bufferIndex >= 0 && Buffer_Resolve(SBufferRef{posted->bufferIndex, posted->bufferSerial}) != nullptr)
-    Buffer_Delete(posted->bufferIndex);
-  delete posted;
-  record->m_pContext = nullptr;
 }

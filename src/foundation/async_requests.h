@@ -4,7 +4,8 @@
 // Producers create and update records on any thread; the runner's
 // asynchronous pass walks the list once per step, fires the events and
 // destroys finished records. Every access to the list and to a record's
-// header map happens under "DsMutex" (library/ds_mutex.h).
+// header map happens under "DsMutex" (foundation/ds_mutex.h). Events posted
+// with a ready result map are library/async_events.h.
 //
 // Status: 1 new, 3 in progress (bytes arriving), 7 done.
 #pragma once
@@ -61,6 +62,21 @@ class HTTP_REQ_CONTEXT {
   bool m_Failed = false;  // the transfer failed: the body holds the failure description
 };
 
+// The response-header map of every record (the library's maps), used under "DsMutex".
+struct SHeaderMapHooks {
+  int32_t (*create)();  // a new empty map's id; unset: -1, the record has no map
+  void (*destroy)(int32_t map);  // unset: nothing
+  void (*add)(int32_t map, const char* name, const char* value);  // the first of a name wins; unset: nothing
+};
+void HttpRequest_SetHeaderMapHooks(const SHeaderMapHooks& hooks);
+// The platform's transfers, started for a new record's id; unset: none starts.
+struct SHttpTransferHooks {
+  void (*get)(const char* url, int32_t id);
+  void (*post)(const char* url, const char* postText, int32_t id);
+  void (*request)(const char* url, const char* method, const char* headerText, const char* body, int32_t id);
+};
+void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks);
+
 // Head of the request list (guarded by "DsMutex").
 extern HTTP_REQ_CONTEXT* HttpRequest_List;
 // Takes the record out of the list under "DsMutex"; false when it is not there.
@@ -80,10 +96,3 @@ void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* hea
 // A failed transfer: completes as LoadSave_HttpComplete with the description
 // (and its terminating zero byte) as body and marks the record failed.
 void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id, const char* finalUrl);
-
-// Queue an event whose result map is already built; it fires at the next
-// asynchronous pass, after every record already in the list.
-HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype);
-HTTP_REQ_CONTEXT* LoadSave_PostAsyncEventWithBuffer(int32_t dsMap, int32_t bufferIndex, int32_t subtype);
-int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex);
-void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* record);

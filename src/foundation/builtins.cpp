@@ -4,10 +4,7 @@
 
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
-
-// Lookups of scripts and extension functions shadow built-ins of the same name.
-int Script_Find(const char* name);
-int Extension_FindFunction(const char* name);
+#include "foundation/resource_names.h"
 
 SBuiltinEntry* Code_Function_Table = nullptr;
 int32_t Code_Function_Count = 0;
@@ -17,6 +14,7 @@ SBuiltinEntry* VMCurrentBuiltin = nullptr;
 namespace {
 constexpr int32_t kGrowth = 500;
 constexpr const char* kTag = "Files/Code/Code_Function";
+constinit TExtensionFunctionFinder g_extensionFinder = nullptr;
 
 // Name -> the first entry of that name, rebuilt on the first lookup after a
 // registration (the keys are the names inside the table, which moves as it grows).
@@ -70,12 +68,13 @@ void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
 bool Code_Function_Find(const char* name, int32_t& index) {
   index = -1;
   if (!name || !*name) return false;
-  int script = Script_Find(name);
+  // Scripts and extension functions shadow built-ins of the same name.
+  int script = Resource_Find(RESOURCE_SCRIPT, name);
   if (script >= 0) {
     index = FUNCTION_SCRIPT_BASE + script;
     return true;
   }
-  int extension = Extension_FindFunction(name);
+  int extension = g_extensionFinder ? g_extensionFinder(name) : -1;
   if (extension >= 0) {
     index = FUNCTION_EXTENSION_BASE + extension;
     return true;
@@ -90,6 +89,8 @@ bool Code_Function_Find(const char* name, int32_t& index) {
   }
   return false;
 }
+
+void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder) { g_extensionFinder = finder; }
 
 void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
                            int32_t& argumentCount, int32_t& flag) {

@@ -27,7 +27,12 @@ constexpr int32_t FUNCTION_EXTENSION_BASE = 500000;     // 500000 + extension fu
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag);
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler);
+// The call index of a name: a script (its resource), an extension function,
+// script_execute, else the first built-in of that name.
 bool Code_Function_Find(const char* name, int32_t& index);
+// The id of an extension function of that name for Code_Function_Find; unset: none (-1).
+using TExtensionFunctionFinder = int (*)(const char* name);
+void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder);
 void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
                            int32_t& argumentCount, int32_t& flag);
 void Code_Function_Free();

@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "network/debug_interface.h"
-#include "platform/ios_services.h"
-
 namespace {
+// Constant-initialised, so what is registered during static start-up stays.
+constinit SConsoleOutput g_output = {};
+constinit TConsoleMirrorHook g_mirror = nullptr;
+
+void ErrorLine(const char* line) {
+  if (g_output.error) g_output.error(line);
+  else std::fprintf(stderr, "%s\n", line ? line : "");
+}
+
 constinit CNullConsole g_releaseConsole;
-constinit CDebugConsole g_debugConsole(IOS_ConsoleOutput);
-constinit CDebugConsole g_errorConsole(IOS_ErrorOutput);
+constinit CDebugConsole g_debugConsole(Console_Log);
+constinit CDebugConsole g_errorConsole(ErrorLine);
 }  // namespace
 
 constinit IConsole* ReleaseConsole = &g_releaseConsole;
@@ -29,17 +35,27 @@ void CDebugConsole::Output(const char* format, ...) {
   va_end(args);
   if (written < 0) line[0] = '\0';
 
-  if (Debug_MirrorConsole) Debug_AppendOutput(line);
+  if (g_mirror) g_mirror(line);
 
   size_t length = std::strlen(line);
   if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
   if (m_sink) m_sink(line);
 }
 
+void Console_SetOutput(const SConsoleOutput& output) { g_output = output; }
+
+void Console_SetMirrorHook(TConsoleMirrorHook hook) { g_mirror = hook; }
+
+void Console_Log(const char* line) {
+  if (g_output.log) g_output.log(line);
+  else std::fprintf(stdout, "%s\n", line ? line : "");
+}
+
 void Trace_ShowMessage(const char* text) {
   const char* shown = text ? text : "";
   DebugConsole->Output("Vantor: %s\n", shown);
-  IOS_ShowMessage(shown);
+  if (g_output.message) g_output.message(shown);
+  else std::fprintf(stderr, "%s\n", shown);
 }
 
 void Trace_Shutdown() {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SRefString;
 
@@ -21,9 +22,9 @@ class CNullConsole : public IConsole {
   __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override;
 };
 
-// Formats one line (at most 1023 characters), copies it unchanged to the
-// debugger's output buffer while mirroring is on, drops one trailing newline
-// and hands the line to its platform log sink, which ends the line itself.
+// Formats one line (at most 1023 characters), hands it unchanged to the
+// console mirror (the debugger's output buffer), drops one trailing newline
+// and hands the line to its log sink, which ends the line itself.
 class CDebugConsole : public IConsole {
  public:
   using Sink = void (*)(const char* line);
@@ -36,6 +37,21 @@ class CDebugConsole : public IConsole {
  private:
   Sink m_sink;
 };
+
+// Where console lines and message boxes go (the platform's log and dialogs).
+// An unset member writes the text and a line end to standard output (log) or
+// standard error (error, message).
+struct SConsoleOutput {
+  void (*log)(const char* line);
+  void (*error)(const char* line);
+  void (*message)(const char* text);
+};
+void Console_SetOutput(const SConsoleOutput& output);
+// Sees every DebugConsole and ErrorConsole line as formatted (the debugger mirrors them); unset: nothing.
+using TConsoleMirrorHook = void (*)(const char* line);
+void Console_SetMirrorHook(TConsoleMirrorHook hook);
+// Writes the line to the log output, which ends the line itself.
+void Console_Log(const char* line);
 
 // Start-up progress lines: printed nowhere.
 extern IConsole* ReleaseConsole;
@@ -75,6 +91,38 @@ void Error_Show(const char* text, bool fatal);
 // Composes the runtime error report (event, object, script call stack) and
 // passes it to Error_Show.
 void Error_ShowRuntime(const char* message, bool fatal);
+
+// Set while the debugger evaluates an expression: errors are not reported.
+extern bool VMIgnoreErrors;
+
+// The running event as the runtime error report names it.
+struct SErrorEvent {
+  int32_t action;         // index of the running action
+  bool timelineMoment;    // a time line moment: number is its time step, owner the time line
+  int32_t number;         // the event number, or the moment's time step
+  const char* eventName;  // the event's name (not read for moments)
+  const char* ownerName;  // the object's or the time line's name
+};
+// Describes the running event for the runtime report; unset: action 0, no names.
+using TErrorEventHook = SErrorEvent (*)();
+void Error_SetEventHook(TErrorEventHook hook);
+// Appends the script call stack and the error's location, and may renumber the action; unset: nothing.
+using TErrorCallStackHook = void (*)(std::string& callStack, int32_t& actionNumber, std::string& location);
+void Error_SetCallStackHook(TErrorCallStackHook hook);
+// A step of the error path owned above: readying the display for a message box, clearing the input.
+using TErrorStepHook = void (*)();
+// Readies the display before an error box (rendering); unset: nothing.
+void Error_SetDisplayHook(TErrorStepHook hook);
+// Drops the input state once an error is shown (platform); unset: nothing.
+void Error_SetInputHook(TErrorStepHook hook);
+// Hands the laid-out error to a connected debugger, returning after its pause loop; unset or none connected: false.
+using TErrorDebuggerHook = bool (*)(const std::string& laidOut);
+void Error_SetDebuggerHook(TErrorDebuggerHook hook);
+// Raises a runtime error of the running code (the interpreter's ends the run); unset: Error_ShowRuntime, fatal.
+using TScriptErrorHook = void (*)(const char* message);
+void Error_SetScriptErrorHook(TScriptErrorHook hook);
+// Formats the message (at most 1023 characters) and raises it as a runtime error of the running code.
+void Error_Raise(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Returns the error state to its start: no last error, nothing occurred, no
 // fatal error shown. For tests and for a restart of the runner in-process.

@@ -8,27 +8,23 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "audio/audio_services.h"
-#include "drawing/drawing_services.h"
-#include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "interpreter/scripts.h"
-#include "interpreter/value_helpers.h"
-#include "platform/platform_services.h"
-#include "rendering/rendering_services.h"
-#include "runner/game_header.h"
-#include "world/object_types.h"
-#include "world/path_table.h"
-#include "world/room_table.h"
-#include "world/timelines.h"
+#include "foundation/value_helpers.h"
 
 namespace {
 char** g_names = nullptr;
 SValue* g_values = nullptr;
 int32_t g_count = 0;
+constinit TConstantDefiner g_platformDefiner = nullptr;
+
+// An identifier names the first resource of that name in this order of kinds.
+constexpr EResourceKind kIdentifierKinds[] = {
+    RESOURCE_SPRITE, RESOURCE_SOUND,    RESOURCE_OBJECT, RESOURCE_AUDIO, RESOURCE_BACKGROUND, RESOURCE_PATH,
+    RESOURCE_FONT,   RESOURCE_TIMELINE, RESOURCE_SCRIPT, RESOURCE_ROOM,  RESOURCE_SHADER};
 
 // A run of names with the values first, first + 1, ...
 void Run(double first, std::initializer_list<const char*> names) {
@@ -80,22 +76,8 @@ SValue* Code_Constant_Find(const char* name) {
 bool Code_Constant_Resolve(const char* name, SValue& result) {
   SValue_SetReal(result, -1.0);
   if (!name) return false;
-  using Finder = int32_t (*)(const char*);
-  static const Finder kFinders[] = {
-      [](const char* n) -> int32_t { return Sprite_Find(n); },
-      [](const char* n) -> int32_t { return Sound_Find(n); },
-      [](const char* n) -> int32_t { return Object_Find(n); },
-      [](const char* n) -> int32_t { return Audio_FindSound(n); },
-      [](const char* n) -> int32_t { return Background_Find(n); },
-      [](const char* n) -> int32_t { return Path_Find(n); },
-      [](const char* n) -> int32_t { return Font_Find(n); },
-      [](const char* n) -> int32_t { return TimeLine_Find(n); },
-      [](const char* n) -> int32_t { return Script_Find(n); },
-      [](const char* n) -> int32_t { return Room_Find(n); },
-      [](const char* n) -> int32_t { return Shader_Find(n); },
-  };
-  for (Finder find : kFinders) {
-    int32_t index = find(name);
+  for (EResourceKind kind : kIdentifierKinds) {
+    int32_t index = Resource_Find(kind, name);
     if (index >= 0) {
       SValue_SetReal(result, index);
       return true;
@@ -138,12 +120,6 @@ bool Code_Constant_AddChecked(const char* name) {
   }
   MemoryManager::Free(trimmed);
   return valid;
-}
-
-bool Code_Constant_Prepare() {
-  for (const std::string& name : Option_ConstantNames)
-    if (!Code_Constant_AddChecked(name.c_str())) return false;
-  return true;
 }
 
 int32_t Code_Constant_Count() { return g_count; }
@@ -390,5 +366,7 @@ void Code_Constant_Init() {
   Run(1, {"buffer_u8", "buffer_s8", "buffer_u16", "buffer_s16", "buffer_u32", "buffer_s32", "buffer_f16",
           "buffer_f32", "buffer_f64", "buffer_bool", "buffer_string", "buffer_u64", "buffer_text"});
   Run(0, {"buffer_seek_start", "buffer_seek_relative", "buffer_seek_end"});
-  Zanthe_DefineConstants();
+  if (g_platformDefiner) g_platformDefiner();
 }
+
+void Code_Constant_SetPlatformDefiner(TConstantDefiner definer) { g_platformDefiner = definer; }

@@ -9,6 +9,9 @@ struct SValue;
 // Defines the built-in constants (reading the version-2 and Steam flags as
 // they stand), then the platform's constants.
 void Code_Constant_Init();
+// Defines the platform's constants at the end of Code_Constant_Init; unset: none.
+using TConstantDefiner = void (*)();
+void Code_Constant_SetPlatformDefiner(TConstantDefiner definer);
 // Frees every name and value; the table becomes empty.
 void Code_Constant_Free();
 // Appends an entry (a later entry of the same name shadows an earlier one).
@@ -24,9 +27,6 @@ bool Code_Constant_Resolve(const char* name, SValue& result);
 // Defines name (trimmed) with the value 0 when it is a valid identifier;
 // otherwise shows "Constant name %s  is not valid." and answers false.
 bool Code_Constant_AddChecked(const char* name);
-// Defines the option constants of the options chunk; false on the first
-// invalid name.
-bool Code_Constant_Prepare();
 // Entries of the table, oldest first (the object runtime copies them).
 int32_t Code_Constant_Count();
 const char* Code_Constant_Name(int32_t index);

@@ -1,5 +1,6 @@
 // The error reporter: message box layout, Error_Show and the runtime report.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,20 +8,25 @@
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
-#include "interpreter/vm_callstack.h"
-#include "interpreter/vm_error.h"
-#include "network/debug_interface.h"
-#include "platform/io_input.h"
-#include "rendering/gr_d3d.h"
-#include "world/events.h"
-#include "world/object_types.h"
-#include "world/timelines.h"
 
 bool ErrorOccurred = false;
 SRefString* ErrorLast = nullptr;
 bool ErrorFatalShown = false;
+bool VMIgnoreErrors = false;
 
 namespace {
+// Constant-initialised, so hooks registered during static start-up stay.
+constinit TErrorEventHook g_eventHook = nullptr;
+constinit TErrorCallStackHook g_callStackHook = nullptr;
+constinit TErrorStepHook g_displayHook = nullptr;
+constinit TErrorStepHook g_inputHook = nullptr;
+constinit TErrorDebuggerHook g_debuggerHook = nullptr;
+constinit TScriptErrorHook g_scriptErrorHook = nullptr;
+
+void PrepareDisplay() {
+  if (g_displayHook) g_displayHook();
+}
+
 constexpr size_t kHeaderLimit = 32767;
 const std::string kRule(43, '_');
 const std::string kHashLine = std::string(92, '#') + "\n";
@@ -63,17 +69,16 @@ void ReplaceErrorLast(const char* text) {
   ErrorLast = record.pRefString;
 }
 
-std::string FormatHeader(const char* prefix, int32_t actionNumber, const char* message) {
+std::string FormatHeader(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message) {
   std::string header(kHeaderLimit + 1, '\0');
   int written;
-  if (Current_Event_Type == EVENT_TIMELINE_MOMENT) {
+  if (event.timelineMoment) {
     written = std::snprintf(header.data(), header.size(),
                             "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                            actionNumber, Current_Event_Number, TimeLine_GetName(Current_Event_Object), message);
+                            actionNumber, event.number, event.ownerName, message);
   } else {
     written = std::snprintf(header.data(), header.size(), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
-                            prefix, actionNumber, EventToString(Current_Event_Type, Current_Event_Number),
-                            Object_GetName(Current_Event_Object), message);
+                            prefix, actionNumber, event.eventName, event.ownerName, message);
   }
   header.resize(written < 0 ? 0 : std::min(static_cast<size_t>(written), kHeaderLimit));
   return header;
@@ -81,7 +86,7 @@ std::string FormatHeader(const char* prefix, int32_t actionNumber, const char* m
 }  // namespace
 
 bool Error_ShowMessageBox(const char* text, bool continueFlag) {
-  GR_D3D_PrepareForMessage(0);
+  PrepareDisplay();
   std::string laidOut = LayOutMessage(text ? text : "");
 
   if (!ErrorForm) ErrorForm = new CErrorForm{};
@@ -89,12 +94,7 @@ bool Error_ShowMessageBox(const char* text, bool continueFlag) {
   ErrorForm->text = g_formText.c_str();
   ErrorForm->continueFlag = continueFlag ? 1 : 0;
 
-  if (Debug_IsConnected()) {
-    Debug_PendingError = laidOut;
-    Debug_PauseLoop();
-    Debug_PendingError.clear();
-    return false;
-  }
+  if (g_debuggerHook && g_debuggerHook(laidOut)) return false;
   return ErrorForm->Show() == 1;
 }
 
@@ -104,7 +104,7 @@ void Error_Show(const char* text, bool fatal) {
   bool isFatal = fatal || Game_Options.everyErrorFatal;
 
   if (!Run_CommandLineFlags.headless) {
-    GR_D3D_PrepareForMessage(0);
+    PrepareDisplay();
     if (Run_CommandLineFlags.displayErrors) {
       if (isFatal) {
         Error_ShowMessageBox(shown, false);
@@ -114,7 +114,7 @@ void Error_Show(const char* text, bool fatal) {
     }
   }
 
-  IO_Clear();
+  if (g_inputHook) g_inputHook();
   ReplaceErrorLast(text);
   if (!VMIgnoreErrors) ErrorConsole->Output("ERROR!!! :: %s\n", shown);
   ErrorOccurred = true;
@@ -127,12 +127,13 @@ void Error_Show(const char* text, bool fatal) {
 }
 
 void Error_ShowRuntime(const char* message, bool fatal) {
-  int32_t actionNumber = Current_Event_Action + 1;
+  const SErrorEvent event = g_eventHook ? g_eventHook() : SErrorEvent{0, false, 0, "", ""};
+  int32_t actionNumber = event.action + 1;
   std::string callStack;
   std::string location;
-  VM_AppendCallStackReport(callStack, actionNumber, location);
+  if (g_callStackHook) g_callStackHook(callStack, actionNumber, location);
 
-  std::string header = FormatHeader(fatal ? "FATAL " : "", actionNumber, message ? message : "");
+  std::string header = FormatHeader(fatal ? "FATAL " : "", actionNumber, event, message ? message : "");
 
   std::string report;
   report.reserve(2 * kHashLine.size() + header.size() + location.size() + callStack.size() + 1);
@@ -151,4 +152,22 @@ void Error_ResetState() {
   ErrorLast = nullptr;
   ErrorOccurred = false;
   ErrorFatalShown = false;
+}
+
+void Error_SetEventHook(TErrorEventHook hook) { g_eventHook = hook; }
+void Error_SetCallStackHook(TErrorCallStackHook hook) { g_callStackHook = hook; }
+void Error_SetDisplayHook(TErrorStepHook hook) { g_displayHook = hook; }
+void Error_SetInputHook(TErrorStepHook hook) { g_inputHook = hook; }
+void Error_SetDebuggerHook(TErrorDebuggerHook hook) { g_debuggerHook = hook; }
+void Error_SetScriptErrorHook(TScriptErrorHook hook) { g_scriptErrorHook = hook; }
+
+void Error_Raise(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
+  va_end(args);
+  if (written < 0) message[0] = '\0';
+  if (g_scriptErrorHook) g_scriptErrorHook(message);
+  else Error_ShowRuntime(message, true);
 }

@@ -10,17 +10,17 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
-#include "host/host_paths.h"
-#include "library/file_directories.h"
-#include "platform/ios_services.h"
-#include "platform/platform_paths.h"
-#include "runner/command_unzip.h"
 
 namespace {
 
+// Constant-initialised, so hooks registered during static start-up stay.
+constinit TSaveDirectoryHook g_defaultSaveDirectory = nullptr;
+constinit TResolvePathHook g_resolvePath = nullptr;
+constinit TUnzipHook g_unzip = nullptr;
+
 struct Areas {
   std::string configuredBundle;  // empty: the executable's folder
-  std::string configuredSave;    // empty: the user's data folder
+  std::string configuredSave;    // empty: the default save folder
   std::string gameFileName = "game.ios";
   bool computed = false;
   std::string bundlePrefix;  // absolute, normalised, ends with '/'
@@ -58,7 +58,7 @@ void ComputePrefixes() {
   Areas& areas = State();
   if (Run_PendingGamePath != nullptr) {
     if (std::strlen(Run_PendingGamePath) > kMaxPathLength - 10) {
-      IOS_ConsoleOutput("Path error attempting to set save pre pend.");
+      Console_Log("Path error attempting to set save pre pend.");
       return;
     }
     std::string_view pending = Run_PendingGamePath;
@@ -71,8 +71,9 @@ void ComputePrefixes() {
     if (bundle.empty()) bundle = File_ExtractDir(Platform_GetExecutablePath());
     areas.bundlePrefix = AbsoluteDirectory(bundle);
     std::string save = areas.configuredSave;
-    if (save.empty()) save = Host_DefaultSaveDirectory(areas.gameFileName);
-    areas.savePrefix = AbsoluteDirectory(save);
+    if (save.empty() && g_defaultSaveDirectory) save = g_defaultSaveDirectory(areas.gameFileName);
+    // Neither a configured nor a default folder: there is no save area.
+    areas.savePrefix = save.empty() ? std::string() : AbsoluteDirectory(save);
   }
   areas.computed = true;
 }
@@ -100,6 +101,11 @@ std::string LowerUnderscored(std::string_view text) {
 
 std::string Confined(std::string path) { return path.size() <= kMaxPathLength ? path : std::string(); }
 
+bool IsDirectory(const char* path) {
+  struct stat info;
+  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool CanOpen(const std::string& path) {
   if (path.empty()) return false;
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -126,6 +132,15 @@ void Platform_SetGameFileName(std::string_view name) {
 }
 
 void Platform_ResetPrefixes() { State().computed = false; }
+
+void Platform_SetDefaultSaveDirectoryHook(TSaveDirectoryHook hook) {
+  g_defaultSaveDirectory = hook;
+  Platform_ResetPrefixes();
+}
+
+void Platform_SetResolvePathHook(TResolvePathHook hook) { g_resolvePath = hook; }
+
+void LoadSave_SetUnzipHook(TUnzipHook hook) { g_unzip = hook; }
 
 const char* Platform_GetExecutablePath() {
   Areas& areas = State();
@@ -197,7 +212,7 @@ std::string LoadSave_GetSavePath(const char* name) {
 std::string LoadSave_GetBundlePath(const char* name) {
   if (name == nullptr) return {};
   std::string resolved;
-  if (!IOS_ResolvePath(name, resolved)) return {};
+  if (!g_resolvePath || !g_resolvePath(name, resolved)) return {};
   const char* bundlePrefix = Platform_GetBundlePrefix();
   if (bundlePrefix == nullptr) return {};
   std::string_view bundle = bundlePrefix;
@@ -287,7 +302,7 @@ const char* LoadSave_NoteGameFile(const char* path) { return path; }
 
 int32_t LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
                            int pathCount) {
-  return Command_Unzip(zipFile, targetFolder, pathCount, pathSize, paths);
+  return g_unzip ? g_unzip(zipFile, targetFolder, pathCount, pathSize, paths) : 0;
 }
 
 bool File_Exists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
@@ -313,12 +328,19 @@ std::string File_ExtractDrive(std::string_view path) { return std::string(path);
 bool File_CreateDirectory(std::string path) {
   if (path.empty()) return false;
   if (path.back() == '/' || path.back() == '\\') path.pop_back();
-  if (IOS_DirectoryExists(path.c_str())) return true;
+  if (IsDirectory(path.c_str())) return true;
   std::string parent = File_ExtractDir(path);
   if (parent == path) return true;
   bool parentMade = File_CreateDirectory(parent);
-  if (IOS_DirectoryExists(path.c_str())) return parentMade;
+  if (IsDirectory(path.c_str())) return parentMade;
   return mkdir(path.c_str(), 0775) == 0;
+}
+
+void File_CreateParentDirectory(std::string_view path) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string_view::npos) cut = path.rfind('/');
+  if (cut == std::string_view::npos) return;
+  File_CreateDirectory(std::string(path.substr(0, cut)));
 }
 
 const char* File_GetTempDirectory() { return nullptr; }

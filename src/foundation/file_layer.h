@@ -17,12 +17,23 @@ constexpr size_t kMaxPathLength = 4095;
 
 // Host configuration. Each setter clears the computed prefixes.
 // The bundle defaults to the executable's folder; the save area defaults to
-// <user data folder>/vantor/<game file name>/ (see host/host_paths.h).
+// the folder the default save directory hook gives for the game file name.
 void Platform_SetBundleDirectory(std::string_view directory);
 void Platform_SetSaveDirectory(std::string_view directory);  // empty: the default
 void Platform_SetGameFileName(std::string_view name);        // default "game.ios"
 // Forgets the prefixes; the next use recomputes them (from Run_PendingGamePath when set).
 void Platform_ResetPrefixes();
+
+// The default save folder for a game file name (the host's); unset: none, so the save area refuses every name.
+using TSaveDirectoryHook = std::string (*)(std::string_view gameFileName);
+void Platform_SetDefaultSaveDirectoryHook(TSaveDirectoryHook hook);
+// A bundle name as an absolute normalised path (the platform's resolution); unset: false, the bundle has nothing.
+using TResolvePathHook = bool (*)(const char* name, std::string& out);
+void Platform_SetResolvePathHook(TResolvePathHook hook);
+// Expands a zip file into a folder (the runner's); unset: 0, as for an archive that cannot be opened.
+using TUnzipHook = int32_t (*)(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
+                               std::vector<std::string>* paths);
+void LoadSave_SetUnzipHook(TUnzipHook hook);
 
 const char* Platform_GetExecutablePath();
 // Both prefixes end with '/'. Null while a pending game path is too long.
@@ -48,7 +59,7 @@ bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_DeleteSaveFile(const char* name);
 const char* LoadSave_NoteGameFile(const char* path);
-// Expands the zip file into the folder (Command_Unzip), recording up to
+// Expands the zip file into the folder (the unzip hook), recording up to
 // pathCount entry paths of at most pathSize - 1 characters; answers the
 // archive's number of entries, 0 when it cannot be opened.
 int32_t LoadSave_UnzipFile(const char* targetFolder, const char* zipFile, std::vector<std::string>* paths, int pathSize,
@@ -60,6 +71,9 @@ std::string File_ExtractName(std::string_view path);
 std::string File_ExtractExt(std::string_view path);
 std::string File_ExtractDrive(std::string_view path);
 bool File_CreateDirectory(std::string path);
+// Creates the directory that holds the path (cut at its last '\\', or when
+// there is none at its last '/') with its parents; no separator: nothing.
+void File_CreateParentDirectory(std::string_view path);
 // No operation sets a temporary directory: always null.
 const char* File_GetTempDirectory();
 int File_ShellExecute(const char* program, const char* arguments);

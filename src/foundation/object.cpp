@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "foundation/variable_names.h"
-#include "objects/js_services.h"
 
 SObjectTable ObjectTable;
 CObjectBase* ObjectPool = nullptr;
@@ -18,6 +17,8 @@ SIdMap IdMaps[4];
 namespace {
 
 constexpr uint32_t kInitialTableCapacity = 128;
+// Constant-initialised, so hooks registered during static start-up stay.
+constinit SObjectRuntimeHooks g_runtimeHooks = {};
 
 void ResetCell(SValue& cell) {
   cell.ptr = nullptr;
@@ -123,6 +124,10 @@ CObjectBase* CObjectBase::Alloc(uint32_t n, uint32_t defaultKind, bool withSlots
   return object;
 }
 
+void ObjectBase_SetRuntimeHooks(const SObjectRuntimeHooks& hooks) { g_runtimeHooks = hooks; }
+
+const SObjectRuntimeHooks& ObjectBase_RuntimeHooks() { return g_runtimeHooks; }
+
 void CObjectBase::Free(CObjectBase* object) {
   ObjectTable_Leave(object);
   if (object->m_kind == OBJECT_KIND_FUNCTION) {
@@ -132,14 +137,7 @@ void CObjectBase::Free(CObjectBase* object) {
   object->m_tableIndex = -1;
   object->m_generation = 0;
   if (object->m_kind == OBJECT_KIND_PLAIN && !object->m_slots && ObjectBase_DisposeCalls) {
-    SValue dispose;
-    JS_GetOwnByPrototypeOps(object, &dispose, "dispose");
-    if (SValue_Kind(dispose) == VALUE_OBJECT && JS_IsCallable(dispose)) {  // other kinds are no method
-      SValue result{};
-      JS_CallIfCallable(object, &result, dispose, 0, nullptr);
-      SValue_Clear(result);
-    }
-    // The member is read without a reference of its own: the object's cells keep it.
+    if (g_runtimeHooks.dispose) g_runtimeHooks.dispose(object);
   }
   object->m_pClassName = nullptr;
   object->m_pPrototype = nullptr;

@@ -141,6 +141,18 @@ extern bool ObjectBase_DisposeCalls;
 // the script object runtime, which makes them.
 extern void (*ObjectBase_PatternRelease)(void* pattern, void* study);
 
+// What values and the object base ask of the script object runtime, which registers them.
+struct SObjectRuntimeHooks {
+  // An object's text for SValue_AppendText (Object_ToStringForText); unset: false, nothing appended.
+  bool (*toText)(CObjectBase* object, uint32_t walkStart, uint32_t callCounter, SValue& text);
+  // The number an object value stands for, into out (preset to NaN); unset: out stays NaN.
+  int (*toNumber)(SValue& out, const SValue& value);
+  // Calls the "dispose" method of a plain object being pooled, when it has one; unset: nothing.
+  void (*dispose)(CObjectBase* object);
+};
+void ObjectBase_SetRuntimeHooks(const SObjectRuntimeHooks& hooks);
+const SObjectRuntimeHooks& ObjectBase_RuntimeHooks();
+
 // The collector's stamp: every collection increments it before marking.
 extern uint32_t GC_CollectionStamp;
 // Set at start: the first mark call visits objects of every generation.

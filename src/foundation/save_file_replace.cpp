@@ -9,7 +9,6 @@
 #include <string>
 
 #include "foundation/file_layer.h"
-#include "library/file_directories.h"
 
 namespace {
 

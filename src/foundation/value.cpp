@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "foundation/args.h"
+#include "foundation/console.h"
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
-#include "interpreter/vm_error.h"
-#include "library/buffer.h"
-#include "objects/object_text.h"
+#include "foundation/object.h"
+#include "foundation/value_stream.h"
 
 SArrayRangeError ArrayRangeError;
 
@@ -228,7 +228,7 @@ SRefArray* SRefArray_Duplicate(SRefArray* record, SValue* newOwner) {
 
 bool SValue_GetElement(SValue& result, SValue& value, int32_t packedIndex) {
   if (SValue_Kind(value) != VALUE_ARRAY) {
-    if (packedIndex != ARRAY_NO_INDEX) VM_Error("trying to index a variable which is not an array");
+    if (packedIndex != ARRAY_NO_INDEX) Error_Raise("trying to index a variable which is not an array");
     StoreCopy(result, value);
     return true;
   }
@@ -297,7 +297,7 @@ void SValue_Assign(SValue& slot, const SValue& source, int32_t packedIndex) {
 
 SValue* SValue_ElementPtr(SValue& value, int32_t packedIndex) {
   if (SValue_Kind(value) == VALUE_UNSET) {
-    VM_Error("ARRAY argument is unset");
+    Error_Raise("ARRAY argument is unset");
     return nullptr;
   }
   if (SValue_Kind(value) != VALUE_ARRAY || !value.pRefArray) return nullptr;
@@ -333,7 +333,7 @@ const char* SValue_KindName(const SValue& value) {
     case VALUE_PTR: return "ptr";
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
-    case VALUE_OBJECT: return (value.pObj && JS_IsFunctionObject(value.pObj)) ? "method" : "object";
+    case VALUE_OBJECT: return (value.pObj && value.pObj->m_kind == OBJECT_KIND_FUNCTION) ? "method" : "object";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";
     case VALUE_VEC44: return "vec44";
@@ -431,7 +431,8 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
         break;
       }
       SValue text = SValue_MakeUndefined();
-      if (Object_ToStringForText(value.pObj, g_textWalkStart, g_textCalls, text) &&
+      const auto toText = ObjectBase_RuntimeHooks().toText;
+      if (toText && toText(value.pObj, g_textWalkStart, g_textCalls, text) &&
           SValue_Kind(text) == VALUE_STRING && text.pRefString && text.pRefString->m_pString)
         AppendPiece(cursor, buffer, capacity, text.pRefString->m_pString);
       SValue_Clear(text);
@@ -449,7 +450,7 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
       AppendPiece(cursor, buffer, capacity, value.val != 0.0 ? "1" : "0");
       break;
     case VALUE_UNSET:
-      VM_Error("STRING argument is unset");
+      Error_Raise("STRING argument is unset");
       break;
     default:
       break;
@@ -459,11 +460,11 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
 
 namespace {
 
-void WriteTyped(IBuffer* buffer, int type, SValue& scratch) {
+void WriteTyped(IValueStream* buffer, int type, SValue& scratch) {
   buffer->Write(type, scratch);
 }
 
-void WriteS32(IBuffer* buffer, int32_t number) {
+void WriteS32(IValueStream* buffer, int32_t number) {
   SValue scratch;
   scratch.v64 = 0;
   scratch.flags = 0;
@@ -472,7 +473,7 @@ void WriteS32(IBuffer* buffer, int32_t number) {
   WriteTyped(buffer, BUFFER_S32, scratch);
 }
 
-void Serialise(const SValue& value, IBuffer* buffer) {
+void Serialise(const SValue& value, IValueStream* buffer) {
   WriteS32(buffer, static_cast<int32_t>(value.kind));
   SValue scratch;
   scratch.v64 = 0;
@@ -511,7 +512,7 @@ void Serialise(const SValue& value, IBuffer* buffer) {
   }
 }
 
-SValue ReadTyped(IBuffer* buffer, int type) {
+SValue ReadTyped(IValueStream* buffer, int type) {
   SValue scratch;
   scratch.v64 = 0;
   scratch.flags = 0;
@@ -520,7 +521,7 @@ SValue ReadTyped(IBuffer* buffer, int type) {
   return scratch;
 }
 
-int32_t ReadS32(IBuffer* buffer) {
+int32_t ReadS32(IValueStream* buffer) {
   SValue scratch = ReadTyped(buffer, BUFFER_S32);
   int32_t number = Arg_GetInt32(&scratch, 0);
   SValue_Clear(scratch);
@@ -529,13 +530,13 @@ int32_t ReadS32(IBuffer* buffer) {
 
 // A count read from the stream that the rest of the stream cannot hold
 // (every item takes at least four bytes) marks corrupt data: read as none.
-int32_t PlausibleCount(IBuffer* buffer, int32_t count) {
+int32_t PlausibleCount(IValueStream* buffer, int32_t count) {
   if (count < 0) return 0;
-  int64_t left = int64_t(buffer->m_UsedSize) - int64_t(buffer->m_Position);
+  int64_t left = buffer->Left();
   return int64_t(count) * 4 > left ? 0 : count;
 }
 
-void Deserialise(SValue& value, IBuffer* buffer, int depth) {
+void Deserialise(SValue& value, IValueStream* buffer, int depth) {
   value.v64 = 0;
   value.kind = static_cast<uint32_t>(ReadS32(buffer));
   switch (value.kind) {
@@ -594,11 +595,11 @@ void Deserialise(SValue& value, IBuffer* buffer, int depth) {
 
 }  // namespace
 
-void SValue_Serialise(const SValue& value, IBuffer* buffer) {
+void SValue_Serialise(const SValue& value, IValueStream* buffer) {
   if (buffer) Serialise(value, buffer);
 }
 
-void SValue_Deserialise(SValue& value, IBuffer* buffer) {
+void SValue_Deserialise(SValue& value, IValueStream* buffer) {
   if (buffer) Deserialise(value, buffer, 0);
 }
 

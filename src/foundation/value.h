@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CObjectBase;
-class IBuffer;
+class IValueStream;
 struct SRefString;
 struct SRefArray;
 
@@ -127,9 +127,9 @@ const char* SValue_KindName(const SValue& value);
 // Appends the text form of the value to a growable buffer given as
 // (write position, buffer start, capacity); keeps a NUL after the position.
 void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SValue& value);
-// The saved form (saved games and globals), little-endian through the buffer's typed writes.
-void SValue_Serialise(const SValue& value, IBuffer* buffer);
-void SValue_Deserialise(SValue& value, IBuffer* buffer);
+// The saved form (saved games and globals), little-endian through the stream's typed writes.
+void SValue_Serialise(const SValue& value, IValueStream* buffer);
+void SValue_Deserialise(SValue& value, IValueStream* buffer);
 
 // Constructors (the way every built-in returns text).
 void SValue_SetString(SValue& value, const char* text);

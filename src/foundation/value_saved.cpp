@@ -1,7 +1,7 @@
 #include "foundation/value_saved.h"
 
 #include "foundation/args.h"
-#include "library/buffer.h"
+#include "foundation/value_stream.h"
 
 namespace {
 
@@ -9,10 +9,10 @@ namespace {
 constexpr int kMaxNesting = 1000;
 
 struct SScan {
-  IBuffer* b;
+  IValueStream* b;
   bool ok = true;
 
-  int64_t Left() const { return int64_t(b->m_UsedSize) - int64_t(b->m_Position); }
+  int64_t Left() const { return b->Left(); }
   void Read(int32_t type) {
     SValue v{};
     if (b->Read(type, v) != 0 || Left() < 0) ok = false;
@@ -90,21 +90,21 @@ void Sanitise(SValue& value) {
 
 }  // namespace
 
-bool SValue_DeserialiseChecked(SValue& value, IBuffer* buffer) {
+bool SValue_DeserialiseChecked(SValue& value, IValueStream* buffer) {
   SValue_Clear(value);
   value = SValue_MakeUndefined();
   if (!buffer) return false;
-  const int32_t start = buffer->m_Position;
+  const int32_t start = buffer->Tell();
   SScan scan{buffer};
   scan.Value(0);
   if (!scan.ok) return false;
-  const int32_t end = buffer->m_Position;
+  const int32_t end = buffer->Tell();
   buffer->Seek(BUFFER_SEEK_START, start);
   value.flags = 0;
   SValue_Deserialise(value, buffer);
   Sanitise(value);
   // The scan and the reader walk the same bytes.
-  if (buffer->m_Position == end) return true;
+  if (buffer->Tell() == end) return true;
   SValue_Clear(value);
   value = SValue_MakeUndefined();
   return false;

@@ -4,7 +4,7 @@
 
 #include "foundation/value.h"
 
-class IBuffer;
+class IValueStream;
 
 // Reads one saved value at the buffer's position into value (released first).
 // False, with value undefined and the position somewhere inside the damaged
@@ -13,7 +13,7 @@ class IBuffer;
 // the bytes left, or arrays nested deeper than the saved form allows. Kinds
 // whose saved form carries no payload that could rebuild them (objects,
 // vectors, accessors, iterators, unknown kinds) read back as undefined.
-bool SValue_DeserialiseChecked(SValue& value, IBuffer* buffer);
+bool SValue_DeserialiseChecked(SValue& value, IValueStream* buffer);
 
 // Moves source into destination (whose old payload is released): an array
 // source owned moves its ownership along. Source is left undefined.

@@ -3,14 +3,17 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "foundation/run_globals.h"
-#include "interpreter/builtin_variables.h"
-#include "interpreter/vm_frame.h"
 
 namespace {
 
 constexpr const char* kTag = "Files/Code/Code_Variable";
 constexpr const char* kUnknown = "<unknown variable>";
+// Constant-initialised, so hooks registered during static start-up stay.
+constinit SVariableNameHooks g_hooks = {};
+
+int32_t BuiltinFind(const char* name) { return g_hooks.builtinFind ? g_hooks.builtinFind(name) : -1; }
 
 char* CopyName(const char* name) {
   if (!name) return nullptr;
@@ -234,15 +237,17 @@ int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
       if (global >= 0) return VARIABLE_ID_BASE + global;
       int32_t instance = FindInstanceValue(name);
       if (instance >= 0) return VARIABLE_ID_BASE + instance;
-      return Variable_BuiltIn_Find(name);
+      return BuiltinFind(name);
     }
     default:
       return VARIABLE_ID_BASE + slot;
   }
 }
 
+void Code_Variable_SetHooks(const SVariableNameHooks& hooks) { g_hooks = hooks; }
+
 int32_t Code_Variable_FindOrAdd(const char* name) {
-  int32_t builtin = Variable_BuiltIn_Find(name);
+  int32_t builtin = BuiltinFind(name);
   if (builtin >= 0) return builtin;
   CStringHashMap& index = SNameIndexes::Of(g_index.flat);
   if (const int32_t* at = index.Find(name)) return VARIABLE_ID_BASE + *at;
@@ -261,7 +266,7 @@ int32_t Code_Variable_FindOrAdd(const char* name) {
 }
 
 int32_t Code_Variable_FindId(const char* name, int32_t mode) {
-  int32_t builtin = Variable_BuiltIn_Find(name);
+  int32_t builtin = BuiltinFind(name);
   if (builtin >= 0) return builtin;
   if (mode == 1 || mode == 3) {
     int32_t instance = FindInstanceValue(name);
@@ -271,8 +276,8 @@ int32_t Code_Variable_FindId(const char* name, int32_t mode) {
     int32_t global = FindGlobalSlot(name);
     if (global >= 0) return VARIABLE_ID_BASE + global;
   }
-  if ((mode == 2 || mode == 3) && VMCurrentFrame) {
-    if (const SCodeLocals* locals = FindLocals(VM_FrameName(VMCurrentFrame))) {
+  if ((mode == 2 || mode == 3) && g_hooks.runningCodeName) {
+    if (const SCodeLocals* locals = FindLocals(g_hooks.runningCodeName())) {
       for (int32_t i = 0; i < locals->count; ++i) {
         if (locals->names[i] && std::strcmp(locals->names[i], name) == 0) return VARIABLE_ID_BASE + i;
       }
@@ -335,7 +340,8 @@ const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t i
 }
 
 const char* Code_Variable_GetNameById(const char* codeName, int32_t scope, int32_t id) {
-  if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
+  if (id < VARIABLE_ID_BASE)
+    return g_hooks.builtinName ? g_hooks.builtinName(id) : "<unknown built-in variable>";
   return Code_Variable_GetName(codeName, scope, id);
 }
 

@@ -40,6 +40,17 @@ extern int32_t Code_Variable_FlatCount;
 extern SCodeLocals* Code_Variable_Locals;
 extern int32_t Code_Variable_LocalsCount;
 
+// What the name tables ask of the interpreter, which registers them.
+struct SVariableNameHooks {
+  // The built-in variable of a name (its id), -1 when none; unset: -1.
+  int32_t (*builtinFind)(const char* name);
+  // The name of a built-in variable id; unset: "<unknown built-in variable>".
+  const char* (*builtinName)(int32_t id);
+  // The code name of the running code, whose locals mode 2 and 3 search; unset: none.
+  const char* (*runningCodeName)();
+};
+void Code_Variable_SetHooks(const SVariableNameHooks& hooks);
+
 void VarNameMap_Insert(CStringHashMap* map, const char* key, int32_t value);
 void VarNameMap_Grow(CStringHashMap* map);
 

@@ -1,10 +1,4 @@
-// Text helpers of the interpreter, on the memory manager.
+// Text helpers of the interpreter: the foundation's (VM_StrDup, VM_StrNLen, VM_Free).
 #pragma once
 
-#include <cstdint>
-
-// A new copy of the text (release with VM_Free), or null for null.
-char* VM_StrDup(const char* text);
-// The position of the first NUL within the first bound bytes, else the bound.
-int32_t VM_StrNLen(const char* text, int32_t bound);
-void VM_Free(void* block);
+#include "foundation/value_helpers.h"

@@ -13,7 +13,6 @@
 #include "interpreter/vm_frame.h"
 #include "world/game_control.h"
 
-bool VMIgnoreErrors = false;
 bool VMErrorRaised = false;
 
 namespace {

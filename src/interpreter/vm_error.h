@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// Set while the debugger evaluates an expression: errors are not reported.
-extern bool VMIgnoreErrors;
+#include "foundation/console.h"  // VMIgnoreErrors
 // Set when an error was suppressed by VMIgnoreErrors.
 extern bool VMErrorRaised;
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/value.h"
 #include "interpreter/code_unit.h"
 
@@ -123,11 +124,6 @@ uint8_t* VM_ReturnFromScript(SVMFrame* frame);
 // arguments and VMArguments along.
 uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp);
 inline bool VM_StackLow(const SVMFrame* frame, const uint8_t* sp) { return sp - frame->stack < 1024; }
-
-// GC owner stack (object runtime only).
-void VM_PushGCOwner(CObjectBase* object);
-void VM_PopGCOwner();
-CObjectBase* VM_GCOwnerTop();
 
 // Source positions in a unit's debug line table (pairs of i32 code offset
 // and i32 source position).

@@ -12,44 +12,14 @@
 #include <cstdint>
 
 #include "foundation/value.h"
-
-enum BufferType : int32_t {
-  BUFFER_FIXED = 0,
-  BUFFER_GROW = 1,
-  BUFFER_WRAP = 2,
-  BUFFER_FAST = 3,
-  BUFFER_VBUFFER = 4,
-  BUFFER_NETWORK = 5,
-};
-
-enum BufferDataType : int32_t {
-  BUFFER_U8 = 1,
-  BUFFER_S8 = 2,
-  BUFFER_U16 = 3,
-  BUFFER_S16 = 4,
-  BUFFER_U32 = 5,
-  BUFFER_S32 = 6,
-  BUFFER_F16 = 7,
-  BUFFER_F32 = 8,
-  BUFFER_F64 = 9,
-  BUFFER_BOOL = 10,
-  BUFFER_STRING = 11,
-  BUFFER_U64 = 12,
-  BUFFER_TEXT = 13,
-};
-
-enum BufferSeekBase : int32_t {
-  BUFFER_SEEK_START = 0,
-  BUFFER_SEEK_RELATIVE = 1,
-  BUFFER_SEEK_END = 2,
-};
+#include "foundation/value_stream.h"
 
 // Byte size of a data type; 0 for texts and unknown types.
 int32_t Buffer_TypeSize(int32_t type);
 // The stored alignment for a requested one: a power of two from 1 to 512.
 int32_t Buffer_RoundAlignment(int32_t alignment);
 
-class IBuffer {
+class IBuffer : public IValueStream {
  public:
   // An empty grow buffer of alignment 1.
   IBuffer();
@@ -97,6 +67,8 @@ class IBuffer {
   int32_t WriteCString(const char* text);
   // A buffer_string as a new copy (freed with VM_Free by the caller), or null.
   char* ReadCString();
+  int32_t Tell() const override { return m_Position; }
+  int32_t UsedSize() const override { return m_UsedSize; }
   // Raw bytes at the position, no alignment; answer the bytes moved.
   int32_t WriteBytes(const void* source, int32_t elementSize, int32_t count);
   int32_t ReadBytes(void* destination, int32_t elementSize, int32_t count);

@@ -1,16 +1,5 @@
-// "DsMutex": guards the ds_map table, the asynchronous request list and the
-// asynchronous pass. Recursive; allocation inside it takes the memory
-// manager's mutex after it, and no other lock nests with it.
+// "DsMutex", which guards the ds_map table: the foundation's (it guards the
+// asynchronous request list too).
 #pragma once
 
-void DsMutex_Lock();
-void DsMutex_Unlock();
-
-// Holds "DsMutex" for the lifetime of the scope.
-class DsMutexLock {
- public:
-  DsMutexLock() { DsMutex_Lock(); }
-  ~DsMutexLock() { DsMutex_Unlock(); }
-  DsMutexLock(const DsMutexLock&) = delete;
-  DsMutexLock& operator=(const DsMutexLock&) = delete;
-};
+#include "foundation/ds_mutex.h"

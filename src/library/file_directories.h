@@ -1,8 +1,5 @@
-// Directory helpers of the file built-ins used by the file layer.
+// Directory helpers of the file built-ins: the file layer's
+// (File_CreateDirectory, File_CreateParentDirectory).
 #pragma once
 
-#include <string_view>
-
-// Creates the directory that holds the path (cut at its last '\\', or when
-// there is none at its last '/') with its parents; no separator: nothing.
-void File_CreateParentDirectory(std::string_view path);
+#include "foundation/file_layer.h"

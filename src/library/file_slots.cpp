@@ -7,10 +7,10 @@
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
-#include "foundation/file_stream.h"
 #include "foundation/memory.h"
 #include "library/buffer.h"
 #include "library/file_directories.h"
+#include "library/file_stream.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include "library/library_hooks.h"
 
+#include "foundation/async_requests.h"
+#include "library/async_events.h"
+#include "library/ds_map.h"
 #include "library/library_variables.h"
 
 void Library_RegisterHooks() {
   LibraryVariables_Bind();
+  HttpRequest_SetHeaderMapHooks({HttpHeaders_NewMap, DsMap_DestroyById, HttpHeaders_Add});
 }

@@ -1,3 +1,17 @@
 #include "network/network_hooks.h"
 
-void Network_RegisterHooks() {}
+#include "foundation/console.h"
+#include "network/debug_interface.h"
+
+void Network_RegisterHooks() {
+  Console_SetMirrorHook([](const char* line) {
+    if (Debug_MirrorConsole) Debug_AppendOutput(line);
+  });
+  Error_SetDebuggerHook([](const std::string& laidOut) {
+    if (!Debug_IsConnected()) return false;
+    Debug_PendingError = laidOut;
+    Debug_PauseLoop();
+    Debug_PendingError.clear();
+    return true;
+  });
+}

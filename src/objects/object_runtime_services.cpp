@@ -4,13 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "audio/sound.h"
-#include "drawing/background.h"
-#include "drawing/font.h"
-#include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/constants.h"
 #include "foundation/object.h"
+#include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
@@ -24,11 +21,6 @@
 #include "objects/js_regexp.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "rendering/rendering_services.h"
-#include "world/object_types.h"
-#include "world/path_table.h"
-#include "world/room_table.h"
-#include "world/timelines.h"
 
 namespace {
 
@@ -420,18 +412,21 @@ void JS_CreateResourceObject() {
   auto add = [&](const char* name, int32_t index) {
     if (name && *name) JS_AddRealProperty(resource, name, index, 1);
   };
-  for (int32_t i = 0; i < Object_Count; ++i) add(Object_GetName(i), i);
-  for (int32_t i = 0, n = Sprite_Count(); i < n; ++i) add(Sprite_GetName(i), i);
+  auto addAll = [&](EResourceKind kind) {
+    for (int32_t i = 0, n = Resource_Count(kind); i < n; ++i) add(Resource_GetName(kind, i), i);
+  };
+  addAll(RESOURCE_OBJECT);
+  addAll(RESOURCE_SPRITE);
   // One sound table serves both sound layers here.
-  for (int32_t i = 0, n = Sound_Count(); i < n; ++i) add(Sound_GetName(i), i);
-  for (int32_t i = 0, n = Background_Count(); i < n; ++i) add(Background_GetName(i), i);
-  for (int32_t i = 0, n = Path_Count(); i < n; ++i) add(Path_GetName(i), i);
-  for (int32_t i = 0, n = Font_Count(); i < n; ++i) add(Font_GetName(i), i);
-  for (int32_t i = 0, n = TimeLine_Count(); i < n; ++i) add(TimeLine_GetName(i), i);
+  addAll(RESOURCE_SOUND);
+  addAll(RESOURCE_BACKGROUND);
+  addAll(RESOURCE_PATH);
+  addAll(RESOURCE_FONT);
+  addAll(RESOURCE_TIMELINE);
   for (int32_t i = 0; i < Script_Count; ++i)
     if (Script_Data(i)) add(Script_GetName(i), i);
-  for (int32_t i = 0, n = Room_Count(); i < n; ++i) add(Room_GetName(i), i);
-  for (int32_t i = 0, n = Shader_Count(); i < n; ++i) add(Shader_GetName(i), i);
+  addAll(RESOURCE_ROOM);
+  addAll(RESOURCE_SHADER);
   JS_AddObjectProperty(GlobalObject, "resource", resource, 1);
 }
 

@@ -13,4 +13,15 @@ bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t ca
   return called && SValue_Kind(text) == VALUE_STRING;
 }
 
+void Object_CallDispose(CObjectBase* object) {
+  SValue dispose;
+  JS_GetOwnByPrototypeOps(object, &dispose, "dispose");
+  if (SValue_Kind(dispose) == VALUE_OBJECT && JS_IsCallable(dispose)) {
+    SValue result{};
+    JS_CallIfCallable(object, &result, dispose, 0, nullptr);
+    SValue_Clear(result);
+  }
+  // The member is read without a reference of its own: the object's cells keep it.
+}
+
 bool JS_IsFunctionObject(const CObjectBase* object) { return object && object->m_kind == OBJECT_KIND_FUNCTION; }

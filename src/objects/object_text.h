@@ -11,5 +11,9 @@
 // caller releases). Answers false when there is no text to append.
 bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t callCounter, SValue& text);
 
+// Calls the object's "dispose" method found through the prototype chain when
+// it is callable (a member of any other kind is no method).
+void Object_CallDispose(CObjectBase* object);
+
 // True for a function object (named "method" rather than "object").
 bool JS_IsFunctionObject(const CObjectBase* object);

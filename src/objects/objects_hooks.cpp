@@ -1,5 +1,6 @@
 #include "objects/objects_hooks.h"
 
+#include "foundation/object.h"
 #include "interpreter/object_ops.h"
 #include "library/json_services.h"
 #include "objects/js_calls.h"
@@ -8,6 +9,8 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
+#include "objects/object_text.h"
+#include "objects/to_number.h"
 
 void ObjectRuntime_RegisterHooks() {
   // The interpreter's object operations and the library's JSON of script objects.
@@ -38,4 +41,5 @@ void ObjectRuntime_RegisterHooks() {
       .clearRuntime = JS_ClearRuntime,
   });
   Json_SetObjectConverter(JS_ObjectToJSON);
+  ObjectBase_SetRuntimeHooks({Object_ToStringForText, JS_ToNumber, Object_CallDispose});
 }

@@ -1,9 +1,23 @@
 #include "platform/platform_hooks.h"
 
+#include "foundation/async_requests.h"
+#include "foundation/console.h"
+#include "foundation/constants.h"
+#include "foundation/file_layer.h"
 #include "platform/input_variables.h"
+#include "platform/io_input.h"
+#include "platform/ios_http.h"
+#include "platform/ios_services.h"
 #include "platform/os_variables.h"
+#include "platform/platform_paths.h"
+#include "platform/platform_services.h"
 
 void Platform_RegisterHooks() {
   InputVariables_Bind();
   InitOSVariables();
+  Code_Constant_SetPlatformDefiner(Zanthe_DefineConstants);
+  Console_SetOutput({IOS_ConsoleOutput, IOS_ErrorOutput, IOS_ShowMessage});
+  Error_SetInputHook(IO_Clear);
+  Platform_SetResolvePathHook(IOS_ResolvePath);
+  HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/constants.h"
 #include "foundation/run_globals.h"
 #include "objects/object_runtime_services.h"
 #include "rendering/rendering_services.h"
@@ -252,4 +253,10 @@ void Language_Load(uint32_t offset, uint32_t size) {
     Language_Table.push_back(std::move(language));
   }
   Language_Index = 0;
+}
+
+bool Code_Constant_Prepare() {
+  for (const std::string& name : Option_ConstantNames)
+    if (!Code_Constant_AddChecked(name.c_str())) return false;
+  return true;
 }

@@ -46,6 +46,9 @@ extern int32_t Game_VersionMinor;
 
 void Option_SetDefaults();
 int32_t OPTN_Load(uint32_t offset, uint32_t size);
+// Defines the option constants (Option_ConstantNames) with the value 0;
+// false on the first invalid name.
+bool Code_Constant_Prepare();
 
 // Language tables.
 struct SLanguage {

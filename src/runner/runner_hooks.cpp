@@ -1,7 +1,9 @@
 #include "runner/runner_hooks.h"
 
+#include "foundation/file_layer.h"
 #include "objects/js_calls.h"
 #include "runner/code_chunks.h"
+#include "runner/command_unzip.h"
 #include "runner/game_variables.h"
 #include "runner/profiler.h"
 
@@ -18,4 +20,5 @@ void Runner_RegisterHooks() {
       .profileLeave = [] { CProfiler::Pop(); },
   });
   GameVariables_Bind();
+  LoadSave_SetUnzipHook(Command_Unzip);
 }

@@ -4,6 +4,7 @@
 #include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "library/buffer.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/object_types.h"

@@ -1,9 +1,26 @@
 #include "world/world_hooks.h"
 
+#include "foundation/console.h"
+#include "foundation/resource_names.h"
+#include "world/events.h"
+#include "world/object_types.h"
+#include "world/path_table.h"
+#include "world/room_table.h"
+#include "world/timelines.h"
 #include "world/world_variables.h"
 
 void World_RegisterHooks() {
   InstanceVariables_Bind();
   RoomVariables_Bind();
   VariableTargets_Register();
+  Resource_Register(RESOURCE_OBJECT, {Object_Find, [] { return Object_Count; }, Object_GetName});
+  Resource_Register(RESOURCE_PATH, {Path_Find, Path_Count, Path_GetName});
+  Resource_Register(RESOURCE_ROOM, {Room_Find, Room_Count, Room_GetName});
+  Resource_Register(RESOURCE_TIMELINE, {TimeLine_Find, TimeLine_Count, TimeLine_GetName});
+  Error_SetEventHook([] {
+    const bool moment = Current_Event_Type == EVENT_TIMELINE_MOMENT;
+    return SErrorEvent{Current_Event_Action, moment, Current_Event_Number,
+                       moment ? "" : EventToString(Current_Event_Type, Current_Event_Number),
+                       moment ? TimeLine_GetName(Current_Event_Object) : Object_GetName(Current_Event_Object)};
+  });
 }

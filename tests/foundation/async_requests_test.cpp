@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "library/async_events.h"
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
 #include "library/ds_mutex.h"

@@ -1,4 +1,4 @@
-#include "foundation/file_stream.h"
+#include "library/file_stream.h"
 
 #include "file_test_support.h"
 

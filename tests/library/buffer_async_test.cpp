@@ -11,6 +11,7 @@
 
 #include "foundation/async_requests.h"
 #include "foundation/file_layer.h"
+#include "library/async_events.h"
 #include "library/buffer.h"
 #include "library/buffer_async.h"
 #include "library/buffer_functions.h"

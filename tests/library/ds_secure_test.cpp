@@ -13,6 +13,7 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "library/async_events.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "library/ds_core.h"

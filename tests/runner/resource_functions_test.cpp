@@ -17,6 +17,7 @@
 #include "interpreter/vm_frame.h"
 #include "library/arrays.h"
 #include "library/library_call.h"
+#include "runner/game_header.h"
 #include "runner/resource_functions.h"
 #include "world/path_table.h"
 #include "world/room_table.h"

@@ -1,4 +1,5 @@
 // The alarm and asynchronous passes of the step over a loaded game.
+#include "library/async_events.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
 #include "library/library_services.h"

@@ -4,7 +4,6 @@
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
-#include "interpreter/vm_frame.h"
 
 namespace {
 CObjectBase** g_owners = nullptr;

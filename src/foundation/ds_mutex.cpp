@@ -1,4 +1,4 @@
-#include "library/ds_mutex.h"
+#include "foundation/ds_mutex.h"
 
 #include "foundation/threads.h"
 

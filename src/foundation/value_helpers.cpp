@@ -1,4 +1,4 @@
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 
 #include <cstring>
 
