@@ -1,3 +1,8 @@
 #include "network/network_hooks.h"
 
-void Network_RegisterHooks() {}
+#include "library/debug_output.h"
+#include "network/network_services.h"
+
+void Network_RegisterHooks() {
+  DebugOutput_SetDebuggerHook(Debug_PostEvent);
+}

@@ -1,3 +1,8 @@
 #include "world/world_hooks.h"
 
-void World_RegisterHooks() {}
+#include "world/lower_hooks.h"
+
+void World_RegisterHooks() {
+  Library_SetInstanceOps(World_InstanceOps());
+  Window_SetRoomHook(World_WindowRoom);
+}
