@@ -2,7 +2,9 @@
 
 #include "extensions/extension_services.h"
 #include "foundation/builtins.h"
+#include "library/debug_output.h"
 
 void Extensions_RegisterHooks() {
   Code_Function_SetExtensionFinder(Extension_FindFunction);
+  ExternalBuiltins_SetHooks({External_LoadFunction, External_Call, External_Free});
 }

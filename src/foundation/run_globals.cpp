@@ -17,3 +17,9 @@ CObjectBase* GlobalObject = nullptr;
 char* Run_GameFilePath = nullptr;
 char* Run_WorkingDirectory = nullptr;
 char* Run_PendingGamePath = nullptr;
+
+bool Game_DebuggerDisabled = false;
+int32_t DebugOverlay_Flags = 0;
+int32_t Run_ChecksFlag = 1;
+std::vector<std::string> CommandLine_Arguments;
+CFrameTimer Run_FrameTimer;

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/timing.h"
 
 class CObjectBase;
 
@@ -60,3 +64,13 @@ extern char* Run_GameFilePath;
 extern char* Run_WorkingDirectory;
 // A game file that replaces the game in the bundle; null when none is pending.
 extern char* Run_PendingGamePath;
+
+// Set by the runner, read by the built-ins beside it.
+extern bool Game_DebuggerDisabled;  // byte 0 of the general header
+extern int32_t DebugOverlay_Flags;  // debug overlay flag word: 2 frame rate, 0x10 audio display
+extern int32_t Run_ChecksFlag;      // 1: checked data-structure and vertex handlers
+// Every token of the last non-empty command line, options and their arguments
+// included (read by parameter_count and parameter_string).
+extern std::vector<std::string> CommandLine_Arguments;
+// The game speed timer: the target rate of version-2 content.
+extern CFrameTimer Run_FrameTimer;

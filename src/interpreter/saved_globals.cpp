@@ -8,7 +8,7 @@
 #include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
-#include "world/saved_records.h"
+#include "library/saved_records.h"
 
 SSavedGlobals::~SSavedGlobals() {
   for (SValue& value : values) SValue_Clear(value);

@@ -18,7 +18,6 @@
 #include "foundation/memory.h"
 #include "library/buffer.h"
 #include "library/file_directories.h"
-#include "rendering/surface_services.h"
 
 namespace {
 
@@ -183,12 +182,32 @@ void IBuffer::SHA1(SValue* value, int32_t offset, int32_t size) {
   SValue_SetString(*value, text);
 }
 
+namespace {
+
+SBufferSurfaceHooks SurfaceHooks = {};
+
+bool SurfaceSize(int32_t surface, int64_t& width, int64_t& height) {
+  int32_t w = 0, h = 0;
+  if (SurfaceHooks.size == nullptr || !SurfaceHooks.size(surface, &w, &h)) return false;
+  width = w, height = h;
+  return true;
+}
+
+}  // namespace
+
+void Buffer_SetSurfaceHooks(const SBufferSurfaceHooks& hooks) { SurfaceHooks = hooks; }
+
+bool Buffer_SurfaceExists(int32_t surface) {
+  int64_t width = 0, height = 0;
+  return SurfaceSize(surface, width, height);
+}
+
 void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGap) {
-  if (!Surface_Exists(surface)) return;
-  const int64_t width = Surface_GetWidth(surface), height = Surface_GetHeight(surface);
+  int64_t width = 0, height = 0;
+  if (!SurfaceSize(surface, width, height)) return;
   const int64_t row = width * 4;
   if (width < 1 || height < 1 || offset < 0 || rowGap < 0 || offset + row * height > m_Size) return;
-  uint8_t* pixels = GR_ReadSurfacePixels(Surface_GetTexture(surface), 0, 0, int32_t(width), int32_t(height));
+  uint8_t* pixels = SurfaceHooks.read ? SurfaceHooks.read(surface, int32_t(width), int32_t(height)) : nullptr;
   if (pixels == nullptr) return;
   // Rows that a gap would push past the end are left out.
   for (int64_t r = 0; r < height; ++r) {
@@ -200,8 +219,8 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
 }
 
 void IBuffer::SetSurface(int32_t surface, int32_t offset) {
-  if (!Surface_Exists(surface)) return;
-  const int64_t width = Surface_GetWidth(surface), height = Surface_GetHeight(surface);
+  int64_t width = 0, height = 0;
+  if (!SurfaceSize(surface, width, height)) return;
   if (width < 1 || height < 1 || offset < 0 || offset + width * height * 4 > m_Size) return;
-  GR_UpdateTextureRegion(m_pData + offset, Surface_GetTexture(surface), 0, 0, int32_t(width), int32_t(height));
+  if (SurfaceHooks.write) SurfaceHooks.write(surface, m_pData + offset, int32_t(width), int32_t(height));
 }

@@ -6,9 +6,9 @@
 #include "foundation/console.h"
 #include "library/buffer.h"
 #include "library/buffer_async.h"
+#include "library/buffer_files.h"
 #include "library/buffer_table.h"
 #include "library/library_services.h"
-#include "rendering/surface_services.h"
 
 namespace {
 
@@ -267,7 +267,8 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Surface, 5) {
   IBuffer* buffer = CheckedBuffer(args, 0, "Error in buffer_get_surface(): Illegal Buffer Index");
   if (buffer == nullptr) return;
   const int32_t surface = Arg_GetInt32(args, 1);
-  if (!Surface_Exists(surface)) return Error_ShowRuntime("Error in buffer_get_surface(): surface does not exist", false);
+  if (!Buffer_SurfaceExists(surface))
+    return Error_ShowRuntime("Error in buffer_get_surface(): surface does not exist", false);
   const int32_t mode = Arg_GetInt32(args, 2);
   const int32_t offset = Arg_GetInt32(args, 3);
   const int32_t rowGap = Arg_GetInt32(args, 4);
@@ -279,7 +280,8 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Set_Surface, 5) {
   IBuffer* buffer = CheckedBuffer(args, 0, "Error in buffer_set_surface(): Illegal Buffer Index");
   if (buffer == nullptr) return;
   const int32_t surface = Arg_GetInt32(args, 1);
-  if (!Surface_Exists(surface)) return Error_ShowRuntime("Error in buffer_set_surface(): surface does not exist", false);
+  if (!Buffer_SurfaceExists(surface))
+    return Error_ShowRuntime("Error in buffer_set_surface(): surface does not exist", false);
   const int32_t offset = Arg_GetInt32(args, 3);
   Arg_GetInt32(args, 4);
   buffer->SetSurface(surface, offset);

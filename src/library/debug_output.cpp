@@ -3,16 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "extensions/extension_services.h"
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "interpreter/interpreter_services.h"
 #include "interpreter/vm_error.h"
-#include "network/network_services.h"
-#include "runner/command_line.h"
-#include "runner/game_header.h"
 
 namespace {
 
@@ -32,11 +28,33 @@ struct SPaddedArguments {
   }
 };
 
+TDebuggerPostHook DebuggerPost = nullptr;
+SExternalHooks Externals = {};
+
 void QueueForDebugger(const char* text) {
-  if (Run_Version2 && !Game_DebuggerDisabled) Debug_PostEvent(1, text);
+  if (Run_Version2 && !Game_DebuggerDisabled && DebuggerPost) DebuggerPost(1, text);
+}
+
+int32_t LoadExternal(const char* library, const char* name, int32_t callType, int32_t argumentCount,
+                     const int32_t* argumentTypes, bool stringResult) {
+  if (!Externals.load) return -1;
+  return Externals.load(library, name, callType, argumentCount, argumentTypes, stringResult);
+}
+
+void CallExternal(int32_t id, int32_t count, SValue* arguments, SValue& result) {
+  if (Externals.call) Externals.call(id, count, arguments, result);
+  else SValue_SetReal(result, 0.0);
+}
+
+void FreeExternal(const char* library) {
+  if (Externals.free) Externals.free(library);
 }
 
 }  // namespace
+
+void DebugOutput_SetDebuggerHook(TDebuggerPostHook hook) { DebuggerPost = hook; }
+
+void ExternalBuiltins_SetHooks(const SExternalHooks& hooks) { Externals = hooks; }
 
 // external_define0..4: library, name, one type code per argument, result type.
 template <int N>
@@ -48,7 +66,7 @@ void F_EXTERNAL_DefineTyped(SValue& result, CGameInstance*, CGameInstance*, int 
   int32_t types[N > 0 ? N : 1] = {};
   for (int i = 0; i < N; ++i) types[i] = Arg_GetInt32(args, 2 + i);
   int32_t resultType = Arg_GetInt32(args, 2 + N);
-  int32_t id = External_LoadFunction(library, name, 0, N, types, resultType == 1);
+  int32_t id = LoadExternal(library, name, 0, N, types, resultType == 1);
   if (id == -1) Error_ShowRuntime(kDefineFailed, false);
   SValue_SetReal(result, id);
 }
@@ -62,7 +80,7 @@ void F_EXTERNAL_DefineReals(SValue& result, CGameInstance*, CGameInstance*, int 
   const char* name = Arg_GetString(args, 1);
   int32_t resultType = Arg_GetInt32(args, 2);
   int32_t types[N] = {};
-  int32_t id = External_LoadFunction(library, name, 0, N, types, resultType == 1);
+  int32_t id = LoadExternal(library, name, 0, N, types, resultType == 1);
   if (id == -1) Error_ShowRuntime(kDefineFailed, false);
   SValue_SetReal(result, id);
 }
@@ -72,7 +90,7 @@ template <int N>
 void F_EXTERNAL_CallN(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* given) {
   SPaddedArguments padded(given, argc, N + 1);
   SValue* args = padded.args;
-  External_Call(Arg_GetInt32(args, 0), N, args + 1, result);
+  CallExternal(Arg_GetInt32(args, 0), N, args + 1, result);
 }
 
 template void F_EXTERNAL_DefineTyped<0>(SValue&, CGameInstance*, CGameInstance*, int, SValue*);
@@ -124,7 +142,7 @@ void F_EXTERNAL_Define(SValue& result, CGameInstance*, CGameInstance*, int argc,
     }
   }
   for (int32_t i = 0; i < count; ++i) types[i] = types[i] == 1 ? 1 : 0;
-  int32_t id = External_LoadFunction(library, name, callType, count, types, resultType == 1);
+  int32_t id = LoadExternal(library, name, callType, count, types, resultType == 1);
   if (id == -1) Error_ShowRuntime(kDefineFailed, false);
   SValue_SetReal(result, id);
 }
@@ -137,13 +155,13 @@ void F_EXTERNAL_Call(SValue& result, CGameInstance*, CGameInstance*, int argc, S
   }
   SValue called;
   SValue_SetReal(called, 0);
-  External_Call(id, argc - 1, args + 1, called);
+  CallExternal(id, argc - 1, args + 1, called);
   SValue_Free(result);
   result = called;
 }
 
 void F_EXTERNAL_Free(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
-  if (argc >= 1) External_Free(Arg_GetString(args, 0));
+  if (argc >= 1) FreeExternal(Arg_GetString(args, 0));
 }
 
 void F_SHOW_Debug_Message(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {

@@ -6,9 +6,9 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "library/ds_core.h"
 #include "library/ds_grid.h"
-#include "runner/run_state.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "library/ds_core.h"
 #include "library/ds_map_functions.h"
 #include "library/json_services.h"
-#include "platform/device_id.h"
 
 #define DS_MAP_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 
@@ -24,6 +23,8 @@ namespace {
 
 constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 constexpr int kHeaderLength = 80;
+
+TDeviceIdHook DeviceId = nullptr;
 
 void Sha1Words(const std::string& bytes, uint32_t words[5]) {
   SHA1Context context;
@@ -35,14 +36,17 @@ void Sha1Words(const std::string& bytes, uint32_t words[5]) {
 
 }  // namespace
 
+void DsMap_SetDeviceIdHook(TDeviceIdHook hook) { DeviceId = hook; }
+
 // The code: a character of the identifier at a position taken from its
 // length, turned into a short decimal number and inserted there. Digest A
 // covers the identifier with the code, digest B the code alone (each with
 // its terminating NUL); their words alternate in the header.
 char* DsMap_MakeSecureHeader() {
   SValue idValue = SValue_MakeUndefined();
-  IOS_GetDeviceID(idValue);
-  std::string id = idValue.pRefString != nullptr && idValue.pRefString->m_pString != nullptr
+  if (DeviceId) DeviceId(idValue);
+  std::string id = SValue_Kind(idValue) == VALUE_STRING && idValue.pRefString != nullptr &&
+                           idValue.pRefString->m_pString != nullptr
                        ? idValue.pRefString->m_pString : "";
   SValue_Clear(idValue);
   const size_t position = id.empty() ? 0 : (id.size() * 7 + 3) % id.size();

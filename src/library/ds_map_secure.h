@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/value.h"
+
+// Writes the device identifier into out as a string value (its old contents
+// released); the platform registers it. Unset, the identifier is empty.
+using TDeviceIdHook = void (*)(SValue& out);
+void DsMap_SetDeviceIdHook(TDeviceIdHook hook);
+
 // The 80 lower-case hex digits of this device's header (a new 81-byte text
 // the caller frees with MemoryManager::Free).
 char* DsMap_MakeSecureHeader();

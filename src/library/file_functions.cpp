@@ -8,9 +8,9 @@
 #include "foundation/console.h"
 #include "foundation/ini_file.h"
 #include "foundation/memory.h"
+#include "foundation/run_globals.h"
 #include "library/file_slots.h"
 #include "library/file_system.h"
-#include "runner/command_line.h"
 
 namespace {
 

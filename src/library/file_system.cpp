@@ -11,7 +11,6 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/file_directories.h"
-#include "platform/platform_paths.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "library/file_functions.h"
 #include "library/file_slots.h"
 #include "library/json_services.h"
-#include "runner/command_unzip.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ VANTOR_BUILTIN_ARGS(F_Zip_Unzip, 2) {
     SValue_SetReal(result, 0);
     return;
   }
-  SValue_SetReal(result, Command_Unzip(archivePath.c_str(), folder.c_str(), 0, 0, nullptr));
+  SValue_SetReal(result, LoadSave_UnzipFile(folder.c_str(), archivePath.c_str(), nullptr, 0, 0));
 }
 
 VANTOR_BUILTIN_ARGS(F_Load_Csv, 1) {

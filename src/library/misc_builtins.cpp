@@ -2,8 +2,9 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
-#include "runner/game_loop.h"
-#include "world/instance.h"
+#include "foundation/object.h"
+#include "foundation/run_globals.h"
+#include "library/instance_ops.h"
 
 bool Game_SetSpeedOfType(double value, int32_t type) {
   if (!(value >= 0.0)) return false;
@@ -22,18 +23,18 @@ double Game_GetSpeedOfType(int32_t type) {
 namespace {
 // Alarms belong to instances; code run with another self (the global object
 // of global code, or none) has none: sets are ignored and gets answer -1.
-bool IsInstance(const CGameInstance* self) { return self && self->m_kind == OBJECT_KIND_INSTANCE; }
+bool IsInstance(const CGameInstance* self) { return self && Instance_AsObject(self)->m_kind == OBJECT_KIND_INSTANCE; }
 }  // namespace
 
 VANTOR_BUILTIN_ARGS(F_Alarm_Set, 2) {
   int32_t index = Arg_GetInt32(args, 0);
   int32_t value = Arg_GetInt32(args, 1);
-  if (IsInstance(self)) self->SetAlarm(index, value);
+  if (IsInstance(self)) Library_InstanceOps().setAlarm(self, index, value);
 }
 
 VANTOR_BUILTIN_ARGS(F_Alarm_Get, 1) {
   int32_t index = Arg_GetInt32(args, 0);
-  SValue_SetReal(result, IsInstance(self) ? self->GetAlarm(index) : -1);
+  SValue_SetReal(result, IsInstance(self) ? Library_InstanceOps().getAlarm(self, index) : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_Game_Set_Speed, 2) {

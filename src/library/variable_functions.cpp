@@ -2,8 +2,8 @@
 
 #include "foundation/args.h"
 #include "foundation/run_globals.h"
+#include "library/instance_ops.h"
 #include "library/variables_by_name.h"
-#include "world/instance.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ void UnsetToUndefined(SValue& value) {
 }
 
 // An instance id of the id map; negative ids and object indexes name none here.
-CGameInstance* InstanceById(int32_t id) { return id < 0 ? nullptr : Instance_Find(id); }
+CObjectBase* InstanceById(int32_t id) {
+  return id < 0 ? nullptr : Instance_AsObject(Library_InstanceOps().find(id));
+}
 
 }  // namespace
 
@@ -44,7 +46,7 @@ VANTOR_BUILTIN_ARGS(F_Variable_Instance_Exists, 2) {
   bool found = false;
   Variables_ForTarget(target, self, other, [&](CGameInstance* instance) {
     SValue value{};
-    Variables_Read(instance, name, value);
+    Variables_Read(Instance_AsObject(instance), name, value);
     found = SValue_Kind(value) != VALUE_UNSET;
     SValue_Clear(value);
     return !found;
@@ -53,7 +55,7 @@ VANTOR_BUILTIN_ARGS(F_Variable_Instance_Exists, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Variable_Instance_Get, 2) {
-  CGameInstance* instance = InstanceById(Arg_GetInt32(args, 0));
+  CObjectBase* instance = InstanceById(Arg_GetInt32(args, 0));
   const char* name = Arg_GetString(args, 1);
   if (instance) Variables_Read(instance, name, result);
   else SValue_SetUndefined(result);
@@ -61,7 +63,7 @@ VANTOR_BUILTIN_ARGS(F_Variable_Instance_Get, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_Variable_Instance_Set, 3) {
-  CGameInstance* instance = InstanceById(Arg_GetInt32(args, 0));
+  CObjectBase* instance = InstanceById(Arg_GetInt32(args, 0));
   const char* name = Arg_GetString(args, 1);
   if (instance) Variables_Write(instance, name, args[2]);
 }

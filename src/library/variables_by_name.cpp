@@ -9,15 +9,9 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_instruction.h"
-#include "world/instance.h"
-#include "world/object_types.h"
-#include "world/room.h"
+#include "library/instance_ops.h"
 
 namespace {
-
-bool Live(const CGameInstance* instance) { return instance && !instance->m_marked && !instance->m_deactivated; }
-
-bool IsInstance(const CObjectBase* object) { return object && object->m_kind == OBJECT_KIND_INSTANCE; }
 
 // The built-in index of a name that may be used on the object, -1 for a
 // script variable name, -2 for a built-in that does not apply (an
@@ -40,28 +34,7 @@ void Unset(SValue& value) {
 
 void Variables_ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
                          const std::function<bool(CGameInstance*)>& visit) {
-  if (target == -1 || target == -2) {
-    CGameInstance* instance = target == -1 ? self : other;
-    if (IsInstance(instance) && Live(instance)) visit(instance);
-  } else if (target == -3) {
-    if (!Run_Room) return;
-    for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
-      CGameInstance* next = i->m_pNext;
-      if (Live(i) && !visit(i)) return;
-      i = next;
-    }
-  } else if (target >= 0 && target < 100000) {
-    CGameObject* object = Object_Get(target);
-    if (!object) return;
-    for (auto* n = object->m_InstancesRecursive.head; n;) {
-      auto* next = n->next;
-      if (Live(n->item) && !visit(n->item)) return;
-      n = next;
-    }
-  } else if (target >= 100000) {
-    CGameInstance* instance = Instance_Find(target);
-    if (Live(instance)) visit(instance);
-  }
+  Library_InstanceOps().forTarget(target, self, other, visit);
 }
 
 void Variables_Read(CObjectBase* object, const char* name, SValue& value) {

@@ -1,7 +1,9 @@
 #include "network/network_hooks.h"
 
 #include "foundation/console.h"
+#include "library/debug_output.h"
 #include "network/debug_interface.h"
+#include "network/network_services.h"
 
 void Network_RegisterHooks() {
   Console_SetMirrorHook([](const char* line) {
@@ -14,4 +16,5 @@ void Network_RegisterHooks() {
     Debug_PendingError.clear();
     return true;
   });
+  DebugOutput_SetDebuggerHook(Debug_PostEvent);
 }

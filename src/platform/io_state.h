@@ -17,3 +17,7 @@ uint16_t IO_GetLastChar();
 void IO_SetLastChar(int32_t character);
 const std::string& IO_GetKeyboardString();
 void IO_SetKeyboardString(const char* text);
+// The mouse position of a device in the room: its raw window position mapped
+// through the running room's views (0 for a device outside 0..9).
+int32_t Window_ViewsMouseGetX(int32_t device);
+int32_t Window_ViewsMouseGetY(int32_t device);

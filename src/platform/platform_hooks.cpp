@@ -4,6 +4,8 @@
 #include "foundation/console.h"
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
+#include "library/ds_map_secure.h"
+#include "platform/device_id.h"
 #include "platform/input_variables.h"
 #include "platform/io_input.h"
 #include "platform/ios_http.h"
@@ -20,4 +22,5 @@ void Platform_RegisterHooks() {
   Error_SetInputHook(IO_Clear);
   Platform_SetResolvePathHook(IOS_ResolvePath);
   HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});
+  DsMap_SetDeviceIdHook(IOS_GetDeviceID);
 }

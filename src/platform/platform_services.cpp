@@ -1,6 +1,6 @@
 #include "platform/platform_services.h"
 
-#include "runner/gesture_settings.h"
+#include "platform/gesture_settings.h"
 
 void IO_ReadVirtualKeysIni(void* options) {}
 // The interaction area's own built-ins come with the platform layer; the

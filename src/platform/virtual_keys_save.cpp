@@ -2,7 +2,7 @@
 
 #include "foundation/args.h"
 #include "library/buffer.h"
-#include "world/saved_records.h"
+#include "library/saved_records.h"
 
 namespace {
 

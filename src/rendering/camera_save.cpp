@@ -1,7 +1,7 @@
 #include "rendering/camera_save.h"
 
+#include "library/saved_records.h"
 #include "rendering/rendering_services.h"
-#include "world/saved_records.h"
 
 CCameraManager* CCameraManager::Get() {
   static CCameraManager manager;

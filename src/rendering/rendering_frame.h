@@ -15,6 +15,3 @@ void GR_D3D_ResetDisplay();
 // The view being drawn (`view_current`) and the application surface.
 extern int32_t Run_CurrentView;
 extern int32_t Run_ApplicationSurface;
-// The mouse position in the room through the views (device 0 and up).
-int32_t Window_ViewsMouseGetX(int32_t device);
-int32_t Window_ViewsMouseGetY(int32_t device);

@@ -16,3 +16,9 @@ uint8_t* GR_ReadSurfacePixels(int32_t texture, int32_t x, int32_t y, int32_t wid
 // Writes RGBA bytes into the rectangle of the texture, clipped to it.
 void GR_UpdateTextureRegion(const uint8_t* pixels, int32_t texture, int32_t x, int32_t y, int32_t width,
                             int32_t height);
+// The size of the surface an id names; false when it names none.
+bool Surface_GetSize(int32_t id, int32_t* width, int32_t* height);
+// The surface's top-left width x height pixels: read into a new memory-manager
+// block of RGBA bytes (null when unreadable), or written from one.
+uint8_t* Surface_ReadPixels(int32_t id, int32_t width, int32_t height);
+void Surface_WritePixels(int32_t id, const uint8_t* pixels, int32_t width, int32_t height);

@@ -4,19 +4,22 @@
 #include <cstdint>
 
 #include "foundation/run_globals.h"
-#include "platform/io_input.h"
-#include "rendering/rendering_frame.h"
 #include "rendering/rendering_services.h"
-#include "world/room.h"
 
 namespace {
 
 int32_t FramebufferWidth = 640, FramebufferHeight = 480;
+TWindowRoomHook RoomHook = nullptr;
 
-const RoomView* Slot(int32_t slot) {
-  if (!Run_Room || slot < 0 || slot > 7 || !Run_Room->m_viewsEnabled) return nullptr;
-  const RoomView& v = Run_Room->m_views[slot];
-  return v.visible && v.surfaceId == -1 ? &v : nullptr;
+// The running room's views; false (and no view mapped) while no room runs.
+bool ReadRoom(SWindowRoom& room) {
+  if (RoomHook != nullptr && RoomHook(room)) return true;
+  room = SWindowRoom{};
+  return false;
+}
+
+const SWindowView* Slot(const SWindowRoom& room, int32_t slot) {
+  return slot >= 0 && slot < WINDOW_VIEW_COUNT && room.mapped[slot] ? &room.views[slot] : nullptr;
 }
 
 // Truncation and rounding that saturate at the int32 range (NaN gives 0), so
@@ -29,24 +32,8 @@ int32_t Trunc(double v) {
 }
 int32_t Rint(double v) { return Trunc(std::nearbyint(v)); }
 
-// Maps through a candidate view and tests the result against its view.
-bool MapAndTest(int32_t slot, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
-  Window_ToRoom(slot, wx, wy, rx, ry);
-  const RoomView& v = *Slot(slot);
-  return v.xview <= *rx && *rx < v.xview + v.wview && v.yview <= *ry && *ry < v.yview + v.hview;
-}
-
-}  // namespace
-
-void GR_SetBackbufferSize(int32_t width, int32_t height) {
-  FramebufferWidth = width;
-  FramebufferHeight = height;
-}
-int32_t Window_GetFramebufferWidth() { return FramebufferWidth; }
-int32_t Window_GetFramebufferHeight() { return FramebufferHeight; }
-
-void Window_ToRoom(int32_t slot, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
-  const RoomView* v = Slot(slot);
+void ToRoom(const SWindowRoom& room, int32_t slot, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
+  const SWindowView* v = Slot(room, slot);
   if (!v || v->wport == 0 || v->hport == 0) return;
   const double px = double(wx) - v->xport, py = double(wy) - v->yport;
   if (Run_Version2) {
@@ -66,41 +53,55 @@ void Window_ToRoom(int32_t slot, int32_t wx, int32_t wy, int32_t* roomX, int32_t
   }
 }
 
+// Maps through a candidate view and tests the result against its view.
+bool MapAndTest(const SWindowRoom& room, int32_t slot, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
+  ToRoom(room, slot, wx, wy, rx, ry);
+  const SWindowView& v = *Slot(room, slot);
+  return v.xview <= *rx && *rx < v.xview + v.wview && v.yview <= *ry && *ry < v.yview + v.hview;
+}
+
+}  // namespace
+
+void Window_SetRoomHook(TWindowRoomHook hook) { RoomHook = hook; }
+
+void GR_SetBackbufferSize(int32_t width, int32_t height) {
+  FramebufferWidth = width;
+  FramebufferHeight = height;
+}
+int32_t Window_GetFramebufferWidth() { return FramebufferWidth; }
+int32_t Window_GetFramebufferHeight() { return FramebufferHeight; }
+
+void Window_ToRoom(int32_t slot, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
+  SWindowRoom room;
+  ReadRoom(room);
+  ToRoom(room, slot, wx, wy, roomX, roomY);
+}
+
 int32_t Window_PortAtPoint(int32_t wx, int32_t wy) {
-  for (int32_t slot = 7; slot >= 0; --slot) {
-    if (!Slot(slot)) continue;
+  SWindowRoom room;
+  ReadRoom(room);
+  for (int32_t slot = WINDOW_VIEW_COUNT - 1; slot >= 0; --slot) {
+    if (!Slot(room, slot)) continue;
     int32_t rx = 0, ry = 0;
-    if (MapAndTest(slot, wx, wy, &rx, &ry)) return slot;
+    if (MapAndTest(room, slot, wx, wy, &rx, &ry)) return slot;
   }
   return -1;
 }
 
 void Window_MouseToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
+  SWindowRoom room;
+  const bool running = ReadRoom(room);
   bool any = false;
-  for (int32_t slot = 7; slot >= 0; --slot) {
-    if (!Slot(slot)) continue;
+  for (int32_t slot = WINDOW_VIEW_COUNT - 1; slot >= 0; --slot) {
+    if (!Slot(room, slot)) continue;
     any = true;
-    if (MapAndTest(slot, wx, wy, roomX, roomY)) return;
+    if (MapAndTest(room, slot, wx, wy, roomX, roomY)) return;
   }
   if (any) return;
-  if (Run_Room && FramebufferWidth > 0 && FramebufferHeight > 0) {
-    *roomX = Trunc(float(wx) * float(Run_Room->m_width) / float(FramebufferWidth));
-    *roomY = Trunc(float(wy) * float(Run_Room->m_height) / float(FramebufferHeight));
+  if (running && FramebufferWidth > 0 && FramebufferHeight > 0) {
+    *roomX = Trunc(float(wx) * float(room.width) / float(FramebufferWidth));
+    *roomY = Trunc(float(wy) * float(room.height) / float(FramebufferHeight));
   } else {
     *roomX = wx, *roomY = wy;
   }
-}
-
-int32_t Window_ViewsMouseGetX(int32_t device) {
-  if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
-  int32_t x = 0, y = 0;
-  Window_MouseToRoom(Device_GetRawMouseX(device), Device_GetRawMouseY(device), &x, &y);
-  return x;
-}
-
-int32_t Window_ViewsMouseGetY(int32_t device) {
-  if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
-  int32_t x = 0, y = 0;
-  Window_MouseToRoom(Device_GetRawMouseX(device), Device_GetRawMouseY(device), &x, &y);
-  return y;
 }

@@ -6,6 +6,29 @@
 
 #include <cstdint>
 
+constexpr int32_t WINDOW_VIEW_COUNT = 8;
+
+// One view of the running room as the mapping reads it: the area of the room
+// it shows and its port in the window.
+struct SWindowView {
+  float xview = 0, yview = 0, wview = 0, hview = 0;
+  int32_t xport = 0, yport = 0, wport = 0, hport = 0;
+  float angle = 0;
+};
+
+// The running room as the mapping reads it: its size, and per view slot
+// whether the view maps window points (views enabled, the view visible and
+// drawn to the window) with the view itself.
+struct SWindowRoom {
+  int32_t width = 0, height = 0;
+  bool mapped[WINDOW_VIEW_COUNT] = {};
+  SWindowView views[WINDOW_VIEW_COUNT];
+};
+
+// Fills the running room's views (false while no room runs); unset, no room runs.
+using TWindowRoomHook = bool (*)(SWindowRoom& room);
+void Window_SetRoomHook(TWindowRoomHook hook);
+
 // The window framebuffer size recorded by GR_SetBackbufferSize (640 x 480 at first).
 int32_t Window_GetFramebufferWidth();
 int32_t Window_GetFramebufferHeight();

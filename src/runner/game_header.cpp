@@ -19,7 +19,6 @@
 
 const uint8_t* Game_Header = nullptr;
 bool Game_NewLayout = false;
-bool Game_DebuggerDisabled = false;
 int32_t Run_GameId = 0;
 std::string Run_ConfigName;
 std::string Run_ProjectName;

@@ -11,7 +11,6 @@
 // Fields of the general header that the runner keeps.
 extern const uint8_t* Game_Header;  // the record in the loaded file
 extern bool Game_NewLayout;         // Game_FormatLevel > 14
-extern bool Game_DebuggerDisabled;  // byte 0
 
 extern int32_t Run_GameId;
 extern std::string Run_ConfigName;

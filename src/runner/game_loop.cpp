@@ -29,7 +29,6 @@
 bool Run_FrameLimiting = true;
 bool Run_DebuggerPause = false;
 int32_t Run_Fps = 0;
-CFrameTimer Run_FrameTimer;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 
 // When false the tick neither waits nor paces (tests, benchmarks, the debugger).
@@ -12,8 +13,6 @@ extern bool Run_FrameLimiting;
 extern bool Run_DebuggerPause;
 // Frames counted in the last whole second of the clock (`fps`).
 extern int32_t Run_Fps;
-// The game speed timer: the target rate of version-2 content.
-extern CFrameTimer Run_FrameTimer;
 
 // The clock and the wait of the tick; tests put a fake clock in their place.
 using TTickClock = int64_t (*)();

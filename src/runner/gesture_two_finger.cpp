@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "library/ds_async.h"
+#include "platform/gesture_settings.h"
 #include "platform/io_input.h"
 #include "rendering/window_mapping.h"
-#include "runner/gesture_settings.h"
 #include "runner/gestures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "foundation/run_globals.h"
 #include "platform/io_input.h"
-#include "rendering/rendering_frame.h"
+#include "platform/io_state.h"
 #include "runner/gestures.h"
 #include "runner/profiler.h"
 #include "world/events.h"

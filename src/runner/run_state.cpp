@@ -10,7 +10,6 @@ bool Run_GameInBundle = true;
 std::string Run_ExitGamePath;
 std::string Run_RequestedExitGame;
 std::string Run_FirstGameFile;
-int32_t Run_ChecksFlag = 1;
 bool Run_DebuggerStarted = false;
 bool Run_DebuggerRequested = false;
 bool Run_Active = false;

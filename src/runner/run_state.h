@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/run_globals.h"
+
 // The text ParseCommandLine reads; built by InitRunner on the first run and by
 // RunnerRestartCommandLine for later runs.
 extern std::string Run_CommandLine;
@@ -13,7 +15,6 @@ extern bool Run_GameInBundle;    // cleared when the bundle holds no games/game.
 extern std::string Run_ExitGamePath;       // "-exit": the game to return to
 extern std::string Run_RequestedExitGame;  // the game to come back to after Run_PendingGamePath
 extern std::string Run_FirstGameFile;      // the first game file the process loaded
-extern int32_t Run_ChecksFlag;   // 1: checked data-structure and vertex handlers
 extern bool Run_DebuggerStarted;
 extern bool Run_DebuggerRequested;  // options.ini asked for the debug server
 extern bool Run_Active;             // true from Run_Start until the run ends

@@ -15,6 +15,7 @@
 #include "interpreter/saved_globals.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
+#include "library/saved_records.h"
 #include "network/network_services.h"
 #include "platform/virtual_keys_save.h"
 #include "rendering/camera_save.h"
@@ -27,7 +28,6 @@
 #include "world/object_types.h"
 #include "world/room.h"
 #include "world/room_table.h"
-#include "world/saved_records.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
+#include "library/saved_records.h"
 #include "world/instance.h"
-#include "world/room.h"
 #include "world/object_types.h"
-#include "world/saved_records.h"
+#include "world/room.h"
 
 namespace {
 

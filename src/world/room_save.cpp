@@ -4,11 +4,11 @@
 
 #include "foundation/console.h"
 #include "interpreter/value_helpers.h"
+#include "library/saved_records.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/object_types.h"
 #include "world/room.h"
-#include "world/saved_records.h"
 
 namespace {
 

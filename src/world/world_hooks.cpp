@@ -3,6 +3,7 @@
 #include "foundation/console.h"
 #include "foundation/resource_names.h"
 #include "world/events.h"
+#include "world/lower_hooks.h"
 #include "world/object_types.h"
 #include "world/path_table.h"
 #include "world/room_table.h"
@@ -23,4 +24,6 @@ void World_RegisterHooks() {
                        moment ? "" : EventToString(Current_Event_Type, Current_Event_Number),
                        moment ? TimeLine_GetName(Current_Event_Object) : Object_GetName(Current_Event_Object)};
   });
+  Library_SetInstanceOps(World_InstanceOps());
+  Window_SetRoomHook(World_WindowRoom);
 }

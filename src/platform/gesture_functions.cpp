@@ -5,7 +5,7 @@
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/value.h"
-#include "runner/gesture_settings.h"
+#include "platform/gesture_settings.h"
 
 SGestureSettings Gesture_Settings;
 

@@ -1,4 +1,4 @@
-#include "world/saved_records.h"
+#include "library/saved_records.h"
 
 #include <bit>
 #include <cstring>
