@@ -11,7 +11,7 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "library/library_services.h"
-#include "runner/pending_lists.h"
+#include "world/pending_lists.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 #include "world/layers.h"

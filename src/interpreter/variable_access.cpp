@@ -13,7 +13,7 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
 #include "objects/js_services.h"
-#include "runner/pending_lists.h"
+#include "world/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"

@@ -5,10 +5,10 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
-#include "runner/pending_lists.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {
