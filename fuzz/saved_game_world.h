@@ -39,12 +39,13 @@ inline const char* const kFuzzSavedGame =
 #include "game_writer.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
+#include "runner/engine_hooks.h"
 #include "runner/game_data.h"
-#include "runner/pending_lists.h"
 #include "runner/room_switch.h"
 #include "runner/run_values.h"
 #include "runner/saved_game.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/world_services.h"
 
@@ -71,6 +72,7 @@ inline std::vector<uint8_t> FuzzSavedGame_Start() {
     std::fprintf(stderr, "saved game world: %s\n", what);
     std::abort();
   };
+  Engine_RegisterHooks();
   Variable_BuiltIn_Init();
   Variable_InitGlobalSetMap();
   std::vector<uint8_t> file;
