@@ -22,4 +22,20 @@ bool Game_DebuggerDisabled = false;
 int32_t DebugOverlay_Flags = 0;
 int32_t Run_ChecksFlag = 1;
 std::vector<std::string> CommandLine_Arguments;
+int32_t Run_CurrentRoom = -1;
+int32_t Run_TransitionKind = 0;
+
+int32_t Run_GameScore = 0;
+int32_t Run_GameLives = -1;
+double Run_GameHealth = 100;
+bool Run_ShowScore = true, Run_ShowLives = false, Run_ShowHealth = false;
+bool Run_ShowScoreSet = false;
+SRefString* Run_CaptionScore = nullptr;
+SRefString* Run_CaptionLives = nullptr;
+SRefString* Run_CaptionHealth = nullptr;
+int32_t Run_CursorSprite = -1;
+int32_t Run_CursorImage = 0;
+
+int32_t Run_Fps = 0;
+float Run_FpsReal = 0;
 CFrameTimer Run_FrameTimer;

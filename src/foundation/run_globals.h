@@ -10,6 +10,7 @@
 #include "foundation/timing.h"
 
 class CObjectBase;
+struct SRefString;
 
 // The pending room code: -1 nothing pending; a room index switches rooms;
 // -100 and -400 end the run; -200 restarts the game; -300 loads a queued save.
@@ -72,5 +73,27 @@ extern int32_t Run_ChecksFlag;      // 1: checked data-structure and vertex hand
 // Every token of the last non-empty command line, options and their arguments
 // included (read by parameter_count and parameter_string).
 extern std::vector<std::string> CommandLine_Arguments;
+// The room being played: its index (the value of `room`, -1 when none) and
+// the transition kind of the last room change.
+extern int32_t Run_CurrentRoom;
+extern int32_t Run_TransitionKind;
+
+// The run values: score, lives, health, their show flags and captions, and
+// the cursor sprite and image.
+extern int32_t Run_GameScore;
+extern int32_t Run_GameLives;
+extern double Run_GameHealth;
+extern bool Run_ShowScore, Run_ShowLives, Run_ShowHealth;
+extern bool Run_ShowScoreSet;
+extern SRefString* Run_CaptionScore;
+extern SRefString* Run_CaptionLives;
+extern SRefString* Run_CaptionHealth;
+extern int32_t Run_CursorSprite;
+extern int32_t Run_CursorImage;
+
+// Frames counted in the last whole second of the clock (`fps`).
+extern int32_t Run_Fps;
+// Measured frames per second of the last step.
+extern float Run_FpsReal;
 // The game speed timer: the target rate of version-2 content.
 extern CFrameTimer Run_FrameTimer;

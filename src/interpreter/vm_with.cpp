@@ -18,7 +18,7 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "runner/pending_lists.h"
+#include "world/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"

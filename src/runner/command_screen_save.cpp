@@ -1,8 +1,8 @@
-// The screen save: the frame buffer read back and written as a PNG file.
+#include "runner/command_screen_save.h"
+
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "rendering/screen_capture.h"
-#include "runner/commands.h"
 
 void Command_ScreenSave(const char* fileName) {
   if (!fileName || !*fileName) {

@@ -146,7 +146,7 @@ int32_t GEN8_Load(uint32_t offset, uint32_t size) {
   if (!record.Has(uint64_t(at) + 4, uint64_t(count) * 4)) return 1;
   Game_RoomOrder.clear();
   for (uint32_t i = 0; i < count; ++i) Game_RoomOrder.push_back(record.I32(at + 4 + 4 * i));
-  Room_LoadOrder(Game_Header, level);
+  Room_LoadOrder(Game_RoomOrder);
   if (Game_ObjectRuntime) JS_InitGlobalObjects();
   if (level >= 14 && Run_Version2) {
     uint64_t speedAt = uint64_t(at) + 4 + uint64_t(count) * 4 + 40;

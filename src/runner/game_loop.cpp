@@ -17,18 +17,17 @@
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_header.h"
-#include "runner/pending_lists.h"
 #include "runner/profiler.h"
 #include "runner/room_switch.h"
 #include "runner/run_state.h"
 #include "runner/run_values.h"
 #include "runner/step.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 bool Run_FrameLimiting = true;
 bool Run_DebuggerPause = false;
-int32_t Run_Fps = 0;
 
 namespace {
 

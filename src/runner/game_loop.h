@@ -4,15 +4,13 @@
 
 #include <cstdint>
 
-#include "foundation/run_globals.h"
+#include "foundation/run_globals.h"  // Run_Fps, Run_FrameTimer
 #include "foundation/timing.h"
 
 // When false the tick neither waits nor paces (tests, benchmarks, the debugger).
 extern bool Run_FrameLimiting;
 // While true the debugger holds the game: no step runs.
 extern bool Run_DebuggerPause;
-// Frames counted in the last whole second of the clock (`fps`).
-extern int32_t Run_Fps;
 
 // The clock and the wait of the tick; tests put a fake clock in their place.
 using TTickClock = int64_t (*)();

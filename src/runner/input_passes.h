@@ -1,12 +1,12 @@
-// The input and collision passes of the step (least bodies until input and
-// collisions land).
+// The input and collision passes of the step (least bodies until input
+// lands).
 #pragma once
 
 #include <cstdint>
+
+#include "world/collision_pass.h"  // HandleCollision
 
 void HandleKeyboard();
 // The input hook of the step: nothing on this platform.
 void HandleInputHook(int32_t);
 void HandleMouse();
-// The collision pass (world/collision_pass.cpp).
-void HandleCollision();

@@ -8,8 +8,8 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "rendering/rendering_services.h"
-#include "runner/collision_tree.h"
 #include "runner/resource_functions.h"
+#include "world/collision_tracking.h"
 #include "world/instance.h"
 #include "world/room.h"
 

@@ -18,6 +18,8 @@ void Command_RoomGoto(int32_t room, int32_t) {
   }
 }
 
+void Command_GameEnd() {}
+
 void Command_GameRestart() {
   Run_PendingRoom = -200;
   if (Run_Version2 && !Game_DebuggerDisabled) Debug_PostEvent(2, "Game restarted");

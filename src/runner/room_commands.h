@@ -1,4 +1,4 @@
-// The room commands that set the pending room code.
+// The room commands that set the pending room code, and the game end.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 void Command_RoomGoto(int32_t room, int32_t transitionKind);
 // Pending room code -200: the game restarts after the step.
 void Command_GameRestart();
+// Empty on this platform.
+void Command_GameEnd();
 // The room before or after the current one in the room order; at either end
 // of the order a fatal error ends the run (-400).
 void Command_RoomGotoPrevious();

@@ -14,17 +14,14 @@
 #include "platform/io_input.h"
 #include "platform/platform_frame.h"
 #include "runner/game_header.h"
-#include "runner/pending_lists.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/room_table.h"
 #include <cstdio>
 #include <cstdlib>
-
-int32_t Run_CurrentRoom = -1;
-int32_t Run_TransitionKind = 0;
 
 namespace {
 // Held through a pointer that is never freed, so what it points to stays

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-class CGameRoom;
+#include "foundation/run_globals.h"  // Run_CurrentRoom, Run_TransitionKind
 
-// The current room index (the value of `room`) and the transition kind.
-extern int32_t Run_CurrentRoom;
-extern int32_t Run_TransitionKind;
+class CGameRoom;
 
 void Run_SetCurrentRoom(CGameRoom* room);
 // Starts a room as the current room: its kept copy (a persistent room) or a

@@ -1,6 +1,6 @@
 #include "runner/runner_areas.h"
 
-#include "runner/pending_lists.h"
+#include "world/pending_lists.h"
 
 void CreateScoreForm() {}
 void Run_ResetPendingLists() {

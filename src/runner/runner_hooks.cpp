@@ -5,7 +5,12 @@
 #include "runner/code_chunks.h"
 #include "runner/command_unzip.h"
 #include "runner/game_variables.h"
+#include "runner/high_scores.h"
 #include "runner/profiler.h"
+#include "runner/room_commands.h"
+#include "runner/room_switch.h"
+#include "runner/saved_game.h"
+#include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
   // Script function calls of the object runtime: the loaded locals count and the profiler.
@@ -21,4 +26,16 @@ void Runner_RegisterHooks() {
   });
   GameVariables_Bind();
   LoadSave_SetUnzipHook(Command_Unzip);
+  World_SetRunnerCommands({.roomGoto = Command_RoomGoto,
+                           .roomGotoPrevious = Command_RoomGotoPrevious,
+                           .roomGotoNext = Command_RoomGotoNext,
+                           .roomRestart = Command_RoomRestart,
+                           .gameRestart = Command_GameRestart,
+                           .gameEnd = Command_GameEnd,
+                           .saveGame = Run_SaveGame,
+                           .loadGame = Run_LoadGame,
+                           .saveGameToBuffer = Run_SaveGameToBuffer,
+                           .queueLoadGameBuffer = Run_QueueLoadGameBuffer,
+                           .highScoreClear = HighScore_Clear,
+                           .deleteRunningRooms = Run_DeleteRunningRooms});
 }

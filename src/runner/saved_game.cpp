@@ -20,12 +20,12 @@
 #include "platform/virtual_keys_save.h"
 #include "rendering/camera_save.h"
 #include "runner/game_header.h"
-#include "runner/pending_lists.h"
 #include "runner/room_switch.h"
 #include "runner/run_values.h"
 #include "runner/step.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/room_table.h"
 

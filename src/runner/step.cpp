@@ -10,10 +10,11 @@
 #include "runner/event_passes.h"
 #include "runner/game_loop.h"
 #include "runner/input_passes.h"
-#include "runner/pending_lists.h"
+#include "runner/profiler.h"
 #include "runner/saved_game.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/world_frame.h"
 
@@ -58,9 +59,15 @@ void Run_AdvanceImageIndex(CGameInstance* instance) {
 
 namespace {
 
+// UpdateActiveLists under its profiler marker.
+void ProfiledUpdateActiveLists() {
+  CProfileScope profile(PROFILE_MARKER, PROFILE_UPDATE_ACTIVE_LISTS);
+  UpdateActiveLists();
+}
+
 // The pending lists of the phase, then whether a room change stops the step.
 bool PhaseEnds() {
-  UpdateActiveLists();
+  ProfiledUpdateActiveLists();
   return Run_PendingRoom != -1 || !Run_Room;
 }
 
@@ -120,9 +127,9 @@ void DoAStep() {
   if (Instance_RemovedCount > 0) Run_Room->RemoveMarkedInstances();
   if (Run_DrawEnabled) {
     Room_Draw(Run_Room);
-    UpdateActiveLists();
+    ProfiledUpdateActiveLists();
   }
   Run_Room->ScrollBackgrounds();
-  UpdateActiveLists();
+  ProfiledUpdateActiveLists();
   ++Run_StepCount;
 }

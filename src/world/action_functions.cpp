@@ -4,22 +4,21 @@
 
 #include "foundation/args.h"
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "rendering/rendering_services.h"
-#include "runner/commands.h"
-#include "runner/motion_commands.h"
-#include "runner/room_commands.h"
-#include "runner/room_switch.h"
-#include "runner/saved_game.h"
 #include "world/action_builtins.h"
 #include "world/actions.h"
 #include "world/collision_moves.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/instance_commands.h"
 #include "world/motion_builtins.h"
+#include "world/motion_commands.h"
 #include "world/motion_grid.h"
 #include "world/room_draw.h"
 #include "world/room_table.h"
+#include "world/runner_commands.h"
 #include "world/world_services.h"
 
 namespace {
@@ -193,16 +192,16 @@ GAME_BUILTIN(F_ACTION_SpriteColour) {
 
 // --- rooms and the game ---
 
-GAME_BUILTIN(F_ACTION_AnotherRoom) { Command_RoomGoto(Arg_GetInt32(args, 0), 0); }
-GAME_BUILTIN(F_ACTION_CurrentRoom) { Command_RoomRestart(); }
-GAME_BUILTIN(F_ACTION_PreviousRoom) { Command_RoomGotoPrevious(); }
-GAME_BUILTIN(F_ACTION_NextRoom) { Command_RoomGotoNext(); }
+GAME_BUILTIN(F_ACTION_AnotherRoom) { World_RunnerCommands().roomGoto(Arg_GetInt32(args, 0), 0); }
+GAME_BUILTIN(F_ACTION_CurrentRoom) { World_RunnerCommands().roomRestart(); }
+GAME_BUILTIN(F_ACTION_PreviousRoom) { World_RunnerCommands().roomGotoPrevious(); }
+GAME_BUILTIN(F_ACTION_NextRoom) { World_RunnerCommands().roomGotoNext(); }
 GAME_BUILTIN(F_ACTION_IfPreviousRoom) { SetBool(result, Run_CurrentRoom != Room_First()); }
 GAME_BUILTIN(F_ACTION_IfNextRoom) { SetBool(result, Run_CurrentRoom != Room_Last()); }
-GAME_BUILTIN(F_ACTION_EndGame) { Command_GameEnd(); }
-GAME_BUILTIN(F_ACTION_RestartGame) { Command_GameRestart(); }
-GAME_BUILTIN(F_ACTION_SaveGame) { Run_SaveGame(Arg_GetString(args, 0)); }
-GAME_BUILTIN(F_ACTION_LoadGame) { Run_LoadGame(Arg_GetString(args, 0)); }
+GAME_BUILTIN(F_ACTION_EndGame) { Game_End(); }
+GAME_BUILTIN(F_ACTION_RestartGame) { World_RunnerCommands().gameRestart(); }
+GAME_BUILTIN(F_ACTION_SaveGame) { World_RunnerCommands().saveGame(Arg_GetString(args, 0)); }
+GAME_BUILTIN(F_ACTION_LoadGame) { World_RunnerCommands().loadGame(Arg_GetString(args, 0)); }
 
 GAME_BUILTIN(F_ACTION_Sleep) {
   const double milliseconds = Arg_GetReal(args, 0);

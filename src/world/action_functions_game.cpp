@@ -8,6 +8,7 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/random.h"
+#include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "library/ds_core.h"
@@ -17,8 +18,6 @@
 #include "platform/io_state.h"
 #include "platform/ios_services.h"
 #include "rendering/healthbar.h"
-#include "runner/high_scores.h"
-#include "runner/run_values.h"
 #include "world/action_builtins.h"
 #include "world/actions.h"
 #include "world/collision_queries.h"
@@ -27,6 +26,7 @@
 #include "world/motion_builtins.h"
 #include "world/object_types.h"
 #include "world/room.h"
+#include "world/runner_commands.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ GAME_BUILTIN(F_ACTION_HighscoreShow) {
   SValue_Clear(none);
 }
 
-GAME_BUILTIN(F_ACTION_HighscoreClear) { HighScore_Clear(); }
+GAME_BUILTIN(F_ACTION_HighscoreClear) { World_RunnerCommands().highScoreClear(); }
 
 GAME_BUILTIN(F_ACTION_SetLife) { Action_SetLives(Arg_GetInt32(args, 0)); }
 

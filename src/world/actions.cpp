@@ -5,7 +5,7 @@
 
 #include "foundation/console.h"
 #include "foundation/random.h"
-#include "runner/run_values.h"
+#include "foundation/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "drawing/sprite.h"
-#include "runner/input_passes.h"
 #include "world/collision_tracking.h"
 #include "world/events.h"
 #include "world/instance.h"

@@ -2,8 +2,7 @@
 // object types meet by a collision event get the solid rule and their
 // collision events. With the collision-tree option only the instances of the
 // moved list are looked up in the tree; without it every instance pair of the
-// object-type pair list is tested. HandleCollision (runner/input_passes.h)
-// runs it.
+// object-type pair list is tested.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,8 @@ class CGameInstance;
 
 // The pass in the mode the option chooses.
 void Collision_Pass();
+// The collision pass of the step (Collision_Pass).
+void HandleCollision();
 void Collision_TreePass();
 void Collision_PairListPass();
 // Tests and handles one pair (mover a, other b); in tree mode the partner

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "foundation/run_globals.h"
-#include "runner/pending_lists.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "world/game_control.h"
 
-#include "runner/commands.h"
+#include "world/runner_commands.h"
 
-void Game_End() { Command_GameEnd(); }
+void Game_End() { World_RunnerCommands().gameEnd(); }

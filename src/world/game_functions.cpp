@@ -3,10 +3,10 @@
 // transitions, sleep and geometry) in registration order.
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
-#include "runner/saved_game_functions.h"
 #include "world/collision_functions.h"
 #include "world/game_builtins.h"
 #include "world/motion_builtins.h"
+#include "world/saved_game_functions.h"
 #include "world/world_services.h"
 
 namespace {

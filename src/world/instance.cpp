@@ -12,10 +12,10 @@
 #include "foundation/value.h"
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
-#include "runner/collision_tree.h"
-#include "runner/pending_lists.h"
+#include "world/collision_tracking.h"
 #include "world/instance_sprites.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "foundation/run_globals.h"
-#include "runner/collision_tree.h"
+#include "world/collision_tracking.h"
 #include "world/instance.h"
 #include "world/instance_sprites.h"
 

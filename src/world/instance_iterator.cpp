@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {

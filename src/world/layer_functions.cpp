@@ -8,11 +8,11 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "library/arrays.h"
-#include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/layer_builtins.h"
 #include "world/layer_handlers.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 bool LayerArgs_Check(const char* name, int argc, int count, const char* message) {

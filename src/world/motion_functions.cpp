@@ -2,10 +2,10 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
-#include "runner/motion_commands.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/motion_builtins.h"
+#include "world/motion_commands.h"
 #include "world/motion_grid.h"
 #include "world/path_table.h"
 #include "world/room.h"

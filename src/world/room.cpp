@@ -10,7 +10,6 @@
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
-#include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -147,7 +146,7 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   if (Code_HasChunk) {
     ReplaceText(m_pCodeText, "");
     if (creationCode != -1) {
-      if (creationCode < 0 || uint32_t(creationCode) >= Code_Entries.size()) {
+      if (creationCode < 0 || uint32_t(creationCode) >= Code_EntryCount) {
         GameFile_Damaged("Room %s names code entry %d", name ? name : "", creationCode);
         return false;
       }
@@ -235,7 +234,7 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     r.id = I32(view, e + 12);
     const int32_t creation = I32(view, e + 16), preCreate = I32(view, e + 36);
     for (int32_t code : {creation, preCreate}) {
-      if (code != -1 && (code < 0 || uint32_t(code) >= Code_Entries.size()) && Code_HasChunk) {
+      if (code != -1 && (code < 0 || uint32_t(code) >= Code_EntryCount) && Code_HasChunk) {
         GameFile_Damaged("An instance of room %s names code entry %d", m_pName ? m_pName : "", code);
         return false;
       }

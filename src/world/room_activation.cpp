@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "drawing/sprite.h"
-#include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {

@@ -5,19 +5,19 @@
 #include "foundation/args.h"
 #include "foundation/timing.h"
 #include "library/builtin_handler.h"
-#include "runner/room_commands.h"
 #include "world/game_builtins.h"
 #include "world/game_control.h"
 #include "world/room_table.h"
+#include "world/runner_commands.h"
 
 void SValue_CopyIfArray(SValue& destination, const SValue& source) {
   if (SValue_Kind(source) != VALUE_ARRAY || !source.pRefArray) return;
   SValue_Copy(destination, source);
 }
 
-VANTOR_BUILTIN_ARGS(F_RoomGoto, 1) { Command_RoomGoto(Arg_GetInt32(args, 0), 0); }
-GAME_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
-GAME_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+VANTOR_BUILTIN_ARGS(F_RoomGoto, 1) { World_RunnerCommands().roomGoto(Arg_GetInt32(args, 0), 0); }
+GAME_BUILTIN(F_RoomGotoPrevious) { World_RunnerCommands().roomGotoPrevious(); }
+GAME_BUILTIN(F_RoomGotoNext) { World_RunnerCommands().roomGotoNext(); }
 VANTOR_BUILTIN_ARGS(F_RoomPrevious, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_First() ? -1 : Room_Previous(room));
@@ -26,9 +26,9 @@ VANTOR_BUILTIN_ARGS(F_RoomNext, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_Last() ? -1 : Room_Next(room));
 }
-GAME_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
+GAME_BUILTIN(F_RoomRestart) { World_RunnerCommands().roomRestart(); }
 GAME_BUILTIN(F_GameEnd) { Game_End(); }
-GAME_BUILTIN(F_GameRestart) { Command_GameRestart(); }
+GAME_BUILTIN(F_GameRestart) { World_RunnerCommands().gameRestart(); }
 
 // Transitions are not supported.
 GAME_BUILTIN(F_TransitionDefine) { SValue_SetReal(result, -1); }

@@ -6,12 +6,12 @@
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
-#include "runner/collision_tree.h"
-#include "runner/pending_lists.h"
+#include "world/collision_tracking.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 int32_t Instance_RemovedCount = 0;

@@ -12,9 +12,8 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
 #include "foundation/game_file.h"
-#include "runner/game_header.h"
-#include "runner/room_switch.h"
 #include "world/room.h"
+#include "world/runner_commands.h"
 
 namespace {
 // Held through a pointer that is never freed, so what it points to stays
@@ -73,7 +72,7 @@ int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
   if (!Wad_ReadPointerList(view, offset, size, "room", count)) return 1;
-  Run_DeleteRunningRooms();
+  World_RunnerCommands().deleteRunningRooms();
   DestroyRooms();
   Rooms().assign(count, nullptr);
   Names().assign(count, nullptr);
@@ -110,7 +109,7 @@ void Room_ResizeArray(int32_t count) {
 }
 
 void Room_FreeAll() {
-  Run_DeleteRunningRooms();
+  World_RunnerCommands().deleteRunningRooms();
   Layer_DeleteScriptInstance();
   DestroyRooms();
   Order().clear();
@@ -172,7 +171,7 @@ bool Room_Assign(int32_t target, int32_t source) {
   return true;
 }
 
-void Room_LoadOrder(const uint8_t*, int32_t) { Order() = Game_RoomOrder; }
+void Room_LoadOrder(const std::vector<int32_t>& order) { Order() = order; }
 
 int32_t Room_OrderCount() { return static_cast<int32_t>(Order().size()); }
 

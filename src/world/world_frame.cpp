@@ -4,7 +4,7 @@
 
 #include "drawing/sprite.h"
 #include "drawing/tilesets.h"
-#include "runner/game_loop.h"
+#include "foundation/run_globals.h"
 #include "world/layers.h"
 #include "world/instance.h"
 #include "world/room.h"

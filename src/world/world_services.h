@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 void Game_Register();
 void Action_Register();
@@ -30,7 +31,8 @@ int32_t Room_Prepare();
 void Room_Shutdown();
 void Room_SetInstanceIdCounter(int32_t last);
 void Room_SetTileIdCounter(int32_t last);
-void Room_LoadOrder(const uint8_t* header, int32_t formatLevel);
+// The room order (room indexes in order), as the general header gives it.
+void Room_LoadOrder(const std::vector<int32_t>& order);
 void Room_CreateDefaultCamera();
 void MPGrid_DeleteAll();
 void Instance_DeleteAll();

@@ -6,10 +6,10 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "library/buffer.h"
-#include "runner/pending_lists.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/world_variables.h"
 

@@ -15,9 +15,9 @@
 #include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
-#include "runner/pending_lists.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 SBuiltinProbe BuiltinProbe;

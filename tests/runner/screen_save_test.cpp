@@ -13,7 +13,7 @@
 #include "foundation/value.h"
 #include "rendering/screen_capture.h"
 #include "runner/command_line.h"
-#include "runner/commands.h"
+#include "runner/command_screen_save.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "collision_fixture.h"
-#include "runner/pending_lists.h"
+#include "world/pending_lists.h"
 
 namespace {
 

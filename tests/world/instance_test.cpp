@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "runner/commands.h"
+#include "world/instance_commands.h"
 #include "world_fixture.h"
 
 namespace {

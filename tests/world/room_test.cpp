@@ -301,7 +301,7 @@ TEST_F(RoomTest, EmptyOrderOrMissingRoomNeverRuns) {
   Error_ResetState();
   Run_PendingRoom = -1;
   Game_RoomOrder.clear();
-  Room_LoadOrder(nullptr, 0);
+  Room_LoadOrder(Game_RoomOrder);
   EXPECT_EQ(Room_First(), -1);
   EXPECT_EQ(Room_Last(), -1);
   Run_StartFirstRoom();

@@ -17,10 +17,10 @@
 #include "interpreter/vm_error.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
-#include "runner/pending_lists.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/world_services.h"
 

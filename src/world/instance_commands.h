@@ -1,13 +1,11 @@
-// Runner commands that the game world calls: creating, changing and
-// destroying instances, their sprites, the screen save and the game end.
+// The instance commands of the running room: creating, changing and
+// destroying instances, and their sprites.
 #pragma once
 
 #include <cstdint>
 
 class CGameInstance;
 
-// Empty on this platform.
-void Command_GameEnd();
 // A new instance of the object in the running room after its pre-create and
 // create events; null (after a non-fatal report) for an object that does not exist.
 CGameInstance* Command_InstanceCreate(int32_t objectIndex, float x, float y);
@@ -32,6 +30,3 @@ void Command_PositionDestroy(float x, float y);
 void Command_PositionChange(int32_t objectIndex, bool performEvents, float x, float y);
 // Sets the instance's sprite when the sprite exists, else a non-fatal report.
 void Command_InstanceSetSprite(CGameInstance* instance, int32_t spriteIndex);
-// Writes the screen as a PNG file in the save area; nothing is written when
-// the frame buffer cannot be read back. An empty name is a non-fatal report.
-void Command_ScreenSave(const char* fileName);

@@ -1,4 +1,4 @@
-#include "runner/motion_commands.h"
+#include "world/motion_commands.h"
 
 #include <cmath>
 

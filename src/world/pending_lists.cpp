@@ -1,6 +1,4 @@
-#include "runner/pending_lists.h"
-
-#include "runner/profiler.h"
+#include "world/pending_lists.h"
 
 #include "world/instance.h"
 #include "world/room.h"
@@ -31,7 +29,6 @@ void Run_ProcessDepthChanges() {
 }
 
 void UpdateActiveLists() {
-  CProfileScope profile(PROFILE_MARKER, PROFILE_UPDATE_ACTIVE_LISTS);
   if (!PendingActivationList.empty()) {
     if (Run_Room) Run_Room->UpdateActivation();
     PendingActivationList.clear();

@@ -1,4 +1,4 @@
-#include "runner/commands.h"
+#include "world/instance_commands.h"
 
 #include <string>
 
@@ -11,8 +11,6 @@
 #include "world/layers.h"
 #include "world/object_types.h"
 #include "world/room.h"
-
-void Command_GameEnd() {}
 
 namespace {
 bool ObjectExists(int32_t objectIndex) {

@@ -1,5 +1,5 @@
-// The runner's pending lists: instances whose object, depth or activation
-// changed during the current event phase.
+// The pending lists of the running room: instances whose object, depth or
+// activation changed during the current event phase.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The saved-game built-ins: game_save, game_load, game_save_buffer,
 // game_load_buffer. Each takes its first argument (a file name or a buffer
-// index) and leaves the script's result as it was.
+// index), calls the runner's command for it (world/runner_commands.h) and
+// leaves the script's result as it was.
 #pragma once
 
 #include "foundation/value.h"

@@ -1,0 +1,20 @@
+#include "world/saved_game_functions.h"
+
+#include "foundation/args.h"
+#include "world/runner_commands.h"
+
+void F_GameSave(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  World_RunnerCommands().saveGame(argc > 0 ? Arg_GetString(args, 0) : nullptr);
+}
+
+void F_GameLoad(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  World_RunnerCommands().loadGame(argc > 0 ? Arg_GetString(args, 0) : nullptr);
+}
+
+void F_GameSaveBuffer(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc > 0) World_RunnerCommands().saveGameToBuffer(Arg_GetInt32(args, 0));
+}
+
+void F_GameLoadBuffer(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+  if (argc > 0) World_RunnerCommands().queueLoadGameBuffer(Arg_GetInt32(args, 0));
+}
