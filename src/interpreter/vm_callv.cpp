@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/game_file.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -18,7 +19,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "runner/code_chunks.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "foundation/object.h"
+#include "interpreter/math_epsilon.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "library/math_epsilon.h"
 #include "objects/js_conversions.h"
 #include "objects/js_services.h"
 

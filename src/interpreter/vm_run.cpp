@@ -18,7 +18,6 @@
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
 #include "objects/js_calls.h"
-#include "runner/command_line.h"
 
 using namespace vmfast;
 

@@ -12,7 +12,6 @@ std::string CommandLine_Token;
 std::vector<std::string> CommandLine_Arguments;
 SCommandLineOptions CommandLine;
 int32_t DebugOverlay_Flags = 0;
-bool Run_TraceScripts = false;
 int32_t Run_SleepMargin = 10;
 
 namespace {

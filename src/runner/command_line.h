@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/run_globals.h"
+
 // Reads the next token of text from position into the token buffer and appends
 // it to the argument list. Returns the position of the character that ended the
 // token (a blank or the NUL); adds nothing when only blanks remain.
@@ -44,5 +46,4 @@ extern SCommandLineOptions CommandLine;
 
 // Values that other parts of the runner own but the command line sets.
 extern int32_t DebugOverlay_Flags;  // debug overlay flag word: 2 frame rate, 0x10 audio display
-extern bool Run_TraceScripts;       // -trace / options "Trace"
 extern int32_t Run_SleepMargin;     // -sleepmargin, overridden by the "@@SleepMargin" constant

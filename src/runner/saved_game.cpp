@@ -27,6 +27,7 @@
 #include "world/object_types.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "world/saved_globals_reader.h"
 #include "world/saved_records.h"
 
 namespace {
