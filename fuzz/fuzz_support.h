@@ -26,6 +26,7 @@
 #include "host/dialogs.h"
 #include "interpreter/vm_error.h"
 #include "runner/command_line.h"
+#include "runner/engine_hooks.h"
 
 namespace fuzz {
 
@@ -35,8 +36,10 @@ inline std::string& SaveArea() {
   return area;
 }
 
-// Quiet consoles and dialogs, a fresh save area; registers nothing.
+// The engine's hooks as the runner registers them at start-up, quiet
+// consoles and dialogs, a fresh save area; registers no built-ins.
 inline void QuietRunner() {
+  Engine_RegisterHooks();
   MemoryManager::Init();
   DebugConsole = ReleaseConsole;
   ErrorConsole = ReleaseConsole;

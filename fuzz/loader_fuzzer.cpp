@@ -8,11 +8,13 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "host/dialogs.h"
+#include "runner/engine_hooks.h"
 #include "runner/game_data.h"
 
 namespace {
 
 bool Setup() {
+  Engine_RegisterHooks();
   MemoryManager::Init();
   // Quiet consoles and dialogs; unresolved names end the game, not the process.
   DebugConsole = ReleaseConsole;

@@ -19,6 +19,21 @@ const int32_t* Glob_CodeIndexes = nullptr;
 uint32_t Tpag_Count = 0;
 const uint32_t* Tpag_Offsets = nullptr;
 
+SCodeArea Code_Area;
+std::vector<SCodeEntry> Code_Entries;
+int32_t VARI_GlobalCount = 0;
+int32_t VARI_InstanceCount = 0;
+int32_t VARI_LocalCount = 0;
+
+uint8_t* DebugSide_Data = nullptr;
+uint32_t DebugSide_Size = 0;
+const uint8_t* DebugSide_LineTables = nullptr;
+uint32_t DebugSide_LineTableCount = 0;
+const uint8_t* DebugSide_Instances = nullptr;
+uint32_t DebugSide_InstanceCount = 0;
+const uint8_t* DebugSide_Sources = nullptr;
+uint32_t DebugSide_SourceCount = 0;
+
 std::string Wad_ChunkName(uint32_t id) {
   char letters[5] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF), char(id >> 24 & 0xFF), 0};
   for (int i = 0; i < 4; ++i) {

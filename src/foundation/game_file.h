@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The loaded game data file: one memory-manager block that stays for the run.
 struct SWadFile {
@@ -89,6 +90,47 @@ extern const uint32_t* Tpag_Offsets;
 
 // Text of string constant index, or null when the index is outside the list.
 const char* Strg_Get(int32_t index);
+
+// The part of the loaded file that holds the bytecode (the data of the CODE
+// chunk): every entry's bytecode lies inside it, and the rewrites of the
+// bytecode (old opcodes, resolved references) stay inside it.
+struct SCodeArea {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  bool Holds(uint64_t at, uint64_t length) const { return at >= begin && at <= end && length <= end - at; }
+};
+extern SCodeArea Code_Area;
+
+// A code entry as checked when the CODE list was recorded. The units read
+// these copies, never the entry in the file: in-place rewrites of the file
+// cannot change what was checked.
+struct SCodeEntry {
+  const char* name = nullptr;   // in the loaded file, NUL-terminated there
+  uint8_t* code = nullptr;      // inside Code_Area
+  uint32_t length = 0;          // bytes, whole words
+  uint16_t localsCount = 0;     // new layout only
+  uint16_t argumentWord = 0;    // new layout only
+  uint32_t entryOffset = 0;     // new layout only; at most length
+};
+extern std::vector<SCodeEntry> Code_Entries;
+
+// Variable counts of the new VARI layout (global, instance, local).
+extern int32_t VARI_GlobalCount;
+extern int32_t VARI_InstanceCount;
+extern int32_t VARI_LocalCount;
+
+// The debug side file (the game file with the extension ".ztdebug"). The
+// pointers are to each chunk's data after its first u32; the counts are the
+// number of u32 entries there. Entries are offsets into the side file, to be
+// checked against DebugSide_Size by their readers.
+extern uint8_t* DebugSide_Data;
+extern uint32_t DebugSide_Size;
+extern const uint8_t* DebugSide_LineTables;
+extern uint32_t DebugSide_LineTableCount;
+extern const uint8_t* DebugSide_Instances;
+extern uint32_t DebugSide_InstanceCount;
+extern const uint8_t* DebugSide_Sources;
+extern uint32_t DebugSide_SourceCount;
 
 template <typename Visit>
 void Wad_WalkChunks(const uint8_t* data, uint32_t size, Visit&& visit) {

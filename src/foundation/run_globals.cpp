@@ -1,5 +1,9 @@
 #include "foundation/run_globals.h"
 
+#include <cstring>
+
+#include "foundation/memory.h"
+
 int32_t Run_PendingRoom = -1;
 bool Run_HasExitGame = false;
 SCommandLineFlags Run_CommandLineFlags;
@@ -39,3 +43,39 @@ int32_t Run_CursorImage = 0;
 int32_t Run_Fps = 0;
 float Run_FpsReal = 0;
 CFrameTimer Run_FrameTimer;
+void Run_SetString(char*& target, const char* text) {
+  char* copy = nullptr;
+  if (text) {
+    size_t length = std::strlen(text);
+    copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
+    std::memcpy(copy, text, length);
+  }
+  MemoryManager::Free(target);
+  target = copy;
+}
+
+void Run_FreeString(char*& target) {
+  MemoryManager::Free(target);
+  target = nullptr;
+}
+
+bool Run_TraceScripts = false;
+
+uint8_t Profiler_On = 0;
+
+namespace {
+void NoPush(int32_t, int32_t) {}
+void NoPop() {}
+void NoSuspend(bool) {}
+// Constant-initialised, so registration at static start-up finds it ready.
+SProfilerHooks g_profiler = {NoPush, NoPop, NoSuspend};
+}  // namespace
+
+void Profiler_SetHooks(const SProfilerHooks& hooks) {
+  g_profiler.push = hooks.push ? hooks.push : NoPush;
+  g_profiler.pop = hooks.pop ? hooks.pop : NoPop;
+  g_profiler.setSuspended = hooks.setSuspended ? hooks.setSuspended : NoSuspend;
+}
+void Profiler_Push(int32_t category, int32_t id) { g_profiler.push(category, id); }
+void Profiler_Pop() { g_profiler.pop(); }
+void Profiler_SetSuspended(bool suspended) { g_profiler.setSuspended(suspended); }

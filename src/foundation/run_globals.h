@@ -97,3 +97,22 @@ extern int32_t Run_Fps;
 extern float Run_FpsReal;
 // The game speed timer: the target rate of version-2 content.
 extern CFrameTimer Run_FrameTimer;
+// Replaces an owned C string (a memory-manager block) with a copy of text.
+void Run_SetString(char*& target, const char* text);
+void Run_FreeString(char*& target);
+
+// "-trace" or the options' "Trace": every script run and call is written to the debug console.
+extern bool Run_TraceScripts;
+
+// Set while the runner's profiler times frames: regions are opened and closed only while it is set.
+extern uint8_t Profiler_On;
+// The profiler's regions as the layers below the runner time them (the runner registers them; unset, nothing is timed).
+struct SProfilerHooks {
+  void (*push)(int32_t category, int32_t id);  // opens a region of a category (0 built-in, 1 code unit) and id
+  void (*pop)();                               // closes the innermost region
+  void (*setSuspended)(bool suspended);        // holds the frame timing while the debugger pauses the game
+};
+void Profiler_SetHooks(const SProfilerHooks& hooks);
+void Profiler_Push(int32_t category, int32_t id);
+void Profiler_Pop();
+void Profiler_SetSuspended(bool suspended);

@@ -8,11 +8,7 @@
 #include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "runner/code_chunks.h"
 #include "foundation/game_file.h"
-#include "runner/runner_areas.h"
-#include "runner/side_files.h"
-#include "world/instance.h"
 
 CCodeUnit* Code_UnitList = nullptr;
 uint32_t Code_Generation = 1;
@@ -136,13 +132,15 @@ void Code_FreeCodeUnits() {
   g_tableCount = 0;
 }
 
+// An instance is its object base (single inheritance, the base first).
 void Code_Run(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {
   VMErrorRaised = false;
   if (!unit || !unit->code || unit->code->size <= 0) return;
-  bool profiling = CProfiler::IsOn();
-  if (profiling) CProfiler::Push(1, unit->index);
-  VM_ExecuteCode(unit, self, other, result, nullptr, 0, nullptr, 0, nullptr);
-  if (profiling) CProfiler::Pop();
+  bool profiling = Profiler_On != 0;
+  if (profiling) Profiler_Push(1, unit->index);
+  VM_ExecuteCode(unit, reinterpret_cast<CObjectBase*>(self), reinterpret_cast<CObjectBase*>(other), result, nullptr, 0,
+                 nullptr, 0, nullptr);
+  if (profiling) Profiler_Pop();
 }
 
 bool Code_Execute(CGameInstance* self, CGameInstance* other, CCodeUnit* unit, SValue* result, int flag) {

@@ -11,8 +11,6 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
 #include "foundation/game_file.h"
-#include "runner/run_state.h"
-
 
 const char* Variable_GetWorkingDirectory() {
   if (!Run_WorkingDirectory && Run_GameFilePath) {

@@ -11,9 +11,9 @@
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/value_helpers.h"
+#include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "network/debug_interface.h"
 #include "foundation/game_file.h"
 
 int32_t Script_Count = 0;
@@ -201,7 +201,7 @@ bool Script_Prepare() {
   }
   if (!Game_ObjectRuntime) return true;
 
-  while (Debug_WaitingForStart() && !Debug_BreakpointsReceived()) Debug_Tick();
+  while (VM_Debugger.waitingForStart() && !VM_Debugger.breakpointsReceived()) VM_Debugger.tick();
   for (int32_t i = 0; i < Script_Count; ++i) {
     CScript* script = Script_Items[i];
     if (!script || !script->codeUnit || script->codeUnit->entryOffset != 0) continue;

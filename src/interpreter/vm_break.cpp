@@ -11,11 +11,38 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
-#include "network/debug_interface.h"
-#include "runner/runner_areas.h"
 
 SVMBreakpoint VM_Breakpoints[VM_BREAKPOINT_SLOTS];
 SVMStepState VMStep;
+
+namespace {
+
+bool NotConnected() { return false; }
+bool NoPause() { return false; }
+double ConditionHolds(const uint8_t*, uint32_t) { return 1.0; }
+bool NotWaiting() { return false; }
+bool Received() { return true; }
+void NoTick() {}
+const char* NoWatchString(int32_t) { return nullptr; }
+
+constexpr SVMDebuggerHooks kNoDebugger = {NotConnected, NoPause, ConditionHolds, NotWaiting,
+                                          Received,     NoTick,  NoWatchString};
+
+}  // namespace
+
+// Constant-initialised, so registration at static start-up finds it ready.
+SVMDebuggerHooks VM_Debugger = kNoDebugger;
+
+void VM_SetDebuggerHooks(const SVMDebuggerHooks& hooks) {
+  VM_Debugger.isConnected = hooks.isConnected ? hooks.isConnected : kNoDebugger.isConnected;
+  VM_Debugger.pauseLoop = hooks.pauseLoop ? hooks.pauseLoop : kNoDebugger.pauseLoop;
+  VM_Debugger.evaluateCondition = hooks.evaluateCondition ? hooks.evaluateCondition : kNoDebugger.evaluateCondition;
+  VM_Debugger.waitingForStart = hooks.waitingForStart ? hooks.waitingForStart : kNoDebugger.waitingForStart;
+  VM_Debugger.breakpointsReceived =
+      hooks.breakpointsReceived ? hooks.breakpointsReceived : kNoDebugger.breakpointsReceived;
+  VM_Debugger.tick = hooks.tick ? hooks.tick : kNoDebugger.tick;
+  VM_Debugger.watchString = hooks.watchString ? hooks.watchString : kNoDebugger.watchString;
+}
 
 namespace {
 
@@ -42,7 +69,7 @@ bool ShouldPause(const uint32_t* address) {
   if (!Run_Version2) return true;
   SVMBreakpoint* entry = address ? FindEntry(address) : nullptr;
   if (!entry || !entry->condition) return true;
-  double value = Debug_EvaluateCondition(entry->condition, entry->conditionLength);
+  double value = VM_Debugger.evaluateCondition(entry->condition, entry->conditionLength);
   if (VMErrorRaised) {
     VMErrorRaised = false;
     return true;
@@ -51,9 +78,9 @@ bool ShouldPause(const uint32_t* address) {
 }
 
 void Pause() {
-  CProfiler::SetSuspended(true);
-  if (Debug_IsConnected()) Debug_PauseLoop();
-  CProfiler::SetSuspended(false);
+  Profiler_SetSuspended(true);
+  if (VM_Debugger.isConnected()) VM_Debugger.pauseLoop();
+  Profiler_SetSuspended(false);
 }
 
 uint32_t WordAt(const SVMFrame* frame, int32_t pc) {
@@ -154,7 +181,7 @@ VM_HANDLER(DoBreak) {
 // The step and break checks before each instruction of the debug loop: a
 // step that has arrived, or a break request, pauses before the instruction.
 void VM_DebugBeforeInstruction(SVMFrame* frame) {
-  if (!Debug_IsConnected()) return;
+  if (!VM_Debugger.isConnected()) return;
   bool arrived = false;
   if (VMStep.mode >= 0 && VM_FrameSourceText(frame)) {
     int32_t line = VM_GetSourceLine(VM_FindLineEntry(VM_FrameLineTable(frame), frame->pc), VM_FrameSourceText(frame), nullptr);

@@ -1,6 +1,6 @@
 // The debugger's hooks in the interpreter: the breakpoint table with its
-// code patches, and the step state that the debug run loop checks before
-// each instruction.
+// code patches, the step state that the debug run loop checks before each
+// instruction, and the IDE debugger as the interpreter reaches it.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +45,20 @@ struct SVMFrame;
 void VM_BeginStep(SVMFrame* frame, int32_t mode);
 // The sum over all running frames of their call depth + 1.
 int32_t VM_TotalCallDepth();
+
+// The IDE debugger as the interpreter reaches it; the network folder registers
+// it. Unset (or a null entry): no debugger is connected, pausing returns at
+// once, a breakpoint's condition holds, nothing is awaited before the game
+// starts, and watch strings are absent.
+struct SVMDebuggerHooks {
+  bool (*isConnected)();                                     // whether a debugger is attached
+  bool (*pauseLoop)();                                       // serves it while the game is paused (true for a step)
+  double (*evaluateCondition)(const uint8_t* code, uint32_t length);  // a breakpoint condition's value
+  bool (*waitingForStart)();                                 // whether the game waits for the debugger's start
+  bool (*breakpointsReceived)();                             // whether its breakpoints have arrived
+  void (*tick)();                                            // services it while the game waits
+  const char* (*watchString)(int32_t index);                 // entry of its watch string table, or null
+};
+void VM_SetDebuggerHooks(const SVMDebuggerHooks& hooks);
+// The registered debugger (never a null entry), read by the run loops.
+extern SVMDebuggerHooks VM_Debugger;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "extensions/extension_services.h"
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
@@ -22,8 +21,6 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
-#include "runner/command_line.h"
-#include "runner/runner_areas.h"
 
 namespace {
 
@@ -77,8 +74,8 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   SBuiltinEntry* entry = &Code_Function_Table[index];
   SValue result;
   SetReal(result, 0.0);
-  bool profiling = CProfiler::IsOn();
-  if (profiling) CProfiler::Push(0, index);
+  bool profiling = Profiler_On != 0;
+  if (profiling) Profiler_Push(0, index);
   SBuiltinEntry* saved = VMCurrentBuiltin;
   VMCurrentBuiltin = entry;
   VM_PushGCOwner(nullptr);
@@ -89,15 +86,18 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   VM_PopGCOwner();
   VMCurrentBuiltin = saved;
   VMCurrentFrame = frame;
-  if (profiling) CProfiler::Pop();
+  if (profiling) Profiler_Pop();
   Arg_ReleaseScratch();
   return PlaceResult(sp, argc, result);
 }
 
+void NoExtensionCall(int32_t, int32_t, SValue*, SValue*) {}
+TVMExtensionCallHook g_extensionCall = NoExtensionCall;
+
 uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
   SValue result;
   SetReal(result, 0.0);
-  WithArgumentArray(sp, argc, [&](SValue* args) { Extension_Call(id, argc, args, &result); });
+  WithArgumentArray(sp, argc, [&](SValue* args) { g_extensionCall(id, argc, args, &result); });
   VMCurrentFrame = frame;
   return PlaceResult(sp, argc, result);
 }
@@ -129,6 +129,8 @@ uint8_t* CallScriptIndex(SVMFrame* frame, uint8_t* sp, int32_t scriptIndex, int3
 }
 
 }  // namespace
+
+void VM_SetExtensionCallHook(TVMExtensionCallHook hook) { g_extensionCall = hook ? hook : NoExtensionCall; }
 
 VM_HANDLER(DoB) {
   VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/game_file.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -15,7 +16,6 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "runner/code_chunks.h"
 
 namespace {
 

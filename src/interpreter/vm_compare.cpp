@@ -5,12 +5,12 @@
 
 #include "foundation/object.h"
 #include "interpreter/object_ops.h"
+#include "interpreter/math_epsilon.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_operands.h"
-#include "library/math_epsilon.h"
 
 namespace {
 

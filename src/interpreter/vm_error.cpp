@@ -11,11 +11,13 @@
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "interpreter/vm_frame.h"
-#include "world/game_control.h"
 
 bool VMErrorRaised = false;
 
 namespace {
+void NoGameEnd() {}
+TVMGameEndHook g_gameEnd = NoGameEnd;
+
 void Format(char (&message)[1024], const char* format, va_list args) {
   int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
   if (written < 0) message[0] = '\0';
@@ -28,9 +30,11 @@ void ReportFatal(const char* format, va_list args, int status) {
   Format(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) std::exit(status);
-  Game_End();
+  g_gameEnd();
 }
 }  // namespace
+
+void VM_SetGameEndHook(TVMGameEndHook hook) { g_gameEnd = hook ? hook : NoGameEnd; }
 
 void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) {
   VMErrorRaised = true;

@@ -22,5 +22,10 @@ void VM_ErrorInFrame(SVMFrame* frame, const char* format, ...) __attribute__((fo
 // members of undefined or unset values yield undefined instead of an error.
 extern bool VMBadRefsIgnore;
 
+// Ends the game after a fatal runtime error when there is an exit game to go
+// back to; the world registers it, unset nothing happens.
+using TVMGameEndHook = void (*)();
+void VM_SetGameEndHook(TVMGameEndHook hook);
+
 // The decimal (or other base) text of an integer, into buffer.
 char* VM_IntToString(int32_t value, char* buffer, int32_t base);

@@ -8,11 +8,12 @@
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/math_epsilon.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_instances.h"
 #include "interpreter/vm_operands.h"
 #include "interpreter/vm_self_builtins.h"
-#include "library/math_epsilon.h"
 
 namespace vmfast {
 
@@ -668,14 +669,15 @@ inline void RunWithNumbers(SVMFrame* frame, uint8_t* sp, uint32_t varWord, uint3
       !(entries = VM_WithMany(sp, frame, position)))
     return;
   if (Instr_Opcode(arith) == OP_SUB) c = -c;
+  const int32_t fields = VM_Instances.numberFieldsOffset;
   int64_t p = position - 1;
   for (; p > 0 && entries[p] && entries[p]->m_kind == OBJECT_KIND_INSTANCE; --p) {
     if (p > 2) {
       __builtin_prefetch(entries[p - 2]);
-      __builtin_prefetch(&static_cast<CGameInstance*>(entries[p - 2])->m_x);
+      __builtin_prefetch(reinterpret_cast<const uint8_t*>(entries[p - 2]) + fields);
     }
-    auto* self = static_cast<CGameInstance*>(entries[p]);
-    frame->self = self;
+    frame->self = entries[p];
+    auto* self = reinterpret_cast<CGameInstance*>(entries[p]);
     Variable_TargetMissing = false;
     ArrayRangeError.raised = 0;
     b.setNumber(self, b.number(self) + c);

@@ -8,16 +8,15 @@
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
-#include "network/debug_interface.h"
-#include "runner/code_chunks.h"
-#include "runner/command_line.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
 SValue* VMArguments = nullptr;
@@ -352,7 +351,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     VM_PopGCOwner();
   }
 
-  if (Debug_IsConnected()) VM_RunDebug(&frame, result, false);
+  if (VM_Debugger.isConnected()) VM_RunDebug(&frame, result, false);
   else VM_Run(&frame, result);
 
   // Entry arguments still on the stack (a frame ended by an error, or a run

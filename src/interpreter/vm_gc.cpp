@@ -2,9 +2,10 @@
 // table entry, sized by the table's capacity so that every index an object
 // can hold has its bit; bits beyond the capacity are set before the sweep.
 //
-// Roots, in order: the global object; the running room's active and then
-// deactivated instances; every ds_map (under "DsMutex"); the script
-// exception in flight.
+// Roots: the global object; what the higher folders' root markers reach
+// (the running room's active and deactivated instances, every ds_map); the
+// script exception in flight. What a mark reaches does not depend on the
+// order of the roots after the global object.
 //
 // Instances belong to their rooms: the sweep and the shutdown free leave
 // them to their owner, which deletes them.
@@ -16,34 +17,41 @@
 #include "foundation/run_globals.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_exceptions.h"
-#include "library/ds_core.h"
-#include "library/ds_mutex.h"
-#include "world/instance.h"
-#include "world/room.h"
+#include "foundation/ds_mutex.h"
+#include "interpreter/vm_instances.h"
 
 namespace {
 
+// Constant-initialised, so registration at static start-up finds them ready.
+constexpr int32_t kRootMarkerSlots = 8;
+TVMRootMarker g_rootMarkers[kRootMarkerSlots] = {};
+int32_t g_rootMarkerCount = 0;
+
 void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
   GC_MarkObject(GlobalObject, bitmap, bitCount);
-  if (Run_Room) {
-    for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
-    for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
-  }
-  DS_MarkAll(bitmap, bitCount);
+  for (int32_t i = 0; i < g_rootMarkerCount; ++i) g_rootMarkers[i](bitmap, bitCount);
   GC_MarkValue(&JS_ExceptionState.thrown, bitmap, bitCount);  // an exception in flight
 }
 
-// Instances belong to their rooms until they are retired (world/instance.h).
+// Instances belong to their rooms until they are retired.
 bool Owned(const CObjectBase* object) {
-  return object->m_kind == OBJECT_KIND_INSTANCE && !static_cast<const CGameInstance*>(object)->m_retired;
+  return object->m_kind == OBJECT_KIND_INSTANCE && !VM_Instances.retired(object);
 }
 
+// An instance is deleted as what it is (the destructor is virtual).
 void Release(CObjectBase* object) {
-  if (object->m_kind == OBJECT_KIND_INSTANCE) delete static_cast<CGameInstance*>(object);
+  if (object->m_kind == OBJECT_KIND_INSTANCE) delete object;
   else CObjectBase::Free(object);
 }
 
 }  // namespace
+
+void VM_AddRootMarker(TVMRootMarker marker) {
+  if (!marker) return;
+  for (int32_t i = 0; i < g_rootMarkerCount; ++i)
+    if (g_rootMarkers[i] == marker) return;
+  if (g_rootMarkerCount < kRootMarkerSlots) g_rootMarkers[g_rootMarkerCount++] = marker;
+}
 
 int32_t VM_CollectGarbage(CObjectBase* query) {
   if (!Game_ObjectRuntime) return 0;

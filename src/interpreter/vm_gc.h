@@ -13,3 +13,11 @@ int32_t VM_CollectGarbage(CObjectBase* query);
 void VM_FreeAllObjects();
 // Empties the collector's id maps (runner shutdown).
 void VM_ResetObjectPools();
+
+// Marks the objects a higher folder holds as roots of a collection (set the
+// bit of each object reached with GC_MarkObject); called after the global
+// object is marked, in the order registered. The library registers its
+// ds_maps, the world the running room's instances; unset, only the
+// interpreter's own roots are marked. Registering a marker again changes nothing.
+using TVMRootMarker = void (*)(uint32_t* bitmap, int32_t bitCount);
+void VM_AddRootMarker(TVMRootMarker marker);

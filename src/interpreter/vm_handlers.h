@@ -53,6 +53,10 @@ VM_HANDLER(DoCall);
 VM_HANDLER(DoCallBuiltin);
 VM_HANDLER(DoCallScript);
 VM_HANDLER(DoRet);
+// Runs extension function id (a call index from 500000 up, less 500000) on the
+// arguments into result; the extensions register it, unset the result stays 0.
+using TVMExtensionCallHook = void (*)(int32_t id, int32_t argc, SValue* args, SValue* result);
+void VM_SetExtensionCallHook(TVMExtensionCallHook hook);
 // Calls of function values (vm_callv.cpp), reached through DoCall.
 uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame);
 // With-blocks (vm_with.cpp).

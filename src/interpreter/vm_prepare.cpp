@@ -20,7 +20,6 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_stack_check.h"
-#include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 
 int32_t VM_OperandSize(int32_t type) {

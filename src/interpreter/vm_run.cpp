@@ -18,7 +18,7 @@
 #include "interpreter/vm_fast_forms.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
-#include "runner/command_line.h"
+#include "foundation/run_globals.h"
 
 using namespace vmfast;
 

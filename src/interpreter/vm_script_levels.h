@@ -11,7 +11,6 @@
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_frame.h"
-#include "runner/profiler.h"
 
 // Releases the values of argc stack arguments from args on.
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
@@ -103,7 +102,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
     frame->localsShared = 0;
   }
   ++frame->depth;
-  if (CProfiler::IsOn()) CProfiler::Push(1, unit->index);
+  if (Profiler_On) Profiler_Push(1, unit->index);
   return recordAt;
 }
 
@@ -115,7 +114,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
-  if (CProfiler::IsOn()) CProfiler::Pop();
+  if (Profiler_On) Profiler_Pop();
   --frame->depth;
   CCodeUnit* unit;
   get(offsetof(SVMCallRecord, unit), unit);

@@ -11,11 +11,11 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
-#include "world/instance.h"
 
+// Self as an instance (its object base, the base first), or null when self is none.
 inline CGameInstance* VM_SelfInstance(const SVMFrame* frame) {
   CObjectBase* self = frame->self;
-  return self && self->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CGameInstance*>(self) : nullptr;
+  return self && self->m_kind == OBJECT_KIND_INSTANCE ? reinterpret_cast<CGameInstance*>(self) : nullptr;
 }
 
 // Whether the built-in of varWord has a number form for self; if so it is

@@ -9,14 +9,13 @@
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/object_ops.h"
+#include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_instances.h"
 #include "interpreter/vm_self_builtins.h"
-#include "network/debug_watch.h"
 #include "foundation/game_file.h"
-#include "world/instance.h"
-#include "world/object_types.h"
 
 bool VMBadRefsIgnore = false;
 
@@ -51,8 +50,9 @@ void SetUnset(SValue& v) {
 }
 void SetUndefined(SValue& v) { v = SValue_MakeUndefined(); }
 
+// An instance is its object base (single inheritance, the base first).
 CGameInstance* AsInstance(CObjectBase* object) {
-  return object && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CGameInstance*>(object) : nullptr;
+  return object && object->m_kind == OBJECT_KIND_INSTANCE ? reinterpret_cast<CGameInstance*>(object) : nullptr;
 }
 
 // The decoded operands of a variable access.
@@ -108,9 +108,8 @@ const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
 // "%s" of the target in messages: for self its instance id.
 const char* TargetText(SVMFrame* frame, int32_t selector, char* buffer, size_t size) {
   if (selector == SEL_SELF) {
-    CGameInstance* self = AsInstance(frame->self);
-    if (!self) return "<unknown_object>";
-    std::snprintf(buffer, size, "%d", self->m_id);
+    if (!AsInstance(frame->self)) return "<unknown_object>";
+    std::snprintf(buffer, size, "%d", VM_Instances.id(frame->self));
     return buffer;
   }
   return Variable_GetTargetName(selector);
@@ -118,8 +117,7 @@ const char* TargetText(SVMFrame* frame, int32_t selector, char* buffer, size_t s
 
 int32_t SelfIdOr(SVMFrame* frame, int32_t selector) {
   if (selector != SEL_SELF) return selector;
-  CGameInstance* self = AsInstance(frame->self);
-  return self ? self->m_id : selector;
+  return AsInstance(frame->self) ? VM_Instances.id(frame->self) : selector;
 }
 
 // The argument an argument access names: depth 0 is entry index of the
@@ -296,7 +294,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
       ok = Variable_GetOnTarget(a.selector, a.id, a.index, result);
       if (!ok && a.selector >= 0 && !ArrayRangeError.raised && Variable_TargetMissing) {
         VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
-                        Object_GetName(a.selector));
+                        VM_Instances.objectName(a.selector));
         Store(sp, value);
         VM_PopGCOwner();
         return sp;
@@ -323,7 +321,7 @@ void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SVal
                       ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
     } else if (Variable_TargetMissing) {
       VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
-                      Object_GetName(a.selector));
+                      VM_Instances.objectName(a.selector));
     } else {
       VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SelfIdOr(frame, a.selector),
                       VarName(frame, a.selector, a.id), a.id, a.index);
@@ -542,7 +540,7 @@ VM_HANDLER(Push) {
       return sp;
     }
     case TYPE_WATCHSTRING: {
-      const char* entry = Debug_WatchString(static_cast<int32_t>(*operand));
+      const char* entry = VM_Debugger.watchString(static_cast<int32_t>(*operand));
       SRefString* record = nullptr;
       if (entry) {
         SValue text{};

@@ -17,17 +17,12 @@
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_instances.h"
 #include "interpreter/vm_operands.h"
-#include "world/pending_lists.h"
-#include "world/instance.h"
-#include "world/object_types.h"
-#include "world/room.h"
 
 namespace {
 
 constexpr int64_t kManyMarker = -1;
-
-bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
 
 // The with-list: the target instances in the order found, each once.
 std::vector<CObjectBase*>& WithList() {
@@ -45,21 +40,14 @@ void AddFoundAgain(std::vector<CObjectBase*>& list, CObjectBase* instance) {
   list.push_back(instance);
 }
 
+// The object's live instances (with its descendants'), then those waiting on
+// the pending lists, each moved to the end when it was found before.
 void CollectObject(std::vector<CObjectBase*>& list, int32_t objectIndex) {
-  if (CGameObject* object = Object_Get(objectIndex)) {
-    for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
-      if (Live(n->item)) list.push_back(n->item);
-  }
-  for (std::vector<CGameInstance*>* pending : {&PendingObjectChangeList, &PendingActivationList}) {
-    for (CGameInstance* i : *pending)
-      if (Live(i) && i->m_objectIndex == objectIndex) AddFoundAgain(list, i);
-  }
-}
-
-void CollectAll(std::vector<CObjectBase*>& list) {
-  if (!Run_Room) return;
-  for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
-    if (Live(i)) list.push_back(i);
+  VM_Instances.appendOfObject(objectIndex, list);
+  static std::vector<CObjectBase*> pending;
+  pending.clear();
+  VM_PendingInstances(objectIndex, pending);
+  for (CObjectBase* instance : pending) AddFoundAgain(list, instance);
 }
 
 uint8_t* PushWord(uint8_t* sp, int64_t v) {
@@ -117,7 +105,7 @@ VM_HANDLER(DoPushEnv) {
     case SEL_OTHER:
       if (oldOther) list.push_back(oldOther);
       break;
-    case SEL_ALL: CollectAll(list); break;
+    case SEL_ALL: VM_Instances.appendAll(list); break;
     case SEL_GLOBAL:
       VM_ErrorInFrame(frame, "Cannot use global in with statement");
       return SkipBlock(sp, frame, word);
@@ -126,8 +114,7 @@ VM_HANDLER(DoPushEnv) {
       return SkipBlock(sp, frame, word);
     default:
       if (target >= 100000) {
-        CGameInstance* instance = Instance_Find(target);
-        if (Live(instance)) list.push_back(instance);
+        if (CObjectBase* instance = VM_Instances.findLive(target)) list.push_back(instance);
       } else if (target >= 0) {
         CollectObject(list, target);
       }

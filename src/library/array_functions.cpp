@@ -1,9 +1,9 @@
 #include "library/array_functions.h"
 
 #include "foundation/args.h"
+#include "interpreter/math_epsilon.h"
 #include "interpreter/vm_error.h"
 #include "library/arrays.h"
-#include "library/math_epsilon.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/random.h"
-#include "library/math_epsilon.h"
+#include "interpreter/math_epsilon.h"
 #include "library/maths.h"
 #include "library/strings.h"
 

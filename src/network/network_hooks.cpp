@@ -1,8 +1,10 @@
 #include "network/network_hooks.h"
 
 #include "foundation/console.h"
+#include "interpreter/vm_break.h"
 #include "library/debug_output.h"
 #include "network/debug_interface.h"
+#include "network/debug_watch.h"
 #include "network/network_services.h"
 
 void Network_RegisterHooks() {
@@ -17,4 +19,6 @@ void Network_RegisterHooks() {
     return true;
   });
   DebugOutput_SetDebuggerHook(Debug_PostEvent);
+  VM_SetDebuggerHooks({Debug_IsConnected, Debug_PauseLoop, Debug_EvaluateCondition, Debug_WaitingForStart,
+                       Debug_BreakpointsReceived, Debug_Tick, Debug_WatchString});
 }

@@ -18,9 +18,6 @@
 #include "runner/game_header.h"
 #include "world/world_services.h"
 
-int32_t VARI_GlobalCount = 0;
-int32_t VARI_InstanceCount = 0;
-int32_t VARI_LocalCount = 0;
 std::vector<int32_t> Txtr_TextureIds;
 
 namespace {
@@ -74,9 +71,6 @@ void PatchChain(uint32_t first, uint32_t count, int distanceBits, uint64_t& budg
 uint64_t ReferenceBudget() { return uint64_t(GameFile.size) / 4; }
 
 }  // namespace
-
-SCodeArea Code_Area;
-std::vector<SCodeEntry> Code_Entries;
 
 void Code_ClearEntries() {
   Code_Entries.clear();

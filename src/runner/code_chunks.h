@@ -5,35 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-// Variable counts of the new VARI layout (global, instance, local).
-extern int32_t VARI_GlobalCount;
-extern int32_t VARI_InstanceCount;
-extern int32_t VARI_LocalCount;
+#include "foundation/game_file.h"
+
 // Runtime texture id of each TXTR page.
 extern std::vector<int32_t> Txtr_TextureIds;
-
-// The part of the loaded file that holds the bytecode (the data of the CODE
-// chunk): every entry's bytecode lies inside it, and the rewrites of the
-// bytecode (old opcodes, resolved references) stay inside it.
-struct SCodeArea {
-  uint32_t begin = 0;
-  uint32_t end = 0;
-  bool Holds(uint64_t at, uint64_t length) const { return at >= begin && at <= end && length <= end - at; }
-};
-extern SCodeArea Code_Area;
-
-// A code entry as checked when the CODE list was recorded. The units read
-// these copies, never the entry in the file: in-place rewrites of the file
-// cannot change what was checked.
-struct SCodeEntry {
-  const char* name = nullptr;   // in the loaded file, NUL-terminated there
-  uint8_t* code = nullptr;      // inside Code_Area
-  uint32_t length = 0;          // bytes, whole words
-  uint16_t localsCount = 0;     // new layout only
-  uint16_t argumentWord = 0;    // new layout only
-  uint32_t entryOffset = 0;     // new layout only; at most length
-};
-extern std::vector<SCodeEntry> Code_Entries;
 
 // Checks every code entry of the list (laid out as newLayout says) and
 // records the list (Code_EntryCount, Code_EntryOffsets, Code_HasChunk) and

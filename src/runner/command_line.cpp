@@ -10,7 +10,6 @@
 
 std::string CommandLine_Token;
 SCommandLineOptions CommandLine;
-bool Run_TraceScripts = false;
 int32_t Run_SleepMargin = 10;
 
 namespace {

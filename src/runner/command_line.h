@@ -42,5 +42,4 @@ struct SCommandLineOptions {
 extern SCommandLineOptions CommandLine;
 
 // Values that other parts of the runner own but the command line sets.
-extern bool Run_TraceScripts;       // -trace / options "Trace"
 extern int32_t Run_SleepMargin;     // -sleepmargin, overridden by the "@@SleepMargin" constant

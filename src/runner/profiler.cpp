@@ -14,7 +14,6 @@
 #include "interpreter/code_unit.h"
 #include "library/buffer.h"
 
-uint8_t Profiler_On = 0;
 int64_t Profiler_PreviousOverhead = 0;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/run_globals.h"
+
 class IBuffer;
 
 // Categories of timed regions.
@@ -29,8 +31,6 @@ enum EProfileMarker : int32_t {
   PROFILE_MARKER_COUNT = 27,
 };
 
-// Set while frames are timed (enabled and not suspended); every timed region reads it.
-extern uint8_t Profiler_On;
 // The profiler's own time during the previous frame (the tick takes it off its elapsed time).
 extern int64_t Profiler_PreviousOverhead;
 

@@ -19,7 +19,3 @@ extern bool Run_DebuggerStarted;
 extern bool Run_DebuggerRequested;  // options.ini asked for the debug server
 extern bool Run_Active;             // true from Run_Start until the run ends
 extern bool Run_StartupFailed;      // the last start-up stopped before the run
-
-// Replaces an owned C string (a memory-manager block) with a copy of text.
-void Run_SetString(char*& target, const char* text);
-void Run_FreeString(char*& target);

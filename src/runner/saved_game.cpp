@@ -28,6 +28,7 @@
 #include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/room_table.h"
+#include "world/saved_globals_reader.h"
 
 namespace {
 

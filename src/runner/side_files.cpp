@@ -27,15 +27,6 @@ int32_t Options_DebugPort = 0;
 int64_t Options_SplashTime = 500000;
 int32_t Options_TextureScale = 1;
 
-uint8_t* DebugSide_Data = nullptr;
-uint32_t DebugSide_Size = 0;
-const uint8_t* DebugSide_LineTables = nullptr;
-uint32_t DebugSide_LineTableCount = 0;
-const uint8_t* DebugSide_Instances = nullptr;
-uint32_t DebugSide_InstanceCount = 0;
-const uint8_t* DebugSide_Sources = nullptr;
-uint32_t DebugSide_SourceCount = 0;
-
 namespace {
 
 constexpr const char* kSection = "iOS";

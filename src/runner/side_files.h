@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/game_file.h"
+
 class IniFile;
 
 // The options object, kept for the whole process.
@@ -25,19 +27,8 @@ void ReadOptionsIni(IniFile* options);
 void ReadIosOptions(IniFile* options);
 void CopyOrientationOptions(IniFile* destination, IniFile* source);
 
-// The debug side file (the game file with the extension ".ztdebug"). The
-// pointers are to each chunk's data after its first u32; the counts are the
-// number of u32 entries there. Entries are offsets into the side file, to be
-// checked against DebugSide_Size by their readers.
-extern uint8_t* DebugSide_Data;
-extern uint32_t DebugSide_Size;
-extern const uint8_t* DebugSide_LineTables;
-extern uint32_t DebugSide_LineTableCount;
-extern const uint8_t* DebugSide_Instances;
-extern uint32_t DebugSide_InstanceCount;
-extern const uint8_t* DebugSide_Sources;
-extern uint32_t DebugSide_SourceCount;
-
+// Reads the debug side file (the game file with the extension ".ztdebug")
+// into the DebugSide_ globals of the game-file view; frees it again.
 void ReadDebugSideFile(const std::string& gamePath);
 void FreeDebugSideFile();
 

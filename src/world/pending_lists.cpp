@@ -38,3 +38,10 @@ void UpdateActiveLists() {
   PendingObjectChangeList.clear();
   if (!PendingDepthList.empty()) Run_ProcessDepthChanges();
 }
+
+void Pending_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {
+  for (std::vector<CGameInstance*>* pending : {&PendingObjectChangeList, &PendingActivationList}) {
+    for (CGameInstance* i : *pending)
+      if (i && !i->m_marked && !i->m_deactivated && i->m_objectIndex == objectIndex) list.push_back(i);
+  }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 class CGameInstance;
+class CObjectBase;
 
 extern std::vector<CGameInstance*> PendingObjectChangeList;
 extern std::vector<CGameInstance*> PendingDepthList;
@@ -18,3 +19,6 @@ void UpdateActiveLists();
 // Re-sorts the instances of the depth-change list into the active list, each
 // after the instances already at its depth; destroyed ones are left alone.
 void Run_ProcessDepthChanges();
+// Appends the live instances of exactly an object index on the object-change
+// list, then on the activation list (the with-statement's pending targets).
+void Pending_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list);

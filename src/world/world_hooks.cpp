@@ -2,7 +2,12 @@
 
 #include "foundation/console.h"
 #include "foundation/resource_names.h"
+#include "interpreter/vm_error.h"
+#include "interpreter/vm_gc.h"
+#include "interpreter/vm_instances.h"
 #include "world/events.h"
+#include "world/game_control.h"
+#include "world/interpreter_instances.h"
 #include "world/lower_hooks.h"
 #include "world/object_types.h"
 #include "world/path_table.h"
@@ -26,4 +31,8 @@ void World_RegisterHooks() {
   });
   Library_SetInstanceOps(World_InstanceOps());
   Window_SetRoomHook(World_WindowRoom);
+  VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,
+                       Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
+  VM_AddRootMarker(Room_MarkRunningInstances);
+  VM_SetGameEndHook(Game_End);
 }

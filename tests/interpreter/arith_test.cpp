@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/object.h"
-#include "library/math_epsilon.h"
+#include "interpreter/math_epsilon.h"
 #include "world/instance.h"
 #include "vm_eval.h"
 

@@ -1,5 +1,5 @@
 #include "library/array_functions.h"
-#include "library/math_epsilon.h"
+#include "interpreter/math_epsilon.h"
 #include "library_call.h"
 
 namespace {

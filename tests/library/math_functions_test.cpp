@@ -2,8 +2,8 @@
 #include <limits>
 
 #include "foundation/random.h"
+#include "interpreter/math_epsilon.h"
 #include "library/array_functions.h"
-#include "library/math_epsilon.h"
 #include "library/math_functions.h"
 #include "library/maths.h"
 #include "library_call.h"

@@ -1,4 +1,4 @@
-#include "library/math_epsilon.h"
+#include "interpreter/math_epsilon.h"
 
 double Math_Epsilon = 0.00001;
 
