@@ -53,6 +53,8 @@ class IValueStream {
   // The read and write position, and the bytes written so far.
   virtual int32_t Tell() const = 0;
   virtual int32_t UsedSize() const = 0;
+  // The stream's own value that number items pass through.
+  virtual SValue& Scratch() = 0;
 
   // The written bytes after the position (negative past the end).
   int64_t Left() const { return int64_t(UsedSize()) - int64_t(Tell()); }

@@ -7,7 +7,7 @@
 #include "foundation/object.h"
 #include "foundation/value.h"
 
-class IBuffer;
+class IValueStream;
 class CGameInstance;
 
 using TBuiltinGetter = bool (*)(CGameInstance* instance, int32_t arrayIndex, SValue* result);
@@ -116,5 +116,5 @@ void Variable_Global_Set(int32_t id, int32_t arrayIndex, const SValue* value);
 bool Variable_ScopeChain_Get(int32_t id, int32_t arrayIndex, SValue* result);
 void Variable_ScopeChain_Set(int32_t id, int32_t arrayIndex, const SValue* value);
 bool Variable_ScopeChain_Delete(int32_t id, int32_t arrayIndex);
-bool Variable_SaveAll(IBuffer* buffer);
-bool Variable_LoadAll(IBuffer* buffer);
+bool Variable_SaveAll(IValueStream* buffer);
+bool Variable_LoadAll(IValueStream* buffer);

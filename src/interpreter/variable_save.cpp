@@ -5,23 +5,23 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_stream.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
-#include "library/buffer.h"
 
 namespace {
 
-void WriteInt(IBuffer* buffer, int32_t v) {
-  buffer->m_Scratch.val = v;
-  buffer->m_Scratch.flags = 0;
-  buffer->m_Scratch.kind = VALUE_REAL;
-  buffer->Write(BUFFER_S32, buffer->m_Scratch);
+void WriteInt(IValueStream* buffer, int32_t v) {
+  buffer->Scratch().val = v;
+  buffer->Scratch().flags = 0;
+  buffer->Scratch().kind = VALUE_REAL;
+  buffer->Write(BUFFER_S32, buffer->Scratch());
 }
 
-int32_t ReadInt(IBuffer* buffer) {
-  buffer->Read(BUFFER_S32, buffer->m_Scratch);
-  return static_cast<int32_t>(SValue_ToReal(buffer->m_Scratch));
+int32_t ReadInt(IValueStream* buffer) {
+  buffer->Read(BUFFER_S32, buffer->Scratch());
+  return static_cast<int32_t>(SValue_ToReal(buffer->Scratch()));
 }
 
 // Older game data numbers every variable in one flat list: its globals are
@@ -30,7 +30,7 @@ int32_t GlobalCount() { return Code_Variable_CellCount(Code_Variable_GlobalNames
 
 }  // namespace
 
-bool Variable_SaveAll(IBuffer* buffer) {
+bool Variable_SaveAll(IValueStream* buffer) {
   int32_t count = GlobalCount();
   WriteInt(buffer, count);
   for (int32_t i = 0; i < count; ++i) {
@@ -44,7 +44,7 @@ bool Variable_SaveAll(IBuffer* buffer) {
   return true;
 }
 
-bool Variable_LoadAll(IBuffer* buffer) {
+bool Variable_LoadAll(IValueStream* buffer) {
   int32_t stored = ReadInt(buffer);
   int32_t count = GlobalCount();
   if (stored != count) VM_Error("Save game format has changed");
@@ -64,8 +64,8 @@ bool Variable_LoadAll(IBuffer* buffer) {
     Variable_GlobalSetMap = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(length), __FILE__, __LINE__, true));
     Variable_GlobalSetMapLength = length;
     for (int32_t i = 0; i < length; ++i) {
-      buffer->Read(BUFFER_S32, buffer->m_Scratch);
-      Variable_GlobalSetMap[i] = SValue_ToReal(buffer->m_Scratch) > 0.5 ? 1 : 0;
+      buffer->Read(BUFFER_S32, buffer->Scratch());
+      Variable_GlobalSetMap[i] = SValue_ToReal(buffer->Scratch()) > 0.5 ? 1 : 0;
     }
   }
   return true;

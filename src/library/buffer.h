@@ -69,6 +69,7 @@ class IBuffer : public IValueStream {
   char* ReadCString();
   int32_t Tell() const override { return m_Position; }
   int32_t UsedSize() const override { return m_UsedSize; }
+  SValue& Scratch() override { return m_Scratch; }
   // Raw bytes at the position, no alignment; answer the bytes moved.
   int32_t WriteBytes(const void* source, int32_t elementSize, int32_t count);
   int32_t ReadBytes(void* destination, int32_t elementSize, int32_t count);

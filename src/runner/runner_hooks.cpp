@@ -2,13 +2,11 @@
 
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
-#include "interpreter/vm_instances.h"
 #include "objects/js_calls.h"
 #include "runner/code_chunks.h"
 #include "runner/command_unzip.h"
 #include "runner/game_variables.h"
 #include "runner/high_scores.h"
-#include "runner/pending_lists.h"
 #include "runner/profiler.h"
 #include "runner/room_commands.h"
 #include "runner/room_switch.h"
@@ -42,5 +40,4 @@ void Runner_RegisterHooks() {
                            .highScoreClear = HighScore_Clear,
                            .deleteRunningRooms = Run_DeleteRunningRooms});
   Profiler_SetHooks({CProfiler::Push, CProfiler::Pop, CProfiler::SetSuspended});
-  VM_SetPendingInstancesHook(Pending_AppendLiveOfObject);
 }

@@ -11,6 +11,7 @@
 #include "world/lower_hooks.h"
 #include "world/object_types.h"
 #include "world/path_table.h"
+#include "world/pending_lists.h"
 #include "world/room_table.h"
 #include "world/timelines.h"
 #include "world/world_variables.h"
@@ -35,4 +36,5 @@ void World_RegisterHooks() {
                        Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
   VM_AddRootMarker(Room_MarkRunningInstances);
   VM_SetGameEndHook(Game_End);
+  VM_SetPendingInstancesHook(Pending_AppendLiveOfObject);
 }
