@@ -5,6 +5,7 @@
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/resource_names.h"
+#include "foundation/run_globals.h"
 
 SBuiltinEntry* Code_Function_Table = nullptr;
 int32_t Code_Function_Count = 0;
@@ -58,6 +59,27 @@ void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t a
   entry.flag = flag ? 1 : 0;
   entry.reserved = -1;
   g_namesCount = -1;
+}
+
+void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
+  const bool version2 = Run_Version2;
+  const bool steam = Run_CommandLineFlags.steam;
+  for (size_t i = 0; i < count; ++i) {
+    const SBuiltinRow& row = rows[i];
+    switch (row.runs) {
+      case BUILTIN_ALL_RUNS: break;
+      case BUILTIN_VERSION1_ONLY:
+        if (version2) continue;
+        break;
+      case BUILTIN_VERSION2_ONLY:
+        if (!version2) continue;
+        break;
+      case BUILTIN_NOT_STEAM:
+        if (steam) continue;
+        break;
+    }
+    Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
+  }
 }
 
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {

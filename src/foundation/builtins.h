@@ -1,6 +1,7 @@
 // The built-in function registry: every name scripts can call, in registration order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -11,6 +12,10 @@ class CGameInstance;
 // overwrites it. argc is the number of values actually passed.
 using TBuiltinHandler = void (*)(SValue& result, CGameInstance* self, CGameInstance* other,
                                  int argc, SValue* args);
+
+// Declares or defines a built-in handler of that signature.
+#define VANTOR_BUILTIN(name) \
+  void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 
 struct SBuiltinEntry {
   char name[64];
@@ -26,6 +31,31 @@ constexpr int32_t FUNCTION_SCRIPT_EXECUTE = 499999;     // script_execute
 constexpr int32_t FUNCTION_EXTENSION_BASE = 500000;     // 500000 + extension function id
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag);
+
+// Which runs register a row's name (read when the rows are registered).
+enum EBuiltinRuns : uint8_t {
+  BUILTIN_ALL_RUNS,       // every run
+  BUILTIN_VERSION1_ONLY,  // games without version-2 content
+  BUILTIN_VERSION2_ONLY,  // games with version-2 content
+  BUILTIN_NOT_STEAM,      // every run outside Steam mode
+};
+
+// One name of an area's registration table.
+struct SBuiltinRow {
+  const char* name;
+  TBuiltinHandler handler;
+  int32_t argumentCount;  // -1: any number
+  uint8_t flag = 0;
+  EBuiltinRuns runs = BUILTIN_ALL_RUNS;
+};
+
+// Registers the rows in their order, skipping those whose runs leave out this one.
+void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count);
+template <size_t N>
+void Code_Function_RegisterRows(const SBuiltinRow (&rows)[N]) {
+  Code_Function_RegisterRows(rows, N);
+}
+
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler);
 // The call index of a name: a script (its resource), an extension function,
 // script_execute, else the first built-in of that name.

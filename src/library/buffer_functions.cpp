@@ -306,14 +306,8 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Copy_From_Vertex_Buffer, 5) {
 
 namespace {
 
-struct SBufferBuiltin {
-  const char* name;
-  TBuiltinHandler handler;
-  int32_t argumentCount;
-};
-
 // clang-format off
-const SBufferBuiltin kBufferBuiltins[] = {
+const SBuiltinRow kBufferBuiltins[] = {
     {"buffer_create", F_BUFFER_Create, 3},
     {"buffer_delete", F_BUFFER_Delete, 1},
     {"buffer_write", F_BUFFER_Write, 3},
@@ -357,6 +351,5 @@ const SBufferBuiltin kBufferBuiltins[] = {
 }  // namespace
 
 void InitBufferFunctions() {
-  for (const SBufferBuiltin& builtin : kBufferBuiltins)
-    Code_Function_Register(builtin.name, builtin.handler, builtin.argumentCount, 0);
+  Code_Function_RegisterRows(kBufferBuiltins);
 }

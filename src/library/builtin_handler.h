@@ -1,13 +1,10 @@
-// The signature every built-in handler of the library has, and the form of a
-// handler that reads a fixed number of arguments.
+// The form of a built-in handler that reads a fixed number of arguments, and
+// the result helpers handlers share.
 #pragma once
 
 #include <cstring>
 
 #include "foundation/builtins.h"
-
-#define VANTOR_BUILTIN(name) \
-  void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 
 // The arguments a handler reads: the ones passed, followed by real zeros up to
 // N when the call passed fewer, so a short call never reads past its values.
@@ -34,3 +31,11 @@ struct SBuiltinArgs {
   static void name##_Body([[maybe_unused]] SValue& result, [[maybe_unused]] CGameInstance* self,             \
                           [[maybe_unused]] CGameInstance* other, [[maybe_unused]] int argc,                  \
                           [[maybe_unused]] SValue* args)
+
+// Releases what result held and makes it the boolean true or false.
+inline void Builtin_SetBool(SValue& result, bool value) {
+  SValue_Free(result);
+  result.val = value ? 1.0 : 0.0;
+  result.flags = 0;
+  result.kind = VALUE_BOOL;
+}

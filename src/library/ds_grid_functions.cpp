@@ -91,7 +91,7 @@ void DiskSearch(TDiskSearch search, SValue& result, SValue* args) {
 
 // ---- whole grids ----
 
-DS_HANDLER(F_DS_Grid_Create) {
+VANTOR_BUILTIN(F_DS_Grid_Create) {
   DS_ARGS(2);
   int32_t width = Arg_GetInt32(args, 0), height = Arg_GetInt32(args, 1);
   // A negative dimension makes a grid without cells in that direction.
@@ -105,19 +105,19 @@ DS_HANDLER(F_DS_Grid_Create) {
   DS_SetResultReal(result, DsGrid_CreateId(width, height));
 }
 
-DS_HANDLER(F_DS_Grid_Destroy) {
+VANTOR_BUILTIN(F_DS_Grid_Destroy) {
   DS_ARGS(1);
   if (!DsTable_Free(DS_GridTable(), Arg_GetInt32(args, 0))) DS_ReportMissing();
 }
 
-DS_HANDLER(F_DS_Grid_Copy) {
+VANTOR_BUILTIN(F_DS_Grid_Copy) {
   DS_ARGS(2);
   CDsGrid* destination = GridArg(args, 0);
   if (destination == nullptr) return;
   if (CDsGrid* source = GridArg(args, 1)) destination->Assign(*source);
 }
 
-DS_HANDLER(F_DS_Grid_Resize) {
+VANTOR_BUILTIN(F_DS_Grid_Resize) {
   DS_ARGS(3);
   CDsGrid* grid = GridArg(args, 0);
   if (grid == nullptr) return;
@@ -133,34 +133,34 @@ DS_HANDLER(F_DS_Grid_Resize) {
   grid->Resize(width, height);
 }
 
-DS_HANDLER(F_DS_Grid_Width) {
+VANTOR_BUILTIN(F_DS_Grid_Width) {
   DS_ARGS(1);
   DS_SetResultReal(result, 0);
   if (CDsGrid* grid = GridArg(args, 0)) DS_SetResultReal(result, grid->Width());
 }
 
-DS_HANDLER(F_DS_Grid_Height) {
+VANTOR_BUILTIN(F_DS_Grid_Height) {
   DS_ARGS(1);
   DS_SetResultReal(result, 0);
   if (CDsGrid* grid = GridArg(args, 0)) DS_SetResultReal(result, grid->Height());
 }
 
-DS_HANDLER(F_DS_Grid_Clear) {
+VANTOR_BUILTIN(F_DS_Grid_Clear) {
   DS_ARGS(2);
   if (CDsGrid* grid = GridArg(args, 0)) grid->Clear(args[1]);
 }
 
-DS_HANDLER(F_DS_Grid_Shuffle) {
+VANTOR_BUILTIN(F_DS_Grid_Shuffle) {
   DS_ARGS(1);
   if (CDsGrid* grid = GridArg(args, 0)) grid->Shuffle();
 }
 
-DS_HANDLER(F_DS_Grid_Write) {
+VANTOR_BUILTIN(F_DS_Grid_Write) {
   DS_ARGS(1);
   if (CDsGrid* grid = GridArg(args, 0)) DS_SetResultString(result, grid->WriteToString().c_str());
 }
 
-DS_HANDLER(F_DS_Grid_Read) {
+VANTOR_BUILTIN(F_DS_Grid_Read) {
   DS_ARGS(2);
   CDsGrid* grid = GridArg(args, 0);
   if (grid == nullptr) return;
@@ -169,7 +169,7 @@ DS_HANDLER(F_DS_Grid_Read) {
   grid->ReadFromString(Arg_GetString(args, 1), legacy);
 }
 
-DS_HANDLER(F_DS_Grid_Sort) {
+VANTOR_BUILTIN(F_DS_Grid_Sort) {
   DS_ARGS(3);
   CDsGrid* grid = GridArg(args, 0);
   if (grid == nullptr) return;
@@ -205,7 +205,7 @@ SCellArg CellArg(SValue* args) {
 
 }  // namespace
 
-DS_HANDLER(F_DS_Grid_Set) {
+VANTOR_BUILTIN(F_DS_Grid_Set) {
   DS_ARGS(4);
   SCellArg c = CellArg(args);
   if (c.inside) c.grid->SetCell(c.x, c.y, args[3]);
@@ -213,14 +213,14 @@ DS_HANDLER(F_DS_Grid_Set) {
 
 // Release mode: no message, but a missing grid or a cell outside it still
 // changes nothing.
-DS_HANDLER(F_DS_Grid_Set_Release) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Release) {
   DS_ARGS(4);
   CDsGrid* grid = DsGrid_Get(Arg_GetInt32(args, 0));
   int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
   if (grid != nullptr && grid->Inside(x, y)) grid->SetCell(x, y, args[3]);
 }
 
-DS_HANDLER(F_DS_Grid_Set_Pre) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Pre) {
   DS_ARGS(4);
   SCellArg c = CellArg(args);
   if (!c.inside) return;
@@ -228,7 +228,7 @@ DS_HANDLER(F_DS_Grid_Set_Pre) {
   DS_SetResultValue(result, args[3]);
 }
 
-DS_HANDLER(F_DS_Grid_Set_Post) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Post) {
   DS_ARGS(4);
   SCellArg c = CellArg(args);
   if (!c.inside) return;
@@ -236,13 +236,13 @@ DS_HANDLER(F_DS_Grid_Set_Post) {
   c.grid->SetCell(c.x, c.y, args[3]);
 }
 
-DS_HANDLER(F_DS_Grid_Get) {
+VANTOR_BUILTIN(F_DS_Grid_Get) {
   DS_ARGS(3);
   SCellArg c = CellArg(args);
   if (c.grid != nullptr) DS_SetResultValueOrUndefined(result, c.inside ? &c.grid->Cell(c.x, c.y) : nullptr);
 }
 
-DS_HANDLER(F_DS_Grid_Get_Release) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Release) {
   DS_ARGS(3);
   CDsGrid* grid = DsGrid_Get(Arg_GetInt32(args, 0));
   int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
@@ -252,110 +252,110 @@ DS_HANDLER(F_DS_Grid_Get_Release) {
     DS_SetResultUndefined(result);
 }
 
-DS_HANDLER(F_DS_Grid_Add) {
+VANTOR_BUILTIN(F_DS_Grid_Add) {
   DS_ARGS(4);
   CellOpHandler(DSGRID_ADD, args);
 }
 
-DS_HANDLER(F_DS_Grid_Multiply) {
+VANTOR_BUILTIN(F_DS_Grid_Multiply) {
   DS_ARGS(4);
   CellOpHandler(DSGRID_MULTIPLY, args);
 }
 
 // ---- regions, disks and grid-to-grid ----
 
-DS_HANDLER(F_DS_Grid_Set_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Region) {
   DS_ARGS(6);
   RegionHandler(DSGRID_SET, args);
 }
-DS_HANDLER(F_DS_Grid_Add_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Add_Region) {
   DS_ARGS(6);
   RegionHandler(DSGRID_ADD, args);
 }
-DS_HANDLER(F_DS_Grid_Multiply_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Multiply_Region) {
   DS_ARGS(6);
   RegionHandler(DSGRID_MULTIPLY, args);
 }
-DS_HANDLER(F_DS_Grid_Set_Disk) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Disk) {
   DS_ARGS(5);
   DiskHandler(DSGRID_SET, args);
 }
-DS_HANDLER(F_DS_Grid_Add_Disk) {
+VANTOR_BUILTIN(F_DS_Grid_Add_Disk) {
   DS_ARGS(5);
   DiskHandler(DSGRID_ADD, args);
 }
-DS_HANDLER(F_DS_Grid_Multiply_Disk) {
+VANTOR_BUILTIN(F_DS_Grid_Multiply_Disk) {
   DS_ARGS(5);
   DiskHandler(DSGRID_MULTIPLY, args);
 }
-DS_HANDLER(F_DS_Grid_Set_Grid_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Set_Grid_Region) {
   DS_ARGS(8);
   GridRegionHandler(DSGRID_SET, args);
 }
-DS_HANDLER(F_DS_Grid_Add_Grid_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Add_Grid_Region) {
   DS_ARGS(8);
   GridRegionHandler(DSGRID_ADD, args);
 }
-DS_HANDLER(F_DS_Grid_Multiply_Grid_Region) {
+VANTOR_BUILTIN(F_DS_Grid_Multiply_Grid_Region) {
   DS_ARGS(8);
   GridRegionHandler(DSGRID_MULTIPLY, args);
 }
 
 // ---- queries ----
 
-DS_HANDLER(F_DS_Grid_Get_Sum) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Sum) {
   DS_ARGS(5);
   RectQuery(&CDsGrid::GetSum, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Max) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Max) {
   DS_ARGS(5);
   RectQuery(&CDsGrid::GetMax, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Min) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Min) {
   DS_ARGS(5);
   RectQuery(&CDsGrid::GetMin, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Mean) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Mean) {
   DS_ARGS(5);
   RectQuery(&CDsGrid::GetMean, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Disk_Sum) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Disk_Sum) {
   DS_ARGS(4);
   DiskQuery(&CDsGrid::GetDiskSum, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Disk_Max) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Disk_Max) {
   DS_ARGS(4);
   DiskQuery(&CDsGrid::GetDiskMax, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Disk_Min) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Disk_Min) {
   DS_ARGS(4);
   DiskQuery(&CDsGrid::GetDiskMin, result, args);
 }
-DS_HANDLER(F_DS_Grid_Get_Disk_Mean) {
+VANTOR_BUILTIN(F_DS_Grid_Get_Disk_Mean) {
   DS_ARGS(4);
   DiskQuery(&CDsGrid::GetDiskMean, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_Exists) {
+VANTOR_BUILTIN(F_DS_Grid_Value_Exists) {
   DS_ARGS(6);
   RectSearch(&CDsGrid::ValueExists, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_X) {
+VANTOR_BUILTIN(F_DS_Grid_Value_X) {
   DS_ARGS(6);
   RectSearch(&CDsGrid::ValueX, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_Y) {
+VANTOR_BUILTIN(F_DS_Grid_Value_Y) {
   DS_ARGS(6);
   RectSearch(&CDsGrid::ValueY, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_Disk_Exists) {
+VANTOR_BUILTIN(F_DS_Grid_Value_Disk_Exists) {
   DS_ARGS(5);
   DiskSearch(&CDsGrid::ValueDiskExists, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_Disk_X) {
+VANTOR_BUILTIN(F_DS_Grid_Value_Disk_X) {
   DS_ARGS(5);
   DiskSearch(&CDsGrid::ValueDiskX, result, args);
 }
-DS_HANDLER(F_DS_Grid_Value_Disk_Y) {
+VANTOR_BUILTIN(F_DS_Grid_Value_Disk_Y) {
   DS_ARGS(5);
   DiskSearch(&CDsGrid::ValueDiskY, result, args);
 }

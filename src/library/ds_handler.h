@@ -1,14 +1,11 @@
-// The shape shared by the ds built-in handlers of stacks, queues, priority
-// queues and grids.
+// The argument padding shared by the ds built-in handlers of stacks, queues,
+// priority queues and grids.
 #pragma once
 
 #include <cstring>
 
 #include "foundation/builtins.h"
 #include "foundation/value.h"
-
-#define DS_HANDLER(name) \
-  void name(SValue& result, CGameInstance* /*self*/, CGameInstance* /*other*/, int argc, SValue* args)
 
 // A call that passes fewer arguments than the registration promises reads
 // undefined values in place of the missing ones (the getters then report

@@ -5,8 +5,6 @@
 #include "library/ds_core.h"
 #include "library/ds_list.h"
 
-#define DS_LIST_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
-
 namespace {
 
 // The list named by argument 0, or null after the missing-id report.
@@ -34,19 +32,19 @@ void Mark(SValue& result, SValue* args, uint32_t mark, const char* selfMessage) 
 
 }  // namespace
 
-DS_LIST_HANDLER(F_DS_List_Create) { DS_SetResultReal(result, DsList_Create()); }
+VANTOR_BUILTIN(F_DS_List_Create) { DS_SetResultReal(result, DsList_Create()); }
 
-DS_LIST_HANDLER(F_DS_List_Destroy) {
+VANTOR_BUILTIN(F_DS_List_Destroy) {
   const int32_t id = Arg_GetInt32(args, 0);
   if (id < 0 || id >= DS_ListTable().count) return DS_ReportMissing();
   DsList_Destroy(id);
 }
 
-DS_LIST_HANDLER(F_DS_List_Clear) {
+VANTOR_BUILTIN(F_DS_List_Clear) {
   if (CDsList* list = ListArg(args)) list->Clear();
 }
 
-DS_LIST_HANDLER(F_DS_List_Copy) {
+VANTOR_BUILTIN(F_DS_List_Copy) {
   CDsList* destination = ListArg(args);
   if (destination == nullptr) return;
   CDsList* source = DsList_Get(Arg_GetInt32(args, 1));
@@ -54,38 +52,38 @@ DS_LIST_HANDLER(F_DS_List_Copy) {
   destination->Assign(*source);
 }
 
-DS_LIST_HANDLER(F_DS_List_Size) {
+VANTOR_BUILTIN(F_DS_List_Size) {
   if (CDsList* list = ListArg(args)) DS_SetResultReal(result, list->Size());
 }
 
-DS_LIST_HANDLER(F_DS_List_Empty) {
+VANTOR_BUILTIN(F_DS_List_Empty) {
   if (CDsList* list = ListArg(args)) DS_SetResultReal(result, list->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_LIST_HANDLER(F_DS_List_Add) {
+VANTOR_BUILTIN(F_DS_List_Add) {
   if (argc < 2) return DS_ReportMissing();
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
   for (int i = 1; i < argc; ++i) list->Add(args[i]);
 }
 
-DS_LIST_HANDLER(F_DS_List_Insert) {
+VANTOR_BUILTIN(F_DS_List_Insert) {
   if (CDsList* list = ListArg(args)) list->Insert(Arg_GetInt32(args, 1), args[2]);
 }
 
-DS_LIST_HANDLER(F_DS_List_Replace) {
+VANTOR_BUILTIN(F_DS_List_Replace) {
   if (CDsList* list = ListArg(args)) list->Replace(Arg_GetInt32(args, 1), args[2]);
 }
 
-DS_LIST_HANDLER(F_DS_List_Delete) {
+VANTOR_BUILTIN(F_DS_List_Delete) {
   if (CDsList* list = ListArg(args)) list->Delete(Arg_GetInt32(args, 1));
 }
 
-DS_LIST_HANDLER(F_DS_List_FindIndex) {
+VANTOR_BUILTIN(F_DS_List_FindIndex) {
   if (CDsList* list = ListArg(args)) DS_SetResultReal(result, list->FindIndex(args[1]));
 }
 
-DS_LIST_HANDLER(F_DS_List_FindValue) {
+VANTOR_BUILTIN(F_DS_List_FindValue) {
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
   const SValue* slot = list->Get(Arg_GetInt32(args, 1));
@@ -93,23 +91,23 @@ DS_LIST_HANDLER(F_DS_List_FindValue) {
   DS_SetResultValue(result, *slot);
 }
 
-DS_LIST_HANDLER(F_DS_List_MarkAsList) { Mark(result, args, DS_MARK_LIST, "Invalid list index for value"); }
+VANTOR_BUILTIN(F_DS_List_MarkAsList) { Mark(result, args, DS_MARK_LIST, "Invalid list index for value"); }
 
-DS_LIST_HANDLER(F_DS_List_MarkAsMap) { Mark(result, args, DS_MARK_MAP, "Invalid map index for value"); }
+VANTOR_BUILTIN(F_DS_List_MarkAsMap) { Mark(result, args, DS_MARK_MAP, "Invalid map index for value"); }
 
-DS_LIST_HANDLER(F_DS_List_Sort) {
+VANTOR_BUILTIN(F_DS_List_Sort) {
   if (CDsList* list = ListArg(args)) list->Sort(Arg_GetBool(args, 1));
 }
 
-DS_LIST_HANDLER(F_DS_List_Shuffle) {
+VANTOR_BUILTIN(F_DS_List_Shuffle) {
   if (CDsList* list = ListArg(args)) list->Shuffle();
 }
 
-DS_LIST_HANDLER(F_DS_List_Write) {
+VANTOR_BUILTIN(F_DS_List_Write) {
   if (CDsList* list = ListArg(args)) DS_SetResultString(result, list->WriteToString().c_str());
 }
 
-DS_LIST_HANDLER(F_DS_List_Read) {
+VANTOR_BUILTIN(F_DS_List_Read) {
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
   const char* text = Arg_GetString(args, 1);
@@ -118,11 +116,11 @@ DS_LIST_HANDLER(F_DS_List_Read) {
   list->ReadFromString(text, legacy);
 }
 
-DS_LIST_HANDLER(F_DS_List_Set) {
+VANTOR_BUILTIN(F_DS_List_Set) {
   if (CDsList* list = ListArg(args)) list->Set(Arg_GetInt32(args, 1), args[2], nullptr);
 }
 
-DS_LIST_HANDLER(F_DS_List_SetPost) {
+VANTOR_BUILTIN(F_DS_List_SetPost) {
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
   SValue old = SValue_MakeUndefined();
@@ -132,7 +130,7 @@ DS_LIST_HANDLER(F_DS_List_SetPost) {
   SValue_Clear(old);
 }
 
-DS_LIST_HANDLER(F_DS_List_SetPre) {
+VANTOR_BUILTIN(F_DS_List_SetPre) {
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
   list->Set(Arg_GetInt32(args, 1), args[2], nullptr);

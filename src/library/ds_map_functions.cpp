@@ -8,8 +8,6 @@
 #include "library/ds_list.h"
 #include "library/ds_map.h"
 
-#define DS_MAP_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
-
 namespace {
 
 // The map named by argument 0, or null after the missing-id report. Callers hold "DsMutex".
@@ -60,23 +58,23 @@ void ReplaceNested(SValue& result, SValue* args, uint32_t mark) {
 
 }  // namespace
 
-DS_MAP_HANDLER(F_DS_Map_Create) {
+VANTOR_BUILTIN(F_DS_Map_Create) {
   DsMutexLock lock;
   const int32_t buckets = argc > 0 ? Arg_GetInt32(args, 0) : CDsMap::kDefaultBuckets;
   DS_SetResultReal(result, DsMap_Create(buckets));
 }
 
-DS_MAP_HANDLER(F_DS_Map_Destroy) {
+VANTOR_BUILTIN(F_DS_Map_Destroy) {
   DsMutexLock lock;
   DsMap_DestroyById(Arg_GetInt32(args, 0));
 }
 
-DS_MAP_HANDLER(F_DS_Map_Clear) {
+VANTOR_BUILTIN(F_DS_Map_Clear) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) map->Clear();
 }
 
-DS_MAP_HANDLER(F_DS_Map_Copy) {
+VANTOR_BUILTIN(F_DS_Map_Copy) {
   DsMutexLock lock;
   CDsMap* destination = MapArg(args);
   if (destination == nullptr) return;
@@ -85,34 +83,34 @@ DS_MAP_HANDLER(F_DS_Map_Copy) {
   destination->Assign(*source);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Size) {
+VANTOR_BUILTIN(F_DS_Map_Size) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) DS_SetResultReal(result, map->Count());
 }
 
-DS_MAP_HANDLER(F_DS_Map_Empty) {
+VANTOR_BUILTIN(F_DS_Map_Empty) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) DS_SetResultReal(result, map->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Add) {
+VANTOR_BUILTIN(F_DS_Map_Add) {
   DsMutexLock lock;
   SValue_SetReal(result, 0);
   if (CDsMap* map = MapArg(args)) DS_SetResultReal(result, map->Add(args[1], args[2]));
 }
 
-DS_MAP_HANDLER(F_DS_Map_Set) {
+VANTOR_BUILTIN(F_DS_Map_Set) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) map->Set(args[1], args[2], nullptr);
 }
 
-DS_MAP_HANDLER(F_DS_Map_SetPre) {
+VANTOR_BUILTIN(F_DS_Map_SetPre) {
   DsMutexLock lock;
   DS_SetResultValue(result, args[2]);
   if (CDsMap* map = MapArg(args)) map->Set(args[1], args[2], nullptr);
 }
 
-DS_MAP_HANDLER(F_DS_Map_SetPost) {
+VANTOR_BUILTIN(F_DS_Map_SetPost) {
   DsMutexLock lock;
   CDsMap* map = MapArg(args);
   if (map == nullptr) return;
@@ -122,75 +120,75 @@ DS_MAP_HANDLER(F_DS_Map_SetPost) {
   SValue_Clear(old);
 }
 
-DS_MAP_HANDLER(F_DS_Map_AddList) {
+VANTOR_BUILTIN(F_DS_Map_AddList) {
   DsMutexLock lock;
   AddNested(result, args, DS_MARK_LIST);
 }
 
-DS_MAP_HANDLER(F_DS_Map_AddMap) {
+VANTOR_BUILTIN(F_DS_Map_AddMap) {
   DsMutexLock lock;
   AddNested(result, args, DS_MARK_MAP);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Replace) {
+VANTOR_BUILTIN(F_DS_Map_Replace) {
   DsMutexLock lock;
   SValue_SetReal(result, 0);
   if (CDsMap* map = MapArg(args)) DS_SetResultReal(result, map->Replace(args[1], args[2]));
 }
 
-DS_MAP_HANDLER(F_DS_Map_ReplaceList) {
+VANTOR_BUILTIN(F_DS_Map_ReplaceList) {
   DsMutexLock lock;
   ReplaceNested(result, args, DS_MARK_LIST);
 }
 
-DS_MAP_HANDLER(F_DS_Map_ReplaceMap) {
+VANTOR_BUILTIN(F_DS_Map_ReplaceMap) {
   DsMutexLock lock;
   ReplaceNested(result, args, DS_MARK_MAP);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Delete) {
+VANTOR_BUILTIN(F_DS_Map_Delete) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) map->Delete(args[1]);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Exists) {
+VANTOR_BUILTIN(F_DS_Map_Exists) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) DS_SetResultReal(result, map->Exists(args[1]) ? 1.0 : 0.0);
 }
 
-DS_MAP_HANDLER(F_DS_Map_FindValue) {
+VANTOR_BUILTIN(F_DS_Map_FindValue) {
   DsMutexLock lock;
   CDsMap* map = MapArg(args);
   if (map == nullptr) return;
   DS_SetResultValueOrUndefined(result, map->FindValue(args[1]));
 }
 
-DS_MAP_HANDLER(F_DS_Map_FindPrevious) {
+VANTOR_BUILTIN(F_DS_Map_FindPrevious) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) SetEntryKey(result, map->FindPrevious(args[1]));
 }
 
-DS_MAP_HANDLER(F_DS_Map_FindNext) {
+VANTOR_BUILTIN(F_DS_Map_FindNext) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) SetEntryKey(result, map->FindNext(args[1]));
 }
 
-DS_MAP_HANDLER(F_DS_Map_FindFirst) {
+VANTOR_BUILTIN(F_DS_Map_FindFirst) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) SetEntryKey(result, map->FindFirst());
 }
 
-DS_MAP_HANDLER(F_DS_Map_FindLast) {
+VANTOR_BUILTIN(F_DS_Map_FindLast) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) SetEntryKey(result, map->FindLast());
 }
 
-DS_MAP_HANDLER(F_DS_Map_Write) {
+VANTOR_BUILTIN(F_DS_Map_Write) {
   DsMutexLock lock;
   if (CDsMap* map = MapArg(args)) DS_SetResultString(result, map->WriteToString().c_str());
 }
 
-DS_MAP_HANDLER(F_DS_Map_Read) {
+VANTOR_BUILTIN(F_DS_Map_Read) {
   DsMutexLock lock;
   CDsMap* map = MapArg(args);
   if (map == nullptr) return;

@@ -4,34 +4,32 @@
 
 #include "foundation/builtins.h"
 
-#define DS_MAP_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
-DS_MAP_HANDLER(F_DS_Map_Create);
-DS_MAP_HANDLER(F_DS_Map_Destroy);
-DS_MAP_HANDLER(F_DS_Map_Clear);
-DS_MAP_HANDLER(F_DS_Map_Copy);
-DS_MAP_HANDLER(F_DS_Map_Size);
-DS_MAP_HANDLER(F_DS_Map_Empty);
-DS_MAP_HANDLER(F_DS_Map_Add);
-DS_MAP_HANDLER(F_DS_Map_Set);
-DS_MAP_HANDLER(F_DS_Map_SetPre);
-DS_MAP_HANDLER(F_DS_Map_SetPost);
-DS_MAP_HANDLER(F_DS_Map_AddList);
-DS_MAP_HANDLER(F_DS_Map_AddMap);
-DS_MAP_HANDLER(F_DS_Map_Replace);
-DS_MAP_HANDLER(F_DS_Map_ReplaceList);
-DS_MAP_HANDLER(F_DS_Map_ReplaceMap);
-DS_MAP_HANDLER(F_DS_Map_Delete);
-DS_MAP_HANDLER(F_DS_Map_Exists);
-DS_MAP_HANDLER(F_DS_Map_FindValue);
-DS_MAP_HANDLER(F_DS_Map_FindPrevious);
-DS_MAP_HANDLER(F_DS_Map_FindNext);
-DS_MAP_HANDLER(F_DS_Map_FindFirst);
-DS_MAP_HANDLER(F_DS_Map_FindLast);
-DS_MAP_HANDLER(F_DS_Map_Write);
-DS_MAP_HANDLER(F_DS_Map_Read);
+VANTOR_BUILTIN(F_DS_Map_Create);
+VANTOR_BUILTIN(F_DS_Map_Destroy);
+VANTOR_BUILTIN(F_DS_Map_Clear);
+VANTOR_BUILTIN(F_DS_Map_Copy);
+VANTOR_BUILTIN(F_DS_Map_Size);
+VANTOR_BUILTIN(F_DS_Map_Empty);
+VANTOR_BUILTIN(F_DS_Map_Add);
+VANTOR_BUILTIN(F_DS_Map_Set);
+VANTOR_BUILTIN(F_DS_Map_SetPre);
+VANTOR_BUILTIN(F_DS_Map_SetPost);
+VANTOR_BUILTIN(F_DS_Map_AddList);
+VANTOR_BUILTIN(F_DS_Map_AddMap);
+VANTOR_BUILTIN(F_DS_Map_Replace);
+VANTOR_BUILTIN(F_DS_Map_ReplaceList);
+VANTOR_BUILTIN(F_DS_Map_ReplaceMap);
+VANTOR_BUILTIN(F_DS_Map_Delete);
+VANTOR_BUILTIN(F_DS_Map_Exists);
+VANTOR_BUILTIN(F_DS_Map_FindValue);
+VANTOR_BUILTIN(F_DS_Map_FindPrevious);
+VANTOR_BUILTIN(F_DS_Map_FindNext);
+VANTOR_BUILTIN(F_DS_Map_FindFirst);
+VANTOR_BUILTIN(F_DS_Map_FindLast);
+VANTOR_BUILTIN(F_DS_Map_Write);
+VANTOR_BUILTIN(F_DS_Map_Read);
 // Secure map files (ds_map_secure.cpp).
-DS_MAP_HANDLER(F_DS_Map_Secure_Save);
-DS_MAP_HANDLER(F_DS_Map_Secure_Load);
-DS_MAP_HANDLER(F_DS_Map_Secure_Save_Buffer);
-DS_MAP_HANDLER(F_DS_Map_Secure_Load_Buffer);
-#undef DS_MAP_HANDLER
+VANTOR_BUILTIN(F_DS_Map_Secure_Save);
+VANTOR_BUILTIN(F_DS_Map_Secure_Load);
+VANTOR_BUILTIN(F_DS_Map_Secure_Save_Buffer);
+VANTOR_BUILTIN(F_DS_Map_Secure_Load_Buffer);

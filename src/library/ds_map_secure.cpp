@@ -17,8 +17,6 @@
 #include "library/ds_map_functions.h"
 #include "library/json_services.h"
 
-#define DS_MAP_HANDLER(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
-
 namespace {
 
 constexpr const char* kTag = "Files/Support/Support_Data_Structures";
@@ -100,7 +98,7 @@ int32_t DsMap_FromSecureBytes(const uint8_t* bytes, int64_t length) {
   return DsMap_FromJson(decoded.c_str(), -1);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Secure_Save) {
+VANTOR_BUILTIN(F_DS_Map_Secure_Save) {
   const int32_t id = Arg_GetInt32(args, 0);
   const char* name = Arg_GetString(args, 1);
   const std::string text = DsMap_SecureText(id);
@@ -108,7 +106,7 @@ DS_MAP_HANDLER(F_DS_Map_Secure_Save) {
   DS_SetResultReal(result, 0);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Secure_Load) {
+VANTOR_BUILTIN(F_DS_Map_Secure_Load) {
   DS_SetResultReal(result, -1);
   const char* name = Arg_GetString(args, 0);
   if (name == nullptr || !LoadSave_SaveFileExists(name)) return;
@@ -120,7 +118,7 @@ DS_MAP_HANDLER(F_DS_Map_Secure_Load) {
   DS_SetResultReal(result, id);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Secure_Save_Buffer) {
+VANTOR_BUILTIN(F_DS_Map_Secure_Save_Buffer) {
   const int32_t id = Arg_GetInt32(args, 0);
   IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 1));
   const std::string text = DsMap_SecureText(id);
@@ -134,7 +132,7 @@ DS_MAP_HANDLER(F_DS_Map_Secure_Save_Buffer) {
   SValue_Clear(value);
 }
 
-DS_MAP_HANDLER(F_DS_Map_Secure_Load_Buffer) {
+VANTOR_BUILTIN(F_DS_Map_Secure_Load_Buffer) {
   DS_SetResultReal(result, -1);
   IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
   if (buffer == nullptr) return;

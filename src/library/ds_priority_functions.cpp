@@ -15,56 +15,56 @@ CDsPriority* PriorityArg(SValue* args, int index) {
 
 }  // namespace
 
-DS_HANDLER(F_DS_Priority_Create) { DS_SetResultReal(result, DsPriority_Create()); }
+VANTOR_BUILTIN(F_DS_Priority_Create) { DS_SetResultReal(result, DsPriority_Create()); }
 
-DS_HANDLER(F_DS_Priority_Destroy) {
+VANTOR_BUILTIN(F_DS_Priority_Destroy) {
   DS_ARGS(1);
   if (!DsTable_Free(DS_PriorityTable(), Arg_GetInt32(args, 0))) DS_ReportMissing();
 }
 
-DS_HANDLER(F_DS_Priority_Clear) {
+VANTOR_BUILTIN(F_DS_Priority_Clear) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) queue->Clear();
 }
 
-DS_HANDLER(F_DS_Priority_Copy) {
+VANTOR_BUILTIN(F_DS_Priority_Copy) {
   DS_ARGS(2);
   CDsPriority* destination = PriorityArg(args, 0);
   if (destination == nullptr) return;
   if (CDsPriority* source = PriorityArg(args, 1)) destination->Assign(source);
 }
 
-DS_HANDLER(F_DS_Priority_Size) {
+VANTOR_BUILTIN(F_DS_Priority_Size) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultReal(result, queue->Size());
 }
 
-DS_HANDLER(F_DS_Priority_Empty) {
+VANTOR_BUILTIN(F_DS_Priority_Empty) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultReal(result, queue->Empty() ? 1 : 0);
 }
 
-DS_HANDLER(F_DS_Priority_Add) {
+VANTOR_BUILTIN(F_DS_Priority_Add) {
   DS_ARGS(3);
   if (CDsPriority* queue = PriorityArg(args, 0)) queue->Add(args[1], args[2]);
 }
 
-DS_HANDLER(F_DS_Priority_Change_Priority) {
+VANTOR_BUILTIN(F_DS_Priority_Change_Priority) {
   DS_ARGS(3);
   if (CDsPriority* queue = PriorityArg(args, 0)) queue->ChangePriority(args[1], args[2]);
 }
 
-DS_HANDLER(F_DS_Priority_Find_Priority) {
+VANTOR_BUILTIN(F_DS_Priority_Find_Priority) {
   DS_ARGS(2);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindPriority(args[1]));
 }
 
-DS_HANDLER(F_DS_Priority_Delete_Value) {
+VANTOR_BUILTIN(F_DS_Priority_Delete_Value) {
   DS_ARGS(2);
   if (CDsPriority* queue = PriorityArg(args, 0)) queue->DeleteValue(args[1]);
 }
 
-DS_HANDLER(F_DS_Priority_Delete_Min) {
+VANTOR_BUILTIN(F_DS_Priority_Delete_Min) {
   DS_ARGS(1);
   CDsPriority* queue = PriorityArg(args, 0);
   if (queue == nullptr) return;
@@ -72,12 +72,12 @@ DS_HANDLER(F_DS_Priority_Delete_Min) {
   result.kind &= KIND_MASK;
 }
 
-DS_HANDLER(F_DS_Priority_Find_Min) {
+VANTOR_BUILTIN(F_DS_Priority_Find_Min) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindMin());
 }
 
-DS_HANDLER(F_DS_Priority_Delete_Max) {
+VANTOR_BUILTIN(F_DS_Priority_Delete_Max) {
   DS_ARGS(1);
   CDsPriority* queue = PriorityArg(args, 0);
   if (queue == nullptr) return;
@@ -85,17 +85,17 @@ DS_HANDLER(F_DS_Priority_Delete_Max) {
   result.kind &= KIND_MASK;
 }
 
-DS_HANDLER(F_DS_Priority_Find_Max) {
+VANTOR_BUILTIN(F_DS_Priority_Find_Max) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->FindMax());
 }
 
-DS_HANDLER(F_DS_Priority_Write) {
+VANTOR_BUILTIN(F_DS_Priority_Write) {
   DS_ARGS(1);
   if (CDsPriority* queue = PriorityArg(args, 0)) DS_SetResultString(result, queue->WriteToString().c_str());
 }
 
-DS_HANDLER(F_DS_Priority_Read) {
+VANTOR_BUILTIN(F_DS_Priority_Read) {
   DS_ARGS(2);
   CDsPriority* queue = PriorityArg(args, 0);
   if (queue == nullptr) return;

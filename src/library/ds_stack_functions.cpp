@@ -26,36 +26,36 @@ bool LegacyArg(int argc, SValue* args) { return argc == 3 && Arg_GetInt32(args, 
 
 // ---- stacks ----
 
-DS_HANDLER(F_DS_Stack_Create) { DS_SetResultReal(result, DsStack_Create()); }
+VANTOR_BUILTIN(F_DS_Stack_Create) { DS_SetResultReal(result, DsStack_Create()); }
 
-DS_HANDLER(F_DS_Stack_Destroy) {
+VANTOR_BUILTIN(F_DS_Stack_Destroy) {
   DS_ARGS(1);
   if (!DsTable_Free(DS_StackTable(), Arg_GetInt32(args, 0))) DS_ReportMissing();
 }
 
-DS_HANDLER(F_DS_Stack_Clear) {
+VANTOR_BUILTIN(F_DS_Stack_Clear) {
   DS_ARGS(1);
   if (CDsStack* stack = StackArg(args, 0)) stack->Clear();
 }
 
-DS_HANDLER(F_DS_Stack_Copy) {
+VANTOR_BUILTIN(F_DS_Stack_Copy) {
   DS_ARGS(2);
   CDsStack* destination = StackArg(args, 0);
   if (destination == nullptr) return;
   if (CDsStack* source = StackArg(args, 1)) destination->Assign(source);
 }
 
-DS_HANDLER(F_DS_Stack_Size) {
+VANTOR_BUILTIN(F_DS_Stack_Size) {
   DS_ARGS(1);
   if (CDsStack* stack = StackArg(args, 0)) DS_SetResultReal(result, stack->Size());
 }
 
-DS_HANDLER(F_DS_Stack_Empty) {
+VANTOR_BUILTIN(F_DS_Stack_Empty) {
   DS_ARGS(1);
   if (CDsStack* stack = StackArg(args, 0)) DS_SetResultReal(result, stack->Empty() ? 1 : 0);
 }
 
-DS_HANDLER(F_DS_Stack_Push) {
+VANTOR_BUILTIN(F_DS_Stack_Push) {
   if (argc < 2) {
     DS_ReportMissing();
     return;
@@ -71,7 +71,7 @@ DS_HANDLER(F_DS_Stack_Push) {
   }
 }
 
-DS_HANDLER(F_DS_Stack_Pop) {
+VANTOR_BUILTIN(F_DS_Stack_Pop) {
   DS_ARGS(1);
   CDsStack* stack = StackArg(args, 0);
   if (stack == nullptr) return;
@@ -81,17 +81,17 @@ DS_HANDLER(F_DS_Stack_Pop) {
     DS_SetResultUndefined(result);
 }
 
-DS_HANDLER(F_DS_Stack_Top) {
+VANTOR_BUILTIN(F_DS_Stack_Top) {
   DS_ARGS(1);
   if (CDsStack* stack = StackArg(args, 0)) DS_SetResultValueOrUndefined(result, stack->Top());
 }
 
-DS_HANDLER(F_DS_Stack_Write) {
+VANTOR_BUILTIN(F_DS_Stack_Write) {
   DS_ARGS(1);
   if (CDsStack* stack = StackArg(args, 0)) DS_SetResultString(result, stack->WriteToString().c_str());
 }
 
-DS_HANDLER(F_DS_Stack_Read) {
+VANTOR_BUILTIN(F_DS_Stack_Read) {
   DS_ARGS(2);
   CDsStack* stack = StackArg(args, 0);
   if (stack == nullptr) return;
@@ -101,36 +101,36 @@ DS_HANDLER(F_DS_Stack_Read) {
 
 // ---- queues ----
 
-DS_HANDLER(F_DS_Queue_Create) { DS_SetResultReal(result, DsQueue_Create()); }
+VANTOR_BUILTIN(F_DS_Queue_Create) { DS_SetResultReal(result, DsQueue_Create()); }
 
-DS_HANDLER(F_DS_Queue_Destroy) {
+VANTOR_BUILTIN(F_DS_Queue_Destroy) {
   DS_ARGS(1);
   if (!DsTable_Free(DS_QueueTable(), Arg_GetInt32(args, 0))) DS_ReportMissing();
 }
 
-DS_HANDLER(F_DS_Queue_Clear) {
+VANTOR_BUILTIN(F_DS_Queue_Clear) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) queue->Clear();
 }
 
-DS_HANDLER(F_DS_Queue_Copy) {
+VANTOR_BUILTIN(F_DS_Queue_Copy) {
   DS_ARGS(2);
   CDsQueue* destination = QueueArg(args, 0);
   if (destination == nullptr) return;
   if (CDsQueue* source = QueueArg(args, 1)) destination->Assign(source);
 }
 
-DS_HANDLER(F_DS_Queue_Size) {
+VANTOR_BUILTIN(F_DS_Queue_Size) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultReal(result, queue->Size());
 }
 
-DS_HANDLER(F_DS_Queue_Empty) {
+VANTOR_BUILTIN(F_DS_Queue_Empty) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultReal(result, queue->Empty() ? 1 : 0);
 }
 
-DS_HANDLER(F_DS_Queue_Enqueue) {
+VANTOR_BUILTIN(F_DS_Queue_Enqueue) {
   DS_ARGS(1);
   int32_t id = Arg_GetInt32(args, 0);
   if (DsQueue_Get(id) == nullptr) {
@@ -147,27 +147,27 @@ DS_HANDLER(F_DS_Queue_Enqueue) {
   }
 }
 
-DS_HANDLER(F_DS_Queue_Dequeue) {
+VANTOR_BUILTIN(F_DS_Queue_Dequeue) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Dequeue());
 }
 
-DS_HANDLER(F_DS_Queue_Head) {
+VANTOR_BUILTIN(F_DS_Queue_Head) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Head());
 }
 
-DS_HANDLER(F_DS_Queue_Tail) {
+VANTOR_BUILTIN(F_DS_Queue_Tail) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultValueOrUndefined(result, queue->Tail());
 }
 
-DS_HANDLER(F_DS_Queue_Write) {
+VANTOR_BUILTIN(F_DS_Queue_Write) {
   DS_ARGS(1);
   if (CDsQueue* queue = QueueArg(args, 0)) DS_SetResultString(result, queue->WriteToString().c_str());
 }
 
-DS_HANDLER(F_DS_Queue_Read) {
+VANTOR_BUILTIN(F_DS_Queue_Read) {
   DS_ARGS(2);
   CDsQueue* queue = QueueArg(args, 0);
   if (queue == nullptr) return;

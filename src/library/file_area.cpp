@@ -8,14 +8,7 @@
 
 namespace {
 
-struct SFileBuiltin {
-  const char* name;
-  TBuiltinHandler handler;
-  int32_t argumentCount;
-  uint8_t flag;
-};
-
-const SFileBuiltin kFileBuiltins[] = {
+const SBuiltinRow kFileBuiltins[] = {
     {"file_bin_open", F_FileBin_Open, 2, 0},
     {"file_bin_rewrite", F_FileBin_Rewrite, 1, 0},
     {"file_bin_close", F_FileBin_Close, 1, 0},
@@ -96,8 +89,7 @@ static_assert(sizeof(kFileBuiltins) / sizeof(kFileBuiltins[0]) == 73);
 
 void InitFileFunctions() {
   FileSlots_Reset();
-  for (const SFileBuiltin& builtin : kFileBuiltins)
-    Code_Function_Register(builtin.name, builtin.handler, builtin.argumentCount, builtin.flag);
+  Code_Function_RegisterRows(kFileBuiltins);
 }
 
 void File_CloseAll() {

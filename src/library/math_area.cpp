@@ -8,14 +8,7 @@
 
 namespace {
 
-struct SMathEntry {
-  const char* name;
-  TBuiltinHandler handler;
-  int32_t argumentCount;
-  uint8_t flag;
-};
-
-const SMathEntry kMathFunctions[] = {
+const SBuiltinRow kMathFunctions[] = {
     {"is_bool", F_Is_Bool, 1, 0},
     {"is_real", F_Is_Real, 1, 0},
     {"is_string", F_Is_String, 1, 0},
@@ -138,6 +131,5 @@ const SMathEntry kMathFunctions[] = {
 }  // namespace
 
 void InitMathFunctions() {
-  for (const SMathEntry& entry : kMathFunctions)
-    Code_Function_Register(entry.name, entry.handler, entry.argumentCount, entry.flag);
+  Code_Function_RegisterRows(kMathFunctions);
 }

@@ -13,13 +13,6 @@
 
 namespace {
 
-void SetBool(SValue& result, bool b) {
-  SValue_Free(result);
-  result.val = b ? 1.0 : 0.0;
-  result.flags = 0;
-  result.kind = VALUE_BOOL;
-}
-
 // Type tests compare the whole kind word, flag bits included.
 void IsKind(SValue& result, int argc, const SValue* args, uint32_t kind) {
   SValue_SetReal(result, argc >= 1 && args[0].kind == kind ? 1.0 : 0.0);
@@ -57,7 +50,7 @@ VANTOR_BUILTIN_ARGS(F_Real, 1) {
   SValue_SetReal(result, d);
 }
 
-VANTOR_BUILTIN_ARGS(F_Bool, 1) { SetBool(result, SValue_ToBool(args[0])); }
+VANTOR_BUILTIN_ARGS(F_Bool, 1) { Builtin_SetBool(result, SValue_ToBool(args[0])); }
 
 VANTOR_BUILTIN_ARGS(F_String, 1) { Value_ToString(result, args[0]); }
 

@@ -7,13 +7,6 @@
 
 namespace {
 
-void SetBool(SValue& result, bool b) {
-  SValue_Free(result);
-  result.val = b ? 1.0 : 0.0;
-  result.flags = 0;
-  result.kind = VALUE_BOOL;
-}
-
 void UnsetToUndefined(SValue& value) {
   if (SValue_Kind(value) == VALUE_UNSET) value = SValue_MakeUndefined();
 }
@@ -29,7 +22,7 @@ VANTOR_BUILTIN_ARGS(F_Variable_Global_Exists, 1) {
   const char* name = Arg_GetString(args, 0);
   SValue value{};
   Variables_Read(GlobalObject, name, value);
-  SetBool(result, SValue_Kind(value) != VALUE_UNSET);
+  Builtin_SetBool(result, SValue_Kind(value) != VALUE_UNSET);
   SValue_Clear(value);
 }
 
@@ -51,7 +44,7 @@ VANTOR_BUILTIN_ARGS(F_Variable_Instance_Exists, 2) {
     SValue_Clear(value);
     return !found;
   });
-  SetBool(result, found);
+  Builtin_SetBool(result, found);
 }
 
 VANTOR_BUILTIN_ARGS(F_Variable_Instance_Get, 2) {

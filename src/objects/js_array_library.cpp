@@ -131,7 +131,7 @@ int AppendText(std::string& out, const SValue& value) {
 
 // ---------------------------------------------------------------- constructor
 
-JS_NATIVE(JS_ArrayConstructor) {
+VANTOR_BUILTIN(JS_ArrayConstructor) {
   (void)self, (void)other;
   SValue array;
   if (argc == 1 && JS_IsNumberKind(SValue_Kind(args[0]))) {
@@ -158,13 +158,13 @@ JS_NATIVE(JS_ArrayConstructor) {
   result = array;
 }
 
-JS_NATIVE(JS_Array_isArray) {
+VANTOR_BUILTIN(JS_Array_isArray) {
   (void)self, (void)other;
   const SValue& v = JS_Arg(argc, args, 0);
   JS_ResultBool(result, JS_IsObjectValue(v) && JS_ClassIs(v.pObj, "Array"));
 }
 
-JS_NATIVE(F_JS_NewVNLArray) {
+VANTOR_BUILTIN(F_JS_NewVNLArray) {
   (void)self, (void)other;
   SValue array;
   array.v64 = 0;
@@ -180,7 +180,7 @@ JS_NATIVE(F_JS_NewVNLArray) {
 
 // ---------------------------------------------------------------- generic methods
 
-JS_NATIVE(JS_Array_toString) {
+VANTOR_BUILTIN(JS_Array_toString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   SValue join;
@@ -254,7 +254,7 @@ bool JoinInto(CObjectBase* o, const std::string& separator, bool locale, std::st
 
 }  // namespace
 
-JS_NATIVE(JS_Array_join) {
+VANTOR_BUILTIN(JS_Array_join) {
   (void)other;
   std::string separator = ",";
   if (argc > 0) {
@@ -269,13 +269,13 @@ JS_NATIVE(JS_Array_join) {
   if (JoinInto(JS_SelfObject(self), separator, false, text)) JS_ResultString(result, text);
 }
 
-JS_NATIVE(JS_Array_toLocaleString) {
+VANTOR_BUILTIN(JS_Array_toLocaleString) {
   (void)other, (void)argc, (void)args;
   std::string text;
   if (JoinInto(JS_SelfObject(self), ",", true, text)) JS_ResultString(result, text);
 }
 
-JS_NATIVE(JS_Array_concat) {
+VANTOR_BUILTIN(JS_Array_concat) {
   (void)other;
   SValue array;
   CObjectBase* a = NewArray(array, 8);
@@ -306,7 +306,7 @@ JS_NATIVE(JS_Array_concat) {
   result = array;
 }
 
-JS_NATIVE(JS_Array_pop) {
+VANTOR_BUILTIN(JS_Array_pop) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   uint32_t n = JS_LengthOf(o);
@@ -323,7 +323,7 @@ JS_NATIVE(JS_Array_pop) {
   result = v;
 }
 
-JS_NATIVE(JS_Array_push) {
+VANTOR_BUILTIN(JS_Array_push) {
   (void)other;
   CObjectBase* o = JS_SelfObject(self);
   if (argc == 1 && JS_ClassIs(o, "Array") && JS_ArrayStore(o)) {
@@ -338,7 +338,7 @@ JS_NATIVE(JS_Array_push) {
   JS_ResultReal(result, n + argc);
 }
 
-JS_NATIVE(JS_Array_reverse) {
+VANTOR_BUILTIN(JS_Array_reverse) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   uint32_t n = JS_LengthOf(o);
@@ -364,7 +364,7 @@ JS_NATIVE(JS_Array_reverse) {
   JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_Array_shift) {
+VANTOR_BUILTIN(JS_Array_shift) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   uint32_t n = JS_LengthOf(o);
@@ -403,7 +403,7 @@ int64_t RelativeIndex(int64_t value, int64_t n) {
 
 }  // namespace
 
-JS_NATIVE(JS_Array_slice) {
+VANTOR_BUILTIN(JS_Array_slice) {
   (void)other;
   CObjectBase* o = JS_SelfObject(self);
   int64_t n = JS_LengthOf(o);
@@ -417,7 +417,7 @@ JS_NATIVE(JS_Array_slice) {
   result = array;
 }
 
-JS_NATIVE(JS_Array_splice) {
+VANTOR_BUILTIN(JS_Array_splice) {
   (void)other;
   CObjectBase* o = JS_SelfObject(self);
   SValue array;
@@ -447,7 +447,7 @@ JS_NATIVE(JS_Array_splice) {
 
 // ---------------------------------------------------------------- store-bound methods
 
-JS_NATIVE(JS_Array_unshift) {
+VANTOR_BUILTIN(JS_Array_unshift) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
@@ -476,7 +476,7 @@ JS_NATIVE(JS_Array_unshift) {
   JS_ResultReal(result, n);
 }
 
-JS_NATIVE(JS_Array_indexOf) {
+VANTOR_BUILTIN(JS_Array_indexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
@@ -493,7 +493,7 @@ JS_NATIVE(JS_Array_indexOf) {
   JS_ResultReal(result, -1);
 }
 
-JS_NATIVE(JS_Array_lastIndexOf) {
+VANTOR_BUILTIN(JS_Array_lastIndexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
@@ -648,13 +648,13 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
 
 }  // namespace
 
-JS_NATIVE(JS_Array_every) { (void)other; Iterate(ITER_EVERY, result, self, argc, args); }
-JS_NATIVE(JS_Array_some) { (void)other; Iterate(ITER_SOME, result, self, argc, args); }
-JS_NATIVE(JS_Array_forEach) { (void)other; Iterate(ITER_FOREACH, result, self, argc, args); }
-JS_NATIVE(JS_Array_map) { (void)other; Iterate(ITER_MAP, result, self, argc, args); }
-JS_NATIVE(JS_Array_filter) { (void)other; Iterate(ITER_FILTER, result, self, argc, args); }
-JS_NATIVE(JS_Array_reduce) { (void)other; Iterate(ITER_REDUCE, result, self, argc, args); }
-JS_NATIVE(JS_Array_reduceRight) { (void)other; Iterate(ITER_REDUCE_RIGHT, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_every) { (void)other; Iterate(ITER_EVERY, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_some) { (void)other; Iterate(ITER_SOME, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_forEach) { (void)other; Iterate(ITER_FOREACH, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_map) { (void)other; Iterate(ITER_MAP, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_filter) { (void)other; Iterate(ITER_FILTER, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_reduce) { (void)other; Iterate(ITER_REDUCE, result, self, argc, args); }
+VANTOR_BUILTIN(JS_Array_reduceRight) { (void)other; Iterate(ITER_REDUCE_RIGHT, result, self, argc, args); }
 
 // ---------------------------------------------------------------- sort
 
@@ -799,7 +799,7 @@ bool SortByKeys(SValue* slots, uint32_t n) {
 
 }  // namespace
 
-JS_NATIVE(JS_Array_sort) {
+VANTOR_BUILTIN(JS_Array_sort) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;

@@ -13,8 +13,6 @@
 class CObjectBase;
 class CGameInstance;
 
-#define JS_NATIVE(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
-
 // ---------------------------------------------------------------- shared helpers
 
 inline CObjectBase* JS_SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
@@ -45,57 +43,57 @@ bool JS_HasIndex(CObjectBase* object, uint32_t index);
 CObjectBase* JS_ThisFromArgument(int argc, const SValue* args);
 
 // ---------------------------------------------------------------- Object and Function
-JS_NATIVE(JS_FunctionToString);
-JS_NATIVE(JS_FunctionApply);
-JS_NATIVE(JS_FunctionCall);
-JS_NATIVE(JS_FunctionBind);
-JS_NATIVE(JS_ObjectCall);
-JS_NATIVE(JS_ObjectConstruct);
-JS_NATIVE(JS_Object_getPrototypeOf);
-JS_NATIVE(JS_Object_getOwnPropertyDescriptor);
-JS_NATIVE(JS_Object_getOwnPropertyNames);
-JS_NATIVE(JS_Object_create);
-JS_NATIVE(JS_Object_defineProperty);
-JS_NATIVE(JS_Object_defineProperties);
-JS_NATIVE(JS_Object_seal);
-JS_NATIVE(JS_Object_freeze);
-JS_NATIVE(JS_Object_preventExtensions);
-JS_NATIVE(JS_Object_isSealed);
-JS_NATIVE(JS_Object_isFrozen);
-JS_NATIVE(JS_Object_isExtensible);
-JS_NATIVE(JS_Object_keys);
-JS_NATIVE(JS_ObjectProto_toString);
-JS_NATIVE(JS_ObjectProto_toLocaleString);
-JS_NATIVE(JS_ObjectProto_valueOf);
-JS_NATIVE(JS_ObjectProto_hasOwnProperty);
-JS_NATIVE(JS_ObjectProto_isPrototypeOf);
-JS_NATIVE(JS_ObjectProto_propertyIsEnumerable);
+VANTOR_BUILTIN(JS_FunctionToString);
+VANTOR_BUILTIN(JS_FunctionApply);
+VANTOR_BUILTIN(JS_FunctionCall);
+VANTOR_BUILTIN(JS_FunctionBind);
+VANTOR_BUILTIN(JS_ObjectCall);
+VANTOR_BUILTIN(JS_ObjectConstruct);
+VANTOR_BUILTIN(JS_Object_getPrototypeOf);
+VANTOR_BUILTIN(JS_Object_getOwnPropertyDescriptor);
+VANTOR_BUILTIN(JS_Object_getOwnPropertyNames);
+VANTOR_BUILTIN(JS_Object_create);
+VANTOR_BUILTIN(JS_Object_defineProperty);
+VANTOR_BUILTIN(JS_Object_defineProperties);
+VANTOR_BUILTIN(JS_Object_seal);
+VANTOR_BUILTIN(JS_Object_freeze);
+VANTOR_BUILTIN(JS_Object_preventExtensions);
+VANTOR_BUILTIN(JS_Object_isSealed);
+VANTOR_BUILTIN(JS_Object_isFrozen);
+VANTOR_BUILTIN(JS_Object_isExtensible);
+VANTOR_BUILTIN(JS_Object_keys);
+VANTOR_BUILTIN(JS_ObjectProto_toString);
+VANTOR_BUILTIN(JS_ObjectProto_toLocaleString);
+VANTOR_BUILTIN(JS_ObjectProto_valueOf);
+VANTOR_BUILTIN(JS_ObjectProto_hasOwnProperty);
+VANTOR_BUILTIN(JS_ObjectProto_isPrototypeOf);
+VANTOR_BUILTIN(JS_ObjectProto_propertyIsEnumerable);
 
 // ---------------------------------------------------------------- Array
-JS_NATIVE(JS_ArrayConstructor);
-JS_NATIVE(JS_Array_isArray);
-JS_NATIVE(JS_Array_toString);
-JS_NATIVE(JS_Array_toLocaleString);
-JS_NATIVE(JS_Array_concat);
-JS_NATIVE(JS_Array_join);
-JS_NATIVE(JS_Array_pop);
-JS_NATIVE(JS_Array_push);
-JS_NATIVE(JS_Array_reverse);
-JS_NATIVE(JS_Array_shift);
-JS_NATIVE(JS_Array_slice);
-JS_NATIVE(JS_Array_sort);
-JS_NATIVE(JS_Array_splice);
-JS_NATIVE(JS_Array_unshift);
-JS_NATIVE(JS_Array_indexOf);
-JS_NATIVE(JS_Array_lastIndexOf);
-JS_NATIVE(JS_Array_every);
-JS_NATIVE(JS_Array_some);
-JS_NATIVE(JS_Array_forEach);
-JS_NATIVE(JS_Array_map);
-JS_NATIVE(JS_Array_filter);
-JS_NATIVE(JS_Array_reduce);
-JS_NATIVE(JS_Array_reduceRight);
-JS_NATIVE(F_JS_NewVNLArray);
+VANTOR_BUILTIN(JS_ArrayConstructor);
+VANTOR_BUILTIN(JS_Array_isArray);
+VANTOR_BUILTIN(JS_Array_toString);
+VANTOR_BUILTIN(JS_Array_toLocaleString);
+VANTOR_BUILTIN(JS_Array_concat);
+VANTOR_BUILTIN(JS_Array_join);
+VANTOR_BUILTIN(JS_Array_pop);
+VANTOR_BUILTIN(JS_Array_push);
+VANTOR_BUILTIN(JS_Array_reverse);
+VANTOR_BUILTIN(JS_Array_shift);
+VANTOR_BUILTIN(JS_Array_slice);
+VANTOR_BUILTIN(JS_Array_sort);
+VANTOR_BUILTIN(JS_Array_splice);
+VANTOR_BUILTIN(JS_Array_unshift);
+VANTOR_BUILTIN(JS_Array_indexOf);
+VANTOR_BUILTIN(JS_Array_lastIndexOf);
+VANTOR_BUILTIN(JS_Array_every);
+VANTOR_BUILTIN(JS_Array_some);
+VANTOR_BUILTIN(JS_Array_forEach);
+VANTOR_BUILTIN(JS_Array_map);
+VANTOR_BUILTIN(JS_Array_filter);
+VANTOR_BUILTIN(JS_Array_reduce);
+VANTOR_BUILTIN(JS_Array_reduceRight);
+VANTOR_BUILTIN(F_JS_NewVNLArray);
 
 // The sort of element slots first .. last (inclusive) with a comparison:
 // 0 done, -4 an exception is pending, -5 a conversion or call failed.
@@ -114,53 +112,53 @@ struct SJSUserSort {
 int JS_SortCompareUser(void* context, const SValue* a, const SValue* b);
 
 // ---------------------------------------------------------------- String
-JS_NATIVE(JS_StringCall);
-JS_NATIVE(JS_String_fromCharCode);
-JS_NATIVE(JS_String_toString);
-JS_NATIVE(JS_String_charAt);
-JS_NATIVE(JS_String_charCodeAt);
-JS_NATIVE(JS_String_concat);
-JS_NATIVE(JS_String_indexOf);
-JS_NATIVE(JS_String_lastIndexOf);
-JS_NATIVE(JS_String_localeCompare);
-JS_NATIVE(JS_String_slice);
-JS_NATIVE(JS_String_substring);
-JS_NATIVE(JS_String_toLowerCase);
-JS_NATIVE(JS_String_toUpperCase);
-JS_NATIVE(JS_String_trim);
-JS_NATIVE(JS_String_split);
-JS_NATIVE(JS_String_replace);
+VANTOR_BUILTIN(JS_StringCall);
+VANTOR_BUILTIN(JS_String_fromCharCode);
+VANTOR_BUILTIN(JS_String_toString);
+VANTOR_BUILTIN(JS_String_charAt);
+VANTOR_BUILTIN(JS_String_charCodeAt);
+VANTOR_BUILTIN(JS_String_concat);
+VANTOR_BUILTIN(JS_String_indexOf);
+VANTOR_BUILTIN(JS_String_lastIndexOf);
+VANTOR_BUILTIN(JS_String_localeCompare);
+VANTOR_BUILTIN(JS_String_slice);
+VANTOR_BUILTIN(JS_String_substring);
+VANTOR_BUILTIN(JS_String_toLowerCase);
+VANTOR_BUILTIN(JS_String_toUpperCase);
+VANTOR_BUILTIN(JS_String_trim);
+VANTOR_BUILTIN(JS_String_split);
+VANTOR_BUILTIN(JS_String_replace);
 
 // ---------------------------------------------------------------- Math, Number, Boolean, errors
-JS_NATIVE(JS_Math_abs);
-JS_NATIVE(JS_Math_acos);
-JS_NATIVE(JS_Math_asin);
-JS_NATIVE(JS_Math_atan);
-JS_NATIVE(JS_Math_atan2);
-JS_NATIVE(JS_Math_ceil);
-JS_NATIVE(JS_Math_cos);
-JS_NATIVE(JS_Math_exp);
-JS_NATIVE(JS_Math_floor);
-JS_NATIVE(JS_Math_log);
-JS_NATIVE(JS_Math_max);
-JS_NATIVE(JS_Math_min);
-JS_NATIVE(JS_Math_pow);
-JS_NATIVE(JS_Math_random);
-JS_NATIVE(JS_Math_round);
-JS_NATIVE(JS_Math_sin);
-JS_NATIVE(JS_Math_sqrt);
-JS_NATIVE(JS_Math_tan);
-JS_NATIVE(JS_NumberCall);
-JS_NATIVE(JS_Number_toString);
-JS_NATIVE(JS_Number_toLocaleString);
-JS_NATIVE(JS_Number_valueOf);
-JS_NATIVE(JS_Number_toFixed);
-JS_NATIVE(JS_Number_toExponential);
-JS_NATIVE(JS_Number_toPrecision);
-JS_NATIVE(JS_BooleanCall);
-JS_NATIVE(JS_Boolean_toString);
-JS_NATIVE(JS_Boolean_valueOf);
-JS_NATIVE(JS_ErrorToString);
+VANTOR_BUILTIN(JS_Math_abs);
+VANTOR_BUILTIN(JS_Math_acos);
+VANTOR_BUILTIN(JS_Math_asin);
+VANTOR_BUILTIN(JS_Math_atan);
+VANTOR_BUILTIN(JS_Math_atan2);
+VANTOR_BUILTIN(JS_Math_ceil);
+VANTOR_BUILTIN(JS_Math_cos);
+VANTOR_BUILTIN(JS_Math_exp);
+VANTOR_BUILTIN(JS_Math_floor);
+VANTOR_BUILTIN(JS_Math_log);
+VANTOR_BUILTIN(JS_Math_max);
+VANTOR_BUILTIN(JS_Math_min);
+VANTOR_BUILTIN(JS_Math_pow);
+VANTOR_BUILTIN(JS_Math_random);
+VANTOR_BUILTIN(JS_Math_round);
+VANTOR_BUILTIN(JS_Math_sin);
+VANTOR_BUILTIN(JS_Math_sqrt);
+VANTOR_BUILTIN(JS_Math_tan);
+VANTOR_BUILTIN(JS_NumberCall);
+VANTOR_BUILTIN(JS_Number_toString);
+VANTOR_BUILTIN(JS_Number_toLocaleString);
+VANTOR_BUILTIN(JS_Number_valueOf);
+VANTOR_BUILTIN(JS_Number_toFixed);
+VANTOR_BUILTIN(JS_Number_toExponential);
+VANTOR_BUILTIN(JS_Number_toPrecision);
+VANTOR_BUILTIN(JS_BooleanCall);
+VANTOR_BUILTIN(JS_Boolean_toString);
+VANTOR_BUILTIN(JS_Boolean_valueOf);
+VANTOR_BUILTIN(JS_ErrorToString);
 // Makes an error type: its prototype (class "[[Error]]", under parent; also
 // stored through out) and its constructor (native and construct operation
 // both function), linked both ways.

@@ -76,21 +76,21 @@ std::string Printf(const char* format, int digits, double value) {
 
 // ---------------------------------------------------------------- Math
 
-JS_NATIVE(JS_Math_abs) { (void)self, (void)other; OneArgument<Abs>(result, argc, args); }
-JS_NATIVE(JS_Math_acos) { (void)self, (void)other; OneArgument<std::acos>(result, argc, args); }
-JS_NATIVE(JS_Math_asin) { (void)self, (void)other; OneArgument<std::asin>(result, argc, args); }
-JS_NATIVE(JS_Math_atan) { (void)self, (void)other; OneArgument<std::atan>(result, argc, args); }
-JS_NATIVE(JS_Math_ceil) { (void)self, (void)other; OneArgument<std::ceil>(result, argc, args); }
-JS_NATIVE(JS_Math_cos) { (void)self, (void)other; OneArgument<std::cos>(result, argc, args); }
-JS_NATIVE(JS_Math_exp) { (void)self, (void)other; OneArgument<std::exp>(result, argc, args); }
-JS_NATIVE(JS_Math_floor) { (void)self, (void)other; OneArgument<std::floor>(result, argc, args); }
-JS_NATIVE(JS_Math_log) { (void)self, (void)other; OneArgument<std::log>(result, argc, args); }
-JS_NATIVE(JS_Math_round) { (void)self, (void)other; OneArgument<Round>(result, argc, args); }
-JS_NATIVE(JS_Math_sin) { (void)self, (void)other; OneArgument<std::sin>(result, argc, args); }
-JS_NATIVE(JS_Math_sqrt) { (void)self, (void)other; OneArgument<std::sqrt>(result, argc, args); }
-JS_NATIVE(JS_Math_tan) { (void)self, (void)other; OneArgument<std::tan>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_abs) { (void)self, (void)other; OneArgument<Abs>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_acos) { (void)self, (void)other; OneArgument<std::acos>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_asin) { (void)self, (void)other; OneArgument<std::asin>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_atan) { (void)self, (void)other; OneArgument<std::atan>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_ceil) { (void)self, (void)other; OneArgument<std::ceil>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_cos) { (void)self, (void)other; OneArgument<std::cos>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_exp) { (void)self, (void)other; OneArgument<std::exp>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_floor) { (void)self, (void)other; OneArgument<std::floor>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_log) { (void)self, (void)other; OneArgument<std::log>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_round) { (void)self, (void)other; OneArgument<Round>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_sin) { (void)self, (void)other; OneArgument<std::sin>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_sqrt) { (void)self, (void)other; OneArgument<std::sqrt>(result, argc, args); }
+VANTOR_BUILTIN(JS_Math_tan) { (void)self, (void)other; OneArgument<std::tan>(result, argc, args); }
 
-JS_NATIVE(JS_Math_atan2) {
+VANTOR_BUILTIN(JS_Math_atan2) {
   (void)self, (void)other;
   if (argc < 2) {
     JS_ResultReal(result, JS_NaN());
@@ -115,8 +115,8 @@ void Extreme(SValue& result, int argc, SValue* args, bool max) {
 
 }  // namespace
 
-JS_NATIVE(JS_Math_max) { (void)self, (void)other; Extreme(result, argc, args, true); }
-JS_NATIVE(JS_Math_min) { (void)self, (void)other; Extreme(result, argc, args, false); }
+VANTOR_BUILTIN(JS_Math_max) { (void)self, (void)other; Extreme(result, argc, args, true); }
+VANTOR_BUILTIN(JS_Math_min) { (void)self, (void)other; Extreme(result, argc, args, false); }
 
 double JS_MathPow(double x, double y) {
   const double inf = JS_Infinity();
@@ -143,7 +143,7 @@ double JS_MathPow(double x, double y) {
   return OddInteger(y) ? -inf : inf;
 }
 
-JS_NATIVE(JS_Math_pow) {
+VANTOR_BUILTIN(JS_Math_pow) {
   (void)self, (void)other;
   if (argc < 2) {
     JS_ResultReal(result, JS_NaN());
@@ -153,14 +153,14 @@ JS_NATIVE(JS_Math_pow) {
   if (NumberArg(args[1], y) && NumberArg(args[0], x)) JS_ResultReal(result, JS_MathPow(x, y));
 }
 
-JS_NATIVE(JS_Math_random) {
+VANTOR_BUILTIN(JS_Math_random) {
   (void)self, (void)other, (void)argc, (void)args;
   JS_ResultReal(result, double(std::rand()) * (1.0 / 2147483647.0));
 }
 
 // ---------------------------------------------------------------- Number
 
-JS_NATIVE(JS_NumberCall) {
+VANTOR_BUILTIN(JS_NumberCall) {
   (void)self, (void)other;
   if (argc < 1) {
     JS_ResultReal(result, 0);
@@ -207,7 +207,7 @@ std::string JS_NumberToRadix(double value, int radix) {
   return text;
 }
 
-JS_NATIVE(JS_Number_toString) {
+VANTOR_BUILTIN(JS_Number_toString) {
   (void)other;
   if (!JS_ClassIs(JS_SelfObject(self), "Number")) {
     JS_ThrowTypeError("Cannot use Number.prototype.toString on an object which is not of type Number.");
@@ -229,7 +229,7 @@ JS_NATIVE(JS_Number_toString) {
   JS_ResultString(result, JS_NumberToRadix(value, int(radix)));
 }
 
-JS_NATIVE(JS_Number_toLocaleString) {
+VANTOR_BUILTIN(JS_Number_toLocaleString) {
   (void)other, (void)argc, (void)args;
   if (!JS_ClassIs(JS_SelfObject(self), "Number")) {
     JS_ThrowTypeError("NoMessage");
@@ -238,7 +238,7 @@ JS_NATIVE(JS_Number_toLocaleString) {
   JS_ResultString(result, NumberText(PrimitiveNumber(self)));
 }
 
-JS_NATIVE(JS_Number_valueOf) {
+VANTOR_BUILTIN(JS_Number_valueOf) {
   (void)other, (void)argc, (void)args;
   if (!JS_ClassIs(JS_SelfObject(self), "Number")) {
     JS_ThrowTypeError("NoMessage");
@@ -247,7 +247,7 @@ JS_NATIVE(JS_Number_valueOf) {
   JS_ResultReal(result, PrimitiveNumber(self));
 }
 
-JS_NATIVE(JS_Number_toFixed) {
+VANTOR_BUILTIN(JS_Number_toFixed) {
   (void)other;
   double f = 0;
   if (argc > 0 && JS_ToIntegerArg(args[0], f) != 0) return;
@@ -261,7 +261,7 @@ JS_NATIVE(JS_Number_toFixed) {
   else JS_ResultString(result, Printf("%.*f", int(f), value));
 }
 
-JS_NATIVE(JS_Number_toExponential) {
+VANTOR_BUILTIN(JS_Number_toExponential) {
   (void)other;
   double f = 5;
   if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED && JS_ToIntegerArg(args[0], f) != 0) return;
@@ -274,7 +274,7 @@ JS_NATIVE(JS_Number_toExponential) {
   else JS_ResultString(result, Printf("%.*e", int(f), value));
 }
 
-JS_NATIVE(JS_Number_toPrecision) {
+VANTOR_BUILTIN(JS_Number_toPrecision) {
   (void)other;
   double value = PrimitiveNumber(self);
   if (argc < 1 || SValue_Kind(args[0]) == VALUE_UNDEFINED) {
@@ -299,7 +299,7 @@ JS_NATIVE(JS_Number_toPrecision) {
 
 // ---------------------------------------------------------------- Boolean
 
-JS_NATIVE(JS_BooleanCall) {
+VANTOR_BUILTIN(JS_BooleanCall) {
   (void)self, (void)other;
   bool b = false;
   if (argc > 0) {
@@ -328,7 +328,7 @@ bool PrimitiveBool(CGameInstance* self) {
 
 }  // namespace
 
-JS_NATIVE(JS_Boolean_toString) {
+VANTOR_BUILTIN(JS_Boolean_toString) {
   (void)other, (void)argc, (void)args;
   if (!JS_ClassIs(JS_SelfObject(self), "Boolean")) {
     JS_ThrowTypeError("Boolean.toString : object is not a Boolean");
@@ -337,7 +337,7 @@ JS_NATIVE(JS_Boolean_toString) {
   JS_ResultString(result, PrimitiveBool(self) ? "true" : "false");
 }
 
-JS_NATIVE(JS_Boolean_valueOf) {
+VANTOR_BUILTIN(JS_Boolean_valueOf) {
   (void)other, (void)argc, (void)args;
   if (!JS_ClassIs(JS_SelfObject(self), "Boolean")) {
     JS_ThrowTypeError("Boolean.valueOf : object is not a Boolean");
@@ -348,7 +348,7 @@ JS_NATIVE(JS_Boolean_valueOf) {
 
 // ---------------------------------------------------------------- errors
 
-JS_NATIVE(JS_ErrorToString) {
+VANTOR_BUILTIN(JS_ErrorToString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   if (!JS_ClassIs(o, "Error")) {

@@ -262,7 +262,7 @@ void ThrowingAccessorHalf(SValue&, CGameInstance*, CGameInstance*, int, SValue*)
 
 // ---------------------------------------------------------------- Function prototype
 
-JS_NATIVE(JS_FunctionToString) {
+VANTOR_BUILTIN(JS_FunctionToString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   if (!JS_ClassIs(o, "Function") || o->m_kind != OBJECT_KIND_FUNCTION) {
@@ -303,7 +303,7 @@ void CallInto(SValue& result, CObjectBase* thisObject, CFunctionObject* f, int32
 
 }  // namespace
 
-JS_NATIVE(JS_FunctionApply) {
+VANTOR_BUILTIN(JS_FunctionApply) {
   (void)other;
   CFunctionObject* f = CallTarget(self, "Using Function.prototype.apply on a non-callable object");
   if (!f) return;
@@ -340,7 +340,7 @@ JS_NATIVE(JS_FunctionApply) {
   for (SValue& v : values) SValue_Clear(v);
 }
 
-JS_NATIVE(JS_FunctionCall) {
+VANTOR_BUILTIN(JS_FunctionCall) {
   (void)other;
   CFunctionObject* f = CallTarget(self, "Using Function.prototype.call on a non-callable object");
   if (!f) return;
@@ -348,7 +348,7 @@ JS_NATIVE(JS_FunctionCall) {
   CallInto(result, thisObject, f, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
-JS_NATIVE(JS_FunctionBind) {
+VANTOR_BUILTIN(JS_FunctionBind) {
   (void)other;
   CFunctionObject* target = CallTarget(self, "Using Function.prototype.bind on a non-callable object");
   if (!target) return;
@@ -390,7 +390,7 @@ JS_NATIVE(JS_FunctionBind) {
 
 // ---------------------------------------------------------------- Object constructor
 
-JS_NATIVE(JS_ObjectCall) {
+VANTOR_BUILTIN(JS_ObjectCall) {
   (void)self, (void)other;
   const SValue& a = JS_Arg(argc, args, 0);
   uint32_t k = SValue_Kind(a);
@@ -407,7 +407,7 @@ JS_NATIVE(JS_ObjectCall) {
   JS_ResultObject(result, JS_NewPlainObject("Object", JS_Runtime.objectPrototype));
 }
 
-JS_NATIVE(JS_ObjectConstruct) {
+VANTOR_BUILTIN(JS_ObjectConstruct) {
   (void)self, (void)other;
   const SValue& a = JS_Arg(argc, args, 0);
   switch (SValue_Kind(a)) {
@@ -434,7 +434,7 @@ JS_NATIVE(JS_ObjectConstruct) {
 
 // ---------------------------------------------------------------- Object statics
 
-JS_NATIVE(JS_Object_getPrototypeOf) {
+VANTOR_BUILTIN(JS_Object_getPrototypeOf) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (!o) return;
@@ -444,7 +444,7 @@ JS_NATIVE(JS_Object_getPrototypeOf) {
   result.kind = VALUE_OBJECT;
 }
 
-JS_NATIVE(JS_Object_getOwnPropertyDescriptor) {
+VANTOR_BUILTIN(JS_Object_getOwnPropertyDescriptor) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (!o) return;
@@ -460,19 +460,19 @@ JS_NATIVE(JS_Object_getOwnPropertyDescriptor) {
   result = out;
 }
 
-JS_NATIVE(JS_Object_getOwnPropertyNames) {
+VANTOR_BUILTIN(JS_Object_getOwnPropertyNames) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o) NamesArray(result, OwnNames(o, 0));
 }
 
-JS_NATIVE(JS_Object_keys) {
+VANTOR_BUILTIN(JS_Object_keys) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o) NamesArray(result, OwnNames(o, JS_ENUMERABLE));
 }
 
-JS_NATIVE(JS_Object_create) {
+VANTOR_BUILTIN(JS_Object_create) {
   (void)self, (void)other;
   bool isNull = false;
   CObjectBase* prototype = ObjectArgument(argc, args, true, &isNull);
@@ -485,7 +485,7 @@ JS_NATIVE(JS_Object_create) {
   JS_ResultObject(result, object);
 }
 
-JS_NATIVE(JS_Object_defineProperty) {
+VANTOR_BUILTIN(JS_Object_defineProperty) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (!o) return;
@@ -508,7 +508,7 @@ JS_NATIVE(JS_Object_defineProperty) {
   JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_Object_defineProperties) {
+VANTOR_BUILTIN(JS_Object_defineProperties) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (!o) return;
@@ -516,19 +516,19 @@ JS_NATIVE(JS_Object_defineProperties) {
   JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_Object_seal) {
+VANTOR_BUILTIN(JS_Object_seal) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o && Restrict(o, JS_CONFIGURABLE)) JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_Object_freeze) {
+VANTOR_BUILTIN(JS_Object_freeze) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o && Restrict(o, JS_CONFIGURABLE | JS_WRITABLE)) JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_Object_preventExtensions) {
+VANTOR_BUILTIN(JS_Object_preventExtensions) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (!o) return;
@@ -551,19 +551,19 @@ bool CheckRestricted(CObjectBase* o, bool frozen) {
 
 }  // namespace
 
-JS_NATIVE(JS_Object_isSealed) {
+VANTOR_BUILTIN(JS_Object_isSealed) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o) JS_ResultBool(result, CheckRestricted(o, false));
 }
 
-JS_NATIVE(JS_Object_isFrozen) {
+VANTOR_BUILTIN(JS_Object_isFrozen) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o) JS_ResultBool(result, CheckRestricted(o, true));
 }
 
-JS_NATIVE(JS_Object_isExtensible) {
+VANTOR_BUILTIN(JS_Object_isExtensible) {
   (void)self, (void)other;
   CObjectBase* o = ObjectArgument(argc, args, false);
   if (o) JS_ResultBool(result, o->IsExtensible());
@@ -571,14 +571,14 @@ JS_NATIVE(JS_Object_isExtensible) {
 
 // ---------------------------------------------------------------- Object prototype
 
-JS_NATIVE(JS_ObjectProto_toString) {
+VANTOR_BUILTIN(JS_ObjectProto_toString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   const char* cls = o && o->m_pClassName ? o->m_pClassName : "Object";
   JS_ResultString(result, std::string("[object ") + cls + "]");
 }
 
-JS_NATIVE(JS_ObjectProto_toLocaleString) {
+VANTOR_BUILTIN(JS_ObjectProto_toLocaleString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   SValue method;
@@ -594,12 +594,12 @@ JS_NATIVE(JS_ObjectProto_toLocaleString) {
   JS_ThrowTypeError("NoMessage");
 }
 
-JS_NATIVE(JS_ObjectProto_valueOf) {
+VANTOR_BUILTIN(JS_ObjectProto_valueOf) {
   (void)other, (void)argc, (void)args;
   if (CObjectBase* o = JS_SelfObject(self)) JS_ResultObject(result, o);
 }
 
-JS_NATIVE(JS_ObjectProto_hasOwnProperty) {
+VANTOR_BUILTIN(JS_ObjectProto_hasOwnProperty) {
   (void)other;
   SValue name;
   int r = JS_ToStringValue(name, JS_Arg(argc, args, 0));
@@ -613,7 +613,7 @@ JS_NATIVE(JS_ObjectProto_hasOwnProperty) {
   JS_ResultBool(result, SValue_Kind(own) != VALUE_UNSET);
 }
 
-JS_NATIVE(JS_ObjectProto_isPrototypeOf) {
+VANTOR_BUILTIN(JS_ObjectProto_isPrototypeOf) {
   (void)other;
   const SValue& v = JS_Arg(argc, args, 0);
   bool found = false;
@@ -624,7 +624,7 @@ JS_NATIVE(JS_ObjectProto_isPrototypeOf) {
   JS_ResultBool(result, found);
 }
 
-JS_NATIVE(JS_ObjectProto_propertyIsEnumerable) {
+VANTOR_BUILTIN(JS_ObjectProto_propertyIsEnumerable) {
   (void)other;
   SValue name;
   int r = JS_ToStringValue(name, JS_Arg(argc, args, 0));

@@ -108,7 +108,7 @@ bool IsRegExp(const SValue& v) { return JS_IsObjectValue(v) && JS_ClassIs(v.pObj
 
 }  // namespace
 
-JS_NATIVE(JS_StringCall) {
+VANTOR_BUILTIN(JS_StringCall) {
   (void)self, (void)other;
   if (argc < 1 || SValue_Kind(args[0]) == VALUE_UNSET) {
     JS_ResultString(result, "");
@@ -118,7 +118,7 @@ JS_NATIVE(JS_StringCall) {
   if (const char* s = ArgText(args[0], t.value)) JS_ResultString(result, s);
 }
 
-JS_NATIVE(JS_String_fromCharCode) {
+VANTOR_BUILTIN(JS_String_fromCharCode) {
   (void)self, (void)other;
   std::vector<uint16_t> units;
   units.reserve(size_t(argc > 0 ? argc : 0));
@@ -133,7 +133,7 @@ JS_NATIVE(JS_String_fromCharCode) {
   JS_ResultString(result, FromUnits(units));
 }
 
-JS_NATIVE(JS_String_toString) {
+VANTOR_BUILTIN(JS_String_toString) {
   (void)other, (void)argc, (void)args;
   CObjectBase* o = JS_SelfObject(self);
   SValue* cell = JS_ClassIs(o, "String") ? JS_FindOwnCell(o, JS_NameId(o, "[[PrimitiveValue]]", false)) : nullptr;
@@ -144,7 +144,7 @@ JS_NATIVE(JS_String_toString) {
   JS_ResultString(result, JS_TextOf(*cell));
 }
 
-JS_NATIVE(JS_String_charAt) {
+VANTOR_BUILTIN(JS_String_charAt) {
   (void)other;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -154,7 +154,7 @@ JS_NATIVE(JS_String_charAt) {
   JS_ResultString(result, UTF16_Encode(&unit, 0, 1));
 }
 
-JS_NATIVE(JS_String_charCodeAt) {
+VANTOR_BUILTIN(JS_String_charCodeAt) {
   (void)other;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -163,7 +163,7 @@ JS_NATIVE(JS_String_charCodeAt) {
   JS_ResultReal(result, k >= 0 && k < 2147483648.0 ? UTF16_CodeUnitAt(s, int64_t(k)) : 0);
 }
 
-JS_NATIVE(JS_String_concat) {
+VANTOR_BUILTIN(JS_String_concat) {
   (void)other;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -178,7 +178,7 @@ JS_NATIVE(JS_String_concat) {
   JS_ResultString(result, text);
 }
 
-JS_NATIVE(JS_String_indexOf) {
+VANTOR_BUILTIN(JS_String_indexOf) {
   (void)other;
   STextHold t, a;
   const char* s = ThisText(self, t.value);
@@ -201,7 +201,7 @@ JS_NATIVE(JS_String_indexOf) {
   JS_ResultReal(result, -1);
 }
 
-JS_NATIVE(JS_String_lastIndexOf) {
+VANTOR_BUILTIN(JS_String_lastIndexOf) {
   (void)other;
   STextHold t, a;
   const char* s = ThisText(self, t.value);
@@ -225,7 +225,7 @@ JS_NATIVE(JS_String_lastIndexOf) {
   JS_ResultReal(result, -1);
 }
 
-JS_NATIVE(JS_String_localeCompare) {
+VANTOR_BUILTIN(JS_String_localeCompare) {
   (void)other;
   STextHold t, a;
   const char* s = ThisText(self, t.value);
@@ -234,7 +234,7 @@ JS_NATIVE(JS_String_localeCompare) {
   if (that) JS_ResultReal(result, std::strcmp(s, that));
 }
 
-JS_NATIVE(JS_String_slice) {
+VANTOR_BUILTIN(JS_String_slice) {
   (void)other;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -249,7 +249,7 @@ JS_NATIVE(JS_String_slice) {
   JS_ResultString(result, to > from ? UTF16_Encode(text.units, int32_t(from), int32_t(to - from)) : std::string());
 }
 
-JS_NATIVE(JS_String_substring) {
+VANTOR_BUILTIN(JS_String_substring) {
   (void)other;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -264,19 +264,19 @@ JS_NATIVE(JS_String_substring) {
   JS_ResultString(result, UTF16_Encode(text.units, int32_t(a), int32_t(b - a)));
 }
 
-JS_NATIVE(JS_String_toLowerCase) {
+VANTOR_BUILTIN(JS_String_toLowerCase) {
   (void)other, (void)argc, (void)args;
   STextHold t;
   if (const char* s = ThisText(self, t.value)) JS_ResultString(result, MapCase(s, false));
 }
 
-JS_NATIVE(JS_String_toUpperCase) {
+VANTOR_BUILTIN(JS_String_toUpperCase) {
   (void)other, (void)argc, (void)args;
   STextHold t;
   if (const char* s = ThisText(self, t.value)) JS_ResultString(result, MapCase(s, true));
 }
 
-JS_NATIVE(JS_String_trim) {
+VANTOR_BUILTIN(JS_String_trim) {
   (void)other, (void)argc, (void)args;
   STextHold t;
   const char* s = ThisText(self, t.value);
@@ -291,7 +291,7 @@ JS_NATIVE(JS_String_trim) {
   JS_ResultString(result, out);
 }
 
-JS_NATIVE(JS_String_split) {
+VANTOR_BUILTIN(JS_String_split) {
   STextHold t;
   const char* s = ThisText(self, t.value);
   if (!s) return;
@@ -362,7 +362,7 @@ JS_NATIVE(JS_String_split) {
   result = array;
 }
 
-JS_NATIVE(JS_String_replace) {
+VANTOR_BUILTIN(JS_String_replace) {
   STextHold t;
   const char* s = ThisText(self, t.value);
   if (!s) return;

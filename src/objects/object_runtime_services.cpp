@@ -24,18 +24,17 @@
 
 namespace {
 
-#define NATIVE(name) void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 #define UNUSED_ARGS (void)result, (void)self, (void)other, (void)argc, (void)args
 
 CObjectBase* SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
 
-NATIVE(DoNothing) {
+VANTOR_BUILTIN(DoNothing) {
   UNUSED_ARGS;
   SValue_Clear(result);
 }
 
 template <int32_t Type>
-NATIVE(ErrorNative) {
+VANTOR_BUILTIN(ErrorNative) {
   UNUSED_ARGS;
   SValue error;
   JS_SetUndefined(error);
@@ -44,7 +43,7 @@ NATIVE(ErrorNative) {
   result = error;
 }
 
-NATIVE(Print) {
+VANTOR_BUILTIN(Print) {
   UNUSED_ARGS;
   if (argc < 1) return;
   SValue text;
@@ -54,7 +53,7 @@ NATIVE(Print) {
   SValue_Clear(text);
 }
 
-NATIVE(Fail) {
+VANTOR_BUILTIN(Fail) {
   UNUSED_ARGS;
   SValue text;
   JS_SetUnset(text);
@@ -63,25 +62,25 @@ NATIVE(Fail) {
   SValue_Clear(text);
 }
 
-NATIVE(HelperThis) {
+VANTOR_BUILTIN(HelperThis) {
   UNUSED_ARGS;
   SValue_Clear(result);
   JS_SetObject(result, SelfObject(self));
 }
 
-NATIVE(HelperOther) {
+VANTOR_BUILTIN(HelperOther) {
   UNUSED_ARGS;
   SValue_Clear(result);
   JS_SetObject(result, SelfObject(other));
 }
 
-NATIVE(HelperNull) {
+VANTOR_BUILTIN(HelperNull) {
   UNUSED_ARGS;
   SValue_Clear(result);
   JS_SetNull(result);
 }
 
-NATIVE(HelperGlobalScope) {
+VANTOR_BUILTIN(HelperGlobalScope) {
   UNUSED_ARGS;
   SValue_Clear(result);
   JS_SetObject(result, GlobalObject);
@@ -431,37 +430,33 @@ void JS_CreateResourceObject() {
 }
 
 void JS_RegisterVMHelpers() {
-  const struct {
-    const char* name;
-    TBuiltinHandler handler;
-    int32_t args;
-  } helpers[] = {
-      {"$PRINT", Print, 1},
-      {"$FAIL", Fail, 1},
-      {"$ERROR", Fail, 1},
-      {"ERROR", Fail, 1},
-      {"testFailed", Fail, 1},
-      {"@@typeof@@", F_JS_Typeof, 1},
-      {"@@new@@", F_JS_New, 1},
-      {"@@delete@@", F_JS_Delete, 1},
-      {"@@try_hook@@", F_JS_TryHook, 2},
-      {"@@try_unhook@@", F_JS_TryUnhook, 0},
-      {"@@throw@@", F_JS_Throw, 1},
-      {"@@finish_catch@@", F_JS_FinishCatch, 0},
-      {"@@finish_finally@@", F_JS_FinishFinally, 0},
-      {"@@script_ref@@", F_JS_ScriptRef, 0},
-      {"@@instanceof@@", F_JS_Instanceof, 2},
-      {"@@This@@", HelperThis, 0},
-      {"@@Null@@", HelperNull, 0},
-      {"@@Other@@", HelperOther, 0},
-      {"@@GlobalScope@@", HelperGlobalScope, 0},
-      {"@@NewVNLArray@@", F_JS_NewVNLArray, 0},
-      {"@@NewArray@@", F_JS_NewArray, 0},
-      {"@@NewObject@@", F_JS_NewObject, 0},
-      {"@@NewProperty@@", F_JS_NewProperty, 0},
-      {"@@ForInIterator@@", F_JS_ForInIterator, 0},
-      {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0},
-      {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0},
+  static const SBuiltinRow helpers[] = {
+      {"$PRINT", Print, 1, 1},
+      {"$FAIL", Fail, 1, 1},
+      {"$ERROR", Fail, 1, 1},
+      {"ERROR", Fail, 1, 1},
+      {"testFailed", Fail, 1, 1},
+      {"@@typeof@@", F_JS_Typeof, 1, 1},
+      {"@@new@@", F_JS_New, 1, 1},
+      {"@@delete@@", F_JS_Delete, 1, 1},
+      {"@@try_hook@@", F_JS_TryHook, 2, 1},
+      {"@@try_unhook@@", F_JS_TryUnhook, 0, 1},
+      {"@@throw@@", F_JS_Throw, 1, 1},
+      {"@@finish_catch@@", F_JS_FinishCatch, 0, 1},
+      {"@@finish_finally@@", F_JS_FinishFinally, 0, 1},
+      {"@@script_ref@@", F_JS_ScriptRef, 0, 1},
+      {"@@instanceof@@", F_JS_Instanceof, 2, 1},
+      {"@@This@@", HelperThis, 0, 1},
+      {"@@Null@@", HelperNull, 0, 1},
+      {"@@Other@@", HelperOther, 0, 1},
+      {"@@GlobalScope@@", HelperGlobalScope, 0, 1},
+      {"@@NewVNLArray@@", F_JS_NewVNLArray, 0, 1},
+      {"@@NewArray@@", F_JS_NewArray, 0, 1},
+      {"@@NewObject@@", F_JS_NewObject, 0, 1},
+      {"@@NewProperty@@", F_JS_NewProperty, 0, 1},
+      {"@@ForInIterator@@", F_JS_ForInIterator, 0, 1},
+      {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, 1},
+      {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, 1},
   };
-  for (const auto& h : helpers) Code_Function_Register(h.name, h.handler, h.args, 1);
+  Code_Function_RegisterRows(helpers);
 }

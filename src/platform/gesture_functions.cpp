@@ -46,29 +46,33 @@ void GetTapCount(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
   SValue_SetReal(result, Gesture_Settings.tapCount ? 1.0 : 0.0);
 }
 
+const SBuiltinRow kGestureFunctions[] = {
+    {"gesture_drag_time", SetTime<&SGestureSettings::dragTime>, 1, 0},
+    {"gesture_drag_distance", SetFloat<&SGestureSettings::dragDistance>, 1, 0},
+    {"gesture_flick_speed", SetFloat<&SGestureSettings::flickSpeed>, 1, 0},
+    {"gesture_double_tap_time", SetTime<&SGestureSettings::doubleTapTime>, 1, 0},
+    {"gesture_double_tap_distance", SetFloat<&SGestureSettings::doubleTapDistance>, 1, 0},
+    {"gesture_pinch_distance", SetFloat<&SGestureSettings::pinchDistance>, 1, 0},
+    {"gesture_pinch_angle_towards", SetFloat<&SGestureSettings::pinchAngleTowards>, 1, 0},
+    {"gesture_pinch_angle_away", SetFloat<&SGestureSettings::pinchAngleAway>, 1, 0},
+    {"gesture_rotate_time", SetTime<&SGestureSettings::rotateTime>, 1, 0},
+    {"gesture_rotate_angle", SetFloat<&SGestureSettings::rotateAngle>, 1, 0},
+    {"gesture_tap_count", SetTapCount, 1, 0},
+    {"gesture_get_drag_time", GetTime<&SGestureSettings::dragTime>, 0, 0},
+    {"gesture_get_drag_distance", GetFloat<&SGestureSettings::dragDistance>, 0, 0},
+    {"gesture_get_flick_speed", GetFloat<&SGestureSettings::flickSpeed>, 0, 0},
+    {"gesture_get_double_tap_time", GetTime<&SGestureSettings::doubleTapTime>, 0, 0},
+    {"gesture_get_double_tap_distance", GetFloat<&SGestureSettings::doubleTapDistance>, 0, 0},
+    {"gesture_get_pinch_distance", GetFloat<&SGestureSettings::pinchDistance>, 0, 0},
+    {"gesture_get_pinch_angle_towards", GetFloat<&SGestureSettings::pinchAngleTowards>, 0, 0},
+    {"gesture_get_pinch_angle_away", GetFloat<&SGestureSettings::pinchAngleAway>, 0, 0},
+    {"gesture_get_rotate_time", GetTime<&SGestureSettings::rotateTime>, 0, 0},
+    {"gesture_get_rotate_angle", GetFloat<&SGestureSettings::rotateAngle>, 0, 0},
+    {"gesture_get_tap_count", GetTapCount, 0, 0},
+};
+
 }  // namespace
 
 void InitGestureFunctions() {
-  Code_Function_Register("gesture_drag_time", SetTime<&SGestureSettings::dragTime>, 1, 0);
-  Code_Function_Register("gesture_drag_distance", SetFloat<&SGestureSettings::dragDistance>, 1, 0);
-  Code_Function_Register("gesture_flick_speed", SetFloat<&SGestureSettings::flickSpeed>, 1, 0);
-  Code_Function_Register("gesture_double_tap_time", SetTime<&SGestureSettings::doubleTapTime>, 1, 0);
-  Code_Function_Register("gesture_double_tap_distance", SetFloat<&SGestureSettings::doubleTapDistance>, 1, 0);
-  Code_Function_Register("gesture_pinch_distance", SetFloat<&SGestureSettings::pinchDistance>, 1, 0);
-  Code_Function_Register("gesture_pinch_angle_towards", SetFloat<&SGestureSettings::pinchAngleTowards>, 1, 0);
-  Code_Function_Register("gesture_pinch_angle_away", SetFloat<&SGestureSettings::pinchAngleAway>, 1, 0);
-  Code_Function_Register("gesture_rotate_time", SetTime<&SGestureSettings::rotateTime>, 1, 0);
-  Code_Function_Register("gesture_rotate_angle", SetFloat<&SGestureSettings::rotateAngle>, 1, 0);
-  Code_Function_Register("gesture_tap_count", SetTapCount, 1, 0);
-  Code_Function_Register("gesture_get_drag_time", GetTime<&SGestureSettings::dragTime>, 0, 0);
-  Code_Function_Register("gesture_get_drag_distance", GetFloat<&SGestureSettings::dragDistance>, 0, 0);
-  Code_Function_Register("gesture_get_flick_speed", GetFloat<&SGestureSettings::flickSpeed>, 0, 0);
-  Code_Function_Register("gesture_get_double_tap_time", GetTime<&SGestureSettings::doubleTapTime>, 0, 0);
-  Code_Function_Register("gesture_get_double_tap_distance", GetFloat<&SGestureSettings::doubleTapDistance>, 0, 0);
-  Code_Function_Register("gesture_get_pinch_distance", GetFloat<&SGestureSettings::pinchDistance>, 0, 0);
-  Code_Function_Register("gesture_get_pinch_angle_towards", GetFloat<&SGestureSettings::pinchAngleTowards>, 0, 0);
-  Code_Function_Register("gesture_get_pinch_angle_away", GetFloat<&SGestureSettings::pinchAngleAway>, 0, 0);
-  Code_Function_Register("gesture_get_rotate_time", GetTime<&SGestureSettings::rotateTime>, 0, 0);
-  Code_Function_Register("gesture_get_rotate_angle", GetFloat<&SGestureSettings::rotateAngle>, 0, 0);
-  Code_Function_Register("gesture_get_tap_count", GetTapCount, 0, 0);
+  Code_Function_RegisterRows(kGestureFunctions);
 }

@@ -22,7 +22,6 @@
 #include "world/world_services.h"
 
 namespace {
-void SetBool(SValue& result, bool value) { SValue_SetReal(result, value ? 1.0 : 0.0); }
 // Argument i as an x or y position, relative to self while the flag is set.
 float RelativeX(const CGameInstance* self, const SValue* args, int i) {
   return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
@@ -32,15 +31,15 @@ float RelativeY(const CGameInstance* self, const SValue* args, int i) {
 }
 }  // namespace
 
-GAME_BUILTIN(F_ACTION_Nothing) {}
+VANTOR_BUILTIN(F_ACTION_Nothing) {}
 
 // --- movement and paths ---
 
-GAME_BUILTIN(F_ACTION_SetRelative) { Event_ArgumentRelative = Arg_GetBool(args, 0); }
+VANTOR_BUILTIN(F_ACTION_SetRelative) { Event_ArgumentRelative = Arg_GetBool(args, 0); }
 
-GAME_BUILTIN(F_ACTION_Move) { Action_MoveDirections(self, Arg_GetString(args, 0), Arg_GetFloat(args, 1)); }
+VANTOR_BUILTIN(F_ACTION_Move) { Action_MoveDirections(self, Arg_GetString(args, 0), Arg_GetFloat(args, 1)); }
 
-GAME_BUILTIN(F_ACTION_SetMotion) {
+VANTOR_BUILTIN(F_ACTION_SetMotion) {
   if (!self) return;
   const float direction = Arg_GetFloat(args, 0), speed = Arg_GetFloat(args, 1);
   if (Event_ArgumentRelative) {
@@ -51,80 +50,80 @@ GAME_BUILTIN(F_ACTION_SetMotion) {
   }
 }
 
-GAME_BUILTIN(F_ACTION_SetHSpeed) {
+VANTOR_BUILTIN(F_ACTION_SetHSpeed) {
   if (self) self->SetHSpeed(Action_Relative(self->m_hspeed, Arg_GetFloat(args, 0)));
 }
 
-GAME_BUILTIN(F_ACTION_SetVSpeed) {
+VANTOR_BUILTIN(F_ACTION_SetVSpeed) {
   if (self) self->SetVSpeed(Action_Relative(self->m_vspeed, Arg_GetFloat(args, 0)));
 }
 
-GAME_BUILTIN(F_ACTION_SetGravity) {
+VANTOR_BUILTIN(F_ACTION_SetGravity) {
   if (!self) return;
   self->m_gravityDirection = Action_Relative(self->m_gravityDirection, Arg_GetFloat(args, 0));
   self->m_gravity = Action_Relative(self->m_gravity, Arg_GetFloat(args, 1));
 }
 
-GAME_BUILTIN(F_ACTION_SetFriction) {
+VANTOR_BUILTIN(F_ACTION_SetFriction) {
   if (self) self->m_friction = Action_Relative(self->m_friction, Arg_GetFloat(args, 0));
 }
 
-GAME_BUILTIN(F_ACTION_MovePoint) {
+VANTOR_BUILTIN(F_ACTION_MovePoint) {
   Command_MoveTowardsPoint(self, RelativeX(self, args, 0), RelativeY(self, args, 1), Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_ACTION_MoveTo) {
+VANTOR_BUILTIN(F_ACTION_MoveTo) {
   if (self) self->SetPosition(RelativeX(self, args, 0), RelativeY(self, args, 1));
 }
 
-GAME_BUILTIN(F_ACTION_MoveStart) {
+VANTOR_BUILTIN(F_ACTION_MoveStart) {
   if (self) self->SetPosition(self->m_xstart, self->m_ystart);
 }
 
-GAME_BUILTIN(F_ACTION_MoveRandom) {
+VANTOR_BUILTIN(F_ACTION_MoveRandom) {
   Command_MoveRandom(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 99);
 }
 
-GAME_BUILTIN(F_ACTION_Snap) { Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
+VANTOR_BUILTIN(F_ACTION_Snap) { Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
 
-GAME_BUILTIN(F_ACTION_Wrap) {
+VANTOR_BUILTIN(F_ACTION_Wrap) {
   const int32_t direction = Arg_GetInt32(args, 0);
   Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
 
-GAME_BUILTIN(F_ACTION_ReverseXDir) {
+VANTOR_BUILTIN(F_ACTION_ReverseXDir) {
   if (self) self->SetHSpeed(-self->m_hspeed);
 }
 
-GAME_BUILTIN(F_ACTION_ReverseYDir) {
+VANTOR_BUILTIN(F_ACTION_ReverseYDir) {
   if (self) self->SetVSpeed(-self->m_vspeed);
 }
 
-GAME_BUILTIN(F_ACTION_MoveContact) {
+VANTOR_BUILTIN(F_ACTION_MoveContact) {
   Command_MoveContact(self, Arg_GetBool(args, 2), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-GAME_BUILTIN(F_ACTION_Bounce) { Command_MoveBounce(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1)); }
+VANTOR_BUILTIN(F_ACTION_Bounce) { Command_MoveBounce(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1)); }
 
-GAME_BUILTIN(F_ACTION_Path) { F_PathStart(result, self, other, argc, args); }
+VANTOR_BUILTIN(F_ACTION_Path) { F_PathStart(result, self, other, argc, args); }
 
-GAME_BUILTIN(F_ACTION_PathEnd) { F_PathEnd(result, self, other, argc, args); }
+VANTOR_BUILTIN(F_ACTION_PathEnd) { F_PathEnd(result, self, other, argc, args); }
 
-GAME_BUILTIN(F_ACTION_PathPosition) {
+VANTOR_BUILTIN(F_ACTION_PathPosition) {
   if (self) self->SetPathPosition(Action_Relative(self->m_pathPosition, Arg_GetFloat(args, 0)));
 }
 
-GAME_BUILTIN(F_ACTION_PathSpeed) {
+VANTOR_BUILTIN(F_ACTION_PathSpeed) {
   if (self) self->SetPathSpeed(Action_Relative(self->m_pathSpeed, Arg_GetFloat(args, 0)));
 }
 
-GAME_BUILTIN(F_ACTION_LinearStep) {
+VANTOR_BUILTIN(F_ACTION_LinearStep) {
   if (!self) return;
   MP_LinearStep(self, -3, Arg_GetBool(args, 3), RelativeX(self, args, 0), RelativeY(self, args, 1),
                 Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_ACTION_PotentialStep) {
+VANTOR_BUILTIN(F_ACTION_PotentialStep) {
   if (!self) return;
   MP_PotentialStep(self, -3, Arg_GetInt32(args, 3) > 0, RelativeX(self, args, 0), RelativeY(self, args, 1),
                    Arg_GetFloat(args, 2));
@@ -132,30 +131,30 @@ GAME_BUILTIN(F_ACTION_PotentialStep) {
 
 // --- instances ---
 
-GAME_BUILTIN(F_ACTION_KillObject) { Command_InstanceDestroy(self); }
+VANTOR_BUILTIN(F_ACTION_KillObject) { Command_InstanceDestroy(self); }
 
-GAME_BUILTIN(F_ACTION_CreateObject) {
+VANTOR_BUILTIN(F_ACTION_CreateObject) {
   Action_CreateObject(self, Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_ACTION_CreateObjectMotion) {
+VANTOR_BUILTIN(F_ACTION_CreateObjectMotion) {
   Action_CreateObjectMotion(self, Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
 
-GAME_BUILTIN(F_ACTION_CreateObjectRandom) {
+VANTOR_BUILTIN(F_ACTION_CreateObjectRandom) {
   const int32_t objects[4] = {Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                               Arg_GetInt32(args, 3)};
   Action_CreateObjectRandom(self, objects, Arg_GetFloat(args, 4), Arg_GetFloat(args, 5));
 }
 
-GAME_BUILTIN(F_ACTION_ChangeObject) {
+VANTOR_BUILTIN(F_ACTION_ChangeObject) {
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
-GAME_BUILTIN(F_ACTION_KillPosition) { Command_PositionDestroy(RelativeX(self, args, 0), RelativeY(self, args, 1)); }
+VANTOR_BUILTIN(F_ACTION_KillPosition) { Command_PositionDestroy(RelativeX(self, args, 0), RelativeY(self, args, 1)); }
 
-GAME_BUILTIN(F_ACTION_SetSprite) {
+VANTOR_BUILTIN(F_ACTION_SetSprite) {
   if (!self) return;
   Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
   const float scale = Arg_GetFloat(args, 1);
@@ -165,7 +164,7 @@ GAME_BUILTIN(F_ACTION_SetSprite) {
   }
 }
 
-GAME_BUILTIN(F_ACTION_SpriteSet) {
+VANTOR_BUILTIN(F_ACTION_SpriteSet) {
   if (!self) return;
   Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
   const float subimage = Arg_GetFloat(args, 1);
@@ -173,7 +172,7 @@ GAME_BUILTIN(F_ACTION_SpriteSet) {
   self->m_imageSpeed = Arg_GetFloat(args, 2);
 }
 
-GAME_BUILTIN(F_ACTION_SpriteTransform) {
+VANTOR_BUILTIN(F_ACTION_SpriteTransform) {
   if (!self) return;
   const float xscale = Arg_GetFloat(args, 0), yscale = Arg_GetFloat(args, 1);
   const int32_t mirror = Arg_GetInt32(args, 3);
@@ -184,7 +183,7 @@ GAME_BUILTIN(F_ACTION_SpriteTransform) {
   if (mirror == 2 || mirror == 3) self->SetImageYScale(-yscale);
 }
 
-GAME_BUILTIN(F_ACTION_SpriteColour) {
+VANTOR_BUILTIN(F_ACTION_SpriteColour) {
   if (!self) return;
   self->m_imageBlend = static_cast<uint32_t>(Arg_GetInt32(args, 0));
   self->m_imageAlpha = Arg_GetFloat(args, 1);
@@ -192,18 +191,18 @@ GAME_BUILTIN(F_ACTION_SpriteColour) {
 
 // --- rooms and the game ---
 
-GAME_BUILTIN(F_ACTION_AnotherRoom) { World_RunnerCommands().roomGoto(Arg_GetInt32(args, 0), 0); }
-GAME_BUILTIN(F_ACTION_CurrentRoom) { World_RunnerCommands().roomRestart(); }
-GAME_BUILTIN(F_ACTION_PreviousRoom) { World_RunnerCommands().roomGotoPrevious(); }
-GAME_BUILTIN(F_ACTION_NextRoom) { World_RunnerCommands().roomGotoNext(); }
-GAME_BUILTIN(F_ACTION_IfPreviousRoom) { SetBool(result, Run_CurrentRoom != Room_First()); }
-GAME_BUILTIN(F_ACTION_IfNextRoom) { SetBool(result, Run_CurrentRoom != Room_Last()); }
-GAME_BUILTIN(F_ACTION_EndGame) { Game_End(); }
-GAME_BUILTIN(F_ACTION_RestartGame) { World_RunnerCommands().gameRestart(); }
-GAME_BUILTIN(F_ACTION_SaveGame) { World_RunnerCommands().saveGame(Arg_GetString(args, 0)); }
-GAME_BUILTIN(F_ACTION_LoadGame) { World_RunnerCommands().loadGame(Arg_GetString(args, 0)); }
+VANTOR_BUILTIN(F_ACTION_AnotherRoom) { World_RunnerCommands().roomGoto(Arg_GetInt32(args, 0), 0); }
+VANTOR_BUILTIN(F_ACTION_CurrentRoom) { World_RunnerCommands().roomRestart(); }
+VANTOR_BUILTIN(F_ACTION_PreviousRoom) { World_RunnerCommands().roomGotoPrevious(); }
+VANTOR_BUILTIN(F_ACTION_NextRoom) { World_RunnerCommands().roomGotoNext(); }
+VANTOR_BUILTIN(F_ACTION_IfPreviousRoom) { Game_SetFlag(result, Run_CurrentRoom != Room_First()); }
+VANTOR_BUILTIN(F_ACTION_IfNextRoom) { Game_SetFlag(result, Run_CurrentRoom != Room_Last()); }
+VANTOR_BUILTIN(F_ACTION_EndGame) { Game_End(); }
+VANTOR_BUILTIN(F_ACTION_RestartGame) { World_RunnerCommands().gameRestart(); }
+VANTOR_BUILTIN(F_ACTION_SaveGame) { World_RunnerCommands().saveGame(Arg_GetString(args, 0)); }
+VANTOR_BUILTIN(F_ACTION_LoadGame) { World_RunnerCommands().loadGame(Arg_GetString(args, 0)); }
 
-GAME_BUILTIN(F_ACTION_Sleep) {
+VANTOR_BUILTIN(F_ACTION_Sleep) {
   const double milliseconds = Arg_GetReal(args, 0);
   if (Arg_GetBool(args, 1)) {
     DrawRoom();
@@ -217,7 +216,7 @@ GAME_BUILTIN(F_ACTION_Sleep) {
 
 // --- alarms and time lines ---
 
-GAME_BUILTIN(F_ACTION_SetAlarm) {
+VANTOR_BUILTIN(F_ACTION_SetAlarm) {
   if (!self) return;
   int32_t steps = Arg_GetInt32(args, 0);
   const int32_t alarm = Arg_GetInt32(args, 1);
@@ -226,22 +225,22 @@ GAME_BUILTIN(F_ACTION_SetAlarm) {
   self->SetAlarm(alarm, steps);
 }
 
-GAME_BUILTIN(F_ACTION_SetTimeline) {
+VANTOR_BUILTIN(F_ACTION_SetTimeline) {
   if (!self) return;
   self->m_timelineIndex = Arg_GetInt32(args, 0);
   self->m_timelinePosition = Arg_GetFloat(args, 1);
   self->m_timelineRunning = 1;
 }
 
-GAME_BUILTIN(F_ACTION_SetTimelinePosition) {
+VANTOR_BUILTIN(F_ACTION_SetTimelinePosition) {
   if (self) self->m_timelinePosition = Action_Relative(self->m_timelinePosition, Arg_GetFloat(args, 0));
 }
 
-GAME_BUILTIN(F_ACTION_SetTimelineSpeed) {
+VANTOR_BUILTIN(F_ACTION_SetTimelineSpeed) {
   if (self) self->m_timelineSpeed = Action_Relative(self->m_timelineSpeed, Arg_GetFloat(args, 0));
 }
 
-GAME_BUILTIN(F_ACTION_TimelineSet) {
+VANTOR_BUILTIN(F_ACTION_TimelineSet) {
   if (!self) return;
   self->m_timelineIndex = Arg_GetInt32(args, 0);
   self->m_timelinePosition = Arg_GetFloat(args, 1);
@@ -249,15 +248,15 @@ GAME_BUILTIN(F_ACTION_TimelineSet) {
   self->m_timelineLoop = Arg_GetInt32(args, 3) == 1;
 }
 
-GAME_BUILTIN(F_ACTION_TimelineStart) {
+VANTOR_BUILTIN(F_ACTION_TimelineStart) {
   if (self) self->m_timelineRunning = 1;
 }
 
-GAME_BUILTIN(F_ACTION_TimelinePause) {
+VANTOR_BUILTIN(F_ACTION_TimelinePause) {
   if (self) self->m_timelineRunning = 0;
 }
 
-GAME_BUILTIN(F_ACTION_TimelineStop) {
+VANTOR_BUILTIN(F_ACTION_TimelineStop) {
   if (!self) return;
   self->m_timelinePosition = 0;
   self->m_timelineRunning = 0;
@@ -266,14 +265,7 @@ GAME_BUILTIN(F_ACTION_TimelineStop) {
 // --- registration ---
 
 namespace {
-struct SActionFunction {
-  const char* name;
-  TBuiltinHandler handler;
-  int32_t argumentCount;
-  uint8_t flag;
-};
-
-constexpr SActionFunction kActionFunctions[] = {
+constexpr SBuiltinRow kActionFunctions[] = {
     {"action_path_old", F_ACTION_Nothing, 3, 0},
     {"action_draw_font", F_ACTION_Nothing, 1, 0},
     {"action_draw_font_old", F_ACTION_Nothing, 6, 0},
@@ -373,5 +365,5 @@ constexpr SActionFunction kActionFunctions[] = {
 
 void Action_Register() {
   Action_ResetState();
-  for (const SActionFunction& f : kActionFunctions) Code_Function_Register(f.name, f.handler, f.argumentCount, f.flag);
+  Code_Function_RegisterRows(kActionFunctions);
 }

@@ -30,8 +30,6 @@
 
 namespace {
 
-void SetBool(SValue& result, bool value) { SValue_SetReal(result, value ? 1.0 : 0.0); }
-
 float RelativeX(const CGameInstance* self, const SValue* args, int i) {
   return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
 }
@@ -76,55 +74,55 @@ void ReplaceCaption(SRefString*& caption, const char* text) {
 
 // --- messages and questions ---
 
-GAME_BUILTIN(F_ACTION_Message) {
+VANTOR_BUILTIN(F_ACTION_Message) {
   Trace_ShowMessage(ActionText(args[0]).c_str());
   IO_Clear();
 }
 
-GAME_BUILTIN(F_ACTION_ShowInfo) { IO_Clear(); }
+VANTOR_BUILTIN(F_ACTION_ShowInfo) { IO_Clear(); }
 
-GAME_BUILTIN(F_ACTION_IfEmpty) { SetBool(result, PlaceIsEmpty(self, args)); }
+VANTOR_BUILTIN(F_ACTION_IfEmpty) { Game_SetFlag(result, PlaceIsEmpty(self, args)); }
 
-GAME_BUILTIN(F_ACTION_IfCollision) { SetBool(result, !PlaceIsEmpty(self, args)); }
+VANTOR_BUILTIN(F_ACTION_IfCollision) { Game_SetFlag(result, !PlaceIsEmpty(self, args)); }
 
-GAME_BUILTIN(F_ACTION_If) {
+VANTOR_BUILTIN(F_ACTION_If) {
   SValue_Clear(result);
   SValue_Copy(result, args[0]);
 }
 
-GAME_BUILTIN(F_ACTION_IfNumber) {
+VANTOR_BUILTIN(F_ACTION_IfNumber) {
   const int32_t count = Command_InstanceNumber(Arg_GetInt32(args, 0));
-  SetBool(result, Action_Compare(count, Arg_GetReal(args, 1), Arg_GetInt32(args, 2)));
+  Game_SetFlag(result, Action_Compare(count, Arg_GetReal(args, 1), Arg_GetInt32(args, 2)));
 }
 
-GAME_BUILTIN(F_ACTION_IfObject) {
-  if (!self) return SetBool(result, false);
-  SetBool(result, Command_PlaceMeeting(self, Arg_GetInt32(args, 0), RelativeX(self, args, 1), RelativeY(self, args, 2)));
+VANTOR_BUILTIN(F_ACTION_IfObject) {
+  if (!self) return Game_SetFlag(result, false);
+  Game_SetFlag(result, Command_PlaceMeeting(self, Arg_GetInt32(args, 0), RelativeX(self, args, 1), RelativeY(self, args, 2)));
 }
 
-GAME_BUILTIN(F_ACTION_IfQuestion) {
+VANTOR_BUILTIN(F_ACTION_IfQuestion) {
   const int32_t answer = IOS_ShowQuestion("", ActionText(args[0]).c_str());
-  SetBool(result, answer == 1);
+  Game_SetFlag(result, answer == 1);
   IO_Clear();
 }
 
-GAME_BUILTIN(F_ACTION_IfDice) {
+VANTOR_BUILTIN(F_ACTION_IfDice) {
   const double sides = Arg_GetReal(args, 0);
-  if (!(sides > 1)) return SetBool(result, true);
+  if (!(sides > 1)) return Game_SetFlag(result, true);
   const double range = std::nearbyint(sides * 1000.0);
-  SetBool(result, Random_Int(range < 2147483647.0 ? int32_t(range) : INT32_MAX) < 1001);
+  Game_SetFlag(result, Random_Int(range < 2147483647.0 ? int32_t(range) : INT32_MAX) < 1001);
 }
 
-GAME_BUILTIN(F_ACTION_IfMouse) {
+VANTOR_BUILTIN(F_ACTION_IfMouse) {
   const int32_t button = Arg_GetInt32(args, 0);
   if (button >= 1 && button <= 3)
-    return SetBool(result, IO_MouseButtonDown(button, 0) || IO_MouseButtonPressed(button, 0));
-  SetBool(result, IO_GetMouseButton(0) == 0);
+    return Game_SetFlag(result, IO_MouseButtonDown(button, 0) || IO_MouseButtonPressed(button, 0));
+  Game_SetFlag(result, IO_GetMouseButton(0) == 0);
 }
 
-GAME_BUILTIN(F_ACTION_IfAligned) { F_PlaceSnapped(result, self, other, argc, args); }
+VANTOR_BUILTIN(F_ACTION_IfAligned) { F_PlaceSnapped(result, self, other, argc, args); }
 
-GAME_BUILTIN(F_ACTION_ExecuteScript) {
+VANTOR_BUILTIN(F_ACTION_ExecuteScript) {
   const int32_t script = Arg_GetInt32(args, 0);
   if (!Script_Exists(script)) return;
   SValue passed[5] = {};
@@ -147,7 +145,7 @@ GAME_BUILTIN(F_ACTION_ExecuteScript) {
   result = local;
 }
 
-GAME_BUILTIN(F_ACTION_Inherited) {
+VANTOR_BUILTIN(F_ACTION_Inherited) {
   // A time line's moment belongs to no object.
   if (Current_Event_Type == EVENT_TIMELINE_MOMENT) return;
   const CGameObject* object = Object_Get(Current_Event_Object);
@@ -155,7 +153,7 @@ GAME_BUILTIN(F_ACTION_Inherited) {
   PerformEvent(self, other, object->m_parentIndex, Current_Event_Type, Current_Event_Number);
 }
 
-GAME_BUILTIN(F_ACTION_IfVariable) {
+VANTOR_BUILTIN(F_ACTION_IfVariable) {
   const int32_t c = DS_CompareValues(&args[0], &args[1], Math_Epsilon);
   bool outcome;
   switch (Arg_GetInt32(args, 2)) {
@@ -165,20 +163,20 @@ GAME_BUILTIN(F_ACTION_IfVariable) {
     case 4: outcome = c >= 0; break;
     default: outcome = c == 0; break;
   }
-  SetBool(result, outcome);
+  Game_SetFlag(result, outcome);
 }
 
 // --- score, lives and health ---
 
-GAME_BUILTIN(F_ACTION_SetScore) { Action_SetScore(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN(F_ACTION_SetScore) { Action_SetScore(Arg_GetInt32(args, 0)); }
 
-GAME_BUILTIN(F_ACTION_IfScore) {
-  SetBool(result, Action_Compare(Run_GameScore, Arg_GetReal(args, 0), Arg_GetInt32(args, 1)));
+VANTOR_BUILTIN(F_ACTION_IfScore) {
+  Game_SetFlag(result, Action_Compare(Run_GameScore, Arg_GetReal(args, 0), Arg_GetInt32(args, 1)));
 }
 
-GAME_BUILTIN(F_ACTION_DrawScore) { DrawCaptioned(self, args, Run_GameScore); }
+VANTOR_BUILTIN(F_ACTION_DrawScore) { DrawCaptioned(self, args, Run_GameScore); }
 
-GAME_BUILTIN(F_ACTION_HighscoreShow) {
+VANTOR_BUILTIN(F_ACTION_HighscoreShow) {
   const CGameRoom* room = Room_Running();
   float box[4];
   Action_HighscoreBox(room->m_width, room->m_height, box);
@@ -189,17 +187,17 @@ GAME_BUILTIN(F_ACTION_HighscoreShow) {
   SValue_Clear(none);
 }
 
-GAME_BUILTIN(F_ACTION_HighscoreClear) { World_RunnerCommands().highScoreClear(); }
+VANTOR_BUILTIN(F_ACTION_HighscoreClear) { World_RunnerCommands().highScoreClear(); }
 
-GAME_BUILTIN(F_ACTION_SetLife) { Action_SetLives(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN(F_ACTION_SetLife) { Action_SetLives(Arg_GetInt32(args, 0)); }
 
-GAME_BUILTIN(F_ACTION_IfLife) {
-  SetBool(result, Action_Compare(Run_GameLives, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
+VANTOR_BUILTIN(F_ACTION_IfLife) {
+  Game_SetFlag(result, Action_Compare(Run_GameLives, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
 
-GAME_BUILTIN(F_ACTION_DrawLife) { DrawCaptioned(self, args, Run_GameLives); }
+VANTOR_BUILTIN(F_ACTION_DrawLife) { DrawCaptioned(self, args, Run_GameLives); }
 
-GAME_BUILTIN(F_ACTION_DrawLifeImages) {
+VANTOR_BUILTIN(F_ACTION_DrawLifeImages) {
   const int32_t index = Arg_GetInt32(args, 2);
   const CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
   if (!sprite || Run_GameLives < 1) return;
@@ -208,13 +206,13 @@ GAME_BUILTIN(F_ACTION_DrawLifeImages) {
     sprite->Draw(0, 0xFFFFFF, x + float(i) * float(sprite->m_width), y, 1.0f, 1.0f, 0.0f, 1.0f);
 }
 
-GAME_BUILTIN(F_ACTION_SetHealth) { Action_SetHealth(Arg_GetReal(args, 0)); }
+VANTOR_BUILTIN(F_ACTION_SetHealth) { Action_SetHealth(Arg_GetReal(args, 0)); }
 
-GAME_BUILTIN(F_ACTION_IfHealth) {
-  SetBool(result, Action_Compare(Run_GameHealth, Arg_GetReal(args, 0), Arg_GetInt32(args, 1)));
+VANTOR_BUILTIN(F_ACTION_IfHealth) {
+  Game_SetFlag(result, Action_Compare(Run_GameHealth, Arg_GetReal(args, 0), Arg_GetInt32(args, 1)));
 }
 
-GAME_BUILTIN(F_ACTION_DrawHealth) {
+VANTOR_BUILTIN(F_ACTION_DrawHealth) {
   const int32_t back = Arg_GetInt32(args, 4);
   uint32_t colours[3];
   Action_HealthBarColours(Arg_GetInt32(args, 5), colours);
@@ -223,7 +221,7 @@ GAME_BUILTIN(F_ACTION_DrawHealth) {
                    RelativeY(self, args, 3), float(Run_GameHealth));
 }
 
-GAME_BUILTIN(F_ACTION_SetCaption) {
+VANTOR_BUILTIN(F_ACTION_SetCaption) {
   Run_ShowScore = Arg_GetBool(args, 0);
   Run_ShowScoreSet = true;
   ReplaceCaption(Run_CaptionScore, Arg_GetString(args, 1));

@@ -18,15 +18,6 @@ void SetInstance(SValue& result, const CGameInstance* instance) {
   SValue_SetReal(result, instance ? instance->m_id : kNoOne);
 }
 
-void SetFlag(SValue& result, bool flag) { SValue_SetReal(result, flag ? 1 : 0); }
-
-void SetBool(SValue& result, bool flag) {
-  SValue_Free(result);
-  result.val = flag ? 1.0 : 0.0;
-  result.flags = 0;
-  result.kind = VALUE_BOOL;
-}
-
 // -1 and -2 as the ids of self and other (when there is one).
 int32_t Resolve(int32_t target, const CGameInstance* self, const CGameInstance* other) {
   if (target == -1 && self) return self->m_id;
@@ -41,18 +32,18 @@ int32_t Resolve(int32_t target, const CGameInstance* self, const CGameInstance* 
 VANTOR_BUILTIN_ARGS(F_MoveRandom, 2) { Command_MoveRandom(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 100); }
 
 VANTOR_BUILTIN_ARGS(F_PlaceFree, 2) {
-  SetFlag(result, Command_PlaceFree(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+  Game_SetFlag(result, Command_PlaceFree(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 VANTOR_BUILTIN_ARGS(F_PlaceEmpty, 2) {
-  SetFlag(result, Command_PlaceEmpty(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+  Game_SetFlag(result, Command_PlaceEmpty(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 VANTOR_BUILTIN_ARGS(F_PlaceMeeting, 3) {
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
   const int32_t target = Resolve(Arg_GetInt32(args, 2), self, other);
   if (target == -4) return;
-  SetFlag(result, Command_PlaceMeeting(self, target, x, y));
+  Game_SetFlag(result, Command_PlaceMeeting(self, target, x, y));
 }
 
 VANTOR_BUILTIN_ARGS(F_MoveContact, 1) {
@@ -120,7 +111,7 @@ VANTOR_BUILTIN_ARGS(F_InstanceNumber, 1) {
   const int32_t target = Arg_GetInt32(args, 0);
   if (target == -1 || target == -2) {
     const CGameInstance* i = target == -1 ? self : other;
-    SetFlag(result, i && !i->m_marked && !i->m_deactivated);
+    Game_SetFlag(result, i && !i->m_marked && !i->m_deactivated);
     return;
   }
   SValue_SetReal(result, Command_InstanceNumber(target));
@@ -148,7 +139,7 @@ VANTOR_BUILTIN_ARGS(F_InstancePlace, 3) {
 
 // position_empty(x, y)
 VANTOR_BUILTIN_ARGS(F_PositionEmpty, 2) {
-  SetFlag(result, !Command_PositionMeeting(-3, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+  Game_SetFlag(result, !Command_PositionMeeting(-3, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 namespace {
@@ -175,17 +166,17 @@ int PositionMeeting_Visit(void* data, void* context) {
 VANTOR_BUILTIN_ARGS(F_PositionMeeting, 3) {
   const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
   const int32_t target = Resolve(Arg_GetInt32(args, 2), self, other);
-  SetBool(result, false);
+  Builtin_SetBool(result, false);
   const int32_t mode = Command_TreeQueryMode(target, nullptr);
   if (mode == QUERY_MODE_SCAN) {
-    SetBool(result, Command_PositionMeeting(target, x, y));
+    Builtin_SetBool(result, Command_PositionMeeting(target, x, y));
   } else if (mode == QUERY_MODE_TREE) {
     CCollisionTree* tree = Collision_QueryTree();
     const int32_t px = int32_t(x), py = int32_t(y);
     SPointQuery q{target, x, y};
     SCollisionWalkGuard guard;
     CollisionTree_Query(tree, tree->Root(), SCollisionRect{px, py, px, py}, nullptr, PositionMeeting_Visit, &q);
-    SetBool(result, q.met);
+    Builtin_SetBool(result, q.met);
   }
 }
 

@@ -5,27 +5,27 @@
 
 #include "world/game_builtins.h"
 
-GAME_BUILTIN(F_MoveRandom);
-GAME_BUILTIN(F_PlaceFree);
-GAME_BUILTIN(F_PlaceEmpty);
-GAME_BUILTIN(F_PlaceMeeting);
-GAME_BUILTIN(F_MoveContact);
-GAME_BUILTIN(F_MoveContactSolid);
-GAME_BUILTIN(F_MoveContactAll);
-GAME_BUILTIN(F_MoveOutsideSolid);
-GAME_BUILTIN(F_MoveOutsideAll);
+VANTOR_BUILTIN(F_MoveRandom);
+VANTOR_BUILTIN(F_PlaceFree);
+VANTOR_BUILTIN(F_PlaceEmpty);
+VANTOR_BUILTIN(F_PlaceMeeting);
+VANTOR_BUILTIN(F_MoveContact);
+VANTOR_BUILTIN(F_MoveContactSolid);
+VANTOR_BUILTIN(F_MoveContactAll);
+VANTOR_BUILTIN(F_MoveOutsideSolid);
+VANTOR_BUILTIN(F_MoveOutsideAll);
 // move_bounce and move_bounce_solid share one handler.
-GAME_BUILTIN(F_MoveBounce);
-GAME_BUILTIN(F_MoveBounceAll);
-GAME_BUILTIN(F_CollisionPoint);
-GAME_BUILTIN(F_CollisionRectangle);
-GAME_BUILTIN(F_CollisionCircle);
-GAME_BUILTIN(F_CollisionEllipse);
-GAME_BUILTIN(F_CollisionLine);
-GAME_BUILTIN(F_InstanceNumber);
-GAME_BUILTIN(F_InstancePosition);
-GAME_BUILTIN(F_InstanceNearest);
-GAME_BUILTIN(F_InstanceFurthest);
-GAME_BUILTIN(F_InstancePlace);
-GAME_BUILTIN(F_PositionEmpty);
-GAME_BUILTIN(F_PositionMeeting);
+VANTOR_BUILTIN(F_MoveBounce);
+VANTOR_BUILTIN(F_MoveBounceAll);
+VANTOR_BUILTIN(F_CollisionPoint);
+VANTOR_BUILTIN(F_CollisionRectangle);
+VANTOR_BUILTIN(F_CollisionCircle);
+VANTOR_BUILTIN(F_CollisionEllipse);
+VANTOR_BUILTIN(F_CollisionLine);
+VANTOR_BUILTIN(F_InstanceNumber);
+VANTOR_BUILTIN(F_InstancePosition);
+VANTOR_BUILTIN(F_InstanceNearest);
+VANTOR_BUILTIN(F_InstanceFurthest);
+VANTOR_BUILTIN(F_InstancePlace);
+VANTOR_BUILTIN(F_PositionEmpty);
+VANTOR_BUILTIN(F_PositionMeeting);

@@ -226,7 +226,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region, 6) {
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
 }
-GAME_BUILTIN(F_INSTANCE_Activate_All) {
+VANTOR_BUILTIN(F_INSTANCE_Activate_All) {
   Instance_ActivateAll();
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) {

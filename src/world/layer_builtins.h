@@ -8,10 +8,6 @@
 #include "foundation/value.h"
 #include "world/layers.h"
 
-#define LAYER_BUILTIN(name) \
-  void name(SValue& result, [[maybe_unused]] CGameInstance* self, [[maybe_unused]] CGameInstance* other, \
-            int argc, [[maybe_unused]] SValue* args)
-
 // False after reporting "<message>" (non-fatal) when argc is not the count;
 // message null: "<name>() - wrong number of arguments".
 bool LayerArgs_Check(const char* name, int argc, int count, const char* message = nullptr);

@@ -46,18 +46,18 @@ void DestroyElement(SValue& result, const char* name, int argc, SValue* args) {
 
 }  // namespace
 
-LAYER_BUILTIN(F_LayerBackgroundGetId) {
+VANTOR_BUILTIN(F_LayerBackgroundGetId) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_background_get_id", argc, 1)) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
   if (l) Result(result, NamedElement(l, l->Name(), LAYER_ELEMENT_BACKGROUND));
 }
 
-LAYER_BUILTIN(F_LayerBackgroundExists) {
+VANTOR_BUILTIN(F_LayerBackgroundExists) {
   ExistsOnLayer(result, "layer_background_exists", argc, args, LAYER_ELEMENT_BACKGROUND);
 }
 
-LAYER_BUILTIN(F_LayerBackgroundCreate) {
+VANTOR_BUILTIN(F_LayerBackgroundCreate) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_background_create", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -73,17 +73,17 @@ LAYER_BUILTIN(F_LayerBackgroundCreate) {
   Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-LAYER_BUILTIN(F_LayerBackgroundDestroy) { DestroyElement(result, "layer_background_destroy", argc, args); }
+VANTOR_BUILTIN(F_LayerBackgroundDestroy) { DestroyElement(result, "layer_background_destroy", argc, args); }
 
 #define BACKGROUND_SETTER(handler, name, field, getter) \
-  LAYER_BUILTIN(handler) {                              \
+  VANTOR_BUILTIN(handler) {                              \
     Result(result, -1);                                 \
     if (!LayerArgs_Check(name, argc, 2)) return;        \
     if (CLayerBackground* b = BackgroundOf(args[0]))    \
       b->field = getter(args, 1);                       \
   }
 #define BACKGROUND_GETTER(handler, name, expression, missing) \
-  LAYER_BUILTIN(handler) {                                    \
+  VANTOR_BUILTIN(handler) {                                    \
     Result(result, -1);                                       \
     if (!LayerArgs_Check(name, argc, 1)) return;              \
     Result(result, missing);                                  \
@@ -102,7 +102,7 @@ BACKGROUND_SETTER(F_LayerBackgroundIndex, "layer_background_index", imageIndex, 
 BACKGROUND_SETTER(F_LayerBackgroundSpeed, "layer_background_speed", imageSpeed, Arg_GetFloat)
 BACKGROUND_SETTER(F_LayerBackgroundSprite, "layer_background_sprite", sprite, Arg_GetInt32)
 
-LAYER_BUILTIN(F_LayerBackgroundBlend) {
+VANTOR_BUILTIN(F_LayerBackgroundBlend) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_background_blend", argc, 2)) return;
   if (CLayerBackground* b = BackgroundOf(args[0])) b->blend = static_cast<uint32_t>(Arg_GetInt32(args, 1));
@@ -120,16 +120,16 @@ BACKGROUND_GETTER(F_LayerBackgroundGetIndex, "layer_background_get_index", b->im
 BACKGROUND_GETTER(F_LayerBackgroundGetSprite, "layer_background_get_sprite", b->sprite, -1)
 BACKGROUND_GETTER(F_LayerBackgroundGetBlend, "layer_background_get_blend", static_cast<int32_t>(b->blend), 0)
 
-LAYER_BUILTIN(F_LayerSpriteGetId) {
+VANTOR_BUILTIN(F_LayerSpriteGetId) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_sprite_get_id", argc, 2)) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
   if (l) Result(result, NamedElement(l, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
 }
 
-LAYER_BUILTIN(F_LayerSpriteExists) { ExistsOnLayer(result, "layer_sprite_exists", argc, args, LAYER_ELEMENT_SPRITE); }
+VANTOR_BUILTIN(F_LayerSpriteExists) { ExistsOnLayer(result, "layer_sprite_exists", argc, args, LAYER_ELEMENT_SPRITE); }
 
-LAYER_BUILTIN(F_LayerSpriteCreate) {
+VANTOR_BUILTIN(F_LayerSpriteCreate) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_sprite_create", argc, 4)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -146,17 +146,17 @@ LAYER_BUILTIN(F_LayerSpriteCreate) {
   Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-LAYER_BUILTIN(F_LayerSpriteDestroy) { DestroyElement(result, "layer_sprite_destroy", argc, args); }
+VANTOR_BUILTIN(F_LayerSpriteDestroy) { DestroyElement(result, "layer_sprite_destroy", argc, args); }
 
 #define SPRITE_SETTER(handler, name, field, getter) \
-  LAYER_BUILTIN(handler) {                          \
+  VANTOR_BUILTIN(handler) {                          \
     Result(result, -1);                             \
     if (!LayerArgs_Check(name, argc, 2)) return;    \
     if (CLayerSpriteElement* s = SpriteOf(args[0])) \
       s->field = getter(args, 1);                   \
   }
 #define SPRITE_GETTER(handler, name, expression, missing) \
-  LAYER_BUILTIN(handler) {                                \
+  VANTOR_BUILTIN(handler) {                                \
     Result(result, -1);                                   \
     if (!LayerArgs_Check(name, argc, 1)) return;          \
     Result(result, missing);                              \
@@ -174,7 +174,7 @@ SPRITE_SETTER(F_LayerSpriteAlpha, "layer_sprite_alpha", alpha, Arg_GetFloat)
 SPRITE_SETTER(F_LayerSpriteX, "layer_sprite_x", x, Arg_GetFloat)
 SPRITE_SETTER(F_LayerSpriteY, "layer_sprite_y", y, Arg_GetFloat)
 
-LAYER_BUILTIN(F_LayerSpriteBlend) {
+VANTOR_BUILTIN(F_LayerSpriteBlend) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_sprite_blend", argc, 2)) return;
   if (CLayerSpriteElement* s = SpriteOf(args[0])) s->blend = static_cast<uint32_t>(Arg_GetInt32(args, 1));

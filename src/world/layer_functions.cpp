@@ -63,7 +63,7 @@ namespace {
 void Result(SValue& result, double value) { SValue_SetReal(result, value); }
 }  // namespace
 
-LAYER_BUILTIN(F_LayerGetId) {
+VANTOR_BUILTIN(F_LayerGetId) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_id", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -71,7 +71,7 @@ LAYER_BUILTIN(F_LayerGetId) {
   if (CRoomLayer* l = room->FindLayerByName(Arg_GetString(args, 0))) Result(result, l->m_id);
 }
 
-LAYER_BUILTIN(F_LayerGetIdAtDepth) {
+VANTOR_BUILTIN(F_LayerGetIdAtDepth) {
   const int32_t none = -1;
   if (!LayerArgs_Check("layer_get_id_at_depth", argc, 1, "layer_get_id_at_depth() - takes a single argument")) {
     LayerArgs_SetArray(result, &none, 1);
@@ -87,7 +87,7 @@ LAYER_BUILTIN(F_LayerGetIdAtDepth) {
   LayerArgs_SetArray(result, ids.data(), int32_t(ids.size()));
 }
 
-LAYER_BUILTIN(F_LayerGetDepth) {
+VANTOR_BUILTIN(F_LayerGetDepth) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_depth", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -96,7 +96,7 @@ LAYER_BUILTIN(F_LayerGetDepth) {
   else DebugConsole->Output("layer_get_depth() - layer not found in current room\n");
 }
 
-LAYER_BUILTIN(F_LayerCreate) {
+VANTOR_BUILTIN(F_LayerCreate) {
   Result(result, -1);
   if (argc < 1) {
     Error_Show("layer_create() - must have at least 1 argument", false);
@@ -111,7 +111,7 @@ LAYER_BUILTIN(F_LayerCreate) {
   Result(result, room->CreateNamedLayer(depth, name)->m_id);
 }
 
-LAYER_BUILTIN(F_LayerDestroy) {
+VANTOR_BUILTIN(F_LayerDestroy) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_destroy", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -120,7 +120,7 @@ LAYER_BUILTIN(F_LayerDestroy) {
   else DebugConsole->Output("layer_destroy() - layer not found in current room\n");
 }
 
-LAYER_BUILTIN(F_LayerDestroyInstances) {
+VANTOR_BUILTIN(F_LayerDestroyInstances) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_destroy_instances", argc, 1, "layer_destroy_instances() - takes one argument")) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -143,7 +143,7 @@ LAYER_BUILTIN(F_LayerDestroyInstances) {
   }
 }
 
-LAYER_BUILTIN(F_LayerAddInstance) {
+VANTOR_BUILTIN(F_LayerAddInstance) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_add_instance", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -188,7 +188,7 @@ LAYER_BUILTIN(F_LayerAddInstance) {
   room->m_instanceElementMap[id] = e;
 }
 
-LAYER_BUILTIN(F_LayerHasInstance) {
+VANTOR_BUILTIN(F_LayerHasInstance) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_has_instance", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -219,7 +219,7 @@ LAYER_BUILTIN(F_LayerHasInstance) {
   }
 }
 
-LAYER_BUILTIN(F_LayerSetVisible) {
+VANTOR_BUILTIN(F_LayerSetVisible) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_set_visible", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -228,7 +228,7 @@ LAYER_BUILTIN(F_LayerSetVisible) {
   else DebugConsole->Output("layer_set_visible() - could not find specified layer in current room\n");
 }
 
-LAYER_BUILTIN(F_LayerGetVisible) {
+VANTOR_BUILTIN(F_LayerGetVisible) {
   Result(result, 0);
   if (!LayerArgs_Check("layer_get_visible", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -237,7 +237,7 @@ LAYER_BUILTIN(F_LayerGetVisible) {
   else DebugConsole->Output("layer_get_visible() - could not find specified layer in current room\n");
 }
 
-LAYER_BUILTIN(F_LayerExists) {
+VANTOR_BUILTIN(F_LayerExists) {
   Result(result, 0);
   if (!LayerArgs_Check("layer_exists", argc, 1)) return;
   if (LayerArgs_Layer(Layer_GetTargetRoom(), args[0])) Result(result, 1);
@@ -245,14 +245,14 @@ LAYER_BUILTIN(F_LayerExists) {
 
 // Setters of a float or int layer field, silent when the layer is missing.
 #define LAYER_SETTER(handler, name, field, getter)                    \
-  LAYER_BUILTIN(handler) {                                            \
+  VANTOR_BUILTIN(handler) {                                            \
     Result(result, -1);                                               \
     if (!LayerArgs_Check(name, argc, 2)) return;                      \
     CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);  \
     if (l) l->field = getter(args, 1);                                \
   }
 #define LAYER_GETTER(handler, name, field, missing)                   \
-  LAYER_BUILTIN(handler) {                                            \
+  VANTOR_BUILTIN(handler) {                                            \
     Result(result, missing);                                          \
     if (!LayerArgs_Check(name, argc, 1)) return;                      \
     CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);  \
@@ -274,7 +274,7 @@ LAYER_GETTER(F_LayerGetScriptBegin, "layer_get_script_begin", m_beginScript, -1)
 LAYER_GETTER(F_LayerGetScriptEnd, "layer_get_script_end", m_endScript, -1)
 LAYER_GETTER(F_LayerGetShader, "layer_get_shader", m_shader, -1)
 
-LAYER_BUILTIN(F_LayerGetAll) {
+VANTOR_BUILTIN(F_LayerGetAll) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_all", argc, 0, "layer_get_all() - doesn't take any arguments")) return;
   std::vector<int32_t> ids;
@@ -284,7 +284,7 @@ LAYER_BUILTIN(F_LayerGetAll) {
   LayerArgs_SetArray(result, ids.data(), int32_t(ids.size()));
 }
 
-LAYER_BUILTIN(F_LayerGetAllElements) {
+VANTOR_BUILTIN(F_LayerGetAllElements) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_all_elements", argc, 1, "layer_get_all_elements() - takes one argument")) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -299,14 +299,14 @@ LAYER_BUILTIN(F_LayerGetAllElements) {
   LayerArgs_SetArray(result, ids.data(), int32_t(ids.size()));
 }
 
-LAYER_BUILTIN(F_LayerGetName) {
+VANTOR_BUILTIN(F_LayerGetName) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_name", argc, 1, "layer_get_name() - takes a layer name or ID")) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
   if (l) SValue_SetString(result, l->m_hasName ? l->m_name.c_str() : "");
 }
 
-LAYER_BUILTIN(F_LayerDepth) {
+VANTOR_BUILTIN(F_LayerDepth) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_depth", argc, 2, "layer_depth() - wrong number of parameters")) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -329,7 +329,7 @@ LAYER_BUILTIN(F_LayerDepth) {
   }
 }
 
-LAYER_BUILTIN(F_LayerGetElementLayer) {
+VANTOR_BUILTIN(F_LayerGetElementLayer) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_element_layer", argc, 1, "layer_get_element_layer() - takes a single parameter"))
     return;
@@ -344,7 +344,7 @@ LAYER_BUILTIN(F_LayerGetElementLayer) {
   else Result(result, e->layer->m_id);
 }
 
-LAYER_BUILTIN(F_LayerGetElementType) {
+VANTOR_BUILTIN(F_LayerGetElementType) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_element_type", argc, 1, "layer_get_element_type() - takes a single parameter"))
     return;
@@ -358,7 +358,7 @@ LAYER_BUILTIN(F_LayerGetElementType) {
   else Result(result, e->kind);
 }
 
-LAYER_BUILTIN(F_LayerElementMove) {
+VANTOR_BUILTIN(F_LayerElementMove) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_element_move", argc, 2, "layer_element_move() - takes two parameters")) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -388,7 +388,7 @@ LAYER_BUILTIN(F_LayerElementMove) {
   }
 }
 
-LAYER_BUILTIN(F_LayerInstanceGetInstance) {
+VANTOR_BUILTIN(F_LayerInstanceGetInstance) {
   Result(result, -4);
   if (!LayerArgs_Check("layer_instance_get_instance", argc, 1)) return;
   if (auto* e = static_cast<CLayerInstanceElement*>(
@@ -396,7 +396,7 @@ LAYER_BUILTIN(F_LayerInstanceGetInstance) {
     Result(result, e->instanceId);
 }
 
-LAYER_BUILTIN(F_LayerSetTargetRoom) {
+VANTOR_BUILTIN(F_LayerSetTargetRoom) {
   if (!LayerArgs_Check("layer_set_target_room", argc, 1)) {
     Result(result, -1);
     return;
@@ -404,13 +404,13 @@ LAYER_BUILTIN(F_LayerSetTargetRoom) {
   Layer_TargetRoom = Arg_GetInt32(args, 0);
 }
 
-LAYER_BUILTIN(F_LayerGetTargetRoom) {
+VANTOR_BUILTIN(F_LayerGetTargetRoom) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_target_room", argc, 0)) return;
   Result(result, Layer_TargetRoom);
 }
 
-LAYER_BUILTIN(F_LayerResetTargetRoom) {
+VANTOR_BUILTIN(F_LayerResetTargetRoom) {
   if (!LayerArgs_Check("layer_reset_target_room", argc, 0)) {
     Result(result, -1);
     return;
@@ -418,7 +418,7 @@ LAYER_BUILTIN(F_LayerResetTargetRoom) {
   Layer_TargetRoom = -1;
 }
 
-LAYER_BUILTIN(F_LayerForceDrawDepth) {
+VANTOR_BUILTIN(F_LayerForceDrawDepth) {
   if (!LayerArgs_Check("layer_force_draw_depth", argc, 2, "layer_force_draw_depth() - takes two parameters")) {
     Result(result, -1);
     return;
@@ -427,19 +427,19 @@ LAYER_BUILTIN(F_LayerForceDrawDepth) {
   Layer_ForcedDepth = Arg_GetInt32(args, 1);
 }
 
-LAYER_BUILTIN(F_LayerIsDrawDepthForced) {
+VANTOR_BUILTIN(F_LayerIsDrawDepthForced) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_is_draw_depth_forced", argc, 0)) return;
   Result(result, Layer_ForceDepth ? 1 : 0);
 }
 
-LAYER_BUILTIN(F_LayerGetForcedDepth) {
+VANTOR_BUILTIN(F_LayerGetForcedDepth) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_forced_depth", argc, 0)) return;
   Result(result, Layer_ForcedDepth);
 }
 
-LAYER_BUILTIN(F_InstanceActivateLayer) {
+VANTOR_BUILTIN(F_InstanceActivateLayer) {
   Result(result, 0);
   if (!LayerArgs_Check("instance_activate_layer", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -458,7 +458,7 @@ LAYER_BUILTIN(F_InstanceActivateLayer) {
   }
 }
 
-LAYER_BUILTIN(F_InstanceDeactivateLayer) {
+VANTOR_BUILTIN(F_InstanceDeactivateLayer) {
   Result(result, 0);
   if (!LayerArgs_Check("instance_deactivate_layer", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();

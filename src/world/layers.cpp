@@ -273,7 +273,7 @@ void LayerElement_BuildTileChunks(CLayerTileGridElement* g) {
   for (int32_t i = 0; i < g->tileCount; ++i) {
     const RoomTileRecord& r = g->tiles[size_t(i)];
     CTileChunk* chunk = g->chunks[size_t(i / 32)];
-    SLayerTileSlot& s = chunk->slots[i % 32];
+    RoomTile& s = chunk->slots[i % 32];
     s.x = float(r.x);
     s.y = float(r.y);
     s.background = r.background;

@@ -48,21 +48,9 @@ struct CLayerBackground {
   int32_t speedType = 0;  // 0 frames per second, 1 frames per game frame
 };
 
-// One slot of a legacy tile grid's run-time chunks.
-struct SLayerTileSlot {
-  float x = 0, y = 0;
-  int32_t background = 0;
-  int32_t left = 0, top = 0, width = 0, height = 0;
-  float depth = 0;
-  int32_t id = 0;
-  float xscale = 1, yscale = 1;
-  uint32_t blend = 0xFFFFFF;
-  float alpha = 1;
-  uint8_t visible = 1;
-};
-
+// Up to 32 tiles of a legacy tile grid, as run-time tiles.
 struct CTileChunk {
-  SLayerTileSlot slots[32];
+  RoomTile slots[32];
   int32_t count = 0;
 };
 

@@ -4,37 +4,37 @@
 
 #include "world/game_builtins.h"
 
-GAME_BUILTIN(F_PlaceSnapped);
-GAME_BUILTIN(F_MoveSnap);
-GAME_BUILTIN(F_MoveTowardsPoint);
-GAME_BUILTIN(F_MoveWrap);
-GAME_BUILTIN(F_MotionSet);
-GAME_BUILTIN(F_MotionAdd);
-GAME_BUILTIN(F_DistanceToPoint);
-GAME_BUILTIN(F_DistanceToObject);
-GAME_BUILTIN(F_PathStart);
-GAME_BUILTIN(F_PathEnd);
-GAME_BUILTIN(F_MpLinearStep);
-GAME_BUILTIN(F_MpLinearPath);
-GAME_BUILTIN(F_MpLinearStepObject);
-GAME_BUILTIN(F_MpLinearPathObject);
-GAME_BUILTIN(F_MpPotentialSettings);
-GAME_BUILTIN(F_MpPotentialStep);
-GAME_BUILTIN(F_MpPotentialPath);
-GAME_BUILTIN(F_MpPotentialStepObject);
-GAME_BUILTIN(F_MpPotentialPathObject);
-GAME_BUILTIN(F_MpGridCreate);
-GAME_BUILTIN(F_MpGridDestroy);
-GAME_BUILTIN(F_MpGridClearAll);
-GAME_BUILTIN(F_MpGridClearCell);
-GAME_BUILTIN(F_MpGridClearRectangle);
-GAME_BUILTIN(F_MpGridAddCell);
-GAME_BUILTIN(F_MpGridGetCell);
-GAME_BUILTIN(F_MpGridAddRectangle);
-GAME_BUILTIN(F_MpGridAddInstances);
-GAME_BUILTIN(F_MpGridPath);
-GAME_BUILTIN(F_MpGridDraw);
-GAME_BUILTIN(F_MpGridToDsGrid);
+VANTOR_BUILTIN(F_PlaceSnapped);
+VANTOR_BUILTIN(F_MoveSnap);
+VANTOR_BUILTIN(F_MoveTowardsPoint);
+VANTOR_BUILTIN(F_MoveWrap);
+VANTOR_BUILTIN(F_MotionSet);
+VANTOR_BUILTIN(F_MotionAdd);
+VANTOR_BUILTIN(F_DistanceToPoint);
+VANTOR_BUILTIN(F_DistanceToObject);
+VANTOR_BUILTIN(F_PathStart);
+VANTOR_BUILTIN(F_PathEnd);
+VANTOR_BUILTIN(F_MpLinearStep);
+VANTOR_BUILTIN(F_MpLinearPath);
+VANTOR_BUILTIN(F_MpLinearStepObject);
+VANTOR_BUILTIN(F_MpLinearPathObject);
+VANTOR_BUILTIN(F_MpPotentialSettings);
+VANTOR_BUILTIN(F_MpPotentialStep);
+VANTOR_BUILTIN(F_MpPotentialPath);
+VANTOR_BUILTIN(F_MpPotentialStepObject);
+VANTOR_BUILTIN(F_MpPotentialPathObject);
+VANTOR_BUILTIN(F_MpGridCreate);
+VANTOR_BUILTIN(F_MpGridDestroy);
+VANTOR_BUILTIN(F_MpGridClearAll);
+VANTOR_BUILTIN(F_MpGridClearCell);
+VANTOR_BUILTIN(F_MpGridClearRectangle);
+VANTOR_BUILTIN(F_MpGridAddCell);
+VANTOR_BUILTIN(F_MpGridGetCell);
+VANTOR_BUILTIN(F_MpGridAddRectangle);
+VANTOR_BUILTIN(F_MpGridAddInstances);
+VANTOR_BUILTIN(F_MpGridPath);
+VANTOR_BUILTIN(F_MpGridDraw);
+VANTOR_BUILTIN(F_MpGridToDsGrid);
 
 // The distance between two instances' boxes (0 when they overlap); 1000000
 // when a is missing, is b, or is marked or deactivated.

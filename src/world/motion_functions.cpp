@@ -12,8 +12,6 @@
 
 namespace {
 
-void SetBool(SValue& result, bool value) { SValue_SetReal(result, value ? 1.0 : 0.0); }
-
 // The path a planner writes into, or null after the runtime error.
 CPath* PathArgument(const SValue* args, int index) {
   const int32_t path = Arg_GetInt32(args, index);
@@ -59,37 +57,37 @@ void Instance_WrapWithMargin(CGameInstance* instance, bool horizontal, bool vert
   }
 }
 
-GAME_BUILTIN(F_PlaceSnapped) {
+VANTOR_BUILTIN(F_PlaceSnapped) {
   if (!self) return;
   const double hsnap = Arg_GetReal(args, 0), vsnap = Arg_GetReal(args, 1);
   bool snapped = true;
   if (hsnap > 0.0 && std::fabs(double(self->m_x) - std::nearbyint(self->m_x / hsnap) * hsnap) >= 0.001) snapped = false;
   if (snapped && vsnap > 0.0 && std::fabs(double(self->m_y) - std::nearbyint(self->m_y / vsnap) * vsnap) >= 0.001)
     snapped = false;
-  SetBool(result, snapped);
+  Game_SetFlag(result, snapped);
 }
 
-GAME_BUILTIN(F_MoveSnap) { Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
+VANTOR_BUILTIN(F_MoveSnap) { Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)); }
 
-GAME_BUILTIN(F_MoveTowardsPoint) {
+VANTOR_BUILTIN(F_MoveTowardsPoint) {
   Command_MoveTowardsPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_MoveWrap) {
+VANTOR_BUILTIN(F_MoveWrap) {
   Instance_WrapWithMargin(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1), Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_MotionSet) {
+VANTOR_BUILTIN(F_MotionSet) {
   if (!self) return;
   self->SetDirection(Arg_GetFloat(args, 0));
   self->SetSpeed(Arg_GetFloat(args, 1));
 }
 
-GAME_BUILTIN(F_MotionAdd) {
+VANTOR_BUILTIN(F_MotionAdd) {
   if (self) self->AddMotion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-GAME_BUILTIN(F_DistanceToPoint) {
+VANTOR_BUILTIN(F_DistanceToPoint) {
   if (!self) return;
   if (self->m_bboxDirty) Compute_BoundingBox(self, true);
   const double x = Arg_GetReal(args, 0), y = Arg_GetReal(args, 1);
@@ -99,7 +97,7 @@ GAME_BUILTIN(F_DistanceToPoint) {
   SValue_SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
 
-GAME_BUILTIN(F_DistanceToObject) {
+VANTOR_BUILTIN(F_DistanceToObject) {
   float best = 1000000.0f;
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 0), self, other); CGameInstance* i = it.Current(); it.Next()) {
@@ -110,97 +108,97 @@ GAME_BUILTIN(F_DistanceToObject) {
   SValue_SetReal(result, best);
 }
 
-GAME_BUILTIN(F_PathStart) {
+VANTOR_BUILTIN(F_PathStart) {
   if (!self) return;
   self->StartPath(Arg_GetInt32(args, 0), !Arg_GetBool(args, 3), Arg_GetInt32(args, 2), Arg_GetFloat(args, 1), 1.0f,
                   0.0f);
 }
 
-GAME_BUILTIN(F_PathEnd) {
+VANTOR_BUILTIN(F_PathEnd) {
   if (self) self->StartPath(-1, false, 0, 0.0f, 1.0f, 0.0f);
 }
 
-GAME_BUILTIN(F_MpLinearStep) {
-  SetBool(result, MP_LinearStep(self, -3, Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+VANTOR_BUILTIN(F_MpLinearStep) {
+  Game_SetFlag(result, MP_LinearStep(self, -3, Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                 Arg_GetFloat(args, 2)));
 }
 
-GAME_BUILTIN(F_MpPotentialStep) {
-  SetBool(result, MP_PotentialStep(self, -3, Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+VANTOR_BUILTIN(F_MpPotentialStep) {
+  Game_SetFlag(result, MP_PotentialStep(self, -3, Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                    Arg_GetFloat(args, 2)));
 }
 
-GAME_BUILTIN(F_MpLinearStepObject) {
-  SetBool(result, MP_LinearStep(self, Arg_GetInt32(args, 3), true, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+VANTOR_BUILTIN(F_MpLinearStepObject) {
+  Game_SetFlag(result, MP_LinearStep(self, Arg_GetInt32(args, 3), true, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                 Arg_GetFloat(args, 2)));
 }
 
-GAME_BUILTIN(F_MpPotentialStepObject) {
-  SetBool(result, MP_PotentialStep(self, Arg_GetInt32(args, 3), true, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+VANTOR_BUILTIN(F_MpPotentialStepObject) {
+  Game_SetFlag(result, MP_PotentialStep(self, Arg_GetInt32(args, 3), true, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                    Arg_GetFloat(args, 2)));
 }
 
-GAME_BUILTIN(F_MpPotentialSettings) {
+VANTOR_BUILTIN(F_MpPotentialSettings) {
   MP_PotentialSettings(Arg_GetBool(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
-GAME_BUILTIN(F_MpLinearPath) {
+VANTOR_BUILTIN(F_MpLinearPath) {
   CPath* path = PathArgument(args, 0);
   if (!path) return;
-  SetBool(result, MP_LinearPath(self, path, -3, Arg_GetBool(args, 4), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+  Game_SetFlag(result, MP_LinearPath(self, path, -3, Arg_GetBool(args, 4), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                 Arg_GetFloat(args, 3)));
 }
 
-GAME_BUILTIN(F_MpPotentialPath) {
+VANTOR_BUILTIN(F_MpPotentialPath) {
   CPath* path = PathArgument(args, 0);
   if (!path) return;
-  SetBool(result, MP_PotentialPath(self, path, -3, Arg_GetBool(args, 5), Arg_GetFloat(args, 1),
+  Game_SetFlag(result, MP_PotentialPath(self, path, -3, Arg_GetBool(args, 5), Arg_GetFloat(args, 1),
                                    Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)));
 }
 
-GAME_BUILTIN(F_MpLinearPathObject) {
+VANTOR_BUILTIN(F_MpLinearPathObject) {
   CPath* path = PathArgument(args, 0);
   if (!path) return;
-  SetBool(result, MP_LinearPath(self, path, Arg_GetInt32(args, 4), true, Arg_GetFloat(args, 1),
+  Game_SetFlag(result, MP_LinearPath(self, path, Arg_GetInt32(args, 4), true, Arg_GetFloat(args, 1),
                                 Arg_GetFloat(args, 2), Arg_GetFloat(args, 3)));
 }
 
-GAME_BUILTIN(F_MpPotentialPathObject) {
+VANTOR_BUILTIN(F_MpPotentialPathObject) {
   CPath* path = PathArgument(args, 0);
   if (!path) return;
-  SetBool(result, MP_PotentialPath(self, path, Arg_GetInt32(args, 5), true, Arg_GetFloat(args, 1),
+  Game_SetFlag(result, MP_PotentialPath(self, path, Arg_GetInt32(args, 5), true, Arg_GetFloat(args, 1),
                                    Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)));
 }
 
-GAME_BUILTIN(F_MpGridCreate) {
+VANTOR_BUILTIN(F_MpGridCreate) {
   SValue_SetReal(result, MPGrid_Create(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
-GAME_BUILTIN(F_MpGridDestroy) { MPGrid_Destroy(Arg_GetInt32(args, 0)); }
-GAME_BUILTIN(F_MpGridClearAll) { MPGrid_ClearAll(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN(F_MpGridDestroy) { MPGrid_Destroy(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN(F_MpGridClearAll) { MPGrid_ClearAll(Arg_GetInt32(args, 0)); }
 
-GAME_BUILTIN(F_MpGridClearCell) {
+VANTOR_BUILTIN(F_MpGridClearCell) {
   MPGrid_ClearCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
-GAME_BUILTIN(F_MpGridAddCell) { MPGrid_AddCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)); }
+VANTOR_BUILTIN(F_MpGridAddCell) { MPGrid_AddCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)); }
 
-GAME_BUILTIN(F_MpGridGetCell) {
+VANTOR_BUILTIN(F_MpGridGetCell) {
   SValue_SetReal(result, MPGrid_GetCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
-GAME_BUILTIN(F_MpGridClearRectangle) {
+VANTOR_BUILTIN(F_MpGridClearRectangle) {
   MPGrid_ClearRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
                         Arg_GetInt32(args, 4));
 }
 
-GAME_BUILTIN(F_MpGridAddRectangle) {
+VANTOR_BUILTIN(F_MpGridAddRectangle) {
   MPGrid_AddRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
                       Arg_GetInt32(args, 4));
 }
 
-GAME_BUILTIN(F_MpGridAddInstances) {
+VANTOR_BUILTIN(F_MpGridAddInstances) {
   const int32_t grid = Arg_GetInt32(args, 0);
   const bool precise = Arg_GetBool(args, 2);
   SInstanceIterator it;
@@ -208,13 +206,13 @@ GAME_BUILTIN(F_MpGridAddInstances) {
     if (Counts(i)) MPGrid_AddInstances(grid, i, precise);
 }
 
-GAME_BUILTIN(F_MpGridPath) {
+VANTOR_BUILTIN(F_MpGridPath) {
   CPath* path = PathArgument(args, 1);
   if (!path) return;
-  SetBool(result, MPGrid_Path(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+  Game_SetFlag(result, MPGrid_Path(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
                               Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
 }
 
-GAME_BUILTIN(F_MpGridDraw) { MPGrid_Draw(Arg_GetInt32(args, 0)); }
-GAME_BUILTIN(F_MpGridToDsGrid) { MPGrid_ToDsGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+VANTOR_BUILTIN(F_MpGridDraw) { MPGrid_Draw(Arg_GetInt32(args, 0)); }
+VANTOR_BUILTIN(F_MpGridToDsGrid) { MPGrid_ToDsGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
 

@@ -16,8 +16,8 @@ void SValue_CopyIfArray(SValue& destination, const SValue& source) {
 }
 
 VANTOR_BUILTIN_ARGS(F_RoomGoto, 1) { World_RunnerCommands().roomGoto(Arg_GetInt32(args, 0), 0); }
-GAME_BUILTIN(F_RoomGotoPrevious) { World_RunnerCommands().roomGotoPrevious(); }
-GAME_BUILTIN(F_RoomGotoNext) { World_RunnerCommands().roomGotoNext(); }
+VANTOR_BUILTIN(F_RoomGotoPrevious) { World_RunnerCommands().roomGotoPrevious(); }
+VANTOR_BUILTIN(F_RoomGotoNext) { World_RunnerCommands().roomGotoNext(); }
 VANTOR_BUILTIN_ARGS(F_RoomPrevious, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_First() ? -1 : Room_Previous(room));
@@ -26,13 +26,13 @@ VANTOR_BUILTIN_ARGS(F_RoomNext, 1) {
   const int32_t room = Arg_GetInt32(args, 0);
   SValue_SetReal(result, !Room_Exists(room) || room == Room_Last() ? -1 : Room_Next(room));
 }
-GAME_BUILTIN(F_RoomRestart) { World_RunnerCommands().roomRestart(); }
-GAME_BUILTIN(F_GameEnd) { Game_End(); }
-GAME_BUILTIN(F_GameRestart) { World_RunnerCommands().gameRestart(); }
+VANTOR_BUILTIN(F_RoomRestart) { World_RunnerCommands().roomRestart(); }
+VANTOR_BUILTIN(F_GameEnd) { Game_End(); }
+VANTOR_BUILTIN(F_GameRestart) { World_RunnerCommands().gameRestart(); }
 
 // Transitions are not supported.
-GAME_BUILTIN(F_TransitionDefine) { SValue_SetReal(result, -1); }
-GAME_BUILTIN(F_TransitionExists) { SValue_SetReal(result, -1); }
+VANTOR_BUILTIN(F_TransitionDefine) { SValue_SetReal(result, -1); }
+VANTOR_BUILTIN(F_TransitionExists) { SValue_SetReal(result, -1); }
 
 // sleep(milliseconds): the product in 32-bit arithmetic, as the microsecond count.
 VANTOR_BUILTIN_ARGS(F_Sleep, 1) {

@@ -85,7 +85,7 @@ float DrawDepth(CGameInstance* self) { return self ? self->m_depth : 0.0f; }
 
 }  // namespace
 
-LAYER_BUILTIN(F_LayerTilemapGetId) {
+VANTOR_BUILTIN(F_LayerTilemapGetId) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tilemap_get_id", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -103,7 +103,7 @@ LAYER_BUILTIN(F_LayerTilemapGetId) {
   }
 }
 
-LAYER_BUILTIN(F_LayerTilemapExists) {
+VANTOR_BUILTIN(F_LayerTilemapExists) {
   Result(result, 0);
   if (!LayerArgs_Check("layer_tilemap_exists", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -117,7 +117,7 @@ LAYER_BUILTIN(F_LayerTilemapExists) {
   if (e && e->kind == LAYER_ELEMENT_TILEMAP) Result(result, 1);
 }
 
-LAYER_BUILTIN(F_LayerTilemapCreate) {
+VANTOR_BUILTIN(F_LayerTilemapCreate) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tilemap_create", argc, 6)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -144,21 +144,21 @@ LAYER_BUILTIN(F_LayerTilemapCreate) {
   Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-LAYER_BUILTIN(F_LayerTilemapDestroy) {
+VANTOR_BUILTIN(F_LayerTilemapDestroy) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tilemap_destroy", argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
 }
 
 #define TILEMAP_SETTER(handler, name, field, getter)  \
-  LAYER_BUILTIN(handler) {                            \
+  VANTOR_BUILTIN(handler) {                            \
     Result(result, -1);                               \
     if (!LayerArgs_Check(name, argc, 2)) return;      \
     if (CLayerTilemapElement* t = TilemapOf(args[0])) \
       t->field = getter(args, 1);                     \
   }
 #define TILEMAP_GETTER(handler, name, expression)      \
-  LAYER_BUILTIN(handler) {                             \
+  VANTOR_BUILTIN(handler) {                             \
     Result(result, -1);                                \
     if (!LayerArgs_Check(name, argc, 1)) return;       \
     if (CLayerTilemapElement* t = TilemapOf(args[0]))  \
@@ -187,36 +187,36 @@ static void TileSize(SValue& result, const char* name, int argc, SValue* args, b
   }
   Result(result, width ? set->tileWidth : set->tileHeight);
 }
-LAYER_BUILTIN(F_TilemapGetTileWidth) { TileSize(result, "tilemap_get_tile_width", argc, args, true); }
-LAYER_BUILTIN(F_TilemapGetTileHeight) { TileSize(result, "tilemap_get_tile_height", argc, args, false); }
+VANTOR_BUILTIN(F_TilemapGetTileWidth) { TileSize(result, "tilemap_get_tile_width", argc, args, true); }
+VANTOR_BUILTIN(F_TilemapGetTileHeight) { TileSize(result, "tilemap_get_tile_height", argc, args, false); }
 
-LAYER_BUILTIN(F_TilemapGetFrame) {
+VANTOR_BUILTIN(F_TilemapGetFrame) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get_frame", argc, 1)) return;
   if (CLayerTilemapElement* t = TilemapOf(args[0])) Result(result, t->frame);
   else DebugConsole->Output("tilemap_get_frame() - couldn't find specified tilemap\n");
 }
 
-LAYER_BUILTIN(F_TilemapSetMask) {
+VANTOR_BUILTIN(F_TilemapSetMask) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_set_mask", argc, 2)) return;
   if (CLayerTilemapElement* t = TilemapOf(args[0])) t->mask = Arg_GetUInt32(args, 1);
   else DebugConsole->Output("tilemap_set_mask() - couldn't find specified tilemap\n");
 }
 
-LAYER_BUILTIN(F_TilemapSetGlobalMask) {
+VANTOR_BUILTIN(F_TilemapSetGlobalMask) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_set_global_mask", argc, 1)) return;
   Tilemap_GlobalMask = Arg_GetUInt32(args, 0);
 }
 
-LAYER_BUILTIN(F_TilemapGetGlobalMask) {
+VANTOR_BUILTIN(F_TilemapGetGlobalMask) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get_global_mask", argc, 0)) return;
   Result(result, double(Tilemap_GlobalMask));
 }
 
-LAYER_BUILTIN(F_TilemapSet) {
+VANTOR_BUILTIN(F_TilemapSet) {
   LayerArgs_SetBool(result, false);
   if (!LayerArgs_Check("tilemap_set", argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
@@ -240,7 +240,7 @@ LAYER_BUILTIN(F_TilemapSet) {
   LayerArgs_SetBool(result, true);
 }
 
-LAYER_BUILTIN(F_TilemapSetAtPixel) {
+VANTOR_BUILTIN(F_TilemapSetAtPixel) {
   LayerArgs_SetBool(result, false);
   if (!LayerArgs_Check("tilemap_set_at_pixel", argc, 4)) return;
   SPixelCell c;
@@ -254,7 +254,7 @@ LAYER_BUILTIN(F_TilemapSetAtPixel) {
   LayerArgs_SetBool(result, true);
 }
 
-LAYER_BUILTIN(F_TilemapGet) {
+VANTOR_BUILTIN(F_TilemapGet) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get", argc, 3)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
@@ -271,7 +271,7 @@ LAYER_BUILTIN(F_TilemapGet) {
   Result(result, double(t->cells[int64_t(y) * t->width + x]));
 }
 
-LAYER_BUILTIN(F_TilemapGetAtPixel) {
+VANTOR_BUILTIN(F_TilemapGetAtPixel) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get_at_pixel", argc, 3)) return;
   SPixelCell c;
@@ -279,7 +279,7 @@ LAYER_BUILTIN(F_TilemapGetAtPixel) {
   Result(result, double(c.map->cells[ClampedCell(c)]));
 }
 
-LAYER_BUILTIN(F_TilemapGetCellXAtPixel) {
+VANTOR_BUILTIN(F_TilemapGetCellXAtPixel) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get_cell_x_at_pixel", argc, 3)) return;
   SPixelCell c;
@@ -287,7 +287,7 @@ LAYER_BUILTIN(F_TilemapGetCellXAtPixel) {
     Result(result, c.column);
 }
 
-LAYER_BUILTIN(F_TilemapGetCellYAtPixel) {
+VANTOR_BUILTIN(F_TilemapGetCellYAtPixel) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_get_cell_y_at_pixel", argc, 3)) return;
   SPixelCell c;
@@ -295,7 +295,7 @@ LAYER_BUILTIN(F_TilemapGetCellYAtPixel) {
     Result(result, c.row);
 }
 
-LAYER_BUILTIN(F_TilemapClear) {
+VANTOR_BUILTIN(F_TilemapClear) {
   Result(result, -1);
   if (!LayerArgs_Check("tilemap_clear", argc, 2)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
@@ -308,7 +308,7 @@ LAYER_BUILTIN(F_TilemapClear) {
   for (int64_t i = 0; i < t->CellCount(); ++i) t->cells[i] = word;
 }
 
-LAYER_BUILTIN(F_DrawTilemap) {
+VANTOR_BUILTIN(F_DrawTilemap) {
   Result(result, -1);
   if (!LayerArgs_Check("draw_tilemap", argc, 3)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
@@ -325,7 +325,7 @@ LAYER_BUILTIN(F_DrawTilemap) {
   Result(result, 0);
 }
 
-LAYER_BUILTIN(F_DrawTile) {
+VANTOR_BUILTIN(F_DrawTile) {
   Result(result, -1);
   if (!LayerArgs_Check("draw_tile", argc, 5)) return;
   const int32_t tileset = Arg_GetInt32(args, 0);
@@ -360,41 +360,41 @@ void GetBit(SValue& result, const char* message, int argc, SValue* args, uint32_
 }
 }  // namespace
 
-LAYER_BUILTIN(F_TileSetEmpty) {
+VANTOR_BUILTIN(F_TileSetEmpty) {
   Result(result, -1);
   if (!LayerArgs_Check("tile_set_empty", argc, 1)) return;
   WordResult(result, Word(args, 0) & 0xFFF80000u);
 }
-LAYER_BUILTIN(F_TileSetIndex) {
+VANTOR_BUILTIN(F_TileSetIndex) {
   Result(result, -1);
   if (!LayerArgs_Check("tile_set_index", argc, 2)) return;
   WordResult(result, (Word(args, 0) & 0xFFF80000u) | Word(args, 1));
 }
-LAYER_BUILTIN(F_TileSetMirror) { SetBit(result, "tile_set_mirror", argc, args, TILE_MIRROR); }
-LAYER_BUILTIN(F_TileSetFlip) { SetBit(result, "tile_set_flip", argc, args, TILE_FLIP); }
-LAYER_BUILTIN(F_TileSetRotate) { SetBit(result, "tile_set_rotate", argc, args, TILE_ROTATE); }
-LAYER_BUILTIN(F_TileGetEmpty) {
+VANTOR_BUILTIN(F_TileSetMirror) { SetBit(result, "tile_set_mirror", argc, args, TILE_MIRROR); }
+VANTOR_BUILTIN(F_TileSetFlip) { SetBit(result, "tile_set_flip", argc, args, TILE_FLIP); }
+VANTOR_BUILTIN(F_TileSetRotate) { SetBit(result, "tile_set_rotate", argc, args, TILE_ROTATE); }
+VANTOR_BUILTIN(F_TileGetEmpty) {
   Result(result, -1);
   if (!LayerArgs_Check(nullptr, argc, 1, "tilemap_tile_get_empty() - wrong number of arguments")) return;
   Result(result, (Word(args, 0) & TILE_INDEX_MASK) == 0 ? 1 : 0);
 }
-LAYER_BUILTIN(F_TileGetIndex) {
+VANTOR_BUILTIN(F_TileGetIndex) {
   Result(result, -1);
   if (!LayerArgs_Check(nullptr, argc, 1, "tilemap_tile_get_index() - wrong number of arguments")) return;
   Result(result, Word(args, 0) & TILE_INDEX_MASK);
 }
-LAYER_BUILTIN(F_TileGetMirror) {
+VANTOR_BUILTIN(F_TileGetMirror) {
   GetBit(result, "tilemap_tile_get_mirror() - wrong number of arguments", argc, args, TILE_MIRROR);
 }
-LAYER_BUILTIN(F_TileGetFlip) {
+VANTOR_BUILTIN(F_TileGetFlip) {
   GetBit(result, "tilemap_tile_get_flip() - wrong number of arguments", argc, args, TILE_FLIP);
 }
-LAYER_BUILTIN(F_TileGetRotate) {
+VANTOR_BUILTIN(F_TileGetRotate) {
   GetBit(result, "tilemap_tile_get_rotate() - wrong number of arguments", argc, args, TILE_ROTATE);
 }
 
 // Tile elements.
-LAYER_BUILTIN(F_LayerTileExists) {
+VANTOR_BUILTIN(F_LayerTileExists) {
   Result(result, 0);
   CGameRoom* room = Layer_GetTargetRoom();
   if (argc == 2) {
@@ -408,7 +408,7 @@ LAYER_BUILTIN(F_LayerTileExists) {
   }
 }
 
-LAYER_BUILTIN(F_LayerTileCreate) {
+VANTOR_BUILTIN(F_LayerTileCreate) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tile_create", argc, 8)) return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -430,21 +430,21 @@ LAYER_BUILTIN(F_LayerTileCreate) {
   Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-LAYER_BUILTIN(F_LayerTileDestroy) {
+VANTOR_BUILTIN(F_LayerTileDestroy) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tile_destroy", argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
 }
 
 #define TILE_SETTER(handler, name, field, getter) \
-  LAYER_BUILTIN(handler) {                        \
+  VANTOR_BUILTIN(handler) {                        \
     Result(result, -1);                           \
     if (!QuotedCheck(name, argc, 2)) return;      \
     if (CLayerTileElement* t = TileOf(args[0]))   \
       t->field = getter(args, 1);                 \
   }
 #define TILE_GETTER(handler, name, expression, missing) \
-  LAYER_BUILTIN(handler) {                              \
+  VANTOR_BUILTIN(handler) {                              \
     Result(result, -1);                                 \
     if (!QuotedCheck(name, argc, 1)) return;            \
     Result(result, missing);                            \
@@ -471,7 +471,7 @@ TILE_SETTER(F_LayerTileY, "layer_tile_y", y, Arg_GetFloat)
 TILE_SETTER(F_LayerTileBlend, "layer_tile_blend", blend, ColourArg)
 TILE_SETTER(F_LayerTileVisible, "layer_tile_visible", visible, VisibleArg)
 
-LAYER_BUILTIN(F_LayerTileRegion) {
+VANTOR_BUILTIN(F_LayerTileRegion) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tile_region", argc, 5)) return;
   if (CLayerTileElement* t = TileOf(args[0])) {
@@ -491,7 +491,7 @@ TILE_GETTER(F_LayerTileGetX, "layer_tile_get_x", t->x, 0)
 TILE_GETTER(F_LayerTileGetY, "layer_tile_get_y", t->y, 0)
 TILE_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", t->visible ? 1 : 0, 0)
 
-LAYER_BUILTIN(F_LayerTileGetRegion) {
+VANTOR_BUILTIN(F_LayerTileGetRegion) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_tile_get_region", argc, 1)) return;
   if (CLayerTileElement* t = TileOf(args[0])) {
