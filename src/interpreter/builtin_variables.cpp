@@ -9,7 +9,7 @@
 #include "foundation/console.h"
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 
 SBuiltinVariable Variable_BuiltIn_Table[BUILTIN_VARIABLE_CAPACITY];
 int32_t Variable_BuiltIn_Count_ = 0;

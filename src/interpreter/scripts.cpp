@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/game_file.h"
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
-#include "interpreter/value_helpers.h"
 #include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
-#include "foundation/game_file.h"
 
 int32_t Script_Count = 0;
 int32_t Script_Capacity = 0;

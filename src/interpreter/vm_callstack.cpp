@@ -13,7 +13,7 @@
 #include <string>
 
 #include "foundation/value.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_frame.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_frame.h"
-#include "interpreter/value_helpers.h"
 
 namespace {
 char g_lineText[256];

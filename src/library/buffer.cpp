@@ -6,7 +6,7 @@
 
 #include "foundation/args.h"
 #include "foundation/memory.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "library/buffer_encoding.h"
 
 namespace {

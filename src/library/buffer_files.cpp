@@ -17,7 +17,6 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/buffer.h"
-#include "library/file_directories.h"
 
 namespace {
 

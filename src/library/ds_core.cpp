@@ -8,7 +8,7 @@
 #include "foundation/byte_stream.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 
 bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth);
 

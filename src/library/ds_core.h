@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ds_mutex.h"
 #include "foundation/value.h"
-#include "library/ds_mutex.h"
 
 class CStream;
 

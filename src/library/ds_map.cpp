@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "foundation/byte_stream.h"
+#include "foundation/ds_mutex.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/text.h"
 #include "library/ds_core.h"
-#include "library/ds_mutex.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The file area's registration: files, names, INI, HTTP, JSON, zip and CSV.
 #include "foundation/async_requests.h"
 #include "foundation/builtins.h"
-#include "library/ds_mutex.h"
+#include "foundation/ds_mutex.h"
 #include "library/file_functions.h"
 #include "library/file_slots.h"
 #include "library/library_services.h"

@@ -9,7 +9,6 @@
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/buffer.h"
-#include "library/file_directories.h"
 #include "library/file_stream.h"
 
 namespace {

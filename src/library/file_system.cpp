@@ -10,7 +10,6 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
-#include "library/file_directories.h"
 
 namespace {
 

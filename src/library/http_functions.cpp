@@ -6,14 +6,13 @@
 
 #include "foundation/args.h"
 #include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
-#include "library/file_directories.h"
 #include "library/file_functions.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
 #include "library/csv.h"
 #include "library/ds_core.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 #include "library/file_functions.h"
 #include "library/file_slots.h"
 #include "library/json_services.h"

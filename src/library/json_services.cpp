@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ds_mutex.h"
 #include "library/ds_core.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 
 namespace {
 

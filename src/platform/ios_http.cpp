@@ -1,8 +1,8 @@
 #include "platform/ios_http.h"
 
 #include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
 #include "host/http_client.h"
-#include "library/ds_mutex.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
-#include "library/file_directories.h"
 
 namespace {
 

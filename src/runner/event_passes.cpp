@@ -7,10 +7,10 @@
 
 #include "drawing/sprite.h"
 #include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
 #include "foundation/run_globals.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 #include "library/library_services.h"
 #include "platform/platform_frame.h"
 #include "runner/profiler.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/ds_mutex.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 #include "platform/gesture_settings.h"
 #include "platform/io_input.h"
 #include "rendering/window_mapping.h"

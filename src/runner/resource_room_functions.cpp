@@ -6,7 +6,7 @@
 #include "drawing/background.h"
 #include "foundation/args.h"
 #include "foundation/console.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "library/arrays.h"
 #include "runner/resource_functions.h"
 #include "world/room.h"

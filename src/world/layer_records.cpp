@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "foundation/args.h"
-#include "interpreter/value_helpers.h"
-#include "library/buffer.h"
 #include "foundation/game_file.h"
+#include "foundation/value_helpers.h"
+#include "library/buffer.h"
 #include "world/layers.h"
 #include "world/room.h"
 

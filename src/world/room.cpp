@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "drawing/drawing_services.h"
+#include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
-#include "interpreter/value_helpers.h"
-#include "foundation/game_file.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "foundation/run_globals.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
-#include "interpreter/value_helpers.h"
 #include "world/collision_tracking.h"
 #include "world/events.h"
 #include "world/instance.h"

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "foundation/console.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "library/saved_records.h"
 #include "world/instance.h"
 #include "world/layers.h"

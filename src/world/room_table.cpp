@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/code_unit.h"
-#include "interpreter/value_helpers.h"
 #include "foundation/game_file.h"
+#include "foundation/value_helpers.h"
+#include "interpreter/code_unit.h"
 #include "world/room.h"
 #include "world/runner_commands.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "drawing/drawing_services.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/builtin_variable_values.h"
 #include "interpreter/builtin_variables.h"
-#include "interpreter/value_helpers.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/room.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/game_file.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/scripts.h"
-#include "interpreter/value_helpers.h"
-#include "foundation/game_file.h"
 #include "world/events.h"
 #include "world/instance.h"
 

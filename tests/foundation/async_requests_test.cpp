@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ds_mutex.h"
 #include "foundation/memory.h"
 #include "library/async_events.h"
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/value.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_error.h"
 #include "library/buffer.h"
 #include "object_test_support.h"

@@ -5,7 +5,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"

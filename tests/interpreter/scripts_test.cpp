@@ -4,14 +4,14 @@
 
 #include "assembler.h"
 #include "foundation/builtins.h"
+#include "foundation/game_file.h"
 #include "foundation/object.h"
+#include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
-#include "interpreter/value_helpers.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "runner/code_chunks.h"
-#include "foundation/game_file.h"
 #include "vm_eval.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
 #include "library/async_events.h"
 #include "library/buffer.h"
@@ -18,7 +19,6 @@
 #include "library/buffer_table.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 #include "library_call.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/args.h"
-#include "interpreter/value_helpers.h"
+#include "foundation/value_helpers.h"
 #include "library/buffer.h"
 
 namespace {

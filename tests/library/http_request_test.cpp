@@ -11,11 +11,11 @@
 #include "ds_fixture.h"
 #include "e2e/http_server.h"
 #include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
 #include "host/http_client.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
-#include "library/ds_mutex.h"
 #include "library/file_functions.h"
 
 using namespace dstest;
