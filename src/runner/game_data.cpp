@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,16 @@ int32_t RunnerLoadGame() {
   ReleaseConsole->Output("ZTW Game launching. Game file: %s\n", fullPath.c_str());
   ReadOptionsFile(fullPath);
   ReadDebugSideFile(fullPath);
+
+  // A file too large to hold a container is refused before a byte is read.
+  std::error_code sizeError;
+  const uintmax_t onDisk = std::filesystem::file_size(fullPath, sizeError);
+  if (!sizeError && onDisk > uintmax_t(INT32_MAX)) {
+    GameFile_LoadFailed = false;
+    GameFile_Damaged("The game file %s is too large", fullPath.c_str());
+    LoadCannotContinue();
+    return 0;
+  }
 
   ReleaseConsole->Output("Reading File %s\n", fullPath.c_str());
   MemoryManager::PushContext("WAD file");

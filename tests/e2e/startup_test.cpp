@@ -107,6 +107,17 @@ TEST(StartUp, MissingGameFile) {
   EXPECT_NE(run.out.find("Unable to find game!!: "), std::string::npos) << run.out;
 }
 
+TEST(StartUp, OversizedGameFileIsRefusedBeforeItIsRead) {
+  CTempFolder folder;
+  const std::string path = folder.File("huge.ios");
+  WriteBytes(path, GoodGame());
+  std::filesystem::resize_file(path, (uint64_t(1) << 31) + 16);  // sparse: nothing is written
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), path, "-debugoutput", "x"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The game file " + path + " is too large"), std::string::npos) << run.err;
+  EXPECT_EQ((run.out + run.err).find("Reading File"), std::string::npos) << run.out << run.err;
+}
+
 TEST(HostCommand, OptionsAndUsage) {
   CTempFolder folder;
   SRunResult bad = RunVantor(folder, {"--frobnicate", "game.ios"});
