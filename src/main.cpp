@@ -66,31 +66,33 @@ int main(int argc, char** argv) {
 
   const std::string& typed = options.game;
   std::string given = Host_AbsolutePath(typed);
-  const std::string missing = Host_MissingGameMessage(given);
-  if (!missing.empty()) {
-    std::string message = missing;
-    // Name the path as the user gave it; the absolute form follows when it differs.
-    if (typed != given) message.replace(message.find(given), given.size(), typed + " (" + given + ")");
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-  }
-  std::string gamePath = Host_SelectGame(given.c_str());
-  if (gamePath.empty()) {
-    // No such file: the runner reports it when it loads the game.
-    Platform_SetBundleDirectory(File_ExtractDir(given));
-    gamePath = given;
-  }
-  if (!options.saveDirectory.empty()) Platform_SetSaveDirectory(options.saveDirectory);
-
   std::string commandLine, error;
-  if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return UsageError(error);
-
+  // Errors in the arguments come before a missing game.
+  if (!Host_RunnerCommandLine(given, options.runnerOptions, commandLine, error)) return UsageError(error);
   if (!options.inputFile.empty()) {
     if (!InputScript_Load(options.inputFile, error)) {
       std::fprintf(stderr, "vantor: %s\n", error.c_str());
       return 2;
     }
   }
+  const std::string missing = Host_MissingGameMessage(given);
+  if (!missing.empty()) {
+    // Nothing to run: this is the one message, and the runner does not start.
+    std::string message = missing;
+    // Name the path as the user gave it; the absolute form follows when it differs.
+    if (typed != given) message.replace(message.find(given), given.size(), typed + " (" + given + ")");
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+  }
+  std::string gamePath = Host_SelectGame(given.c_str());
+  if (gamePath.empty()) {
+    std::fprintf(stderr, "vantor: cannot read the game %s\n", typed.c_str());
+    return 1;
+  }
+  if (!options.saveDirectory.empty()) Platform_SetSaveDirectory(options.saveDirectory);
+
+  if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return UsageError(error);
+
   Timing_UseSteppedClock(options.fakeClock);
 
   Run_CommandLine = commandLine;

@@ -256,9 +256,12 @@ TEST(Frame, AMissingGameNamesThePathFirst) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
             "vantor: cannot find the game " + folder.File("nothing-here") + ": no such file or folder");
+  // A folder without a game: one message, status 1, and the runner never starts.
   SRunResult empty = RunVantor(folder, {folder.Path()});
-  EXPECT_EQ(empty.err.substr(0, empty.err.find('\n')),
-            "vantor: the folder " + folder.Path() + " holds no game: " + folder.Path() + "/games/game.ios is missing");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err,
+            "vantor: the folder " + folder.Path() + " holds no game: " + folder.Path() + "/games/game.ios is missing\n");
+  EXPECT_EQ(empty.out, "");
 }
 
 TEST(Frame, EachGameHasItsOwnSaveArea) {

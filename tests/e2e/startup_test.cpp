@@ -104,7 +104,9 @@ TEST(StartUp, MissingGameFile) {
   CTempFolder folder;
   SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), folder.File("nothing.ios")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Unable to find game!!: "), std::string::npos) << run.out;
+  // The host's message alone: the runner does not start on a game that is not there.
+  EXPECT_EQ(run.err, "vantor: cannot find the game " + folder.File("nothing.ios") + ": no such file or folder\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(StartUp, OversizedGameFileIsRefusedBeforeItIsRead) {
