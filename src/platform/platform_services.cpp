@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include "foundation/builtins.h"
+#include "platform/cloud_functions.h"
 #include "platform/gesture_settings.h"
 
 void IO_ReadVirtualKeysIni(void* options) {}
@@ -9,7 +11,14 @@ void InitInteractionFunctions() { InitGestureFunctions(); }
 void InitGamepadFunctions() {}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}
-void InitZantheFunctions() {}
+// The device services' built-ins, in their registration order.
+void InitZantheFunctions() {
+  static const SBuiltinRow kRows[] = {
+      {"base64_encode", F_BASE64_Encode, 1},
+      {"base64_decode", F_BASE64_Decode, 1},
+  };
+  Code_Function_RegisterRows(kRows);
+}
 void InitWin8Functions() {}
 void Zanthe_End() {}
 void IOS_SetPowerSave(int32_t on) {}

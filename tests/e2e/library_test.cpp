@@ -96,6 +96,19 @@ TEST(LibraryEndToEnd, EveryFamilyPrintsItsLine) {
   }
 }
 
+// base64 over texts: padding, and a decode that stops at a character outside
+// the alphabet with what it decoded before it.
+TEST(LibraryEndToEnd, Base64OverTexts) {
+  const std::string code =
+      PrintLine("base64", {Call("base64_encode", {Str("abc")}), Call("base64_encode", {Str("ab")}),
+                           Call("base64_decode", {Str("YWJj")}), Call("base64_decode", {Str("YW*j")}),
+                           Call("base64_decode", {Call("base64_encode", {Str("Vantor!")})})});
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("global_init\n" + code + "end\n"));
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("base64 YWJj YWI= abc a Vantor!\n"), std::string::npos) << run.out;
+}
+
 // Event built-ins on an instance the global code creates: its create event
 // prints, runs its ancestor's create event (the parent has none) and its user
 // event 2, which reads and writes its variables by name.
