@@ -105,12 +105,11 @@ const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
   return Code_Variable_GetNameById(VM_FrameName(frame), selector, id);
 }
 
-// "%s" of the target in messages: for self its instance id.
-const char* TargetText(SVMFrame* frame, int32_t selector, char* buffer, size_t size) {
+// "%s" of the target in messages: for self the name of its instance's object.
+const char* TargetText(SVMFrame* frame, int32_t selector) {
   if (selector == SEL_SELF) {
     if (!AsInstance(frame->self)) return "<unknown_object>";
-    std::snprintf(buffer, size, "%d", VM_Instances.id(frame->self));
-    return buffer;
+    return Variable_GetTargetName(VM_Instances.id(frame->self));
   }
   return Variable_GetTargetName(selector);
 }
@@ -309,10 +308,9 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
 
 void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SValue& value) {
   const SValue* result = &value;
-  char idText[24];
   if (SValue_Kind(*result) == VALUE_UNSET && !Game_ObjectRuntime) {
     VM_ErrorInFrame(frame, "Variable %s.%s(%d, %d) not set before reading it.",
-                    TargetText(frame, a.selector, idText, sizeof idText), VarName(frame, a.selector, a.id), a.id,
+                    TargetText(frame, a.selector), VarName(frame, a.selector, a.id), a.id,
                     a.index);
   } else if (!ok) {
     if (ArrayRangeError.raised) {

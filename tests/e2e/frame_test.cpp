@@ -250,6 +250,16 @@ TEST(Frame, GlobalBuiltInVariables) {
   }
 }
 
+// Reading an unset variable of self names the instance's object, not its id.
+TEST(Frame, AnUnsetVariableOfSelfNamesItsObject) {
+  const std::string game = "object obj_hero\n" + Event("create", PrintVariable("self.nosuch")) +
+                           "end\nroom r0\n  instance obj_hero 0 0\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(game), {}, 1);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("Variable obj_hero.nosuch("), std::string::npos) << run.err;
+}
+
 TEST(Frame, AMissingGameNamesThePathFirst) {
   CTempFolder folder;
   SRunResult run = RunVantor(folder, {folder.File("nothing-here")});

@@ -54,7 +54,7 @@ TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
   RunUnit(main, nullptr, nullptr);
   ASSERT_TRUE(ErrorLast);
   std::string expected = kHashes + "\nFATAL ERROR in\naction number 7\nof Create Event\nfor object obj_player:\n\n\n" +
-                         "Variable 100000.hp(100004, -2147483648) not set before reading it.\n" +
+                         "Variable obj_player.hp(100004, -2147483648) not set before reading it.\n" +
                          "at scr_fail\n" + kHashes + "\n" + kDashes + "\nstack frame is\nscr_fail (line -1)\n" +
                          "called from - vnl_Object_obj_player_Create_7 (line 11) - y = scr_fail();\n";
   EXPECT_EQ(std::string(ErrorLast->m_pString), expected);

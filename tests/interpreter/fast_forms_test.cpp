@@ -143,7 +143,7 @@ TEST_F(FastFormsTest, ArgumentReads) {
 
 TEST_F(FastFormsTest, UnsetVariablesStillReport) {
   EXPECT_NE(ErrorOf("push.v self.hp\npush.d 1\ncmp.d.v lt\nbf e\ne: push.d 0\npopz.d")
-                .find("Variable 100000.hp(100004, -2147483648) not set before reading it."),
+                .find("Variable obj_player.hp(100004, -2147483648) not set before reading it."),
             std::string::npos);
   EXPECT_NE(ErrorOf(".locals 1\npushloc.v t\npush.e 1\nadd.i.v\npop.v.v local.t")
                 .find("local variable t(100000, -2147483648) not set before reading it."),

@@ -184,7 +184,7 @@ struct SErrorCase {
 
 TEST_F(VariablesTest, FailedAccessesReportAndEndTheProcess) {
   const SErrorCase cases[] = {
-      {"push.v self.hp", "Variable 100000.hp\\(100004, -2147483648\\) not set before reading it."},
+      {"push.v self.hp", "Variable obj_player.hp\\(100004, -2147483648\\) not set before reading it."},
       {"push.v noone.px", "Variable <unknown_object>.<unknown variable>\\(100000, -2147483648\\) not set before"},
       {"push.i 1\npush.i 0\npop.v.i self.arr[]\npush.i 5\npush.v self.arr[]",
        "Push :: Execution Error - Variable Index \\[0,5\\] out of range \\[1,1\\] - -1.arr\\(100002,5\\)"},
