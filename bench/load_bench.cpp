@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Half the units are scripts, the rest object events over 10,000 objects
-  // (the loader reads their code; objects and rooms themselves are not
-  // loaded yet). Two texts of 100 bytes per unit make the string table.
+  // Half the units are scripts, the rest object events over 10,000 objects,
+  // all loaded and prepared with their objects (and rooms, with --rooms). Two
+  // texts of 100 bytes per unit make the string table.
   auto Shape = [rooms](int32_t units, int formatLevel) {
     SLargeGameShape s;
     s.formatLevel = formatLevel;

@@ -1,4 +1,4 @@
-// Services of the standard library that the runner calls (least bodies until the library lands).
+// Services of the standard library that the runner calls.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The input and collision passes of the step (least bodies until input
-// lands).
+// The input and collision passes of the step.
 #pragma once
 
 #include <cstdint>

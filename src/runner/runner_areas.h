@@ -1,6 +1,6 @@
 // Runner areas that the start-up and shutdown call and that have their own
 // places in the runner (high scores, commands, gestures, the profiler, the
-// step's pending lists, the resource built-ins). Least bodies until each lands.
+// resource built-ins).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Services of the game world that the runner calls (least bodies until the world lands).
+// Services of the game world that the runner calls.
 #pragma once
 
 #include <cstdint>
