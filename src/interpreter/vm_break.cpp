@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "foundation/hook.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
@@ -34,14 +35,13 @@ constexpr SVMDebuggerHooks kNoDebugger = {NotConnected, NoPause, ConditionHolds,
 SVMDebuggerHooks VM_Debugger = kNoDebugger;
 
 void VM_SetDebuggerHooks(const SVMDebuggerHooks& hooks) {
-  VM_Debugger.isConnected = hooks.isConnected ? hooks.isConnected : kNoDebugger.isConnected;
-  VM_Debugger.pauseLoop = hooks.pauseLoop ? hooks.pauseLoop : kNoDebugger.pauseLoop;
-  VM_Debugger.evaluateCondition = hooks.evaluateCondition ? hooks.evaluateCondition : kNoDebugger.evaluateCondition;
-  VM_Debugger.waitingForStart = hooks.waitingForStart ? hooks.waitingForStart : kNoDebugger.waitingForStart;
-  VM_Debugger.breakpointsReceived =
-      hooks.breakpointsReceived ? hooks.breakpointsReceived : kNoDebugger.breakpointsReceived;
-  VM_Debugger.tick = hooks.tick ? hooks.tick : kNoDebugger.tick;
-  VM_Debugger.watchString = hooks.watchString ? hooks.watchString : kNoDebugger.watchString;
+  VM_Debugger.isConnected = Hook_Or(hooks.isConnected, kNoDebugger.isConnected);
+  VM_Debugger.pauseLoop = Hook_Or(hooks.pauseLoop, kNoDebugger.pauseLoop);
+  VM_Debugger.evaluateCondition = Hook_Or(hooks.evaluateCondition, kNoDebugger.evaluateCondition);
+  VM_Debugger.waitingForStart = Hook_Or(hooks.waitingForStart, kNoDebugger.waitingForStart);
+  VM_Debugger.breakpointsReceived = Hook_Or(hooks.breakpointsReceived, kNoDebugger.breakpointsReceived);
+  VM_Debugger.tick = Hook_Or(hooks.tick, kNoDebugger.tick);
+  VM_Debugger.watchString = Hook_Or(hooks.watchString, kNoDebugger.watchString);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "interpreter/vm_instances.h"
 
+#include "foundation/hook.h"
+
 namespace {
 
 CObjectBase* NoInstance(int32_t) { return nullptr; }
@@ -18,12 +20,12 @@ SVMInstanceHooks VM_Instances = kNoInstances;
 TVMPendingInstancesHook VM_PendingInstances = NoInstances;
 
 void VM_SetInstanceHooks(const SVMInstanceHooks& hooks) {
-  VM_Instances.findLive = hooks.findLive ? hooks.findLive : kNoInstances.findLive;
-  VM_Instances.appendOfObject = hooks.appendOfObject ? hooks.appendOfObject : kNoInstances.appendOfObject;
-  VM_Instances.appendAll = hooks.appendAll ? hooks.appendAll : kNoInstances.appendAll;
-  VM_Instances.id = hooks.id ? hooks.id : kNoInstances.id;
-  VM_Instances.objectName = hooks.objectName ? hooks.objectName : kNoInstances.objectName;
-  VM_Instances.retired = hooks.retired ? hooks.retired : kNoInstances.retired;
+  VM_Instances.findLive = Hook_Or(hooks.findLive, kNoInstances.findLive);
+  VM_Instances.appendOfObject = Hook_Or(hooks.appendOfObject, kNoInstances.appendOfObject);
+  VM_Instances.appendAll = Hook_Or(hooks.appendAll, kNoInstances.appendAll);
+  VM_Instances.id = Hook_Or(hooks.id, kNoInstances.id);
+  VM_Instances.objectName = Hook_Or(hooks.objectName, kNoInstances.objectName);
+  VM_Instances.retired = Hook_Or(hooks.retired, kNoInstances.retired);
   VM_Instances.numberFieldsOffset = hooks.numberFieldsOffset;
 }
 

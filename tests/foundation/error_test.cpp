@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_streams.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
@@ -43,15 +44,6 @@ struct ErrorTest : ::testing::Test {
   }
 };
 
-// Runs the call with both streams captured; returns {stdout, stderr}.
-template <typename F>
-std::pair<std::string, std::string> Captured(F&& call) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  call();
-  std::string out = testing::internal::GetCapturedStdout();
-  return {out, testing::internal::GetCapturedStderr()};
-}
 }  // namespace
 
 TEST_F(ErrorTest, MessageBoxLayoutJoinsLineEndPairsAndExpandsTabs) {

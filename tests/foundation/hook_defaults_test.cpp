@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "capture_streams.h"
 #include "foundation/console.h"
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
@@ -24,14 +25,6 @@ struct HookDefaults : ::testing::Test {
   }
 };
 
-template <typename F>
-std::pair<std::string, std::string> Captured(F&& call) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  call();
-  std::string out = testing::internal::GetCapturedStdout();
-  return {out, testing::internal::GetCapturedStderr()};
-}
 }  // namespace
 
 TEST_F(HookDefaults, ConsoleLinesAndMessagesGoToTheStandardStreams) {
