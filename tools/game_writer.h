@@ -136,6 +136,7 @@ struct SGameDescription {
   std::vector<SGameLanguage> languages;
   std::vector<std::string> strings;
   std::vector<SGameSprite> sprites;
+  std::vector<SGameBackground> backgrounds;
   std::vector<SGamePath> paths;
 
   std::vector<SGameCode> code;

@@ -16,13 +16,17 @@ bool Real(const std::string& text, float& value) {
   return *end == '\0';
 }
 
+// The arity of a key that takes every token after it.
+constexpr int kRestOfLine = -2;
+
 // Reads "key v..." settings from tokens[first]; each key takes a fixed count
-// of values, handed to set(key, values).
+// of values (or the rest of the line), handed to set(key, values).
 template <typename Set>
 bool Settings(const std::vector<std::string>& t, size_t first, int (*arity)(const std::string&), Set&& set,
               std::string& error) {
   for (size_t i = first; i < t.size();) {
     int count = arity(t[i]);
+    if (count == kRestOfLine) count = int(t.size() - i - 1);
     if (count < 0) {
       error = t[0] + ": unknown setting " + t[i];
       return false;
@@ -44,6 +48,15 @@ int SpriteArity(const std::string& key) {
   if (key == "frames" || key == "precise" || key == "transparent" || key == "smooth" || key == "preload" ||
       key == "bbox_mode" || key == "masks" || key == "form" || key == "kind")
     return 1;
+  return -1;
+}
+
+int BackgroundArity(const std::string& key) {
+  if (key == "size" || key == "tile" || key == "border") return 2;
+  if (key == "transparent" || key == "smooth" || key == "preload" || key == "page" || key == "version" ||
+      key == "columns" || key == "tiles" || key == "frames" || key == "frame_time")
+    return 1;
+  if (key == "ids") return kRestOfLine;
   return -1;
 }
 
@@ -101,6 +114,42 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
     else if (key == "bbox_mode") s.bboxMode = n;
     else if (key == "masks") s.masks = n;
     else if (key == "kind") s.kind = n;
+  }
+  return true;
+}
+
+bool BackgroundSetting(SGameBackground& b, const std::string& key, const std::vector<std::string>& v,
+                       std::string& error) {
+  std::vector<int64_t> a(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!ParseInteger(v[i], a[i])) {
+      error = "background " + key + ": not an integer: " + v[i];
+      return false;
+    }
+  }
+  if (key == "ids") {
+    for (int64_t id : a) b.ids.push_back(uint32_t(id));
+  } else if (key == "size") {
+    b.width = int32_t(a[0]);
+    b.height = int32_t(a[1]);
+  } else if (key == "tile") {
+    b.tileWidth = int32_t(a[0]);
+    b.tileHeight = int32_t(a[1]);
+  } else if (key == "border") {
+    b.borderX = int32_t(a[0]);
+    b.borderY = int32_t(a[1]);
+  } else if (key == "frame_time") {
+    b.frameTime = a[0];
+  } else {
+    int32_t n = int32_t(a[0]);
+    if (key == "transparent") b.transparent = n != 0;
+    else if (key == "smooth") b.smooth = n != 0;
+    else if (key == "preload") b.preload = n != 0;
+    else if (key == "page") b.page = n != 0;
+    else if (key == "version") b.version = uint32_t(n);
+    else if (key == "columns") b.columns = n;
+    else if (key == "tiles") b.tiles = n;
+    else if (key == "frames") b.frames = n;
   }
   return true;
 }
@@ -172,6 +221,60 @@ void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
   }
 }
 
+// The texture-page entries: one per background with a page, in order, 22
+// bytes each after the chunk's list of their offsets.
+uint32_t PageEntryCount(const SGameDescription& game) {
+  uint32_t count = 0;
+  for (const SGameBackground& b : game.backgrounds) count += b.page ? 1 : 0;
+  return count;
+}
+uint32_t PageEntryAt(const SGameDescription& game, uint32_t entry) {
+  return 4 + 4 * PageEntryCount(game) + 22 * entry;
+}
+
+void WritePageEntries(CChunk& c, const SGameDescription& game) {
+  const uint32_t count = PageEntryCount(game);
+  c.U32(count);
+  for (uint32_t i = 0; i < count; ++i) c.LocalRef(PageEntryAt(game, i));
+  auto i16 = [&](int32_t value) {
+    c.U8(uint8_t(value));
+    c.U8(uint8_t(value >> 8));
+  };
+  for (const SGameBackground& b : game.backgrounds) {
+    if (!b.page) continue;
+    for (int32_t value : {0, 0, b.width, b.height, 0, 0, b.width, b.height, b.width, b.height}) i16(value);
+    i16(0);  // texture page 0
+  }
+}
+
+// One texture page without an image when there are entries to lie on it.
+void WriteTexturePages(CChunk& c, const SGameDescription& game, bool version2) {
+  if (PageEntryCount(game) == 0) {
+    c.U32(0);
+    return;
+  }
+  c.U32(1);
+  c.LocalRef(8);
+  c.U32(0);              // flags
+  if (version2) c.U32(0);  // mip option
+  c.U32(0);              // no image data
+}
+
+void WriteBackground(CChunk& c, const SGameBackground& b, uint32_t pageEntryAt, bool version2) {
+  c.StringRef(b.name);
+  for (bool flag : {b.transparent, b.smooth, b.preload}) c.U32(flag ? 1 : 0);
+  if (b.page) c.ChunkRef("TPAG", pageEntryAt);
+  else c.U32(0);
+  c.U32(b.version);
+  if (!version2 || b.version < 2) return;
+  for (int32_t word : {b.tileWidth, b.tileHeight, b.borderX, b.borderY, b.columns, b.frames, b.tiles}) c.I32(word);
+  c.U32(0);
+  c.U32(uint32_t(uint64_t(b.frameTime)));
+  c.U32(uint32_t(uint64_t(b.frameTime) >> 32));
+  const int64_t count = b.tiles > 0 && b.frames > 0 ? int64_t(b.tiles) * b.frames : 0;
+  for (int64_t i = 0; i < count; ++i) c.U32(size_t(i) < b.ids.size() ? b.ids[size_t(i)] : uint32_t(i / b.frames));
+}
+
 void WritePath(CChunk& c, const SGamePath& p) {
   c.StringRef(p.name);
   c.I32(p.kind);
@@ -200,7 +303,7 @@ void WriteList(CChunk& c, const std::vector<T>& items, Write&& write) {
 }  // namespace
 
 bool CAssetParser::Takes(const std::vector<std::string>& t) const {
-  return m_InPath || t[0] == "sprite" || t[0] == "path";
+  return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path";
 }
 
 std::string CAssetParser::Unfinished() const { return m_InPath ? "path " + m_Game.paths.back().name : ""; }
@@ -235,6 +338,16 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
     m_Game.sprites.push_back(sprite);
     return true;
   }
+  if (t[0] == "background") {
+    SGameBackground background;
+    background.name = t[1];
+    auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
+      return BackgroundSetting(background, key, v, message);
+    };
+    if (!Settings(t, 2, BackgroundArity, set, error)) return false;
+    m_Game.backgrounds.push_back(background);
+    return true;
+  }
   SGamePath path;
   path.name = t[1];
   auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
@@ -256,9 +369,19 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
 }
 
 void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
+  const bool version2 = Version2(game);
   if (c.Id() == "SPRT") {
-    bool version2 = Version2(game);
     WriteList(c, game.sprites, [&](const SGameSprite& s) { WriteSprite(c, s, version2); });
+  } else if (c.Id() == "BGND") {
+    uint32_t entry = 0;
+    WriteList(c, game.backgrounds, [&](const SGameBackground& b) {
+      WriteBackground(c, b, PageEntryAt(game, entry), version2);
+      entry += b.page ? 1 : 0;
+    });
+  } else if (c.Id() == "TPAG") {
+    WritePageEntries(c, game);
+  } else if (c.Id() == "TXTR") {
+    WriteTexturePages(c, game, version2);
   } else {
     WriteList(c, game.paths, [&](const SGamePath& p) { WritePath(c, p); });
   }

@@ -1,4 +1,5 @@
-// Assets of the game-file writer: sprites (SPRT) and paths (PATH).
+// Assets of the game-file writer: sprites (SPRT), backgrounds (BGND) with
+// their texture-page entries (TPAG, TXTR) and paths (PATH).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,21 @@ struct SGameSprite {
   int32_t speedType = 0;
 };
 
+// A background record. With a page it has a texture-page entry of its size
+// on a texture page without an image; the tile-set fields are written for
+// record versions 2 and above in version-2 content.
+struct SGameBackground {
+  std::string name;
+  int32_t width = 1, height = 1;
+  bool transparent = false, smooth = false, preload = true;
+  bool page = true;
+  uint32_t version = 2;
+  int32_t tileWidth = 0, tileHeight = 0, borderX = 0, borderY = 0, columns = 0;
+  int32_t tiles = 0, frames = 1;
+  int64_t frameTime = 0;       // microseconds
+  std::vector<uint32_t> ids;   // missing ids: tile t at every frame
+};
+
 struct SGamePathPoint {
   float x = 0, y = 0, speed = 100;
 };
@@ -41,8 +57,8 @@ namespace gamewriter {
 
 class CChunk;
 
-// Lines of the asset statements: "sprite ..." (one line) and "path ..."
-// blocks of "point X Y [SPEED]" lines ending with "end".
+// Lines of the asset statements: "sprite ..." and "background ..." (one
+// line each) and "path ..." blocks of "point X Y [SPEED]" lines ending with "end".
 class CAssetParser {
  public:
   explicit CAssetParser(SGameDescription& game) : m_Game(game) {}
@@ -59,7 +75,7 @@ class CAssetParser {
   bool m_InPath = false;
 };
 
-// Writes the SPRT or PATH chunk of the game.
+// Writes the SPRT, BGND, TPAG, TXTR or PATH chunk of the game.
 void WriteAssetChunk(CChunk& chunk, const SGameDescription& game);
 
 }  // namespace gamewriter

@@ -1,23 +1,20 @@
-// Least bodies of tile sets and tile drawing (see tilesets.h).
 #include "drawing/tilesets.h"
 
-#include <map>
+#include <cstring>
 
-namespace {
-std::map<int32_t, STileSet>& TileSets() {
-  static std::map<int32_t, STileSet> sets;
-  return sets;
+#include "drawing/background.h"
+
+uint32_t STileSet::ImageTile(int32_t tile, int32_t frame) const {
+  if (!tileIds || tile < 0 || tile >= tileCount || frame < 0 || frame >= frames) return 0;
+  uint32_t id;
+  std::memcpy(&id, tileIds + 4 * (int64_t(frame) + int64_t(frames) * tile), 4);
+  return id;
 }
-}  // namespace
 
 const STileSet* Background_GetTileSet(int32_t index) {
-  auto it = TileSets().find(index);
-  return it == TileSets().end() ? nullptr : &it->second;
+  const CBackground* background = Background_Get(index);
+  return background ? &background->m_tileSet : nullptr;
 }
-
-void Background_DefineTileSet(int32_t index, const STileSet& set) { TileSets()[index] = set; }
-
-void Background_ClearTileSets() { TileSets().clear(); }
 
 void Draw_TilemapCells(int32_t, const uint32_t*, int32_t, int32_t, uint32_t, float, float, float, float) {}
 

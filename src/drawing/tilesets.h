@@ -1,7 +1,6 @@
-// The tile-set values of backgrounds that tilemaps read (tile size and tile
-// count), and the tile and tilemap drawing the layer built-ins call. Least
-// bodies: no background loads yet, so a tile set exists only once defined
-// with Background_DefineTileSet, and drawing does nothing.
+// Tile sets: the tile-set fields of a background (version-2 content) that
+// tilemaps read, and the tile and tilemap drawing the layer built-ins call.
+// Drawing does nothing until textures are built.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +9,26 @@ struct STileSet {
   int32_t tileWidth = 0;
   int32_t tileHeight = 0;
   int32_t tileCount = 0;
-  // Animation frames per tile and the length of one frame in microseconds.
+  // Animation frames of every tile and the length of one frame in microseconds.
   int32_t frames = 0;
   int64_t frameLength = 0;
+  // Empty border around each tile on the image: tiles lie tileWidth + 2 x
+  // borderX apart across, and likewise down.
+  int32_t borderX = 0;
+  int32_t borderY = 0;
+  int32_t columns = 0;  // tiles per row of the image
+  // tileCount x frames little-endian u32 in the game file, or null: the image
+  // tile shown for tile t at frame f is entry f + frames x t.
+  const uint8_t* tileIds = nullptr;
+
+  // The image tile shown for a tile at an animation frame; 0 (nothing) for a
+  // tile or frame outside the table.
+  uint32_t ImageTile(int32_t tile, int32_t frame) const;
 };
 
-// The tile set of a background, or null when the index names none.
+// The tile set of a background: null when the index names no background. A
+// background without tile-set fields gives a tile set of no tiles.
 const STileSet* Background_GetTileSet(int32_t index);
-// Gives a background index tile-set values (until backgrounds load).
-void Background_DefineTileSet(int32_t index, const STileSet& set);
-void Background_ClearTileSets();
 
 // Draws cells (width x height words, masks applied) with the top-left corner at x, y.
 void Draw_TilemapCells(int32_t tileset, const uint32_t* cells, int32_t width, int32_t height, uint32_t mask,

@@ -36,6 +36,19 @@ class CResourceSlots {
     m_items[size_t(index)] = std::move(item);
     return true;
   }
+  // Replaces the table by count empty slots, for a loader to fill with Set.
+  void Reset(int32_t count) {
+    Clear();
+    m_items.resize(size_t(count > 0 ? count : 0));
+    m_names.resize(m_items.size());
+  }
+  // Puts an item under a name into a slot inside the table; false outside.
+  bool Set(int32_t index, std::unique_ptr<T> item, std::string name) {
+    if (index < 0 || index >= Count()) return false;
+    m_items[size_t(index)] = std::move(item);
+    m_names[size_t(index)] = std::move(name);
+    return true;
+  }
   bool Delete(int32_t index) {
     if (!Exists(index)) return false;
     m_items[size_t(index)].reset();

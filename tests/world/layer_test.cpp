@@ -92,11 +92,6 @@ class LayerTest : public WorldTest {
     WorldTest::SetUp();
     Layers_InitPools();
     Layer_TargetRoom = -1;
-    Background_ClearTileSets();
-  }
-  void TearDown() override {
-    Background_ClearTileSets();
-    WorldTest::TearDown();
   }
 };
 
@@ -248,9 +243,10 @@ TEST_F(LayerTest, ElementsAreMadeChangedAndDestroyedById) {
 }
 
 TEST_F(LayerTest, TilemapCellsAndPixelsWithFlagsAndMasks) {
-  ASSERT_TRUE(Load("room first\nend\n"));
+  // Tile sets: 16 x 8 tiles, ten of them; one of zero-sized tiles.
+  ASSERT_TRUE(Load("background b0\nbackground tiles tile 16 8 tiles 10\nbackground flat tiles 4\n"
+                   "room first\nend\n"));
   Run_StartFirstRoom();
-  Background_DefineTileSet(1, STileSet{16, 8, 10});
   const double layer = Real(F_LayerCreate, {0});
   const double map = Real(F_LayerTilemapCreate, {layer, 100, 50, 1, 4, 3});
   EXPECT_EQ(Real(F_TilemapGetWidth, {map}), 4);
@@ -297,7 +293,7 @@ TEST_F(LayerTest, TilemapCellsAndPixelsWithFlagsAndMasks) {
   EXPECT_EQ(Real(F_TilemapSet, {map, 500, 0, 0}), 1);
   EXPECT_EQ(Real(F_TilemapGetAtPixel, {map, 140, 50}), -1);
   // A tile set of zero-sized tiles holds no pixel (and divides by nothing).
-  Background_DefineTileSet(9, STileSet{0, 0, 4});
+  Real(F_TilemapTileset, {map, 2});
   EXPECT_EQ(Real(F_TilemapGetAtPixel, {map, 132, 50}), -1);
   // Negative sizes make no tilemap.
   EXPECT_EQ(Real(F_LayerTilemapCreate, {layer, 0, 0, 1, -1, 3}), -1);
@@ -471,19 +467,14 @@ TEST_F(LayerTest, LayerListsSkipManagedLayersAndInstancesGoWithTheirLayer) {
 }
 
 TEST_F(LayerTest, AnimationMovesLayersWrapsImagesAndStepsTilemapFrames) {
-  ASSERT_TRUE(Load("sprite three frames 3\nroom first\nend\n"));
+  // Tile set 1 shows a tile frame for two game frames at 30 fps; tile set 2
+  // has no frame length, so its frame stays where it is.
+  ASSERT_TRUE(Load("sprite three frames 3\nbackground b0\n"
+                   "background animated tile 16 16 tiles 4 frames 4 frame_time 66666\n"
+                   "background still tile 16 16 tiles 4 frames 4\nroom first\nend\n"));
   Run_StartFirstRoom();
   const CFrameTimer savedTimer = Run_FrameTimer;
   Run_FrameTimer.Init(30.0);
-  STileSet animated;
-  animated.tileWidth = animated.tileHeight = 16;
-  animated.tileCount = 4;
-  animated.frames = 4;
-  animated.frameLength = 1000000 / 15;  // two game frames per tile frame at 30 fps
-  Background_DefineTileSet(1, animated);
-  STileSet still = animated;
-  still.frameLength = 0;  // no frame length: the frame stays where it is
-  Background_DefineTileSet(2, still);
 
   const double layer = Real(F_LayerCreate, {0, "moving"});
   Real(F_LayerHSpeed, {layer, 2});

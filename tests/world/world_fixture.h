@@ -66,6 +66,7 @@ class WorldTest : public ::testing::Test {
     Object_FreeEventLists();
     Object_FreeAll();
     Sprite_Free();
+    Background_Free();
     FreeGameData();
     Code_Function_Free();
     Variable_BuiltIn_Free();

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drawing/background.h"
+#include "drawing/drawing_services.h"
+#include "drawing/tilesets.h"
+#include "foundation/run_globals.h"
+#include "rendering/texture_page.h"
+#include "runner/game_data.h"
+#include "runner/game_file_support.h"
+
+namespace {
+
+class BackgroundTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Background_Free();
+    FreeGameData();
+  }
+  // Loads a written game; the result of the main pass.
+  static bool Load(const std::vector<uint8_t>& file) {
+    UseGameFile(file);
+    ::testing::internal::CaptureStderr();
+    bool loaded = LoadBothPasses();
+    s_Report = ::testing::internal::GetCapturedStderr();
+    return loaded;
+  }
+  static inline std::string s_Report;
+};
+
+// Offset of record i of the BGND chunk.
+uint32_t BackgroundRecord(const std::vector<uint8_t>& file, uint32_t i) {
+  return GetU32(file, FindChunk(file, "BGND") + 12 + 4 * i);
+}
+
+// The tile-set fields are read only from a record of version 2 or more in
+// version-2 content; everything else reads the same either way.
+TEST_F(BackgroundTest, RecordsGiveNamesSizesFlagsAndTileSetsByVersion) {
+  const std::string records =
+      "background bg_sky size 320 200 transparent 1 smooth 1 preload 0"
+      " tile 16 8 border 2 1 columns 20 tiles 12 frames 3 frame_time 250000\n"
+      "background bg_bare page 0 smooth 1\n";
+  struct SCase {
+    const char* content;
+    const char* version;
+    bool tiles;
+  } cases[] = {
+      {"major 2\n", "", true},
+      {"major 2\n", " version 1", false},
+      {"major 1\n", "", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.content) + c.version);
+    std::string text = std::string(c.content) + records;
+    text.insert(text.find('\n', text.find("bg_sky")), c.version);
+    ASSERT_TRUE(Load(WriteGame(text))) << s_Report;
+    EXPECT_EQ(s_Report, "");
+    ASSERT_EQ(Background_Count(), 2);
+    const CBackground* sky = Background_Get(0);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetWidth(), 320);
+    EXPECT_EQ(sky->GetHeight(), 200);
+    EXPECT_TRUE(sky->GetTransparent());
+    EXPECT_TRUE(sky->GetSmooth());
+    EXPECT_FALSE(sky->GetPreload());
+    ASSERT_NE(sky->m_pageEntry, nullptr);
+    EXPECT_EQ(sky->GetTexture(), int64_t(reinterpret_cast<intptr_t>(sky->m_pageEntry)));
+    const STileSet* set = Background_GetTileSet(0);
+    ASSERT_EQ(set, &sky->m_tileSet);
+    const STileSet expected = c.tiles ? STileSet{16, 8, 12, 3, 250000, 2, 1, 20} : STileSet{};
+    EXPECT_EQ(set->tileWidth, expected.tileWidth);
+    EXPECT_EQ(set->tileHeight, expected.tileHeight);
+    EXPECT_EQ(set->tileCount, expected.tileCount);
+    EXPECT_EQ(set->frames, expected.frames);
+    EXPECT_EQ(set->frameLength, expected.frameLength);
+    EXPECT_EQ(set->borderX, expected.borderX);
+    EXPECT_EQ(set->borderY, expected.borderY);
+    EXPECT_EQ(set->columns, expected.columns);
+    EXPECT_EQ(set->tileIds != nullptr, c.tiles);
+
+    // Without a texture-page entry: a valid background of size 0.
+    const CBackground* bare = Background_Get(1);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(Background_Exists(1));
+    EXPECT_EQ(bare->GetWidth(), 0);
+    EXPECT_EQ(bare->GetHeight(), 0);
+    EXPECT_TRUE(bare->GetSmooth());
+    EXPECT_EQ(bare->m_pageEntry, nullptr);
+    EXPECT_EQ(bare->GetTexture(), -1);
+
+    EXPECT_EQ(Background_Find("bg_bare"), 1);
+    EXPECT_EQ(Background_Find("BG_BARE"), -1);
+    EXPECT_STREQ(Background_GetName(0), "bg_sky");
+    for (int32_t index : {-1, 2}) {
+      EXPECT_FALSE(Background_Exists(index));
+      EXPECT_EQ(Background_GetTileSet(index), nullptr);
+      EXPECT_STREQ(Background_GetName(index), "<undefined>");
+    }
+  }
+}
+
+// The page entry is the file's: the texture pages' loader has rewritten its
+// page index to the page's texture id (none here, so -1).
+TEST_F(BackgroundTest, PageEntryIsUsedInPlace) {
+  std::vector<uint8_t> file = WriteGame("background a page 0\nbackground b size 40 30\n");
+  ASSERT_TRUE(Load(file)) << s_Report;
+  const uint32_t entry = GetU32(file, BackgroundRecord(file, 1) + 0x10);
+  ASSERT_NE(entry, 0u);
+  EXPECT_EQ(Background_Get(1)->m_pageEntry, GameFile.base + entry);
+  const STexturePageEntry fields = TexturePageEntry_Read(Background_Get(1)->m_pageEntry);
+  EXPECT_EQ(fields.sourceWidth, 40);
+  EXPECT_EQ(fields.targetHeight, 30);
+  EXPECT_EQ(fields.texture, -1);
+}
+
+// Tile ids lie in the record: given ones in order, missing ones show tile t
+// at every frame; anything outside the table shows nothing.
+TEST_F(BackgroundTest, TileIdsMapTilesAndFramesToImageTiles) {
+  ASSERT_TRUE(Load(WriteGame("background a tile 8 8 tiles 3 frames 2 ids 0 0 5 6 9\n"))) << s_Report;
+  const STileSet* set = Background_GetTileSet(0);
+  ASSERT_NE(set, nullptr);
+  struct SCase {
+    int32_t tile, frame;
+    uint32_t image;
+  } cases[] = {{0, 0, 0}, {1, 0, 5}, {1, 1, 6}, {2, 0, 9}, {2, 1, 2},
+               {3, 0, 0}, {-1, 0, 0}, {1, 2, 0}, {1, -1, 0}};
+  for (const SCase& c : cases) EXPECT_EQ(set->ImageTile(c.tile, c.frame), c.image) << c.tile << " " << c.frame;
+}
+
+// Copies take the size, flags and page entry, never the tile set; a copy into
+// an emptied slot fills it.
+TEST_F(BackgroundTest, DuplicateAndAssignShareThePageEntry) {
+  ASSERT_TRUE(Load(WriteGame("background a size 64 32 transparent 1 tile 16 16 tiles 8\nbackground b page 0\n")))
+      << s_Report;
+  const int32_t copy = Background_Duplicate(0);
+  EXPECT_EQ(copy, 2);
+  EXPECT_STREQ(Background_GetName(copy), "__newbackground2");
+  const CBackground* duplicate = Background_Get(copy);
+  EXPECT_EQ(duplicate->GetWidth(), 64);
+  EXPECT_TRUE(duplicate->GetTransparent());
+  EXPECT_EQ(duplicate->m_pageEntry, Background_Get(0)->m_pageEntry);
+  EXPECT_EQ(duplicate->m_tileSet.tileCount, 0);
+  EXPECT_EQ(duplicate->m_tileSet.tileWidth, 0);
+
+  ASSERT_TRUE(Background_Delete(1));
+  EXPECT_TRUE(Background_Assign(1, 0));
+  EXPECT_EQ(Background_Get(1)->GetHeight(), 32);
+  EXPECT_FALSE(Background_Assign(3, 0));
+  EXPECT_FALSE(Background_Assign(0, 7));
+  EXPECT_EQ(Background_Count(), 3);
+}
+
+TEST_F(BackgroundTest, EmptySlotsStayEmpty) {
+  std::vector<uint8_t> file = WriteGame("background a\nbackground b\n");
+  SetU32(file, FindChunk(file, "BGND") + 12, 0);
+  ASSERT_TRUE(Load(file)) << s_Report;
+  EXPECT_EQ(Background_Count(), 2);
+  EXPECT_FALSE(Background_Exists(0));
+  EXPECT_EQ(Background_Find("a"), -1);
+  EXPECT_EQ(Background_Find("b"), 1);
+  EXPECT_EQ(Background_AddEmpty(), 2);
+}
+
+// Every damaged count or offset is refused as a damaged file.
+TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
+  const std::string text = "background a size 8 8 tile 4 4 tiles 4\n";
+  struct SCase {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>& file);
+    const char* message;
+  } cases[] = {
+      {"count", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "BGND") + 8, 1000); },
+       "The background list does not fit its chunk"},
+      {"name", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0), 0x7FFFFFF0); },
+       "Background 0 lies outside the file"},
+      // The file ends with a zero word: a record there has no name and no room.
+      {"record", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "BGND") + 12, uint32_t(f.size() - 4)); },
+       "the record does not fit the file"},
+      {"page entry", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x10, uint32_t(f.size() - 10)); },
+       "the texture-page entry lies outside the file"},
+      {"tile count", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x30, 0x10000000); },
+       "the tile ids do not fit the file"},
+      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x2C, 0xFFFFFFFF); },
+       "the tile ids do not fit the file"},
+  };
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> file = WriteGame(text);
+    c.damage(file);
+    EXPECT_FALSE(Load(file)) << c.name;
+    EXPECT_NE(s_Report.find("Error on load"), std::string::npos) << c.name << s_Report;
+    EXPECT_NE(s_Report.find(c.message), std::string::npos) << c.name << s_Report;
+  }
+}
+
+}  // namespace
