@@ -249,8 +249,12 @@ void Code_Variable_SetHooks(const SVariableNameHooks& hooks) { g_hooks = hooks; 
 int32_t Code_Variable_FindOrAdd(const char* name) {
   int32_t builtin = BuiltinFind(name);
   if (builtin >= 0) return builtin;
+  return VARIABLE_ID_BASE + Code_Variable_FindOrAddFlatSlot(name);
+}
+
+int32_t Code_Variable_FindOrAddFlatSlot(const char* name) {
   CStringHashMap& index = SNameIndexes::Of(g_index.flat);
-  if (const int32_t* at = index.Find(name)) return VARIABLE_ID_BASE + *at;
+  if (const int32_t* at = index.Find(name)) return *at;
   int32_t slot = Code_Variable_FlatCount;
   // The list grows by half its size, so adding names takes linear time.
   if (!Code_Variable_FlatNames || slot >= g_index.flatCapacity) {
@@ -262,7 +266,7 @@ int32_t Code_Variable_FindOrAdd(const char* name) {
   Code_Variable_FlatNames[slot] = CopyName(name);
   Code_Variable_FlatCount = slot + 1;
   index.Insert(Code_Variable_FlatNames[slot], slot);
-  return VARIABLE_ID_BASE + slot;
+  return slot;
 }
 
 int32_t Code_Variable_FindId(const char* name, int32_t mode) {

@@ -62,6 +62,9 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount);
 int32_t Code_Variable_CellCount(int32_t recorded);
 int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot);
 int32_t Code_Variable_FindOrAdd(const char* name);
+// The flat-list slot of a name, added when missing; the built-in variable
+// table is not consulted, so a built-in's name gets a slot of its own too.
+int32_t Code_Variable_FindOrAddFlatSlot(const char* name);
 // mode 0: globals, 1: instance names, 2: locals of the running code, 3: all.
 int32_t Code_Variable_FindId(const char* name, int32_t mode);
 int32_t Code_Variable_FindInstanceSlot(const char* name);

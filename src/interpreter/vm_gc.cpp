@@ -3,9 +3,9 @@
 // can hold has its bit; bits beyond the capacity are set before the sweep.
 //
 // Roots: the global object; what the higher folders' root markers reach
-// (the running room's active and deactivated instances, every ds_map); the
-// script exception in flight. What a mark reaches does not depend on the
-// order of the roots after the global object.
+// (the running room's active and deactivated instances, the layer-script
+// instance, every ds_map); the script exception in flight. What a mark
+// reaches does not depend on the order of the roots after the global object.
 //
 // Instances belong to their rooms: the sweep and the shutdown free leave
 // them to their owner, which deletes them.

@@ -17,7 +17,8 @@ void VM_ResetObjectPools();
 // Marks the objects a higher folder holds as roots of a collection (set the
 // bit of each object reached with GC_MarkObject); called after the global
 // object is marked, in the order registered. The library registers its
-// ds_maps, the world the running room's instances; unset, only the
-// interpreter's own roots are marked. Registering a marker again changes nothing.
+// ds_maps, the world the running room's instances and the instance that
+// runs layer scripts; unset, only the interpreter's own roots are marked.
+// Registering a marker again changes nothing.
 using TVMRootMarker = void (*)(uint32_t* bitmap, int32_t bitCount);
 void VM_AddRootMarker(TVMRootMarker marker);

@@ -189,6 +189,21 @@ SValue* FindMemberCell(CObjectBase* object, int32_t slot) {
   return nullptr;
 }
 
+// A member of any other value is read on the object that wraps it (a
+// string, number or bool object made for the read). x's own reference is
+// released; false when there is no object: the TypeError is thrown, or the
+// conversion's own exception is pending.
+bool WrapForMemberRead(SValue& x) {
+  SValue object;
+  SetUnset(object);
+  const int failed = VM_ObjectOps.toObject(object, x);
+  if (SValue_NeedsRelease(x)) SValue_Free(x);
+  if (failed == 1) VM_ObjectOps.throwTypeError("unable to convert to object");
+  if (failed != 0 || SValue_Kind(object) != VALUE_OBJECT || !object.pObj) return false;
+  x = object;
+  return true;
+}
+
 uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   char text[256];
   if (a.selector == SEL_MEMBER) {
@@ -200,7 +215,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     if (kind == VALUE_ARRAY) {
       SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
       SValue_Free(x);
-    } else if (kind == VALUE_OBJECT && x.pObj) {
+    } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
+      x.kind = VALUE_OBJECT;  // a pointer names its object
       VM_ObjectOps.getMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
       if (!VMBadRefsIgnore) {
@@ -210,9 +226,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
         else VM_ObjectOps.throwReferenceError(text);
       }
       SetUndefined(slot);
-    } else {
-      if (SValue_NeedsRelease(x)) SValue_Free(x);
-      SetUndefined(slot);
+    } else if (WrapForMemberRead(x)) {
+      VM_ObjectOps.getMemberByKey(x, key, slot);
     }
     if (SValue_NeedsRelease(key)) SValue_Free(key);
     if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
@@ -224,22 +239,20 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   SValue slot;
   uint32_t kind = SValue_Kind(x);
   SetUnset(slot);
-  if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
+  const bool undefinedOrUnset = kind == VALUE_UNDEFINED || kind == VALUE_UNSET;
+  const bool object = (kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj;
+  if (object || (!undefinedOrUnset && WrapForMemberRead(x))) {
     if (SValue* cell = FindMemberCell(x.pObj, a.id - VARIABLE_SLOT_BASE)) {
       if (SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR)
         VM_ObjectOps.callGetter(x.pObj, &slot, cell);
       else
         SValue_GetElement(slot, *cell, a.index);
     }
-  } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
-    if (!VMBadRefsIgnore) {
-      std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                    VarName(frame, a.selector, a.id), a.id, a.index);
-      if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
-      else VM_ObjectOps.throwReferenceError(text);
-    }
-  } else if (SValue_NeedsRelease(x)) {
-    SValue_Free(x);
+  } else if (undefinedOrUnset && !VMBadRefsIgnore) {
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                  VarName(frame, a.selector, a.id), a.id, a.index);
+    if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
+    else VM_ObjectOps.throwReferenceError(text);
   }
   if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
   Store(sp, slot);

@@ -123,11 +123,10 @@ CFunctionObject* JS_NewNativeFunction(CObjectBase* owner, const char* name, TBui
 
 int32_t JS_NameId(CObjectBase* object, const char* name, bool add) {
   if (!name) return -1;
-  if (Game_FormatLevel <= 14) {
-    // Older game data numbers every variable in one flat list.
-    int32_t id = Code_Variable_FindOrAdd(name);
-    if (id >= VARIABLE_ID_BASE) return id - VARIABLE_ID_BASE;
-  }
+  // Older game data numbers every variable in one flat list; a property
+  // named like a built-in variable takes a flat slot too, as a slot of the
+  // instance list would be a flat slot of another name.
+  if (Game_FormatLevel <= 14) return Code_Variable_FindOrAddFlatSlot(name);
   return add ? Code_Variable_FindOrAddSlot(object, name) : Code_Variable_FindSlot(object, name);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/vm_error.h"
 #include "rendering/rendering_services.h"
 #include "runner/game_data.h"
@@ -327,4 +328,7 @@ void Code_CreateGlobalObject() {
   uint32_t slots = uint32_t(Code_Variable_CellCount(std::max(VARI_GlobalCount, VARI_InstanceCount)));
   GlobalObject = CObjectBase::Alloc(slots, VALUE_UNSET, true);
   GlobalObject->m_pScopeLink = nullptr;
+  // It is also the whole scope chain until the object runtime links its
+  // namespace object behind it.
+  JS_CurrentScope = GlobalObject;
 }

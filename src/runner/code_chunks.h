@@ -30,5 +30,6 @@ int32_t TXTR_Load(uint32_t offset, uint32_t size);
 // The old opcode numbering (format levels up to 14) rewritten to the current one.
 uint32_t Code_ConvertOldWord(uint32_t word);
 
-// Makes the interpreter's global object for the variable counts read.
+// Makes the interpreter's global object for the variable counts read; it
+// becomes the head of the scope chain.
 void Code_CreateGlobalObject();

@@ -4,6 +4,7 @@
 
 #include "foundation/object.h"
 #include "world/instance.h"
+#include "world/layers.h"
 #include "world/object_types.h"
 #include "world/room.h"
 
@@ -44,4 +45,8 @@ void Room_MarkRunningInstances(uint32_t* bitmap, int32_t bitCount) {
   if (!Run_Room) return;
   for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
   for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) GC_MarkObject(i, bitmap, bitCount);
+}
+
+void Layer_MarkScriptInstance(uint32_t* bitmap, int32_t bitCount) {
+  if (CGameInstance* instance = Layer_ScriptInstance()) GC_MarkObject(instance, bitmap, bitCount);
 }

@@ -21,3 +21,5 @@ bool Instance_IsRetired(const CObjectBase* instance);
 int32_t Instance_NumberFieldsOffset();
 // Marks the running room's active and then deactivated instances as roots.
 void Room_MarkRunningInstances(uint32_t* bitmap, int32_t bitCount);
+// Marks the instance that runs layer scripts, which no room list holds, as a root.
+void Layer_MarkScriptInstance(uint32_t* bitmap, int32_t bitCount);

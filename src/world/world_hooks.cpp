@@ -35,6 +35,7 @@ void World_RegisterHooks() {
   VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,
                        Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
   VM_AddRootMarker(Room_MarkRunningInstances);
+  VM_AddRootMarker(Layer_MarkScriptInstance);
   VM_SetGameEndHook(Game_End);
   VM_SetPendingInstancesHook(Pending_AppendLiveOfObject);
 }

@@ -156,3 +156,75 @@ TEST(ObjectRuntime, ADestroyedInstanceHeldByAVariable) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "0\n42\n") << run.err;
 }
+
+namespace {
+
+std::string Show(const std::string& pushValue) { return pushValue + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
+
+std::string RoomCode(const std::string& format, const std::string& body) {
+  return format + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
+}
+
+// Names read and written through the scope chain: the global object's own
+// functions and objects, a variable stored there, and a constant that only
+// the namespace object behind it holds.
+const std::string kScopeChain =
+    Show("    push.s \"42\"\n    conv.s.v\n    call.i \"@@GlobalScope@@\" 0\n    push.v scope.parseInt\n"
+         "    call.v 1\n") +                                                                        // 42
+    Show("    push.d 2.7\n    conv.d.v\n    push.v scope.Math\n    dup.v 0\n    push.v objvalue.floor\n"
+         "    call.v 1\n") +                                                                        // 2
+    "    push.d 5\n    conv.d.v\n    pop.v.v scope.counter\n" +
+    Show("    push.v scope.counter\n") +                                                           // 5
+    Show("    push.v self.counter\n") +                                                            // 5: on the global object
+    Show("    push.v scope.c_red\n");                                                              // 255
+
+// Members of strings, numbers and bools, by name (-9) and by key (-10):
+// each value is wrapped in its object for the read and the call.
+const std::string kPrimitiveMembers =
+    Show("    push.d 1\n    conv.d.v\n    push.s \"hello\"\n    conv.s.v\n    dup.v 0\n"
+         "    push.v objvalue.charAt\n    call.v 1\n") +                                            // e
+    Show("    push.s \"hello\"\n    conv.s.v\n    push.v objvalue.length\n") +                      // 5
+    Show("    push.d 2\n    conv.d.v\n    push.d 3.14159\n    conv.d.v\n    dup.v 0\n"
+         "    push.v objvalue.toFixed\n    call.v 1\n") +                                           // 3.14
+    Show("    push.i 255\n    conv.i.v\n    dup.v 0\n    push.v objvalue.toString\n    call.v 0\n") +   // 255
+    Show("    push.l 1099511627776\n    conv.l.v\n    dup.v 0\n    push.v objvalue.toString\n"
+         "    call.v 0\n") +                                                                        // 1099511627776
+    Show("    push.b true\n    conv.b.v\n    dup.v 0\n    push.v objvalue.toString\n    call.v 0\n") +  // true
+    Show("    push.i 1\n    conv.i.v\n    push.s \"hello\"\n    conv.s.v\n    push.v member.k\n") +  // e
+    Show("    push.s \"length\"\n    conv.s.v\n    push.s \"hello\"\n    conv.s.v\n    push.v member.k\n") +  // 5
+    Show("    push.s \"toFixed\"\n    conv.s.v\n    push.d 1.5\n    conv.d.v\n    push.v member.k\n"
+         "    call.i \"@@typeof@@\" 1\n") +                                                         // function
+    // null.x and null["x"]: a TypeError each, caught.
+    Hook("null_name", "") + "    call.i \"@@Null@@\" 0\n    push.v objvalue.x\n    popz.v\n" +
+    Call0("@@try_unhook@@") + "    b null_key\n"
+    "null_name:\n"
+    "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Show("    push.v self.e\n") + Call0("@@finish_catch@@") +
+    "null_key:\n" + Hook("null_key_caught", "") +
+    "    push.s \"x\"\n    conv.s.v\n    call.i \"@@Null@@\" 0\n    push.v member.x\n    popz.v\n" +
+    Call0("@@try_unhook@@") + "    b done\n"
+    "null_key_caught:\n"
+    "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Show("    push.v self.e\n") + Call0("@@finish_catch@@") +
+    "done:\n";
+
+TEST(ObjectRuntime, ScopeChainAndPrimitiveMembersAtBothFormatLevels) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } games[] = {
+      {"scope chain", kScopeChain, "42\n2\n5\n5\n255\n"},
+      {"primitive members", kPrimitiveMembers,
+       "e\n5\n3.14\n255\n1099511627776\ntrue\ne\n5\nfunction\n"
+       "TypeError: unable to convert to object\nTypeError: unable to convert to object\n"},
+  };
+  for (const auto& game : games) {
+    for (const char* format : {"", "format 14\n"}) {
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(RoomCode(format, game.body)), {}, 1);
+      EXPECT_EQ(run.status, 0) << game.name << " " << format << run.err;
+      EXPECT_EQ(run.out, game.expected) << game.name << " " << format << run.err;
+    }
+  }
+}
+
+}  // namespace

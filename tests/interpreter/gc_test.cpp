@@ -6,6 +6,7 @@
 #include "library/ds_map.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
+#include "world/layers.h"
 
 namespace {
 
@@ -99,6 +100,25 @@ TEST_F(GcTest, ObjectsAboveTheTableCountAreMarkedAndSwept) {
   EXPECT_EQ(ObjectTable.entries[looseIndex], nullptr);
   SValue_Clear(*GlobalVar("g"));
   VM_CollectGarbage(nullptr);
+}
+
+// The instance that runs layer scripts sits in no room list; what it holds
+// lives as long as it does.
+TEST_F(GcTest, TheLayerScriptInstanceKeepsWhatItHolds) {
+  Layer_CreateScriptInstance();
+  CGameInstance* scriptInstance = Layer_ScriptInstance();
+  ASSERT_NE(scriptInstance, nullptr);
+  CObjectBase* held = CObjectBase::Alloc(0, VALUE_UNSET, true);
+  const int32_t index = held->m_tableIndex;
+  Hold(InstanceVar(scriptInstance, "px"), held);
+  EXPECT_EQ(VM_CollectGarbage(held), 0);
+  EXPECT_EQ(VM_CollectGarbage(nullptr), 0);
+  EXPECT_TRUE(Live(held, index));
+  EXPECT_TRUE(Live(scriptInstance, scriptInstance->m_tableIndex));
+
+  Layer_DeleteScriptInstance();
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(ObjectTable.entries[index], nullptr);
 }
 
 }  // namespace
