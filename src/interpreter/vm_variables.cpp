@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/args.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -213,7 +214,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
     uint32_t kind = SValue_Kind(x);
     SetUnset(slot);
     if (kind == VALUE_ARRAY) {
-      SValue_GetElement(slot, x, static_cast<int32_t>(key.val));
+      SValue_GetElement(slot, x, SValue_ToInt32(key));
       SValue_Free(x);
     } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
       x.kind = VALUE_OBJECT;  // a pointer names its object
@@ -407,7 +408,7 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
 void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, SValue& value) {
   uint32_t kind = SValue_Kind(x);
   if (a.selector == SEL_MEMBER && kind == VALUE_ARRAY) {
-    SValue_Assign(x, value, static_cast<int32_t>(key.val));
+    SValue_Assign(x, value, SValue_ToInt32(key));
   } else if (a.selector == SEL_MEMBER && kind == VALUE_OBJECT && x.pObj) {
     VM_ObjectOps.putMemberByKey(x, key, value);
   } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {

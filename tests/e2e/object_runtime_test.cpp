@@ -47,7 +47,13 @@ const std::string kObjects =
     Print("    push.d 1\n    conv.d.v\n    push.v self.arr\n    push.v member.k\n") +            // undefined
     Print("    push.v self.arr\n    push.v objvalue.length\n") +                                 // 6
     Print("    push.d 0.1\n    conv.d.v\n") +                                                    // 0.1
-    Print("    push.d 1e21\n    conv.d.v\n");                                                    // 1e+21
+    Print("    push.d 1e21\n    conv.d.v\n") +                                                  // 1e+21
+    // an engine array read by keys of every number kind: a = array_create(3, 7); array_set(a, 2, 9)
+    "    push.d 7\n    conv.d.v\n    push.d 3\n    conv.d.v\n    call.i array_create 2\n    pop.v.v self.a\n"
+    "    push.d 9\n    conv.d.v\n    push.d 2\n    conv.d.v\n    push.v self.a\n    call.i array_set 3\n    popz.v\n" +
+    Print("    push.i 2\n    conv.i.v\n    push.v self.a\n    push.v member.k\n") +            // 9
+    Print("    push.l 2\n    conv.l.v\n    push.v self.a\n    push.v member.k\n") +            // 9
+    Print("    push.d 1\n    conv.d.v\n    push.v self.a\n    push.v member.k\n");             // 7
 
 // try { try { throw new TypeError("bad") } finally { print "finally" } }
 // catch (e) { print e; print e.message }; then a native RangeError caught.
@@ -75,7 +81,7 @@ TEST(ObjectRuntime, ObjectsArraysAndMembers) {
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(Code(kObjects)), {}, 1);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n") << run.err;
+  EXPECT_EQ(run.out, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n9\n9\n7\n") << run.err;
 }
 
 TEST(ObjectRuntime, ExceptionsAreCaughtThroughTryHooks) {
@@ -117,7 +123,7 @@ TEST(ObjectRuntime, AThrowInsideACallbackReachesTheCallersHandler) {
 // The same games written at the old format level (old layouts and opcodes).
 TEST(ObjectRuntime, OldFormatLevelRunsTheSameObjectsAndExceptions) {
   const std::pair<std::string, std::string> games[] = {
-      {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n"},
+      {kObjects, "6\nundefined\n20\n3\nbox\nobject\nundefined\ntrue\nundefined\ntrue\nundefined\n6\n0.1\n1e+21\n9\n9\n7\n"},
       {kExceptions, "finally\nTypeError: bad\nbad\nRangeError: NoMessage\nafter\n"}};
   for (const auto& [body, expected] : games) {
     CTempFolder folder;
