@@ -1,13 +1,15 @@
-// What the reader fuzz targets share: a quiet runner (no console output, no
-// message boxes, errors reported but never ending the process), a private
-// save area for the readers that take files, and calls of built-ins by name
-// through the registry, as scripts make them.
+// What the fuzz targets share: a quiet runner (no console output, no message
+// boxes, errors reported but never ending the process), a private save area
+// (one folder per process) for the readers that take files, and calls of
+// built-ins by name through the registry, as scripts make them.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,29 @@ inline std::string& SaveArea() {
   return area;
 }
 
+// The folder of this process's files: <shared memory or /tmp>/vantor-fuzz/<pid>/.
+// A process that stops without its exit handlers (libFuzzer ends a time-out or
+// a crash at once) leaves its folder behind, so each process first removes the
+// folders of processes that are gone, and an earlier one of its own pid.
+inline std::string ProcessFolder() {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") / "vantor-fuzz";
+  std::error_code error;
+  fs::create_directories(root, error);
+  const pid_t self = getpid();
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+    const std::string name = entry.path().filename().string();
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (name.empty() || *end != '\0' || pid <= 0) continue;  // not a process folder
+    const bool gone = pid == self || (kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    if (gone) fs::remove_all(entry.path(), error);
+  }
+  const fs::path own = root / std::to_string(self);
+  if (!fs::create_directory(own, error)) std::abort();
+  return own.string() + "/";
+}
+
 // The engine's hooks as the runner registers them at start-up, quiet
 // consoles and dialogs, a fresh save area; registers no built-ins.
 inline void QuietRunner() {
@@ -47,13 +72,13 @@ inline void QuietRunner() {
   Run_HasExitGame = true;
   Run_CommandLineFlags.headless = false;
   Run_CommandLineFlags.displayErrors = false;
-  const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(base) + "/vantor-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  SaveArea() = pattern + "/";
+  SaveArea() = ProcessFolder();
   Platform_SetSaveDirectory(SaveArea());
   Platform_SetBundleDirectory(SaveArea());
-  std::atexit([] { std::filesystem::remove_all(SaveArea()); });
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(SaveArea(), ignored);
+  });
 }
 
 // Puts the bytes in the save area under the name.

@@ -1,26 +1,48 @@
 // libFuzzer target over the loader: a whole game data file through the
 // container check, the pre-scan, the chunk pass and the preparation.
+//
+// The built-ins are registered once per process (the registry keeps a table
+// for each kind of game), so an input costs only the loading of its own game.
+// At exit the target prints how many inputs it ran and how many of them
+// loaded whole, each with its rate: the rate that matters is the second.
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "foundation/builtins.h"
-#include "foundation/console.h"
+#include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
-#include "host/dialogs.h"
-#include "runner/engine_hooks.h"
+#include "fuzz_support.h"
 #include "runner/game_data.h"
 
 namespace {
 
+struct SCounts {
+  uint64_t inputs = 0;
+  uint64_t containers = 0;  // passed the container check
+  uint64_t loaded = 0;      // chunks processed and the game prepared
+  std::chrono::steady_clock::time_point start;
+};
+SCounts g_counts;
+
+void PrintCounts() {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - g_counts.start).count();
+  const double per = seconds > 0 ? 1.0 / seconds : 0;
+  std::fprintf(stderr,
+               "loader_fuzzer: %llu inputs in %.1f s (%.0f/s), %llu containers (%.0f/s), %llu loadable (%.1f/s)\n",
+               (unsigned long long)g_counts.inputs, seconds, double(g_counts.inputs) * per,
+               (unsigned long long)g_counts.containers, double(g_counts.containers) * per,
+               (unsigned long long)g_counts.loaded, double(g_counts.loaded) * per);
+}
+
 bool Setup() {
-  Engine_RegisterHooks();
-  MemoryManager::Init();
-  // Quiet consoles and dialogs; unresolved names end the game, not the process.
-  DebugConsole = ReleaseConsole;
-  ErrorConsole = ReleaseConsole;
-  Host_SetMessageHook([](const std::string&) {});
-  Run_HasExitGame = true;
+  // Unresolved names end the game, not the process (an exit game is set).
+  fuzz::QuietRunner();
+  g_counts.start = std::chrono::steady_clock::now();
+  std::atexit(PrintCounts);
   return true;
 }
 
@@ -29,8 +51,10 @@ bool Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = Setup();
   (void)ready;
+  ++g_counts.inputs;
   GameFile_LoadFailed = false;
   if (!Wad_CheckContainer(data, int64_t(size), "fuzz input")) return 0;
+  ++g_counts.containers;
 
   // Loaded files end with one NUL byte past their size.
   auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
@@ -47,12 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // object runtime (their code passes the load checks, but may loop).
     Glob_Count = 0;
     Game_ObjectRuntime = false;
-    PrepareGame();
+    if (PrepareGame()) ++g_counts.loaded;
   }
 
   FreeGameData();
-  Code_Function_Free();
-  Error_ResetState();
-  Run_PendingRoom = -1;
+  fuzz::ResetErrors();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "foundation/builtins.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
@@ -37,11 +38,41 @@ const int32_t* FindEntry(const char* name) {
   return g_names->Find(name);
 }
 
-void ForgetNames() {
-  delete g_names;
-  g_names = nullptr;
-  g_namesTable = nullptr;
-  g_namesCount = -1;
+// The registry holds a table for each kind of run the rows tell apart
+// (version-2 content or not, Steam mode or not); the globals above are the
+// current kind's, the others wait here with their name indexes.
+struct SKindTable {
+  SBuiltinEntry* table = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  CStringHashMap* names = nullptr;
+  const SBuiltinEntry* namesTable = nullptr;
+  int32_t namesCount = -1;
+  bool filled = false;
+};
+constexpr int32_t kKindCount = 4;
+constinit SKindTable g_kinds[kKindCount];
+constinit int32_t g_kind = 0;
+
+void StoreCurrent() {
+  SKindTable& k = g_kinds[g_kind];
+  k.table = Code_Function_Table;
+  k.count = Code_Function_Count;
+  k.capacity = Code_Function_Capacity;
+  k.names = g_names;
+  k.namesTable = g_namesTable;
+  k.namesCount = g_namesCount;
+}
+
+void MakeCurrent(int32_t kind) {
+  const SKindTable& k = g_kinds[kind];
+  Code_Function_Table = k.table;
+  Code_Function_Count = k.count;
+  Code_Function_Capacity = k.capacity;
+  g_names = k.names;
+  g_namesTable = k.namesTable;
+  g_namesCount = k.namesCount;
+  g_kind = kind;
 }
 }  // namespace
 
@@ -124,10 +155,28 @@ void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& ha
   flag = entry.flag;
 }
 
+bool Code_Function_SelectForRun() {
+  const int32_t kind = (Run_Version2 ? 1 : 0) | (Run_CommandLineFlags.steam ? 2 : 0);
+  if (kind != g_kind) {
+    StoreCurrent();
+    // Names registered before any run filled the registry (the host's own)
+    // go with the run that fills it next.
+    SKindTable& from = g_kinds[g_kind];
+    SKindTable& to = g_kinds[kind];
+    if (!from.filled && !to.filled && !to.table) std::swap(from, to);
+    MakeCurrent(kind);
+  }
+  return g_kinds[kind].filled;
+}
+
+void Code_Function_MarkFilled() { g_kinds[g_kind].filled = true; }
+
 void Code_Function_Free() {
-  MemoryManager::Free(Code_Function_Table);
-  Code_Function_Table = nullptr;
-  Code_Function_Count = 0;
-  Code_Function_Capacity = 0;
-  ForgetNames();
+  StoreCurrent();
+  for (SKindTable& k : g_kinds) {
+    MemoryManager::Free(k.table);
+    delete k.names;
+    k = SKindTable{};
+  }
+  MakeCurrent(0);
 }

@@ -65,6 +65,15 @@ using TExtensionFunctionFinder = int (*)(const char* name);
 void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder);
 void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
                            int32_t& argumentCount, int32_t& flag);
+// The registry keeps one table for each kind of run its rows tell apart
+// (version-2 content or not, Steam mode or not), so a process that loads many
+// games fills each kind once. Code_Function_SelectForRun makes the table of
+// the current run's kind the registry and answers whether it was filled whole
+// before (Code_Function_MarkFilled, said by whoever registered every area).
+// Names registered while no kind was filled go with the kind selected next.
+bool Code_Function_SelectForRun();
+void Code_Function_MarkFilled();
+// Frees the tables of every kind.
 void Code_Function_Free();
 
 // The registry table, read whole by the debugger, the profiler and the object runtime.

@@ -172,6 +172,9 @@ int32_t MainLoop_Process() {
     }
     IO_DrawVirtualKeys();
     GR_D3D_EndFrame(Run_DrawEnabled && Run_PendingRoom < 0);
+    // Once a fatal error was shown the game ends, whatever room change or
+    // restart the rest of the step asked for.
+    if (ErrorFatalShown) Run_PendingRoom = -400;
     if (Run_PendingGamePath) {
       Run_PendingRoom = -400;
       Run_Active = false;
@@ -192,6 +195,11 @@ int32_t MainLoop_Process() {
         break;
       default:
         SwitchRoom(Run_PendingRoom);
+        // A fatal error while the rooms changed ends the run before another step.
+        if (ErrorFatalShown) {
+          Run_Active = false;
+          return 60;
+        }
         break;
     }
     if (!Run_Room && Run_PendingRoom == -1) {

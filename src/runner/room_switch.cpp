@@ -163,8 +163,9 @@ void StartRoom(int32_t index, bool gameStart) {
       delete temporary;
     }
     if (Run_CommandLineFlags.headless) {
+      // A fatal error before this point has ended the game: a failure.
       std::fflush(stdout);
-      std::exit(0);
+      std::exit(ErrorFatalShown ? 1 : 0);
     }
   }
   PerformEventAll(EVENT_OTHER, 4);
@@ -184,7 +185,8 @@ void EndRoom(bool gameEnd) {
     PerformEventAll(EVENT_OTHER, 3);
     room->RemoveMarkedInstances();
   }
-  Run_PendingRoom = pending;
+  // A fatal error in these events ends the game, whatever was pending.
+  Run_PendingRoom = ErrorFatalShown ? -400 : pending;
   Particle_EndRoom();
   IO_ReleaseVirtualKeys();
   Run_FreePersistentCarry();
@@ -226,6 +228,8 @@ void SwitchRoom(int32_t index) {
     Debug_PostEvent(2, text.c_str());
   }
   EndRoom(false);
+  // A fatal error in the room's end events ends the game here.
+  if (ErrorFatalShown) return;
   StartRoom(index, false);
 }
 

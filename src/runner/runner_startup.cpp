@@ -17,6 +17,7 @@
 #include "foundation/value.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
+#include "library/file_slots.h"
 #include "library/library_services.h"
 #include "network/debug_interface.h"
 #include "network/network_services.h"
@@ -32,6 +33,7 @@
 #include "runner/game_loop.h"
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
+#include "world/actions.h"
 #include "world/world_services.h"
 
 namespace {
@@ -43,18 +45,21 @@ const char* const kVersionBanner =
     "\n***************************************\n*     ZanthePlay Runner v%d.%d(%d)[r%d]    *\n"
     "***************************************\t \n";
 
-// The areas InitVNLFunctions registers, in order, each after its log line.
+// The areas InitVNLFunctions registers, in order, each after its log line;
+// eachRun is the state an area sets up again for every run, also when the
+// registry kept its names from an earlier run of the same kind.
 struct SArea {
   const char* log;
   void (*registerAll)();
+  void (*eachRun)() = nullptr;
 };
 const SArea kAreas[] = {
-    {"HighScore..", [] { HighScore_Load(); }},
+    {"HighScore..", [] { HighScore_Load(); }, [] { HighScore_Load(); }},
     {"Game..", [] { Game_Register(); }},
     {"Math..", [] { InitMathFunctions(); }},
     {"Graphic..", [] { InitGraphicFunctions(); }},
-    {"Action..", [] { Action_Register(); }},
-    {"File..", [] { InitFileFunctions(); }},
+    {"Action..", [] { Action_Register(); }, [] { Action_ResetState(); }},
+    {"File..", [] { InitFileFunctions(); }, [] { FileSlots_Reset(); }},
     {"Resource..", [] { InitResourceFunctions(); }},
     {"Interaction..", [] { InitInteractionFunctions(); }},
     {"3D..", [] { InitD3DFunctions(); }},
@@ -173,10 +178,18 @@ int32_t RunnerStartUp() {
 }
 
 void InitVNLFunctions() {
+  if (Code_Function_SelectForRun()) {
+    // The names of this kind of run are registered already (a process that
+    // loads many games); only each area's own state is set up again.
+    for (const SArea& area : kAreas)
+      if (area.eachRun) area.eachRun();
+    return;
+  }
   for (const SArea& area : kAreas) {
     ReleaseConsole->Output("%s", area.log);
     area.registerAll();
   }
+  Code_Function_MarkFilled();
   ReleaseConsole->Output("Fini\n");
 }
 

@@ -147,6 +147,10 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
         instance->m_imageAlpha = float(r.colour >> 24) / 255.0f;
         instance->SetImageAngle(r.rotation);
         Current_Event_Object = r.objectIndex;
+        // The layer that lists the instance takes it before it is placed, so
+        // it is sorted by that layer's depth from its first event on.
+        const int32_t layerId = FindInstanceLayerId(r.id);
+        if (CRoomLayer* layer = layerId != -1 ? FindLayer(layerId) : nullptr) AddInstanceToLayerPtr(layer, instance);
         PlaceActive(instance);
         Instance_AddId(instance);
         Collision_AddInstance(instance);

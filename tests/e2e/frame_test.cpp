@@ -1,6 +1,7 @@
 // The frame loop through the vantor binary: the order of a room's start, the
 // phases of a step, alarms, room changes requested mid-step, restart, the end
-// of a run, the headless exit and the global built-in variables.
+// of a run, the headless exit, a fatal error's end and the global built-in
+// variables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +126,47 @@ TEST(Frame, AMissingRoomEndsTheRun) {
   EXPECT_EQ(run.out.rfind("step\n", 0), 0u) << run.out;
   EXPECT_EQ(run.out.find("step\n", 1), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
+}
+
+// User event 0 performs itself: the nesting limit stops it with a fatal
+// error. Whatever the game does next, the run ends there with status 1.
+TEST(Frame, RunawayEventNestingEndsTheRunAsAFailure) {
+  const std::string recurse = "    push.i 0\n    conv.i.v\n    call.i event_user 1\n    popz.v\n";
+  const std::string user = Event("other 10", recurse);
+  struct SCase {
+    const char* name;
+    std::string game;
+    std::string out;
+  };
+  const SCase cases[] = {
+      // Headless runs stop after the first room's creation code.
+      {"in a create event, before the room code",
+       "object a\n" + Event("create", recurse) + user + "end\nroom r0\n  instance a 0 0\n  creation_code\n" +
+           Print("room code") + "  end\nend\n",
+       "room code\n"},
+      {"in a room end event, while the rooms change",
+       "object a\n" + Event("step", Print("step") + "    call.i room_goto_next 0\n    popz.v\n") +
+           Event("other 5", recurse) + user + "end\nroom r0\n  instance a 0 0\nend\nroom r1\n  instance a 0 0\nend\n",
+       "step\n"},
+      {"followed by a room change",
+       "object a\n" + Event("step", Print("step") + recurse + "    call.i room_goto_next 0\n    popz.v\n") + user +
+           "end\nroom r0\n  instance a 0 0\nend\nroom r1\n  instance a 0 0\nend\n",
+       "step\n"},
+      {"followed by a restart",
+       "object a\n" + Event("step", Print("step") + recurse + "    call.i game_restart 0\n    popz.v\n") + user +
+           "end\nroom r0\n  instance a 0 0\nend\n",
+       "step\n"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(c.game), {"-headless"}, 4);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find("FATAL ERROR in"), std::string::npos) << run.err.substr(0, 500);
+    EXPECT_NE(run.err.find("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
+              std::string::npos);
+  }
 }
 
 // Persistent instances follow the player from room to room; a persistent

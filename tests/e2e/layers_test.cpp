@@ -53,4 +53,52 @@ TEST(Layers, AVersion2RoomStartsWithItsLayersAndInstancesOnThem) {
   }
 }
 
+// Each placed instance takes the depth of the layer that lists it before its
+// create event, whatever its object's depth, and keeps it; the room start
+// events follow the depth order: beta (layer depth 100) before alpha (200),
+// though alpha's object is the nearer one.
+const std::string kPlacedOnLayers =
+    "object alpha depth -10\n"
+    "  event create\n"
+    "    push.v self.depth\n"
+    "    call.i show_debug_message 1\n"
+    "    popz.v\n"
+    "  end\n"
+    "  event other 4\n"
+    "    push.s \"alpha\"\n"
+    "    conv.s.v\n"
+    "    call.i show_debug_message 1\n"
+    "    popz.v\n"
+    "  end\n"
+    "  event step\n"
+    "    push.v self.depth\n"
+    "    call.i show_debug_message 1\n"
+    "    popz.v\n"
+    "  end\n"
+    "end\n"
+    "object beta depth 0\n"
+    "  event other 4\n"
+    "    push.s \"beta\"\n"
+    "    conv.s.v\n"
+    "    call.i show_debug_message 1\n"
+    "    popz.v\n"
+    "  end\n"
+    "end\n"
+    "room first\n"
+    "  instance alpha 0 0 id 100001\n"
+    "  instance beta 0 0 id 100002\n"
+    "  layer Far 1 200 instances 100001\n"
+    "  layer Near 2 100 instances 100002\n"
+    "end\n";
+
+TEST(Layers, APlacedInstanceTakesItsLayersDepthBeforeItsCreateEvent) {
+  for (int level : {17, 14, 9}) {
+    SCOPED_TRACE(level);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game("format " + std::to_string(level) + "\n" + kPlacedOnLayers), {}, 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "200\nbeta\nalpha\n200\n");
+  }
+}
+
 }  // namespace

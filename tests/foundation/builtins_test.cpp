@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 
 namespace {
 void HandlerA(SValue& r, CGameInstance*, CGameInstance*, int, SValue*) { r.val = 1; }
@@ -91,4 +92,76 @@ TEST_F(RegistryTest, GetInfoOutOfRangeLeavesOutputs) {
   EXPECT_EQ(handler, &HandlerA);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(flag, 1);
+}
+
+// Each kind of run (version-2 content or not, Steam mode or not) keeps its own
+// table and name index: selecting a kind again finds what was registered for
+// it, and nothing of the other kinds.
+TEST_F(RegistryTest, EachKindOfRunKeepsItsOwnTable) {
+  const bool version2 = Run_Version2, steam = Run_CommandLineFlags.steam;
+  struct SKind {
+    bool version2, steam;
+    const char* name;
+    int names;
+  };
+  const SKind kinds[] = {{false, false, "plain", 1}, {true, false, "layers", 2}, {false, true, "store", 3},
+                         {true, true, "both", 4}};
+  for (const SKind& k : kinds) {
+    Run_Version2 = k.version2;
+    Run_CommandLineFlags.steam = k.steam;
+    EXPECT_FALSE(Code_Function_SelectForRun()) << k.name;
+    EXPECT_EQ(Code_Function_Count, 0) << k.name;
+    for (int i = 0; i < k.names; ++i) Code_Function_Register(k.name, HandlerA, i, 0);
+    Code_Function_MarkFilled();
+  }
+  for (const SKind& k : kinds) {
+    Run_Version2 = k.version2;
+    Run_CommandLineFlags.steam = k.steam;
+    EXPECT_TRUE(Code_Function_SelectForRun()) << k.name;
+    EXPECT_EQ(Code_Function_Count, k.names) << k.name;
+    int32_t index = -1;
+    EXPECT_TRUE(Code_Function_Find(k.name, index)) << k.name;
+    EXPECT_EQ(index, 0);
+    for (const SKind& other : kinds)
+      if (&other != &k) EXPECT_FALSE(Code_Function_Find(other.name, index)) << k.name << " " << other.name;
+  }
+  Code_Function_Free();
+  for (const SKind& k : kinds) {
+    Run_Version2 = k.version2;
+    Run_CommandLineFlags.steam = k.steam;
+    EXPECT_FALSE(Code_Function_SelectForRun()) << k.name;
+    EXPECT_EQ(Code_Function_Count, 0) << k.name;
+  }
+  Run_Version2 = version2;
+  Run_CommandLineFlags.steam = steam;
+}
+
+// What the host registered before a run filled the registry stays with the
+// run's kind, as if the run's names had been added after it.
+TEST_F(RegistryTest, NamesRegisteredBeforeAFillGoWithTheNextKind) {
+  const bool version2 = Run_Version2, steam = Run_CommandLineFlags.steam;
+  Run_Version2 = false;
+  Run_CommandLineFlags.steam = false;
+  EXPECT_FALSE(Code_Function_SelectForRun());
+  Code_Function_Register("host", HandlerA, 0, 0);
+  Run_Version2 = true;
+  EXPECT_FALSE(Code_Function_SelectForRun());
+  Code_Function_Register("run", HandlerB, 0, 0);
+  Code_Function_MarkFilled();
+  int32_t index = -1;
+  EXPECT_TRUE(Code_Function_Find("host", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(Code_Function_Find("run", index));
+  EXPECT_EQ(index, 1);
+  // The kind left behind starts empty; the filled one is kept as it is.
+  Run_Version2 = false;
+  EXPECT_FALSE(Code_Function_SelectForRun());
+  EXPECT_EQ(Code_Function_Count, 0);
+  Code_Function_Register("other", HandlerA, 0, 0);
+  Run_Version2 = true;
+  EXPECT_TRUE(Code_Function_SelectForRun());
+  EXPECT_EQ(Code_Function_Count, 2);
+  EXPECT_FALSE(Code_Function_Find("other", index));
+  Run_Version2 = version2;
+  Run_CommandLineFlags.steam = steam;
 }

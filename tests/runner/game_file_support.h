@@ -37,9 +37,8 @@ inline bool LoadBothPasses() {
   return ProcessGameChunks(GameFile.data, GameFile.size);
 }
 
-// For tests that load many files in a row: the pre-scan registers every
-// built-in area, as it does once in a run, so the registry is emptied first
-// rather than appended to on every load.
+// For tests that load many files in a row, each into a registry that its
+// pre-scan fills afresh (otherwise a kind of game fills it once a process).
 inline bool LoadBothPassesAfresh() {
   Code_Function_Free();
   return LoadBothPasses();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/builtins.h"
 #include "foundation/run_globals.h"
 #include "game_file_support.h"
 #include "runner/command_line.h"
@@ -160,6 +161,38 @@ TEST_F(HeaderTest, LanguageTables) {
   ASSERT_TRUE(LoadBothPasses());
   EXPECT_TRUE(Language_Table.empty());
   EXPECT_EQ(Language_Index, -1);
+}
+
+// The pre-scan registers the built-ins of a kind of game once in a process:
+// a later game of that kind finds them as they were, a game of the other kind
+// its own names.
+TEST_F(HeaderTest, BuiltInsAreRegisteredOnceForEachKindOfGame) {
+  Code_Function_Free();
+  struct SLoad {
+    const char* major;
+    bool version2;
+  };
+  const SLoad loads[] = {{"2", true}, {"1", false}, {"2", true}, {"1", false}};
+  int32_t counts[2] = {0, 0};
+  const SBuiltinEntry* tables[2] = {nullptr, nullptr};
+  for (const SLoad& load : loads) {
+    SCOPED_TRACE(load.major);
+    UseGameFile(WriteGame(std::string("format 17\nmajor ") + load.major + "\n"));
+    ASSERT_TRUE(LoadBothPasses());
+    ASSERT_EQ(Run_Version2, load.version2);
+    int32_t index = -1;
+    EXPECT_EQ(Code_Function_Find("sprite_get_speed", index), load.version2);
+    EXPECT_EQ(Code_Function_Find("instance_create", index), !load.version2);
+    int32_t& count = counts[load.version2];
+    if (count == 0) {
+      count = Code_Function_Count;
+      tables[load.version2] = Code_Function_Table;
+    }
+    EXPECT_EQ(Code_Function_Count, count);
+    EXPECT_EQ(Code_Function_Table, tables[load.version2]);
+  }
+  EXPECT_NE(counts[0], counts[1]);
+  Code_Function_Free();
 }
 
 }  // namespace
