@@ -39,13 +39,10 @@ SLine Split(std::string_view line) {
   SLine out;
   // Tokens with their places, up to a comment outside quotes.
   std::vector<std::pair<size_t, size_t>> spans;
-  size_t i = 0, end = line.size();
+  size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
-    if (c == ';') {
-      end = i;
-      break;
-    }
+    if (c == ';') break;
     if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
       ++i;
       continue;
@@ -62,8 +59,8 @@ SLine Split(std::string_view line) {
     spans.emplace_back(start, i);
   }
   size_t first = 0;
-  while (first < spans.size() && IsLabelToken(std::string(line.substr(spans[first].first, spans[first].second -
-                                                                                            spans[first].first)))) {
+  auto text = [&](size_t k) { return std::string(line.substr(spans[k].first, spans[k].second - spans[k].first)); };
+  while (first < spans.size() && IsLabelToken(text(first))) {
     out.labelled = true;
     ++first;
   }
@@ -76,10 +73,8 @@ SLine Split(std::string_view line) {
   // The instruction's own text runs to its last token; a comment and the
   // blanks before it stay as they were.
   size_t last = spans.back().second;
-  for (size_t k = first; k < spans.size(); ++k)
-    out.tokens.emplace_back(line.substr(spans[k].first, spans[k].second - spans[k].first));
+  for (size_t k = first; k < spans.size(); ++k) out.tokens.push_back(text(k));
   out.tail = std::string(line.substr(last));
-  (void)end;
   return out;
 }
 
