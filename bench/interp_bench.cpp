@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_shapes.h"
 #include "assembler.h"
 #include "code_image.h"
 #include "foundation/builtins.h"
@@ -54,10 +55,19 @@ bool ToOldWord(uint32_t word, uint32_t& old) {
 }
 
 // The encodings a program runs in: as written (the direct forms), the
-// generic pushes with selectors and the argument built-ins, and those at
-// format level 14 with the old opcodes.
-enum class Encoding { Direct, Generic, Old };
-const char* EncodingName(Encoding e) { return e == Encoding::Direct ? "direct" : e == Encoding::Generic ? "generic" : "old14"; }
+// generic pushes with selectors and the argument built-ins, those at
+// format level 14 with the old opcodes, and other compilers' shapes
+// (constants as doubles too).
+enum class Encoding { Direct, Generic, Old, Other };
+const char* EncodingName(Encoding e) {
+  switch (e) {
+    case Encoding::Direct: return "direct";
+    case Encoding::Generic: return "generic";
+    case Encoding::Old: return "old14";
+    case Encoding::Other: return "other";
+  }
+  return "?";
+}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
@@ -222,7 +232,8 @@ double RunOurs(const std::string& dir, const std::string& name, std::string& ans
   std::string source = ReadFile(dir + "/" + name + ".vasm");
   for (size_t at; (at = source.find("@DEPTH@")) != std::string::npos;)
     source = source.substr(0, at) + std::to_string(depth) + source.substr(at + 7);
-  if (encoding != Encoding::Direct) source = Generic(source);
+  if (encoding == Encoding::Other) source = Asm_RewriteShapes(source, AsmShapes::Other);
+  else if (encoding != Encoding::Direct) source = Generic(source);
   if (encoding == Encoding::Old) Game_FormatLevel = 14;
   if (!game.Load(source, encoding == Encoding::Old)) return -1;
   SValue result{};
@@ -380,7 +391,7 @@ int main(int argc, char** argv) {
       double y = RunLua(dir, name, theirs);
       if (y > 0 && (b < 0 || y < b)) b = y;
     }
-    for (Encoding encoding : {Encoding::Direct, Encoding::Generic, Encoding::Old}) {
+    for (Encoding encoding : {Encoding::Direct, Encoding::Generic, Encoding::Old, Encoding::Other}) {
       std::string ours;
       double a = -1;
       for (int run = 0; run < 3; ++run) {

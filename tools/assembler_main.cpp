@@ -3,23 +3,28 @@
 //
 //   vasm FILE            listing of every unit and the string table
 //   vasm -o OUT FILE     OUT.<unit>.bin per unit, chains linked
+//   --shapes other       the code in other compilers' shapes (ASSEMBLER.md)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "asm_shapes.h"
 #include "assembler.h"
 
 int main(int argc, char** argv) {
   std::string out, in;
+  AsmShapes shapes = AsmShapes::Ours;
+  bool ok = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-o" && i + 1 < argc) out = argv[++i];
+    else if (a == "--shapes" && i + 1 < argc) ok = ok && Asm_ParseShapes(argv[++i], shapes);
     else in = a;
   }
-  if (in.empty()) {
-    std::cerr << "usage: vasm [-o OUTPREFIX] FILE\n";
+  if (in.empty() || !ok) {
+    std::cerr << "usage: vasm [-o OUTPREFIX] [--shapes ours|other] FILE\n";
     return 2;
   }
   std::ifstream file(in);
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << file.rdbuf();
-  SAsmResult result = Asm_Assemble(text.str());
+  SAsmResult result = Asm_Assemble(Asm_RewriteShapes(text.str(), shapes));
   if (!result.ok) {
     std::cerr << in << ": " << result.error << "\n";
     return 1;

@@ -99,6 +99,8 @@ class CParser {
       if (!want(1) || !integer(1, a)) return false;
       if (a < 0 || a > 255) return Fail(error, "format level out of range");
       m_Game.formatLevel = int(a);
+    } else if (key == "shapes") {
+      if (!want(1) || !Asm_ParseShapes(t[1], m_Game.shapes)) return Fail(error, "shapes takes ours or other");
     } else if (key == "major") {
       if (!want(1) || !integer(1, a)) return false;
       m_Game.major = int32_t(a);
@@ -708,8 +710,10 @@ std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {
   return file;
 }
 
-bool GameWriter_BuildFromText(std::string_view text, std::vector<uint8_t>& file, std::string& error) {
+bool GameWriter_BuildFromText(std::string_view text, std::vector<uint8_t>& file, std::string& error,
+                              AsmShapes shapes) {
   SGameDescription game;
+  game.shapes = shapes;
   if (!GameWriter_Parse(text, game, error)) return false;
   file = GameWriter_Build(game);
   return true;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asm_shapes.h"
 #include "assembler.h"
 #include "game_writer_assets.h"
 
@@ -143,16 +144,20 @@ struct SGameDescription {
   std::vector<SGameObject> objects;
   std::vector<SGameRoom> rooms;
   std::vector<SGameTimeline> timelines;
+  AsmShapes shapes = AsmShapes::Ours;  // the instruction shapes the code is written in
   SAsmProgram program;  // the assembled code, one unit per block in order
 
   std::vector<std::string> omittedChunks;
   std::vector<SRawChunk> rawChunks;
 };
 
-// Parses the text form; false with "line N: ..." in error.
+// Parses the text form into game (whose shapes a `shapes` line may change);
+// false with "line N: ..." in error.
 bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string& error);
 // The whole game data file.
 std::vector<uint8_t> GameWriter_Build(const SGameDescription& game);
-// Parses and builds; false with a message when the text does not parse.
-bool GameWriter_BuildFromText(std::string_view text, std::vector<uint8_t>& file, std::string& error);
+// Parses and builds, the code in the shapes given (unless the text names
+// its own); false with a message when the text does not parse.
+bool GameWriter_BuildFromText(std::string_view text, std::vector<uint8_t>& file, std::string& error,
+                              AsmShapes shapes = AsmShapes::Ours);
 bool GameWriter_WriteFile(const std::string& path, const std::vector<uint8_t>& file);

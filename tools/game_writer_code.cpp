@@ -243,7 +243,7 @@ bool AssembleCode(SGameDescription& game, std::string& error) {
   for (size_t i = 0; i < game.code.size(); ++i) {
     text += ".unit " + UnitName(game.code[i], i) + "\n" + game.code[i].text;
   }
-  SAsmResult result = Asm_Assemble(text);
+  SAsmResult result = Asm_Assemble(Asm_RewriteShapes(text, game.shapes));
   if (!result.ok) {
     error = "code: " + result.error;
     return false;

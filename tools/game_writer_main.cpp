@@ -1,30 +1,44 @@
-// vgame INPUT OUTPUT: writes the game data file that the text INPUT describes.
+// vgame [--shapes ours|other] INPUT OUTPUT: writes the game data file that
+// the text INPUT describes, its code in the shapes named (ours by default;
+// see ASSEMBLER.md, "Shapes").
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "game_writer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: vgame INPUT.txt OUTPUT.ios\n");
+  AsmShapes shapes = AsmShapes::Ours;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--shapes") {
+    if (!Asm_ParseShapes(argv[2], shapes)) {
+      std::fprintf(stderr, "vgame: --shapes takes ours or other\n");
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc - first != 2) {
+    std::fprintf(stderr, "usage: vgame [--shapes ours|other] INPUT.txt OUTPUT.ios\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  const char* input = argv[first];
+  const char* output = argv[first + 1];
+  std::ifstream in(input, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "vgame: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "vgame: cannot read %s\n", input);
     return 1;
   }
   std::stringstream text;
   text << in.rdbuf();
   std::vector<uint8_t> file;
   std::string error;
-  if (!GameWriter_BuildFromText(text.str(), file, error)) {
-    std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
+  if (!GameWriter_BuildFromText(text.str(), file, error, shapes)) {
+    std::fprintf(stderr, "%s:%s\n", input, error.c_str());
     return 1;
   }
-  if (!GameWriter_WriteFile(argv[2], file)) {
-    std::fprintf(stderr, "vgame: cannot write %s\n", argv[2]);
+  if (!GameWriter_WriteFile(output, file)) {
+    std::fprintf(stderr, "vgame: cannot write %s\n", output);
     return 1;
   }
   return 0;

@@ -69,6 +69,10 @@ class VMBuffer {
   // Per instruction: the callee a script call found (only in buffers with
   // script calls the run loop runs itself), else null.
   SCallSite* callSites = nullptr;
+  // Whether the code may read or write its level's locals (a local or
+  // local-or-self selector, the enclosing scopes, an argument of an outer
+  // scope, or a selector chosen at run time); found by preparation.
+  bool reachesLocals = true;
   bool ownsCode = false;          // code is a private copy, freed with the buffer
   const char* name = nullptr;     // the owning unit's name, for messages
 

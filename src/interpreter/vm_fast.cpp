@@ -26,12 +26,6 @@ VMHandler ForTypes(uint32_t t1, uint32_t t2) {
   return nullptr;
 }
 
-// A variable word of a whole slot variable with its selector in the word.
-bool PlainSlotAccess(uint32_t varWord) {
-  return !VarWord_HasIndex(varWord) && VarWord_SelectorImmediate(varWord) && !VarWord_SelectorIsId(varWord) &&
-         !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
-}
-
 uint32_t WordAt(const uint8_t* code, int32_t offset) {
   uint32_t w;
   std::memcpy(&w, code + offset, 4);

@@ -96,6 +96,12 @@ uint8_t* FastBinary(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFram
   return General(word, sp, operand, frame);
 }
 
+// A variable word of a whole slot variable with its selector in the word.
+inline bool PlainSlotAccess(uint32_t varWord) {
+  return !VarWord_HasIndex(varWord) && VarWord_SelectorImmediate(varWord) && !VarWord_SelectorIsId(varWord) &&
+         !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
+}
+
 // The slot cell of an object for a slot variable id, or null.
 [[gnu::always_inline]] inline SValue* SlotCell(CObjectBase* object, int32_t id) {
   uint32_t slot = static_cast<uint32_t>(id - VARIABLE_SLOT_BASE);

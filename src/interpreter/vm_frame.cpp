@@ -329,8 +329,9 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (locals) {
     frame.locals = locals;
     frame.localsShared = 1;
-  } else if (localsCount <= 0 && !Game_ObjectRuntime) {
-    // A locals object without slots holds nothing a script could reach.
+  } else if ((localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
+    // A locals object without slots, or one the code never reaches, holds
+    // nothing a script could see.
     frame.locals = nullptr;
     frame.localsShared = 1;
   } else {

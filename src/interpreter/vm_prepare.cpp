@@ -132,6 +132,15 @@ class Checker {
 
   // One past the highest local slot the code names (0: none).
   int32_t LocalsNamed() const { return localsNamed_; }
+  // Whether any access may reach the level's locals.
+  bool ReachesLocals() const { return reachesLocals_; }
+
+  // Notes a variable access by its selector (known: given in the word).
+  void NoteSelector(uint32_t varWord, int32_t selector, bool known) {
+    if (!known || selector == SEL_LOCAL || selector == SEL_LOCAL_OR_SELF || selector == SEL_ENCLOSING ||
+        selector == SEL_SCOPE_CHAIN || (selector == SEL_ARGUMENT && (VarWord_Id(varWord) >> 8) != 0))
+      reachesLocals_ = true;
+  }
 
   bool Supported(int32_t off, uint32_t op) {
     if (!VM_OpcodeTable[op]) return Fail(off, "opcode %u is not supported", op);
@@ -157,12 +166,16 @@ class Checker {
         }
         if (t1 == TYPE_STRING && operand >= Strg_Count)
           return Fail(off, "string %u does not exist", operand);
-        if (t1 == TYPE_VARIABLE)
+        if (t1 == TYPE_VARIABLE) {
+          NoteSelector(operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
+                       VarWord_SelectorImmediate(operand));
           return CheckVariable(off, w, operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
                                VarWord_SelectorImmediate(operand));
+        }
         return true;
       case OP_PUSHLOCAL:
       case OP_PUSHGLOBAL:
+        if (op == OP_PUSHLOCAL) reachesLocals_ = true;
         if (!hasOperand || t1 != TYPE_VARIABLE) return Fail(off, "variable push without a variable operand");
         return CheckVariable(off, w, operand, op == OP_PUSHLOCAL ? SEL_LOCAL : SEL_GLOBAL, true);
       case OP_PUSHBUILTIN:
@@ -171,6 +184,8 @@ class Checker {
       case OP_POP:
         if (t1 == TYPE_VARIABLE || t1 == TYPE_INT32) {
           if (!hasOperand) return Fail(off, "store without a variable operand");
+          NoteSelector(operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
+                       VarWord_SelectorImmediate(operand));
           return CheckVariable(off, w, operand, Instr_Imm16(w) + (VarWord_SelectorIsId(operand) ? 100000 : 0),
                                VarWord_SelectorImmediate(operand));
         }
@@ -202,6 +217,7 @@ class Checker {
   std::string& error_;
   SSlotLimits limits_;
   int32_t localsNamed_ = 0;
+  bool reachesLocals_ = false;
 };
 
 VMHandler ChooseHandler(uint32_t w, uint32_t operand) {
@@ -273,6 +289,7 @@ bool VMBuffer::Prepare() {
   forms = inlineForms;
   indexOf = index;
   resultBytes = ends;
+  reachesLocals = checker.ReachesLocals();
   handlers = table;
   // Old files carry no locals count: the unit's locals need a cell for each
   // local slot id its code names (ids of the flat variable list).

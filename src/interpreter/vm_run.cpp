@@ -307,14 +307,136 @@ VM_TRY(TryPushI) {
   return true;
 }
 
-VM_TRY(TryConvRealToInt) {
+// ---- conversions of numbers, typed stores and drops
+
+constexpr int32_t ItemWidth(uint32_t type) {
+  return type == TYPE_VARIABLE ? 16 : type == TYPE_DOUBLE || type == TYPE_INT64 ? 8 : 4;
+}
+
+// A number as DoConv reads it: reals and bools of variables as doubles; an
+// int32, an int64, or a typed bool (l holds the integers, a bool as 0 or 1).
+struct SNumber {
+  enum class Cls : uint8_t { Double, Int32, Int64, Bool } cls;
+  double d;
+  int64_t l;
+};
+
+// The number at p of type T; false for a variable holding anything else.
+template <uint32_t T>
+VM_INLINE bool ReadNumber(const uint8_t* p, SNumber& n) {
+  if constexpr (T == TYPE_VARIABLE) {
+    SValue v;
+    std::memcpy(&v, p, 16);
+    switch (v.kind) {
+      case VALUE_REAL: case VALUE_BOOL: n.cls = SNumber::Cls::Double; n.d = v.val; return true;
+      case VALUE_INT32: n.cls = SNumber::Cls::Int32; n.l = v.v32; return true;
+      case VALUE_INT64: n.cls = SNumber::Cls::Int64; n.l = v.v64; return true;
+      default: return false;
+    }
+  } else if constexpr (T == TYPE_DOUBLE) {
+    n.cls = SNumber::Cls::Double;
+    n.d = VM_Read<double>(p);
+  } else if constexpr (T == TYPE_INT32) {
+    n.cls = SNumber::Cls::Int32;
+    n.l = VM_Read<int32_t>(p);
+  } else if constexpr (T == TYPE_INT64) {
+    n.cls = SNumber::Cls::Int64;
+    n.l = VM_Read<int64_t>(p);
+  } else {
+    n.cls = SNumber::Cls::Bool;
+    n.l = VM_Read<int32_t>(p) != 0;
+  }
+  return true;
+}
+
+// Writes the number converted to type T as DoConv's table gives it.
+template <uint32_t T>
+VM_INLINE void WriteNumber(uint8_t* p, const SNumber& n) {
+  using C = SNumber::Cls;
+  if constexpr (T == TYPE_VARIABLE) {
+    SValue v;
+    v.flags = 0;
+    switch (n.cls) {
+      case C::Double: v.val = n.d; v.kind = VALUE_REAL; break;
+      case C::Int32: v.val = double(n.l); v.kind = VALUE_REAL; break;
+      case C::Int64: v.v64 = n.l; v.kind = VALUE_INT64; break;
+      case C::Bool: v.val = n.l ? 1.0 : 0.0; v.kind = VALUE_BOOL; break;
+    }
+    std::memcpy(p, &v, 16);
+  } else if constexpr (T == TYPE_DOUBLE) {
+    VM_Write(p, n.cls == C::Double ? n.d : double(n.l));
+  } else if constexpr (T == TYPE_INT32) {
+    VM_Write(p, n.cls == C::Double ? VM_TruncInt32(n.d) : static_cast<int32_t>(static_cast<uint32_t>(n.l)));
+  } else if constexpr (T == TYPE_INT64) {
+    VM_Write(p, n.cls == C::Double ? VM_TruncInt64(n.d) : n.l);
+  } else {
+    VM_Write(p, int32_t(n.cls == C::Double ? n.d > 0.5 : n.l > 0));
+  }
+}
+
+// conv.T1.T2 of a number in place.
+template <uint32_t T1, uint32_t T2>
+VM_TRY(TryConvert) {
+  (void)code;
+  (void)indexOf;
+  constexpr int32_t from = ItemWidth(T1), to = ItemWidth(T2);
+  SNumber n;
+  if (frame->base - r.sp < from || !ReadNumber<T1>(r.sp, n)) return false;
+  r.sp = r.sp + from - to;
+  WriteNumber<T2>(r.sp, n);
+  Skip(r, 4, 1);
+  return true;
+}
+
+// push c; conv.T.v: the constant as a value, a real (a bool for push.b).
+template <Const K, uint32_t Kind = VALUE_REAL>
+VM_TRY(TryConstValue) {
+  (void)frame;
+  (void)indexOf;
+  const auto* word = reinterpret_cast<const uint32_t*>(code + r.pc);
+  constexpr int32_t length = kConstLength<K>;
   SValue v;
+  v.val = ConstantOf<K>(word);
+  if constexpr (Kind == VALUE_BOOL) v.val = v.val != 0 ? 1.0 : 0.0;
+  v.flags = 0;
+  v.kind = Kind;
+  r.sp -= 16;
+  std::memcpy(r.sp, &v, 16);
+  Skip(r, length + 4, 2);
+  return true;
+}
+
+// pop.v.T of a typed number (double, int32, bool) into a whole local, self
+// or global slot variable holding a number: the value Pop takes from it.
+template <Owner O, uint32_t T>
+VM_TRY(TryPopTyped) {
+  (void)indexOf;
+  constexpr int32_t width = ItemWidth(T);
+  if (frame->base - r.sp < width) return false;
+  SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
+  if (!PlainCell(cell)) return false;
+  SValue v;
+  if constexpr (T == TYPE_DOUBLE) v.val = VM_Read<double>(r.sp);
+  else if constexpr (T == TYPE_INT32) v.val = VM_Read<int32_t>(r.sp);
+  else v.val = VM_Read<int32_t>(r.sp) != 0 ? 1.0 : 0.0;
+  v.kind = T == TYPE_BOOL ? VALUE_BOOL : VALUE_REAL;
+  v.flags = O == Owner::Global ? cell->flags : 0;
+  ArrayRangeError.raised = 0;
+  *cell = v;
+  r.sp += width;
+  Skip(r, 8, 1);
+  return true;
+}
+
+// popz.v of a value that holds nothing to release.
+VM_TRY(TryDropValue) {
+  (void)code;
+  (void)indexOf;
   if (frame->base - r.sp < 16) return false;
-  std::memcpy(&v, r.sp, 16);
-  if (v.kind != VALUE_REAL) return false;
-  int32_t i = VM_TruncInt32(v.val);
-  std::memcpy(r.sp + 12, &i, 4);
-  r.sp += 12;
+  uint32_t kind;
+  std::memcpy(&kind, r.sp + 12, 4);
+  if (!PlainNumber(kind) && kind != VALUE_INT32 && kind != VALUE_UNDEFINED) return false;
+  r.sp += 16;
   Skip(r, 4, 1);
   return true;
 }
@@ -587,7 +709,10 @@ VM_TRY(TryBranchIf) {
   X(PushL, (TryPush<Owner::Local>)) X(PushS, (TryPush<Owner::Self>)) X(PushG, (TryPush<Owner::Global>))     \
   X(PushA, (TryPushArgument)) X(PushC, (TryPushConstant)) X(PushI, (TryPushI))                            \
   X(PopL, (TryPop<Owner::Local>)) X(PopS, (TryPop<Owner::Self>)) X(PopG, (TryPop<Owner::Global>))           \
-  X(Conv, (TryConvRealToInt))                                                                                \
+  VM_CONVERSIONS(X)                                                                                          \
+  VM_CONSTS(X, ConstValue, TryConstValue<) X(ConstBool, (TryConstValue<Const::Word, VALUE_BOOL>))           \
+  VM_TYPED_POPS(X, L, Owner::Local) VM_TYPED_POPS(X, S, Owner::Self) VM_TYPED_POPS(X, G, Owner::Global)      \
+  X(Drop, (TryDropValue))                                                                                    \
   X(PushEL, (TryPushElement<Owner::Local>)) X(PushES, (TryPushElement<Owner::Self>))                        \
   X(PushEG, (TryPushElement<Owner::Global>)) X(PopEL, (TryPopElement<Owner::Local>))                        \
   X(PopES, (TryPopElement<Owner::Self>)) X(PopEG, (TryPopElement<Owner::Global>))                           \
@@ -607,6 +732,21 @@ VM_TRY(TryBranchIf) {
   X(name##L, (TryWhole<Run<Owner::Local>, bytes, count>))     \
   X(name##S, (TryWhole<Run<Owner::Self>, bytes, count>))      \
   X(name##G, (TryWhole<Run<Owner::Global>, bytes, count>))
+
+// Conversions of numbers: from a variable, to a variable, between types.
+#define VM_CONVERSIONS(X)                                                                                    \
+  X(CvVD, (TryConvert<TYPE_VARIABLE, TYPE_DOUBLE>)) X(CvVI, (TryConvert<TYPE_VARIABLE, TYPE_INT32>))         \
+  X(CvVL, (TryConvert<TYPE_VARIABLE, TYPE_INT64>)) X(CvVB, (TryConvert<TYPE_VARIABLE, TYPE_BOOL>))           \
+  X(CvDV, (TryConvert<TYPE_DOUBLE, TYPE_VARIABLE>)) X(CvIV, (TryConvert<TYPE_INT32, TYPE_VARIABLE>))         \
+  X(CvLV, (TryConvert<TYPE_INT64, TYPE_VARIABLE>)) X(CvBV, (TryConvert<TYPE_BOOL, TYPE_VARIABLE>))           \
+  X(CvDI, (TryConvert<TYPE_DOUBLE, TYPE_INT32>)) X(CvID, (TryConvert<TYPE_INT32, TYPE_DOUBLE>))              \
+  X(CvDB, (TryConvert<TYPE_DOUBLE, TYPE_BOOL>)) X(CvIB, (TryConvert<TYPE_INT32, TYPE_BOOL>))                 \
+  X(CvBD, (TryConvert<TYPE_BOOL, TYPE_DOUBLE>)) X(CvBI, (TryConvert<TYPE_BOOL, TYPE_INT32>))
+
+// pop.v.T into a whole slot variable of an owner, for T double, int32, bool.
+#define VM_TYPED_POPS(X, o, O)                                                                               \
+  X(PopD##o, (TryPopTyped<O, TYPE_DOUBLE>)) X(PopI##o, (TryPopTyped<O, TYPE_INT32>))                         \
+  X(PopB##o, (TryPopTyped<O, TYPE_BOOL>))
 
 #define VM_BINARIES(X, O)                                                           \
   X(Bin##O##VV, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_VARIABLE>))                   \
@@ -631,7 +771,8 @@ static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
   return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRrAAW) || (f >= kPushL && f <= kPushI) ||
-         (f >= kPushEL && f <= kPushEG);
+         (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
+         (f >= kConstValueD && f <= kConstBool);
 }
 
 // ---- which handler each form stands for
@@ -719,6 +860,60 @@ bool LocalRead(uint32_t word, uint32_t varWord) {
   return op != OP_PUSHGLOBAL && op != OP_PUSHBUILTIN && Instr_Imm16(word) == SEL_LOCAL;
 }
 
+// conv.T1.T2 of numbers without object-runtime modes.
+VMForm ConversionForm(uint32_t word) {
+  if (Instr_SubOp(word) != 0) return kCall;
+  switch (Instr_TypeByte(word)) {
+    case TYPE_DOUBLE << 4 | TYPE_VARIABLE: return kCvVD;
+    case TYPE_INT32 << 4 | TYPE_VARIABLE: return kCvVI;
+    case TYPE_INT64 << 4 | TYPE_VARIABLE: return kCvVL;
+    case TYPE_BOOL << 4 | TYPE_VARIABLE: return kCvVB;
+    case TYPE_VARIABLE << 4 | TYPE_DOUBLE: return kCvDV;
+    case TYPE_VARIABLE << 4 | TYPE_INT32: return kCvIV;
+    case TYPE_VARIABLE << 4 | TYPE_INT64: return kCvLV;
+    case TYPE_VARIABLE << 4 | TYPE_BOOL: return kCvBV;
+    case TYPE_INT32 << 4 | TYPE_DOUBLE: return kCvDI;
+    case TYPE_DOUBLE << 4 | TYPE_INT32: return kCvID;
+    case TYPE_BOOL << 4 | TYPE_DOUBLE: return kCvDB;
+    case TYPE_BOOL << 4 | TYPE_INT32: return kCvIB;
+    case TYPE_DOUBLE << 4 | TYPE_BOOL: return kCvBD;
+    case TYPE_INT32 << 4 | TYPE_BOOL: return kCvBI;
+    default: return kCall;
+  }
+}
+
+// pop.v.d, pop.v.i or pop.v.b of a whole local, self or global slot variable.
+VMForm TypedPopForm(uint32_t word, uint32_t varWord) {
+  if (Instr_Opcode(word) != OP_POP || !Instr_HasOperand(word) || Instr_Type1(word) != TYPE_VARIABLE ||
+      !PlainSlotAccess(varWord))
+    return kCall;
+  uint32_t t = Instr_Type2(word);
+  int k = t == TYPE_DOUBLE ? 0 : t == TYPE_INT32 ? 1 : t == TYPE_BOOL ? 2 : -1;
+  if (k < 0) return kCall;
+  switch (Instr_Imm16(word)) {
+    case SEL_LOCAL: return kPopDL + k;
+    case SEL_SELF: return kPopDS + k;
+    case SEL_GLOBAL: return kPopDG + k;
+    default: return kCall;
+  }
+}
+
+// A numeric constant push whose next instruction turns it into a value
+// (conv.d.v after push.d, conv.i.v after push.i, pushi or push.e, conv.b.v
+// after push.b): both at once.
+VMForm ConstantValueForm(uint32_t push, uint32_t next) {
+  if (Instr_Opcode(next) != OP_CONV || Instr_IsBreak(next) || Instr_SubOp(next) != 0 ||
+      Instr_Type2(next) != TYPE_VARIABLE)
+    return kCall;
+  uint32_t t = Instr_Opcode(push) == OP_PUSHI ? TYPE_INT16 : Instr_Type1(push);
+  uint32_t from = Instr_Type1(next);
+  if (t == TYPE_BOOL) return from == TYPE_BOOL ? kConstBool : kCall;
+  bool fits = t == TYPE_DOUBLE ? from == TYPE_DOUBLE
+                               : (t == TYPE_INT32 || t == TYPE_INT16) && (from == TYPE_INT32 || from == TYPE_INT16);
+  if (!fits || (t != TYPE_INT16 && !Instr_HasOperand(push))) return kCall;
+  return kConstValueD + static_cast<VMForm>(ConstKind(push));
+}
+
 VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (!h) return kEnd;
   auto wordAt = [&](int32_t at) {
@@ -763,7 +958,9 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (h == FastPopLocal) return kPopL;
   if (h == FastPopSelf) return kPopS;
   if (h == FastPopGlobal) return kPopG;
-  if (h == FastConvRealToInt) return kConv;
+  if (h == FastConvRealToInt || h == DoConv || h == DoConvIntToVar) return ConversionForm(word);
+  if (h == Pop) return TypedPopForm(word, wordAt(offset + 4));
+  if ((h == DoPopNull) && !Instr_IsBreak(word) && Instr_Type1(word) == TYPE_VARIABLE) return kDrop;
   if (h == FastPushElement<Owner::Local>) return kPushEL;
   if (h == FastPushElement<Owner::Self>) return kPushES;
   if (h == FastPushElement<Owner::Global>) return kPushEG;
@@ -788,6 +985,9 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (h == FusedElementAccumulate<Owner::Global>) return sum ? kEalG : kEaG;
   if (h == FusedConstantArith<DoPushI> || h == FusedConstantArith<Push>) return kConstArithD + kSelf;
   if (h == FusedConstantBranch<DoPushI> || h == FusedConstantBranch<Push>) return kConstBranchD + kSelf;
+  if (h == DoPushI || h == Push) {
+    if (VMForm f = ConstantValueForm(word, wordAt(offset + Instr_Length(word)))) return f;
+  }
   if (h == DoPushI) return kPushI;
   if (h == Push) {
     uint32_t t = Instr_Type1(word);

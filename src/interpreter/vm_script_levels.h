@@ -92,8 +92,9 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
       }
       VM_PopGCOwner();
     }
-  } else if (buffer->localsCount <= 0 && !Game_ObjectRuntime) {
-    // A locals object without slots holds nothing a script could reach.
+  } else if ((buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
+    // A locals object without slots, or one the code never reaches, holds
+    // nothing a script could see.
     frame->locals = nullptr;
     frame->localsShared = 1;
   } else {

@@ -1,6 +1,7 @@
 // The assembler: encodings of every instruction family, references, errors.
 #include <gtest/gtest.h>
 
+#include "asm_shapes.h"
 #include "assembler.h"
 #include "interpreter/vm_instruction.h"
 
@@ -120,6 +121,50 @@ TEST(Assembler, ReportsErrorsWithLineNumbers) {
     EXPECT_FALSE(r.ok) << text;
     EXPECT_EQ(r.error, message) << text;
   }
+}
+
+// The other compilers' shapes: line for line, the direct pushes as generic
+// ones, arguments as argumentN through self, integer constants that an
+// instruction takes as an int32 number as doubles (the instruction taking
+// a double); every other line as it stands.
+TEST(Assembler, OtherShapesRewriteLineForLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pushloc.v i", "push.v local.i"},
+      {"pushloc self.x", "push.v self.x"},
+      {"pushglb.v g ; total", "push.v global.g ; total"},
+      {"top: pushloc.v i", "top: push.v local.i"},
+      {"push.v argument.$3", "push.v self.argument3"},
+      {"push.v argument.$16", "push.v argument.$16"},
+      {"push.v argument.$257", "push.v argument.$257"},
+      {"pushbltn.v argument15", "push.v self.argument15"},
+      {"pushbltn.v room_speed", "pushbltn.v room_speed"},
+      {"push.i 50000000\ncmp.i.v lt", "push.d 50000000\ncmp.d.v lt"},
+      {"pushi 1\n\n  ; step\n  add.i.v", "push.d 1\n\n  ; step\n  add.d.v"},
+      {"push.e -2\nmul.i.v", "push.d -2\nmul.d.v"},
+      {"push.i 0x10\nsub.i.v", "push.d 16\nsub.d.v"},
+      {"push.e 4\nconv.i.v", "push.d 4\nconv.d.v"},
+      {"push.i 0\npop.v.i self.made", "push.d 0\npop.v.d self.made"},
+      // Taken as an index, a with-block target, an int32 pair, or by an
+      // instruction a branch may also reach: as written (pushi generic).
+      {"push.i 3\npush.v local.a[]", "push.i 3\npush.v local.a[]"},
+      {"pushi -3\npushenv end\nend: popenv end", "push.e -3\npushenv end\nend: popenv end"},
+      {"push.e 1\npush.e 2\nadd.i.i", "push.e 1\npush.e 2\nadd.i.i"},
+      {"push.e 1\njoin: add.i.v", "push.e 1\njoin: add.i.v"},
+      {"push.e 1\n.word 7\nadd.i.v", "push.e 1\n.word 7\nadd.i.v"},
+      {"push.i @here\nhere: add.i.v", "push.i @here\nhere: add.i.v"},
+      {"push.s \"a;b\" ; text", "push.s \"a;b\" ; text"},
+  };
+  for (auto& [text, shaped] : cases) {
+    EXPECT_EQ(Asm_RewriteShapes(text, AsmShapes::Other), shaped) << text;
+    EXPECT_EQ(Asm_RewriteShapes(text, AsmShapes::Ours), text);
+  }
+  // What is written assembles; an error names the same line.
+  SAsmResult r = Asm_Assemble(Asm_RewriteShapes("pushloc.v i\npushi 2\nfrob", AsmShapes::Other));
+  EXPECT_EQ(r.error, "line 3: unknown instruction 'frob'");
+  AsmShapes shapes = AsmShapes::Ours;
+  EXPECT_TRUE(Asm_ParseShapes("other", shapes));
+  EXPECT_EQ(shapes, AsmShapes::Other);
+  EXPECT_FALSE(Asm_ParseShapes("theirs", shapes));
 }
 
 }  // namespace

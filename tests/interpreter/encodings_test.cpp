@@ -1,7 +1,8 @@
 // Every encoding of a program shape behaves as its general forms do: each
 // shape is written in each encoding a compiler may use (the direct pushes,
 // the generic push with the local, global, self and argument selectors, the
-// argument built-ins, the forms old files are rewritten to) and run
+// argument built-ins, the forms old files are rewritten to, other
+// compilers' shapes with their constants as doubles) and run
 // prepared with and without the fast forms. Results, error texts and the
 // stack left for the code after an error must agree; where no error is
 // expected, every encoding must give the same result.
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "asm_shapes.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_handlers.h"
@@ -25,6 +27,7 @@ struct SEncoding {
   std::string (*global)(const std::string&);
   std::string (*argument)(int);
   std::string pop;  // how a value is dropped
+  AsmShapes shapes = AsmShapes::Ours;  // the whole program rewritten into these shapes
 };
 
 const SEncoding kEncodings[] = {
@@ -41,6 +44,11 @@ const SEncoding kEncodings[] = {
     {"old", [](const std::string& v) { return "push.v local." + v; },
      [](const std::string& v) { return "push.v global." + v; },
      [](int n) { return "push.v self.argument" + std::to_string(n); }, "popz31.v"},
+    // Other compilers' shapes: generic pushes, argumentN through self, and
+    // numeric constants as doubles taken by double instructions.
+    {"other", [](const std::string& v) { return "pushloc.v " + v; },
+     [](const std::string& v) { return "pushglb.v " + v; },
+     [](int n) { return "push.v argument.$" + std::to_string(n); }, "popz.v", AsmShapes::Other},
 };
 
 // A shape: the program text built from an encoding.
@@ -328,6 +336,59 @@ std::string ConstantKinds(const SEncoding& e) {
          "bf no\n" + e.local("s") + "\npush.i 65536\ndiv.i.v\nret.v\nno: push.d 0\nconv.d.v\nret.v\n";
 }
 
+std::string ConvertedCalls(const SEncoding& e) {
+  // Call results converted before the next call: fib(n - 1) taken as a
+  // double and added to fib(n - 2) (add.v.d), a result as an index
+  // (conv.v.i), as a condition (conv.v.b with bf and bt), as an int64
+  // (conv.v.l), and one dropped: a[fib(4)] = 7; r = fib(10) + a[3] (fib(1)
+  // holds) + 100 (fib(0) does not hold); r * 1000 as an int64.
+  return ".unit gml_test\n.locals 2\npush.d 10\nconv.d.v\ncall.i scr_fib 1\npop.v.v local.r\npush.d 7\nconv.d.v\n"
+         "push.d 4\nconv.d.v\ncall.i scr_fib 1\nconv.v.i\npop.v.v local.a[]\npush.d 1\nconv.d.v\ncall.i scr_fib 1\n"
+         "conv.v.b\nbf no\n" + e.local("r") + "\npush.e 3\npush.v local.a[]\nadd.v.v\npop.v.v local.r\nno: push.d 0\n"
+         "conv.d.v\ncall.i scr_fib 1\nconv.v.b\nbt yes\n" + e.local("r") + "\npush.d 100\nadd.d.v\npop.v.v local.r\n"
+         "yes: push.d 3\nconv.d.v\ncall.i scr_fib 1\npopz.v\n" + e.local("r") +
+         "\nconv.v.l\npush.l 1000\nmul.l.l\nconv.l.v\nret.v\n"
+         ".unit scr_fib\n.args 1\n" + e.argument(0) + "\npush.e 2\ncmp.i.v lt\nbf rec\n" + e.argument(0) +
+         "\nret.v\nrec: " + e.argument(0) + "\npush.e 1\nsub.i.v\ncall.i scr_fib 1\nconv.v.d\n" + e.argument(0) +
+         "\npush.e 2\nsub.i.v\ncall.i scr_fib 1\nadd.v.d\nret.v\n";
+}
+
+std::string Conversions(const SEncoding& e) {
+  // Each conversion of numbers: of a real (2.5), a bool, an int64 (5) and
+  // an int32 (0) held in variables, of typed items between them, and of a
+  // string (the general form); each result one decimal digit of the sum,
+  // which is returned as an int64.
+  auto digit = [](const std::string& steps, const char* weight) {
+    return steps + "\npush.d " + weight + "\nmul.d.v\nadd.v.v\n";
+  };
+  return ".unit gml_test\n.locals 5\npush.d 2.5\npop.v.d local.v\npush.b true\nconv.b.v\npop.v.v local.b\n"
+         "push.l 5\npop.v.l local.n\ncall.i test_countdown 0\npop.v.v local.k\npush.s \"3.5\"\npop.v.s local.t\n" +
+         e.local("v") + "\nconv.v.d\nconv.d.v\npush.d 2\nmul.d.v\n" +
+         digit(e.local("v") + "\nconv.v.i\nconv.i.v", "10") + digit(e.local("v") + "\nconv.v.b\nconv.b.v", "100") +
+         digit(e.local("v") + "\nconv.v.l\nconv.l.v", "1000") +
+         digit(e.local("b") + "\nconv.v.d\nconv.d.i\nconv.i.b\nconv.b.d\nconv.d.v", "10000") +
+         digit(e.local("n") + "\nconv.v.d\nconv.d.b\nconv.b.i\nconv.i.d\nconv.d.v", "100000") +
+         digit(e.local("n") + "\nconv.v.i\nconv.i.v", "1000000") +
+         digit(e.local("k") + "\nconv.v.b\nconv.b.v\npush.d 3\nadd.d.v", "10000000") +
+         digit(e.local("b") + "\nconv.v.i\nconv.i.d\nconv.d.v", "100000000") +
+         digit(e.local("t") + "\nconv.v.d\nconv.d.v\npush.d 2\nmul.d.v", "1000000000") +
+         digit("push.d -0.25\nconv.d.b\nconv.b.v\npush.d 4\nadd.d.v", "10000000000") +
+         digit(e.local("k") + "\nconv.v.d\nconv.d.v\npush.d 6\nadd.d.v", "100000000000") +
+         "conv.v.l\nconv.l.v\nret.v\n";
+}
+
+std::string TypedStores(const SEncoding& e) {
+  // pop.v.d, pop.v.i, pop.v.b into locals, self and global variables: the
+  // first store into an unset one, then over numbers, over a string and
+  // into a built-in (the general forms); r holds what they read back.
+  return ".unit gml_test\n.locals 3\npush.d 1.5\npop.v.d local.x\npush.d 2.5\npop.v.d local.x\npush.i 3\n"
+         "pop.v.i self.px\npush.i 4\npop.v.i self.px\npush.d 0\npop.v.d global.g\n" + e.local("x") +
+         "\npush.d 2\ncmp.d.v gt\npop.v.b global.g\npush.s \"t\"\npop.v.s local.y\npush.d 7\npop.v.d local.y\n"
+         "push.d 9\npop.v.d self.x\n" + e.local("x") + "\npush.v self.px\npush.d 10\nmul.d.v\n"
+         "add.v.v\n" + e.global("g") + "\npush.d 100\nmul.d.v\nadd.v.v\n" + e.local("y") +
+         "\npush.d 1000\nmul.d.v\nadd.v.v\npush.v self.x\npush.d 10000\nmul.d.v\nadd.v.v\nret.v\n";
+}
+
 class EncodingsTest : public VMEvalTest {
  protected:
   void TearDown() override {
@@ -377,6 +438,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"lt comparisons and sums left to the general forms", LessAndSumFallBacks, Expect::Error},
       {"script calls", ScriptCalls, Expect::Same},
       {"constant kinds", ConstantKinds, Expect::Same},
+      {"call results converted", ConvertedCalls, Expect::Same},
+      {"conversions of numbers", Conversions, Expect::Same},
+      {"typed stores", TypedStores, Expect::Same},
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
       {"built-in accumulations", BuiltinAccumulate, Expect::Error},
       {"built-in comparisons", BuiltinCompare, Expect::Same},
@@ -389,7 +453,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
   for (const SCase& c : cases) {
     std::string first;
     for (const SEncoding& e : kEncodings) {
-      std::string program = c.shape(e);
+      std::string program = Asm_RewriteShapes(c.shape(e), e.shapes);
       std::string general = Outcome(program, false);
       std::string fast = Outcome(program, true);
       EXPECT_EQ(fast, general) << c.name << " in the " << e.name << " encoding:\n" << program;
@@ -408,6 +472,15 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == ConstantKinds) {  // 6703940 / 65536
         EXPECT_EQ(fast, "real:102.294") << fast;
+      }
+      if (c.shape == ConvertedCalls) {  // (55 + 7 + 100) * 1000
+        EXPECT_EQ(fast, "int64:162000") << fast;
+      }
+      if (c.shape == Conversions) {  // digit by digit, from the last conversion to the first
+        EXPECT_EQ(fast, "int64:647135112125") << fast;
+      }
+      if (c.shape == TypedStores) {  // 2.5 + 40 + 100 (true) + 7000 + 90000
+        EXPECT_EQ(fast, "real:97142.5") << fast;
       }
       if (c.shape == WithBuiltin) {  // the last instance: x 2, hp 2
         EXPECT_EQ(fast, "real:4") << fast;
@@ -453,13 +526,13 @@ TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
     for (bool fast : {false, true}) {
       VM_UseFastForms = fast;
       // s = 0; for (i = 0; i < 3; i += 1) s = s + scr_up(i)
-      CCodeUnit* main = Load(
+      CCodeUnit* main = Load(Asm_RewriteShapes(
           ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
           "\npush.d 3\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") +
           "\ncall.i scr_up 1\nadd.v.v\npop.v.v local.s\n" + e.local("i") +
           "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") + "\nret.v\n"
           ".unit scr_up\n.args 1\n" + e.argument(0) + "\npush.d 1\nadd.d.v\nret.v\n"
-          ".unit scr_ten\n.args 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\nret.v\n");
+          ".unit scr_ten\n.args 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\nret.v\n", e.shapes));
       ASSERT_NE(main, nullptr);
       int32_t up = indexOf("scr_up"), ten = indexOf("scr_ten");
       ASSERT_GE(up, 0);

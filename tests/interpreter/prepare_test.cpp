@@ -51,6 +51,33 @@ TEST_F(PrepareTest, ChoosesHandlersAndFastForms) {
   EXPECT_EQ(b->indexOf[(4 + 9 * 8 + 4 + 12) / 4], 12); // 12 bytes later
 }
 
+// A level gets a locals object only when its code may reach one: through
+// the local or local-or-self selector, the enclosing scopes, an argument of
+// an outer scope, or a selector taken from the stack at run time.
+TEST_F(PrepareTest, FindsWhetherCodeReachesItsLocals) {
+  const std::pair<const char*, bool> cases[] = {
+      {"push.d 1\npop.v.d self.px", false},
+      {"push.v global.g\npush.v id:100001.px\npush.v argument.$0\npopz.v\npopz.v\npopz.v", false},
+      {"pushloc.v t\npopz.v", true},
+      {"push.v local.t\npopz.v", true},
+      {"push.d 1\npop.v.d local.t", true},
+      {"push.v localorself.$100000\npopz.v", true},
+      {"push.v enclosing.$100000\npopz.v", true},
+      {"push.v argument.$256\npopz.v", true},
+      {"push.e -7\npush.v stack.$100000\npopz.v", true},
+  };
+  for (auto& [code, reaches] : cases) {
+    CCodeUnit* unit = Load(std::string(".locals 1\n") + code);
+    ASSERT_TRUE(unit && unit->code->Prepare()) << code;
+    EXPECT_EQ(unit->code->reachesLocals, reaches) << code;
+  }
+  // A local reached only through a selector from the stack is there.
+  SValue r = Run(".unit gml_test\n.locals 1\npush.d 5\npush.e -7\npop.v.d stack.$100000\npush.e -7\n"
+                 "push.v stack.$100000\nret.v");
+  EXPECT_EQ(r.kind, VALUE_REAL);
+  EXPECT_EQ(r.val, 5.0);
+}
+
 struct SBadCode {
   const char* source;
   const char* message;
