@@ -128,25 +128,52 @@ void LoadSave_HttpProgress(int32_t id, int32_t contentLength, int32_t bytes) {
   }
 }
 
+namespace {
+
+void MarkDone(HTTP_REQ_CONTEXT* record, int32_t httpStatus, const char* headerText, const char* finalUrl) {
+  record->m_Status = HTTP_STATUS_DONE;
+  record->m_HttpStatus = httpStatus;
+  record->SetResponseHeaders(headerText);
+  if (finalUrl != nullptr) record->m_URL = finalUrl;
+}
+
+// The block (length bytes and one more) becomes the record's buffer, ending in a zero byte.
+void TakeBody(HTTP_REQ_CONTEXT* record, uint8_t* block, int32_t length) {
+  MemoryManager::Free(record->m_pBuffer);
+  block[length] = 0;
+  record->m_pBuffer = block;
+  record->m_BufferSize = length + 1;
+  record->m_Received = length + 1;
+}
+
+}  // namespace
+
 void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* headerText, int32_t id, int32_t length,
                            const char* finalUrl) {
   DsMutexLock lock;
   for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext) {
     if (record->m_ID != id) continue;
-    record->m_Status = HTTP_STATUS_DONE;
-    record->m_HttpStatus = httpStatus;
-    record->SetResponseHeaders(headerText);
-    if (finalUrl != nullptr) record->m_URL = finalUrl;
+    MarkDone(record, httpStatus, headerText, finalUrl);
     if (data != nullptr) {
       int32_t size = std::clamp(length, 0, INT32_MAX - 1);
-      MemoryManager::Free(record->m_pBuffer);
-      record->m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, kTag, __LINE__, true));
-      std::memcpy(record->m_pBuffer, data, size_t(size));
-      record->m_pBuffer[size] = 0;
-      record->m_BufferSize = size + 1;
-      record->m_Received = size + 1;
+      auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, kTag, __LINE__, false));
+      std::memcpy(block, data, size_t(size));
+      TakeBody(record, block, size);
     }
   }
+}
+
+void LoadSave_HttpCompleteTaking(uint8_t* block, int32_t length, int32_t httpStatus, const char* headerText,
+                                 int32_t id, const char* finalUrl) {
+  DsMutexLock lock;
+  length = std::clamp(length, 0, INT32_MAX - 1);
+  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext) {
+    if (record->m_ID != id) continue;
+    MarkDone(record, httpStatus, headerText, finalUrl);
+    TakeBody(record, block, length);
+    return;
+  }
+  MemoryManager::Free(block);
 }
 
 void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id, const char* finalUrl) {

@@ -93,6 +93,11 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
 void LoadSave_HttpProgress(int32_t id, int32_t contentLength, int32_t bytes);
 void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* headerText, int32_t id, int32_t length,
                            const char* finalUrl);
+// As LoadSave_HttpComplete, handing over the body in a memory-manager block
+// of at least length + 1 bytes, which becomes the record's buffer without a
+// copy (freed when no record has the id).
+void LoadSave_HttpCompleteTaking(uint8_t* block, int32_t length, int32_t httpStatus, const char* headerText,
+                                 int32_t id, const char* finalUrl);
 // A failed transfer: completes as LoadSave_HttpComplete with the description
 // (and its terminating zero byte) as body and marks the record failed.
 void LoadSave_HttpFailed(const char* description, int32_t httpStatus, int32_t id, const char* finalUrl);

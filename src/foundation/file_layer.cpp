@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -101,6 +103,22 @@ std::string LowerUnderscored(std::string_view text) {
 
 std::string Confined(std::string path) { return path.size() <= kMaxPathLength ? path : std::string(); }
 
+// The save-area path of a normalised path, or empty when it lies outside the
+// area, is too long or leads out through a link.
+std::string InSaveArea(std::string normalised, const std::string& save) {
+  if (normalised.size() > kMaxPathLength || !Path_StaysInside(normalised, save)) return {};
+  return normalised;
+}
+
+// The path with every link resolved; empty when it cannot be (a dangling or looping link).
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
 bool IsDirectory(const char* path) {
   struct stat info;
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -188,6 +206,33 @@ bool Path_Normalise(std::string_view path, std::string& out) {
   return true;
 }
 
+bool Path_StaysInside(std::string_view path, std::string_view root) {
+  if (root.empty() || root.back() != '/' || !IsUnder(path, root)) return false;
+  // Each existing part below the root is looked at without following it; the
+  // root's own real path is needed only once a link turns up.
+  std::string at(root), realRoot;
+  size_t start = root.size();
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    at.append(path.substr(start, end - start));
+    start = end + 1;
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0) return true;  // nothing there yet: nothing below it either
+    if (S_ISLNK(info.st_mode)) {
+      if (realRoot.empty()) {
+        realRoot = RealPath(std::string(root));
+        if (realRoot.empty()) return false;
+        if (realRoot.back() != '/') realRoot += '/';
+      }
+      const std::string target = RealPath(at);
+      if (target.empty() || !IsUnder(target, realRoot)) return false;
+    }
+    at += '/';
+  }
+  return true;
+}
+
 std::string LoadSave_GetSavePath(const char* name) {
   if (name == nullptr || std::strlen(name) > kMaxPathLength) return {};
   std::string save = Platform_GetSavePrefix();
@@ -199,14 +244,14 @@ std::string LoadSave_GetSavePath(const char* name) {
     std::string working = WorkingDirectory();
     if (!working.empty() && absolute.starts_with(working)) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
-      return IsUnder(normalised, save) ? Confined(normalised) : std::string();
+      return InSaveArea(std::move(normalised), save);
     }
     // The bundle is read-only: an absolute name is kept only inside the save area.
     if (!Path_Normalise(absolute, normalised)) return {};
-    return IsUnder(normalised, save) ? Confined(normalised) : std::string();
+    return InSaveArea(std::move(normalised), save);
   }
   if (!Path_Normalise(save + name, normalised)) return {};
-  return IsUnder(normalised, save) ? Confined(normalised) : std::string();
+  return InSaveArea(std::move(normalised), save);
 }
 
 std::string LoadSave_GetBundlePath(const char* name) {

@@ -6,6 +6,11 @@
 // climbing past the area's root, or a name longer than kMaxPathLength) maps to
 // the empty path, which opens like a missing file and fails to write. Save-area
 // paths never point into the bundle, so nothing writes there.
+//
+// The save area is also confined on disk: a save-area path that reaches a
+// symbolic link leading out of the area (or nowhere) is refused like a name
+// outside it, so links placed there never let a game read, write, list or
+// remove files elsewhere. Links that stay inside the area keep working.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +49,11 @@ const char* Platform_GetSavePrefix();
 // components vanish, ".." drops the previous component. False for a relative
 // path or a ".." above the root.
 bool Path_Normalise(std::string_view path, std::string& out);
+
+// True when the normalised path lies at or below root (which ends with '/')
+// and no symbolic link on the way down from root leads outside root or
+// nowhere (a dangling or looping link). Parts that do not exist yet pass.
+bool Path_StaysInside(std::string_view path, std::string_view root);
 
 // Area paths of a name; empty when the name is null or refused.
 std::string LoadSave_GetSavePath(const char* name);

@@ -321,6 +321,15 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   return moved;
 }
 
+uint64_t MemoryManager::Capacity(const void* pointer) {
+  if (!pointer) return 0;
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  char* chunk = ChunkHolding(s, pointer);
+  if (CMemoryPool* pool = chunk ? PoolOfChunk(chunk) : nullptr) return pool->BlockSize();
+  return IsHeaderBlock(s, pointer) ? HeaderSize(pointer) : 0;
+}
+
 bool MemoryManager::IsAllocated(const void* pointer) {
   if (!pointer) return false;
   SManagerState& s = State();

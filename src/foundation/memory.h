@@ -55,6 +55,9 @@ class MemoryManager {
   // True for a header block made by the manager; false for pool blocks,
   // null and memory the manager did not make.
   static bool IsAllocated(const void* pointer);
+  // The bytes the block can hold (what ReAlloc may grow it to in place);
+  // 0 for null and memory the manager did not make.
+  static uint64_t Capacity(const void* pointer);
   static void Init();
   static void DumpMemory();
   static void LogEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));

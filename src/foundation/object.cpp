@@ -200,17 +200,22 @@ CFunctionObject::CFunctionObject(uint32_t n, uint32_t defaultKind) : CObjectBase
 SValue* CObjectBase::CellFor(int32_t id) {
   if (!m_slots) return GetOrAddMapValue(id);
   uint32_t needed = uint32_t(id) + 1;
-  if (needed > m_slotCapacity) {
-    m_slots = static_cast<SValue*>(
-        MemoryManager::ReAlloc(m_slots, uint64_t(needed) * sizeof(SValue), __FILE__, __LINE__));
-    for (uint32_t i = m_slotCapacity; i < needed; ++i) {
-      m_slots[i] = SValue{};
-      m_slots[i].kind = m_defaultKind;
-    }
-    m_slotCapacity = needed;
-  }
+  if (needed > m_slotCapacity) GrowSlots(needed);
   if (needed > m_slotCount) m_slotCount = needed;
   return &m_slots[id];
+}
+
+void CObjectBase::GrowSlots(uint32_t needed) {
+  if (needed <= m_slotCapacity) return;
+  if (MemoryManager::Capacity(m_slots) < uint64_t(needed) * sizeof(SValue)) {
+    const uint64_t room = std::max<uint64_t>(needed, uint64_t(m_slotCapacity) + m_slotCapacity / 2);
+    m_slots = static_cast<SValue*>(MemoryManager::ReAlloc(m_slots, room * sizeof(SValue), __FILE__, __LINE__));
+  }
+  for (uint32_t i = m_slotCapacity; i < needed; ++i) {
+    m_slots[i] = SValue{};
+    m_slots[i].kind = m_defaultKind;
+  }
+  m_slotCapacity = needed;
 }
 
 SValue* CObjectBase::FindSlotByName(const char* name) {

@@ -67,6 +67,12 @@ class CObjectBase {
   void AddPtrProperty(const char* name, void* value, uint32_t flags);
   void AddValueProperty(const char* name, const SValue& value, uint32_t flags);
 
+  // Makes the slot array cover needed cells (new cells unset, of the default
+  // kind; the slot capacity becomes needed). The block is asked for half as
+  // much again, so an object named one new variable at a time grows in
+  // linear time: the memory manager keeps a block that already has room.
+  void GrowSlots(uint32_t needed);
+
   SValue* m_slots = nullptr;
   CObjectBase* m_pPoolNext = nullptr;
   CObjectBase* m_pScopeLink = nullptr;

@@ -1,7 +1,9 @@
 #include "host/http_client.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "foundation/async_requests.h"
+#include "foundation/memory.h"
 #include "host/log.h"
 
 namespace {
@@ -19,14 +22,23 @@ constexpr size_t kMaxResponseBytes = size_t(1) << 30;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 10;
 
+constexpr const char* kTag = "Host/HttpClient";
+
+// A memory-manager block that a finished body is handed over in.
+struct SBlockFree {
+  void operator()(uint8_t* block) const { MemoryManager::Free(block); }
+};
+using TBlock = std::unique_ptr<uint8_t, SBlockFree>;
+
 // What the worker hands over; the main thread applies it to the request records.
 struct SHttpReport {
   enum Kind { kProgress, kComplete, kFailed } kind = kProgress;
   int32_t id = 0;
-  int32_t status = 0;         // HTTP status (complete, failed)
+  int32_t status = 0;          // HTTP status (complete, failed)
   int32_t contentLength = -1;  // progress
-  int32_t bytes = 0;           // progress
-  std::vector<uint8_t> body;   // complete: the response; failed: the description
+  int32_t bytes = 0;           // progress: bytes received since the last report; complete: the body's length
+  TBlock body;                 // complete: the response, bytes long and room for a zero after it
+  std::string text;            // failed: the description
   std::string headers;
   std::string url;
 };
@@ -39,11 +51,61 @@ void Report(SHttpReport report) {
   g_reports.push_back(std::move(report));
 }
 
+// Bytes that arrived: added to the transfer's progress report while that
+// one still waits at the end of the queue, so a large body queues a few
+// reports a step rather than one for every piece libcurl hands over.
+void ReportProgress(int32_t id, int32_t contentLength, int32_t bytes) {
+  std::lock_guard<std::mutex> lock(g_reportsMutex);
+  if (!g_reports.empty()) {
+    SHttpReport& last = g_reports.back();
+    if (last.kind == SHttpReport::kProgress && last.id == id) {
+      last.contentLength = contentLength;
+      last.bytes += bytes;
+      return;
+    }
+  }
+  SHttpReport report;
+  report.kind = SHttpReport::kProgress;
+  report.id = id;
+  report.contentLength = contentLength;
+  report.bytes = bytes;
+  g_reports.push_back(std::move(report));
+}
+
+// The body as it arrives, in one memory-manager block that becomes the
+// request record's buffer as it stands: one byte more than the body is kept
+// for the zero the record puts after it.
+struct SBody {
+  TBlock data;
+  size_t size = 0;
+  size_t capacity = 0;  // body bytes the block holds (one more is allocated)
+
+  // Room for at least wanted bytes; the old bytes move once.
+  void Reserve(size_t wanted) {
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(wanted) + 1, kTag, __LINE__, false));
+    AdviseLargePages(block, wanted + 1);
+    if (size > 0) std::memcpy(block, data.get(), size);
+    data.reset(block);
+    capacity = wanted;
+  }
+
+  // Fresh pages of a large block are each faulted in on their first write,
+  // which costs more than the copy itself; large pages take a few hundred
+  // times fewer faults. Only a hint: the system may ignore it.
+  static void AdviseLargePages(uint8_t* block, size_t bytes) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    if (bytes < 2 * kLarge) return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLarge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+};
+
 struct STransfer {
   SHttpClientRequest request;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::vector<uint8_t> body;
+  SBody body;
   std::string responseHeaders;  // of the last response (a redirect starts them again)
   char error[CURL_ERROR_SIZE] = {};
   bool tooLarge = false;
@@ -64,19 +126,25 @@ bool IsToken(const std::string& text) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<STransfer*>(user);
   const size_t bytes = size * count;
-  if (transfer->body.size() + bytes > kMaxResponseBytes) {
+  SBody& body = transfer->body;
+  if (body.size + bytes > kMaxResponseBytes) {
     transfer->tooLarge = true;
     return 0;
   }
-  transfer->body.insert(transfer->body.end(), data, data + bytes);
   curl_off_t length = -1;
   if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
-  SHttpReport report;
-  report.kind = SHttpReport::kProgress;
-  report.id = transfer->request.id;
-  report.contentLength = length > INT32_MAX ? INT32_MAX : int32_t(length);
-  report.bytes = int32_t(bytes);
-  Report(std::move(report));
+  const size_t needed = body.size + bytes;
+  if (needed > body.capacity) {
+    // The announced length at once; past it (a decoded body can be longer) by doubling.
+    size_t wanted = std::max(needed, body.capacity * 2);
+    if (length > 0 && uint64_t(length) >= needed && uint64_t(length) <= kMaxResponseBytes &&
+        uint64_t(length) > body.capacity)
+      wanted = size_t(length);
+    body.Reserve(std::min(wanted, kMaxResponseBytes));
+  }
+  std::memcpy(body.data.get() + body.size, data, bytes);
+  body.size = needed;
+  ReportProgress(transfer->request.id, length > INT32_MAX ? INT32_MAX : int32_t(length), int32_t(bytes));
   return bytes;
 }
 
@@ -240,7 +308,7 @@ class CHttpClient {
     report.kind = SHttpReport::kFailed;
     report.id = transfer.request.id;
     report.status = int32_t(status);
-    report.body.assign(description.begin(), description.end());
+    report.text = description;
     report.url = FinalUrl(transfer);
     Report(std::move(report));
   }
@@ -258,7 +326,9 @@ class CHttpClient {
     report.kind = SHttpReport::kComplete;
     report.id = transfer.request.id;
     report.status = int32_t(status);
-    report.body = std::move(transfer.body);
+    if (transfer.body.data == nullptr) transfer.body.Reserve(0);
+    report.bytes = int32_t(transfer.body.size);
+    report.body = std::move(transfer.body.data);
     report.headers = std::move(transfer.responseHeaders);
     report.url = FinalUrl(transfer);
     Report(std::move(report));
@@ -286,21 +356,18 @@ void Host_HttpDeliver(HTTP_REQ_CONTEXT*) {
     std::lock_guard<std::mutex> lock(g_reportsMutex);
     reports.swap(g_reports);
   }
-  static const uint8_t kNothing = 0;
-  for (const SHttpReport& report : reports) {
+  for (SHttpReport& report : reports) {
     switch (report.kind) {
       case SHttpReport::kProgress:
         LoadSave_HttpProgress(report.id, report.contentLength, report.bytes);
         break;
       case SHttpReport::kComplete:
-        LoadSave_HttpComplete(report.body.empty() ? &kNothing : report.body.data(), report.status,
-                              report.headers.c_str(), report.id, int32_t(report.body.size()), report.url.c_str());
+        LoadSave_HttpCompleteTaking(report.body.release(), report.bytes, report.status, report.headers.c_str(),
+                                    report.id, report.url.c_str());
         break;
-      case SHttpReport::kFailed: {
-        const std::string description(report.body.begin(), report.body.end());
-        LoadSave_HttpFailed(description.c_str(), report.status, report.id, report.url.c_str());
+      case SHttpReport::kFailed:
+        LoadSave_HttpFailed(report.text.c_str(), report.status, report.id, report.url.c_str());
         break;
-      }
     }
   }
 }

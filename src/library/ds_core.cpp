@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "foundation/byte_stream.h"
@@ -220,13 +221,35 @@ void DsTable_SetHandlers(SDsIdTable& table, TDsRelease release, TDsMark mark) {
   table.mark = mark;
 }
 
+namespace {
+
+// freeIds is a min-heap: the lowest freed id on top.
+void PushFreeId(SDsIdTable& table, int32_t id) {
+  if (table.freeCount == table.freeCapacity) {
+    int32_t capacity = table.freeCapacity < 16 ? 16 : table.freeCapacity * 2;
+    table.freeIds = static_cast<int32_t*>(
+        MemoryManager::ReAlloc(table.freeIds, uint64_t(capacity) * sizeof(int32_t), kTag, __LINE__));
+    table.freeCapacity = capacity;
+  }
+  table.freeIds[table.freeCount++] = id;
+  std::push_heap(table.freeIds, table.freeIds + table.freeCount, std::greater<int32_t>());
+}
+
+int32_t PopFreeId(SDsIdTable& table) {
+  std::pop_heap(table.freeIds, table.freeIds + table.freeCount, std::greater<int32_t>());
+  return table.freeIds[--table.freeCount];
+}
+
+}  // namespace
+
 int32_t DsTable_Allocate(SDsIdTable& table) {
   DsMutexLock lock;
-  for (int32_t id = 0; id < table.count; ++id)
-    if (table.slots[id] == nullptr) return id;
+  // Every null slot below count is a freed id waiting in the heap (an id is
+  // freed only while live, and leaves the heap when handed out again).
+  if (table.freeCount > 0) return PopFreeId(table);
   int32_t id = table.count;
   if (table.count >= table.capacity) {
-    int32_t capacity = table.count + 16;
+    int32_t capacity = table.capacity < 16 ? 16 : (table.capacity > INT32_MAX / 2 ? INT32_MAX : table.capacity * 2);
     table.slots = static_cast<void**>(
         MemoryManager::ReAlloc(table.slots, uint64_t(capacity) * sizeof(void*), kTag, __LINE__));
     for (int32_t slot = table.capacity; slot < capacity; ++slot) table.slots[slot] = nullptr;
@@ -247,6 +270,7 @@ bool DsTable_Free(SDsIdTable& table, int32_t id) {
   if (!DsTable_IsLive(table, id)) return false;
   void* container = table.slots[id];
   table.slots[id] = nullptr;
+  PushFreeId(table, id);
   if (table.release != nullptr) table.release(container);
   return true;
 }
@@ -254,6 +278,15 @@ bool DsTable_Free(SDsIdTable& table, int32_t id) {
 void DsTable_FreeAll(SDsIdTable& table) {
   DsMutexLock lock;
   for (int32_t id = 0; id < table.count; ++id) DsTable_Free(table, id);
+}
+
+void DsTable_ReleaseArrays(SDsIdTable& table) {
+  DsMutexLock lock;
+  MemoryManager::Free(table.slots);
+  MemoryManager::Free(table.freeIds);
+  table.slots = nullptr;
+  table.freeIds = nullptr;
+  table.capacity = table.count = table.freeCount = table.freeCapacity = 0;
 }
 
 void DS_MarkAll(uint32_t* bitmap, int32_t bitCount) {

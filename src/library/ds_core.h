@@ -54,12 +54,17 @@ using TDsMark = void (*)(void* container, uint32_t* bitmap, int32_t bitCount);
 
 // One table per kind. An id is live when 0 <= id < count and its slot is not
 // null. count is the high-water mark of ids handed out, not the live number.
+// The ids freed since they were handed out wait in freeIds, a min-heap, so the
+// lowest one is found without walking the slots.
 struct SDsIdTable {
   int32_t capacity;
   void** slots;
   int32_t count;
   TDsRelease release;  // set by the kind (DsTable_SetHandlers) before its first store
   TDsMark mark;
+  int32_t* freeIds;
+  int32_t freeCount;
+  int32_t freeCapacity;
 };
 
 // The table of a kind, or null for a number that is no kind.
@@ -77,10 +82,11 @@ void** DS_GetPriorityTable(int32_t* count);
 void** DS_GetGridTable(int32_t* count);
 
 void DsTable_SetHandlers(SDsIdTable& table, TDsRelease release, TDsMark mark);
-// The allocation rule: the first null slot below count, else count (the slot
-// array grows to count + 16 when full; new slots null). The caller stores its
-// container in the slot. For the map table hold "DsMutex" from before this
-// call until the store.
+// The allocation rule: the lowest freed id (the first null slot below count),
+// else count; the slot array doubles when full (16 slots at first; new slots
+// null). Constant time, or logarithmic in the freed ids waiting. The caller
+// stores its (non-null) container in the slot before it allocates again. For
+// the map table hold "DsMutex" from before this call until the store.
 int32_t DsTable_Allocate(SDsIdTable& table);
 inline bool DsTable_IsLive(const SDsIdTable& table, int32_t id) {
   return id >= 0 && id < table.count && table.slots[id] != nullptr;
@@ -96,6 +102,8 @@ void DsTable_Store(SDsIdTable& table, int32_t id, void* container);
 bool DsTable_Free(SDsIdTable& table, int32_t id);
 // Frees every live container of the table; the count stays.
 void DsTable_FreeAll(SDsIdTable& table);
+// Releases the table's own arrays (after DsTable_FreeAll); the table is empty again.
+void DsTable_ReleaseArrays(SDsIdTable& table);
 // Marks the values of every live container of every kind (under "DsMutex").
 void DS_MarkAll(uint32_t* bitmap, int32_t bitCount);
 

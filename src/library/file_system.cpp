@@ -40,7 +40,8 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Expand(const std::string& pattern, const std::string& root, std::vector<std::string>& names) {
+// linksInside: a match that is, or lies behind, a link leading out of the root is left out.
+void Expand(const std::string& pattern, const std::string& root, bool linksInside, std::vector<std::string>& names) {
   if (pattern.empty() || root.empty()) return;
   glob_t found{};
   if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
@@ -48,6 +49,7 @@ void Expand(const std::string& pattern, const std::string& root, std::vector<std
       std::string normalised;
       // A match reached through ".." may lie outside the area: only entries below its root count.
       if (!Path_Normalise(found.gl_pathv[i], normalised) || !normalised.starts_with(root)) continue;
+      if (linksInside && !Path_StaysInside(normalised, root)) continue;
       std::string_view match = found.gl_pathv[i];
       std::string name(match.substr(match.rfind('/') + 1));
       if (name == "." || name == ".." || name.empty()) continue;
@@ -109,8 +111,8 @@ std::vector<std::string> File_FindMatches(const char* pattern) {
   std::string saveRoot = Platform_GetSavePrefix();
   const char* bundlePrefix = Platform_GetBundlePrefix();
   std::string bundleRoot = bundlePrefix != nullptr ? bundlePrefix : "";
-  Expand(LoadSave_GetSavePath(pattern), saveRoot, names);
-  Expand(LoadSave_GetBundlePath(pattern), bundleRoot, names);
+  Expand(LoadSave_GetSavePath(pattern), saveRoot, true, names);
+  Expand(LoadSave_GetBundlePath(pattern), bundleRoot, false, names);
   return names;
 }
 

@@ -153,16 +153,7 @@ SValue* JS_OwnCell(CObjectBase* object, int32_t id) {
   if (!object->m_slots) return object->GetOrAddMapValue(id);
   // Objects with a slot array (the global object, instances) grow it.
   uint32_t needed = uint32_t(id) + 1;
-  if (needed > object->m_slotCapacity) {
-    object->m_slots = static_cast<SValue*>(
-        MemoryManager::ReAlloc(object->m_slots, uint64_t(needed) * sizeof(SValue), __FILE__, __LINE__));
-    for (uint32_t i = object->m_slotCapacity; i < needed; ++i) {
-      object->m_slots[i].v64 = 0;
-      object->m_slots[i].flags = 0;
-      object->m_slots[i].kind = object->m_defaultKind;
-    }
-    object->m_slotCapacity = needed;
-  }
+  if (needed > object->m_slotCapacity) object->GrowSlots(needed);
   if (needed > object->m_slotCount) object->m_slotCount = needed;
   return &object->m_slots[id];
 }

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -28,6 +29,29 @@ std::string EntryPath(const std::string& folder, std::string_view name) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;
+}
+
+// The folder as an absolute normalised directory ending with '/'; empty when it cannot be made one.
+std::string FolderRoot(const std::string& folder) {
+  std::string absolute = folder;
+  if (absolute.empty() || absolute[0] != '/') {
+    char* current = getcwd(nullptr, 0);
+    if (current == nullptr) return {};
+    absolute = std::string(current) + "/" + absolute;
+    std::free(current);
+  }
+  std::string root;
+  if (!Path_Normalise(absolute, root)) return {};
+  if (root.back() != '/') root += '/';
+  return root;
+}
+
+// True when writing the entry (a name below the folder) reaches nothing
+// outside the folder through a link already on the disk (a subfolder linked
+// elsewhere).
+bool StaysInFolder(const std::string& root, std::string_view name) {
+  std::string normalised;
+  return !root.empty() && Path_Normalise(root + std::string(name), normalised) && Path_StaysInside(normalised, root);
 }
 
 bool IsLink(zip_t* archive, zip_uint64_t index) {
@@ -84,6 +108,7 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
   }
   std::string folder = targetFolder != nullptr ? targetFolder : "";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string root = FolderRoot(folder);
 
   zip_int64_t count = zip_get_num_entries(archive, 0);
   int64_t total = 0;
@@ -93,7 +118,7 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
     zip_stat_init(&stat);
     if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) continue;
     std::string path = EntryPath(folder, stat.name);
-    if (path.empty() || IsLink(archive, zip_uint64_t(i))) continue;
+    if (path.empty() || IsLink(archive, zip_uint64_t(i)) || !StaysInFolder(root, stat.name)) continue;
     if (paths != nullptr && recorded < pathCount && pathSize > 0) {
       paths->push_back(path.substr(0, size_t(pathSize - 1)));
       ++recorded;

@@ -14,10 +14,13 @@
 
 // A small threaded server: its port and a port nobody listens on go to the
 // file named by its argument once it listens. /slow sends half its body and
-// the rest only after /release was asked for.
+// the rest only after /release was asked for. /big sends 5,000,000 bytes
+// (byte i is i % 251) with their length, /big-chunked the same bytes in
+// chunks without a length.
 inline const char* const kHttpTestServerScript = R"PY(
 import http.server, os, socket, sys, threading
 release = threading.Event()
+big = (bytes(range(251)) * (5000000 // 251 + 1))[:5000000]
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def log_message(self, *args):
@@ -52,6 +55,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/release":
             release.set()
             self.send(200, b"released")
+        elif path == "/big":
+            self.send(200, big)
+        elif path == "/big-chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for at in range(0, len(big), 65536):
+                piece = big[at:at + 65536]
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
         elif path == "/to-file":
             self.send(302, b"", [("Location", "file:///etc/hostname")])
         else:

@@ -129,6 +129,28 @@ TEST_F(AsyncRecords, HttpRequestFromCreationToCompletion) {
   EXPECT_EQ(DsMap_Get(headerMap), nullptr);  // the record took its header map with it
 }
 
+// A body handed over in a block becomes the record's buffer as it stands,
+// ended by a zero; a block for an id no record has is freed (the leak
+// checker of the sanitizer build sees it otherwise).
+TEST_F(AsyncRecords, CompletionTakesTheBodyBlockWithoutACopy) {
+  int32_t id = LoadSave_HttpGet("http://host/block", HttpProcess, nullptr, nullptr);
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(7, "test", __LINE__, false));
+  std::memcpy(block, "abcdefX", 7);
+  LoadSave_HttpCompleteTaking(block, 6, 200, "A: b\r\n", id, "http://host/moved");
+  HTTP_REQ_CONTEXT* record = FindRecord(id);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_Status, HTTP_STATUS_DONE);
+  EXPECT_EQ(record->m_pBuffer, block);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record->m_pBuffer)), "abcdef");
+  EXPECT_EQ(record->m_BufferSize, 7);
+  EXPECT_EQ(record->m_Received, 7);
+  EXPECT_EQ(record->m_URL, "http://host/moved");
+  EXPECT_EQ(Header(record, "A"), "b");
+  LoadSave_HttpCompleteTaking(static_cast<uint8_t*>(MemoryManager::Alloc(1, "test", __LINE__, false)), 0, 200, "",
+                              id + 1000, nullptr);
+  EXPECT_EQ(RunAsyncPass().size(), 1u);
+}
+
 TEST_F(AsyncRecords, PostedEventsFireInPostingOrderAfterEarlierRecords) {
   int32_t older = LoadSave_HttpGet("http://host/older", HttpProcess, nullptr, nullptr);
   int32_t firstMap = NewMap(), secondMap = NewMap();

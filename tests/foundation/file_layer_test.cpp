@@ -104,6 +104,61 @@ TEST_F(FileLayer, WritesGoToTheSaveAreaOnlyAndRefusalsFailLikeMissingFiles) {
   EXPECT_FALSE(LoadSave_DeleteSaveFile("deep/er/file.bin"));
 }
 
+// Links already in the save area: those leading out of it (or to nothing)
+// refuse every name through them; those staying inside keep working, also
+// when the save folder is itself reached through a link.
+TEST_F(FileLayer, SaveAreaLinksLeadingOutAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path real = root / "real", outside = root / "outside";
+  fs::create_directories(real / "in");
+  fs::create_directories(outside);
+  Put((outside / "secret").string(), "S");
+  Put((real / "in" / "file").string(), "F");
+  fs::create_directory_symlink(real, root / "linked");  // the save folder as configured
+  Platform_SetSaveDirectory((root / "linked").string());
+  const std::string area = (root / "linked").string() + "/";
+  fs::create_symlink(outside / "secret", real / "out_file");
+  fs::create_directory_symlink(outside, real / "out_dir");
+  fs::create_directory_symlink("../../outside", real / "in" / "up");
+  fs::create_symlink(outside / "none", real / "dangling");
+  fs::create_symlink("loop", real / "loop");
+  fs::create_symlink(real / "in" / "file", real / "abs_in");   // absolute, by the real path
+  fs::create_symlink((root / "linked" / "in").string(), real / "via_link");  // through the linked folder
+  fs::create_directory_symlink("in", real / "rel_dir");
+  struct Case { const char* name; bool kept; } cases[] = {
+      {"plain/new.txt", true},      {"in/file", true},          {"abs_in", true},
+      {"via_link/file", true},      {"rel_dir/file", true},     {"rel_dir/up2/x", true},  // missing parts pass
+      {"out_file", false},          {"out_dir", false},         {"out_dir/secret", false},
+      {"out_dir/new.txt", false},   {"in/up/secret", false},    {"rel_dir/up/secret", false},
+      {"dangling", false},          {"loop", false},            {"loop/x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoadSave_GetSavePath(c.name), c.kept ? area + c.name : std::string()) << c.name;
+    EXPECT_EQ(Path_StaysInside(area + c.name, area), c.kept) << c.name;
+  }
+  EXPECT_TRUE(Path_StaysInside(area.substr(0, area.size() - 1), area));  // the folder itself
+  EXPECT_FALSE(Path_StaysInside((outside / "secret").string(), area));
+  EXPECT_FALSE(Path_StaysInside(area + "x", "relative/"));
+
+  int64_t length = 0;
+  uint8_t* data = LoadSave_ReadSaveFile("abs_in", &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 1);
+  MemoryManager::Free(data);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LoadSave_ReadSaveFile("out_file", &length), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(LoadSave_SaveFileExists("out_dir/secret"));
+  EXPECT_FALSE(LoadSave_WriteFile("dangling", "x", 1));
+  EXPECT_FALSE(LoadSave_WriteFile("in/up/made", "x", 1));
+  EXPECT_FALSE(LoadSave_DeleteSaveFile("out_dir/secret"));
+  EXPECT_TRUE(LoadSave_WriteFile("rel_dir/made", "x", 1));
+  EXPECT_EQ(Get((real / "in" / "made").string()), "x");
+  EXPECT_EQ(Get((outside / "secret").string()), "S");
+  EXPECT_FALSE(fs::exists(outside / "none"));
+  EXPECT_FALSE(fs::exists(root / "made"));
+}
+
 TEST_F(FileLayer, WholeFileReads) {
   Put(save + "empty", "");
   int64_t length = -1;
@@ -221,6 +276,26 @@ TEST_F(Unzip, ExpandsEntriesBelowTheFolderOnly) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open " + (root / "none.zip").string() +
                                                         " for decompression"),
             std::string::npos);
+}
+
+TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
+  namespace fs = std::filesystem;
+  const std::string zip = (root / "linked.zip").string();
+  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                              "z.writestr('kept.txt', 'k'); z.writestr('sub/x.txt', 'x'); z.writestr('sub/', ''); "
+                              "z.writestr('file/y.txt', 'y'); z.close()\" " + zip;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const fs::path target = root / "out", outside = root / "outside";
+  fs::create_directories(target);
+  fs::create_directories(outside);
+  Put((outside / "file").string(), "F");
+  fs::create_directory_symlink(outside, target / "sub");
+  fs::create_symlink(outside / "file", target / "file");
+  EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), zip.c_str(), nullptr, 0, 0), 4);
+  EXPECT_EQ(Get((target / "kept.txt").string()), "k");
+  EXPECT_FALSE(fs::exists(outside / "x.txt"));
+  EXPECT_FALSE(fs::exists(outside / "y.txt"));
+  EXPECT_EQ(Get((outside / "file").string()), "F");
 }
 
 }  // namespace

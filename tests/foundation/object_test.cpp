@@ -160,6 +160,32 @@ TEST_F(ObjectTest, SlotObjectsKeepNamedVariablesInTheirSlots) {
   EXPECT_EQ(cell->kind, VALUE_UNSET);
 }
 
+// Naming new variables one at a time: every value stays, every new cell is
+// unset, the slot capacity covers exactly what was asked, and the slot array
+// moves only when its block is full (a few dozen times for 100,000 names,
+// not once per name), which keeps the whole run linear.
+TEST_F(ObjectTest, SlotArraysGrowingOneNameAtATimeMoveRarely) {
+  CObjectBase* o = CObjectBase::Alloc(1, VALUE_UNSET, true);
+  constexpr int kNames = 100000;
+  int moves = 0;
+  const SValue* previous = o->m_slots;
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "grown_" + std::to_string(i);
+    o->AddRealProperty(name.c_str(), double(i), 0);
+    if (o->m_slots != previous) ++moves;
+    previous = o->m_slots;
+    ASSERT_EQ(o->m_slotCapacity, o->m_slotCount);
+  }
+  EXPECT_LT(moves, 64);
+  for (int i = 0; i < kNames; i += 997) {
+    const std::string name = "grown_" + std::to_string(i);
+    ASSERT_NE(o->FindSlotByName(name.c_str()), nullptr);
+    EXPECT_EQ(o->FindSlotByName(name.c_str())->val, double(i)) << name;
+  }
+  o->GrowSlots(o->m_slotCapacity + 3);
+  for (uint32_t i = o->m_slotCapacity - 3; i < o->m_slotCapacity; ++i) EXPECT_EQ(o->m_slots[i].kind, VALUE_UNSET);
+}
+
 // ---------------------------------------------------------------- mark pass
 
 struct MarkTest : ObjectTest {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/byte_stream.h"
 #include "foundation/memory.h"
@@ -53,7 +55,7 @@ void CountRelease(void* container) {
   delete static_cast<int*>(container);
 }
 
-TEST(DsCore, IdsAreTheFirstFreeSlotAndTablesGrowBySixteen) {
+TEST(DsCore, IdsAreTheFirstFreeSlotAndTablesDouble) {
   SDsIdTable table{};
   g_released = 0;
   DsTable_SetHandlers(table, CountRelease, nullptr);
@@ -73,10 +75,45 @@ TEST(DsCore, IdsAreTheFirstFreeSlotAndTablesGrowBySixteen) {
   for (int i = 3; i < 17; ++i) DsTable_Store(table, DsTable_Allocate(table), new int(i));
   EXPECT_EQ(table.count, 17);
   EXPECT_EQ(table.capacity, 32);
+  for (int i = 17; i < 33; ++i) DsTable_Store(table, DsTable_Allocate(table), new int(i));
+  EXPECT_EQ(table.capacity, 64);
   DsTable_FreeAll(table);
-  EXPECT_EQ(g_released, 18);
-  EXPECT_EQ(table.count, 17);  // the high-water mark stays
-  MemoryManager::Free(table.slots);
+  EXPECT_EQ(g_released, 34);
+  EXPECT_EQ(table.count, 33);  // the high-water mark stays
+  EXPECT_EQ(DsTable_Allocate(table), 0);  // after freeing all, ids start again from the lowest
+  DsTable_ReleaseArrays(table);
+}
+
+// Any mix of creating and destroying hands out the ids the first-null-slot
+// rule gives (checked against that rule walking the slots).
+TEST(DsCore, IdsFollowTheLowestFreeSlotRuleUnderChurn) {
+  SDsIdTable table{};
+  g_released = 0;
+  DsTable_SetHandlers(table, CountRelease, nullptr);
+  std::vector<bool> live;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int32_t created = 0;
+  for (int step = 0; step < 20000; ++step) {
+    // Phases that mostly destroy, then mostly create, so the table fills and empties.
+    const bool creating = (step / 2500) % 2 == 0 ? next() % 4 != 0 : next() % 4 == 0;
+    if (creating || created == 0) {
+      int32_t expected = int32_t(std::find(live.begin(), live.end(), false) - live.begin());
+      int32_t id = DsTable_Allocate(table);
+      ASSERT_EQ(id, expected) << "step " << step;
+      DsTable_Store(table, id, new int(id));
+      if (id == int32_t(live.size())) live.push_back(true);
+      else live[size_t(id)] = true;
+      ++created;
+    } else {
+      int32_t id = int32_t(next() % live.size());
+      EXPECT_EQ(DsTable_Free(table, id), bool(live[size_t(id)]));
+      live[size_t(id)] = false;
+    }
+  }
+  EXPECT_EQ(table.count, int32_t(live.size()));
+  DsTable_FreeAll(table);
+  DsTable_ReleaseArrays(table);
 }
 
 TEST(DsCore, KindsHaveTheirOwnTables) {
