@@ -211,4 +211,50 @@ TEST(HostileScripts, ContainersPastTheLimitAreRefused) {
   }
 }
 
+// Object-runtime games (window flag 0x8000): the room's creation code.
+std::string ObjectGame(const std::string& code) {
+  return "window 640 480 0x8000\nroom r\n  creation_code\n" + code + "  end\nend\n";
+}
+std::string Print(const std::string& value) { return Drop(value + "  call.i \"$PRINT\" 1\n"); }
+// object.method(args...): the arguments last first, this, then the function.
+std::string Method(const std::string& object, const std::string& method, const std::vector<std::string>& args) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + object + object + "  push.v objvalue." + method + "\n  call.v " + std::to_string(args.size()) + "\n";
+}
+
+// The object runtime's arrays nested or cycled: their text is made through
+// calls that nest on the machine stack, which end in a RangeError near its
+// end. Texts its string and array methods build stop at the text limit with
+// a RangeError too.
+TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
+  const std::string deep = Store("self.a", Num(0)) +
+                           Repeat("nest", "self.i", kDeep, Store("self.a", Var("self.a") + "  call.i \"@@NewArray@@\" 1\n"));
+  const std::string cycle = Store("self.a", Num(0) + "  call.i \"@@NewArray@@\" 1\n") +
+                            Var("self.a") + Num(0) + Var("self.a") + "  pop.v.v member.k\n";
+  auto text = [](const std::string& value) { return value + Var("self.String") + "  call.i \"@@new@@\" 2\n"; };
+  // 2048 zeros: joined by 64 KiB, 128 MiB.
+  const std::string zeros = Store("self.a", "  call.i \"@@NewArray@@\" 0\n") +
+                            Repeat("fill", "self.i", 2048, Num(0) + Var("self.i") + Var("self.a") + "  pop.v.v member.k\n");
+  const std::string tooDeep = "Unable to find a handler for exception RangeError: Maximum call stack size exceeded";
+  const std::string tooLong = "Unable to find a handler for exception RangeError: Invalid string length";
+  const std::vector<SCase> cases = {
+      {"nested arrays", ObjectGame(deep + Print(Str("built")) + Print(Var("self.a"))), {1, {"built"}, {tooDeep}}},
+      {"an array holding itself", ObjectGame(cycle + Print(Str("built")) + Print(Var("self.a"))), {1, {"built"}, {tooDeep}}},
+      {"join", ObjectGame(zeros + Print(Method(Var("self.a"), "join", {Repeated("x", 65536)}))),
+       {1, {}, {tooLong}}},
+      // 70000 copies of the 1 KiB before the match.
+      {"replace", ObjectGame(Print(Method(text(Repeated("x", 1024) + Str("b") + "  add.v.v\n"), "replace",
+                                          {Str("b"), Repeated("$`", 70000)}))),
+       {1, {}, {tooLong}}},
+      {"replace within the limit", ObjectGame(Print(Method(text(Str("abc")), "replace", {Str("c"), Str("[$`]")}))),
+       {0, {"ab[ab]"}, {}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    Check(RunGame(folder, Game(c.game), {}, 1, kSmallStack), c.expect);
+  }
+}
+
 }  // namespace
