@@ -160,6 +160,14 @@ TEST(HostileScripts, TextsPastTheLimitAreRefused) {
        {1, {}, {TooLong("string_replace_all", "134217728")}}},
       {"text form", Global(Show(Length(Call("string", {Call("array_create", {Num(5), Repeated("x", 16777216)})})))),
        {1, {}, {"Converting a value to text :: a text of "}}},
+      {"JSON of one text held five times",
+       Global(Store("global.t", Repeated("x", 16777216)) + Store("global.l", Call("ds_list_create")) +
+              Drop(Call("ds_list_add", {Var("global.l"), Var("global.t"), Var("global.t"), Var("global.t"),
+                                        Var("global.t"), Var("global.t")})) +
+              Store("global.m", Call("ds_map_create")) +
+              Drop(Call("ds_map_add_list", {Var("global.m"), Str("k"), Var("global.l")})) +
+              Show(Length(Call("json_encode", {Var("global.m")})))),
+       {1, {}, {TooLong("JSON text", "83886080")}}},
       {"formats",
        Global(Show(Length(Call("string_format", {Num(1), Num(1e9), Num(0)}))) +
               Show(Length(Call("string_format", {Num(1.5), Num(0), Num(1e9)}))) +
