@@ -379,7 +379,9 @@ void AppendPiece(char*& cursor, char*& buffer, int64_t& capacity, const char* pi
   if (g_textRefused) return;
   int64_t used = buffer ? cursor - buffer : 0;
   int64_t needed = used + static_cast<int64_t>(length);
-  if (!Text_SizeAllowed(needed, kTextWhat)) {
+  // A text of its own (one read from a file, say) may be longer than the
+  // limit; what the walk joins onto it may not.
+  if (used > 0 && !Text_SizeAllowed(needed, kTextWhat)) {
     g_textRefused = true;
     return;
   }

@@ -112,7 +112,9 @@ void Replace(SValue& result, SValue* args, bool all) {
     SValue_SetString(result, nullptr);
     return;
   }
-  if (!Text_SizeAllowed(String_ReplacedBytes(text, sub, with, all), all ? "string_replace_all" : "string_replace"))
+  // Only a text that grows is held to the limit.
+  const int64_t bytes = String_ReplacedBytes(text, sub, with, all);
+  if (bytes > int64_t(std::strlen(text)) && !Text_SizeAllowed(bytes, all ? "string_replace_all" : "string_replace"))
     return SetText(result, std::string());
   SetText(result, String_Replace(text, sub, with, all));
 }
