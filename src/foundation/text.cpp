@@ -1,7 +1,10 @@
 #include "foundation/text.h"
 
 #include <array>
+#include <cinttypes>
 #include <cstring>
+
+#include "foundation/console.h"
 
 namespace {
 
@@ -164,4 +167,11 @@ char* Support_IntToString(int32_t value, char* buffer, int32_t base) {
     *hi = t;
   }
   return buffer;
+}
+
+bool Text_SizeAllowed(int64_t bytes, const char* what) {
+  if (bytes <= TEXT_MAX_BYTES) return true;
+  Error_Raise("%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", what, bytes,
+              TEXT_MAX_BYTES);
+  return false;
 }

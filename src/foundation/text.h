@@ -10,6 +10,16 @@
 
 #include <cstdint>
 
+// The longest text a script may have made for it, in bytes without the
+// terminator. Every text whose size a script chooses (joins, repeats,
+// formats, replacements, the text form of a value) is refused above it
+// with a runtime error, before anything is allocated.
+constexpr int64_t TEXT_MAX_BYTES = int64_t(1) << 26;
+// True when a text of that many bytes may be made; otherwise raises the
+// runtime error "<what> :: a text of N bytes is longer than the limit of
+// TEXT_MAX_BYTES bytes" and answers false.
+bool Text_SizeAllowed(int64_t bytes, const char* what);
+
 // The CRC table is a compile-time constant; kept as the start-up step.
 void CRC32_BuildTable();
 // For each byte: crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8). A length of 0

@@ -56,3 +56,19 @@ void Thread_SleepMs(int ms) {
   timespec remaining{};
   while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
 }
+
+bool Thread_StackHasRoom(size_t bytes) {
+  // The lowest address of this thread's stack (stacks grow down), found once;
+  // 0 when it cannot be told.
+  thread_local uintptr_t low = [] {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t(0);
+    void* address = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<uintptr_t>(address) : uintptr_t(0);
+  }();
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return low == 0 || here < low || here - low >= bytes;
+}

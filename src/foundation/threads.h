@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // A recursive lock: the owning thread may lock it again (a pool refill inside
@@ -63,3 +64,9 @@ void Thread_Entry(SThread* thread);
 void Thread_Join(SThread* thread);
 // Sleeps the calling thread for ms milliseconds (nothing for ms <= 0).
 void Thread_SleepMs(int ms);
+
+// Whether the calling thread's stack has at least bytes left beyond the
+// caller's frame. Walks that recurse through calls a script can nest without
+// bound (native functions calling back into functions) ask it before going
+// deeper. True when the thread's stack cannot be told.
+bool Thread_StackHasRoom(size_t bytes);

@@ -12,6 +12,7 @@
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/text.h"
 #include "foundation/value_stream.h"
 
 SArrayRangeError ArrayRangeError;
@@ -30,8 +31,10 @@ uint32_t g_textWalkStart = 0;
 // would let a cycle recurse without end).
 std::vector<const SRefArray*> g_textPath;
 
-// Saved arrays nest no deeper than this; deeper data is taken as corrupt.
-constexpr int kMaxSavedNesting = 1000;
+// Set once the current text walk was refused (too deep, too long): it
+// appends nothing more. Cleared at the outermost call.
+bool g_textRefused = false;
+constexpr const char* kTextWhat = "Converting a value to text";
 
 void SplitIndex(int32_t packedIndex, int32_t& row, int32_t& column) {
   row = packedIndex / ARRAY_INDEX_STRIDE;
@@ -108,6 +111,42 @@ void Unshare(SValue& value) {
   if (!OwnsOrSoleHolder(value)) value.pRefArray = SRefArray_Duplicate(value.pRefArray, &value);
 }
 
+// Array records whose count fell to zero while another record was being
+// released wait here, linked through their owner field (a record with no
+// holder left has no owner): the outermost release frees them one after
+// another, so arrays nested to any depth are released without deepening the
+// call stack and without allocating.
+thread_local SRefArray* t_pendingRecords = nullptr;
+thread_local bool t_releasingRecords = false;
+
+void FreeRecord(SRefArray* record) {
+  for (int32_t r = 0; r < record->rowCount; ++r) {
+    SRefArrayRow& row = record->rows[r];
+    // The block goes right after: only what holds references is released
+    // (and left undefined while the rest is released).
+    for (int32_t c = 0; c < row.length; ++c) {
+      if (!SValue_NeedsRelease(row.items[c])) continue;
+      SValue_Free(row.items[c]);
+      ResetUndefined(row.items[c]);
+    }
+    Code_FreeMemory(row.items);
+  }
+  Code_FreeMemory(record->rows);
+  Code_FreeMemory(record);
+}
+
+void ReleaseRecord(SRefArray* record) {
+  record->owner = reinterpret_cast<SValue*>(t_pendingRecords);
+  t_pendingRecords = record;
+  if (t_releasingRecords) return;
+  t_releasingRecords = true;
+  while (SRefArray* next = t_pendingRecords) {
+    t_pendingRecords = reinterpret_cast<SRefArray*>(next->owner);
+    FreeRecord(next);
+  }
+  t_releasingRecords = false;
+}
+
 }  // namespace
 
 void SRefString::Release(SRefString* record) {
@@ -131,20 +170,8 @@ void SValue_Free(SValue& value) {
       int32_t before = record->refcount--;
       if (record->owner == &value) record->owner = nullptr;
       if (before > 1) break;
-      for (int32_t r = 0; r < record->rowCount; ++r) {
-        SRefArrayRow& row = record->rows[r];
-        // The block goes right after: only what holds references is
-        // released (and left undefined while the rest is released).
-        for (int32_t c = 0; c < row.length; ++c) {
-          if (!SValue_NeedsRelease(row.items[c])) continue;
-          SValue_Free(row.items[c]);
-          ResetUndefined(row.items[c]);
-        }
-        Code_FreeMemory(row.items);
-      }
-      Code_FreeMemory(record->rows);
-      Code_FreeMemory(record);
       value.pRefArray = nullptr;
+      ReleaseRecord(record);
       break;
     }
     case VALUE_PTR:
@@ -349,10 +376,17 @@ const char* SValue_KindName(const SValue& value) {
 namespace {
 
 void AppendPiece(char*& cursor, char*& buffer, int64_t& capacity, const char* piece, size_t length) {
+  if (g_textRefused) return;
   int64_t used = buffer ? cursor - buffer : 0;
   int64_t needed = used + static_cast<int64_t>(length);
+  // A text of its own (one read from a file, say) may be longer than the
+  // limit; what the walk joins onto it may not.
+  if (used > 0 && !Text_SizeAllowed(needed, kTextWhat)) {
+    g_textRefused = true;
+    return;
+  }
   if (!buffer || needed + 1 > capacity) {
-    int64_t grown = std::max(capacity * 2, needed + 1);
+    int64_t grown = std::max(std::min(capacity * 2, TEXT_MAX_BYTES + 1), needed + 1);
     buffer = static_cast<char*>(MemoryManager::ReAlloc(buffer, uint64_t(grown), kTag, __LINE__));
     capacity = grown;
   }
@@ -369,7 +403,10 @@ void AppendPiece(char*& cursor, char*& buffer, int64_t& capacity, const char* pi
 
 void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SValue& value) {
   ++g_textCalls;
-  if (g_textDepth == 0) g_textWalkStart = g_textCalls;
+  if (g_textDepth == 0) {
+    g_textWalkStart = g_textCalls;
+    g_textRefused = false;
+  }
   ++g_textDepth;
   char piece[64];
   switch (SValue_Kind(value)) {
@@ -409,6 +446,12 @@ void SValue_AppendText(char*& cursor, char*& buffer, int64_t& capacity, const SV
               AppendPiece(cursor, buffer, capacity, ",");
               g_textWalkStart = g_textCalls;
             }
+            // The item lies g_textDepth arrays deep.
+            if (g_textDepth > uint32_t(VALUE_MAX_NESTING) && !g_textRefused) {
+              Error_Raise("%s :: arrays nested more than %d deep", kTextWhat, VALUE_MAX_NESTING);
+              g_textRefused = true;
+            }
+            if (g_textRefused) break;
             SValue_AppendText(cursor, buffer, capacity, record->rows[r].items[c]);
           }
           AppendPiece(cursor, buffer, capacity, " }, ");
@@ -473,7 +516,17 @@ void WriteS32(IValueStream* buffer, int32_t number) {
   WriteTyped(buffer, BUFFER_S32, scratch);
 }
 
-void Serialise(const SValue& value, IValueStream* buffer) {
+bool HasItems(const SRefArray* record) {
+  if (!record) return false;
+  for (int32_t r = 0; r < record->rowCount; ++r)
+    if (record->rows[r].length > 0) return true;
+  return false;
+}
+
+// One value at depth arrays below the top. Items deeper than the saved form
+// reads back are not written: their array is saved empty, after a runtime
+// error (raised once a save, through refused).
+void Serialise(const SValue& value, IValueStream* buffer, int32_t depth, bool& refused) {
   WriteS32(buffer, static_cast<int32_t>(value.kind));
   SValue scratch;
   scratch.v64 = 0;
@@ -491,10 +544,16 @@ void Serialise(const SValue& value, IValueStream* buffer) {
     case VALUE_ARRAY: {
       const SRefArray* record = value.pRefArray;
       int32_t rows = record ? record->rowCount : 0;
+      if (depth + 1 > VALUE_MAX_NESTING && HasItems(record)) {
+        if (!refused) Error_Raise("Saving a value :: arrays nested more than %d deep", VALUE_MAX_NESTING);
+        refused = true;
+        rows = 0;
+      }
       WriteS32(buffer, rows);
       for (int32_t r = 0; r < rows; ++r) {
         WriteS32(buffer, record->rows[r].length);
-        for (int32_t c = 0; c < record->rows[r].length; ++c) Serialise(record->rows[r].items[c], buffer);
+        for (int32_t c = 0; c < record->rows[r].length; ++c)
+          Serialise(record->rows[r].items[c], buffer, depth + 1, refused);
       }
       break;
     }
@@ -556,7 +615,7 @@ void Deserialise(SValue& value, IValueStream* buffer, int depth) {
     case VALUE_ARRAY: {
       SRefArray* record = SRefArray_Create(&value);
       value.pRefArray = record;
-      if (depth >= kMaxSavedNesting) break;
+      if (depth > VALUE_MAX_NESTING) break;
       int32_t rows = PlausibleCount(buffer, ReadS32(buffer));
       if (rows > 0) {
         record->rows = static_cast<SRefArrayRow*>(
@@ -596,7 +655,8 @@ void Deserialise(SValue& value, IValueStream* buffer, int depth) {
 }  // namespace
 
 void SValue_Serialise(const SValue& value, IValueStream* buffer) {
-  if (buffer) Serialise(value, buffer);
+  bool refused = false;
+  if (buffer) Serialise(value, buffer, 0, refused);
 }
 
 void SValue_Deserialise(SValue& value, IValueStream* buffer) {

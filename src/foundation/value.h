@@ -87,6 +87,15 @@ struct SRefArray {
   int32_t rowCount;
 };
 
+// The most values a script may ask one container to hold in one request (a
+// new array, a list position, a map's buckets, a grid's cells): 2^26 values,
+// a GiB. Larger requests are refused with a runtime error.
+constexpr int64_t VALUE_MAX_ITEMS = int64_t(1) << 26;
+// How many arrays deep a value may lie for the walks that descend into
+// nested arrays (the text form, the saved form): a value nested deeper is a
+// runtime error there, and the saved form reads no deeper.
+constexpr int32_t VALUE_MAX_NESTING = 1000;
+
 // Packed index: row * 32000 + column; ARRAY_NO_INDEX means the whole value.
 constexpr int32_t ARRAY_INDEX_STRIDE = 32000;
 // The row of a packed index that is not negative, by a multiplication (exact

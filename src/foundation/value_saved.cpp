@@ -5,9 +5,6 @@
 
 namespace {
 
-// The deepest array nesting the saved form reads back.
-constexpr int kMaxNesting = 1000;
-
 struct SScan {
   IValueStream* b;
   bool ok = true;
@@ -32,7 +29,7 @@ struct SScan {
     return ok ? n : 0;
   }
   void Value(int depth) {
-    if (depth >= kMaxNesting) {
+    if (depth > VALUE_MAX_NESTING) {
       ok = false;
       return;
     }

@@ -5,12 +5,14 @@
 // operand 2 (type 2) lies under it and is the left-hand side. A result is a
 // 16-byte variable value when either operand is a variable, else a typed
 // item of the result's width.
+#include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/text.h"
 #include "interpreter/vm_arith_modes.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -22,7 +24,7 @@ SRefString* VM_NewStringRecord(const char* text, int32_t length) { return VM_New
 SRefString* VM_NewStringRecordJoin(const char* a, int32_t la, const char* b, int32_t lb) {
   if (la < 0) la = 0;
   if (lb < 0) lb = 0;
-  int32_t length = la + lb;
+  int64_t length = int64_t(la) + lb;
   auto* record = static_cast<SRefString*>(MemoryManager::Alloc(sizeof(SRefString), __FILE__, __LINE__, false));
   auto* copy = static_cast<char*>(MemoryManager::Alloc(uint64_t(length) + 1, __FILE__, __LINE__, false));
   if (la > 0 && a) std::memcpy(copy, a, size_t(la));
@@ -30,7 +32,7 @@ SRefString* VM_NewStringRecordJoin(const char* a, int32_t la, const char* b, int
   copy[length] = '\0';
   record->m_pString = copy;
   record->m_refCount = 1;
-  record->m_Size = length;
+  record->m_Size = int32_t(length);
   return record;
 }
 
@@ -167,6 +169,12 @@ uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOper
   return Place(sp, consumed, asVariable, zero);
 }
 
+// A joined or repeated text longer than a text may be: nothing is made.
+uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, Op op, int64_t bytes) {
+  return Fail(frame, sp, consumed, a, b, "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes",
+              Name(op), bytes, TEXT_MAX_BYTES);
+}
+
 const char* VariableProblem(OpClass c, bool plainMalformed) {
   switch (c) {
     case OpClass::Array: return "illegal array use";
@@ -294,6 +302,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       if (a.cls != OpClass::String || b.cls != OpClass::String)
         return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t lb = VM_TextLength(b.s), la = VM_TextLength(a.s);
+      if (int64_t(lb) + la > TEXT_MAX_BYTES) return TextTooLong(frame, sp, consumed, a, b, op, int64_t(lb) + la);
       SResult r;
       r.cls = OpClass::String;
       r.s = VM_NewStringRecordJoin(VM_Text(b.s), lb, VM_Text(a.s), la);
@@ -306,7 +315,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       int32_t n = b.cls == OpClass::Double ? VM_TruncInt32(b.d) : b.i;
       int32_t len = VM_TextLength(a.s);
       int64_t total = n > 0 ? int64_t(n) * len : 0;
-      if (total > INT32_MAX - 1) total = 0;
+      if (total > TEXT_MAX_BYTES) return TextTooLong(frame, sp, consumed, a, b, op, total);
       SResult r;
       r.cls = OpClass::String;
       r.s = VM_NewStringRecordJoin(nullptr, 0, nullptr, int32_t(total));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/text.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
@@ -92,6 +93,11 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
       VM_ObjectOps.toString(sl, pl);
       VM_ObjectOps.toString(sr, pr);
       int32_t ll = VM_TextLength(sl.pRefString), lr = VM_TextLength(sr.pRefString);
+      if (int64_t(ll) + lr > TEXT_MAX_BYTES) {
+        SValue_Clear(sl);
+        SValue_Clear(sr);
+        return Throw(false, "Could not add: the joined text would be longer than a text may be", sp, consumed, pl, pr);
+      }
       SValue out;
       out.flags = 0;
       out.kind = VALUE_STRING;

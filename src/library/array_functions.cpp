@@ -130,6 +130,10 @@ VANTOR_BUILTIN_ARGS(F_Array_Equals, 2) {
 
 VANTOR_BUILTIN_ARGS(F_Array_Create, 1) {
   int32_t size = Arg_GetInt32(args, 0);
+  if (size > VALUE_MAX_ITEMS) {
+    VM_Error("array_create :: size must be <= %lld", static_cast<long long>(VALUE_MAX_ITEMS));
+    return;
+  }
   SValue zero{};
   Array_Create(result, size, argc >= 2 ? args[1] : zero);
 }

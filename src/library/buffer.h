@@ -14,6 +14,10 @@
 #include "foundation/value.h"
 #include "foundation/value_stream.h"
 
+// The largest buffer a script may ask for at once (buffer_create,
+// buffer_resize): 1 GiB. Larger sizes are refused as illegal sizes.
+constexpr int32_t BUFFER_MAX_SIZE = int32_t(1) << 30;
+
 // Byte size of a data type; 0 for texts and unknown types.
 int32_t Buffer_TypeSize(int32_t type);
 // The stored alignment for a requested one: a power of two from 1 to 512.

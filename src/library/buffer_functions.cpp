@@ -54,7 +54,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Create, 3) {
   const int32_t size = Arg_GetInt32(args, 0);
   const int32_t type = Arg_GetInt32(args, 1);
   const int32_t alignment = Arg_GetInt32(args, 2);
-  if (size < 1) return Error_ShowRuntime("buffer_create: Illegal size", false);
+  if (size < 1 || size > BUFFER_MAX_SIZE) return Error_ShowRuntime("buffer_create: Illegal size", false);
   if (alignment < 1 || alignment > 1024) return Error_ShowRuntime("buffer_create: Illegal alignment size", false);
   SetReal(result, Buffer_Create(size, type, alignment));
 }
@@ -209,8 +209,8 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Resize, 2) {
   IBuffer* buffer = CheckedBuffer(args, 0);
   if (buffer == nullptr) return;
   const int32_t size = Arg_GetInt32(args, 1);
-  // A buffer of no bytes is refused as its creation would be.
-  if (size < 1) return Error_ShowRuntime("buffer_create: Illegal size", false);
+  // A size its creation would refuse is refused.
+  if (size < 1 || size > BUFFER_MAX_SIZE) return Error_ShowRuntime("buffer_create: Illegal size", false);
   buffer->Resize(size);
   SetReal(result, 0);
 }

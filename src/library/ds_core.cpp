@@ -25,6 +25,38 @@ double g_precision = 0.00000001;
 // Containers whose clear is running (few at a time; guarded by "DsMutex").
 std::vector<const void*> g_clearing;
 
+// Nested containers taken out of their tables by a release, waiting to be
+// destroyed by the outermost release (guarded by "DsMutex"): destroying one
+// releases its own values, which only adds to the list, so a chain of
+// nested containers of any length never deepens the call stack.
+struct SPendingDestroy {
+  TDsRelease release;
+  void* container;
+};
+std::vector<SPendingDestroy> g_pendingDestroys;
+bool g_destroyingNested = false;
+
+void PushFreeId(SDsIdTable& table, int32_t id);
+
+// Takes the live container out of its table (its id is free from here on)
+// and destroys it, at once when no release is under way, else after the
+// release under way; the newest waiting container goes first.
+void DestroyNested(SDsIdTable& table, int32_t id) {
+  void* container = table.slots[id];
+  table.slots[id] = nullptr;
+  PushFreeId(table, id);
+  if (table.release == nullptr) return;
+  g_pendingDestroys.push_back({table.release, container});
+  if (g_destroyingNested) return;
+  g_destroyingNested = true;
+  while (!g_pendingDestroys.empty()) {
+    SPendingDestroy next = g_pendingDestroys.back();
+    g_pendingDestroys.pop_back();
+    next.release(next.container);
+  }
+  g_destroyingNested = false;
+}
+
 int SignOf(double d) { return d < 0 ? -1 : 1; }
 
 const char* TextOf(const SValue& v) { return v.pRefString != nullptr ? v.pRefString->m_pString : nullptr; }
@@ -392,9 +424,9 @@ void DS_ReleaseNested(SValue& value) {
     SDsIdTable& maps = DS_MapTable();
     SDsIdTable& lists = DS_ListTable();
     if ((word & DS_MARK_MAP) != 0 && DsTable_IsLive(maps, id)) {
-      if (!DS_IsClearing(maps.slots[id])) DsTable_Free(maps, id);
+      if (!DS_IsClearing(maps.slots[id])) DestroyNested(maps, id);
     } else if ((word & DS_MARK_LIST) != 0 && DsTable_IsLive(lists, id)) {
-      if (!DS_IsClearing(lists.slots[id])) DsTable_Free(lists, id);
+      if (!DS_IsClearing(lists.slots[id])) DestroyNested(lists, id);
     }
   }
   value.kind &= KIND_MASK;

@@ -115,8 +115,9 @@ double DS_GetPrecision();
 int32_t DS_CompareValues(const SValue* a, const SValue* b, double epsilon);
 
 // The nested-container release of one value of a list or map being cleared or
-// destroyed: a marked real naming a live map or list destroys it (recursively),
-// then the value is released and becomes undefined. Takes "DsMutex".
+// destroyed: a marked real naming a live map or list destroys it (and what it
+// owns in turn, one container after another rather than recursively), then
+// the value is released and becomes undefined. Takes "DsMutex".
 void DS_ReleaseNested(SValue& value);
 // A container whose contents are being cleared is not destroyed by a nested
 // release that reaches it again through a cycle; clears bracket themselves.

@@ -25,7 +25,7 @@ const char* TextOf(const SValue& value) {
 }  // namespace
 
 bool DsGrid_SizeFits(int64_t width, int64_t height) {
-  return width >= 0 && height >= 0 && width * height <= INT32_MAX;
+  return width >= 0 && height >= 0 && width * height <= VALUE_MAX_ITEMS;
 }
 
 void DsGrid_CellOp(int32_t op, SValue& cell, const SValue& value) {

@@ -30,6 +30,17 @@ void Mark(SValue& result, SValue* args, uint32_t mark, const char* selfMessage) 
   DS_SetResultValue(result, *slot);
 }
 
+// A position past the end that would need more room than a list may be
+// asked for at once is refused (a runtime error); false then.
+bool PositionAllowed(const CDsList& list, int32_t pos, const char* name) {
+  if (pos < VALUE_MAX_ITEMS || pos < list.Size()) return true;
+  Error_ShowRuntime(name, false);
+  return false;
+}
+
+constexpr const char* kSetTooFar = "ds_list_set :: position must be < 67108864";
+static_assert(VALUE_MAX_ITEMS == 67108864, "the message names the limit");
+
 }  // namespace
 
 VANTOR_BUILTIN(F_DS_List_Create) { DS_SetResultReal(result, DsList_Create()); }
@@ -117,7 +128,10 @@ VANTOR_BUILTIN(F_DS_List_Read) {
 }
 
 VANTOR_BUILTIN(F_DS_List_Set) {
-  if (CDsList* list = ListArg(args)) list->Set(Arg_GetInt32(args, 1), args[2], nullptr);
+  CDsList* list = ListArg(args);
+  if (list == nullptr) return;
+  const int32_t pos = Arg_GetInt32(args, 1);
+  if (PositionAllowed(*list, pos, kSetTooFar)) list->Set(pos, args[2], nullptr);
 }
 
 VANTOR_BUILTIN(F_DS_List_SetPost) {
@@ -125,6 +139,7 @@ VANTOR_BUILTIN(F_DS_List_SetPost) {
   if (list == nullptr) return;
   SValue old = SValue_MakeUndefined();
   const int32_t pos = Arg_GetInt32(args, 1);
+  if (!PositionAllowed(*list, pos, kSetTooFar)) return;
   list->Set(pos, args[2], &old);
   if (pos >= 0) DS_SetResultValue(result, old);
   SValue_Clear(old);
@@ -133,6 +148,8 @@ VANTOR_BUILTIN(F_DS_List_SetPost) {
 VANTOR_BUILTIN(F_DS_List_SetPre) {
   CDsList* list = ListArg(args);
   if (list == nullptr) return;
-  list->Set(Arg_GetInt32(args, 1), args[2], nullptr);
+  const int32_t pos = Arg_GetInt32(args, 1);
+  if (!PositionAllowed(*list, pos, kSetTooFar)) return;
+  list->Set(pos, args[2], nullptr);
   DS_SetResultValue(result, args[2]);
 }

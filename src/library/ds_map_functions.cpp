@@ -61,6 +61,13 @@ void ReplaceNested(SValue& result, SValue* args, uint32_t mark) {
 VANTOR_BUILTIN(F_DS_Map_Create) {
   DsMutexLock lock;
   const int32_t buckets = argc > 0 ? Arg_GetInt32(args, 0) : CDsMap::kDefaultBuckets;
+  // More buckets than a container may be asked for at once: no map.
+  static_assert(VALUE_MAX_ITEMS == 67108864, "the message names the limit");
+  if (buckets > VALUE_MAX_ITEMS) {
+    Error_ShowRuntime("ds_map_create :: bucket count must be <= 67108864", false);
+    DS_SetResultReal(result, -1);
+    return;
+  }
   DS_SetResultReal(result, DsMap_Create(buckets));
 }
 

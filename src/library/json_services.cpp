@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ds_mutex.h"
+#include "foundation/text.h"
 #include "library/ds_core.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
@@ -97,9 +98,13 @@ std::string KeyName(double key) {
   return text;
 }
 
-// Containers being converted: one met again (a cycle) becomes null.
+// Containers being converted: one met again (a cycle) becomes null. The
+// texts taken in are counted: one text held many times over could otherwise
+// make the JSON text as large as the count of its holders times its size.
 struct SConversion {
   std::vector<const void*> open;
+  int64_t textBytes = 0;
+  bool tooLong = false;
   bool Enter(const void* container) {
     if (open.size() >= size_t(kMaxDepth)) return false;
     for (const void* c : open)
@@ -169,6 +174,12 @@ json_object* SConversion::Value(const SValue& value) {
     case VALUE_STRING: {
       const SRefString* text = value.pRefString;
       if (text == nullptr || text->m_pString == nullptr) return json_object_new_string("");
+      // Past the limit a runtime error, once; the texts after it are null.
+      textBytes += text->m_Size;
+      if (tooLong || !Text_SizeAllowed(textBytes, "JSON text")) {
+        tooLong = true;
+        return nullptr;
+      }
       return json_object_new_string_len(text->m_pString, text->m_Size);
     }
     case VALUE_ARRAY: {

@@ -84,6 +84,8 @@ VANTOR_BUILTIN_ARGS(F_String_Delete, 3) {
 VANTOR_BUILTIN_ARGS(F_String_Insert, 3) {
   const char* sub = Arg_GetString(args, 0);
   const char* text = Arg_GetString(args, 1);
+  if (!Text_SizeAllowed(int64_t(std::strlen(sub ? sub : "")) + int64_t(std::strlen(text ? text : "")), "string_insert"))
+    return SetText(result, std::string());
   SetText(result, String_Insert(sub, text, Arg_GetInt32(args, 2)));
 }
 
@@ -92,7 +94,9 @@ VANTOR_BUILTIN_ARGS(F_String_Upper, 1) { SetText(result, String_Upper(Arg_GetStr
 
 VANTOR_BUILTIN_ARGS(F_String_Repeat, 2) {
   const char* text = Arg_GetString(args, 0);
-  SetText(result, String_Repeat(text, Arg_GetInt32(args, 1)));
+  const int32_t count = Arg_GetInt32(args, 1);
+  if (!Text_SizeAllowed(String_RepeatedBytes(text, count), "string_repeat")) return SetText(result, std::string());
+  SetText(result, String_Repeat(text, count));
 }
 
 VANTOR_BUILTIN_ARGS(F_String_Letters, 1) { SetText(result, String_Letters(Arg_GetString(args, 0))); }
@@ -108,6 +112,10 @@ void Replace(SValue& result, SValue* args, bool all) {
     SValue_SetString(result, nullptr);
     return;
   }
+  // Only a text that grows is held to the limit.
+  const int64_t bytes = String_ReplacedBytes(text, sub, with, all);
+  if (bytes > int64_t(std::strlen(text)) && !Text_SizeAllowed(bytes, all ? "string_replace_all" : "string_replace"))
+    return SetText(result, std::string());
   SetText(result, String_Replace(text, sub, with, all));
 }
 }  // namespace

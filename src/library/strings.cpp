@@ -1,6 +1,8 @@
 #include "library/strings.h"
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -73,15 +75,29 @@ void Value_ToString(SValue& result, const SValue& value) {
 }
 
 std::string String_Format(double value, int32_t total, int32_t decimals) {
-  // The field width as the format text "%<total+decimals>.<decimals>f" would
-  // give it; a negative precision means the default one.
-  int64_t width64 = int64_t(total) + int64_t(decimals);
-  int width = width64 > INT32_MAX ? INT32_MAX : width64 < -INT32_MAX ? -INT32_MAX : int(width64);
-  int length = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
+  // The field as the format text "%<total+decimals>.<decimals>f" would give
+  // it (a negative width pads on the right, a negative precision means the
+  // default one), with both held to what a text may hold. Past
+  // kExactDecimals every decimal of a double is 0, so those are appended
+  // rather than printed, and so is the padding.
+  constexpr int kExactDecimals = 1100;
+  const int64_t width = int64_t(total) + int64_t(decimals);
+  const int64_t field = std::min<int64_t>(width < 0 ? -width : width, TEXT_MAX_BYTES);
+  const int64_t precision = decimals < 0 ? 6 : decimals;
+  const int printed = int(std::min<int64_t>(precision, kExactDecimals));
+  const int length = std::snprintf(nullptr, 0, "%.*f", printed, value);
   if (length <= 0) return std::string();
-  std::string out(size_t(length) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%*.*f", width, decimals, value);
-  out.resize(size_t(length));
+  const int64_t zeros =
+      std::isfinite(value) ? std::min<int64_t>(precision - printed, TEXT_MAX_BYTES - length) : 0;
+  const int64_t padding = std::max<int64_t>(field - length - zeros, 0);
+  std::string out;
+  out.reserve(size_t(length + zeros + padding));
+  if (width >= 0) out.append(size_t(padding), ' ');
+  out.resize(out.size() + size_t(length) + 1);
+  std::snprintf(out.data() + out.size() - length - 1, size_t(length) + 1, "%.*f", printed, value);
+  out.pop_back();
+  out.append(size_t(zeros), '0');
+  if (width < 0) out.append(size_t(padding), ' ');
   return out;
 }
 
@@ -185,6 +201,10 @@ std::string String_Upper(const char* text) {
   });
 }
 
+int64_t String_RepeatedBytes(const char* text, int32_t count) {
+  return count < 1 ? 0 : int64_t(std::strlen(OrEmpty(text))) * count;
+}
+
 std::string String_Repeat(const char* text, int32_t count) {
   std::string out;
   if (count < 1) return out;
@@ -200,21 +220,44 @@ std::string String_LettersDigits(const char* text) {
   return Filter(text, [](int c) { return IsLetter(c) || IsDigit(c); });
 }
 
-std::string String_Replace(const char* text, const char* sub, const char* with, bool all) {
-  if (!text || *text == '\0' || !sub || *sub == '\0') return std::string(OrEmpty(text));
+namespace {
+
+// Walks the text as the replacement does: piece(from, length) for each run
+// kept, match() for each occurrence replaced.
+template <typename Piece, typename Match>
+void WalkReplacement(const char* text, const char* sub, bool all, Piece piece, Match match) {
   int32_t n = UTF8_Length(sub);
-  std::string out;
   const char* rest = text;
   while (*rest != '\0') {
-    const char* match = rest;
-    while (*match != '\0' && UTF8_CompareN(match, sub, n) != 0) UTF8_Decode(match);
-    out.append(rest, size_t(match - rest));
-    if (*match == '\0') return out;
-    out += OrEmpty(with);
-    rest = Skip(match, n);
+    const char* found = rest;
+    while (*found != '\0' && UTF8_CompareN(found, sub, n) != 0) UTF8_Decode(found);
+    piece(rest, size_t(found - rest));
+    if (*found == '\0') return;
+    match();
+    rest = Skip(found, n);
     if (!all) break;
   }
-  out += rest;
+  piece(rest, std::strlen(rest));
+}
+
+bool Replaces(const char* text, const char* sub) { return text && *text != '\0' && sub && *sub != '\0'; }
+
+}  // namespace
+
+int64_t String_ReplacedBytes(const char* text, const char* sub, const char* with, bool all) {
+  if (!Replaces(text, sub)) return int64_t(std::strlen(OrEmpty(text)));
+  const int64_t withLength = int64_t(std::strlen(OrEmpty(with)));
+  int64_t bytes = 0;
+  WalkReplacement(text, sub, all, [&](const char*, size_t length) { bytes += int64_t(length); },
+                  [&] { bytes += withLength; });
+  return bytes;
+}
+
+std::string String_Replace(const char* text, const char* sub, const char* with, bool all) {
+  if (!Replaces(text, sub)) return std::string(OrEmpty(text));
+  std::string out;
+  WalkReplacement(text, sub, all, [&](const char* from, size_t length) { out.append(from, length); },
+                  [&] { out += OrEmpty(with); });
   return out;
 }
 

@@ -15,7 +15,9 @@ char* Value_ToNewString(const SValue& value);
 // result becomes a string holding the value's text form.
 void Value_ToString(SValue& result, const SValue& value);
 
-// value formatted fixed-point in a field of total + decimals characters.
+// value formatted fixed-point in a field of total + decimals characters;
+// the field and the decimals are held to what a text may hold
+// (TEXT_MAX_BYTES), so the text never passes it.
 std::string String_Format(double value, int32_t total, int32_t decimals);
 // One character of the code point: below 128 (negative codes too) the byte
 // code & 0x7F, below 2048 two bytes, else three bytes of the low 16 bits; the
@@ -38,12 +40,16 @@ std::string String_Insert(const char* sub, const char* text, int32_t index);
 std::string String_Lower(const char* text);
 std::string String_Upper(const char* text);
 std::string String_Repeat(const char* text, int32_t count);
+// The bytes String_Repeat would answer, without making the text.
+int64_t String_RepeatedBytes(const char* text, int32_t count);
 // Only ASCII letters (digits, or both) in order.
 std::string String_Letters(const char* text);
 std::string String_Digits(const char* text);
 std::string String_LettersDigits(const char* text);
 // The first (every) occurrence of sub replaced; replaced text is not searched again.
 std::string String_Replace(const char* text, const char* sub, const char* with, bool all);
+// The bytes String_Replace would answer, without making the text.
+int64_t String_ReplacedBytes(const char* text, const char* sub, const char* with, bool all);
 // Occurrences, overlapping ones included; the byte length for an empty sub.
 int32_t String_Count(const char* sub, const char* text);
 // '#' becomes CR LF unless a '\' precedes it (the '\' stays).

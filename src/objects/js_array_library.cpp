@@ -209,6 +209,7 @@ bool JoinInto(CObjectBase* o, const std::string& separator, bool locale, std::st
   bool previousAbsent = false;
   for (uint32_t i = 0; i < n; ++i) {
     if (i > 0 && !previousAbsent) text += separator;
+    if (!JS_TextLengthAllowed(text.size())) return false;
     SValue v;
     GetIndex(o, i, v);
     uint32_t k = SValue_Kind(v);
@@ -218,7 +219,7 @@ bool JoinInto(CObjectBase* o, const std::string& separator, bool locale, std::st
       int r = AppendText(text, v);
       SValue_Clear(v);
       if (r == 1) JS_ThrowTypeError("Array.join : toString on element caused exception");
-      if (r != 0) return false;
+      if (r != 0 || !JS_TextLengthAllowed(text.size())) return false;
       continue;
     }
     SValue object;
@@ -248,6 +249,7 @@ bool JoinInto(CObjectBase* o, const std::string& separator, bool locale, std::st
     }
     if (SValue_Kind(out) == VALUE_STRING) text += JS_TextOf(out);
     SValue_Clear(out);
+    if (!JS_TextLengthAllowed(text.size())) return false;
   }
   return true;
 }

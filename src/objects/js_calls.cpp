@@ -9,6 +9,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/threads.h"
 #include "foundation/variable_names.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/scripts.h"
@@ -20,6 +21,9 @@
 #include "objects/js_services.h"
 
 namespace {
+
+// Stack kept free below the deepest call: room for the error report.
+constexpr size_t kCallStackReserve = size_t(256) << 10;
 
 SScriptCallHooks g_callHooks;
 
@@ -81,6 +85,20 @@ void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
 
 int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;
+  // Calls nested through native functions (an array's text made from its
+  // elements' texts, a callback calling back) grow the machine stack: near its
+  // end the call is a thrown RangeError, as a runaway recursion is.
+  // The throw itself may call functions (the report of an uncaught error
+  // asks for its text): those fail without throwing again.
+  if (!Thread_StackHasRoom(kCallStackReserve)) {
+    thread_local bool throwing = false;
+    if (!throwing) {
+      throwing = true;
+      JS_ThrowRangeError("Maximum call stack size exceeded");
+      throwing = false;
+    }
+    return 2;
+  }
   CObjectBase* thisObject =
       JS_IsObjectValue(function->m_boundThis) ? function->m_boundThis.pObj : self;
   if (argc < 0 || !args) argc = 0;

@@ -11,6 +11,7 @@
 #include "foundation/args.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/text.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_callstack.h"
@@ -192,3 +193,9 @@ void JS_ThrowTypeError(const char* text) { ThrowError(JS_TYPE_ERROR, text); }
 void JS_ThrowReferenceError(const char* text) { ThrowError(JS_REFERENCE_ERROR, text); }
 void JS_ThrowSyntaxError(const char* text) { ThrowError(JS_SYNTAX_ERROR, text); }
 void JS_ThrowRangeError(const char* text) { ThrowError(JS_RANGE_ERROR, text); }
+
+bool JS_TextLengthAllowed(size_t bytes) {
+  if (bytes <= size_t(TEXT_MAX_BYTES)) return true;
+  JS_ThrowRangeError("Invalid string length");
+  return false;
+}

@@ -166,10 +166,12 @@ void AppendEntry(std::string& out, const char* subject, const SMatchRecord& reco
   if (s >= 0 && e >= s) out.append(subject + s, size_t(e - s));
 }
 
-void ExpandTemplate(std::string& out, const std::string& tmpl, const char* subject, int32_t length,
+// False once the text passed what a text may hold (a RangeError is thrown).
+bool ExpandTemplate(std::string& out, const std::string& tmpl, const char* subject, int32_t length,
                     const SMatchRecord& record) {
   int32_t start = record.offsets[0], end = record.offsets[1];
   for (size_t i = 0; i < tmpl.size(); ++i) {
+    if (!JS_TextLengthAllowed(out.size())) return false;
     char c = tmpl[i];
     if (c != '$') {
       out += c;
@@ -206,6 +208,7 @@ void ExpandTemplate(std::string& out, const std::string& tmpl, const char* subje
       ++i;
     }
   }
+  return JS_TextLengthAllowed(out.size());
 }
 
 }  // namespace
@@ -541,9 +544,10 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
       if (builder.text) out.append(builder.text, builder.length);
       TextBuilder_Free(builder);
       SValue_Free(value);
-    } else {
-      ExpandTemplate(out, tmpl, s, n, record);
+    } else if (!ExpandTemplate(out, tmpl, s, n, record)) {
+      return;
     }
+    if (!JS_TextLengthAllowed(out.size())) return;
     position = end > position ? end : position;
   }
   if (position < n) out.append(s + position, size_t(n - position));

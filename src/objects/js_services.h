@@ -1,6 +1,7 @@
 // What the engine core asks of the script object runtime.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -30,6 +31,10 @@ void JS_ThrowTypeError(const char* text);
 void JS_ThrowReferenceError(const char* text);
 void JS_ThrowSyntaxError(const char* text);
 void JS_ThrowRangeError(const char* text);
+// For texts being built by the string and array methods: true while a text
+// of bytes may be made; past TEXT_MAX_BYTES throws the RangeError "Invalid
+// string length" and answers false (the method then stops).
+bool JS_TextLengthAllowed(size_t bytes);
 
 // Members by key (obj[key]) of object values: arrays by index, other
 // objects by the key's text through [[Get]] and [[Put]].

@@ -174,6 +174,7 @@ VANTOR_BUILTIN(JS_String_concat) {
     const char* piece = ArgText(args[i], a.value);
     if (!piece) return;
     text += piece;
+    if (!JS_TextLengthAllowed(text.size())) return;
   }
   JS_ResultString(result, text);
 }
@@ -425,8 +426,10 @@ VANTOR_BUILTIN(JS_String_replace) {
         case '\'': out += hit + m; ++p; break;
         default: out += '$'; out += next; ++p; break;
       }
+      if (!JS_TextLengthAllowed(out.size())) return;
     }
   }
   out += hit + m;
+  if (!JS_TextLengthAllowed(out.size())) return;
   JS_ResultString(result, out);
 }

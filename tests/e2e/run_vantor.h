@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,10 +53,17 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 // Runs vantor with the arguments; standard output and error go to files in folder.
-inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments) {
+// A stackBytes above 0 is the main thread's stack limit for the run (deep
+// recursion then shows at depths a test can reach quickly).
+inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
+                            size_t stackBytes = 0) {
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
   pid_t child = fork();
   if (child == 0) {
+    if (stackBytes > 0) {
+      struct rlimit limit = {stackBytes, stackBytes};
+      setrlimit(RLIMIT_STACK, &limit);
+    }
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
@@ -81,12 +89,13 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
 // Writes the game described by text as folder/game.ios and runs it for a few
 // frames with the save area in the folder.
 inline SRunResult RunGame(const CTempFolder& folder, const std::vector<uint8_t>& game,
-                          const std::vector<std::string>& runnerOptions = {}, int frames = 3) {
+                          const std::vector<std::string>& runnerOptions = {}, int frames = 3,
+                          size_t stackBytes = 0) {
   WriteBytes(folder.File("game.ios"), game);
   std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames),
                                         "--no-frame-limit", folder.File("game.ios")};
   arguments.insert(arguments.end(), runnerOptions.begin(), runnerOptions.end());
-  return RunVantor(folder, arguments);
+  return RunVantor(folder, arguments, stackBytes);
 }
 
 inline std::vector<uint8_t> Game(const std::string& text) {

@@ -1,5 +1,9 @@
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "foundation/text.h"
 
 #include "library/string_functions.h"
 #include "library/strings.h"
@@ -127,6 +131,28 @@ TEST_F(StringTest, FormatAndNewlines) {
   EXPECT_EQ(CallText(F_String_Hash_To_Newline, {Text("a#b")}), "a\r\nb");
   EXPECT_EQ(CallText(F_String_Hash_To_Newline, {Text("a\\#b")}), "a\\#b");
   EXPECT_EQ(CallText(F_String_Hash_To_Newline, {Real(5)}), "5");
+}
+
+// Past the decimals a double can have, the decimals are appended as zeros
+// and the field is padded by hand: the text is the one the C format gives.
+TEST_F(StringTest, FormatMatchesTheFixedPointFormat) {
+  struct SCase {
+    double value;
+    int total, decimals;
+  };
+  for (const SCase& c : std::vector<SCase>{{1.0 / 3, 0, 1200},  {5e-324, 2, 1300}, {-1e308, 5, 1150},
+                                           {2.5, -1400, 1100}, {-7.25, 1500, 0},   {NAN, 10, 2000},
+                                           {-INFINITY, -3000, 1}, {1.5, 3, -4},    {0.1, -10, -2}}) {
+    const int width = c.total + c.decimals;
+    const int length = std::snprintf(nullptr, 0, "%*.*f", width, c.decimals, c.value);
+    std::string expected(size_t(length) + 1, '\0');
+    std::snprintf(expected.data(), expected.size(), "%*.*f", width, c.decimals, c.value);
+    expected.pop_back();
+    EXPECT_EQ(String_Format(c.value, c.total, c.decimals), expected) << c.value << " " << c.total << " " << c.decimals;
+  }
+  // Fields and decimals past what a text may hold are held to it.
+  EXPECT_EQ(String_Format(1, 2000000000, 0).size(), size_t(TEXT_MAX_BYTES));
+  EXPECT_EQ(String_Format(1, -2000000000, 2000000000).size(), size_t(TEXT_MAX_BYTES));
 }
 
 TEST_F(StringTest, TruncatedSequencesAreOneCharacter) {
