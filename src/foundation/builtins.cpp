@@ -3,10 +3,10 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
+#include "foundation/string_hash.h"
 
 SBuiltinEntry* Code_Function_Table = nullptr;
 int32_t Code_Function_Count = 0;
@@ -15,27 +15,61 @@ SBuiltinEntry* VMCurrentBuiltin = nullptr;
 
 namespace {
 constexpr int32_t kGrowth = 500;
+constexpr int32_t kFirstReservation = 2048;
+int32_t g_reserved = 0;  // entries the table's block has room for
 constexpr const char* kTag = "Files/Code/Code_Function";
 constinit TExtensionFunctionFinder g_extensionFinder = nullptr;
 
-// Name -> the first entry of that name, rebuilt on the first lookup after a
-// registration (the keys are the names inside the table, which moves as it grows).
-CStringHashMap* g_names = nullptr;
+// Name -> the first entry of that name: open addressing over entry indexes,
+// a slot holding the entry's index + 1 (0: empty) and its name's hash, with
+// room for a third more than the entries. Built in one pass over the table on
+// the first lookup after a registration (the table may move as it grows).
+struct SNameSlot {
+  int32_t entryPlusOne;
+  uint32_t hash;
+};
+SNameSlot* g_slots = nullptr;
+uint32_t g_slotMask = 0;
 const SBuiltinEntry* g_namesTable = nullptr;
 int32_t g_namesCount = -1;
 
-const int32_t* FindEntry(const char* name) {
-  if (Code_Function_Count <= 0 || !Code_Function_Table) return nullptr;
-  if (!g_names || g_namesTable != Code_Function_Table || g_namesCount != Code_Function_Count) {
-    if (g_names) g_names->Clear();
-    else g_names = new CStringHashMap(1024);
-    for (int32_t i = 0; i < Code_Function_Count; ++i) {
-      if (!g_names->Find(Code_Function_Table[i].name)) g_names->Insert(Code_Function_Table[i].name, i);
-    }
-    g_namesTable = Code_Function_Table;
-    g_namesCount = Code_Function_Count;
+void ForgetNames() {
+  MemoryManager::Free(g_slots);
+  g_slots = nullptr;
+  g_slotMask = 0;
+  g_namesTable = nullptr;
+  g_namesCount = -1;
+}
+
+// The slot of the name: the one holding it, or the empty one where it would go.
+SNameSlot& SlotOf(const char* name, uint32_t hash) {
+  for (uint32_t at = hash & g_slotMask;; at = (at + 1) & g_slotMask) {
+    SNameSlot& slot = g_slots[at];
+    if (slot.entryPlusOne == 0) return slot;
+    if (slot.hash == hash && std::strcmp(Code_Function_Table[slot.entryPlusOne - 1].name, name) == 0) return slot;
   }
-  return g_names->Find(name);
+}
+
+void BuildNames() {
+  ForgetNames();
+  uint32_t capacity = 16;
+  while (capacity < uint32_t(Code_Function_Count) + uint32_t(Code_Function_Count) / 3) capacity *= 2;
+  g_slots = static_cast<SNameSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SNameSlot), kTag, __LINE__, true));
+  g_slotMask = capacity - 1;
+  for (int32_t i = 0; i < Code_Function_Count; ++i) {
+    const uint32_t hash = CalcStringHash(Code_Function_Table[i].name);
+    SNameSlot& slot = SlotOf(Code_Function_Table[i].name, hash);
+    if (slot.entryPlusOne == 0) slot = {i + 1, hash};
+  }
+  g_namesTable = Code_Function_Table;
+  g_namesCount = Code_Function_Count;
+}
+
+// The index of the first entry of that name, or -1.
+int32_t FindEntry(const char* name) {
+  if (Code_Function_Count <= 0 || !Code_Function_Table) return -1;
+  if (!g_slots || g_namesTable != Code_Function_Table || g_namesCount != Code_Function_Count) BuildNames();
+  return SlotOf(name, CalcStringHash(name)).entryPlusOne - 1;
 }
 
 // The registry holds a table for each kind of run the rows tell apart
@@ -45,7 +79,9 @@ struct SKindTable {
   SBuiltinEntry* table = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
-  CStringHashMap* names = nullptr;
+  SNameSlot* slots = nullptr;
+  uint32_t slotMask = 0;
+  int32_t reserved = 0;
   const SBuiltinEntry* namesTable = nullptr;
   int32_t namesCount = -1;
   bool filled = false;
@@ -59,7 +95,9 @@ void StoreCurrent() {
   k.table = Code_Function_Table;
   k.count = Code_Function_Count;
   k.capacity = Code_Function_Capacity;
-  k.names = g_names;
+  k.slots = g_slots;
+  k.slotMask = g_slotMask;
+  k.reserved = g_reserved;
   k.namesTable = g_namesTable;
   k.namesCount = g_namesCount;
 }
@@ -69,7 +107,9 @@ void MakeCurrent(int32_t kind) {
   Code_Function_Table = k.table;
   Code_Function_Count = k.count;
   Code_Function_Capacity = k.capacity;
-  g_names = k.names;
+  g_slots = k.slots;
+  g_slotMask = k.slotMask;
+  g_reserved = k.reserved;
   g_namesTable = k.namesTable;
   g_namesCount = k.namesCount;
   g_kind = kind;
@@ -79,8 +119,19 @@ void MakeCurrent(int32_t kind) {
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
   if (Code_Function_Count >= Code_Function_Capacity) {
     Code_Function_Capacity += kGrowth;
-    MemoryManager::ReAllocRef(Code_Function_Table,
-                              uint64_t(Code_Function_Capacity) * sizeof(SBuiltinEntry), kTag, __LINE__);
+    if (Code_Function_Capacity > g_reserved) {
+      // The table's block holds room well past the capacity (doubling from
+      // kFirstReservation entries) and is not cleared: the registrations of a
+      // run fill it without moving it, and only the pages entries reach are
+      // ever touched.
+      while (g_reserved < Code_Function_Capacity) g_reserved = g_reserved ? g_reserved * 2 : kFirstReservation;
+      auto* table = static_cast<SBuiltinEntry*>(
+          MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry), kTag, __LINE__, false));
+      if (Code_Function_Count > 0)
+        std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry));
+      MemoryManager::Free(Code_Function_Table);
+      Code_Function_Table = table;
+    }
   }
   SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
   std::memset(entry.name, 0, sizeof(entry.name));
@@ -115,7 +166,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
 
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
   if (!name) return;
-  if (const int32_t* at = FindEntry(name)) Code_Function_Table[*at].handler = handler;
+  if (int32_t at = FindEntry(name); at >= 0) Code_Function_Table[at].handler = handler;
 }
 
 bool Code_Function_Find(const char* name, int32_t& index) {
@@ -136,8 +187,8 @@ bool Code_Function_Find(const char* name, int32_t& index) {
     index = FUNCTION_SCRIPT_EXECUTE;
     return true;
   }
-  if (const int32_t* at = FindEntry(name)) {
-    index = *at;
+  if (int32_t at = FindEntry(name); at >= 0) {
+    index = at;
     return true;
   }
   return false;
@@ -175,7 +226,7 @@ void Code_Function_Free() {
   StoreCurrent();
   for (SKindTable& k : g_kinds) {
     MemoryManager::Free(k.table);
-    delete k.names;
+    MemoryManager::Free(k.slots);
     k = SKindTable{};
   }
   MakeCurrent(0);

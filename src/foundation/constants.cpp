@@ -16,10 +16,36 @@
 #include "foundation/value_helpers.h"
 
 namespace {
-char** g_names = nullptr;
-SValue* g_values = nullptr;
+// The built-in constants keep their names where the program holds them;
+// the names of other entries are copies the table owns.
+struct SConstant {
+  const char* name;
+  bool ownsName;
+  SValue value;
+};
+SConstant* g_entries = nullptr;
 int32_t g_count = 0;
+int32_t g_capacity = 0;
 constinit TConstantDefiner g_platformDefiner = nullptr;
+
+void Append(const char* name, bool ownsName, const SValue& value) {
+  if (g_count == g_capacity) {
+    // Doubling from room for the built-in constants (nearly 500).
+    g_capacity = g_capacity ? g_capacity * 2 : 512;
+    MemoryManager::ReAllocRef(g_entries, uint64_t(g_capacity) * sizeof(SConstant), __FILE__, __LINE__);
+  }
+  SConstant& entry = g_entries[g_count++];
+  entry.name = name;
+  entry.ownsName = ownsName;
+  entry.value = SValue_MakeUndefined();
+  SValue_Copy(entry.value, value);
+}
+
+void AddBuiltIn(const char* name, double value) {
+  SValue v = SValue_MakeUndefined();
+  SValue_SetReal(v, value);
+  Append(name, false, v);
+}
 
 // An identifier names the first resource of that name in this order of kinds.
 constexpr EResourceKind kIdentifierKinds[] = {
@@ -28,9 +54,9 @@ constexpr EResourceKind kIdentifierKinds[] = {
 
 // A run of names with the values first, first + 1, ...
 void Run(double first, std::initializer_list<const char*> names) {
-  for (const char* name : names) Code_Constant_AddReal(name, first++);
+  for (const char* name : names) AddBuiltIn(name, first++);
 }
-void One(const char* name, double value) { Code_Constant_AddReal(name, value); }
+void One(const char* name, double value) { AddBuiltIn(name, value); }
 
 void DefineAudio() {
   Run(0, {"audio_falloff_none", "audio_falloff_inverse_distance", "audio_falloff_inverse_distance_clamped",
@@ -50,15 +76,7 @@ bool ValidName(const char* text) {
 }
 }  // namespace
 
-void Code_Constant_Add(const char* name, const SValue& value) {
-  int32_t n = g_count + 1;
-  g_names = static_cast<char**>(MemoryManager::ReAlloc(g_names, uint64_t(n) * sizeof(char*), __FILE__, __LINE__));
-  g_values = static_cast<SValue*>(MemoryManager::ReAlloc(g_values, uint64_t(n) * sizeof(SValue), __FILE__, __LINE__));
-  g_names[g_count] = VM_StrDup(name);
-  g_values[g_count] = SValue_MakeUndefined();
-  SValue_Copy(g_values[g_count], value);
-  g_count = n;
-}
+void Code_Constant_Add(const char* name, const SValue& value) { Append(VM_StrDup(name), true, value); }
 
 void Code_Constant_AddReal(const char* name, double value) {
   SValue v = SValue_MakeUndefined();
@@ -69,7 +87,7 @@ void Code_Constant_AddReal(const char* name, double value) {
 SValue* Code_Constant_Find(const char* name) {
   if (!name) return nullptr;
   for (int32_t i = g_count - 1; i >= 0; --i)
-    if (strcasecmp(g_names[i], name) == 0) return &g_values[i];
+    if (strcasecmp(g_entries[i].name, name) == 0) return &g_entries[i].value;
   return nullptr;
 }
 
@@ -84,9 +102,9 @@ bool Code_Constant_Resolve(const char* name, SValue& result) {
     }
   }
   for (int32_t i = g_count - 1; i >= 0; --i) {
-    if (std::strcmp(g_names[i], name) != 0) continue;
+    if (std::strcmp(g_entries[i].name, name) != 0) continue;
     SValue_Clear(result);
-    SValue_Copy(result, g_values[i]);
+    SValue_Copy(result, g_entries[i].value);
     return true;
   }
   return false;
@@ -123,19 +141,22 @@ bool Code_Constant_AddChecked(const char* name) {
 }
 
 int32_t Code_Constant_Count() { return g_count; }
-const char* Code_Constant_Name(int32_t index) { return index >= 0 && index < g_count ? g_names[index] : nullptr; }
-const SValue* Code_Constant_Value(int32_t index) { return index >= 0 && index < g_count ? &g_values[index] : nullptr; }
+const char* Code_Constant_Name(int32_t index) {
+  return index >= 0 && index < g_count ? g_entries[index].name : nullptr;
+}
+const SValue* Code_Constant_Value(int32_t index) {
+  return index >= 0 && index < g_count ? &g_entries[index].value : nullptr;
+}
 
 void Code_Constant_Free() {
   for (int32_t i = 0; i < g_count; ++i) {
-    VM_Free(g_names[i]);
-    SValue_Clear(g_values[i]);
+    if (g_entries[i].ownsName) VM_Free(const_cast<char*>(g_entries[i].name));
+    SValue_Clear(g_entries[i].value);
   }
-  MemoryManager::Free(g_names);
-  MemoryManager::Free(g_values);
-  g_names = nullptr;
-  g_values = nullptr;
+  MemoryManager::Free(g_entries);
+  g_entries = nullptr;
   g_count = 0;
+  g_capacity = 0;
 }
 
 void Code_Constant_Init() {

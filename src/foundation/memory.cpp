@@ -45,19 +45,55 @@ struct SBlockHeader {
 };
 static_assert(sizeof(SBlockHeader) == kHeaderBytes);
 
+// The free list of a fixed pool is in two parts: the blocks released since
+// (m_pFreeList, last in first out), then the blocks of the newest chunk that
+// were never handed out, highest address first (m_pFresh down to m_pFreshEnd).
+// Together they are the list a chunk whose blocks were all linked when it was
+// made would give, in the same order and with the same contents; but a fresh
+// block is filled and linked only when it is taken, so the pages of blocks
+// never used are never touched.
 class CFixedPool final : public CMemoryPool {
  public:
   CFixedPool(uint64_t blockSize, uint64_t blocksPerChunk)
       : m_BlockSize(blockSize), m_BlocksPerChunk(blocksPerChunk) {}
   uint64_t BlockSize() const override { return m_BlockSize; }
+  void Reset() override {
+    CMemoryPool::Reset();
+    m_pFresh = m_pFreshEnd = nullptr;
+  }
   void CheckConsistency() override;
   bool Release(void* block) override;
   uint64_t BlocksPerChunk() const { return m_BlocksPerChunk; }
   uint64_t ChunkRequest() const { return (m_BlocksPerChunk + 2) * m_BlockSize + kChunkHeaderBytes; }
 
+  bool Empty() const { return !m_pFreeList && !m_pFresh; }
+  // The chunk's blocks from first, highest first, become the fresh part.
+  void SetFresh(char* first) {
+    m_pFreshEnd = first;
+    m_pFresh = first + (m_BlocksPerChunk - 1) * m_BlockSize;
+  }
+  // The next fresh block as the chunk's fill and link would have left it:
+  // 0x78 bytes with the next lower block (null below the lowest) in its
+  // first 8; all zero when clear is asked for.
+  void* TakeFresh(bool clear) {
+    char* block = m_pFresh;
+    char* next = block == m_pFreshEnd ? nullptr : block - m_BlockSize;
+    m_pFresh = next;
+    ASAN_UNPOISON_MEMORY_REGION(block, m_BlockSize);
+    if (clear) {
+      std::memset(block, 0, m_BlockSize);
+    } else {
+      std::memset(block, kChunkFill, m_BlockSize);
+      std::memcpy(block, &next, sizeof(next));
+    }
+    return block;
+  }
+
  private:
   uint64_t m_BlockSize;
   uint64_t m_BlocksPerChunk;
+  char* m_pFresh = nullptr;
+  char* m_pFreshEnd = nullptr;
 };
 
 struct SChunkRange {
@@ -171,13 +207,15 @@ int PoolClassFor(uint64_t size) {
   return index;
 }
 
+// A new chunk whose blocks become the pool's fresh part (the pool is empty).
+// Its bytes past the header are not written here: each block gets its fill
+// when it is first taken.
 void AddChunk(SManagerState& s, CFixedPool& pool) {
   const uint64_t request = pool.ChunkRequest();
   auto* chunk = static_cast<char*>(MemoryManager::AllocBlock(request, false));
   CMemoryPool* owner = &pool;
   std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
   std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));
-  std::memset(chunk + kChunkHeaderBytes, kChunkFill, request - kChunkHeaderBytes);
   pool.m_pChunks = chunk;
   ASAN_POISON_MEMORY_REGION(chunk + kChunkHeaderBytes, request - kChunkHeaderBytes);
 
@@ -188,11 +226,7 @@ void AddChunk(SManagerState& s, CFixedPool& pool) {
 
   const uint64_t blockSize = pool.BlockSize();
   const uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + kChunkHeaderBytes + blockSize) / blockSize * blockSize;
-  for (uint64_t i = 0; i < pool.BlocksPerChunk(); ++i) {
-    auto* block = reinterpret_cast<void*>(first + i * blockSize);
-    WriteLink(block, pool.m_pFreeList);
-    pool.m_pFreeList = block;
-  }
+  pool.SetFresh(reinterpret_cast<char*>(first));
   pool.m_FreeCount += static_cast<int32_t>(pool.BlocksPerChunk());
 }
 
@@ -273,11 +307,12 @@ void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
   int index = PoolClassFor(size);
   if (index < 0) return nullptr;
   CFixedPool& pool = s.pools[index];
-  if (!pool.m_pFreeList) AddChunk(s, pool);
-  void* block = pool.m_pFreeList;
-  pool.m_pFreeList = ReadLink(block);
+  if (pool.Empty()) AddChunk(s, pool);
   ++pool.m_UsedCount;
   --pool.m_FreeCount;
+  if (!pool.m_pFreeList) return pool.TakeFresh(clear);
+  void* block = pool.m_pFreeList;
+  pool.m_pFreeList = ReadLink(block);
   ASAN_UNPOISON_MEMORY_REGION(block, pool.BlockSize());
   if (clear) std::memset(block, 0, pool.BlockSize());
   return block;
@@ -315,8 +350,15 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
     std::abort();
   }
   if (capacity >= size) return pointer;
-  void* moved = Alloc(size, file, line, true);
-  std::memcpy(moved, pointer, std::min(size, capacity));
+  // A new block: the old bytes copied, the rest cleared, each byte written
+  // once (a pool block is cleared whole: later growth inside it reads zeros
+  // past the request).
+  void* moved = PoolAlloc(size, true);
+  if (!moved) {
+    moved = NewHeaderBlock(s, size);
+    std::memset(static_cast<char*>(moved) + capacity, 0, size - capacity);
+  }
+  std::memcpy(moved, pointer, capacity);
   Free(pointer);
   return moved;
 }

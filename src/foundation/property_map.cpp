@@ -31,27 +31,32 @@ CValueSlab::~CValueSlab() {
   }
 }
 
+// The chunk's cells become the fresh part; its bytes past the link are not
+// written here (each cell gets its fill when it is first taken).
 void CValueSlab::AddChunk() {
   auto* chunk = static_cast<uint8_t*>(::operator new(kChunkBytes));
-  std::memset(chunk, 0, kChunkBytes);
   WriteLink(chunk, m_pChunks);
-  std::memset(chunk + 16, 0x78, kChunkBytes - 16);
   m_pChunks = chunk;
-  // Linked so that the head is the highest cell.
-  auto* cells = reinterpret_cast<SValue*>(chunk + kFirstCell);
-  for (int32_t i = 0; i < kCellsPerChunk; ++i) {
-    WriteLink(&cells[i], m_pFreeList);
-    m_pFreeList = &cells[i];
-  }
+  m_pFreshEnd = reinterpret_cast<SValue*>(chunk + kFirstCell);
+  m_pFresh = m_pFreshEnd + (kCellsPerChunk - 1);
   m_FreeCount += kCellsPerChunk;
 }
 
 SValue* CValueSlab::Take() {
-  if (!m_pFreeList) AddChunk();
-  auto* cell = static_cast<SValue*>(m_pFreeList);
-  m_pFreeList = ReadLink(cell);
+  if (!m_pFreeList && !m_pFresh) AddChunk();
   --m_FreeCount;
   ++m_UsedCount;
+  if (!m_pFreeList) {
+    // A fresh cell as the chunk's fill (0x78) and link would have left it.
+    SValue* cell = m_pFresh;
+    SValue* next = cell == m_pFreshEnd ? nullptr : cell - 1;
+    m_pFresh = next;
+    std::memset(static_cast<void*>(cell), 0x78, sizeof(SValue));
+    WriteLink(cell, next);
+    return cell;
+  }
+  auto* cell = static_cast<SValue*>(m_pFreeList);
+  m_pFreeList = ReadLink(cell);
   return cell;
 }
 

@@ -14,7 +14,9 @@ void PropertyMap_Insert(CPropertyMap* map, int32_t key, SValue* cell);
 void PropertyMap_Grow(CPropertyMap* map);
 
 // A pool of 16-byte value cells carved from 1 MiB chunks. Chunks stay until
-// the slab itself goes; released cells are reused last in, first out.
+// the slab itself goes; released cells are reused last in, first out, before
+// the cells of the newest chunk never taken (highest first), which are
+// written only when taken.
 class CValueSlab : public CMemoryPool {
  public:
   static constexpr uint64_t kChunkBytes = 1048608;
@@ -44,6 +46,9 @@ class CValueSlab : public CMemoryPool {
 
  private:
   void AddChunk();
+
+  SValue* m_pFresh = nullptr;     // the next never-taken cell, or null
+  SValue* m_pFreshEnd = nullptr;  // the newest chunk's lowest cell
 };
 
 extern CValueSlab ValueSlab;

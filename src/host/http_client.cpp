@@ -1,6 +1,5 @@
 #include "host/http_client.h"
 
-#include <curl/curl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "foundation/async_requests.h"
 #include "foundation/memory.h"
 #include "host/log.h"
+#include "host/system_libraries.h"
 
 namespace {
 
@@ -42,6 +42,9 @@ struct SHttpReport {
   std::string headers;
   std::string url;
 };
+
+// The library's calls: loaded before the first transfer is made.
+const SCurlCalls& Curl() { return *Host_Curl(); }
 
 std::mutex g_reportsMutex;
 std::vector<SHttpReport> g_reports;
@@ -111,8 +114,8 @@ struct STransfer {
   bool tooLarge = false;
 
   ~STransfer() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    if (easy != nullptr) Curl().easy_cleanup(easy);
+    if (headers != nullptr) Curl().slist_free_all(headers);
   }
 };
 
@@ -132,7 +135,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   curl_off_t length = -1;
-  if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  if (Curl().easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
   const size_t needed = body.size + bytes;
   if (needed > body.capacity) {
     // The announced length at once; past it (a decoded body can be longer) by doubling.
@@ -178,7 +181,7 @@ curl_slist* RequestHeaders(const std::string& text) {
     const size_t split = line.find(": ");
     if (split == std::string::npos || line.find(": ", split + 2) != std::string::npos) continue;
     if (line.find_first_of("\r\n") != std::string::npos || split == 0) continue;
-    list = curl_slist_append(list, line.c_str());
+    list = Curl().slist_append(list, line.c_str());
   }
   return list;
 }
@@ -190,13 +193,20 @@ class CHttpClient {
   void Start(SHttpClientRequest request) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Stopping) return;
+    if (!Host_Curl()) {
+      // Without the library every request fails at once.
+      STransfer transfer;
+      transfer.request = std::move(request);
+      Fail(transfer, "Unable to start the request", 0);
+      return;
+    }
     m_Queue.push_back(std::move(request));
     if (!m_Worker.joinable()) {
-      curl_global_init(CURL_GLOBAL_DEFAULT);
-      m_Multi = curl_multi_init();
+      Curl().global_init(CURL_GLOBAL_DEFAULT);
+      m_Multi = Curl().multi_init();
       m_Worker = std::thread([this] { Run(); });
     } else if (m_Multi != nullptr) {
-      curl_multi_wakeup(m_Multi);
+      Curl().multi_wakeup(m_Multi);
     }
   }
 
@@ -204,13 +214,13 @@ class CHttpClient {
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       m_Stopping = true;
-      if (m_Multi != nullptr) curl_multi_wakeup(m_Multi);
+      if (m_Multi != nullptr) Curl().multi_wakeup(m_Multi);
     }
     if (m_Worker.joinable()) m_Worker.join();
     if (m_Multi != nullptr) {
-      curl_multi_cleanup(m_Multi);
+      Curl().multi_cleanup(m_Multi);
       m_Multi = nullptr;
-      curl_global_cleanup();
+      Curl().global_cleanup();
     }
   }
 
@@ -226,21 +236,21 @@ class CHttpClient {
       }
       for (SHttpClientRequest& request : fresh) Begin(std::move(request), running);
       int active = 0;
-      curl_multi_perform(m_Multi, &active);
-      while (CURLMsg* message = curl_multi_info_read(m_Multi, &active)) {
+      Curl().multi_perform(m_Multi, &active);
+      while (CURLMsg* message = Curl().multi_info_read(m_Multi, &active)) {
         if (message->msg != CURLMSG_DONE) continue;
         for (auto it = running.begin(); it != running.end(); ++it) {
           if ((*it)->easy != message->easy_handle) continue;
           const CURLcode code = message->data.result;
-          curl_multi_remove_handle(m_Multi, (*it)->easy);
+          Curl().multi_remove_handle(m_Multi, (*it)->easy);
           Finish(**it, code);
           running.erase(it);
           break;
         }
       }
-      curl_multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
+      Curl().multi_poll(m_Multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& transfer : running) curl_multi_remove_handle(m_Multi, transfer->easy);
+    for (auto& transfer : running) Curl().multi_remove_handle(m_Multi, transfer->easy);
     running.clear();
   }
 
@@ -252,38 +262,39 @@ class CHttpClient {
       Fail(*transfer, "Unsupported request method", 0);
       return;
     }
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl().easy_init();
     transfer->easy = easy;
     if (easy == nullptr) {
       Fail(*transfer, "Unable to start the request", 0);
       return;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    Curl().easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     transfer->headers = RequestHeaders(r.headerText);
     if (r.formBody)
-      transfer->headers = curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
-    if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+      transfer->headers = Curl().slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+    if (transfer->headers != nullptr) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     if (r.hasBody) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
     }
-    if (r.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    else if (r.method != (r.hasBody ? "POST" : "GET")) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    if (curl_multi_add_handle(m_Multi, easy) != CURLM_OK) {
+    if (r.method == "HEAD") Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (r.method != (r.hasBody ? "POST" : "GET"))
+      Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (Curl().multi_add_handle(m_Multi, easy) != CURLM_OK) {
       Fail(*transfer, "Unable to start the request", 0);
       return;
     }
@@ -292,7 +303,7 @@ class CHttpClient {
 
   static std::string FinalUrl(STransfer& transfer) {
     char* url = nullptr;
-    if (transfer.easy != nullptr && curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+    if (transfer.easy != nullptr && Curl().easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
         url != nullptr)
       return url;
     return transfer.request.url;
@@ -315,9 +326,9 @@ class CHttpClient {
 
   static void Finish(STransfer& transfer, CURLcode code) {
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK || transfer.tooLarge) {
-      std::string description = transfer.tooLarge ? "The response is too large" : curl_easy_strerror(code);
+      std::string description = transfer.tooLarge ? "The response is too large" : Curl().easy_strerror(code);
       if (!transfer.tooLarge && transfer.error[0] != '\0') description += std::string(": ") + transfer.error;
       Fail(transfer, description, status);
       return;

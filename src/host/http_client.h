@@ -1,4 +1,5 @@
-// The host's HTTP client (libcurl): one worker thread runs every transfer.
+// The host's HTTP client (libcurl, opened with the first request): one worker
+// thread runs every transfer.
 //
 // Only http and https are spoken, also after redirects, and TLS peers and
 // host names are verified. The worker queues its reports (bytes received,

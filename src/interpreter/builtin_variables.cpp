@@ -48,12 +48,32 @@ struct SReleaseSetMap {
     Variable_GlobalSetMapLength = 0;
   }
 } g_releaseSetMap;
+
+// The id of a fixed row by name, or -1: the index is made once for the
+// program (binding runs before every Init, with each registration of hooks).
+int32_t FixedRowId(const char* name) {
+  static const CStringHashMap* const index = [] {
+    const SBuiltinVariableList& list = Variable_BuiltIn_List();
+    auto* map = new CStringHashMap(512);
+    for (int32_t id = 0; id < list.count; ++id) map->Insert(list.names[id], id);
+    return map;
+  }();
+  const int32_t* id = index->Find(name);
+  return id ? *id : -1;
+}
+
+// Rows at and past the count are always zero (the table starts zero, and Add
+// writes only the row at the count), so clearing the rows below the count
+// clears the table without touching the pages no row reached.
+void ClearRows() {
+  std::memset(Variable_BuiltIn_Table, 0, size_t(Variable_BuiltIn_Count_) * sizeof(SBuiltinVariable));
+  Variable_BuiltIn_Count_ = 0;
+}
 }  // namespace
 
 void Variable_BuiltIn_Init() {
-  if (!g_nameMap) g_nameMap = new CStringHashMap(128);
-  std::memset(Variable_BuiltIn_Table, 0, sizeof Variable_BuiltIn_Table);
-  Variable_BuiltIn_Count_ = 0;
+  if (!g_nameMap) g_nameMap = new CStringHashMap(512);
+  ClearRows();
   Variable_BindArgumentBuiltins();
   Variable_BindPlainBuiltins();
   const SBuiltinVariableList& list = Variable_BuiltIn_List();
@@ -69,7 +89,7 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
     Trace_ShowMessage("INTERNAL ERROR: Adding too many variables");
     return;
   }
-  if (!g_nameMap) g_nameMap = new CStringHashMap(128);
+  if (!g_nameMap) g_nameMap = new CStringHashMap(512);
   SBuiltinVariable& entry = Variable_BuiltIn_Table[Variable_BuiltIn_Count_];
   if (entry.name) VM_Free(entry.name);
   entry.name = VM_StrDup(name);
@@ -84,10 +104,8 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
 
 void Variable_BuiltIn_Bind(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
                            TBuiltinSetNumber setNumber) {
-  const SBuiltinVariableList& list = Variable_BuiltIn_List();
-  int32_t id = 0;
-  while (id < list.count && std::strcmp(list.names[id], name) != 0) ++id;
-  if (id == list.count) {
+  const int32_t id = FixedRowId(name);
+  if (id < 0) {
     Trace_ShowMessage((std::string("INTERNAL ERROR: No built-in variable to bind: ") + name).c_str());
     return;
   }
@@ -116,8 +134,7 @@ const char* Variable_BuiltIn_GetName(int32_t index) {
 
 void Variable_BuiltIn_Free() {
   for (int32_t i = 0; i < Variable_BuiltIn_Count_; ++i) VM_Free(Variable_BuiltIn_Table[i].name);
-  std::memset(Variable_BuiltIn_Table, 0, sizeof Variable_BuiltIn_Table);
-  Variable_BuiltIn_Count_ = 0;
+  ClearRows();
   // The name map keeps pointers to the freed names; a fresh Init rebuilds it.
   if (g_nameMap) g_nameMap->Clear();
   MemoryManager::Free(Variable_GlobalSetMap);

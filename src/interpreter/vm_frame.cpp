@@ -25,11 +25,19 @@ int32_t VMArgumentCount = 0;
 namespace {
 
 // The stack-chunk pool: chunks of 33 x 32768 + 16 bytes, each linked through
-// its first 8 bytes; 31 aligned blocks of each go on the free list, linked
-// through their first 8 bytes. Chunks are never freed during the run.
+// its first 8 bytes; 31 aligned blocks of each are free, the highest taken
+// first. The free blocks are those given back (freeList, linked through their
+// first 8 bytes, last in first out), then those of the newest chunk never
+// taken (fresh down to freshEnd). A fresh block is filled (0x78, its first 8
+// bytes linking the next block down) only when taken, as if the whole chunk
+// had been filled and linked when made, so untaken blocks cost no pages; of
+// a block only the first VM_STACK_SIZE bytes are filled, the part a stack
+// uses (the rest is never addressed). Chunks are never freed during the run.
 struct SStackPool {
   uint8_t* chunks = nullptr;
   uint8_t* freeList = nullptr;
+  uint8_t* fresh = nullptr;
+  uint8_t* freshEnd = nullptr;
   int32_t chunkCount = 0;
   int32_t inUse = 0;
   int32_t freeCount = 0;
@@ -37,22 +45,28 @@ struct SStackPool {
 
 constexpr uint64_t kChunkBytes = 33ull * VM_STACK_CHUNK + 16;
 constexpr int32_t kBlocksPerChunk = 31;
+constexpr uint8_t kChunkFill = 0x78;
 
 uint8_t*& Link(uint8_t* p) { return *reinterpret_cast<uint8_t**>(p); }
 
 void RefillPool() {
   auto* chunk = static_cast<uint8_t*>(MemoryManager::Alloc(kChunkBytes, __FILE__, __LINE__, false));
-  std::memset(chunk + 16, 0x78, kChunkBytes - 16);
   Link(chunk) = g_pool.chunks;
   g_pool.chunks = chunk;
   ++g_pool.chunkCount;
   uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + 16 + VM_STACK_CHUNK - 1) & ~uintptr_t(VM_STACK_CHUNK - 1);
-  for (int32_t i = 0; i < kBlocksPerChunk; ++i) {
-    uint8_t* block = reinterpret_cast<uint8_t*>(first + uintptr_t(i) * VM_STACK_CHUNK);
-    Link(block) = g_pool.freeList;
-    g_pool.freeList = block;
-  }
+  g_pool.freshEnd = reinterpret_cast<uint8_t*>(first);
+  g_pool.fresh = g_pool.freshEnd + uintptr_t(kBlocksPerChunk - 1) * VM_STACK_CHUNK;
   g_pool.freeCount += kBlocksPerChunk;
+}
+
+uint8_t* TakeFresh() {
+  uint8_t* block = g_pool.fresh;
+  uint8_t* next = block == g_pool.freshEnd ? nullptr : block - VM_STACK_CHUNK;
+  g_pool.fresh = next;
+  std::memset(block, kChunkFill, VM_STACK_SIZE);
+  Link(block) = next;
+  return block;
 }
 
 // The block a run gave back last, held apart from the free list: taking it
@@ -65,11 +79,12 @@ uint8_t* TakeBlock() {
     --g_pool.freeCount;
     return block;
   }
-  if (!g_pool.freeList) RefillPool();
-  uint8_t* block = g_pool.freeList;
-  g_pool.freeList = Link(block);
+  if (!g_pool.freeList && !g_pool.fresh) RefillPool();
   ++g_pool.inUse;
   --g_pool.freeCount;
+  if (!g_pool.freeList) return TakeFresh();
+  uint8_t* block = g_pool.freeList;
+  g_pool.freeList = Link(block);
   return block;
 }
 

@@ -1,5 +1,6 @@
 // Images that are part of the runner itself: the particle shapes and the
-// debug overlay's font, kept in one table.
+// debug overlay's font, kept in one table in the program's read-only data
+// (drawn at build time by tools/builtin_images_main.cpp).
 #pragma once
 
 #include <cstdint>

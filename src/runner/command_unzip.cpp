@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +11,12 @@
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "host/system_libraries.h"
 
 namespace {
+
+// The library's calls: loaded before an archive is opened.
+const SZipCalls& Zip() { return *Host_Zip(); }
 
 constexpr const char* kWriteFailed = "UNZIP: Failed to write compressed file entry :o\n";
 
@@ -57,14 +60,14 @@ bool StaysInFolder(const std::string& root, std::string_view name) {
 bool IsLink(zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  if (Zip().file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
   return system == ZIP_OPSYS_UNIX && S_ISLNK((attributes >> 16) & 0xFFFF);
 }
 
 // Streams the entry into a new file at path (never through a link there);
 // false when it cannot be written whole.
 bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip_uint64_t size) {
-  zip_file_t* entry = zip_fopen_index(archive, index, 0);
+  zip_file_t* entry = Zip().fopen_index(archive, index, 0);
   if (entry == nullptr) return false;
   File_CreateParentDirectory(path);
   int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -73,7 +76,7 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
   zip_uint64_t done = 0;
   while (ok && done < size) {
     zip_uint64_t want = size - done < chunk.size() ? size - done : chunk.size();
-    zip_int64_t got = zip_fread(entry, chunk.data(), want);
+    zip_int64_t got = Zip().file_read(entry, chunk.data(), want);
     if (got <= 0) {
       ok = false;
       break;
@@ -87,7 +90,7 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
     done += zip_uint64_t(got);
   }
   if (out >= 0 && close(out) != 0) ok = false;
-  zip_fclose(entry);
+  Zip().file_close(entry);
   return ok;
 }
 
@@ -101,7 +104,8 @@ int32_t Command_Unzip(const char* zipFile, const char* targetFolder, int pathCou
 int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int pathCount, int pathSize,
                              std::vector<std::string>* paths, int64_t maxTotalBytes) {
   int error = 0;
-  zip_t* archive = zipFile != nullptr && zipFile[0] != '\0' ? zip_open(zipFile, ZIP_RDONLY, &error) : nullptr;
+  zip_t* archive = nullptr;
+  if (zipFile != nullptr && zipFile[0] != '\0' && Host_Zip()) archive = Zip().archive_open(zipFile, ZIP_RDONLY, &error);
   if (archive == nullptr) {
     DebugConsole->Output("Unable to open %s for decompression\n", zipFile != nullptr ? zipFile : "");
     return 0;
@@ -110,13 +114,13 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string root = FolderRoot(folder);
 
-  zip_int64_t count = zip_get_num_entries(archive, 0);
+  zip_int64_t count = Zip().get_num_entries(archive, 0);
   int64_t total = 0;
   int recorded = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) continue;
+    Zip().stat_init(&stat);
+    if (Zip().stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) continue;
     std::string path = EntryPath(folder, stat.name);
     if (path.empty() || IsLink(archive, zip_uint64_t(i)) || !StaysInFolder(root, stat.name)) continue;
     if (paths != nullptr && recorded < pathCount && pathSize > 0) {
@@ -136,6 +140,6 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
     total += int64_t(size);
     if (!WriteEntry(archive, zip_uint64_t(i), path, size)) ErrorConsole->Output("%s", kWriteFailed);
   }
-  zip_discard(archive);
+  Zip().discard(archive);
   return int32_t(count > INT32_MAX ? INT32_MAX : count);
 }

@@ -1,4 +1,4 @@
-// Expanding zip archives into a folder (libzip).
+// Expanding zip archives into a folder (libzip, opened with the first archive).
 #pragma once
 
 #include <cstdint>

@@ -168,6 +168,11 @@ void ForEachChainSubtype(const CGameObject* object, int32_t type, std::vector<in
 // Each list holds, in ascending order, the objects that have the event
 // themselves or through a parent. Objects are visited once each, so the
 // lists fill in ascending order.
+// Per event type, one past the highest subtype given a list since the lists
+// were last freed: freeing visits only those rows, so the pages of the table
+// (one a type) that no list reached are never touched.
+int32_t g_listedEnd[EVENT_TYPE_COUNT] = {};
+
 void BuildEventList(int32_t type, int32_t highestSubtype) {
   std::memset(Object_EventCounts[type], 0, sizeof Object_EventCounts[type]);
   std::vector<int32_t> scratch;
@@ -175,8 +180,9 @@ void BuildEventList(int32_t type, int32_t highestSubtype) {
     CGameObject* object = Object_Get(index);
     if (!object) continue;
     ForEachChainSubtype(object, type, scratch, [&](int32_t subtype) {
-      if (subtype <= highestSubtype)
-        AppendIndex(Object_EventLists[type][subtype], Object_EventCounts[type][subtype], index);
+      if (subtype > highestSubtype) return;
+      AppendIndex(Object_EventLists[type][subtype], Object_EventCounts[type][subtype], index);
+      g_listedEnd[type] = std::max(g_listedEnd[type], subtype + 1);
     });
   }
 }
@@ -292,11 +298,13 @@ void Object_BuildCollisionPairs() {
 }
 
 void Object_FreeEventLists() {
-  for (auto& row : Object_EventLists) {
-    for (SEventObjectList& list : row) {
+  for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+    for (int32_t subtype = 0; subtype < g_listedEnd[type]; ++subtype) {
+      SEventObjectList& list = Object_EventLists[type][subtype];
       MemoryManager::Free(list.items);
       list = SEventObjectList{};
     }
+    g_listedEnd[type] = 0;
   }
   std::memset(Object_EventCounts, 0, sizeof Object_EventCounts);
   MemoryManager::Free(Object_CollisionPairs);

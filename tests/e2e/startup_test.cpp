@@ -214,4 +214,24 @@ TEST(StartUp, GlobalInitialisationCodePrints) {
   }
 }
 
+// The HTTP and zip libraries, with the many libraries they need, are opened
+// by the first request or archive: neither a game that uses neither nor
+// --version has the dynamic loader open them (its report of the files it
+// opens goes to standard error).
+TEST(StartUp, HttpAndZipLibrariesWaitForTheirFirstUse) {
+  CTempFolder folder;
+  setenv("LD_DEBUG", "files", 1);
+  SRunResult run = RunGame(folder, Game("global_init\n  push.s \"hi\"\n  conv.s.v\n  call.i show_debug_message 1\n"
+                                        "  popz.v\nend\n"));
+  SRunResult version = RunVantor(folder, {"--version"});
+  unsetenv("LD_DEBUG");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(version.status, 0) << version.err;
+  for (const SRunResult* result : {&run, &version}) {
+    ASSERT_NE(result->err.find("file="), std::string::npos) << "no loader report in\n" << result->err;
+    EXPECT_EQ(result->err.find("libcurl"), std::string::npos) << result->err;
+    EXPECT_EQ(result->err.find("libzip"), std::string::npos) << result->err;
+  }
+}
+
 }  // namespace

@@ -170,6 +170,49 @@ TEST_F(PooledMemory, ReleaseIsLastInFirstOut) {
   MemoryManager::Free(b);
 }
 
+// A new chunk's blocks are written only when first taken, yet each reads as
+// if the whole chunk had been filled (0x78) and its blocks linked when it was
+// made: highest first, each holding the next block down in its first 8 bytes
+// (null below the lowest). Released blocks come back before the fresh ones.
+TEST_F(PooledMemory, FreshChunkBlocksReadAsFilledAndLinked) {
+  constexpr uint64_t kSize = 16384;  // 15 blocks a chunk
+  auto link = [](const void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+  };
+  auto filled = [](const void* block) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    return std::all_of(bytes + 8, bytes + kSize, [](unsigned char b) { return b == 0x78; });
+  };
+  // Blocks released by earlier tests come first: take until a chunk's lowest block shows.
+  std::vector<void*> taken;
+  for (int i = 0; i < 200 && (taken.empty() || !filled(taken.back()) || link(taken.back())); ++i)
+    taken.push_back(Take(kSize, false));
+  ASSERT_TRUE(filled(taken.back()) && link(taken.back()) == nullptr);
+  // The next chunk, whole.
+  std::vector<void*> chunk;
+  for (int i = 0; i < 15; ++i) chunk.push_back(Take(kSize, false));
+  for (size_t i = 0; i < chunk.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(filled(chunk[i]));
+    EXPECT_EQ(link(chunk[i]), i + 1 < chunk.size() ? chunk[i + 1] : nullptr);
+    if (i + 1 < chunk.size()) EXPECT_EQ(static_cast<char*>(chunk[i]) - static_cast<char*>(chunk[i + 1]), int64_t(kSize));
+  }
+  // A third chunk: a released block first, then its fresh blocks in order.
+  void* top = Take(kSize, false);
+  MemoryManager::Free(chunk[3]);
+  EXPECT_EQ(Take(kSize, false), chunk[3]);
+  void* cleared = Take(kSize, true);
+  EXPECT_EQ(cleared, static_cast<char*>(top) - kSize);
+  const auto* bytes = static_cast<const unsigned char*>(cleared);
+  EXPECT_EQ(std::count(bytes, bytes + kSize, 0), int64_t(kSize));
+  for (void* b : taken) MemoryManager::Free(b);
+  for (void* b : chunk) MemoryManager::Free(b);
+  MemoryManager::Free(top);
+  MemoryManager::Free(cleared);
+}
+
 TEST_F(PooledMemory, ClearedPoolBlocksAreZeroWhole) {
   auto* dirty = static_cast<unsigned char*>(Take(64, false));
   std::memset(dirty, 0xEE, 64);

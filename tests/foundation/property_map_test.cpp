@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/object.h"
@@ -103,6 +104,38 @@ TEST(ValueSlab, ChunksTakeBackOnlyTheirOwnCells) {
   EXPECT_EQ(slab.UsedCount(), used - 2);
   EXPECT_EQ(slab.Take(), last);  // last in, first out
   EXPECT_EQ(slab.Take(), first);
+}
+
+// A chunk's cells are written only when first taken, yet each reads as if the
+// whole chunk had been filled (0x78) and linked when it was made: its first 8
+// bytes hold the next cell down (null below the lowest). Released cells come
+// back before the rest of the fresh ones.
+TEST(ValueSlab, FreshCellsReadAsFilledAndLinked) {
+  CValueSlab slab;
+  auto link = [](const SValue* cell) {
+    const void* next;
+    std::memcpy(&next, cell, sizeof next);
+    return next;
+  };
+  auto filled = [](const SValue* cell) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cell);
+    return std::all_of(bytes + 8, bytes + sizeof(SValue), [](unsigned char b) { return b == 0x78; });
+  };
+  SValue* previous = nullptr;
+  for (int i = 0; i < CValueSlab::kCellsPerChunk; ++i) {
+    SValue* cell = slab.Take();
+    if (previous) ASSERT_EQ(cell, previous - 1) << i;
+    ASSERT_TRUE(filled(cell)) << i;
+    ASSERT_EQ(link(cell), i + 1 < CValueSlab::kCellsPerChunk ? cell - 1 : nullptr) << i;
+    previous = cell;
+  }
+  SValue* top = slab.Take();  // a new chunk's highest cell
+  EXPECT_TRUE(filled(top));
+  EXPECT_EQ(link(top), top - 1);
+  EXPECT_TRUE(slab.Release(previous));
+  EXPECT_EQ(slab.Take(), previous);
+  EXPECT_EQ(slab.Take(), top - 1);
+  EXPECT_EQ(slab.FreeCount(), CValueSlab::kCellsPerChunk - 2);
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "host/system_libraries.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "host/log.h"
+
+// The file names the dynamic loader knows the libraries by, found by the build.
+#ifndef VANTOR_LIBCURL_NAME
+#define VANTOR_LIBCURL_NAME "libcurl.so.4"
+#endif
+#ifndef VANTOR_LIBZIP_NAME
+#define VANTOR_LIBZIP_NAME "libzip.so"
+#endif
+
+namespace {
+
+// Opens the library and binds each call of the table; false (the reason
+// logged) when either fails.
+class CBinder {
+ public:
+  explicit CBinder(const char* file) : m_File(file) {
+    m_Library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!m_Library) Fail(dlerror());
+  }
+
+  template <typename F>
+  void operator()(F& call, const char* symbol) {
+    call = nullptr;
+    if (!m_Library) return;
+    call = reinterpret_cast<F>(dlsym(m_Library, symbol));
+    if (!call) Fail(std::string("no ") + symbol);
+  }
+
+  bool Ok() const { return m_Ok; }
+
+ private:
+  void Fail(const std::string& why) {
+    if (m_Ok) Host_LogError(("cannot use " + m_File + ": " + why).c_str());
+    m_Ok = false;
+  }
+
+  std::string m_File;
+  void* m_Library = nullptr;
+  bool m_Ok = true;
+};
+
+}  // namespace
+
+const SCurlCalls* Host_Curl() {
+  static const SCurlCalls* const calls = [] {
+    static SCurlCalls table;
+    CBinder bind(VANTOR_LIBCURL_NAME);
+    bind(table.global_init, "curl_global_init");
+    bind(table.global_cleanup, "curl_global_cleanup");
+    bind(table.easy_init, "curl_easy_init");
+    bind(table.easy_cleanup, "curl_easy_cleanup");
+    bind(table.easy_setopt, "curl_easy_setopt");
+    bind(table.easy_getinfo, "curl_easy_getinfo");
+    bind(table.easy_strerror, "curl_easy_strerror");
+    bind(table.slist_append, "curl_slist_append");
+    bind(table.slist_free_all, "curl_slist_free_all");
+    bind(table.multi_init, "curl_multi_init");
+    bind(table.multi_cleanup, "curl_multi_cleanup");
+    bind(table.multi_add_handle, "curl_multi_add_handle");
+    bind(table.multi_remove_handle, "curl_multi_remove_handle");
+    bind(table.multi_perform, "curl_multi_perform");
+    bind(table.multi_poll, "curl_multi_poll");
+    bind(table.multi_wakeup, "curl_multi_wakeup");
+    bind(table.multi_info_read, "curl_multi_info_read");
+    return bind.Ok() ? &table : nullptr;
+  }();
+  return calls;
+}
+
+const SZipCalls* Host_Zip() {
+  static const SZipCalls* const calls = [] {
+    static SZipCalls table;
+    CBinder bind(VANTOR_LIBZIP_NAME);
+    bind(table.archive_open, "zip_open");
+    bind(table.discard, "zip_discard");
+    bind(table.get_num_entries, "zip_get_num_entries");
+    bind(table.stat_init, "zip_stat_init");
+    bind(table.stat_index, "zip_stat_index");
+    bind(table.file_get_external_attributes, "zip_file_get_external_attributes");
+    bind(table.fopen_index, "zip_fopen_index");
+    bind(table.file_read, "zip_fread");
+    bind(table.file_close, "zip_fclose");
+    return bind.Ok() ? &table : nullptr;
+  }();
+  return calls;
+}

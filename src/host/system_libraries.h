@@ -1,0 +1,49 @@
+// The system's HTTP (libcurl) and zip (libzip) libraries, opened on first
+// use rather than when the program starts. Together with what they need in
+// turn (TLS, Kerberos, LDAP, compression, name resolution) they are some
+// forty libraries whose loading and linking cost many times the rest of an
+// empty game's start-up, and most games never make a request or unzip.
+#pragma once
+
+#include <curl/curl.h>
+#include <zip.h>
+
+// The libcurl calls the HTTP client makes.
+struct SCurlCalls {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_global_cleanup) global_cleanup;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+  decltype(&curl_multi_init) multi_init;
+  decltype(&curl_multi_cleanup) multi_cleanup;
+  decltype(&curl_multi_add_handle) multi_add_handle;
+  decltype(&curl_multi_remove_handle) multi_remove_handle;
+  decltype(&curl_multi_perform) multi_perform;
+  decltype(&curl_multi_poll) multi_poll;
+  decltype(&curl_multi_wakeup) multi_wakeup;
+  decltype(&curl_multi_info_read) multi_info_read;
+};
+
+// The libzip calls the unzip command makes.
+struct SZipCalls {
+  decltype(&zip_open) archive_open;
+  decltype(&zip_discard) discard;
+  decltype(&zip_get_num_entries) get_num_entries;
+  decltype(&zip_stat_init) stat_init;
+  decltype(&zip_stat_index) stat_index;
+  decltype(&zip_file_get_external_attributes) file_get_external_attributes;
+  decltype(&zip_fopen_index) fopen_index;
+  decltype(&zip_fread) file_read;
+  decltype(&zip_fclose) file_close;
+};
+
+// The calls, the library opened on the first call (from any thread); null
+// when it cannot be opened or lacks a call, which is written once to
+// standard error.
+const SCurlCalls* Host_Curl();
+const SZipCalls* Host_Zip();
