@@ -170,9 +170,11 @@ uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOper
 }
 
 // A joined or repeated text longer than a text may be: nothing is made.
-uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, Op op, int64_t bytes) {
-  return Fail(frame, sp, consumed, a, b, "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes",
-              Name(op), bytes, TEXT_MAX_BYTES);
+uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, Op op,
+                     int64_t bytes) {
+  return Fail(frame, sp, consumed, a, b,
+              "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", Name(op), bytes,
+              TEXT_MAX_BYTES);
 }
 
 const char* VariableProblem(OpClass c, bool plainMalformed) {

@@ -31,15 +31,13 @@ std::string Store(const std::string& name, const std::string& expression) {
 std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
 // The body count times, counting in the variable counter; label names the loop.
 std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body) {
-  return Store(counter, Num(0)) + label + ":\n" + Var(counter) + Num(count) + "  cmp.v.v lt\n  bf " + label +
-         "_end\n" + body + Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label +
-         "_end:\n";
+  return Store(counter, Num(0)) + label + ":\n" + Var(counter) + Num(count) + "  cmp.v.v lt\n  bf " + label + "_end\n" +
+         body + Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label + "_end:\n";
 }
 // name becomes an array holding an array ... depth arrays deep, the innermost holding 0.
 std::string Nest(const std::string& name, int depth) {
-  return Store(name, Num(0)) +
-         Repeat("nest_" + std::to_string(depth), "global.i", depth,
-                Store(name, Call("array_create", {Num(1), Var(name)})));
+  return Store(name, Num(0)) + Repeat("nest_" + std::to_string(depth), "global.i", depth,
+                                      Store(name, Call("array_create", {Num(1), Var(name)})));
 }
 std::string Global(const std::string& code) { return "global_init\n" + code + "end\n"; }
 
@@ -54,8 +52,8 @@ struct SExpect {
 void Check(const SRunResult& run, const SExpect& expect) {
   EXPECT_EQ(run.status, expect.status) << run.out.substr(0, 3000) << run.err.substr(0, 3000);
   std::string missing;
-  EXPECT_TRUE(HasLinesInOrder(run.out, expect.lines, missing))
-      << "missing " << missing << " in\n" << run.out.substr(0, 3000);
+  EXPECT_TRUE(HasLinesInOrder(run.out, expect.lines, missing)) << "missing " << missing << " in\n"
+                                                               << run.out.substr(0, 3000);
   if (expect.errors.empty()) {
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
   }
@@ -70,17 +68,17 @@ struct SCase {
 };
 
 // Counts the arrays around the innermost value of global.a into global.n.
-const std::string kCountDepth =
-    Store("global.n", Num(0)) + "count:\n" + Call("is_array", {Var("global.a")}) + "  conv.v.b\n  bf count_end\n" +
-    Store("global.a", Call("array_get", {Var("global.a"), Num(0)})) +
-    Store("global.n", Var("global.n") + Num(1) + "  add.v.v\n") + "  b count\ncount_end:\n";
+const std::string kCountDepth = Store("global.n", Num(0)) + "count:\n" + Call("is_array", {Var("global.a")}) +
+                                "  conv.v.b\n  bf count_end\n" +
+                                Store("global.a", Call("array_get", {Var("global.a"), Num(0)})) +
+                                Store("global.n", Var("global.n") + Num(1) + "  add.v.v\n") + "  b count\ncount_end:\n";
 
 // An instance holding an array depth deep saves the game, drops the array
 // and loads the game again; its step shows how deep the array it holds is.
 std::string SaveAndLoad(int depth) {
   std::string create = Nest("self.a", depth) + Store("self.shown", Num(0)) +
-                       Drop(Call("game_save", {Str("nested.sav")})) + Show(Str("saved")) +
-                       Store("self.a", Num(0)) + Drop(Call("game_load", {Str("nested.sav")}));
+                       Drop(Call("game_save", {Str("nested.sav")})) + Show(Str("saved")) + Store("self.a", Num(0)) +
+                       Drop(Call("game_load", {Str("nested.sav")}));
   std::string count = Store("global.a", Var("self.a")) + kCountDepth;
   std::string step = Var("self.shown") + Num(0) + "  cmp.v.v eq\n  bf shown\n" + count +
                      Show(Str("depth ") + Call("string", {Var("global.n")}) + "  add.v.v\n") +
@@ -92,10 +90,9 @@ std::string SaveAndLoad(int depth) {
 // A map owns a list that owns a list ... depth lists deep; destroying the
 // map destroys them all, so every list id is free again afterwards.
 std::string DestroyNestedLists(int depth) {
-  std::string link = Store("global.l", Call("ds_list_create")) +
-                     Drop(Call("ds_list_add", {Var("global.prev"), Var("global.l")})) +
-                     Drop(Call("ds_list_mark_as_list", {Var("global.prev"), Num(0)})) +
-                     Store("global.prev", Var("global.l"));
+  std::string link =
+      Store("global.l", Call("ds_list_create")) + Drop(Call("ds_list_add", {Var("global.prev"), Var("global.l")})) +
+      Drop(Call("ds_list_mark_as_list", {Var("global.prev"), Num(0)})) + Store("global.prev", Var("global.l"));
   std::string code = Store("global.first", Call("ds_list_create")) + Store("global.prev", Var("global.first")) +
                      Repeat("chain", "global.i", depth, link) + Store("global.m", Call("ds_map_create")) +
                      Drop(Call("ds_map_add_list", {Var("global.m"), Str("k"), Var("global.first")})) +
@@ -112,13 +109,17 @@ TEST(HostileScripts, DeeplyNestedValuesEndInAnErrorOrWork) {
   const std::string tooDeepSave = "Saving a value :: arrays nested more than 1000 deep";
   // The text of one level around x is "{ { x },  }": x and ten characters more.
   const std::vector<SCase> cases = {
-      {"text of 1000 levels", Global(Nest("global.a", 1000) + Show(Call("string_length", {Call("string", {Var("global.a")})}))),
+      {"text of 1000 levels",
+       Global(Nest("global.a", 1000) + Show(Call("string_length", {Call("string", {Var("global.a")})}))),
        {0, {"10001"}, {}}},
-      {"text of 1001 levels", Global(Nest("global.a", 1001) + Show(Call("string", {Var("global.a")}))),
+      {"text of 1001 levels",
+       Global(Nest("global.a", 1001) + Show(Call("string", {Var("global.a")}))),
        {1, {}, {tooDeepText}}},
-      {"text far deeper", Global(Nest("global.a", kDeep) + Show(Call("string", {Var("global.a")}))),
+      {"text far deeper",
+       Global(Nest("global.a", kDeep) + Show(Call("string", {Var("global.a")}))),
        {1, {}, {tooDeepText}}},
-      {"release", Global(Nest("global.a", kDeep) + Store("global.a", Num(0)) + Show(Str("released"))),
+      {"release",
+       Global(Nest("global.a", kDeep) + Store("global.a", Num(0)) + Show(Str("released"))),
        {0, {"released"}, {}}},
       {"save and load 1000 levels", SaveAndLoad(1000), {0, {"saved", "depth 1000"}, {}}},
       {"save 1001 levels", SaveAndLoad(1001), {1, {}, {tooDeepSave}}},
@@ -145,20 +146,25 @@ TEST(HostileScripts, TextsPastTheLimitAreRefused) {
   const std::string half = Store("global.s", Repeated("x", 33554432));
   const std::vector<SCase> cases = {
       {"repeat", Global(Show(Length(Repeated("xy", 2147483647)))), {1, {}, {TooLong("string_repeat", "4294967294")}}},
-      {"repeat of 64 KiB", Global(Store("global.k", Repeated("x", 65536)) +
-                                  Show(Length(Call("string_repeat", {Var("global.k"), Num(65537)})))),
+      {"repeat of 64 KiB",
+       Global(Store("global.k", Repeated("x", 65536)) +
+              Show(Length(Call("string_repeat", {Var("global.k"), Num(65537)})))),
        {1, {}, {TooLong("string_repeat", "4295032832")}}},
-      {"join at the limit", Global(half + Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
+      {"join at the limit",
+       Global(half + Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
        {0, {"67108864"}, {}}},
       {"join past the limit",
        Global(half + Store("global.s", Var("global.s") + Str("x") + "  add.v.v\n") +
               Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
        {255, {}, {TooLong("DoAdd", "67108866")}}},
-      {"multiplied", Global(Show(Length(Num(2147483647) + Str("xy") + "  mul.v.v\n"))),
+      {"multiplied",
+       Global(Show(Length(Num(2147483647) + Str("xy") + "  mul.v.v\n"))),
        {255, {}, {TooLong("DoMul", "4294967294")}}},
-      {"replaced", Global(Show(Length(Call("string_replace_all", {Repeated("a", 2048), Str("a"), Repeated("x", 65536)})))),
+      {"replaced",
+       Global(Show(Length(Call("string_replace_all", {Repeated("a", 2048), Str("a"), Repeated("x", 65536)})))),
        {1, {}, {TooLong("string_replace_all", "134217728")}}},
-      {"text form", Global(Show(Length(Call("string", {Call("array_create", {Num(5), Repeated("x", 16777216)})})))),
+      {"text form",
+       Global(Show(Length(Call("string", {Call("array_create", {Num(5), Repeated("x", 16777216)})})))),
        {1, {}, {"Converting a value to text :: a text of "}}},
       {"JSON of one text held five times",
        Global(Store("global.t", Repeated("x", 16777216)) + Store("global.l", Call("ds_list_create")) +
@@ -200,15 +206,20 @@ TEST(HostileScripts, ContainersPastTheLimitAreRefused) {
               shown("grid", Call("ds_grid_width", {Var("global.g")})) +
               shown("array", Call("array_length_1d", {Call("array_create", {Num(100000)})}))),
        {0, {"list 100001", "grid 1000", "array 100000"}, {}}},
-      {"list position", Global(list + Drop(Call("ds_list_set", {Var("global.l"), Num(1e9), Num(1)}))),
+      {"list position",
+       Global(list + Drop(Call("ds_list_set", {Var("global.l"), Num(1e9), Num(1)}))),
        {1, {}, {"ds_list_set :: position must be < 67108864"}}},
-      {"map buckets", Global(Drop(Call("ds_map_create", {Num(1e9)}))),
+      {"map buckets",
+       Global(Drop(Call("ds_map_create", {Num(1e9)}))),
        {1, {}, {"ds_map_create :: bucket count must be <= 67108864"}}},
-      {"grid", Global(Drop(Call("ds_grid_create", {Num(10000), Num(10000)}))),
+      {"grid",
+       Global(Drop(Call("ds_grid_create", {Num(10000), Num(10000)}))),
        {1, {}, {"Error: Can not create a grid of that many cells"}}},
-      {"grid resized", Global(grid + Drop(Call("ds_grid_resize", {Var("global.g"), Num(10000), Num(10000)}))),
+      {"grid resized",
+       Global(grid + Drop(Call("ds_grid_resize", {Var("global.g"), Num(10000), Num(10000)}))),
        {1, {}, {"Error: Can not resize a grid to that many cells"}}},
-      {"buffer", Global(Drop(Call("buffer_create", {Num(2147483647), Num(0), Num(1)}))),
+      {"buffer",
+       Global(Drop(Call("buffer_create", {Num(2147483647), Num(0), Num(1)}))),
        {1, {}, {"buffer_create: Illegal size"}}},
       {"array", Global(Drop(Call("array_create", {Num(1e9)}))), {1, {}, {"array_create :: size must be <= 67108864"}}},
   };
@@ -236,26 +247,31 @@ std::string Method(const std::string& object, const std::string& method, const s
 // end. Texts its string and array methods build stop at the text limit with
 // a RangeError too.
 TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
-  const std::string deep = Store("self.a", Num(0)) +
-                           Repeat("nest", "self.i", kDeep, Store("self.a", Var("self.a") + "  call.i \"@@NewArray@@\" 1\n"));
-  const std::string cycle = Store("self.a", Num(0) + "  call.i \"@@NewArray@@\" 1\n") +
-                            Var("self.a") + Num(0) + Var("self.a") + "  pop.v.v member.k\n";
+  const std::string deep =
+      Store("self.a", Num(0)) +
+      Repeat("nest", "self.i", kDeep, Store("self.a", Var("self.a") + "  call.i \"@@NewArray@@\" 1\n"));
+  const std::string cycle = Store("self.a", Num(0) + "  call.i \"@@NewArray@@\" 1\n") + Var("self.a") + Num(0) +
+                            Var("self.a") + "  pop.v.v member.k\n";
   auto text = [](const std::string& value) { return value + Var("self.String") + "  call.i \"@@new@@\" 2\n"; };
   // 2048 zeros: joined by 64 KiB, 128 MiB.
-  const std::string zeros = Store("self.a", "  call.i \"@@NewArray@@\" 0\n") +
-                            Repeat("fill", "self.i", 2048, Num(0) + Var("self.i") + Var("self.a") + "  pop.v.v member.k\n");
+  const std::string zeros =
+      Store("self.a", "  call.i \"@@NewArray@@\" 0\n") +
+      Repeat("fill", "self.i", 2048, Num(0) + Var("self.i") + Var("self.a") + "  pop.v.v member.k\n");
   const std::string tooDeep = "Unable to find a handler for exception RangeError: Maximum call stack size exceeded";
   const std::string tooLong = "Unable to find a handler for exception RangeError: Invalid string length";
   const std::vector<SCase> cases = {
       {"nested arrays", ObjectGame(deep + Print(Str("built")) + Print(Var("self.a"))), {1, {"built"}, {tooDeep}}},
-      {"an array holding itself", ObjectGame(cycle + Print(Str("built")) + Print(Var("self.a"))), {1, {"built"}, {tooDeep}}},
-      {"join", ObjectGame(zeros + Print(Method(Var("self.a"), "join", {Repeated("x", 65536)}))),
-       {1, {}, {tooLong}}},
+      {"an array holding itself",
+       ObjectGame(cycle + Print(Str("built")) + Print(Var("self.a"))),
+       {1, {"built"}, {tooDeep}}},
+      {"join", ObjectGame(zeros + Print(Method(Var("self.a"), "join", {Repeated("x", 65536)}))), {1, {}, {tooLong}}},
       // 70000 copies of the 1 KiB before the match.
-      {"replace", ObjectGame(Print(Method(text(Repeated("x", 1024) + Str("b") + "  add.v.v\n"), "replace",
-                                          {Str("b"), Repeated("$`", 70000)}))),
+      {"replace",
+       ObjectGame(Print(
+           Method(text(Repeated("x", 1024) + Str("b") + "  add.v.v\n"), "replace", {Str("b"), Repeated("$`", 70000)}))),
        {1, {}, {tooLong}}},
-      {"replace within the limit", ObjectGame(Print(Method(text(Str("abc")), "replace", {Str("c"), Str("[$`]")}))),
+      {"replace within the limit",
+       ObjectGame(Print(Method(text(Str("abc")), "replace", {Str("c"), Str("[$`]")}))),
        {0, {"ab[ab]"}, {}}},
   };
   for (const SCase& c : cases) {
