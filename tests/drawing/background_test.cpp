@@ -19,13 +19,7 @@ class BackgroundTest : public ::testing::Test {
     FreeGameData();
   }
   // Loads a written game; the result of the main pass.
-  static bool Load(const std::vector<uint8_t>& file) {
-    UseGameFile(file);
-    ::testing::internal::CaptureStderr();
-    bool loaded = LoadBothPasses();
-    s_Report = ::testing::internal::GetCapturedStderr();
-    return loaded;
-  }
+  static bool Load(const std::vector<uint8_t>& file) { return LoadWrittenGame(file, s_Report); }
   static inline std::string s_Report;
 };
 

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
 
 // Expressions in the assembler's syntax: each leaves one value on the stack.
-std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
-std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
 std::string Self(const std::string& name) { return "    push.v self." + name + "\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-std::string Drop(const std::string& expression) { return expression + "    popz.v\n"; }
 std::string Set(const std::string& name, const std::string& expression) {
   return expression + "    pop.v.v self." + name + "\n";
 }

@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
 
-std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
-std::string Num(int v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
-std::string Var(const std::string& name) { return "    push.v " + name + "\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-std::string Store(const std::string& name, const std::string& value) { return value + "    pop.v.v " + name + "\n"; }
-std::string Drop(const std::string& value) { return value + "    popz.v\n"; }
 std::string Print(const std::vector<std::string>& values) {
   std::string code = Call("string", {values[0]});
   for (size_t i = 1; i < values.size(); ++i) code += Str("|") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace {
 constexpr size_t kSmallStack = size_t(1) << 20;
 constexpr int kDeep = 30000;
 
-// Builders of code in the assembler's syntax: each expression leaves one value on the stack.
-std::string Num(double v) { return "  push.d " + std::to_string(v) + "\n  conv.d.v\n"; }
-std::string Str(const std::string& s) { return "  push.s \"" + s + "\"\n  conv.s.v\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "  call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-std::string Var(const std::string& name) { return "  push.v " + name + "\n"; }
-std::string Drop(const std::string& expression) { return expression + "  popz.v\n"; }
-std::string Store(const std::string& name, const std::string& expression) {
-  return expression + "  pop.v.v " + name + "\n";
-}
 std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
 // The body count times, counting in the variable counter; label names the loop.
 std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body) {

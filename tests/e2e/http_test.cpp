@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "http_server.h"
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
 
 // Expressions in the assembler's syntax, each leaving one value.
-std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
 std::string Num(int v) { return "    push.i " + std::to_string(v) + "\n    conv.i.v\n"; }
-std::string Var(const std::string& name) { return "    push.v " + name + "\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-std::string Store(const std::string& name, const std::string& value) { return value + "    pop.v.v " + name + "\n"; }
-std::string Drop(const std::string& value) { return value + "    popz.v\n"; }
 std::string Find(const std::string& key) { return Call("ds_map_find_value", {Var("self.async_load"), Str(key)}); }
 // Prints the values' texts joined by blanks.
 std::string Print(const std::vector<std::string>& values) {

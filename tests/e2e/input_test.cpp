@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
 
-std::string Str(const std::string& s) { return "    push.s \"" + s + "\"\n    conv.s.v\n"; }
 std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
 // Prints the label and the values of the keys of event_data, separated by blanks.
 std::string SayData(const std::string& label, const std::vector<std::string>& keys) {
@@ -56,12 +56,6 @@ std::vector<std::string> Steps(const std::string& out) {
 
 // Code that leaves one value on the stack, and a line of such values.
 std::string Global(const std::string& name) { return "    push.v global." + name + "\n"; }
-std::string Num(double v) { return "    push.d " + std::to_string(v) + "\n    conv.d.v\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
 std::string SayValues(const std::string& label, const std::vector<std::string>& values) {
   std::string code = Str(label);
   for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";

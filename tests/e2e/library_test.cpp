@@ -4,23 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "code_builders.h"
 #include "run_vantor.h"
 
 namespace {
 
 // Builders of global-initialisation code in the assembler's syntax: each
 // expression leaves one value on the stack.
-std::string Num(double v) { return "  push.d " + std::to_string(v) + "\n  conv.d.v\n"; }
-std::string Str(const std::string& s) { return "  push.s \"" + s + "\"\n  conv.s.v\n"; }
-std::string Call(const std::string& name, const std::vector<std::string>& args = {}) {
-  std::string code;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
-  return code + "  call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
 std::string Global(const std::string& name) { return "  push.v global." + name + "\n"; }
-std::string Drop(const std::string& expression) { return expression + "  popz.v\n"; }
-std::string Store(const std::string& name, const std::string& expression) {
-  return expression + "  pop.v.v global." + name + "\n";
+std::string StoreGlobal(const std::string& name, const std::string& expression) {
+  return Store("global." + name, expression);
 }
 // Prints the family's name and the text of each value, separated by blanks.
 std::string PrintLine(const std::string& family, const std::vector<std::string>& values) {
@@ -39,13 +32,13 @@ TEST(LibraryEndToEnd, EveryFamilyPrintsItsLine) {
        Call("angle_difference", {Num(10), Num(350)}), Call("max", {Num(3), Num(7), Num(5)})});
   code += PrintLine("types", {Call("typeof", {Num(1.5)}), Call("is_string", {Str("a")}),
                               Call("typeof", {Call("int64", {Num(3)})}), Call("is_bool", {Call("bool", {Num(1)})})});
-  code += Store("arr", Call("array_create", {Num(3), Num(7)}));
+  code += StoreGlobal("arr", Call("array_create", {Num(3), Num(7)}));
   code += Drop(Call("array_set", {Global("arr"), Num(4), Num(9)}));
   code += PrintLine("arrays",
                     {Call("array_length_1d", {Global("arr")}), Call("array_get", {Global("arr"), Num(4)}),
                      Call("array_get", {Global("arr"), Num(0)}), Call("array_equals", {Global("arr"), Global("arr")})});
   code += Drop(Call("random_set_seed", {Num(42)}));
-  code += Store("first", Call("irandom", {Num(1000000)}));
+  code += StoreGlobal("first", Call("irandom", {Num(1000000)}));
   code += Drop(Call("random_set_seed", {Num(42)}));
   code +=
       PrintLine("random", {Call("irandom", {Num(1000000)}), Global("first"), Call("irandom_range", {Num(5), Num(5)}),
@@ -57,7 +50,7 @@ TEST(LibraryEndToEnd, EveryFamilyPrintsItsLine) {
                             Call("string_format", {Num(3.14159), Num(3), Num(2)}), Call("chr", {Num(8364)}),
                             Call("string_count", {Str("aa"), Str("aaaa")})});
   code += Drop(Call("date_set_timezone", {Num(1)}));
-  code += Store("d", Call("date_create_datetime", {Num(2024), Num(2), Num(29), Num(13), Num(45), Num(30)}));
+  code += StoreGlobal("d", Call("date_create_datetime", {Num(2024), Num(2), Num(29), Num(13), Num(45), Num(30)}));
   code += PrintLine("dates",
                     {Call("date_get_year", {Global("d")}), Call("date_get_day_of_year", {Global("d")}),
                      Call("date_get_month",

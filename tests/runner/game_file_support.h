@@ -37,6 +37,16 @@ inline bool LoadBothPasses() {
   return ProcessGameChunks(GameFile.data, GameFile.size);
 }
 
+// The bytes loaded as the game file through both passes; what the loader
+// reported on standard error goes to report. The result of the main pass.
+inline bool LoadWrittenGame(const std::vector<uint8_t>& bytes, std::string& report) {
+  UseGameFile(bytes);
+  ::testing::internal::CaptureStderr();
+  bool loaded = LoadBothPasses();
+  report = ::testing::internal::GetCapturedStderr();
+  return loaded;
+}
+
 // For tests that load many files in a row, each into a registry that its
 // pre-scan fills afresh (otherwise a kind of game fills it once a process).
 inline bool LoadBothPassesAfresh() {

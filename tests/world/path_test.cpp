@@ -228,13 +228,7 @@ class PathTableTest : public ::testing::Test {
     Error_ResetState();
     Run_PendingRoom = -1;
   }
-  bool Load(const std::vector<uint8_t>& file) {
-    UseGameFile(file);
-    ::testing::internal::CaptureStderr();
-    bool loaded = LoadBothPasses();
-    report = ::testing::internal::GetCapturedStderr();
-    return loaded;
-  }
+  bool Load(const std::vector<uint8_t>& file) { return LoadWrittenGame(file, report); }
   std::vector<std::string> shown;
   std::string report;
 };
