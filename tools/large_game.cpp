@@ -80,6 +80,9 @@ std::string LargeGame_Text(const SLargeGameShape& shape) {
   for (int32_t g = 0; g < shape.globals; ++g) text += "  push.e 0\n  pop.v.i global.g" + std::to_string(g) + "\n";
   if (shape.scripts > 0) {
     text += "  call.i s" + std::to_string(shape.scripts - 1) + " 0\n  call.i show_debug_message 1\n  popz.v\n";
+  } else {
+    text += "  push.i " + std::to_string(LargeGame_Units(shape)) +
+            "\n  conv.i.v\n  call.i show_debug_message 1\n  popz.v\n";
   }
   text += "end\n";
   return text;

@@ -21,7 +21,8 @@ struct SLargeGameShape {
 };
 
 // The text form. The global initialisation code prints the value script
-// s<scripts-1> returns (its index) with show_debug_message; the statements of
+// s<scripts-1> returns (its index) with show_debug_message, or without
+// scripts the number of code units; the statements of
 // the scripts and events run only while global.on is true, which it is not,
 // so the game runs its first frame without reaching into other scripts.
 std::string LargeGame_Text(const SLargeGameShape& shape);

@@ -66,9 +66,11 @@ class VMBuffer {
   uint8_t* resultBytes = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
-  // Per instruction: the callee a script call found (only in buffers with
-  // script calls the run loop runs itself), else null.
+  // The callees the script calls the run loop runs itself found, one entry
+  // per instruction from the first such call to the last (null in buffers
+  // without them): the entry of instruction i is callSites[i - firstCallSite].
   SCallSite* callSites = nullptr;
+  int32_t firstCallSite = 0;
   // Whether the code may read or write its level's locals (a local or
   // local-or-self selector, the enclosing scopes, an argument of an outer
   // scope, or a selector chosen at run time); found by preparation.

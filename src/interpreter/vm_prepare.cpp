@@ -280,11 +280,19 @@ bool VMBuffer::Prepare() {
   for (int32_t i = 0; i < count; ++i)
     inlineForms[i] = VM_UseFastForms ? VM_InlineFormOf(table[i], code, starts[i], size) : 0;
   inlineForms[count] = VM_InlineFormOf(nullptr, code, size, size);
-  // Script calls the run loop makes itself note their callee here.
-  for (int32_t i = 0; i < count && !callSites; ++i)
-    if (inlineForms[i] != 0 && table[i] == DoCallScript)
-      callSites = static_cast<SCallSite*>(
-          MemoryManager::Alloc(uint64_t(count) * sizeof(SCallSite), __FILE__, __LINE__, true));
+  // Script calls the run loop makes itself note their callee here: an entry
+  // for each instruction from the first such call to the last.
+  int32_t firstCall = -1, lastCall = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (inlineForms[i] == 0 || table[i] != DoCallScript) continue;
+    if (firstCall < 0) firstCall = i;
+    lastCall = i;
+  }
+  if (firstCall >= 0) {
+    callSites = static_cast<SCallSite*>(
+        MemoryManager::Alloc(uint64_t(lastCall - firstCall + 1) * sizeof(SCallSite), __FILE__, __LINE__, true));
+    firstCallSite = firstCall;
+  }
   endOf = after;
   forms = inlineForms;
   indexOf = index;

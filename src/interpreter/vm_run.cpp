@@ -1093,7 +1093,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
     // The callee as this call found it before, while nothing it depends on
     // changed; else looked up and noted.
-    SCallSite* site = buffer->callSites + index;
+    SCallSite* site = buffer->callSites + (index - buffer->firstCallSite);
     if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
     if (frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT) goto form_call_noted;

@@ -197,7 +197,8 @@ TEST_F(PooledMemory, FreshChunkBlocksReadAsFilledAndLinked) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(filled(chunk[i]));
     EXPECT_EQ(link(chunk[i]), i + 1 < chunk.size() ? chunk[i + 1] : nullptr);
-    if (i + 1 < chunk.size()) EXPECT_EQ(static_cast<char*>(chunk[i]) - static_cast<char*>(chunk[i + 1]), int64_t(kSize));
+    if (i + 1 < chunk.size())
+      EXPECT_EQ(static_cast<char*>(chunk[i]) - static_cast<char*>(chunk[i + 1]), int64_t(kSize));
   }
   // A third chunk: a released block first, then its fresh blocks in order.
   void* top = Take(kSize, false);

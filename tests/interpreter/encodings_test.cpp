@@ -514,6 +514,41 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
 // (here scr_up and scr_ten trade places in the table, as a new script
 // chunk or a relinked script would change them), and a script whose code
 // goes away must not be entered.
+// A unit calling two scripts notes each call's callee apart (the notes run
+// from the unit's first script call to its last), also after the callees
+// trade table slots.
+TEST_F(EncodingsTest, EachScriptCallOfAUnitNotesItsOwnCallee) {
+  for (const SEncoding& e : kEncodings) {
+    for (bool fast : {false, true}) {
+      VM_UseFastForms = fast;
+      // return scr_one(1) + 0 + scr_two(2)
+      CCodeUnit* main = Load(".unit gml_test\npush.d 1\nconv.d.v\ncall.i scr_one 1\npush.d 0\nadd.d.v\npush.d 2\n"
+                             "conv.d.v\ncall.i scr_two 1\nadd.v.v\nret.v\n"
+                             ".unit scr_one\n.args 1\n" + e.argument(0) + "\npush.d 1\nadd.d.v\nret.v\n"
+                             ".unit scr_two\n.args 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\nret.v\n");
+      ASSERT_NE(main, nullptr);
+      int32_t one = -1, two = -1;
+      for (int32_t i = Script_Count - 1; i >= 0; --i) {
+        if (!Script_Items[i] || !Script_Items[i]->name) continue;
+        if (one < 0 && std::strcmp(Script_Items[i]->name, "scr_one") == 0) one = i;
+        if (two < 0 && std::strcmp(Script_Items[i]->name, "scr_two") == 0) two = i;
+      }
+      ASSERT_GE(one, 0);
+      ASSERT_GE(two, 0);
+      for (int run = 0; run < 2; ++run) {
+        SValue r = RunUnit(main, nullptr, nullptr);
+        EXPECT_EQ(Render(r, 'v'), "real:22") << e.name << (fast ? " fast" : "") << " run " << run;  // 2 + 20
+      }
+      std::swap(Script_Items[one], Script_Items[two]);
+      Code_CalleesChanged();
+      SValue r = RunUnit(main, nullptr, nullptr);
+      EXPECT_EQ(Render(r, 'v'), "real:13") << e.name << (fast ? " fast" : "");  // 10 + 3
+      std::swap(Script_Items[one], Script_Items[two]);
+      Code_CalleesChanged();
+    }
+  }
+}
+
 TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
   auto indexOf = [](const char* name) {
     // The newest of the name: each load adds its scripts after the others.
