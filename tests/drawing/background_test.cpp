@@ -10,6 +10,9 @@
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class BackgroundTest : public ::testing::Test {
@@ -188,3 +191,5 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -10,6 +10,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Value(const std::string& a) {
@@ -82,3 +85,5 @@ TEST(Actions, RelativeFlagScoreLivesQuestionsAndScriptsFromGameCode) {
 }
 
 }  // namespace
+
+}  }  // namespace

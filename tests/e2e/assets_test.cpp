@@ -4,6 +4,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const char* const kAssets =
@@ -49,3 +52,5 @@ TEST(Assets, DamagedPathRecordEndsTheLoad) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Show() { return "  call.i show_debug_message 1\n  popz.v\n"; }
@@ -68,3 +71,5 @@ TEST(Backgrounds, TilemapsCheckTilesAgainstTheirTileSet) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Expressions in the assembler's syntax: each leaves one value on the stack.
@@ -93,3 +96,5 @@ TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
 }
 
 }  // namespace
+
+}  }  // namespace

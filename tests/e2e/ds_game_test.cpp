@@ -10,6 +10,9 @@
 #include "library/library_services.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Runs while the ds built-ins are registered by the area's registration routine.
@@ -96,3 +99,5 @@ TEST(DsGame, ContainersPrintWriteAndReadBack) {
 }
 
 }  // namespace
+
+}  }  // namespace

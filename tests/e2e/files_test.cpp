@@ -11,6 +11,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Print(const std::vector<std::string>& values) {
@@ -150,3 +153,5 @@ TEST(FilesEndToEnd, LinksInTheSaveAreaNeverLeadOutside) {
 }
 
 }  // namespace
+
+}  }  // namespace

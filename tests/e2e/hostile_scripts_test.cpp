@@ -11,6 +11,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 constexpr size_t kSmallStack = size_t(1) << 20;
@@ -270,3 +273,5 @@ TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -12,6 +12,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Expressions in the assembler's syntax, each leaving one value.
@@ -111,3 +114,5 @@ TEST(HttpEndToEnd, RequestsDeliverProgressAndCompletionMaps) {
 }
 
 }  // namespace
+
+}  }  // namespace

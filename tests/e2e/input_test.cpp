@@ -11,6 +11,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
@@ -555,3 +558,5 @@ TEST(Profiler, GamesWithTheDebuggerOffAreNotProfiled) {
 }
 
 }  // namespace
+
+}  }  // namespace

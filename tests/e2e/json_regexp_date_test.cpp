@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // A string constant of the game text (quotes, backslashes and line feeds escaped).
@@ -122,3 +125,5 @@ TEST(JsonRegExpDate, OldFormatLevelGivesTheSameResults) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -5,6 +5,9 @@
 #include "large_game.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SLargeCase {
@@ -50,3 +53,5 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                          });
 
 }  // namespace
+
+}  }  // namespace

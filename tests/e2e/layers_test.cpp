@@ -6,6 +6,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const std::string kLayered =
@@ -102,3 +105,5 @@ TEST(Layers, APlacedInstanceTakesItsLayersDepthBeforeItsCreateEvent) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Builders of global-initialisation code in the assembler's syntax: each
@@ -128,3 +131,5 @@ TEST(LibraryEndToEnd, EventsRunOnACreatedInstance) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 constexpr int kMany = 20000;
@@ -64,3 +67,5 @@ TEST(ManyItems, IdsAndNamesStayRightAtScale) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Number(double d) { return "    push.d " + std::to_string(d) + "\n    conv.d.v\n"; }
@@ -60,3 +63,5 @@ TEST(Motion, GridsPlannersAndMovesFromGameCode) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Code = std::string;
@@ -143,3 +146,5 @@ TEST(ObjectLibrary, OldFormatLevelGivesTheSame) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const char* const kLevels[] = {"format 17\n", "format 14\n", "format 10\n"};
@@ -168,3 +171,5 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
 }
 
 }  // namespace
+
+}  }  // namespace

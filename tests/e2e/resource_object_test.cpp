@@ -6,6 +6,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string PrintResource(const std::string& name) {
@@ -32,3 +35,5 @@ TEST(ResourceObject, NamesHoldIndexesAndLaterKindsWin) {
 }
 
 }  // namespace
+
+}  }  // namespace

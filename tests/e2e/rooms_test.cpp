@@ -6,6 +6,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Print(const std::string& text) {
@@ -101,3 +104,5 @@ TEST(Rooms, BadRoomCodeIsALoadError) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // One call: arguments are pushed last first; the result goes to a variable or is dropped.
@@ -114,3 +117,5 @@ TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
 }
 
 }  // namespace
+
+}  }  // namespace

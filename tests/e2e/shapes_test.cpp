@@ -11,6 +11,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // show: s of the loop (the sum of i / 4 for i below 1000), fib(15), depth
@@ -256,3 +259,5 @@ TEST(Shapes, AShapesLineInTheTextChoosesThem) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // The global initialisation code creates two instances; their create events
@@ -130,3 +133,5 @@ TEST(World, InstanceCreateWithoutVersionTwoContent) {
 }
 
 }  // namespace
+
+}  }  // namespace

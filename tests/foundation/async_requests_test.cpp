@@ -15,6 +15,9 @@
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct Fired {
@@ -212,3 +215,5 @@ TEST_F(AsyncRecords, ProducersOnOtherThreadsAndThePassShareTheList) {
 }
 
 }  // namespace
+
+}  }  // namespace

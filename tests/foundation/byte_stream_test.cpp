@@ -5,6 +5,9 @@
 
 #include "file_test_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const CStream& s, int64_t count) {
@@ -242,3 +245,5 @@ TEST_F(StreamFiles, LoadFilePrefersTheSaveCopyAndSkips) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -2,6 +2,9 @@
 
 #include "file_test_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using FileStreams = FileAreas;
@@ -99,3 +102,5 @@ TEST_F(FileStreams, ReadingCharactersNumbersAndLineEnds) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "foundation/hash_map.h"
 #include "foundation/string_hash.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using IntMap = CHashMap<SIntKeyTraits, int32_t>;
@@ -138,3 +141,5 @@ TEST(HashMap, CollidingIntegerKeysProbeForward) {
 }
 
 }  // namespace
+
+}  }  // namespace

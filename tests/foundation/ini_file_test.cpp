@@ -2,6 +2,9 @@
 
 #include "file_test_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const char* const kAbsent = "<absent>";
@@ -108,3 +111,5 @@ TEST_F(IniFiles, UnwritableFileStaysDirty) {
 }
 
 }  // namespace
+
+}  }  // namespace

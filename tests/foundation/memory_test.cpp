@@ -16,6 +16,9 @@
 
 #include "foundation/memory.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 constexpr const char* kFile = "tests/memory";
@@ -299,3 +302,5 @@ TEST(MemoryLogTest, EventRecords) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -6,6 +6,9 @@
 #include "foundation/object.h"
 #include "object_test_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 TEST_F(ObjectTest, TableReusesTheLowestFreedEntry) {
@@ -292,3 +295,5 @@ TEST_F(ObjectTest, IdMapClearResetsRecord) {
 }
 
 }  // namespace
+
+}  }  // namespace

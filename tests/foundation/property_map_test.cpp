@@ -7,6 +7,9 @@
 #include "foundation/property_map.h"
 #include "object_test_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using PropertyMapTest = ObjectTest;
@@ -139,3 +142,5 @@ TEST(ValueSlab, FreshCellsReadAsFilledAndLinked) {
 }
 
 }  // namespace
+
+}  }  // namespace

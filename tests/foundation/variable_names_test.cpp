@@ -8,6 +8,9 @@
 #include "foundation/variable_names.h"
 #include "interpreter/vm_frame.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct VariableNamesTest : ::testing::Test {
@@ -264,3 +267,5 @@ TEST_F(VariableNamesTest, MalformedLocalsRecordKeepsWhatWasRead) {
 }
 
 }  // namespace
+
+}  }  // namespace

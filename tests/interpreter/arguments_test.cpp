@@ -1,6 +1,9 @@
 // The argument built-in variables inside a script called with two arguments.
 #include "vm_eval.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using ArgumentsTest = VMEvalTest;
@@ -34,3 +37,5 @@ TEST_F(ArgumentsTest, ReadingAnArgumentThatWasNotGivenIsAnError) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 #include "world/instance.h"
 #include "vm_eval.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class ArithTest : public VMEvalTest {
@@ -279,3 +282,5 @@ void Check(ArithTest& t, const SCase* cases, size_t n) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -5,6 +5,9 @@
 #include "assembler.h"
 #include "interpreter/vm_instruction.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::vector<uint32_t> Words(const std::string& text) {
@@ -168,3 +171,5 @@ TEST(Assembler, OtherShapesRewriteLineForLine) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -10,6 +10,9 @@
 #include "network/debug_interface.h"
 #include "vm_eval.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Records where each pause happens; on the first pause starts a step.
@@ -178,3 +181,5 @@ TEST_F(BreakTest, ABreakRequestStopsAtTheNextInstruction) {
 }
 
 }  // namespace
+
+}  }  // namespace

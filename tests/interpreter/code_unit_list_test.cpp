@@ -7,6 +7,9 @@
 
 #include "interpreter/code_unit.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // The indexes of the listed units from the head, stopping at the first unit
@@ -91,3 +94,5 @@ TEST(CodeUnitList, FiftyThousandUnitsReleasedOldestFirst) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "library/ds_stack_queue.h"
 #include "vm_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class DsKindsGcTest : public VMTest {
@@ -66,3 +69,5 @@ TEST_F(DsKindsGcTest, ContainersKeepTheirObjects) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -178,6 +178,9 @@ TEST(SourceLines, LinesNamesAndTexts) {
 
 #include "interpreter/vm_text_buffer.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 TEST(VMTextBufferTest, AppendsFormattedTextAndGrows) {
@@ -191,3 +194,5 @@ TEST(VMTextBufferTest, AppendsFormattedTextAndGrows) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using FastFormsTest = VMEvalTest;
@@ -151,3 +154,5 @@ TEST_F(FastFormsTest, UnsetVariablesStillReport) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "world/instance.h"
 #include "world/layers.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class GcTest : public VMTest {
@@ -122,3 +125,5 @@ TEST_F(GcTest, TheLayerScriptInstanceKeepsWhatItHolds) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -12,6 +12,9 @@
 #include "interpreter/vm_instances.h"
 #include "runner/engine_hooks.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class UnsetHooksTest : public testing::Test {
@@ -73,3 +76,5 @@ TEST_F(UnsetHooksTest, ARootMarkerRegisteredTwiceMarksOnce) {
 }
 
 }  // namespace
+
+}  }  // namespace

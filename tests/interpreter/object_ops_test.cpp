@@ -10,6 +10,9 @@
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_error.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -177,3 +180,5 @@ TEST(ObjectOps, TheRuntimeRegistersItsOwn) {
 }
 
 }  // namespace
+
+}  }  // namespace

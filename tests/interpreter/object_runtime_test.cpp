@@ -7,6 +7,9 @@
 #include "objects/js_services.h"
 #include "vm_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct ObjectRuntimeTest : VMTest {
@@ -71,3 +74,5 @@ TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 #include "foundation/console.h"
 #include "interpreter/vm_handlers.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using PrepareTest = VMTest;
@@ -162,3 +165,5 @@ TEST_F(PrepareTest, LoadTimePreparationReportsAndRunTimeRefusesToRun) {
 }
 
 }  // namespace
+
+}  }  // namespace

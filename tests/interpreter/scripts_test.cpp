@@ -14,6 +14,9 @@
 #include "runner/code_chunks.h"
 #include "vm_eval.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // A game data image of code entries (one per unit of the text) and an SCPT
@@ -207,3 +210,5 @@ TEST_F(ScriptsTest, PerformRunsAScriptAndConsumesItsArguments) {
 }
 
 }  // namespace
+
+}  }  // namespace

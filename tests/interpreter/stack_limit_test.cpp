@@ -9,6 +9,9 @@
 #include "interpreter/vm_frame.h"
 #include "vm_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct StackLimitTest : VMTest {
@@ -88,3 +91,5 @@ TEST_F(StackLimitTest, IgnoredTheOverflowEndsTheRun) {
 }
 
 }  // namespace
+
+}  }  // namespace

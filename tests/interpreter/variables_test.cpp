@@ -11,6 +11,9 @@
 #include "vm_fixture.h"
 #include "world/instance.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using VariablesTest = VMTest;
@@ -228,3 +231,5 @@ TEST_F(VariablesTest, IgnoredErrorsEndTheFrameQuietly) {
 }
 
 }  // namespace
+
+}  }  // namespace

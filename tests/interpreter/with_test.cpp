@@ -12,6 +12,9 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 void TestDestroy(SValue&, CGameInstance* self, CGameInstance*, int, SValue*) {
@@ -187,3 +190,5 @@ TEST_F(WithTest, FunctionIndicesFromFiveHundredThousandAreExtensionFunctions) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -2,6 +2,9 @@
 #include "interpreter/math_epsilon.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -150,3 +153,5 @@ TEST_F(ArrayTest, EqualsWithinTheTolerance) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -21,6 +21,9 @@
 #include "library/ds_map.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -294,3 +297,5 @@ TEST_F(BufferAsync, APostedEventDeletesOnlyTheBufferItWasGiven) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -13,6 +13,9 @@
 #include "library/buffer.h"
 #include "library_values.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libvalues;
@@ -427,3 +430,5 @@ TEST(BufferClassTest, AWrapBufferOfNoBytesNeverHangs) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -21,6 +21,9 @@
 #include "library/buffer_table.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -337,3 +340,5 @@ TEST_F(BufferBuiltins, EngineSideTableFunctionsAndSerials) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "foundation/value_helpers.h"
 #include "library/buffer.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 SValue Real(double d) {
@@ -165,3 +168,5 @@ TEST(BufferTest, AlignmentRounding) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -6,6 +6,9 @@
 #include "library/dates.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -184,3 +187,5 @@ TEST_F(DateTest, TodayAndTexts) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -11,6 +11,9 @@
 #include "library/debug_output.h"
 #include "runner/command_line.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct DebugOutputTest : ::testing::Test {
@@ -132,3 +135,5 @@ TEST_F(DebugOutputTest, OverlaySwitchTouchesOnlyItsBit) {
 }
 
 }  // namespace
+
+}  }  // namespace

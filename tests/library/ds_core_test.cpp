@@ -11,6 +11,9 @@
 #include "foundation/value.h"
 #include "library/ds_core.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 SValue Real(double d) {
@@ -340,3 +343,5 @@ TEST(DsCore, ResultsAreMasked) {
 }
 
 }  // namespace
+
+}  }  // namespace

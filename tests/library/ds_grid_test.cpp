@@ -8,6 +8,9 @@
 #include "library/ds_grid.h"
 #include "library/ds_grid_functions.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace dskinds;
@@ -342,3 +345,5 @@ TEST_F(Grid, ReleaseHandlersStayInsideTheGrid) {
 }
 
 }  // namespace
+
+}  }  // namespace

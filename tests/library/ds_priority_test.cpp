@@ -8,6 +8,9 @@
 #include "library/ds_priority.h"
 #include "library/ds_priority_functions.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace dskinds;
@@ -178,3 +181,5 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
 }
 
 }  // namespace
+
+}  }  // namespace

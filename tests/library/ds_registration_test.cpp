@@ -12,6 +12,9 @@
 #include "library/ds_stack_functions.h"
 #include "library/library_services.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace dskinds;
@@ -126,3 +129,5 @@ TEST_F(DsRegistration, ReleaseModeExchangesGridHandlers) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "library/ds_stack_functions.h"
 #include "library/ds_stack_queue.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace dskinds;
@@ -349,3 +352,5 @@ TEST_F(StackQueue, LongStacksOfEveryKindPopInReverse) {
 }
 
 }  // namespace
+
+}  }  // namespace

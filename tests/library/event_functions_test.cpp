@@ -2,6 +2,9 @@
 #include "library/library_services.h"
 #include "world/world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct EventBuiltinsTest : WorldTest {
@@ -117,3 +120,5 @@ TEST_F(EventBuiltinsTest, NoInstanceNoEvent) {
 }
 
 }  // namespace
+
+}  }  // namespace

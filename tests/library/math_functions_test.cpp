@@ -8,6 +8,9 @@
 #include "library/maths.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -228,3 +231,5 @@ TEST_F(MathTest, RandomIntegersFromTheirDraws) {
 }
 
 }  // namespace
+
+}  }  // namespace

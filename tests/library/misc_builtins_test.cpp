@@ -4,6 +4,9 @@
 #include "library_call.h"
 #include "runner/game_loop.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -50,3 +53,5 @@ TEST_F(GameSpeedTest, NothingToDoHandlersAnswerZero) {
 }
 
 }  // namespace
+
+}  }  // namespace

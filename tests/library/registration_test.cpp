@@ -7,6 +7,9 @@
 #include "foundation/run_globals.h"
 #include "library/library_services.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::vector<std::string> Registered(void (*area)()) {
@@ -69,3 +72,5 @@ TEST(Registration, MiscAreaShiftsWithoutTheExternalsInSteamMode) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "library/strings.h"
 #include "library_call.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -173,3 +176,5 @@ TEST_F(StringTest, TruncatedSequencesAreOneCharacter) {
 }
 
 }  // namespace
+
+}  }  // namespace

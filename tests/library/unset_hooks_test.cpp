@@ -24,6 +24,9 @@
 #include "rendering/surface_services.h"
 #include "world/lower_hooks.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using namespace libtest;
@@ -142,3 +145,5 @@ TEST_F(UnsetHooksTest, DebugOutputAndExternalsReachOnlyWhatIsRegistered) {
 }
 
 }  // namespace
+
+}  }  // namespace

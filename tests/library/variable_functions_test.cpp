@@ -5,6 +5,9 @@
 #include "library_call.h"
 #include "world/world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using libtest::Real;
@@ -116,3 +119,5 @@ TEST_F(VariableBuiltinsTest, AlarmsOfTheCallingInstance) {
 }
 
 }  // namespace
+
+}  }  // namespace

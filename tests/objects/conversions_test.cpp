@@ -7,6 +7,9 @@
 #include "objects/number_format.h"
 #include "runtime_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Conversions = RuntimeTest;
@@ -215,3 +218,5 @@ TEST_F(Conversions, ParseIntAndParseFloat) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "objects/js_date.h"
 #include "script_calls.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct DateTest : RuntimeTest {
@@ -117,3 +120,5 @@ TEST_F(DateTest, LeftOutMethodsAndOddThisValues) {
 }
 
 }  // namespace
+
+}  }  // namespace

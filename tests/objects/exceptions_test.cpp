@@ -5,6 +5,9 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Exceptions = RuntimeTest;
@@ -66,3 +69,5 @@ TEST_F(Exceptions, TextBuilderGrowsAndAppendsValues) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -6,6 +6,9 @@
 #include "runtime_fixture.h"
 #include "world/instance.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct InstanceAccessors : RuntimeTest {
@@ -57,3 +60,5 @@ TEST_F(InstanceAccessors, NothingOutsideTheObjectRuntime) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -17,6 +17,9 @@
 #include "objects/js_json.h"
 #include "script_calls.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct JsonTest : RuntimeTest {
@@ -243,3 +246,5 @@ TEST_F(JsonTest, EngineValuesConvertByTheValueTable) {
 }
 
 }  // namespace
+
+}  }  // namespace

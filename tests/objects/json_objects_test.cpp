@@ -4,6 +4,9 @@
 #include "library/json_services.h"
 #include "runtime_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using JsonObjects = RuntimeTest;
@@ -43,3 +46,5 @@ TEST_F(JsonObjects, OwnEnumerablePropertiesOnly) {
 }
 
 }  // namespace
+
+}  }  // namespace

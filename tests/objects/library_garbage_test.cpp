@@ -6,6 +6,9 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using LibraryGarbage = RuntimeTest;
@@ -63,3 +66,5 @@ TEST_F(LibraryGarbage, RegExpsOfGarbageCompileOrThrowAndAlwaysFinish) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "objects/unicode_tables.h"
 #include "objects/utf16_text.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const SLibraryCase kNodeCases[] = {
@@ -635,3 +638,5 @@ TEST_F(Library, ErrorTexts) {
 }
 
 }  // namespace
+
+}  }  // namespace

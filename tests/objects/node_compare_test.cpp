@@ -12,6 +12,9 @@
 
 #include "runtime_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string NodeBinary() {
@@ -114,3 +117,5 @@ TEST_F(NodeCompare, StringsToNumbersMatchNodeForStandardTexts) {
 }
 
 }  // namespace
+
+}  }  // namespace

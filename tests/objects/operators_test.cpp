@@ -7,6 +7,9 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Operators = RuntimeTest;
@@ -238,3 +241,5 @@ TEST_F(Operators, SetUpBindsGlobalsAndUnimplementedFunctionsThrow) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct RegExpTest : RuntimeTest {
@@ -252,3 +255,5 @@ TEST_F(RegExpTest, BacktrackingWithoutEndIsAFailedMatch) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 
 #include "host/host_options.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 EHostAction Parse(std::vector<const char*> arguments, SHostOptions& options) {
@@ -76,3 +79,5 @@ TEST(HostOptions, TheRunnersCommandLineQuotesBlankAndEmptyOptions) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 
 #include "platform/input_script.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class InputStateTest : public ::testing::Test {
@@ -160,3 +163,5 @@ TEST(InputScript, FaultsNameTheirLine) {
 }
 
 }  // namespace
+
+}  }  // namespace

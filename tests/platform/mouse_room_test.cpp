@@ -8,6 +8,9 @@
 #include "rendering/window_mapping.h"
 #include "world/lower_hooks.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // A 1280 x 960 room; with its view, slot 0 shows the room from (100, 50) at
@@ -47,3 +50,5 @@ TEST(MouseInRoom, MapsThroughTheRoomItIsHanded) {
 }
 
 }  // namespace
+
+}  }  // namespace

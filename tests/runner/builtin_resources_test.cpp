@@ -4,6 +4,9 @@
 
 #include "runner/builtin_resources.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 uint32_t U32(const uint8_t* at) {
@@ -63,3 +66,5 @@ TEST(BuiltinResources, ShapesAndGlyphsHaveTheirPixels) {
 }
 
 }  // namespace
+
+}  }  // namespace

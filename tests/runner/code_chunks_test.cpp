@@ -9,6 +9,9 @@
 #include "runner/game_data.h"
 #include "runner/game_header.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class CodeChunksTest : public ::testing::Test {
@@ -209,3 +212,5 @@ TEST_F(CodeChunksTest, BytecodeOutsideTheCodeChunkIsADamagedFile) {
 }
 
 }  // namespace
+
+}  }  // namespace

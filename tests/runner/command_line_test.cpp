@@ -7,6 +7,9 @@
 #include "runner/command_line.h"
 #include "runner/run_state.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SCase {
@@ -103,3 +106,5 @@ TEST_F(CommandLineTest, EachParseResetsTheRunFlags) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -12,6 +12,9 @@
 #include "runner/runner_areas.h"
 #include "runner/step.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
@@ -50,3 +53,5 @@ TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -11,6 +11,9 @@
 #include "runner/run_state.h"
 #include "world/room.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 int64_t FakeNow = 0;
@@ -132,3 +135,5 @@ TEST_F(PacedTick, ShownFrameRateCountsTheFramesOfALastSecond) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 #include "game_file_support.h"
 #include "runner/game_header.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class GameFileTest : public ::testing::Test {
@@ -118,3 +121,5 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
 }
 
 }  // namespace
+
+}  }  // namespace

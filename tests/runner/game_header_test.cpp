@@ -7,6 +7,9 @@
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class HeaderTest : public ::testing::Test {
@@ -196,3 +199,5 @@ TEST_F(HeaderTest, BuiltInsAreRegisteredOnceForEachKindOfGame) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "game_file_support.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 TEST(GameWriterAssets, SpritesAndPathsParse) {
@@ -61,3 +64,5 @@ TEST(GameWriterAssets, MistakesAreReportedWithTheirLine) {
 }
 
 }  // namespace
+
+}  }  // namespace

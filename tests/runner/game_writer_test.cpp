@@ -4,6 +4,9 @@
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SReader {
@@ -107,3 +110,5 @@ TEST(GameWriter, TextErrorsNameTheLine) {
 }
 
 }  // namespace
+
+}  }  // namespace

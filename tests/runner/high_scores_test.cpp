@@ -9,6 +9,9 @@
 #include "foundation/file_layer.h"
 #include "runner/high_scores.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct HighScores : ::testing::Test {
@@ -114,3 +117,5 @@ TEST_F(HighScores, DamagedFilesAreReadAsFarAsTheyHold) {
 }
 
 }  // namespace
+
+}  }  // namespace

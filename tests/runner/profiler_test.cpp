@@ -13,6 +13,9 @@
 #include "foundation/value.h"
 #include "library/buffer.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class ProfilerTest : public ::testing::Test {
@@ -162,3 +165,5 @@ TEST_F(ProfilerTest, SuspendedOrDisabledFramesAreNotTimed) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -24,6 +24,9 @@
 #include "world/timelines.h"
 #include "world/world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using libtest::Real;
@@ -551,3 +554,5 @@ TEST(TextureHandles, UnknownNumbersNameNoTexture) {
 }
 
 }  // namespace
+
+}  }  // namespace

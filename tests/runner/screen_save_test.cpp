@@ -15,6 +15,9 @@
 #include "runner/command_line.h"
 #include "runner/command_screen_save.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct ScreenSave : FileAreas {
@@ -102,3 +105,5 @@ TEST_F(ScreenSave, PngWriterRefusesEmptyImagesAndNames) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -13,6 +13,9 @@
 #include "runner/runner_startup.h"
 #include "runner/side_files.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class OptionsIniTest : public ::testing::Test {
@@ -136,3 +139,5 @@ TEST(RestartCommandLine, NextRunOfALaunchedGameAndItsReturn) {
 }
 
 }  // namespace
+
+}  }  // namespace

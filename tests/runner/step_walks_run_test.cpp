@@ -8,6 +8,9 @@
 
 #include "e2e/run_vantor.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Event(const std::string& name, const std::string& body) { return "  event " + name + "\n" + body + "  end\n"; }
@@ -38,3 +41,5 @@ TEST(StepWalksRun, ManyInstancesMoveAndRunTheirEventsInOrder) {
 }
 
 }  // namespace
+
+}  }  // namespace

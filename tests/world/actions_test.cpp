@@ -11,6 +11,9 @@
 #include "world/actions.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 SValue Real(double d) {
@@ -350,3 +353,5 @@ TEST_F(ActionsTest, RegistrationDrawingTablesAndTheHighscoreBox) {
 }
 
 }  // namespace
+
+}  }  // namespace

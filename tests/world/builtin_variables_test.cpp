@@ -7,6 +7,9 @@
 #include "library/library_services.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class InstanceVariablesTest : public WorldTest {
@@ -176,3 +179,5 @@ TEST_F(InstanceVariablesTest, EventMapsReadWithoutAnInstance) {
 }
 
 }  // namespace
+
+}  }  // namespace

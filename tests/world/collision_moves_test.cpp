@@ -7,6 +7,9 @@
 #include "foundation/random.h"
 #include "world/collision_queries.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // a: 10 x 10; wall: solid 10 x 10; post: not solid 10 x 10.
@@ -215,3 +218,5 @@ TEST_F(CollisionMoveTest, RandomPlaceInAFullOrNarrowRoom) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -12,6 +12,9 @@
 #include "collision_fixture.h"
 #include "world/pending_lists.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const std::string kScene =
@@ -255,3 +258,5 @@ TEST_F(CollisionQueryTest, QueryEdges) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -10,6 +10,9 @@
 #include <set>
 #include <vector>
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SEntry {
@@ -219,3 +222,5 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
 }
 
 }  // namespace
+
+}  }  // namespace

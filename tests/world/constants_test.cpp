@@ -10,6 +10,9 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class ConstantsTest : public WorldTest {
@@ -157,3 +160,5 @@ TEST_F(ConstantsTest, AssetsComeBeforeConstantsInTheirOrder) {
 }
 
 }  // namespace
+
+}  }  // namespace

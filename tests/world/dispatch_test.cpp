@@ -1,5 +1,8 @@
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using DispatchTest = WorldTest;
@@ -148,3 +151,5 @@ TEST_F(DispatchTest, PerformEventAllVisitsLiveInstancesInListOrder) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -17,6 +17,9 @@
 #include "world/room_game_functions.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Events numbered by object (a: 1.., b: 11.., c: 21..): pre-create, create, destroy, clean-up.
@@ -423,3 +426,5 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -3,6 +3,9 @@
 #include "world/instance_commands.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using InstanceTest = WorldTest;
@@ -190,3 +193,5 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
 }
 
 }  // namespace
+
+}  }  // namespace

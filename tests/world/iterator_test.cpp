@@ -2,6 +2,9 @@
 #include "world/instance_iterator.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class IteratorTest : public WorldTest {
@@ -93,3 +96,5 @@ TEST_F(IteratorTest, InstancesMadeOrMarkedWhileIterating) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -7,6 +7,9 @@
 #include "world/path_table.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class MotionTest : public WorldTest {
@@ -250,3 +253,5 @@ TEST_F(PathMotionTest, RelativePathsScalesAndRotations) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using ObjectsTest = WorldTest;
@@ -236,3 +239,5 @@ TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -13,6 +13,9 @@
 #include "world/path.h"
 #include "world/path_table.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SXY {
@@ -400,3 +403,5 @@ TEST_F(PathTableTest, EveryChangedByteIsHandledInsideTheFile) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,6 +9,9 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Note(int n) {
@@ -500,3 +503,5 @@ TEST_F(RoomTest, LegacyTiles) {
 }
 
 }  // namespace
+
+}  }  // namespace

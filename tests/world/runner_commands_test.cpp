@@ -9,6 +9,9 @@
 #include "runner/saved_game.h"
 #include "world/runner_commands.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // Puts the registered table back however the test ends.
@@ -70,3 +73,5 @@ TEST_F(RunnerCommandsTest, UnsetEntriesDoNothing) {
 }
 
 }  // namespace
+
+}  }  // namespace

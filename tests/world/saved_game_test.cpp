@@ -20,6 +20,9 @@
 #include "world/layers.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -454,3 +457,5 @@ TEST_F(WorldTest, LayersAndInstancesOnLayersComeBack) {
 }
 
 }  // namespace
+
+}  }  // namespace

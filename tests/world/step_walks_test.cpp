@@ -12,6 +12,9 @@
 #include "runner/resource_functions.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct StepWalks : WorldTest {};
@@ -234,3 +237,5 @@ TEST_F(StepWalks, TheNewestCreationStampBoundsEveryInstance) {
 }
 
 }  // namespace
+
+}  }  // namespace

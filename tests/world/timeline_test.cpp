@@ -4,6 +4,9 @@
 #include "world/timelines.h"
 #include "world_fixture.h"
 
+// Names of this file stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class TimelineTest : public WorldTest {
@@ -204,3 +207,5 @@ TEST_F(TimelineTest, LoadedTimelinesRunTheirEventCode) {
 }
 
 }  // namespace
+
+}  }  // namespace
