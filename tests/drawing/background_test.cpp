@@ -10,10 +10,7 @@
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class BackgroundTest : public ::testing::Test {
  protected:
@@ -189,7 +186,5 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
     EXPECT_NE(s_Report.find(c.message), std::string::npos) << c.name << s_Report;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -10,10 +10,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Value(const std::string& a) {
   if (a[0] == '"') return "    push.s " + a + "\n    conv.s.v\n";
@@ -83,7 +80,5 @@ TEST(Actions, RelativeFlagScoreLivesQuestionsAndScriptsFromGameCode) {
     EXPECT_NE(run.err.find("Go on? (no answer given: no)"), std::string::npos) << run.err;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const char* const kAssets =
     "sprite spr_player size 32 32 origin 16 16 frames 2 precise 1 masks 2\n"
@@ -50,7 +47,5 @@ TEST(Assets, DamagedPathRecordEndsTheLoad) {
   EXPECT_NE(run.err.find("Error on load"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("do not fit the file"), std::string::npos) << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Show() { return "  call.i show_debug_message 1\n  popz.v\n"; }
 std::string Text(const char* text) { return std::string("  push.s \"") + text + "\"\n  conv.s.v\n"; }
@@ -69,7 +66,5 @@ TEST(Backgrounds, TilemapsCheckTilesAgainstTheirTileSet) {
             "tilemap_set() - tile index outside tile set size\n0\n")
       << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Expressions in the assembler's syntax: each leaves one value on the stack.
 std::string Self(const std::string& name) { return "    push.v self." + name + "\n"; }
@@ -94,7 +91,5 @@ TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
     EXPECT_EQ(ReadText(folder.File("save/slot/head.bin")), "he");
   }
 }
-
-}  // namespace
 
 }  }  // namespace

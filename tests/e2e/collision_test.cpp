@@ -9,10 +9,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Number(double d) { return "    push.d " + std::to_string(d) + "\n    conv.d.v\n"; }
 // f(args...): the last argument is pushed first.
@@ -79,7 +76,5 @@ TEST(Collisions, AGameMeetsAWallAndBouncesWithAndWithoutTheTree) {
     }
   }
 }
-
-}  // namespace
 
 }  }  // namespace

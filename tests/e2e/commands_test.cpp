@@ -10,10 +10,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Print(const std::string& text) {
   return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n";
@@ -226,7 +223,5 @@ TEST(Commands, InstanceCreateLayerByNameAndId) {
       << run.err;
   EXPECT_NE(run.status, 0);
 }
-
-}  // namespace
 
 }  }  // namespace

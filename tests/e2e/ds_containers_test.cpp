@@ -10,10 +10,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Expressions of the game's code in the assembler's syntax: each leaves one
 // value on the stack.
@@ -148,7 +145,5 @@ TEST_P(DsContainers, EveryKindIsBuiltPrintedWrittenAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatLevels, DsContainers, ::testing::Values(17, 14));
-
-}  // namespace
 
 }  }  // namespace

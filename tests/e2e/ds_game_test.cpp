@@ -10,10 +10,7 @@
 #include "library/library_services.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Runs while the ds built-ins are registered by the area's registration routine.
 bool DsRegistered() {
@@ -97,7 +94,5 @@ TEST(DsGame, ContainersPrintWriteAndReadBack) {
   EXPECT_EQ(lines[5], "two");
   EXPECT_EQ(lines[6], "0");  // the list went with the map that owned it
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Print(const std::vector<std::string>& values) {
   std::string code = Call("string", {values[0]});
@@ -151,7 +148,5 @@ TEST(FilesEndToEnd, LinksInTheSaveAreaNeverLeadOutside) {
   EXPECT_FALSE(fs::exists(save + "/copy.txt"));
   EXPECT_FALSE(fs::exists(save + "/moved.txt"));
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 constexpr size_t kSmallStack = size_t(1) << 20;
 constexpr int kDeep = 30000;
@@ -271,7 +268,5 @@ TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
     Check(RunGame(folder, Game(c.game), {}, 1, kSmallStack), c.expect);
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -12,10 +12,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Expressions in the assembler's syntax, each leaving one value.
 std::string Num(int v) { return "    push.i " + std::to_string(v) + "\n    conv.i.v\n"; }
@@ -112,7 +109,5 @@ TEST(HttpEndToEnd, RequestsDeliverProgressAndCompletionMaps) {
   EXPECT_TRUE(ReadText(save + "/big.bin") == large);
   EXPECT_TRUE(ReadText(save + "/chunked.bin") == large);
 }
-
-}  // namespace
 
 }  }  // namespace

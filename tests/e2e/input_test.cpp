@@ -11,10 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
 // Prints the label and the values of the keys of event_data, separated by blanks.
@@ -556,7 +553,5 @@ TEST(Profiler, GamesWithTheDebuggerOffAreNotProfiled) {
   EXPECT_EQ(run.out.find("Dumping"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder.File("save/profile.txt")));
 }
-
-}  // namespace
 
 }  }  // namespace

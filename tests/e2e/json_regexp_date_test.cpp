@@ -8,10 +8,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // A string constant of the game text (quotes, backslashes and line feeds escaped).
 std::string S(const std::string& text) {
@@ -123,7 +120,5 @@ TEST(JsonRegExpDate, OldFormatLevelGivesTheSameResults) {
             "1582934400000\n2020-05-17T08:20:30.123Z\n2020-01-01T00:00:00.000Z\n1999-12-31T23:59:59.000Z\n")
       << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

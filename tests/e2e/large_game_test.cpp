@@ -5,10 +5,7 @@
 #include "large_game.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct SLargeCase {
   const char* what;
@@ -51,7 +48,5 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                          [](const ::testing::TestParamInfo<SLargeCase>& info) {
                            return info.param.formatLevel > 14 ? std::string("FiftyThousand") : std::string("OldLayout");
                          });
-
-}  // namespace
 
 }  }  // namespace

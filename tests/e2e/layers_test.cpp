@@ -6,10 +6,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const std::string kLayered =
     "object ball depth 3\n"
@@ -103,7 +100,5 @@ TEST(Layers, APlacedInstanceTakesItsLayersDepthBeforeItsCreateEvent) {
     EXPECT_EQ(run.out, "200\nbeta\nalpha\n200\n");
   }
 }
-
-}  // namespace
 
 }  }  // namespace

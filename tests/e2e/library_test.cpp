@@ -7,10 +7,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Builders of global-initialisation code in the assembler's syntax: each
 // expression leaves one value on the stack.
@@ -129,7 +126,5 @@ TEST(LibraryEndToEnd, EventsRunOnACreatedInstance) {
         << "missing " << missing << " in\n" << run.out;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

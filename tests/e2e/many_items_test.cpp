@@ -8,10 +8,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 constexpr int kMany = 20000;
 
@@ -65,7 +62,5 @@ TEST(ManyItems, IdsAndNamesStayRightAtScale) {
                               missing))
       << missing << " in\n" << run.out;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using Code = std::string;
 
@@ -144,7 +141,5 @@ TEST(ObjectLibrary, OldFormatLevelGivesTheSame) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kExpected) << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const char* const kLevels[] = {"format 17\n", "format 14\n", "format 10\n"};
 
@@ -169,7 +166,5 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
       << run.err.substr(0, 2000);
   EXPECT_NE(run.err.find("limit of 255 MB"), std::string::npos) << run.err.substr(0, 2000);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -6,10 +6,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string PrintResource(const std::string& name) {
   return "    push.v self.resource\n    push.v objvalue." + name + "\n    call.i \"$PRINT\" 1\n    popz.v\n";
@@ -33,7 +30,5 @@ TEST(ResourceObject, NamesHoldIndexesAndLaterKindsWin) {
   // helper: script 0; start: room 0 over script 1; first: sprite 0.
   EXPECT_EQ(run.out, "1\n1\n0\n0\n0\n0\n") << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

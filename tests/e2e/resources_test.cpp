@@ -6,10 +6,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Show() { return "  call.i show_debug_message 1\n  popz.v\n"; }
 std::string Text(const char* text) { return std::string("  push.s \"") + text + "\"\n  conv.s.v\n"; }
@@ -40,7 +37,5 @@ TEST(Resources, BuiltinsAnswerAtEveryFormatLevel) {
     EXPECT_EQ(run.out, "0\n5\n32\n0\n4\n42\n") << level << run.err;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

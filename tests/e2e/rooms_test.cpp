@@ -6,10 +6,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Print(const std::string& text) {
   return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n";
@@ -102,7 +99,5 @@ TEST(Rooms, BadRoomCodeIsALoadError) {
     EXPECT_NE(run.out.find("Error on load"), std::string::npos) << run.out << run.err;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // One call: arguments are pushed last first; the result goes to a variable or is dropped.
 std::string Call(const std::string& name, const std::vector<std::string>& args, const std::string& into = "") {
@@ -115,7 +112,5 @@ TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
     EXPECT_NE(run.err.find("WARNING: Load game failed, "), std::string::npos) << run.err;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

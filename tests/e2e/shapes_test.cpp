@@ -11,10 +11,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // show: s of the loop (the sum of i / 4 for i below 1000), fib(15), depth
 // (300) when depth(200) holds, and at the end step of frame 5 the sum of
@@ -257,7 +254,5 @@ TEST(Shapes, AShapesLineInTheTextChoosesThem) {
   EXPECT_FALSE(GameWriter_BuildFromText("shapes theirs\n", ours, error));
   EXPECT_EQ(error, "line 1: shapes takes ours or other");
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 
 #include "run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // The global initialisation code creates two instances; their create events
 // set their motion (one inherits its create event from its parent), and each
@@ -131,7 +128,5 @@ TEST(World, InstanceCreateWithoutVersionTwoContent) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "12\n17\n") << run.err;
 }
-
-}  // namespace
 
 }  }  // namespace

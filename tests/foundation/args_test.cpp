@@ -13,10 +13,7 @@
 #include "objects/to_number.h"
 #include "test_values.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct ArgsTest : ::testing::Test {
   SBuiltinEntry entry{};
@@ -243,7 +240,5 @@ TEST(ToNumberTest, Texts) {
     }
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -15,10 +15,7 @@
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct Fired {
   int32_t id, subtype, map;
@@ -213,7 +210,5 @@ TEST_F(AsyncRecords, ProducersOnOtherThreadsAndThePassShareTheList) {
   EXPECT_EQ(seen.size(), size_t(2 * kThreads * kPerThread));  // no record lost or fired twice
   EXPECT_EQ(HttpRequest_List, nullptr);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -5,10 +5,7 @@
 
 #include "file_test_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::vector<uint8_t> Bytes(const CStream& s, int64_t count) {
   return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + count);
@@ -243,7 +240,5 @@ TEST_F(StreamFiles, LoadFilePrefersTheSaveCopyAndSkips) {
   EXPECT_EQ(s.GetSize(), 0);
   EXPECT_EQ(s.GetBuffer(), nullptr);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -2,10 +2,7 @@
 
 #include "file_test_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using FileStreams = FileAreas;
 
@@ -100,7 +97,5 @@ TEST_F(FileStreams, ReadingCharactersNumbersAndLineEnds) {
   EXPECT_EQ(FOpen_Seek(stream, -100, 1), 0);
   FOpen_Close(stream);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 #include "foundation/hash_map.h"
 #include "foundation/string_hash.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using IntMap = CHashMap<SIntKeyTraits, int32_t>;
 
@@ -139,7 +136,5 @@ TEST(HashMap, CollidingIntegerKeysProbeForward) {
   EXPECT_EQ(map.m_elements[2].k, 8);
   EXPECT_EQ(map.Distance(2, map.m_elements[2].hash), 1);
 }
-
-}  // namespace
 
 }  }  // namespace

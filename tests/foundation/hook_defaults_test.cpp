@@ -14,7 +14,7 @@
 #include "foundation/value.h"
 #include "runner/engine_hooks.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

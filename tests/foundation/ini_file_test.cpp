@@ -2,10 +2,7 @@
 
 #include "file_test_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const char* const kAbsent = "<absent>";
 
@@ -109,7 +106,5 @@ TEST_F(IniFiles, UnwritableFileStaysDirty) {
   ini.Flush();
   EXPECT_TRUE(ini.IsDirty());
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -16,10 +16,7 @@
 
 #include "foundation/memory.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 constexpr const char* kFile = "tests/memory";
 
@@ -300,7 +297,5 @@ TEST(MemoryLogTest, EventRecords) {
   EXPECT_EQ(ReadFile(path), std::string("EVNT\x13\0\0\0SwitchRoom to room0", 27));
   std::remove(path.c_str());
 }
-
-}  // namespace
 
 }  }  // namespace

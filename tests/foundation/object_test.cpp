@@ -6,10 +6,7 @@
 #include "foundation/object.h"
 #include "object_test_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 TEST_F(ObjectTest, TableReusesTheLowestFreedEntry) {
   std::vector<CObjectBase*> objects;
@@ -293,7 +290,5 @@ TEST_F(ObjectTest, IdMapClearResetsRecord) {
   EXPECT_EQ(record.m_lowest, 0x7FFFFFFF);
   EXPECT_EQ(record.m_scale, 4096.0f);
 }
-
-}  // namespace
 
 }  }  // namespace

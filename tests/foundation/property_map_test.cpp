@@ -7,10 +7,7 @@
 #include "foundation/property_map.h"
 #include "object_test_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using PropertyMapTest = ObjectTest;
 
@@ -140,7 +137,5 @@ TEST(ValueSlab, FreshCellsReadAsFilledAndLinked) {
   EXPECT_EQ(slab.Take(), top - 1);
   EXPECT_EQ(slab.FreeCount(), CValueSlab::kCellsPerChunk - 2);
 }
-
-}  // namespace
 
 }  }  // namespace

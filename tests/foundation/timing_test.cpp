@@ -5,7 +5,7 @@
 
 #include "foundation/timing.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

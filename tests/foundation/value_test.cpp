@@ -16,7 +16,7 @@
 #include "object_test_support.h"
 #include "test_values.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

@@ -8,10 +8,7 @@
 #include "foundation/variable_names.h"
 #include "interpreter/vm_frame.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct VariableNamesTest : ::testing::Test {
   void SetUp() override {
@@ -265,7 +262,5 @@ TEST_F(VariableNamesTest, MalformedLocalsRecordKeepsWhatWasRead) {
   EXPECT_FALSE(Code_Variable_LoadLocals(tiny, tiny));
   EXPECT_EQ(Code_Variable_LocalsCount, 0);
 }
-
-}  // namespace
 
 }  }  // namespace

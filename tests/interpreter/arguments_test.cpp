@@ -1,10 +1,7 @@
 // The argument built-in variables inside a script called with two arguments.
 #include "vm_eval.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using ArgumentsTest = VMEvalTest;
 
@@ -35,7 +32,5 @@ TEST_F(ArgumentsTest, ReadingAnArgumentThatWasNotGivenIsAnError) {
       "push.d 20\nconv.d.v\ncall.i scr_x 1\npopz.v\n.unit scr_x\npush.i 3\npush.v self.argument[]\npopz.v\n");
   EXPECT_NE(error.find("illegal access of argument, argument is not provided to script"), std::string::npos) << error;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 #include "world/instance.h"
 #include "vm_eval.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class ArithTest : public VMEvalTest {
  protected:
@@ -280,7 +277,5 @@ TEST_F(ArithTest, ArraysFilledElementByElementKeepEveryValue) {
 void Check(ArithTest& t, const SCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(t.Eval(cases[i].code, cases[i].ret), cases[i].expected) << cases[i].code;
 }
-
-}  // namespace
 
 }  }  // namespace

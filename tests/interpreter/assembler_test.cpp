@@ -5,10 +5,7 @@
 #include "assembler.h"
 #include "interpreter/vm_instruction.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::vector<uint32_t> Words(const std::string& text) {
   SAsmResult r = Asm_Assemble(text);
@@ -169,7 +166,5 @@ TEST(Assembler, OtherShapesRewriteLineForLine) {
   EXPECT_EQ(shapes, AsmShapes::Other);
   EXPECT_FALSE(Asm_ParseShapes("theirs", shapes));
 }
-
-}  // namespace
 
 }  }  // namespace

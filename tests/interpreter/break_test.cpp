@@ -10,10 +10,7 @@
 #include "network/debug_interface.h"
 #include "vm_eval.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Records where each pause happens; on the first pause starts a step.
 class Session : public IDebugSession {
@@ -179,7 +176,5 @@ TEST_F(BreakTest, ABreakRequestStopsAtTheNextInstruction) {
   EXPECT_EQ(session.pauses, std::vector<std::string>{"gml_main:-1@0"});
   EXPECT_FALSE(VMStep.breakRequested);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -13,7 +13,7 @@
 #include "world/room.h"
 #include "world/world_variables.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

@@ -7,10 +7,7 @@
 
 #include "interpreter/code_unit.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // The indexes of the listed units from the head, stopping at the first unit
 // that is not one of these (units of other tests may lie beyond).
@@ -92,7 +89,5 @@ TEST(CodeUnitList, FiftyThousandUnitsReleasedOldestFirst) {
   EXPECT_EQ(Code_UnitCount, before);
   EXPECT_EQ(Code_UnitList, head);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "library/ds_stack_queue.h"
 #include "vm_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class DsKindsGcTest : public VMTest {
  protected:
@@ -67,7 +64,5 @@ TEST_F(DsKindsGcTest, ContainersKeepTheirObjects) {
   VM_CollectGarbage(nullptr);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ObjectTable.entries[indexes[i]], nullptr) << i;
 }
-
-}  // namespace
 
 }  }  // namespace

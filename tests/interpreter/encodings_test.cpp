@@ -17,10 +17,7 @@
 #include "interpreter/vm_handlers.h"
 #include "vm_eval.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // How a shape's reads are written. L(x): a local, G(x): a global (g),
 // A(n): argument n of the running script.
@@ -602,7 +599,5 @@ TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
     }
   }
 }
-
-}  // namespace
 
 }  }  // namespace

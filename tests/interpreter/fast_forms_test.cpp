@@ -4,10 +4,7 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using FastFormsTest = VMEvalTest;
 
@@ -152,7 +149,5 @@ TEST_F(FastFormsTest, UnsetVariablesStillReport) {
                 .find("local variable t(100000, -2147483648) not set before reading it."),
             std::string::npos);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 #include "world/instance.h"
 #include "world/layers.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class GcTest : public VMTest {
  protected:
@@ -123,7 +120,5 @@ TEST_F(GcTest, TheLayerScriptInstanceKeepsWhatItHolds) {
   VM_CollectGarbage(nullptr);
   EXPECT_EQ(ObjectTable.entries[index], nullptr);
 }
-
-}  // namespace
 
 }  }  // namespace

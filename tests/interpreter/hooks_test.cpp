@@ -12,10 +12,7 @@
 #include "interpreter/vm_instances.h"
 #include "runner/engine_hooks.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class UnsetHooksTest : public testing::Test {
  protected:
@@ -74,7 +71,5 @@ TEST_F(UnsetHooksTest, ARootMarkerRegisteredTwiceMarksOnce) {
   Game_ObjectRuntime = false;
   EXPECT_EQ(g_marks, 1);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -10,10 +10,7 @@
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_error.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kFailed = 1;
@@ -178,7 +175,5 @@ TEST(ObjectOps, TheRuntimeRegistersItsOwn) {
   EXPECT_EQ(VM_ObjectOps.clearRuntime, VM_DefaultObjectRuntimeOps().clearRuntime);
   VM_ObjectOps = registered;
 }
-
-}  // namespace
 
 }  }  // namespace

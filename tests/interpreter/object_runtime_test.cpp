@@ -7,10 +7,7 @@
 #include "objects/js_services.h"
 #include "vm_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct ObjectRuntimeTest : VMTest {
   void SetUp() override {
@@ -72,7 +69,5 @@ TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
   EXPECT_EQ(InstanceVar(self_, "py")->val, 1);   // the local holds undefined
   EXPECT_EQ(InstanceVar(self_, "hp")->val, 0);  // arguments are never deleted
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 #include "foundation/console.h"
 #include "interpreter/vm_handlers.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using PrepareTest = VMTest;
 
@@ -163,7 +160,5 @@ TEST_F(PrepareTest, LoadTimePreparationReportsAndRunTimeRefusesToRun) {
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(1),
               "Invalid code in gml_bad at offset 0: branch target 28");
 }
-
-}  // namespace
 
 }  }  // namespace

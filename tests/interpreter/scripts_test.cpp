@@ -14,10 +14,7 @@
 #include "runner/code_chunks.h"
 #include "vm_eval.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // A game data image of code entries (one per unit of the text) and an SCPT
 // chunk whose slots name units by their names ("" for an empty slot).
@@ -208,7 +205,5 @@ TEST_F(ScriptsTest, PerformRunsAScriptAndConsumesItsArguments) {
   Error_ResetState();
   VMArgumentCount = 0;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "interpreter/vm_frame.h"
 #include "vm_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct StackLimitTest : VMTest {
   void TearDown() override {
@@ -89,7 +86,5 @@ TEST_F(StackLimitTest, IgnoredTheOverflowEndsTheRun) {
   EXPECT_EQ(VMCurrentFrame, nullptr);
   EXPECT_EQ(ObjectTable.count, objects);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "vm_fixture.h"
 #include "world/instance.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using VariablesTest = VMTest;
 
@@ -229,7 +226,5 @@ TEST_F(VariablesTest, IgnoredErrorsEndTheFrameQuietly) {
   EXPECT_EQ(InstanceVar(self_, "py")->kind, VALUE_UNSET);  // the code after the error did not run
   EXPECT_FALSE(ErrorOccurred);
 }
-
-}  // namespace
 
 }  }  // namespace

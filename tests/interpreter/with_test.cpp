@@ -12,10 +12,7 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 void TestDestroy(SValue&, CGameInstance* self, CGameInstance*, int, SValue*) {
   if (self) self->m_marked = 1;
@@ -188,7 +185,5 @@ TEST_F(WithTest, FunctionIndicesFromFiveHundredThousandAreExtensionFunctions) {
   EXPECT_EQ(ErrorOf("call.i $500000 0\npopz.v"), "");
   EXPECT_EQ(Eval("push.d 3\nconv.d.v\ncall.i $500000 1", 'v'), "real:0");
 }
-
-}  // namespace
 
 }  }  // namespace

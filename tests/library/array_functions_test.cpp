@@ -2,10 +2,7 @@
 #include "interpreter/math_epsilon.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 
@@ -151,7 +148,5 @@ TEST_F(ArrayTest, EqualsWithinTheTolerance) {
   EXPECT_FALSE(equals(a, b));
   Math_Epsilon = saved;
 }
-
-}  // namespace
 
 }  }  // namespace

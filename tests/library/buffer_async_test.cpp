@@ -21,10 +21,7 @@
 #include "library/ds_map.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 namespace fs = std::filesystem;
@@ -295,7 +292,5 @@ TEST_F(BufferAsync, APostedEventDeletesOnlyTheBufferItWasGiven) {
   RunAsyncPass();
   EXPECT_EQ(Buffer_Get(kept), nullptr);  // the event's own buffer goes with it
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -13,10 +13,7 @@
 #include "library/buffer.h"
 #include "library_values.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libvalues;
 
@@ -428,7 +425,5 @@ TEST(BufferClassTest, AWrapBufferOfNoBytesNeverHangs) {
   EXPECT_EQ(ring.ReadBytes(out, 1, 2), 0);
   SValue_Clear(v);
 }
-
-}  // namespace
 
 }  }  // namespace

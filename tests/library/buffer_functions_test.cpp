@@ -21,10 +21,7 @@
 #include "library/buffer_table.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 namespace fs = std::filesystem;
@@ -338,7 +335,5 @@ TEST_F(BufferBuiltins, EngineSideTableFunctionsAndSerials) {
   Buffer_Delete(-1);
   Buffer_Delete(1 << 20);
 }
-
-}  // namespace
 
 }  }  // namespace

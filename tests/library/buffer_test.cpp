@@ -8,10 +8,7 @@
 #include "foundation/value_helpers.h"
 #include "library/buffer.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 SValue Real(double d) {
   SValue v;
@@ -166,7 +163,5 @@ TEST(BufferTest, AlignmentRounding) {
   const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {9, 16}, {300, 512}, {511, 512}};
   for (const auto& [requested, stored] : cases) EXPECT_EQ(Buffer_RoundAlignment(requested), stored) << requested;
 }
-
-}  // namespace
 
 }  }  // namespace

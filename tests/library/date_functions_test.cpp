@@ -6,10 +6,7 @@
 #include "library/dates.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 
@@ -185,7 +182,5 @@ TEST_F(DateTest, TodayAndTexts) {
   if (saved) setenv("LC_ALL", keep.c_str(), 1);
   else unsetenv("LC_ALL");
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "library/debug_output.h"
 #include "runner/command_line.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct DebugOutputTest : ::testing::Test {
   std::vector<std::string> shown;
@@ -133,7 +130,5 @@ TEST_F(DebugOutputTest, OverlaySwitchTouchesOnlyItsBit) {
   EXPECT_EQ(DebugOverlay_Flags, 0x11);
   DebugOverlay_Flags = 0;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "foundation/value.h"
 #include "library/ds_core.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 SValue Real(double d) {
   SValue v{};
@@ -341,7 +338,5 @@ TEST(DsCore, ResultsAreMasked) {
   EXPECT_EQ(result.kind, VALUE_REAL);
   EXPECT_EQ(result.val, 4.0);
 }
-
-}  // namespace
 
 }  }  // namespace

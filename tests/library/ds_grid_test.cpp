@@ -8,10 +8,7 @@
 #include "library/ds_grid.h"
 #include "library/ds_grid_functions.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace dskinds;
 
@@ -343,7 +340,5 @@ TEST_F(Grid, ReleaseHandlersStayInsideTheGrid) {
   EXPECT_EQ(Missing(), 0);
   EXPECT_EQ(Ones(id).size(), 0u);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -12,7 +12,7 @@
 #include "library/ds_map.h"
 #include "library/ds_map_functions.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dstest;

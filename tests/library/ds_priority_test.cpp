@@ -8,10 +8,7 @@
 #include "library/ds_priority.h"
 #include "library/ds_priority_functions.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace dskinds;
 
@@ -179,7 +176,5 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
     }
   }
 }
-
-}  // namespace
 
 }  }  // namespace

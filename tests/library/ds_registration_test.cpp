@@ -12,10 +12,7 @@
 #include "library/ds_stack_functions.h"
 #include "library/library_services.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace dskinds;
 
@@ -127,7 +124,5 @@ TEST_F(DsRegistration, ReleaseModeExchangesGridHandlers) {
   EXPECT_EQ(HandlerOf("ds_grid_set"), F_DS_Grid_Set);
   EXPECT_EQ(printed(HandlerOf("ds_grid_get")), "Grid 0, index out of bounds writing [4,0] - size is [1,1]\n");
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "library/ds_stack_functions.h"
 #include "library/ds_stack_queue.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace dskinds;
 
@@ -350,7 +347,5 @@ TEST_F(StackQueue, LongStacksOfEveryKindPopInReverse) {
     EXPECT_TRUE(Call(F_DS_Stack_Pop, {Real(s)}).IsUndefined());
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -2,10 +2,7 @@
 #include "library/library_services.h"
 #include "world/world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct EventBuiltinsTest : WorldTest {
   void SetUp() override {
@@ -118,7 +115,5 @@ TEST_F(EventBuiltinsTest, NoInstanceNoEvent) {
   Code_Function_Table[index].handler(result, nullptr, nullptr, 0, args);
   EXPECT_TRUE(WorldNotes.empty());
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -22,7 +22,7 @@
 #include "library/json_services.h"
 #include "runner/command_unzip.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dstest;

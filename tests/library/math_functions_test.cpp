@@ -8,10 +8,7 @@
 #include "library/maths.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 using MathTest = LibraryTest;
@@ -229,7 +226,5 @@ TEST_F(MathTest, RandomIntegersFromTheirDraws) {
   EXPECT_EQ(Random_GetSeed(), seed);
   Random_SetSeed(0);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 #include "library_call.h"
 #include "runner/game_loop.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 
@@ -51,7 +48,5 @@ TEST_F(GameSpeedTest, NothingToDoHandlersAnswerZero) {
   EXPECT_EQ(CallReal(F_Alarm_Get, {Real(0)}), -1.0);  // no instance as self
   EXPECT_EQ(CallReal(F_Alarm_Set, {Real(0), Real(5)}), 0.0);
 }
-
-}  // namespace
 
 }  }  // namespace

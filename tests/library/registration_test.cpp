@@ -7,10 +7,7 @@
 #include "foundation/run_globals.h"
 #include "library/library_services.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::vector<std::string> Registered(void (*area)()) {
   Code_Function_Free();
@@ -70,7 +67,5 @@ TEST(Registration, MiscAreaShiftsWithoutTheExternalsInSteamMode) {
   EXPECT_EQ(plain.back(), "game_get_speed");
   EXPECT_EQ(IndexOf(plain, "date_get_timezone") - IndexOf(plain, "date_current_datetime"), 48);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "library/strings.h"
 #include "library_call.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 using StringTest = LibraryTest;
@@ -174,7 +171,5 @@ TEST_F(StringTest, TruncatedSequencesAreOneCharacter) {
   EXPECT_EQ(CallText(F_String_Replace_All, {Text(cut2), Text("b"), Text("")}), "a\xC3");
   EXPECT_EQ(CallText(F_String_Insert, {Text("x"), Text(cut3), Real(3)}), cut3 + "x");
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -24,10 +24,7 @@
 #include "rendering/surface_services.h"
 #include "world/lower_hooks.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using namespace libtest;
 
@@ -143,7 +140,5 @@ TEST_F(UnsetHooksTest, DebugOutputAndExternalsReachOnlyWhatIsRegistered) {
   EXPECT_EQ(CallReal(F_EXTERNAL_CallN<1>, {Real(9), Real(1)}), 91);
   { SCall freed(F_EXTERNAL_Free, {Text("lib.so")}); }  // no free registered: nothing happens
 }
-
-}  // namespace
 
 }  }  // namespace

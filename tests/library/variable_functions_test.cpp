@@ -5,10 +5,7 @@
 #include "library_call.h"
 #include "world/world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using libtest::Real;
 using libtest::SCall;
@@ -117,7 +114,5 @@ TEST_F(VariableBuiltinsTest, AlarmsOfTheCallingInstance) {
   EXPECT_EQ(SCall(F_Alarm_Get, {Real(12)}, a).Number(), -1.0);
   EXPECT_EQ(SCall(F_Alarm_Get, {Real(0)}, reinterpret_cast<CGameInstance*>(GlobalObject)).Number(), -1.0);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 #include "objects/number_format.h"
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using Conversions = RuntimeTest;
 
@@ -216,7 +213,5 @@ TEST_F(Conversions, ParseIntAndParseFloat) {
   EXPECT_EQ(isnan.val, 1.0);
   SValue_Free(arg);
 }
-
-}  // namespace
 
 }  }  // namespace

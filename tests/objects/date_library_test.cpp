@@ -8,10 +8,7 @@
 #include "objects/js_date.h"
 #include "script_calls.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct DateTest : RuntimeTest {
   SValue date;
@@ -118,7 +115,5 @@ TEST_F(DateTest, LeftOutMethodsAndOddThisValues) {
   ISO(Construct("Date", {Num(NAN)}));
   EXPECT_EQ(ThrownText(), "RangeError: Invalid time value");
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -5,10 +5,7 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using Exceptions = RuntimeTest;
 
@@ -67,7 +64,5 @@ TEST_F(Exceptions, TextBuilderGrowsAndAppendsValues) {
   EXPECT_GT(builder.capacity, builder.length);
   TextBuilder_Free(builder);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -6,10 +6,7 @@
 #include "runtime_fixture.h"
 #include "world/instance.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct InstanceAccessors : RuntimeTest {
   void SetUp() override {
@@ -58,7 +55,5 @@ TEST_F(InstanceAccessors, NothingOutsideTheObjectRuntime) {
   delete instance;
   Game_ObjectRuntime = true;
 }
-
-}  // namespace
 
 }  }  // namespace

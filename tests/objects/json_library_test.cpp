@@ -17,10 +17,7 @@
 #include "objects/js_json.h"
 #include "script_calls.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct JsonTest : RuntimeTest {
   SValue json;
@@ -244,7 +241,5 @@ TEST_F(JsonTest, EngineValuesConvertByTheValueTable) {
   EXPECT_FALSE(Value_FromJson(parsed, out));
   json_object_put(parsed);
 }
-
-}  // namespace
 
 }  }  // namespace

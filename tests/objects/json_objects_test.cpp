@@ -4,10 +4,7 @@
 #include "library/json_services.h"
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using JsonObjects = RuntimeTest;
 
@@ -44,7 +41,5 @@ TEST_F(JsonObjects, OwnEnumerablePropertiesOnly) {
   json_object_put(json);
   SValue_Clear(text);
 }
-
-}  // namespace
 
 }  }  // namespace

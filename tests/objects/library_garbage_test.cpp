@@ -6,10 +6,7 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using LibraryGarbage = RuntimeTest;
 
@@ -64,7 +61,5 @@ TEST_F(LibraryGarbage, RegExpsOfGarbageCompileOrThrowAndAlwaysFinish) {
   }
   EXPECT_GT(compiled, 300);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 #include "objects/unicode_tables.h"
 #include "objects/utf16_text.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const SLibraryCase kNodeCases[] = {
 #include "library_node_table.inc"
@@ -636,7 +633,5 @@ TEST_F(Library, ErrorTexts) {
   SValue_Free(message);
   SValue_Clear(out);
 }
-
-}  // namespace
 
 }  }  // namespace

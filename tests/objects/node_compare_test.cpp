@@ -12,10 +12,7 @@
 
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string NodeBinary() {
   for (const char* candidate : {"/usr/bin/node", "/usr/bin/nodejs", "/usr/local/bin/node"}) {
@@ -115,7 +112,5 @@ TEST_F(NodeCompare, StringsToNumbersMatchNodeForStandardTexts) {
     SValue_Free(s);
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using Operators = RuntimeTest;
 
@@ -239,7 +236,5 @@ TEST_F(Operators, SetUpBindsGlobalsAndUnimplementedFunctionsThrow) {
   EXPECT_FALSE(JS_IsGlobalBuiltinVariable("Room"));
   EXPECT_EQ(GlobalObject->m_pScopeLink, JS_Runtime.namespaceObject);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -3,7 +3,7 @@
 
 #include "runtime_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

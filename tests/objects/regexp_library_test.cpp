@@ -9,10 +9,7 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct RegExpTest : RuntimeTest {
   static SValue Make(const char* pattern, const char* flags) {
@@ -253,7 +250,5 @@ TEST_F(RegExpTest, BacktrackingWithoutEndIsAFailedMatch) {
   }
   EXPECT_FALSE(JS_ExceptionState.inFlight);
 }
-
-}  // namespace
 
 }  }  // namespace

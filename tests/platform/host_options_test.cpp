@@ -7,10 +7,7 @@
 
 #include "host/host_options.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 EHostAction Parse(std::vector<const char*> arguments, SHostOptions& options) {
   arguments.insert(arguments.begin(), "vantor");
@@ -77,7 +74,5 @@ TEST(HostOptions, TheRunnersCommandLineQuotesBlankAndEmptyOptions) {
   EXPECT_FALSE(Host_RunnerCommandLine("/g/x\"y.ios", {"-dir"}, line, error));
   EXPECT_EQ(error, "the game path cannot hold a double quote: /g/x\"y.ios");
 }
-
-}  // namespace
 
 }  }  // namespace

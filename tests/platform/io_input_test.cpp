@@ -9,10 +9,7 @@
 
 #include "platform/input_script.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class InputStateTest : public ::testing::Test {
  protected:
@@ -161,7 +158,5 @@ TEST(InputScript, FaultsNameTheirLine) {
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 #include "rendering/window_mapping.h"
 #include "world/lower_hooks.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // A 1280 x 960 room; with its view, slot 0 shows the room from (100, 50) at
 // half size in a 640 x 480 port.
@@ -48,7 +45,5 @@ TEST(MouseInRoom, MapsThroughTheRoomItIsHanded) {
   Window_SetRoomHook(World_WindowRoom);
   IO_End();
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 
 #include "runner/builtin_resources.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 uint32_t U32(const uint8_t* at) {
   uint32_t value;
@@ -64,7 +61,5 @@ TEST(BuiltinResources, ShapesAndGlyphsHaveTheirPixels) {
   EXPECT_EQ(Alpha(font, 12 + 2 + 2, 17 + 1 + 4), 255);
   EXPECT_EQ(Alpha(font, 12, 17), 0);
 }
-
-}  // namespace
 
 }  }  // namespace

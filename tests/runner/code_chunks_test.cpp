@@ -9,10 +9,7 @@
 #include "runner/game_data.h"
 #include "runner/game_header.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class CodeChunksTest : public ::testing::Test {
  protected:
@@ -210,7 +207,5 @@ TEST_F(CodeChunksTest, BytecodeOutsideTheCodeChunkIsADamagedFile) {
     EXPECT_EQ(Code_EntryCount, 0u) << level;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

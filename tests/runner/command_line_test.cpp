@@ -7,10 +7,7 @@
 #include "runner/command_line.h"
 #include "runner/run_state.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct SCase {
   const char* name;
@@ -104,7 +101,5 @@ TEST_F(CommandLineTest, EachParseResetsTheRunFlags) {
   ParseCommandLine("");
   EXPECT_TRUE(CommandLine_Arguments.empty());
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -12,10 +12,7 @@
 #include "runner/runner_areas.h"
 #include "runner/step.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
   Run_GameScore = 12;
@@ -51,7 +48,5 @@ TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
   EXPECT_EQ(Run_CaptionHealth, nullptr);
   EXPECT_EQ(Run_GameId, 0);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -11,10 +11,7 @@
 #include "runner/run_state.h"
 #include "world/room.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 int64_t FakeNow = 0;
 std::vector<int64_t> Waits;
@@ -133,7 +130,5 @@ TEST_F(PacedTick, ShownFrameRateCountsTheFramesOfALastSecond) {
   for (int k = 0; k < 10; ++k) MainLoop_Process();
   EXPECT_EQ(Run_Fps, 10);
 }
-
-}  // namespace
 
 }  }  // namespace

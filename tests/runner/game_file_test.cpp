@@ -7,10 +7,7 @@
 #include "game_file_support.h"
 #include "runner/game_header.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class GameFileTest : public ::testing::Test {
  protected:
@@ -119,7 +116,5 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
   Error_ResetState();
   Run_PendingRoom = -1;
 }
-
-}  // namespace
 
 }  }  // namespace

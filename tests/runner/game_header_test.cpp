@@ -7,10 +7,7 @@
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class HeaderTest : public ::testing::Test {
  protected:
@@ -197,7 +194,5 @@ TEST_F(HeaderTest, BuiltInsAreRegisteredOnceForEachKindOfGame) {
   EXPECT_NE(counts[0], counts[1]);
   Code_Function_Free();
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 
 #include "game_file_support.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 TEST(GameWriterAssets, SpritesAndPathsParse) {
   SGameDescription game;
@@ -62,7 +59,5 @@ TEST(GameWriterAssets, MistakesAreReportedWithTheirLine) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

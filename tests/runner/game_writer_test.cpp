@@ -4,10 +4,7 @@
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct SReader {
   const std::vector<uint8_t>& file;
@@ -108,7 +105,5 @@ TEST(GameWriter, TextErrorsNameTheLine) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " -> " << error;
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "foundation/file_layer.h"
 #include "runner/high_scores.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct HighScores : ::testing::Test {
   std::filesystem::path root;
@@ -115,7 +112,5 @@ TEST_F(HighScores, DamagedFilesAreReadAsFarAsTheyHold) {
     EXPECT_EQ(HighScore_GetValue(1), 0);
   }
 }
-
-}  // namespace
 
 }  }  // namespace

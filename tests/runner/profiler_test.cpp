@@ -13,10 +13,7 @@
 #include "foundation/value.h"
 #include "library/buffer.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class ProfilerTest : public ::testing::Test {
  protected:
@@ -163,7 +160,5 @@ TEST_F(ProfilerTest, SuspendedOrDisabledFramesAreNotTimed) {
   // A region closed after the profiler was freed, or never opened, closes nothing.
   CProfiler::Pop();
 }
-
-}  // namespace
 
 }  }  // namespace

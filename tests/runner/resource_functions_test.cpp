@@ -24,10 +24,7 @@
 #include "world/timelines.h"
 #include "world/world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using libtest::Real;
 using libtest::SCall;
@@ -552,7 +549,5 @@ TEST(TextureHandles, UnknownNumbersNameNoTexture) {
   EXPECT_EQ(Texture_ResolveSlot(int64_t(reinterpret_cast<uintptr_t>(&entry))), -1) << "slot 3 is not in the table";
   TexturePage_ClearEntries();
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -15,10 +15,7 @@
 #include "runner/command_line.h"
 #include "runner/command_screen_save.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct ScreenSave : FileAreas {
   void SetUp() override {
@@ -103,7 +100,5 @@ TEST_F(ScreenSave, PngWriterRefusesEmptyImagesAndNames) {
   EXPECT_FALSE(write_png_file("../outside.png", pixel, 1, 1));
   EXPECT_FALSE(LoadSave_SaveFileExists("a.png"));
 }
-
-}  // namespace
 
 }  }  // namespace

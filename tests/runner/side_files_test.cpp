@@ -13,10 +13,7 @@
 #include "runner/runner_startup.h"
 #include "runner/side_files.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class OptionsIniTest : public ::testing::Test {
  protected:
@@ -137,7 +134,5 @@ TEST(RestartCommandLine, NextRunOfALaunchedGameAndItsReturn) {
   Run_CommandLine.clear();
   Platform_ResetPrefixes();
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -8,10 +8,7 @@
 
 #include "e2e/run_vantor.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Event(const std::string& name, const std::string& body) { return "  event " + name + "\n" + body + "  end\n"; }
 
@@ -39,7 +36,5 @@ TEST(StepWalksRun, ManyInstancesMoveAndRunTheirEventsInOrder) {
     EXPECT_EQ(run.out, expected);
   }
 }
-
-}  // namespace
 
 }  }  // namespace

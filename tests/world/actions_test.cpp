@@ -11,10 +11,7 @@
 #include "world/actions.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 SValue Real(double d) {
   SValue v = SValue_MakeUndefined();
@@ -351,7 +348,5 @@ TEST_F(ActionsTest, RegistrationDrawingTablesAndTheHighscoreBox) {
   Action_HealthBarColours(18, colours);
   EXPECT_EQ(colours[1], 0u);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -7,10 +7,7 @@
 #include "library/library_services.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class InstanceVariablesTest : public WorldTest {
  protected:
@@ -177,7 +174,5 @@ TEST_F(InstanceVariablesTest, EventMapsReadWithoutAnInstance) {
   }
   Async_LoadMap = Event_DataMap = -1;
 }
-
-}  // namespace
 
 }  }  // namespace

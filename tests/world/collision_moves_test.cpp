@@ -7,10 +7,7 @@
 #include "foundation/random.h"
 #include "world/collision_queries.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // a: 10 x 10; wall: solid 10 x 10; post: not solid 10 x 10.
 const std::string kMoves =
@@ -216,7 +213,5 @@ TEST_F(CollisionMoveTest, RandomPlaceInAFullOrNarrowRoom) {
     });
   }
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -12,10 +12,7 @@
 #include "collision_fixture.h"
 #include "world/pending_lists.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 const std::string kScene =
     "sprite square size 10 10\n"
@@ -256,7 +253,5 @@ TEST_F(CollisionQueryTest, QueryEdges) {
     SetUp();
   }
 }
-
-}  // namespace
 
 }  }  // namespace

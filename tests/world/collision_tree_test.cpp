@@ -10,10 +10,7 @@
 #include <set>
 #include <vector>
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct SEntry {
   SCollisionRect rect;
@@ -220,7 +217,5 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
   CollisionTree_QueryLine(&small, small.Root(), 10.2f, 0, 10.9f, 20, &hits, nullptr, nullptr);
   EXPECT_EQ(hits, 1);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -10,10 +10,7 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class ConstantsTest : public WorldTest {
  protected:
@@ -158,7 +155,5 @@ TEST_F(ConstantsTest, AssetsComeBeforeConstantsInTheirOrder) {
   }
   SValue_Clear(result);
 }
-
-}  // namespace
 
 }  }  // namespace

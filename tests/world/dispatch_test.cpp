@@ -1,9 +1,6 @@
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using DispatchTest = WorldTest;
 
@@ -149,7 +146,5 @@ TEST_F(DispatchTest, PerformEventAllVisitsLiveInstancesInListOrder) {
   PerformEventAll(EVENT_ALARM, 3);
   EXPECT_TRUE(WorldNotes.empty());
 }
-
-}  // namespace
 
 }  }  // namespace

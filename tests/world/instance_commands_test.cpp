@@ -17,10 +17,7 @@
 #include "world/room_game_functions.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Events numbered by object (a: 1.., b: 11.., c: 21..): pre-create, create, destroy, clean-up.
 std::string Noted(const std::string& name, int base, const std::string& extra = "") {
@@ -424,7 +421,5 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
     Code_Function_Free();
   }
 }
-
-}  // namespace
 
 }  }  // namespace

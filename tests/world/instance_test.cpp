@@ -3,10 +3,7 @@
 #include "world/instance_commands.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using InstanceTest = WorldTest;
 
@@ -191,7 +188,5 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
   copy->m_id = ownId;  // callers restore the id of a copy that keeps its own
 }
-
-}  // namespace
 
 }  }  // namespace

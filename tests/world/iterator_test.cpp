@@ -2,10 +2,7 @@
 #include "world/instance_iterator.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class IteratorTest : public WorldTest {
  protected:
@@ -94,7 +91,5 @@ TEST_F(IteratorTest, InstancesMadeOrMarkedWhileIterating) {
   EXPECT_EQ(room->m_activeCount, 0);
   EXPECT_TRUE(Visit(child).empty());
 }
-
-}  // namespace
 
 }  }  // namespace

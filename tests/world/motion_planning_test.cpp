@@ -11,7 +11,7 @@
 #include "world/path.h"
 #include "world/path_table.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
+// This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
 
 namespace {

@@ -7,10 +7,7 @@
 #include "world/path_table.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class MotionTest : public WorldTest {
  protected:
@@ -251,7 +248,5 @@ TEST_F(PathMotionTest, RelativePathsScalesAndRotations) {
   EXPECT_FALSE(i->StepPath());
   EXPECT_EQ(i->m_pathIndex, path_);
 }
-
-}  // namespace
 
 }  }  // namespace

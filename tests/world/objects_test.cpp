@@ -4,10 +4,7 @@
 
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using ObjectsTest = WorldTest;
 
@@ -237,7 +234,5 @@ TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
   Object_ClearAllInstanceLists();
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
 }
-
-}  // namespace
 
 }  }  // namespace

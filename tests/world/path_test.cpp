@@ -13,10 +13,7 @@
 #include "world/path.h"
 #include "world/path_table.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct SXY {
   float x, y;
@@ -401,7 +398,5 @@ TEST_F(PathTableTest, EveryChangedByteIsHandledInsideTheFile) {
   }
   Run_HasExitGame = false;
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 std::string Note(int n) {
   return "    push.i " + std::to_string(n) + "\n    conv.i.v\n    call.i test_note 1\n    popz.v\n";
@@ -501,7 +498,5 @@ TEST_F(RoomTest, LegacyTiles) {
   room.SetTileLayerDepth(5, 7);
   EXPECT_EQ(room.Tiles()[2].depth, 7);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -9,10 +9,7 @@
 #include "runner/saved_game.h"
 #include "world/runner_commands.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 // Puts the registered table back however the test ends.
 class RunnerCommandsTest : public ::testing::Test {
@@ -71,7 +68,5 @@ TEST_F(RunnerCommandsTest, UnsetEntriesDoNothing) {
   EXPECT_EQ(gone, 7);
   EXPECT_EQ(Run_PendingRoom, -1);
 }
-
-}  // namespace
 
 }  }  // namespace

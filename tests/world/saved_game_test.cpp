@@ -20,10 +20,7 @@
 #include "world/layers.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -455,7 +452,5 @@ TEST_F(WorldTest, LayersAndInstancesOnLayersComeBack) {
   EXPECT_TRUE(map->ready);
   EXPECT_EQ(SaveNow(), saved);
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -12,10 +12,7 @@
 #include "runner/resource_functions.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 struct StepWalks : WorldTest {};
 
@@ -235,7 +232,5 @@ TEST_F(StepWalks, TheNewestCreationStampBoundsEveryInstance) {
   after->m_marked = 1;
   EXPECT_FALSE(Instance_Eligible(after, Event_Pass_Counter));
 }
-
-}  // namespace
 
 }  }  // namespace

@@ -4,10 +4,7 @@
 #include "world/timelines.h"
 #include "world_fixture.h"
 
-// Names of this file stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
-
-namespace {
 
 class TimelineTest : public WorldTest {
  protected:
@@ -205,7 +202,5 @@ TEST_F(TimelineTest, LoadedTimelinesRunTheirEventCode) {
     EXPECT_FALSE(LoadBothPasses()) << count;
   }
 }
-
-}  // namespace
 
 }  }  // namespace
