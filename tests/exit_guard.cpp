@@ -23,6 +23,9 @@ void FailWhenATestEndsTheProcess() {
 
 const bool kHooksRegistered = (Engine_RegisterHooks(), true);
 
-const bool kGuardInstalled = std::atexit(FailWhenATestEndsTheProcess) == 0;
+// The test registry is made first, so that it is still there when the guard runs
+// at exit (exit handlers and static objects end in the reverse of their order).
+const bool kGuardInstalled =
+    (testing::UnitTest::GetInstance(), std::atexit(FailWhenATestEndsTheProcess) == 0);
 
 }  // namespace

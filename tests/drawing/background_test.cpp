@@ -10,7 +10,7 @@
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class BackgroundTest : public ::testing::Test {
  protected:
@@ -187,4 +187,4 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
   }
 }
 
-}  // namespace
+}  }  // namespace

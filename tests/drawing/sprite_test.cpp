@@ -8,6 +8,9 @@
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 class SpriteTest : public ::testing::Test {
@@ -238,3 +241,5 @@ TEST_F(SpriteTest, CullRadiusOfHugeOriginsStaysDefined) {
   ASSERT_NE(far, nullptr);
   EXPECT_GE(far->m_cullRadius, 0);
 }
+
+}  }  // namespace

@@ -10,7 +10,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Value(const std::string& a) {
   if (a[0] == '"') return "    push.s " + a + "\n    conv.s.v\n";
@@ -81,4 +81,4 @@ TEST(Actions, RelativeFlagScoreLivesQuestionsAndScriptsFromGameCode) {
   }
 }
 
-}  // namespace
+}  }  // namespace

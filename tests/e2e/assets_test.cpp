@@ -4,7 +4,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const char* const kAssets =
     "sprite spr_player size 32 32 origin 16 16 frames 2 precise 1 masks 2\n"
@@ -48,4 +48,4 @@ TEST(Assets, DamagedPathRecordEndsTheLoad) {
   EXPECT_NE(run.err.find("do not fit the file"), std::string::npos) << run.err;
 }
 
-}  // namespace
+}  }  // namespace

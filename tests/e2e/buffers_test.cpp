@@ -9,7 +9,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Expressions in the assembler's syntax: each leaves one value on the stack.
 std::string Self(const std::string& name) { return "    push.v self." + name + "\n"; }
@@ -92,4 +92,4 @@ TEST(BuffersEndToEnd, TypedValuesFilesAndAsynchronousGroups) {
   }
 }
 
-}  // namespace
+}  }  // namespace

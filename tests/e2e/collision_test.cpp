@@ -9,7 +9,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Number(double d) { return "    push.d " + std::to_string(d) + "\n    conv.d.v\n"; }
 // f(args...): the last argument is pushed first.
@@ -77,4 +77,4 @@ TEST(Collisions, AGameMeetsAWallAndBouncesWithAndWithoutTheTree) {
   }
 }
 
-}  // namespace
+}  }  // namespace

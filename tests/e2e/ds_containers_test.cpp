@@ -10,7 +10,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Expressions of the game's code in the assembler's syntax: each leaves one
 // value on the stack.
@@ -146,4 +146,4 @@ TEST_P(DsContainers, EveryKindIsBuiltPrintedWrittenAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(FormatLevels, DsContainers, ::testing::Values(17, 14));
 
-}  // namespace
+}  }  // namespace

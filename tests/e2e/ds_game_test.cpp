@@ -10,7 +10,7 @@
 #include "library/library_services.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Runs while the ds built-ins are registered by the area's registration routine.
 bool DsRegistered() {
@@ -95,4 +95,4 @@ TEST(DsGame, ContainersPrintWriteAndReadBack) {
   EXPECT_EQ(lines[6], "0");  // the list went with the map that owned it
 }
 
-}  // namespace
+}  }  // namespace

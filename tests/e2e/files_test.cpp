@@ -11,7 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Print(const std::vector<std::string>& values) {
   std::string code = Call("string", {values[0]});
@@ -149,4 +149,4 @@ TEST(FilesEndToEnd, LinksInTheSaveAreaNeverLeadOutside) {
   EXPECT_FALSE(fs::exists(save + "/moved.txt"));
 }
 
-}  // namespace
+}  }  // namespace

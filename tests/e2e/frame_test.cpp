@@ -10,6 +10,9 @@
 
 #include "run_vantor.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Print(const std::string& text) {
@@ -357,3 +360,5 @@ TEST(Frame, TheDemoPlaysToItsEnd) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -11,7 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 constexpr size_t kSmallStack = size_t(1) << 20;
 constexpr int kDeep = 30000;
@@ -269,4 +269,4 @@ TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
   }
 }
 
-}  // namespace
+}  }  // namespace

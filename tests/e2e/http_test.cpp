@@ -12,7 +12,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Expressions in the assembler's syntax, each leaving one value.
 std::string Num(int v) { return "    push.i " + std::to_string(v) + "\n    conv.i.v\n"; }
@@ -110,4 +110,4 @@ TEST(HttpEndToEnd, RequestsDeliverProgressAndCompletionMaps) {
   EXPECT_TRUE(ReadText(save + "/chunked.bin") == large);
 }
 
-}  // namespace
+}  }  // namespace

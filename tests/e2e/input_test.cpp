@@ -11,7 +11,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
 // Prints the label and the values of the keys of event_data, separated by blanks.
@@ -554,4 +554,4 @@ TEST(Profiler, GamesWithTheDebuggerOffAreNotProfiled) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("save/profile.txt")));
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // A string constant of the game text (quotes, backslashes and line feeds escaped).
 std::string S(const std::string& text) {
@@ -121,4 +121,4 @@ TEST(JsonRegExpDate, OldFormatLevelGivesTheSameResults) {
       << run.err;
 }
 
-}  // namespace
+}  }  // namespace

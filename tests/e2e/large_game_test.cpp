@@ -5,7 +5,7 @@
 #include "large_game.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct SLargeCase {
   const char* what;
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                            return info.param.formatLevel > 14 ? std::string("FiftyThousand") : std::string("OldLayout");
                          });
 
-}  // namespace
+}  }  // namespace

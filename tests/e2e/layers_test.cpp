@@ -6,7 +6,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const std::string kLayered =
     "object ball depth 3\n"
@@ -101,4 +101,4 @@ TEST(Layers, APlacedInstanceTakesItsLayersDepthBeforeItsCreateEvent) {
   }
 }
 
-}  // namespace
+}  }  // namespace

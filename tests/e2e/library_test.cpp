@@ -7,7 +7,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Builders of global-initialisation code in the assembler's syntax: each
 // expression leaves one value on the stack.
@@ -127,4 +127,4 @@ TEST(LibraryEndToEnd, EventsRunOnACreatedInstance) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 constexpr int kMany = 20000;
 
@@ -63,4 +63,4 @@ TEST(ManyItems, IdsAndNamesStayRightAtScale) {
       << missing << " in\n" << run.out;
 }
 
-}  // namespace
+}  }  // namespace

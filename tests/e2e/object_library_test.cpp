@@ -8,7 +8,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using Code = std::string;
 
@@ -142,4 +142,4 @@ TEST(ObjectLibrary, OldFormatLevelGivesTheSame) {
   EXPECT_EQ(run.out, kExpected) << run.err;
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,6 +8,9 @@
 
 #include "run_vantor.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Print(const std::string& pushValue) { return pushValue + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
@@ -234,3 +237,5 @@ TEST(ObjectRuntime, ScopeChainAndPrimitiveMembersAtBothFormatLevels) {
 }
 
 }  // namespace
+
+}  }  // namespace

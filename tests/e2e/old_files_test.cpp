@@ -7,7 +7,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const char* const kLevels[] = {"format 17\n", "format 14\n", "format 10\n"};
 
@@ -167,4 +167,4 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
   EXPECT_NE(run.err.find("limit of 255 MB"), std::string::npos) << run.err.substr(0, 2000);
 }
 
-}  // namespace
+}  }  // namespace

@@ -6,7 +6,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string PrintResource(const std::string& name) {
   return "    push.v self.resource\n    push.v objvalue." + name + "\n    call.i \"$PRINT\" 1\n    popz.v\n";
@@ -31,4 +31,4 @@ TEST(ResourceObject, NamesHoldIndexesAndLaterKindsWin) {
   EXPECT_EQ(run.out, "1\n1\n0\n0\n0\n0\n") << run.err;
 }
 
-}  // namespace
+}  }  // namespace

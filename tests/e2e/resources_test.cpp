@@ -6,7 +6,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Show() { return "  call.i show_debug_message 1\n  popz.v\n"; }
 std::string Text(const char* text) { return std::string("  push.s \"") + text + "\"\n  conv.s.v\n"; }
@@ -38,4 +38,4 @@ TEST(Resources, BuiltinsAnswerAtEveryFormatLevel) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -6,7 +6,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Print(const std::string& text) {
   return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n";
@@ -100,4 +100,4 @@ TEST(Rooms, BadRoomCodeIsALoadError) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // One call: arguments are pushed last first; the result goes to a variable or is dropped.
 std::string Call(const std::string& name, const std::vector<std::string>& args, const std::string& into = "") {
@@ -113,4 +113,4 @@ TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
   }
 }
 
-}  // namespace
+}  }  // namespace

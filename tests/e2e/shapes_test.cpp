@@ -11,7 +11,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // show: s of the loop (the sum of i / 4 for i below 1000), fib(15), depth
 // (300) when depth(200) holds, and at the end step of frame 5 the sum of
@@ -255,4 +255,4 @@ TEST(Shapes, AShapesLineInTheTextChoosesThem) {
   EXPECT_EQ(error, "line 1: shapes takes ours or other");
 }
 
-}  // namespace
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "run_vantor.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 TEST(StartUp, LogLinesInOrder) {
@@ -235,3 +238,5 @@ TEST(StartUp, HttpAndZipLibrariesWaitForTheirFirstUse) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,7 +4,7 @@
 
 #include "run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // The global initialisation code creates two instances; their create events
 // set their motion (one inherits its create event from its parent), and each
@@ -129,4 +129,4 @@ TEST(World, InstanceCreateWithoutVersionTwoContent) {
   EXPECT_EQ(run.out, "12\n17\n") << run.err;
 }
 
-}  // namespace
+}  }  // namespace

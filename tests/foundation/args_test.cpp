@@ -13,7 +13,7 @@
 #include "objects/to_number.h"
 #include "test_values.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct ArgsTest : ::testing::Test {
   SBuiltinEntry entry{};
@@ -241,4 +241,4 @@ TEST(ToNumberTest, Texts) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -15,7 +15,7 @@
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct Fired {
   int32_t id, subtype, map;
@@ -211,4 +211,4 @@ TEST_F(AsyncRecords, ProducersOnOtherThreadsAndThePassShareTheList) {
   EXPECT_EQ(HttpRequest_List, nullptr);
 }
 
-}  // namespace
+}  }  // namespace

@@ -3,6 +3,9 @@
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 void HandlerA(SValue& r, CGameInstance*, CGameInstance*, int, SValue*) { r.val = 1; }
 void HandlerB(SValue& r, CGameInstance*, CGameInstance*, int, SValue*) { r.val = 2; }
@@ -165,3 +168,5 @@ TEST_F(RegistryTest, NamesRegisteredBeforeAFillGoWithTheNextKind) {
   Run_Version2 = version2;
   Run_CommandLineFlags.steam = steam;
 }
+
+}  }  // namespace

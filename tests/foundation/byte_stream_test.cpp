@@ -5,7 +5,7 @@
 
 #include "file_test_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::vector<uint8_t> Bytes(const CStream& s, int64_t count) {
   return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + count);
@@ -241,4 +241,4 @@ TEST_F(StreamFiles, LoadFilePrefersTheSaveCopyAndSkips) {
   EXPECT_EQ(s.GetBuffer(), nullptr);
 }
 
-}  // namespace
+}  }  // namespace

@@ -2,6 +2,9 @@
 
 #include "foundation/colour.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 TEST(ColourTest, Packing) {
   EXPECT_EQ(Colour_Make(255, 0, 0), 255u);
   EXPECT_EQ(Colour_Make(0x1FF, -1, 0x102), 0x02FFFFu);  // each argument to its low byte
@@ -69,3 +72,5 @@ TEST(ColourTest, Merge) {
   };
   for (const Case& c : cases) EXPECT_EQ(Colour_Merge(c.a, c.b, c.amount), c.colour) << c.amount;
 }
+
+}  }  // namespace

@@ -6,6 +6,9 @@
 #include "host/dialogs.h"
 #include "network/debug_interface.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 struct ConsoleTest : ::testing::Test {
   void SetUp() override {
@@ -85,3 +88,5 @@ TEST_F(ConsoleTest, TraceShowMessagePrintsThenShowsTheBox) {
   EXPECT_EQ(out, "Vantor: hello\n");
   EXPECT_EQ(shown, std::vector<std::string>{"hello"});
 }
+
+}  }  // namespace

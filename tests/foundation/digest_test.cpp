@@ -10,6 +10,9 @@
 
 #include "foundation/digest.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 std::string Hex(const uint8_t* bytes, size_t count) {
@@ -143,3 +146,5 @@ TEST(DigestTest, Sha1ResultIsStableAndLaterInputCorrupts) {
   EXPECT_TRUE(SHA1_Result(&context));
   EXPECT_EQ(Sha1Words(context), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
+
+}  }  // namespace

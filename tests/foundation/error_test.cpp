@@ -11,6 +11,9 @@
 #include "interpreter/vm_error.h"
 #include "world/events.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 const std::string kHashes(92, '#');
 const std::string kBoxTop = "\r\n" + std::string(43, '_') + "\r\n";
@@ -183,3 +186,5 @@ TEST_F(ErrorTest, VMErrorEndsTheProcessWithStatus1) {
   EXPECT_EXIT(VM_Error("Pop :: %s", "Execution Error"), testing::ExitedWithCode(1),
               "ERROR!!! :: #+\nFATAL ERROR in\n(.|\n)*Pop :: Execution Error\n");
 }
+
+}  }  // namespace

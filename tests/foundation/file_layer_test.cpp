@@ -4,6 +4,9 @@
 #include "foundation/memory.h"
 #include "host/host_paths.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // "$S", "$B" and "$W" stand for the save prefix, the bundle prefix and the
@@ -299,3 +302,5 @@ TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
 }
 
 }  // namespace
+
+}  }  // namespace

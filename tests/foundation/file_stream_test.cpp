@@ -2,7 +2,7 @@
 
 #include "file_test_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using FileStreams = FileAreas;
 
@@ -98,4 +98,4 @@ TEST_F(FileStreams, ReadingCharactersNumbersAndLineEnds) {
   FOpen_Close(stream);
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 #include "foundation/hash_map.h"
 #include "foundation/string_hash.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using IntMap = CHashMap<SIntKeyTraits, int32_t>;
 
@@ -137,4 +137,4 @@ TEST(HashMap, CollidingIntegerKeysProbeForward) {
   EXPECT_EQ(map.Distance(2, map.m_elements[2].hash), 1);
 }
 
-}  // namespace
+}  }  // namespace

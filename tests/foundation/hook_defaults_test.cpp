@@ -14,6 +14,9 @@
 #include "foundation/value.h"
 #include "runner/engine_hooks.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 struct HookDefaults : ::testing::Test {
   void TearDown() override {
@@ -85,3 +88,5 @@ TEST_F(HookDefaults, ARuntimeErrorIsReportedAsFatalWithoutEventOrCallStack) {
   EXPECT_TRUE(ErrorFatalShown);
   EXPECT_EQ(Run_PendingRoom, -400);
 }
+
+}  }  // namespace

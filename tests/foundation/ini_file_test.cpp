@@ -2,7 +2,7 @@
 
 #include "file_test_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const char* const kAbsent = "<absent>";
 
@@ -107,4 +107,4 @@ TEST_F(IniFiles, UnwritableFileStaysDirty) {
   EXPECT_TRUE(ini.IsDirty());
 }
 
-}  // namespace
+}  }  // namespace

@@ -16,7 +16,7 @@
 
 #include "foundation/memory.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 constexpr const char* kFile = "tests/memory";
 
@@ -298,4 +298,4 @@ TEST(MemoryLogTest, EventRecords) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+}  }  // namespace

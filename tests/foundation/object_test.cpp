@@ -6,7 +6,7 @@
 #include "foundation/object.h"
 #include "object_test_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 TEST_F(ObjectTest, TableReusesTheLowestFreedEntry) {
   std::vector<CObjectBase*> objects;
@@ -291,4 +291,4 @@ TEST_F(ObjectTest, IdMapClearResetsRecord) {
   EXPECT_EQ(record.m_scale, 4096.0f);
 }
 
-}  // namespace
+}  }  // namespace

@@ -7,7 +7,7 @@
 #include "foundation/property_map.h"
 #include "object_test_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using PropertyMapTest = ObjectTest;
 
@@ -138,4 +138,4 @@ TEST(ValueSlab, FreshCellsReadAsFilledAndLinked) {
   EXPECT_EQ(slab.FreeCount(), CValueSlab::kCellsPerChunk - 2);
 }
 
-}  // namespace
+}  }  // namespace

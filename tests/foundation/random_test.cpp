@@ -6,6 +6,9 @@
 
 #include "foundation/random.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 std::vector<uint32_t> Draw(int count) {
   std::vector<uint32_t> out;
@@ -84,3 +87,5 @@ TEST(RandomTest, IntAndRealFromOneDraw) {
     EXPECT_EQ(Random_Real(10.0), f * 10.0);
   }
 }
+
+}  }  // namespace

@@ -5,6 +5,9 @@
 
 #include "foundation/text.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 TEST(Crc32Test, NoFinalInversion) {
   struct Case {
     const char* data;
@@ -161,3 +164,5 @@ TEST(IntToStringTest, Bases) {
     EXPECT_STREQ(buffer, c.text) << c.value << " base " << c.base;
   }
 }
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "foundation/threads.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 Mutex g_shared("TestMutex");
@@ -94,3 +97,5 @@ TEST(ThreadTest, FailedStartLeavesRunningClearAndTheErrorCode) {
   Thread_Join(&thread);  // never started: returns at once
   EXPECT_EQ(value, 0);
 }
+
+}  }  // namespace

@@ -5,6 +5,9 @@
 
 #include "foundation/timing.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 int64_t MonotonicNow() {
   timespec now{};
@@ -86,3 +89,5 @@ TEST(FrameTimerTest, MeasuredRate) {
   EXPECT_EQ(timer.m_accumulated, timer.m_lastTime);
   EXPECT_EQ(timer.GetFPS(), 1000000.0 / double(timer.m_lastDelta));
 }
+
+}  }  // namespace

@@ -8,6 +8,9 @@
 #include "foundation/run_globals.h"
 #include "foundation/utilities.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 TEST(UtilitiesTest, HashToNewline) {
   struct Case {
     bool version2;
@@ -65,3 +68,5 @@ TEST(UtilitiesTest, PointerArrayFillsHolesBeforeAppending) {
   EXPECT_EQ(list.Add(&a), 0);
   list.FreeItems();
 }
+
+}  }  // namespace

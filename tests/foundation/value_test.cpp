@@ -16,6 +16,9 @@
 #include "object_test_support.h"
 #include "test_values.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 int32_t Index(int32_t row, int32_t column) { return row * ARRAY_INDEX_STRIDE + column; }
@@ -399,3 +402,5 @@ TEST_F(ObjectTextTest, ObjectsWriteTheirToStringText) {
 }
 
 }  // namespace
+
+}  }  // namespace

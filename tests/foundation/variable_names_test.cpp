@@ -8,7 +8,7 @@
 #include "foundation/variable_names.h"
 #include "interpreter/vm_frame.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct VariableNamesTest : ::testing::Test {
   void SetUp() override {
@@ -263,4 +263,4 @@ TEST_F(VariableNamesTest, MalformedLocalsRecordKeepsWhatWasRead) {
   EXPECT_EQ(Code_Variable_LocalsCount, 0);
 }
 
-}  // namespace
+}  }  // namespace

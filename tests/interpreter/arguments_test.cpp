@@ -1,7 +1,7 @@
 // The argument built-in variables inside a script called with two arguments.
 #include "vm_eval.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using ArgumentsTest = VMEvalTest;
 
@@ -33,4 +33,4 @@ TEST_F(ArgumentsTest, ReadingAnArgumentThatWasNotGivenIsAnError) {
   EXPECT_NE(error.find("illegal access of argument, argument is not provided to script"), std::string::npos) << error;
 }
 
-}  // namespace
+}  }  // namespace

@@ -7,7 +7,7 @@
 #include "world/instance.h"
 #include "vm_eval.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class ArithTest : public VMEvalTest {
  protected:
@@ -278,4 +278,4 @@ void Check(ArithTest& t, const SCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(t.Eval(cases[i].code, cases[i].ret), cases[i].expected) << cases[i].code;
 }
 
-}  // namespace
+}  }  // namespace

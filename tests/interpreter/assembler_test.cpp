@@ -5,7 +5,7 @@
 #include "assembler.h"
 #include "interpreter/vm_instruction.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::vector<uint32_t> Words(const std::string& text) {
   SAsmResult r = Asm_Assemble(text);
@@ -167,4 +167,4 @@ TEST(Assembler, OtherShapesRewriteLineForLine) {
   EXPECT_FALSE(Asm_ParseShapes("theirs", shapes));
 }
 
-}  // namespace
+}  }  // namespace

@@ -10,7 +10,7 @@
 #include "network/debug_interface.h"
 #include "vm_eval.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Records where each pause happens; on the first pause starts a step.
 class Session : public IDebugSession {
@@ -177,4 +177,4 @@ TEST_F(BreakTest, ABreakRequestStopsAtTheNextInstruction) {
   EXPECT_FALSE(VMStep.breakRequested);
 }
 
-}  // namespace
+}  }  // namespace

@@ -13,6 +13,9 @@
 #include "world/room.h"
 #include "world/world_variables.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using BuiltinVariablesTest = VMTest;
@@ -226,3 +229,5 @@ TEST_F(BuiltinVariablesTest, GlobalsRoundTripThroughASavedGame) {
 }
 
 }  // namespace
+
+}  }  // namespace

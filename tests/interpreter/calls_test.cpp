@@ -8,6 +8,9 @@
 #include "vm_fixture.h"
 #include "world/instance.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using CallsTest = VMTest;
@@ -145,3 +148,5 @@ TEST_F(CallsTest, ValuesOnOddStackPositionsWork) {
 }
 
 }  // namespace
+
+}  }  // namespace

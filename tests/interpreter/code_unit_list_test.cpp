@@ -7,7 +7,7 @@
 
 #include "interpreter/code_unit.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // The indexes of the listed units from the head, stopping at the first unit
 // that is not one of these (units of other tests may lie beyond).
@@ -90,4 +90,4 @@ TEST(CodeUnitList, FiftyThousandUnitsReleasedOldestFirst) {
   EXPECT_EQ(Code_UnitList, head);
 }
 
-}  // namespace
+}  }  // namespace

@@ -9,7 +9,7 @@
 #include "library/ds_stack_queue.h"
 #include "vm_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class DsKindsGcTest : public VMTest {
  protected:
@@ -65,4 +65,4 @@ TEST_F(DsKindsGcTest, ContainersKeepTheirObjects) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ObjectTable.entries[indexes[i]], nullptr) << i;
 }
 
-}  // namespace
+}  }  // namespace

@@ -17,7 +17,7 @@
 #include "interpreter/vm_handlers.h"
 #include "vm_eval.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // How a shape's reads are written. L(x): a local, G(x): a global (g),
 // A(n): argument n of the running script.
@@ -600,4 +600,4 @@ TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -9,7 +9,11 @@
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_text_buffer.h"
 #include "vm_fixture.h"
+
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
 
 namespace {
 
@@ -176,8 +180,6 @@ TEST(SourceLines, LinesNamesAndTexts) {
 
 }  // namespace
 
-#include "interpreter/vm_text_buffer.h"
-
 namespace {
 
 TEST(VMTextBufferTest, AppendsFormattedTextAndGrows) {
@@ -191,3 +193,5 @@ TEST(VMTextBufferTest, AppendsFormattedTextAndGrows) {
 }
 
 }  // namespace
+
+}  }  // namespace

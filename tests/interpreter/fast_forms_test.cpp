@@ -4,7 +4,7 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using FastFormsTest = VMEvalTest;
 
@@ -150,4 +150,4 @@ TEST_F(FastFormsTest, UnsetVariablesStillReport) {
             std::string::npos);
 }
 
-}  // namespace
+}  }  // namespace

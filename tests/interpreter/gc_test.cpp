@@ -8,7 +8,7 @@
 #include "world/instance.h"
 #include "world/layers.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class GcTest : public VMTest {
  protected:
@@ -121,4 +121,4 @@ TEST_F(GcTest, TheLayerScriptInstanceKeepsWhatItHolds) {
   EXPECT_EQ(ObjectTable.entries[index], nullptr);
 }
 
-}  // namespace
+}  }  // namespace

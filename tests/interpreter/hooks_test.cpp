@@ -12,7 +12,7 @@
 #include "interpreter/vm_instances.h"
 #include "runner/engine_hooks.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class UnsetHooksTest : public testing::Test {
  protected:
@@ -72,4 +72,4 @@ TEST_F(UnsetHooksTest, ARootMarkerRegisteredTwiceMarksOnce) {
   EXPECT_EQ(g_marks, 1);
 }
 
-}  // namespace
+}  }  // namespace

@@ -10,7 +10,7 @@
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_error.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kFailed = 1;
@@ -176,4 +176,4 @@ TEST(ObjectOps, TheRuntimeRegistersItsOwn) {
   VM_ObjectOps = registered;
 }
 
-}  // namespace
+}  }  // namespace

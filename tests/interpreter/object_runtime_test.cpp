@@ -7,7 +7,7 @@
 #include "objects/js_services.h"
 #include "vm_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct ObjectRuntimeTest : VMTest {
   void SetUp() override {
@@ -70,4 +70,4 @@ TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
   EXPECT_EQ(InstanceVar(self_, "hp")->val, 0);  // arguments are never deleted
 }
 
-}  // namespace
+}  }  // namespace

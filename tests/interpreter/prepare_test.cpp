@@ -7,7 +7,7 @@
 #include "foundation/console.h"
 #include "interpreter/vm_handlers.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using PrepareTest = VMTest;
 
@@ -161,4 +161,4 @@ TEST_F(PrepareTest, LoadTimePreparationReportsAndRunTimeRefusesToRun) {
               "Invalid code in gml_bad at offset 0: branch target 28");
 }
 
-}  // namespace
+}  }  // namespace

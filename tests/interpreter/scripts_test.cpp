@@ -14,7 +14,7 @@
 #include "runner/code_chunks.h"
 #include "vm_eval.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // A game data image of code entries (one per unit of the text) and an SCPT
 // chunk whose slots name units by their names ("" for an empty slot).
@@ -206,4 +206,4 @@ TEST_F(ScriptsTest, PerformRunsAScriptAndConsumesItsArguments) {
   VMArgumentCount = 0;
 }
 
-}  // namespace
+}  }  // namespace

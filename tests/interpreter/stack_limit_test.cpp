@@ -9,7 +9,7 @@
 #include "interpreter/vm_frame.h"
 #include "vm_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct StackLimitTest : VMTest {
   void TearDown() override {
@@ -87,4 +87,4 @@ TEST_F(StackLimitTest, IgnoredTheOverflowEndsTheRun) {
   EXPECT_EQ(ObjectTable.count, objects);
 }
 
-}  // namespace
+}  }  // namespace

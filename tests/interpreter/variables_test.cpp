@@ -11,7 +11,7 @@
 #include "vm_fixture.h"
 #include "world/instance.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using VariablesTest = VMTest;
 
@@ -227,4 +227,4 @@ TEST_F(VariablesTest, IgnoredErrorsEndTheFrameQuietly) {
   EXPECT_FALSE(ErrorOccurred);
 }
 
-}  // namespace
+}  }  // namespace

@@ -12,7 +12,7 @@
 #include "vm_eval.h"
 #include "world/instance.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 void TestDestroy(SValue&, CGameInstance* self, CGameInstance*, int, SValue*) {
   if (self) self->m_marked = 1;
@@ -186,4 +186,4 @@ TEST_F(WithTest, FunctionIndicesFromFiveHundredThousandAreExtensionFunctions) {
   EXPECT_EQ(Eval("push.d 3\nconv.d.v\ncall.i $500000 1", 'v'), "real:0");
 }
 
-}  // namespace
+}  }  // namespace

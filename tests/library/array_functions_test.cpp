@@ -2,7 +2,7 @@
 #include "interpreter/math_epsilon.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 
@@ -149,4 +149,4 @@ TEST_F(ArrayTest, EqualsWithinTheTolerance) {
   Math_Epsilon = saved;
 }
 
-}  // namespace
+}  }  // namespace

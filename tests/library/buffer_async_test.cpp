@@ -21,7 +21,7 @@
 #include "library/ds_map.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 namespace fs = std::filesystem;
@@ -293,4 +293,4 @@ TEST_F(BufferAsync, APostedEventDeletesOnlyTheBufferItWasGiven) {
   EXPECT_EQ(Buffer_Get(kept), nullptr);  // the event's own buffer goes with it
 }
 
-}  // namespace
+}  }  // namespace

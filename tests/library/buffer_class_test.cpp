@@ -13,7 +13,7 @@
 #include "library/buffer.h"
 #include "library_values.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libvalues;
 
@@ -426,4 +426,4 @@ TEST(BufferClassTest, AWrapBufferOfNoBytesNeverHangs) {
   SValue_Clear(v);
 }
 
-}  // namespace
+}  }  // namespace

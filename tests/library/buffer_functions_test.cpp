@@ -21,7 +21,7 @@
 #include "library/buffer_table.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 namespace fs = std::filesystem;
@@ -336,4 +336,4 @@ TEST_F(BufferBuiltins, EngineSideTableFunctionsAndSerials) {
   Buffer_Delete(1 << 20);
 }
 
-}  // namespace
+}  }  // namespace

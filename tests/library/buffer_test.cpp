@@ -8,7 +8,7 @@
 #include "foundation/value_helpers.h"
 #include "library/buffer.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 SValue Real(double d) {
   SValue v;
@@ -164,4 +164,4 @@ TEST(BufferTest, AlignmentRounding) {
   for (const auto& [requested, stored] : cases) EXPECT_EQ(Buffer_RoundAlignment(requested), stored) << requested;
 }
 
-}  // namespace
+}  }  // namespace

@@ -6,7 +6,7 @@
 #include "library/dates.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 
@@ -183,4 +183,4 @@ TEST_F(DateTest, TodayAndTexts) {
   else unsetenv("LC_ALL");
 }
 
-}  // namespace
+}  }  // namespace

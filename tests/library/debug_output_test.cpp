@@ -11,7 +11,7 @@
 #include "library/debug_output.h"
 #include "runner/command_line.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct DebugOutputTest : ::testing::Test {
   std::vector<std::string> shown;
@@ -131,4 +131,4 @@ TEST_F(DebugOutputTest, OverlaySwitchTouchesOnlyItsBit) {
   DebugOverlay_Flags = 0;
 }
 
-}  // namespace
+}  }  // namespace

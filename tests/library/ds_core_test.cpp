@@ -11,7 +11,7 @@
 #include "foundation/value.h"
 #include "library/ds_core.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 SValue Real(double d) {
   SValue v{};
@@ -339,4 +339,4 @@ TEST(DsCore, ResultsAreMasked) {
   EXPECT_EQ(result.val, 4.0);
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 #include "library/ds_grid.h"
 #include "library/ds_grid_functions.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dskinds;
 
@@ -341,4 +341,4 @@ TEST_F(Grid, ReleaseHandlersStayInsideTheGrid) {
   EXPECT_EQ(Ones(id).size(), 0u);
 }
 
-}  // namespace
+}  }  // namespace

@@ -10,6 +10,9 @@
 #include "library/ds_map.h"
 #include "library/ds_map_functions.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 using namespace dstest;
 
 namespace {
@@ -292,3 +295,5 @@ TEST_F(DsList, SetPreAndPostResults) {
 }
 
 }  // namespace
+
+}  }  // namespace

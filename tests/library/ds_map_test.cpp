@@ -12,6 +12,9 @@
 #include "library/ds_map.h"
 #include "library/ds_map_functions.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 using namespace dstest;
 
 namespace {
@@ -332,3 +335,5 @@ TEST_F(DsMap, FreeAllEndsEveryContainer) {
 }
 
 }  // namespace
+
+}  }  // namespace

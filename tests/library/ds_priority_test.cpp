@@ -8,7 +8,7 @@
 #include "library/ds_priority.h"
 #include "library/ds_priority_functions.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dskinds;
 
@@ -177,4 +177,4 @@ TEST_F(Priority, MinimumAndMaximumMatchTheScan) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -12,7 +12,7 @@
 #include "library/ds_stack_functions.h"
 #include "library/library_services.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dskinds;
 
@@ -125,4 +125,4 @@ TEST_F(DsRegistration, ReleaseModeExchangesGridHandlers) {
   EXPECT_EQ(printed(HandlerOf("ds_grid_get")), "Grid 0, index out of bounds writing [4,0] - size is [1,1]\n");
 }
 
-}  // namespace
+}  }  // namespace

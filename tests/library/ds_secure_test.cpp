@@ -25,6 +25,9 @@
 #include "library/json_services.h"
 #include "platform/device_id.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 using namespace dstest;
 
 namespace {
@@ -233,3 +236,5 @@ TEST_F(DsSecure, PostedEventMapIsDestroyedOnlyWhileItIsTheSame) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -9,7 +9,7 @@
 #include "library/ds_stack_functions.h"
 #include "library/ds_stack_queue.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace dskinds;
 
@@ -348,4 +348,4 @@ TEST_F(StackQueue, LongStacksOfEveryKindPopInReverse) {
   }
 }
 
-}  // namespace
+}  }  // namespace

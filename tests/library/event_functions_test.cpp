@@ -2,7 +2,7 @@
 #include "library/library_services.h"
 #include "world/world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct EventBuiltinsTest : WorldTest {
   void SetUp() override {
@@ -116,4 +116,4 @@ TEST_F(EventBuiltinsTest, NoInstanceNoEvent) {
   EXPECT_TRUE(WorldNotes.empty());
 }
 
-}  // namespace
+}  }  // namespace

@@ -22,6 +22,9 @@
 #include "library/json_services.h"
 #include "runner/command_unzip.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 using namespace dstest;
 
 namespace {
@@ -508,3 +511,5 @@ TEST_F(FileArea, ZipKeepsEveryEntryInsideItsFolder) {
 }
 
 }  // namespace
+
+}  }  // namespace

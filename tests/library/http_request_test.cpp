@@ -18,6 +18,9 @@
 #include "library/ds_map.h"
 #include "library/file_functions.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 using namespace dstest;
 
 // The TLS library keeps per-thread random generators and error queues that
@@ -129,3 +132,5 @@ TEST_F(HttpRequest, BuffersReceiveOrSendAndHeadersAreSent) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -8,7 +8,7 @@
 #include "library/maths.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 using MathTest = LibraryTest;
@@ -227,4 +227,4 @@ TEST_F(MathTest, RandomIntegersFromTheirDraws) {
   Random_SetSeed(0);
 }
 
-}  // namespace
+}  }  // namespace

@@ -4,7 +4,7 @@
 #include "library_call.h"
 #include "runner/game_loop.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 
@@ -49,4 +49,4 @@ TEST_F(GameSpeedTest, NothingToDoHandlersAnswerZero) {
   EXPECT_EQ(CallReal(F_Alarm_Set, {Real(0), Real(5)}), 0.0);
 }
 
-}  // namespace
+}  }  // namespace

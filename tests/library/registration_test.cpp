@@ -7,7 +7,7 @@
 #include "foundation/run_globals.h"
 #include "library/library_services.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::vector<std::string> Registered(void (*area)()) {
   Code_Function_Free();
@@ -68,4 +68,4 @@ TEST(Registration, MiscAreaShiftsWithoutTheExternalsInSteamMode) {
   EXPECT_EQ(IndexOf(plain, "date_get_timezone") - IndexOf(plain, "date_current_datetime"), 48);
 }
 
-}  // namespace
+}  }  // namespace

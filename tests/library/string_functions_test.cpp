@@ -9,7 +9,7 @@
 #include "library/strings.h"
 #include "library_call.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 using StringTest = LibraryTest;
@@ -172,4 +172,4 @@ TEST_F(StringTest, TruncatedSequencesAreOneCharacter) {
   EXPECT_EQ(CallText(F_String_Insert, {Text("x"), Text(cut3), Real(3)}), cut3 + "x");
 }
 
-}  // namespace
+}  }  // namespace

@@ -24,7 +24,7 @@
 #include "rendering/surface_services.h"
 #include "world/lower_hooks.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using namespace libtest;
 
@@ -141,4 +141,4 @@ TEST_F(UnsetHooksTest, DebugOutputAndExternalsReachOnlyWhatIsRegistered) {
   { SCall freed(F_EXTERNAL_Free, {Text("lib.so")}); }  // no free registered: nothing happens
 }
 
-}  // namespace
+}  }  // namespace

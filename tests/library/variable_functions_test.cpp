@@ -5,7 +5,7 @@
 #include "library_call.h"
 #include "world/world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using libtest::Real;
 using libtest::SCall;
@@ -115,4 +115,4 @@ TEST_F(VariableBuiltinsTest, AlarmsOfTheCallingInstance) {
   EXPECT_EQ(SCall(F_Alarm_Get, {Real(0)}, reinterpret_cast<CGameInstance*>(GlobalObject)).Number(), -1.0);
 }
 
-}  // namespace
+}  }  // namespace

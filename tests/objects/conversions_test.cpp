@@ -7,7 +7,7 @@
 #include "objects/number_format.h"
 #include "runtime_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using Conversions = RuntimeTest;
 
@@ -214,4 +214,4 @@ TEST_F(Conversions, ParseIntAndParseFloat) {
   SValue_Free(arg);
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 #include "objects/js_date.h"
 #include "script_calls.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct DateTest : RuntimeTest {
   SValue date;
@@ -116,4 +116,4 @@ TEST_F(DateTest, LeftOutMethodsAndOddThisValues) {
   EXPECT_EQ(ThrownText(), "RangeError: Invalid time value");
 }
 
-}  // namespace
+}  }  // namespace

@@ -5,7 +5,7 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using Exceptions = RuntimeTest;
 
@@ -65,4 +65,4 @@ TEST_F(Exceptions, TextBuilderGrowsAndAppendsValues) {
   TextBuilder_Free(builder);
 }
 
-}  // namespace
+}  }  // namespace

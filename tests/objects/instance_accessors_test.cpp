@@ -6,7 +6,7 @@
 #include "runtime_fixture.h"
 #include "world/instance.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct InstanceAccessors : RuntimeTest {
   void SetUp() override {
@@ -56,4 +56,4 @@ TEST_F(InstanceAccessors, NothingOutsideTheObjectRuntime) {
   Game_ObjectRuntime = true;
 }
 
-}  // namespace
+}  }  // namespace

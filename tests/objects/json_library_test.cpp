@@ -17,7 +17,7 @@
 #include "objects/js_json.h"
 #include "script_calls.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct JsonTest : RuntimeTest {
   SValue json;
@@ -242,4 +242,4 @@ TEST_F(JsonTest, EngineValuesConvertByTheValueTable) {
   json_object_put(parsed);
 }
 
-}  // namespace
+}  }  // namespace

@@ -4,7 +4,7 @@
 #include "library/json_services.h"
 #include "runtime_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using JsonObjects = RuntimeTest;
 
@@ -42,4 +42,4 @@ TEST_F(JsonObjects, OwnEnumerablePropertiesOnly) {
   SValue_Clear(text);
 }
 
-}  // namespace
+}  }  // namespace

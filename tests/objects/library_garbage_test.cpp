@@ -6,7 +6,7 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using LibraryGarbage = RuntimeTest;
 
@@ -62,4 +62,4 @@ TEST_F(LibraryGarbage, RegExpsOfGarbageCompileOrThrowAndAlwaysFinish) {
   EXPECT_GT(compiled, 300);
 }
 
-}  // namespace
+}  }  // namespace

@@ -8,7 +8,7 @@
 #include "objects/unicode_tables.h"
 #include "objects/utf16_text.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const SLibraryCase kNodeCases[] = {
 #include "library_node_table.inc"
@@ -634,4 +634,4 @@ TEST_F(Library, ErrorTexts) {
   SValue_Clear(out);
 }
 
-}  // namespace
+}  }  // namespace

@@ -12,7 +12,7 @@
 
 #include "runtime_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string NodeBinary() {
   for (const char* candidate : {"/usr/bin/node", "/usr/bin/nodejs", "/usr/local/bin/node"}) {
@@ -113,4 +113,4 @@ TEST_F(NodeCompare, StringsToNumbersMatchNodeForStandardTexts) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -7,7 +7,7 @@
 #include "objects/js_services.h"
 #include "runtime_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using Operators = RuntimeTest;
 
@@ -237,4 +237,4 @@ TEST_F(Operators, SetUpBindsGlobalsAndUnimplementedFunctionsThrow) {
   EXPECT_EQ(GlobalObject->m_pScopeLink, JS_Runtime.namespaceObject);
 }
 
-}  // namespace
+}  }  // namespace

@@ -3,6 +3,9 @@
 
 #include "runtime_fixture.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 using Properties = RuntimeTest;
@@ -264,3 +267,5 @@ TEST_F(Properties, FreeingAnObjectWithADisposeMemberThatIsNoFunction) {
   CObjectBase::Free(object);  // the sanitizers catch a second release of the text
   EXPECT_EQ(object->m_pPropertyMap, nullptr);
 }
+
+}  }  // namespace

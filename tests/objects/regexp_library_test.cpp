@@ -9,7 +9,7 @@
 #include "objects/js_regexp.h"
 #include "script_calls.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct RegExpTest : RuntimeTest {
   static SValue Make(const char* pattern, const char* flags) {
@@ -251,4 +251,4 @@ TEST_F(RegExpTest, BacktrackingWithoutEndIsAFailedMatch) {
   EXPECT_FALSE(JS_ExceptionState.inFlight);
 }
 
-}  // namespace
+}  }  // namespace

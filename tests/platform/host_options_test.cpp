@@ -7,7 +7,7 @@
 
 #include "host/host_options.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 EHostAction Parse(std::vector<const char*> arguments, SHostOptions& options) {
   arguments.insert(arguments.begin(), "vantor");
@@ -75,4 +75,4 @@ TEST(HostOptions, TheRunnersCommandLineQuotesBlankAndEmptyOptions) {
   EXPECT_EQ(error, "the game path cannot hold a double quote: /g/x\"y.ios");
 }
 
-}  // namespace
+}  }  // namespace

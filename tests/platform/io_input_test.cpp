@@ -9,7 +9,7 @@
 
 #include "platform/input_script.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class InputStateTest : public ::testing::Test {
  protected:
@@ -159,4 +159,4 @@ TEST(InputScript, FaultsNameTheirLine) {
   }
 }
 
-}  // namespace
+}  }  // namespace

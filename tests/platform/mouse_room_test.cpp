@@ -8,7 +8,7 @@
 #include "rendering/window_mapping.h"
 #include "world/lower_hooks.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // A 1280 x 960 room; with its view, slot 0 shows the room from (100, 50) at
 // half size in a 640 x 480 port.
@@ -46,4 +46,4 @@ TEST(MouseInRoom, MapsThroughTheRoomItIsHanded) {
   IO_End();
 }
 
-}  // namespace
+}  }  // namespace

@@ -4,7 +4,7 @@
 
 #include "runner/builtin_resources.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 uint32_t U32(const uint8_t* at) {
   uint32_t value;
@@ -62,4 +62,4 @@ TEST(BuiltinResources, ShapesAndGlyphsHaveTheirPixels) {
   EXPECT_EQ(Alpha(font, 12, 17), 0);
 }
 
-}  // namespace
+}  }  // namespace

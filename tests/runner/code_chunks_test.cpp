@@ -9,7 +9,7 @@
 #include "runner/game_data.h"
 #include "runner/game_header.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class CodeChunksTest : public ::testing::Test {
  protected:
@@ -208,4 +208,4 @@ TEST_F(CodeChunksTest, BytecodeOutsideTheCodeChunkIsADamagedFile) {
   }
 }
 
-}  // namespace
+}  }  // namespace

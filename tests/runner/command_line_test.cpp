@@ -7,7 +7,7 @@
 #include "runner/command_line.h"
 #include "runner/run_state.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct SCase {
   const char* name;
@@ -102,4 +102,4 @@ TEST_F(CommandLineTest, EachParseResetsTheRunFlags) {
   EXPECT_TRUE(CommandLine_Arguments.empty());
 }
 
-}  // namespace
+}  }  // namespace

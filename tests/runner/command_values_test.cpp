@@ -12,7 +12,7 @@
 #include "runner/runner_areas.h"
 #include "runner/step.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
   Run_GameScore = 12;
@@ -49,4 +49,4 @@ TEST(CommandValues, ARunStartsWithTheInitialValuesAndEndsWithoutCaptions) {
   EXPECT_EQ(Run_GameId, 0);
 }
 
-}  // namespace
+}  }  // namespace

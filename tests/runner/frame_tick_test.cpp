@@ -11,7 +11,7 @@
 #include "runner/run_state.h"
 #include "world/room.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 int64_t FakeNow = 0;
 std::vector<int64_t> Waits;
@@ -131,4 +131,4 @@ TEST_F(PacedTick, ShownFrameRateCountsTheFramesOfALastSecond) {
   EXPECT_EQ(Run_Fps, 10);
 }
 
-}  // namespace
+}  }  // namespace

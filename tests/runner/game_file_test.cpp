@@ -7,7 +7,7 @@
 #include "game_file_support.h"
 #include "runner/game_header.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class GameFileTest : public ::testing::Test {
  protected:
@@ -117,4 +117,4 @@ TEST_F(GameFileTest, DamagedFilesNeverReadOutsideTheFile) {
   Run_PendingRoom = -1;
 }
 
-}  // namespace
+}  }  // namespace

@@ -7,7 +7,7 @@
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class HeaderTest : public ::testing::Test {
  protected:
@@ -195,4 +195,4 @@ TEST_F(HeaderTest, BuiltInsAreRegisteredOnceForEachKindOfGame) {
   Code_Function_Free();
 }
 
-}  // namespace
+}  }  // namespace

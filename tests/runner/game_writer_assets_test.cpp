@@ -4,7 +4,7 @@
 
 #include "game_file_support.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 TEST(GameWriterAssets, SpritesAndPathsParse) {
   SGameDescription game;
@@ -60,4 +60,4 @@ TEST(GameWriterAssets, MistakesAreReportedWithTheirLine) {
   }
 }
 
-}  // namespace
+}  }  // namespace

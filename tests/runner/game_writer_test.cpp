@@ -4,7 +4,7 @@
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct SReader {
   const std::vector<uint8_t>& file;
@@ -106,4 +106,4 @@ TEST(GameWriter, TextErrorsNameTheLine) {
   }
 }
 
-}  // namespace
+}  }  // namespace

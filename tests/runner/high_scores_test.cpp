@@ -9,7 +9,7 @@
 #include "foundation/file_layer.h"
 #include "runner/high_scores.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct HighScores : ::testing::Test {
   std::filesystem::path root;
@@ -113,4 +113,4 @@ TEST_F(HighScores, DamagedFilesAreReadAsFarAsTheyHold) {
   }
 }
 
-}  // namespace
+}  }  // namespace

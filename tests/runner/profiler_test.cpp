@@ -13,7 +13,7 @@
 #include "foundation/value.h"
 #include "library/buffer.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class ProfilerTest : public ::testing::Test {
  protected:
@@ -161,4 +161,4 @@ TEST_F(ProfilerTest, SuspendedOrDisabledFramesAreNotTimed) {
   CProfiler::Pop();
 }
 
-}  // namespace
+}  }  // namespace

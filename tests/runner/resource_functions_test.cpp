@@ -24,7 +24,7 @@
 #include "world/timelines.h"
 #include "world/world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using libtest::Real;
 using libtest::SCall;
@@ -550,4 +550,4 @@ TEST(TextureHandles, UnknownNumbersNameNoTexture) {
   TexturePage_ClearEntries();
 }
 
-}  // namespace
+}  }  // namespace

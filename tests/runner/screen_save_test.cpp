@@ -15,7 +15,7 @@
 #include "runner/command_line.h"
 #include "runner/command_screen_save.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct ScreenSave : FileAreas {
   void SetUp() override {
@@ -101,4 +101,4 @@ TEST_F(ScreenSave, PngWriterRefusesEmptyImagesAndNames) {
   EXPECT_FALSE(LoadSave_SaveFileExists("a.png"));
 }
 
-}  // namespace
+}  }  // namespace

@@ -13,7 +13,7 @@
 #include "runner/runner_startup.h"
 #include "runner/side_files.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class OptionsIniTest : public ::testing::Test {
  protected:
@@ -135,4 +135,4 @@ TEST(RestartCommandLine, NextRunOfALaunchedGameAndItsReturn) {
   Platform_ResetPrefixes();
 }
 
-}  // namespace
+}  }  // namespace

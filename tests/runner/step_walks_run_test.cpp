@@ -8,7 +8,7 @@
 
 #include "e2e/run_vantor.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Event(const std::string& name, const std::string& body) { return "  event " + name + "\n" + body + "  end\n"; }
 
@@ -37,4 +37,4 @@ TEST(StepWalksRun, ManyInstancesMoveAndRunTheirEventsInOrder) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -11,7 +11,7 @@
 #include "world/actions.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 SValue Real(double d) {
   SValue v = SValue_MakeUndefined();
@@ -349,4 +349,4 @@ TEST_F(ActionsTest, RegistrationDrawingTablesAndTheHighscoreBox) {
   EXPECT_EQ(colours[1], 0u);
 }
 
-}  // namespace
+}  }  // namespace

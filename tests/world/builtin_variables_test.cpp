@@ -7,7 +7,7 @@
 #include "library/library_services.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class InstanceVariablesTest : public WorldTest {
  protected:
@@ -175,4 +175,4 @@ TEST_F(InstanceVariablesTest, EventMapsReadWithoutAnInstance) {
   Async_LoadMap = Event_DataMap = -1;
 }
 
-}  // namespace
+}  }  // namespace

@@ -7,7 +7,7 @@
 #include "foundation/random.h"
 #include "world/collision_queries.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // a: 10 x 10; wall: solid 10 x 10; post: not solid 10 x 10.
 const std::string kMoves =
@@ -214,4 +214,4 @@ TEST_F(CollisionMoveTest, RandomPlaceInAFullOrNarrowRoom) {
   }
 }
 
-}  // namespace
+}  }  // namespace

@@ -10,6 +10,9 @@
 
 #include "collision_fixture.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 const std::string kTwoTypes =
@@ -258,3 +261,5 @@ TEST_F(CollisionTest, AnEntryWhoseBoxChangedPastTheBookkeepingStillLeaves) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -12,7 +12,7 @@
 #include "collision_fixture.h"
 #include "world/pending_lists.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 const std::string kScene =
     "sprite square size 10 10\n"
@@ -254,4 +254,4 @@ TEST_F(CollisionQueryTest, QueryEdges) {
   }
 }
 
-}  // namespace
+}  }  // namespace

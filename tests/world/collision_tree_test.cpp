@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct SEntry {
   SCollisionRect rect;
@@ -218,4 +218,4 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
   EXPECT_EQ(hits, 1);
 }
 
-}  // namespace
+}  }  // namespace

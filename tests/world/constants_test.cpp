@@ -10,7 +10,7 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class ConstantsTest : public WorldTest {
  protected:
@@ -156,4 +156,4 @@ TEST_F(ConstantsTest, AssetsComeBeforeConstantsInTheirOrder) {
   SValue_Clear(result);
 }
 
-}  // namespace
+}  }  // namespace

@@ -1,6 +1,6 @@
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using DispatchTest = WorldTest;
 
@@ -147,4 +147,4 @@ TEST_F(DispatchTest, PerformEventAllVisitsLiveInstancesInListOrder) {
   EXPECT_TRUE(WorldNotes.empty());
 }
 
-}  // namespace
+}  }  // namespace

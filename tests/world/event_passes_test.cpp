@@ -7,6 +7,9 @@
 #include "runner/event_passes.h"
 #include "world_fixture.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct EventPasses : WorldTest {};
@@ -78,3 +81,5 @@ TEST_F(EventPasses, DepthChangesKeepTheirListedOrder) {
 }
 
 }  // namespace
+
+}  }  // namespace

@@ -4,6 +4,9 @@
 
 #include "world/events.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 TEST(EventNames, ReadableNamesOfEventsAndKeys) {
   struct Case {
     int32_t type, subtype;
@@ -39,3 +42,5 @@ TEST(EventNames, ReadableNamesOfEventsAndKeys) {
   EXPECT_STREQ(KeyToString(106), "Keypad *");
   EXPECT_STREQ(KeyToString(108), "<unknown>");
 }
+
+}  }  // namespace

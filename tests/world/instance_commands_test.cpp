@@ -17,7 +17,7 @@
 #include "world/room_game_functions.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Events numbered by object (a: 1.., b: 11.., c: 21..): pre-create, create, destroy, clean-up.
 std::string Noted(const std::string& name, int base, const std::string& extra = "") {
@@ -422,4 +422,4 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
   }
 }
 
-}  // namespace
+}  }  // namespace

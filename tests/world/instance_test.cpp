@@ -3,7 +3,7 @@
 #include "world/instance_commands.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using InstanceTest = WorldTest;
 
@@ -189,4 +189,4 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   copy->m_id = ownId;  // callers restore the id of a copy that keeps its own
 }
 
-}  // namespace
+}  }  // namespace

@@ -2,7 +2,7 @@
 #include "world/instance_iterator.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class IteratorTest : public WorldTest {
  protected:
@@ -92,4 +92,4 @@ TEST_F(IteratorTest, InstancesMadeOrMarkedWhileIterating) {
   EXPECT_TRUE(Visit(child).empty());
 }
 
-}  // namespace
+}  }  // namespace

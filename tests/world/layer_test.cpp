@@ -15,6 +15,9 @@
 #include "world/world_frame.h"
 #include "world_fixture.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 struct SArg {
@@ -553,3 +556,5 @@ TEST_F(LayerTest, InstanceElementCountsFollowTheElementsAndLayersOfInstancesStil
   EXPECT_EQ(run->FindLayer(c->m_layerId), run->FindLayer(d->m_layerId));
   EXPECT_EQ(layer->m_instanceCount, 1);
 }
+
+}  }  // namespace

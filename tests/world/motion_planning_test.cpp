@@ -11,6 +11,9 @@
 #include "world/path.h"
 #include "world/path_table.h"
 
+// This file's names stay its own when the test program is built from combined sources.
+namespace { namespace VANTOR_UNITY_ID {
+
 namespace {
 
 // a: 10 x 10; wall: solid 10 x 10; post: not solid 10 x 10.
@@ -290,3 +293,5 @@ TEST_F(MotionPlanningTest, PlannerBuiltInsCheckTheirPath) {
   EXPECT_EQ(result.val, 1);
   EXPECT_EQ(Path_Get(Path_Find("route"))->GetNumber(), 6);  // 0, 4, ..., 16, 20
 }
+
+}  }  // namespace

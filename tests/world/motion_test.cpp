@@ -7,7 +7,7 @@
 #include "world/path_table.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class MotionTest : public WorldTest {
  protected:
@@ -249,4 +249,4 @@ TEST_F(PathMotionTest, RelativePathsScalesAndRotations) {
   EXPECT_EQ(i->m_pathIndex, path_);
 }
 
-}  // namespace
+}  }  // namespace

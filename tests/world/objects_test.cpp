@@ -4,7 +4,7 @@
 
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using ObjectsTest = WorldTest;
 
@@ -235,4 +235,4 @@ TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
 }
 
-}  // namespace
+}  }  // namespace

@@ -13,7 +13,7 @@
 #include "world/path.h"
 #include "world/path_table.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct SXY {
   float x, y;
@@ -399,4 +399,4 @@ TEST_F(PathTableTest, EveryChangedByteIsHandledInsideTheFile) {
   Run_HasExitGame = false;
 }
 
-}  // namespace
+}  }  // namespace

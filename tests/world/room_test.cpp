@@ -9,7 +9,7 @@
 #include "world/room_table.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 std::string Note(int n) {
   return "    push.i " + std::to_string(n) + "\n    conv.i.v\n    call.i test_note 1\n    popz.v\n";
@@ -499,4 +499,4 @@ TEST_F(RoomTest, LegacyTiles) {
   EXPECT_EQ(room.Tiles()[2].depth, 7);
 }
 
-}  // namespace
+}  }  // namespace

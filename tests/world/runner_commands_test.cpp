@@ -9,7 +9,7 @@
 #include "runner/saved_game.h"
 #include "world/runner_commands.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 // Puts the registered table back however the test ends.
 class RunnerCommandsTest : public ::testing::Test {
@@ -69,4 +69,4 @@ TEST_F(RunnerCommandsTest, UnsetEntriesDoNothing) {
   EXPECT_EQ(Run_PendingRoom, -1);
 }
 
-}  // namespace
+}  }  // namespace

@@ -20,7 +20,7 @@
 #include "world/layers.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -453,4 +453,4 @@ TEST_F(WorldTest, LayersAndInstancesOnLayersComeBack) {
   EXPECT_EQ(SaveNow(), saved);
 }
 
-}  // namespace
+}  }  // namespace

@@ -12,7 +12,7 @@
 #include "runner/resource_functions.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 struct StepWalks : WorldTest {};
 
@@ -233,4 +233,4 @@ TEST_F(StepWalks, TheNewestCreationStampBoundsEveryInstance) {
   EXPECT_FALSE(Instance_Eligible(after, Event_Pass_Counter));
 }
 
-}  // namespace
+}  }  // namespace

@@ -4,7 +4,7 @@
 #include "world/timelines.h"
 #include "world_fixture.h"
 
-namespace {
+namespace { namespace VANTOR_UNITY_ID {
 
 class TimelineTest : public WorldTest {
  protected:
@@ -203,4 +203,4 @@ TEST_F(TimelineTest, LoadedTimelinesRunTheirEventCode) {
   }
 }
 
-}  // namespace
+}  }  // namespace
