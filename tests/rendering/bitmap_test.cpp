@@ -29,7 +29,7 @@ Bytes Bmp(int32_t width, int32_t height, uint16_t bits, const Bytes& rows, const
   file[26] = 1;
   std::memcpy(&file[28], &bits, 2);
   u32(46, uint32_t(table.size() / 4));
-  std::memcpy(&file[54], table.data(), table.size());
+  if (!table.empty()) std::memcpy(&file[54], table.data(), table.size());
   file.insert(file.end(), rows.begin(), rows.end());
   return file;
 }
