@@ -322,12 +322,10 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
   else if (id == "OBJT" || id == "ROOM" || id == "TMLN") WriteWorldChunk(c, g);
-  else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH") WriteAssetChunk(c, g);
+  else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH" || id == "EMBI")
+    WriteAssetChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
-  else if (id == "EMBI") {
-    c.U32(1);  // version
-    c.U32(0);
-  } else if (id == "STRG") {
+  else if (id == "STRG") {
     // Written at layout time.
   } else {
     WriteEmptyList(c);

@@ -138,6 +138,10 @@ struct SGameDescription {
   std::vector<std::string> strings;
   std::vector<SGameSprite> sprites;
   std::vector<SGameBackground> backgrounds;
+  std::vector<SGameTexture> textures;
+  std::vector<SGamePageEntry> pageEntries;
+  std::vector<SGameEmbedded> embedded;
+  uint32_t embeddedVersion = 1;
   std::vector<SGamePath> paths;
 
   std::vector<SGameCode> code;

@@ -54,7 +54,7 @@ int SpriteArity(const std::string& key) {
 int BackgroundArity(const std::string& key) {
   if (key == "size" || key == "tile" || key == "border") return 2;
   if (key == "transparent" || key == "smooth" || key == "preload" || key == "page" || key == "version" ||
-      key == "columns" || key == "tiles" || key == "frames" || key == "frame_time")
+      key == "columns" || key == "tiles" || key == "frames" || key == "frame_time" || key == "texture")
     return 1;
   if (key == "ids") return kRestOfLine;
   return -1;
@@ -150,6 +150,7 @@ bool BackgroundSetting(SGameBackground& b, const std::string& key, const std::ve
     else if (key == "columns") b.columns = n;
     else if (key == "tiles") b.tiles = n;
     else if (key == "frames") b.frames = n;
+    else if (key == "texture") b.texture = n;
   }
   return true;
 }
@@ -221,12 +222,15 @@ void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
   }
 }
 
-// The texture-page entries: one per background with a page, in order, 22
-// bytes each after the chunk's list of their offsets.
-uint32_t PageEntryCount(const SGameDescription& game) {
+// The texture-page entries: one per background with a page, in order, then
+// the page_entry lines; 22 bytes each after the chunk's list of their offsets.
+uint32_t BackgroundEntryCount(const SGameDescription& game) {
   uint32_t count = 0;
   for (const SGameBackground& b : game.backgrounds) count += b.page ? 1 : 0;
   return count;
+}
+uint32_t PageEntryCount(const SGameDescription& game) {
+  return BackgroundEntryCount(game) + uint32_t(game.pageEntries.size());
 }
 uint32_t PageEntryAt(const SGameDescription& game, uint32_t entry) {
   return 4 + 4 * PageEntryCount(game) + 22 * entry;
@@ -243,21 +247,61 @@ void WritePageEntries(CChunk& c, const SGameDescription& game) {
   for (const SGameBackground& b : game.backgrounds) {
     if (!b.page) continue;
     for (int32_t value : {0, 0, b.width, b.height, 0, 0, b.width, b.height, b.width, b.height}) i16(value);
-    i16(0);  // texture page 0
+    i16(b.texture);
+  }
+  for (const SGamePageEntry& e : game.pageEntries) {
+    for (int32_t value : e.source) i16(value);
+    for (int32_t value : e.target) i16(value);
+    for (int32_t value : e.full) i16(value);
+    i16(e.texture);
   }
 }
 
-// One texture page without an image when there are entries to lie on it.
+// The texture lines as pages with their images; without them one page
+// without an image when there are entries to lie on it.
 void WriteTexturePages(CChunk& c, const SGameDescription& game, bool version2) {
-  if (PageEntryCount(game) == 0) {
-    c.U32(0);
+  const uint32_t recordSize = version2 ? 12 : 8;
+  if (game.textures.empty()) {
+    if (PageEntryCount(game) == 0) {
+      c.U32(0);
+      return;
+    }
+    c.U32(1);
+    c.LocalRef(8);
+    c.U32(0);                // flags
+    if (version2) c.U32(0);  // mip option
+    c.U32(0);                // no image data
     return;
   }
-  c.U32(1);
-  c.LocalRef(8);
-  c.U32(0);              // flags
-  if (version2) c.U32(0);  // mip option
-  c.U32(0);              // no image data
+  const uint32_t count = uint32_t(game.textures.size());
+  c.U32(count);
+  const uint32_t recordsAt = 4 + 4 * count;
+  for (uint32_t i = 0; i < count; ++i) c.LocalRef(recordsAt + recordSize * i);
+  uint32_t dataAt = recordsAt + recordSize * count;
+  std::vector<std::vector<uint8_t>> images;
+  for (const SGameTexture& t : game.textures) {
+    images.push_back(TexturePageImage(t));
+    c.U32(t.scalable ? 1 : 0);
+    if (version2) c.U32(t.mip);
+    c.LocalRef(dataAt);
+    dataAt += uint32_t(images.back().size());
+  }
+  for (const std::vector<uint8_t>& image : images)
+    for (uint8_t byte : image) c.U8(byte);
+}
+
+// Embedded images: the version word, the count, then {name, entry} offsets.
+void WriteEmbeddedImages(CChunk& c, const SGameDescription& game) {
+  c.U32(game.embeddedVersion);
+  c.U32(uint32_t(game.embedded.size()));
+  const uint32_t first = BackgroundEntryCount(game);
+  for (const SGameEmbedded& image : game.embedded) {
+    c.StringRef(image.name);
+    if (image.entry >= 0 && size_t(image.entry) < game.pageEntries.size())
+      c.ChunkRef("TPAG", PageEntryAt(game, first + uint32_t(image.entry)));
+    else
+      c.U32(0);
+  }
 }
 
 void WriteBackground(CChunk& c, const SGameBackground& b, uint32_t pageEntryAt, bool version2) {
@@ -303,7 +347,8 @@ void WriteList(CChunk& c, const std::vector<T>& items, Write&& write) {
 }  // namespace
 
 bool CAssetParser::Takes(const std::vector<std::string>& t) const {
-  return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path";
+  return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path" || t[0] == "texture" ||
+         t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version";
 }
 
 std::string CAssetParser::Unfinished() const { return m_InPath ? "path " + m_Game.paths.back().name : ""; }
@@ -324,6 +369,8 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
     path.points.push_back(point);
     return true;
   }
+  if (t[0] == "texture" || t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version")
+    return TexturePageLine(m_Game, t, error);
   if (t.size() < 2) {
     error = t[0] + " takes a name";
     return false;
@@ -382,6 +429,8 @@ void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
     WritePageEntries(c, game);
   } else if (c.Id() == "TXTR") {
     WriteTexturePages(c, game, version2);
+  } else if (c.Id() == "EMBI") {
+    WriteEmbeddedImages(c, game);
   } else {
     WriteList(c, game.paths, [&](const SGamePath& p) { WritePath(c, p); });
   }

@@ -1,5 +1,5 @@
-// Assets of the game-file writer: sprites (SPRT), backgrounds (BGND) with
-// their texture-page entries (TPAG, TXTR) and paths (PATH).
+// Assets of the game-file writer: sprites (SPRT), backgrounds (BGND), texture
+// pages (TXTR) with their entries (TPAG), embedded images (EMBI) and paths (PATH).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,32 @@ struct SGameBackground {
   int32_t tiles = 0, frames = 1;
   int64_t frameTime = 0;       // microseconds
   std::vector<uint32_t> ids;   // missing ids: tile t at every frame
+  int32_t texture = 0;         // page index in the entry
+};
+
+// A texture page: a PNG or "RAW " image of one colour (bytes red, green,
+// blue, alpha from the low byte of fill up).
+struct SGameTexture {
+  bool raw = false;
+  int32_t width = 1, height = 1;
+  uint32_t fill = 0xFFFFFFFF;
+  uint32_t rawFormat = 0;  // 1: 16-bit RGBA4444 pixels
+  uint32_t rawBytes = 0xFFFFFFFF;  // pixel bytes written after the RAW header (default: all)
+  bool scalable = false;
+  uint32_t mip = 0;
+};
+
+// A texture-page entry of its own (after the backgrounds' entries in TPAG).
+struct SGamePageEntry {
+  int32_t source[4] = {0, 0, 1, 1};
+  int32_t target[4] = {0, 0, 1, 1};
+  int32_t full[2] = {1, 1};
+  int32_t texture = 0;
+};
+
+struct SGameEmbedded {
+  std::string name;
+  int32_t entry = -1;  // index of a page_entry line; -1: none
 };
 
 struct SGamePathPoint {
@@ -75,7 +101,17 @@ class CAssetParser {
   bool m_InPath = false;
 };
 
-// Writes the SPRT, BGND, TPAG, TXTR or PATH chunk of the game.
+// Writes the SPRT, BGND, TPAG, TXTR, EMBI or PATH chunk of the game.
 void WriteAssetChunk(CChunk& chunk, const SGameDescription& game);
+
+}  // namespace gamewriter
+
+namespace gamewriter {
+
+// The image bytes of a texture page.
+std::vector<uint8_t> TexturePageImage(const SGameTexture& texture);
+// Lines "texture png|raw W H ...", "page_entry ...", "embedded NAME [ENTRY]"
+// and "embedded_version N"; false with a message.
+bool TexturePageLine(SGameDescription& game, const std::vector<std::string>& tokens, std::string& error);
 
 }  // namespace gamewriter

@@ -8,6 +8,7 @@
 #include "foundation/resource_slots.h"
 #include "foundation/run_globals.h"
 #include "rendering/texture_page.h"
+#include "rendering/texture_page_handles.h"
 
 namespace {
 CResourceSlots<CBackground> g_Backgrounds;
@@ -19,7 +20,8 @@ constexpr uint32_t kName = 0x00, kTransparent = 0x04, kSmooth = 0x08, kPreload =
 }  // namespace
 
 int64_t CBackground::GetTexture() const {
-  return m_pageEntry ? int64_t(reinterpret_cast<intptr_t>(m_pageEntry)) : m_texture;
+  if (!m_pageEntry) return m_texture;
+  return TexturePageHandle_Find(m_pageEntry);
 }
 
 void CBackground::Reset() {

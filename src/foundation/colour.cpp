@@ -72,3 +72,22 @@ uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
   }
   return out;
 }
+
+uint8_t Colour_FromFloat(float x) {
+  if (!(x <= 1.0f)) return 255;  // above 1 or NaN
+  if (x < 0.0f) return 0;
+  return uint8_t(x * 255.0f);
+}
+
+uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFF) | (alpha & 0xFF) << 24; }
+
+uint32_t Colour_WithAlpha2(uint32_t colour, uint32_t alpha) { return Colour_WithAlpha(colour, alpha); }
+
+uint32_t Colour_Lerp(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const float ca = float((a >> shift) & 255), cb = float((b >> shift) & 255);
+    out |= (uint32_t(std::lrintf(std::fmaf(t, cb, (1.0f - t) * ca))) & 255) << shift;
+  }
+  return out;
+}

@@ -17,3 +17,13 @@ uint32_t Colour_FromHSV(uint8_t hue, uint8_t saturation, uint8_t value);
 // Per channel the nearest integer (ties to even, single precision) to
 // a * (1 - amount) + b * amount, low 8 bits kept; amounts are not clamped.
 uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount);
+
+// A float in 0..1 as a byte: clamped (a NaN counts as 1), times 255,
+// truncated toward zero.
+uint8_t Colour_FromFloat(float x);
+// (colour & 0xFFFFFF) with the low byte of alpha in the top byte.
+uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alpha);
+uint32_t Colour_WithAlpha2(uint32_t colour, uint32_t alpha);
+// Per channel the nearest integer (ties to even) to (1 - t) * a + t * b,
+// computed as one fused multiply-add; low 8 bits kept, top byte 0.
+uint32_t Colour_Lerp(uint32_t a, uint32_t b, float t);

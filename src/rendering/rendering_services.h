@@ -24,7 +24,6 @@ void Text_Shutdown();
 void Window_SetColour(uint32_t colour);
 void Window_SetCursor(int32_t cursor);
 int32_t SHDR_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
-int32_t EMBI_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
 int32_t Texture_CreateFromFileData(const uint8_t* data, uint32_t size, int32_t options, int32_t flag);
 void Texture_SetExtra(int32_t texture, uint32_t extra);
 int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag);

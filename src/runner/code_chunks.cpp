@@ -19,7 +19,6 @@
 #include "runner/game_header.h"
 #include "world/world_services.h"
 
-std::vector<int32_t> Txtr_TextureIds;
 
 namespace {
 
@@ -278,48 +277,6 @@ int32_t FUNC_Load(uint32_t offset, uint32_t size) {
 
 int32_t FUNC_LoadOld(uint32_t offset, uint32_t size) {
   LoadFunctionEntries(offset, size / 12);
-  return 1;
-}
-
-int32_t TXTR_Load(uint32_t offset, uint32_t size) {
-  SWadView view = Wad_View();
-  uint32_t count;
-  if (!Wad_ReadPointerList(view, offset, size, "texture", count)) return 1;
-  uint32_t recordSize = Run_Version2 ? 12 : 8;
-  Txtr_TextureIds.assign(count, -1);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t record = view.U32(offset + 4 + 4 * i);
-    if (record == 0) continue;
-    if (!view.Contains(record, recordSize)) {
-      GameFile_Damaged("Texture page %u lies outside the file", i);
-      return 1;
-    }
-    uint32_t flags = view.U32(record);
-    uint32_t extra = Run_Version2 ? view.U32(record + 4) : 0;
-    uint32_t dataOffset = view.U32(record + recordSize - 4);
-    if (dataOffset >= view.size) {
-      GameFile_Damaged("The image of texture page %u lies outside the file", i);
-      return 1;
-    }
-    const uint8_t* data = dataOffset ? view.base + dataOffset : nullptr;
-    // The image is bounded by the end of the file.
-    uint32_t available = dataOffset ? view.size - dataOffset : 0;
-    int32_t id = Texture_CreateFromFileData(data, available, 0, int32_t(flags & 1));
-    Txtr_TextureIds[i] = id;
-    if (Run_Version2 && extra != 0) Texture_SetExtra(id, extra);
-  }
-  for (uint32_t i = 0; i < Tpag_Count; ++i) {
-    uint32_t entry = Tpag_Offsets[i];
-    if (entry == 0) continue;
-    int16_t page;
-    std::memcpy(&page, GameFile.base + entry + 20, 2);
-    if (page >= 0 && uint32_t(page) < count) {
-      int16_t id = int16_t(Txtr_TextureIds[uint32_t(page)]);
-      std::memcpy(GameFile.base + entry + 20, &id, 2);
-    } else {
-      ErrorConsole->Output("what!!!!\n");
-    }
-  }
   return 1;
 }
 

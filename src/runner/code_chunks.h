@@ -1,4 +1,4 @@
-// The code, variable, function and texture chunks: references in the bytecode
+// The code, variable and function chunks: references in the bytecode
 // are resolved and old bytecode is rewritten in place in the loaded file.
 #pragma once
 
@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "foundation/game_file.h"
-
-// Runtime texture id of each TXTR page.
-extern std::vector<int32_t> Txtr_TextureIds;
 
 // Checks every code entry of the list (laid out as newLayout says) and
 // records the list (Code_EntryCount, Code_EntryOffsets, Code_HasChunk) and
@@ -25,7 +22,6 @@ int32_t VARI_Load(uint32_t offset, uint32_t size);
 int32_t VARI_LoadOld(uint32_t offset, uint32_t size);
 int32_t FUNC_Load(uint32_t offset, uint32_t size);
 int32_t FUNC_LoadOld(uint32_t offset, uint32_t size);
-int32_t TXTR_Load(uint32_t offset, uint32_t size);
 
 // The old opcode numbering (format levels up to 14) rewritten to the current one.
 uint32_t Code_ConvertOldWord(uint32_t word);

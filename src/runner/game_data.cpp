@@ -20,6 +20,8 @@
 #include "objects/object_runtime_services.h"
 #include "platform/platform_services.h"
 #include "rendering/rendering_services.h"
+#include "rendering/texture_page_handles.h"
+#include "rendering/texture_pages.h"
 #include "runner/code_chunks.h"
 #include "runner/game_header.h"
 #include "runner/run_state.h"
@@ -96,6 +98,9 @@ void RecordTexturePageEntries(const SChunk& chunk) {
   }
   Tpag_Count = count;
   Tpag_Offsets = offsets;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (offsets[i] != 0) TexturePageHandle_Register(GameFile.base + offsets[i], kTexturePageFileOwner);
+  }
 }
 
 bool ContainerUsable(const uint8_t* data, int32_t size) {
@@ -244,6 +249,8 @@ bool ProcessGameChunks(uint8_t* data, int32_t size) {
   Glob_CodeIndexes = nullptr;
   Tpag_Count = 0;
   Tpag_Offsets = nullptr;
+  TexturePageHandle_ReleaseOwner(kTexturePageFileOwner);
+  TexturePages_Clear();
 
   if (!data) return false;
   if (!ContainerUsable(data, size)) return true;
@@ -359,5 +366,7 @@ void FreeGameData() {
   Glob_CodeIndexes = nullptr;
   Tpag_Count = 0;
   Tpag_Offsets = nullptr;
+  TexturePageHandle_ReleaseOwner(kTexturePageFileOwner);
+  TexturePages_Clear();
   FreeDebugSideFile();
 }

@@ -12,6 +12,7 @@
 #include "foundation/run_globals.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
+#include "rendering/image_decode.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
 #include "runner/run_state.h"
@@ -52,7 +53,7 @@ void ReadOrientation(IniFile* options, const char* key, bool& flag) {
 
 void ReadIosOptions(IniFile* options) {
   const char* half = Value(options, "halfipad1Textures");
-  if (half && std::strcmp(half, "-1") == 0 && IOS_GetDeviceKind() == 2) Options_TextureScale = 2;
+  if (half && std::strcmp(half, "-1") == 0 && IOS_GetDeviceKind() == 2) Options_TextureScale = Texture_GlobalScale = 2;
   const char* splash = Value(options, "iosSplashTime");
   Options_SplashTime = splash ? int64_t(std::atoi(splash)) * 1000000 : 500000;
 }

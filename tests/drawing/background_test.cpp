@@ -7,6 +7,7 @@
 #include "drawing/tilesets.h"
 #include "foundation/run_globals.h"
 #include "rendering/texture_page.h"
+#include "rendering/texture_page_handles.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -59,7 +60,8 @@ TEST_F(BackgroundTest, RecordsGiveNamesSizesFlagsAndTileSetsByVersion) {
     EXPECT_TRUE(sky->GetSmooth());
     EXPECT_FALSE(sky->GetPreload());
     ASSERT_NE(sky->m_pageEntry, nullptr);
-    EXPECT_EQ(sky->GetTexture(), int64_t(reinterpret_cast<intptr_t>(sky->m_pageEntry)));
+    EXPECT_GE(sky->GetTexture(), kTexturePageHandleBase) << "a handle, not an address";
+    EXPECT_EQ(TexturePageHandle_Entry(sky->GetTexture()), sky->m_pageEntry);
     const STileSet* set = Background_GetTileSet(0);
     ASSERT_EQ(set, &sky->m_tileSet);
     const STileSet expected = c.tiles ? STileSet{16, 8, 12, 3, 250000, 2, 1, 20} : STileSet{};

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "foundation/colour.h"
 
 // This file's names stay its own when the test program is built from combined sources.
@@ -71,6 +74,30 @@ TEST(ColourTest, Merge) {
       {0xFF000000, 0xFF000000, 0.5f, 0},           // no alpha byte in the result
   };
   for (const Case& c : cases) EXPECT_EQ(Colour_Merge(c.a, c.b, c.amount), c.colour) << c.amount;
+}
+
+TEST(ColourTest, FromFloatAndAlpha) {
+  const std::pair<float, uint8_t> bytes[] = {
+      {0.5f, 127}, {1.5f, 255}, {-1.0f, 0}, {1.0f, 255}, {0.0f, 0}, {0.999f, 254}, {NAN, 255}, {-INFINITY, 0},
+  };
+  for (const auto& [x, byte] : bytes) EXPECT_EQ(Colour_FromFloat(x), byte) << x;
+  EXPECT_EQ(Colour_WithAlpha(0xAB123456, 0x1FF), 0xFF123456u);
+  EXPECT_EQ(Colour_WithAlpha2(0x00123456, 0x80), 0x80123456u);
+}
+
+TEST(ColourTest, LerpIsFused) {
+  struct Case {
+    uint32_t a, b;
+    float t;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {0x000000, 0x0000FF, 0.5f, 0x000080},    // 127.5 rounds to the even 128
+      {0xFF102030, 0x00405060, 0.0f, 0x102030},  // no top byte
+      {35, 235, 0.7275f, 180},  // separate roundings give 180.500015 and 181; fused gives 180.5, even 180
+      {4 << 8, 84 << 8, 0.79375f, 68 << 8},  // 67.4999924 apart, 67.5 fused
+  };
+  for (const Case& c : cases) EXPECT_EQ(Colour_Lerp(c.a, c.b, c.t), c.colour) << c.t;
 }
 
 }  }  // namespace

@@ -11,6 +11,7 @@
 #include "drawing/font.h"
 #include "drawing/sprite.h"
 #include "drawing/texture_handles.h"
+#include "rendering/texture_page_handles.h"
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "interpreter/scripts.h"
@@ -542,12 +543,13 @@ TEST_F(ResourceTest, ResourceFilesStayInsideTheirAreas) {
 }
 
 TEST(TextureHandles, UnknownNumbersNameNoTexture) {
-  for (int64_t value : {int64_t(-1), int64_t(0), int64_t(5), int64_t(0x7FFF0000), int64_t(-77)})
+  uint8_t entry[22] = {};
+  entry[20] = 3;  // texture id 3, not in the table
+  const int64_t handle = TexturePageHandle_Register(entry, &entry);
+  for (int64_t value : {int64_t(-1), int64_t(0), int64_t(5), int64_t(0x7FFF0000), int64_t(-77), handle,
+                        int64_t(reinterpret_cast<uintptr_t>(entry))})
     EXPECT_EQ(Texture_ResolveSlot(value), -1) << value;
-  int entry = 0;
-  TexturePage_RegisterEntry(&entry, 3);
-  EXPECT_EQ(Texture_ResolveSlot(int64_t(reinterpret_cast<uintptr_t>(&entry))), -1) << "slot 3 is not in the table";
-  TexturePage_ClearEntries();
+  TexturePageHandle_ReleaseOwner(&entry);
 }
 
 }  }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
+#include "rendering/image_decode.h"
 #include "rendering/screen_capture.h"
 #include "runner/command_line.h"
 #include "runner/command_screen_save.h"
@@ -80,15 +81,12 @@ TEST_F(ScreenSave, PngFilesHoldThePixelsWithSoundChunks) {
     at += 12 + size;
   }
   EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  std::vector<uint8_t> raw(size_t(height) * (size_t(width) * 4 + 1));
-  uLongf rawSize = uLongf(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &rawSize, packed.data(), uLong(packed.size())), Z_OK);
-  ASSERT_EQ(rawSize, raw.size());
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = &raw[size_t(y) * (size_t(width) * 4 + 1)];
-    EXPECT_EQ(row[0], 0);  // no filter
-    EXPECT_EQ(std::memcmp(row + 1, &pixels[size_t(y) * size_t(width) * 4], size_t(width) * 4), 0);
-  }
+  int32_t readWidth = 0, readHeight = 0;
+  const uint8_t* read = PNG_Decode(file.data(), file.size(), readWidth, readHeight, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(readWidth * 100 + readHeight, width * 100 + height);
+  EXPECT_EQ(std::vector<uint8_t>(read, read + pixels.size()), pixels);
+  PNG_FreeDecoded();
 }
 
 TEST_F(ScreenSave, PngWriterRefusesEmptyImagesAndNames) {
