@@ -154,6 +154,42 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
+// The same update whose branch goes back to a comparison and branch of the
+// same source (a counted loop's back edge, as preparation found it): the
+// comparison runs here too when its read finds a real (the variable just
+// updated, when it is the same one), else the loop goes on at it.
+template <Source S, Const K>
+VM_TRY(TryUpdateLoop) {
+  const uint32_t* operand = OperandOf(code, r);
+  SValue* cell = SourceCell<S>(frame, operand);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(operand + 1);
+  const uint32_t* arith = operand + 1 + length / 4;
+  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t target = r.pc + 8 + length + 4 + 8 + 4 * Instr_BranchOffset(arith[3]);
+  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
+  const SValue* read = at[1] == operand[0] ? cell : SourceCell<S>(frame, at + 1);
+  if (!read || read->kind != VALUE_REAL) {
+    JumpTo(r, indexOf, target);
+    return true;
+  }
+  int32_t compareLength;
+  double against = ConstantAt(at + 2, compareLength);
+  const uint32_t* cmp = at + 2 + compareLength / 4;
+  int32_t branchAt = target + 8 + compareLength + 4;
+  bool b = Holds(cmp[0], read->val - against);
+  if (Instr_Opcode(cmp[1]) == OP_BT ? b : !b) {
+    JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  } else {
+    r.pc = branchAt + 4;
+    r.index = indexOf[target >> 2] + 4;
+  }
+  return true;
+}
+
 template <Source S, Tail T, Const K>
 VM_TRY(TryReadArith) {
   const uint32_t* operand = OperandOf(code, r);
@@ -842,7 +878,8 @@ VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
   if (Is<FusedReadInto<S>>(h)) return kRiL + offset;
   if constexpr (S != Source::Argument) {
     if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdLD + 3 * offset + k;
-    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
+    if (Is<FusedUpdate<S, Then::Branch>>(h)) return kUpdBLD + 3 * offset + k;
+    if (Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
     if (Is<FusedArithStore<Op::Add, S>>(h)) return kAsAddL + offset;
     if (Is<FusedArithStore<Op::Sub, S>>(h)) return kAsSubL + offset;
     if (Is<FusedArithStore<Op::Mul, S>>(h)) return kAsMulL + offset;
@@ -1031,17 +1068,16 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   int32_t pc, index;
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
-  // Only what the forms use stays in registers: the rest is read from the
-  // frame where needed.
-  const VMBuffer* buffer;
+  // Only what the forms use stays in registers: the rest (the running
+  // level's buffer too) is read from the frame where needed, which leaves
+  // a callee-saved register for sp.
   const uint8_t* code;
   const VMForm* forms;
 
-#define VM_LOAD_LEVEL()           \
-  do {                            \
-    buffer = frame->buffer;       \
-    code = frame->code;           \
-    forms = buffer->forms;        \
+#define VM_LOAD_LEVEL()             \
+  do {                              \
+    code = frame->code;             \
+    forms = frame->buffer->forms;   \
   } while (0)
   // The end of the code has its own form (the index after the last
   // instruction); each form notes its instruction's offset in the frame
@@ -1062,13 +1098,14 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     frame->instructionOffset = pc;
   form_call_noted : {
     const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
-    frame->pc = buffer->endOf[index];  // prepared: no decoding of the length here
+    frame->pc = frame->buffer->endOf[index];  // prepared: no decoding of the length here
     frame->handlerIndex = index + 1;
     sp = frame->handlerTable[index](*word, sp, word + 1, frame);
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) sp = VM_CheckStack(frame, sp);
     pc = Take(frame->pc);
     index = Take(frame->handlerIndex);
-    if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
+    // Each buffer has forms of its own: other forms, another level's code.
+    if (__builtin_expect(frame->buffer->forms != forms, 0)) VM_LOAD_LEVEL();
     if (__builtin_expect(pc >= frame->codeSize, 0)) goto ended;
     VM_DISPATCH();
   }
@@ -1093,6 +1130,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
     // The callee as this call found it before, while nothing it depends on
     // changed; else looked up and noted.
+    const VMBuffer* buffer = frame->buffer;
     SCallSite* site = buffer->callSites + (index - buffer->firstCallSite);
     if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
@@ -1101,11 +1139,9 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     // The callee's code as noted, not back from the frame just written
     // (each load would wait for its store); its first instruction, at 0,
     // has the index 0.
-    VMBuffer* callee = site->buffer;
     const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
     sp = VM_EnterScript(site->unit, argc, sp, frame, nullptr, nullptr);
-    buffer = callee;
     code = calleeCode;
     forms = calleeForms;
     pc = 0;
@@ -1130,7 +1166,6 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     std::memcpy(sp + 8, &high, 8);
     if (__builtin_expect(to != nullptr, 1)) {
       // The caller's code as the record gave it (not back from the frame).
-      buffer = to;
       code = to->code;
       forms = to->forms;
       pc = toPc;
@@ -1164,8 +1199,13 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     frame->handlerIndex = index;
     // A script exception stops the code of every frame it passes: the frame
     // that holds the handler goes on there, the others end.
+    // (Through a copy: sp itself must never have its address taken, or it
+    // would live in memory for the whole loop.)
     if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
-      if (JS_DeliverException(frame, sp)) continue;
+      uint8_t* delivered = sp;
+      bool goesOn = JS_DeliverException(frame, delivered);
+      sp = delivered;
+      if (goesOn) continue;
       break;
     }
     if (frame->depth <= 0) break;
