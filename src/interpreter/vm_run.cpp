@@ -154,38 +154,43 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
-// The same update whose branch goes back to a comparison and branch of the
-// same source (a counted loop's back edge, as preparation found it): the
-// comparison runs here too when its read finds a real (the variable just
-// updated, when it is the same one), else the loop goes on at it.
-template <Source S, Const K>
-VM_TRY(TryUpdateLoop) {
-  const uint32_t* operand = OperandOf(code, r);
-  SValue* cell = SourceCell<S>(frame, operand);
+// A counted loop's back edge, as preparation found it: pushX v; push c;
+// add/sub.T.v; pop.v.v v; b L, where L starts pushX v; push k; cmp.T.v;
+// bf/bt with the same read of v and a constant k of c's kind (Less: the
+// comparison is lt). The update, the comparison and the branch at once;
+// false (nothing done) when v holds no real. The run loop runs it with
+// its own registers (see form_loop*): next takes where it goes on.
+struct SLoopNext {
+  int32_t pc;
+  int32_t index;
+};
+
+template <Source S, Const K, bool Less>
+VM_INLINE bool CountedLoopStep(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, int32_t pc,
+                               SLoopNext& next) {
+  const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+  SValue* cell = SourceCell<S>(frame, word + 1);
   if (!cell || cell->kind != VALUE_REAL) return false;
   constexpr int32_t length = kConstLength<K>;
-  double c = ConstantOf<K>(operand + 1);
-  const uint32_t* arith = operand + 1 + length / 4;
-  cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  double c = ConstantOf<K>(word + 2);
+  const uint32_t* arith = word + 2 + length / 4;
+  int32_t target = pc + 8 + length + 4 + 8 + 4 * Instr_BranchOffset(arith[3]);
+  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
+  double against = ConstantOf<K>(at + 2);
+  uint32_t compare = at[2 + length / 4], branch = at[3 + length / 4];
+  double e = Math_Epsilon;
+  double v = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  cell->val = v;
   if constexpr (S != Source::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
-  int32_t target = r.pc + 8 + length + 4 + 8 + 4 * Instr_BranchOffset(arith[3]);
-  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
-  const SValue* read = at[1] == operand[0] ? cell : SourceCell<S>(frame, at + 1);
-  if (!read || read->kind != VALUE_REAL) {
-    JumpTo(r, indexOf, target);
-    return true;
-  }
-  int32_t compareLength;
-  double against = ConstantAt(at + 2, compareLength);
-  const uint32_t* cmp = at + 2 + compareLength / 4;
-  int32_t branchAt = target + 8 + compareLength + 4;
-  bool b = Holds(cmp[0], read->val - against);
-  if (Instr_Opcode(cmp[1]) == OP_BT ? b : !b) {
-    JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  int32_t branchAt = target + 8 + length + 4;
+  bool b = Less ? v - against < -e : Holds(compare, v - against);
+  if (Instr_Opcode(branch) == OP_BT ? b : !b) {
+    next.pc = branchAt + 4 * Instr_BranchOffset(branch);
+    next.index = indexOf[next.pc >> 2];
   } else {
-    r.pc = branchAt + 4;
-    r.index = indexOf[target >> 2] + 4;
+    next.pc = branchAt + 4;
+    next.index = indexOf[target >> 2] + 4;
   }
   return true;
 }
@@ -791,10 +796,23 @@ VM_TRY(TryBranchIf) {
   X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
   X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
 
+// The counted loop forms: for each source, kind of constant, and lt or
+// any comparison.
+#define VM_LOOP_KINDS(X, name, S)                                                                     \
+  X(name##D, S, Const::Double, false) X(name##DLt, S, Const::Double, true)                            \
+  X(name##E, S, Const::Short, false) X(name##ELt, S, Const::Short, true)                              \
+  X(name##W, S, Const::Word, false) X(name##WLt, S, Const::Word, true)
+#define VM_LOOP_FORMS(X)                                                                              \
+  VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
+  VM_LOOP_KINDS(X, LoopG, Source::Global)
+
 enum InlineForm : VMForm {
   kCall,  // the handler
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
+#undef VM_NAME
+#define VM_NAME(name, S, K, Less) k##name,
+  VM_LOOP_FORMS(VM_NAME)  // a counted loop's update and back edge
 #undef VM_NAME
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
@@ -878,14 +896,39 @@ VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
   if (Is<FusedReadInto<S>>(h)) return kRiL + offset;
   if constexpr (S != Source::Argument) {
     if (Is<FusedUpdate<S, Then::None>>(h)) return kUpdLD + 3 * offset + k;
-    if (Is<FusedUpdate<S, Then::Branch>>(h)) return kUpdBLD + 3 * offset + k;
-    if (Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
+    if (Is<FusedUpdate<S, Then::Branch>>(h) || Is<FusedUpdate<S, Then::Loop>>(h)) return kUpdBLD + 3 * offset + k;
     if (Is<FusedArithStore<Op::Add, S>>(h)) return kAsAddL + offset;
     if (Is<FusedArithStore<Op::Sub, S>>(h)) return kAsSubL + offset;
     if (Is<FusedArithStore<Op::Mul, S>>(h)) return kAsMulL + offset;
     if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
   }
   return kCall;
+}
+
+// The counted loop form of an update whose branch goes back to a comparison
+// of the same source (FusedUpdate's Then::Loop), when the comparison reads
+// the same variable in the same words and its constant is of the update's
+// kind k; else 0 (the update and the comparison each run their own form).
+VMForm LoopForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, int k) {
+  int source = Is<FusedUpdate<Source::Local, Then::Loop>>(h)    ? 0
+               : Is<FusedUpdate<Source::Self, Then::Loop>>(h)   ? 1
+               : Is<FusedUpdate<Source::Global, Then::Loop>>(h) ? 2
+                                                                 : -1;
+  if (source < 0) return kCall;
+  auto wordAt = [&](int64_t at) {
+    uint32_t w = 0;
+    if (at >= 0 && at + 4 <= size) std::memcpy(&w, code + at, 4);
+    return w;
+  };
+  int32_t length = k == 0 ? 12 : k == 1 ? 4 : 8;
+  int64_t branchAt = int64_t(offset) + 8 + length + 4 + 8;
+  int64_t target = branchAt + 4 * int64_t(Instr_BranchOffset(wordAt(branchAt)));
+  if (target < 0 || target + 8 + length + 8 > size) return kCall;
+  if (wordAt(target) != wordAt(offset) || wordAt(target + 4) != wordAt(offset + 4) ||
+      static_cast<int>(ConstKind(wordAt(target + 8))) != k)
+    return kCall;
+  bool less = Instr_SubOp(wordAt(target + 8 + length)) == 1;
+  return kLoopLD + VMForm(source * 6 + k * 2 + (less ? 1 : 0));
 }
 
 // Whether a read an element form took reads a local (as AnyReadCell
@@ -970,6 +1013,7 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
+  if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
   if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
@@ -1060,6 +1104,9 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #define VM_LABEL(name, form) &&form_##name,
       VM_INLINE_FORMS(VM_LABEL)
 #undef VM_LABEL
+#define VM_LABEL(name, S, K, Less) &&form_##name,
+      VM_LOOP_FORMS(VM_LABEL)
+#undef VM_LABEL
       &&form_callScript,
       &&form_return,
       &&ended,
@@ -1148,6 +1195,20 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     index = 0;
     VM_DISPATCH();
   }
+
+  // A counted loop's update and back edge (CountedLoopStep), with the
+  // loop's registers given and taken by value.
+#define VM_LOOP_BODY(name, S, K, Less)                                                      \
+  form_##name : {                                                                           \
+    frame->instructionOffset = pc;                                                        \
+    SLoopNext next;                                                                         \
+    if (!CountedLoopStep<S, K, Less>(frame, code, frame->indexOf, pc, next)) goto form_call_noted; \
+    pc = next.pc;                                                                           \
+    index = next.index;                                                                     \
+    VM_DISPATCH();                                                                          \
+  }
+  VM_LOOP_FORMS(VM_LOOP_BODY)
+#undef VM_LOOP_BODY
 
   // ret.v of a script level holding its value.
   form_return : {
