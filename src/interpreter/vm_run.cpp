@@ -816,6 +816,7 @@ enum InlineForm : VMForm {
 #undef VM_NAME
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
+  kReturnArgument,  // push.v of an argument; ret.v
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
@@ -1010,6 +1011,11 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
+  if (h == Chain<FastPushArgument, DoRet>) {
+    uint32_t ret = wordAt(offset + 8);
+    if (Instr_Opcode(ret) == OP_RET && Instr_TypeByte(ret) == TYPE_VARIABLE && !Instr_IsBreak(ret))
+      return kReturnArgument;
+  }
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
@@ -1109,6 +1115,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #undef VM_LABEL
       &&form_callScript,
       &&form_return,
+      &&form_returnArgument,
       &&ended,
   };
   uint8_t* sp = frame->base;
@@ -1220,6 +1227,25 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
+    goto leave_level;
+
+  // push.v of an argument of the running level holding a number (as
+  // FastPushArgument reads it), then ret.v: the argument's value returned
+  // without the stack between (the push's handler when it holds anything
+  // else, or at the base level).
+  form_returnArgument:
+    frame->instructionOffset = pc;
+    {
+      const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+      int32_t at = ArgumentIndex(word[0], word[1]);
+      if (frame->depth <= 0 || at >= VMArgumentCount || !VMArguments) goto form_call_noted;
+      const auto* argument = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * at;
+      std::memcpy(&low, argument, 8);
+      std::memcpy(&high, argument + 8, 8);
+      if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
+    }
+
+  leave_level:
     VMBuffer* to;
     int32_t toPc;
     sp = VM_LeaveScript(frame, to, toPc) - 16;

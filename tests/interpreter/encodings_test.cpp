@@ -79,6 +79,14 @@ std::string Fib(const SEncoding& e) {
          "\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v\nret.v\n";
 }
 
+std::string ReturnedArguments(const SEncoding& e) {
+  // A script returning its argument as it was given: a real, a string (the
+  // general forms), an int64; the string is dropped, the rest added.
+  return ".unit gml_test\npush.d 5\nconv.d.v\ncall.i scr_echo 1\npush.s \"ab\"\nconv.s.v\ncall.i scr_echo 1\n" +
+         e.pop + "\npush.l 9\nconv.l.v\ncall.i scr_echo 1\nadd.v.v\nret.v\n"
+         ".unit scr_echo\n.args 1\n" + e.argument(0) + "\nret.v\n";
+}
+
 std::string TwoArguments(const SEncoding& e) {
   // scr_two(3, "x") reads argument 1 (a string: the general form) and an
   // argument it was not given (argument 2).
@@ -448,6 +456,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"globals", GlobalLoop, Expect::Same},
       {"counted loops", CountedLoops, Expect::Same},
       {"fib", Fib, Expect::Same},
+      {"returned arguments", ReturnedArguments, Expect::Same},
       {"arguments", TwoArguments, Expect::Same},
       {"missing argument", MissingArgument, Expect::Either},
       {"array", Array, Expect::Same},
