@@ -154,6 +154,47 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
+// A counted loop's back edge, as preparation found it: pushX v; push c;
+// add/sub.T.v; pop.v.v v; b L, where L starts pushX v; push k; cmp.T.v;
+// bf/bt with the same read of v and a constant k of c's kind (Less: the
+// comparison is lt). The update, the comparison and the branch at once;
+// false (nothing done) when v holds no real. The run loop runs it with
+// its own registers (see form_loop*): next takes where it goes on.
+struct SLoopNext {
+  int32_t pc;
+  int32_t index;
+};
+
+template <Source S, Const K, bool Less>
+VM_INLINE bool CountedLoopStep(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, int32_t pc,
+                               SLoopNext& next) {
+  const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+  SValue* cell = SourceCell<S>(frame, word + 1);
+  if (!cell || cell->kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  double c = ConstantOf<K>(word + 2);
+  const uint32_t* arith = word + 2 + length / 4;
+  int32_t target = pc + 8 + length + 4 + 8 + 4 * Instr_BranchOffset(arith[3]);
+  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
+  double against = ConstantOf<K>(at + 2);
+  uint32_t compare = at[2 + length / 4], branch = at[3 + length / 4];
+  double e = Math_Epsilon;
+  double v = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  cell->val = v;
+  if constexpr (S != Source::Global) cell->flags = 0;
+  ArrayRangeError.raised = 0;
+  int32_t branchAt = target + 8 + length + 4;
+  bool b = Less ? v - against < -e : Holds(compare, v - against);
+  if (Instr_Opcode(branch) == OP_BT ? b : !b) {
+    next.pc = branchAt + 4 * Instr_BranchOffset(branch);
+    next.index = indexOf[next.pc >> 2];
+  } else {
+    next.pc = branchAt + 4;
+    next.index = indexOf[target >> 2] + 4;
+  }
+  return true;
+}
+
 template <Source S, Tail T, Const K>
 VM_TRY(TryReadArith) {
   const uint32_t* operand = OperandOf(code, r);
@@ -755,13 +796,27 @@ VM_TRY(TryBranchIf) {
   X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
   X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
 
+// The counted loop forms: for each source, kind of constant, and lt or
+// any comparison.
+#define VM_LOOP_KINDS(X, name, S)                                                                     \
+  X(name##D, S, Const::Double, false) X(name##DLt, S, Const::Double, true)                            \
+  X(name##E, S, Const::Short, false) X(name##ELt, S, Const::Short, true)                              \
+  X(name##W, S, Const::Word, false) X(name##WLt, S, Const::Word, true)
+#define VM_LOOP_FORMS(X)                                                                              \
+  VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
+  VM_LOOP_KINDS(X, LoopG, Source::Global)
+
 enum InlineForm : VMForm {
   kCall,  // the handler
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
 #undef VM_NAME
+#define VM_NAME(name, S, K, Less) k##name,
+  VM_LOOP_FORMS(VM_NAME)  // a counted loop's update and back edge
+#undef VM_NAME
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
+  kReturnArgument,  // push.v of an argument; ret.v
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
@@ -851,6 +906,32 @@ VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
   return kCall;
 }
 
+// The counted loop form of an update whose branch goes back to a comparison
+// of the same source (FusedUpdate's Then::Loop), when the comparison reads
+// the same variable in the same words and its constant is of the update's
+// kind k; else 0 (the update and the comparison each run their own form).
+VMForm LoopForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, int k) {
+  int source = Is<FusedUpdate<Source::Local, Then::Loop>>(h)    ? 0
+               : Is<FusedUpdate<Source::Self, Then::Loop>>(h)   ? 1
+               : Is<FusedUpdate<Source::Global, Then::Loop>>(h) ? 2
+                                                                 : -1;
+  if (source < 0) return kCall;
+  auto wordAt = [&](int64_t at) {
+    uint32_t w = 0;
+    if (at >= 0 && at + 4 <= size) std::memcpy(&w, code + at, 4);
+    return w;
+  };
+  int32_t length = k == 0 ? 12 : k == 1 ? 4 : 8;
+  int64_t branchAt = int64_t(offset) + 8 + length + 4 + 8;
+  int64_t target = branchAt + 4 * int64_t(Instr_BranchOffset(wordAt(branchAt)));
+  if (target < 0 || target + 8 + length + 8 > size) return kCall;
+  if (wordAt(target) != wordAt(offset) || wordAt(target + 4) != wordAt(offset + 4) ||
+      static_cast<int>(ConstKind(wordAt(target + 8))) != k)
+    return kCall;
+  bool less = Instr_SubOp(wordAt(target + 8 + length)) == 1;
+  return kLoopLD + VMForm(source * 6 + k * 2 + (less ? 1 : 0));
+}
+
 // Whether a read an element form took reads a local (as AnyReadCell
 // decodes it).
 bool LocalRead(uint32_t word, uint32_t varWord) {
@@ -930,9 +1011,15 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
+  if (h == Chain<FastPushArgument, DoRet>) {
+    uint32_t ret = wordAt(offset + 8);
+    if (Instr_Opcode(ret) == OP_RET && Instr_TypeByte(ret) == TYPE_VARIABLE && !Instr_IsBreak(ret))
+      return kReturnArgument;
+  }
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
+  if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
   if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
@@ -1023,25 +1110,28 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #define VM_LABEL(name, form) &&form_##name,
       VM_INLINE_FORMS(VM_LABEL)
 #undef VM_LABEL
+#define VM_LABEL(name, S, K, Less) &&form_##name,
+      VM_LOOP_FORMS(VM_LABEL)
+#undef VM_LABEL
       &&form_callScript,
       &&form_return,
+      &&form_returnArgument,
       &&ended,
   };
   uint8_t* sp = frame->base;
   int32_t pc, index;
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
-  // Only what the forms use stays in registers: the rest is read from the
-  // frame where needed.
-  const VMBuffer* buffer;
+  // Only what the forms use stays in registers: the rest (the running
+  // level's buffer too) is read from the frame where needed, which leaves
+  // a callee-saved register for sp.
   const uint8_t* code;
   const VMForm* forms;
 
-#define VM_LOAD_LEVEL()           \
-  do {                            \
-    buffer = frame->buffer;       \
-    code = frame->code;           \
-    forms = buffer->forms;        \
+#define VM_LOAD_LEVEL()             \
+  do {                              \
+    code = frame->code;             \
+    forms = frame->buffer->forms;   \
   } while (0)
   // The end of the code has its own form (the index after the last
   // instruction); each form notes its instruction's offset in the frame
@@ -1062,13 +1152,14 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     frame->instructionOffset = pc;
   form_call_noted : {
     const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
-    frame->pc = buffer->endOf[index];  // prepared: no decoding of the length here
+    frame->pc = frame->buffer->endOf[index];  // prepared: no decoding of the length here
     frame->handlerIndex = index + 1;
     sp = frame->handlerTable[index](*word, sp, word + 1, frame);
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) sp = VM_CheckStack(frame, sp);
     pc = Take(frame->pc);
     index = Take(frame->handlerIndex);
-    if (__builtin_expect(frame->buffer != buffer, 0)) VM_LOAD_LEVEL();
+    // Each buffer has forms of its own: other forms, another level's code.
+    if (__builtin_expect(frame->buffer->forms != forms, 0)) VM_LOAD_LEVEL();
     if (__builtin_expect(pc >= frame->codeSize, 0)) goto ended;
     VM_DISPATCH();
   }
@@ -1093,6 +1184,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     if (frame->base - sp < 16 * int64_t(argc) || Run_TraceScripts) goto form_call_noted;
     // The callee as this call found it before, while nothing it depends on
     // changed; else looked up and noted.
+    const VMBuffer* buffer = frame->buffer;
     SCallSite* site = buffer->callSites + (index - buffer->firstCallSite);
     if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
@@ -1101,17 +1193,29 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     // The callee's code as noted, not back from the frame just written
     // (each load would wait for its store); its first instruction, at 0,
     // has the index 0.
-    VMBuffer* callee = site->buffer;
     const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
     sp = VM_EnterScript(site->unit, argc, sp, frame, nullptr, nullptr);
-    buffer = callee;
     code = calleeCode;
     forms = calleeForms;
     pc = 0;
     index = 0;
     VM_DISPATCH();
   }
+
+  // A counted loop's update and back edge (CountedLoopStep), with the
+  // loop's registers given and taken by value.
+#define VM_LOOP_BODY(name, S, K, Less)                                                      \
+  form_##name : {                                                                           \
+    frame->instructionOffset = pc;                                                        \
+    SLoopNext next;                                                                         \
+    if (!CountedLoopStep<S, K, Less>(frame, code, frame->indexOf, pc, next)) goto form_call_noted; \
+    pc = next.pc;                                                                           \
+    index = next.index;                                                                     \
+    VM_DISPATCH();                                                                          \
+  }
+  VM_LOOP_FORMS(VM_LOOP_BODY)
+#undef VM_LOOP_BODY
 
   // ret.v of a script level holding its value.
   form_return : {
@@ -1123,6 +1227,25 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
+    goto leave_level;
+
+  // push.v of an argument of the running level holding a number (as
+  // FastPushArgument reads it), then ret.v: the argument's value returned
+  // without the stack between (the push's handler when it holds anything
+  // else, or at the base level).
+  form_returnArgument:
+    frame->instructionOffset = pc;
+    {
+      const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
+      int32_t at = ArgumentIndex(word[0], word[1]);
+      if (frame->depth <= 0 || at >= VMArgumentCount || !VMArguments) goto form_call_noted;
+      const auto* argument = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * at;
+      std::memcpy(&low, argument, 8);
+      std::memcpy(&high, argument + 8, 8);
+      if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
+    }
+
+  leave_level:
     VMBuffer* to;
     int32_t toPc;
     sp = VM_LeaveScript(frame, to, toPc) - 16;
@@ -1130,7 +1253,6 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     std::memcpy(sp + 8, &high, 8);
     if (__builtin_expect(to != nullptr, 1)) {
       // The caller's code as the record gave it (not back from the frame).
-      buffer = to;
       code = to->code;
       forms = to->forms;
       pc = toPc;
@@ -1164,8 +1286,13 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     frame->handlerIndex = index;
     // A script exception stops the code of every frame it passes: the frame
     // that holds the handler goes on there, the others end.
+    // (Through a copy: sp itself must never have its address taken, or it
+    // would live in memory for the whole loop.)
     if (__builtin_expect(JS_ExceptionState.deliveryPending, 0)) {
-      if (JS_DeliverException(frame, sp)) continue;
+      uint8_t* delivered = sp;
+      bool goesOn = JS_DeliverException(frame, delivered);
+      sp = delivered;
+      if (goesOn) continue;
       break;
     }
     if (frame->depth <= 0) break;

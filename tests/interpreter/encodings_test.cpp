@@ -79,6 +79,14 @@ std::string Fib(const SEncoding& e) {
          "\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v\nret.v\n";
 }
 
+std::string ReturnedArguments(const SEncoding& e) {
+  // A script returning its argument as it was given: a real, a string (the
+  // general forms), an int64; the string is dropped, the rest added.
+  return ".unit gml_test\npush.d 5\nconv.d.v\ncall.i scr_echo 1\npush.s \"ab\"\nconv.s.v\ncall.i scr_echo 1\n" +
+         e.pop + "\npush.l 9\nconv.l.v\ncall.i scr_echo 1\nadd.v.v\nret.v\n"
+         ".unit scr_echo\n.args 1\n" + e.argument(0) + "\nret.v\n";
+}
+
 std::string TwoArguments(const SEncoding& e) {
   // scr_two(3, "x") reads argument 1 (a string: the general form) and an
   // argument it was not given (argument 2).
@@ -212,6 +220,28 @@ std::string WithBuiltin(const SEncoding& e) {
          "pop.v.v self.x\npush.v self.x\npop.v.v self.hp\nend2: popenv body2\npush.d 0\npop.v.d local.s\n"
          "push.e 0\npushenv end3\nbody3: push.v self.x\npush.v self.hp\nadd.v.v\npop.v.v local.k\nend3: popenv body3\n" +
          e.local("k") + "\nret.v\n";
+}
+
+std::string CountedLoops(const SEncoding& e) {
+  // Loops whose update branches back to a comparison of the same variable:
+  // for (i = 0; i < 10; i += 1) s += i                16-bit constants, lt
+  // for (g = 20; !(g <= 3); g -= 2) s += g            32-bit constants, le and bt
+  // for (self.px = 0; px != 2.5; px += 0.5) s += 1   doubles, ne
+  // for (k = 0 as int64; k < 5; k += 1) s += 100      not a real: the general forms
+  // for (j = 0; m < 4; j += 1) m += 1; s += j * 1000  the comparison reads another variable
+  return ".unit gml_test\n.locals 5\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nta: " + e.local("i") +
+         "\npush.e 10\ncmp.i.v lt\nbf da\n" + e.local("s") + "\n" + e.local("i") + "\nadd.v.v\npop.v.v local.s\n" +
+         e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb ta\nda: push.d 20\npop.v.d global.g\ntb: " +
+         e.global("g") + "\npush.i 3\ncmp.i.v le\nbt db\n" + e.local("s") + "\n" + e.global("g") +
+         "\nadd.v.v\npop.v.v local.s\n" + e.global("g") + "\npush.i 2\nsub.i.v\npop.v.v global.g\nb tb\n"
+         "db: push.d 0\npop.v.d self.px\ntc: push.v self.px\npush.d 2.5\ncmp.d.v ne\nbf dc\n" + e.local("s") +
+         "\npush.d 1\nadd.d.v\npop.v.v local.s\npush.v self.px\npush.d 0.5\nadd.d.v\npop.v.v self.px\nb tc\n"
+         "dc: push.l 0\npop.v.l local.k\ntd: " + e.local("k") + "\npush.e 5\ncmp.i.v lt\nbf dd\n" + e.local("s") +
+         "\npush.d 100\nadd.d.v\npop.v.v local.s\n" + e.local("k") + "\npush.e 1\nadd.i.v\npop.v.v local.k\nb td\n"
+         "dd: push.d 0\npop.v.d local.j\npush.d 0\npop.v.d local.m\nte: " + e.local("m") +
+         "\npush.e 4\ncmp.i.v lt\nbf de\n" + e.local("m") + "\npush.e 1\nadd.i.v\npop.v.v local.m\n" + e.local("j") +
+         "\npush.e 1\nadd.i.v\npop.v.v local.j\nb te\nde: " + e.local("s") + "\n" + e.local("j") +
+         "\npush.d 1000\nmul.d.v\nadd.v.v\nret.v\n";
 }
 
 std::string SelfAndGlobalArrays(const SEncoding& e) {
@@ -424,7 +454,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
   const SCase cases[] = {
       {"loop", Loop, Expect::Same},
       {"globals", GlobalLoop, Expect::Same},
+      {"counted loops", CountedLoops, Expect::Same},
       {"fib", Fib, Expect::Same},
+      {"returned arguments", ReturnedArguments, Expect::Same},
       {"arguments", TwoArguments, Expect::Same},
       {"missing argument", MissingArgument, Expect::Either},
       {"array", Array, Expect::Same},
@@ -469,6 +501,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == ScriptCalls) {  // 40, 3 + 2 + 1 + 100, 1000, 0, 0
         EXPECT_EQ(fast, "real:1146") << fast;
+      }
+      if (c.shape == CountedLoops) {  // 45 + 108 + 5 + 500 + 4000
+        EXPECT_EQ(fast, "real:4658") << fast;
       }
       if (c.shape == ConstantKinds) {  // 6703940 / 65536
         EXPECT_EQ(fast, "real:102.294") << fast;
