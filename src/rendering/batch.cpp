@@ -296,9 +296,10 @@ SShaderProgram* Shader_BindForVertexFormat(int32_t kind) {
     }
     program = ShaderProgram_Get(id);
     if (!program) return nullptr;
-    gl.UseProgram(program->glProgram);
-    if (program->builtin[U_MATRICES] != -1) {
+    ShaderProgram_MakeCurrentGL(program);
+    if (program->builtin[U_MATRICES] != -1 && program->matrixGeneration != GR_MatrixGeneration) {
       gl.UniformMatrix4fv(program->builtin[U_MATRICES], MATRIX_COUNT, GL_FALSE, &GR_Matrices[0][0]);
+      program->matrixGeneration = GR_MatrixGeneration;
     }
   }
   if (fog) Shader_SetFogUniforms(program);

@@ -13,6 +13,7 @@
 #include "rendering/shader_program.h"
 
 float GR_Matrices[MATRIX_COUNT][16];
+int64_t GR_MatrixGeneration = 0;
 bool GR_3DMode = false;
 float GR_Depth = 0;
 bool GR_Plain2DProjection = false;
@@ -39,6 +40,7 @@ void Cross(float* out, const float* a, const float* b) {
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void RecomputeProducts(bool worldOrView) {
+  ++GR_MatrixGeneration;
   if (worldOrView) Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW], GR_Matrices[MATRIX_WORLD], GR_Matrices[MATRIX_VIEW]);
   Matrix_Multiply(GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], GR_Matrices[MATRIX_WORLD_VIEW],
                   GR_Matrices[MATRIX_PROJECTION]);

@@ -31,6 +31,8 @@ bool Matrix_Invert(float* m);
 
 // The device set: view, projection, world, world x view, world x view x projection.
 extern float GR_Matrices[MATRIX_COUNT][16];
+// Counts changes of the set, so programs upload it only when it changed.
+extern int64_t GR_MatrixGeneration;
 void GR_GetMatrix(int32_t index, float* out);
 // Flushes the batch, stores, recomputes what depends on it (a projection
 // only the last product) and uploads all five to the current program.

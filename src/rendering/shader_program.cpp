@@ -14,6 +14,13 @@ namespace {
 std::vector<std::unique_ptr<SShaderProgram>> Programs;
 int32_t RequestedProgram = -1, BoundProgram = -1;
 bool ProgramChanged = false;
+GLuint CurrentGL = 0;  // the program GL has current, to skip redundant glUseProgram
+
+void UseGL(GLuint program) {
+  if (program == CurrentGL) return;
+  CurrentGL = program;
+  gl.UseProgram(program);
+}
 
 const char* const kBuiltinNames[U_BUILTIN_COUNT] = {
     "vn_Matrices", "vn_BaseTexture", "vn_LightingEnabled", "vn_VS_FogEnabled", "vn_FogStart", "vn_RcpFogRange",
@@ -87,7 +94,7 @@ int32_t Rows(GLenum type) {
 }
 
 void FindUniforms(SShaderProgram& p) {
-  gl.UseProgram(p.glProgram);
+  UseGL(p.glProgram);
   GLint active = 0;
   gl.GetProgramiv(p.glProgram, GL_ACTIVE_UNIFORMS, &active);
   struct SActive {
@@ -120,7 +127,7 @@ void FindUniforms(SShaderProgram& p) {
       p.uniforms.push_back({u.name, location, u.type, components, rows, rows * components, u.size});
     }
   }
-  gl.UseProgram(0);
+  UseGL(0);
 }
 
 void BindAttributes(SShaderProgram& p, int32_t count, const char* const* names) {
@@ -179,6 +186,7 @@ bool Link(SShaderProgram& p, std::string* error, int32_t* failedStage, int32_t c
     StoreError(error, log);
     return false;
   }
+  p.matrixGeneration = -1;
   p.aPosition = gl.GetAttribLocation(p.glProgram, "in_Position");
   p.aNormal = gl.GetAttribLocation(p.glProgram, "in_Normal");
   p.aTextureCoord = gl.GetAttribLocation(p.glProgram, "in_TextureCoord");
@@ -224,7 +232,7 @@ void ShaderProgram_CompileAll() {
   if (!Valid(BoundProgram)) {
     BoundProgram = -1;
   } else {
-    gl.UseProgram(Programs[size_t(BoundProgram)]->glProgram);
+    UseGL(Programs[size_t(BoundProgram)]->glProgram);
   }
   if (BoundProgram != RequestedProgram) {
     RequestedProgram = BoundProgram;
@@ -242,7 +250,7 @@ void ShaderProgram_UseCurrent() {
   if (!ProgramChanged) return;
   if (Valid(RequestedProgram)) {
     BoundProgram = RequestedProgram;
-    if (GraphicsDevice.glReady) gl.UseProgram(Programs[size_t(BoundProgram)]->glProgram);
+    if (GraphicsDevice.glReady) UseGL(Programs[size_t(BoundProgram)]->glProgram);
   } else {
     BoundProgram = -1;
   }
@@ -296,7 +304,7 @@ void ShaderProgram_UploadMatrices() {
 
 void ShaderProgram_DeleteAllGL() {
   if (!GraphicsDevice.glReady) return;
-  gl.UseProgram(0);
+  UseGL(0);
   for (auto& program : Programs) {
     if (program) DeleteGL(*program);
   }
@@ -306,4 +314,13 @@ void ShaderProgram_FreeAll() {
   Programs.clear();
   RequestedProgram = BoundProgram = -1;
   ProgramChanged = false;
+}
+
+void ShaderProgram_MakeCurrentGL(const SShaderProgram* program) { UseGL(program->glProgram); }
+
+void ShaderProgram_ForgetGLState() {
+  CurrentGL = 0xFFFFFFFFu;
+  for (auto& program : Programs) {
+    if (program) program->matrixGeneration = -1;
+  }
 }

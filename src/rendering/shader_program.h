@@ -37,6 +37,7 @@ struct SShaderProgram {
   std::vector<int32_t> attribLocations, attribUsages, attribUsageIndices;
   int32_t builtin[U_BUILTIN_COUNT];
   std::vector<SShaderUniform> uniforms;
+  int64_t matrixGeneration = -1;  // the device matrices last uploaded to "vn_Matrices"
 };
 
 // Compiles and links a program and appends it: its id, or -1 (the log, when
@@ -58,5 +59,11 @@ void ShaderProgram_UniformIv(int32_t location, int32_t components, int32_t count
 void ShaderProgram_UniformMatrixFv(int32_t location, int32_t size, int32_t count, const float* data);
 // Uploads the five device matrices to the bound program's "vn_Matrices".
 void ShaderProgram_UploadMatrices();
+// Makes the program current in GL without the script-program bookkeeping
+// (the default programs at each draw); nothing when it already is.
+void ShaderProgram_MakeCurrentGL(const SShaderProgram* program);
+// After GL state was changed outside the renderer: the next draw makes its
+// program current and uploads the matrices again.
+void ShaderProgram_ForgetGLState();
 void ShaderProgram_DeleteAllGL();
 void ShaderProgram_FreeAll();
