@@ -24,6 +24,12 @@
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
 
+// Mesa leaves a few allocations of its driver behind at exit; the host keeps
+// the driver loaded to the end so that a leak check can name it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\n";
+}
+
 namespace {
 
 constexpr const char* kVersion = "0.1.0";
