@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,11 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
     return Fail(error, "eglInitialize");
   }
   KeepDriverLoaded();
+  // Mesa's software driver allocates and frees vertex blocks of a few hundred
+  // kilobytes at every draw; with glibc's default trim threshold the freed top
+  // of the heap goes back to the system each time and every draw pays the
+  // page faults again (several times the cost of the draws themselves).
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   bool ok = [&] {
     if (!egl.BindAPI(EGL_OPENGL_ES_API)) return Fail(error, "eglBindAPI(EGL_OPENGL_ES_API)");
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,

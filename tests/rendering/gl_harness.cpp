@@ -13,6 +13,7 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/shader_program.h"
+#include "rendering/vertex_format.h"
 
 // Mesa leaves a few allocations of its driver behind at exit; the host keeps
 // the driver loaded to the end so these suppressions can name it.
@@ -36,6 +37,7 @@ class CContextEnvironment : public testing::Environment {
     testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
+    VertexFormat_FreeAll();
     GR_D3D_ReleaseGL();
     GR_D3D_Finish();
     Host_GLContext_Destroy();
