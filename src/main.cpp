@@ -14,13 +14,21 @@
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
+#include "host/gl_context.h"
 #include "host/host_options.h"
 #include "host/host_paths.h"
 #include "platform/input_script.h"
+#include "rendering/render_target.h"
 #include "runner/engine_hooks.h"
 #include "runner/game_loop.h"
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
+
+// Mesa leaves a few allocations of its driver behind at exit; the host keeps
+// the driver loaded to the end so that a leak check can name it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\n";
+}
 
 namespace {
 
@@ -35,6 +43,7 @@ void PrintUsage(FILE* out) {
                "  --no-frame-limit   run frames without waiting for the display\n"
                "  --input FILE       replay the key, button, wheel and touch events of FILE\n"
                "  --fake-clock       a clock that moves one microsecond a reading (reproducible runs)\n"
+               "  --offscreen        draw every frame into an offscreen GL ES context (no window)\n"
                "  --help             show this text\n"
                "  --version          show the version and the number of built-in functions\n"
                "runner options are passed to the runner (for example -noaudio, -debug)\n");
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
   if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return UsageError(error);
 
   Timing_UseSteppedClock(options.fakeClock);
+  // The device makes the context at start-up, sized to the game's window.
+  Host_SetOffscreenDrawing(options.offscreen);
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = options.frameLimit;
@@ -106,8 +117,12 @@ int main(int argc, char** argv) {
         closed = true;
         break;
       }
-      // The tick paces itself: it waits out the rest of each frame unless
-      // frame limiting is off.
+      // As the platform's GL view does, the window's framebuffer is bound
+      // before every frame. The tick paces itself: it waits out the rest of
+      // each frame unless frame limiting is off.
+      if (Host_GLContext_Ready()) {
+        RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
+      }
       RunnerProcessFrame();
       ++frames;
     }
@@ -117,6 +132,7 @@ int main(int argc, char** argv) {
     ExitRunner();
     Run_FirstRun = false;
     if (closed || !anotherGame) {
+      Host_GLContext_Destroy();
       std::fflush(stdout);
       return failed ? 1 : 0;
     }

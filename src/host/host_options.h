@@ -12,6 +12,7 @@ struct SHostOptions {
   long long maxFrames = -1;   // --max-frames; -1 when not given
   bool frameLimit = true;     // false with --no-frame-limit
   bool fakeClock = false;     // --fake-clock
+  bool offscreen = false;     // --offscreen: draw into an offscreen GL ES context
   std::string inputFile;      // --input
   std::string game;           // the game as given
   std::vector<std::string> runnerOptions;

@@ -4,7 +4,5 @@ int32_t Display_ResetPending = 0;
 uint8_t Display_VSync = 1;
 bool Display_SleepTiming = true;
 
-void GR_D3D_ResetDisplay() {}
-
 int32_t Run_CurrentView = 0;
 int32_t Run_ApplicationSurface = -1;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "rendering/graphics_device.h"
+
 // Set by display_reset: the next tick resets the display.
 extern int32_t Display_ResetPending;
 // The vsync flag of display_reset: the display link's default frame interval.
@@ -10,7 +12,6 @@ extern uint8_t Display_VSync;
 // display_set_timing_method: true (method 0) waits, false (method 1) lets the
 // display link pace the frames.
 extern bool Display_SleepTiming;
-void GR_D3D_ResetDisplay();
 
 // The view being drawn (`view_current`) and the application surface.
 extern int32_t Run_CurrentView;

@@ -3,18 +3,11 @@
 void GR_InitCircleTables(int32_t precision) {}
 void Window_ResetPorts() {}
 void InitCameraFunctions() {}
-bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) { return true; }
-void GR_D3D_PostInit() {}
-void GR_D3D_StartFrame() {}
-void GR_D3D_EndFrame(bool present) {}
-void GR_D3D_ReleaseGL() {}
-void GR_D3D_Finish() {}
 void GR_FreePlatformHandle() {}
 void GR_Display_SetAll(int32_t a, int32_t b, int32_t c, int32_t d) {}
 void InitD3DFunctions() {}
 void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
-void VertexFormat_FreeAll() {}
 void Texture_Shutdown() {}
 void Text_Shutdown() {}
 void Window_SetColour(uint32_t colour) {}
@@ -31,6 +24,5 @@ int32_t Texture_Count() { return 0; }
 bool Texture_SlotUsed(int32_t slot) { return false; }
 void GLTexture_Prepare(int32_t slot) {}
 void GLTexture_DeleteGL(int32_t slot) {}
-void Batch_Flush() {}
 
 void GR_DrawRectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}

@@ -3,22 +3,19 @@
 
 #include <cstdint>
 
+#include "rendering/batch.h"
+#include "rendering/graphics_device.h"
+#include "rendering/vertex_format.h"
+
 void GR_InitCircleTables(int32_t precision);
 void Window_ResetPorts();
 void InitCameraFunctions();
 void GR_SetBackbufferSize(int32_t width, int32_t height);
-bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags);
-void GR_D3D_PostInit();
-void GR_D3D_StartFrame();
-void GR_D3D_EndFrame(bool present);
-void GR_D3D_ReleaseGL();
-void GR_D3D_Finish();
 void GR_FreePlatformHandle();
 void GR_Display_SetAll(int32_t a, int32_t b, int32_t c, int32_t d);
 void InitD3DFunctions();
 void InitShaderFunctions();
 void InitVertexFormatFunctions();
-void VertexFormat_FreeAll();
 void Texture_Shutdown();
 void Text_Shutdown();
 void Window_SetColour(uint32_t colour);
@@ -34,12 +31,11 @@ int32_t Shader_Find(const char* name);
 int32_t Shader_Count();
 const char* Shader_GetName(int32_t index);
 // The texture table: slots in use, upload ahead of use, dropping the GL
-// objects (the data stays), and the pending draw batch. No textures exist yet.
+// objects (the data stays). No textures exist yet.
 int32_t Texture_Count();
 bool Texture_SlotUsed(int32_t slot);
 void GLTexture_Prepare(int32_t slot);
 void GLTexture_DeleteGL(int32_t slot);
-void Batch_Flush();
 
 // A rectangle with a colour per corner (top-left, top-right, bottom-right,
 // bottom-left), filled or as an outline; nothing is drawn yet.

@@ -234,6 +234,8 @@ TEST(StartUp, HttpAndZipLibrariesWaitForTheirFirstUse) {
     ASSERT_NE(result->err.find("file="), std::string::npos) << "no loader report in\n" << result->err;
     EXPECT_EQ(result->err.find("libcurl"), std::string::npos) << result->err;
     EXPECT_EQ(result->err.find("libzip"), std::string::npos) << result->err;
+    EXPECT_EQ(result->err.find("libEGL"), std::string::npos) << result->err;
+    EXPECT_EQ(result->err.find("libGLES"), std::string::npos) << result->err;
   }
 }
 

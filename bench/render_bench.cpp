@@ -1,0 +1,193 @@
+// The batcher against a raw GL ES 2 renderer on the same offscreen context:
+// 50,000 small coloured, textured quads a frame (24-byte vertices, one
+// 64 x 64 texture, 4 x 4 pixels each so the software rasteriser's fill rate
+// does not hide the CPU work), through Batch_AllocVertices on one side and
+// filled by hand into one buffer, drawn with one call per 16,384 vertices,
+// on the other. glFinish ends every frame; nothing is read back. Prints the
+// milliseconds per frame of each side and the ratio (target: at most 1.2).
+//   render_bench [QUADS [FRAMES]]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/gl_calls.h"
+#include "host/gl_context.h"
+#include "rendering/batch.h"
+#include "rendering/gl_texture.h"
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
+#include "rendering/shader_program.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1024, kHeight = 768;
+
+struct SQuad {
+  float x, y;
+  uint32_t colour;
+};
+
+const char* const kVertexSource = R"(
+attribute vec3 in_Position;
+attribute vec2 in_TextureCoord;
+attribute lowp vec4 in_Colour;
+uniform mat4 u_Matrix;
+varying lowp vec4 v_Colour;
+varying vec2 v_Texcoord;
+void main() {
+  gl_Position = u_Matrix * vec4(in_Position, 1.0);
+  v_Colour = in_Colour;
+  v_Texcoord = in_TextureCoord;
+}
+)";
+
+const char* const kFragmentSource = R"(
+precision mediump float;
+uniform sampler2D u_Texture;
+varying lowp vec4 v_Colour;
+varying vec2 v_Texcoord;
+void main() { gl_FragColor = v_Colour * texture2D(u_Texture, v_Texcoord); }
+)";
+
+inline void PutQuad(SVertex24* v, const SQuad& q) {
+  const float x0 = q.x, y0 = q.y, x1 = q.x + 4, y1 = q.y + 4;
+  v[0] = {x0, y0, 0, q.colour, 0, 0};
+  v[1] = {x1, y0, 0, q.colour, 1, 0};
+  v[2] = {x0, y1, 0, q.colour, 0, 1};
+  v[3] = {x1, y0, 0, q.colour, 1, 0};
+  v[4] = {x1, y1, 0, q.colour, 1, 1};
+  v[5] = {x0, y1, 0, q.colour, 0, 1};
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double RunBatcher(const std::vector<SQuad>& quads, STexture* texture, int32_t frames) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t frame = 0; frame < frames; ++frame) {
+    GR_D3D_StartFrame();
+    GR_Clear(0xFF000000u);
+    for (const SQuad& q : quads) {
+      PutQuad(static_cast<SVertex24*>(Batch_AllocVertices(PR_TRIANGLELIST, texture, 24, 6)), q);
+    }
+    GR_D3D_EndFrame(true);
+    gl.Finish();
+  }
+  return Seconds(start) * 1000 / frames;
+}
+
+GLuint RawProgram() {
+  auto compile = [](GLenum type, const char* source) {
+    GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    return shader;
+  };
+  GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
+  gl.AttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
+  gl.LinkProgram(program);
+  return program;
+}
+
+double RunRaw(const std::vector<SQuad>& quads, GLuint textureName, int32_t frames) {
+  const GLuint program = RawProgram();
+  const GLint position = gl.GetAttribLocation(program, "in_Position");
+  const GLint colour = gl.GetAttribLocation(program, "in_Colour");
+  const GLint texcoord = gl.GetAttribLocation(program, "in_TextureCoord");
+  float matrix[16];
+  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
+  constexpr int32_t kChunk = 16384 / 6 * 6;
+  std::vector<SVertex24> buffer(16384);
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t frame = 0; frame < frames; ++frame) {
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.UseProgram(program);
+    gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, textureName);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.EnableVertexAttribArray(GLuint(position));
+    gl.EnableVertexAttribArray(GLuint(colour));
+    gl.EnableVertexAttribArray(GLuint(texcoord));
+    gl.VertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, &buffer[0].x);
+    gl.VertexAttribPointer(GLuint(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &buffer[0].colour);
+    gl.VertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 24, &buffer[0].u);
+    int32_t used = 0;
+    for (const SQuad& q : quads) {
+      if (used + 6 > kChunk) {
+        gl.DrawArrays(GL_TRIANGLES, 0, used);
+        used = 0;
+      }
+      PutQuad(&buffer[size_t(used)], q);
+      used += 6;
+    }
+    if (used > 0) gl.DrawArrays(GL_TRIANGLES, 0, used);
+    gl.Finish();
+  }
+  const double ms = Seconds(start) * 1000 / frames;
+  gl.DisableVertexAttribArray(GLuint(position));
+  gl.DisableVertexAttribArray(GLuint(colour));
+  gl.DisableVertexAttribArray(GLuint(texcoord));
+  gl.UseProgram(0);
+  gl.DeleteProgram(program);
+  ShaderProgram_ForgetGLState();  // the batcher's side makes its program current again
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t quadCount = argc > 1 ? std::atoi(argv[1]) : 50000;
+  const int32_t frames = argc > 2 ? std::atoi(argv[2]) : 300;
+  std::string error;
+  if (!Host_GLContext_Create(kWidth, kHeight, error)) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  // The device's start-up lines would bury the figures.
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  GR_D3D_Init(nullptr, kWidth, kHeight, 0);
+  std::vector<uint8_t> pixels(64 * 64 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37);
+  STexture* texture = GLTexture_CreateFromRGBA(pixels.data(), 64, 64);
+  GLTexture_SetStage(0, texture);
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(null);
+
+  std::vector<SQuad> quads(static_cast<size_t>(quadCount));
+  uint32_t seed = 12345;
+  for (SQuad& q : quads) {
+    seed = seed * 1664525u + 1013904223u;
+    q.x = float(seed % (kWidth - 4));
+    seed = seed * 1664525u + 1013904223u;
+    q.y = float(seed % (kHeight - 4));
+    seed = seed * 1664525u + 1013904223u;
+    q.colour = seed | 0xFF000000u;
+  }
+  // One warm-up frame each (shader variants are compiled on first use).
+  RunBatcher(quads, texture, 1);
+  RunRaw(quads, texture->glTexture, 1);
+  double batcher = 0, raw = 0;
+  for (int round = 0; round < 2; ++round) {  // alternate the sides, keep the better of two
+    const double b = RunBatcher(quads, texture, frames / 2), r = RunRaw(quads, texture->glTexture, frames / 2);
+    batcher = round == 0 ? b : std::min(batcher, b);
+    raw = round == 0 ? r : std::min(raw, r);
+  }
+  std::printf("%d quads, %d frames a side\n", quadCount, frames);
+  std::printf("batcher: %.2f ms/frame\nraw GL:  %.2f ms/frame\nratio:   %.2f (target at most 1.2)\n", batcher, raw,
+              batcher / raw);
+  return 0;
+}
