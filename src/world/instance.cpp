@@ -120,8 +120,32 @@ struct SIdEntry {
   uint32_t order;  // arrival number: Instance_DeleteAll's order
   CGameInstance* value;  // null: a free slot
 };
+// Tables of 2 MiB and more are on huge pages (a room of 100,000 instances
+// has a 4 MiB table, a thousand page faults otherwise).
+template <typename T>
+struct SHugeTableAllocator {
+  using value_type = T;
+  static constexpr size_t kHuge = size_t(2) << 20;
+  SHugeTableAllocator() = default;
+  template <typename U>
+  explicit SHugeTableAllocator(const SHugeTableAllocator<U>&) {}
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
+    void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!block) throw std::bad_alloc();
+    Memory_AskForHugePages(block, bytes);
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) {
+    if (n * sizeof(T) < kHuge) ::operator delete(block);
+    else std::free(block);
+  }
+  bool operator==(const SHugeTableAllocator&) const { return true; }
+};
+
 struct SIdTable {
-  std::vector<SIdEntry> slots;
+  std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> slots;
   uint32_t shift = 0;  // 32 - log2 of the slot count
   size_t count = 0;
   uint32_t arrivals = 0;
@@ -147,7 +171,7 @@ struct SIdTable {
   }
   // Entries are moved from a free slot on, so every probe run is read in its order.
   void Resize(size_t size) {
-    std::vector<SIdEntry> old(size, SIdEntry{0, 0, nullptr});
+    std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> old(size, SIdEntry{0, 0, nullptr});
     old.swap(slots);
     shift = 32;
     for (size_t n = size; n > 1; n >>= 1) --shift;
