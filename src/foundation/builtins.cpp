@@ -114,9 +114,9 @@ void MakeCurrent(int32_t kind) {
   g_namesCount = k.namesCount;
   g_kind = kind;
 }
-}  // namespace
 
-void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
+// Appends an entry naming name, a text that lives as long as the entry.
+void Append(const char* name, bool ownsName, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
   if (Code_Function_Count >= Code_Function_Capacity) {
     Code_Function_Capacity += kGrowth;
     if (Code_Function_Capacity > g_reserved) {
@@ -134,13 +134,27 @@ void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t a
     }
   }
   SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
-  std::memset(entry.name, 0, sizeof(entry.name));
-  if (name) std::strncpy(entry.name, name, sizeof(entry.name) - 1);
+  entry.name = name;
   entry.handler = handler;
   entry.argumentCount = argumentCount;
   entry.flag = flag ? 1 : 0;
+  entry.ownsName = ownsName;
   entry.reserved = -1;
   g_namesCount = -1;
+}
+
+// A copy of the name's first BUILTIN_NAME_LIMIT bytes; "" for null.
+char* CopyName(const char* name) {
+  const size_t length = name ? strnlen(name, BUILTIN_NAME_LIMIT) : 0;
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
+  if (length) std::memcpy(copy, name, length);
+  copy[length] = '\0';
+  return copy;
+}
+}  // namespace
+
+void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
+  Append(CopyName(name), true, handler, argumentCount, flag);
 }
 
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
@@ -160,7 +174,10 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
         if (steam) continue;
         break;
     }
-    Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
+    if (row.name && strnlen(row.name, BUILTIN_NAME_LIMIT + 1) <= BUILTIN_NAME_LIMIT)
+      Append(row.name, false, row.handler, row.argumentCount, row.flag);
+    else
+      Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
   }
 }
 
@@ -225,6 +242,8 @@ void Code_Function_MarkFilled() { g_kinds[g_kind].filled = true; }
 void Code_Function_Free() {
   StoreCurrent();
   for (SKindTable& k : g_kinds) {
+    for (int32_t i = 0; i < k.count; ++i)
+      if (k.table[i].ownsName) MemoryManager::Free(const_cast<char*>(k.table[i].name));
     MemoryManager::Free(k.table);
     MemoryManager::Free(k.slots);
     k = SKindTable{};

@@ -17,19 +17,24 @@ using TBuiltinHandler = void (*)(SValue& result, CGameInstance* self, CGameInsta
 #define VANTOR_BUILTIN(name) \
   void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 
+// 32 bytes: the name is not held in the entry but pointed at (the rows of
+// the registration tables name their texts where the program keeps them).
 struct SBuiltinEntry {
-  char name[64];
+  const char* name;       // at most BUILTIN_NAME_LIMIT bytes
   TBuiltinHandler handler;
   int32_t argumentCount;  // -1: any number
   uint8_t flag;
+  bool ownsName;          // name is the registry's own copy
   int32_t reserved;
 };
+constexpr size_t BUILTIN_NAME_LIMIT = 63;
 
 // Function index ranges carried by call instructions.
 constexpr int32_t FUNCTION_SCRIPT_BASE = 100000;        // 100000 + script index
 constexpr int32_t FUNCTION_SCRIPT_EXECUTE = 499999;     // script_execute
 constexpr int32_t FUNCTION_EXTENSION_BASE = 500000;     // 500000 + extension function id
 
+// Registers a copy of the name (its first BUILTIN_NAME_LIMIT bytes).
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag);
 
 // Which runs register a row's name (read when the rows are registered).
@@ -49,7 +54,8 @@ struct SBuiltinRow {
   EBuiltinRuns runs = BUILTIN_ALL_RUNS;
 };
 
-// Registers the rows in their order, skipping those whose runs leave out this one.
+// Registers the rows in their order, skipping those whose runs leave out this
+// one. The rows' names are kept where they are: rows live as long as the program.
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count);
 template <size_t N>
 void Code_Function_RegisterRows(const SBuiltinRow (&rows)[N]) {

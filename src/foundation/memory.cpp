@@ -181,20 +181,27 @@ uint64_t HeaderSize(const void* pointer) {
 // machines) these cost more than the filling itself.
 constexpr uint64_t kHugePagesFrom = uint64_t(4) << 20;
 
-void AskForHugePages(char* raw, uint64_t bytes) {
+}  // namespace
+
+void Memory_AskForHugePages(void* block, uint64_t bytes) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kPage = 4096;
-  uintptr_t first = (reinterpret_cast<uintptr_t>(raw) + kPage - 1) & ~(kPage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(raw) + bytes) & ~(kPage - 1);
+  uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
 #endif
 }
+
+namespace {
 
 void* NewHeaderBlock(SManagerState& s, uint64_t size) {
   if (size > kLargestRequest) OutOfMemory(size);
   auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
   if (!raw) OutOfMemory(size);
-  if (size >= kHugePagesFrom) AskForHugePages(raw, size + kHeaderBytes);
+  if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
   auto* header = reinterpret_cast<SBlockHeader*>(raw);
   header->size = static_cast<int32_t>(static_cast<uint32_t>(size));
   header->guardFirst = kGuardFirst;

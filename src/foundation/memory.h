@@ -40,6 +40,11 @@ struct SMemoryLog {
 };
 void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length);
 
+// Asks the system to back the pages of [block, block + bytes) with huge pages
+// when they are first touched (one fault per 2 MiB instead of per 4 KiB);
+// blocks meant for it start and end on 2 MiB.
+void Memory_AskForHugePages(void* block, uint64_t bytes);
+
 class MemoryManager {
  public:
   static void* Alloc(uint64_t size, const char* file, int line, bool clear);

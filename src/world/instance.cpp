@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
@@ -29,16 +33,172 @@ static_assert(offsetof(CGameInstance, m_x) % 64 == 0 &&
               "the walk fields of an instance fill one cache line");
 #pragma GCC diagnostic pop
 
+// Instance blocks. Under AddressSanitizer each instance is a heap block of its
+// own, so a freed one is reported when touched.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_INSTANCE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_INSTANCE_HEAP 1
+#endif
+#endif
+
 namespace {
-// 512 buckets keyed by id & 511, each holding its entries in the order they
-// came (new ones at the end). A bucket keeps its entries side by side, so a
-// lookup in a room of many instances (hundreds per bucket) reads a few
-// consecutive lines instead of one scattered node per entry.
+#ifndef VANTOR_INSTANCE_HEAP
+// Blocks of whole cache lines, carved from chunks kept for the run: the
+// first holds 32 instances, each next one twice as many until a chunk reaches
+// 2 MiB; from then on chunks are 4 MiB on huge pages (many instances are
+// thousands of page faults otherwise, and the faults are what making them
+// costs). Freed blocks are taken first (last freed first); then the newest
+// chunk's untouched blocks in address order, so instances made one after
+// another lie side by side. (One aligned heap block each cost a search of the
+// allocator's free lists that grew with the count.)
+constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
+constexpr size_t kHugeChunk = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+struct SInstanceBlocks {
+  void* freed = nullptr;  // each freed block holds the next in its first word
+  char* fresh = nullptr;
+  char* freshEnd = nullptr;
+  size_t nextChunk = 32 * kInstanceBlock;  // bytes
+};
+SInstanceBlocks g_blocks;
+
+void NewInstanceChunk() {
+  const size_t bytes = g_blocks.nextChunk;
+  const bool huge = bytes == kHugeChunk;
+  auto* chunk = static_cast<char*>(std::aligned_alloc(huge ? kHugePage : 64, bytes));
+  if (!chunk) throw std::bad_alloc();
+  if (huge) Memory_AskForHugePages(chunk, bytes);
+  g_blocks.fresh = chunk;
+  g_blocks.freshEnd = chunk + bytes / kInstanceBlock * kInstanceBlock;
+  if (!huge) g_blocks.nextChunk = bytes >= kHugePage ? kHugeChunk : bytes * 2;
+}
+#endif
+}  // namespace
+
+void* CGameInstance::operator new(size_t size) {
+#ifdef VANTOR_INSTANCE_HEAP
+  return ::operator new(size, std::align_val_t(64));
+#else
+  if (size > kInstanceBlock) return ::operator new(size, std::align_val_t(64));
+  if (void* block = g_blocks.freed) {
+    std::memcpy(&g_blocks.freed, block, sizeof(void*));
+    return block;
+  }
+  if (g_blocks.fresh == g_blocks.freshEnd) NewInstanceChunk();
+  void* block = g_blocks.fresh;
+  g_blocks.fresh += kInstanceBlock;
+  return block;
+#endif
+}
+
+void CGameInstance::operator delete(void* block, size_t size) {
+#ifdef VANTOR_INSTANCE_HEAP
+  (void)size;
+  ::operator delete(block, std::align_val_t(64));
+#else
+  if (!block) return;
+  if (size > kInstanceBlock) {
+    ::operator delete(block, std::align_val_t(64));
+    return;
+  }
+  std::memcpy(block, &g_blocks.freed, sizeof(void*));
+  g_blocks.freed = block;
+#endif
+}
+
+namespace {
+// Ids to instances: an open table of at least 512 slots, at most half full,
+// probed one slot after another from a slot picked by the id's hash, so ids
+// given out one after another do not pile into one run. An id added twice
+// keeps both entries, the first added nearer its start (an entry goes to the
+// first free slot of its probe, and removal moves later ones back in order):
+// the first added is the one found.
 struct SIdEntry {
   int32_t key;
-  CGameInstance* value;
+  uint32_t order;  // arrival number: Instance_DeleteAll's order
+  CGameInstance* value;  // null: a free slot
 };
-std::vector<SIdEntry> g_buckets[512];
+// Tables of 2 MiB and more are on huge pages (a room of 100,000 instances
+// has a 4 MiB table, a thousand page faults otherwise).
+template <typename T>
+struct SHugeTableAllocator {
+  using value_type = T;
+  static constexpr size_t kHuge = size_t(2) << 20;
+  SHugeTableAllocator() = default;
+  template <typename U>
+  explicit SHugeTableAllocator(const SHugeTableAllocator<U>&) {}
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
+    void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (!block) throw std::bad_alloc();
+    Memory_AskForHugePages(block, bytes);
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) {
+    if (n * sizeof(T) < kHuge) ::operator delete(block);
+    else std::free(block);
+  }
+  bool operator==(const SHugeTableAllocator&) const { return true; }
+};
+
+struct SIdTable {
+  std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> slots;
+  uint32_t shift = 0;  // 32 - log2 of the slot count
+  size_t count = 0;
+  uint32_t arrivals = 0;
+
+  size_t Home(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B9u) >> shift; }
+  size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
+  size_t Find(int32_t id) const {
+    if (slots.empty()) return SIZE_MAX;
+    for (size_t i = Home(id); slots[i].value; i = Next(i))
+      if (slots[i].key == id) return i;
+    return SIZE_MAX;
+  }
+  void Place(const SIdEntry& e) {
+    size_t i = Home(e.key);
+    while (slots[i].value) i = Next(i);
+    slots[i] = e;
+  }
+  void Add(int32_t id, CGameInstance* instance) {
+    if (slots.empty()) Resize(512);
+    else if (2 * (count + 1) > slots.size()) Resize(slots.size() * 2);
+    Place({id, arrivals++, instance});
+    ++count;
+  }
+  // Entries are moved from a free slot on, so every probe run is read in its order.
+  void Resize(size_t size) {
+    std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> old(size, SIdEntry{0, 0, nullptr});
+    old.swap(slots);
+    shift = 32;
+    for (size_t n = size; n > 1; n >>= 1) --shift;
+    if (old.empty()) return;
+    size_t start = 0;
+    while (old[start].value) ++start;
+    for (size_t k = 0; k < old.size(); ++k) {
+      const SIdEntry& e = old[(start + k) & (old.size() - 1)];
+      if (e.value) Place(e);
+    }
+  }
+  // Frees slot i and moves back the entries after it that may stand there.
+  void RemoveAt(size_t i) {
+    for (size_t j = Next(i);; j = Next(j)) {
+      if (!slots[j].value) break;
+      const size_t home = Home(slots[j].key);
+      // j's entry may move to i when i lies in its probe from home to j.
+      const bool reachable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+      if (!reachable) continue;
+      slots[i] = slots[j];
+      i = j;
+    }
+    slots[i].value = nullptr;
+    --count;
+  }
+};
+SIdTable g_ids;
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
@@ -241,29 +401,37 @@ void CGameInstance::SetImageAngle(float angle) {
 }
 
 CGameInstance* Instance_Find(int32_t id) {
-  for (const SIdEntry& e : g_buckets[id & 511])
-    if (e.key == id) return e.value;
-  return nullptr;
+  const size_t i = g_ids.Find(id);
+  return i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
 }
 
-void Instance_AddId(CGameInstance* instance) { g_buckets[instance->m_id & 511].push_back({instance->m_id, instance}); }
+void Instance_AddId(CGameInstance* instance) { g_ids.Add(instance->m_id, instance); }
 
 void Instance_RemoveId(CGameInstance* instance) {
-  std::vector<SIdEntry>& bucket = g_buckets[instance->m_id & 511];
-  for (auto e = bucket.begin(); e != bucket.end(); ++e) {
-    if (e->value != instance) continue;
-    bucket.erase(e);
+  if (g_ids.slots.empty()) return;
+  for (size_t i = g_ids.Home(instance->m_id); g_ids.slots[i].value; i = g_ids.Next(i)) {
+    if (g_ids.slots[i].value != instance) continue;
+    g_ids.RemoveAt(i);
     return;
   }
 }
 
 void Instance_DeleteAll() {
-  for (std::vector<SIdEntry>& bucket : g_buckets) {
-    // The bucket is emptied before its instances are deleted in order.
-    std::vector<SIdEntry> entries;
-    entries.swap(bucket);
-    for (const SIdEntry& e : entries) delete e.value;
+  // The table is emptied first; the instances go by their ids' lowest nine
+  // bits, then in the order they were added.
+  std::vector<SIdEntry> entries;
+  entries.reserve(g_ids.count);
+  for (SIdEntry& e : g_ids.slots) {
+    if (!e.value) continue;
+    entries.push_back(e);
+    e.value = nullptr;
   }
+  g_ids.count = 0;
+  std::sort(entries.begin(), entries.end(), [](const SIdEntry& a, const SIdEntry& b) {
+    const uint32_t lowA = static_cast<uint32_t>(a.key) & 511, lowB = static_cast<uint32_t>(b.key) & 511;
+    return lowA != lowB ? lowA < lowB : a.order < b.order;
+  });
+  for (const SIdEntry& e : entries) delete e.value;
 }
 
 void Instance_Delete(CGameInstance* instance) {

@@ -36,9 +36,11 @@ class CGameInstance : public CObjectBase {
   ~CGameInstance() override;
   // Instances start on a cache line (see the step's hot fields below). The
   // type itself keeps the object base's alignment: code that meets a plain
-  // object as self may still read its base fields through this type.
-  static void* operator new(size_t size) { return ::operator new(size, std::align_val_t(64)); }
-  static void operator delete(void* block) { ::operator delete(block, std::align_val_t(64)); }
+  // object as self may still read its base fields through this type. They
+  // come from chunks of many instances side by side, kept for the run, and a
+  // freed instance's block is the next one handed out.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);

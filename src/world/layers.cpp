@@ -3,6 +3,8 @@
 #include "world/layers.h"
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "world/instance.h"
 #include "world/room.h"
@@ -15,27 +17,46 @@ uint32_t Tilemap_GlobalMask = TILE_DEFAULT_MASK;
 
 namespace {
 
-// A free list that grows by its capacity when empty, then doubles it.
-// The pool owns its records in blocks for the whole run.
+// A free list (last put, first taken), then the newest block's records not
+// yet handed out, in address order. A new block holds the capacity, which
+// then doubles. Records are made when first handed out, so the pages of a
+// block are touched only as far as it is used. The pool owns its blocks for
+// the whole run.
 template <typename T>
 struct SPool {
   int32_t capacity;
   std::vector<T*> free;
-  std::vector<std::unique_ptr<T[]>> blocks;
+  std::vector<std::pair<T*, int32_t>> blocks;  // each block and the records made in it
+  T* fresh = nullptr;  // the next record of the newest block
+  T* freshEnd = nullptr;
 
   explicit SPool(int32_t initial) : capacity(initial) {}
+  SPool(const SPool&) = delete;
+  SPool& operator=(const SPool&) = delete;
+  ~SPool() {
+    for (auto& [block, made] : blocks) {
+      for (int32_t i = 0; i < made; ++i) block[i].~T();
+      ::operator delete(block, std::align_val_t(alignof(T)));
+    }
+  }
   void Fill() {
-    blocks.emplace_back(new T[size_t(capacity)]);
-    T* block = blocks.back().get();
-    for (int32_t i = capacity - 1; i >= 0; --i) free.push_back(block + i);
+    auto* block = static_cast<T*>(::operator new(sizeof(T) * size_t(capacity), std::align_val_t(alignof(T))));
+    blocks.emplace_back(block, 0);
+    fresh = block;
+    freshEnd = block + capacity;
   }
   T* Get() {
-    if (free.empty()) {
+    if (!free.empty()) {
+      T* record = free.back();
+      free.pop_back();
+      return record;
+    }
+    if (fresh == freshEnd) {
       Fill();
       capacity *= 2;
     }
-    T* record = free.back();
-    free.pop_back();
+    T* record = new (fresh++) T();
+    ++blocks.back().second;
     return record;
   }
   void Put(T* record) {

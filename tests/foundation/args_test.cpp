@@ -19,7 +19,7 @@ struct ArgsTest : ::testing::Test {
   SBuiltinEntry entry{};
   SBuiltinEntry* saved = nullptr;
   void SetUp() override {
-    std::strcpy(entry.name, "test_builtin");
+    entry.name = "test_builtin";
     saved = VMCurrentBuiltin;
     VMCurrentBuiltin = &entry;
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
 
@@ -66,6 +69,36 @@ TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
   Code_Function_Register("g5", HandlerA, 0, 0);
   ASSERT_TRUE(Code_Function_Find("g5", index));
   EXPECT_EQ(index, 0);
+}
+
+// Rows name their entries where the program keeps the texts; a name given
+// to Code_Function_Register is copied (its first 63 bytes), so the caller's
+// text may change or go.
+TEST_F(RegistryTest, RowsKeepTheirTextsAndOtherNamesAreCopied) {
+  static const SBuiltinRow kRows[] = {{"row_one", HandlerA, 1}, {"row_two", HandlerB, 2, 1}};
+  Code_Function_RegisterRows(kRows);
+  char given[80];
+  std::snprintf(given, sizeof given, "given");
+  Code_Function_Register(given, HandlerA, 0, 0);
+  std::snprintf(given, sizeof given, "changed");
+  const std::string longName(70, 'x');
+  Code_Function_Register(longName.c_str(), HandlerB, 0, 0);
+  Code_Function_Register(nullptr, HandlerB, 0, 0);
+  ASSERT_EQ(Code_Function_Count, 5);
+  EXPECT_EQ(Code_Function_Table[0].name, kRows[0].name);
+  EXPECT_EQ(Code_Function_Table[1].name, kRows[1].name);
+  EXPECT_EQ(Code_Function_Table[1].flag, 1);
+  EXPECT_STREQ(Code_Function_Table[2].name, "given");
+  EXPECT_EQ(std::string(Code_Function_Table[3].name), std::string(63, 'x'));
+  EXPECT_STREQ(Code_Function_Table[4].name, "");
+  int32_t index = -1;
+  ASSERT_TRUE(Code_Function_Find("row_two", index));
+  EXPECT_EQ(index, 1);
+  ASSERT_TRUE(Code_Function_Find("given", index));
+  EXPECT_EQ(index, 2);
+  EXPECT_FALSE(Code_Function_Find("changed", index));
+  ASSERT_TRUE(Code_Function_Find(std::string(63, 'x').c_str(), index));
+  EXPECT_EQ(index, 3);
 }
 
 TEST_F(RegistryTest, SpecialNamesAndMisses) {

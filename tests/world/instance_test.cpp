@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "world/instance_commands.h"
 #include "world_fixture.h"
@@ -71,6 +74,49 @@ TEST_F(InstanceTest, CreationAndRemovalKeepIdsAndTheIdHash) {
   EXPECT_EQ(a->m_pNext, c);
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 2);
   EXPECT_EQ(Make("plain")->m_id, 100004);
+}
+
+// The id table against a plain list of (id, instance) in the order added:
+// ids given out one after another, ids added twice (the first added is
+// found until it is removed), removals at random, lookups of ids never
+// added, across the table's growth; every instance starts on a cache line.
+TEST_F(InstanceTest, TheIdTableFindsTheFirstAddedOfEachIdThroughGrowthAndRemovals) {
+  ASSERT_TRUE(Load(kSprites));
+  std::vector<std::pair<int32_t, CGameInstance*>> model;
+  std::vector<CGameInstance*> made;
+  uint32_t seed = 12345;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto expected = [&](int32_t id) -> CGameInstance* {
+    for (const auto& [key, instance] : model)
+      if (key == id) return instance;
+    return nullptr;
+  };
+  for (int32_t round = 0; round < 2000; ++round) {
+    const uint32_t what = random(10);
+    if (what < 7 || model.empty()) {
+      // A new id, or one already in the table (both entries stay).
+      const int32_t id = what == 0 && !model.empty() ? model[random(uint32_t(model.size()))].first : 200000 + round;
+      auto* instance = new CGameInstance(id, -1, false, 0, 0);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(instance) % 64, 0u);
+      made.push_back(instance);
+      Instance_AddId(instance);
+      model.emplace_back(id, instance);
+    } else {
+      const size_t k = random(uint32_t(model.size()));
+      Instance_RemoveId(model[k].second);
+      model.erase(model.begin() + ptrdiff_t(k));
+    }
+    if (round % 250 != 249) continue;
+    for (int32_t id = 199990; id < 200000 + round + 10; ++id) ASSERT_EQ(Instance_Find(id), expected(id)) << id;
+  }
+  for (const auto& entry : model) Instance_RemoveId(entry.second);
+  for (CGameInstance* instance : made) {
+    EXPECT_EQ(Instance_Find(instance->m_id), nullptr);
+    delete instance;
+  }
 }
 
 TEST_F(InstanceTest, CreationCommandsRunTheCreationEvents) {
