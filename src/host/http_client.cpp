@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,6 +45,19 @@ struct SHttpReport {
   std::string headers;
   std::string url;
 };
+
+// The downloads' states, which the worker writes and the main thread polls.
+std::mutex g_downloadsMutex;
+std::map<int32_t, SHttpDownloadState> g_downloads;
+std::atomic<int32_t> g_nextDownload{1};
+
+// Updates a download that was not cancelled.
+template <typename F>
+void UpdateDownload(int32_t handle, F change) {
+  std::lock_guard<std::mutex> lock(g_downloadsMutex);
+  auto it = g_downloads.find(handle);
+  if (it != g_downloads.end()) change(it->second);
+}
 
 // The library's calls: loaded before the first transfer is made.
 const SCurlCalls& Curl() { return *Host_Curl(); }
@@ -112,8 +128,10 @@ struct STransfer {
   std::string responseHeaders;  // of the last response (a redirect starts them again)
   char error[CURL_ERROR_SIZE] = {};
   bool tooLarge = false;
+  FILE* file = nullptr;  // a download's file
 
   ~STransfer() {
+    if (file != nullptr) std::fclose(file);
     if (easy != nullptr) Curl().easy_cleanup(easy);
     if (headers != nullptr) Curl().slist_free_all(headers);
   }
@@ -129,6 +147,16 @@ bool IsToken(const std::string& text) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<STransfer*>(user);
   const size_t bytes = size * count;
+  if (transfer->file != nullptr) {
+    if (std::fwrite(data, 1, bytes, transfer->file) != bytes) return 0;
+    curl_off_t length = -1;
+    if (Curl().easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    UpdateDownload(transfer->request.download, [&](SHttpDownloadState& state) {
+      state.received += int64_t(bytes);
+      state.length = int64_t(length);
+    });
+    return bytes;
+  }
   SBody& body = transfer->body;
   if (body.size + bytes > kMaxResponseBytes) {
     transfer->tooLarge = true;
@@ -210,6 +238,12 @@ class CHttpClient {
     }
   }
 
+  void Cancel(int32_t download) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Cancels.push_back(download);
+    if (m_Multi != nullptr) Curl().multi_wakeup(m_Multi);
+  }
+
   void Stop() {
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
@@ -229,10 +263,20 @@ class CHttpClient {
     std::vector<std::unique_ptr<STransfer>> running;
     for (;;) {
       std::deque<SHttpClientRequest> fresh;
+      std::vector<int32_t> cancels;
       {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Stopping) break;
         fresh.swap(m_Queue);
+        cancels.swap(m_Cancels);
+      }
+      for (int32_t download : cancels) {
+        std::erase_if(fresh, [&](const SHttpClientRequest& r) { return r.download == download; });
+        std::erase_if(running, [&](const std::unique_ptr<STransfer>& t) {
+          if (t->request.download != download) return false;
+          Curl().multi_remove_handle(m_Multi, t->easy);
+          return true;
+        });
       }
       for (SHttpClientRequest& request : fresh) Begin(std::move(request), running);
       int active = 0;
@@ -271,7 +315,8 @@ class CHttpClient {
     Curl().easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // A download comes from the one host it names: no redirects.
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.download != 0 ? 0L : 1L);
     Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -294,6 +339,13 @@ class CHttpClient {
     if (r.method == "HEAD") Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (r.method != (r.hasBody ? "POST" : "GET"))
       Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (r.download != 0) {
+      transfer->file = std::fopen(r.downloadPath.c_str(), "wb");
+      if (transfer->file == nullptr) {
+        Fail(*transfer, "Unable to write " + r.downloadPath, 0);
+        return;
+      }
+    }
     if (Curl().multi_add_handle(m_Multi, easy) != CURLM_OK) {
       Fail(*transfer, "Unable to start the request", 0);
       return;
@@ -310,6 +362,14 @@ class CHttpClient {
   }
 
   static void Fail(STransfer& transfer, const std::string& description, long status) {
+    if (transfer.request.download != 0) {
+      UpdateDownload(transfer.request.download, [&](SHttpDownloadState& state) {
+        state.stage = SHttpDownloadState::kFailed;
+        state.status = int32_t(status);
+        state.error = description;
+      });
+      return;
+    }
     // The platform log (a line on standard error): the engine's consoles belong to the main thread.
     Host_LogError(("Download Error : " + description).c_str());
     if (status == 200) Host_LogError("http request failed yet has success response code");
@@ -333,6 +393,15 @@ class CHttpClient {
       Fail(transfer, description, status);
       return;
     }
+    if (transfer.request.download != 0) {
+      const bool written = std::fflush(transfer.file) == 0;
+      UpdateDownload(transfer.request.download, [&](SHttpDownloadState& state) {
+        state.stage = written ? SHttpDownloadState::kFinished : SHttpDownloadState::kFailed;
+        state.status = int32_t(status);
+        if (!written) state.error = "Unable to write " + transfer.request.downloadPath;
+      });
+      return;
+    }
     SHttpReport report;
     report.kind = SHttpReport::kComplete;
     report.id = transfer.request.id;
@@ -347,6 +416,7 @@ class CHttpClient {
 
   std::mutex m_Mutex;
   std::deque<SHttpClientRequest> m_Queue;
+  std::vector<int32_t> m_Cancels;
   bool m_Stopping = false;
   CURLM* m_Multi = nullptr;
   std::thread m_Worker;
@@ -360,6 +430,35 @@ CHttpClient& Client() {
 }  // namespace
 
 void Host_HttpStart(SHttpClientRequest request) { Client().Start(std::move(request)); }
+
+int32_t Host_HttpDownloadStart(const std::string& url, const std::string& path) {
+  const int32_t handle = g_nextDownload++;
+  {
+    std::lock_guard<std::mutex> lock(g_downloadsMutex);
+    g_downloads[handle].stage = SHttpDownloadState::kRunning;
+  }
+  SHttpClientRequest request;
+  request.url = url;
+  request.downloadPath = path;
+  request.download = handle;
+  request.id = -1;
+  Client().Start(std::move(request));
+  return handle;
+}
+
+SHttpDownloadState Host_HttpDownloadPoll(int32_t handle) {
+  std::lock_guard<std::mutex> lock(g_downloadsMutex);
+  auto it = g_downloads.find(handle);
+  return it != g_downloads.end() ? it->second : SHttpDownloadState{};
+}
+
+void Host_HttpDownloadCancel(int32_t handle) {
+  {
+    std::lock_guard<std::mutex> lock(g_downloadsMutex);
+    g_downloads.erase(handle);
+  }
+  Client().Cancel(handle);
+}
 
 void Host_HttpDeliver(HTTP_REQ_CONTEXT*) {
   std::vector<SHttpReport> reports;

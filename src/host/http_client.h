@@ -20,6 +20,8 @@ struct SHttpClientRequest {
   std::string body;
   bool hasBody = false;
   bool formBody = false;  // POST of a form: Content-Type application/x-www-form-urlencoded
+  std::string downloadPath;  // a download: the body goes into this file
+  int32_t download = 0;      // a download's handle
 };
 
 // Queues the transfer; the worker starts on the first request.
@@ -29,3 +31,20 @@ class HTTP_REQ_CONTEXT;
 // LoadSave_HttpComplete and LoadSave_HttpFailed (main thread; the record is
 // not used: every pending report is applied).
 void Host_HttpDeliver(HTTP_REQ_CONTEXT* record);
+
+// Downloads into files (the IDE package): the body is written to the file as
+// it arrives, redirects are not followed, and the main thread polls the
+// state. The file is created (or emptied) when the transfer starts.
+struct SHttpDownloadState {
+  enum EStage { kUnknown, kRunning, kFinished, kFailed } stage = kUnknown;
+  int64_t received = 0;  // bytes written so far
+  int64_t length = -1;   // the announced length, -1 while unknown
+  int32_t status = 0;    // HTTP status once finished (also a failure's, 0 when there was no response)
+  std::string error;     // a failure's description
+};
+// Starts a download; answers its handle (never 0).
+int32_t Host_HttpDownloadStart(const std::string& url, const std::string& path);
+// The download's state; kUnknown for a handle that was cancelled or never made.
+SHttpDownloadState Host_HttpDownloadPoll(int32_t handle);
+// Stops the download and forgets it (the file keeps what was written).
+void Host_HttpDownloadCancel(int32_t handle);

@@ -14,6 +14,7 @@ namespace {
 
 Mutex g_deviceMutex("DeviceIdMutex");
 std::string g_override;
+std::string g_gameIdentity;
 bool g_hasOverride = false;
 
 std::string Sha1Hex(const std::string& text) {
@@ -39,12 +40,19 @@ std::string MachineIdentity() {
 
 }  // namespace
 
+void IOS_SetGameIdentity(const std::string& identity) {
+  MutexLock lock(g_deviceMutex);
+  g_gameIdentity = identity;
+}
+
+std::string IOS_GetDeviceIdentifier() {
+  MutexLock lock(g_deviceMutex);
+  if (g_hasOverride) return g_override;
+  return Sha1Hex(MachineIdentity() + "\ngame:" + g_gameIdentity);
+}
+
 void IOS_GetDeviceID(SValue& out) {
-  std::string identifier;
-  {
-    MutexLock lock(g_deviceMutex);
-    identifier = g_hasOverride ? g_override : Sha1Hex(MachineIdentity());
-  }
+  const std::string identifier = IOS_GetDeviceIdentifier();
   SValue_Clear(out);
   SValue_InitString(out, identifier.c_str());
 }

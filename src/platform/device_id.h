@@ -1,11 +1,19 @@
-// The device identifier service: a text that stays the same on one machine.
-// Least body until the platform layer lands: the SHA-1 (hex) of
-// /etc/machine-id, else of the host name.
+// The device identifier service: a text that stays the same for one game on
+// one machine and never shows the machine's own id. It is the SHA-1 (hex) of
+// /etc/machine-id (else the host name) together with the game's identity
+// (its save key), so two games on one machine get different identifiers.
 #pragma once
+
+#include <string>
 
 #include "foundation/value.h"
 
-// The device identifier as a string value (the value's old contents released).
+// The game's identity (the runner sets it from the general header; empty
+// until a game is loaded).
+void IOS_SetGameIdentity(const std::string& identity);
+// The identifier as text.
+std::string IOS_GetDeviceIdentifier();
+// The identifier as a string value (the value's old contents released).
 void IOS_GetDeviceID(SValue& out);
 // Replaces the identifier for this process (null: the machine's own again).
 // Lets tests play a second device.

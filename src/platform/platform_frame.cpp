@@ -4,7 +4,10 @@ bool Platform_DisplayLinkInUse = false;
 float Platform_DisplayRefreshRate = 60.0f;
 int32_t Platform_DisplayLinkInterval = 1;
 
+bool Zanthe_PauseRequested = false;
+
 void Zanthe_UpdatePauseEvent() {}
+void Zanthe_RequestPauseEvent() { Zanthe_PauseRequested = true; }
 void IO_DrawVirtualKeys() {}
 void IO_ReleaseVirtualKeys() {}
 void Gamepad_PostDiscoveredEvents() {}

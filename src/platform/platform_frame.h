@@ -5,6 +5,10 @@
 
 void IO_Update();
 void Zanthe_UpdatePauseEvent();
+// The pause request of the application's life cycle (resign active), which
+// the services' tick turns into the scripts' one-step pause.
+void Zanthe_RequestPauseEvent();
+extern bool Zanthe_PauseRequested;
 void IO_DrawVirtualKeys();
 void IO_ReleaseVirtualKeys();
 void Gamepad_PostDiscoveredEvents();

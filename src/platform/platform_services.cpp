@@ -22,9 +22,6 @@ void InitZantheFunctions() {
 void InitWin8Functions() {}
 void Zanthe_End() {}
 void IOS_SetPowerSave(int32_t on) {}
-int32_t IOS_GetDeviceKind() { return 0; }
-void IOS_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {}
-void IOS_RequestOrientationUpdate() {}
 void IOS_GameFileHook() {}
 void SetupPushNotifications() {}
 void Zanthe_DefineConstants() {}

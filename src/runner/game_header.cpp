@@ -10,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/run_globals.h"
 #include "objects/object_runtime_services.h"
+#include "platform/device_id.h"
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
@@ -103,6 +104,7 @@ void GEN8_PreScan(uint32_t offset, uint32_t size) {
   // Each game keeps its own save area, keyed by its identity rather than by
   // its file name (every bundle's file is games/game.ios).
   Platform_SetGameFileName(Host_GameSaveKey(Run_ProjectName, Run_GameId));
+  IOS_SetGameIdentity(Host_GameSaveKey(Run_ProjectName, Run_GameId));
   if (level >= 8 && record.Has(0, 72) && (record.U32(68) & WINDOW_FLAG_STEAM)) Run_CommandLineFlags.steam = true;
   if (Run_HasExitGame) Run_CommandLineFlags.steam = true;
   if (level >= 10) {

@@ -3,14 +3,20 @@
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "objects/js_calls.h"
+#include "platform/ios_options.h"
+#include "platform/startup_machine.h"
 #include "runner/code_chunks.h"
 #include "runner/command_unzip.h"
+#include "runner/game_loop.h"
 #include "runner/game_variables.h"
 #include "runner/high_scores.h"
 #include "runner/profiler.h"
 #include "runner/room_commands.h"
 #include "runner/room_switch.h"
+#include "runner/run_state.h"
+#include "runner/runner_startup.h"
 #include "runner/saved_game.h"
+#include "runner/side_files.h"
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
@@ -39,5 +45,21 @@ void Runner_RegisterHooks() {
                            .queueLoadGameBuffer = Run_QueueLoadGameBuffer,
                            .highScoreClear = HighScore_Clear,
                            .deleteRunningRooms = Run_DeleteRunningRooms});
+  IOS_SetOptionsIniHook([] { return Options_Ini; });
+  // The platform's start-up state machine starts, runs and ends the runs.
+  Startup_SetRunnerHooks({
+      .initRunner = InitRunner,
+      .processFrame = RunnerProcessFrame,
+      .exitRunner = [] {
+        Run_Active = false;
+        ExitRunner();
+      },
+      .running = [] { return Run_Active; },
+      .anotherGame = [] { return Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty(); },
+      .setGameFileName = SetGameFileName,
+      .setGameInBundle = [](bool inBundle) { Run_GameInBundle = inBundle; },
+      .setFirstRun = [](bool first) { Run_FirstRun = first; },
+      .splashTime = [] { return Options_SplashTime; },
+  });
   Profiler_SetHooks({CProfiler::Push, CProfiler::Pop, CProfiler::SetSuspended});
 }
