@@ -13,6 +13,9 @@
 #ifndef VANTOR_LIBZIP_NAME
 #define VANTOR_LIBZIP_NAME "libzip.so"
 #endif
+#ifndef VANTOR_LIBSDL2_NAME
+#define VANTOR_LIBSDL2_NAME "libSDL2-2.0.so.0"
+#endif
 
 namespace {
 
@@ -87,6 +90,23 @@ const SZipCalls* Host_Zip() {
     bind(table.fopen_index, "zip_fopen_index");
     bind(table.file_read, "zip_fread");
     bind(table.file_close, "zip_fclose");
+    return bind.Ok() ? &table : nullptr;
+  }();
+  return calls;
+}
+
+const SSdlCalls* Host_Sdl() {
+  static const SSdlCalls* const calls = [] {
+    static SSdlCalls table;
+    CBinder bind(VANTOR_LIBSDL2_NAME);
+    bind(table.init_subsystem, "SDL_InitSubSystem");
+    bind(table.quit_subsystem, "SDL_QuitSubSystem");
+    bind(table.num_sensors, "SDL_NumSensors");
+    bind(table.sensor_get_device_type, "SDL_SensorGetDeviceType");
+    bind(table.sensor_open, "SDL_SensorOpen");
+    bind(table.sensor_update, "SDL_SensorUpdate");
+    bind(table.sensor_get_data, "SDL_SensorGetData");
+    bind(table.sensor_close, "SDL_SensorClose");
     return bind.Ok() ? &table : nullptr;
   }();
   return calls;

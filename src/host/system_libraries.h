@@ -1,12 +1,14 @@
-// The system's HTTP (libcurl) and zip (libzip) libraries, opened on first
-// use rather than when the program starts. Together with what they need in
+// The system's HTTP (libcurl), zip (libzip) and SDL2 libraries, opened on
+// first use rather than when the program starts. Together with what they need in
 // turn (TLS, Kerberos, LDAP, compression, name resolution) they are some
 // forty libraries whose loading and linking cost many times the rest of an
-// empty game's start-up, and most games never make a request or unzip.
+// empty game's start-up, and most games never make a request or unzip; SDL2
+// likewise serves only a window and the sensors.
 #pragma once
 
 #include <curl/curl.h>
 #include <zip.h>
+#include <SDL2/SDL.h>
 
 // The libcurl calls the HTTP client makes.
 struct SCurlCalls {
@@ -42,8 +44,21 @@ struct SZipCalls {
   decltype(&zip_fclose) file_close;
 };
 
+// The SDL2 calls of the sensors (tilt).
+struct SSdlCalls {
+  decltype(&SDL_InitSubSystem) init_subsystem;
+  decltype(&SDL_QuitSubSystem) quit_subsystem;
+  decltype(&SDL_NumSensors) num_sensors;
+  decltype(&SDL_SensorGetDeviceType) sensor_get_device_type;
+  decltype(&SDL_SensorOpen) sensor_open;
+  decltype(&SDL_SensorUpdate) sensor_update;
+  decltype(&SDL_SensorGetData) sensor_get_data;
+  decltype(&SDL_SensorClose) sensor_close;
+};
+
 // The calls, the library opened on the first call (from any thread); null
 // when it cannot be opened or lacks a call, which is written once to
 // standard error.
 const SCurlCalls* Host_Curl();
 const SZipCalls* Host_Zip();
+const SSdlCalls* Host_Sdl();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "host/system_libraries.h"
 #include "platform/app_delegate.h"
 
 float IOS_TiltX = 0, IOS_TiltY = 0, IOS_TiltZ = 0;
@@ -19,15 +20,16 @@ bool g_sensorTried = false;
 bool SdlAccelerometer(float acceleration[3]) {
   if (!g_sensorTried) {
     g_sensorTried = true;
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
-      for (int i = 0; i < SDL_NumSensors() && g_sensor == nullptr; ++i)
-        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) g_sensor = SDL_SensorOpen(i);
-      if (g_sensor == nullptr) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    const SSdlCalls* sdl = Host_Sdl();
+    if (sdl != nullptr && sdl->init_subsystem(SDL_INIT_SENSOR) == 0) {
+      for (int i = 0; i < sdl->num_sensors() && g_sensor == nullptr; ++i)
+        if (sdl->sensor_get_device_type(i) == SDL_SENSOR_ACCEL) g_sensor = sdl->sensor_open(i);
+      if (g_sensor == nullptr) sdl->quit_subsystem(SDL_INIT_SENSOR);
     }
   }
   if (g_sensor == nullptr) return false;
-  SDL_SensorUpdate();
-  return SDL_SensorGetData(g_sensor, acceleration, 3) == 0;
+  Host_Sdl()->sensor_update();
+  return Host_Sdl()->sensor_get_data(g_sensor, acceleration, 3) == 0;
 }
 
 }  // namespace
@@ -60,8 +62,8 @@ void Tilt_Sample() {
 
 void Tilt_Close() {
   if (g_sensor != nullptr) {
-    SDL_SensorClose(g_sensor);
-    SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    Host_Sdl()->sensor_close(g_sensor);
+    Host_Sdl()->quit_subsystem(SDL_INIT_SENSOR);
   }
   g_sensor = nullptr;
   g_sensorTried = false;

@@ -218,7 +218,8 @@ TEST(StartUp, GlobalInitialisationCodePrints) {
 }
 
 // The HTTP and zip libraries, with the many libraries they need, are opened
-// by the first request or archive: neither a game that uses neither nor
+// by the first request or archive, GL by the first context and SDL2 by the
+// first window or sensor: neither a game that uses none of them nor
 // --version has the dynamic loader open them (its report of the files it
 // opens goes to standard error).
 TEST(StartUp, HttpAndZipLibrariesWaitForTheirFirstUse) {
@@ -236,6 +237,7 @@ TEST(StartUp, HttpAndZipLibrariesWaitForTheirFirstUse) {
     EXPECT_EQ(result->err.find("libzip"), std::string::npos) << result->err;
     EXPECT_EQ(result->err.find("libEGL"), std::string::npos) << result->err;
     EXPECT_EQ(result->err.find("libGLES"), std::string::npos) << result->err;
+    EXPECT_EQ(result->err.find("libSDL2"), std::string::npos) << result->err;
   }
 }
 
