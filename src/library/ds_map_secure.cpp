@@ -23,6 +23,7 @@ constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 constexpr int kHeaderLength = 80;
 
 TDeviceIdHook DeviceId = nullptr;
+TDeviceIdHook FormerDeviceId = nullptr;
 
 void Sha1Words(const std::string& bytes, uint32_t words[5]) {
   SHA1Context context;
@@ -35,18 +36,26 @@ void Sha1Words(const std::string& bytes, uint32_t words[5]) {
 }  // namespace
 
 void DsMap_SetDeviceIdHook(TDeviceIdHook hook) { DeviceId = hook; }
+void DsMap_SetFormerDeviceIdHook(TDeviceIdHook hook) { FormerDeviceId = hook; }
+
+namespace {
+
+// The identifier a hook gives; empty when unset or not a string.
+std::string IdentifierFrom(TDeviceIdHook hook) {
+  SValue idValue = SValue_MakeUndefined();
+  if (hook) hook(idValue);
+  std::string id = SValue_Kind(idValue) == VALUE_STRING && idValue.pRefString != nullptr &&
+                           idValue.pRefString->m_pString != nullptr
+                       ? idValue.pRefString->m_pString : "";
+  SValue_Clear(idValue);
+  return id;
+}
 
 // The code: a character of the identifier at a position taken from its
 // length, turned into a short decimal number and inserted there. Digest A
 // covers the identifier with the code, digest B the code alone (each with
 // its terminating NUL); their words alternate in the header.
-char* DsMap_MakeSecureHeader() {
-  SValue idValue = SValue_MakeUndefined();
-  if (DeviceId) DeviceId(idValue);
-  std::string id = SValue_Kind(idValue) == VALUE_STRING && idValue.pRefString != nullptr &&
-                           idValue.pRefString->m_pString != nullptr
-                       ? idValue.pRefString->m_pString : "";
-  SValue_Clear(idValue);
+char* HeaderFor(const std::string& id) {
   const size_t position = id.empty() ? 0 : (id.size() * 7 + 3) % id.size();
   const unsigned char picked = id.empty() ? 'v' : static_cast<unsigned char>(id[position]);
   const std::string code = std::to_string((unsigned(picked) * 2654435761u >> 7) % 100000u);
@@ -63,14 +72,23 @@ char* DsMap_MakeSecureHeader() {
   return header;
 }
 
-bool DsMap_CheckSecureHeader(const char* text) {
-  if (text == nullptr) return false;
-  char* header = DsMap_MakeSecureHeader();
+bool HeaderMatches(const char* text, const std::string& id) {
+  char* header = HeaderFor(id);
   bool match = true;
   for (int piece = 0; piece < 10 && match; ++piece)
     for (int i = 0; i < 8 && match; ++i) match = text[piece * 8 + i] != '\0' && text[piece * 8 + i] == header[piece * 8 + i];
   MemoryManager::Free(header);
   return match;
+}
+
+}  // namespace
+
+char* DsMap_MakeSecureHeader() { return HeaderFor(IdentifierFrom(DeviceId)); }
+
+bool DsMap_CheckSecureHeader(const char* text) {
+  if (text == nullptr) return false;
+  if (HeaderMatches(text, IdentifierFrom(DeviceId))) return true;
+  return FormerDeviceId != nullptr && HeaderMatches(text, IdentifierFrom(FormerDeviceId));
 }
 
 std::string DsMap_SecureText(int32_t id) {

@@ -51,6 +51,16 @@ std::string IOS_GetDeviceIdentifier() {
   return Sha1Hex(MachineIdentity() + "\ngame:" + g_gameIdentity);
 }
 
+void IOS_GetFormerDeviceID(SValue& out) {
+  std::string identifier;
+  {
+    MutexLock lock(g_deviceMutex);
+    identifier = g_hasOverride ? g_override : Sha1Hex(MachineIdentity());
+  }
+  SValue_Clear(out);
+  SValue_InitString(out, identifier.c_str());
+}
+
 void IOS_GetDeviceID(SValue& out) {
   const std::string identifier = IOS_GetDeviceIdentifier();
   SValue_Clear(out);

@@ -15,6 +15,9 @@ void IOS_SetGameIdentity(const std::string& identity);
 std::string IOS_GetDeviceIdentifier();
 // The identifier as a string value (the value's old contents released).
 void IOS_GetDeviceID(SValue& out);
+// The identifier of earlier versions, the machine's alone (secure files
+// written then still read back).
+void IOS_GetFormerDeviceID(SValue& out);
 // Replaces the identifier for this process (null: the machine's own again).
 // Lets tests play a second device.
 void IOS_SetDeviceIDOverride(const char* identifier);

@@ -23,4 +23,5 @@ void Platform_RegisterHooks() {
   Platform_SetResolvePathHook(IOS_ResolvePath);
   HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});
   DsMap_SetDeviceIdHook(IOS_GetDeviceID);
+  DsMap_SetFormerDeviceIdHook(IOS_GetFormerDeviceID);
 }

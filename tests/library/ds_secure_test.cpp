@@ -119,6 +119,28 @@ TEST_F(DsSecure, HeaderIsStableLowerCaseHex) {
   MemoryManager::Free(b);
 }
 
+// Files written while the identifier was the machine's alone (before it took
+// the game's identity in) still read back on the same machine; another
+// machine's do not.
+TEST_F(DsSecure, FilesOfTheFormerIdentifierStillReadBack) {
+  IOS_SetGameIdentity("project-1234");
+  SValue former = SValue_MakeUndefined();
+  IOS_GetFormerDeviceID(former);
+  const std::string formerId = former.pRefString->m_pString;
+  SValue_Clear(former);
+  ASSERT_NE(formerId, IOS_GetDeviceIdentifier());
+  IOS_SetDeviceIDOverride(formerId.c_str());
+  char* old = DsMap_MakeSecureHeader();
+  IOS_SetDeviceIDOverride("another machine");
+  char* foreign = DsMap_MakeSecureHeader();
+  IOS_SetDeviceIDOverride(nullptr);
+  EXPECT_TRUE(DsMap_CheckSecureHeader(old));
+  EXPECT_FALSE(DsMap_CheckSecureHeader(foreign));
+  MemoryManager::Free(old);
+  MemoryManager::Free(foreign);
+  IOS_SetGameIdentity("");
+}
+
 TEST_F(DsSecure, SaveAndLoadOnThisDevice) {
   double id = CallReal(F_DS_Map_Create, {});
   double list = CallReal(F_DS_List_Create, {});
