@@ -14,6 +14,7 @@
 #include "runner/saved_game.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/object_types.h"
 #include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/world_frame.h"
@@ -27,7 +28,7 @@ namespace {
 // Run_AdvanceImageIndex with the Animation End event looked up through a
 // lookup kept for the walk (the instances of one type follow one another).
 void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
-  CSprite* sprite = Sprite_Exists(instance->m_spriteIndex) ? Sprite_Get(instance->m_spriteIndex) : nullptr;
+  CSprite* sprite = instance->m_spriteIndex >= 0 ? Sprite_Get(instance->m_spriteIndex) : nullptr;
   if (Run_Version2 && sprite) {
     if (sprite->m_speedType == 1) {
       instance->m_imageIndex += sprite->m_playbackSpeed * instance->m_imageSpeed;
@@ -38,7 +39,7 @@ void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
   } else {
     instance->m_imageIndex += instance->m_imageSpeed;
   }
-  const int32_t frames = instance->GetImageNumber();
+  const int32_t frames = sprite ? sprite->m_frameCount : 0;
   if (static_cast<int64_t>(instance->m_imageIndex) >= frames) {
     instance->m_imageIndex -= static_cast<float>(frames);
   } else if (instance->m_imageIndex < 0) {
@@ -46,8 +47,11 @@ void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
   } else {
     return;
   }
-  animationEnd.Find(instance->m_objectIndex, EVENT_OTHER, 7);
-  PerformFoundEvent(instance, instance, animationEnd, EVENT_OTHER, 7);
+  // An instance without a sprite ends its animation every step: the lookup
+  // kept for the walk answers without a call while it holds.
+  if (animationEnd.generation != Object_EventGeneration || animationEnd.object != instance->m_objectIndex)
+    animationEnd.Find(instance->m_objectIndex, EVENT_OTHER, 7);
+  if (animationEnd.event) PerformFoundEvent(instance, instance, animationEnd, EVENT_OTHER, 7);
 }
 
 }  // namespace

@@ -175,17 +175,16 @@ VANTOR_BUILTIN(F_LayerAddInstance) {
     }
     return;
   }
-  auto it = room->m_instanceElementMap.find(id);
-  if (it != room->m_instanceElementMap.end() && it->second->layer)
-    room->RemoveInstanceElementById(it->second->layer, id);
+  if (CLayerInstanceElement* old = room->m_instanceElementMap.Find(id); old && old->layer)
+    room->RemoveInstanceElementById(old->layer, id);
   layer = room->FindLayer(layerId);
   if (!layer) layer = room->CreateLayer(0);
   auto* e = ElementPool_GetInstance();
   e->id = Layer_NextElementId();
   e->instanceId = id;
   layer->PushFront(e);
-  room->m_elementMap[e->id] = e;
-  room->m_instanceElementMap[id] = e;
+  room->m_elementMap.Set(e->id, e);
+  room->m_instanceElementMap.Set(id, e);
 }
 
 VANTOR_BUILTIN(F_LayerHasInstance) {

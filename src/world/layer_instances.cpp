@@ -47,13 +47,12 @@ void CGameRoom::AddInstanceToLayerPtr(CRoomLayer* layer, CGameInstance* instance
   if (!layer || !instance || instance->m_onLayer) return;
   CLayerInstanceElement* element = nullptr;
   bool reused = false;
-  auto it = m_instanceElementMap.find(instance->m_id);
-  if (it != m_instanceElementMap.end()) {
-    if (it->second->instance) {
+  if (CLayerInstanceElement* found = m_instanceElementMap.Find(instance->m_id)) {
+    if (found->instance) {
       DebugConsole->Output("Attempting to add instance %d multiple times to a layer", instance->m_id);
       return;
     }
-    element = it->second;
+    element = found;
     reused = true;
   } else {
     element = ElementPool_GetInstance();
@@ -71,8 +70,8 @@ void CGameRoom::AddInstanceToLayerPtr(CRoomLayer* layer, CGameInstance* instance
   }
   if (instance->m_deactivated) layer->PushBack(element);
   else layer->PushFront(element);
-  m_elementMap[element->id] = element;
-  m_instanceElementMap[instance->m_id] = element;
+  m_elementMap.Set(element->id, element);
+  m_instanceElementMap.Set(instance->m_id, element);
 }
 
 void CGameRoom::BindInstanceElement(CRoomLayer* layer, CLayerInstanceElement* element) {
@@ -86,10 +85,10 @@ void CGameRoom::BindInstanceElement(CRoomLayer* layer, CLayerInstanceElement* el
         auto* ie = static_cast<CLayerInstanceElement*>(e);
         if (ie->instance != instance) continue;
         old->Unlink(ie);
-        m_elementMap.erase(ie->id);
+        m_elementMap.Erase(ie->id);
         if (m_pLastElementLookedUp == ie) m_pLastElementLookedUp = nullptr;
         ElementPool_Put(ie);
-        m_instanceElementMap[instance->m_id] = element;
+        m_instanceElementMap.Set(instance->m_id, element);
         break;
       }
     }
@@ -116,16 +115,15 @@ namespace {
 // The element of the instance id leaves the maps and the layer; a managed
 // layer left empty goes. False when the element is not on that layer.
 bool TakeInstanceElement(CGameRoom* room, CRoomLayer* layer, int32_t instanceId) {
-  auto it = room->m_instanceElementMap.find(instanceId);
-  if (it == room->m_instanceElementMap.end() || !it->second->layer) return false;
-  CLayerInstanceElement* e = it->second;
+  CLayerInstanceElement* e = room->m_instanceElementMap.Find(instanceId);
+  if (!e || !e->layer) return false;
   if (e->layer != layer) {
     DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", instanceId,
                          layer->m_id);
     return false;
   }
-  room->m_elementMap.erase(e->id);
-  room->m_instanceElementMap.erase(it);
+  room->m_elementMap.Erase(e->id);
+  room->m_instanceElementMap.Erase(instanceId);
   layer->Unlink(e);
   if (room->m_pLastElementLookedUp == e) room->m_pLastElementLookedUp = nullptr;
   ElementPool_Put(e);
@@ -150,9 +148,8 @@ void CGameRoom::RemoveInstanceElementById(CRoomLayer* layer, int32_t instanceId)
 void CGameRoom::MoveInstanceElement(CGameInstance* instance) {
   if (!Run_Version2 || !instance || !instance->m_onLayer) return;
   CRoomLayer* layer = FindLayer(instance->m_layerId);
-  auto it = m_instanceElementMap.find(instance->m_id);
-  if (!layer || it == m_instanceElementMap.end() || it->second->layer != layer) return;
-  CLayerInstanceElement* e = it->second;
+  CLayerInstanceElement* e = m_instanceElementMap.Find(instance->m_id);
+  if (!layer || !e || e->layer != layer) return;
   layer->Unlink(e);
   if (instance->m_deactivated) layer->PushBack(e);
   else layer->PushFront(e);
@@ -163,9 +160,8 @@ void CGameRoom::UpdateInstanceDepth(CGameInstance* instance) {
   CRoomLayer* layer = FindLayer(instance->m_layerId);
   const int32_t d = TruncDepth(instance->m_depth);
   if (!layer || layer->m_depth == d) return;
-  auto it = m_instanceElementMap.find(instance->m_id);
-  if (layer->m_managed && layer->m_count == 1 && it != m_instanceElementMap.end() &&
-      layer->m_pFirst == it->second) {
+  CLayerInstanceElement* e = m_instanceElementMap.Find(instance->m_id);
+  if (layer->m_managed && layer->m_count == 1 && e && layer->m_pFirst == e) {
     SetLayerDepth(layer, d, true);
     return;
   }
@@ -177,7 +173,7 @@ void CGameRoom::UpdateInstanceDepth(CGameInstance* instance) {
 }
 
 int32_t CGameRoom::FindInstanceLayerId(int32_t instanceId) const {
-  auto it = m_instanceElementMap.find(instanceId);
-  if (it == m_instanceElementMap.end() || !it->second->layer) return -1;
-  return it->second->layer->m_id;
+  const CLayerInstanceElement* e = m_instanceElementMap.Find(instanceId);
+  if (!e || !e->layer) return -1;
+  return e->layer->m_id;
 }

@@ -40,7 +40,7 @@ bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_
   auto add = [&](CLayerElement* e) {
     e->id = Layer_NextElementId();
     layer->PushFront(e);
-    room->m_elementMap[e->id] = e;
+    room->m_elementMap.Set(e->id, e);
   };
   if (type == 1) {
     if (!v.Contains(at, 76)) return false;
@@ -69,7 +69,7 @@ bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_
       auto* e = ElementPool_GetInstance();
       e->instanceId = I32(v, uint64_t(at) + 40 + 4 * uint64_t(i));
       add(e);
-      room->m_instanceElementMap[e->instanceId] = e;
+      room->m_instanceElementMap.Set(e->instanceId, e);
     }
   } else if (type == 3) {
     if (!v.Contains(at, 44)) return false;

@@ -154,20 +154,19 @@ int32_t CGameRoom::AddElementAtDepth(int32_t depth, CLayerElement* element, bool
 
 CLayerElement* CGameRoom::FindElement(int32_t id) {
   if (m_pLastElementLookedUp && m_pLastElementLookedUp->id == id) return m_pLastElementLookedUp;
-  auto it = m_elementMap.find(id);
-  if (it == m_elementMap.end()) return nullptr;
-  m_pLastElementLookedUp = it->second;
-  return it->second;
+  CLayerElement* e = m_elementMap.Find(id);
+  if (!e) return nullptr;
+  m_pLastElementLookedUp = e;
+  return e;
 }
 
 void CGameRoom::RemoveElement(CRoomLayer* layer, CLayerElement* e, bool destroy) {
   if (!layer || !e) return;
-  m_elementMap.erase(e->id);
+  m_elementMap.Erase(e->id);
   if (m_pLastElementLookedUp == e) m_pLastElementLookedUp = nullptr;
   if (e->kind == LAYER_ELEMENT_INSTANCE) {
     auto* ie = static_cast<CLayerInstanceElement*>(e);
-    auto it = m_instanceElementMap.find(ie->instanceId);
-    if (it != m_instanceElementMap.end() && it->second == ie) m_instanceElementMap.erase(it);
+    if (m_instanceElementMap.Find(ie->instanceId) == ie) m_instanceElementMap.Erase(ie->instanceId);
     if (ie->instance) {
       ie->instance->m_onLayer = 0;
       ie->instance->m_layerId = -1;
@@ -249,8 +248,8 @@ void CGameRoom::FreeLayers() {
   }
   m_layerCount = 0;
   m_layerMap.clear();
-  m_elementMap.clear();
-  m_instanceElementMap.clear();
+  m_elementMap.Clear();
+  m_instanceElementMap.Clear();
   m_pLastElementLookedUp = nullptr;
 }
 
@@ -355,10 +354,10 @@ void CGameRoom::CopyLayers(const CGameRoom* t) {
       CLayerElement* e = CopyElement(se);
       if (!e) continue;
       l->PushFront(e);
-      m_elementMap[e->id] = e;
+      m_elementMap.Set(e->id, e);
       if (e->kind == LAYER_ELEMENT_INSTANCE) {
         auto* ie = static_cast<CLayerInstanceElement*>(e);
-        m_instanceElementMap[ie->instanceId] = ie;
+        m_instanceElementMap.Set(ie->instanceId, ie);
       }
     }
     l->m_pPrev = m_pLastLayer;

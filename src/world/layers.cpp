@@ -215,10 +215,10 @@ int32_t CRoomLayer::AddElement(CGameRoom* room, CRoomLayer* layer, CLayerElement
   if (!room || !layer || !element) return -1;
   element->id = Layer_NextElementId();
   layer->PushFront(element);
-  room->m_elementMap[element->id] = element;
+  room->m_elementMap.Set(element->id, element);
   if (element->kind == LAYER_ELEMENT_INSTANCE) {
     auto* ie = static_cast<CLayerInstanceElement*>(element);
-    room->m_instanceElementMap[ie->instanceId] = ie;
+    room->m_instanceElementMap.Set(ie->instanceId, ie);
   }
   if (initialise && !element->ready) {
     if (element->kind == LAYER_ELEMENT_INSTANCE)

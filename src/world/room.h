@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "world/id_table.h"
 #include "world/instance.h"
 
 class CCodeUnit;
@@ -220,8 +221,8 @@ class CGameRoom {
   CRoomLayer* m_pLastLayer = nullptr;
   int32_t m_layerCount = 0;
   std::unordered_map<int32_t, CRoomLayer*> m_layerMap;
-  std::unordered_map<int32_t, CLayerElement*> m_elementMap;
-  std::unordered_map<int32_t, CLayerInstanceElement*> m_instanceElementMap;
+  TIdTable<CLayerElement> m_elementMap;
+  TIdTable<CLayerInstanceElement> m_instanceElementMap;  // by instance id
   CLayerElement* m_pLastElementLookedUp = nullptr;
 
   int32_t m_lastTileIndex = -1;

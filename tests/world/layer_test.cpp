@@ -459,7 +459,7 @@ TEST_F(LayerTest, LayerListsSkipManagedLayersAndInstancesGoWithTheirLayer) {
   SValue_Clear(all);
   // The instance variable hides managed layers.
   EXPECT_NE(i->m_layerId, 4);
-  EXPECT_EQ(Real(F_LayerGetElementType, {double(Run_Room->m_instanceElementMap[i->m_id]->id)}),
+  EXPECT_EQ(Real(F_LayerGetElementType, {double(Run_Room->m_instanceElementMap.Find(i->m_id)->id)}),
             LAYER_ELEMENT_INSTANCE);
 
   Real(F_LayerAddInstance, {"named", i->m_id});

@@ -1,0 +1,117 @@
+// TIdTable: a flat table from int32 ids to pointers, for the room's lookups of
+// layer elements by element id and by instance id. Open addressing with
+// linear probing, at most half full, doubling; removal moves back the entries
+// after the freed slot, so no tombstones build up. Nothing is allocated until
+// the first entry; Clear gives the storage back. Tables of 2 MiB and more lie
+// on huge pages (a room of 100,000 instances: a thousand page faults fewer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/memory.h"
+
+template <typename T>
+class TIdTable {
+ public:
+  TIdTable() = default;
+  ~TIdTable() { std::free(m_slots); }
+  TIdTable(const TIdTable&) = delete;
+  TIdTable& operator=(const TIdTable&) = delete;
+
+  // The pointer stored for id, or null.
+  T* Find(int32_t id) const {
+    if (!m_count) return nullptr;
+    for (size_t i = Home(id); m_slots[i].value; i = Next(i))
+      if (m_slots[i].key == id) return m_slots[i].value;
+    return nullptr;
+  }
+  // Stores value (not null) for id, replacing what id had.
+  void Set(int32_t id, T* value) {
+    if (m_count) {
+      for (size_t i = Home(id); m_slots[i].value; i = Next(i))
+        if (m_slots[i].key == id) {
+          m_slots[i].value = value;
+          return;
+        }
+    }
+    if (2 * (m_count + 1) > m_size) Resize(m_size ? m_size * 2 : 16);
+    Place(id, value);
+    ++m_count;
+  }
+  // Takes id out; false when it was not there.
+  bool Erase(int32_t id) {
+    if (!m_count) return false;
+    size_t i = Home(id);
+    for (; m_slots[i].value; i = Next(i))
+      if (m_slots[i].key == id) break;
+    if (!m_slots[i].value) return false;
+    for (size_t j = Next(i);; j = Next(j)) {
+      if (!m_slots[j].value) break;
+      const size_t home = Home(m_slots[j].key);
+      // j's entry may move to i when i lies on its probe from home to j.
+      const bool reachable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+      if (!reachable) continue;
+      m_slots[i] = m_slots[j];
+      i = j;
+    }
+    m_slots[i].value = nullptr;
+    --m_count;
+    return true;
+  }
+  void Clear() {
+    std::free(m_slots);
+    m_slots = nullptr;
+    m_size = m_count = 0;
+    m_shift = 32;
+  }
+  size_t Count() const { return m_count; }
+
+ private:
+  struct SSlot {
+    int32_t key;
+    T* value;  // null: free
+  };
+  size_t Home(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B9u) >> m_shift; }
+  size_t Next(size_t i) const { return (i + 1) & (m_size - 1); }
+  void Place(int32_t id, T* value) {
+    size_t i = Home(id);
+    while (m_slots[i].value) i = Next(i);
+    m_slots[i] = SSlot{id, value};
+  }
+  void Resize(size_t size) {
+    SSlot* old = m_slots;
+    const size_t oldSize = m_size;
+    m_slots = Allocate(size);
+    m_size = size;
+    m_shift = 32;
+    for (size_t n = size; n > 1; n >>= 1) --m_shift;
+    for (size_t k = 0; k < oldSize; ++k)
+      if (old[k].value) Place(old[k].key, old[k].value);
+    std::free(old);
+  }
+
+  static SSlot* Allocate(size_t size) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size * sizeof(SSlot);
+    void* block;
+    if (bytes < kHuge) {
+      block = std::calloc(size, sizeof(SSlot));
+    } else {
+      block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+      if (block) {
+        Memory_AskForHugePages(block, bytes);
+        std::memset(block, 0, bytes);
+      }
+    }
+    if (!block) throw std::bad_alloc();
+    return static_cast<SSlot*>(block);
+  }
+
+  SSlot* m_slots = nullptr;
+  size_t m_size = 0, m_count = 0;
+  uint32_t m_shift = 32;
+};
