@@ -8,6 +8,8 @@
 #include "host/gl_calls.h"
 #include "rendering/batch.h"
 #include "rendering/graphics_device.h"
+#include "rendering/image_decode.h"
+#include "rendering/texture_pages.h"
 
 int32_t GLTexture_StageSamplers[kTextureStages][SS_MIPENABLE];
 int32_t GLTexture_BaseStage = 0;
@@ -57,6 +59,70 @@ void DeleteGLNames(STexture* texture) {
 
 void TexImage(int32_t level, int32_t width, int32_t height, const void* pixels) {
   gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+constexpr GLenum kCompressedPvrtc4 = 0x8C02;  // GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG
+
+void GenerateAndBind(STexture* texture) {
+  gl.GenTextures(1, &texture->glTexture);
+  gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+// Uploads a page from its image data; true when a mip chain was built.
+bool UploadImageData(STexture* texture, bool wantMips, int32_t mipMode) {
+  if (texture->flags & TEX_REFUSED) return false;
+  STextureImageInfo info;
+  if (!TextureImage_ReadHeader(texture->imageData, size_t(texture->imageDataSize), info)) {
+    if (info.kind == ETextureImageKind::kNone) {
+      DebugConsole->Output("FAILED\n");
+    } else if (info.kind != ETextureImageKind::kPng) {
+      texture->flags |= TEX_REFUSED;  // the header's own line said why
+    }
+    return false;
+  }
+  switch (info.kind) {
+    case ETextureImageKind::kPng:
+      DebugConsole->Output("Texture #3 %d,%d\n", texture->width, texture->height);
+      LoadTextureFromPNG(texture, mipMode);
+      return (texture->flags & TEX_HASMIPS) && wantMips && GLTexture_Uploaded(texture);
+    case ETextureImageKind::kRaw: {
+      texture->width = info.width;
+      texture->height = info.height;
+      GenerateAndBind(texture);
+      const uint8_t* pixels = texture->imageData + kRawHeaderSize;
+      if (info.rawFormat == 1) {
+        texture->format = 11;
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, info.width, info.height, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4,
+                      pixels);
+        return false;
+      }
+      texture->format = 6;
+      TexImage(0, info.width, info.height, pixels);
+      texture->flags |= TEX_RGBA8;
+      if (!wantMips) return false;
+      GLTexture_BuildMipChain(texture, info.width, info.height, pixels);
+      return true;
+    }
+    case ETextureImageKind::kPvr:
+      if (!GraphicsDevice.pvrtc) {
+        DebugConsole->Output("Texture page of %d x %d is PVRTC compressed and this GL has no PVRTC: it draws as the "
+                             "default texture\n", info.width, info.height);
+        texture->flags |= TEX_REFUSED;
+        return false;
+      }
+      texture->width = info.width;
+      texture->height = info.height;
+      texture->format = 6;
+      GenerateAndBind(texture);
+      gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, kCompressedPvrtc4, info.width, info.height, 0,
+                              GLsizei(size_t(info.width) * size_t(info.height) / 2),
+                              texture->imageData + kPvrHeaderSize);
+      return false;
+    case ETextureImageKind::kNone:
+      break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -197,39 +263,11 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
   if (releaseStage) ReleaseActiveStage();
   if (Uploaded(texture)) return;  // the default texture, uploaded by the release
   if (texture->imageData) {
-    uint32_t magic = 0;
-    if (texture->imageDataSize >= 16) std::memcpy(&magic, texture->imageData, 4);
-    if (magic == 0x20574152u) {  // "RAW "
-      uint32_t header[4];
-      std::memcpy(header, texture->imageData, sizeof header);
-      texture->width = int32_t(header[1]);
-      texture->height = int32_t(header[2]);
-      gl.GenTextures(1, &texture->glTexture);
-      gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
-      gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      const uint8_t* pixels = texture->imageData + 16;
-      if (header[3] == 1) {
-        texture->format = 11;
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->width, texture->height, 0, GL_RGBA,
-                      GL_UNSIGNED_SHORT_4_4_4_4, pixels);
-      } else {
-        texture->format = 6;
-        TexImage(0, texture->width, texture->height, pixels);
-        texture->flags |= TEX_RGBA8;
-        if (wantMips) {
-          GLTexture_BuildMipChain(texture, texture->width, texture->height, pixels);
-          builtChain = true;
-        }
-      }
-    } else {
-      DebugConsole->Output("FAILED\n");
-      return;
-    }
+    builtChain = UploadImageData(texture, wantMips, mipMode);
+    if (!Uploaded(texture)) return;
   } else {
     DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
-    gl.GenTextures(1, &texture->glTexture);
-    gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
-    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GenerateAndBind(texture);
     if (texture->cpuPixels) {
       DebugConsole->Output("Texture #2 %d,%d\n", texture->width, texture->height);
       TexImage(0, texture->width, texture->height, texture->cpuPixels);
@@ -285,7 +323,11 @@ void GLTexture_SetStage(int32_t stage, STexture* texture) {
   if (texture) {
     GLTexture_EnsureUploaded(texture, true, MipEnable(stage));
     ++GLTexture_BindCount;
-    gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
+    if (Uploaded(texture)) {
+      gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
+    } else {
+      BindDefaultTexture();  // data that did not upload draws as the default texture
+    }
   } else {
     ++GLTexture_BindCount;
     BindDefaultTexture();
@@ -376,4 +418,88 @@ void GLTexture_SetBlending() {}
 void GLTexture_ResetStages() {
   for (STexture*& slot : Stages) slot = nullptr;
   ActiveStage = 0;
+}
+
+bool GLTexture_Uploaded(const STexture* texture) { return texture && Uploaded(texture); }
+
+STexture* GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, STextureInfo* info, bool scalable) {
+  auto* texture = new STexture;
+  texture->next = TextureList;
+  TextureList = texture;
+  texture->imageData = data;
+  texture->imageDataSize = int32_t(std::min<uint32_t>(size, INT32_MAX));
+  if (!scalable) texture->flags |= TEX_FULLSIZE;
+  STextureImageInfo header;
+  if (TextureImage_ReadHeader(data, size, header)) {
+    texture->width = header.width;
+    texture->height = header.height;
+    texture->format = header.kind == ETextureImageKind::kRaw && header.rawFormat == 1 ? 11 : 6;
+  } else if (header.kind == ETextureImageKind::kRaw || header.kind == ETextureImageKind::kPvr) {
+    texture->flags |= TEX_REFUSED;
+  }
+  if (info) {
+    info->width = texture->width;
+    info->height = texture->height;
+    info->format = texture->format;
+    info->bitsPerPixel = texture->format == 6 ? 32 : 16;
+  }
+  return texture;
+}
+
+uint32_t LoadTextureFromPNG(STexture* texture, int32_t mipMode) {
+  const bool reduce = !(texture->flags & TEX_FULLSIZE);
+  int32_t width = 0, height = 0;
+  const uint8_t* pixels = PNG_Decode(texture->imageData, size_t(texture->imageDataSize), width, height, reduce);
+  if (!pixels) {
+    DebugConsole->Output("LoadTextureFromPNG :: a PNG error occured\n");
+    return 0;
+  }
+  ReleaseActiveStage();
+  // The record keeps the image's full size (its header's) when the page was
+  // reduced; the GL texture has the decoded size.
+  if (!reduce || Texture_GlobalScale <= 1) {
+    texture->width = width;
+    texture->height = height;
+  }
+  GenerateAndBind(texture);
+  TexImage(0, width, height, pixels);
+  texture->flags |= TEX_RGBA8;
+  const bool wantMips = mipMode == 1 || (mipMode == 2 && (texture->flags & TEX_WANTMIPS));
+  if (wantMips) GLTexture_BuildMipChain(texture, width, height, pixels);
+  PNG_FreeDecoded();
+  texture->format = 6;
+  return texture->glTexture;
+}
+
+void GLTexture_Prepare(STexture* texture) {
+  if (!texture || !GraphicsDevice.glReady) return;
+  GLTexture_EnsureUploaded(texture, true, MipEnable(0));
+  ReleaseActiveStage();  // the upload left the texture bound on the active stage
+}
+
+const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded) {
+  decoded = false;
+  if (!texture) return nullptr;
+  if (!texture->imageData) return texture->cpuPixels;
+  STextureImageInfo info;
+  if (!TextureImage_ReadHeader(texture->imageData, size_t(texture->imageDataSize), info)) {
+    if (info.kind == ETextureImageKind::kNone) DebugConsole->Output("FAILED\n");
+    return nullptr;
+  }
+  if (info.kind == ETextureImageKind::kPng) {
+    int32_t width, height;
+    const uint8_t* pixels = PNG_Decode(texture->imageData, size_t(texture->imageDataSize), width, height,
+                                       !(texture->flags & TEX_FULLSIZE));
+    decoded = pixels != nullptr;
+    return pixels;
+  }
+  if (info.kind == ETextureImageKind::kRaw && info.rawFormat != 1) return texture->imageData + kRawHeaderSize;
+  return nullptr;
+}
+
+void GLTexture_FlushAll(bool all) {
+  Batch_Flush();
+  for (STexture* texture = TextureList; texture; texture = texture->next) {
+    if (all || !(texture->flags & TEX_RGBA8)) GLTexture_DeleteGL(texture);
+  }
 }

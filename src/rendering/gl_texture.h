@@ -10,8 +10,11 @@
 
 constexpr uint32_t kGLNone = 0xFFFFFFFFu;
 
+// TEX_REFUSED: image data that can never be uploaded here (a damaged header,
+// PVRTC without the extension); said once, then drawn as the default texture.
 enum ETextureFlags : uint32_t {
-  TEX_FULLSIZE = 0x02, TEX_NPOT = 0x04, TEX_WANTMIPS = 0x10, TEX_HASMIPS = 0x20, TEX_RGBA8 = 0x40
+  TEX_FULLSIZE = 0x02, TEX_NPOT = 0x04, TEX_WANTMIPS = 0x10, TEX_HASMIPS = 0x20, TEX_RGBA8 = 0x40,
+  TEX_REFUSED = 0x100
 };
 
 struct STexture {
@@ -39,6 +42,28 @@ extern int32_t GLTexture_BindCount;
 // createFlags bit 1: render target (its framebuffer comes with the render-target layer).
 STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uint32_t createFlags, int32_t format);
 STexture* GLTexture_CreateFromRGBA(const uint8_t* pixels, int32_t width, int32_t height);
+
+// What the constructors tell their callers.
+struct STextureInfo {
+  int32_t width = 0, height = 0, bitsPerPixel = 32, format = 6;
+};
+// A texture of image-file data (PNG, "RAW " or PVR page) that is kept, not
+// decoded, until the texture is first bound; the size comes from the header
+// (0 x 0 for data that is not a page). size counts the bytes from data to the
+// end of what may be read. Not scalable: never reduced by the global scale.
+STexture* GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, STextureInfo* info, bool scalable);
+// Decodes the PNG data and uploads it; the new GL name, 0 on failure.
+uint32_t LoadTextureFromPNG(STexture* texture, int32_t mipMode);
+// Uploads ahead of first use with the mip setting of stage 0.
+void GLTexture_Prepare(STexture* texture);
+// RGBA pixels of the texture: a PNG decoded on demand (decoded set; release
+// with PNG_FreeDecoded), an RGBA8 "RAW " block in place, else the CPU copy;
+// null for RGBA4444, PVR and unrecognised data.
+const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded);
+// Drops the GL objects of every texture (all) or of those not uploaded from
+// RGBA pixels; their data stays and they upload again on next use.
+void GLTexture_FlushAll(bool all);
+bool GLTexture_Uploaded(const STexture* texture);
 int32_t GLTexture_SetPixels(STexture* texture, int32_t width, int32_t height, const uint8_t* pixels);
 int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 void GLTexture_EnsureUploaded(STexture* texture, bool releaseStage, int32_t mipMode);

@@ -19,6 +19,7 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/shader_program.h"
+#include "rendering/texture_table.h"
 
 SGraphicsDevice GraphicsDevice;
 
@@ -103,10 +104,11 @@ bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) {
     GR_SetViewportAndScissor(0, 0, GraphicsDevice.displayWidth, GraphicsDevice.displayHeight);
   }
   GR_D3D_SetView2D(0, 0, float(GraphicsDevice.displayWidth), float(GraphicsDevice.displayHeight), 0);
-  if (!GraphicsDevice.whiteTexture && GraphicsDevice.glReady) {
+  if (GraphicsDevice.whiteTextureId == -1 && GraphicsDevice.glReady) {
     const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    GraphicsDevice.whiteTexture = GLTexture_CreateFromRGBA(white, 1, 1);
+    GraphicsDevice.whiteTextureId = Texture_CreateFromMemory(1, 1, white, 4);
   }
+  if (GraphicsDevice.whiteTextureId != -1) GraphicsDevice.whiteTexture = Texture_GetObject(GraphicsDevice.whiteTextureId);
   return result != 0;
 }
 
@@ -189,6 +191,7 @@ void GR_ProbeGLCapabilities() {
       DebugConsole->Output("Anisotropic filtering supported, max aniso %d\n", d.maxAnisotropy);
     }
   }
+  d.pvrtc = HasExtension(extensions, "GL_IMG_texture_compression_pvrtc");
   if (HasExtension(extensions, "GL_OES_texture_npot")) {
     d.npotTextures = true;
     DebugConsole->Output("OpenGL: Non-power-of-two textures supported (through extension)\n");
@@ -385,8 +388,8 @@ void GR_D3D_ReleaseGL() {
 }
 
 void GR_D3D_Finish() {
-  if (GraphicsDevice.whiteTexture) {
-    GLTexture_Free(GraphicsDevice.whiteTexture);
+  if (GraphicsDevice.whiteTextureId != -1) {
+    Texture_Free(GraphicsDevice.whiteTextureId);
     GraphicsDevice.whiteTexture = nullptr;
     GraphicsDevice.whiteTextureId = -1;
   }

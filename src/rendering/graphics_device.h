@@ -18,6 +18,7 @@ struct SGraphicsDevice {
   int32_t glMajor = 1, glMinor = 0;
   bool bufferObjects = true;
   bool npotTextures = false;
+  bool pvrtc = false;  // PVRTC compressed pages can be uploaded
   bool depth24 = false, packedDepthStencil = false, stencil8 = false;
   bool lodBias = false;
   bool anisotropy = false;

@@ -8,21 +8,13 @@ void GR_Display_SetAll(int32_t a, int32_t b, int32_t c, int32_t d) {}
 void InitD3DFunctions() {}
 void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
-void Texture_Shutdown() {}
 void Text_Shutdown() {}
 void Window_SetColour(uint32_t colour) {}
 void Window_SetCursor(int32_t cursor) {}
 int32_t SHDR_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-int32_t Texture_CreateFromFileData(const uint8_t* data, uint32_t size, int32_t options, int32_t flag) { return -1; }
-void Texture_SetExtra(int32_t texture, uint32_t extra) {}
-int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag) { return -1; }
 void CameraManager_Clear() {}
 int32_t Shader_Find(const char* name) { return -1; }
 int32_t Shader_Count() { return 0; }
 const char* Shader_GetName(int32_t index) { return nullptr; }
-int32_t Texture_Count() { return 0; }
-bool Texture_SlotUsed(int32_t slot) { return false; }
-void GLTexture_Prepare(int32_t slot) {}
-void GLTexture_DeleteGL(int32_t slot) {}
 
 void GR_DrawRectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}

@@ -5,6 +5,7 @@
 
 #include "rendering/batch.h"
 #include "rendering/graphics_device.h"
+#include "rendering/texture_table.h"
 #include "rendering/vertex_format.h"
 
 void GR_InitCircleTables(int32_t precision);
@@ -16,26 +17,16 @@ void GR_Display_SetAll(int32_t a, int32_t b, int32_t c, int32_t d);
 void InitD3DFunctions();
 void InitShaderFunctions();
 void InitVertexFormatFunctions();
-void Texture_Shutdown();
 void Text_Shutdown();
 void Window_SetColour(uint32_t colour);
 void Window_SetCursor(int32_t cursor);
 int32_t SHDR_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
-int32_t Texture_CreateFromFileData(const uint8_t* data, uint32_t size, int32_t options, int32_t flag);
-void Texture_SetExtra(int32_t texture, uint32_t extra);
-int32_t GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, void* out, int32_t options, int32_t flag);
 void CameraManager_Clear();
 // Lookup by exact name for identifier resolution: -1 while no shaders load.
 int32_t Shader_Find(const char* name);
 // The shader table (empty until shaders are loaded).
 int32_t Shader_Count();
 const char* Shader_GetName(int32_t index);
-// The texture table: slots in use, upload ahead of use, dropping the GL
-// objects (the data stays). No textures exist yet.
-int32_t Texture_Count();
-bool Texture_SlotUsed(int32_t slot);
-void GLTexture_Prepare(int32_t slot);
-void GLTexture_DeleteGL(int32_t slot);
 
 // A rectangle with a colour per corner (top-left, top-right, bottom-right,
 // bottom-left), filled or as an outline; nothing is drawn yet.

@@ -6,7 +6,7 @@
 #include "foundation/game_file.h"
 #include "foundation/run_globals.h"
 #include "rendering/image_decode.h"
-#include "rendering/rendering_services.h"
+#include "rendering/texture_table.h"
 #include "rendering/texture_page.h"
 
 namespace {
@@ -25,6 +25,8 @@ uint32_t ReadU32(const uint8_t* at) {
 const std::vector<STexturePage>& TexturePages() { return g_Pages; }
 
 void TexturePages_Clear() {
+  // The pages' textures read their image data from the file that goes now.
+  for (const STexturePage& page : g_Pages) Texture_Free(page.texture);
   g_Pages.clear();
   g_Embedded.clear();
 }
@@ -32,6 +34,7 @@ void TexturePages_Clear() {
 int32_t TXTR_Load(uint32_t offset, uint32_t size) {
   SWadView view = Wad_View();
   uint32_t count;
+  for (const STexturePage& page : g_Pages) Texture_Free(page.texture);
   g_Pages.clear();
   if (!Wad_ReadPointerList(view, offset, size, "texture", count)) return 1;
   const uint32_t recordSize = Run_Version2 ? 12 : 8;
@@ -53,8 +56,8 @@ int32_t TXTR_Load(uint32_t offset, uint32_t size) {
     }
     page.data = dataOffset ? view.base + dataOffset : nullptr;
     page.available = dataOffset ? view.size - dataOffset : 0;
-    page.texture = Texture_CreateFromFileData(page.data, page.available, 0, int32_t(page.flags & 1));
-    if (Run_Version2 && page.mipOption != 0) Texture_SetExtra(page.texture, page.mipOption);
+    page.texture = Texture_CreateFromFileData(page.data, page.available, (page.flags & 1) != 0);
+    if (Run_Version2 && page.mipOption != 0) Texture_SetMipOption(page.texture, page.mipOption);
   }
   for (uint32_t i = 0; i < Tpag_Count; ++i) {
     const uint32_t entry = Tpag_Offsets[i];

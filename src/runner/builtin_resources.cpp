@@ -44,5 +44,5 @@ const uint8_t* BuiltinResource_Data(int32_t index, uint32_t& size) {
 int32_t BuiltinResource_CreateTexture(int32_t index) {
   uint32_t size;
   const uint8_t* data = BuiltinResource_Data(index, size);
-  return GLTexture_CreateFromFileData(data, size, nullptr, 0, 1);
+  return data ? Texture_CreateFromFileData(data, size, false) : -1;
 }

@@ -7,6 +7,7 @@
 #include "drawing/texture_handles.h"
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "rendering/gl_texture.h"
 #include "rendering/rendering_services.h"
 #include "runner/resource_functions.h"
 #include "world/collision_tracking.h"
@@ -37,9 +38,9 @@ void PrepareTexture(int64_t texture, bool flush) {
   int32_t slot = Texture_ResolveSlot(texture);
   if (slot < 0) return;
   if (flush)
-    GLTexture_DeleteGL(slot);
+    GLTexture_DeleteGL(Texture_GetObject(slot));
   else
-    GLTexture_Prepare(slot);
+    GLTexture_Prepare(Texture_GetObject(slot));
 }
 
 void PrepareSpriteFrames(const CSprite& sprite, bool flush) {

@@ -8,6 +8,7 @@
 #include "foundation/run_globals.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
+#include "rendering/texture_pages.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -107,7 +108,8 @@ TEST_F(BackgroundTest, PageEntryIsUsedInPlace) {
   const STexturePageEntry fields = TexturePageEntry_Read(Background_Get(1)->m_pageEntry);
   EXPECT_EQ(fields.sourceWidth, 40);
   EXPECT_EQ(fields.targetHeight, 30);
-  EXPECT_EQ(fields.texture, -1);
+  ASSERT_EQ(TexturePages().size(), 1u);
+  EXPECT_EQ(fields.texture, TexturePages()[0].texture) << "the page index became the page's texture id";
 }
 
 // Tile ids lie in the record: given ones in order, missing ones show tile t

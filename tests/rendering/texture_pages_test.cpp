@@ -116,7 +116,9 @@ TEST_F(TexturePagesTest, HandlesNameOnlyLiveEntries) {
     EXPECT_EQ(TexturePageHandle_Entry(handles[i]), GameFile.base + Tpag_Offsets[i]);
   }
   const int64_t address = int64_t(reinterpret_cast<uintptr_t>(GameFile.base + Tpag_Offsets[1]));
-  for (int64_t unknown : {int64_t(-1), int64_t(0), int64_t(3), int64_t(0x4000), kTexturePageHandleBase - 1,
+  // Texture ids of live textures are texture values; numbers past the table are not.
+  EXPECT_EQ(Texture_ResolveSlot(TexturePages()[1].texture), TexturePages()[1].texture);
+  for (int64_t unknown : {int64_t(-1), int64_t(Texture_Count()), int64_t(0x4000), kTexturePageHandleBase - 1,
                           handles[2] + 1000, address}) {
     EXPECT_EQ(TexturePageHandle_Entry(unknown), nullptr) << unknown;
     EXPECT_EQ(Texture_ResolveSlot(unknown), -1) << unknown;
