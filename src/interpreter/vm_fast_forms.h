@@ -102,10 +102,12 @@ inline bool PlainSlotAccess(uint32_t varWord) {
          !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
 }
 
-// The slot cell of an object for a slot variable id, or null.
+// The slot cell of an object for a slot variable id, or null. The capacity
+// alone tells: it is 0 without a slot array, and an object that holds
+// variables has a capacity only while it has a slot in use.
 [[gnu::always_inline]] inline SValue* SlotCell(CObjectBase* object, int32_t id) {
   uint32_t slot = static_cast<uint32_t>(id - VARIABLE_SLOT_BASE);
-  if (!object || !object->m_slots || object->m_slotCount == 0 || slot >= object->m_slotCapacity) return nullptr;
+  if (!object || slot >= object->m_slotCapacity) return nullptr;
   return &object->m_slots[slot];
 }
 
