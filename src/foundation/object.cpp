@@ -78,7 +78,6 @@ void ObjectTable_Leave(CObjectBase* object) {
 
 CObjectBase::CObjectBase(uint32_t n, uint32_t defaultKind)
     : m_slotCount(n),
-      m_slotCapacity(n),
       m_markStamp(GC_CollectionStamp),
       m_creationStamp(GC_CollectionStamp),
       m_defaultKind(defaultKind) {}
@@ -99,12 +98,10 @@ CObjectBase* CObjectBase::Alloc(uint32_t n, uint32_t defaultKind, bool withSlots
   if (object) {
     ObjectPool = object->m_pPoolNext;
     object->m_pPoolNext = nullptr;
-    if (object->m_slotCapacity < n) {
+    if (withSlots && object->m_slotCapacity < n) {
       object->m_slotCapacity = n;
-      if (withSlots) {
-        object->m_slots = static_cast<SValue*>(
-            MemoryManager::ReAlloc(object->m_slots, uint64_t(n) * sizeof(SValue), __FILE__, __LINE__));
-      }
+      object->m_slots = static_cast<SValue*>(
+          MemoryManager::ReAlloc(object->m_slots, uint64_t(n) * sizeof(SValue), __FILE__, __LINE__));
     }
     object->m_slotCount = n;
     object->m_defaultKind = defaultKind;

@@ -83,6 +83,8 @@ class CObjectBase {
   void* m_pPatternStudy = nullptr;
   uint32_t m_slotCount = 0;
   uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+  // The cells m_slots holds: always 0 without a slot array (so one bound
+  // check finds a cell), and for variables never above 0 with no slot in use.
   uint32_t m_slotCapacity = 0;
   int32_t m_visitStamp = 0;
   uint32_t m_markStamp = 0;

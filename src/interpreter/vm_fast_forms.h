@@ -18,7 +18,8 @@
 namespace vmfast {
 
 
-enum class Op { Add, Sub, Mul, Div, Lt, Le, Eq, Ne, Ge, Gt };
+// Any: an arithmetic op read from its instruction when the form runs.
+enum class Op { Add, Sub, Mul, Div, Lt, Le, Eq, Ne, Ge, Gt, Any };
 
 constexpr int32_t Width(uint32_t type) { return type == TYPE_VARIABLE ? 16 : type == TYPE_INT32 ? 4 : 8; }
 
@@ -58,6 +59,20 @@ template <uint32_t T>
 template <Op op>
 [[gnu::always_inline]] inline double ArithOf(double x, double y) {
   return op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+}
+
+// x op y of an arithmetic op known when the form was chosen, or (Any) of
+// the instruction word's opcode.
+template <Op op>
+[[gnu::always_inline]] inline double ArithBy(uint32_t word, double x, double y) {
+  if constexpr (op == Op::Any) return Arith(Instr_Opcode(word), x, y);
+  else return ArithOf<op>(x, y);
+}
+
+// The op of an arithmetic opcode (Any for others).
+constexpr Op ArithOp(uint32_t opcode) {
+  return opcode == OP_ADD ? Op::Add : opcode == OP_SUB ? Op::Sub : opcode == OP_MUL ? Op::Mul
+         : opcode == OP_DIV ? Op::Div : Op::Any;
 }
 
 // Whether x op y holds for a comparison op (within the epsilon).
@@ -102,10 +117,12 @@ inline bool PlainSlotAccess(uint32_t varWord) {
          !(varWord & VARWORD_CLEAR_CONFIGURABLE) && VarWord_Id(varWord) >= VARIABLE_SLOT_BASE;
 }
 
-// The slot cell of an object for a slot variable id, or null.
+// The slot cell of an object for a slot variable id, or null. The capacity
+// alone tells: it is 0 without a slot array, and an object that holds
+// variables has a capacity only while it has a slot in use.
 [[gnu::always_inline]] inline SValue* SlotCell(CObjectBase* object, int32_t id) {
   uint32_t slot = static_cast<uint32_t>(id - VARIABLE_SLOT_BASE);
-  if (!object || !object->m_slots || object->m_slotCount == 0 || slot >= object->m_slotCapacity) return nullptr;
+  if (!object || slot >= object->m_slotCapacity) return nullptr;
   return &object->m_slots[slot];
 }
 

@@ -157,7 +157,8 @@ VM_TRY(TryUpdate) {
 // A counted loop's back edge, as preparation found it: pushX v; push c;
 // add/sub.T.v; pop.v.v v; b L, where L starts pushX v; push k; cmp.T.v;
 // bf/bt with the same read of v and a constant k of c's kind (Less: the
-// comparison is lt). The update, the comparison and the branch at once;
+// comparison is lt; Sub: the update subtracts, as preparation found it).
+// The update, the comparison and the branch at once;
 // false (nothing done) when v holds no real. The run loop runs it with
 // its own registers (see form_loop*): next takes where it goes on.
 struct SLoopNext {
@@ -165,7 +166,7 @@ struct SLoopNext {
   int32_t index;
 };
 
-template <Source S, Const K, bool Less>
+template <Source S, Const K, bool Sub, bool Less>
 VM_INLINE bool CountedLoopStep(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, int32_t pc,
                                SLoopNext& next) {
   const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
@@ -179,7 +180,7 @@ VM_INLINE bool CountedLoopStep(SVMFrame* frame, const uint8_t* code, const int32
   double against = ConstantOf<K>(at + 2);
   uint32_t compare = at[2 + length / 4], branch = at[3 + length / 4];
   double e = Math_Epsilon;
-  double v = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
+  double v = Sub ? cell->val - c : cell->val + c;
   cell->val = v;
   if constexpr (S != Source::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
@@ -209,6 +210,29 @@ VM_TRY(TryReadArith) {
   return true;
 }
 
+// pushX v; push c; op1.T.v; op2.v.v; pop.v.v local.d: the item below takes
+// (below op2 (v op1 c)) into the local d, with both ops and the store's
+// target found by preparation (a read of any source).
+template <Source S, Const K, Op O1, Op O2>
+VM_TRY(TryReadArithStoreLocal) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* cell = SourceCell<S>(frame, operand);
+  double below;
+  if (!cell || cell->kind != VALUE_REAL || frame->base - r.sp < 16 || !RealAt(r.sp, below)) return false;
+  constexpr int32_t length = kConstLength<K>;
+  const uint32_t* arith = operand + 1 + length / 4;
+  SValue* target = SlotCell(frame->locals, VarWord_Id(arith[3]));
+  if (!PlainCell(target)) return false;
+  double z = ArithOf<O2>(below, ArithOf<O1>(cell->val, ConstantOf<K>(operand + 1)));
+  ArrayRangeError.raised = 0;
+  target->val = z;
+  target->flags = 0;
+  target->kind = VALUE_REAL;
+  r.sp += 16;
+  Skip(r, 8 + length + 4 + 12, 5);
+  return true;
+}
+
 template <Source S>
 VM_TRY(TryReadInto) {
   const uint32_t* operand = OperandOf(code, r);
@@ -220,7 +244,8 @@ VM_TRY(TryReadInto) {
   return true;
 }
 
-template <Source W, Source V, Const K>
+// O1, O2: the ops of arith.T.v and arith.v.v when preparation chose them.
+template <Source W, Source V, Const K, Op O1 = Op::Any, Op O2 = Op::Any>
 VM_TRY(TryReadReadArith) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* a = SourceCell<W>(frame, operand);
@@ -229,7 +254,7 @@ VM_TRY(TryReadReadArith) {
   constexpr int32_t constantLength = kConstLength<K>;
   double c = ConstantOf<K>(operand + 3);
   const uint32_t* arith = operand + 3 + constantLength / 4;
-  double x = Arith(Instr_Opcode(arith[1]), a->val, Arith(Instr_Opcode(arith[0]), b->val, c));
+  double x = ArithBy<O2>(arith[1], a->val, ArithBy<O1>(arith[0], b->val, c));
   r.sp -= 16;
   PutReal(r.sp, x);
   Skip(r, 16 + constantLength + 8, 5);
@@ -716,6 +741,19 @@ VM_TRY(TryBranchIf) {
   VM_CONSTS(X, name##G, TryReadReadArith<W, Source::Global, )                  \
   VM_CONSTS(X, name##A, TryReadReadArith<W, Source::Argument, )
 
+// A form for each pair of arithmetic ops (the first op major): Form(...)
+// names the form with its other template arguments and a trailing comma.
+#define VM_OP_PAIR(X, name, o1, O1, ...)                                                                  \
+  X(name##o1##A, (__VA_ARGS__ O1, Op::Add>)) X(name##o1##S, (__VA_ARGS__ O1, Op::Sub>))                 \
+  X(name##o1##M, (__VA_ARGS__ O1, Op::Mul>)) X(name##o1##D, (__VA_ARGS__ O1, Op::Div>))
+#define VM_OP_PAIRS(X, name, ...)                                                                         \
+  VM_OP_PAIR(X, name, A, Op::Add, __VA_ARGS__) VM_OP_PAIR(X, name, S, Op::Sub, __VA_ARGS__)             \
+  VM_OP_PAIR(X, name, M, Op::Mul, __VA_ARGS__) VM_OP_PAIR(X, name, D, Op::Div, __VA_ARGS__)
+// ...for a double and a 16-bit constant.
+#define VM_OP_CONSTS(X, name, Form, ...)                                                                  \
+  VM_OP_PAIRS(X, name##D, Form<__VA_ARGS__ Const::Double, )                                             \
+  VM_OP_PAIRS(X, name##E, Form<__VA_ARGS__ Const::Short, )
+
 // A two-source form for each second source.
 #define VM_SOURCES4(X, name, Form, W)        \
   X(name##L, (Form<W, Source::Local>))       \
@@ -737,6 +775,8 @@ VM_TRY(TryBranchIf) {
   X(RiG, (TryReadInto<Source::Global>)) X(RiA, (TryReadInto<Source::Argument>))                             \
   VM_CONST_TWO(X, RrL, Source::Local) VM_CONST_TWO(X, RrS, Source::Self)                                    \
   VM_CONST_TWO(X, RrG, Source::Global) VM_CONST_TWO(X, RrA, Source::Argument)                               \
+  VM_OP_CONSTS(X, RroLL, TryReadReadArith, Source::Local, Source::Local,)                                   \
+  VM_OP_CONSTS(X, RasoL, TryReadArithStoreLocal, Source::Local,)                                            \
   VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
   VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
   X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
@@ -796,12 +836,15 @@ VM_TRY(TryBranchIf) {
   X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
   X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
 
-// The counted loop forms: for each source, kind of constant, and lt or
-// any comparison.
+// The counted loop forms: for each source, kind of constant, add or
+// subtract, and lt or any comparison.
 #define VM_LOOP_KINDS(X, name, S)                                                                     \
-  X(name##D, S, Const::Double, false) X(name##DLt, S, Const::Double, true)                            \
-  X(name##E, S, Const::Short, false) X(name##ELt, S, Const::Short, true)                              \
-  X(name##W, S, Const::Word, false) X(name##WLt, S, Const::Word, true)
+  X(name##D, S, Const::Double, false, false) X(name##DLt, S, Const::Double, false, true)              \
+  X(name##Ds, S, Const::Double, true, false) X(name##DsLt, S, Const::Double, true, true)              \
+  X(name##E, S, Const::Short, false, false) X(name##ELt, S, Const::Short, false, true)                \
+  X(name##Es, S, Const::Short, true, false) X(name##EsLt, S, Const::Short, true, true)                \
+  X(name##W, S, Const::Word, false, false) X(name##WLt, S, Const::Word, false, true)                  \
+  X(name##Ws, S, Const::Word, true, false) X(name##WsLt, S, Const::Word, true, true)
 #define VM_LOOP_FORMS(X)                                                                              \
   VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
   VM_LOOP_KINDS(X, LoopG, Source::Global)
@@ -811,7 +854,7 @@ enum InlineForm : VMForm {
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
 #undef VM_NAME
-#define VM_NAME(name, S, K, Less) k##name,
+#define VM_NAME(name, S, K, Sub, Less) k##name,
   VM_LOOP_FORMS(VM_NAME)  // a counted loop's update and back edge
 #undef VM_NAME
   kCallScript,  // call.i of a script
@@ -825,7 +868,7 @@ static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
-  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRrAAW) || (f >= kPushL && f <= kPushI) ||
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRroLLEDD) || (f >= kPushL && f <= kPushI) ||
          (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
          (f >= kConstValueD && f <= kConstBool);
 }
@@ -929,7 +972,40 @@ VMForm LoopForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, 
       static_cast<int>(ConstKind(wordAt(target + 8))) != k)
     return kCall;
   bool less = Instr_SubOp(wordAt(target + 8 + length)) == 1;
-  return kLoopLD + VMForm(source * 6 + k * 2 + (less ? 1 : 0));
+  bool sub = Instr_Opcode(wordAt(offset + 8 + length)) == OP_SUB;
+  return kLoopLD + VMForm(source * 12 + k * 4 + (sub ? 2 : 0) + (less ? 1 : 0));
+}
+
+// The place of an arithmetic op among add, sub, mul and div.
+VMForm OpIndex(uint32_t word) {
+  switch (Instr_Opcode(word)) {
+    case OP_ADD: return 0;
+    case OP_SUB: return 1;
+    case OP_MUL: return 2;
+    default: return 3;
+  }
+}
+
+// The forms with both arithmetic ops known (kOne, kTwo: the kinds of the
+// constant after one read and after two): a read of two locals with a
+// double or 16-bit constant, and a local's read with such a constant whose
+// result goes into the item below and then into a local; else kCall.
+VMForm OpForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, int kOne, int kTwo) {
+  auto wordAt = [&](int32_t at) {
+    uint32_t w = 0;
+    if (at + 4 <= size) std::memcpy(&w, code + at, 4);
+    return w;
+  };
+  if (Is<FusedReadReadArith<Source::Local, Source::Local>>(h) && kTwo < 2) {
+    int32_t at = offset + 16 + (kTwo == 0 ? 12 : 4);
+    return kRroLLDAA + VMForm(16 * kTwo) + 4 * OpIndex(wordAt(at)) + OpIndex(wordAt(at + 4));
+  }
+  if (Is<FusedReadArith<Source::Local, Tail::IntoStore>>(h) && kOne < 2) {
+    int32_t at = offset + 8 + (kOne == 0 ? 12 : 4);
+    if (Instr_Imm16(wordAt(at + 8)) == SEL_LOCAL)
+      return kRasoLDAA + VMForm(16 * kOne) + 4 * OpIndex(wordAt(at)) + OpIndex(wordAt(at + 4));
+  }
+  return kCall;
 }
 
 // Whether a read an element form took reads a local (as AnyReadCell
@@ -1020,6 +1096,7 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
   if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
+  if (VMForm f = OpForm(h, code, offset, size, kOne, kTwo)) return f;
   if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
   if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
@@ -1110,7 +1187,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #define VM_LABEL(name, form) &&form_##name,
       VM_INLINE_FORMS(VM_LABEL)
 #undef VM_LABEL
-#define VM_LABEL(name, S, K, Less) &&form_##name,
+#define VM_LABEL(name, S, K, Sub, Less) &&form_##name,
       VM_LOOP_FORMS(VM_LABEL)
 #undef VM_LABEL
       &&form_callScript,
@@ -1205,11 +1282,11 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 
   // A counted loop's update and back edge (CountedLoopStep), with the
   // loop's registers given and taken by value.
-#define VM_LOOP_BODY(name, S, K, Less)                                                      \
+#define VM_LOOP_BODY(name, S, K, Sub, Less)                                                    \
   form_##name : {                                                                           \
     frame->instructionOffset = pc;                                                        \
     SLoopNext next;                                                                         \
-    if (!CountedLoopStep<S, K, Less>(frame, code, frame->indexOf, pc, next)) goto form_call_noted; \
+    if (!CountedLoopStep<S, K, Sub, Less>(frame, code, frame->indexOf, pc, next)) goto form_call_noted; \
     pc = next.pc;                                                                           \
     index = next.index;                                                                     \
     VM_DISPATCH();                                                                          \

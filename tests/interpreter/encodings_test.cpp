@@ -244,6 +244,47 @@ std::string CountedLoops(const SEncoding& e) {
          "\npush.d 1000\nmul.d.v\nadd.v.v\nret.v\n";
 }
 
+std::string ArithmeticPairs(const SEncoding& e) {
+  // Every pair of arithmetic ops (add, sub, mul, div) after a constant of
+  // each kind (a double, a 16-bit and a 32-bit integer), with z = b o1 c:
+  // two reads of locals (t = a o2 z, then s = s * 3 + t), the same with its
+  // result taken into a read with the constant and stored into a local
+  // (s = (s o2 z) o2 z) and into a global; then the same stored into a
+  // local holding a string, and an int64 read (the general forms). Counted
+  // loops that subtract: lt with bt, and ge.
+  const char* ops[] = {"add", "sub", "mul", "div"};
+  struct SConstant {
+    const char* push;
+    const char* type;
+  };
+  const SConstant constants[] = {{"push.d 3", "d"}, {"push.e 3", "i"}, {"push.i 3", "i"}};
+  std::string text = ".unit gml_test\n.locals 7\npush.d 7\npop.v.d local.a\npush.d 5\npop.v.d local.b\n"
+                     "push.d 1\npop.v.d local.s\npush.l 4\npop.v.l local.n\npush.d 2\npop.v.d global.g\n";
+  for (const SConstant& c : constants) {
+    for (const char* o1 : ops) {
+      for (const char* o2 : ops) {
+        std::string twice = e.local("b") + "\n" + c.push + "\n" + o1 + "." + c.type + ".v\n" + o2 + ".v.v\n";
+        text += e.local("a") + "\n" + twice + "pop.v.v local.t\n" + e.local("s") + "\npush.d 3\nmul.d.v\n" +
+                e.local("t") + "\nadd.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + twice + twice +
+                "pop.v.v local.s\n" + e.global("g") + "\n" + twice + twice + "pop.v.v global.g\n";
+      }
+    }
+  }
+  std::string minus = e.local("b") + "\npush.d 2\nmul.d.v\nsub.v.v\n";
+  text += "push.s \"x\"\npop.v.s local.t\n" + e.local("s") + "\n" + minus + minus + "pop.v.v local.t\n" +
+          e.local("a") + "\n" + e.local("n") + "\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v local.a\n" + e.local("s") +
+          "\n" + e.local("a") + "\n" + e.local("n") + "\npush.e 3\nsub.i.v\ndiv.v.v\nadd.v.v\npop.v.v local.s\n"
+          // for (q = 10; !(q < 1); q -= 2) s += q; for (h = 9; h >= 0; h -= 3) s += h * 100
+          "push.d 10\npop.v.d local.q\nta: " + e.local("q") + "\npush.d 1\ncmp.d.v lt\nbt da\n" + e.local("s") +
+          "\n" + e.local("q") + "\nadd.v.v\npop.v.v local.s\n" + e.local("q") +
+          "\npush.d 2\nsub.d.v\npop.v.v local.q\nb ta\nda: push.d 9\npop.v.d local.h\ntb: " + e.local("h") +
+          "\npush.e 0\ncmp.i.v ge\nbf db\n" + e.local("s") + "\n" + e.local("h") + "\npush.d 100\nmul.d.v\n"
+          "add.v.v\npop.v.v local.s\n" + e.local("h") + "\npush.e 3\nsub.i.v\npop.v.v local.h\nb tb\ndb: " +
+          e.local("s") + "\n" + e.local("t") + "\nadd.v.v\n" + e.global("g") + "\nadd.v.v\n" + e.local("q") +
+          "\nadd.v.v\n" + e.local("h") + "\nadd.v.v\nret.v\n";
+  return text;
+}
+
 std::string SelfAndGlobalArrays(const SEncoding& e) {
   // self.arr[i] = i * 3 for i < 12, then 2-D elements of global.garr
   // (packed row * 32000 + column), stored and read in place and grown; the
@@ -455,6 +496,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"loop", Loop, Expect::Same},
       {"globals", GlobalLoop, Expect::Same},
       {"counted loops", CountedLoops, Expect::Same},
+      {"arithmetic pairs", ArithmeticPairs, Expect::Same},
       {"fib", Fib, Expect::Same},
       {"returned arguments", ReturnedArguments, Expect::Same},
       {"arguments", TwoArguments, Expect::Same},
