@@ -75,6 +75,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.route("POST")
     def do_PUT(self):
         self.route("PUT")
+)PY";
+
+// The end of a server script: serves Handler on a free port of 127.0.0.1 and,
+// once it listens, writes its port and a port nobody listens on to the file
+// named by the script's argument.
+inline const char* const kHttpServeForever = R"PY(
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 spare = socket.socket()
 spare.bind(("127.0.0.1", 0))
@@ -93,7 +99,7 @@ class CHttpTestServer {
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder + "/server.py", portFile = folder + "/ports.txt";
-    std::ofstream(script) << kHttpTestServerScript;
+    std::ofstream(script) << kHttpTestServerScript << kHttpServeForever;
     m_Child = fork();
     if (m_Child == 0) {
       execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));

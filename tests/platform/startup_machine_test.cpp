@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/http_server.h"
 #include "e2e/run_vantor.h"
 #include "foundation/file_layer.h"
 #include "platform/app_settings.h"
@@ -53,15 +54,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-spare = socket.socket()
-spare.bind(("127.0.0.1", 0))
-closed = spare.getsockname()[1]
-spare.close()
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write("%d %d\n" % (server.server_address[1], closed))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-server.serve_forever()
 )PY";
 
 // Entries (name, text; a name starting with "link:" is a symbolic link to the text) as a zip file, by python3.
@@ -157,7 +149,7 @@ class StartupMachineTest : public ::testing::Test {
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder.File("server.py"), ports = folder.File("ports.txt");
-    std::ofstream(script) << kServerScript;
+    std::ofstream(script) << kServerScript << kHttpServeForever;
     server = fork();
     if (server == 0) {
       execlp("python3", "python3", script.c_str(), ports.c_str(), static_cast<char*>(nullptr));
