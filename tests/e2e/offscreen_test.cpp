@@ -46,4 +46,25 @@ TEST(Offscreen, WithoutAContextSaysSoInOneLineAndRunsWithoutDrawing) {
   EXPECT_EQ(rest, plain.err);
 }
 
+// A game's texture pages through the program: the PNG page is decoded and
+// uploaded when background_prefetch first binds it; a RAW page whose header
+// asks for more bytes than the file holds is refused with one line, and the
+// game runs on.
+TEST(Offscreen, TexturePagesAreDecodedAtTheirFirstBind) {
+  CTempFolder folder;
+  const std::string prefetch = "  conv.i.v\n  call.i background_prefetch 1\n  call.i show_debug_message 1\n  popz.v\n";
+  WriteBytes(folder.File("game.ios"), Game("texture png 8 8 fill 0xFF0000FF\n"
+                                           "texture raw 8 8 bytes 10\n"
+                                           "background good size 8 8 texture 0\n"
+                                           "background cut size 8 8 texture 1\n"
+                                           "global_init\n  push.i 0\n" + prefetch + "  push.i 1\n" + prefetch + "end\n"));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Texture page: a RAW image of 8 x 8 needs more data than the file holds\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Texture #3 8,8\n0\n0\n"), std::string::npos) << run.out;
+}
+
 }  }  // namespace
