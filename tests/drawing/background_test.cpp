@@ -25,11 +25,6 @@ class BackgroundTest : public ::testing::Test {
   static inline std::string s_Report;
 };
 
-// Offset of record i of the BGND chunk.
-uint32_t BackgroundRecord(const std::vector<uint8_t>& file, uint32_t i) {
-  return GetU32(file, FindChunk(file, "BGND") + 12 + 4 * i);
-}
-
 // The tile-set fields are read only from a record of version 2 or more in
 // version-2 content; everything else reads the same either way.
 TEST_F(BackgroundTest, RecordsGiveNamesSizesFlagsAndTileSetsByVersion) {
@@ -102,7 +97,7 @@ TEST_F(BackgroundTest, RecordsGiveNamesSizesFlagsAndTileSetsByVersion) {
 TEST_F(BackgroundTest, PageEntryIsUsedInPlace) {
   std::vector<uint8_t> file = WriteGame("background a page 0\nbackground b size 40 30\n");
   ASSERT_TRUE(Load(file)) << s_Report;
-  const uint32_t entry = GetU32(file, BackgroundRecord(file, 1) + 0x10);
+  const uint32_t entry = GetU32(file, ChunkRecord(file, "BGND", 1) + 0x10);
   ASSERT_NE(entry, 0u);
   EXPECT_EQ(Background_Get(1)->m_pageEntry, GameFile.base + entry);
   const STexturePageEntry fields = TexturePageEntry_Read(Background_Get(1)->m_pageEntry);
@@ -170,16 +165,16 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
   } cases[] = {
       {"count", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "BGND") + 8, 1000); },
        "The background list does not fit its chunk"},
-      {"name", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0), 0x7FFFFFF0); },
+      {"name", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "BGND", 0), 0x7FFFFFF0); },
        "Background 0 lies outside the file"},
       // The file ends with a zero word: a record there has no name and no room.
       {"record", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "BGND") + 12, uint32_t(f.size() - 4)); },
        "the record does not fit the file"},
-      {"page entry", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x10, uint32_t(f.size() - 10)); },
+      {"page entry", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "BGND", 0) + 0x10, uint32_t(f.size() - 10)); },
        "the texture-page entry lies outside the file"},
-      {"tile count", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x30, 0x10000000); },
+      {"tile count", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "BGND", 0) + 0x30, 0x10000000); },
        "the tile ids do not fit the file"},
-      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, BackgroundRecord(f, 0) + 0x2C, 0xFFFFFFFF); },
+      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "BGND", 0) + 0x2C, 0xFFFFFFFF); },
        "the tile ids do not fit the file"},
   };
   for (const SCase& c : cases) {

@@ -24,11 +24,6 @@ class SpriteTest : public ::testing::Test {
   static inline std::string s_Report;
 };
 
-// Offset of record i of the SPRT chunk.
-uint32_t SpriteRecord(const std::vector<uint8_t>& file, uint32_t i) {
-  return GetU32(file, FindChunk(file, "SPRT") + 12 + 4 * i);
-}
-
 TEST_F(SpriteTest, ClassicRecordsGiveSizeOriginBoxFramesAndNames) {
   for (const char* major : {"major 1\n", "major 2\n"}) {
     ASSERT_TRUE(Load(WriteGame(std::string(major) +
@@ -96,7 +91,7 @@ TEST_F(SpriteTest, MaskCountDecidesSeparateMasks) {
     EXPECT_EQ(sprite->m_fileMasks != nullptr, c.masks > 0) << c.sprite;
     if (c.masks > 0) {
       // The masks follow the mask count; a mask 9 pixels wide takes two bytes a row.
-      EXPECT_EQ(sprite->m_fileMasks, GameFile.base + SpriteRecord(file, 0) + c.maskAt) << c.sprite;
+      EXPECT_EQ(sprite->m_fileMasks, GameFile.base + ChunkRecord(file, "SPRT", 0) + c.maskAt) << c.sprite;
       EXPECT_EQ(sprite->m_fileMasks[0], 0xFF) << c.sprite;
       EXPECT_EQ(sprite->m_fileMasks[1], 0x80) << c.sprite;
     }
@@ -164,17 +159,17 @@ TEST_F(SpriteTest, DamagedRecordsAreRefused) {
        "The sprite list does not fit its chunk"},
       {"record", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "SPRT") + 12, uint32_t(f.size() - 8)); },
        "lies outside the file"},
-      {"name", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0), 0x7FFFFFF0); },
+      {"name", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 0), 0x7FFFFFF0); },
        "Sprite 0 lies outside the file"},
-      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x38, 0x10000000); },
+      {"frames", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 0) + 0x38, 0x10000000); },
        "the frames do not fit the file"},
-      {"negative frames", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x38, uint32_t(-5)); },
+      {"negative frames", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 0) + 0x38, uint32_t(-5)); },
        "the frame count is negative"},
-      {"masks", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x44, 0x01000000); },
+      {"masks", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 0) + 0x44, 0x01000000); },
        "the masks do not fit the file"},
-      {"mask size", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 0) + 0x08, 0x7FFFFFFF); },
+      {"mask size", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 0) + 0x08, 0x7FFFFFFF); },
        "the masks do not fit the file"},
-      {"skeleton", [](std::vector<uint8_t>& f) { SetU32(f, SpriteRecord(f, 1) + 0x4C + 8, 0xFFFFFFF0); },
+      {"skeleton", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "SPRT", 1) + 0x4C + 8, 0xFFFFFFF0); },
        "the skeleton data does not fit the file"},
   };
   for (const SCase& c : cases) {

@@ -67,3 +67,8 @@ inline size_t FindChunk(const std::vector<uint8_t>& bytes, const char* id) {
   }
   return std::string::npos;
 }
+// Offset of record i of a chunk that lists its records (a count, then an
+// offset for each).
+inline uint32_t ChunkRecord(const std::vector<uint8_t>& bytes, const char* id, uint32_t i) {
+  return GetU32(bytes, FindChunk(bytes, id) + 12 + 4 * i);
+}

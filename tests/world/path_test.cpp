@@ -252,11 +252,6 @@ const char* const kPaths =
     "  point 5 5\n"
     "end\n";
 
-// Offset of record i of the PATH chunk.
-uint32_t PathRecord(const std::vector<uint8_t>& file, uint32_t i) {
-  return GetU32(file, FindChunk(file, "PATH") + 12 + 4 * i);
-}
-
 TEST_F(PathTableTest, PathsLoadFromTheGameFile) {
   ASSERT_TRUE(Load(WriteGame(kPaths))) << report;
   ASSERT_EQ(Path_Count(), 5);
@@ -349,11 +344,11 @@ TEST_F(PathTableTest, DamagedRecordsAreRefused) {
        "Path 0 lies outside the file"},
       {"record tail", [](std::vector<uint8_t>& f) { SetU32(f, FindChunk(f, "PATH") + 12, uint32_t(f.size() - 8)); },
        "lies outside the file"},
-      {"name", [](std::vector<uint8_t>& f) { SetU32(f, PathRecord(f, 0), 0xFFFFFFF0); },
+      {"name", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "PATH", 0), 0xFFFFFFF0); },
        "Path 0 lies outside the file"},
-      {"points", [](std::vector<uint8_t>& f) { SetU32(f, PathRecord(f, 0) + 16, 0x10000000); },
+      {"points", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "PATH", 0) + 16, 0x10000000); },
        "do not fit the file"},
-      {"negative points", [](std::vector<uint8_t>& f) { SetU32(f, PathRecord(f, 0) + 16, uint32_t(-1)); },
+      {"negative points", [](std::vector<uint8_t>& f) { SetU32(f, ChunkRecord(f, "PATH", 0) + 16, uint32_t(-1)); },
        "do not fit the file"},
   };
   for (const SCase& c : cases) {
