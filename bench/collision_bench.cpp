@@ -1,11 +1,13 @@
 // The collision pass benchmark: n moving instances of two types (half each)
 // with collision events between them, scattered at a fixed density, moving a
-// few pixels a step. In one run: the pass in pair-list mode, in tree mode, and
-// a brute-force pass testing every pair of instances, over the same scene.
-// Prints the processor time per step of each, the ratios, and the tree's time
-// per instance over log2(n).
-//   collision_bench [--tree-only] [N ...]   (default 1000 10000 50000)
+// few pixels a step. In one run: the pass in pair-list mode (through its index),
+// in tree mode, and up to 20,000 instances the pair-list pass testing every
+// pair and a brute-force pass over every pair of instances, over the same
+// scene. Prints the processor time per step of each, the pair-list pass's
+// time per instance, the ratios, and the tree's time per instance over log2(n).
+//   collision_bench [--tree-only] [N ...]   (default 1000 10000 100000)
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,12 +138,20 @@ void RunSize(int32_t n) {
 
   const int fastSteps = n <= 1000 ? 200 : n <= 10000 ? 40 : 20;
   const int slowSteps = n <= 1000 ? 20 : n <= 10000 ? 3 : 1;
+  // The passes that test every pair take minutes past this.
+  const bool everyPair = n <= 20000;
 
   Game_Options.collisionTree = false;
-  double pairs = 0, brute = 0;
+  double pairs = 0, walk = 0, brute = 0;
   if (!g_treeOnly) {
-    pairs = MillisecondsPerStep(movers, side, slowSteps, [] { Collision_PairListPass(); });
-    brute = MillisecondsPerStep(movers, side, slowSteps, [] { BrutePass(); });
+    pairs = MillisecondsPerStep(movers, side, fastSteps, [] { Collision_PairListPass(); });
+    if (everyPair) {
+      const int32_t minimum = Collision_PairIndexMinimum;
+      Collision_PairIndexMinimum = INT32_MAX;
+      walk = MillisecondsPerStep(movers, side, slowSteps, [] { Collision_PairListPass(); });
+      Collision_PairIndexMinimum = minimum;
+      brute = MillisecondsPerStep(movers, side, slowSteps, [] { BrutePass(); });
+    }
   }
 
   // Tree mode: the first pass builds the tree for the room (untimed).
@@ -152,11 +162,13 @@ void RunSize(int32_t n) {
   const double perInstanceLog = tree * 1000.0 / (double(n) * std::log2(double(n)));
   int64_t visits = 0;
   for (const SMover& m : movers) visits += NodesVisited(Collision_Tree->Root(), Collision_InstanceRect(m.instance));
-  std::printf(
-      "%7d instances: tree %8.3f ms/step  pairs %10.3f ms/step  brute force %10.3f ms/step  "
-      "brute/tree %6.1fx  pairs/tree %6.1fx  tree us/(n log2 n) %.4f  height %d  nodes visited/query %.2f\n",
-      n, tree, pairs, brute, brute / tree, pairs / tree, perInstanceLog, Collision_Tree->Root()->level + 1,
-      double(visits) / n);
+  std::printf("%7d instances: tree %8.3f ms/step  pairs %9.3f ms/step (%6.3f us/instance)", n, tree, pairs,
+              pairs * 1000.0 / n);
+  if (everyPair && !g_treeOnly)
+    std::printf("  every pair %10.3f ms/step  brute force %10.3f  every pair/pairs %7.1fx  brute/tree %6.1fx", walk,
+                brute, walk / pairs, brute / tree);
+  std::printf("  pairs/tree %5.2fx  tree us/(n log2 n) %.4f  height %d  nodes visited/query %.2f\n", pairs / tree,
+              perInstanceLog, Collision_Tree->Root()->level + 1, double(visits) / n);
   std::fflush(stdout);
 
   Game_Options.collisionTree = false;
@@ -176,7 +188,7 @@ int main(int argc, char** argv) {
     else
       sizes.push_back(std::atoi(argv[i]));
   }
-  if (sizes.empty()) sizes = {1000, 10000, 50000};
+  if (sizes.empty()) sizes = {1000, 10000, 100000};
   for (int32_t n : sizes)
     if (n > 1) RunSize(n);
   return 0;

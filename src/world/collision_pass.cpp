@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "drawing/sprite.h"
+#include "world/collision_pair_index.h"
 #include "world/collision_tracking.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 
 int32_t Collision_PassNumber = 0;
+int32_t Collision_PairIndexMinimum = 64;
 
 namespace {
 
@@ -113,6 +115,86 @@ void Collision_TreePass() {
   }
 }
 
+namespace {
+
+// Every pair of the two lists, the next node taken before each handling.
+void WalkAllPairs(CGameObject* first, CGameObject* second, int64_t stamp) {
+  for (auto* na = first->m_Instances.head; na;) {
+    auto* nextA = na->next;
+    CGameInstance* a = na->item;
+    if (Eligible(a, stamp)) {
+      for (auto* nb = second->m_Instances.head; nb;) {
+        auto* nextB = nb->next;
+        CGameInstance* b = nb->item;
+        if (Eligible(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
+        nb = nextB;
+      }
+    }
+    na = nextA;
+  }
+}
+
+CCollisionPairIndex g_pairIndex;
+std::vector<int32_t> g_met;
+
+// a's turn through the index: the same tests with the same outcomes as the
+// walk over the whole second list, minus those of boxes that cannot overlap
+// (which change nothing). a's box is brought up to date when the walk's next
+// test would do it; after any event that moved an instance of the list, or a,
+// the rest of the turn is looked up again.
+void MeetIndexed(CCollisionPairIndex& index, CGameInstance* a, int64_t stamp) {
+  for (int32_t after = -1;;) {
+    if (a->m_marked || index.NextEligible(after, a, stamp) < 0) return;
+    if (a->m_bboxDirty) Compute_BoundingBox(a, true);
+    const SInstanceBox box = a->m_bbox;
+    index.Query(box, after, g_met);
+    bool again = false;
+    for (size_t k = 0; k < g_met.size() && !again; ++k) {
+      const int32_t p = g_met[k];
+      CGameInstance* b = index.At(p);
+      if (!b || !Eligible(b, stamp) || !Collision_Instance(a, b, true)) continue;
+      const uint64_t changes = index.Changes();
+      HandleOverlap(a, b);
+      const SInstanceBox& now = a->m_bbox;
+      again = index.Changes() != changes || a->m_marked || a->m_bboxDirty || now.left != box.left ||
+              now.top != box.top || now.right != box.right || now.bottom != box.bottom;
+      after = p;
+    }
+    if (!again) return;
+    // g_met is filled again: copy nothing out of it past here.
+  }
+}
+
+// The entry's pairs through an index of the second list, built at the first
+// live instance of the first (before any event of the entry: instances
+// listed later are new, and new instances take no part).
+void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
+  auto& list = first->m_Instances;
+  bool built = false;
+  for (auto* na = list.head; na;) {
+    auto* nextA = na->next;
+    CGameInstance* a = na->item;
+    CGameInstance* nextItem = nextA ? nextA->item : nullptr;
+    const uint64_t removals = list.removals;
+    if (Eligible(a, stamp)) {
+      if (!built) {
+        g_pairIndex.Build(second->m_Instances);
+        Collision_RunningPairIndex = &g_pairIndex;
+        built = true;
+      }
+      MeetIndexed(g_pairIndex, a, stamp);
+    }
+    // An instance that left its list at once: go on where the links still lead.
+    if (list.removals != removals && nextA && !list.Holds(nextA, nextItem))
+      nextA = list.Holds(na, a) ? na->next : nullptr;
+    na = nextA;
+  }
+  Collision_RunningPairIndex = nullptr;
+  g_pairIndex.Reset();
+}
+
+}  // namespace
+
 void Collision_PairListPass() {
   for (int32_t k = 0; k < Object_CollisionPairCount; ++k) {
     const SCollisionPair pair = Object_CollisionPairs[k];
@@ -121,19 +203,12 @@ void Collision_PairListPass() {
     CGameObject* second = Object_Get(pair.second);
     if (!first || !second || first->m_Instances.count == 0) continue;
     const int64_t stamp = Event_Pass_Counter++;
-    for (auto* na = first->m_Instances.head; na;) {
-      auto* nextA = na->next;
-      CGameInstance* a = na->item;
-      if (Eligible(a, stamp)) {
-        for (auto* nb = second->m_Instances.head; nb;) {
-          auto* nextB = nb->next;
-          CGameInstance* b = nb->item;
-          if (Eligible(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
-          nb = nextB;
-        }
-      }
-      na = nextA;
-    }
+    // Few of the first type, or few of the second: the walk costs no more
+    // than building the index.
+    if (first->m_Instances.count >= 4 && second->m_Instances.count >= Collision_PairIndexMinimum)
+      WalkIndexed(first, second, stamp);
+    else
+      WalkAllPairs(first, second, stamp);
   }
 }
 

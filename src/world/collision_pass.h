@@ -22,3 +22,7 @@ void Collision_HandlePair(CGameInstance* a, CGameInstance* b, bool treeMode);
 bool Collision_TypesMeet(const CGameInstance* a, const CGameInstance* b);
 // The number of the current tree pass (grows by one after each).
 extern int32_t Collision_PassNumber;
+// The pair-list pass finds the pairs of an entry through an index of the
+// second type's instances (world/collision_pair_index.h) when that type has at
+// least this many (and the first at least 4); else it tests every pair.
+extern int32_t Collision_PairIndexMinimum;

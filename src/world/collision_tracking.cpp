@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/run_globals.h"
+#include "world/collision_pair_index.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 #include "world/room.h"
@@ -101,6 +102,7 @@ bool Collision_TreeMode() { return Game_Options.collisionTree; }
 SCollisionRect Collision_InstanceRect(const CGameInstance* instance) { return Ordered(instance->m_bbox); }
 
 void Collision_MarkMoved(CGameInstance* instance) {
+  if (Collision_RunningPairIndex) Collision_RunningPairIndex->Moved(instance);
   if (!Game_Options.collisionTree || instance->m_retired) return;
   g_dirty.PushFront(instance);
   g_moved.PushFront(instance);
@@ -188,6 +190,7 @@ void Collision_AddInstance(CGameInstance* instance) {
 }
 
 void Collision_RemoveInstance(CGameInstance* instance) {
+  if (Collision_RunningPairIndex) Collision_RunningPairIndex->Removed(instance);
   if (Collision_Tree) RemoveEntry(instance);
   instance->m_inCollisionTree = 0;
   g_dirty.Remove(instance);

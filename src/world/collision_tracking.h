@@ -18,7 +18,8 @@ extern CCollisionTree* Collision_Tree;
 // Whether the option is set.
 bool Collision_TreeMode();
 
-// An instance moved or changed shape: at the head of the dirty and moved lists.
+// An instance moved or changed shape: at the head of the dirty and moved lists
+// (and the running pair-list pass's index is told).
 void Collision_MarkMoved(CGameInstance* instance);
 // Recomputes the boxes of the dirty list's live instances (moving their
 // entries) and empties it.
@@ -28,7 +29,7 @@ void Collision_FlushDirty();
 void Collision_UpdateInstance(CGameInstance* instance, const SInstanceBox& previous);
 // A new instance: its box enters the tree and it goes on the moved list.
 void Collision_AddInstance(CGameInstance* instance);
-// The instance leaves the tree and both lists.
+// The instance leaves the tree, both lists and the running pair-list pass's index.
 void Collision_RemoveInstance(CGameInstance* instance);
 // Destroys the tree; false when there was none.
 bool Collision_DestroyTree();
