@@ -19,6 +19,21 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
+// Tables for eight bytes a step: kCrcTables[k][n] is the register that byte n
+// leaves after k more zero bytes, so eight lookups of one step are independent.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
+  tables[0] = kCrcTable;
+  for (int k = 1; k < 8; ++k)
+    for (uint32_t n = 0; n < 256; ++n) {
+      const uint32_t c = tables[size_t(k - 1)][n];
+      tables[size_t(k)][n] = (c >> 8) ^ kCrcTable[c & 0xFF];
+    }
+  return tables;
+}
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
 // The length the lead byte announces: 1, 2 or 3.
 int AnnouncedLength(unsigned char lead) {
   if ((lead & 0x80) == 0) return 1;
@@ -52,7 +67,18 @@ void CRC32_BuildTable() {}
 
 uint32_t CRC32_Update(const void* data, int32_t length, uint32_t crc) {
   auto* bytes = static_cast<const unsigned char*>(data);
-  for (int32_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  int32_t i = 0;
+  // Eight bytes a step (map keys are often doubles: one step), then the rest
+  // a byte at a time; the register is the same as byte by byte.
+  for (; i + 8 <= length; i += 8) {
+    const unsigned char* b = bytes + i;
+    const uint32_t lo = crc ^ (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    const uint32_t hi = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    crc = kCrcTables[7][lo & 0xFF] ^ kCrcTables[6][(lo >> 8) & 0xFF] ^ kCrcTables[5][(lo >> 16) & 0xFF] ^
+          kCrcTables[4][lo >> 24] ^ kCrcTables[3][hi & 0xFF] ^ kCrcTables[2][(hi >> 8) & 0xFF] ^
+          kCrcTables[1][(hi >> 16) & 0xFF] ^ kCrcTables[0][hi >> 24];
+  }
+  for (; i < length; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 

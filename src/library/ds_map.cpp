@@ -1,6 +1,8 @@
 #include "library/ds_map.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +43,66 @@ bool IsFieldEnd(char c) { return c == '\0' || c == ',' || c == ':'; }
 
 }  // namespace
 
+// Under AddressSanitizer every node is a block of its own, so a freed one is
+// reported when touched.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_MAP_NODE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_MAP_NODE_HEAP 1
+#endif
+#endif
+
+CDsMap::SNode* CDsMap::NewNode() {
+#ifdef VANTOR_MAP_NODE_HEAP
+  return static_cast<SNode*>(MemoryManager::Alloc(sizeof(SNode), kTag, __LINE__, false));
+#else
+  if (SNode* node = m_freeNodes) {
+    m_freeNodes = node->next;
+    return node;
+  }
+  if (m_freshLeft == 0) {
+    // The block's first node's place holds the link to the previous block.
+    const int32_t nodes = m_nextBlockNodes;
+    auto* block = static_cast<SNode*>(MemoryManager::Alloc(uint64_t(nodes + 1) * sizeof(SNode), kTag, __LINE__, false));
+    *reinterpret_cast<void**>(block) = m_blocks;
+    m_blocks = block;
+    m_fresh = block + 1;
+    m_freshLeft = nodes;
+    m_nextBlockNodes = std::min(nodes * 2, kMaxBlockNodes);
+  }
+  --m_freshLeft;
+  return m_fresh++;
+#endif
+}
+
+void CDsMap::FreeNode(SNode* node) {
+#ifdef VANTOR_MAP_NODE_HEAP
+  MemoryManager::Free(node);
+#else
+  node->next = m_freeNodes;
+  m_freeNodes = node;
+#endif
+}
+
+void CDsMap::FreeBlocks() {
+  while (void* block = m_blocks) {
+    m_blocks = *static_cast<void**>(block);
+    MemoryManager::Free(block);
+  }
+  m_freeNodes = m_fresh = nullptr;
+  m_freshLeft = 0;
+  m_nextBlockNodes = kFirstBlockNodes;
+}
+
+void CDsMap::SwapNodes(CDsMap& other) {
+  std::swap(m_freeNodes, other.m_freeNodes);
+  std::swap(m_fresh, other.m_fresh);
+  std::swap(m_freshLeft, other.m_freshLeft);
+  std::swap(m_nextBlockNodes, other.m_nextBlockNodes);
+  std::swap(m_blocks, other.m_blocks);
+}
+
 uint32_t CDsMap::HashKey(const SValue& key) {
   switch (SValue_Kind(key)) {
     case VALUE_STRING: return CRC32_String(TextOf(key));
@@ -76,7 +138,6 @@ CDsMap::CDsMap(int32_t buckets) {
 
 CDsMap::~CDsMap() {
   Clear();
-  FreeAll();
   MemoryManager::Free(m_buckets);
   MemoryManager::Free(m_index);
 }
@@ -153,8 +214,10 @@ void CDsMap::IndexRemove(SNode* node) {
 // --- nodes ---
 
 CDsMap::SNode* CDsMap::Append(const SValue& key, const SValue& value, uint32_t hash) {
-  auto* node = static_cast<SNode*>(MemoryManager::Alloc(sizeof(SNode), kTag, __LINE__, true));
+  SNode* node = NewNode();
   node->hash = hash;
+  node->entry.key = SValue{};
+  node->entry.value = SValue{};
   SValue_Copy(node->entry.key, key);
   SValue_Copy(node->entry.value, value);
   SBucket& bucket = m_buckets[hash & uint32_t(m_mask)];
@@ -259,20 +322,21 @@ int32_t CDsMap::Delete(const SValue& key) {
   Unlink(node);
   SValue_Clear(node->entry.key);
   SValue_Clear(node->entry.value);
-  MemoryManager::Free(node);
+  FreeNode(node);
   return 1;
 }
 
-void CDsMap::FreeAll() {
+void CDsMap::FreeAll(bool nested) {
   for (int32_t b = 0; b <= m_mask; ++b) {
     SNode* node = m_buckets[b].head;
     while (node != nullptr) {
       SNode* next = node->next;
+      if (nested) DS_ReleaseNested(node->entry.value);
       node->entry.key.kind &= KIND_MASK;
       node->entry.value.kind &= KIND_MASK;
       SValue_Clear(node->entry.key);
       SValue_Clear(node->entry.value);
-      MemoryManager::Free(node);
+      FreeNode(node);
       node = next;
     }
     m_buckets[b] = {nullptr, nullptr};
@@ -280,14 +344,16 @@ void CDsMap::FreeAll() {
   if (m_index != nullptr) std::memset(static_cast<void*>(m_index), 0, size_t(m_indexMask + 1) * sizeof(SIndexSlot));
   m_indexUsed = 0;
   m_count = 0;
+  // Every node is free now: the blocks go back.
+  FreeBlocks();
 }
 
 void CDsMap::Clear() {
   DsClearGuard guard(this);
-  // The nested release may reach other maps, never this one (it is clearing).
-  for (int32_t b = 0; b <= m_mask; ++b)
-    for (SNode* node = m_buckets[b].head; node != nullptr; node = node->next) DS_ReleaseNested(node->entry.value);
-  FreeAll();
+  // One walk: each value's nested release, then its key and node. The nested
+  // release may reach other maps, never this one (it is clearing), and reads
+  // nothing of the entries already gone.
+  FreeAll(true);
 }
 
 void CDsMap::Assign(const CDsMap& source) {
@@ -391,6 +457,7 @@ int32_t CDsMap::ReadFromString(const char* text) {
   std::swap(m_index, scratch.m_index);
   std::swap(m_indexMask, scratch.m_indexMask);
   std::swap(m_indexUsed, scratch.m_indexUsed);
+  SwapNodes(scratch);
   return 1;
 }
 

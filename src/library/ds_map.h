@@ -99,12 +99,23 @@ class CDsMap {
     SNode* first;  // null: empty slot
   };
 
+  // Nodes come from blocks the map keeps until it goes (each block twice the
+  // last, up to kMaxBlockNodes nodes), so adding an entry costs no call of the
+  // memory manager; a freed node waits for the next Append.
+  static constexpr int32_t kFirstBlockNodes = 8;
+  static constexpr int32_t kMaxBlockNodes = 1024;
+  SNode* NewNode();
+  void FreeNode(SNode* node);
+  void FreeBlocks();
+  void SwapNodes(CDsMap& other);
+
   SNode* FindNode(const SValue& key, uint32_t hash);
   SNode* FindNodeByCompare(const SValue& key);
   // Appends a node owning copies of key and value; no duplicate check.
   SNode* Append(const SValue& key, const SValue& value, uint32_t hash);
   void Unlink(SNode* node);
-  void FreeAll();
+  // Releases every entry (with nested, each value's nested containers first).
+  void FreeAll(bool nested = false);
   SIndexSlot* IndexFind(uint32_t hash);
   void IndexInsert(SNode* node);
   void IndexRemove(SNode* node);
@@ -119,6 +130,11 @@ class CDsMap {
   uint32_t m_indexMask = 0;
   int32_t m_indexUsed = 0;
   uint32_t m_serial = 0;
+  SNode* m_freeNodes = nullptr;
+  SNode* m_fresh = nullptr;  // the unused rest of the newest block
+  int32_t m_freshLeft = 0;
+  int32_t m_nextBlockNodes = kFirstBlockNodes;
+  void* m_blocks = nullptr;  // each block's first word links the previous block
 
  public:
   // A number no other map of this run has had (tells a map from a later one

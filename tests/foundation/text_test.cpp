@@ -28,6 +28,26 @@ TEST(Crc32Test, NoFinalInversion) {
   EXPECT_EQ(CRC32_Update("6789", 4, CRC32_Compute("12345", 5)), 0x340BC6D9u);
 }
 
+// Every length and start, against the register computed bit by bit from the
+// polynomial: the eight-byte steps and the byte tail agree with it.
+TEST(Crc32Test, LongInputsMatchTheBitByBitRegister) {
+  unsigned char bytes[96];
+  for (int i = 0; i < 96; ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+  auto bitwise = [](const unsigned char* p, int n, uint32_t crc) {
+    for (int i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+  };
+  for (int start = 0; start < 8; ++start)
+    for (int length = 0; length <= 80; ++length) {
+      EXPECT_EQ(CRC32_Compute(bytes + start, length), bitwise(bytes + start, length, 0xFFFFFFFFu))
+          << start << " " << length;
+      EXPECT_EQ(CRC32_Update(bytes + start, length, 0x1234567u), bitwise(bytes + start, length, 0x1234567u));
+    }
+}
+
 TEST(Utf8Test, DecodeAdvancesBySequenceLength) {
   struct Case {
     const char* bytes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ds_fixture.h"
 #include "library/ds_core.h"
@@ -81,6 +82,70 @@ TEST_F(DsList, InsertSetDeleteAndTheirEdges) {
   fresh.Delete(3);
   EXPECT_EQ(fresh.Size(), 3);
   SValue_Clear(a);
+}
+
+// Slots past the count: real 0 once vacated by a delete (of the last slot
+// ever written or of one below it), undefined after a clear, and so they show
+// when a set past the end or a copy reaches them; the text form holds only
+// the live values.
+TEST_F(DsList, VacatedSlotsReadAsTheirRulesSay) {
+  struct SCase {
+    const char* name;
+    int pushes, pops;
+    bool clearFirst;
+    int pushesAfter, popsAfter;
+  };
+  const SCase cases[] = {
+      {"pops of the last written", 40, 25, false, 0, 0},
+      {"pops below pushes that went further", 40, 25, false, 10, 18},
+      {"pops over slots a clear left undefined", 30, 0, true, 12, 7},
+      {"everything popped", 17, 17, false, 3, 3},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDsList list;
+    // The model: what each slot below 64 reads as.
+    std::vector<SValue> slots(64, Real(0));
+    int count = 0;
+    auto push = [&](int n) {
+      for (int i = 0; i < n; ++i, ++count) {
+        list.Add(Real(100 + count));
+        slots[size_t(count)] = Real(100 + count);
+      }
+    };
+    auto pop = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        list.Delete(--count);
+        slots[size_t(count)] = Real(0);
+      }
+    };
+    push(c.pushes);
+    pop(c.pops);
+    if (c.clearFirst) {
+      list.Clear();
+      for (int i = 0; i < count; ++i) slots[size_t(i)] = SValue_MakeUndefined();
+      count = 0;
+    }
+    push(c.pushesAfter);
+    pop(c.popsAfter);
+    ASSERT_EQ(list.Size(), count);
+    CDsList copy;
+    copy.Assign(list);
+    const std::string text = list.WriteToString();
+    CDsList read;
+    ASSERT_TRUE(read.ReadFromString(text.c_str(), false));
+    EXPECT_EQ(read.Size(), count);
+    // A set at 63 shows every slot between.
+    for (CDsList* l : {&list, &copy}) {
+      l->Set(63, Real(-1), nullptr);
+      for (int i = 0; i < 63; ++i) {
+        const SValue* v = l->Get(i);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(SValue_Kind(*v), SValue_Kind(slots[size_t(i)])) << i;
+        if (SValue_Kind(*v) == VALUE_REAL) EXPECT_EQ(v->val, slots[size_t(i)].val) << i;
+      }
+    }
+  }
 }
 
 TEST_F(DsList, FindIndexUsesTheComparison) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -132,6 +133,61 @@ TEST_F(DsMap, InsertionOrderWithinABucketSurvivesDeletes) {
   for (SDsMapEntry* e = map.FindFirst(); e != nullptr; e = map.FindNext(e->key)) stepped.push_back(TextOf(e->key));
   EXPECT_EQ(stepped, expected);
   map.Clear();
+}
+
+// Entries live in blocks the map keeps: a map grown over several blocks,
+// thinned, refilled through the freed places, cleared and filled again keeps
+// every value under its key and the walk of a plain chained table, and its
+// text form reads back into another map (which takes the read entries'
+// blocks) unchanged.
+TEST_F(DsMap, EntriesSurviveGrowthDeletesRefillsAndClears) {
+  CDsMap map(64);
+  // The model: per bucket, the keys in the order they went in.
+  std::vector<std::vector<double>> buckets(64);
+  auto add = [&](double k) {
+    if (map.Add(Real(k), Real(k * 2)) == 1) buckets[CDsMap::HashKey(Real(k)) & 63].push_back(k);
+  };
+  auto remove = [&](double k) {
+    EXPECT_EQ(map.Delete(Real(k)), 1) << k;
+    auto& b = buckets[CDsMap::HashKey(Real(k)) & 63];
+    b.erase(std::find(b.begin(), b.end(), k));
+  };
+  auto check = [&](const char* when) {
+    std::vector<double> expected;
+    for (const auto& b : buckets) expected.insert(expected.end(), b.begin(), b.end());
+    std::vector<double> walked;
+    map.ForEach([&](SDsMapEntry& e) {
+      walked.push_back(e.key.val);
+      EXPECT_EQ(e.value.val, e.key.val * 2) << when;
+    });
+    EXPECT_EQ(walked, expected) << when;
+    EXPECT_EQ(map.Count(), int32_t(expected.size())) << when;
+    for (double k : expected) EXPECT_NE(map.FindValue(Real(k)), nullptr) << when << " " << k;
+  };
+  for (int i = 0; i < 3000; ++i) add(i * 0.5);
+  check("grown");
+  for (int i = 0; i < 3000; i += 3) remove(i * 0.5);
+  check("thinned");
+  for (int i = 0; i < 1500; ++i) add(10000 + i);  // into the freed places first
+  check("refilled");
+  // The text form of a map with a string value, read into another map.
+  SValue key = Text("key"), text = Text("value");
+  map.Add(key, text);
+  SValue_Clear(key);
+  SValue_Clear(text);
+  const std::string written = map.WriteToString();
+  CDsMap other(64);
+  other.Add(Real(7), Real(7));
+  ASSERT_EQ(other.ReadFromString(written.c_str()), 1);
+  EXPECT_EQ(other.WriteToString(), written);
+  for (int i = 1; i < 3000; i += 3) EXPECT_EQ(other.Delete(Real(i * 0.5)), 1);
+  other.Add(Real(-5), Real(-10));
+  EXPECT_EQ(other.Count(), map.Count() - 1000 + 1);
+  map.Clear();
+  for (auto& b : buckets) b.clear();
+  check("cleared");
+  for (int i = 0; i < 40; ++i) add(i);
+  check("filled again");
 }
 
 TEST_F(DsMap, WalkingKeysThatCompareEqualEnds) {
