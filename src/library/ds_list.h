@@ -40,12 +40,6 @@ class CDsList {
   // pos in 0..count - 1; the vacated last slot becomes real 0.
   void Delete(int32_t pos) {
     if (pos == m_count - 1 && pos >= 0 && IsPlain(m_items[pos])) {
-      if (pos == m_used - 1) {
-        // The last slot written: it becomes unwritten again, which reads as
-        // the real 0 a vacated slot holds (Touch zeroes it before any use).
-        m_used = --m_count;
-        return;
-      }
       m_items[pos].v64 = 0;
       m_items[pos].flags = 0;
       m_items[pos].kind = VALUE_REAL;

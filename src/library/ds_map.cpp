@@ -43,29 +43,43 @@ bool IsFieldEnd(char c) { return c == '\0' || c == ',' || c == ':'; }
 
 }  // namespace
 
-// Under AddressSanitizer every node is a block of its own, so a freed one is
-// reported when touched.
+// Under AddressSanitizer a free node is poisoned, so a touch of an entry
+// already deleted is reported like any heap misuse.
 #if defined(__SANITIZE_ADDRESS__)
-#define VANTOR_MAP_NODE_HEAP 1
+#define VANTOR_MAP_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VANTOR_MAP_NODE_HEAP 1
+#define VANTOR_MAP_ASAN 1
 #endif
+#endif
+#ifdef VANTOR_MAP_ASAN
+#include <sanitizer/asan_interface.h>
+#define MAP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MAP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MAP_POISON(p, n) ((void)(p), (void)(n))
+#define MAP_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+namespace {
+// What the first node's place of each block holds instead.
+struct SNodeBlockHead {
+  void* previous;
+  int64_t nodes;
+};
+}  // namespace
+
 CDsMap::SNode* CDsMap::NewNode() {
-#ifdef VANTOR_MAP_NODE_HEAP
-  return static_cast<SNode*>(MemoryManager::Alloc(sizeof(SNode), kTag, __LINE__, false));
-#else
   if (SNode* node = m_freeNodes) {
+    MAP_UNPOISON(node, sizeof(SNode));
     m_freeNodes = node->next;
     return node;
   }
   if (m_freshLeft == 0) {
-    // The block's first node's place holds the link to the previous block.
+    static_assert(sizeof(SNodeBlockHead) <= sizeof(SNode));
     const int32_t nodes = m_nextBlockNodes;
     auto* block = static_cast<SNode*>(MemoryManager::Alloc(uint64_t(nodes + 1) * sizeof(SNode), kTag, __LINE__, false));
-    *reinterpret_cast<void**>(block) = m_blocks;
+    *reinterpret_cast<SNodeBlockHead*>(block) = SNodeBlockHead{m_blocks, nodes};
     m_blocks = block;
     m_fresh = block + 1;
     m_freshLeft = nodes;
@@ -73,21 +87,19 @@ CDsMap::SNode* CDsMap::NewNode() {
   }
   --m_freshLeft;
   return m_fresh++;
-#endif
 }
 
 void CDsMap::FreeNode(SNode* node) {
-#ifdef VANTOR_MAP_NODE_HEAP
-  MemoryManager::Free(node);
-#else
   node->next = m_freeNodes;
   m_freeNodes = node;
-#endif
+  MAP_POISON(node, sizeof(SNode));
 }
 
 void CDsMap::FreeBlocks() {
   while (void* block = m_blocks) {
-    m_blocks = *static_cast<void**>(block);
+    const SNodeBlockHead head = *static_cast<SNodeBlockHead*>(block);
+    MAP_UNPOISON(block, size_t(head.nodes + 1) * sizeof(SNode));
+    m_blocks = head.previous;
     MemoryManager::Free(block);
   }
   m_freeNodes = m_fresh = nullptr;

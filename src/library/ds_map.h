@@ -134,7 +134,7 @@ class CDsMap {
   SNode* m_fresh = nullptr;  // the unused rest of the newest block
   int32_t m_freshLeft = 0;
   int32_t m_nextBlockNodes = kFirstBlockNodes;
-  void* m_blocks = nullptr;  // each block's first word links the previous block
+  void* m_blocks = nullptr;  // each block's first node's place links the previous block
 
  public:
   // A number no other map of this run has had (tells a map from a later one
