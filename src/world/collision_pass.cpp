@@ -171,6 +171,13 @@ void MeetIndexed(CCollisionPairIndex& index, CGameInstance* a, int64_t stamp) {
 void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
   auto& list = first->m_Instances;
   bool built = false;
+  // However the walk ends, nothing tells the index any more.
+  struct SDone {
+    ~SDone() {
+      Collision_RunningPairIndex = nullptr;
+      g_pairIndex.Reset();
+    }
+  } done;
   for (auto* na = list.head; na;) {
     auto* nextA = na->next;
     CGameInstance* a = na->item;
@@ -189,8 +196,6 @@ void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
       nextA = list.Holds(na, a) ? na->next : nullptr;
     na = nextA;
   }
-  Collision_RunningPairIndex = nullptr;
-  g_pairIndex.Reset();
 }
 
 }  // namespace
