@@ -20,6 +20,7 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/shader_program.h"
+#include "rendering/surfaces.h"
 #include "rendering/texture_table.h"
 
 SGraphicsDevice GraphicsDevice;
@@ -389,6 +390,7 @@ void GR_D3D_ReleaseGL() {
 }
 
 void GR_D3D_Finish() {
+  Surface_FreeAll();
   if (GraphicsDevice.whiteTextureId != -1) {
     Texture_Free(GraphicsDevice.whiteTextureId);
     GraphicsDevice.whiteTexture = nullptr;

@@ -173,7 +173,8 @@ void Surface_FreeAll() {
     delete surface;
   }
   Surfaces.clear();
-  NextId = 0;
+  StackCount = 0;
+  for (int32_t& target : TargetIds) target = -1;
   Run_ApplicationSurface = kNoApplicationSurface;
 }
 

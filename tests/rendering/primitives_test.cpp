@@ -7,10 +7,12 @@
 // where every rasteriser agrees.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drawing/graphic_functions.h"
 #include "foundation/console.h"
 #include "gl_harness.h"
 #include "rendering/batch.h"
@@ -221,6 +223,34 @@ TEST_F(PrimitivesTest, TheFreePrimitiveCountsItsVerticesAndRefusesUnknownTexture
   const SImage image = ReadBack();
   EXPECT_EQ(image.At(10, 10)[1], 255);
   EXPECT_EQ(image.At(55, 35)[0], 0);
+}
+
+// The ext forms of the rounded rectangle are registered with fewer
+// arguments than they read: called with only those, they read no further
+// (the sanitizer build would see it) and take corner radii of 10.
+TEST_F(PrimitivesTest, HandlersReadOnlyTheArgumentsPassed) {
+  const auto call = [](TBuiltinHandler handler, std::vector<double> values) {
+    std::vector<SValue> args(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::memset(&args[i], 0, sizeof(SValue));
+      args[i].val = values[i];
+    }
+    SValue result;
+    std::memset(&result, 0, sizeof result);
+    handler(result, nullptr, nullptr, int(args.size()), args.data());
+  };
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Roundrect_Ext, {2, 2, 40, 20, 5}); }), 30);
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Roundrect_Color_Ext, {2, 2, 40, 20, 5, 5, 255}); }), 30);
+  GR_D3D_Clear(Rgba(0, 0, 0, 255), 0, 3, 1.0f);
+  call(F_DRAW_Roundrect_Ext, {10, 10, 50, 30, 5});
+  const SImage image = ReadBack();
+  EXPECT_EQ(image.At(30, 20)[0], 255);  // filled
+  EXPECT_EQ(image.At(10, 10)[0], 0);    // a round corner
+  // A triangle's flag is a number test above 0, a circle's the boolean test.
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Triangle, {1, 1, 9, 1, 1, 9, 0.3}); }), 4);
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Triangle, {1, 1, 9, 1, 1, 9, 1}); }), 4);
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Triangle, {1, 1, 9, 1, 1, 9, 0}); }), 3);
+  EXPECT_EQ(VerticesOf([&] { call(F_DRAW_Circle, {30, 30, 5, 0.3}); }), 72);
 }
 
 }  }  // namespace
