@@ -111,15 +111,15 @@ struct SFreePrimitive {
   bool refused = false;
   SVertex24 vertices[kPrimitiveMaxVertices];
 };
-SFreePrimitive Free;
+SFreePrimitive Shape;
 
 void AddVertex(float x, float y, uint32_t colour, float u, float v) {
-  if (Free.count >= kPrimitiveMaxVertices) return;
-  if (Free.hasEntry) {
-    u = (float(Free.entry.sourceX) + u * float(Free.entry.targetWidth)) / float(Free.textureWidth);
-    v = (float(Free.entry.sourceY) + v * float(Free.entry.targetHeight)) / float(Free.textureHeight);
+  if (Shape.count >= kPrimitiveMaxVertices) return;
+  if (Shape.hasEntry) {
+    u = (float(Shape.entry.sourceX) + u * float(Shape.entry.targetWidth)) / float(Shape.textureWidth);
+    v = (float(Shape.entry.sourceY) + v * float(Shape.entry.targetHeight)) / float(Shape.textureHeight);
   }
-  Free.vertices[Free.count++] = {x, y, GR_Depth, colour, u, v};
+  Shape.vertices[Shape.count++] = {x, y, GR_Depth, colour, u, v};
 }
 
 uint32_t VertexColour(uint32_t colour, float alpha) {
@@ -354,26 +354,26 @@ void GR_DrawLineStrip(const float* points, int32_t count) {
 }
 
 bool GR_PrimitiveBegin(int32_t kind, int64_t texture) {
-  Free.count = 0;
-  Free.kind = kind;
-  Free.texture = -1;
-  Free.hasEntry = false;
-  Free.refused = false;
+  Shape.count = 0;
+  Shape.kind = kind;
+  Shape.texture = -1;
+  Shape.hasEntry = false;
+  Shape.refused = false;
   if (texture == -1) return true;
   if (texture >= 0 && texture < INT32_MAX && Texture_Exists(int32_t(texture))) {
-    Free.texture = int32_t(texture);
+    Shape.texture = int32_t(texture);
     return true;
   }
   if (uint8_t* bytes = TexturePageHandle_Entry(texture)) {
-    Free.entry = TexturePageEntry_Read(bytes);
-    Free.texture = Free.entry.texture;
-    Free.hasEntry = true;
-    const STexture* object = Texture_GetObject(Free.texture);
-    Free.textureWidth = object && object->width > 0 ? object->width : 1;
-    Free.textureHeight = object && object->height > 0 ? object->height : 1;
+    Shape.entry = TexturePageEntry_Read(bytes);
+    Shape.texture = Shape.entry.texture;
+    Shape.hasEntry = true;
+    const STexture* object = Texture_GetObject(Shape.texture);
+    Shape.textureWidth = object && object->width > 0 ? object->width : 1;
+    Shape.textureHeight = object && object->height > 0 ? object->height : 1;
     return true;
   }
-  Free.refused = true;
+  Shape.refused = true;
   Error_ShowRuntime("Illegal texture supplied.", true);
   return false;
 }
@@ -391,11 +391,11 @@ void GR_PrimitiveVertexTextureColour(uint32_t colour, float x, float y, float u,
 }
 
 void GR_PrimitiveEnd() {
-  const int32_t count = Free.count;
-  Free.count = 0;
-  if (Free.refused) return;
+  const int32_t count = Shape.count;
+  Shape.count = 0;
+  if (Shape.refused) return;
   int32_t needed;
-  switch (Free.kind) {
+  switch (Shape.kind) {
     case PR_POINTLIST: needed = count; break;
     case PR_LINELIST: needed = count / 2; break;
     case PR_LINESTRIP: needed = count - 1; break;
@@ -405,6 +405,6 @@ void GR_PrimitiveEnd() {
     default: return;
   }
   if (needed < 1) return;
-  STexture* texture = Texture_GetObject(Free.texture);
-  Batch_AddVertices(Free.kind, texture, 24, Free.vertices, count);
+  STexture* texture = Texture_GetObject(Shape.texture);
+  Batch_AddVertices(Shape.kind, texture, 24, Shape.vertices, count);
 }
