@@ -4,5 +4,4 @@ void Particle_Init() {}
 void Particle_Free() {}
 void Particle_CreateShapeTextures() {}
 void Particle_BindShapes() {}
-void InitGraphicFunctions() {}
 void InitParticleFunctions() {}

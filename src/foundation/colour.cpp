@@ -20,38 +20,39 @@ uint32_t Colour_PackBytes(const uint8_t* bytes) {
 }
 
 uint32_t Colour_ToHSV(uint32_t colour) {
-  int32_t R = colour & 255, G = (colour >> 8) & 255, B = (colour >> 16) & 255;
-  const float k = 1.0f / 255.0f;
-  float r = float(R) * k, g = float(G) * k, b = float(B) * k;
-  float max = std::max(r, std::max(g, b));
-  float min = std::min(r, std::min(g, b));
-  float delta = max - min;
-  float s = max == 0.0f ? 0.0f : delta / max;
+  const int32_t r = colour & 255, g = (colour >> 8) & 255, b = (colour >> 16) & 255;
+  const float k = 0.003921569f;  // 1/255
+  const float R = float(r) * k, G = float(g) * k, B = float(b) * k;
+  const float max = std::max(R, std::max(G, B)), min = std::min(R, std::min(G, B));
+  const float delta = max - min;
+  const float s = max == 0.0f ? 0.0f : delta / max;
   float hue = 0.0f;
   if (s != 0.0f) {
-    if (r == max)
-      hue = 60.0f * float(G - B) / 255.0f / delta;
-    else if (g == max)
-      hue = 120.0f + 60.0f * float(B - R) / 255.0f / delta;
-    else
-      hue = 240.0f + 60.0f * float(R - G) / 255.0f / delta;
+    // Ties go to red, then green.
+    if (R == max) {
+      hue = float(g - b) * 0.23529413f / delta;
+    } else if (G == max) {
+      hue = float(b - r) * 0.23529413f / delta + 120.0f;
+    } else {
+      hue = float(r - g) * 0.23529413f / delta + 240.0f;
+    }
     if (hue < 0.0f) hue += 360.0f;
   }
-  int32_t h = std::clamp(int32_t(hue * 255.0f / 360.0f + 0.5f), 0, 255);
+  const int32_t h = std::clamp(int32_t(hue * 0.7083333f + 0.5f), 0, 255);
   return Colour_Make(h, ToByte(s), ToByte(max));
 }
 
 uint32_t Colour_FromHSV(uint8_t hue, uint8_t saturation, uint8_t value) {
-  float s = float(saturation) / 255.0f;
-  float v = float(value) / 255.0f;
+  const float s = float(saturation) * 0.003921569f;
+  const float v = float(value) * 0.003921569f;
   if (s == 0.0f) return Colour_Make(ToByte(v), ToByte(v), ToByte(v));
-  float f = float(hue) * 6.0f / 255.0f;
-  if (float(hue) * 360.0f / 255.0f == 360.0f) f = 0.0f;  // hue 255 wraps to red
-  int32_t i = int32_t(f);
-  float fraction = f - float(i);
-  float p = v * (1.0f - s);
-  float q = v * (1.0f - s * fraction);
-  float t = v * (1.0f - s * (1.0f - fraction));
+  float f = float(hue) * 0.023529414f;                   // 6/255
+  if (float(hue) * 1.4117647f == 360.0f) f = 0.0f;      // hue 255 wraps to red
+  const int32_t i = int32_t(f);
+  const float fraction = f - float(i);
+  const float p = v * (1.0f - s);
+  const float q = v * (1.0f - s * fraction);
+  const float t = v * (1.0f - s * (1.0f - fraction));
   float r, g, b;
   switch (i) {
     case 0: r = v, g = t, b = p; break;

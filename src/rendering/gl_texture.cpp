@@ -9,6 +9,7 @@
 #include "rendering/batch.h"
 #include "rendering/graphics_device.h"
 #include "rendering/image_decode.h"
+#include "rendering/render_target.h"
 #include "rendering/texture_pages.h"
 
 int32_t GLTexture_StageSamplers[kTextureStages][SS_MIPENABLE];
@@ -146,6 +147,7 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   auto* texture = new STexture;
   texture->format = format;
   texture->mipOption = mipOption;
+  texture->targetFlags = createFlags & 0xE;
   texture->next = TextureList;
   TextureList = texture;
   if (width == 0 || height == 0) {
@@ -278,6 +280,7 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
       }
     } else {
       TexImage(0, texture->width, texture->height, nullptr);
+      if (texture->targetFlags & 2) CreateTexture(texture, texture->width, texture->height);
     }
   }
   if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) texture->flags |= TEX_NPOT;

@@ -24,6 +24,7 @@ struct STexture {
   uint32_t flags = 0;
   uint32_t glTexture = kGLNone;
   uint32_t framebuffer = kGLNone, depthBuffer = kGLNone, stencilBuffer = kGLNone;
+  uint32_t targetFlags = 0;  // the create flags: bit 1 render target, 2 depth, 3 stencil
   uint8_t* pixelBlock = nullptr;  // width * height * 4 + 16 bytes, owned
   uint8_t* cpuPixels = nullptr;   // rows of width RGBA pixels inside pixelBlock
   const uint8_t* imageData = nullptr;

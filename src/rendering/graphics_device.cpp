@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/colour.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
@@ -19,6 +20,7 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/shader_program.h"
+#include "rendering/surfaces.h"
 #include "rendering/texture_table.h"
 
 SGraphicsDevice GraphicsDevice;
@@ -388,6 +390,7 @@ void GR_D3D_ReleaseGL() {
 }
 
 void GR_D3D_Finish() {
+  Surface_FreeAll();
   if (GraphicsDevice.whiteTextureId != -1) {
     Texture_Free(GraphicsDevice.whiteTextureId);
     GraphicsDevice.whiteTexture = nullptr;
@@ -404,13 +407,12 @@ uint32_t GR_MakeColour(int32_t r, int32_t g, int32_t b) {
 void GR_SetColour(uint32_t colour) { GraphicsDevice.drawColour = GraphicsDevice.drawAlpha << 24 | (colour & 0xFFFFFF); }
 
 void GR_SetAlpha(float alpha) {
-  const float clamped = alpha < 0 ? 0.0f : alpha > 1 ? 1.0f : alpha;
-  GraphicsDevice.drawAlpha = uint32_t(clamped * 255);
+  GraphicsDevice.drawAlpha = Colour_FromFloat(alpha);  // a NaN counts as 1
   GraphicsDevice.drawColour = GraphicsDevice.drawAlpha << 24 | (GraphicsDevice.drawColour & 0xFFFFFF);
 }
 
 uint32_t GR_GetColour() { return GraphicsDevice.drawColour; }
-float GR_GetAlpha() { return float(GraphicsDevice.drawAlpha) * (1.0f / 255); }
+float GR_GetAlpha() { return float(GraphicsDevice.drawAlpha) * 0.003921569f; }
 
 void GR_Clear(uint32_t colour) {
   Batch_Flush();
@@ -418,8 +420,7 @@ void GR_Clear(uint32_t colour) {
 }
 
 void GR_ClearAlpha(uint32_t colour, float alpha) {
-  const float clamped = alpha < 0 ? 0.0f : alpha > 1 ? 1.0f : alpha;
-  GR_Clear((colour & 0xFFFFFF) | uint32_t(clamped * 255) << 24);
+  GR_Clear((colour & 0xFFFFFF) | uint32_t(Colour_FromFloat(alpha)) << 24);
 }
 
 void GR_Display_SetVsync(bool on) { GraphicsDevice.vsync = on; }

@@ -5,4 +5,4 @@ uint8_t Display_VSync = 1;
 bool Display_SleepTiming = true;
 
 int32_t Run_CurrentView = 0;
-int32_t Run_ApplicationSurface = -1;
+int32_t Run_ApplicationSurface = int32_t(0xFEEEDEADu);  // none

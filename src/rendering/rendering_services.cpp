@@ -1,6 +1,5 @@
 #include "rendering/rendering_services.h"
 
-void GR_InitCircleTables(int32_t precision) {}
 void Window_ResetPorts() {}
 void InitCameraFunctions() {}
 void GR_FreePlatformHandle() {}
@@ -16,5 +15,3 @@ void CameraManager_Clear() {}
 int32_t Shader_Find(const char* name) { return -1; }
 int32_t Shader_Count() { return 0; }
 const char* Shader_GetName(int32_t index) { return nullptr; }
-
-void GR_DrawRectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}

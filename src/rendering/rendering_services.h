@@ -5,10 +5,10 @@
 
 #include "rendering/batch.h"
 #include "rendering/graphics_device.h"
+#include "rendering/primitives.h"
 #include "rendering/texture_table.h"
 #include "rendering/vertex_format.h"
 
-void GR_InitCircleTables(int32_t precision);
 void Window_ResetPorts();
 void InitCameraFunctions();
 void GR_SetBackbufferSize(int32_t width, int32_t height);
@@ -27,8 +27,3 @@ int32_t Shader_Find(const char* name);
 // The shader table (empty until shaders are loaded).
 int32_t Shader_Count();
 const char* Shader_GetName(int32_t index);
-
-// A rectangle with a colour per corner (top-left, top-right, bottom-right,
-// bottom-left), filled or as an outline; nothing is drawn yet.
-void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, int32_t colour1, int32_t colour2, int32_t colour3,
-                            int32_t colour4, bool outline);

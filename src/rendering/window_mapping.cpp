@@ -64,6 +64,14 @@ bool MapAndTest(const SWindowRoom& room, int32_t slot, int32_t wx, int32_t wy, i
 
 void Window_SetRoomHook(TWindowRoomHook hook) { RoomHook = hook; }
 
+bool Window_GetRoomSize(int32_t* width, int32_t* height) {
+  SWindowRoom room;
+  const bool running = ReadRoom(room);
+  *width = room.width;
+  *height = room.height;
+  return running;
+}
+
 void GR_SetBackbufferSize(int32_t width, int32_t height) {
   FramebufferWidth = width;
   FramebufferHeight = height;

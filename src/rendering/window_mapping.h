@@ -29,6 +29,9 @@ struct SWindowRoom {
 using TWindowRoomHook = bool (*)(SWindowRoom& room);
 void Window_SetRoomHook(TWindowRoomHook hook);
 
+// The running room's size; false (0 x 0) while no room runs.
+bool Window_GetRoomSize(int32_t* width, int32_t* height);
+
 // The window framebuffer size recorded by GR_SetBackbufferSize (640 x 480 at first).
 int32_t Window_GetFramebufferWidth();
 int32_t Window_GetFramebufferHeight();

@@ -251,8 +251,8 @@ void MPGrid_Draw(int32_t id) {
     for (int32_t v = 0; v < grid->m_vcells; ++v) {
       const int32_t colour = *grid->Cell(h, v) == MP_CELL_FORBIDDEN ? 255 : 0x8000;
       const float x1 = float(grid->m_left + h * grid->m_cellWidth), y1 = float(grid->m_top + v * grid->m_cellHeight);
-      GR_DrawRectangleColour(x1, y1, x1 + float(grid->m_cellWidth), y1 + float(grid->m_cellHeight), colour, colour,
-                             colour, colour, false);
+      GR_DrawRectangleColour(colour, colour, colour, colour, false, x1, y1, x1 + float(grid->m_cellWidth),
+                             y1 + float(grid->m_cellHeight));
     }
   }
 }

@@ -70,6 +70,9 @@ class CPath {
   bool GetClosed() const { return m_closed; }
   int32_t GetPrecision() const { return m_precision; }
   const std::vector<SPathComputedPoint>& Computed() const { return m_computed; }
+  // A line strip through the computed points in the draw colour: at their own
+  // place (absolute), else moved so that the start lies at (x, y).
+  void Draw(bool absolute, float x, float y) const;
 
  private:
   void Recompute();

@@ -4,12 +4,20 @@
 
 #include "drawing/sprite.h"
 #include "drawing/tilesets.h"
+#include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "rendering/surfaces.h"
 #include "world/layers.h"
 #include "world/instance.h"
 #include "world/room.h"
 
-void Room_Draw(CGameRoom*) {}
+void Room_Draw(CGameRoom*) {
+  // The draw events come with the room drawing; the surface stack must be
+  // balanced once they have run.
+  if (Surface_StackWords() != 0) {
+    Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+  }
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "world/world_hooks.h"
 
+#include "drawing/graphic_functions.h"
 #include "foundation/console.h"
 #include "foundation/resource_names.h"
 #include "interpreter/vm_error.h"
@@ -10,6 +11,7 @@
 #include "world/interpreter_instances.h"
 #include "world/lower_hooks.h"
 #include "world/object_types.h"
+#include "world/path.h"
 #include "world/path_table.h"
 #include "world/pending_lists.h"
 #include "world/room_table.h"
@@ -38,4 +40,9 @@ void World_RegisterHooks() {
   VM_AddRootMarker(Layer_MarkScriptInstance);
   VM_SetGameEndHook(Game_End);
   VM_SetPendingInstancesHook(Pending_AppendLiveOfObject);
+  Drawing_SetPathDrawer([](int32_t index, bool absolute, float x, float y) {
+    if (!Path_Exists(index)) return false;
+    if (const CPath* path = Path_Get(index)) path->Draw(absolute, x, y);
+    return true;
+  });
 }

@@ -1,0 +1,108 @@
+// The drawing area's built-in functions: the registration of every name in
+// its fixed order, and the handlers of the colour, primitive and surface
+// built-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/builtins.h"
+
+// Draws a path at its own place (absolute) or moved to start at (x, y); false
+// when the index names no path. Registered by the world; unset, no path exists.
+using TPathDrawer = bool (*)(int32_t path, bool absolute, float x, float y);
+void Drawing_SetPathDrawer(TPathDrawer drawer);
+
+// Colour and state.
+VANTOR_BUILTIN(F_DRAW_Set_Color);
+VANTOR_BUILTIN(F_DRAW_Set_Alpha);
+VANTOR_BUILTIN(F_DRAW_Get_Color);
+VANTOR_BUILTIN(F_DRAW_Get_Alpha);
+VANTOR_BUILTIN(F_MAKE_Color);
+VANTOR_BUILTIN(F_MAKE_Color_Hsv);
+VANTOR_BUILTIN(F_COLOR_Get_Red);
+VANTOR_BUILTIN(F_COLOR_Get_Green);
+VANTOR_BUILTIN(F_COLOR_Get_Blue);
+VANTOR_BUILTIN(F_COLOR_Get_Hue);
+VANTOR_BUILTIN(F_COLOR_Get_Saturation);
+VANTOR_BUILTIN(F_COLOR_Get_Value);
+VANTOR_BUILTIN(F_MERGE_Color);
+VANTOR_BUILTIN(F_DRAW_Set_Blend_Mode);
+VANTOR_BUILTIN(F_DRAW_Set_Blend_Mode_Ext);
+VANTOR_BUILTIN(F_DRAW_Set_Color_Write_Enable);
+VANTOR_BUILTIN(F_DRAW_Set_Alpha_Test);
+VANTOR_BUILTIN(F_DRAW_Get_Alpha_Test);
+VANTOR_BUILTIN(F_DRAW_Set_Alpha_Test_Ref_Value);
+VANTOR_BUILTIN(F_DRAW_Get_Alpha_Test_Ref_Value);
+VANTOR_BUILTIN(F_DRAW_Clear);
+VANTOR_BUILTIN(F_DRAW_Clear_Alpha);
+
+// Primitives.
+VANTOR_BUILTIN(F_DRAW_Point);
+VANTOR_BUILTIN(F_DRAW_Point_Color);
+VANTOR_BUILTIN(F_DRAW_Line);
+VANTOR_BUILTIN(F_DRAW_Line_Width);
+VANTOR_BUILTIN(F_DRAW_Line_Color);
+VANTOR_BUILTIN(F_DRAW_Line_Width_Color);
+VANTOR_BUILTIN(F_DRAW_Rectangle);
+VANTOR_BUILTIN(F_DRAW_Rectangle_Color);
+VANTOR_BUILTIN(F_DRAW_Roundrect);
+VANTOR_BUILTIN(F_DRAW_Roundrect_Ext);
+VANTOR_BUILTIN(F_DRAW_Roundrect_Color);
+VANTOR_BUILTIN(F_DRAW_Roundrect_Color_Ext);
+VANTOR_BUILTIN(F_DRAW_Triangle);
+VANTOR_BUILTIN(F_DRAW_Triangle_Color);
+VANTOR_BUILTIN(F_DRAW_Circle);
+VANTOR_BUILTIN(F_DRAW_Circle_Color);
+VANTOR_BUILTIN(F_DRAW_Ellipse);
+VANTOR_BUILTIN(F_DRAW_Ellipse_Color);
+VANTOR_BUILTIN(F_DRAW_Arrow);
+VANTOR_BUILTIN(F_DRAW_Button);
+VANTOR_BUILTIN(F_DRAW_Healthbar);
+VANTOR_BUILTIN(F_DRAW_Path);
+VANTOR_BUILTIN(F_DRAW_Set_Circle_Precision);
+VANTOR_BUILTIN(F_DRAW_Primitive_Begin);
+VANTOR_BUILTIN(F_DRAW_Primitive_Begin_Texture);
+VANTOR_BUILTIN(F_DRAW_Primitive_End);
+VANTOR_BUILTIN(F_DRAW_Vertex);
+VANTOR_BUILTIN(F_DRAW_Vertex_Color);
+VANTOR_BUILTIN(F_DRAW_Vertex_Texture);
+VANTOR_BUILTIN(F_DRAW_Vertex_Texture_Color);
+
+// Surfaces.
+VANTOR_BUILTIN(F_SURFACE_Create);
+VANTOR_BUILTIN(F_SURFACE_Create_Ext);
+VANTOR_BUILTIN(F_SURFACE_Create_Special);
+VANTOR_BUILTIN(F_SURFACE_Resize);
+VANTOR_BUILTIN(F_SURFACE_Free);
+VANTOR_BUILTIN(F_SURFACE_Exists);
+VANTOR_BUILTIN(F_SURFACE_Get_Width);
+VANTOR_BUILTIN(F_SURFACE_Get_Height);
+VANTOR_BUILTIN(F_SURFACE_Get_Texture);
+VANTOR_BUILTIN(F_SURFACE_Set_Target);
+VANTOR_BUILTIN(F_SURFACE_Set_Target_Ext);
+VANTOR_BUILTIN(F_SURFACE_Reset_Target);
+VANTOR_BUILTIN(F_SURFACE_Depth_Disable);
+VANTOR_BUILTIN(F_SURFACE_Get_Depth_Disable);
+VANTOR_BUILTIN(F_SHADER_Enable_Corner_Id);
+VANTOR_BUILTIN(F_DRAW_Surface);
+VANTOR_BUILTIN(F_DRAW_Surface_Ext);
+VANTOR_BUILTIN(F_DRAW_Surface_Stretched);
+VANTOR_BUILTIN(F_DRAW_Surface_Stretched_Ext);
+VANTOR_BUILTIN(F_DRAW_Surface_Part);
+VANTOR_BUILTIN(F_DRAW_Surface_Part_Ext);
+VANTOR_BUILTIN(F_DRAW_Surface_General);
+VANTOR_BUILTIN(F_DRAW_Surface_Tiled);
+VANTOR_BUILTIN(F_DRAW_Surface_Tiled_Ext);
+VANTOR_BUILTIN(F_SURFACE_Save);
+VANTOR_BUILTIN(F_SURFACE_Save_Part);
+VANTOR_BUILTIN(F_SURFACE_Getpixel);
+VANTOR_BUILTIN(F_SURFACE_Getpixel_Ext);
+VANTOR_BUILTIN(F_SURFACE_Copy);
+VANTOR_BUILTIN(F_SURFACE_Copy_Part);
+
+// The pending resize of the application surface, applied by the room drawing.
+struct SApplicationSurfaceResize {
+  bool pending = false;
+  int32_t width = 0, height = 0;
+};
+extern SApplicationSurfaceResize Surface_PendingResize;
