@@ -25,6 +25,8 @@ void Host_Screenshot_Capture() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, Host_GLContext_Framebuffer());
   gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl.ReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
+  // What the screen shows has no transparency, whatever the framebuffer keeps.
+  for (size_t i = 3; i < Pixels.size(); i += 4) Pixels[i] = 0xFF;
   // GL's rows run bottom first.
   std::vector<uint8_t> swap(row);
   for (int32_t y = 0; y < Height / 2; ++y) {

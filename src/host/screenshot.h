@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Reads the framebuffer of the context (its whole size) and keeps it in
-// place of the frame kept before; nothing without a context.
+// Reads the framebuffer of the context (its whole size, every pixel opaque,
+// as the screen shows it) and keeps it in place of the frame kept before;
+// nothing without a context.
 void Host_Screenshot_Capture();
 // Whether a frame is kept.
 bool Host_Screenshot_Captured();

@@ -95,7 +95,21 @@ void Host_Window_Close() {
 bool Host_Window_IsOpen() { return Window != nullptr && Context != nullptr; }
 
 void Host_Window_SetSize(int32_t width, int32_t height) {
-  if (Window != nullptr) Host_Sdl()->set_window_size(Window, width, height);
+  if (Window == nullptr) return;
+  const SSdlCalls* sdl = Host_Sdl();
+  // A resized window's GL surface keeps its old size until the display has
+  // seen the change; a new window of the new size, with the same context
+  // made current on it, has the size at once.
+  SDL_Window* resized = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                           height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (resized == nullptr || (Context != nullptr && sdl->gl_make_current(resized, Context) != 0)) {
+    if (resized != nullptr) sdl->destroy_window(resized);
+    sdl->set_window_size(Window, width, height);
+    return;
+  }
+  sdl->destroy_window(Window);
+  Window = resized;
+  sdl->gl_set_swap_interval(1);
 }
 
 void Host_Window_GetSize(int32_t* width, int32_t* height) {

@@ -26,7 +26,8 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
 void Host_Window_Close();
 bool Host_Window_IsOpen();
 
-// The window's size in points, and its drawable's size in pixels.
+// The window's size in points, and its drawable's size in pixels. A new
+// size is a new window of that size with the context moved onto it.
 void Host_Window_SetSize(int32_t width, int32_t height);
 void Host_Window_GetSize(int32_t* width, int32_t* height);
 void Host_Window_GetDrawableSize(int32_t* width, int32_t* height);
