@@ -190,6 +190,10 @@ void BindWindowHooks() {
           [] {
             if (ScreenshotWanted) Host_Screenshot_Capture();
             Host_Window_Present();
+            // The display link's interval is the swap interval.
+            static int32_t swapInterval = 1;
+            const int32_t wanted = Platform_DisplayLinkInUse ? GLView_FrameDriver.AnimationFrameInterval() : 1;
+            if (wanted != swapInterval && Host_Window_SetSwapInterval(wanted)) swapInterval = wanted;
           },
   });
   // The download view's status line is the window's title.
