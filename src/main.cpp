@@ -35,6 +35,7 @@
 #include "platform/gl_view.h"
 #include "platform/input_script.h"
 #include "platform/platform_frame.h"
+#include "platform/splash_view.h"
 #include "platform/startup_machine.h"
 #include "platform/window_events.h"
 #include "rendering/graphics_device.h"
@@ -183,8 +184,8 @@ void BindWindowHooks() {
             gl.ClearColor(0, 0, 0, 0);
             gl.Clear(GL_COLOR_BUFFER_BIT);
           },
-      .drawSplash = DrawSplash,
-      .freeSplash = [] {},
+      .drawSplash = SplashView_Draw,
+      .freeSplash = SplashView_Free,
       .framePresented = [] { return GraphicsDevice.framePresented; },
       .present =
           [] {
@@ -276,7 +277,7 @@ int RunInWindow(const SHostOptions& options) {
     Run_FirstRun = false;
   }
   // With the display link a frame is shown at the start of the next tick: the last one has not been yet.
-  if (Platform_DisplayLinkInUse && GraphicsDevice.framePresented) {
+  if (Platform_DisplayLinkInUse && StartupMachine.FrameReady()) {
     if (ScreenshotWanted) Host_Screenshot_Capture();
     Host_Window_Present();
   }

@@ -65,6 +65,8 @@ class CStartupMachine {
   const std::string& Status() const { return m_Status; }
   bool DownloadViewShown() const { return m_DownloadView; }
   bool GameInBundle() const { return m_GameInBundle; }
+  // The last frame waits to be shown.
+  bool FrameReady() const { return m_FrameReady; }
 
  private:
   void Step(double t);

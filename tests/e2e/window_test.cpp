@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "http_server.h"
 #include "image_compare.h"
@@ -109,6 +110,42 @@ TEST(Window, EachForcingOptionUnderADisplay) {
     EXPECT_EQ(run.out.find(kWindowLine) != std::string::npos, c.window) << run.out;
     EXPECT_NE(run.out.find(kOffscreenLine), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
+  }
+}
+
+// The bundle's splash is drawn over the whole window before the game starts.
+TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("bundle/games/game.ios"), Game(kGame));
+  SImage splash;
+  splash.width = 4;
+  splash.height = 2;
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const bool left = x < 2;
+      splash.pixels.insert(splash.pixels.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255), 255});
+    }
+  std::string error;
+  ASSERT_TRUE(Image_WritePng(folder.File("bundle/games/splash.png"), splash, error)) << error;
+  // No frame of the game: the run ends when the game would start.
+  const SRunResult run = RunProgram(folder,
+                                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames",
+                                     "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
+                                    0, {kGles2});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("ES2 fallback to splash.png\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("hi\n"), std::string::npos) << run.out;
+  SImage shot;
+  ASSERT_TRUE(Image_ReadPng(folder.File("splash.png"), shot, error)) << error;
+  ASSERT_EQ(shot.width, 640);  // the window before the game sizes it
+  ASSERT_EQ(shot.height, 480);
+  // Stretched with linear filtering: the halves are whole away from the middle.
+  for (const auto& [x, y, red] : {std::tuple{5, 5, true}, std::tuple{200, 470, true}, std::tuple{440, 10, false},
+                                  std::tuple{635, 475, false}}) {
+    const uint8_t* p = shot.At(x, y);
+    EXPECT_EQ(p[0], red ? 255 : 0) << x << "," << y;
+    EXPECT_EQ(p[2], red ? 0 : 255) << x << "," << y;
   }
 }
 
