@@ -46,9 +46,11 @@
 #include "runner/runner_startup.h"
 
 // Mesa leaves a few allocations of its driver behind at exit; the host keeps
-// the driver loaded to the end so that a leak check can name it.
+// the driver loaded to the end so that a leak check can name it. The window's
+// system libraries (SDL2 and the D-Bus connection it opens) keep theirs too.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\n";
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\nleak:libdbus-1.so\n"
+         "leak:libSDL2\nleak:libX11.so\n";
 }
 
 namespace {

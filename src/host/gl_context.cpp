@@ -187,6 +187,7 @@ bool Host_GLContext_UseWindow(std::string& error) {
     error = "the window has no current GL ES context";
     return false;
   }
+  KeepDriverLoaded();
   const char* why = nullptr;
   if (!Host_GLCalls_Load(&why)) {
     error = why;

@@ -21,6 +21,13 @@
 #include "platform/io_input.h"
 #include "platform/window_events.h"
 
+// Mesa, SDL2 and the D-Bus connection SDL opens leave allocations behind at
+// exit; the driver is kept loaded so these can name it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\nleak:libdbus-1.so\n"
+         "leak:libSDL2\nleak:libX11.so\n";
+}
+
 namespace { namespace VANTOR_UNITY_ID {
 
 constexpr const char* kInner = "VANTOR_WINDOW_DISPLAY_RUN";
