@@ -3,21 +3,42 @@
 //   vantor [host options] <bundle folder | game file> [runner options]
 //
 // It builds the runner's command line as the application entry does
-// (-game "<path>" followed by the runner options), then runs InitRunner and
-// the frames until the run ends, and starts the next run only when the game
-// asked for another game.
+// (-game "<path>" followed by the runner options) and launches the
+// application. With a display (or --window) the frames run in a window: the
+// GL view's frame driver calls the start-up state machine, which measures
+// the display, shows the splash, finds or downloads the game, starts the
+// runner and runs its frames. Without one (or with --offscreen) the runner
+// starts at once and its frames run back to back, each pacing itself. The
+// next run starts only when the game asked for another game.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+
+#include <SDL2/SDL_events.h>
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
+#include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "host/host_options.h"
 #include "host/host_paths.h"
+#include "host/screenshot.h"
+#include "host/window.h"
+#include "platform/app_delegate.h"
+#include "platform/frame_driver.h"
+#include "platform/gl_view.h"
 #include "platform/input_script.h"
+#include "platform/platform_frame.h"
+#include "platform/splash_view.h"
+#include "platform/startup_machine.h"
+#include "platform/window_events.h"
+#include "rendering/graphics_device.h"
 #include "rendering/render_target.h"
 #include "runner/engine_hooks.h"
 #include "runner/game_loop.h"
@@ -25,9 +46,11 @@
 #include "runner/runner_startup.h"
 
 // Mesa leaves a few allocations of its driver behind at exit; the host keeps
-// the driver loaded to the end so that a leak check can name it.
+// the driver loaded to the end so that a leak check can name it. The window's
+// system libraries (SDL2 and the D-Bus connection it opens) keep theirs too.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\n";
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\nleak:libdbus-1.so\n"
+         "leak:libSDL2\nleak:libX11.so\n";
 }
 
 namespace {
@@ -43,16 +66,228 @@ void PrintUsage(FILE* out) {
                "  --no-frame-limit   run frames without waiting for the display\n"
                "  --input FILE       replay the key, button, wheel and touch events of FILE\n"
                "  --fake-clock       a clock that moves one microsecond a reading (reproducible runs)\n"
+               "  --window           draw in a window; fail when there is no display\n"
                "  --offscreen        draw every frame into an offscreen GL ES context (no window)\n"
+               "  --screenshot FILE  write the last frame drawn as a PNG file\n"
+               "  --launch-notification DATA  launch as from a local notification with its data\n"
+               "  --launch-url URL   launch to open the URL\n"
                "  --help             show this text\n"
                "  --version          show the version and the number of built-in functions\n"
-               "runner options are passed to the runner (for example -noaudio, -debug)\n");
+               "runner options are passed to the runner (for example -noaudio, -debug)\n"
+               "Without --window or --offscreen a window opens when DISPLAY or WAYLAND_DISPLAY is set,\n"
+               "and the game runs without drawing otherwise.\n");
 }
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "vantor: %s\n", message.c_str());
   PrintUsage(stderr);
   return 2;
+}
+
+enum class EDrawing { kNone, kOffscreen, kWindow };
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Where the frames are drawn: offscreen when asked for; a window when asked
+// for or when a display exists; else nowhere. A window asked for with
+// --window that cannot be opened ends the program (status 1 in failed);
+// without --window the program says why in one line and draws offscreen.
+EDrawing OpenDrawing(const SHostOptions& options, bool& failed) {
+  failed = false;
+  if (options.offscreen) return EDrawing::kOffscreen;
+  if (!options.window && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return EDrawing::kNone;
+  std::string why = Host_Window_Unavailable();
+  if (why.empty()) {
+    // The device sizes the window to the game at start-up.
+    if (Host_Window_Open(640, 480, "Vantor", why) && Host_GLContext_UseWindow(why)) return EDrawing::kWindow;
+    Host_Window_Close();
+  }
+  if (options.window) {
+    std::fprintf(stderr, "vantor: --window: cannot open a window: %s\n", why.c_str());
+    failed = true;
+    return EDrawing::kNone;
+  }
+  std::fprintf(stderr, "vantor: cannot open a window (%s); drawing offscreen\n", why.c_str());
+  return EDrawing::kOffscreen;
+}
+
+void WriteScreenshot(const SHostOptions& options) {
+  if (options.screenshot.empty()) return;
+  std::string error;
+  if (!Host_Screenshot_Write(options.screenshot, error)) {
+    std::fprintf(stderr, "vantor: no screenshot written to %s: %s\n", options.screenshot.c_str(), error.c_str());
+  }
+}
+
+// Without a window: the runner starts at once and the frames run back to
+// back, each tick pacing itself (unless frame limiting is off).
+int RunWithoutWindow(const SHostOptions& options) {
+  for (;;) {
+    InitRunner();
+    long long frames = 0;
+    bool closed = false;
+    while (Run_Active) {
+      if (options.maxFrames >= 0 && frames >= options.maxFrames) {
+        closed = true;
+        break;
+      }
+      // As the platform's GL view does, the window's framebuffer is bound
+      // before every frame.
+      if (Host_GLContext_Ready()) {
+        RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
+      }
+      RunnerProcessFrame();
+      if (!options.screenshot.empty() && GraphicsDevice.framePresented) Host_Screenshot_Capture();
+      ++frames;
+    }
+    bool failed = Run_StartupFailed || ErrorFatalShown;
+    bool anotherGame = Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty();
+    Run_Active = false;
+    ExitRunner();
+    Run_FirstRun = false;
+    if (closed || !anotherGame) {
+      WriteScreenshot(options);
+      Host_GLContext_Destroy();
+      std::fflush(stdout);
+      return failed ? 1 : 0;
+    }
+  }
+}
+
+CStartupMachine StartupMachine;
+bool ScreenshotWanted = false;
+bool SteppedClock = false;
+
+// The window's own clock: the engine's starts again with every run, and the
+// frame driver and the start-up machine run before and between the runs.
+int64_t WindowClock() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+// The splash's wait; none on a test's clock (--fake-clock), which never waits.
+void WindowSleep(int64_t microseconds) {
+  if (!SteppedClock) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+void BindWindowHooks() {
+  Startup_SetDisplayHooks({
+      .bindFramebuffer =
+          [] {
+            if (Host_GLContext_Ready())
+              RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
+          },
+      .clear =
+          [] {
+            if (!Host_GLContext_Ready()) return;
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.ClearColor(0, 0, 0, 0);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+          },
+      .drawSplash = SplashView_Draw,
+      .freeSplash = SplashView_Free,
+      .framePresented = [] { return GraphicsDevice.framePresented; },
+      .present =
+          [] {
+            if (ScreenshotWanted) Host_Screenshot_Capture();
+            Host_Window_Present();
+            // The display link's interval is the swap interval.
+            static int32_t swapInterval = 1;
+            const int32_t wanted = Platform_DisplayLinkInUse ? GLView_FrameDriver.AnimationFrameInterval() : 1;
+            if (wanted != swapInterval && Host_Window_SetSwapInterval(wanted)) swapInterval = wanted;
+          },
+  });
+  // The download view's status line is the window's title.
+  Startup_SetStatusHook([](const char* label, const char* text) {
+    if (std::strcmp(label, "status") == 0) Host_Window_SetTitle((std::string("Vantor: ") + text).c_str());
+  });
+  WindowEvents_SetSizeSource(Host_Window_GetSize, Host_Window_GetDrawableSize);
+  GLView_SetRenderHook([] {
+    WindowEvents_DeliverDevices();
+    StartupMachine.RenderTheScene();
+  });
+}
+
+// After the display rate was measured: a plausible rate paces the frames
+// through the display link (the swap interval); anything else, such as the
+// swaps of a virtual display that return at once, leaves them to the timer,
+// and the tick paces itself.
+void ChoosePacing() {
+  const float rate = Platform_DisplayRefreshRate;
+  if (rate >= 20.0f && rate <= 250.0f) {
+    DebugConsole->Output("Window: display at %.1f Hz, frames paced by the display\n", double(rate));
+    return;
+  }
+  GLView_TimerRequested = true;
+  Platform_DisplayRefreshRate = 60.0f;
+  DebugConsole->Output("Window: no steady display rate, frames paced by the timer\n");
+}
+
+// In a window: the frame driver calls the GL view, whose renderer runs the
+// start-up state machine, until the runs end or the window is closed.
+int RunInWindow(const SHostOptions& options) {
+  ScreenshotWanted = !options.screenshot.empty();
+  SteppedClock = options.fakeClock;
+  BindWindowHooks();
+  Startup_SetClockHooks(WindowClock, WindowSleep);
+  // The game was found (a bundle folder or a game file): it is the bundle's.
+  Startup_SetGameFileHook([] { return true; });
+  GLView_FrameDriver.SetClock(WindowClock);
+  WindowEvents_UpdateSize();
+  int32_t width = 0, height = 0;
+  Host_Window_GetDrawableSize(&width, &height);
+  DebugConsole->Output("Window: GL ES 2 context through SDL2, %d x %d\n", width, height);
+  CFrameDriver& driver = GLView_FrameDriver;
+  driver.SetDisplayLinkSupported(true);
+  StartupMachine.Reset(true);
+  // Frames wait for the driver unless frame limiting is off or the clock is
+  // a test's, which moves only when read.
+  const bool paced = options.frameLimit && !options.fakeClock;
+  long long frames = 0;
+  bool measured = false;
+  SDL_Event event;
+  while (!StartupMachine.Finished()) {
+    bool quit = false;
+    while (!quit && Host_Window_PollEvent(&event)) quit = WindowEvents_Handle(event);
+    if (quit) break;
+    if (!driver.IsAnimating()) {
+      // Inactive: no frames until an event brings the application back.
+      if (Host_Window_WaitEvent(&event, 100) && WindowEvents_Handle(event)) break;
+      continue;
+    }
+    const int32_t state = StartupMachine.State();
+    if ((state == 9 || state == 11) && options.maxFrames >= 0 && frames >= options.maxFrames) break;
+    if (paced && state != 1 && !driver.FrameDue()) {
+      const int64_t wait = driver.NextFrameTime() - WindowClock();
+      if (wait >= 1000 && Host_Window_WaitEvent(&event, int32_t(wait / 1000)) && WindowEvents_Handle(event)) break;
+      continue;
+    }
+    GLView_DrawView();
+    if (!measured && StartupMachine.State() != 1) {
+      measured = true;
+      ChoosePacing();
+    }
+    // State 9 starts the runner and runs its first frame in the same call.
+    if (StartupMachine.State() == 11 || StartupMachine.Finished()) ++frames;
+  }
+  if (StartupMachine.State() == 11 && !StartupMachine.Finished()) {
+    // Closed, or the frames counted out: the run ends here.
+    Run_Active = false;
+    ExitRunner();
+    Run_FirstRun = false;
+  }
+  // With the display link a frame is shown at the start of the next tick: the last one has not been yet.
+  if (Platform_DisplayLinkInUse && StartupMachine.FrameReady()) {
+    if (ScreenshotWanted) Host_Screenshot_Capture();
+    Host_Window_Present();
+  }
+  const bool failed = Run_StartupFailed || ErrorFatalShown;
+  WriteScreenshot(options);
+  Host_GLContext_Destroy();
+  std::fflush(stdout);
+  return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -103,38 +338,21 @@ int main(int argc, char** argv) {
   if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return UsageError(error);
 
   Timing_UseSteppedClock(options.fakeClock);
-  // The device makes the context at start-up, sized to the game's window.
-  Host_SetOffscreenDrawing(options.offscreen);
+  bool failed = false;
+  const EDrawing drawing = OpenDrawing(options, failed);
+  if (failed) return 1;
+  // Offscreen the device makes the context at start-up, sized to the game's window.
+  Host_SetOffscreenDrawing(drawing == EDrawing::kOffscreen);
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = options.frameLimit;
-  for (;;) {
-    InitRunner();
-    long long frames = 0;
-    bool closed = false;
-    while (Run_Active) {
-      if (options.maxFrames >= 0 && frames >= options.maxFrames) {
-        closed = true;
-        break;
-      }
-      // As the platform's GL view does, the window's framebuffer is bound
-      // before every frame. The tick paces itself: it waits out the rest of
-      // each frame unless frame limiting is off.
-      if (Host_GLContext_Ready()) {
-        RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
-      }
-      RunnerProcessFrame();
-      ++frames;
-    }
-    bool failed = Run_StartupFailed || ErrorFatalShown;
-    bool anotherGame = Run_PendingGamePath != nullptr || !Run_ExitGamePath.empty();
-    Run_Active = false;
-    ExitRunner();
-    Run_FirstRun = false;
-    if (closed || !anotherGame) {
-      Host_GLContext_Destroy();
-      std::fflush(stdout);
-      return failed ? 1 : 0;
-    }
-  }
+
+  SLaunchOptions launch;
+  launch.localNotification = options.launchNotification;
+  launch.notificationData = options.notificationData;
+  launch.url = options.launchUrl;
+  const bool launched = launch.localNotification || !launch.url.empty();
+  App_DidFinishLaunching(launched ? &launch : nullptr);
+
+  return drawing == EDrawing::kWindow ? RunInWindow(options) : RunWithoutWindow(options);
 }

@@ -4,6 +4,8 @@
 #include <deque>
 #include <utility>
 
+#include "host/window.h"
+
 namespace {
 HostMessageHook& MessageHook() {
   static HostMessageHook hook;
@@ -20,6 +22,13 @@ void Host_ShowMessage(const char* text) {
   if (MessageHook()) {
     MessageHook()(shown);
     return;
+  }
+  if (Host_Window_IsOpen()) {
+    if (!Answers().empty()) {
+      Answers().pop_front();
+    } else if (Host_Window_ShowMessage(nullptr, shown)) {
+      return;
+    }
   }
   std::fprintf(stderr, "%s\n", shown);
 }

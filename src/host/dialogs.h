@@ -1,11 +1,14 @@
-// Stand-ins for the platform's blocking dialogs, until there is a window.
+// The platform's blocking dialogs: SDL message boxes over the host's window,
+// standard error while there is none.
 #pragma once
 
 #include <functional>
 #include <string>
 
-// Shows the text in a blocking message box and returns once it is dismissed.
-// Without a window the text is written to standard error.
+// Shows the text in a blocking message box over the window and returns once
+// it is dismissed. A scripted answer queued (Host_QueueAnswer) dismisses the
+// box at once: it is taken, and the text is written to standard error. Without
+// a window, or when the box cannot be shown, the text goes to standard error.
 void Host_ShowMessage(const char* text);
 
 // Test hook: while set, every message shown goes to the hook instead and the

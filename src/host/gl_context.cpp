@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/gl_calls.h"
+#include "host/window.h"
 
 namespace {
 
@@ -179,7 +180,49 @@ bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bo
   return true;
 }
 
+bool Host_GLContext_UseWindow(std::string& error) {
+  Host_GLContext_Destroy();
+  error.clear();
+  if (!Host_Window_MakeCurrent()) {
+    error = "the window has no current GL ES context";
+    return false;
+  }
+  KeepDriverLoaded();
+  const char* why = nullptr;
+  if (!Host_GLCalls_Load(&why)) {
+    error = why;
+    return false;
+  }
+  Host_Window_GetDrawableSize(&Width, &Height);
+  Framebuffer = 0;
+  Kind = EGLContextKind::kWindow;
+  Ready = true;
+  return true;
+}
+
+bool Host_GLContext_Prepare(int32_t width, int32_t height, std::string& error) {
+  error.clear();
+  if (Ready && Kind == EGLContextKind::kWindow) {
+    if (width < 1 || height < 1) return true;
+    int32_t pointsWidth = 0, pointsHeight = 0;
+    Host_Window_GetSize(&pointsWidth, &pointsHeight);
+    if (pointsWidth != width || pointsHeight != height) Host_Window_SetSize(width, height);
+    Host_Window_GetDrawableSize(&Width, &Height);
+    return true;
+  }
+  if (Ready) return true;
+  if (!Offscreen) return false;
+  return Host_GLContext_Create(width, height, error);
+}
+
 void Host_GLContext_Destroy() {
+  if (Kind == EGLContextKind::kWindow) {
+    if (Ready) Host_Window_Close();
+    Ready = false;
+    Framebuffer = 0;
+    Kind = EGLContextKind::kSurfaceless;
+    return;
+  }
   if (Display == EGL_NO_DISPLAY) return;
   if (Ready) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);

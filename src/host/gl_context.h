@@ -3,21 +3,33 @@
 // context is made current without a surface (or, where that is refused, with
 // a pbuffer) and a framebuffer object of the display size (RGBA 8, depth 24
 // and stencil 8) stands for the window's framebuffer. EGL and GL ES are
-// opened when the first context is made. Main thread only.
+// opened when the first context is made. The context of the host's window
+// (src/host/window.h) takes the same place when a window is open: its
+// default framebuffer is then the window's framebuffer. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class EGLContextKind { kSurfaceless, kPbuffer };
+enum class EGLContextKind { kSurfaceless, kPbuffer, kWindow };
 
 // Makes the context current with its framebuffer bound; false with one plain
 // line in error (what failed, and the EGL error) otherwise. A context made
 // before is destroyed first. preferPbuffer skips the surfaceless attempt.
 bool Host_GLContext_Create(int32_t width, int32_t height, std::string& error, bool preferPbuffer = false);
+// Makes the open window's context the context (current, its GL calls bound,
+// framebuffer 0 of the drawable's size); false with the reason otherwise.
+bool Host_GLContext_UseWindow(std::string& error);
 // Releases the framebuffer, the context and the display (the driver stays
-// loaded to the end of the process).
+// loaded to the end of the process); the window's context closes the window.
 void Host_GLContext_Destroy();
+
+// The device's context at start-up, for a game window of width x height: the
+// window resized to that size when the context is the window's; else the
+// offscreen context when the program asked for one (one made for an earlier
+// run is kept). False when there is none: error empty when none was asked
+// for, else why it could not be made.
+bool Host_GLContext_Prepare(int32_t width, int32_t height, std::string& error);
 
 bool Host_GLContext_Ready();
 EGLContextKind Host_GLContext_Kind();

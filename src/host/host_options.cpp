@@ -43,13 +43,24 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
       options.fakeClock = true;
     } else if (option == "--offscreen") {
       options.offscreen = true;
-    } else if (option == "--save-dir" || option == "--max-frames" || option == "--input") {
+    } else if (option == "--window") {
+      options.window = true;
+    } else if (option == "--save-dir" || option == "--max-frames" || option == "--input" || option == "--screenshot" ||
+               option == "--launch-notification" || option == "--launch-url") {
       if (index + 1 >= argc) return Refuse(options, option + " needs a value");
       const std::string value = argv[++index];
       if (option == "--save-dir") {
         options.saveDirectory = Host_AbsolutePath(value);
       } else if (option == "--input") {
         options.inputFile = value;
+      } else if (option == "--launch-notification") {
+        options.launchNotification = true;
+        options.notificationData = value;
+      } else if (option == "--launch-url") {
+        options.launchUrl = value;
+      } else if (option == "--screenshot") {
+        if (value.empty()) return Refuse(options, "--screenshot needs a file name");
+        options.screenshot = Host_AbsolutePath(value);
       } else {
         char* end = nullptr;
         options.maxFrames = std::strtoll(value.c_str(), &end, 10);
@@ -59,6 +70,7 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
       return Refuse(options, "unknown option " + option);
     }
   }
+  if (options.window && options.offscreen) return Refuse(options, "--window and --offscreen exclude each other");
   if (index >= argc) return Refuse(options, "no game given");
   options.game = argv[index++];
   for (; index < argc; ++index) options.runnerOptions.emplace_back(argv[index]);

@@ -12,7 +12,14 @@ struct SHostOptions {
   long long maxFrames = -1;   // --max-frames; -1 when not given
   bool frameLimit = true;     // false with --no-frame-limit
   bool fakeClock = false;     // --fake-clock
-  bool offscreen = false;     // --offscreen: draw into an offscreen GL ES context
+  bool offscreen = false;     // --offscreen: draw into an offscreen GL ES context, never a window
+  bool window = false;        // --window: draw in a window, or fail when there is no display
+  std::string screenshot;     // --screenshot: the last frame drawn, written as a PNG file
+  // Launched from a local notification (--launch-notification DATA, its data)
+  // or to open a URL (--launch-url URL).
+  bool launchNotification = false;
+  std::string notificationData;
+  std::string launchUrl;
   std::string inputFile;      // --input
   std::string game;           // the game as given
   std::vector<std::string> runnerOptions;
@@ -23,7 +30,8 @@ enum class EHostAction { kRun, kHelp, kVersion, kUsage };
 
 // Reads the arguments (argv[0] is the command's name): kHelp or kVersion at
 // the first --help or --version, kUsage with the error text for an unknown
-// option, a missing or bad value or no game, else kRun.
+// option, a missing or bad value, --window with --offscreen or no game, else
+// kRun.
 EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& options);
 
 // The runner's command line: -game "<game path>" and the runner options, each

@@ -44,10 +44,29 @@ struct SZipCalls {
   decltype(&zip_fclose) file_close;
 };
 
-// The SDL2 calls of the sensors (tilt).
+// The SDL2 calls of the sensors (tilt), the window with its GL ES context,
+// its events and message boxes.
 struct SSdlCalls {
   decltype(&SDL_InitSubSystem) init_subsystem;
   decltype(&SDL_QuitSubSystem) quit_subsystem;
+  decltype(&SDL_GetError) get_error;
+  decltype(&SDL_SetHint) set_hint;
+  decltype(&SDL_GL_SetAttribute) gl_set_attribute;
+  decltype(&SDL_GL_ResetAttributes) gl_reset_attributes;
+  decltype(&SDL_CreateWindow) create_window;
+  decltype(&SDL_DestroyWindow) destroy_window;
+  decltype(&SDL_SetWindowSize) set_window_size;
+  decltype(&SDL_GetWindowSize) get_window_size;
+  decltype(&SDL_SetWindowTitle) set_window_title;
+  decltype(&SDL_GL_CreateContext) gl_create_context;
+  decltype(&SDL_GL_DeleteContext) gl_delete_context;
+  decltype(&SDL_GL_MakeCurrent) gl_make_current;
+  decltype(&SDL_GL_GetDrawableSize) gl_get_drawable_size;
+  decltype(&SDL_GL_SetSwapInterval) gl_set_swap_interval;
+  decltype(&SDL_GL_SwapWindow) gl_swap_window;
+  decltype(&SDL_PollEvent) poll_event;
+  decltype(&SDL_WaitEventTimeout) wait_event_timeout;
+  decltype(&SDL_ShowSimpleMessageBox) show_simple_message_box;
   decltype(&SDL_NumSensors) num_sensors;
   decltype(&SDL_SensorGetDeviceType) sensor_get_device_type;
   decltype(&SDL_SensorOpen) sensor_open;

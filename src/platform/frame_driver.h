@@ -33,6 +33,8 @@ class CFrameDriver {
   // True when a frame is due now; the next one is then due one period later
   // (or one period from now when the loop fell behind).
   bool FrameDue();
+  // When the next frame is due (the driver's clock, microseconds).
+  int64_t NextFrameTime() const { return m_NextFrame; }
 
   // How often the driver was started and stopped (restarts included).
   int32_t Starts() const { return m_Starts; }

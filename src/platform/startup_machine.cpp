@@ -19,6 +19,7 @@ namespace {
 SStartupRunnerHooks g_runner;
 SStartupDisplayHooks g_display;
 TStartupStatusHook g_status = nullptr;
+bool (*g_gameInBundle)() = nullptr;
 int64_t (*g_now)() = nullptr;
 void (*g_sleep)(int64_t) = nullptr;
 
@@ -70,6 +71,7 @@ bool AllDigits(const std::string& text) {
 void Startup_SetRunnerHooks(const SStartupRunnerHooks& hooks) { g_runner = hooks; }
 void Startup_SetDisplayHooks(const SStartupDisplayHooks& hooks) { g_display = hooks; }
 void Startup_SetStatusHook(TStartupStatusHook hook) { g_status = hook; }
+void Startup_SetGameFileHook(bool (*gameInBundle)()) { g_gameInBundle = gameInBundle; }
 void Startup_SetClockHooks(int64_t (*now)(), void (*sleep)(int64_t)) {
   g_now = now;
   g_sleep = sleep;
@@ -160,7 +162,9 @@ void CStartupMachine::Step(double t) {
 }
 
 void CStartupMachine::ChooseSourceAndShowSplash() {
-  if (AppSettings_Has("ZTTargetRunner") || !LoadSave_BundleFileExists("games/game.ios")) {
+  const bool inBundle =
+      g_gameInBundle != nullptr ? g_gameInBundle() : LoadSave_BundleFileExists("games/game.ios");
+  if (AppSettings_Has("ZTTargetRunner") || !inBundle) {
     m_GameInBundle = false;
     m_State = 4;
   } else {

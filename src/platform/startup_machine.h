@@ -40,6 +40,11 @@ void Startup_SetDisplayHooks(const SStartupDisplayHooks& hooks);
 using TStartupStatusHook = void (*)(const char* label, const char* text);
 void Startup_SetStatusHook(TStartupStatusHook hook);
 
+// Whether the bundle holds the game to run (state 3); unset: whether it
+// holds games/game.ios. The host, which may be given a game file anywhere,
+// answers for itself.
+void Startup_SetGameFileHook(bool (*gameInBundle)());
+
 // The clock (microseconds) and the sleep of the machine; unset: Timing_Time
 // and Timing_Sleep.
 void Startup_SetClockHooks(int64_t (*now)(), void (*sleep)(int64_t microseconds));
@@ -60,6 +65,8 @@ class CStartupMachine {
   const std::string& Status() const { return m_Status; }
   bool DownloadViewShown() const { return m_DownloadView; }
   bool GameInBundle() const { return m_GameInBundle; }
+  // The last frame waits to be shown.
+  bool FrameReady() const { return m_FrameReady; }
 
  private:
   void Step(double t);

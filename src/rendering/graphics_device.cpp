@@ -45,11 +45,11 @@ bool HasExtension(const char* list, const char* name) {
   return false;
 }
 
-// The host's offscreen context, made at start-up when the program asked for one.
+// The host's context at start-up: the window's, sized to the game, or an
+// offscreen one when the program asked for one.
 void MakeOffscreenContext(int32_t width, int32_t height) {
-  if (Host_GLContext_Ready() || !Host_OffscreenDrawing()) return;
   std::string error;
-  if (!Host_GLContext_Create(width, height, error)) {
+  if (!Host_GLContext_Prepare(width, height, error) && !error.empty()) {
     std::fprintf(stderr, "vantor: no offscreen GL ES context (%s); running without drawing\n", error.c_str());
   }
 }

@@ -94,12 +94,13 @@ server.serve_forever()
 
 class CHttpTestServer {
  public:
-  explicit CHttpTestServer(const std::string& folder) {
+  // handler: the script's part before kHttpServeForever, defining Handler.
+  explicit CHttpTestServer(const std::string& folder, const char* handler = kHttpTestServerScript) {
     // Requests to this server never go through a proxy the environment names.
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder + "/server.py", portFile = folder + "/ports.txt";
-    std::ofstream(script) << kHttpTestServerScript << kHttpServeForever;
+    std::ofstream(script) << handler << kHttpServeForever;
     m_Child = fork();
     if (m_Child == 0) {
       execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));

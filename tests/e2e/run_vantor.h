@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_writer.h"
@@ -52,11 +53,15 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Runs vantor with the arguments; standard output and error go to files in folder.
-// A stackBytes above 0 is the main thread's stack limit for the run (deep
-// recursion then shows at depths a test can reach quickly).
-inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
-                            size_t stackBytes = 0) {
+// Runs a program (its path first) with the arguments; standard output and
+// error go to files in folder. A stackBytes above 0 is the main thread's
+// stack limit for the run (deep recursion then shows at depths a test can
+// reach quickly). vantor opens a window where a display exists, so the
+// variables naming one are removed: a run is headless unless the test runs
+// it under a display of its own (xvfb-run) or sets them in environment
+// (name, value; an empty value removes the variable).
+inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::string>& command, size_t stackBytes = 0,
+                             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
   pid_t child = fork();
   if (child == 0) {
@@ -64,17 +69,21 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
       struct rlimit limit = {stackBytes, stackBytes};
       setrlimit(RLIMIT_STACK, &limit);
     }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [name, value] : environment) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
+    std::vector<std::string> copies = command;
     std::vector<char*> argv;
-    std::string binary = VANTOR_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   SRunResult result;
@@ -84,6 +93,15 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   return result;
+}
+
+// Runs vantor with the arguments, as RunProgram does.
+inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
+                            size_t stackBytes = 0,
+                            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  std::vector<std::string> command = {VANTOR_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(folder, command, stackBytes, environment);
 }
 
 // Writes the game described by text as folder/game.ios and runs it for a few

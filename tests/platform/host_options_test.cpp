@@ -33,6 +33,16 @@ TEST(HostOptions, OptionsBeforeTheGameAndRunnerOptionsAfterIt) {
   EXPECT_EQ(o.saveDirectory.front(), '/');
   EXPECT_EQ(o.maxFrames, -1);
   EXPECT_TRUE(o.frameLimit);
+  EXPECT_FALSE(o.window);
+  EXPECT_FALSE(o.offscreen);
+  EXPECT_FALSE(o.launchNotification);
+  ASSERT_EQ(Parse({"--window", "--screenshot", "shot.png", "--launch-notification", "", "--launch-url", "app://x", "g"}, o),
+            EHostAction::kRun);
+  EXPECT_TRUE(o.window);
+  EXPECT_EQ(o.screenshot, Host_AbsolutePath("shot.png"));
+  EXPECT_TRUE(o.launchNotification);  // an empty notification data is still a launch from one
+  EXPECT_EQ(o.notificationData, "");
+  EXPECT_EQ(o.launchUrl, "app://x");
 }
 
 TEST(HostOptions, RefusalsAndTheFirstHelpOrVersion) {
@@ -51,6 +61,9 @@ TEST(HostOptions, RefusalsAndTheFirstHelpOrVersion) {
       {{"--frobnicate", "g"}, EHostAction::kUsage, "unknown option --frobnicate"},
       {{"-noaudio", "g"}, EHostAction::kUsage, "unknown option -noaudio"},
       {{"--frobnicate", "--help"}, EHostAction::kUsage, "unknown option --frobnicate"},
+      {{"--window", "--offscreen", "g"}, EHostAction::kUsage, "--window and --offscreen exclude each other"},
+      {{"--screenshot", "", "g"}, EHostAction::kUsage, "--screenshot needs a file name"},
+      {{"--screenshot"}, EHostAction::kUsage, "--screenshot needs a value"},
       {{"--fake-clock", "--version", "--frobnicate"}, EHostAction::kVersion, ""},
       {{"--help", "--version"}, EHostAction::kHelp, ""},
       {{"", "--help"}, EHostAction::kRun, ""},  // an empty argument is the game

@@ -1,0 +1,150 @@
+#include "host/window.h"
+
+#include <cstdlib>
+
+#include "host/system_libraries.h"
+
+namespace {
+
+SDL_Window* Window = nullptr;
+SDL_GLContext Context = nullptr;
+bool VideoUp = false;
+std::string Title;
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+std::string SdlError(const SSdlCalls* sdl) {
+  const char* text = sdl->get_error();
+  return text != nullptr && *text != '\0' ? text : "no reason given";
+}
+
+}  // namespace
+
+std::string Host_Window_Unavailable() {
+  if (VideoUp) return {};
+  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  const SSdlCalls* sdl = Host_Sdl();
+  if (sdl == nullptr) return "SDL2 cannot be loaded";
+  // Only the drivers of a real display: without one SDL would pick its
+  // offscreen or dummy driver, which has no GL ES window.
+  sdl->set_hint(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11");
+  sdl->set_hint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  sdl->set_hint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  sdl->set_hint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (sdl->init_subsystem(SDL_INIT_VIDEO) != 0) {
+    const char* which = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
+    return std::string("the display of ") + which + "=" + std::getenv(which) + " cannot be used (" + SdlError(sdl) + ")";
+  }
+  VideoUp = true;
+  return {};
+}
+
+bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::string& error) {
+  Host_Window_Close();
+  const SSdlCalls* sdl = Host_Sdl();
+  if (!VideoUp || sdl == nullptr) {
+    error = "the display is not open";
+    return false;
+  }
+  sdl->gl_reset_attributes();
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  sdl->gl_set_attribute(SDL_GL_RED_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_GREEN_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_BLUE_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_DOUBLEBUFFER, 1);
+  sdl->gl_set_attribute(SDL_GL_DEPTH_SIZE, 24);
+  sdl->gl_set_attribute(SDL_GL_STENCIL_SIZE, 8);
+  Title = title != nullptr ? title : "";
+  Window = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (Window == nullptr) {
+    error = "the window cannot be made (" + SdlError(sdl) + ")";
+    return false;
+  }
+  Context = sdl->gl_create_context(Window);
+  if (Context == nullptr || sdl->gl_make_current(Window, Context) != 0) {
+    error = "no GL ES 2 context for the window (" + SdlError(sdl) + ")";
+    Host_Window_Close();
+    return false;
+  }
+  // The display paces the swaps where it can; the frame driver does otherwise.
+  sdl->gl_set_swap_interval(1);
+  return true;
+}
+
+void Host_Window_Close() {
+  const SSdlCalls* sdl = Host_Sdl();
+  if (sdl == nullptr) return;
+  if (Context != nullptr) {
+    sdl->gl_make_current(Window, nullptr);
+    sdl->gl_delete_context(Context);
+    Context = nullptr;
+  }
+  if (Window != nullptr) {
+    sdl->destroy_window(Window);
+    Window = nullptr;
+  }
+}
+
+bool Host_Window_IsOpen() { return Window != nullptr && Context != nullptr; }
+
+void Host_Window_SetSize(int32_t width, int32_t height) {
+  if (Window == nullptr) return;
+  const SSdlCalls* sdl = Host_Sdl();
+  // A resized window's GL surface keeps its old size until the display has
+  // seen the change; a new window of the new size, with the same context
+  // made current on it, has the size at once.
+  SDL_Window* resized = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                           height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (resized == nullptr || (Context != nullptr && sdl->gl_make_current(resized, Context) != 0)) {
+    if (resized != nullptr) sdl->destroy_window(resized);
+    sdl->set_window_size(Window, width, height);
+    return;
+  }
+  sdl->destroy_window(Window);
+  Window = resized;
+  sdl->gl_set_swap_interval(1);
+}
+
+void Host_Window_GetSize(int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (Window != nullptr) Host_Sdl()->get_window_size(Window, width, height);
+}
+
+void Host_Window_GetDrawableSize(int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (Window != nullptr) Host_Sdl()->gl_get_drawable_size(Window, width, height);
+}
+
+void Host_Window_SetTitle(const char* title) {
+  Title = title != nullptr ? title : "";
+  if (Window != nullptr) Host_Sdl()->set_window_title(Window, Title.c_str());
+}
+
+bool Host_Window_MakeCurrent() { return Host_Window_IsOpen() && Host_Sdl()->gl_make_current(Window, Context) == 0; }
+
+void Host_Window_Present() {
+  if (Host_Window_IsOpen()) Host_Sdl()->gl_swap_window(Window);
+}
+
+bool Host_Window_SetSwapInterval(int32_t interval) {
+  return Host_Window_IsOpen() && Host_Sdl()->gl_set_swap_interval(interval) == 0;
+}
+
+bool Host_Window_PollEvent(SDL_Event* event) { return VideoUp && Host_Sdl()->poll_event(event) == 1; }
+
+bool Host_Window_WaitEvent(SDL_Event* event, int32_t milliseconds) {
+  return VideoUp && Host_Sdl()->wait_event_timeout(event, milliseconds) == 1;
+}
+
+bool Host_Window_ShowMessage(const char* title, const char* text) {
+  if (Window == nullptr) return false;
+  return Host_Sdl()->show_simple_message_box(SDL_MESSAGEBOX_ERROR, title != nullptr ? title : Title.c_str(),
+                                             text != nullptr ? text : "", Window) == 0;
+}

@@ -1,0 +1,49 @@
+// The host's window: an SDL2 window with an OpenGL ES 2.0 context (RGB 8,
+// double buffered, depth 24 and stencil 8; through EGL under X11 as well),
+// standing for the GL view's layer. Its default framebuffer is the window
+// framebuffer; a frame is shown by swapping. SDL2 is opened on first use
+// (Host_Sdl), and whether a display exists is decided before SDL is asked,
+// so that SDL never falls back to a driver of its own. SDL's synthetic mouse
+// events from touches and touches from the mouse are switched off, so no
+// finger counts twice. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+union SDL_Event;
+
+// Why no window can be opened here, or empty text when one can: neither
+// DISPLAY nor WAYLAND_DISPLAY is set, SDL2 cannot be loaded, or its video
+// cannot start on that display. On success SDL's video is up.
+std::string Host_Window_Unavailable();
+
+// Opens the window (size in points) with its context current; false with one
+// plain line in error otherwise. Host_Window_Unavailable must have answered
+// empty text first.
+bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::string& error);
+// Deletes the context and the window; SDL's video stays up.
+void Host_Window_Close();
+bool Host_Window_IsOpen();
+
+// The window's size in points, and its drawable's size in pixels. A new
+// size is a new window of that size with the context moved onto it.
+void Host_Window_SetSize(int32_t width, int32_t height);
+void Host_Window_GetSize(int32_t* width, int32_t* height);
+void Host_Window_GetDrawableSize(int32_t* width, int32_t* height);
+void Host_Window_SetTitle(const char* title);
+
+bool Host_Window_MakeCurrent();
+// Shows the frame drawn (swaps the buffers).
+void Host_Window_Present();
+// Displays refreshes between two swaps; false when the driver refuses.
+bool Host_Window_SetSwapInterval(int32_t interval);
+
+// The window's events: the next one, or (waiting at most milliseconds) the
+// next one to come; false when there is none.
+bool Host_Window_PollEvent(SDL_Event* event);
+bool Host_Window_WaitEvent(SDL_Event* event, int32_t milliseconds);
+
+// A blocking error box over the window (a null title: the window's); false
+// when it could not be shown.
+bool Host_Window_ShowMessage(const char* title, const char* text);

@@ -1,0 +1,201 @@
+// vantor with and without a display, tried as a new user would: a window
+// (under xvfb-run) when there is a display, offscreen or without drawing
+// otherwise, each forcing option doing what it says, and one plain line
+// when it cannot do what was asked. The window's last frame, read back,
+// is the offscreen one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
+
+#include "http_server.h"
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+const char* const kGame =
+    "window 320 240\n"
+    "global_init\n  push.s \"hi\"\n  conv.s.v\n  call.i show_debug_message 1\n  popz.v\nend\n";
+const char* const kWindowLine = "Window: GL ES 2 context through SDL2";
+const char* const kOffscreenLine = "OpenGL: version string OpenGL ES 2.0";
+const std::pair<std::string, std::string> kGles2 = {"MESA_GLES_VERSION_OVERRIDE", "2.0"};
+
+bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+
+std::vector<std::string> Arguments(const CTempFolder& folder, std::vector<std::string> host) {
+  WriteBytes(folder.File("game.ios"), Game(kGame));
+  for (const char* argument : {"--max-frames", "3", "--no-frame-limit"}) host.push_back(argument);
+  host.push_back(folder.File("game.ios"));
+  return host;
+}
+
+// vantor under a virtual X display of its own.
+SRunResult RunUnderXvfb(const CTempFolder& folder, const std::vector<std::string>& host) {
+  std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY};
+  for (const std::string& argument : Arguments(folder, host)) command.push_back(argument);
+  return RunProgram(folder, command, 0, {kGles2});
+}
+
+TEST(Window, WithoutADisplayAWindowAskedForFailsInOneLine) {
+  CTempFolder folder;
+  const SRunResult run = RunVantor(folder, Arguments(folder, {"--window"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantor: --window: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+  EXPECT_EQ(run.out, "");  // the game never started
+  // Not asked for: the game runs without drawing, as it always has.
+  const SRunResult plain = RunVantor(folder, Arguments(folder, {}));
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.rfind("hi\n", 0), 0u) << plain.out;
+  EXPECT_EQ(plain.out.find("Window:"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find(kOffscreenLine), std::string::npos) << plain.out;
+}
+
+TEST(Window, ADisplayThatCannotBeUsedFallsBackOffscreenUnlessAWindowWasAskedFor) {
+  CTempFolder folder;
+  const std::pair<std::string, std::string> display = {"DISPLAY", "/nonexistent/display:7"};
+  const SRunResult fallback = RunVantor(folder, Arguments(folder, {}), 0, {display, kGles2});
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+  const std::string start = "vantor: cannot open a window (the display of DISPLAY=/nonexistent/display:7 cannot be used (";
+  EXPECT_EQ(fallback.err.rfind(start, 0), 0u) << fallback.err;
+  EXPECT_NE(fallback.err.find("); drawing offscreen\n"), std::string::npos) << fallback.err;
+  EXPECT_NE(fallback.out.find(kOffscreenLine), std::string::npos) << fallback.out;
+  EXPECT_NE(fallback.out.find("\nhi\n"), std::string::npos) << fallback.out;
+
+  const SRunResult asked = RunVantor(folder, Arguments(folder, {"--window"}), 0, {display, kGles2});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_EQ(asked.err.rfind("vantor: --window: cannot open a window: the display of DISPLAY=/nonexistent/display:7 "
+                            "cannot be used (", 0),
+            0u)
+      << asked.err;
+  EXPECT_EQ(asked.out, "");
+}
+
+TEST(Window, ADisplayOpensAWindowWhoseLastFrameIsTheOffscreenOne) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  const SRunResult window = RunUnderXvfb(folder, {"--screenshot", folder.File("window.png")});
+  ASSERT_EQ(window.status, 0) << window.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(window.out, {"InitRunner", "hi"}, missing)) << missing << "\n" << window.out;
+  EXPECT_NE(window.out.find(kWindowLine), std::string::npos) << window.out;
+  // The display rate was measured and chose the pacing.
+  EXPECT_TRUE(window.out.find("Window: no steady display rate, frames paced by the timer\n") != std::string::npos ||
+              window.out.find(" Hz, frames paced by the display\n") != std::string::npos)
+      << window.out;
+
+  const SRunResult offscreen = RunVantor(folder, Arguments(folder, {"--offscreen", "--screenshot", folder.File("offscreen.png")}),
+                                         0, {kGles2});
+  ASSERT_EQ(offscreen.status, 0) << offscreen.err;
+  SImage a, b;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("window.png"), a, error)) << error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("offscreen.png"), b, error)) << error;
+  EXPECT_EQ(a.width, 320);  // the window took the game's size
+  EXPECT_EQ(a.height, 240);
+  EXPECT_TRUE(Image_CompareFiles(folder.File("window.png"), folder.File("offscreen.png"), 0, 0, error)) << error;
+}
+
+TEST(Window, EachForcingOptionUnderADisplay) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  struct SCase {
+    std::vector<std::string> host;
+    bool window;
+  } const cases[] = {{{"--window"}, true}, {{"--offscreen"}, false}, {{}, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.host.empty() ? "no option" : c.host[0]);
+    CTempFolder folder;
+    const SRunResult run = RunUnderXvfb(folder, c.host);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find(kWindowLine) != std::string::npos, c.window) << run.out;
+    EXPECT_NE(run.out.find(kOffscreenLine), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
+  }
+}
+
+// The bundle's splash is drawn over the whole window before the game starts.
+TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("bundle/games/game.ios"), Game(kGame));
+  SImage splash;
+  splash.width = 4;
+  splash.height = 2;
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const bool left = x < 2;
+      splash.pixels.insert(splash.pixels.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255), 255});
+    }
+  std::string error;
+  ASSERT_TRUE(Image_WritePng(folder.File("bundle/games/splash.png"), splash, error)) << error;
+  // No frame of the game: the run ends when the game would start.
+  const SRunResult run = RunProgram(folder,
+                                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames",
+                                     "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
+                                    0, {kGles2});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("ES2 fallback to splash.png\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("hi\n"), std::string::npos) << run.out;
+  SImage shot;
+  ASSERT_TRUE(Image_ReadPng(folder.File("splash.png"), shot, error)) << error;
+  ASSERT_EQ(shot.width, 640);  // the window before the game sizes it
+  ASSERT_EQ(shot.height, 480);
+  // Stretched with linear filtering: the halves are whole away from the middle.
+  for (const auto& [x, y, red] : {std::tuple{5, 5, true}, std::tuple{200, 470, true}, std::tuple{440, 10, false},
+                                  std::tuple{635, 475, false}}) {
+    const uint8_t* p = shot.At(x, y);
+    EXPECT_EQ(p[0], red ? 255 : 0) << x << "," << y;
+    EXPECT_EQ(p[2], red ? 0 : 255) << x << "," << y;
+  }
+}
+
+// Serves GameAssetsIOS.zip of the folder of its port file, as the IDE does.
+const char* const kIdeServer = R"PY(
+import http.server, os, socket, sys
+folder = os.path.dirname(sys.argv[1])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        path = os.path.join(folder, "GameAssetsIOS.zip")
+        body = open(path, "rb").read() if self.path == "/GameAssetsIOS.zip" else b""
+        self.send_response(200 if body else 404)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+)PY";
+
+// A development bundle (the settings ask for the target runner) fetches its
+// game from the IDE's address in the settings, in place of the game it holds.
+TEST(Window, ADevelopmentBundleRunsTheGameTheIdeServes) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  CHttpTestServer server(folder.Path(), kIdeServer);
+  ASSERT_GT(server.Port(), 0);
+  const std::string message = "  conv.s.v\n  call.i show_debug_message 1\n  popz.v\nend\n";
+  WriteBytes(folder.File("package/assets/game.ios"), Game("global_init\n  push.s \"from the IDE\"\n" + message));
+  ASSERT_EQ(std::system(("cd " + folder.File("package") +
+                         " && python3 -c \"import zipfile; z = zipfile.ZipFile('../GameAssetsIOS.zip', 'w'); "
+                         "z.write('assets/game.ios'); z.close()\"")
+                            .c_str()),
+            0);
+  WriteBytes(folder.File("bundle/games/game.ios"), Game("global_init\n  push.s \"from the bundle\"\n" + message));
+  std::ofstream(folder.File("bundle/app_settings.ini"))
+      << "[Settings]\nZTTargetRunner = 1\nZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
+  const SRunResult run =
+      RunProgram(folder,
+                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames", "2",
+                  "--no-frame-limit", "--save-dir", folder.File("save"), folder.File("bundle")},
+                 0, {kGles2, {"NO_PROXY", "127.0.0.1"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"127.0.0.1 port " + std::to_string(server.Port()), "Connecting...",
+                               "Downloaded: Expanding...", "InitRunner", "from the IDE"},
+                              missing))
+      << missing << "\n" << run.out;
+  EXPECT_EQ(run.out.find("from the bundle"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(folder.File("save/game/assets/game.ios")));
+}
+
+}  }  // namespace

@@ -1,0 +1,176 @@
+// The host's window in this process, under a virtual X display of its own:
+// WindowUnderXvfb runs this program again under xvfb-run with only the
+// WindowDisplay cases, which open the window, size it to a game, read a
+// drawn frame back, take pushed SDL events into the touch slots, devices
+// and life cycle, and dismiss a message box by a scripted answer.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/dialogs.h"
+#include "host/gl_calls.h"
+#include "host/gl_context.h"
+#include "host/screenshot.h"
+#include "host/window.h"
+#include "image_compare.h"
+#include "platform/frame_driver.h"
+#include "platform/gl_view_touches.h"
+#include "platform/io_input.h"
+#include "platform/window_events.h"
+
+// Mesa, SDL2 and the D-Bus connection SDL opens leave allocations behind at
+// exit; the driver is kept loaded so these can name it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libglapi.so\nleak:libLLVM\nleak:libdbus-1.so\n"
+         "leak:libSDL2\nleak:libX11.so\n";
+}
+
+namespace { namespace VANTOR_UNITY_ID {
+
+constexpr const char* kInner = "VANTOR_WINDOW_DISPLAY_RUN";
+
+bool InnerRun() { return std::getenv(kInner) != nullptr; }
+
+TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplay) {
+  if (InnerRun()) GTEST_SKIP() << "this is the run under the virtual display";
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string command = std::string(kInner) +
+                              "=1 MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+                              "' --gtest_filter='WindowDisplay.*' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see what failed";
+}
+
+class WindowDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!InnerRun()) GTEST_SKIP() << "run under a virtual display by WindowUnderXvfb";
+    ASSERT_EQ(Host_Window_Unavailable(), "");
+    std::string error;
+    ASSERT_TRUE(Host_Window_Open(64, 48, "test", error)) << error;
+    ASSERT_TRUE(Host_GLContext_UseWindow(error)) << error;
+  }
+  void TearDown() override {
+    Host_GLContext_Destroy();
+    EXPECT_FALSE(Host_Window_IsOpen());
+  }
+};
+
+TEST_F(WindowDisplay, TheWindowTakesTheGamesSizeAndItsFrameReadsBack) {
+  EXPECT_EQ(Host_GLContext_Kind(), EGLContextKind::kWindow);
+  EXPECT_EQ(Host_GLContext_Framebuffer(), 0u);
+  EXPECT_EQ(Host_GLContext_Width(), 64);
+  std::string error;
+  ASSERT_TRUE(Host_GLContext_Prepare(80, 60, error)) << error;
+  EXPECT_EQ(Host_GLContext_Width(), 80);
+  EXPECT_EQ(Host_GLContext_Height(), 60);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.Viewport(0, 0, 80, 60);
+  gl.ClearColor(0.0f, 0.5f, 1.0f, 0.0f);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  Host_Screenshot_Capture();
+  Host_Window_Present();
+  const std::string path = testing::TempDir() + "window_frame.png";
+  ASSERT_TRUE(Host_Screenshot_Write(path, error)) << error;
+  SImage image;
+  ASSERT_TRUE(Image_ReadPng(path, image, error)) << error;
+  std::remove(path.c_str());
+  ASSERT_EQ(image.width, 80);
+  ASSERT_EQ(image.height, 60);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{79, 59}, std::pair{40, 30}}) {
+    const uint8_t* p = image.At(x, y);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_NEAR(p[1], 128, 1);
+    EXPECT_EQ(p[2], 255);
+    EXPECT_EQ(p[3], 255);  // the screen as shown is opaque
+  }
+}
+
+// Pushed events come back through the window's queue like the system's own.
+void Deliver(SDL_Event event, bool* quit = nullptr) {
+  SDL_PushEvent(&event);
+  SDL_Event received;
+  while (Host_Window_PollEvent(&received)) {
+    const bool ended = WindowEvents_Handle(received);
+    if (quit != nullptr && ended) *quit = true;
+  }
+}
+
+TEST_F(WindowDisplay, PushedEventsReachTheSlotsDevicesAndLifeCycle) {
+  IO_SetInputSource(nullptr);
+  IO_Init();
+  GLView_ResetTouches();
+  WindowEvents_Reset();
+  WindowEvents_SetSizeSource(Host_Window_GetSize, Host_Window_GetDrawableSize);
+  std::string error;
+  ASSERT_TRUE(Host_GLContext_Prepare(100, 50, error)) << error;
+  WindowEvents_UpdateSize();
+  SDL_Event drained;
+  while (Host_Window_PollEvent(&drained)) {
+  }
+  GLView_FrameDriver = CFrameDriver();
+  GLView_FrameDriver.Start();
+
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 3;
+  finger.tfinger.fingerId = 1;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.5f;
+  Deliver(finger);
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 10;
+  click.button.y = 20;
+  Deliver(click);
+  // The finger holds device 0 (the mouse's), so the click has a slot but no device.
+  EXPECT_EQ(GLView_Devices[0], &GLView_TouchSlots[0]);
+  EXPECT_EQ(GLView_RawX[0], 50 * int32_t(GLView_ContentScale));
+  EXPECT_NE(GLView_TouchSlots[1].touch, nullptr);
+  EXPECT_EQ(GLView_Devices[1], nullptr);
+  IOS_ScanTouches();
+  WindowEvents_DeliverDevices();
+  IO_Update();
+  EXPECT_TRUE(IO_MouseButtonPressed(1, 0));
+
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  Deliver(focus);
+  EXPECT_FALSE(GLView_FrameDriver.IsAnimating());
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  Deliver(focus);
+  Deliver(focus);  // a second activation is harmless
+  EXPECT_TRUE(GLView_FrameDriver.IsAnimating());
+  EXPECT_EQ(GLView_FrameDriver.Starts(), 2);
+  bool quit = false;
+  SDL_Event ending{};
+  ending.type = SDL_QUIT;
+  Deliver(ending, &quit);
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(GLView_FrameDriver.IsAnimating());
+
+  GLView_FrameDriver = CFrameDriver();
+  WindowEvents_SetSizeSource(nullptr, nullptr);
+  GLView_ResetTouches();
+  GLView_SetWindowSize(0, 0, 0, 0);
+  WindowEvents_Reset();
+  IO_End();
+}
+
+TEST_F(WindowDisplay, AScriptedAnswerDismissesTheMessageBox) {
+  Host_ClearAnswers();
+  Host_QueueAnswer(true);
+  Host_ShowMessage("a fatal error");  // would wait for a click without the answer
+  // The answer was taken: the next question has none, and none is no.
+  EXPECT_FALSE(Host_AskQuestion("", "again?"));
+  Host_QueueAnswer(true);
+  EXPECT_TRUE(Host_AskQuestion("", "still there?"));
+}
+
+}  }  // namespace
