@@ -27,14 +27,13 @@ struct SLevel {
 
 template <typename F>
 void ForEachRecord(const SVMFrame* frame, F&& visit) {
-  const uint8_t* top = frame->stack + frame->stackSize;
   const uint8_t* base = frame->base;
   for (int32_t k = 0; k < frame->depth && base; ++k) {
     SVMCallRecord record;
     std::memcpy(&record, base, sizeof record);  // records sit on any 4-byte boundary
     if (!record.unit) break;
     visit(SLevel{record.unit->name, record.unit->lineTable, record.unit->sourceText, record.instructionOffset});
-    base = record.baseOffset == -1 ? nullptr : top - record.baseOffset;
+    base = record.baseDistance == -1 ? nullptr : base + record.baseDistance;
   }
 }
 

@@ -46,7 +46,7 @@ struct SVMFrame {
 struct SVMCallRecord {
   int32_t returnPc;
   int32_t savedArgCount;
-  int32_t baseOffset;      // stack + stackSize - caller's base; -1 in a base record
+  int32_t baseDistance;    // the caller's base less this record's address; -1 in a base record
   int32_t instructionOffset;  // the caller's instruction, for call-stack lines
   CObjectBase* self;
   CObjectBase* other;
@@ -55,9 +55,9 @@ struct SVMCallRecord {
   // The last 16 bytes, which a return value may overwrite once read.
   CObjectBase* locals;
   int32_t localsShared;
-  // The caller's argument array as a distance from the stack's top end (so
-  // that it survives stack growth).
-  int32_t argsOffset;
+  // The caller's argument array less this record's address (-1 without
+  // one): distances within the stack survive its growth.
+  int32_t argsDistance;
 };
 static_assert(sizeof(SVMCallRecord) == 64, "call record is 64 bytes");
 

@@ -1265,14 +1265,18 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     SCallSite* site = buffer->callSites + (index - buffer->firstCallSite);
     if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
-    if (frame->stack + frame->stackSize - sp + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT) goto form_call_noted;
-    frame->pc = buffer->endOf[index];
+    // Room for the record and a working stack below the arguments, and a
+    // depth the limit cannot reach (the stack holds at most its size);
+    // else the handler grows the stack or reports the overflow.
+    if (sp - frame->stack < 1024 + int64_t(sizeof(SVMCallRecord)) ||
+        frame->stackSize > VM_STACK_LIMIT - int64_t(sizeof(SVMCallRecord)))
+      goto form_call_noted;
     // The callee's code as noted, not back from the frame just written
     // (each load would wait for its store); its first instruction, at 0,
     // has the index 0.
     const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
-    sp = VM_EnterScript(site->unit, argc, sp, frame, nullptr, nullptr);
+    sp = VM_EnterScript<true>(site->unit, argc, sp, frame, nullptr, nullptr, buffer->endOf[index], pc);
     code = calleeCode;
     forms = calleeForms;
     pc = 0;
@@ -1325,7 +1329,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   leave_level:
     VMBuffer* to;
     int32_t toPc;
-    sp = VM_LeaveScript(frame, to, toPc) - 16;
+    sp = VM_LeaveScript<true>(frame, to, toPc) - 16;
     std::memcpy(sp, &low, 8);
     std::memcpy(sp + 8, &high, 8);
     if (__builtin_expect(to != nullptr, 1)) {

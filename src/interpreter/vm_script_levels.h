@@ -16,9 +16,8 @@
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   auto* p = static_cast<uint8_t*>(args);
   for (int32_t i = 0; i < argc; ++i, p += 16) {
-    // Numbers hold nothing to release: their slots are left as they are
-    // (read by their kind alone: a whole load of a value just stored in
-    // parts stalls).
+    // Numbers' slots are left as they are (read by their kind alone: a
+    // whole load of a value just stored in parts stalls).
     uint32_t kind;
     std::memcpy(&kind, p + 12, 4);
     kind &= KIND_MASK;
@@ -33,39 +32,44 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
 // Switches the frame into the prepared code of unit, whose argc arguments
 // lie at sp (checked by the caller: the unit has code, its entry is an
 // instruction start, and the stack holds the record). Returns the record.
+// InLoop: called by the run loop, which keeps pc and the handler index in
+// registers and sets the frame's before any handler runs: it gives the
+// return pc and the call's offset, and the frame's pc and index are left.
+template <bool InLoop = false>
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CCodeUnit* unit, int32_t argc, uint8_t* sp, SVMFrame* frame,
-                                                     CObjectBase* locals, CObjectBase* argumentsObject) {
+                                                     CObjectBase* locals, CObjectBase* argumentsObject,
+                                                     int32_t returnPc = 0, int32_t callOffset = 0) {
   VMBuffer* buffer = unit->code;
-  auto* args = reinterpret_cast<SValue*>(sp);
-  // The caller's arguments as a distance from the top end survive growth.
-  int32_t callerArgsOffset =
-      VMArguments ? static_cast<int32_t>(frame->stack + frame->stackSize - reinterpret_cast<uint8_t*>(VMArguments))
-                  : -1;
-  VMArguments = args;
-  // Room for the record and a working stack below the arguments.
-  while (sp - static_cast<int32_t>(sizeof(SVMCallRecord)) - frame->stack < 1024) sp = VM_GrowStack(frame, sp);
-  args = reinterpret_cast<SValue*>(sp);
-  VMArguments = args;
-  uint8_t* top = frame->stack + frame->stackSize;
-
+  if constexpr (!InLoop) {
+    // Room for the record and a working stack below the arguments (the
+    // loop checked it).
+    while (sp - static_cast<int32_t>(sizeof(SVMCallRecord)) - frame->stack < 1024) sp = VM_GrowStack(frame, sp);
+    returnPc = frame->pc;
+    callOffset = frame->instructionOffset;
+  }
   // Records sit wherever the arguments end (any 4-byte alignment): written
   // and read field by field, so that a return soon after the call reads
-  // each field in the width it was stored in.
+  // each field in the width it was stored in. The caller's base and
+  // arguments are kept as distances from the record, which survive the
+  // stack moving.
   uint8_t* recordAt = sp - sizeof(SVMCallRecord);
+  int32_t callerArgs = VMArguments ? static_cast<int32_t>(reinterpret_cast<uint8_t*>(VMArguments) - recordAt) : -1;
+  VMArguments = reinterpret_cast<SValue*>(sp);
   auto put = [recordAt](size_t offset, auto value) { std::memcpy(recordAt + offset, &value, sizeof value); };
-  put(offsetof(SVMCallRecord, returnPc), frame->pc);
+  put(offsetof(SVMCallRecord, returnPc), returnPc);
   put(offsetof(SVMCallRecord, savedArgCount), VMArgumentCount);
-  put(offsetof(SVMCallRecord, baseOffset), frame->base ? static_cast<int32_t>(top - frame->base) : int32_t(-1));
-  put(offsetof(SVMCallRecord, instructionOffset), frame->instructionOffset);
+  // (A running loop's frame always has its base record.)
+  put(offsetof(SVMCallRecord, baseDistance),
+      InLoop || frame->base ? static_cast<int32_t>(frame->base - recordAt) : int32_t(-1));
+  put(offsetof(SVMCallRecord, instructionOffset), callOffset);
   put(offsetof(SVMCallRecord, self), frame->self);
   put(offsetof(SVMCallRecord, other), frame->other);
   put(offsetof(SVMCallRecord, unit), frame->unit);
   put(offsetof(SVMCallRecord, tryRecord), static_cast<void*>(nullptr));
   put(offsetof(SVMCallRecord, locals), frame->locals);
   put(offsetof(SVMCallRecord, localsShared), frame->localsShared);
-  put(offsetof(SVMCallRecord, argsOffset), callerArgsOffset);
+  put(offsetof(SVMCallRecord, argsDistance), callerArgs);
 
-  frame->pc = unit->entryOffset;
   frame->buffer = buffer;
   frame->unit = unit;
   frame->code = buffer->code;
@@ -73,7 +77,10 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   frame->base = recordAt;
   frame->handlerTable = buffer->handlers;
   frame->indexOf = buffer->indexOf;
-  frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
+  if constexpr (!InLoop) {
+    frame->pc = unit->entryOffset;
+    frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
+  }
   VMArgumentCount = argc;
 
   if (unit->callFlags & CODE_FLAG_NO_LOCALS) {
@@ -110,7 +117,9 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
 // Switches the frame out of the running script level; returns the caller's
 // stack pointer above the popped record and arguments. to and toPc: the
 // caller's code and where it goes on (to null for a base record), as the
-// frame now holds them.
+// frame now holds them. InLoop: the run loop's return, which takes pc and
+// the handler index from to and toPc (the frame's are left).
+template <bool InLoop = false>
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, VMBuffer*& to, int32_t& toPc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
@@ -125,24 +134,22 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   }
   VMBuffer* buffer = unit->code;
   to = buffer;
-  uint8_t* top = frame->stack + frame->stackSize;
-  int32_t returnPc, baseOffset, localsShared, argsOffset, savedArgCount;
+  int32_t returnPc, baseDistance, localsShared, argsDistance, savedArgCount;
   CObjectBase* locals;
   void* tryRecord;
   get(offsetof(SVMCallRecord, self), frame->self);
   get(offsetof(SVMCallRecord, other), frame->other);
   get(offsetof(SVMCallRecord, returnPc), returnPc);
-  get(offsetof(SVMCallRecord, baseOffset), baseOffset);
+  get(offsetof(SVMCallRecord, baseDistance), baseDistance);
   get(offsetof(SVMCallRecord, localsShared), localsShared);
   get(offsetof(SVMCallRecord, locals), locals);
   get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  get(offsetof(SVMCallRecord, argsOffset), argsOffset);
+  get(offsetof(SVMCallRecord, argsDistance), argsDistance);
   get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
-  frame->pc = returnPc;
   toPc = returnPc;
   frame->buffer = buffer;
   frame->unit = unit;
-  frame->base = baseOffset == -1 ? nullptr : top - baseOffset;
+  frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
   frame->code = buffer->code;
   frame->codeSize = buffer->size;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
@@ -150,11 +157,14 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   frame->localsShared = localsShared;
   frame->handlerTable = buffer->handlers;
   frame->indexOf = buffer->indexOf;
-  frame->handlerIndex = frame->indexOf[frame->pc >> 2];
+  if constexpr (!InLoop) {
+    frame->pc = returnPc;
+    frame->handlerIndex = buffer->indexOf[returnPc >> 2];
+  }
   if (tryRecord) MemoryManager::Free(tryRecord);
   int32_t argc = VMArgumentCount;
   VM_ReleaseArgumentItems(VMArguments, argc);
-  VMArguments = argsOffset == -1 ? nullptr : reinterpret_cast<SValue*>(top - argsOffset);
+  VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
   VMArgumentCount = savedArgCount;
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }

@@ -5,6 +5,7 @@
 #include "foundation/builtins.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_handlers.h"
 #include "vm_fixture.h"
 #include "world/instance.h"
 
@@ -98,6 +99,25 @@ TEST_F(CallsTest, DeepRecursionGrowsTheStack) {
   EXPECT_EQ(BuiltinProbe.countdown, -1);
   EXPECT_EQ(Real(InstanceVar(self_, "px")), 1);
   EXPECT_EQ(VMCurrentFrame, nullptr);
+}
+
+// Each level reads its argument after its callee returned, while the
+// levels above and below were written before and after the stack left its
+// first block and grew: every level's record must give back its caller's
+// arguments and base. sum(n) = n + sum(n - 1) over 1,000 levels, through
+// the run loop's own call and return (fast forms) and the handlers'.
+TEST_F(CallsTest, LevelsKeepTheirArgumentsWhileTheStackGrowsUnderThem) {
+  const char* program =
+      ".unit main\npush.i 1000\nconv.i.v\ncall.i scr_sum 1\npop.v.v self.px\n"
+      ".unit scr_sum\npush.v argument.$0\npush.i 0\ncmp.i.v le\nbf more\npush.i 0\nconv.i.v\nret.v\n"
+      "more: push.v argument.$0\npush.i 1\nsub.i.v\ncall.i scr_sum 1\npush.v argument.$0\nadd.v.v\nret.v\n";
+  for (bool fast : {true, false}) {
+    VM_UseFastForms = fast;
+    Run(program);
+    VM_UseFastForms = true;
+    EXPECT_EQ(Real(InstanceVar(self_, "px")), 500500) << "fast forms " << fast;
+    EXPECT_EQ(VMCurrentFrame, nullptr);
+  }
 }
 
 TEST_F(CallsTest, ReturnsAndExitsAtTheOutermostLevel) {
