@@ -114,7 +114,7 @@ VANTOR_BUILTIN(F_ACTION_PathPosition) {
 }
 
 VANTOR_BUILTIN(F_ACTION_PathSpeed) {
-  if (self) self->SetPathSpeed(Action_Relative(self->m_pathSpeed, Arg_GetFloat(args, 0)));
+  if (self) self->SetPathSpeed(Action_Relative(self->PathSpeed(), Arg_GetFloat(args, 0)));
 }
 
 VANTOR_BUILTIN(F_ACTION_LinearStep) {

@@ -21,7 +21,7 @@ struct SInstanceList {
 
   void Remove(CGameInstance* instance) {
     SInstanceListLink& l = instance->*link;
-    if (!l.on) return;
+    if (!l.prev && head != instance) return;
     (l.prev ? (l.prev->*link).next : head) = l.next;
     if (l.next) (l.next->*link).prev = l.prev;
     l = SInstanceListLink{};
@@ -29,7 +29,6 @@ struct SInstanceList {
   void PushFront(CGameInstance* instance) {
     Remove(instance);
     SInstanceListLink& l = instance->*link;
-    l.on = true;
     l.prev = nullptr;
     l.next = head;
     if (head) (head->*link).prev = instance;

@@ -23,6 +23,7 @@
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
+const SInstanceExtras Instance_NoExtras;
 int64_t Instance_NewestStamp = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).
@@ -214,13 +215,17 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
     : CObjectBase(static_cast<uint32_t>(InstanceVariableCount()), VALUE_UNSET) {
   m_kind = OBJECT_KIND_INSTANCE;
   if (m_slotCount > 0) {
+    // Written once, cell by cell (not cleared first).
     m_slots = static_cast<SValue*>(
-        MemoryManager::Alloc(uint64_t(m_slotCount) * sizeof(SValue), __FILE__, __LINE__, true));
-    for (uint32_t i = 0; i < m_slotCount; ++i) m_slots[i].kind = VALUE_UNSET;
+        MemoryManager::Alloc(uint64_t(m_slotCount) * sizeof(SValue), __FILE__, __LINE__, false));
+    for (uint32_t i = 0; i < m_slotCount; ++i) {
+      m_slots[i].v64 = 0;
+      m_slots[i].flags = 0;
+      m_slots[i].kind = VALUE_UNSET;
+    }
     m_slotCapacity = m_slotCount;
   }
   ObjectTable_Enter(this);
-  std::fill(std::begin(m_alarms), std::end(m_alarms), -1);
   Instance_SetCreationStamp(this, Event_Pass_Counter);
   SetObjectIndex(objectIndex, link);
   m_id = id;
@@ -230,9 +235,9 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
 }
 
 CGameInstance::~CGameInstance() {
-  m_pPhysicsBody = nullptr;
   if (m_pObject && !m_retired) m_pObject->RemoveInstance(this);
-  m_pSkeleton = nullptr;
+  delete m_pExtras;
+  m_pExtras = nullptr;
   ObjectTable_Leave(this);
   Collision_RemoveInstance(this);
 }
@@ -294,7 +299,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_objectIndex = source->m_objectIndex;
   m_pObject = source->m_pObject;
   if (link && m_pObject) m_pObject->AddInstance(this);
-  std::copy(std::begin(source->m_alarms), std::end(source->m_alarms), std::begin(m_alarms));
+  for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, source->GetAlarm(i));
   // Slot variables: each value copied by the value rules.
   uint32_t slots = std::min(m_slotCount, source->m_slotCount);
   if (m_slots && source->m_slots) {
@@ -306,10 +311,14 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_pathIndex = source->m_pathIndex;
   m_pathPosition = source->m_pathPosition;
   m_pathPositionPrevious = source->m_pathPositionPrevious;
-  m_pathSpeed = source->m_pathSpeed;
-  m_pathScale = source->m_pathScale;
-  m_pathOrientation = source->m_pathOrientation;
-  m_pathEndAction = source->m_pathEndAction;
+  if (m_pExtras || source->m_pExtras) {
+    const SInstanceExtras& from = source->ExtrasRead();
+    SInstanceExtras& to = Extras();
+    to.pathSpeed = from.pathSpeed;
+    to.pathScale = from.pathScale;
+    to.pathOrientation = from.pathOrientation;
+    to.pathEndAction = from.pathEndAction;
+  }
   m_timelineIndex = source->m_timelineIndex;
   m_timelinePrevious = source->m_timelinePrevious;
   m_timelinePosition = source->m_timelinePosition;
@@ -337,7 +346,7 @@ void CGameInstance::ChangeObject(int32_t index) {
   m_persistent = (object->m_flags & OBJECT_FLAG_PERSISTENT) != 0;
   SetSpriteIndex(object->m_spriteIndex);
   // Physics bodies come with the physics world of the room; none exists yet.
-  m_pPhysicsBody = nullptr;
+  if (m_pExtras) m_pExtras->physicsBody = nullptr;
   MarkMoved();
 }
 
@@ -362,7 +371,7 @@ void CGameInstance::SetSpriteIndex(int32_t index) {
   m_spriteIndex = index;
   SSpriteFacts facts;
   if (InstanceSprite_Facts(index, facts)) {
-    m_pSkeleton = nullptr;
+    if (m_pExtras) m_pExtras->skeleton = nullptr;
     if (static_cast<int32_t>(m_imageIndex) >= facts.frames) m_imageIndex = 0;
   } else if (static_cast<int32_t>(m_imageIndex) >= 0) {
     // A missing sprite counts no frames.

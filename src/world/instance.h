@@ -21,12 +21,26 @@ constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 class CGameInstance;
 
-// A link of one of the collision tree's instance lists (moved, dirty).
+// A link of one of the collision tree's instance lists (moved, dirty); an
+// instance is on the list when it has a previous entry or is its head.
 struct SInstanceListLink {
   CGameInstance* next = nullptr;
   CGameInstance* prev = nullptr;
-  bool on = false;
 };
+
+// What few instances use, made at its first use and kept until the instance
+// goes: the alarms (-1 when off), the path's settings beyond its index and
+// position, and the bodies of physics and skeletons. An instance without one
+// reads these defaults.
+struct SInstanceExtras {
+  int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  float pathSpeed = 0, pathScale = 1, pathOrientation = 0;
+  int32_t pathEndAction = 0;
+  float pathXStart = 0, pathYStart = 0;
+  void* physicsBody = nullptr;
+  void* skeleton = nullptr;
+};
+extern const SInstanceExtras Instance_NoExtras;
 
 class CGameInstance : public CObjectBase {
  public:
@@ -70,10 +84,21 @@ class CGameInstance : public CObjectBase {
   // Does nothing for the depth it has; otherwise moves the instance on the
   // running room's layers (version 2) and marks it for re-sorting by depth.
   void SetDepth(float depth);
-  int32_t GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? m_alarms[i] : -1; }
-  void SetAlarm(int32_t i, int32_t value) {
-    if (i >= 0 && i < INSTANCE_ALARM_COUNT) m_alarms[i] = value;
+  int32_t GetAlarm(int32_t i) const {
+    return m_pExtras && i >= 0 && i < INSTANCE_ALARM_COUNT ? m_pExtras->alarms[i] : -1;
   }
+  // Setting an alarm off on an instance without extras makes none.
+  void SetAlarm(int32_t i, int32_t value) {
+    if (i < 0 || i >= INSTANCE_ALARM_COUNT || (value == -1 && !m_pExtras)) return;
+    Extras().alarms[i] = value;
+  }
+  // The side record, made now if the instance has none.
+  SInstanceExtras& Extras() {
+    if (!m_pExtras) m_pExtras = new SInstanceExtras();
+    return *m_pExtras;
+  }
+  // The side record to read: the defaults while there is none.
+  const SInstanceExtras& ExtrasRead() const { return m_pExtras ? *m_pExtras : Instance_NoExtras; }
 
   // Motion.
   void SetPosition(float x, float y);
@@ -90,7 +115,10 @@ class CGameInstance : public CObjectBase {
   // Paths.
   void SetPathPosition(float p);
   void SetPathPositionPrevious(float p);
-  void SetPathSpeed(float s) { m_pathSpeed = s; }
+  void SetPathSpeed(float s) {
+    if (s != 0 || m_pExtras) Extras().pathSpeed = s;
+  }
+  float PathSpeed() const { return ExtrasRead().pathSpeed; }
   void StartPath(int32_t path, bool relative, int32_t endAction, float speed, float scale, float orientation);
   // One step along the path; true when an end was reached with a non-zero path speed.
   bool StepPath();
@@ -138,31 +166,26 @@ class CGameInstance : public CObjectBase {
   uint8_t m_timelineLoop = 0;
   int32_t m_id = 0;
   CGameObject* m_pObject = nullptr;
-  void* m_pPhysicsBody = nullptr;
-  void* m_pSkeleton = nullptr;
+  SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
   float m_imageXScale = 1, m_imageYScale = 1;
   float m_imageAngle = 0, m_imageAlpha = 1;
   uint32_t m_imageBlend = 0xFFFFFF;
   int32_t m_maskIndex = -1;
-  uint8_t m_precise = 0;
   float m_xstart = 0, m_ystart = 0;
   SInstanceBox m_bbox;
   // The collision tree's bookkeeping (world/collision_tracking.h).
   SInstanceListLink m_movedLink, m_dirtyLink;
   int32_t m_collisionPass = -1;
   uint8_t m_inCollisionTree = 0;
+  uint8_t m_precise = 0;
   SInstanceBox m_treeBox;  // the box of its tree entry, put in order
-  int32_t m_alarms[INSTANCE_ALARM_COUNT];
-  float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
-  int32_t m_pathEndAction = 0;
-  float m_pathXStart = 0, m_pathYStart = 0;
   int32_t m_timelineIndex = -1;
   float m_timelinePrevious = 0, m_timelinePosition = 0, m_timelineSpeed = 1;
-  uint8_t m_outsideRoom = 0;
   CGameObject* m_pPreviousObject = nullptr;
   int32_t m_mouseOver = 2;
   int32_t m_layerId = -1;
   uint8_t m_onLayer = 0;
+  uint8_t m_outsideRoom = 0;
   float m_depth = 0;
   float m_sortedDepth = 0;
 };
@@ -194,7 +217,8 @@ int32_t Instance_Near(double v);
 // v, or its nearest integer when within 0.0001 of it.
 float Instance_Snap(float v);
 
-// The id hash: instance id -> instance (512 chained buckets).
+// The id table: instance id -> instance (an open table at most half full that
+// doubles; lookups, additions and removals cost the same at any count).
 CGameInstance* Instance_Find(int32_t id);
 void Instance_AddId(CGameInstance* instance);
 void Instance_RemoveId(CGameInstance* instance);

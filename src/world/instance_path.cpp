@@ -36,25 +36,26 @@ void CGameInstance::StartPath(int32_t path, bool relative, int32_t endAction, fl
     m_pathIndex = -1;
     return;
   }
-  m_pathSpeed = speed;
+  SInstanceExtras& e = Extras();
+  e.pathSpeed = speed;
   const float start = speed >= 0 ? 0.0f : 1.0f;
   m_pathPosition = m_pathPositionPrevious = start;
-  m_pathScale = scale;
+  e.pathScale = scale;
   if (scale < 0) {
     m_pathIndex = -1;
     return;
   }
-  m_pathOrientation = orientation;
-  m_pathEndAction = endAction;
+  e.pathOrientation = orientation;
+  e.pathEndAction = endAction;
   if (relative) {
-    m_pathXStart = m_x;
-    m_pathYStart = m_y;
+    e.pathXStart = m_x;
+    e.pathYStart = m_y;
   } else {
     SPathPoint at = PathAt(path, start);
     SetPosition(at.x, at.y);
     SPathPoint origin = PathAt(path, 0);
-    m_pathXStart = origin.x;
-    m_pathYStart = origin.y;
+    e.pathXStart = origin.x;
+    e.pathYStart = origin.y;
   }
 }
 
@@ -65,18 +66,19 @@ bool CGameInstance::StepPath() {
   if (path < 0) return false;
   float length;
   if (!PathUsable(path, length) || !(length > 0)) return false;
+  SInstanceExtras& e = Extras();
   const SPathPoint here = PathAt(path, m_pathPosition);
-  m_pathPosition += m_pathSpeed * (here.speed / (m_pathScale * 100.0f)) / length;
+  m_pathPosition += e.pathSpeed * (here.speed / (e.pathScale * 100.0f)) / length;
 
   bool ended = false;
   if (m_pathPosition >= 1 || m_pathPosition <= 0) {
-    ended = m_pathSpeed != 0;
-    switch (m_pathEndAction) {
+    ended = e.pathSpeed != 0;
+    switch (e.pathEndAction) {
       case 0:
-        if (m_pathSpeed < 0) {
+        if (e.pathSpeed < 0) {
           m_pathIndex = -1;
           m_pathPosition = 0;
-        } else if (m_pathSpeed > 0) {
+        } else if (e.pathSpeed > 0) {
           m_pathIndex = -1;
           m_pathPosition = 1;
         } else {
@@ -88,17 +90,17 @@ bool CGameInstance::StepPath() {
         break;
       case 2: {
         const SPathPoint first = PathAt(path, 0), last = PathAt(path, 1);
-        const double o = double(m_pathOrientation) * kDegToRad;
+        const double o = double(e.pathOrientation) * kDegToRad;
         const double px = double(last.x) - first.x, py = double(last.y) - first.y;
-        const float dx = static_cast<float>(m_pathScale * (std::sin(o) * py + std::cos(o) * px));
-        const float dy = static_cast<float>(m_pathScale * (std::cos(o) * py - std::sin(o) * px));
+        const float dx = static_cast<float>(e.pathScale * (std::sin(o) * py + std::cos(o) * px));
+        const float dy = static_cast<float>(e.pathScale * (std::cos(o) * py - std::sin(o) * px));
         if (m_pathPosition >= 0) {
-          m_pathXStart += dx;
-          m_pathYStart += dy;
+          e.pathXStart += dx;
+          e.pathYStart += dy;
           m_pathPosition -= 1;
         } else {
-          m_pathXStart -= dx;
-          m_pathYStart -= dy;
+          e.pathXStart -= dx;
+          e.pathYStart -= dy;
           m_pathPosition += 1;
         }
         break;
@@ -106,10 +108,10 @@ bool CGameInstance::StepPath() {
       case 3:
         if (m_pathPosition >= 0) {
           m_pathPosition = 2 - m_pathPosition;
-          m_pathSpeed = -std::fabs(m_pathSpeed);
+          e.pathSpeed = -std::fabs(e.pathSpeed);
         } else {
           m_pathPosition = -m_pathPosition;
-          m_pathSpeed = std::fabs(m_pathSpeed);
+          e.pathSpeed = std::fabs(e.pathSpeed);
         }
         break;
       default:
@@ -122,10 +124,10 @@ bool CGameInstance::StepPath() {
   // The target point: the path point relative to its start, rotated by the
   // orientation, scaled and placed at the path origin.
   const SPathPoint at = PathAt(path, m_pathPosition), origin = PathAt(path, 0);
-  const double o = double(m_pathOrientation) * kDegToRad;
+  const double o = double(e.pathOrientation) * kDegToRad;
   const double px = double(at.x) - origin.x, py = double(at.y) - origin.y;
-  const float tx = static_cast<float>(m_pathXStart + m_pathScale * (std::sin(o) * py + std::cos(o) * px));
-  const float ty = static_cast<float>(m_pathYStart + m_pathScale * (std::cos(o) * py - std::sin(o) * px));
+  const float tx = static_cast<float>(e.pathXStart + e.pathScale * (std::sin(o) * py + std::cos(o) * px));
+  const float ty = static_cast<float>(e.pathYStart + e.pathScale * (std::cos(o) * py - std::sin(o) * px));
   if (tx - m_x != m_hspeed) {
     m_hspeed = tx - m_x;
     ComputeSpeedFromHV();

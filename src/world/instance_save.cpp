@@ -55,17 +55,17 @@ void CGameInstance::Serialise(IBuffer* b) {
   Saved_WriteFlag(b, m_visible);
   Saved_WriteFlag(b, m_solid);
   Saved_WriteFlag(b, m_persistent);
-  for (int32_t alarm : m_alarms) Saved_WriteS32(b, alarm);
+  for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) Saved_WriteS32(b, GetAlarm(i));
   Saved_WriteFlag(b, m_marked);
   Saved_WriteS32(b, m_pathIndex);
   Saved_WriteF32(b, m_pathPosition);
   Saved_WriteF32(b, m_pathPositionPrevious);
-  Saved_WriteF32(b, m_pathSpeed);
-  Saved_WriteF32(b, m_pathScale);
-  Saved_WriteF32(b, m_pathOrientation);
-  Saved_WriteS32(b, m_pathEndAction);
-  Saved_WriteF32(b, m_pathXStart);
-  Saved_WriteF32(b, m_pathYStart);
+  Saved_WriteF32(b, ExtrasRead().pathSpeed);
+  Saved_WriteF32(b, ExtrasRead().pathScale);
+  Saved_WriteF32(b, ExtrasRead().pathOrientation);
+  Saved_WriteS32(b, ExtrasRead().pathEndAction);
+  Saved_WriteF32(b, ExtrasRead().pathXStart);
+  Saved_WriteF32(b, ExtrasRead().pathYStart);
   Saved_WriteS32(b, m_timelineIndex);
   Saved_WriteF32(b, m_timelinePrevious);
   Saved_WriteF32(b, m_timelinePosition);
@@ -126,18 +126,34 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_visible = r.Flag();
   m_solid = r.Flag();
   m_persistent = r.Flag();
-  for (int32_t& alarm : m_alarms) alarm = r.S32();
+  for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, r.S32());
   m_marked = r.Flag();
   if (m_marked) ++Instance_RemovedCount;
   m_pathIndex = r.S32();
   m_pathPosition = r.F32();
   m_pathPositionPrevious = r.F32();
-  m_pathSpeed = r.F32();
-  m_pathScale = r.F32();
-  m_pathOrientation = r.F32();
-  m_pathEndAction = r.S32();
-  m_pathXStart = r.F32();
-  m_pathYStart = r.F32();
+  {
+    // The path's settings make a side record only when they are not the defaults.
+    SInstanceExtras path;
+    path.pathSpeed = r.F32();
+    path.pathScale = r.F32();
+    path.pathOrientation = r.F32();
+    path.pathEndAction = r.S32();
+    path.pathXStart = r.F32();
+    path.pathYStart = r.F32();
+    const SInstanceExtras& now = ExtrasRead();
+    if (m_pExtras || path.pathSpeed != now.pathSpeed || path.pathScale != now.pathScale ||
+        path.pathOrientation != now.pathOrientation || path.pathEndAction != now.pathEndAction ||
+        path.pathXStart != now.pathXStart || path.pathYStart != now.pathYStart) {
+      SInstanceExtras& e = Extras();
+      e.pathSpeed = path.pathSpeed;
+      e.pathScale = path.pathScale;
+      e.pathOrientation = path.pathOrientation;
+      e.pathEndAction = path.pathEndAction;
+      e.pathXStart = path.pathXStart;
+      e.pathYStart = path.pathYStart;
+    }
+  }
   m_timelineIndex = r.S32();
   m_timelinePrevious = r.F32();
   m_timelinePosition = r.F32();

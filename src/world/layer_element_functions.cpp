@@ -25,7 +25,7 @@ CLayerSpriteElement* SpriteOf(const SValue& arg) {
 int32_t NamedElement(CRoomLayer* layer, const char* name, int32_t kind) {
   if (!layer || !name) return -1;
   for (CLayerElement* e = layer->m_pFirst; e; e = e->next)
-    if (e->hasName && strcasecmp(e->name.c_str(), name) == 0) return e->kind == kind ? e->id : -1;
+    if (e->name.Has() && strcasecmp(e->name.c_str(), name) == 0) return e->kind == kind ? e->id : -1;
   return -1;
 }
 

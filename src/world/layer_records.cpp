@@ -290,7 +290,7 @@ void CRoomLayer::Serialise(const CRoomLayer* l, IBuffer* b) {
     if (e->kind != LAYER_ELEMENT_TILEMAP) continue;
     auto* t = static_cast<CLayerTilemapElement*>(e);
     WS32(b, t->tileset);
-    b->WriteCString(t->hasName ? t->name.c_str() : nullptr);
+    b->WriteCString(t->name.Has() ? t->name.c_str() : nullptr);
     WF32(b, t->x);
     WF32(b, t->y);
     // A tilemap without cells is written 0 by 0 so its record reads back.

@@ -326,7 +326,6 @@ CLayerElement* CopyElement(const CLayerElement* s) {
     default: return nullptr;
   }
   out->id = s->id;
-  out->hasName = s->hasName;
   out->name = s->name;
   out->layer = nullptr;
   out->next = out->prev = nullptr;

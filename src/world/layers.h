@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,23 +55,50 @@ struct CTileChunk {
   int32_t count = 0;
 };
 
+// An element's name: none, or its own copy of a text (one pointer: most
+// elements, every instance's among them, have none).
+class CElementName {
+ public:
+  CElementName() = default;
+  CElementName(const CElementName& other) : m_text(Copy(other.m_text)) {}
+  CElementName& operator=(const CElementName& other) {
+    if (this != &other) Set(other.m_text);
+    return *this;
+  }
+  ~CElementName() { delete[] m_text; }
+  // null: no name; "" is a name.
+  void Set(const char* text) {
+    char* copy = Copy(text);
+    delete[] m_text;
+    m_text = copy;
+  }
+  bool Has() const { return m_text != nullptr; }
+  const char* c_str() const { return m_text ? m_text : ""; }
+
+ private:
+  static char* Copy(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, text, n);
+    return copy;
+  }
+  char* m_text = nullptr;
+};
+
 // The common part of every element; the kind's fields follow in the kinds below.
 struct CLayerElement {
   int32_t kind = 0;
   int32_t id = -1;
-  uint8_t ready = 0;
-  bool hasName = false;
-  std::string name;
+  CElementName name;
   CRoomLayer* layer = nullptr;
   CLayerElement* next = nullptr;
   CLayerElement* prev = nullptr;
+  uint8_t ready = 0;
 
   explicit CLayerElement(int32_t k) : kind(k) {}
   virtual ~CLayerElement() = default;
-  void SetName(const char* text) {
-    hasName = text != nullptr;
-    name = text ? text : "";
-  }
+  void SetName(const char* text) { name.Set(text); }
 };
 
 struct CLayerBackgroundElement : CLayerElement {

@@ -97,7 +97,7 @@ VANTOR_BUILTIN(F_LayerTilemapGetId) {
   }
   if (!l->m_hasName) return;
   for (CLayerElement* e = l->m_pFirst; e; e = e->next) {
-    if (!e->hasName || strcasecmp(e->name.c_str(), l->m_name.c_str()) != 0) continue;
+    if (!e->name.Has() || strcasecmp(e->name.c_str(), l->m_name.c_str()) != 0) continue;
     if (e->kind == LAYER_ELEMENT_TILEMAP) Result(result, e->id);
     return;
   }

@@ -80,6 +80,25 @@ TEST(SavedGames, SavedLoadedAtTheNextStepAndSavedAgainGivesTheSameBytes) {
   }
 }
 
+// Alarms and path settings live in a record an instance makes at their first
+// use: a save holds them and a load brings them back over later changes.
+TEST(SavedGames, AlarmsAndPathSettingsComeBackWithTheLoad) {
+  const std::string set = Call("alarm_set", {"2", "40"}) + SetNumber("self.path_scale", 3) +
+                          SetNumber("self.path_endaction", 2);
+  const std::string change = Call("alarm_set", {"2", "5"}) + SetNumber("self.path_scale", 1) +
+                             SetNumber("self.path_endaction", 0);
+  const std::string show = Call("alarm_get", {"2"}, "global.a") + Print("global.a") + Print("self.path_scale") +
+                           Print("self.path_endaction");
+  const std::string step = UnlessStep(0, "second") + set + Call("game_save", {"\"a.sav\""}) + change +
+                           Call("game_load", {"\"a.sav\""}) + show + "    b done\n  second:\n" +
+                           UnlessStep(1, "done") + show + "  done:\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(GameWithStep(step)), {}, 3);
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The load waits for the next step (ctl has no alarm 2 event: nothing counts the alarm down).
+  EXPECT_EQ(run.out, "5\n1\n0\n40\n3\n2\n") << run.err;
+}
+
 TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
   const std::string step = UnlessStep(0, "second") + SetText("global.g", "kept") + Call("game_load", {"\"bad.sav\""}) +
                            "    b done\n  second:\n" + UnlessStep(1, "done") + Print("global.g") + Print("self.x") +

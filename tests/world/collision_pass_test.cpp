@@ -215,6 +215,46 @@ TEST_F(CollisionTest, TheTreeFollowsCreationsMovesAndRemovals) {
   }
 }
 
+// The moved list is linked through the instances, new entries at its head;
+// an instance is on it when it has a previous entry or is the head. Puts and
+// takes in mixed orders (the head, the tail, the middle, one not on the
+// list, one put twice) leave the list a model list holds.
+TEST_F(CollisionTest, TheMovedListFollowsPutsAndTakesInAnyOrder) {
+  ASSERT_TRUE(LoadWith(true, kTwoTypes));
+  std::vector<CGameInstance*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(Make(i % 2 ? "b" : "a", float(i), 0));
+  Collision_ClearLists();
+  std::vector<CGameInstance*> model;  // head first
+  auto put = [&](CGameInstance* i) {
+    model.erase(std::remove(model.begin(), model.end(), i), model.end());
+    model.insert(model.begin(), i);
+    Collision_PutOnMoved(i);
+  };
+  auto take = [&](CGameInstance* i) {
+    model.erase(std::remove(model.begin(), model.end(), i), model.end());
+    Collision_TakeOffMoved(i);
+  };
+  auto listed = [] {
+    std::vector<CGameInstance*> list;
+    for (CGameInstance* i = Collision_MovedHead(); i && list.size() < 64; i = i->m_movedLink.next) list.push_back(i);
+    return list;
+  };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    CGameInstance* i = made[rng() % made.size()];
+    switch (rng() % 4) {
+      case 0: take(model.empty() ? i : model.front()); break;  // the head
+      case 1: take(model.empty() ? i : model.back()); break;   // the tail
+      case 2: take(i); break;  // anywhere, or not on the list
+      default: put(i); break;  // new, or again to the head
+    }
+    ASSERT_EQ(listed(), model) << round;
+  }
+  Collision_ClearLists();
+  EXPECT_EQ(Collision_MovedHead(), nullptr);
+  for (CGameInstance* i : made) EXPECT_EQ(i->m_movedLink.prev, nullptr);
+}
+
 TEST_F(CollisionTest, TheTreeHoldsOnlyTheRunningRoom) {
   ASSERT_TRUE(LoadWith(true, kTwoTypes));
   CGameInstance* first = Make("a", 0, 0);

@@ -28,7 +28,7 @@ TEST_F(InstanceTest, ANewInstanceHasItsDefaults) {
   EXPECT_EQ(i->m_imageAlpha, 1);
   EXPECT_EQ(i->m_imageBlend, 0xFFFFFFu);
   EXPECT_EQ(i->m_pathIndex, -1);
-  EXPECT_EQ(i->m_pathScale, 1);
+  EXPECT_EQ(i->ExtrasRead().pathScale, 1);
   EXPECT_EQ(i->m_timelineIndex, -1);
   EXPECT_EQ(i->m_timelineSpeed, 1);
   // Off every layer until a room places it; the running room puts what it
@@ -218,7 +218,7 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   CGameInstance* source = Make("shown", 4, 5);
   source->SetDirection(45);
   source->SetAlarm(3, 9);
-  source->m_pathXStart = 77;
+  source->Extras().pathXStart = 77;
   source->m_layerId = 3;
   CGameInstance* copy = Make("plain");
   const int32_t ownId = copy->m_id;
@@ -227,12 +227,29 @@ TEST_F(InstanceTest, CopyTakesTheStateButNotThePathOrigin) {
   EXPECT_EQ(copy->m_x, 4);
   EXPECT_EQ(copy->m_direction, 45);
   EXPECT_EQ(copy->GetAlarm(3), 9);
-  EXPECT_EQ(copy->m_pathXStart, 0);
+  EXPECT_EQ(copy->ExtrasRead().pathXStart, 0);
   EXPECT_EQ(copy->m_layerId, 3);
   EXPECT_EQ(copy->m_objectIndex, 1);
   EXPECT_EQ(Object_Get(1)->m_Instances.count, 2);
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 0);
   copy->m_id = ownId;  // callers restore the id of a copy that keeps its own
+
+  // Alarms live in a side record made at their first use: a copy of an
+  // instance that never had one turns the copy's alarms off, and setting an
+  // alarm off makes no record.
+  CGameInstance* bare = Make("plain");
+  const int32_t bareId = bare->m_id;
+  EXPECT_EQ(bare->m_pExtras, nullptr);
+  bare->SetAlarm(0, -1);
+  EXPECT_EQ(bare->m_pExtras, nullptr);
+  copy->CopyFrom(bare, true);
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) EXPECT_EQ(copy->GetAlarm(a), -1) << a;
+  copy->m_id = ownId;
+  bare->CopyFrom(source, true);
+  EXPECT_EQ(bare->GetAlarm(3), 9);
+  EXPECT_EQ(bare->GetAlarm(2), -1);
+  EXPECT_NE(bare->m_pExtras, source->m_pExtras);  // a record of its own
+  bare->m_id = bareId;
 }
 
 }  }  // namespace

@@ -111,7 +111,7 @@ TEST_F(LayerTest, WrittenRoomLoadsItsLayersAndTheRunningCopyReversesThem) {
   EXPECT_EQ(Kinds(assets), (std::vector<int32_t>{LAYER_ELEMENT_SPRITE, LAYER_ELEMENT_SPRITE, LAYER_ELEMENT_TILE,
                                                  LAYER_ELEMENT_TILE}));
   auto* d = static_cast<CLayerSpriteElement*>(assets->m_pFirst);
-  EXPECT_EQ(d->name, "spriteD");
+  EXPECT_STREQ(d->name.c_str(), "spriteD");
   EXPECT_EQ(d->x, 70);
   auto* a = static_cast<CLayerTileElement*>(assets->m_pLast);
   EXPECT_EQ(a->x, 1);
@@ -122,7 +122,7 @@ TEST_F(LayerTest, WrittenRoomLoadsItsLayersAndTheRunningCopyReversesThem) {
   ASSERT_NE(back, nullptr);
   auto* bg = static_cast<CLayerBackgroundElement*>(back->m_pFirst);
   ASSERT_EQ(bg->kind, LAYER_ELEMENT_BACKGROUND);
-  EXPECT_EQ(bg->name, "Back");
+  EXPECT_STREQ(bg->name.c_str(), "Back");
   EXPECT_EQ(bg->background->sprite, 3);
   EXPECT_EQ(bg->background->blend, 0xFF0000u);
   EXPECT_FLOAT_EQ(bg->background->alpha, 128.0f * (1.0f / 255.0f));

@@ -215,7 +215,7 @@ TEST_F(PathMotionTest, EndActionsAtTheEnd) {
     EXPECT_EQ(i->m_x, 0);  // absolute: moved to the path's start
     EXPECT_TRUE(i->StepPath()) << c.action;
     EXPECT_NEAR(i->m_pathPosition, c.position, 1e-5) << c.action;
-    EXPECT_EQ(i->m_pathSpeed, c.speed) << c.action;
+    EXPECT_EQ(i->PathSpeed(), c.speed) << c.action;
     EXPECT_NEAR(i->m_x, c.x, 1e-3) << c.action;
     EXPECT_EQ(i->m_y, 0);
     EXPECT_EQ(i->m_pathIndex, c.index < 0 ? -1 : path_) << c.action;

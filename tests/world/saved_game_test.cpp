@@ -300,8 +300,9 @@ TEST_F(SavedGameTest, FilesAreWrittenWholeAndLoadedThroughTheSaveArea) {
 TEST_F(SavedGameTest, InstanceRecords) {
   CGameInstance* source = Instance_Find(100001);
   source->m_deactivated = 1;
-  source->m_pathXStart = 3.5f;
+  source->Extras().pathXStart = 3.5f;
   source->m_timelinePrevious = 2.25f;
+  source->SetAlarm(11, 12);
   source->MarkMoved();
   source->m_x = 40;
   CBuffer b(1, BUFFER_GROW, 1);
@@ -317,8 +318,10 @@ TEST_F(SavedGameTest, InstanceRecords) {
     CGameInstance copy(0, 0, false, 0, 0);
     ASSERT_TRUE(copy.Deserialise(&held.buffer, true));
     EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, linked);
-    EXPECT_FLOAT_EQ(copy.m_pathXStart, 3.5f);
+    EXPECT_FLOAT_EQ(copy.ExtrasRead().pathXStart, 3.5f);
     EXPECT_FLOAT_EQ(copy.m_timelinePrevious, 2.25f);
+    EXPECT_EQ(copy.GetAlarm(11), 12);
+    EXPECT_EQ(copy.GetAlarm(0), -1);
     EXPECT_EQ(copy.m_bbox.left, source->m_bbox.left);
     CBuffer again(1, BUFFER_GROW, 1);
     copy.Serialise(&again);
@@ -351,6 +354,17 @@ TEST_F(SavedGameTest, InstanceRecords) {
   SHeld short_(truncated);
   CGameInstance other(0, 0, false, 0, 0);
   EXPECT_FALSE(other.Deserialise(&short_.buffer, false));
+
+  // An instance with no alarm and no path settings reads back without a side record.
+  CGameInstance plain(0, 0, false, 5, 6);
+  CBuffer plainRecord(1, BUFFER_GROW, 1);
+  plain.Serialise(&plainRecord);
+  SHeld plainHeld(Written(plainRecord));
+  CGameInstance plainCopy(0, 0, false, 0, 0);
+  ASSERT_TRUE(plainCopy.Deserialise(&plainHeld.buffer, false));
+  EXPECT_EQ(plainCopy.m_pExtras, nullptr);
+  EXPECT_EQ(plainCopy.m_x, 5);
+  EXPECT_EQ(plainCopy.ExtrasRead().pathScale, 1);
 }
 
 // The global set map (10000 words, most of a save) is read straight from the
