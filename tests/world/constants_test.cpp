@@ -16,6 +16,8 @@ class ConstantsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    // A game loaded earlier in the process may have set the flag.
+    Run_CommandLineFlags.steam = false;
     Code_Constant_Free();
     Host_SetMessageHook([this](const std::string& text) { messages_.push_back(text); });
   }
