@@ -239,20 +239,19 @@ TEST_F(ActiveOrderTest, ChurnFollowsThePlacingRule) {
       } else if (op < 95) {
         apply();
       } else {
-        Run_Room->RemoveMarkedInstances();
+        // The marked instances of the active list go (read before they are freed).
         std::vector<SModelEntry> kept;
+        std::vector<CGameInstance*> gone;
         for (const SModelEntry& e : active)
-          if (!e.instance->m_marked) kept.push_back(e);
+          if (e.instance->m_marked) gone.push_back(e.instance);
+          else kept.push_back(e);
+        Run_Room->RemoveMarkedInstances();
         active.swap(kept);
-        std::vector<CGameInstance*> alive;
-        for (CGameInstance* l : live)
-          if (!l->m_marked || l->m_deactivated) alive.push_back(l);
-        for (CGameInstance* l : live)
-          if (l->m_marked && !l->m_deactivated) {
-            depthOf.erase(l);
-            pendingDepth.erase(std::remove(pendingDepth.begin(), pendingDepth.end(), l), pendingDepth.end());
-          }
-        live.swap(alive);
+        for (CGameInstance* g : gone) {
+          live.erase(std::find(live.begin(), live.end(), g));
+          depthOf.erase(g);
+          pendingDepth.erase(std::remove(pendingDepth.begin(), pendingDepth.end(), g), pendingDepth.end());
+        }
       }
     }
     // Too many NaN depths keep the list out of order: drop them now and then.
