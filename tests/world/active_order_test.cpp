@@ -326,6 +326,21 @@ TEST_F(ActiveOrderTest, InstanceListsKeepTheirOrderThroughRemovals) {
   EXPECT_EQ(Listed(C->m_Instances), (V{m[6]}));
 }
 
+// An instance destroyed while its change of object waits leaves the lists it
+// is still in (those of its previous object), not only its new object's.
+TEST_F(ActiveOrderTest, AnInstanceFreedWithAChangePendingLeavesItsOldLists) {
+  ASSERT_TRUE(Load(kObjects));
+  CGameObject *A = Object_Get(Object_Find("a")), *C = Object_Get(Object_Find("c"));
+  CGameInstance* kept = Room_Running()->CreateInstance(Object_Find("c"), 0, 0);
+  CGameInstance* changed = Room_Running()->CreateInstance(Object_Find("c"), 0, 0);
+  changed->ChangeObject(Object_Find("a"));
+  Destroy(changed);
+  Run_Room->RemoveMarkedInstances();
+  EXPECT_EQ(Listed(C->m_Instances), (std::vector<CGameInstance*>{kept}));
+  EXPECT_EQ(Listed(A->m_InstancesRecursive), (std::vector<CGameInstance*>{kept}));
+  EXPECT_EQ(A->m_Instances.count, 0);
+}
+
 // A walk that saw a node ahead asks whether it is still listed there.
 TEST_F(ActiveOrderTest, ListsAnswerWhetherANodeIsStillTheirs) {
   ASSERT_TRUE(Load(kObjects));
