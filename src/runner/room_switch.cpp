@@ -2,6 +2,7 @@
 #include "runner/room_switch.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/drawing_frame.h"
@@ -66,10 +67,13 @@ void AdoptStrayRoom(CGameRoom* stray, CGameRoom* into) {
 }
 
 void MergeCarried(CGameRoom* room) {
+  // A carried instance merges into the first active instance of its id.
+  std::unordered_map<int32_t, CGameInstance*> firstOfId;
+  if (!Carry().empty())
+    for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) firstOfId.emplace(i->m_id, i);
   for (CGameInstance*& c : Carry()) {
-    CGameInstance* e = nullptr;
-    for (CGameInstance* i = room->m_pFirstActive; i && !e; i = i->m_pNext)
-      if (i->m_id == c->m_id) e = i;
+    auto found = firstOfId.find(c->m_id);
+    CGameInstance* e = found == firstOfId.end() ? nullptr : found->second;
     if (e) {
       if (Run_Version2) e->m_depth = c->m_depth;
       e->CopyFrom(c, true);
@@ -81,6 +85,7 @@ void MergeCarried(CGameRoom* room) {
       room->PlaceActive(n);
       Instance_AddId(n);
       n->m_roomStart = 1;
+      firstOfId.emplace(n->m_id, n);
     }
     delete c;
     c = nullptr;

@@ -235,7 +235,9 @@ CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x
 }
 
 CGameInstance::~CGameInstance() {
-  if (m_pObject && !m_retired) m_pObject->RemoveInstance(this);
+  // Out of every object list that still holds it (an object change still
+  // pending leaves it in the previous object's lists).
+  SLinkedList<CGameInstance>::LeaveAll(this);
   delete m_pExtras;
   m_pExtras = nullptr;
   ObjectTable_Leave(this);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/object.h"
+#include "world/linked_list.h"
 
 class CGameObject;
 class CGameRoom;
@@ -188,6 +189,10 @@ class CGameInstance : public CObjectBase {
   uint8_t m_outsideRoom = 0;
   float m_depth = 0;
   float m_sortedDepth = 0;
+  // Where it is listed: the room whose active list holds it (null when none),
+  // and its nodes in the object types' instance lists (world/linked_list.h).
+  CGameRoom* m_pActiveRoom = nullptr;
+  SLinkedList<CGameInstance>::Node* m_pListNodes = nullptr;
 };
 
 // Hints for the cache (nothing is read or changed): the line of an

@@ -32,13 +32,7 @@ void CGameRoom::AddInstanceToLayer(CGameInstance* instance) {
     }
   }
   const int32_t d = TruncDepth(instance->m_depth);
-  CRoomLayer* target = nullptr;
-  for (CRoomLayer* l = m_pFirstLayer; l && l->m_depth <= d; l = l->m_pNext) {
-    if (l->m_depth == d && l->m_managed) {
-      target = l;
-      break;
-    }
-  }
+  CRoomLayer* target = FirstLayerAt(d, true);
   if (!target) target = CreateLayer(d);
   AddInstanceToLayerPtr(target, instance);
 }

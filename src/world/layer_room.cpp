@@ -20,30 +20,56 @@ void Layer_DestroyInstance(int32_t id) {
   ++Instance_RemovedCount;
 }
 
+CRoomLayer* SLayerOrderTraits::Next(const CRoomLayer* l) { return l->m_pNext; }
+CRoomLayer* SLayerOrderTraits::Prev(const CRoomLayer* l) { return l->m_pPrev; }
+int32_t SLayerOrderTraits::KeyOf(const CRoomLayer* l) { return l->m_depth; }
+
+void CGameRoom::AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor) {
+  layer->m_pPrev = anchor;
+  layer->m_pNext = anchor ? anchor->m_pNext : m_pFirstLayer;
+  (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer;
+  (anchor ? anchor->m_pNext : m_pFirstLayer) = layer;
+  m_layerOrder.Linked(layer);
+}
+
+void CGameRoom::DetachLayer(CRoomLayer* layer) {
+  m_layerOrder.Unlinking(layer);
+  (layer->m_pPrev ? layer->m_pPrev->m_pNext : m_pFirstLayer) = layer->m_pNext;
+  (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer->m_pPrev;
+  layer->m_pNext = layer->m_pPrev = nullptr;
+}
+
 void CGameRoom::InsertLayer(CRoomLayer* layer) {
-  CRoomLayer* after = m_pFirstLayer;
-  while (after && after->m_depth <= layer->m_depth) after = after->m_pNext;
-  if (after) {
-    layer->m_pNext = after;
-    layer->m_pPrev = after->m_pPrev;
-    (after->m_pPrev ? after->m_pPrev->m_pNext : m_pFirstLayer) = layer;
-    after->m_pPrev = layer;
+  // Before the first layer of a greater depth, or last.
+  CRoomLayer* above = nullptr;
+  if (m_layerOrder.InOrder(m_pFirstLayer)) {
+    above = m_layerOrder.FirstAbove(layer->m_depth);
   } else {
-    layer->m_pNext = nullptr;
-    layer->m_pPrev = m_pLastLayer;
-    (m_pLastLayer ? m_pLastLayer->m_pNext : m_pFirstLayer) = layer;
-    m_pLastLayer = layer;
+    above = m_pFirstLayer;
+    while (above && above->m_depth <= layer->m_depth) above = above->m_pNext;
   }
+  AttachLayerAfter(layer, above ? above->m_pPrev : m_pLastLayer);
   m_layerMap[layer->m_id] = layer;
   ++m_layerCount;
 }
 
 void CGameRoom::UnlinkLayer(CRoomLayer* layer) {
-  (layer->m_pPrev ? layer->m_pPrev->m_pNext : m_pFirstLayer) = layer->m_pNext;
-  (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer->m_pPrev;
-  layer->m_pNext = layer->m_pPrev = nullptr;
+  DetachLayer(layer);
   m_layerMap.erase(layer->m_id);
   --m_layerCount;
+}
+
+CRoomLayer* CGameRoom::FirstLayerAt(int32_t depth, bool managedOnly) {
+  CRoomLayer* l = nullptr;
+  if (m_layerOrder.InOrder(m_pFirstLayer)) {
+    l = m_layerOrder.FirstOf(depth);
+  } else {
+    l = m_pFirstLayer;
+    while (l && l->m_depth < depth) l = l->m_pNext;
+  }
+  for (; l && l->m_depth <= depth; l = l->m_pNext)
+    if (l->m_depth == depth && (l->m_managed || !managedOnly)) return l;
+  return nullptr;
 }
 
 CRoomLayer* CGameRoom::CreateLayer(int32_t depth) {
@@ -89,65 +115,75 @@ void CGameRoom::DestroyLayer(int32_t id) {
 void CGameRoom::SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge) {
   if (!layer || layer->m_depth == depth) return;
   const int32_t old = layer->m_depth;
+  // The layer leaves the list and comes back at its new place: after the
+  // last layer of a smaller depth when it rises (before the layers of its new
+  // depth), after the layers of its new depth when it sinks.
+  CRoomLayer* const prev = layer->m_pPrev;
+  CRoomLayer* const next = layer->m_pNext;
+  DetachLayer(layer);
   layer->m_depth = depth;
-  auto moveAfter = [&](CRoomLayer* anchor) {  // null: to the head
-    (layer->m_pPrev ? layer->m_pPrev->m_pNext : m_pFirstLayer) = layer->m_pNext;
-    (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer->m_pPrev;
-    layer->m_pPrev = anchor;
-    layer->m_pNext = anchor ? anchor->m_pNext : m_pFirstLayer;
-    (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer;
-    (anchor ? anchor->m_pNext : m_pFirstLayer) = layer;
-  };
+  const bool indexed = m_layerOrder.InOrder(m_pFirstLayer);
   if (depth < old) {
-    CRoomLayer* p = layer->m_pPrev;
-    while (p && p->m_depth >= depth) p = p->m_pPrev;
-    if (p != layer->m_pPrev) moveAfter(p);
+    CRoomLayer* p = prev;
+    if (indexed) {
+      CRoomLayer* from = m_layerOrder.FirstFrom(depth);
+      p = from ? from->m_pPrev : m_pLastLayer;
+    } else {
+      while (p && p->m_depth >= depth) p = p->m_pPrev;
+    }
+    AttachLayerAfter(layer, p);
     return;
   }
-  CRoomLayer* n = layer->m_pNext;
-  while (n && n->m_depth <= depth) {
-    if (merge && n->m_depth == depth && n->m_managed && layer->m_managed) {
-      // Merge into the managed layer of that depth.
-      for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
-        e->layer = n;
-        if (e->kind == LAYER_ELEMENT_INSTANCE) {
-          auto* ie = static_cast<CLayerInstanceElement*>(e);
-          if (ie->instance) ie->instance->m_layerId = n->m_id;
-        }
+  // Sinking, a managed layer merges into the first managed layer of its new
+  // depth among those it passes.
+  CRoomLayer* n = next;
+  CRoomLayer* into = nullptr;
+  if (indexed) {
+    if (merge && layer->m_managed) into = FirstLayerAt(depth, true);
+    n = m_layerOrder.FirstAbove(depth);
+  } else {
+    for (; n && n->m_depth <= depth; n = n->m_pNext) {
+      if (merge && n->m_depth == depth && n->m_managed && layer->m_managed) {
+        into = n;
+        break;
       }
-      if (layer->m_pFirst) {
-        if (n->m_pLast) {
-          n->m_pLast->next = layer->m_pFirst;
-          layer->m_pFirst->prev = n->m_pLast;
-        } else {
-          n->m_pFirst = layer->m_pFirst;
-          layer->m_pFirst->prev = nullptr;
-        }
-        n->m_pLast = layer->m_pLast;
-        n->m_count += layer->m_count;
-        n->m_instanceCount += layer->m_instanceCount;
-      }
-      layer->m_pFirst = layer->m_pLast = nullptr;
-      layer->m_count = 0;
-      layer->m_instanceCount = 0;
-      UnlinkLayer(layer);
-      CRoomLayer::Clear(layer);
-      LayerPool_Put(layer);
-      return;
     }
-    n = n->m_pNext;
   }
-  CRoomLayer* anchor = n ? n->m_pPrev : m_pLastLayer;
-  if (anchor != layer) moveAfter(anchor);
+  if (!into) {
+    AttachLayerAfter(layer, n ? n->m_pPrev : m_pLastLayer);
+    return;
+  }
+  for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
+    e->layer = into;
+    if (e->kind == LAYER_ELEMENT_INSTANCE) {
+      auto* ie = static_cast<CLayerInstanceElement*>(e);
+      if (ie->instance) ie->instance->m_layerId = into->m_id;
+    }
+  }
+  if (layer->m_pFirst) {
+    if (into->m_pLast) {
+      into->m_pLast->next = layer->m_pFirst;
+      layer->m_pFirst->prev = into->m_pLast;
+    } else {
+      into->m_pFirst = layer->m_pFirst;
+      layer->m_pFirst->prev = nullptr;
+    }
+    into->m_pLast = layer->m_pLast;
+    into->m_count += layer->m_count;
+    into->m_instanceCount += layer->m_instanceCount;
+  }
+  layer->m_pFirst = layer->m_pLast = nullptr;
+  layer->m_count = 0;
+  layer->m_instanceCount = 0;
+  m_layerMap.erase(layer->m_id);
+  --m_layerCount;
+  CRoomLayer::Clear(layer);
+  LayerPool_Put(layer);
 }
 
 int32_t CGameRoom::AddElementAtDepth(int32_t depth, CLayerElement* element, bool initialise, int32_t mode) {
   if (!element) return -1;
-  for (CRoomLayer* l = m_pFirstLayer; l && l->m_depth <= depth; l = l->m_pNext) {
-    if (l->m_depth != depth) continue;
-    if ((mode & 1) && !l->m_managed) continue;
-    return CRoomLayer::AddElement(this, l, element, initialise);
-  }
+  if (CRoomLayer* l = FirstLayerAt(depth, (mode & 1) != 0)) return CRoomLayer::AddElement(this, l, element, initialise);
   if (mode == 0) return -1;
   return CRoomLayer::AddElement(this, CreateLayer(depth), element, initialise);
 }
@@ -359,10 +395,7 @@ void CGameRoom::CopyLayers(const CGameRoom* t) {
         m_instanceElementMap.Set(ie->instanceId, ie);
       }
     }
-    l->m_pPrev = m_pLastLayer;
-    l->m_pNext = nullptr;
-    (m_pLastLayer ? m_pLastLayer->m_pNext : m_pFirstLayer) = l;
-    m_pLastLayer = l;
+    AttachLayerAfter(l, m_pLastLayer);
     m_layerMap[l->m_id] = l;
     ++m_layerCount;
   }

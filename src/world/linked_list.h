@@ -2,6 +2,12 @@
 // entry, appended at the tail. Nodes come from a pool of blocks, so the nodes
 // of entries appended one after another lie side by side in memory and a walk
 // over a long list reads them in few cache lines.
+//
+// An item knows its nodes: T has a member `Node* m_pListNodes`, the first of
+// its nodes in every list that holds it, chained through `sibling` in the
+// order they were appended. Removing an item is then one step through that
+// short chain, whatever the length of the list; an item leaves every list
+// (LeaveAll) before it is freed.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,8 @@ struct SLinkedList {
     Node* next;
     Node* prev;
     T* item;
+    SLinkedList* list;  // the list holding the node; null while it is free
+    Node* sibling;      // the item's next node
   };
   Node* head = nullptr;
   Node* tail = nullptr;
@@ -28,36 +36,43 @@ struct SLinkedList {
   ~SLinkedList() { Clear(); }
 
   void Append(T* item) {
-    Node* n = NewNode(Node{nullptr, tail, item});
+    Node* n = NewNode(Node{nullptr, tail, item, this, nullptr});
     if (tail) tail->next = n;
     else head = n;
     tail = n;
     ++count;
+    Node** at = &item->m_pListNodes;
+    while (*at) at = &(*at)->sibling;
+    *at = n;
   }
-  // Removes the first node holding the item.
+  // Removes the first node holding the item: its earliest node in this list.
   bool Remove(T* item) {
-    for (Node* n = head; n; n = n->next) {
-      if (n->item != item) continue;
-      (n->prev ? n->prev->next : head) = n->next;
-      (n->next ? n->next->prev : tail) = n->prev;
-      FreeNode(n);
-      --count;
-      ++removals;
+    for (Node** at = &item->m_pListNodes; *at; at = &(*at)->sibling) {
+      Node* n = *at;
+      if (n->list != this) continue;
+      *at = n->sibling;
+      Take(n);
       return true;
     }
     return false;
   }
-  // Whether the node is in the list and holds the item.
-  bool Holds(const Node* node, const T* item) const {
-    for (const Node* n = head; n; n = n->next)
-      if (n == node) return n->item == item;
-    return false;
+  // Takes the item out of every list that holds it.
+  static void LeaveAll(T* item) {
+    while (Node* n = item->m_pListNodes) {
+      item->m_pListNodes = n->sibling;
+      n->list->Take(n);
+    }
   }
+  // Whether the node is in the list and holds the item.
+  bool Holds(const Node* node, const T* item) const { return node && node->list == this && node->item == item; }
   void Clear() {
     ++removals;
     while (head) {
       Node* n = head;
       head = n->next;
+      Node** at = &n->item->m_pListNodes;
+      while (*at != n) at = &(*at)->sibling;
+      *at = n->sibling;
       FreeNode(n);
     }
     tail = nullptr;
@@ -65,6 +80,13 @@ struct SLinkedList {
   }
 
  private:
+  void Take(Node* n) {
+    (n->prev ? n->prev->next : head) = n->next;
+    (n->next ? n->next->prev : tail) = n->prev;
+    FreeNode(n);
+    --count;
+    ++removals;
+  }
   // The pool: blocks of nodes that are never given back (a freed node waits
   // for the next append), threaded through their next links when free.
   static constexpr int32_t kBlockNodes = 256;
@@ -101,6 +123,8 @@ struct SLinkedList {
   static void FreeNode(Node* n) {
     SPool& pool = Pool();
     n->item = nullptr;
+    n->list = nullptr;
+    n->sibling = nullptr;
     n->prev = nullptr;
     n->next = pool.free;
     pool.free = n;

@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "world/events.h"
+#include "world/instance.h"
 
 int32_t Object_Count = 0;
 uint32_t Object_EventGeneration = 1;

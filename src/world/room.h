@@ -10,6 +10,7 @@
 
 #include "world/id_table.h"
 #include "world/instance.h"
+#include "world/order_index.h"
 
 class CCodeUnit;
 class CGameInstance;
@@ -95,6 +96,19 @@ struct SRoomCreated {
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
 
+// The orders the room indexes (world/order_index.h): its active list by
+// sorted depth, its layers by depth.
+struct SActiveOrderTraits {
+  static CGameInstance* Next(const CGameInstance* i) { return i->m_pNext; }
+  static CGameInstance* Prev(const CGameInstance* i) { return i->m_pPrev; }
+  static float KeyOf(const CGameInstance* i) { return i->m_sortedDepth; }
+};
+struct SLayerOrderTraits {
+  static CRoomLayer* Next(const CRoomLayer* l);
+  static CRoomLayer* Prev(const CRoomLayer* l);
+  static int32_t KeyOf(const CRoomLayer* l);
+};
+
 class CGameRoom {
  public:
   CGameRoom();
@@ -129,7 +143,7 @@ class CGameRoom {
   void PlaceActive(CGameInstance* instance);
   void UnlinkActive(CGameInstance* instance);
   // Whether the instance is linked into the active list.
-  bool HoldsActive(const CGameInstance* instance) const;
+  bool HoldsActive(const CGameInstance* instance) const { return instance->m_pActiveRoom == this; }
   void AppendDeactivated(CGameInstance* instance);
   // Visits the active list from its head, taking each next link before the
   // visit (as every walk of the step does). The order one walk saw is kept;
@@ -197,6 +211,9 @@ class CGameRoom {
   // Inserts after every layer of equal depth and enters the layer map.
   void InsertLayer(CRoomLayer* layer);
   void UnlinkLayer(CRoomLayer* layer);
+  // The first layer of a depth that may take an element: with managedOnly a
+  // managed one; null when there is none.
+  CRoomLayer* FirstLayerAt(int32_t depth, bool managedOnly);
   int32_t AddElementAtDepth(int32_t depth, CLayerElement* element, bool initialise, int32_t mode);
   void RemoveElement(CRoomLayer* layer, CLayerElement* element, bool destroyInstance);
   void DestroyElement(int32_t id, bool destroyEmptyManaged, bool destroyInstance);
@@ -263,6 +280,12 @@ class CGameRoom {
 
  private:
   void EraseTilesIf(float depth, float x, float y, bool atPoint);
+  // Links a layer after another (null: at the head) and takes it out again,
+  // keeping the layer index; the layer map and count are the callers'.
+  void AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor);
+  void DetachLayer(CRoomLayer* layer);
+  TOrderIndex<CGameInstance, float, SActiveOrderTraits> m_activeOrder;
+  TOrderIndex<CRoomLayer, int32_t, SLayerOrderTraits> m_layerOrder;
   std::vector<RoomTile> m_tiles;
   int32_t m_tileCapacity = 0;
   // The active list as the last walk saw it, true to the list while

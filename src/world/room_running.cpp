@@ -55,24 +55,33 @@ bool TileHolds(const RoomTile& t, float px, float py) {
 void CGameRoom::PlaceActive(CGameInstance* instance) {
   ++m_activeCount;
   ++m_activeVersion;
+  // The instance goes right after the last one, from the tail, whose sorted
+  // depth is not above its depth (a NaN on either side stops there too), or
+  // first. While the list is in order the index finds that place.
+  const float depth = instance->m_depth;
   CGameInstance* after = m_pLastActive;
-  while (after && instance->m_depth < after->m_sortedDepth) after = after->m_pPrev;
+  if (std::isnan(depth)) {
+    // Compares with nothing: the walk stops at the tail.
+  } else if (m_activeOrder.InOrder(m_pFirstActive)) {
+    CGameInstance* above = m_activeOrder.FirstAbove(depth);
+    if (above) after = above->m_pPrev;
+  } else {
+    while (after && depth < after->m_sortedDepth) after = after->m_pPrev;
+  }
   instance->m_pPrev = after;
   instance->m_pNext = after ? after->m_pNext : m_pFirstActive;
   (instance->m_pNext ? instance->m_pNext->m_pPrev : m_pLastActive) = instance;
   (after ? after->m_pNext : m_pFirstActive) = instance;
-  instance->m_sortedDepth = instance->m_depth;
+  instance->m_sortedDepth = depth;
+  instance->m_pActiveRoom = this;
+  m_activeOrder.Linked(instance);
 }
 
 void CGameRoom::UnlinkActive(CGameInstance* instance) {
   ++m_activeVersion;
+  m_activeOrder.Unlinking(instance);
+  instance->m_pActiveRoom = nullptr;
   Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
-}
-
-bool CGameRoom::HoldsActive(const CGameInstance* instance) const {
-  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext)
-    if (i == instance) return true;
-  return false;
 }
 
 void CGameRoom::AppendDeactivated(CGameInstance* instance) {

@@ -1,0 +1,93 @@
+// TOrderIndex: an index beside a doubly linked list that is kept in ascending
+// order of a key (the room's active list by sorted depth, its layers by
+// depth). For each key it holds the first node that has it, so the place a
+// walk along the list would stop at is found in logarithmic time.
+//
+// The list tells the index every link and unlink. The index counts the
+// neighbours that are out of order and the keys that are unordered with
+// themselves (NaN): while that count is zero it answers; otherwise the
+// callers walk the list as the rule says, and the index is made afresh the
+// first time the list is in order again.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+
+// Traits: static T* Next(const T*), static T* Prev(const T*), static Key KeyOf(const T*).
+template <typename T, typename Key, typename Traits>
+class TOrderIndex {
+ public:
+  // After x was linked between its neighbours.
+  void Linked(T* x) {
+    T* p = Traits::Prev(x);
+    T* n = Traits::Next(x);
+    if (p && n) m_disorder -= Bad(p, n);
+    if (p) m_disorder += Bad(p, x);
+    if (n) m_disorder += Bad(x, n);
+    m_disorder += Bad(x, x);
+    if (m_disorder != 0) {
+      Drop();
+      return;
+    }
+    if (m_valid && (!p || !Same(p, x))) m_first[Traits::KeyOf(x)] = x;
+  }
+  // Before x is unlinked from its neighbours.
+  void Unlinking(T* x) {
+    T* p = Traits::Prev(x);
+    T* n = Traits::Next(x);
+    if (m_disorder == 0 && m_valid && (!p || !Same(p, x))) {
+      if (n && Same(n, x)) m_first[Traits::KeyOf(x)] = n;
+      else m_first.erase(Traits::KeyOf(x));
+    }
+    if (p) m_disorder -= Bad(p, x);
+    if (n) m_disorder -= Bad(x, n);
+    if (p && n) m_disorder += Bad(p, n);
+    m_disorder -= Bad(x, x);
+    if (m_disorder != 0) Drop();
+  }
+  // Whether the list is in order (then the queries below answer); makes the
+  // index from the list's head when it was dropped.
+  bool InOrder(T* head) {
+    if (m_disorder != 0) return false;
+    if (!m_valid) {
+      m_first.clear();
+      T* previous = nullptr;
+      for (T* x = head; x; x = Traits::Next(x)) {
+        if (!previous || !Same(previous, x)) m_first.emplace_hint(m_first.end(), Traits::KeyOf(x), x);
+        previous = x;
+      }
+      m_valid = true;
+    }
+    return true;
+  }
+  // In order: the first node whose key is greater than key, or null.
+  T* FirstAbove(Key key) const {
+    auto it = m_first.upper_bound(key);
+    return it == m_first.end() ? nullptr : it->second;
+  }
+  // In order: the first node whose key is not less than key, or null.
+  T* FirstFrom(Key key) const {
+    auto it = m_first.lower_bound(key);
+    return it == m_first.end() ? nullptr : it->second;
+  }
+  // In order: the first node of this key, or null.
+  T* FirstOf(Key key) const {
+    auto it = m_first.find(key);
+    return it == m_first.end() ? nullptr : it->second;
+  }
+
+ private:
+  // Whether a node may not stand before b (for a == b: its key is unordered).
+  static int64_t Bad(const T* a, const T* b) { return Traits::KeyOf(a) <= Traits::KeyOf(b) ? 0 : 1; }
+  static bool Same(const T* a, const T* b) { return Traits::KeyOf(a) == Traits::KeyOf(b); }
+  void Drop() {
+    if (!m_valid) return;
+    m_first.clear();
+    m_valid = false;
+  }
+
+  int64_t m_disorder = 0;
+  bool m_valid = true;
+  std::map<Key, T*> m_first;
+};
