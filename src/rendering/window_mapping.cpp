@@ -113,3 +113,25 @@ void Window_MouseToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) 
     *roomX = wx, *roomY = wy;
   }
 }
+
+namespace {
+uint32_t WindowColour = 0xFF000000u;
+}  // namespace
+
+void Window_SetColour(uint32_t colour) { WindowColour = colour | 0xFF000000u; }
+uint32_t Window_GetColour() { return WindowColour & 0xFFFFFFu; }
+
+void Window_GetLetterbox(int32_t appWidth, int32_t appHeight, int32_t displayWidth, int32_t displayHeight,
+                         bool keepAspect, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  *left = 0, *top = 0, *right = displayWidth, *bottom = displayHeight;
+  if (!keepAspect || appWidth <= 0 || appHeight <= 0) return;
+  const float r = float(appWidth) / float(appHeight);
+  const float w = float(displayWidth), h = float(displayHeight);
+  if (w / r >= h) {
+    *left = int32_t((w - h * r) / 2);
+    *right = int32_t(float(*left) + h * r);
+  } else {
+    *top = int32_t((h - w * float(appHeight) / float(appWidth)) / 2);
+    *bottom = int32_t(float(*top) + w * float(appHeight) / float(appWidth));
+  }
+}
