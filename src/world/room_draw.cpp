@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "drawing/sprite.h"
+#include "drawing/tilesets.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
@@ -112,7 +113,15 @@ void DrawLayers(CGameRoom* room, const float* area) {
                                          layer->m_yOffset + s->y, s->xscale, s->yscale, s->angle, s->alpha);
           break;
         }
-        default: break;  // tiles, tilemaps and particle systems are drawn by their owners
+        case LAYER_ELEMENT_TILEMAP: {
+          auto* t = static_cast<CLayerTilemapElement*>(e);
+          const int32_t rect[4] = {int32_t(area[0]), int32_t(area[1]), int32_t(area[0] + area[2]),
+                                   int32_t(area[1] + area[3])};
+          Draw_Tilemap(t->tileset, t->cells, t->width, t->height, Tilemap_GlobalMask & t->mask, t->frame,
+                       layer->m_xOffset + t->x, layer->m_yOffset + t->y, GR_Depth, rect);
+          break;
+        }
+        default: break;  // sprite tiles and particle systems are drawn by their owners
       }
       if (stop) break;
     }

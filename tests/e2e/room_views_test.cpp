@@ -1,6 +1,7 @@
 // Rooms drawn through the vantor program's offscreen context: two views of
 // one room side by side in the application surface, a layer's colour
-// background, instances drawing shapes, and a GUI pass over everything.
+// background, a tilemap, instances drawing shapes, and a GUI pass over
+// everything.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,19 +39,30 @@ std::string ViewsGame(bool layers) {
       "  end\n  event 8 64\n" + Rect(0x00FFFF, 600, 440, 629, 469) + "  end\nend\n"
       "room main width 1280 height 480 colour 0x00FF00\n  instance painter 10 10\n  creation_code\n" + views +
       "  end\n";
-  if (layers) text += "  layer Things 100 0 instances 100001\n  layer Back 101 100 background -1 0xFF808080\n";
-  return text + "end\n";
+  if (layers) {
+    // A row of 80 cells of 16 x 16: tiles at columns 10 and 70 only.
+    std::string cells;
+    for (int c = 0; c < 80; ++c) cells += (c == 10 || c == 70) ? " 1" : " 0";
+    text += "  layer Things 100 0 instances 100001\n  layer Back 101 100 background -1 0xFF808080\n"
+            "  layer Tiles 102 50 tilemap 0 80 1" + cells + "\n";
+  }
+  return "texture png 32 32 fill 0xFFFF00FF\n"
+         "background tiles size 32 32 texture 0 tile 16 16 columns 2 tiles 4\n" + text + "end\n";
 }
 
-SImage RunAndShoot(const CTempFolder& folder, const std::string& text) {
+SImage RunAndShoot(const CTempFolder& folder, const std::string& text, const char* reference = nullptr) {
   WriteBytes(folder.File("game.ios"), Game(text));
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
   const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
                                             folder.File("shot.png"), folder.File("game.ios")});
   unsetenv("MESA_GLES_VERSION_OVERRIDE");
   EXPECT_EQ(run.status, 0) << run.err;
-  SImage image;
   std::string error;
+  if (reference) {
+    const std::string path = std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/references/" + reference;
+    EXPECT_TRUE(Image_CompareFiles(folder.File("shot.png"), path, 2, 4, error)) << error;
+  }
+  SImage image;
   EXPECT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
   return image;
 }
@@ -86,10 +98,14 @@ TEST(RoomViews, TwoViewsSideBySideWithTheGUIOnTop) {
 
 TEST(RoomViews, LayersDrawTheirColourBackgroundBehindInstances) {
   CTempFolder folder;
-  const SImage image = RunAndShoot(folder, ViewsGame(true));
+  const SImage image = RunAndShoot(folder, ViewsGame(true), "room_views_layers.png");
   ExpectPixels(image, {
                           {20, 20, 0xFF0000, "the instance over the background"},
                           {100, 100, 0x808080, "the colour background element"},
+                          // Room (160..176, 0..16) at half size; room (1120..1136, 0..16) in view 1.
+                          {84, 4, 0xFF00FF, "the tile in view 0"},
+                          {320 + 244, 4, 0xFF00FF, "the tile in view 1"},
+                          {92, 4, 0x808080, "beside the tile"},
                           {320 + 280, 20, 0x0000FF, "the instance in view 1"},
                           {610, 450, 0xFFFF00, "the GUI rectangle"},
                       });
