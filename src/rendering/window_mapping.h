@@ -53,3 +53,9 @@ uint32_t Window_GetColour();
 // the whole display otherwise.
 void Window_GetLetterbox(int32_t appWidth, int32_t appHeight, int32_t displayWidth, int32_t displayHeight,
                          bool keepAspect, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// The caption kept for the platform (null before the first set).
+void Window_SetCaption(const char* text);
+const char* Window_GetCaption();
+// Maps a room point to application-surface pixels through a view slot; the
+// rounded point itself for an unusable slot or a zero-sized view.
+void Window_FromRoom(int32_t slot, int32_t* windowX, int32_t* windowY, float roomX, float roomY);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
+std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
 std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
 std::string N(double v) { return Num(v); }
 std::string SetView(const char* variable, int slot, double value) {
@@ -94,6 +96,41 @@ TEST(RoomViews, TwoViewsSideBySideWithTheGUIOnTop) {
                           {320 + 20, 20, 0x00FF00, "the room colour in view 1"},
                           {610, 450, 0xFFFF00, "the GUI rectangle in window pixels"},
                       });
+}
+
+// After the GUI pass of the second frame: a part of the window saved past
+// its left edge, and a room pixel read through view 0.
+TEST(RoomViews, ScreenSavePartAndGetPixelReadTheDrawnFrame) {
+  CTempFolder folder;
+  const std::string readBack = "  event 8 75\n" + Do("screen_save_part", {Str("part.png"), N(-10), N(0), N(20), N(30)}) +
+                               Do("screen_save_part", {Str("none.png"), N(-10), N(0), N(5), N(30)}) +
+                               Show(Call("draw_getpixel", {N(20), N(20)})) +
+                               Show(Call("draw_getpixel_ext", {N(20), N(20)})) + "  end\n";
+  std::string text = ViewsGame(false);
+  text.replace(text.find("end\nroom main"), 4, readBack + "end\n");
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "2",
+                                            "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Red, opaque: room (20, 20) lies at window (10, 10) through view 0.
+  EXPECT_NE(run.out.find("\n255\n4278190335\n"), std::string::npos) << run.out;
+  std::string part, none;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("save"))) {
+    if (entry.path().filename() == "part.png") part = entry.path().string();
+    if (entry.path().filename() == "none.png") none = entry.path().string();
+  }
+  EXPECT_TRUE(none.empty());
+  ASSERT_FALSE(part.empty()) << run.out << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(part, image, error)) << error;
+  EXPECT_EQ(image.width, 10);
+  EXPECT_EQ(image.height, 30);
+  EXPECT_EQ(image.At(5, 5)[0], 255);
+  EXPECT_EQ(image.At(5, 5)[1], 0);
+  EXPECT_EQ(image.At(5, 5)[3], 255);
 }
 
 TEST(RoomViews, LayersDrawTheirColourBackgroundBehindInstances) {
