@@ -30,6 +30,21 @@ void RunScript(int32_t script, int32_t cameraId) {
 
 void Camera_SetWorldHooks(const SCameraWorldHooks& hooks) { WorldHooks = hooks; }
 
+float Camera_FollowAxis(float position, float target, float size, float border, float speed, float roomSize) {
+  const float t = std::floor(target);
+  float next = position;
+  if (2 * border >= size) next = t - size / 2;
+  else if (t - border < position) next = t - border;
+  else if (t + border > position + size) next = t + border - size;
+  if (next < 0) next = 0;
+  if (next + size > roomSize) next = roomSize - size;
+  if (speed >= 0) {
+    if (next < position - speed) next = position - speed;
+    else if (next > position + speed) next = position + speed;
+  }
+  return next;
+}
+
 CCamera::CCamera() {
   Matrix_Identity(m_proj);
   Matrix_Identity(m_view);
@@ -123,28 +138,10 @@ void CCamera::Update() {
   float tx = 0, ty = 0;
   if (!WorldHooks.targetPosition || !WorldHooks.targetPosition(m_target, &tx, &ty)) return;
   const float w = m_viewWidth, h = m_viewHeight;
-  auto follow = [](float pos, float t, float size, float border) {
-    const float i = std::floor(t);
-    if (2 * border >= size) return i - size / 2;
-    if (i - border < pos) return i - border;
-    if (i + border > pos + size) return i + border - size;
-    return pos;
-  };
-  float x = follow(m_viewX, tx, w, m_borderX), y = follow(m_viewY, ty, h, m_borderY);
   int32_t roomW = 0, roomH = 0;
   Window_GetRoomSize(&roomW, &roomH);
-  if (x < 0) x = 0;
-  if (x + w > float(roomW)) x = float(roomW) - w;
-  if (y < 0) y = 0;
-  if (y + h > float(roomH)) y = float(roomH) - h;
-  auto limit = [](float now, float old, float speed) {
-    if (speed < 0) return now;
-    if (now < old - speed) return old - speed;
-    if (now > old + speed) return old + speed;
-    return now;
-  };
-  m_viewX = limit(x, m_viewX, m_speedX);
-  m_viewY = limit(y, m_viewY, m_speedY);
+  m_viewX = Camera_FollowAxis(m_viewX, tx, w, m_borderX, m_speedX, float(roomW));
+  m_viewY = Camera_FollowAxis(m_viewY, ty, h, m_borderY, m_speedY, float(roomH));
   if (m_proj[11] == 0) Build2DOrtho(m_viewX + w / 2, m_viewY + h / 2);
   else Build2DPerspective(m_viewX + w / 2, m_viewY + h / 2);
 }

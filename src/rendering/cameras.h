@@ -91,6 +91,12 @@ class CCameraManager {
 // The default camera id (-1 at start).
 extern int32_t Camera_DefaultId;
 
+// One axis of following a target: the new view position. The target keeps
+// border from the edges (a border of half the view or more centres it); the
+// view stays inside the room (a view larger than the room ends negative);
+// a speed of 0 or more limits the move.
+float Camera_FollowAxis(float position, float target, float size, float border, float speed, float roomSize);
+
 // What cameras need of the world: the position of a follow target (an object
 // index takes its first live instance, an id above 99999 that instance;
 // false when none), and running a camera script with the camera id as the

@@ -1,5 +1,7 @@
 #include "world/room_draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "drawing/sprite.h"
@@ -22,12 +24,41 @@
 #include "world/object_types.h"
 #include "world/room.h"
 
+float Room_PortScaleX = 1.0f, Room_PortScaleY = 1.0f;
+
 namespace {
 
 constexpr int32_t kDrawNormal = 0, kDrawGUI = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGUIBegin = 74,
                   kDrawGUIEnd = 75, kDrawPre = 76, kDrawPost = 77;
 
 bool InGUI = false;
+
+bool TargetPositionIn(CGameRoom* room, int32_t target, float* x, float* y) {
+  CGameInstance* found = nullptr;
+  if (target > 99999) {
+    found = Instance_Find(target);
+  } else if (room && target >= 0) {
+    // The first live instance of the object or of its descendants.
+    if (CGameObject* object = Object_Get(target))
+      for (auto* node = object->m_InstancesRecursive.head; node; node = node->next)
+        if (node->item && !node->item->m_marked && !node->item->m_deactivated) {
+          found = node->item;
+          break;
+        }
+  }
+  if (!found || found->m_marked || found->m_deactivated) return false;
+  *x = found->m_x, *y = found->m_y;
+  return true;
+}
+
+// A view without a camera follows its instance: an id above 99999, or the
+// first live instance of an object; a target that names none leaves it.
+void FollowTarget(CGameRoom* room, RoomView& v) {
+  float tx = 0, ty = 0;
+  if (!TargetPositionIn(room, v.object, &tx, &ty)) return;
+  v.xview = Camera_FollowAxis(v.xview, tx, v.wview, float(v.hborder), float(v.hspeed), float(room->m_width));
+  v.yview = Camera_FollowAxis(v.yview, ty, v.hview, float(v.vborder), float(v.vspeed), float(room->m_height));
+}
 
 void WindowSize(int32_t* w, int32_t* h) {
   *w = RenderTarget_Level(0).width;
@@ -149,7 +180,15 @@ void DrawViewContents(CGameRoom* room, const float* area) {
 }
 
 void SetView(float x, float y, float w, float h, float angle) {
-  CCamera* c = Run_Version2 ? CCameraManager::Get()->FindCamera(Camera_DefaultId) : nullptr;
+  CCamera* c = nullptr;
+  if (Run_Version2) {
+    c = CCameraManager::Get()->FindCamera(Camera_DefaultId);
+    if (!c) {
+      // The default camera, made on first use.
+      c = CCameraManager::Get()->CreateCamera();
+      Camera_DefaultId = c->m_id;
+    }
+  }
   if (!c) {
     GR_D3D_SetView2D(x, y, w, h, angle);
     return;
@@ -167,21 +206,7 @@ void BeginGUIDraw() {
   GR_D3D_SetView2D(0, 0, float(w), float(h), 0);
 }
 
-bool TargetPosition(int32_t target, float* x, float* y) {
-  CGameInstance* found = nullptr;
-  if (target > 99999) {
-    found = Instance_Find(target);
-  } else if (Run_Room) {
-    for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
-      if (i->m_objectIndex == target && !i->m_marked && !i->m_deactivated) {
-        found = i;
-        break;
-      }
-  }
-  if (!found || found->m_marked || found->m_deactivated) return false;
-  *x = found->m_x, *y = found->m_y;
-  return true;
-}
+bool TargetPosition(int32_t target, float* x, float* y) { return TargetPositionIn(Run_Room, target, x, y); }
 
 void RunCameraScript(int32_t script, int32_t cameraId) {
   Layer_CreateScriptInstance();
@@ -213,11 +238,21 @@ void RoomDraw_RegisterHooks() {
 }
 
 void Room_UpdateViews(CGameRoom* room) {
+  Room_PortScaleX = Room_PortScaleY = 1.0f;
   if (!room || !room->m_viewsEnabled) return;
-  for (const RoomView& v : room->m_views) {
-    if (!v.visible || v.camera == -1) continue;
-    if (CCamera* c = CCameraManager::Get()->FindCamera(v.camera)) c->Update();
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (RoomView& v : room->m_views) {
+    if (!v.visible) continue;
+    CCamera* camera = Run_Version2 ? CCameraManager::Get()->FindCamera(v.camera) : nullptr;
+    if (camera) camera->Update();
+    else if (v.object != -1) FollowTarget(room, v);
+    left = std::min(left, v.xport), top = std::min(top, v.yport);
+    right = std::max(right, v.xport + v.wport), bottom = std::max(bottom, v.yport + v.hport);
   }
+  const int32_t appW = Surface_GetWidth(Run_ApplicationSurface), appH = Surface_GetHeight(Run_ApplicationSurface);
+  if (left == INT32_MAX || appW <= 0 || appH <= 0) return;
+  if (right > left) Room_PortScaleX = float(appW) / float(right - left);
+  if (bottom > top) Room_PortScaleY = float(appH) / float(bottom - top);
 }
 
 void DrawRoom() {
@@ -236,7 +271,11 @@ void DrawRoom() {
   if (!Surface_Exists(Run_ApplicationSurface)) {
     Run_ApplicationSurface = kNoApplicationSurface;
     const int32_t id = Surface_Create(windowW, windowH, -1);
-    if (id >= 0) Run_ApplicationSurface = id;
+    if (id >= 0) {
+      Run_ApplicationSurface = id;
+      Surface_ApplicationWidth = windowW;
+      Surface_ApplicationHeight = windowH;
+    }
   }
   const bool useSurface = Surface_Exists(Run_ApplicationSurface);
   const int32_t appW = useSurface ? Surface_GetWidth(Run_ApplicationSurface) : windowW;
@@ -256,7 +295,8 @@ void DrawRoom() {
       if (!v.visible) continue;
       Run_CurrentView = slot;
       const bool toSurface = v.surfaceId >= 0 && Surface_Exists(v.surfaceId);
-      int32_t port[4] = {v.xport, v.yport, v.wport, v.hport};
+      int32_t port[4] = {int32_t(float(v.xport) * Room_PortScaleX), int32_t(float(v.yport) * Room_PortScaleY),
+                         int32_t(float(v.wport) * Room_PortScaleX), int32_t(float(v.hport) * Room_PortScaleY)};
       if (toSurface) {
         Batch_Flush();
         Surface_SetTarget(0, v.surfaceId);

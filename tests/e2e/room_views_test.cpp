@@ -25,31 +25,48 @@ std::string Rect(uint32_t colour, double x1, double y1, double x2, double y2) {
   return Do("draw_set_colour", {N(colour)}) + Do("draw_rectangle", {N(x1), N(y1), N(x2), N(y2), N(0)});
 }
 
-// A 1280 x 480 room: red at its left end, blue at its right end, seen by
-// view 0 (room 0..640) in the left half of the window and view 1 (room
-// 640..1280) in the right half, each at half size in the top half.
-std::string ViewsGame(bool layers) {
+// The game of these tests: a 1280 x 480 room, red at its left end and blue
+// at its right end, seen by view 0 (room 0..640) and view 1 (room
+// 640..1280) side by side, ports of portWidth x portHeight; a GUI rectangle
+// near the window's bottom right. With cameras each view gets a camera of
+// its rectangle; with layers the painter sits on a layer in front of a
+// tilemap (tiles at room x 160 and 1120) and a grey background element.
+struct SGameOptions {
+  int major = 2;
+  bool cameras = true;
+  bool layers = false;
+  int windowWidth = 640, windowHeight = 480;
+  int portWidth = 320, portHeight = 480;
+};
+
+std::string ViewsGame(const SGameOptions& o) {
   std::string views = "    push.i 1\n    pop.v.i self.view_enabled\n";
   for (int slot = 0; slot < 2; ++slot) {
-    views += SetView("view_visible", slot, 1) + SetView("view_xview", slot, 640 * slot) + SetView("view_yview", slot, 0) +
-             SetView("view_wview", slot, 640) + SetView("view_hview", slot, 480) +
-             SetView("view_xport", slot, 320 * slot) + SetView("view_yport", slot, 0) +
-             SetView("view_wport", slot, 320) + SetView("view_hport", slot, 240);
+    views += SetView("view_visible", slot, 1) + SetView("view_xview", slot, 640 * slot) +
+             SetView("view_yview", slot, 0) + SetView("view_wview", slot, 640) + SetView("view_hview", slot, 480) +
+             SetView("view_xport", slot, o.portWidth * slot) + SetView("view_yport", slot, 0) +
+             SetView("view_wport", slot, o.portWidth) + SetView("view_hport", slot, o.portHeight);
+    if (o.cameras)
+      views += Call("camera_create_view", {N(640 * slot), N(0), N(640), N(480)}) + "    push.i " +
+               std::to_string(slot) + "\n    pop.v.v self.view_camera[]\n";
   }
-  std::string text =
-      "object painter\n  event draw\n" + Rect(0x0000FF, 0, 0, 99, 99) + Rect(0xFF0000, 1180, 0, 1279, 99) +
-      "  end\n  event 8 64\n" + Rect(0x00FFFF, 600, 440, 629, 469) + "  end\nend\n"
-      "room main width 1280 height 480 colour 0x00FF00\n  instance painter 10 10\n  creation_code\n" + views +
-      "  end\n";
-  if (layers) {
+  std::string text = "major " + std::to_string(o.major) + "\nwindow " + std::to_string(o.windowWidth) + " " +
+                     std::to_string(o.windowHeight) + "\n"
+                     "texture png 32 32 fill 0xFFFF00FF\n"
+                     "background tiles size 32 32 texture 0 tile 16 16 columns 2 tiles 4\n"
+                     "object painter\n  event draw\n" + Rect(0x0000FF, 0, 0, 99, 99) +
+                     Rect(0xFF0000, 1180, 0, 1279, 99) + "  end\n  event 8 64\n" +
+                     Rect(0x00FFFF, 600, 440, 629, 469) + "  end\nend\n"
+                     "room main width 1280 height 480 colour 0x00FF00\n  instance painter 10 10\n  creation_code\n" +
+                     views + "  end\n";
+  if (o.layers) {
     // A row of 80 cells of 16 x 16: tiles at columns 10 and 70 only.
     std::string cells;
     for (int c = 0; c < 80; ++c) cells += (c == 10 || c == 70) ? " 1" : " 0";
     text += "  layer Things 100 0 instances 100001\n  layer Back 101 100 background -1 0xFF808080\n"
             "  layer Tiles 102 50 tilemap 0 80 1" + cells + "\n";
   }
-  return "texture png 32 32 fill 0xFFFF00FF\n"
-         "background tiles size 32 32 texture 0 tile 16 16 columns 2 tiles 4\n" + text + "end\n";
+  return text + "end\n";
 }
 
 SImage RunAndShoot(const CTempFolder& folder, const std::string& text, const char* reference = nullptr) {
@@ -75,9 +92,9 @@ struct SPixelCase {
   const char* what;
 };
 
-void ExpectPixels(const SImage& image, const std::vector<SPixelCase>& cases) {
-  ASSERT_EQ(image.width, 640);
-  ASSERT_EQ(image.height, 480);
+void ExpectPixels(const SImage& image, int width, int height, const std::vector<SPixelCase>& cases) {
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
   for (const SPixelCase& c : cases) {
     const uint8_t* p = image.At(c.x, c.y);
     const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
@@ -85,17 +102,41 @@ void ExpectPixels(const SImage& image, const std::vector<SPixelCase>& cases) {
   }
 }
 
+// Views without cameras (version-1 content): each 640 x 480 view at half
+// width into its 320 x 480 port.
 TEST(RoomViews, TwoViewsSideBySideWithTheGUIOnTop) {
   CTempFolder folder;
-  const SImage image = RunAndShoot(folder, ViewsGame(false));
-  ExpectPixels(image, {
-                          {20, 20, 0xFF0000, "the left end of the room in view 0"},
-                          {100, 100, 0x00FF00, "the room colour in view 0"},
-                          // Room x 1180..1279 is 540..639 in view 1, half size from port x 320.
-                          {320 + 280, 20, 0x0000FF, "the right end of the room in view 1"},
-                          {320 + 20, 20, 0x00FF00, "the room colour in view 1"},
-                          {610, 450, 0xFFFF00, "the GUI rectangle in window pixels"},
-                      });
+  SGameOptions options;
+  options.major = 1;
+  options.cameras = false;
+  const SImage image = RunAndShoot(folder, ViewsGame(options));
+  ExpectPixels(image, 640, 480,
+               {
+                   {20, 20, 0xFF0000, "the left end of the room in view 0"},
+                   {20, 150, 0x00FF00, "the room colour in view 0"},
+                   // Room x 1180..1279 is 540..639 in view 1, half width from port x 320.
+                   {320 + 300, 20, 0x0000FF, "the right end of the room in view 1"},
+                   {320 + 20, 20, 0x00FF00, "the room colour in view 1"},
+                   {610, 450, 0xFFFF00, "the GUI rectangle in window pixels"},
+               });
+}
+
+// Two 320 x 240 ports in a 1280 x 480 application surface: scales 2 and 2,
+// the second view drawn at (640, 0, 640, 480).
+TEST(RoomViews, PortsAreScaledToFillTheApplicationSurface) {
+  CTempFolder folder;
+  SGameOptions options;
+  options.windowWidth = 1280;
+  options.portHeight = 240;
+  const SImage image = RunAndShoot(folder, ViewsGame(options));
+  ExpectPixels(image, 1280, 480,
+               {
+                   {50, 50, 0xFF0000, "the left end of the room at full size"},
+                   {50, 300, 0x00FF00, "view 0 fills the height"},
+                   {1200, 50, 0x0000FF, "the right end of the room at full size"},
+                   {700, 300, 0x00FF00, "view 1 from x 640"},
+                   {610, 450, 0xFFFF00, "the GUI rectangle"},
+               });
 }
 
 // After the GUI pass of the second frame: a part of the window saved past
@@ -106,7 +147,10 @@ TEST(RoomViews, ScreenSavePartAndGetPixelReadTheDrawnFrame) {
                                Do("screen_save_part", {Str("none.png"), N(-10), N(0), N(5), N(30)}) +
                                Show(Call("draw_getpixel", {N(20), N(20)})) +
                                Show(Call("draw_getpixel_ext", {N(20), N(20)})) + "  end\n";
-  std::string text = ViewsGame(false);
+  SGameOptions options;
+  options.major = 1;
+  options.cameras = false;
+  std::string text = ViewsGame(options);
   text.replace(text.find("end\nroom main"), 4, readBack + "end\n");
   WriteBytes(folder.File("game.ios"), Game(text));
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
@@ -114,7 +158,7 @@ TEST(RoomViews, ScreenSavePartAndGetPixelReadTheDrawnFrame) {
                                             "--no-frame-limit", folder.File("game.ios")});
   unsetenv("MESA_GLES_VERSION_OVERRIDE");
   EXPECT_EQ(run.status, 0) << run.err;
-  // Red, opaque: room (20, 20) lies at window (10, 10) through view 0.
+  // Red, opaque: room (20, 20) lies at window (10, 20) through view 0.
   EXPECT_NE(run.out.find("\n255\n4278190335\n"), std::string::npos) << run.out;
   std::string part, none;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("save"))) {
@@ -133,19 +177,24 @@ TEST(RoomViews, ScreenSavePartAndGetPixelReadTheDrawnFrame) {
   EXPECT_EQ(image.At(5, 5)[3], 255);
 }
 
-TEST(RoomViews, LayersDrawTheirColourBackgroundBehindInstances) {
+// Version-2 content: the views draw through their cameras, the room through
+// its layers.
+TEST(RoomViews, LayersDrawTheirColourBackgroundTilemapAndInstancesThroughCameras) {
   CTempFolder folder;
-  const SImage image = RunAndShoot(folder, ViewsGame(true), "room_views_layers.png");
-  ExpectPixels(image, {
-                          {20, 20, 0xFF0000, "the instance over the background"},
-                          {100, 100, 0x808080, "the colour background element"},
-                          // Room (160..176, 0..16) at half size; room (1120..1136, 0..16) in view 1.
-                          {84, 4, 0xFF00FF, "the tile in view 0"},
-                          {320 + 244, 4, 0xFF00FF, "the tile in view 1"},
-                          {92, 4, 0x808080, "beside the tile"},
-                          {320 + 280, 20, 0x0000FF, "the instance in view 1"},
-                          {610, 450, 0xFFFF00, "the GUI rectangle"},
-                      });
+  SGameOptions options;
+  options.layers = true;
+  const SImage image = RunAndShoot(folder, ViewsGame(options), "room_views_layers.png");
+  ExpectPixels(image, 640, 480,
+               {
+                   {20, 20, 0xFF0000, "the instance over the background"},
+                   {100, 200, 0x808080, "the colour background element"},
+                   // Room (160..176, 0..16) at half width; room (1120..1136, 0..16) in view 1.
+                   {84, 8, 0xFF00FF, "the tile in view 0"},
+                   {320 + 244, 8, 0xFF00FF, "the tile in view 1"},
+                   {92, 8, 0x808080, "beside the tile"},
+                   {320 + 300, 20, 0x0000FF, "the instance in view 1"},
+                   {610, 450, 0xFFFF00, "the GUI rectangle"},
+               });
 }
 
 }  }  // namespace
