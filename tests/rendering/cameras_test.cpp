@@ -297,6 +297,38 @@ TEST(WindowLetterbox, Table) {
   }
 }
 
+TEST(WindowFromRoom, ThroughAViewSlot) {
+  static float Angle = 0;
+  Window_SetRoomHook([](SWindowRoom& room) {
+    room.width = 1000, room.height = 1000;
+    room.mapped[1] = true;
+    room.views[1] = {100, 50, 200, 100, 0, 0, 400, 200, Angle};
+    return true;
+  });
+  struct Case {
+    const char* what;
+    int32_t slot;
+    float angle, x, y;
+    int32_t wx, wy;
+  };
+  const Case cases[] = {
+      {"doubled from the view's corner", 1, 0, 150, 100, 100, 100},
+      {"the view's corner", 1, 0, 100, 50, 0, 0},
+      {"below 0.01 degrees counts as unrotated", 1, 0.005f, 150, 100, 100, 100},
+      {"a half turn about the port's centre", 1, 180, 150, 100, 300, 100},
+      {"an undefined slot gives the point rounded", 0, 0, 150.6f, 99.4f, 151, 99},
+      {"a slot outside the table", 40, 0, 2.5f, 3.5f, 2, 4},
+  };
+  for (const Case& c : cases) {
+    Angle = c.angle;
+    int32_t wx = -1, wy = -1;
+    Window_FromRoom(c.slot, &wx, &wy, c.x, c.y);
+    EXPECT_EQ(wx, c.wx) << c.what;
+    EXPECT_EQ(wy, c.wy) << c.what;
+  }
+  Window_SetRoomHook(nullptr);
+}
+
 TEST(WindowColour, AlphaIsDroppedOnRead) {
   Window_SetColour(0x12345678u);
   EXPECT_EQ(Window_GetColour(), 0x345678u);
