@@ -1,6 +1,6 @@
 // Tile sets: the tile-set fields of a background (version-2 content) that
 // tilemaps read, and the tile and tilemap drawing the layer built-ins call.
-// Drawing does nothing until textures are built.
+// A tile set draws from its own texture or its texture-page entry.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,13 @@ struct STileSet {
 // background without tile-set fields gives a tile set of no tiles.
 const STileSet* Background_GetTileSet(int32_t index);
 
-// Draws cells (width x height words, masks applied) with the top-left corner at x, y.
+// Draws cells (width x height words, masks applied) with the top-left corner
+// at x, y, those under the current visible rectangle.
 void Draw_TilemapCells(int32_t tileset, const uint32_t* cells, int32_t width, int32_t height, uint32_t mask,
                        float frame, float x, float y, float depth);
 // Draws one tile of a tile set.
 void Draw_TileData(int32_t tileset, uint32_t data, int32_t frame, float x, float y, float depth);
+// Draws the cells of a tilemap with its top-left corner at x, y: with a view
+// rectangle (left, top, right, bottom) only the cells under it.
+void Draw_Tilemap(int32_t tileset, const uint32_t* cells, int32_t width, int32_t height, uint32_t mask, float frame,
+                  float x, float y, float depth, const int32_t* rect);

@@ -368,6 +368,7 @@ void GR_UpdateViewBounds() {
 void GR_D3D_PollDevice() {}
 
 int32_t GR_D3D_ResetDisplay() {
+  Surface_FreeAll();
   const int32_t reset = GR_D3D_ResetDevice();
   if (reset != 1) return reset;
   GR_D3D_Clear(0, 0, 7, 1.0f);

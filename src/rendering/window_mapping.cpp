@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "foundation/run_globals.h"
 #include "rendering/rendering_services.h"
@@ -111,5 +112,57 @@ void Window_MouseToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) 
     *roomY = Trunc(float(wy) * float(room.height) / float(FramebufferHeight));
   } else {
     *roomX = wx, *roomY = wy;
+  }
+}
+
+namespace {
+uint32_t WindowColour = 0xFF000000u;
+}  // namespace
+
+void Window_SetColour(uint32_t colour) { WindowColour = colour | 0xFF000000u; }
+uint32_t Window_GetColour() { return WindowColour & 0xFFFFFFu; }
+
+void Window_GetLetterbox(int32_t appWidth, int32_t appHeight, int32_t displayWidth, int32_t displayHeight,
+                         bool keepAspect, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  *left = 0, *top = 0, *right = displayWidth, *bottom = displayHeight;
+  if (!keepAspect || appWidth <= 0 || appHeight <= 0) return;
+  const float r = float(appWidth) / float(appHeight);
+  const float w = float(displayWidth), h = float(displayHeight);
+  if (w / r >= h) {
+    *left = int32_t((w - h * r) / 2);
+    *right = int32_t(float(*left) + h * r);
+  } else {
+    *top = int32_t((h - w * float(appHeight) / float(appWidth)) / 2);
+    *bottom = int32_t(float(*top) + w * float(appHeight) / float(appWidth));
+  }
+}
+
+namespace {
+std::string Caption;
+bool CaptionSet = false;
+}  // namespace
+
+void Window_SetCaption(const char* text) {
+  Caption = text ? text : "";
+  CaptionSet = true;
+}
+const char* Window_GetCaption() { return CaptionSet ? Caption.c_str() : nullptr; }
+
+void Window_FromRoom(int32_t slot, int32_t* windowX, int32_t* windowY, float roomX, float roomY) {
+  *windowX = Rint(roomX), *windowY = Rint(roomY);
+  SWindowRoom room;
+  ReadRoom(room);
+  const SWindowView* v = Slot(room, slot);
+  if (!v || v->wview == 0 || v->hview == 0) return;
+  const double a = (double(roomX) - v->xview) * v->wport / v->wview;
+  const double b = (double(roomY) - v->yview) * v->hport / v->hview;
+  if (std::fabs(v->angle) >= 0.01f) {
+    const double r = v->angle * M_PI / 180.0, s = std::sin(r), k = std::cos(r);
+    const double hw = v->wport / 2.0, hh = v->hport / 2.0;
+    *windowX = Rint(k * (a - hw) + s * (b - hh) + v->xport + hw);
+    *windowY = Rint(k * (b - hh) - s * (a - hw) + v->yport + hh);
+  } else {
+    *windowX = Rint(v->xport + a);
+    *windowY = Rint(v->yport + b);
   }
 }

@@ -43,3 +43,19 @@ int32_t Window_PortAtPoint(int32_t wx, int32_t wy);
 // The room position under a window point: through the topmost view that
 // holds it, else the lowest visible view, else by the room-to-window scale.
 void Window_MouseToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY);
+
+// The window colour outside the game area (alpha forced opaque); read back
+// without alpha.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
+// The game area inside the window when an application surface of that size
+// is shown with the aspect kept (bars left and right, or top and bottom);
+// the whole display otherwise.
+void Window_GetLetterbox(int32_t appWidth, int32_t appHeight, int32_t displayWidth, int32_t displayHeight,
+                         bool keepAspect, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+// The caption kept for the platform (null before the first set).
+void Window_SetCaption(const char* text);
+const char* Window_GetCaption();
+// Maps a room point to application-surface pixels through a view slot; the
+// rounded point itself for an unusable slot or a zero-sized view.
+void Window_FromRoom(int32_t slot, int32_t* windowX, int32_t* windowY, float roomX, float roomY);

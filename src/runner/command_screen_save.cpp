@@ -10,7 +10,7 @@ void Command_ScreenSave(const char* fileName) {
     return;
   }
   const int32_t width = Window_GetFramebufferWidth(), height = Window_GetFramebufferHeight();
-  int32_t readWidth = 0, readHeight = 0;
+  int32_t readWidth = width, readHeight = height;
   uint8_t* pixels = GR_ReadScreenPixels(width, height, 0, 0, &readWidth, &readHeight);
   if (!pixels) return;
   // The block holds what the read-back gives, which is the size written.

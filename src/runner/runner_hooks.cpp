@@ -1,11 +1,13 @@
 #include "runner/runner_hooks.h"
 
+#include "drawing/display_functions.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "objects/js_calls.h"
 #include "platform/ios_options.h"
 #include "platform/startup_machine.h"
 #include "runner/code_chunks.h"
+#include "runner/command_line.h"
 #include "runner/command_unzip.h"
 #include "runner/game_loop.h"
 #include "runner/game_variables.h"
@@ -17,6 +19,7 @@
 #include "runner/runner_startup.h"
 #include "runner/saved_game.h"
 #include "runner/side_files.h"
+#include "runner/step.h"
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
@@ -32,6 +35,7 @@ void Runner_RegisterHooks() {
       .profileLeave = [] { CProfiler::Pop(); },
   });
   GameVariables_Bind();
+  Display_SetRunState({.drawEnabled = &Run_DrawEnabled, .sleepMargin = &Run_SleepMargin});
   LoadSave_SetUnzipHook(Command_Unzip);
   World_SetRunnerCommands({.roomGoto = Command_RoomGoto,
                            .roomGotoPrevious = Command_RoomGotoPrevious,

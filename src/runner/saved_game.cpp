@@ -18,7 +18,7 @@
 #include "library/saved_records.h"
 #include "network/network_services.h"
 #include "platform/virtual_keys_save.h"
-#include "rendering/camera_save.h"
+#include "rendering/cameras.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"
 #include "runner/run_values.h"

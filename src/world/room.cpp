@@ -11,6 +11,7 @@
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
+#include "rendering/cameras.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"
@@ -216,6 +217,12 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     v.vspeed = I32(view, e + 48);
     v.object = I32(view, e + 52);
     v.angle = 0;
+    // Views of version-2 content draw through a camera of their own.
+    if (Run_Version2)
+      v.camera = CCameraManager::Get()
+                     ->CreateFromView(v.xview, v.yview, v.wview, v.hview, float(v.hspeed), float(v.vspeed),
+                                      float(v.hborder), float(v.vborder), v.object)
+                     ->m_id;
   }
 
   const uint32_t instances = view.U32(record + 48);

@@ -10,14 +10,9 @@
 #include "world/layers.h"
 #include "world/instance.h"
 #include "world/room.h"
+#include "world/room_draw.h"
 
-void Room_Draw(CGameRoom*) {
-  // The draw events come with the room drawing; the surface stack must be
-  // balanced once they have run.
-  if (Surface_StackWords() != 0) {
-    Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
-  }
-}
+void Room_Draw(CGameRoom*) { DrawRoom(); }
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 class CGameRoom;
 
-// Draws the room: nothing is drawn until the rendering core exists.
+// Draws the running room (DrawRoom).
 void Room_Draw(CGameRoom* room);
 // Once per step: layers move by their speeds, background and sprite elements
 // advance their image index, tilemaps their animation frame.
