@@ -176,7 +176,9 @@ void CDsList::Clear() {
 void CDsList::Assign(const CDsList& source) {
   if (&source == this) return;
   NoteWritten();
-  const int32_t capacity = source.Capacity(), used = source.Used();
+  // A copy onto a list lowers its capacity below the slots it wrote: only
+  // those below the capacity are the source's to give.
+  const int32_t capacity = source.Capacity(), used = std::min(source.Used(), capacity);
   for (int32_t i = capacity; i < Used(); ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
     SetRealZero(m_items[i]);

@@ -431,6 +431,21 @@ TEST_F(DsList, CopyOntoItselfChangesNothing) {
   EXPECT_EQ(Size(a), 2);
 }
 
+// A copy from a smaller list leaves the larger one's written slots past its
+// new capacity; copying that list on gives only the slots below its capacity.
+TEST_F(DsList, CopiesOfACopyThatLoweredTheCapacity) {
+  double big = NewList(), small = NewList(), fresh = NewList();
+  for (int i = 0; i < 100; ++i) Add(big, Text("b" + std::to_string(i)));
+  Add(small, Real(1));
+  Call(F_DS_List_Copy, {Real(big), Real(small)});
+  EXPECT_EQ(DsList_Get(int32_t(big))->Capacity(), 16);
+  Call(F_DS_List_Copy, {Real(fresh), Real(big)});
+  EXPECT_EQ(Size(fresh), 1);
+  EXPECT_EQ(DsList_Get(int32_t(fresh))->Capacity(), 16);
+  Call(F_DS_List_Set, {Real(fresh), Real(15), Real(2)});
+  for (int i = 1; i < 15; ++i) EXPECT_EQ(SValue_Kind(*DsList_Get(int32_t(fresh))->Get(i)), uint32_t(VALUE_REAL)) << i;
+}
+
 TEST_F(DsList, TextFormExactAndReadBack) {
   double id = NewList();
   Add(id, Real(1));
