@@ -110,7 +110,7 @@ class CDsList {
   // With the count, the slots written so far (Used); those past both are raw
   // storage that reads as zero bytes. Add leaves it behind the count.
   SValue* m_written = nullptr;
-  int32_t m_allocated = 0;      // slots of storage (>= capacity)
+  int32_t m_allocated = 0;  // slots of storage (>= capacity)
 };
 
 // A free list id (the allocation rule of the id tables).
