@@ -137,7 +137,8 @@ void ListPushPop(int n) {
     g_sink = sum;
   };
   Report("list: push + pop", n, Compare(n, ours, values), "std::vector<SValue>");
-  Report("list: push + pop (reference)", n, Compare(n, ours, doubles), "std::vector<double>");
+  if (!ds_bench::RunOnce())  // instruction counts compare with std::vector<SValue> alone
+    Report("list: push + pop (reference)", n, Compare(n, ours, doubles), "std::vector<double>");
 }
 
 }  // namespace

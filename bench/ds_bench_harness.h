@@ -2,6 +2,9 @@
 // standard one doing the same work, runs alternating so that both see the
 // same machine, every run building its container afresh. Each size runs in a
 // child process of its own, so no size inherits the heap of another.
+//
+// With DS_BENCH_ONCE set, each side runs twice, in this process, the second
+// time for counting instructions under callgrind (bench/count-ds-instructions).
 #pragma once
 
 #include <sys/wait.h>
@@ -17,6 +20,13 @@
 namespace ds_bench {
 
 inline volatile double g_sink = 0;
+
+inline bool RunOnce() { return std::getenv("DS_BENCH_ONCE") != nullptr; }
+
+// One run of each side through a function of its own, the names callgrind
+// collects in (CountOurs, CountTheirs).
+[[gnu::noinline]] inline void CountOurs(const std::function<void()>& work) { work(); }
+[[gnu::noinline]] inline void CountTheirs(const std::function<void()>& work) { work(); }
 
 struct SCompare {
   double ours = 0, theirs = 0;            // medians of the timed runs, seconds
@@ -56,6 +66,13 @@ inline SCompare Compare(int n, const std::function<void()>& ours, const std::fun
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   SCompare result;
+  if (RunOnce()) {  // a warm-up run of each, then the counted one
+    result.oursFirst = seconds(ours);
+    result.theirsFirst = seconds(theirs);
+    result.ours = seconds([&] { CountOurs(ours); });
+    result.theirs = seconds([&] { CountTheirs(theirs); });
+    return result;
+  }
   result.oursFirst = ColdSeconds(ours);
   result.theirsFirst = ColdSeconds(theirs);
   seconds(ours);  // untimed: the heap of this process warms up
@@ -90,6 +107,10 @@ inline void Report(const char* what, int n, const SCompare& c, const char* again
 inline int ForEachSize(const std::vector<int>& sizes, const std::function<void(int)>& sizeRun) {
   int status = 0;
   for (int n : sizes) {
+    if (RunOnce()) {
+      sizeRun(n);
+      continue;
+    }
     std::fflush(stdout);
     pid_t child = fork();
     if (child < 0) return 1;

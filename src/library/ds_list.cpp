@@ -18,6 +18,8 @@ constexpr int32_t kMaxPosition = INT32_MAX - 32;
 void ReleaseList(void* list) { delete static_cast<CDsList*>(list); }
 void MarkList(void* list, uint32_t* bitmap, int32_t bitCount) { static_cast<CDsList*>(list)->Mark(bitmap, bitCount); }
 
+static_assert(VALUE_REAL == 0, "a vacated slot's real 0 is zero bytes");
+
 void SetRealZero(SValue& slot) {
   slot.v64 = 0;
   slot.flags = 0;
@@ -39,55 +41,67 @@ CDsList::~CDsList() {
   MemoryManager::Free(m_items);
 }
 
+void CDsList::Rebase(SValue* items, int32_t count, int32_t capacity, int32_t used) {
+  m_items = items;
+  m_end = items + count;
+  m_limit = items + capacity;
+  m_written = items + used;
+}
+
 void CDsList::Reserve(int32_t capacity) {
-  if (capacity <= m_capacity) return;
+  const int32_t count = Size(), used = Used();
+  if (capacity <= Capacity()) return;
+  SValue* items = m_items;
   if (capacity > m_allocated) {
     int64_t allocated = std::min<int64_t>(std::max<int64_t>(capacity, int64_t(m_allocated) * 2), INT32_MAX);
-    auto* items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(allocated) * sizeof(SValue), kTag, __LINE__, false));
-    if (m_used > 0) std::memcpy(static_cast<void*>(items), m_items, size_t(m_used) * sizeof(SValue));
+    items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(allocated) * sizeof(SValue), kTag, __LINE__, false));
+    if (used > 0) std::memcpy(static_cast<void*>(items), m_items, size_t(used) * sizeof(SValue));
     MemoryManager::Free(m_items);
-    m_items = items;
     m_allocated = int32_t(allocated);
   }
-  m_capacity = capacity;
+  Rebase(items, count, capacity, used);
 }
 
 void CDsList::Touch(int32_t end) {
-  if (end <= m_used) return;
-  std::memset(static_cast<void*>(m_items + m_used), 0, size_t(end - m_used) * sizeof(SValue));
-  m_used = end;
+  const int32_t used = Used();
+  if (end <= used) return;
+  std::memset(static_cast<void*>(m_items + used), 0, size_t(end - used) * sizeof(SValue));
+  m_written = m_items + end;
 }
 
-void CDsList::AddSlow(const SValue& value) {
-  if (m_count == m_capacity) {
-    if (m_capacity > kMaxPosition) return;
-    Reserve(m_capacity + std::max(16, m_capacity / 8));
+void CDsList::AddSlow(SValue value) {
+  const int32_t count = Size(), capacity = Capacity();
+  if (count == capacity) {
+    if (capacity > kMaxPosition) return;
+    Reserve(capacity + std::max(16, capacity / 8));
   }
-  Touch(m_count + 1);
-  DS_Store(m_items[m_count], value);
-  ++m_count;
+  Touch(count + 1);
+  DS_Store(m_items[count], value);
+  ++m_end;
 }
 
 void CDsList::Insert(int32_t pos, const SValue& value) {
-  if (pos < 0 || pos > m_count || m_count > kMaxPosition) return;
+  const int32_t count = Size();
+  if (pos < 0 || pos > count || count > kMaxPosition) return;
   SValue copy;
   SValue_Copy(copy, value);  // before the move: the value may live in this list
-  if (m_count >= m_capacity) Reserve(m_count + 16);
-  Touch(m_count + 1);
+  if (count >= Capacity()) Reserve(count + 16);
+  Touch(count + 1);
   // The slot at count is free (real 0, undefined or zero bytes) once values are moved over it.
-  if (SValue_NeedsRelease(m_items[m_count])) SValue_Free(m_items[m_count]);
-  std::memmove(static_cast<void*>(m_items + pos + 1), m_items + pos, size_t(m_count - pos) * sizeof(SValue));
+  if (SValue_NeedsRelease(m_items[count])) SValue_Free(m_items[count]);
+  std::memmove(static_cast<void*>(m_items + pos + 1), m_items + pos, size_t(count - pos) * sizeof(SValue));
   MoveSlot(m_items[pos], copy);
-  ++m_count;
+  ++m_end;
 }
 
 void CDsList::Set(int32_t pos, const SValue& value, SValue* oldOut) {
   if (pos < 0 || pos > kMaxPosition) return;
   SValue copy;
   SValue_Copy(copy, value);
-  if (pos >= m_count) m_count = pos + 1;
-  if (m_count >= m_capacity) Reserve(m_count + 16);
-  Touch(m_count);
+  const int32_t count = std::max(Size(), pos + 1);
+  if (count >= Capacity()) Reserve(count + 16);
+  Touch(count);
+  m_end = m_items + count;
   SValue& slot = m_items[pos];
   if (oldOut != nullptr) DS_Store(*oldOut, slot);
   if (SValue_NeedsRelease(slot)) SValue_Free(slot);
@@ -95,21 +109,23 @@ void CDsList::Set(int32_t pos, const SValue& value, SValue* oldOut) {
 }
 
 void CDsList::Replace(int32_t pos, const SValue& value) {
-  if (pos < 0 || pos >= m_count) return;
+  if (pos < 0 || pos >= Size()) return;
   DS_Store(m_items[pos], value);
 }
 
 void CDsList::DeleteSlow(int32_t pos) {
-  if (pos < 0 || pos >= m_count) return;
+  const int32_t count = Size();
+  if (pos < 0 || pos >= count) return;
+  NoteWritten();
   if (SValue_NeedsRelease(m_items[pos])) SValue_Free(m_items[pos]);
-  std::memmove(static_cast<void*>(m_items + pos), m_items + pos + 1, size_t(m_count - pos - 1) * sizeof(SValue));
-  SetRealZero(m_items[m_count - 1]);
-  --m_count;
+  std::memmove(static_cast<void*>(m_items + pos), m_items + pos + 1, size_t(count - pos - 1) * sizeof(SValue));
+  SetRealZero(m_items[count - 1]);
+  --m_end;
 }
 
 int32_t CDsList::FindIndex(const SValue& value) const {
   const double epsilon = DS_GetPrecision();
-  for (int32_t i = 0; i < m_count; ++i)
+  for (int32_t i = 0, count = Size(); i < count; ++i)
     if (DS_CompareValues(&m_items[i], &value, epsilon) == 0) return i;
   return -1;
 }
@@ -119,14 +135,15 @@ void CDsList::Sort(bool ascending) {
   // insertion sort gives, and it stays within the list whatever the
   // comparisons answer (NaN, mixed kinds). Descending is the reverse of the
   // stable ascending order, so equal values come out reversed.
-  if (m_count < 2) return;
+  const int32_t count = Size();
+  if (count < 2) return;
   const double epsilon = DS_GetPrecision();
-  std::vector<SValue> scratch(static_cast<size_t>(m_count));
+  std::vector<SValue> scratch(static_cast<size_t>(count));
   SValue* from = m_items;
   SValue* to = scratch.data();
-  for (int32_t width = 1; width < m_count; width *= 2) {
-    for (int32_t left = 0; left < m_count; left += 2 * width) {
-      int32_t mid = std::min(left + width, m_count), right = std::min(left + 2 * width, m_count);
+  for (int32_t width = 1; width < count; width *= 2) {
+    for (int32_t left = 0; left < count; left += 2 * width) {
+      int32_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
       int32_t i = left, j = mid, k = left;
       while (i < mid && j < right) to[k++] = DS_CompareValues(&from[i], &from[j], epsilon) > 0 ? from[j++] : from[i++];
       while (i < mid) to[k++] = from[i++];
@@ -134,52 +151,58 @@ void CDsList::Sort(bool ascending) {
     }
     std::swap(from, to);
   }
-  if (from != m_items) std::memcpy(static_cast<void*>(m_items), from, size_t(m_count) * sizeof(SValue));
+  if (from != m_items) std::memcpy(static_cast<void*>(m_items), from, size_t(count) * sizeof(SValue));
   if (!ascending)
-    for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j) std::swap(m_items[i], m_items[j]);
+    for (int32_t i = 0, j = count - 1; i < j; ++i, --j) std::swap(m_items[i], m_items[j]);
 }
 
 void CDsList::Shuffle() {
-  if (m_count <= 0) return;
-  for (int64_t n = int64_t(m_count) * 8; n > 0; --n) {
-    int32_t j = int32_t(uint32_t(Random_Int(m_count)) % uint32_t(m_count));
-    int32_t k = int32_t(uint32_t(Random_Int(m_count)) % uint32_t(m_count));
+  const int32_t count = Size();
+  if (count <= 0) return;
+  for (int64_t n = int64_t(count) * 8; n > 0; --n) {
+    int32_t j = int32_t(uint32_t(Random_Int(count)) % uint32_t(count));
+    int32_t k = int32_t(uint32_t(Random_Int(count)) % uint32_t(count));
     std::swap(m_items[j], m_items[k]);
   }
 }
 
 void CDsList::Clear() {
   DsClearGuard guard(this);
-  for (int32_t i = 0; i < m_count; ++i) DS_ReleaseNested(m_items[i]);
-  m_count = 0;
+  for (int32_t i = 0; i < Size(); ++i) DS_ReleaseNested(m_items[i]);
+  NoteWritten();  // the slots left hold undefined
+  m_end = m_items;
 }
 
 void CDsList::Assign(const CDsList& source) {
   if (&source == this) return;
-  for (int32_t i = source.m_capacity; i < m_used; ++i) {
+  NoteWritten();
+  // A copy onto a list lowers its capacity below the slots it wrote: only
+  // those below the capacity are the source's to give.
+  const int32_t capacity = source.Capacity(), used = std::min(source.Used(), capacity);
+  for (int32_t i = capacity; i < Used(); ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
     SetRealZero(m_items[i]);
   }
-  if (source.m_capacity > m_capacity) Reserve(source.m_capacity);
-  else m_capacity = source.m_capacity;  // the slots past it were emptied above
-  Touch(source.m_capacity);
-  for (int32_t i = 0; i < source.m_used; ++i) DS_Store(m_items[i], source.m_items[i]);
-  for (int32_t i = source.m_used; i < source.m_capacity; ++i) {
+  if (capacity > Capacity()) Reserve(capacity);
+  else m_limit = m_items + capacity;  // the slots past it were emptied above
+  Touch(capacity);
+  for (int32_t i = 0; i < used; ++i) DS_Store(m_items[i], source.m_items[i]);
+  for (int32_t i = used; i < capacity; ++i) {
     if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
     SetRealZero(m_items[i]);
   }
-  m_count = source.m_count;
+  m_end = m_items + source.Size();
 }
 
 void CDsList::Mark(uint32_t* bitmap, int32_t bitCount) {
-  for (int32_t i = 0; i < m_count; ++i) GC_MarkValue(&m_items[i], bitmap, bitCount);
+  for (SValue* value = m_items; value != m_end; ++value) GC_MarkValue(value, bitmap, bitCount);
 }
 
 std::string CDsList::WriteToString() const {
   CStream stream;
   stream.WriteInt32(DS_HEADER_LIST);
-  stream.WriteInt32(m_count);
-  for (int32_t i = 0; i < m_count; ++i) WriteValue(stream, m_items[i]);
+  stream.WriteInt32(Size());
+  for (const SValue* value = m_items; value != m_end; ++value) WriteValue(stream, *value);
   return DS_StreamToText(stream);
 }
 
@@ -206,19 +229,15 @@ bool CDsList::ReadFromString(const char* text, bool legacy) {
     return false;
   }
   Clear();
-  for (int32_t i = 0; i < m_used; ++i)
-    if (SValue_NeedsRelease(m_items[i])) SValue_Free(m_items[i]);
+  for (SValue* value = m_items, *end = m_items + Used(); value != end; ++value)
+    if (SValue_NeedsRelease(*value)) SValue_Free(*value);
   MemoryManager::Free(m_items);
-  m_items = items;
-  m_capacity = count;
   m_allocated = std::max(count, 1);
-  m_used = count;
-  m_count = count;
+  Rebase(items, count, count, count);
   if (count == 0) {
     MemoryManager::Free(m_items);
-    m_items = nullptr;
     m_allocated = 0;
-    m_used = 0;
+    Rebase(nullptr, 0, 0, 0);
   }
   return true;
 }

@@ -16,16 +16,17 @@ class CDsList {
 
   // Appends a copy; the capacity grows by max(16, capacity / 8) slots when full.
   void Add(const SValue& value) {
+    SValue* end = m_end;
     // The slot at count holds nothing to release (slots past the count hold
-    // real 0, undefined or zero bytes), so a plain value is written over it.
-    if (m_count < m_capacity && IsPlain(value)) {
+    // real 0, undefined or zero bytes, or were never written), so a plain
+    // value is written over it.
+    if (end != m_limit && IsPlain(value)) {
+      m_end = end + 1;
       // Field by field: values are often built by separate stores just before,
       // and one 16-byte load of them would wait for those stores to retire.
-      SValue& slot = m_items[m_count++];
-      slot.v64 = value.v64;
-      slot.flags = value.flags;
-      slot.kind = value.kind;
-      if (m_count > m_used) m_used = m_count;
+      end->v64 = value.v64;
+      end->flags = value.flags;
+      end->kind = value.kind;
       return;
     }
     AddSlow(value);
@@ -37,13 +38,16 @@ class CDsList {
   void Set(int32_t pos, const SValue& value, SValue* oldOut);
   // pos in 0..count - 1.
   void Replace(int32_t pos, const SValue& value);
-  // pos in 0..count - 1; the vacated last slot becomes real 0.
+  // pos in 0..count - 1; the vacated last slot becomes real 0 (zero bytes, so
+  // the written mark need not cover it).
   void Delete(int32_t pos) {
-    if (pos == m_count - 1 && pos >= 0 && IsPlain(m_items[pos])) {
-      m_items[pos].v64 = 0;
-      m_items[pos].flags = 0;
-      m_items[pos].kind = VALUE_REAL;
-      --m_count;
+    SValue* items = m_items;
+    if (pos >= 0 && pos == int32_t(m_end - items) - 1 && IsPlain(items[pos])) {
+      SValue& last = items[pos];
+      m_end = &last;
+      last.v64 = 0;
+      last.flags = 0;
+      last.kind = VALUE_REAL;
       return;
     }
     DeleteSlow(pos);
@@ -51,10 +55,10 @@ class CDsList {
   // First position comparing equal under the current precision, else -1.
   int32_t FindIndex(const SValue& value) const;
   // The slot, or null outside 0..count - 1.
-  SValue* Get(int32_t pos) { return pos >= 0 && pos < m_count ? &m_items[pos] : nullptr; }
-  int32_t Size() const { return m_count; }
-  bool IsEmpty() const { return m_count == 0; }
-  int32_t Capacity() const { return m_capacity; }
+  SValue* Get(int32_t pos) { return pos >= 0 && pos < Size() ? &m_items[pos] : nullptr; }
+  int32_t Size() const { return int32_t(m_end - m_items); }
+  bool IsEmpty() const { return m_end == m_items; }
+  int32_t Capacity() const { return int32_t(m_limit - m_items); }
   // Ascending is stable; descending puts equal values in reverse order.
   void Sort(bool ascending);
   void Shuffle();
@@ -75,21 +79,38 @@ class CDsList {
     uint32_t kind = v.kind & KIND_MASK;
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
   }
-  [[gnu::cold]] void AddSlow(const SValue& value);
+  // The value comes by value: in registers, so that the fast path of Add never
+  // needs it in memory (and a value of this list's storage survives its move).
+  [[gnu::cold]] void AddSlow(SValue value);
   [[gnu::cold]] void DeleteSlow(int32_t pos);
   // Raises the capacity; the storage underneath grows by doubling, so the
   // capacity's small steps do not copy the values each time.
   void Reserve(int32_t capacity);
   // Slots from used up to end become zero bytes (the contents of storage never written).
   void Touch(int32_t end);
+  // Points the marks at the same positions of new storage.
+  void Rebase(SValue* items, int32_t count, int32_t capacity, int32_t used);
+  // The slots written so far: those below the written mark or the count.
+  int32_t Used() const { return int32_t((m_written > m_end ? m_written : m_end) - m_items); }
+  // Raises the written mark to the count, before the count goes down over
+  // slots that do not read as zero bytes.
+  void NoteWritten() {
+    if (m_written < m_end) m_written = m_end;
+  }
 
-  // Slots from count on never hold a value to release: the vacated ones hold
-  // real 0 (delete), undefined (clear) or zero bytes (never written).
-  int32_t m_count = 0;
-  int32_t m_capacity = 0;    // the capacity the list's rules give
-  int32_t m_allocated = 0;   // slots of storage (>= capacity)
-  int32_t m_used = 0;        // slots written so far; those past it read as zero bytes
+  // The positions are pointers into the storage, which the 32-bit and 64-bit
+  // stores of values cannot alias: a run of adds and deletes keeps them in
+  // registers rather than reloading them after every slot written.
   SValue* m_items = nullptr;
+  // One past the last value (count). Slots from it on never hold a value to
+  // release: the vacated ones hold real 0 (delete), undefined (clear) or zero
+  // bytes (never written).
+  SValue* m_end = nullptr;
+  SValue* m_limit = nullptr;  // the capacity the list's rules give
+  // With the count, the slots written so far (Used); those past both are raw
+  // storage that reads as zero bytes. Add leaves it behind the count.
+  SValue* m_written = nullptr;
+  int32_t m_allocated = 0;  // slots of storage (>= capacity)
 };
 
 // A free list id (the allocation rule of the id tables).

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "ds_fixture.h"
@@ -148,6 +152,176 @@ TEST_F(DsList, VacatedSlotsReadAsTheirRulesSay) {
   }
 }
 
+// Runs of operations against a model of every slot below the capacity: the
+// count, the capacity, the written text and the slots past the count (shown
+// through a copy set at its last slot) follow the list's rules after every
+// step, through growth, runs of adds and last-slot deletes, deletes and
+// inserts in the middle, sets past the end, clears, reads and copies.
+TEST_F(DsList, OperationRunsMatchAModelOfEverySlot) {
+  struct SSlot {
+    uint32_t kind = VALUE_REAL;
+    double real = 0;
+    std::string text;
+  };
+  struct SModel {
+    int32_t count = 0, capacity = 0;
+    std::vector<SSlot> slots;  // capacity slots
+    void Grow(int32_t to) {
+      capacity = to;
+      slots.resize(size_t(to));
+    }
+  };
+  auto hex = [](const void* bytes, size_t n) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b = static_cast<const uint8_t*>(bytes)[i];
+      s += digits[b >> 4];
+      s += digits[b & 15];
+    }
+    return s;
+  };
+  auto i32 = [&](int32_t v) { return hex(&v, 4); };
+  auto textOf = [&](const SModel& m) {
+    std::string s = i32(302) + i32(m.count);
+    for (int32_t i = 0; i < m.count; ++i) {
+      const SSlot& slot = m.slots[size_t(i)];
+      s += i32(int32_t(slot.kind));
+      if (slot.kind == VALUE_REAL) s += hex(&slot.real, 8);
+      if (slot.kind == VALUE_STRING) s += i32(int32_t(slot.text.size())) + hex(slot.text.data(), slot.text.size());
+    }
+    return s;
+  };
+  auto same = [](const SValue& v, const SSlot& slot) {
+    if (SValue_Kind(v) != slot.kind) return false;
+    if (slot.kind == VALUE_REAL) return v.val == slot.real;
+    if (slot.kind == VALUE_STRING) return TextOf(v) == slot.text;
+    return true;
+  };
+
+  struct SCase {
+    const char* name;
+    uint32_t seed;
+    int steps;
+    // Weights of: add a real, add a string, delete the last, delete another,
+    // insert, set (up to 20 past the end), replace, clear, read its own text,
+    // copy from a copy taken earlier.
+    int weights[10];
+  };
+  const SCase cases[] = {
+      {"adds and last deletes of reals", 1, 1500, {40, 0, 30, 0, 0, 0, 0, 0, 0, 0}},
+      {"long fills and drains", 2, 3000, {60, 2, 38, 0, 0, 0, 0, 0, 0, 0}},
+      {"strings among reals", 3, 1500, {30, 15, 25, 5, 5, 5, 5, 0, 0, 0}},
+      {"middle edits", 4, 1500, {20, 5, 10, 15, 15, 10, 10, 0, 0, 0}},
+      {"clears, reads and copies", 5, 2000, {30, 10, 20, 5, 5, 8, 5, 2, 3, 3}},
+      {"sets past the end and clears", 6, 1500, {15, 5, 20, 5, 5, 20, 5, 4, 1, 2}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDsList list;
+    SModel model;
+    CDsList saved;  // a copy taken earlier, and its model
+    SModel savedModel;
+    uint32_t random = c.seed * 2654435761u + 1;
+    auto next = [&](uint32_t n) {
+      random = random * 1664525u + 1013904223u;
+      return n == 0 ? 0 : (random >> 8) % n;
+    };
+    int total = 0;
+    for (int w : c.weights) total += w;
+    for (int step = 0; step < c.steps; ++step) {
+      int pick = int(next(uint32_t(total))), op = 0;
+      while (pick >= c.weights[op]) pick -= c.weights[op++];
+      SSlot slot;
+      SValue value = Real(0);
+      if (op == 1 || (op >= 4 && op <= 6 && next(3) == 0)) {
+        slot.kind = VALUE_STRING;
+        slot.text = "s" + std::to_string(step);
+        value = Text(slot.text);
+      } else {
+        slot.real = step + 0.5;
+        value = Real(slot.real);
+      }
+      const int32_t count = model.count;
+      switch (op) {
+        case 0:
+        case 1:
+          list.Add(value);
+          if (count == model.capacity) model.Grow(model.capacity + std::max(16, model.capacity / 8));
+          model.slots[size_t(count)] = slot;
+          ++model.count;
+          break;
+        case 2:
+        case 3: {
+          int32_t pos = op == 2 ? count - 1 : int32_t(next(uint32_t(count + 2))) - 1;  // -1 and count are ignored
+          list.Delete(pos);
+          if (pos >= 0 && pos < count) {
+            model.slots.erase(model.slots.begin() + pos);
+            model.slots.insert(model.slots.begin() + (count - 1), SSlot{});
+            --model.count;
+          }
+          break;
+        }
+        case 4: {
+          int32_t pos = int32_t(next(uint32_t(count + 2)));  // count + 1 is ignored
+          list.Insert(pos, value);
+          if (pos <= count) {
+            if (count >= model.capacity) model.Grow(count + 16);
+            model.slots.erase(model.slots.begin() + count);  // the values from pos move up over it
+            model.slots.insert(model.slots.begin() + pos, slot);
+            ++model.count;
+          }
+          break;
+        }
+        case 5: {
+          int32_t pos = int32_t(next(uint32_t(count + 20)));
+          list.Set(pos, value, nullptr);
+          model.count = std::max(count, pos + 1);
+          if (model.count >= model.capacity) model.Grow(model.count + 16);
+          model.slots[size_t(pos)] = slot;
+          break;
+        }
+        case 6: {
+          int32_t pos = int32_t(next(uint32_t(count + 1)));  // count is ignored
+          list.Replace(pos, value);
+          if (pos < count) model.slots[size_t(pos)] = slot;
+          break;
+        }
+        case 7:
+          list.Clear();
+          for (int32_t i = 0; i < count; ++i) model.slots[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, ""};
+          model.count = 0;
+          break;
+        case 8:
+          ASSERT_TRUE(list.ReadFromString(list.WriteToString().c_str(), false));
+          model.slots.resize(size_t(count));
+          model.capacity = count;
+          break;
+        case 9:
+          if (next(2) == 0) {
+            saved.Assign(list);
+            savedModel = model;
+          } else {
+            list.Assign(saved);
+            model = savedModel;
+          }
+          break;
+      }
+      SValue_Clear(value);
+      ASSERT_EQ(list.Size(), model.count) << "step " << step << " op " << op;
+      ASSERT_EQ(list.Capacity(), model.capacity) << "step " << step << " op " << op;
+      ASSERT_EQ(list.WriteToString(), textOf(model)) << "step " << step << " op " << op;
+      if (step % 7 == 0 && model.capacity > model.count) {
+        CDsList shown;
+        shown.Assign(list);
+        shown.Set(model.capacity - 1, Real(-1), nullptr);
+        for (int32_t i = model.count; i < model.capacity - 1; ++i)
+          ASSERT_TRUE(same(*shown.Get(i), model.slots[size_t(i)])) << "step " << step << " slot " << i;
+      }
+    }
+  }
+}
+
 TEST_F(DsList, FindIndexUsesTheComparison) {
   double id = NewList();
   Add(id, Text("x"));
@@ -255,6 +429,21 @@ TEST_F(DsList, CopyOntoItselfChangesNothing) {
   Add(b, Real(2));
   Call(F_DS_List_Copy, {Real(a), Real(b)});
   EXPECT_EQ(Size(a), 2);
+}
+
+// A copy from a smaller list leaves the larger one's written slots past its
+// new capacity; copying that list on gives only the slots below its capacity.
+TEST_F(DsList, CopiesOfACopyThatLoweredTheCapacity) {
+  double big = NewList(), small = NewList(), fresh = NewList();
+  for (int i = 0; i < 100; ++i) Add(big, Text("b" + std::to_string(i)));
+  Add(small, Real(1));
+  Call(F_DS_List_Copy, {Real(big), Real(small)});
+  EXPECT_EQ(DsList_Get(int32_t(big))->Capacity(), 16);
+  Call(F_DS_List_Copy, {Real(fresh), Real(big)});
+  EXPECT_EQ(Size(fresh), 1);
+  EXPECT_EQ(DsList_Get(int32_t(fresh))->Capacity(), 16);
+  Call(F_DS_List_Set, {Real(fresh), Real(15), Real(2)});
+  for (int i = 1; i < 15; ++i) EXPECT_EQ(SValue_Kind(*DsList_Get(int32_t(fresh))->Get(i)), uint32_t(VALUE_REAL)) << i;
 }
 
 TEST_F(DsList, TextFormExactAndReadBack) {

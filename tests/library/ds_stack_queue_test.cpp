@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "ds_kinds_fixture.h"
 #include "library/ds_functions.h"
@@ -71,6 +75,145 @@ TEST_F(StackQueue, MissingIdsAndShortCalls) {
   EXPECT_EQ(Reports("incorrect type (undefined)"), 1);
   Error_ResetState();
   EXPECT_EQ(Num(F_DS_Stack_Size, {Real(stack)}), 0);
+}
+
+// Runs of operations against a model of the queue's storage: after every
+// step the written text (end, head, capacity and every slot below it) is the
+// one the rules give, through growth, compactions at every point, queues that
+// fill and drain across storage blocks, strings among reals, clears, reads
+// and copies.
+TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
+  struct SSlot {
+    uint32_t kind = VALUE_REAL;
+    double real = 0;
+    std::string text;
+  };
+  struct SModel {
+    int32_t end = 0, head = 0, capacity = 0;
+    std::vector<SSlot> storage;  // what every slot ever given room holds
+    void Room(int32_t slots) {
+      if (int32_t(storage.size()) < slots) storage.resize(size_t(slots));
+    }
+  };
+  auto record = [](const SSlot& slot) {
+    if (slot.kind == VALUE_REAL) return RealRecord(slot.real);
+    if (slot.kind != VALUE_STRING) return I32(int32_t(slot.kind));
+    std::string s = I32(VALUE_STRING) + I32(int32_t(slot.text.size()));
+    static const char* digits = "0123456789ABCDEF";
+    for (unsigned char ch : slot.text) {
+      s += digits[ch >> 4];
+      s += digits[ch & 15];
+    }
+    return s;
+  };
+  auto textOf = [&](const SModel& m) {
+    std::string s = "CA000000" + I32(m.end) + I32(m.head) + I32(m.capacity);
+    for (int32_t i = 0; i < m.capacity; ++i) s += record(m.storage[size_t(i)]);
+    return s;
+  };
+
+  struct SCase {
+    const char* name;
+    uint32_t seed;
+    int steps;
+    // Weights of: enqueue a real, enqueue a string, dequeue, clear, read its
+    // own text, copy from a copy taken earlier; and a run of enqueues (or of
+    // dequeues) of up to this many at each step.
+    int weights[6];
+    int run;
+  };
+  const SCase cases[] = {
+      {"reals in small runs", 1, 2000, {50, 0, 50, 0, 0, 0}, 1},
+      {"fills and drains across blocks", 2, 300, {50, 0, 50, 0, 0, 0}, 400},
+      {"strings among reals", 3, 1500, {40, 12, 48, 0, 0, 0}, 6},
+      {"clears, reads and copies", 4, 1500, {45, 8, 40, 2, 2, 3}, 5},
+      {"long runs with clears and copies", 5, 200, {45, 5, 44, 2, 2, 2}, 700},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDsQueue queue;
+    SModel model;
+    CDsQueue saved;
+    SModel savedModel;
+    uint32_t random = c.seed * 2654435761u + 7;
+    auto next = [&](uint32_t n) {
+      random = random * 1664525u + 1013904223u;
+      return n == 0 ? 0 : (random >> 8) % n;
+    };
+    int total = 0;
+    for (int w : c.weights) total += w;
+    int made = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      int pick = int(next(uint32_t(total))), op = 0;
+      while (pick >= c.weights[op]) pick -= c.weights[op++];
+      const int times = op <= 2 ? 1 + int(next(uint32_t(c.run))) : 1;
+      for (int t = 0; t < times; ++t) {
+        if (op <= 1) {
+          SSlot slot;
+          SValue value = Real(0);
+          if (op == 1) {
+            slot.kind = VALUE_STRING;
+            slot.text = "q" + std::to_string(made);
+            value = Text(slot.text);
+          } else {
+            slot.real = made;
+            value = Real(slot.real);
+          }
+          ++made;
+          queue.Enqueue(value);
+          SValue_Clear(value);
+          if (model.end >= model.capacity) {
+            model.capacity = model.end + 16;
+            model.Room(model.capacity);
+          }
+          model.storage[size_t(model.end++)] = slot;
+        } else if (op == 2) {
+          const SValue* out = queue.Dequeue();
+          if (model.end == model.head) {
+            ASSERT_EQ(out, nullptr);
+            continue;
+          }
+          ASSERT_NE(out, nullptr);
+          const SSlot expected = model.storage[size_t(model.head)];
+          const int32_t h = model.head++;
+          if (h >= 16 && h >= model.end / 2) {
+            for (int32_t i = 0; i < model.end - model.head; ++i)
+              model.storage[size_t(i)] = model.storage[size_t(model.head + i)];
+            model.end -= model.head;
+            model.head = 0;
+          }
+          ASSERT_EQ(SValue_Kind(*out), expected.kind) << "step " << step;
+          if (expected.kind == VALUE_REAL) ASSERT_EQ(out->val, expected.real) << "step " << step;
+          if (expected.kind == VALUE_STRING) ASSERT_EQ(TextOf(*out), expected.text) << "step " << step;
+        } else if (op == 3) {
+          queue.Clear();
+          for (int32_t i = 0; i < model.capacity; ++i) model.storage[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, ""};
+          model.end = model.head = model.capacity = 0;
+        } else if (op == 4) {
+          ASSERT_TRUE(queue.ReadFromString(queue.WriteToString().c_str(), false));
+          model.storage.resize(size_t(model.capacity));  // new storage: nothing past the capacity
+        } else if (next(2) == 0) {
+          saved.Assign(&queue);
+          savedModel = model;
+          savedModel.storage.resize(size_t(model.capacity));
+        } else {
+          // The copy takes the source's slots; its own slots past the
+          // source's capacity are let go (undefined).
+          const int32_t room = std::max(model.capacity, savedModel.capacity);
+          model.Room(room);
+          for (int32_t i = 0; i < room; ++i)
+            model.storage[size_t(i)] =
+                i < savedModel.capacity ? savedModel.storage[size_t(i)] : SSlot{VALUE_UNDEFINED, 0, ""};
+          model.end = savedModel.end;
+          model.head = savedModel.head;
+          model.capacity = savedModel.capacity;
+          queue.Assign(&saved);
+        }
+      }
+      ASSERT_EQ(queue.Size(), model.end - model.head) << "step " << step;
+      ASSERT_EQ(queue.WriteToString(), textOf(model)) << "step " << step << " op " << op;
+    }
+  }
 }
 
 TEST_F(StackQueue, HexForms) {
