@@ -22,6 +22,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "host/gl_calls.h"
@@ -54,6 +55,10 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+// The program's own pages are made present before anything else runs (the
+// static constructors of every other file come after this one).
+__attribute__((constructor(101))) void PrefaultProgram() { Memory_PrefaultProgram(); }
 
 constexpr const char* kVersion = "0.1.0";
 

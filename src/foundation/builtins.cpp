@@ -132,6 +132,9 @@ void Append(const char* name, bool ownsName, TBuiltinHandler handler, int32_t ar
       MemoryManager::Free(Code_Function_Table);
       Code_Function_Table = table;
     }
+    // The entries up to the new capacity are about to be written.
+    Memory_Prefault(Code_Function_Table + Code_Function_Count,
+                    uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry));
   }
   SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
   entry.name = name;

@@ -1,5 +1,6 @@
 #include "foundation/memory.h"
 
+#include <link.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
@@ -31,6 +32,8 @@ constexpr uint32_t kGuardSecond = 0xBAADB00B;
 constexpr uint64_t kHeaderBytes = 32;
 constexpr uint64_t kChunkHeaderBytes = 16;
 constexpr uint8_t kChunkFill = 0x78;
+// Fresh blocks of a pool's chunk are made present this many bytes at a time.
+constexpr uint64_t kPrefaultWindow = 32 * 1024;
 // No machine this runs on can serve more; larger requests are refused
 // without asking the system (this also keeps size + header from wrapping).
 constexpr uint64_t kLargestRequest = uint64_t(1) << 40;
@@ -60,7 +63,7 @@ class CFixedPool final : public CMemoryPool {
   uint64_t BlockSize() const override { return m_BlockSize; }
   void Reset() override {
     CMemoryPool::Reset();
-    m_pFresh = m_pFreshEnd = nullptr;
+    m_pFresh = m_pFreshEnd = m_pPresentFrom = nullptr;
   }
   void CheckConsistency() override;
   bool Release(void* block) override;
@@ -72,6 +75,7 @@ class CFixedPool final : public CMemoryPool {
   void SetFresh(char* first) {
     m_pFreshEnd = first;
     m_pFresh = first + (m_BlocksPerChunk - 1) * m_BlockSize;
+    m_pPresentFrom = nullptr;
   }
   // The next fresh block as the chunk's fill and link would have left it:
   // 0x78 bytes with the next lower block (null below the lowest) in its
@@ -81,6 +85,16 @@ class CFixedPool final : public CMemoryPool {
     char* next = block == m_pFreshEnd ? nullptr : block - m_BlockSize;
     m_pFresh = next;
     ASAN_UNPOISON_MEMORY_REGION(block, m_BlockSize);
+    if (m_BlockSize >= kPrefaultWindow) {
+      Memory_Prefault(block, m_BlockSize);
+    } else if (!m_pPresentFrom || block < m_pPresentFrom) {
+      // Small blocks: the window of fresh blocks below this one (taken next)
+      // is made present with it.
+      const uintptr_t end = reinterpret_cast<uintptr_t>(block) + m_BlockSize;
+      const uintptr_t low = std::max(reinterpret_cast<uintptr_t>(m_pFreshEnd), end - std::min(end, kPrefaultWindow));
+      Memory_Prefault(reinterpret_cast<void*>(low), end - low);
+      m_pPresentFrom = reinterpret_cast<char*>(low);
+    }
     if (clear) {
       std::memset(block, 0, m_BlockSize);
     } else {
@@ -95,6 +109,7 @@ class CFixedPool final : public CMemoryPool {
   uint64_t m_BlocksPerChunk;
   char* m_pFresh = nullptr;
   char* m_pFreshEnd = nullptr;
+  char* m_pPresentFrom = nullptr;  // fresh blocks from here up were made present together
 };
 
 struct SChunkRange {
@@ -194,6 +209,53 @@ void Memory_AskForHugePages(void* block, uint64_t bytes) {
   (void)bytes;
 #endif
 }
+
+namespace {
+
+// The requests of madvise that fault pages in (Linux 5.14 on); older systems
+// refuse them, which leaves the pages to fault one by one.
+constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
+constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+constexpr uintptr_t kPage = 4096;
+
+void Populate(uintptr_t first, uintptr_t end, int advice) {
+  first &= ~(kPage - 1);
+  end = (end + kPage - 1) & ~(kPage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+
+int PrefaultSegments(dl_phdr_info* info, size_t, void*) {
+  uintptr_t writableFrom = 0;  // the end of the part made read-only after relocation
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type == PT_GNU_RELRO)
+      writableFrom = (info->dlpi_addr + header.p_vaddr + header.p_memsz + kPage - 1) & ~(kPage - 1);
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_LOAD) continue;
+    uintptr_t first = info->dlpi_addr + header.p_vaddr;
+    const uintptr_t end = first + header.p_memsz;
+    if (header.p_flags & PF_X) {
+      Populate(first, end, kPopulateRead);
+    } else if (header.p_flags & PF_W) {
+      first = std::max(first & ~(kPage - 1), writableFrom);
+      Populate(first, end, kPopulateWrite);
+    }
+    // Read-only data (mostly the built-in images, read in small parts) is left to fault.
+  }
+  return 1;  // the first object is the program itself
+}
+
+}  // namespace
+
+void Memory_Prefault(void* block, uint64_t bytes) {
+  const auto first = reinterpret_cast<uintptr_t>(block);
+  if (!block || bytes < 2 * kPage) return;
+  Populate(first, first + bytes, kPopulateWrite);
+}
+
+void Memory_PrefaultProgram() { dl_iterate_phdr(PrefaultSegments, nullptr); }
 
 namespace {
 
@@ -308,7 +370,10 @@ bool CFixedPool::Release(void* block) {
 void* MemoryManager::Alloc(uint64_t size, const char*, int, bool clear) {
   if (size == 0) return nullptr;
   void* block = AllocBlock(size, clear);
-  if (clear) std::memset(block, 0, size);
+  if (clear) {
+    Memory_Prefault(block, size);
+    std::memset(block, 0, size);
+  }
   return block;
 }
 
@@ -380,6 +445,7 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   void* moved = PoolAlloc(size, true);
   if (!moved) {
     moved = NewHeaderBlock(s, size);
+    Memory_Prefault(moved, size);
     std::memset(static_cast<char*>(moved) + capacity, 0, size - capacity);
   }
   std::memcpy(moved, pointer, capacity);

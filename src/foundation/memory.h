@@ -45,6 +45,18 @@ void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length);
 // blocks meant for it start and end on 2 MiB.
 void Memory_AskForHugePages(void* block, uint64_t bytes);
 
+// Makes the pages of [block, block + bytes) present and writable in one
+// request to the system, for memory about to be written whole: where a page
+// fault is dear (virtual machines trap each one) this costs a fraction of
+// taking one fault per page. Ranges under two pages are left alone; a system
+// that cannot do it leaves the pages to fault as usual. Contents never change.
+void Memory_Prefault(void* block, uint64_t bytes);
+
+// Makes the program's own pages present at once: its code, and its data and
+// zeroed data past the part the dynamic loader made read-only. Called once,
+// first thing, by the vantor program (not by the test programs).
+void Memory_PrefaultProgram();
+
 class MemoryManager {
  public:
   static void* Alloc(uint64_t size, const char* file, int line, bool clear);

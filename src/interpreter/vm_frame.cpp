@@ -64,6 +64,7 @@ uint8_t* TakeFresh() {
   uint8_t* block = g_pool.fresh;
   uint8_t* next = block == g_pool.freshEnd ? nullptr : block - VM_STACK_CHUNK;
   g_pool.fresh = next;
+  Memory_Prefault(block, VM_STACK_SIZE);
   std::memset(block, kChunkFill, VM_STACK_SIZE);
   Link(block) = next;
   return block;

@@ -1,6 +1,7 @@
 #include "rendering/render_state.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/console.h"
 #include "host/gl_calls.h"
@@ -92,7 +93,8 @@ void EnableGL(GLenum cap, bool on) {
 }  // namespace
 
 void CRenderStateManager::Init() {
-  S = SState();
+  // Made again in place: a temporary of its size would touch as many pages of the stack.
+  new (&S) SState();
   std::memcpy(S.appliedRender, kRenderDefaults, sizeof kRenderDefaults);
   std::memcpy(S.requestedRender, kRenderDefaults, sizeof kRenderDefaults);
   for (int32_t stage = 0; stage < kTextureStages; ++stage) {

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -298,4 +302,90 @@ TEST(MemoryLogTest, EventRecords) {
   std::remove(path.c_str());
 }
 
+// Whether this system can make pages present on request (Linux 5.14 on).
+bool SystemPrefaults() {
+  void* probe = mmap(nullptr, 2 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool can = probe != MAP_FAILED && madvise(probe, 2 * 4096, 23 /* MADV_POPULATE_WRITE */) == 0;
+  if (probe != MAP_FAILED) munmap(probe, 2 * 4096);
+  return can;
+}
+
+// Counts the page faults this thread traps into (pages made present on
+// request are not among them); invalid (-1) where the system does not let a
+// program count its own.
+struct STrapCounter {
+  int fd = -1;
+  STrapCounter() {
+    perf_event_attr attr{};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_SOFTWARE;
+    attr.config = PERF_COUNT_SW_PAGE_FAULTS;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~STrapCounter() {
+    if (fd >= 0) close(fd);
+  }
+  long Read() const {
+    long long count = 0;
+    return fd >= 0 && read(fd, &count, sizeof count) == sizeof count ? long(count) : -1;
+  }
+};
+
+// Faults trapped while writing a byte of each page of [bytes, bytes + size).
+long FaultsToTouch(const STrapCounter& traps, char* bytes, size_t size) {
+  const long before = traps.Read();
+  for (size_t at = 0; at < size; at += 4096) reinterpret_cast<volatile char*>(bytes)[at] = 1;
+  return traps.Read() - before;
+}
+
+constexpr size_t kProgramPages = 64;
+int g_programData[512] = {7, 1, 2, 3};  // written data: the program's data segment
+char g_programZeros[kProgramPages * 4096];  // zeroed data, never touched before the test
+
+TEST(MemoryPrefault, TheProgramsDataKeepsItsValuesAndItsPagesNeedNoFaults) {
+  g_programData[511] = 42;
+  Memory_PrefaultProgram();
+  EXPECT_EQ(g_programData[0], 7);
+  EXPECT_EQ(g_programData[3], 3);
+  EXPECT_EQ(g_programData[511], 42);
+  EXPECT_TRUE(std::all_of(std::begin(g_programZeros), std::end(g_programZeros), [](char c) { return c == 0; }));
+  STrapCounter traps;
+  if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
+  EXPECT_LT(FaultsToTouch(traps, g_programZeros, sizeof g_programZeros), long(kProgramPages) / 4);
+}
+
+TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
+  constexpr size_t kPages = 64;
+  auto* block = static_cast<char*>(mmap(nullptr, kPages * 4096, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  block[5 * 4096 + 3] = 'x';
+  Memory_Prefault(block + 100, kPages * 4096 - 200);  // rounded out to whole pages
+  EXPECT_EQ(block[5 * 4096 + 3], 'x');
+  EXPECT_EQ(block[0], 0);
+  STrapCounter traps;
+  if (SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, kPages * 4096), long(kPages) / 4);
+  // A range under two pages is left alone; null and empty ranges are no requests.
+  Memory_Prefault(nullptr, 1 << 20);
+  Memory_Prefault(block, 0);
+  munmap(block, kPages * 4096);
+}
+
+TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
+  // The pools make their fresh blocks present a window at a time: taking
+  // many small blocks, or large ones, traps far less than once a page.
+  STrapCounter traps;
+  if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
+  for (uint64_t size : {8u, 64u, 256u, 16384u}) {
+    SCOPED_TRACE(size);
+    const uint64_t count = 64 * 4096 / size;
+    std::vector<void*> blocks(count);  // written here, before the count
+    const long before = traps.Read();
+    for (void*& block : blocks) block = Take(size, false);
+    EXPECT_LT(traps.Read() - before, 16);
+    for (void* block : blocks) MemoryManager::Free(block);
+  }
+}
 }  }  // namespace
