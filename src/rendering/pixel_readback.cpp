@@ -58,6 +58,16 @@ uint8_t* GR_ReadScreenPixels(int32_t areaWidth, int32_t areaHeight, int32_t x, i
   return block;
 }
 
+void GR_CopyRowsIntoBitmap(TBitmap* bitmap, const uint8_t* pixels, int32_t width, int32_t rows) {
+  for (int32_t row = 0; row < rows; ++row) {
+    uint8_t* address = nullptr;
+    int32_t stride = 0;
+    bitmap->ScanLine(row, address, stride);
+    if (address) std::memcpy(address, pixels + size_t(row) * size_t(width) * 4, size_t(width) * 4);
+  }
+  bitmap->EndScanLine(nullptr);
+}
+
 TBitmap* GR_CreateBitmapFromScreen(int32_t x, int32_t y, int32_t width, int32_t height) {
   const int32_t* visible = GraphicsDevice.visibleRect;
   const int32_t areaWidth = visible[2] - visible[0], areaHeight = visible[3] - visible[1];
@@ -73,13 +83,7 @@ TBitmap* GR_CreateBitmapFromScreen(int32_t x, int32_t y, int32_t width, int32_t 
   if (!pixels) return bitmap;
   readWidth = std::min(readWidth, width);
   readHeight = std::min(readHeight, height);
-  for (int32_t row = 0; row < readHeight; ++row) {
-    uint8_t* address = nullptr;
-    int32_t stride = 0;
-    bitmap->ScanLine(row, address, stride);
-    if (address) std::memcpy(address, pixels + size_t(row) * size_t(readWidth) * 4, size_t(readWidth) * 4);
-  }
-  bitmap->EndScanLine(nullptr);
+  GR_CopyRowsIntoBitmap(bitmap, pixels, readWidth, readHeight);
   MemoryManager::Free(pixels);
   return bitmap;
 }

@@ -18,6 +18,9 @@ class TBitmap;
 uint8_t* GR_ReadScreenPixels(int32_t areaWidth, int32_t areaHeight, int32_t x, int32_t y, int32_t* width,
                              int32_t* height);
 // A 32-bit bitmap of the rectangle clipped to the visible area; null when empty.
+// Rows of 32-bit pixels, width pixels each and packed, into the bitmap's
+// first rows; ends the bitmap's scan.
+void GR_CopyRowsIntoBitmap(TBitmap* bitmap, const uint8_t* pixels, int32_t width, int32_t rows);
 TBitmap* GR_CreateBitmapFromScreen(int32_t x, int32_t y, int32_t width, int32_t height);
 // The pixel's bytes R, G, B, A as one little-endian word; 0 when outside.
 uint32_t GR_GetScreenPixel(int32_t x, int32_t y);

@@ -316,13 +316,7 @@ TBitmap* Surface_CreateBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32
   bitmap->SetPixelFormat(kPixel32);
   bitmap->SetWidth(w);
   bitmap->SetHeight(h);
-  for (int32_t row = 0; row < h; ++row) {
-    uint8_t* address = nullptr;
-    int32_t stride = 0;
-    bitmap->ScanLine(row, address, stride);
-    if (address) std::memcpy(address, buffer + size_t(row) * size_t(w) * 4, size_t(w) * 4);
-  }
-  bitmap->EndScanLine(nullptr);
+  GR_CopyRowsIntoBitmap(bitmap, buffer, w, h);
   MemoryManager::Free(buffer);
   return bitmap;
 }
