@@ -376,6 +376,10 @@ TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
 TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
   // The pools make their fresh blocks present a window at a time: taking
   // many small blocks, or large ones, traps far less than once a page.
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow pages fault as the pools poison and unpoison blocks.
+  GTEST_SKIP() << "the sanitizer's shadow memory adds faults of its own";
+#endif
   STrapCounter traps;
   if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
   for (uint64_t size : {8u, 64u, 256u, 16384u}) {
