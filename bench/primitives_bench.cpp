@@ -4,9 +4,6 @@
 // rasteriser's fill rate does not hide the CPU work. glFinish ends every
 // frame. Prints milliseconds per frame and nanoseconds per shape.
 //   primitives_bench [FRAMES]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_bench_device.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "rendering/graphics_device.h"
@@ -43,19 +41,9 @@ double MsPerFrame(const std::vector<SPlace>& places, int32_t frames, const std::
 
 int main(int argc, char** argv) {
   const int32_t frames = argc > 1 ? std::atoi(argv[1]) : 10;
-  std::string error;
-  if (!Host_GLContext_Create(kWidth, kHeight, error)) {
-    std::fprintf(stderr, "primitives_bench: %s\n", error.c_str());
-    return 1;
-  }
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  GR_D3D_Init(nullptr, kWidth, kHeight, 0);
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(null);
+  int saved = -1;
+  if (!StartBenchDevice("primitives_bench", kWidth, kHeight, &saved)) return 1;
+  RestoreStandardOutput(saved);
   GR_SetColour(0x40C080);
 
   const std::pair<const char*, std::function<void(const SPlace&)>> shapes[] = {

@@ -6,15 +6,13 @@
 // on the other. glFinish ends every frame; nothing is read back. Prints the
 // milliseconds per frame of each side and the ratio (target: at most 1.2).
 //   render_bench [QUADS [FRAMES]]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gl_bench_device.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "rendering/batch.h"
@@ -148,24 +146,13 @@ double RunRaw(const std::vector<SQuad>& quads, GLuint textureName, int32_t frame
 int main(int argc, char** argv) {
   const int32_t quadCount = argc > 1 ? std::atoi(argv[1]) : 50000;
   const int32_t frames = argc > 2 ? std::atoi(argv[2]) : 300;
-  std::string error;
-  if (!Host_GLContext_Create(kWidth, kHeight, error)) {
-    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return 1;
-  }
-  // The device's start-up lines would bury the figures.
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  GR_D3D_Init(nullptr, kWidth, kHeight, 0);
+  int saved = -1;
+  if (!StartBenchDevice("render_bench", kWidth, kHeight, &saved)) return 1;
   std::vector<uint8_t> pixels(64 * 64 * 4);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37);
   STexture* texture = GLTexture_CreateFromRGBA(pixels.data(), 64, 64);
   GLTexture_SetStage(0, texture);
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(null);
+  RestoreStandardOutput(saved);
 
   std::vector<SQuad> quads(static_cast<size_t>(quadCount));
   uint32_t seed = 12345;
