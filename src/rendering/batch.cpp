@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/console.h"
@@ -35,7 +36,9 @@ struct SBatch {
   int32_t lastStripStart = 0;
   bool flushing = false;
   SStaged staged;
-  alignas(16) uint8_t buffer[kBatchBufferBytes];
+  // Made at the first vertex written: a run that never draws never touches
+  // its pages.
+  uint8_t* buffer = nullptr;
 };
 
 SBatch B;
@@ -160,6 +163,7 @@ void* Batch_AllocVertices(int32_t type, STexture* texture, int32_t kind, int32_t
     B.stride = stride;
     if (IsFormat(kind) && !VertexFormat_Find(kind)) DebugConsole->Output("Invalid vertex format: 0x%x\n", kind);
   }
+  if (!B.buffer) B.buffer = new (std::align_val_t(16)) uint8_t[kBatchBufferBytes];
   if (type == PR_TRIANGLESTRIP && B.lastStripStart > 0) FillStripGap();
   if (type == PR_TRIANGLESTRIP && B.vertexCount > 0) {
     B.lastStripStart = B.vertexCount;
