@@ -34,17 +34,6 @@ SSurfaceRoomHooks RoomHooks;
 
 bool IsApplication(int32_t id) { return id == Run_ApplicationSurface && id != kNoApplicationSurface; }
 
-int32_t FloatWord(float value) {
-  int32_t word;
-  std::memcpy(&word, &value, 4);
-  return word;
-}
-float WordFloat(int32_t word) {
-  float value;
-  std::memcpy(&value, &word, 4);
-  return value;
-}
-
 void SetView(float x, float y, float w, float h, float angle) {
   if (Run_Version2 && RoomHooks.setViewCamera) {
     RoomHooks.setViewCamera(x, y, w, h, angle);
@@ -192,7 +181,8 @@ bool Surface_SetTarget(int32_t slot, int32_t id) {
   // a refused set leaves the stack as it was.
   int32_t level[kSurfaceLevelWords];
   std::memcpy(level, GraphicsDevice.viewport, 4 * sizeof(int32_t));
-  for (int32_t i = 0; i < 5; ++i) level[4 + i] = FloatWord(GraphicsDevice.viewArea[i]);
+  static_assert(sizeof(float) == sizeof(int32_t));
+  std::memcpy(level + 4, GraphicsDevice.viewArea, sizeof GraphicsDevice.viewArea);
   level[9] = GR_Plain2DProjection ? 1 : 0;
   std::memcpy(level + 10, TargetIds, sizeof TargetIds);
   if (!RenderTarget_Push()) {
@@ -229,7 +219,9 @@ bool Surface_ResetTarget() {
     RoomHooks.beginGUIDraw();
   } else {
     GR_D3D_SetViewport(level[0], level[1], level[2], level[3]);
-    SetView(WordFloat(level[4]), WordFloat(level[5]), WordFloat(level[6]), WordFloat(level[7]), WordFloat(level[8]));
+    float area[5];
+    std::memcpy(area, level + 4, sizeof area);
+    SetView(area[0], area[1], area[2], area[3], area[4]);
   }
   GR_MarkViewBoundsDirty();
   return true;
