@@ -85,7 +85,7 @@ void Pause() {
 
 uint32_t WordAt(const SVMFrame* frame, int32_t pc) {
   uint32_t w;
-  std::memcpy(&w, frame->code + pc, 4);
+  std::memcpy(&w, frame->buffer->code + pc, 4);
   return w;
 }
 
@@ -159,7 +159,7 @@ VM_HANDLER(DoBreak) {
   // Back up to the break word (its length follows its type bits, as
   // preparation measured it); run the instruction it covers.
   frame->pc = frame->instructionOffset;
-  const auto* address = reinterpret_cast<const uint32_t*>(frame->code + frame->pc);
+  const auto* address = reinterpret_cast<const uint32_t*>(frame->buffer->code + frame->pc);
   bool pause = address != g_pausedAt && ShouldPause(address);
   g_pausedAt = nullptr;
   VM_RemoveBreakpointPatches();
@@ -198,7 +198,7 @@ void VM_DebugBeforeInstruction(SVMFrame* frame) {
   }
   if (!arrived) return;
   VMStep.mode = STEP_OFF;
-  const auto* address = reinterpret_cast<const uint32_t*>(frame->code + frame->pc);
+  const auto* address = reinterpret_cast<const uint32_t*>(frame->buffer->code + frame->pc);
   if (!ShouldPause(address)) return;
   VM_RemoveBreakpointPatches();
   Pause();

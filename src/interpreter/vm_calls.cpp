@@ -120,7 +120,7 @@ int64_t StackDepthBytes(const SVMFrame* frame, const uint8_t* sp) { return frame
   frame->depth = levels;
   while (frame->depth > 0) sp = VM_ReturnFromScript(frame);
   VM_EndFrame(frame);
-  frame->instructionOffset = frame->codeSize;  // the run leaves no result
+  frame->instructionOffset = frame->buffer->size;  // the run leaves no result
   return sp;
 }
 
@@ -244,7 +244,7 @@ VM_HANDLER(DoRet) {
     default: width = 0; break;
   }
   if (frame->depth <= 0) {
-    VM_Jump(frame, frame->codeSize);
+    VM_Jump(frame, frame->buffer->size);
     return sp;
   }
   if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
@@ -258,7 +258,7 @@ VM_HANDLER(DoRet) {
 
 VM_HANDLER(DoExit) {
   if (frame->depth <= 0) {
-    VM_Jump(frame, frame->codeSize);
+    VM_Jump(frame, frame->buffer->size);
     return sp;
   }
   sp = VM_ReturnFromScript(frame) - 16;

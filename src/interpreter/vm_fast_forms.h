@@ -641,16 +641,16 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
     VM_Jump(frame, after + 4 * Instr_BranchOffset(arith[3]));
   } else if constexpr (Next == Then::Loop) {
     int32_t target = after + 4 * Instr_BranchOffset(arith[3]);
-    const auto* at = reinterpret_cast<const uint32_t*>(frame->code + target);
+    const auto* at = reinterpret_cast<const uint32_t*>(frame->buffer->code + target);
     frame->instructionOffset = target;
     frame->pc = target + 8;
-    frame->handlerIndex = frame->indexOf[target >> 2] + 1;
+    frame->handlerIndex = frame->buffer->indexOf[target >> 2] + 1;
     return FusedCompareBranch<S>(at[0], sp, at + 1, frame);
   } else if constexpr (Next == Then::PopEnv) {
     // A body of this update alone runs for each further instance here,
     // while the block's end sends it back to this update.
     int32_t start = frame->instructionOffset;
-    int32_t startIndex = frame->indexOf[start >> 2];
+    int32_t startIndex = frame->buffer->indexOf[start >> 2];
     for (;;) {
       if (!NextWithInstance(frame, sp, arith + 3, start, startIndex, after)) return sp;
       cell = SourceCell<S>(frame, operand);
@@ -719,7 +719,7 @@ uint8_t* FusedBuiltinUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand,
   const uint32_t* arith = operand + 1 + constantLength / 4;
   int32_t start = frame->instructionOffset;
   int32_t after = start + 8 + constantLength + 4 + 8;
-  int32_t startIndex = frame->indexOf[start >> 2];
+  int32_t startIndex = frame->buffer->indexOf[start >> 2];
   for (;;) {
     SValue v;
     bool ok = ReadSelfBuiltin(frame, *operand, v);
@@ -965,10 +965,10 @@ template <VMHandler First, VMHandler Second>
 uint8_t* Chain(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   sp = First(word, sp, operand, frame);
   int32_t pc = frame->pc;
-  if (VM_StackLow(frame, sp) || sp > frame->base || pc >= frame->codeSize) return sp;
+  if (VM_StackLow(frame, sp) || sp > frame->base || pc >= frame->buffer->size) return sp;
   int32_t index = frame->handlerIndex;
-  if (frame->handlerTable[index] != Second) return sp;
-  const auto* next = reinterpret_cast<const uint32_t*>(frame->code + pc);
+  if (frame->buffer->handlers[index] != Second) return sp;
+  const auto* next = reinterpret_cast<const uint32_t*>(frame->buffer->code + pc);
   frame->instructionOffset = pc;
   frame->pc = pc + Instr_Length(*next);
   frame->handlerIndex = index + 1;

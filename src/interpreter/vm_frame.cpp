@@ -303,10 +303,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.other = other;
   frame.stack = TakeBlock();
   frame.stackSize = VM_STACK_SIZE;
-  frame.code = buffer->code;
   frame.buffer = buffer;
   frame.unit = unit;
-  frame.codeSize = buffer->size;
   frame.pc = unit->entryOffset;
 
   // Entry arguments end 16 bytes below the top; the base record lies under them.
@@ -337,9 +335,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (previous) previous->newer = &frame;
   frame.older = previous;
   VMCurrentFrame = &frame;
-
-  frame.handlerTable = buffer->handlers;
-  frame.indexOf = buffer->indexOf;
 
   const int32_t localsCount = VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount;
   if (locals) {
@@ -427,12 +422,12 @@ void RunDebug(SVMFrame* frame, SValue* result) {
   int32_t savedArgCount = VMArgumentCount;
   VMCurrentFrame = frame;
   for (;;) {
-    int32_t index = frame->indexOf[frame->pc >> 2];
+    int32_t index = frame->buffer->indexOf[frame->pc >> 2];
     frame->handlerIndex = index + 1;
-    while (frame->pc < frame->codeSize) {
+    while (frame->pc < frame->buffer->size) {
       int32_t pc = frame->pc;
       frame->instructionOffset = pc;
-      const auto* word = reinterpret_cast<const uint32_t*>(frame->code + pc);
+      const auto* word = reinterpret_cast<const uint32_t*>(frame->buffer->code + pc);
       VM_DebugBeforeInstruction(frame);
       if (frame->pc != pc) continue;  // the debugger ended or moved the frame
       VMHandler handler = VM_OpcodeTable[Instr_Opcode(*word)];
@@ -440,7 +435,7 @@ void RunDebug(SVMFrame* frame, SValue* result) {
       sp = handler(*word, sp, word + 1, frame);
       if (StackNeedsCheck(frame, sp)) {
         sp = CheckStack(frame, sp);
-        if (frame->pc >= frame->codeSize) break;
+        if (frame->pc >= frame->buffer->size) break;
       }
       frame->handlerIndex++;
     }

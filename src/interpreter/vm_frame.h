@@ -26,18 +26,14 @@ struct SVMFrame {
   CObjectBase* other;
   SValue* args;
   int32_t argc;
-  const uint8_t* code;
   uint8_t* base;           // the running level's call record; its items lie below
-  VMBuffer* buffer;        // the running unit's code
+  VMBuffer* buffer;        // the running unit's code: its bytes, size, handlers and index table
   CCodeUnit* unit;         // the running unit: its name, line table and source text
   int32_t stackSize;
   int32_t pc;
   int32_t handlerIndex;
   int32_t depth;           // script call records above the base record
-  int32_t codeSize;
   int32_t instructionOffset;
-  VMHandler* handlerTable;
-  int32_t* indexOf;
   uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
 };
 
@@ -99,12 +95,12 @@ void VM_FreeLocals(CObjectBase* locals);
 // Points pc at a byte offset and resynchronises the handler index.
 inline void VM_Jump(SVMFrame* frame, int32_t pc) {
   frame->pc = pc;
-  frame->handlerIndex = frame->indexOf ? frame->indexOf[pc >> 2] : 0;
+  frame->handlerIndex = frame->buffer->indexOf ? frame->buffer->indexOf[pc >> 2] : 0;
 }
 // Ends the frame's code at once (errors while errors are ignored).
 inline void VM_EndFrame(SVMFrame* frame) {
   frame->depth = 0;
-  VM_Jump(frame, frame->codeSize);
+  VM_Jump(frame, frame->buffer->size);
 }
 
 class CScript;

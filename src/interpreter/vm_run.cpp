@@ -1205,10 +1205,10 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   const uint8_t* code;
   const VMForm* forms;
 
-#define VM_LOAD_LEVEL()             \
-  do {                              \
-    code = frame->code;             \
-    forms = frame->buffer->forms;   \
+#define VM_LOAD_LEVEL()           \
+  do {                            \
+    code = frame->buffer->code;   \
+    forms = frame->buffer->forms; \
   } while (0)
   // The end of the code has its own form (the index after the last
   // instruction); each form notes its instruction's offset in the frame
@@ -1218,11 +1218,11 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   for (;;) {
     VM_LOAD_LEVEL();
     pc = frame->pc;
-    if (pc >= frame->codeSize) {
+    if (pc >= frame->buffer->size) {
       index = frame->handlerIndex;
       goto ended;
     }
-    index = frame->indexOf[pc >> 2];
+    index = frame->buffer->indexOf[pc >> 2];
     VM_DISPATCH();
 
   form_call:
@@ -1231,13 +1231,13 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
     frame->pc = frame->buffer->endOf[index];  // prepared: no decoding of the length here
     frame->handlerIndex = index + 1;
-    sp = frame->handlerTable[index](*word, sp, word + 1, frame);
+    sp = frame->buffer->handlers[index](*word, sp, word + 1, frame);
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) sp = VM_CheckStack(frame, sp);
     pc = Take(frame->pc);
     index = Take(frame->handlerIndex);
     // Each buffer has forms of its own: other forms, another level's code.
     if (__builtin_expect(frame->buffer->forms != forms, 0)) VM_LOAD_LEVEL();
-    if (__builtin_expect(pc >= frame->codeSize, 0)) goto ended;
+    if (__builtin_expect(pc >= frame->buffer->size, 0)) goto ended;
     VM_DISPATCH();
   }
 
@@ -1290,7 +1290,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   form_##name : {                                                                           \
     frame->instructionOffset = pc;                                                        \
     SLoopNext next;                                                                         \
-    if (!CountedLoopStep<S, K, Sub, Less>(frame, code, frame->indexOf, pc, next)) goto form_call_noted; \
+    if (!CountedLoopStep<S, K, Sub, Less>(frame, code, frame->buffer->indexOf, pc, next)) goto form_call_noted; \
     pc = next.pc;                                                                           \
     index = next.index;                                                                     \
     VM_DISPATCH();                                                                          \
@@ -1356,7 +1356,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #define VM_BODY(name, form)                                 \
   form_##name:                                              \
     frame->instructionOffset = pc;                        \
-    if (!form(frame, code, frame->indexOf, SRun{sp, pc, index})) goto form_call_noted; \
+    if (!form(frame, code, frame->buffer->indexOf, SRun{sp, pc, index})) goto form_call_noted; \
     if constexpr (Grows(k##name)) goto checked;             \
     VM_DISPATCH();
     VM_INLINE_FORMS(VM_BODY)

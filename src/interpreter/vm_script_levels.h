@@ -72,11 +72,7 @@ template <bool InLoop = false>
 
   frame->buffer = buffer;
   frame->unit = unit;
-  frame->code = buffer->code;
-  frame->codeSize = buffer->size;
   frame->base = recordAt;
-  frame->handlerTable = buffer->handlers;
-  frame->indexOf = buffer->indexOf;
   if constexpr (!InLoop) {
     frame->pc = unit->entryOffset;
     frame->handlerIndex = buffer->indexOf[frame->pc >> 2];
@@ -150,13 +146,9 @@ template <bool InLoop = false>
   frame->buffer = buffer;
   frame->unit = unit;
   frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
-  frame->code = buffer->code;
-  frame->codeSize = buffer->size;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
-  frame->handlerTable = buffer->handlers;
-  frame->indexOf = buffer->indexOf;
   if constexpr (!InLoop) {
     frame->pc = returnPc;
     frame->handlerIndex = buffer->indexOf[returnPc >> 2];

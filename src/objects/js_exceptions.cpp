@@ -39,7 +39,7 @@ void SetTry(uint8_t* record, SVMTryRecord* t) {
 
 // A handler offset the running code may jump to: an instruction start.
 int32_t CheckedOffset(const SVMFrame* frame, int32_t offset) {
-  if (offset < 0 || !frame->buffer || offset >= frame->codeSize || !frame->buffer->IsInstructionStart(offset)) return -1;
+  if (offset < 0 || !frame->buffer || offset >= frame->buffer->size || !frame->buffer->IsInstructionStart(offset)) return -1;
   return offset;
 }
 
@@ -122,7 +122,7 @@ void JS_Unwind() {
       // Every frame inside this one ends; this one stops after the running
       // instruction and takes the exception (JS_DeliverException).
       for (SVMFrame* inner : passed) VM_EndFrame(inner);
-      frame->pc = frame->codeSize;
+      frame->pc = frame->buffer->size;
       return;
     }
     passed.push_back(frame);
