@@ -308,8 +308,10 @@ enum class Source { Local, Self, Global, Argument };
 template <Source S>
 [[gnu::always_inline]] inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
   if constexpr (S == Source::Argument) {
+    // While code runs, a level with arguments always has its array (the
+    // run and each script level set both together).
     int32_t index = ArgumentIndex(operand[-1], *operand);
-    return index < VMArgumentCount && VMArguments ? &VMArguments[index] : nullptr;
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(VMArgumentCount) ? &VMArguments[index] : nullptr;
   } else {
     CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
     return SlotCell(object, VarWord_Id(*operand));

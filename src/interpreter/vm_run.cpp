@@ -1319,7 +1319,8 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     {
       const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
       int32_t at = ArgumentIndex(word[0], word[1]);
-      if (frame->depth <= 0 || at >= VMArgumentCount || !VMArguments) goto form_call_noted;
+      if (frame->depth <= 0 || static_cast<uint32_t>(at) >= static_cast<uint32_t>(VMArgumentCount))
+        goto form_call_noted;
       const auto* argument = reinterpret_cast<const uint8_t*>(VMArguments) + 16 * at;
       std::memcpy(&low, argument, 8);
       std::memcpy(&high, argument + 8, 8);
