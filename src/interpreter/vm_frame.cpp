@@ -95,8 +95,10 @@ bool InPool(const uint8_t* p) {
   return false;
 }
 
-void GiveBack(uint8_t* memory) {
-  if (InPool(memory)) {
+// Gives back a stack block. pooled: the stack never grew (a grown one is
+// larger than a pool block), so the block is the pool's without looking.
+void GiveBack(uint8_t* memory, bool pooled) {
+  if (pooled || InPool(memory)) {
     --g_pool.inUse;
     ++g_pool.freeCount;
     if (!g_lastBlock) {
@@ -132,7 +134,7 @@ uint8_t* TakeReservation() {
 // which size bytes below its end were in use.
 void ReleaseStack(uint8_t* stack, int32_t size, uint8_t* range) {
   if (!range) {
-    GiveBack(stack);
+    GiveBack(stack, size == VM_STACK_SIZE);
     return;
   }
   if (g_spareRange) {
