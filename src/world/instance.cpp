@@ -206,9 +206,6 @@ int32_t InstanceVariableCount() {
   return n > 0 ? n : 0;
 }
 
-void AddOnce(std::vector<CGameInstance*>& list, CGameInstance* instance) {
-  if (std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
-}
 }  // namespace
 
 CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y)
@@ -332,7 +329,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
 }
 
 void CGameInstance::ChangeObject(int32_t index) {
-  AddOnce(PendingObjectChangeList, this);
+  PendingObjectChangeList.AddOnce(this);
   m_objectIndex = index;
   if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
   CGameObject* object = Object_Get(index);
@@ -341,7 +338,7 @@ void CGameInstance::ChangeObject(int32_t index) {
   m_maskIndex = object->m_maskIndex;
   if (!Run_Version2) {
     m_depth = static_cast<float>(object->m_depth);
-    AddOnce(PendingDepthList, this);
+    PendingDepthList.AddOnce(this);
   }
   m_solid = (object->m_flags & OBJECT_FLAG_SOLID) != 0;
   m_visible = (object->m_flags & OBJECT_FLAG_VISIBLE) != 0;
@@ -356,7 +353,7 @@ void CGameInstance::SetDepth(float depth) {
   if (depth == m_depth) return;
   m_depth = depth;
   if (Run_Version2) Room_Running()->UpdateInstanceDepth(this);
-  AddOnce(PendingDepthList, this);
+  PendingDepthList.AddOnce(this);
 }
 
 void CGameInstance::RelinkObject() {
@@ -443,6 +440,11 @@ void Instance_DeleteAll() {
     return lowA != lowB ? lowA < lowB : a.order < b.order;
   });
   for (const SIdEntry& e : entries) delete e.value;
+}
+
+void Instance_ClearWord(uint32_t CGameInstance::*word) {
+  for (SIdEntry& e : g_ids.slots)
+    if (e.value) e.value->*word = 0;
 }
 
 void Instance_Delete(CGameInstance* instance) {

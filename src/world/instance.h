@@ -193,6 +193,8 @@ class CGameInstance : public CObjectBase {
   // and its nodes in the object types' instance lists (world/linked_list.h).
   CGameRoom* m_pActiveRoom = nullptr;
   SLinkedList<CGameInstance>::Node* m_pListNodes = nullptr;
+  // The epochs of the pending lists it was last added to (world/pending_lists.h).
+  uint32_t m_pendingObjectChange = 0, m_pendingDepth = 0, m_pendingActivation = 0;
 };
 
 // Hints for the cache (nothing is read or changed): the line of an
@@ -229,6 +231,8 @@ void Instance_AddId(CGameInstance* instance);
 void Instance_RemoveId(CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
+// Sets one word of every instance of the id table to 0.
+void Instance_ClearWord(uint32_t CGameInstance::*word);
 // Frees an instance that has left its room's lists, the id map and the
 // pending lists. In the object runtime script values may still hold it: it
 // is retired instead (marked, out of its object's lists and the collision

@@ -156,9 +156,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
     copy->m_layerId = layer;
     room->AddInstanceToLayer(copy);
   }
-  bool listed = false;
-  for (CGameInstance* i : PendingDepthList) listed = listed || i == copy;
-  if (!listed) PendingDepthList.push_back(copy);
+  PendingDepthList.AddOnce(copy);
   if (perform) {
     Instance_PerformEvent(copy, copy, EVENT_PRECREATE, 0);
     Instance_PerformEvent(copy, copy, EVENT_CREATE, 0);

@@ -30,7 +30,7 @@ void Instance_VisitObject(int32_t objectIndex, bool (*visit)(CGameInstance* inst
     for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
       if (Live(n->item) && !visit(n->item, context)) return;
   }
-  for (std::vector<CGameInstance*>* list : {&PendingObjectChangeList, &PendingActivationList}) {
+  for (const CPendingList* list : {&PendingObjectChangeList, &PendingActivationList}) {
     for (CGameInstance* i : *list)
       if (Live(i) && OfObject(i, objectIndex) && !visit(i, context)) return;
   }
@@ -71,12 +71,12 @@ CGameInstance* SInstanceIterator::Current() {
     case -1: return single;
     case 0: return node ? node->item : nullptr;
     case 1:
-      if (CGameInstance* i = FirstMatch(PendingObjectChangeList, index, target)) return i;
+      if (CGameInstance* i = FirstMatch(PendingObjectChangeList.Items(), index, target)) return i;
       state = 2;
       index = 0;
       [[fallthrough]];
     case 2:
-      if (CGameInstance* i = FirstMatch(PendingActivationList, index, target)) return i;
+      if (CGameInstance* i = FirstMatch(PendingActivationList.Items(), index, target)) return i;
       state = 3;
       return nullptr;
     default: return nullptr;

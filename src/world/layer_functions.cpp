@@ -323,8 +323,7 @@ VANTOR_BUILTIN(F_LayerDepth) {
     CGameInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
     if (!i) continue;
     i->m_depth = float(depth);
-    if (std::find(PendingDepthList.begin(), PendingDepthList.end(), i) == PendingDepthList.end())
-      PendingDepthList.push_back(i);
+    PendingDepthList.AddOnce(i);
   }
 }
 

@@ -3,9 +3,37 @@
 #include "world/instance.h"
 #include "world/room.h"
 
-std::vector<CGameInstance*> PendingObjectChangeList;
-std::vector<CGameInstance*> PendingDepthList;
-std::vector<CGameInstance*> PendingActivationList;
+#include <algorithm>
+
+CPendingList PendingObjectChangeList(&CGameInstance::m_pendingObjectChange);
+CPendingList PendingDepthList(&CGameInstance::m_pendingDepth);
+CPendingList PendingActivationList(&CGameInstance::m_pendingActivation);
+
+void CPendingList::Remove(CGameInstance* instance) {
+  if (!Holds(instance)) return;
+  m_items.erase(std::remove(m_items.begin(), m_items.end(), instance), m_items.end());
+  instance->*m_mark = 0;
+}
+
+void CPendingList::NextEpoch() {
+  if (++m_epoch != 0) return;
+  // After four thousand million emptyings the epochs start again: no live
+  // instance may keep a word that a later epoch would match.
+  m_epoch = 1;
+  Instance_ClearWord(m_mark);
+}
+
+void CPendingList::clear() {
+  if (m_items.empty()) return;
+  m_items.clear();
+  NextEpoch();
+}
+
+void CPendingList::TakeAll(std::vector<CGameInstance*>& out) {
+  out.clear();
+  out.swap(m_items);
+  if (!out.empty()) NextEpoch();
+}
 
 namespace {
 // On the running room's active list: linked after another instance, or its head.
@@ -16,7 +44,7 @@ bool IsLinkedActive(const CGameInstance* instance) {
 
 void Run_ProcessDepthChanges() {
   std::vector<CGameInstance*> depths;
-  depths.swap(PendingDepthList);
+  PendingDepthList.TakeAll(depths);
   if (!Run_Room) return;
   // Destroyed instances stay where they are; deactivated ones are on the other list.
   for (CGameInstance*& instance : depths)
@@ -40,7 +68,7 @@ void UpdateActiveLists() {
 }
 
 void Pending_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {
-  for (std::vector<CGameInstance*>* pending : {&PendingObjectChangeList, &PendingActivationList}) {
+  for (const CPendingList* pending : {&PendingObjectChangeList, &PendingActivationList}) {
     for (CGameInstance* i : *pending)
       if (i && !i->m_marked && !i->m_deactivated && i->m_objectIndex == objectIndex) list.push_back(i);
   }

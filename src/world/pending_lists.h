@@ -2,15 +2,64 @@
 // activation changed during the current event phase.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class CGameInstance;
+#include "world/instance.h"
+
 class CObjectBase;
 
-extern std::vector<CGameInstance*> PendingObjectChangeList;
-extern std::vector<CGameInstance*> PendingDepthList;
-extern std::vector<CGameInstance*> PendingActivationList;
+// A pending list: instances in the order they were added. Each list has an
+// epoch, grown whenever the list is emptied, and an instance keeps, in its
+// own word for the list, the epoch in which it was last added: whether it is
+// on the list is one comparison, never a search, so an instance is added once
+// and leaves in constant steps when it was never added, however long the
+// list. Every addition goes through push_back or AddOnce and every emptying
+// through clear or TakeAll, which keep the words right.
+class CPendingList {
+ public:
+  using Mark = uint32_t CGameInstance::*;
+  // epoch: the first epoch (1 unless a test starts near the wrap).
+  explicit CPendingList(Mark mark, uint32_t epoch = 1) : m_mark(mark), m_epoch(epoch) {}
+  CPendingList(const CPendingList&) = delete;
+  CPendingList& operator=(const CPendingList&) = delete;
+
+  // Appends, even when the instance is on the list already.
+  void push_back(CGameInstance* instance) {
+    instance->*m_mark = m_epoch;
+    m_items.push_back(instance);
+  }
+  // Appends unless the instance is on the list.
+  void AddOnce(CGameInstance* instance) {
+    if (!Holds(instance)) push_back(instance);
+  }
+  // Whether the instance was added since the list was last emptied (and has
+  // not been removed).
+  bool Holds(const CGameInstance* instance) const { return instance->*m_mark == m_epoch; }
+  // Takes every entry of the instance out, keeping the others' order.
+  void Remove(CGameInstance* instance);
+  void clear();
+  // Moves the entries into out (emptied first), leaving the list empty.
+  void TakeAll(std::vector<CGameInstance*>& out);
+
+  size_t size() const { return m_items.size(); }
+  bool empty() const { return m_items.empty(); }
+  CGameInstance* operator[](size_t k) const { return m_items[k]; }
+  std::vector<CGameInstance*>::const_iterator begin() const { return m_items.begin(); }
+  std::vector<CGameInstance*>::const_iterator end() const { return m_items.end(); }
+  const std::vector<CGameInstance*>& Items() const { return m_items; }
+
+ private:
+  void NextEpoch();
+  std::vector<CGameInstance*> m_items;
+  Mark m_mark;
+  uint32_t m_epoch;  // never 0, the word of an instance never added
+};
+
+extern CPendingList PendingObjectChangeList;
+extern CPendingList PendingDepthList;
+extern CPendingList PendingActivationList;
 
 // After an event phase: moves the pending (de)activations between the running
 // room's lists, relinks the pending object changes and places the pending

@@ -53,7 +53,7 @@ void Instance_DeactivateObject(CGameInstance* self, CGameInstance* other, int32_
     i->SetDeactivated(true);
     changed.push_back(i);
   }
-  PendingActivationList.insert(PendingActivationList.end(), changed.begin(), changed.end());
+  for (CGameInstance* i : changed) PendingActivationList.push_back(i);
 }
 
 void Instance_DeactivateRegion(CGameInstance* self, float left, float top, float width, float height, bool inside,

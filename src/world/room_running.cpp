@@ -24,14 +24,10 @@ void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameIn
   --count;
 }
 
-void RemoveFrom(std::vector<CGameInstance*>& list, CGameInstance* instance) {
-  list.erase(std::remove(list.begin(), list.end(), instance), list.end());
-}
-
 void RemoveFromPendingLists(CGameInstance* instance) {
-  RemoveFrom(PendingObjectChangeList, instance);
-  RemoveFrom(PendingDepthList, instance);
-  RemoveFrom(PendingActivationList, instance);
+  PendingObjectChangeList.Remove(instance);
+  PendingDepthList.Remove(instance);
+  PendingActivationList.Remove(instance);
 }
 
 char* CopyText(const char* text) { return text ? VM_StrDup(text) : nullptr; }
