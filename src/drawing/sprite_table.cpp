@@ -1,5 +1,8 @@
 // The sprite table: every sprite of the running game by id, with its name and
 // the name map. Slots of the SPRT chunk come first; ids are slot indexes.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,7 +10,9 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
+#include "foundation/file_layer.h"
 #include "foundation/hash_map.h"
+#include "foundation/memory.h"
 #include "foundation/game_file.h"
 
 namespace {
@@ -121,17 +126,65 @@ bool IsUrl(const char* name) {
 
 int32_t Sprite_AddEmpty() { return AppendSlot(new CSprite(), NewSpriteName(Sprite_Count()).c_str()); }
 
+namespace {
+
+// The path of a file in the save area, else in the bundle; empty when neither has it.
+std::string FindFile(const char* name) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_GetSavePath(name);
+  if (LoadSave_BundleFileExists(name)) return LoadSave_GetBundlePath(name);
+  return std::string();
+}
+
+// Fills the sprite from an image file; false, the sprite unchanged, when it
+// cannot be read or decoded.
+bool LoadImageFile(CSprite& sprite, const std::string& path, int32_t frames, bool precise, bool transparent,
+                   bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
+  if (!bytes) return false;
+  bool done = sprite.LoadFromImageData(bytes, size_t(std::max<int64_t>(length, 0)), frames, precise, transparent,
+                                       smooth, xorig, yorig, keepAlpha);
+  MemoryManager::Free(bytes);
+  return done;
+}
+
+bool VectorFile(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".zts") == 0;
+}
+
+}  // namespace
+
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig) {
-  // A URL would take an empty slot and a download; a file found in the save
-  // area or the bundle would be decoded. Neither is possible yet.
-  if (!fileName || IsUrl(fileName)) return -1;
-  return -1;
+  if (!fileName) return -1;
+  if (IsUrl(fileName)) return -1;  // downloads are not served here yet
+  const std::string path = FindFile(fileName);
+  if (path.empty() || VectorFile(path)) return -1;
+  // The sprite is made first and enters the table (and its name the map)
+  // only once it exists.
+  auto sprite = std::make_unique<CSprite>();
+  if (!LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent)) return -1;
+  sprite->m_preload = preload;
+  return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
 }
 
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig) {
-  return false;
+  if (index < 0 || index >= Sprite_Count() || !fileName || IsUrl(fileName)) return false;
+  const std::string path = FindFile(fileName);
+  if (path.empty() || VectorFile(path)) return false;
+  CSprite* sprite = g_Sprites[size_t(index)];
+  if (!sprite) {
+    sprite = g_Sprites[size_t(index)] = new CSprite();
+    g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
+    NameMap().Insert(g_Names[size_t(index)].get(), index);
+  }
+  bool done = LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent);
+  sprite->m_name = g_Names[size_t(index)].get();
+  sprite->m_index = index;
+  if (done) sprite->m_preload = preload;
+  return done;
 }
 
 bool Sprite_Delete(int32_t index) {
@@ -155,7 +208,8 @@ bool Sprite_Delete(int32_t index) {
 
 int32_t Sprite_Duplicate(int32_t index) {
   if (!Sprite_Exists(index)) return -1;
-  auto* copy = new CSprite(*g_Sprites[size_t(index)]);
+  auto* copy = new CSprite();
+  copy->Assign(*g_Sprites[size_t(index)]);
   return AppendSlot(copy, NewSpriteName(Sprite_Count()).c_str());
 }
 
@@ -164,7 +218,7 @@ bool Sprite_Assign(int32_t target, int32_t source) {
   if (target == source) return true;
   CSprite* to = g_Sprites[size_t(target)];
   const char* name = to->m_name;
-  *to = *g_Sprites[size_t(source)];
+  to->Assign(*g_Sprites[size_t(source)]);
   to->m_name = name;
   to->m_index = target;
   return true;

@@ -340,6 +340,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Replace, 9) {
   else
     done = Sprite_Replace(index, name, frames, On(args, 3), On(args, 4), On(args, 5), On(args, 6),
                           Arg_GetInt32(args, 7), Arg_GetInt32(args, 8));
+  Resource_DirtySpriteInstances(index);
   SValue_SetReal(result, done ? 1 : 0);
 }
 

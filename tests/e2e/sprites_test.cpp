@@ -1,0 +1,156 @@
+// Sprites in written games run by the vantor program: precise masks decide
+// collision events, and the draw_sprite built-ins draw frames from texture
+// pages into a surface compared with a reference picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+std::string N(double v) { return Num(v); }
+
+// Rows of a 10 x 10 triangle: solid where x <= y (lower left) or x >= y (upper right).
+std::string TriangleRows(bool lowerLeft) {
+  std::string rows;
+  for (int y = 0; y < 10; ++y) {
+    rows += ' ';
+    for (int x = 0; x < 10; ++x) rows += (lowerLeft ? x <= y : x >= y) ? 'x' : '.';
+  }
+  return rows;
+}
+
+// A lower-left triangle stands at (0, 0); an upper-right one moves left a
+// pixel a step from x = 12. Their boxes overlap from x = 9, their pixels
+// only at x = 0 (the diagonal): precise masks give the event there, boxes
+// at 9. The same through the collision tree and without it.
+TEST(Sprites, PreciseMasksDecideCollisionEvents) {
+  for (const char* precise : {"1", "0"}) {
+    for (const char* tree : {"0", "1"}) {
+      SCOPED_TRACE(std::string("precise ") + precise + " tree " + tree);
+      const std::string text =
+          std::string("option collision_tree ") + tree + "\n" +
+          "sprite lower size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(true) + "\n" +
+          "sprite upper size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(false) + "\n" +
+          "object still sprite 0\nend\n"
+          "object mover sprite 1\n"
+          "  event create\n" + Store("self.hspeed", N(-1)) + "  end\n"
+          "  event collision still\n" + Show(Var("self.x")) + Do("instance_destroy") + "  end\n"
+          "end\n"
+          "room r0 width 64 height 32\n  instance still 0 0\n  instance mover 12 0\nend\n";
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(text), {}, 16);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, std::string(precise) == "1" ? "0\n" : "9\n") << run.err;
+    }
+  }
+}
+
+// collision_point, collision_line and collision_rectangle with precise set
+// read the mask: the points beside the diagonal of the triangle miss.
+TEST(Sprites, PreciseQueriesReadTheMask) {
+  const std::string text =
+      "sprite lower size 10 10 precise 1 masks 1 mask_rows" + TriangleRows(true) + "\n" +
+      "object still sprite 0\nend\n"
+      "object asker\n  event create\n" +
+      Show(Call("collision_point", {N(12), N(18), N(0), N(1), N(0)})) +   // inside: 100001
+      Show(Call("collision_point", {N(18), N(12), N(0), N(1), N(0)})) +   // above the diagonal: -4
+      Show(Call("collision_point", {N(18), N(12), N(0), N(0), N(0)})) +   // the box: 100001
+      Show(Call("collision_line", {N(10), N(10), N(15), N(15), N(0), N(1), N(0)})) +  // along it: 100001
+      Show(Call("collision_line", {N(15), N(10), N(19), N(14), N(0), N(1), N(0)})) +  // above it: -4
+      Show(Call("collision_rectangle", {N(16), N(10), N(19), N(12), N(0), N(1), N(0)})) +  // -4
+      Show(Call("collision_rectangle", {N(10), N(17), N(12), N(19), N(0), N(1), N(0)})) +  // 100001
+      "  end\nend\n"
+      "room r0 width 64 height 32\n  instance still 10 10\n  instance asker 0 0\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {}, 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "100001\n-4\n100001\n100001\n-4\n-4\n100001\n") << run.err;
+}
+
+SRunResult RunOffscreen(const CTempFolder& folder, const std::string& text, int frames = 2) {
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
+                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  return run;
+}
+
+std::string FindFile(const std::string& root, const std::string& name) {
+  if (!std::filesystem::exists(root)) return "";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == name) return entry.path().string();
+  }
+  return "";
+}
+
+// Three one-colour pages (red, green, blue); a 4-frame sprite on entries
+// red, green, red, blue, and a 20 x 6 bar with its origin at its left middle.
+const std::string kPages =
+    "texture png 32 32 fill 0xFF0000FF\n"
+    "texture png 32 32 fill 0xFF00FF00\n"
+    "texture png 32 32 fill 0xFFFF0000\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 0\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 1\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 2\n"
+    "page_entry source 0 0 20 6 target 0 0 20 6 full 20 6 texture 0\n"
+    "sprite frames4 size 8 8 frames 4 entries 0 1 0 2\n"
+    "sprite bar size 20 6 origin 0 3 entries 3\n";
+
+// Into a 64 x 64 surface: frame 9 of 4 (green) and frame -1 (blue, by
+// draw_sprite_pos, which takes the number as it stands), the bar turned 30
+// degrees (counter-clockwise on screen), a stretched frame 0 and two
+// half-transparent frames. Pixels are printed and the surface is compared
+// with the reference picture.
+TEST(Sprites, DrawSpriteFormsIntoASurface) {
+  CTempFolder folder;
+  const std::string code =
+      Store("global.s", Call("surface_create", {N(64), N(64)})) + Do("surface_set_target", {Var("global.s")}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) +
+      Do("draw_sprite_ext", {N(0), N(9), N(2), N(2), N(1), N(1), N(0), N(0xFFFFFF), N(1)}) +
+      Do("draw_sprite_pos", {N(0), N(-1), N(12), N(2), N(19), N(2), N(19), N(9), N(12), N(9), N(1)}) +
+      Do("draw_sprite_ext", {N(1), N(0), N(10), N(40), N(1), N(1), N(30), N(0xFFFFFF), N(1)}) +
+      Do("draw_sprite_stretched", {N(0), N(0), N(40), N(2), N(16), N(4)}) +
+      Do("draw_sprite_ext", {N(0), N(0), N(2), N(54), N(1), N(1), N(0), N(0xFFFFFF), N(0.5)}) +
+      Do("draw_sprite_general", {N(0), N(0), N(0), N(0), N(8), N(8), N(20), N(54), N(1), N(1), N(0), N(0xFFFFFF),
+                                 N(0xFFFFFF), N(0xFFFFFF), N(0xFFFFFF), N(0.5)}) +
+      Do("surface_reset_target") +
+      Show(Call("surface_getpixel", {Var("global.s"), N(5), N(5)})) +     // green
+      Show(Call("surface_getpixel", {Var("global.s"), N(15), N(5)})) +    // blue
+      Show(Call("surface_getpixel", {Var("global.s"), N(50), N(4)})) +    // red
+      Show(Call("surface_getpixel", {Var("global.s"), N(25), N(30)})) +   // the bar's far end: red
+      Show(Call("surface_getpixel", {Var("global.s"), N(25), N(48)})) +   // below it: 0
+      Show(Call("surface_getpixel_ext", {Var("global.s"), N(5), N(57)})) +
+      Show(Call("surface_getpixel_ext", {Var("global.s"), N(23), N(57)})) +
+      Do("surface_save", {Var("global.s"), Str("sprites.png")});
+  const SRunResult run =
+      RunOffscreen(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
+  // Half alpha: 0.5 as a byte is 127 through draw_sprite_ext and 128
+  // through draw_sprite_general; colour and alpha are both blended by it.
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"65280", "16711680", "255", "255", "0",
+                                        std::to_string((63u << 24) | 127u), std::to_string((64u << 24) | 128u)},
+                              missing))
+      << missing << "\n" << run.out;
+  const std::string saved = FindFile(folder.File("save"), "sprites.png");
+  ASSERT_FALSE(saved.empty());
+  const std::string reference = std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/references/sprite_forms.png";
+  const char* update = std::getenv("VANTOR_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1")
+    std::filesystem::copy_file(saved, reference, std::filesystem::copy_options::overwrite_existing);
+  std::string message;
+  EXPECT_TRUE(Image_CompareFiles(saved, reference, 2, 4, message)) << message;
+}
+
+}  }  // namespace
