@@ -10,6 +10,7 @@
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
 #include "rendering/image_decode.h"
+#include "rendering/png_writer.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
 #include "rendering/texture_table.h"
@@ -384,4 +385,24 @@ void CSprite::Merge(const CSprite* source) {
   CreateTexturePageEntries();
   ComputeBBox();
   BuildMasks();
+}
+
+bool CSprite::SaveFrame(int32_t frame, const char* name) const {
+  if (frame < 0 || frame >= m_frameCount || m_kind != kBitmap || size_t(frame) >= m_bitmaps.size()) return false;
+  const CBitmap32& b = *m_bitmaps[size_t(frame)];
+  return b.IsValid() &&
+         write_png_file(name, reinterpret_cast<const uint8_t*>(b.Pixels()), b.GetWidth(), b.GetHeight());
+}
+
+bool CSprite::SaveStrip(const char* name) const {
+  if (m_kind != kBitmap || m_frameCount <= 0 || m_bitmaps.size() < size_t(m_frameCount)) return false;
+  const size_t w = size_t(m_width), h = size_t(m_height), frames = size_t(m_frameCount);
+  std::vector<uint32_t> strip(w * frames * h, 0);
+  for (size_t i = 0; i < frames; ++i) {
+    const CBitmap32& b = *m_bitmaps[i];
+    for (size_t y = 0; y < h && y < size_t(b.GetHeight()); ++y)
+      for (size_t x = 0; x < w && x < size_t(b.GetWidth()); ++x)
+        strip[y * w * frames + i * w + x] = b.Pixel(int32_t(x), int32_t(y));
+  }
+  return write_png_file(name, reinterpret_cast<const uint8_t*>(strip.data()), int32_t(w * frames), int32_t(h));
 }

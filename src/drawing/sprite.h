@@ -106,6 +106,10 @@ class CSprite {
   void SetPrecise(bool precise);
   // The frame's pixels as a new 32-bit bitmap (own bitmaps only), or null.
   TBitmap* GetFrameImage(int32_t frame) const;
+  // The frame's own bitmap, or every frame side by side, as a PNG file in
+  // the save area; false without own bitmaps or when the file is not written.
+  bool SaveFrame(int32_t frame, const char* name) const;
+  bool SaveStrip(const char* name) const;
   // Alpha := min(alpha, grey of the source's frame) over the own bitmaps.
   void SetAlphaFromSprite(const CSprite* source);
   // Appends the source's own frames resized to this sprite's size.
@@ -185,12 +189,17 @@ const char* Sprite_GetName(int32_t index);
 int32_t Sprite_AddEmpty();
 // Sprites from PNG, JPEG or GIF files, looked for in the save area, then the
 // bundle. A new sprite enters the table (and its name the map) only once it
-// is loaded: a failed add leaves nothing behind and answers -1. URLs and
-// vector files are not served yet (-1, false).
+// is loaded: a failed add leaves nothing behind and answers -1. A URL gives
+// a new slot at once (and Sprite_Replace answers false), filled when the
+// download ends, which posts the Image Loaded event (60) with its map.
+// Vector files are not served yet (-1, false).
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig);
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig);
+// Told when a download filled a sprite (the instances showing it are told in
+// turn); unset, nothing.
+void Sprite_SetChangedHook(void (*hook)(int32_t index));
 // Frees an existing sprite and its name, leaving the slot empty; false when absent.
 bool Sprite_Delete(int32_t index);
 // A new slot holding a copy of the sprite; -1 when absent.

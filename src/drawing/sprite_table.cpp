@@ -10,12 +10,17 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
+#include "foundation/async_requests.h"
+#include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/game_file.h"
+#include "library/ds_async.h"
 
 namespace {
+
+constexpr int32_t kImageLoadedEvent = 60;
 
 std::vector<CSprite*> g_Sprites;
 std::vector<std::unique_ptr<char[]>> g_Names;  // parallel to g_Sprites; null for an empty slot
@@ -155,10 +160,65 @@ bool VectorFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+void (*g_SpriteChanged)(int32_t index) = nullptr;
+
+// What a download fills when it ends.
+struct SDownload {
+  int32_t index, frames, xorig, yorig;
+  bool precise, transparent, smooth;
+};
+
+// The end of a download: the result map, and the image decoded into the
+// slot when the transfer gave a body with status 200.
+int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
+  auto* d = static_cast<SDownload*>(context);
+  record->m_pContext = nullptr;
+  int32_t count = std::min(record->m_Received, record->m_BufferSize);
+  if (count > 0) --count;  // the zero byte after the response
+  if (!record->m_pBuffer || record->m_Failed) count = 0;
+  const char* url = record->m_URL ? record->m_URL->c_str() : "";
+  const char* none = nullptr;
+  *mapIndex = DsMap_CreateFromPairsV(4, "filename", 0.0, url, "id", double(d ? d->index : -1), none, "http_status",
+                                     double(record->m_HttpStatus), none, "status", count > 0 ? 0.0 : -1.0, none);
+  CSprite* sprite = d ? Sprite_Get(d->index) : nullptr;
+  if (sprite && record->m_HttpStatus == 200 && count > 0) {
+    if (!sprite->LoadFromImageData(record->m_pBuffer, size_t(count), d->frames, d->precise, d->transparent,
+                                   d->smooth, d->xorig, d->yorig, !d->transparent))
+      DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    sprite->m_name = g_Names[size_t(d->index)].get();
+    sprite->m_index = d->index;
+    if (g_SpriteChanged) g_SpriteChanged(d->index);
+  }
+  delete d;
+  return kImageLoadedEvent;
+}
+
+void DownloadCleanup(HTTP_REQ_CONTEXT* record) {
+  delete static_cast<SDownload*>(record->m_pContext);
+  record->m_pContext = nullptr;
+}
+
+void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
+                   int32_t xorig, int32_t yorig) {
+  auto* d = new SDownload{index, frames, xorig, yorig, precise, transparent, smooth};
+  LoadSave_HttpGet(url, DownloadDone, DownloadCleanup, d);
+}
+
+}  // namespace
+
+void Sprite_SetChangedHook(void (*hook)(int32_t index)) { g_SpriteChanged = hook; }
+
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig) {
   if (!fileName) return -1;
-  if (IsUrl(fileName)) return -1;  // downloads are not served here yet
+  if (IsUrl(fileName)) {
+    // The id at once; the slot stays an empty sprite until the download ends.
+    const int32_t index = Sprite_AddEmpty();
+    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    return index;
+  }
   const std::string path = FindFile(fileName);
   if (path.empty() || VectorFile(path)) return -1;
   // The sprite is made first and enters the table (and its name the map)
@@ -171,7 +231,18 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
 
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig) {
-  if (index < 0 || index >= Sprite_Count() || !fileName || IsUrl(fileName)) return false;
+  if (index < 0 || index >= Sprite_Count() || !fileName) return false;
+  if (IsUrl(fileName)) {
+    if (!g_Sprites[size_t(index)]) {
+      g_Sprites[size_t(index)] = new CSprite();
+      g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
+      g_Sprites[size_t(index)]->m_name = g_Names[size_t(index)].get();
+      g_Sprites[size_t(index)]->m_index = index;
+      NameMap().Insert(g_Names[size_t(index)].get(), index);
+    }
+    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    return false;
+  }
   const std::string path = FindFile(fileName);
   if (path.empty() || VectorFile(path)) return false;
   CSprite* sprite = g_Sprites[size_t(index)];

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "code_builders.h"
+#include "http_server.h"
 #include "image_compare.h"
 #include "run_vantor.h"
 
@@ -151,6 +154,115 @@ TEST(Sprites, DrawSpriteFormsIntoASurface) {
     std::filesystem::copy_file(saved, reference, std::filesystem::copy_options::overwrite_existing);
   std::string message;
   EXPECT_TRUE(Image_CompareFiles(saved, reference, 2, 4, message)) << message;
+}
+
+// A 12 x 4 picture: the left half opaque red, the right half transparent.
+void WritePicture(const std::string& path) {
+  SImage image;
+  image.width = 12;
+  image.height = 4;
+  image.pixels.assign(12 * 4 * 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint8_t* p = image.pixels.data() + (size_t(y) * 12 + size_t(x)) * 4;
+      p[0] = 255;
+      p[3] = 255;
+    }
+  std::string error;
+  ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
+}
+
+// Serves /pic.png (the picture), /corrupt.png (a PNG signature and nothing
+// sound after it); anything else is a 404.
+std::string PictureServer(const std::string& picture) {
+  return "import http.server, os, socket, sys\n"
+         "class Handler(http.server.BaseHTTPRequestHandler):\n"
+         "    protocol_version = 'HTTP/1.1'\n"
+         "    def log_message(self, *args):\n"
+         "        pass\n"
+         "    def send(self, code, body):\n"
+         "        self.send_response(code)\n"
+         "        self.send_header('Content-Length', str(len(body)))\n"
+         "        self.end_headers()\n"
+         "        self.wfile.write(body)\n"
+         "    def do_GET(self):\n"
+         "        if self.path == '/pic.png':\n"
+         "            self.send(200, open('" + picture + "', 'rb').read())\n"
+         "        elif self.path == '/corrupt.png':\n"
+         "            self.send(200, b'\\x89PNG\\r\\n\\x1a\\n' + b'\\x00' * 40)\n"
+         "        else:\n"
+         "            self.send(404, b'')\n";
+}
+
+std::string Print(const std::vector<std::string>& values) {
+  std::string code = Call("string", {values[0]});
+  for (size_t i = 1; i < values.size(); ++i)
+    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+std::string Loaded(const std::string& key) {
+  return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
+}
+
+// sprite_add from a bundle file cuts a strip (a missing or undecodable file
+// gives -1 and leaves no slot and no name), sprite_save writes the frame read back here, and
+// sprite_add of URLs answers the id at once and posts the Image Loaded
+// event: the picture decodes into the sprite, a 404 and a corrupt body give
+// their maps and leave the sprite empty.
+TEST(Sprites, TableAddsFromFilesAndUrls) {
+  CTempFolder folder;
+  WritePicture(folder.File("pic.png"));
+  WriteBytes(folder.File("bad.png"), {0x89, 'P', 'N', 'G', 0, 0, 0, 0});
+  const std::string script = PictureServer(folder.File("pic.png"));
+  CHttpTestServer server(folder.Path(), script.c_str());
+  ASSERT_GT(server.Port(), 0) << "the test server did not start";
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  const std::string start =
+      Store("global.a", Call("sprite_add", {Str("pic.png"), N(2), N(0), N(0), N(0), N(0)})) +
+      Print({Str("file"), Var("global.a"), Call("sprite_get_number", {Var("global.a")}),
+             Call("sprite_get_width", {Var("global.a")}), Call("sprite_get_name", {Var("global.a")}),
+             Call("sprite_get_bbox_right", {Var("global.a")}),
+             Call("sprite_add", {Str("missing.png"), N(1), N(0), N(0), N(0), N(0)}),
+             Call("sprite_add", {Str("bad.png"), N(1), N(0), N(0), N(0), N(0)}),
+             Call("asset_get_index", {Str("__newsprite2")})}) +
+      Do("sprite_save", {Var("global.a"), N(0), Str("frame.png")}) +
+      Do("sprite_save_strip", {Var("global.a"), Str("strip.png")}) +
+      Store("global.u", Call("sprite_add", {Str(base + "/pic.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Store("global.n", Call("sprite_add", {Str(base + "/none.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Store("global.c", Call("sprite_add", {Str(base + "/corrupt.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Print({Str("urls"), Var("global.u"), Var("global.n"), Var("global.c"),
+             Call("sprite_get_name", {Var("global.u")}),
+             Call("asset_get_index", {Str("__newsprite2")})}) +
+      Store("global.done", N(0));
+  std::string event = Print({Str("loaded"), Loaded("id"), Loaded("status"), Loaded("http_status"),
+                             Call("sprite_get_width", {Loaded("id")}), Call("sprite_get_number", {Loaded("id")})});
+  event += Store("global.done", Var("global.done") + "    push.i 1\n    add.i.v\n");
+  event += Var("global.done") + "    push.i 3\n    cmp.i.v eq\n    bf out\n    push.i 99\n    pop.v.i self.room\nout:\n";
+  const std::string game = "sprite first size 4 4\nglobal_init\n" + start +
+                           "end\nobject watcher\n  event other 60\n" + event +
+                           "  end\nend\nroom r0\n  instance watcher 0 0\nend\n";
+  SRunResult run = RunGame(folder, Game(game), {}, 3000000);
+  EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err << run.out;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"file 1 2 6 __newsprite1 5 -1 -1 -1", "urls 2 3 4 __newsprite2 2"}, missing))
+      << missing << "\n" << run.out;
+  // The three completions in any order.
+  for (const char* line : {"loaded 2 0 200 12 1", "loaded 3 -1 404 1 0", "loaded 4 0 200 1 0"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_NE(run.out.find("Failed to decode data in Sprite_Add " + base + "/corrupt.png"), std::string::npos)
+      << run.out;
+
+  SImage frame, strip;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "frame.png"), frame, error)) << error;
+  ASSERT_EQ(frame.width, 6);
+  ASSERT_EQ(frame.height, 4);
+  EXPECT_EQ(frame.At(0, 0)[0], 255);
+  EXPECT_EQ(frame.At(5, 3)[3], 255);
+  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "strip.png"), strip, error)) << error;
+  ASSERT_EQ(strip.width, 12);
+  EXPECT_EQ(strip.At(2, 2)[3], 255);
+  EXPECT_EQ(strip.At(8, 2)[3], 0);
 }
 
 }  }  // namespace
