@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
+#include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -373,6 +377,70 @@ TEST_F(SpriteTest, SpritesMeetWhereBothMasksAreSolid) {
     EXPECT_EQ(a->CollisionSprite(0, boxA, 0, 0, b, 0, boxB, 1, 1, 0, 1, 1, 0, bx, 0), bx == 0) << bx;
     EXPECT_TRUE(a->CollisionSprite(0, boxA, 0, 0, plain, 0, boxB, 1, 1, 0, 1, 1, 0, bx, 0)) << bx;
   }
+}
+
+// Frame numbers wrap into the frame count (-1 the last, 9 of 4 is 1).
+TEST_F(SpriteTest, FramesWrapIntoTheCount) {
+  ASSERT_TRUE(Load(WriteGame("page_entry\npage_entry\npage_entry\npage_entry\n"
+                             "sprite a size 8 8 frames 4 entries 0 1 2 3\n")))
+      << s_Report;
+  const CSprite* sprite = Sprite_Get(0);
+  EXPECT_EQ(sprite->FrameOf(-1), 3);
+  EXPECT_EQ(sprite->FrameOf(9), 1);
+  EXPECT_EQ(sprite->FrameOf(-5), 3);
+  EXPECT_NE(sprite->GetTexture(1), -1);
+  EXPECT_EQ(sprite->GetTexture(9), sprite->GetTexture(1));
+  EXPECT_EQ(sprite->GetTexture(-1), sprite->GetTexture(3));
+  EXPECT_NE(sprite->GetTexture(0), sprite->GetTexture(1));
+}
+
+std::vector<std::string> g_Lines;
+
+// The circle of the cull radius (scaled) against the culling rectangle: a
+// sprite of radius 10 at max x + 15 is skipped at scale 1 and drawn at scale
+// 2; the 3D mode draws it anyway, the plain draw still culls it. A draw that
+// is not skipped reaches the page primitive, which refuses the entry's
+// missing texture and is reported.
+TEST_F(SpriteTest, CullingCircleAgainstTheCullingRectangle) {
+  ASSERT_TRUE(Load(WriteGame("page_entry\nsprite a size 8 8 entries 0\n"))) << s_Report;
+  CSprite* sprite = Sprite_Get(0);
+  const int16_t missing = 0x7FFF;
+  std::memcpy(sprite->m_pageEntries[0] + 20, &missing, 2);
+  sprite->m_cullRadius = 10;
+  const bool dirty = GraphicsDevice.cullRectDirty;
+  int32_t saved[4];
+  std::memcpy(saved, GraphicsDevice.cullRect, sizeof saved);
+  GraphicsDevice.cullRectDirty = false;
+  const int32_t rect[4] = {0, 0, 100, 100};
+  std::memcpy(GraphicsDevice.cullRect, rect, sizeof rect);
+  Console_SetMirrorHook([](const char* line) { g_Lines.push_back(line); });
+  struct SCase {
+    const char* name;
+    float x, scale;
+    bool mode3D, simple;
+    bool drawn;
+  } cases[] = {
+      {"inside", 50, 1, false, false, true},
+      {"max x + 15 at scale 1", 115, 1, false, false, false},
+      {"max x + 15 at scale 2", 115, 2, false, false, true},
+      {"max x + 10", 110, 1, false, false, true},
+      {"3D mode", 115, 1, true, false, true},
+      {"plain draw in 3D mode", 115, 1, true, true, false},
+      {"plain draw inside", 95, 1, false, true, true},
+  };
+  for (const SCase& c : cases) {
+    g_Lines.clear();
+    GR_3DMode = c.mode3D;
+    if (c.simple) sprite->DrawSimple(0, c.x, 50);
+    else sprite->Draw(0, 0xFFFFFF, c.x, 50, c.scale, c.scale, 0, 1);
+    GR_3DMode = false;
+    bool reported = false;
+    for (const std::string& line : g_Lines) reported |= line.find("Error attempting to draw sprite a") != std::string::npos;
+    EXPECT_EQ(reported, c.drawn) << c.name;
+  }
+  Console_SetMirrorHook(nullptr);
+  std::memcpy(GraphicsDevice.cullRect, saved, sizeof saved);
+  GraphicsDevice.cullRectDirty = dirty;
 }
 }  // namespace
 
