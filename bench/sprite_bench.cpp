@@ -19,6 +19,7 @@
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "rendering/batch.h"
+#include "rendering/gl_texture.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/shader_program.h"
@@ -73,6 +74,8 @@ double RunSprites(const CSprite& sprite, const std::vector<SItem>& items, int32_
   const auto start = std::chrono::steady_clock::now();
   for (int32_t frame = 0; frame < frames; ++frame) {
     GR_D3D_StartFrame();
+    GR_D3D_SetView2D(0, 0, float(kWidth), float(kHeight), 0);  // the room's view: culling sees the whole window
+    GR_MarkViewBoundsDirty();
     GR_Clear(0xFF000000u);
     for (const SItem& item : items) {
       const SItem i = At(item, frame);
