@@ -265,4 +265,43 @@ TEST(Sprites, TableAddsFromFilesAndUrls) {
   EXPECT_EQ(strip.At(8, 2)[3], 0);
 }
 
+std::string SetView(const char* variable, int slot, double value) {
+  return Num(value) + "    push.i " + std::to_string(slot) + "\n    pop.v.v self." + variable + "[]\n";
+}
+
+// Two views side by side over a 1280 x 480 room, each port 320 x 480 of a
+// 640 x 480 window: a sprite at room x 100 shows in the left port, one at
+// 1200 in the right. The culling rectangle follows each view, so neither is
+// culled by the rectangle of the view drawn before it.
+TEST(Sprites, CullingFollowsEachView) {
+  std::string views = "    push.i 1\n    pop.v.i self.view_enabled\n";
+  for (int slot = 0; slot < 2; ++slot)
+    views += SetView("view_visible", slot, 1) + SetView("view_xview", slot, 640 * slot) +
+             SetView("view_yview", slot, 0) + SetView("view_wview", slot, 640) + SetView("view_hview", slot, 480) +
+             SetView("view_xport", slot, 320 * slot) + SetView("view_yport", slot, 0) +
+             SetView("view_wport", slot, 320) + SetView("view_hport", slot, 480);
+  const std::string text = "major 1\nwindow 640 480\ntexture png 32 32 fill 0xFF0000FF\n"
+                           "page_entry source 0 0 32 32 target 0 0 32 32 full 32 32 texture 0\n"
+                           "sprite red size 32 32 entries 0\nobject thing sprite 0\nend\n"
+                           "room main width 1280 height 480 colour 0x00FF00\n"
+                           "  instance thing 100 100\n  instance thing 1200 100\n  creation_code\n" +
+                           views + "  end\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_EQ(image.width, 640);
+  for (int x : {58, 608}) {  // ports halve the width only
+    const uint8_t* p = image.At(x, 115);
+    EXPECT_TRUE(p[0] > 200 && p[1] < 50 && p[2] < 50) << "at x " << x << ": " << int(p[0]) << " " << int(p[1]) << " "
+                                                      << int(p[2]);
+  }
+}
+
 }  }  // namespace
