@@ -22,8 +22,11 @@ namespace {
 
 constexpr int32_t kImageLoadedEvent = 60;
 
-std::vector<CSprite*> g_Sprites;
-std::vector<std::unique_ptr<char[]>> g_Names;  // parallel to g_Sprites; null for an empty slot
+// Never destroyed: a run that ends without the table's shutdown (the
+// headless exit) leaves its sprites reachable, not freed at exit half-way.
+std::vector<CSprite*>& g_Sprites = *new std::vector<CSprite*>();
+// Parallel to g_Sprites; null for an empty slot.
+std::vector<std::unique_ptr<char[]>>& g_Names = *new std::vector<std::unique_ptr<char[]>>();
 CStringHashMap* g_NameMap = nullptr;
 
 CStringHashMap& NameMap() {
