@@ -48,6 +48,7 @@ int SpriteArity(const std::string& key) {
   if (key == "frames" || key == "precise" || key == "transparent" || key == "smooth" || key == "preload" ||
       key == "bbox_mode" || key == "masks" || key == "form" || key == "kind")
     return 1;
+  if (key == "entries" || key == "mask_rows") return kRestOfLine;
   return -1;
 }
 
@@ -76,6 +77,27 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
     }
     return true;
   };
+  if (key == "mask_rows") {
+    for (const std::string& row : v) {
+      if (row.find_first_not_of("x.") != std::string::npos) {
+        error = "sprite mask_rows: rows of 'x' and '.': " + row;
+        return false;
+      }
+    }
+    s.maskRows = v;
+    return true;
+  }
+  if (key == "entries") {
+    for (const std::string& text : v) {
+      int64_t entry = 0;
+      if (!ParseInteger(text, entry)) {
+        error = "sprite entries: not an integer: " + text;
+        return false;
+      }
+      s.entries.push_back(int32_t(entry));
+    }
+    return true;
+  }
   if (key == "form") {
     if (v[0] != "classic" && v[0] != "extended") {
       error = "sprite form is classic or extended";
@@ -162,7 +184,10 @@ bool Version2(const SGameDescription& g) {
   return word > 1;
 }
 
-void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
+uint32_t BackgroundEntryCount(const SGameDescription& game);
+uint32_t PageEntryAt(const SGameDescription& game, uint32_t entry);
+
+void WriteSprite(CChunk& c, const SGameSprite& s, const SGameDescription& game, bool version2) {
   c.StringRef(s.name);
   int32_t left = s.bboxGiven ? s.left : 0, top = s.bboxGiven ? s.top : 0;
   int32_t right = s.bboxGiven ? s.right : s.width - 1, bottom = s.bboxGiven ? s.bottom : s.height - 1;
@@ -173,7 +198,18 @@ void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
   c.I32(s.xOrigin);
   c.I32(s.yOrigin);
   auto entries = [&](int32_t count) {
-    for (int32_t i = 0; i < count; ++i) c.U32(0);  // no texture-page entry
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t entry = size_t(i) < s.entries.size() ? s.entries[size_t(i)] : -1;
+      if (entry >= 0 && size_t(entry) < game.pageEntries.size())
+        c.ChunkRef("TPAG", PageEntryAt(game, BackgroundEntryCount(game) + uint32_t(entry)));
+      else
+        c.U32(0);  // no texture-page entry
+    }
+  };
+  auto solid = [&](int32_t x, int32_t y) {
+    if (s.maskRows.empty()) return x >= left && x <= right && y >= top && y <= bottom;
+    return size_t(y) < s.maskRows.size() && size_t(x) < s.maskRows[size_t(y)].size() &&
+           s.maskRows[size_t(y)][size_t(x)] == 'x';
   };
   auto tail = [&](int32_t frames) {
     entries(frames);
@@ -185,7 +221,7 @@ void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
           uint8_t bits = 0;
           for (int32_t k = 0; k < 8; ++k) {
             int32_t x = b * 8 + k;
-            if (x < s.width && x >= left && x <= right && y >= top && y <= bottom) bits |= uint8_t(0x80 >> k);
+            if (x < s.width && solid(x, y)) bits |= uint8_t(0x80 >> k);
           }
           c.U8(bits);
         }
@@ -206,12 +242,10 @@ void WriteSprite(CChunk& c, const SGameSprite& s, bool version2) {
     c.I32(s.speedType);
   }
   if (s.kind == 0) {
-    if (version2) {
-      c.I32(s.frames);
-      tail(s.frames);
-    } else {
-      tail(0);  // without the version-2 flag there are no frames, only the masks
-    }
+    // The frame-count word is always there; without the version-2 flag the
+    // reader skips it and no entries follow, only the masks.
+    c.I32(s.frames);
+    tail(version2 ? s.frames : 0);
   } else if (s.kind == 1) {
     c.U32(8);  // vector data version
     c.I32(s.frames);
@@ -418,7 +452,7 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
 void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
   const bool version2 = Version2(game);
   if (c.Id() == "SPRT") {
-    WriteList(c, game.sprites, [&](const SGameSprite& s) { WriteSprite(c, s, version2); });
+    WriteList(c, game.sprites, [&](const SGameSprite& s) { WriteSprite(c, s, game, version2); });
   } else if (c.Id() == "BGND") {
     uint32_t entry = 0;
     WriteList(c, game.backgrounds, [&](const SGameBackground& b) {

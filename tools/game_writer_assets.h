@@ -22,6 +22,12 @@ struct SGameSprite {
   int32_t kind = 0;        // extended form: 0 bitmap, 1 vector, 2 skeleton, other
   float playbackSpeed = 30.0f;
   int32_t speedType = 0;
+  // Frame i lies on the entries[i]-th page_entry line (no entry past the
+  // list or for a negative index).
+  std::vector<int32_t> entries;
+  // The mask pixels, rows of 'x' (solid) and '.', the same in every mask;
+  // empty: solid inside the box.
+  std::vector<std::string> maskRows;
 };
 
 // A background record. With a page it has a texture-page entry of its size

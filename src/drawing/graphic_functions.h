@@ -12,6 +12,31 @@
 using TPathDrawer = bool (*)(int32_t path, bool absolute, float x, float y);
 void Drawing_SetPathDrawer(TPathDrawer drawer);
 
+// What the sprite built-ins read of the calling instance.
+struct SInstanceDrawValues {
+  int32_t sprite = -1;
+  float imageIndex = 0;
+  uint32_t blend = 0xFFFFFF;
+  float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0, alpha = 1;
+};
+// Fills the instance's values; false for no instance. Registered by the
+// world; unset, there is none.
+using TInstanceDrawValues = bool (*)(const CGameInstance* instance, SInstanceDrawValues& values);
+void Drawing_SetInstanceDrawValues(TInstanceDrawValues hook);
+
+// Sprites.
+VANTOR_BUILTIN(F_DRAW_Self);
+VANTOR_BUILTIN(F_DRAW_Sprite);
+VANTOR_BUILTIN(F_DRAW_Sprite_Ext);
+VANTOR_BUILTIN(F_DRAW_Sprite_Pos);
+VANTOR_BUILTIN(F_DRAW_Sprite_Part);
+VANTOR_BUILTIN(F_DRAW_Sprite_Part_Ext);
+VANTOR_BUILTIN(F_DRAW_Sprite_General);
+VANTOR_BUILTIN(F_DRAW_Sprite_Stretched);
+VANTOR_BUILTIN(F_DRAW_Sprite_Stretched_Ext);
+VANTOR_BUILTIN(F_DRAW_Sprite_Tiled);
+VANTOR_BUILTIN(F_DRAW_Sprite_Tiled_Ext);
+
 // Colour and state.
 VANTOR_BUILTIN(F_DRAW_Set_Color);
 VANTOR_BUILTIN(F_DRAW_Set_Alpha);

@@ -4,8 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/run_globals.h"
+#include "foundation/console.h"
 #include "foundation/game_file.h"
+#include "foundation/memory.h"
+#include "foundation/run_globals.h"
+#include "rendering/bitmap.h"
+#include "rendering/image_decode.h"
+#include "rendering/png_writer.h"
+#include "rendering/texture_page.h"
+#include "rendering/texture_page_handles.h"
+#include "rendering/texture_table.h"
 
 namespace {
 
@@ -23,9 +31,21 @@ int32_t CornerDistance(int32_t dx, int32_t dy) {
 
 }  // namespace
 
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::FreeOwnEntries() {
+  if (m_ownsPageEntries) TexturePageHandle_ReleaseOwner(this);
+  m_ownsPageEntries = false;
+  m_ownEntries.clear();
+  m_pageEntries.clear();
+}
+
 void CSprite::Clear() {
   m_skeleton = nullptr;
-  m_pageEntryOffsets = nullptr;
+  FreeOwnEntries();
+  FreeTextures();
+  m_bitmaps.clear();
+  m_textures.clear();
   m_frameCount = 0;
   m_bbox = SRect{};
   m_width = m_height = 1;
@@ -35,28 +55,172 @@ void CSprite::Clear() {
   m_bboxMode = 0;
   m_precise = 1;
   m_xOrigin = m_yOrigin = 0;
-  m_masksBuilt = false;
+  FreeMasks();
   m_name = nullptr;
   m_index = 0;
   m_kind = kBitmap;
 }
 
+void CSprite::FreeTextures() {
+  for (int32_t& id : m_textures) {
+    if (id >= 0) Texture_Free(id);
+    id = -1;
+  }
+}
+
+void CSprite::CreateTextures() {
+  FreeTextures();
+  if (!m_pageEntries.empty() && !m_ownsPageEntries) return;
+  m_textures.assign(m_bitmaps.size(), -1);
+  for (size_t i = 0; i < m_bitmaps.size(); ++i) m_textures[i] = Texture_CreateFromBitmap(m_bitmaps[i].get());
+}
+
+void CSprite::CreateTexturePageEntries() {
+  if (!m_pageEntries.empty() && !m_ownsPageEntries) return;
+  FreeOwnEntries();
+  const size_t count = m_bitmaps.size();
+  m_ownEntries.assign(count * kTexturePageEntrySize, 0);
+  m_pageEntries.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const CBitmap32& b = *m_bitmaps[i];
+    STexturePageEntry e;
+    e.sourceX = e.sourceY = e.targetX = e.targetY = 0;
+    e.sourceWidth = e.targetWidth = e.fullWidth = int16_t(b.GetWidth());
+    e.sourceHeight = e.targetHeight = e.fullHeight = int16_t(b.GetHeight());
+    e.texture = int16_t(i < m_textures.size() ? m_textures[i] : -1);
+    uint8_t* bytes = m_ownEntries.data() + i * kTexturePageEntrySize;
+    std::memcpy(bytes, &e, kTexturePageEntrySize);
+    m_pageEntries[i] = bytes;
+    TexturePageHandle_Register(bytes, this);
+  }
+  m_ownsPageEntries = true;
+}
+
+void CSprite::ComputeBBox() {
+  ComputeCullRadius();
+  if (m_bboxMode == 2) return;
+  if (m_bboxMode == 1 || !m_transparent) {
+    m_bbox = SRect{0, 0, m_width - 1, m_height - 1};
+    return;
+  }
+  if (m_frameCount <= 0 || m_bitmaps.empty()) {
+    // Frames on the game file's pages keep the box of the record.
+    if (m_frameCount <= 0) m_bbox = SRect{};
+    return;
+  }
+  SRect box{m_width - 1, m_height - 1, 0, 0};
+  for (const auto& bitmap : m_bitmaps) {
+    SOpaqueBounds b = bitmap->GetOpaqueBounds();
+    box.left = std::min(box.left, b.left);
+    box.top = std::min(box.top, b.top);
+    box.right = std::max(box.right, b.right);
+    box.bottom = std::max(box.bottom, b.bottom);
+  }
+  m_bbox = box;
+}
+
+bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
+                              bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  Clear();
+  m_transparent = transparent;
+  m_smooth = smooth;
+  std::unique_ptr<TImageList> list(TImageList::Create(rgba, width, height));
+  std::unique_ptr<TBitmap> image(list ? list->GetFrame(0) : nullptr);
+  if (image && width > 0 && height > 0) {
+    m_frameCount = frames < 1 ? 1 : frames;
+    m_width = std::max(width / m_frameCount, 1);
+    m_height = height;
+    CBitmap32 whole;
+    if (keepAlpha) whole.InitFromImage(image.get(), false, false, true);
+    else whole.InitFromImage(image.get(), m_transparent, m_smooth, false);
+    for (int32_t i = 0; i < m_frameCount; ++i) {
+      auto frame = std::make_unique<CBitmap32>();
+      frame->InitSubRect(whole, i * m_width, 0, m_width, m_height);
+      m_bitmaps.push_back(std::move(frame));
+    }
+  } else {
+    DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+  }
+  m_bboxMode = 0;
+  m_preload = 1;
+  m_precise = precise;
+  m_xOrigin = xorig;
+  m_yOrigin = yorig;
+  CreateTextures();
+  CreateTexturePageEntries();
+  ComputeBBox();
+  BuildMasks();
+  return true;
+}
+
+bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
+                                bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  if (!data || size == 0) return false;
+  int32_t w = 0, h = 0;
+  uint8_t* pixels = nullptr;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    pixels = JPEG_DecodeToRGBA(data, size, w, h);
+  } else if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) {
+    pixels = GIF_DecodeToRGBA(data, size, w, h);
+  }
+  if (pixels) {
+    CreateFromImage(pixels, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
+    MemoryManager::Free(pixels);
+    return true;
+  }
+  PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
+  const uint8_t* png = PNG_Decode(data, size, w, h, false);
+  if (!png) return false;
+  CreateFromImage(png, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
+  PNG_FreeDecoded();
+  return true;
+}
+
+void CSprite::Assign(const CSprite& other) {
+  if (other.m_kind != kBitmap || &other == this) return;
+  Clear();
+  m_width = other.m_width;
+  m_height = other.m_height;
+  m_bbox = other.m_bbox;
+  m_transparent = other.m_transparent;
+  m_smooth = other.m_smooth;
+  m_preload = other.m_preload;
+  m_bboxMode = other.m_bboxMode;
+  m_precise = other.m_precise;
+  m_xOrigin = other.m_xOrigin;
+  m_yOrigin = other.m_yOrigin;
+  m_frameCount = other.m_frameCount;
+  m_cullRadius = other.m_cullRadius;
+  m_fileMaskCount = other.m_fileMaskCount;
+  m_fileMasks = other.m_fileMasks;
+  m_separateMasks = other.m_separateMasks;
+  m_playbackSpeed = other.m_playbackSpeed;
+  m_speedType = other.m_speedType;
+  if (!other.m_ownsPageEntries) m_pageEntries = other.m_pageEntries;
+  for (const auto& bitmap : other.m_bitmaps) {
+    auto copy = std::make_unique<CBitmap32>();
+    copy->InitCopy(*bitmap);
+    m_bitmaps.push_back(std::move(copy));
+  }
+  CreateTextures();
+  if (other.m_pageEntries.empty() || other.m_ownsPageEntries) CreateTexturePageEntries();
+  if (other.m_masksBuilt && other.m_fileMasks == nullptr) {
+    m_masks = other.m_masks;
+    m_masksBuilt = true;
+  } else {
+    BuildMasks();
+  }
+}
+
 void CSprite::SetBBoxMode(int32_t mode) {
+  if (mode < 0 || mode > 2 || mode == m_bboxMode) return;
   m_bboxMode = mode;
-  // Automatic keeps the box the frames gave; manual keeps the last box set.
-  if (mode == 1) m_bbox = SRect{0, 0, m_width - 1, m_height - 1};
+  ComputeBBox();
 }
 
 void CSprite::SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (m_bboxMode != 2) return;
   m_bbox = SRect{left, top, right, bottom};
-}
-
-void CSprite::SetCollisionMask(bool separate, int32_t mode, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                               int32_t kind, int32_t tolerance) {
-  m_separateMasks = separate ? 1 : 0;
-  SetBBoxMode(mode);
-  SetBBox(left, top, right, bottom);
 }
 
 void CSprite::ComputeCullRadius() {
@@ -121,7 +285,12 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
         if (!fits(p + 4, 4)) return damaged("the vector data does not fit the file");
         uint32_t count = view.U32(uint32_t(p + 4));
         if (!fits(p + 8, uint64_t(count) * 4)) return damaged("the frames do not fit the file");
-        m_pageEntryOffsets = view.base + p + 8;
+        m_pageEntries.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+          uint32_t entry = view.U32(uint32_t(p + 8 + 4 * i));
+          if (entry && !view.Contains(entry, kTexturePageEntrySize)) return damaged("a frame lies outside the file");
+          m_pageEntries[i] = entry ? const_cast<uint8_t*>(view.base) + entry : nullptr;
+        }
         // The frames are those of the vector data; until it is read, one per entry.
         m_frameCount = int32_t(count);
       }
@@ -130,18 +299,28 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
       return true;
     }
     if (m_kind != kBitmap) return true;
+    // A bitmap record always has its frame-count word; without the version-2
+    // flag it is skipped and the record has no frames.
+    if (!fits(p, 4)) return damaged("the frame count does not fit the file");
+    if (Run_Version2) frames = I32(view, p);
+    p += 4;
   } else {
     m_kind = kBitmap;
-  }
-  if (Run_Version2 && frames == 0) {
-    if (!fits(p, 4)) return damaged("the frame count does not fit the file");
-    frames = I32(view, p);
-    p += 4;
+    if (Run_Version2 && frames == 0) {
+      if (!fits(p, 4)) return damaged("the frame count does not fit the file");
+      frames = I32(view, p);
+      p += 4;
+    }
   }
   if (frames < 0) return damaged("the frame count is negative");
   if (!fits(p, uint64_t(frames) * 4 + 4)) return damaged("the frames do not fit the file");
   m_frameCount = frames;
-  m_pageEntryOffsets = frames > 0 ? view.base + p : nullptr;
+  m_pageEntries.assign(size_t(frames), nullptr);
+  for (int32_t i = 0; i < frames; ++i) {
+    uint32_t entry = view.U32(uint32_t(p + 4 * uint64_t(i)));
+    if (entry && !view.Contains(entry, kTexturePageEntrySize)) return damaged("a frame lies outside the file");
+    m_pageEntries[size_t(i)] = entry ? const_cast<uint8_t*>(view.base) + entry : nullptr;
+  }
   p += uint64_t(frames) * 4;
   int32_t masks = I32(view, p);
   p += 4;
@@ -158,87 +337,72 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
   return true;
 }
 
-// ---- Collision tests -------------------------------------------------------
-// The file's masks are not unpacked yet, so no sprite has built masks: the
-// shape tests answer as the bounding boxes did, and the sprite test takes
-// each frame as solid inside its rectangle.
 
-bool CSprite::CollisionPoint(int32_t, const SRect&, int32_t, int32_t, int32_t, int32_t, float, float, float) const {
-  if (!m_masksBuilt) return true;
-  return m_frameCount > 0;
+TBitmap* CSprite::GetFrameImage(int32_t frame) const {
+  if (frame < 0 || frame >= m_frameCount || m_kind != kBitmap || size_t(frame) >= m_bitmaps.size()) return nullptr;
+  return m_bitmaps[size_t(frame)]->CreateTBitmap();
 }
 
-bool CSprite::CollisionRectangle(int32_t, const SRect&, int32_t, int32_t, const SRect&, float, float,
-                                 float) const {
-  if (!m_masksBuilt) return true;
-  return m_frameCount > 0;
-}
-
-bool CSprite::CollisionEllipse(int32_t, const SRect&, int32_t, int32_t, const SRect&, float, float, float) const {
-  if (!m_masksBuilt) return true;
-  return m_frameCount > 0;
-}
-
-bool CSprite::CollisionLine(int32_t, const SRect&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float,
-                            float, float) const {
-  if (!m_masksBuilt) return true;
-  return m_frameCount > 0;
-}
-
-namespace {
-
-// Where a room pixel falls in a placed frame.
-struct SPlacement {
-  const CSprite* sprite;
-  int32_t x, y;
-  float xscale, yscale;
-  float s, c;  // of the negated angle
-
-  // Truncated frame pixel, or false when the pixel lies outside the frame.
-  bool Map(int32_t px, int32_t py, int form) const {
-    const int32_t w = sprite->m_width, h = sprite->m_height;
-    if (form == 0) {
-      int64_t u = int64_t(sprite->m_xOrigin) + px - x, v = int64_t(sprite->m_yOrigin) + py - y;
-      return u >= 0 && v >= 0 && u < w && v < h;
-    }
-    if (form == 1) {
-      // Truncated toward zero first, then tested.
-      double u = std::trunc(sprite->m_xOrigin + float(px - x) / xscale);
-      double v = std::trunc(sprite->m_yOrigin + float(py - y) / yscale);
-      return u >= 0 && v >= 0 && u < w && v < h;
-    }
-    float dx = float(px - x), dy = float(py - y);
-    float u = sprite->m_xOrigin + (dx * c + dy * s) / xscale;
-    float v = sprite->m_yOrigin + (dy * c - dx * s) / yscale;
-    // Tested as floats (NaN fails every comparison and lands outside).
-    return u >= 0 && v >= 0 && u < float(w) && v < float(h);
+void CSprite::SetAlphaFromSprite(const CSprite* source) {
+  if (!source || source->m_frameCount <= 0) return;
+  if (!m_pageEntries.empty() && !m_ownsPageEntries) {
+    Error_ShowRuntime("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+    return;
   }
-};
-
-SPlacement Place(const CSprite* sprite, int32_t x, int32_t y, float xscale, float yscale, float angle) {
-  float a = angle * -0.017453292f;
-  return SPlacement{sprite, x, y, xscale, yscale, std::sin(a), std::cos(a)};
+  if (!source->m_pageEntries.empty() && !source->m_ownsPageEntries) {
+    Error_ShowRuntime("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  if (source->m_bitmaps.empty()) return;
+  for (size_t i = 0; i < m_bitmaps.size(); ++i)
+    m_bitmaps[i]->SetAlphaFrom(source->m_bitmaps[i % source->m_bitmaps.size()].get());
+  CreateTextures();
+  CreateTexturePageEntries();
 }
 
-}  // namespace
+void CSprite::Merge(const CSprite* source) {
+  if (!source) return;
+  if (m_frameCount <= 0) {
+    m_width = source->m_width;
+    m_height = source->m_height;
+  }
+  if (m_bitmaps.empty()) {
+    Error_ShowRuntime("sprite_merge() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (source->m_bitmaps.empty()) {
+    Error_ShowRuntime("sprite_merge() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  for (const auto& bitmap : source->m_bitmaps) {
+    auto copy = std::make_unique<CBitmap32>();
+    copy->InitCopy(*bitmap);
+    copy->Resize(m_width, m_height);
+    m_bitmaps.push_back(std::move(copy));
+  }
+  m_frameCount = int32_t(m_bitmaps.size());
+  CreateTextures();
+  CreateTexturePageEntries();
+  ComputeBBox();
+  BuildMasks();
+}
 
-bool CSprite::CollisionSprite(int32_t, const SRect& box1, int32_t x1, int32_t y1, const CSprite* sprite2, int32_t,
-                              const SRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
-                              float yscale2, float angle2, int32_t x2, int32_t y2) const {
-  if (!sprite2 || m_frameCount <= 0 || sprite2->m_frameCount <= 0) return false;
-  int32_t left = std::max(box1.left, box2.left), right = std::min(box1.right, box2.right);
-  int32_t top = std::max(box1.top, box2.top), bottom = std::min(box1.bottom, box2.bottom);
-  if (left > right || top > bottom) return false;
-  int form = 2;
-  if (angle1 == 0 && angle2 == 0) {
-    form = (xscale1 == 1 && yscale1 == 1 && xscale2 == 1 && yscale2 == 1) ? 0 : 1;
+bool CSprite::SaveFrame(int32_t frame, const char* name) const {
+  if (frame < 0 || frame >= m_frameCount || m_kind != kBitmap || size_t(frame) >= m_bitmaps.size()) return false;
+  const CBitmap32& b = *m_bitmaps[size_t(frame)];
+  return b.IsValid() &&
+         write_png_file(name, reinterpret_cast<const uint8_t*>(b.Pixels()), b.GetWidth(), b.GetHeight());
+}
+
+bool CSprite::SaveStrip(const char* name) const {
+  if (m_kind != kBitmap || m_frameCount <= 0 || m_bitmaps.size() < size_t(m_frameCount)) return false;
+  const size_t w = size_t(m_width), h = size_t(m_height), frames = size_t(m_frameCount);
+  std::vector<uint32_t> strip(w * frames * h, 0);
+  for (size_t i = 0; i < frames; ++i) {
+    const CBitmap32& b = *m_bitmaps[i];
+    for (size_t y = 0; y < h && y < size_t(b.GetHeight()); ++y)
+      for (size_t x = 0; x < w && x < size_t(b.GetWidth()); ++x)
+        strip[y * w * frames + i * w + x] = b.Pixel(int32_t(x), int32_t(y));
   }
-  SPlacement a = Place(this, x1, y1, xscale1, yscale1, angle1);
-  SPlacement b = Place(sprite2, x2, y2, xscale2, yscale2, angle2);
-  for (int64_t px = left; px <= right; ++px) {
-    for (int64_t py = top; py <= bottom; ++py) {
-      if (a.Map(int32_t(px), int32_t(py), form) && b.Map(int32_t(px), int32_t(py), form)) return true;
-    }
-  }
-  return false;
+  return write_png_file(name, reinterpret_cast<const uint8_t*>(strip.data()), int32_t(w * frames), int32_t(h));
 }

@@ -1,17 +1,22 @@
-// Sprites: frames of one size with an origin, a mask bounding box and the
-// collision tests the game world asks once bounding boxes overlap.
+// Sprites: frames of one size with an origin, a mask bounding box, a cull
+// radius and collision masks. A bitmap sprite draws its frames either from
+// texture-page entries of the game file or from bitmaps of its own, each
+// turned into a texture and a page entry of its own.
 //
-// What is built so far is what the game world needs: the SPRT records are
-// read (size, origin, frame count, box, flags, kind, the packed masks' place
-// in the file), and the collision tests answer from the frame rectangle: the
-// file's precise masks are not unpacked yet, so a precise sprite answers like
-// its bounding box. Textures and drawing come with the drawing subsystem.
+// Masks are one byte a pixel (1 solid), one per frame or one for all frames
+// (the mask of frame n is mask n modulo the mask count). The game file's
+// packed masks are unpacked at the first test that needs them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "rendering/bitmap32.h"
 
 struct SWadView;
+class TBitmap;
 
 // An integer box with inclusive edges: it covers left..right and top..bottom.
 struct SRect {
@@ -24,9 +29,13 @@ class CSprite {
   static constexpr int32_t kSkeletonFrames = 2147483647;
 
   CSprite() { Clear(); }
+  ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
 
-  // Resets everything but the separate-masks flag, the file masks and the
-  // playback speed and type.
+  // Frees what the sprite owns (bitmaps, textures, own page entries, masks)
+  // and resets it; the separate-masks flag, the file masks and the playback
+  // speed and type keep their values.
   void Clear();
 
   // Reads the SPRT record at file offset record (the name at +0 is the
@@ -34,8 +43,40 @@ class CSprite {
   // game file; false then.
   bool LoadFromChunk(const SWadView& view, uint32_t record);
 
+  // Frames from an RGBA image cut into a strip of frames (frames < 1 is 1;
+  // the frame width is the image width divided by the count). keepAlpha
+  // keeps the pixels' alpha, else a transparent sprite takes the colour of
+  // the bottom-left pixel away.
+  bool CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
+                       bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+  // Decodes PNG, JPEG or GIF bytes (told by their first bytes, PNG last)
+  // into frames; false, the sprite unchanged, when nothing decodes them.
+  bool LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+  // Becomes a copy of a bitmap sprite (frames on the game file's pages are
+  // shared, own bitmaps copied); other kinds leave this sprite unchanged.
+  void Assign(const CSprite& other);
+
   // Largest distance from the origin to a corner of the frame, rounded up.
   void ComputeCullRadius();
+  // The cull radius and, unless manual, the bounding box.
+  void ComputeBBox();
+
+  // ---- Masks and collisions (sprite_masks.cpp) -----------------------------
+  // Masks from the alpha of the own frame bitmaps (precise, transparent
+  // bitmap sprites with bitmaps only).
+  void BuildMasks();
+  // The game file's packed masks into byte masks, once.
+  void UnpackMasks() const;
+  // Masks by shape: kind 0 precise (alpha above the tolerance, 0..255),
+  // 1 rectangle, 2 ellipse, 3 diamond of the box the mode gives.
+  void SetCollisionMask(bool separate, int32_t mode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t kind, int32_t tolerance);
+  // Masks from run-length bytes: e gives (e & 0x7F) + 1 bytes of e >> 7;
+  // runs stop at the mask's end.
+  void SetMasks(const std::vector<std::vector<uint8_t>>& runs);
+  // The mask of a frame, or null when masks are not built.
+  const uint8_t* Mask(int32_t frame) const;
 
   // Collision tests of one frame placed at (x, y) (whole pixels) with the
   // instance's scales and angle (degrees). The caller has found the boxes
@@ -50,33 +91,54 @@ class CSprite {
   bool CollisionLine(int32_t frame, const SRect& box, int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2,
                      int32_t y2, float xscale, float yscale, float angle) const;
   // This sprite (frame1 at x1, y1) against sprite2: whether a pixel of the
-  // overlap of the two boxes lands inside both frames. False when sprite2 is
-  // missing or either sprite has no frames.
+  // overlap of the two boxes is solid in both (a sprite without masks is
+  // solid inside its frame). False when sprite2 is missing or either sprite
+  // has no frames.
   bool CollisionSprite(int32_t frame1, const SRect& box1, int32_t x1, int32_t y1, const CSprite* sprite2,
                        int32_t frame2, const SRect& box2, float xscale1, float yscale1, float angle1, float xscale2,
                        float yscale2, float angle2, int32_t x2, int32_t y2) const;
 
-  // Changes made by scripts. The box mode: 0 automatic (the box the sprite
-  // had), 1 the full frame, 2 manual (the box SetBBox gives).
+  // Changes made by scripts. The box mode: 0 automatic, 1 the full frame,
+  // 2 manual (the box SetBBox gives).
   void SetBBoxMode(int32_t mode);
   // Kept only in manual mode.
   void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  void SetPrecise(bool precise) { m_precise = precise ? 1 : 0; }
-  void SetCollisionMask(bool separate, int32_t mode, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                        int32_t kind, int32_t tolerance);
-  // Frame images: the sprite's own frame bitmaps (sprites made from images
-  // at run time). No image decoding is built, so no sprite has them yet and
-  // these answer null; alpha changes and merges need them and do nothing.
-  const void* GetFrameImage(int32_t frame) const { return nullptr; }
-  void SetAlphaFromSprite(const CSprite* source) {}
-  void Merge(const CSprite* source) {}
+  void SetPrecise(bool precise);
+  // The frame's pixels as a new 32-bit bitmap (own bitmaps only), or null.
+  TBitmap* GetFrameImage(int32_t frame) const;
+  // The frame's own bitmap, or every frame side by side, as a PNG file in
+  // the save area; false without own bitmaps or when the file is not written.
+  bool SaveFrame(int32_t frame, const char* name) const;
+  bool SaveStrip(const char* name) const;
+  // Alpha := min(alpha, grey of the source's frame) over the own bitmaps.
+  void SetAlphaFromSprite(const CSprite* source);
+  // Appends the source's own frames resized to this sprite's size.
+  void Merge(const CSprite* source);
+
+  // ---- Drawing (sprite_draw.cpp) --------------------------------------------
   // The frame's texture: -1 (none), a texture id or a texture-page entry
-  // handle. Textures are not built, so every frame answers -1.
-  int64_t GetTexture(int32_t frame) const { return -1; }
-  // Draws the frame at (x, y) with the blend colour, scales, angle (degrees)
-  // and alpha. Textures are not built, so nothing is drawn yet.
+  // handle.
+  int64_t GetTexture(int32_t frame) const;
+  // The frame a number selects: n modulo the frame count, -1 the last.
+  int32_t FrameOf(int32_t n) const;
   void Draw(int32_t frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle,
             float alpha) const;
+  void DrawSimple(int32_t frame, float x, float y) const;
+  void DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+               float y4, float alpha) const;
+  void DrawStretched(int32_t frame, uint32_t colour, float x, float y, float width, float height, float alpha) const;
+  void DrawPart(int32_t frame, uint32_t colour, float left, float top, float width, float height, float x, float y,
+                float xscale, float yscale, float alpha) const;
+  void DrawGeneral(int32_t frame, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top,
+                   float width, float height, float x, float y, float xscale, float yscale, float angle,
+                   float alpha) const;
+  void DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                 float yscale, float alpha) const;
+
+  // Own textures and page entries from the own bitmaps.
+  void CreateTextures();
+  void CreateTexturePageEntries();
+  void FreeTextures();
 
   int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
   SRect m_bbox;            // mask bounding box in frame pixels
@@ -88,11 +150,16 @@ class CSprite {
   uint8_t m_transparent = 1;
   uint8_t m_smooth = 0;
   uint8_t m_preload = 1;
-  uint8_t m_separateMasks = 1;
-  bool m_masksBuilt = false;
-  // Texture-page entry offsets of the frames in the game file (frame count
-  // words), or null.
-  const uint8_t* m_pageEntryOffsets = nullptr;
+  mutable uint8_t m_separateMasks = 1;
+  mutable bool m_masksBuilt = false;
+  mutable std::vector<std::vector<uint8_t>> m_masks;  // width x height bytes each
+  // The frames' texture-page entries (22 bytes each, null for none): in the
+  // game file, or the sprite's own (m_ownEntries) when m_ownsPageEntries.
+  std::vector<uint8_t*> m_pageEntries;
+  bool m_ownsPageEntries = false;
+  std::vector<uint8_t> m_ownEntries;
+  std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;  // own frame bitmaps
+  std::vector<int32_t> m_textures;                     // own textures, -1 once freed
   int32_t m_fileMaskCount = 0;
   const uint8_t* m_fileMasks = nullptr;  // packed masks in the game file, or null
   float m_playbackSpeed = 30.0f;
@@ -102,6 +169,10 @@ class CSprite {
   void* m_skeleton = nullptr;  // skeleton data of a kind-2 sprite (not read yet)
   const char* m_name = nullptr;  // owned by the sprite table
   int32_t m_index = 0;
+
+ private:
+  void FreeMasks() const;
+  void FreeOwnEntries();
 };
 
 // The sprite table (see also drawing/drawing_services.h for the loader hooks).
@@ -116,14 +187,19 @@ int32_t Sprite_Find(const char* name);
 const char* Sprite_GetName(int32_t index);
 // Appends an empty sprite named "__newsprite<index>"; its index.
 int32_t Sprite_AddEmpty();
-// Sprites from image files or URLs. No image decoder and no HTTP transport
-// are built: a file (looked for in the save area, then the bundle) cannot be
-// decoded and a URL cannot be fetched, so Sprite_Add answers -1 (no slot is
-// left behind) and Sprite_Replace false.
+// Sprites from PNG, JPEG or GIF files, looked for in the save area, then the
+// bundle. A new sprite enters the table (and its name the map) only once it
+// is loaded: a failed add leaves nothing behind and answers -1. A URL gives
+// a new slot at once (and Sprite_Replace answers false), filled when the
+// download ends, which posts the Image Loaded event (60) with its map.
+// Vector files are not served yet (-1, false).
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig);
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig);
+// Told when a download filled a sprite (the instances showing it are told in
+// turn); unset, nothing.
+void Sprite_SetChangedHook(void (*hook)(int32_t index));
 // Frees an existing sprite and its name, leaving the slot empty; false when absent.
 bool Sprite_Delete(int32_t index);
 // A new slot holding a copy of the sprite; -1 when absent.

@@ -1,5 +1,8 @@
 // The sprite table: every sprite of the running game by id, with its name and
 // the name map. Slots of the SPRT chunk come first; ids are slot indexes.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,13 +10,23 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
+#include "foundation/async_requests.h"
+#include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "foundation/hash_map.h"
+#include "foundation/memory.h"
 #include "foundation/game_file.h"
+#include "library/ds_async.h"
 
 namespace {
 
-std::vector<CSprite*> g_Sprites;
-std::vector<std::unique_ptr<char[]>> g_Names;  // parallel to g_Sprites; null for an empty slot
+constexpr int32_t kImageLoadedEvent = 60;
+
+// Never destroyed: a run that ends without the table's shutdown (the
+// headless exit) leaves its sprites reachable, not freed at exit half-way.
+std::vector<CSprite*>& g_Sprites = *new std::vector<CSprite*>();
+// Parallel to g_Sprites; null for an empty slot.
+std::vector<std::unique_ptr<char[]>>& g_Names = *new std::vector<std::unique_ptr<char[]>>();
 CStringHashMap* g_NameMap = nullptr;
 
 CStringHashMap& NameMap() {
@@ -121,17 +134,131 @@ bool IsUrl(const char* name) {
 
 int32_t Sprite_AddEmpty() { return AppendSlot(new CSprite(), NewSpriteName(Sprite_Count()).c_str()); }
 
+namespace {
+
+// The path of a file in the save area, else in the bundle; empty when neither has it.
+std::string FindFile(const char* name) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_GetSavePath(name);
+  if (LoadSave_BundleFileExists(name)) return LoadSave_GetBundlePath(name);
+  return std::string();
+}
+
+// Fills the sprite from an image file; false, the sprite unchanged, when it
+// cannot be read or decoded.
+bool LoadImageFile(CSprite& sprite, const std::string& path, int32_t frames, bool precise, bool transparent,
+                   bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
+  if (!bytes) return false;
+  bool done = sprite.LoadFromImageData(bytes, size_t(std::max<int64_t>(length, 0)), frames, precise, transparent,
+                                       smooth, xorig, yorig, keepAlpha);
+  MemoryManager::Free(bytes);
+  return done;
+}
+
+bool VectorFile(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".zts") == 0;
+}
+
+}  // namespace
+
+namespace {
+
+void (*g_SpriteChanged)(int32_t index) = nullptr;
+
+// What a download fills when it ends.
+struct SDownload {
+  int32_t index, frames, xorig, yorig;
+  bool precise, transparent, smooth;
+};
+
+// The end of a download: the result map, and the image decoded into the
+// slot when the transfer gave a body with status 200.
+int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
+  auto* d = static_cast<SDownload*>(context);
+  record->m_pContext = nullptr;
+  int32_t count = std::min(record->m_Received, record->m_BufferSize);
+  if (count > 0) --count;  // the zero byte after the response
+  if (!record->m_pBuffer || record->m_Failed) count = 0;
+  const char* url = record->m_URL ? record->m_URL->c_str() : "";
+  const char* none = nullptr;
+  *mapIndex = DsMap_CreateFromPairsV(4, "filename", 0.0, url, "id", double(d ? d->index : -1), none, "http_status",
+                                     double(record->m_HttpStatus), none, "status", count > 0 ? 0.0 : -1.0, none);
+  CSprite* sprite = d ? Sprite_Get(d->index) : nullptr;
+  if (sprite && record->m_HttpStatus == 200 && count > 0) {
+    if (!sprite->LoadFromImageData(record->m_pBuffer, size_t(count), d->frames, d->precise, d->transparent,
+                                   d->smooth, d->xorig, d->yorig, !d->transparent))
+      DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    sprite->m_name = g_Names[size_t(d->index)].get();
+    sprite->m_index = d->index;
+    if (g_SpriteChanged) g_SpriteChanged(d->index);
+  }
+  delete d;
+  return kImageLoadedEvent;
+}
+
+void DownloadCleanup(HTTP_REQ_CONTEXT* record) {
+  delete static_cast<SDownload*>(record->m_pContext);
+  record->m_pContext = nullptr;
+}
+
+void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
+                   int32_t xorig, int32_t yorig) {
+  auto* d = new SDownload{index, frames, xorig, yorig, precise, transparent, smooth};
+  LoadSave_HttpGet(url, DownloadDone, DownloadCleanup, d);
+}
+
+}  // namespace
+
+void Sprite_SetChangedHook(void (*hook)(int32_t index)) { g_SpriteChanged = hook; }
+
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig) {
-  // A URL would take an empty slot and a download; a file found in the save
-  // area or the bundle would be decoded. Neither is possible yet.
-  if (!fileName || IsUrl(fileName)) return -1;
-  return -1;
+  if (!fileName) return -1;
+  if (IsUrl(fileName)) {
+    // The id at once; the slot stays an empty sprite until the download ends.
+    const int32_t index = Sprite_AddEmpty();
+    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    return index;
+  }
+  const std::string path = FindFile(fileName);
+  if (path.empty() || VectorFile(path)) return -1;
+  // The sprite is made first and enters the table (and its name the map)
+  // only once it exists.
+  auto sprite = std::make_unique<CSprite>();
+  if (!LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent)) return -1;
+  sprite->m_preload = preload;
+  return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
 }
 
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig) {
-  return false;
+  if (index < 0 || index >= Sprite_Count() || !fileName) return false;
+  if (IsUrl(fileName)) {
+    if (!g_Sprites[size_t(index)]) {
+      g_Sprites[size_t(index)] = new CSprite();
+      g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
+      g_Sprites[size_t(index)]->m_name = g_Names[size_t(index)].get();
+      g_Sprites[size_t(index)]->m_index = index;
+      NameMap().Insert(g_Names[size_t(index)].get(), index);
+    }
+    StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
+    return false;
+  }
+  const std::string path = FindFile(fileName);
+  if (path.empty() || VectorFile(path)) return false;
+  CSprite* sprite = g_Sprites[size_t(index)];
+  if (!sprite) {
+    sprite = g_Sprites[size_t(index)] = new CSprite();
+    g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
+    NameMap().Insert(g_Names[size_t(index)].get(), index);
+  }
+  bool done = LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent);
+  sprite->m_name = g_Names[size_t(index)].get();
+  sprite->m_index = index;
+  if (done) sprite->m_preload = preload;
+  return done;
 }
 
 bool Sprite_Delete(int32_t index) {
@@ -155,7 +282,8 @@ bool Sprite_Delete(int32_t index) {
 
 int32_t Sprite_Duplicate(int32_t index) {
   if (!Sprite_Exists(index)) return -1;
-  auto* copy = new CSprite(*g_Sprites[size_t(index)]);
+  auto* copy = new CSprite();
+  copy->Assign(*g_Sprites[size_t(index)]);
   return AppendSlot(copy, NewSpriteName(Sprite_Count()).c_str());
 }
 
@@ -164,7 +292,7 @@ bool Sprite_Assign(int32_t target, int32_t source) {
   if (target == source) return true;
   CSprite* to = g_Sprites[size_t(target)];
   const char* name = to->m_name;
-  *to = *g_Sprites[size_t(source)];
+  to->Assign(*g_Sprites[size_t(source)]);
   to->m_name = name;
   to->m_index = target;
   return true;

@@ -327,6 +327,7 @@ void GR_D3D_SetView2D(float x, float y, float w, float h, float angle) {
 
 void GR_SetVisibleRect(float x, float y, float w, float h, float angle) {
   int32_t* r = GraphicsDevice.visibleRect;
+  GraphicsDevice.cullRectDirty = true;  // the culling rectangle follows the visible one
   if (std::fabs(angle) < 0.001f) {
     r[0] = int32_t(x - 0.999f);
     r[1] = int32_t(y - 0.999f);

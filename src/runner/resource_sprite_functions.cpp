@@ -1,4 +1,5 @@
 // Sprite, background and sound resource built-ins.
+#include <memory>
 #include <string>
 
 #include "audio/sound.h"
@@ -7,6 +8,7 @@
 #include "drawing/texture_handles.h"
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
 #include "rendering/rendering_services.h"
 #include "runner/resource_functions.h"
@@ -340,6 +342,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Replace, 9) {
   else
     done = Sprite_Replace(index, name, frames, On(args, 3), On(args, 4), On(args, 5), On(args, 6),
                           Arg_GetInt32(args, 7), Arg_GetInt32(args, 8));
+  Resource_DirtySpriteInstances(index);
   SValue_SetReal(result, done ? 1 : 0);
 }
 
@@ -427,10 +430,14 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Save, 3) {
     Error_ShowRuntime("sprite_save: not supported for vector sprites", false);
     return;
   }
-  if (!sprite->GetFrameImage(Arg_GetInt32(args, 1))) {
+  const int32_t frame = Arg_GetInt32(args, 1);
+  const char* name = Arg_GetString(args, 2);
+  std::unique_ptr<TBitmap> image(sprite->GetFrameImage(frame));
+  if (!image) {
     DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
     return;
   }
+  if (name && *name) sprite->SaveFrame(frame, name);
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Save_Strip, 2) {
@@ -443,11 +450,13 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Save_Strip, 2) {
   }
   if (sprite->m_frameCount <= 0) return;
   for (int32_t i = 0; i < sprite->m_frameCount; ++i) {
-    if (!sprite->GetFrameImage(i)) {
+    std::unique_ptr<TBitmap> image(sprite->GetFrameImage(i));
+    if (!image) {
       DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
     }
   }
+  sprite->SaveStrip(name);
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Prefetch, 1) { SpriteTextures(result, args, "sprite_prefetch", false); }

@@ -1,6 +1,7 @@
 #include "runner/runner_hooks.h"
 
 #include "drawing/display_functions.h"
+#include "drawing/sprite.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "objects/js_calls.h"
@@ -13,6 +14,7 @@
 #include "runner/game_variables.h"
 #include "runner/high_scores.h"
 #include "runner/profiler.h"
+#include "runner/resource_functions.h"
 #include "runner/room_commands.h"
 #include "runner/room_switch.h"
 #include "runner/run_state.h"
@@ -23,6 +25,7 @@
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
+  Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   // Script function calls of the object runtime: the loaded locals count and the profiler.
   JS_SetScriptCallHooks({
       .localCount = [] { return VARI_LocalCount; },

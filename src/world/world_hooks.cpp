@@ -8,6 +8,7 @@
 #include "interpreter/vm_instances.h"
 #include "world/events.h"
 #include "world/game_control.h"
+#include "world/instance.h"
 #include "world/interpreter_instances.h"
 #include "world/lower_hooks.h"
 #include "world/object_types.h"
@@ -45,6 +46,12 @@ void World_RegisterHooks() {
   Drawing_SetPathDrawer([](int32_t index, bool absolute, float x, float y) {
     if (!Path_Exists(index)) return false;
     if (const CPath* path = Path_Get(index)) path->Draw(absolute, x, y);
+    return true;
+  });
+  Drawing_SetInstanceDrawValues([](const CGameInstance* i, SInstanceDrawValues& v) {
+    if (!i) return false;
+    v = SInstanceDrawValues{i->m_spriteIndex, i->m_imageIndex, i->m_imageBlend,  i->m_x,         i->m_y,
+                            i->m_imageXScale, i->m_imageYScale, i->m_imageAngle, i->m_imageAlpha};
     return true;
   });
 }

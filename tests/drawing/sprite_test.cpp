@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
+#include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -226,6 +232,216 @@ TEST_F(SpriteTest, CollisionsAnswerFromTheFrameRectangles) {
   EXPECT_FALSE(none->CollisionSprite(0, any, 100, 100, box, 0, any, 1, 1, 0, 1, 1, 0, 100, 100));
 }
 
+
+// A packed mask 9 pixels wide takes two bytes a row, high bit first: pixel 8
+// of a row is bit 7 of its second byte. A shared mask serves every frame.
+TEST_F(SpriteTest, PackedMasksUnpackInBitOrder) {
+  ASSERT_TRUE(Load(WriteGame("sprite a size 9 3 frames 3 precise 1 masks 1 mask_rows x........ ........x .x.x.\n")))
+      << s_Report;
+  const CSprite* sprite = Sprite_Get(0);
+  EXPECT_FALSE(sprite->m_masksBuilt);  // unpacked at the first test
+  const uint8_t* mask = sprite->Mask(2);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(sprite->m_masksBuilt);
+  EXPECT_FALSE(sprite->m_separateMasks);
+  std::string pixels;
+  for (int i = 0; i < 27; ++i) pixels += mask[i] ? 'x' : '.';
+  EXPECT_EQ(pixels, "x................x.x.x.....");
+  EXPECT_EQ(sprite->Mask(-1), mask);
+}
+
+// Shape masks of the box (0, 0, 9, 9) against their pixel sets: the ellipse
+// of radii 4.5 around (4, 4) and the diamond of the same box; a rectangle;
+// and the run-length form, whose runs stop at the mask's end.
+TEST_F(SpriteTest, ShapeAndRunLengthMasks) {
+  ASSERT_TRUE(Load(WriteGame("sprite a size 10 10 frames 2\n"))) << s_Report;
+  CSprite* sprite = Sprite_Get(0);
+  struct SCase {
+    int32_t kind;
+    bool (*in)(float dx, float dy);
+  } cases[] = {
+      {1, [](float, float) { return true; }},
+      {2, [](float dx, float dy) { return dx * dx + dy * dy < 1; }},
+      {3, [](float dx, float dy) { return std::fabs(dx) + std::fabs(dy) < 1; }},
+  };
+  for (const SCase& c : cases) {
+    sprite->SetCollisionMask(true, 2, 0, 0, 9, 9, c.kind, 0);
+    const uint8_t* mask = sprite->Mask(1);
+    ASSERT_NE(mask, nullptr);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(mask[x + 10 * y] != 0, c.in((float(x) - 4) / 4.5f, (float(y) - 4) / 4.5f))
+            << "kind " << c.kind << " at " << x << "," << y;
+  }
+  sprite->SetCollisionMask(true, 2, 0, 0, 9, 9, 2, 0);
+  EXPECT_EQ(sprite->Mask(0)[0 + 10 * 4], 1);  // (0, 4) in the ellipse
+  EXPECT_EQ(sprite->Mask(0)[0], 0);
+  sprite->SetCollisionMask(true, 2, 0, 0, 9, 9, 3, 0);
+  EXPECT_EQ(sprite->Mask(0)[4], 1);       // (4, 0) in the diamond
+  EXPECT_EQ(sprite->Mask(0)[1 + 10], 0);  // (1, 1) not
+  // A manual box is clamped to the frame.
+  sprite->SetCollisionMask(true, 2, -5, 3, 40, 4, 1, 0);
+  EXPECT_EQ(sprite->m_bbox.left, 0);
+  EXPECT_EQ(sprite->m_bbox.right, 9);
+  EXPECT_EQ(sprite->Mask(0)[9 + 10 * 4], 1);
+  EXPECT_EQ(sprite->Mask(0)[9 + 10 * 5], 0);
+
+  sprite->SetPrecise(true);
+  sprite->SetMasks({{0x83, 0x00, 0x81}, {0xFF, 0xFF, 0x85}});
+  const uint8_t* first = sprite->Mask(0);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 8), (std::vector<uint8_t>{1, 1, 1, 1, 0, 1, 1, 0}));
+  const uint8_t* second = sprite->Mask(1);
+  EXPECT_EQ(second[99], 1);  // 256 ones written, 100 kept; the run past the end stops there
+}
+
+// Point, rectangle, ellipse and line tests of a triangle mask under scale and
+// rotation, against the pixels found by mapping each room pixel into the
+// frame in double precision (points near a pixel edge left out).
+TEST_F(SpriteTest, ShapeTestsAgainstBruteForcePixels) {
+  std::string rows;
+  for (int y = 0; y < 10; ++y) {
+    rows += ' ';
+    for (int x = 0; x < 10; ++x) rows += x <= y ? 'x' : '.';
+  }
+  ASSERT_TRUE(Load(WriteGame("sprite t size 10 10 origin 3 2 precise 1 masks 1 mask_rows" + rows + "\n"))) << s_Report;
+  const CSprite* sprite = Sprite_Get(0);
+  struct SPose {
+    float xs, ys, angle;
+  } poses[] = {{1, 1, 0}, {2, 1.5f, 0}, {-1, 1, 0}, {1, 1, 30}, {1.5f, 2, -70}, {1, 1, 135}};
+  const int32_t x = 50, y = 40;
+  const SRect room{0, 0, 100, 100};
+  for (const SPose& pose : poses) {
+    SCOPED_TRACE(::testing::Message() << pose.xs << " " << pose.ys << " " << pose.angle);
+    const double a = -double(pose.angle) * M_PI / 180, s = std::sin(a), c = std::cos(a);
+    // 1 solid, 0 empty, -1 too near an edge to say.
+    auto solid = [&](int32_t px, int32_t py) {
+      const double dx = px - x, dy = py - y;
+      const double u = 3 + (dx * c + dy * s) / pose.xs, v = 2 + (dy * c - dx * s) / pose.ys;
+      // Exact whole numbers are whole in single precision too.
+      auto nearEdge = [](double f) { return f != 0 && (f < 1e-3 || f > 1 - 1e-3); };
+      if (nearEdge(u - std::floor(u)) || nearEdge(v - std::floor(v))) return -1;
+      if (u < 0 || v < 0 || u >= 10 || v >= 10) return 0;
+      return std::floor(u) <= std::floor(v) ? 1 : 0;
+    };
+    int checked = 0, hits = 0;
+    for (int32_t py = 20; py < 70; ++py)
+      for (int32_t px = 20; px < 80; ++px) {
+        const int expected = solid(px, py);
+        if (expected < 0) continue;
+        ++checked;
+        hits += expected;
+        EXPECT_EQ(sprite->CollisionPoint(0, room, x, y, px, py, pose.xs, pose.ys, pose.angle), expected == 1)
+            << px << "," << py;
+        // A one-pixel rectangle, ellipse and line are the same question.
+        SRect one{px, py, px, py};
+        EXPECT_EQ(sprite->CollisionRectangle(0, room, x, y, one, pose.xs, pose.ys, pose.angle), expected == 1);
+        EXPECT_EQ(sprite->CollisionLine(0, room, x, y, px, py, px, py, pose.xs, pose.ys, pose.angle), expected == 1);
+      }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(hits, 30);
+  }
+  // A rectangle hits when any pixel inside is solid; the inscribed ellipse of
+  // the same rectangle misses the corner the rectangle caught.
+  // Mask pixel (u, v) lies at room (47 + u, 38 + v), solid for u <= v.
+  EXPECT_EQ(sprite->CollisionRectangle(0, room, x, y, SRect{44, 44, 48, 47}, 1, 1, 0), true);
+  EXPECT_EQ(sprite->CollisionRectangle(0, room, x, y, SRect{53, 38, 60, 40}, 1, 1, 0), false);
+  EXPECT_EQ(sprite->CollisionEllipse(0, room, x, y, SRect{46, 44, 50, 48}, 1, 1, 0), true);
+  EXPECT_EQ(sprite->CollisionEllipse(0, room, x, y, SRect{52, 30, 62, 40}, 1, 1, 0), false);
+  // A vertical segment is the rectangle of its ends; a diagonal walks its rows.
+  EXPECT_EQ(sprite->CollisionLine(0, room, x, y, 48, 49, 48, 39, 1, 1, 0), true);
+  EXPECT_EQ(sprite->CollisionLine(0, room, x, y, 50, 38, 58, 46, 1, 1, 0), false);
+  EXPECT_EQ(sprite->CollisionLine(0, room, x, y, 47, 38, 56, 47, 1, 1, 0), true);
+}
+
+// Two triangles whose boxes overlap meet only where both masks are solid (on
+// the diagonal); a sprite without masks is solid in its frame.
+TEST_F(SpriteTest, SpritesMeetWhereBothMasksAreSolid) {
+  std::string lower, upper;
+  for (int y = 0; y < 10; ++y) {
+    lower += ' ';
+    upper += ' ';
+    for (int x = 0; x < 10; ++x) {
+      lower += x <= y ? 'x' : '.';
+      upper += x >= y ? 'x' : '.';
+    }
+  }
+  ASSERT_TRUE(Load(WriteGame("sprite lower size 10 10 precise 1 masks 1 mask_rows" + lower +
+                             "\nsprite upper size 10 10 precise 1 masks 1 mask_rows" + upper +
+                             "\nsprite plain size 10 10\n")))
+      << s_Report;
+  const CSprite* a = Sprite_Get(0);
+  const CSprite* b = Sprite_Get(1);
+  const CSprite* plain = Sprite_Get(2);
+  for (int32_t bx = 0; bx <= 9; ++bx) {
+    SRect boxA{0, 0, 9, 9}, boxB{bx, 0, bx + 9, 9};
+    EXPECT_EQ(a->CollisionSprite(0, boxA, 0, 0, b, 0, boxB, 1, 1, 0, 1, 1, 0, bx, 0), bx == 0) << bx;
+    EXPECT_TRUE(a->CollisionSprite(0, boxA, 0, 0, plain, 0, boxB, 1, 1, 0, 1, 1, 0, bx, 0)) << bx;
+  }
+}
+
+// Frame numbers wrap into the frame count (-1 the last, 9 of 4 is 1).
+TEST_F(SpriteTest, FramesWrapIntoTheCount) {
+  ASSERT_TRUE(Load(WriteGame("page_entry\npage_entry\npage_entry\npage_entry\n"
+                             "sprite a size 8 8 frames 4 entries 0 1 2 3\n")))
+      << s_Report;
+  const CSprite* sprite = Sprite_Get(0);
+  EXPECT_EQ(sprite->FrameOf(-1), 3);
+  EXPECT_EQ(sprite->FrameOf(9), 1);
+  EXPECT_EQ(sprite->FrameOf(-5), 3);
+  EXPECT_NE(sprite->GetTexture(1), -1);
+  EXPECT_EQ(sprite->GetTexture(9), sprite->GetTexture(1));
+  EXPECT_EQ(sprite->GetTexture(-1), sprite->GetTexture(3));
+  EXPECT_NE(sprite->GetTexture(0), sprite->GetTexture(1));
+}
+
+std::vector<std::string> g_Lines;
+
+// The circle of the cull radius (scaled) against the culling rectangle: a
+// sprite of radius 10 at max x + 15 is skipped at scale 1 and drawn at scale
+// 2; the 3D mode draws it anyway, the plain draw still culls it. A draw that
+// is not skipped reaches the page primitive, which refuses the entry's
+// missing texture and is reported.
+TEST_F(SpriteTest, CullingCircleAgainstTheCullingRectangle) {
+  ASSERT_TRUE(Load(WriteGame("page_entry\nsprite a size 8 8 entries 0\n"))) << s_Report;
+  CSprite* sprite = Sprite_Get(0);
+  const int16_t missing = 0x7FFF;
+  std::memcpy(sprite->m_pageEntries[0] + 20, &missing, 2);
+  sprite->m_cullRadius = 10;
+  const bool dirty = GraphicsDevice.cullRectDirty;
+  int32_t saved[4];
+  std::memcpy(saved, GraphicsDevice.cullRect, sizeof saved);
+  GraphicsDevice.cullRectDirty = false;
+  const int32_t rect[4] = {0, 0, 100, 100};
+  std::memcpy(GraphicsDevice.cullRect, rect, sizeof rect);
+  Console_SetMirrorHook([](const char* line) { g_Lines.push_back(line); });
+  struct SCase {
+    const char* name;
+    float x, scale;
+    bool mode3D, simple;
+    bool drawn;
+  } cases[] = {
+      {"inside", 50, 1, false, false, true},
+      {"max x + 15 at scale 1", 115, 1, false, false, false},
+      {"max x + 15 at scale 2", 115, 2, false, false, true},
+      {"max x + 10", 110, 1, false, false, true},
+      {"3D mode", 115, 1, true, false, true},
+      {"plain draw in 3D mode", 115, 1, true, true, false},
+      {"plain draw inside", 95, 1, false, true, true},
+  };
+  for (const SCase& c : cases) {
+    g_Lines.clear();
+    GR_3DMode = c.mode3D;
+    if (c.simple) sprite->DrawSimple(0, c.x, 50);
+    else sprite->Draw(0, 0xFFFFFF, c.x, 50, c.scale, c.scale, 0, 1);
+    GR_3DMode = false;
+    bool reported = false;
+    for (const std::string& line : g_Lines) reported |= line.find("Error attempting to draw sprite a") != std::string::npos;
+    EXPECT_EQ(reported, c.drawn) << c.name;
+  }
+  Console_SetMirrorHook(nullptr);
+  std::memcpy(GraphicsDevice.cullRect, saved, sizeof saved);
+  GraphicsDevice.cullRectDirty = dirty;
+}
 }  // namespace
 
 // Origins so far out that a corner's squared distance wraps negative give that

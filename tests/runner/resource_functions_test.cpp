@@ -410,11 +410,15 @@ TEST_F(ResourceTest, SpriteChangesMarkEveryInstanceShowingTheSprite) {
   EXPECT_EQ(CallReal(F_Sprite_Delete, {Real(copy)}), 1);
   EXPECT_EQ(CallReal(F_Sprite_Get_Width, {Real(copy)}), -1);
   EXPECT_EQ(CallReal(F_Sprite_Get_Transparent, {Real(copy)}), -1);
-  // No image decoder and no HTTP transport: files and URLs fail.
+  // A missing file fails and leaves no slot; a URL gets its slot at once,
+  // filled when the download ends.
+  EXPECT_EQ(CallReal(F_Sprite_Add, {Text("missing.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}), -1);
+  EXPECT_EQ(Sprite_Count(), 6);
   EXPECT_EQ(CallReal(F_Sprite_Add, {Text("https://example.invalid/a.png"), Real(1), Real(0), Real(0), Real(0),
                                     Real(0)}),
-            -1);
-  EXPECT_EQ(Sprite_Count(), 6);
+            6);
+  EXPECT_EQ(Sprite_Count(), 7);
+  EXPECT_EQ(SCall(F_Sprite_Name, {Real(6)}).String(), "__newsprite6");
 }
 
 TEST_F(ResourceTest, RoomRecords) {

@@ -1,0 +1,307 @@
+// Sprites in written games run by the vantor program: precise masks decide
+// collision events, and the draw_sprite built-ins draw frames from texture
+// pages into a surface compared with a reference picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "http_server.h"
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+std::string N(double v) { return Num(v); }
+
+// Rows of a 10 x 10 triangle: solid where x <= y (lower left) or x >= y (upper right).
+std::string TriangleRows(bool lowerLeft) {
+  std::string rows;
+  for (int y = 0; y < 10; ++y) {
+    rows += ' ';
+    for (int x = 0; x < 10; ++x) rows += (lowerLeft ? x <= y : x >= y) ? 'x' : '.';
+  }
+  return rows;
+}
+
+// A lower-left triangle stands at (0, 0); an upper-right one moves left a
+// pixel a step from x = 12. Their boxes overlap from x = 9, their pixels
+// only at x = 0 (the diagonal): precise masks give the event there, boxes
+// at 9. The same through the collision tree and without it.
+TEST(Sprites, PreciseMasksDecideCollisionEvents) {
+  for (const char* precise : {"1", "0"}) {
+    for (const char* tree : {"0", "1"}) {
+      SCOPED_TRACE(std::string("precise ") + precise + " tree " + tree);
+      const std::string text =
+          std::string("option collision_tree ") + tree + "\n" +
+          "sprite lower size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(true) + "\n" +
+          "sprite upper size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(false) + "\n" +
+          "object still sprite 0\nend\n"
+          "object mover sprite 1\n"
+          "  event create\n" + Store("self.hspeed", N(-1)) + "  end\n"
+          "  event collision still\n" + Show(Var("self.x")) + Do("instance_destroy") + "  end\n"
+          "end\n"
+          "room r0 width 64 height 32\n  instance still 0 0\n  instance mover 12 0\nend\n";
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(text), {}, 16);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, std::string(precise) == "1" ? "0\n" : "9\n") << run.err;
+    }
+  }
+}
+
+// collision_point, collision_line and collision_rectangle with precise set
+// read the mask: the points beside the diagonal of the triangle miss.
+TEST(Sprites, PreciseQueriesReadTheMask) {
+  const std::string text =
+      "sprite lower size 10 10 precise 1 masks 1 mask_rows" + TriangleRows(true) + "\n" +
+      "object still sprite 0\nend\n"
+      "object asker\n  event create\n" +
+      Show(Call("collision_point", {N(12), N(18), N(0), N(1), N(0)})) +   // inside: 100001
+      Show(Call("collision_point", {N(18), N(12), N(0), N(1), N(0)})) +   // above the diagonal: -4
+      Show(Call("collision_point", {N(18), N(12), N(0), N(0), N(0)})) +   // the box: 100001
+      Show(Call("collision_line", {N(10), N(10), N(15), N(15), N(0), N(1), N(0)})) +  // along it: 100001
+      Show(Call("collision_line", {N(15), N(10), N(19), N(14), N(0), N(1), N(0)})) +  // above it: -4
+      Show(Call("collision_rectangle", {N(16), N(10), N(19), N(12), N(0), N(1), N(0)})) +  // -4
+      Show(Call("collision_rectangle", {N(10), N(17), N(12), N(19), N(0), N(1), N(0)})) +  // 100001
+      "  end\nend\n"
+      "room r0 width 64 height 32\n  instance still 10 10\n  instance asker 0 0\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {}, 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "100001\n-4\n100001\n100001\n-4\n-4\n100001\n") << run.err;
+}
+
+SRunResult RunOffscreen(const CTempFolder& folder, const std::string& text, int frames = 2) {
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
+                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  return run;
+}
+
+std::string FindFile(const std::string& root, const std::string& name) {
+  if (!std::filesystem::exists(root)) return "";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == name) return entry.path().string();
+  }
+  return "";
+}
+
+// Three one-colour pages (red, green, blue); a 4-frame sprite on entries
+// red, green, red, blue, and a 20 x 6 bar with its origin at its left middle.
+const std::string kPages =
+    "texture png 32 32 fill 0xFF0000FF\n"
+    "texture png 32 32 fill 0xFF00FF00\n"
+    "texture png 32 32 fill 0xFFFF0000\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 0\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 1\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 2\n"
+    "page_entry source 0 0 20 6 target 0 0 20 6 full 20 6 texture 0\n"
+    "sprite frames4 size 8 8 frames 4 entries 0 1 0 2\n"
+    "sprite bar size 20 6 origin 0 3 entries 3\n";
+
+// Into a 64 x 64 surface: frame 9 of 4 (green) and frame -1 (blue, by
+// draw_sprite_pos, which takes the number as it stands), the bar turned 30
+// degrees (counter-clockwise on screen), a stretched frame 0 and two
+// half-transparent frames. Pixels are printed and the surface is compared
+// with the reference picture.
+TEST(Sprites, DrawSpriteFormsIntoASurface) {
+  CTempFolder folder;
+  const std::string code =
+      Store("global.s", Call("surface_create", {N(64), N(64)})) + Do("surface_set_target", {Var("global.s")}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) +
+      Do("draw_sprite_ext", {N(0), N(9), N(2), N(2), N(1), N(1), N(0), N(0xFFFFFF), N(1)}) +
+      Do("draw_sprite_pos", {N(0), N(-1), N(12), N(2), N(19), N(2), N(19), N(9), N(12), N(9), N(1)}) +
+      Do("draw_sprite_ext", {N(1), N(0), N(10), N(40), N(1), N(1), N(30), N(0xFFFFFF), N(1)}) +
+      Do("draw_sprite_stretched", {N(0), N(0), N(40), N(2), N(16), N(4)}) +
+      Do("draw_sprite_ext", {N(0), N(0), N(2), N(54), N(1), N(1), N(0), N(0xFFFFFF), N(0.5)}) +
+      Do("draw_sprite_general", {N(0), N(0), N(0), N(0), N(8), N(8), N(20), N(54), N(1), N(1), N(0), N(0xFFFFFF),
+                                 N(0xFFFFFF), N(0xFFFFFF), N(0xFFFFFF), N(0.5)}) +
+      Do("surface_reset_target") +
+      Show(Call("surface_getpixel", {Var("global.s"), N(5), N(5)})) +     // green
+      Show(Call("surface_getpixel", {Var("global.s"), N(15), N(5)})) +    // blue
+      Show(Call("surface_getpixel", {Var("global.s"), N(50), N(4)})) +    // red
+      Show(Call("surface_getpixel", {Var("global.s"), N(25), N(30)})) +   // the bar's far end: red
+      Show(Call("surface_getpixel", {Var("global.s"), N(25), N(48)})) +   // below it: 0
+      Show(Call("surface_getpixel_ext", {Var("global.s"), N(5), N(57)})) +
+      Show(Call("surface_getpixel_ext", {Var("global.s"), N(23), N(57)})) +
+      Do("surface_save", {Var("global.s"), Str("sprites.png")});
+  const SRunResult run =
+      RunOffscreen(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
+  // Half alpha: 0.5 as a byte is 127 through draw_sprite_ext and 128
+  // through draw_sprite_general; colour and alpha are both blended by it.
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"65280", "16711680", "255", "255", "0",
+                                        std::to_string((63u << 24) | 127u), std::to_string((64u << 24) | 128u)},
+                              missing))
+      << missing << "\n" << run.out;
+  const std::string saved = FindFile(folder.File("save"), "sprites.png");
+  ASSERT_FALSE(saved.empty());
+  const std::string reference = std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/references/sprite_forms.png";
+  const char* update = std::getenv("VANTOR_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1")
+    std::filesystem::copy_file(saved, reference, std::filesystem::copy_options::overwrite_existing);
+  std::string message;
+  EXPECT_TRUE(Image_CompareFiles(saved, reference, 2, 4, message)) << message;
+}
+
+// A 12 x 4 picture: the left half opaque red, the right half transparent.
+void WritePicture(const std::string& path) {
+  SImage image;
+  image.width = 12;
+  image.height = 4;
+  image.pixels.assign(12 * 4 * 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint8_t* p = image.pixels.data() + (size_t(y) * 12 + size_t(x)) * 4;
+      p[0] = 255;
+      p[3] = 255;
+    }
+  std::string error;
+  ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
+}
+
+// Serves /pic.png (the picture), /corrupt.png (a PNG signature and nothing
+// sound after it); anything else is a 404.
+std::string PictureServer(const std::string& picture) {
+  return "import http.server, os, socket, sys\n"
+         "class Handler(http.server.BaseHTTPRequestHandler):\n"
+         "    protocol_version = 'HTTP/1.1'\n"
+         "    def log_message(self, *args):\n"
+         "        pass\n"
+         "    def send(self, code, body):\n"
+         "        self.send_response(code)\n"
+         "        self.send_header('Content-Length', str(len(body)))\n"
+         "        self.end_headers()\n"
+         "        self.wfile.write(body)\n"
+         "    def do_GET(self):\n"
+         "        if self.path == '/pic.png':\n"
+         "            self.send(200, open('" + picture + "', 'rb').read())\n"
+         "        elif self.path == '/corrupt.png':\n"
+         "            self.send(200, b'\\x89PNG\\r\\n\\x1a\\n' + b'\\x00' * 40)\n"
+         "        else:\n"
+         "            self.send(404, b'')\n";
+}
+
+std::string Print(const std::vector<std::string>& values) {
+  std::string code = Call("string", {values[0]});
+  for (size_t i = 1; i < values.size(); ++i)
+    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+std::string Loaded(const std::string& key) {
+  return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
+}
+
+// sprite_add from a bundle file cuts a strip (a missing or undecodable file
+// gives -1 and leaves no slot and no name), sprite_save writes the frame read back here, and
+// sprite_add of URLs answers the id at once and posts the Image Loaded
+// event: the picture decodes into the sprite, a 404 and a corrupt body give
+// their maps and leave the sprite empty.
+TEST(Sprites, TableAddsFromFilesAndUrls) {
+  CTempFolder folder;
+  WritePicture(folder.File("pic.png"));
+  WriteBytes(folder.File("bad.png"), {0x89, 'P', 'N', 'G', 0, 0, 0, 0});
+  const std::string script = PictureServer(folder.File("pic.png"));
+  CHttpTestServer server(folder.Path(), script.c_str());
+  ASSERT_GT(server.Port(), 0) << "the test server did not start";
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  const std::string start =
+      Store("global.a", Call("sprite_add", {Str("pic.png"), N(2), N(0), N(0), N(0), N(0)})) +
+      Print({Str("file"), Var("global.a"), Call("sprite_get_number", {Var("global.a")}),
+             Call("sprite_get_width", {Var("global.a")}), Call("sprite_get_name", {Var("global.a")}),
+             Call("sprite_get_bbox_right", {Var("global.a")}),
+             Call("sprite_add", {Str("missing.png"), N(1), N(0), N(0), N(0), N(0)}),
+             Call("sprite_add", {Str("bad.png"), N(1), N(0), N(0), N(0), N(0)}),
+             Call("asset_get_index", {Str("__newsprite2")})}) +
+      Do("sprite_save", {Var("global.a"), N(0), Str("frame.png")}) +
+      Do("sprite_save_strip", {Var("global.a"), Str("strip.png")}) +
+      Store("global.u", Call("sprite_add", {Str(base + "/pic.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Store("global.n", Call("sprite_add", {Str(base + "/none.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Store("global.c", Call("sprite_add", {Str(base + "/corrupt.png"), N(1), N(0), N(0), N(0), N(0)})) +
+      Print({Str("urls"), Var("global.u"), Var("global.n"), Var("global.c"),
+             Call("sprite_get_name", {Var("global.u")}),
+             Call("asset_get_index", {Str("__newsprite2")})}) +
+      Store("global.done", N(0));
+  std::string event = Print({Str("loaded"), Loaded("id"), Loaded("status"), Loaded("http_status"),
+                             Call("sprite_get_width", {Loaded("id")}), Call("sprite_get_number", {Loaded("id")})});
+  event += Store("global.done", Var("global.done") + "    push.i 1\n    add.i.v\n");
+  event += Var("global.done") + "    push.i 3\n    cmp.i.v eq\n    bf out\n    push.i 99\n    pop.v.i self.room\nout:\n";
+  const std::string game = "sprite first size 4 4\nglobal_init\n" + start +
+                           "end\nobject watcher\n  event other 60\n" + event +
+                           "  end\nend\nroom r0\n  instance watcher 0 0\nend\n";
+  SRunResult run = RunGame(folder, Game(game), {}, 3000000);
+  EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err << run.out;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"file 1 2 6 __newsprite1 5 -1 -1 -1", "urls 2 3 4 __newsprite2 2"}, missing))
+      << missing << "\n" << run.out;
+  // The three completions in any order.
+  for (const char* line : {"loaded 2 0 200 12 1", "loaded 3 -1 404 1 0", "loaded 4 0 200 1 0"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_NE(run.out.find("Failed to decode data in Sprite_Add " + base + "/corrupt.png"), std::string::npos)
+      << run.out;
+
+  SImage frame, strip;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "frame.png"), frame, error)) << error;
+  ASSERT_EQ(frame.width, 6);
+  ASSERT_EQ(frame.height, 4);
+  EXPECT_EQ(frame.At(0, 0)[0], 255);
+  EXPECT_EQ(frame.At(5, 3)[3], 255);
+  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "strip.png"), strip, error)) << error;
+  ASSERT_EQ(strip.width, 12);
+  EXPECT_EQ(strip.At(2, 2)[3], 255);
+  EXPECT_EQ(strip.At(8, 2)[3], 0);
+}
+
+std::string SetView(const char* variable, int slot, double value) {
+  return Num(value) + "    push.i " + std::to_string(slot) + "\n    pop.v.v self." + variable + "[]\n";
+}
+
+// Two views side by side over a 1280 x 480 room, each port 320 x 480 of a
+// 640 x 480 window: a sprite at room x 100 shows in the left port, one at
+// 1200 in the right. The culling rectangle follows each view, so neither is
+// culled by the rectangle of the view drawn before it.
+TEST(Sprites, CullingFollowsEachView) {
+  std::string views = "    push.i 1\n    pop.v.i self.view_enabled\n";
+  for (int slot = 0; slot < 2; ++slot)
+    views += SetView("view_visible", slot, 1) + SetView("view_xview", slot, 640 * slot) +
+             SetView("view_yview", slot, 0) + SetView("view_wview", slot, 640) + SetView("view_hview", slot, 480) +
+             SetView("view_xport", slot, 320 * slot) + SetView("view_yport", slot, 0) +
+             SetView("view_wport", slot, 320) + SetView("view_hport", slot, 480);
+  const std::string text = "major 1\nwindow 640 480\ntexture png 32 32 fill 0xFF0000FF\n"
+                           "page_entry source 0 0 32 32 target 0 0 32 32 full 32 32 texture 0\n"
+                           "sprite red size 32 32 entries 0\nobject thing sprite 0\nend\n"
+                           "room main width 1280 height 480 colour 0x00FF00\n"
+                           "  instance thing 100 100\n  instance thing 1200 100\n  creation_code\n" +
+                           views + "  end\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_EQ(image.width, 640);
+  for (int x : {58, 608}) {  // ports halve the width only
+    const uint8_t* p = image.At(x, 115);
+    EXPECT_TRUE(p[0] > 200 && p[1] < 50 && p[2] < 50) << "at x " << x << ": " << int(p[0]) << " " << int(p[1]) << " "
+                                                      << int(p[2]);
+  }
+}
+
+}  }  // namespace
