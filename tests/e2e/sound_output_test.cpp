@@ -43,7 +43,7 @@ TEST(SoundOutput, WavOutputHoldsTheGamesSoundsAndRunsRepeatExactly) {
   if (!ToolExists("sox")) GTEST_SKIP() << "sox is missing: run scripts/install-deps";
   CTempFolder folder;
   ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 1, 1));
-  ASSERT_TRUE(MakeTone(folder.File("music.ogg"), 660, 1, 2));
+  ASSERT_TRUE(MakeTone(folder.File("music.ogg"), 660, 1, 1));
   WriteBytes(folder.File("game.ios"), Game(SoundGame(folder)));
   std::vector<std::vector<int16_t>> outputs;
   for (int run = 0; run < 2; ++run) {
@@ -75,13 +75,15 @@ TEST(SoundOutput, NoDeviceAndNoAudio) {
   if (!ToolExists("sox")) GTEST_SKIP() << "sox is missing: run scripts/install-deps";
   CTempFolder folder;
   ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 1, 1));
-  ASSERT_TRUE(MakeTone(folder.File("music.ogg"), 660, 1, 2));
+  ASSERT_TRUE(MakeTone(folder.File("music.ogg"), 660, 1, 1));
   const std::vector<uint8_t> game = Game(SoundGame(folder));
   // The machine's own device, or else the loopback device with one line; the game plays on.
   SRunResult played = RunGame(folder, game, {}, 40);
   EXPECT_EQ(played.status, 0) << played.err;
   const size_t line = played.out.find("No sound device: the game plays without sound output");
-  if (line != std::string::npos) EXPECT_EQ(played.out.find("No sound device", line + 1), std::string::npos);
+  if (line != std::string::npos) {
+    EXPECT_EQ(played.out.find("No sound device", line + 1), std::string::npos);
+  }
   // -noaudio: no device, no line, the game still runs.
   SRunResult silent = RunGame(folder, game, {"-noaudio"}, 40);
   EXPECT_EQ(silent.status, 0) << silent.err;
