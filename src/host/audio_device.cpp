@@ -67,6 +67,9 @@ void RenderFrames(int32_t frames) {
     // Samples are written little-endian, as this host stores them.
     std::fwrite(g_Device.scratch.data(), 4, size_t(frames), g_Device.wav);
     g_Device.wavBytes += uint32_t(frames) * 4;
+    // The sizes follow every frame, so a run that ends the process at once
+    // (-headless) still leaves a whole file.
+    WriteWavHeader(g_Device.wav, g_Device.wavBytes);
   }
 }
 
