@@ -134,7 +134,8 @@ void Audio_CreateSources(int32_t count) {
 }
 
 void Audio_SetChannelCount(int32_t requested) {
-  if (!Audio_State.inUse || Audio_State.noAudio || !AL()) return;
+  // Without a device (a game without sounds) there are no sources to change.
+  if (!Audio_State.inUse || Audio_State.noAudio || g_Sources.empty()) return;
   int32_t n = requested > 2 ? requested : 2;
   n = (n + 3) / 4 * 4;
   if (n == int32_t(g_Sources.size())) return;
@@ -403,7 +404,7 @@ void Audio_Suspend() {
 void Audio_Resume() { Audio_State.suspended = false; }
 
 void Audio_Quit() {
-  if (Audio_State.inUse && AL()) {
+  if (!g_Sources.empty()) {
     Audio_StopAll(1);
     DeleteSources();
   }

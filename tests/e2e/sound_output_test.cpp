@@ -88,10 +88,14 @@ TEST(SoundOutput, NoDeviceAndNoAudio) {
   SRunResult silent = RunGame(folder, game, {"-noaudio"}, 40);
   EXPECT_EQ(silent.status, 0) << silent.err;
   EXPECT_EQ(silent.out.find("No sound device"), std::string::npos);
-  // A game without sounds never opens the device.
-  SRunResult empty = RunGame(folder, Game("room r\nend\n"), {}, 3);
+  // A game without sounds never opens the device, nor loads the sound libraries.
+  WriteBytes(folder.File("empty.ios"), Game("room r\nend\n"));
+  SRunResult empty = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3", "--no-frame-limit",
+                                        folder.File("empty.ios")},
+                               0, {{"LD_DEBUG", "libs"}});
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.err.find("ALSA"), std::string::npos);
+  EXPECT_EQ(empty.err.find("libopenal"), std::string::npos);
+  EXPECT_EQ(empty.err.find("libmpg123"), std::string::npos);
   EXPECT_EQ(empty.out.find("No sound device"), std::string::npos);
 }
 
