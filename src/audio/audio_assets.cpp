@@ -169,6 +169,21 @@ int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* base, int32_t group) 
   return 1;
 }
 
+bool Audio_WavImageWhole(const uint8_t* bytes, uint32_t length) {
+  if (!bytes || length < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+    return false;
+  bool format = false, data = false;
+  for (uint64_t at = 12; at + 8 <= length;) {
+    uint32_t size;
+    std::memcpy(&size, bytes + at + 4, 4);
+    if (at + 8 + size > length) return false;
+    if (std::memcmp(bytes + at, "fmt ", 4) == 0) format = size >= 16;
+    if (std::memcmp(bytes + at, "data", 4) == 0) data = true;
+    at += 8 + size + (size & 1);
+  }
+  return format && data;
+}
+
 void Audio_Prepare() {
   if (Audio_Off()) return;
   for (auto& sound : g_Sounds) {
@@ -201,6 +216,10 @@ void Audio_PrepareSound(SAudioAsset& sound, int32_t group) {
   const SAlutCalls* alut = Host_Alut();
   const SOpenALCalls* al = Host_OpenAL();
   if (!alut || !al) return;
+  if (!Audio_WavImageWhole(bytes, length)) {
+    DebugConsole->Output("Sound %s: the WAV image is damaged\n", sound.fileName.c_str());
+    return;
+  }
   al->alGetError();
   ALuint buffer = alut->alutCreateBufferFromFileImage(bytes, ALsizei(length));
   const ALenum alutError = alut->alutGetError();

@@ -65,6 +65,10 @@ int32_t Audio_Load(uint8_t* chunk, uint32_t size, uint8_t* file);
 // Attaches the AUDO entries of the chunk (offsets from base) to the sounds
 // of group; 1, or 0 after reporting an entry that leaves its chunk.
 int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* base, int32_t group);
+// Whether a WAV image is whole: RIFF WAVE chunks that each lie inside the
+// image, among them a format and a data chunk. The WAV reader trusts the
+// sizes it finds, so a damaged image is never handed to it.
+bool Audio_WavImageWhole(const uint8_t* bytes, uint32_t length);
 // Prepares every sound of group 0 (the device is open).
 void Audio_Prepare();
 void Audio_PrepareSound(SAudioAsset& sound, int32_t group);

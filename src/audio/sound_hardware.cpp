@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
 #include "audio/music_stream.h"
 #include "foundation/console.h"
@@ -88,6 +89,10 @@ SHardwareSound* SoundHardware::Load(const uint8_t* bytes, int32_t length) {
   const SAlutCalls* alut = Host_Alut();
   const SOpenALCalls* al = Host_OpenAL();
   if (!alut || !bytes || length <= 0) return nullptr;
+  if (!Audio_WavImageWhole(bytes, uint32_t(length))) {
+    DebugConsole->Output("ALUT error on load: the WAV image is damaged\n");
+    return nullptr;
+  }
   al->alGetError();
   const ALuint buffer = alut->alutCreateBufferFromFileImage(bytes, length);
   const ALenum alutError = alut->alutGetError();

@@ -73,14 +73,44 @@ TEST_F(AudioAssets, ImagesTheDecodersRefuseLeaveTheSoundUnplayable) {
   for (int32_t id = 0; id < 3; ++id) {
     const SAudioAsset* sound = Audio_ResolveSound(id);
     ASSERT_NE(sound, nullptr);
-    if (sound->alBuffer > 0) {
-      // A decoder may take what it can read; never more than the image holds.
-      EXPECT_LE(BufferSize(sound), int32_t(wav.size())) << id;
+    if (id == 0 && sound->alBuffer > 0) {
+      // Tremor may take what it can read of a damaged stream; never more than the image holds.
+      EXPECT_LE(BufferSize(sound), int32_t(ogg.size()) * 16) << id;
       continue;
     }
+    EXPECT_LE(sound->alBuffer, 0) << id;
     const int32_t voice = Audio_PlaySimple(id, 0, 0);
     EXPECT_GE(voice, kFirstVoiceId) << id;
     EXPECT_FALSE(Audio_IsPlaying(voice)) << id;
+  }
+}
+
+TEST(AudioWavImage, WholeOnlyWhenEveryChunkFits) {
+  // RIFF, WAVE, a 16-byte format chunk, a data chunk of 4 bytes.
+  std::vector<uint8_t> good = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                               1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0,
+                               'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
+  struct {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    size_t keep;
+    bool whole;
+  } cases[] = {
+      {"as made", 0, 'R', 0, true},
+      {"data longer than the image", 40, 5, 0, false},
+      {"format past the end", 16, 200, 0, false},
+      {"cut inside the data", 0, 'R', 46, false},
+      {"cut before the data", 0, 'R', 36, false},
+      {"short format", 16, 8, 0, false},  // and the data chunk is then read from the wrong place
+      {"not RIFF", 0, 'X', 0, false},
+      {"not WAVE", 8, 'X', 0, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = good;
+    image[c.at] = c.value;
+    if (c.keep) image.resize(c.keep);
+    EXPECT_EQ(Audio_WavImageWhole(image.data(), uint32_t(image.size())), c.whole) << c.what;
   }
 }
 
