@@ -25,6 +25,7 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
+#include "host/audio_device.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "host/host_options.h"
@@ -74,6 +75,8 @@ void PrintUsage(FILE* out) {
                "  --window           draw in a window; fail when there is no display\n"
                "  --offscreen        draw every frame into an offscreen GL ES context (no window)\n"
                "  --screenshot FILE  write the last frame drawn as a PNG file\n"
+               "  --sound-wav FILE   write the sound output as a WAV file (16-bit stereo, 44,100 Hz),\n"
+               "                     each frame's share of samples, instead of playing it\n"
                "  --launch-notification DATA  launch as from a local notification with its data\n"
                "  --launch-url URL   launch to open the URL\n"
                "  --help             show this text\n"
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = options.frameLimit;
+  Host_Audio_SetWavOutput(options.soundWav);
 
   SLaunchOptions launch;
   launch.localNotification = options.launchNotification;

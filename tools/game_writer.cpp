@@ -322,7 +322,8 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   else if (id == "OPTN") WriteOptions(c, g);
   else if (id == "LANG") WriteLanguages(c, g);
   else if (id == "OBJT" || id == "ROOM" || id == "TMLN") WriteWorldChunk(c, g);
-  else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH" || id == "EMBI")
+  else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH" || id == "EMBI" ||
+           id == "SOND" || id == "AUDO")
     WriteAssetChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "STRG") {

@@ -143,6 +143,8 @@ struct SGameDescription {
   std::vector<SGameEmbedded> embedded;
   uint32_t embeddedVersion = 1;
   std::vector<SGamePath> paths;
+  std::vector<SGameSound> sounds;
+  std::vector<std::vector<uint8_t>> audioImages;  // the AUDO entries, in order
 
   std::vector<SGameCode> code;
   std::vector<SGameObject> objects;

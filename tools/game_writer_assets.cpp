@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "game_writer_internal.h"
 
@@ -380,8 +382,65 @@ void WriteList(CChunk& c, const std::vector<T>& items, Write&& write) {
 
 }  // namespace
 
+bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::string& error) {
+  // "audio_image PATH": an AUDO entry of the file's bytes, for sounds naming it by index.
+  auto readImage = [&](const std::string& path, int32_t& index) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      error = t[0] + ": cannot read " + path;
+      return false;
+    }
+    game.audioImages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    index = int32_t(game.audioImages.size()) - 1;
+    return true;
+  };
+  if (t[0] == "audio_image") {
+    int32_t index;
+    if (t.size() != 2) {
+      error = "audio_image takes a file path";
+      return false;
+    }
+    return readImage(t[1], index);
+  }
+  if (t.size() < 2) {
+    error = "sound takes a name";
+    return false;
+  }
+  SGameSound sound;
+  sound.name = t[1];
+  auto arity = [](const std::string& key) {
+    return key == "kind" || key == "file" || key == "extension" || key == "volume" || key == "group" ||
+                   key == "image" || key == "audio"
+               ? 1
+               : -1;
+  };
+  auto set = [&](const std::string& key, const std::vector<std::string>& v, std::string& message) {
+    int64_t n = 0;
+    if (key == "file") sound.file = v[0];
+    else if (key == "extension") sound.extension = v[0];
+    else if (key == "volume") {
+      if (!Real(v[0], sound.volume)) {
+        message = "sound volume: not a number: " + v[0];
+        return false;
+      }
+    } else if (key == "image") {
+      return readImage(v[0], sound.audio);
+    } else if (!ParseInteger(v[0], n)) {
+      message = "sound " + key + ": not an integer: " + v[0];
+      return false;
+    } else if (key == "kind") sound.kind = int32_t(n);
+    else if (key == "group") sound.group = int32_t(n);
+    else sound.audio = int32_t(n);
+    return true;
+  };
+  if (!Settings(t, 2, +arity, set, error)) return false;
+  game.sounds.push_back(sound);
+  return true;
+}
+
 bool CAssetParser::Takes(const std::vector<std::string>& t) const {
   return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path" || t[0] == "texture" ||
+         t[0] == "sound" || t[0] == "audio_image" ||
          t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version";
 }
 
@@ -405,6 +464,7 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
   }
   if (t[0] == "texture" || t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version")
     return TexturePageLine(m_Game, t, error);
+  if (t[0] == "sound" || t[0] == "audio_image") return SoundLine(m_Game, t, error);
   if (t.size() < 2) {
     error = t[0] + " takes a name";
     return false;
@@ -465,6 +525,25 @@ void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
     WriteTexturePages(c, game, version2);
   } else if (c.Id() == "EMBI") {
     WriteEmbeddedImages(c, game);
+  } else if (c.Id() == "SOND") {
+    WriteList(c, game.sounds, [&](const SGameSound& s) {
+      c.StringRef(s.name);
+      c.U32(uint32_t(s.kind));
+      c.StringRef(s.extension);
+      c.StringRef(s.file.empty() ? s.name + s.extension : s.file);
+      c.U32(0);
+      c.F32(s.volume);
+      c.F32(0);
+      c.I32(s.group);
+      c.I32(s.audio);
+    });
+  } else if (c.Id() == "AUDO") {
+    WriteList(c, game.audioImages, [&](const std::vector<uint8_t>& image) {
+      c.U32(uint32_t(image.size()));
+      for (uint8_t byte : image) c.U8(byte);
+      // Entries start on four-byte boundaries.
+      while (c.Size() % 4) c.U8(0);
+    });
   } else {
     WriteList(c, game.paths, [&](const SGamePath& p) { WritePath(c, p); });
   }

@@ -71,6 +71,17 @@ struct SGameEmbedded {
   int32_t entry = -1;  // index of a page_entry line; -1: none
 };
 
+// A sound (SOND record) and the AUDO entry it plays from.
+struct SGameSound {
+  std::string name;
+  int32_t kind = 0;          // 0 a WAV image, 100 a streamed file, 102 Ogg decoded while playing, 103 decoded whole
+  std::string extension = ".wav";
+  std::string file;          // the file name (empty: the name and the extension)
+  float volume = 1.0f;
+  int32_t group = 0;
+  int32_t audio = -1;        // index of its AUDO entry; -1: none (offset 0 in SOND word 8 stays the index)
+};
+
 struct SGamePathPoint {
   float x = 0, y = 0, speed = 100;
 };

@@ -1,7 +1,9 @@
 // vgame [--shapes ours|other] INPUT OUTPUT: writes the game data file that
 // the text INPUT describes, its code in the shapes named (ours by default;
-// see ASSEMBLER.md, "Shapes").
+// see ASSEMBLER.md, "Shapes"). Files the text names (sound images) are
+// read relative to the text's folder.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,13 +33,17 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  const std::filesystem::path outputPath = std::filesystem::absolute(output);
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(input).parent_path();
+  if (!folder.empty()) std::filesystem::current_path(folder, ignored);
   std::vector<uint8_t> file;
   std::string error;
   if (!GameWriter_BuildFromText(text.str(), file, error, shapes)) {
     std::fprintf(stderr, "%s:%s\n", input, error.c_str());
     return 1;
   }
-  if (!GameWriter_WriteFile(output, file)) {
+  if (!GameWriter_WriteFile(outputPath.string(), file)) {
     std::fprintf(stderr, "vgame: cannot write %s\n", output);
     return 1;
   }

@@ -49,5 +49,3 @@ bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool prelo
 bool Sound_Delete(int32_t index) { return g_Sounds.Delete(index); }
 
 bool Audio_NewEngine() { return Game_Options.newAudioEngine; }
-bool Audio_Exists(int32_t index) { return false; }
-const char* Audio_GetName(int32_t index) { return "<undefined>"; }

@@ -33,6 +33,6 @@ bool Sound_Delete(int32_t index);
 
 // Whether the new audio engine (options bit 2) owns the sounds.
 bool Audio_NewEngine();
-// The new engine's sounds: none load yet.
-bool Audio_Exists(int32_t index);
-const char* Audio_GetName(int32_t index);
+// The new engine's sounds (audio_properties.h).
+bool Audio_Exists(int32_t id);
+const char* Audio_GetName(int32_t id);

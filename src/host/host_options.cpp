@@ -46,7 +46,7 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
     } else if (option == "--window") {
       options.window = true;
     } else if (option == "--save-dir" || option == "--max-frames" || option == "--input" || option == "--screenshot" ||
-               option == "--launch-notification" || option == "--launch-url") {
+               option == "--sound-wav" || option == "--launch-notification" || option == "--launch-url") {
       if (index + 1 >= argc) return Refuse(options, option + " needs a value");
       const std::string value = argv[++index];
       if (option == "--save-dir") {
@@ -61,6 +61,9 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
       } else if (option == "--screenshot") {
         if (value.empty()) return Refuse(options, "--screenshot needs a file name");
         options.screenshot = Host_AbsolutePath(value);
+      } else if (option == "--sound-wav") {
+        if (value.empty()) return Refuse(options, "--sound-wav needs a file name");
+        options.soundWav = Host_AbsolutePath(value);
       } else {
         char* end = nullptr;
         options.maxFrames = std::strtoll(value.c_str(), &end, 10);

@@ -15,6 +15,7 @@ struct SHostOptions {
   bool offscreen = false;     // --offscreen: draw into an offscreen GL ES context, never a window
   bool window = false;        // --window: draw in a window, or fail when there is no display
   std::string screenshot;     // --screenshot: the last frame drawn, written as a PNG file
+  std::string soundWav;       // --sound-wav: the sound output, written as a WAV file
   // Launched from a local notification (--launch-notification DATA, its data)
   // or to open a URL (--launch-url URL).
   bool launchNotification = false;

@@ -342,7 +342,12 @@ namespace {
 // The demo game plays through its rooms by itself and ends with status 0.
 TEST(Frame, TheDemoPlaysToItsEnd) {
   CTempFolder folder;
-  WriteBytes(folder.File("demo/games/game.ios"), Game(ReadText(std::string(VANTOR_SOURCE_DIR) + "/examples/demo/game.txt")));
+  // The demo's sound files are named relative to its folder, as vgame reads them.
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(std::string(VANTOR_SOURCE_DIR) + "/examples/demo");
+  const std::vector<uint8_t> demo = Game(ReadText("game.txt"));
+  std::filesystem::current_path(working);
+  WriteBytes(folder.File("demo/games/game.ios"), demo);
   SRunResult run =
       RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3000", "--no-frame-limit",
                          folder.File("demo"), "-headless"});

@@ -1,0 +1,321 @@
+// The sound area's registration: the sound_*, cd_* and audio_* names and
+// MCI_command in their fixed order, and the handlers of playback, state,
+// properties, listener masks and streams. Names whose engine parts are not
+// built yet (the legacy sound slots, emitters and the listener, audio
+// groups, buffer sounds, play queues, recording, sync groups, the debug
+// overlay) answer with the least body (nothing done, the real 0) until
+// their handlers land.
+#include "audio/audio_assets.h"
+#include "audio/audio_engine.h"
+#include "audio/audio_properties.h"
+#include "audio/audio_services.h"
+#include "audio/sound_hardware.h"
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "library/builtin_handler.h"
+
+namespace {
+
+VANTOR_BUILTIN(F_Sound_Pending) {}
+
+// The cd functions and MCI_command: fixed answers on this host.
+VANTOR_BUILTIN(F_CD_One) { SValue_SetReal(result, 1); }
+VANTOR_BUILTIN(F_CD_Nothing) {}
+VANTOR_BUILTIN(F_MCI_Command) { SValue_SetString(result, ""); }
+
+// Music functions this host does not have: one line each.
+#define VANTOR_DEPRECATED_MUSIC(handler, name) \
+  VANTOR_BUILTIN(handler) {                    \
+    if (!Audio_State.noAudio) DebugConsole->Output(name " :: deprecated function\n"); \
+  }
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Play_Music, "audio_play_music")
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Stop_Music, "audio_stop_music")
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Pause_Music, "audio_pause_music")
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Resume_Music, "audio_resume_music")
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Music_Is_Playing, "audio_music_is_playing")
+VANTOR_DEPRECATED_MUSIC(F_AUDIO_Music_Gain, "audio_music_gain")
+
+#define VANTOR_AUDIO_GUARD \
+  if (Audio_State.noAudio) return
+
+VANTOR_BUILTIN(F_AUDIO_System) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_SystemInUse() ? 1 : 0);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Channel_Num, 1) {
+  VANTOR_AUDIO_GUARD;
+  Audio_SetChannelCount(Arg_GetInt32(args, 0));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Play_Sound, 3) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t sound = Arg_GetInt32(args, 0);
+  const double priority = Arg_GetReal(args, 1);
+  const int32_t loop = Arg_GetInt32(args, 2);
+  SValue_SetReal(result, Audio_PlaySimple(sound, loop, float(priority)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Play_Sound_At, 9) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t sound = Arg_GetInt32(args, 0);
+  const double x = Arg_GetReal(args, 1), y = Arg_GetReal(args, 2), z = Arg_GetReal(args, 3);
+  const double reference = Arg_GetReal(args, 4), maximum = Arg_GetReal(args, 5), factor = Arg_GetReal(args, 6);
+  const int32_t loop = Arg_GetInt32(args, 7);
+  const double priority = Arg_GetReal(args, 8);
+  SValue_SetReal(result, Audio_PlaySoundAt(sound, loop, float(x), float(y), float(z), float(reference),
+                                           float(maximum), float(factor), float(priority)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Stop_Sound, 1) {
+  VANTOR_AUDIO_GUARD;
+  Audio_StopSound(Arg_GetInt32(args, 0));
+}
+VANTOR_BUILTIN(F_AUDIO_Stop_All) {
+  VANTOR_AUDIO_GUARD;
+  Audio_StopAll(0);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Pause_Sound, 1) {
+  VANTOR_AUDIO_GUARD;
+  Audio_PauseSound(Arg_GetInt32(args, 0));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Resume_Sound, 1) {
+  VANTOR_AUDIO_GUARD;
+  Audio_ResumeSound(Arg_GetInt32(args, 0));
+}
+VANTOR_BUILTIN(F_AUDIO_Pause_All) {
+  VANTOR_AUDIO_GUARD;
+  Audio_PauseAll();
+}
+VANTOR_BUILTIN(F_AUDIO_Resume_All) {
+  VANTOR_AUDIO_GUARD;
+  Audio_ResumeAll();
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Is_Playing, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_IsPlaying(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Is_Paused, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_IsPaused(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Exists, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_Exists(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Get_Type, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_GetType(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Get_Name, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetString(result, Audio_GetName(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Gain, 3) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t id = Arg_GetInt32(args, 0);
+  const float gain = Arg_GetFloat(args, 1);
+  Audio_SetGain(id, gain, Arg_GetInt32(args, 2));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Get_Gain, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_GetGain(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Pitch, 2) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t id = Arg_GetInt32(args, 0);
+  Audio_SetPitch(id, Arg_GetFloat(args, 1));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Get_Pitch, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_GetPitch(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Length, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_GetSoundLength(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Set_Track_Position, 2) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t id = Arg_GetInt32(args, 0);
+  Audio_SetTrackPos(id, Arg_GetFloat(args, 1));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Get_Track_Position, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_GetTrackPos(Arg_GetInt32(args, 0)));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Get_Listener_Mask, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, uint32_t(Audio_GetVoiceListenerMask(Arg_GetInt32(args, 0))));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Set_Listener_Mask, 2) {
+  VANTOR_AUDIO_GUARD;
+  const int32_t id = Arg_GetInt32(args, 0);
+  Audio_SetVoiceListenerMask(id, Arg_GetInt32(args, 1));
+}
+// No emitters exist yet: every emitter's mask reads 1.
+VANTOR_BUILTIN_ARGS(F_AUDIO_Emitter_Get_Listener_Mask, 1) {
+  VANTOR_AUDIO_GUARD;
+  Arg_GetInt32(args, 0);
+  SValue_SetReal(result, 1);
+}
+VANTOR_BUILTIN(F_AUDIO_Get_Listener_Mask) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, uint32_t(Audio_GetListenerMask()));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Set_Listener_Mask, 1) {
+  VANTOR_AUDIO_GUARD;
+  Audio_SetListenerMask(Arg_GetInt32(args, 0));
+}
+VANTOR_BUILTIN(F_AUDIO_Get_Listener_Count) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, 1);
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Create_Stream, 1) {
+  VANTOR_AUDIO_GUARD;
+  const char* name = Arg_GetString(args, 0);
+  Sound_EnsureDevice();
+  SValue_SetReal(result, Audio_CreateStream(name));
+}
+VANTOR_BUILTIN_ARGS(F_AUDIO_Destroy_Stream, 1) {
+  VANTOR_AUDIO_GUARD;
+  SValue_SetReal(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
+}
+
+const SBuiltinRow kSoundFunctions[] = {
+    {"sound_play", F_Sound_Pending, 1, 0},
+    {"sound_loop", F_Sound_Pending, 1, 0},
+    {"sound_stop", F_Sound_Pending, 1, 0},
+    {"sound_stop_all", F_Sound_Pending, 0, 0},
+    {"sound_isplaying", F_Sound_Pending, 1, 0},
+    {"sound_volume", F_Sound_Pending, 2, 0},
+    {"sound_fade", F_Sound_Pending, 3, 0},
+    {"sound_pan", F_Sound_Pending, 2, 0},
+    {"sound_background_tempo", F_Sound_Pending, 1, 0},
+    {"sound_global_volume", F_Sound_Pending, 1, 0},
+    {"sound_set_search_directory", F_Sound_Pending, 1, 0},
+    {"sound_effect_set", F_Sound_Pending, 2, 1},
+    {"sound_effect_chorus", F_Sound_Pending, 8, 1},
+    {"sound_effect_compressor", F_Sound_Pending, 7, 1},
+    {"sound_effect_echo", F_Sound_Pending, 6, 1},
+    {"sound_effect_flanger", F_Sound_Pending, 8, 1},
+    {"sound_effect_gargle", F_Sound_Pending, 3, 1},
+    {"sound_effect_equalizer", F_Sound_Pending, 4, 1},
+    {"sound_effect_reverb", F_Sound_Pending, 5, 1},
+    {"sound_3d_set_sound_position", F_Sound_Pending, 4, 1},
+    {"sound_3d_set_sound_velocity", F_Sound_Pending, 4, 1},
+    {"sound_3d_set_sound_distance", F_Sound_Pending, 3, 1},
+    {"sound_3d_set_sound_cone", F_Sound_Pending, 7, 1},
+    {"cd_init", F_CD_Nothing, 0, 1},
+    {"cd_present", F_CD_One, 0, 1},
+    {"cd_number", F_CD_Nothing, 0, 1},
+    {"cd_playing", F_CD_Nothing, 0, 1},
+    {"cd_paused", F_CD_Nothing, 0, 1},
+    {"cd_track", F_CD_Nothing, 0, 1},
+    {"cd_length", F_CD_Nothing, 0, 1},
+    {"cd_track_length", F_CD_Nothing, 1, 1},
+    {"cd_position", F_CD_Nothing, 0, 1},
+    {"cd_track_position", F_CD_Nothing, 0, 1},
+    {"cd_play", F_CD_Nothing, 2, 1},
+    {"cd_stop", F_CD_Nothing, 0, 1},
+    {"cd_pause", F_CD_Nothing, 0, 1},
+    {"cd_resume", F_CD_Nothing, 0, 1},
+    {"cd_set_position", F_CD_Nothing, 1, 1},
+    {"cd_set_track_position", F_CD_Nothing, 1, 1},
+    {"cd_open_door", F_CD_Nothing, 0, 1},
+    {"cd_close_door", F_CD_Nothing, 0, 1},
+    {"MCI_command", F_MCI_Command, 1, 1},
+    {"audio_listener_position", F_Sound_Pending, 3, 1},
+    {"audio_listener_velocity", F_Sound_Pending, 3, 1},
+    {"audio_listener_orientation", F_Sound_Pending, 6, 1},
+    {"audio_emitter_position", F_Sound_Pending, 4, 1},
+    {"audio_emitter_velocity", F_Sound_Pending, 4, 1},
+    {"audio_system", F_AUDIO_System, 0, 1},
+    {"audio_emitter_create", F_Sound_Pending, 0, 1},
+    {"audio_emitter_free", F_Sound_Pending, 1, 1},
+    {"audio_play_sound", F_AUDIO_Play_Sound, 3, 1},
+    {"audio_play_sound_on", F_Sound_Pending, 4, 1},
+    {"audio_play_sound_at", F_AUDIO_Play_Sound_At, 9, 1},
+    {"audio_falloff_set_model", F_Sound_Pending, 1, 1},
+    {"audio_stop_sound", F_AUDIO_Stop_Sound, 1, 1},
+    {"audio_pause_sound", F_AUDIO_Pause_Sound, 1, 1},
+    {"audio_resume_sound", F_AUDIO_Resume_Sound, 1, 1},
+    {"audio_pause_all", F_AUDIO_Pause_All, 0, 1},
+    {"audio_resume_all", F_AUDIO_Resume_All, 0, 1},
+    {"audio_is_playing", F_AUDIO_Is_Playing, 1, 1},
+    {"audio_is_paused", F_AUDIO_Is_Paused, 1, 1},
+    {"audio_exists", F_AUDIO_Exists, 1, 1},
+    {"audio_master_gain", F_Sound_Pending, 1, 1},
+    {"audio_emitter_exists", F_Sound_Pending, 1, 1},
+    {"audio_get_type", F_AUDIO_Get_Type, 1, 1},
+    {"audio_emitter_gain", F_Sound_Pending, 2, 1},
+    {"audio_emitter_pitch", F_Sound_Pending, 2, 1},
+    {"audio_emitter_falloff", F_Sound_Pending, 4, 1},
+    {"audio_channel_num", F_AUDIO_Channel_Num, 1, 1},
+    {"audio_play_music", F_AUDIO_Play_Music, 2, 0},
+    {"audio_stop_music", F_AUDIO_Stop_Music, 0, 1},
+    {"audio_pause_music", F_AUDIO_Pause_Music, 0, 1},
+    {"audio_resume_music", F_AUDIO_Resume_Music, 0, 1},
+    {"audio_music_is_playing", F_AUDIO_Music_Is_Playing, 0, 1},
+    {"audio_music_gain", F_AUDIO_Music_Gain, 2, 1},
+    {"audio_sound_gain", F_AUDIO_Sound_Gain, 3, 1},
+    {"audio_sound_pitch", F_AUDIO_Sound_Pitch, 2, 1},
+    {"audio_stop_all", F_AUDIO_Stop_All, 0, 1},
+    {"audio_sound_length", F_AUDIO_Sound_Length, 1, 1},
+    {"audio_emitter_get_gain", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_pitch", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_x", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_y", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_z", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_vx", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_vy", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_vz", F_Sound_Pending, 1, 1},
+    {"audio_listener_set_position", F_Sound_Pending, 4, 1},
+    {"audio_listener_set_velocity", F_Sound_Pending, 4, 1},
+    {"audio_listener_set_orientation", F_Sound_Pending, 7, 1},
+    {"audio_listener_get_data", F_Sound_Pending, 1, 1},
+    {"audio_set_master_gain", F_Sound_Pending, 2, 1},
+    {"audio_get_master_gain", F_Sound_Pending, 1, 1},
+    {"audio_sound_get_gain", F_AUDIO_Sound_Get_Gain, 1, 1},
+    {"audio_sound_get_pitch", F_AUDIO_Sound_Get_Pitch, 1, 1},
+    {"audio_get_name", F_AUDIO_Get_Name, 1, 1},
+    {"audio_sound_set_track_position", F_AUDIO_Sound_Set_Track_Position, 2, 1},
+    {"audio_sound_get_track_position", F_AUDIO_Sound_Get_Track_Position, 1, 1},
+    {"audio_group_load", F_Sound_Pending, 1, 0},
+    {"audio_group_unload", F_Sound_Pending, 1, 0},
+    {"audio_group_is_loaded", F_Sound_Pending, 1, 0},
+    {"audio_group_load_progress", F_Sound_Pending, 1, 0},
+    {"audio_group_name", F_Sound_Pending, 1, 0},
+    {"audio_group_stop_all", F_Sound_Pending, 1, 0},
+    {"audio_group_set_gain", F_Sound_Pending, 3, 0},
+    {"audio_create_buffer_sound", F_Sound_Pending, 6, 0},
+    {"audio_free_buffer_sound", F_Sound_Pending, 1, 0},
+    {"audio_create_play_queue", F_Sound_Pending, 3, 0},
+    {"audio_free_play_queue", F_Sound_Pending, 0, 0},
+    {"audio_queue_sound", F_Sound_Pending, 4, 0},
+    {"audio_start_recording", F_Sound_Pending, 1, 0},
+    {"audio_stop_recording", F_Sound_Pending, 1, 0},
+    {"audio_get_recorder_count", F_Sound_Pending, 0, 0},
+    {"audio_get_recorder_info", F_Sound_Pending, 1, 0},
+    {"audio_sound_get_listener_mask", F_AUDIO_Sound_Get_Listener_Mask, 1, 1},
+    {"audio_sound_set_listener_mask", F_AUDIO_Sound_Set_Listener_Mask, 2, 1},
+    {"audio_emitter_get_listener_mask", F_AUDIO_Emitter_Get_Listener_Mask, 1, 1},
+    {"audio_emitter_set_listener_mask", F_Sound_Pending, 2, 1},
+    {"audio_get_listener_mask", F_AUDIO_Get_Listener_Mask, 0, 1},
+    {"audio_set_listener_mask", F_AUDIO_Set_Listener_Mask, 1, 1},
+    {"audio_get_listener_info", F_Sound_Pending, 0, 1},
+    {"audio_get_listener_count", F_AUDIO_Get_Listener_Count, 0, 1},
+    {"audio_create_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_destroy_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_play_in_sync_group", F_Sound_Pending, 4, 0},
+    {"audio_start_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_pause_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_resume_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_stop_sync_group", F_Sound_Pending, 1, 0},
+    {"audio_sync_group_get_track_pos", F_Sound_Pending, 1, 0},
+    {"audio_sync_group_debug", F_Sound_Pending, 1, 0},
+    {"audio_sync_group_is_playing", F_Sound_Pending, 1, 0},
+    {"audio_create_stream", F_AUDIO_Create_Stream, 1, 0},
+    {"audio_destroy_stream", F_AUDIO_Destroy_Stream, 1, 0},
+    {"audio_debug", F_Sound_Pending, 1, 0},
+};
+
+}  // namespace
+
+void InitSoundFunctions() { Code_Function_RegisterRows(kSoundFunctions); }
