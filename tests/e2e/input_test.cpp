@@ -148,7 +148,9 @@ TEST(InputEvents, TheMouseIsMappedIntoTheRoomThroughTheViews) {
   CTempFolder folder;
   SRunResult run = RunInput(folder, game, "frame 2\nmove 0 100 60\nbutton down 1\n", 2);
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> expected = {"mouse 1000 500", "pressed m,mouse 1050 530"};
+  // The first step runs before the room's first view update: no port maps
+  // yet, so (0, 0) scales with the room to the window.
+  const std::vector<std::string> expected = {"mouse 0 0", "pressed m,mouse 1050 530"};
   EXPECT_EQ(Steps(run.out), expected);
 }
 

@@ -298,13 +298,7 @@ TEST(WindowLetterbox, Table) {
 }
 
 TEST(WindowFromRoom, ThroughAViewSlot) {
-  static float Angle = 0;
-  Window_SetRoomHook([](SWindowRoom& room) {
-    room.width = 1000, room.height = 1000;
-    room.mapped[1] = true;
-    room.views[1] = {100, 50, 200, 100, 0, 0, 400, 200, Angle};
-    return true;
-  });
+  Window_ResetPorts();
   struct Case {
     const char* what;
     int32_t slot;
@@ -320,13 +314,13 @@ TEST(WindowFromRoom, ThroughAViewSlot) {
       {"a slot outside the table", 40, 0, 2.5f, 3.5f, 2, 4},
   };
   for (const Case& c : cases) {
-    Angle = c.angle;
+    Window_DefinePort(1, -1, -1, 0, 0, 400, 200, 100, 50, 200, 100, c.angle);
     int32_t wx = -1, wy = -1;
     Window_FromRoom(c.slot, &wx, &wy, c.x, c.y);
     EXPECT_EQ(wx, c.wx) << c.what;
     EXPECT_EQ(wy, c.wy) << c.what;
   }
-  Window_SetRoomHook(nullptr);
+  Window_ResetPorts();
 }
 
 TEST(WindowColour, AlphaIsDroppedOnRead) {
