@@ -298,8 +298,11 @@ void SetView(float x, float y, float w, float h, float angle) {
     GR_D3D_SetView2D(x, y, w, h, angle);
     return;
   }
+  // A plain 2D camera shows the rectangle orthographically; one a script made
+  // otherwise keeps looking through its perspective.
   c->m_viewX = x, c->m_viewY = y, c->m_viewWidth = w, c->m_viewHeight = h, c->m_angle = angle;
-  c->Build2DOrtho(x + w / 2, y + h / 2);
+  if (c->IsOrtho2D()) c->Build2DOrtho(x + w / 2, y + h / 2);
+  else c->Build2DPerspective(x + w / 2, y + h / 2);
   CCameraManager::Get()->SetActiveCamera(c->m_id);
   c->Apply();
 }
