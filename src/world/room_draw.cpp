@@ -678,8 +678,13 @@ void DrawRoom() {
   if (Run_ApplicationSurfaceDrawEnabled && useSurface) {
     int32_t l = 0, t = 0, r = 0, b = 0;
     Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
+    // Straight onto the window: no culling, depth test, fog, blending or
+    // alpha test; the game's states come back afterwards.
+    Batch_Flush();
+    for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
     Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
     Batch_Flush();
+    CRenderStateManager::ApplyAll();
   }
 
   // The GUI passes and the cursor, in 2D.
