@@ -41,6 +41,8 @@ const std::string kGame = "major 1\nbackground bg size 16 16\n"
 
 struct RoomDrawTest : WorldTest {
   void SetUp() override {
+    // Built-ins a fixture before left registered would hide test_note.
+    Code_Function_Free();
     WorldTest::SetUp();
     ParticleDepths.clear();
     SRoomDrawItems items;
