@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "library/buffer.h"
 #include "rendering/cameras.h"
@@ -298,6 +299,9 @@ TEST(WindowLetterbox, Table) {
 }
 
 TEST(WindowFromRoom, ThroughAViewSlot) {
+  // Through the view rectangle: content without cameras.
+  const bool version2 = Run_Version2;
+  Run_Version2 = false;
   Window_ResetPorts();
   struct Case {
     const char* what;
@@ -321,6 +325,7 @@ TEST(WindowFromRoom, ThroughAViewSlot) {
     EXPECT_EQ(wy, c.wy) << c.what;
   }
   Window_ResetPorts();
+  Run_Version2 = version2;
 }
 
 TEST(WindowColour, AlphaIsDroppedOnRead) {
