@@ -16,3 +16,8 @@ extern bool Display_SleepTiming;
 // The view being drawn (`view_current`) and the application surface.
 extern int32_t Run_CurrentView;
 extern int32_t Run_ApplicationSurface;
+// The application surface's use flag (application_surface_enable; on at
+// start) and whether the room draw shows it in the window by itself
+// (application_surface_draw_enable; on at start).
+extern bool Run_ApplicationSurfaceEnabled;
+extern bool Run_ApplicationSurfaceDrawEnabled;

@@ -20,6 +20,7 @@
 #include "world/object_types.h"
 #include "world/pending_lists.h"
 #include "world/room.h"
+#include "world/room_draw.h"
 #include "world/room_table.h"
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,8 @@ void StartRoom(int32_t index, bool gameStart) {
   Run_SetCurrentRoom(copy);
   AdoptStrayRoom(stray, copy);
   copy->StartLayers();
+  Camera_CreateScriptInstance();
+  Room_UpdateWindowSize();
   MergeCarried(copy);
   if (fresh) {
     std::vector<SRoomCreated> created;
@@ -208,6 +211,7 @@ void EndRoom(bool gameEnd) {
   }
   room->RemoveMarkedInstances();
   room->ReleaseLayerTileChunks();
+  Camera_FreeScriptInstance();
   const bool kept = room->m_persistent && IsCopy(room);
   if (kept) {
     for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) {
@@ -287,4 +291,5 @@ void Run_ReplaceRunningRooms(std::vector<CGameRoom*>& rooms, int32_t current) {
   rooms.clear();
   Run_CurrentRoom = current;
   Run_SetCurrentRoom(Run_RunningRoom(current));
+  Room_UpdateWindowSize();
 }

@@ -60,7 +60,12 @@ struct SStagedGame {
   SStagedGame(const SStagedGame&) = delete;
   SStagedGame& operator=(const SStagedGame&) = delete;
   ~SStagedGame() {
-    for (CGameRoom* room : rooms) Room_DeleteQuietly(room);
+    // Rooms never applied name cameras of the save, not the running ones.
+    for (CGameRoom* room : rooms) {
+      if (!room) continue;
+      for (RoomView& v : room->m_views) v.camera = -1;
+      Room_DeleteQuietly(room);
+    }
   }
 };
 
@@ -190,11 +195,12 @@ void ApplyStaged(SStagedGame& s) {
   Run_CursorImage = s.cursorImage;
   Run_DrawEnabled = s.drawEnabled;
   Variable_ApplySaved(s.globals);
-  CCameraManager::Get()->ApplyLoaded();
 
-  // The old rooms and their instances go quietly; then nothing is left in
-  // the object lists or the id hash but what the loaded current room enters.
+  // The old rooms and their instances (and cameras) go quietly; then nothing
+  // is left in the object lists or the id hash but what the loaded current
+  // room enters, and the cameras are the saved ones.
   Run_ReplaceRunningRooms(s.rooms, s.currentRoom);
+  CCameraManager::Get()->ApplyLoaded();
   PendingActivationList.clear();
   Object_ClearAllInstanceLists();
   Instance_DeleteAll();

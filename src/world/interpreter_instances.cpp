@@ -7,6 +7,7 @@
 #include "world/layers.h"
 #include "world/object_types.h"
 #include "world/room.h"
+#include "world/room_draw.h"
 
 namespace {
 bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
@@ -49,4 +50,5 @@ void Room_MarkRunningInstances(uint32_t* bitmap, int32_t bitCount) {
 
 void Layer_MarkScriptInstance(uint32_t* bitmap, int32_t bitCount) {
   if (CGameInstance* instance = Layer_ScriptInstance()) GC_MarkObject(instance, bitmap, bitCount);
+  if (CGameInstance* instance = Camera_ScriptInstance()) GC_MarkObject(instance, bitmap, bitCount);
 }

@@ -69,7 +69,6 @@ bool World_WindowRoom(SWindowRoom& room) {
   for (int32_t slot = 0; slot < WINDOW_VIEW_COUNT; ++slot) {
     const RoomView& v = Run_Room->m_views[slot];
     room.mapped[slot] = Run_Room->m_viewsEnabled && v.visible && v.surfaceId == -1;
-    room.views[slot] = {v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport, v.angle};
   }
   return true;
 }

@@ -102,6 +102,7 @@ void CGameRoom::Clear() {
   m_clearDisplayBuffer = 0;
   for (RoomView& v : m_views) {
     int32_t surface = v.surfaceId;
+    if (Run_Version2 && v.camera != -1) CCameraManager::Get()->DestroyCamera(v.camera);
     v = RoomView{};
     v.surfaceId = surface;
   }

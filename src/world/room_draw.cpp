@@ -4,16 +4,20 @@
 #include <climits>
 #include <cmath>
 
+#include "drawing/graphic_functions.h"
 #include "drawing/sprite.h"
+#include "drawing/background.h"
 #include "drawing/tilesets.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
+#include "platform/io_input.h"
 #include "rendering/batch.h"
 #include "rendering/cameras.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/primitives.h"
+#include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/rendering_frame.h"
 #include "rendering/surfaces.h"
@@ -30,8 +34,30 @@ namespace {
 
 constexpr int32_t kDrawNormal = 0, kDrawGUI = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGUIBegin = 74,
                   kDrawGUIEnd = 75, kDrawPre = 76, kDrawPost = 77;
+// Below these no particle system is left to draw (the merge), or none draws at all.
+constexpr float kNoParticlesLeft = -100000000.0f, kNoParticles = -1000000000.0f;
+constexpr float kNotGiven = 2147483648.0f;
 
 bool InGUI = false;
+SRoomDrawItems Items;
+
+// The GUI settings of display_set_gui_size and display_set_gui_maximise.
+struct SGUISettings {
+  int32_t width = -1, height = -1;
+  bool maximise = false;
+  float offsetX = kNotGiven, offsetY = kNotGiven;
+  float scaleX = 1, scaleY = 1;
+};
+SGUISettings GUI;
+float GUIArea[4] = {0, 0, 0, 0};  // left, top, width, height of the GUI area
+
+// The application surface's use flag at the previous frame, and the size
+// remembered when the flag was last switched off.
+bool SurfaceWasEnabled = true;
+int32_t SurfaceSavedWidth = -1, SurfaceSavedHeight = -1;
+
+float ParticleMaxDepth() { return Items.particleMaxDepth ? Items.particleMaxDepth() : kNoParticles; }
+float ParticleNextDepth(float depth) { return Items.particleNextDepth ? Items.particleNextDepth(depth) : kNoParticles; }
 
 bool TargetPositionIn(CGameRoom* room, int32_t target, float* x, float* y) {
   CGameInstance* found = nullptr;
@@ -84,27 +110,57 @@ void DrawInstance(CGameInstance* i) {
              i->m_imageAngle, i->m_imageAlpha);
 }
 
+void SetCurrentViewRect(const float* rect) {
+  if (InGUI) return;  // the GUI area stands while the GUI passes run
+  GR_SetVisibleRect(rect[0], rect[1], rect[2], rect[3], 0);
+}
+
+void SetLayerShader(int32_t shader) {
+  if (shader != -1 && Items.setShader) Items.setShader(shader);
+}
+void ResetLayerShader(int32_t shader) {
+  if (shader != -1 && Items.resetShader) Items.resetShader();
+}
+
 // Runs a draw-event subtype for the instances in draw order (deepest first).
-void PerformDrawEvent(CGameRoom* room, int32_t subtype) {
+// With clear, the target is cleared to the window colour just before the
+// first instance that has the event; true when it was.
+bool PerformDrawEvent(CGameRoom* room, const float* rect, int32_t subtype, bool clear) {
+  SetCurrentViewRect(rect);
+  bool cleared = false;
+  const auto perform = [&](CGameInstance* i) {
+    if (clear && !cleared) {
+      GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
+      cleared = true;
+    }
+    Instance_PerformEvent(i, i, EVENT_DRAW, subtype);
+  };
+  const auto eligible = [&](const CGameInstance* i) {
+    return Drawable(i) && i->m_pObject && i->m_pObject->HasEvent(EVENT_DRAW, subtype);
+  };
   if (room->m_pFirstLayer) {
     for (CRoomLayer* layer = room->m_pLastLayer; layer; layer = layer->m_pPrev) {
       if (!layer->m_visible) continue;
+      const int32_t id = layer->m_id, shader = layer->m_shader;
+      SetLayerShader(shader);
+      Room_RunLayerScript(id, layer->m_beginScript, EVENT_DRAW, subtype);
       for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         CGameInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
         if (i && i->m_deactivated) break;
-        if (!Drawable(i) || !i->m_pObject || !i->m_pObject->HasEvent(EVENT_DRAW, subtype)) continue;
-        Instance_PerformEvent(i, i, EVENT_DRAW, subtype);
+        if (eligible(i)) perform(i);
       }
+      Room_RunLayerScript(id, layer->m_endScript, EVENT_DRAW, subtype);
+      ResetLayerShader(shader);
     }
-    return;
+    return cleared;
   }
   for (CGameInstance* i = room->m_pLastActive; i;) {
     CGameInstance* previous = i->m_pPrev;
-    if (Drawable(i) && i->m_pObject && i->m_pObject->HasEvent(EVENT_DRAW, subtype))
-      Instance_PerformEvent(i, i, EVENT_DRAW, subtype);
+    if (eligible(i)) perform(i);
     i = previous;
   }
+  return cleared;
 }
 
 // A background element without a sprite fills the view with its colour.
@@ -124,7 +180,10 @@ void DrawBackgroundElement(const CLayerBackground* b, const float* area) {
 void DrawLayers(CGameRoom* room, const float* area) {
   for (CRoomLayer* layer = room->m_pLastLayer; layer; layer = layer->m_pPrev) {
     if (!layer->m_visible) continue;
-    GR_SetDepth(float(layer->m_depth));
+    GR_SetDepth(Layer_ForceDepth ? float(Layer_ForcedDepth) : float(layer->m_depth));
+    const int32_t id = layer->m_id, shader = layer->m_shader;
+    SetLayerShader(shader);
+    Room_RunLayerScript(id, layer->m_beginScript, EVENT_DRAW, kDrawNormal);
     for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
       bool stop = false;
       switch (e->kind) {
@@ -156,6 +215,60 @@ void DrawLayers(CGameRoom* room, const float* area) {
       }
       if (stop) break;
     }
+    Room_RunLayerScript(id, layer->m_endScript, EVENT_DRAW, kDrawNormal);
+    ResetLayerShader(shader);
+  }
+  Batch_Flush();
+}
+
+// A legacy tile draws when its background exists and its box touches the view.
+void DrawTile(const RoomTile& t, const float* rect) {
+  if (!Background_Exists(t.background)) return;
+  float l = t.x, r = t.x + float(t.width) * t.xscale, top = t.y, b = t.y + float(t.height) * t.yscale;
+  if (l > r) std::swap(l, r);
+  if (top > b) std::swap(top, b);
+  if (l > rect[0] + rect[2] || top > rect[1] + rect[3] || r < rect[0] || b < rect[1]) return;
+  if (Items.tile) Items.tile(t);
+}
+
+void DrawBackgroundSlots(CGameRoom* room, bool foreground, const float* rect) {
+  for (const RoomBackground& b : room->m_backgrounds)
+    if (b.visible && bool(b.foreground) == foreground && Background_Exists(b.index) && Items.background)
+      Items.background(b, rect);
+}
+
+// Merges the instances (from the end of the active list), the legacy tiles
+// (deepest first) and the particle systems by depth, the greatest first; on
+// equal depths instances come first, then particle systems, then tiles.
+// Without tiles, the depth is set only in 3D mode.
+void DrawMerged(CGameRoom* room, const float* rect, bool withTiles) {
+  const std::vector<RoomTile>& tiles = room->Tiles();
+  size_t next = 0;
+  CGameInstance* instance = room->m_pLastActive;
+  float particles = ParticleMaxDepth();
+  const auto setDepth = [&](float depth) {
+    if (withTiles || GR_3DMode) GR_SetDepth(std::min(depth, 11000.0f));
+  };
+  for (;;) {
+    while (instance && !Drawable(instance)) instance = instance->m_pPrev;
+    while (withTiles && next < tiles.size() && !tiles[next].visible) ++next;
+    const bool haveTile = withTiles && next < tiles.size(), haveParticles = particles > kNoParticlesLeft;
+    if (!instance && !haveTile && !haveParticles) break;
+    const float tileDepth = haveTile ? tiles[next].depth : 0;
+    if (instance && (!haveTile || instance->m_depth >= tileDepth) &&
+        (!haveParticles || instance->m_depth >= particles)) {
+      CGameInstance* previous = instance->m_pPrev;
+      setDepth(instance->m_depth);
+      DrawInstance(instance);
+      instance = previous;
+    } else if (haveParticles && (!haveTile || particles >= tileDepth)) {
+      setDepth(particles);
+      if (Items.particlesAtDepth) Items.particlesAtDepth(particles);
+      particles = ParticleNextDepth(particles);
+    } else {
+      setDepth(tileDepth);
+      DrawTile(tiles[next++], rect);
+    }
   }
   Batch_Flush();
 }
@@ -164,19 +277,11 @@ void DrawLayers(CGameRoom* room, const float* area) {
 void DrawInstances(CGameRoom* room) {
   for (CGameInstance* i = room->m_pLastActive; i;) {
     CGameInstance* previous = i->m_pPrev;
+    if (GR_3DMode && Drawable(i)) GR_SetDepth(i->m_depth);
     DrawInstance(i);
     i = previous;
   }
   Batch_Flush();
-}
-
-void DrawViewContents(CGameRoom* room, const float* area) {
-  if (room->m_showColour) GR_D3D_Clear(room->m_colour | 0xFF000000u, 0, 7, 1.0f);
-  else if (Run_Version2 || GR_3DMode) GR_D3D_Clear(0, 0, 6, 1.0f);
-  PerformDrawEvent(room, kDrawBegin);
-  if (room->m_pFirstLayer) DrawLayers(room, area);
-  else DrawInstances(room);
-  PerformDrawEvent(room, kDrawEnd);
 }
 
 void SetView(float x, float y, float w, float h, float angle) {
@@ -193,37 +298,249 @@ void SetView(float x, float y, float w, float h, float angle) {
     GR_D3D_SetView2D(x, y, w, h, angle);
     return;
   }
+  // A plain 2D camera shows the rectangle orthographically; one a script made
+  // otherwise keeps looking through its perspective.
   c->m_viewX = x, c->m_viewY = y, c->m_viewWidth = w, c->m_viewHeight = h, c->m_angle = angle;
-  c->Build2DOrtho(x + w / 2, y + h / 2);
+  if (c->IsOrtho2D()) c->Build2DOrtho(x + w / 2, y + h / 2);
+  else c->Build2DPerspective(x + w / 2, y + h / 2);
   CCameraManager::Get()->SetActiveCamera(c->m_id);
   c->Apply();
 }
 
-void BeginGUIDraw() {
-  int32_t w = 0, h = 0;
-  WindowSize(&w, &h);
-  GR_D3D_SetViewport(0, 0, w, h);
-  GR_D3D_SetView2D(0, 0, float(w), float(h), 0);
+// The GUI view matrix: scales, then moves by the offsets (and 16000 deep, in
+// front of the eye as in 2D views); the GUI area is what it shows of the window.
+void GUIViewMatrix(int32_t windowW, int32_t windowH, float* view) {
+  float sx = 1, sy = 1, ox = 0, oy = 0;
+  if (GUI.maximise) {
+    ox = (GUI.offsetX == kNotGiven ? 0.0f : GUI.offsetX) - std::floor(float(windowW) / 2);
+    oy = (GUI.offsetY == kNotGiven ? 0.0f : GUI.offsetY) - std::floor(float(windowH) / 2);
+    sx = GUI.scaleX, sy = GUI.scaleY;
+  } else {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    Window_GetLetterbox(&l, &t, &r, &b);
+    const float aw = float(r - l), ah = float(b - t);
+    if (GUI.width > 0) sx = aw / float(GUI.width);
+    if (GUI.height > 0) sy = ah / float(GUI.height);
+    ox = -std::floor(aw / 2), oy = -std::floor(ah / 2);
+  }
+  float scale[16], move[16];
+  Matrix_BuildScaling(scale, sx, sy, 1);
+  Matrix_BuildTranslation(move, ox, oy, 16000.0f);
+  Matrix_Multiply(view, scale, move);
+  const float w = float(windowW), h = float(windowH);
+  const float left = std::floor((-ox - w / 2) / sx), top = std::floor((-oy - h / 2) / sy);
+  const float right = std::ceil((w / 2 - ox) / sx), bottom = std::ceil((h / 2 - oy) / sy);
+  GUIArea[0] = left, GUIArea[1] = top, GUIArea[2] = right - left, GUIArea[3] = bottom - top;
 }
+
+void ApplyGUIView(int32_t windowW, int32_t windowH) {
+  float view[16], projection[16];
+  GUIViewMatrix(windowW, windowH, view);
+  Matrix_BuildOrtho(projection, float(windowW), -float(windowH) * float(RenderTarget_VerticalSign), 1.0f, 32000.0f);
+  GR_SetMatrices(nullptr, view, projection);
+  GR_SetVisibleRect(GUIArea[0], GUIArea[1], GUIArea[2], GUIArea[3], 0);
+}
+
+void BeginGUIDraw() { Room_BeginGUIDraw(); }
 
 bool TargetPosition(int32_t target, float* x, float* y) { return TargetPositionIn(Run_Room, target, x, y); }
 
+CGameInstance* CameraScriptInstance = nullptr;
+
+// Camera scripts run with the global object as self in the object runtime,
+// else with the cameras' own script instance (none: the script does not run).
 void RunCameraScript(int32_t script, int32_t cameraId) {
-  Layer_CreateScriptInstance();
-  CGameInstance* self = Layer_ScriptInstance();
-  if (!self) return;
+  CObjectBase* object = Game_ObjectRuntime ? GlobalObject : reinterpret_cast<CObjectBase*>(CameraScriptInstance);
+  if (!object) return;
   const int32_t saved = Current_Event_Object;
   Current_Event_Object = cameraId;
   SValue result = SValue_MakeUndefined();
-  CObjectBase* object = reinterpret_cast<CObjectBase*>(self);
   Script_Perform(script, object, object, 0, &result, nullptr);
   SValue_Clear(result);
   Current_Event_Object = saved;
 }
 
+// The application surface of this frame: made at its size (the window's
+// at first, the remembered one after it was switched back on), resized on
+// request, freed while switched off. True when it is used.
+bool PrepareApplicationSurface(int32_t windowW, int32_t windowH) {
+  if (!Run_ApplicationSurfaceEnabled) {
+    Surface_ApplicationWidth = windowW, Surface_ApplicationHeight = windowH;
+    if (Surface_Exists(Run_ApplicationSurface)) Surface_Free(Run_ApplicationSurface, true);
+    Run_ApplicationSurface = kNoApplicationSurface;
+    SurfaceWasEnabled = false;
+    return false;
+  }
+  int32_t width = windowW, height = windowH;
+  if (!SurfaceWasEnabled && SurfaceSavedWidth > 0 && SurfaceSavedHeight > 0)
+    width = SurfaceSavedWidth, height = SurfaceSavedHeight;
+  SurfaceWasEnabled = true;
+  if (!Surface_Exists(Run_ApplicationSurface)) {
+    Run_ApplicationSurface = kNoApplicationSurface;
+    const int32_t id = Surface_Create(width, height, -1);
+    if (id >= 0) {
+      Run_ApplicationSurface = id;
+      Surface_ApplicationWidth = width;
+      Surface_ApplicationHeight = height;
+    }
+  }
+  if (Surface_PendingResize.pending && Surface_Exists(Run_ApplicationSurface)) {
+    Surface_PendingResize.pending = false;
+    if (Surface_Resize(Run_ApplicationSurface, Surface_PendingResize.width, Surface_PendingResize.height)) {
+      Surface_ApplicationWidth = Surface_PendingResize.width;
+      Surface_ApplicationHeight = Surface_PendingResize.height;
+    }
+  }
+  return Surface_Exists(Run_ApplicationSurface);
+}
+
+// The cursor sprite at the mouse's window position, over everything.
+void DrawCursor(int32_t windowW, int32_t windowH) {
+  if (!Sprite_Exists(Run_CursorSprite)) return;
+  float view[16];
+  Matrix_BuildTranslation(view, -float(windowW) / 2, -float(windowH) / 2, 16000.0f);
+  GR_SetMatrix(MATRIX_VIEW, view);
+  CSprite* sprite = Sprite_Get(Run_CursorSprite);
+  const int32_t cull = sprite->m_cullRadius;
+  sprite->m_cullRadius = 0;
+  sprite->Draw(Run_CursorImage, 0xFFFFFF, float(Device_GetRawMouseX(0)), float(Device_GetRawMouseY(0)), 1, 1,
+               0, 1);
+  sprite->m_cullRadius = cull;
+  Batch_Flush();
+}
+
 }  // namespace
 
 bool Room_DrawingGUI() { return InGUI; }
+
+void Room_SetDrawItems(const SRoomDrawItems& items) { Items = items; }
+
+void Room_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
+  if (script == -1) return;
+  CObjectBase* object = Game_ObjectRuntime ? GlobalObject : reinterpret_cast<CObjectBase*>(Layer_ScriptInstance());
+  if (!object) return;
+  const int32_t savedObject = Current_Event_Object, savedType = Current_Event_Type,
+                savedNumber = Current_Event_Number;
+  Current_Event_Object = layerId, Current_Event_Type = type, Current_Event_Number = subtype;
+  SValue result = SValue_MakeUndefined();
+  Script_Perform(script, object, object, 0, &result, nullptr);
+  SValue_Clear(result);
+  Current_Event_Object = savedObject, Current_Event_Type = savedType, Current_Event_Number = savedNumber;
+}
+
+void Room_DrawViewContents(CGameRoom* room, const float* rect) {
+  SetCurrentViewRect(rect);
+  if (room->m_showColour) GR_D3D_Clear(room->m_colour | 0xFF000000u, 0, 7, 1.0f);
+  else if (Run_Version2 || GR_3DMode) GR_D3D_Clear(0, 0, 6, 1.0f);
+  PerformDrawEvent(room, rect, kDrawBegin, false);
+  if (room->m_pFirstLayer) {
+    DrawLayers(room, rect);
+  } else {
+    GR_SetDepth(12000);
+    DrawBackgroundSlots(room, false, rect);
+    const bool anyInstance = room->m_pFirstActive != nullptr;
+    if (room->TileCount() > 0) DrawMerged(room, rect, true);
+    else if (anyInstance && ParticleMaxDepth() > kNoParticles) DrawMerged(room, rect, false);
+    else if (anyInstance) DrawInstances(room);
+    else DrawMerged(room, rect, true);
+    GR_SetDepth(-12000);
+    DrawBackgroundSlots(room, true, rect);
+    GR_SetDepth(-13000);
+  }
+  PerformDrawEvent(room, rect, kDrawEnd, false);
+}
+
+void Room_SetGUISize(int32_t width, int32_t height) {
+  GUI = SGUISettings{};
+  GUI.width = width, GUI.height = height;
+  if (InGUI) Room_ApplyGUITransform();
+}
+
+void Room_SetGUIMaximise(float scaleX, float scaleY, float offsetX, float offsetY) {
+  GUI.maximise = true;
+  GUI.scaleX = scaleX, GUI.scaleY = scaleY, GUI.offsetX = offsetX, GUI.offsetY = offsetY;
+  if (InGUI) Room_ApplyGUITransform();
+}
+
+int32_t Room_GetGUIWidth() {
+  int32_t w = 0, h = 0;
+  WindowSize(&w, &h);
+  return GUI.width < 0 ? w : GUI.width;
+}
+int32_t Room_GetGUIHeight() {
+  int32_t w = 0, h = 0;
+  WindowSize(&w, &h);
+  return GUI.height < 0 ? h : GUI.height;
+}
+
+void Room_GetGUITransform(float* scaleX, float* scaleY, float* offsetX, float* offsetY, float* area) {
+  int32_t w = 0, h = 0;
+  WindowSize(&w, &h);
+  float view[16];
+  GUIViewMatrix(w, h, view);
+  *scaleX = view[0], *scaleY = view[5], *offsetX = view[12], *offsetY = view[13];
+  for (int32_t i = 0; i < 4; ++i) area[i] = GUIArea[i];
+}
+
+void Room_ApplyGUITransform() {
+  int32_t w = 0, h = 0;
+  WindowSize(&w, &h);
+  float view[16];
+  GUIViewMatrix(w, h, view);
+  GR_SetMatrix(MATRIX_VIEW, view);
+  GR_SetVisibleRect(GUIArea[0], GUIArea[1], GUIArea[2], GUIArea[3], 0);
+}
+
+void Room_BeginGUIDraw() {
+  int32_t w = 0, h = 0;
+  WindowSize(&w, &h);
+  GR_D3D_SetViewport(0, 0, w, h);
+  ApplyGUIView(w, h);
+}
+
+void Room_EnableApplicationSurface(bool on) {
+  if (Run_ApplicationSurfaceEnabled) {
+    SurfaceSavedWidth = Surface_ApplicationWidth;
+    SurfaceSavedHeight = Surface_ApplicationHeight;
+  }
+  Run_ApplicationSurfaceEnabled = on;
+}
+
+void Room_UpdateWindowSize() {
+  CGameRoom* room = Run_Room;
+  if (!room) return;
+  int32_t width = room->m_width, height = room->m_height;
+  if (room->m_viewsEnabled) {
+    width = height = 8;
+    for (const RoomView& v : room->m_views)
+      if (v.visible) width = std::max(width, v.xport + v.wport), height = std::max(height, v.yport + v.hport);
+  }
+  width = std::min(width, GraphicsDevice.displayWidth);
+  height = std::min(height, GraphicsDevice.displayHeight);
+  if (width != Window_GetFramebufferWidth() || height != Window_GetFramebufferHeight()) GR_D3D_SetSize(width, height);
+}
+
+void Room_ResetDrawState() {
+  Room_PortScaleX = Room_PortScaleY = 1.0f;
+  Window_SetPortScale(1.0f, 1.0f);
+  GUI = SGUISettings{};
+  InGUI = false;
+}
+
+void Camera_CreateScriptInstance() {
+  if (CameraScriptInstance) return;
+  // No object: not in any object's lists and no object's settings.
+  CameraScriptInstance = new CGameInstance(0, -1, false, 0, 0);
+  CameraScriptInstance->m_pObject = nullptr;
+  CameraScriptInstance->m_objectIndex = -1;
+}
+
+void Camera_FreeScriptInstance() {
+  delete CameraScriptInstance;
+  CameraScriptInstance = nullptr;
+}
+
+CGameInstance* Camera_ScriptInstance() { return CameraScriptInstance; }
 
 void RoomDraw_RegisterHooks() {
   SSurfaceRoomHooks hooks;
@@ -239,13 +556,24 @@ void RoomDraw_RegisterHooks() {
 
 void Room_UpdateViews(CGameRoom* room) {
   Room_PortScaleX = Room_PortScaleY = 1.0f;
-  if (!room || !room->m_viewsEnabled) return;
+  Window_SetPortScale(1.0f, 1.0f);
+  if (!room || !room->m_viewsEnabled) {
+    for (int32_t slot = 0; slot < ROOM_SLOT_COUNT; ++slot) Window_ClearPort(slot);
+    return;
+  }
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   for (RoomView& v : room->m_views) {
     if (!v.visible) continue;
     CCamera* camera = Run_Version2 ? CCameraManager::Get()->FindCamera(v.camera) : nullptr;
     if (camera) camera->Update();
     else if (v.object != -1) FollowTarget(room, v);
+  }
+  for (int32_t slot = 0; slot < ROOM_SLOT_COUNT; ++slot) {
+    const RoomView& v = room->m_views[slot];
+    Window_ClearPort(slot);
+    if (!v.visible) continue;
+    Window_DefinePort(slot, v.surfaceId, v.camera, float(v.xport), float(v.yport), float(v.wport), float(v.hport),
+                      v.xview, v.yview, v.wview, v.hview, v.angle);
     left = std::min(left, v.xport), top = std::min(top, v.yport);
     right = std::max(right, v.xport + v.wport), bottom = std::max(bottom, v.yport + v.hport);
   }
@@ -253,12 +581,15 @@ void Room_UpdateViews(CGameRoom* room) {
   if (left == INT32_MAX || appW <= 0 || appH <= 0) return;
   if (right > left) Room_PortScaleX = float(appW) / float(right - left);
   if (bottom > top) Room_PortScaleY = float(appH) / float(bottom - top);
+  Window_SetPortScale(Room_PortScaleX, Room_PortScaleY);
 }
 
 void DrawRoom() {
   CGameRoom* room = Run_Room;
   if (!room || !GraphicsDevice.glReady) {
-    // Without a device only the draw events' balance can be checked.
+    // Without a device the views still follow their targets and the window
+    // maps through them; only the draw events' balance can be checked.
+    if (room) Room_UpdateViews(room);
     if (Surface_StackWords() != 0)
       Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
@@ -267,27 +598,23 @@ void DrawRoom() {
   WindowSize(&windowW, &windowH);
   if (windowW <= 0 || windowH <= 0) return;
 
-  // The application surface follows the window size.
-  if (!Surface_Exists(Run_ApplicationSurface)) {
-    Run_ApplicationSurface = kNoApplicationSurface;
-    const int32_t id = Surface_Create(windowW, windowH, -1);
-    if (id >= 0) {
-      Run_ApplicationSurface = id;
-      Surface_ApplicationWidth = windowW;
-      Surface_ApplicationHeight = windowH;
-    }
-  }
-  const bool useSurface = Surface_Exists(Run_ApplicationSurface);
+  const bool useSurface = PrepareApplicationSurface(windowW, windowH);
   const int32_t appW = useSurface ? Surface_GetWidth(Run_ApplicationSurface) : windowW;
   const int32_t appH = useSurface ? Surface_GetHeight(Run_ApplicationSurface) : windowH;
 
+  // The pre-draw pass onto the window, in 2D.
+  const bool saved3D = GR_3DMode;
+  if (Run_Version2) GR_3DMode = false;
   GR_D3D_SetViewport(0, 0, windowW, windowH);
   SetView(0, 0, float(windowW), float(windowH), 0);
-  if (useSurface && room->m_clearDisplayBuffer) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
-  PerformDrawEvent(room, kDrawPre);
+  Room_PortScaleX = Room_PortScaleY = 1.0f;
+  const float window[4] = {0, 0, float(windowW), float(windowH)};
+  const bool cleared = PerformDrawEvent(room, window, kDrawPre, useSurface && room->m_clearDisplayBuffer);
+  if (Run_Version2) GR_3DMode = saved3D;
 
   if (useSurface) Surface_SetTarget(0, Run_ApplicationSurface);
   Room_UpdateViews(room);
+  if (!room->m_pFirstLayer) room->SortTiles();
   if (room->m_viewsEnabled) {
     if (room->m_clearViewBackground) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
     for (int32_t slot = 0; slot < ROOM_SLOT_COUNT; ++slot) {
@@ -314,7 +641,7 @@ void DrawRoom() {
       } else {
         GR_D3D_SetView2D(v.xview, v.yview, v.wview, v.hview, v.angle);
       }
-      DrawViewContents(room, area);
+      Room_DrawViewContents(room, area);
       if (toSurface) Surface_ResetTarget();
       if (camera) {
         camera->RunEndScript();
@@ -328,30 +655,52 @@ void DrawRoom() {
     GR_D3D_SetViewport(0, 0, appW, appH);
     SetView(0, 0, float(room->m_width), float(room->m_height), 0);
     const float area[4] = {0, 0, float(room->m_width), float(room->m_height)};
-    DrawViewContents(room, area);
+    Room_DrawViewContents(room, area);
   }
   if (useSurface) Surface_ResetTarget();
 
+  // The post-draw pass onto the window, in 2D with unscaled ports.
+  const bool viewed3D = GR_3DMode;
+  GR_3DMode = false;
   GR_D3D_SetViewport(0, 0, windowW, windowH);
   GR_D3D_SetView2D(0, 0, float(windowW), float(windowH), 0);
-  PerformDrawEvent(room, kDrawPost);
+  const float scaleX = Room_PortScaleX, scaleY = Room_PortScaleY;
+  Room_PortScaleX = Room_PortScaleY = 1.0f;
+  if (useSurface && room->m_clearDisplayBuffer && !cleared) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
+  PerformDrawEvent(room, window, kDrawPost, false);
   if (Surface_StackWords() != 0) {
     Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+    GR_3DMode = viewed3D;
     return;
   }
-  if (useSurface) {
+  Room_PortScaleX = scaleX, Room_PortScaleY = scaleY;
+  if (Run_Version2) GR_SetDepth(0);
+  if (Run_ApplicationSurfaceDrawEnabled && useSurface) {
     int32_t l = 0, t = 0, r = 0, b = 0;
     Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
-    GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
+    // Straight onto the window: no culling, depth test, fog, blending or
+    // alpha test; the game's states come back afterwards.
+    Batch_Flush();
+    for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
     Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
     Batch_Flush();
+    CRenderStateManager::ApplyAll();
   }
+
+  // The GUI passes and the cursor, in 2D.
+  GR_3DMode = viewed3D;
+  const bool perspective = GR_D3D_GetPerspective();
+  GR_D3D_Set3DMode(false);
+  if (!Run_Version2) GR_SetDepth(0);
   InGUI = true;
-  BeginGUIDraw();
-  PerformDrawEvent(room, kDrawGUIBegin);
-  PerformDrawEvent(room, kDrawGUI);
-  PerformDrawEvent(room, kDrawGUIEnd);
+  Room_BeginGUIDraw();
+  PerformDrawEvent(room, GUIArea, kDrawGUIBegin, false);
+  PerformDrawEvent(room, GUIArea, kDrawGUI, false);
+  PerformDrawEvent(room, GUIArea, kDrawGUIEnd, false);
   Batch_Flush();
   InGUI = false;
+  DrawCursor(windowW, windowH);
+  GR_D3D_Set3DMode(viewed3D);
+  GR_D3D_SetPerspective(perspective);
   Run_CurrentView = 0;
 }

@@ -6,6 +6,7 @@
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
+#include "rendering/cameras.h"
 #include "world/collision_tracking.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -13,6 +14,7 @@
 #include "world/object_types.h"
 #include "world/pending_lists.h"
 #include "world/room.h"
+
 
 int32_t Instance_RemovedCount = 0;
 
@@ -118,7 +120,10 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
     int32_t surface = m_views[i].surfaceId;
     m_views[i] = t->m_views[i];
     m_views[i].surfaceId = surface;
+    // Each running copy draws through a camera of its own, cloned from the template's.
     m_views[i].camera = -1;
+    if (Run_Version2)
+      if (CCamera* camera = CCameraManager::Get()->CloneCamera(t->m_views[i].camera)) m_views[i].camera = camera->m_id;
   }
 
   CopyLayers(t);

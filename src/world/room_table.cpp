@@ -13,6 +13,7 @@
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
 #include "world/room.h"
+#include "world/room_draw.h"
 #include "world/runner_commands.h"
 
 namespace {
@@ -66,7 +67,10 @@ void Room_StaticInit() {
 
 void Room_FreeArray() { Room_ResizeArray(0); }
 
-void Room_Init() { Room_FreeAll(); }
+void Room_Init() {
+  Room_FreeAll();
+  Room_ResetDrawState();
+}
 
 int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
@@ -111,6 +115,7 @@ void Room_ResizeArray(int32_t count) {
 void Room_FreeAll() {
   World_RunnerCommands().deleteRunningRooms();
   Layer_DeleteScriptInstance();
+  Camera_FreeScriptInstance();
   DestroyRooms();
   Order().clear();
   Code_FreeCodeUnits();

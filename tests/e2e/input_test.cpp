@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,8 +151,54 @@ TEST(InputEvents, TheMouseIsMappedIntoTheRoomThroughTheViews) {
   CTempFolder folder;
   SRunResult run = RunInput(folder, game, "frame 2\nmove 0 100 60\nbutton down 1\n", 2);
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> expected = {"mouse 1000 500", "pressed m,mouse 1050 530"};
+  // The first step runs before the room's first view update: no port maps
+  // yet, so (0, 0) scales with the room to the window.
+  const std::vector<std::string> expected = {"mouse 0 0", "pressed m,mouse 1050 530"};
   EXPECT_EQ(Steps(run.out), expected);
+}
+
+TEST(InputEvents, TheMouseIsMappedThroughScaledPortsAndCamerasOffscreen) {
+  // One view shows (100, 100, 160, 120) of the room in the port (0, 0, 320,
+  // 240): the only port, so it is scaled by 2 to fill the 640 x 480
+  // application surface; with version-2 content through a camera of that
+  // rectangle. The window's centre is the view's centre, (180, 160).
+  auto set = [](const std::string& variable, int value) {
+    return "    push.i " + std::to_string(value) + "\n    push.i 0\n    pop.v.i self." + variable + "[]\n";
+  };
+  for (int major : {1, 2}) {
+    SCOPED_TRACE(major);
+    std::string views = "    push.i 1\n    pop.v.i self.view_enabled\n" + set("view_visible", 1) +
+                        set("view_xview", 100) + set("view_yview", 100) + set("view_wview", 160) +
+                        set("view_hview", 120) + set("view_wport", 320) + set("view_hport", 240);
+    if (major == 2)
+      views += Call("camera_create_view", {Num(100), Num(100), Num(160), Num(120)}) +
+               "    push.i 0\n    pop.v.v self.view_camera[]\n";
+    const std::string game =
+        "major " + std::to_string(major) + "\nwindow 640 480\n" + kTick + "object m\n" + Ev("create", views) +
+        Ev("step", SayValues("mouse", {"    push.v self.mouse_x\n", "    push.v self.mouse_y\n"})) +
+        "end\nroom r0 width 640 height 480\n  instance tick 0 0\n  instance m 0 0\nend\n";
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game(game));
+    std::ofstream(folder.File("input.txt")) << "frame 2\nmove 0 320 240\n";
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--fake-clock", "--input",
+                                              folder.File("input.txt"), "--max-frames", "2", folder.File("game.ios")});
+    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> mice;
+    for (const std::string& step : Steps(run.out)) {
+      const size_t at = step.find("mouse ");
+      mice.push_back(at == std::string::npos ? step : step.substr(at, step.find(',', at) - at));
+    }
+    ASSERT_EQ(mice.size(), 2u) << run.out;
+    EXPECT_EQ(mice[0], "mouse 0 0");
+    // Through the camera the centre is truncated from a single-precision
+    // product, which may fall just short of the whole pixel.
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(mice[1].c_str(), "mouse %d %d", &x, &y), 2) << mice[1];
+    EXPECT_NEAR(x, 180, major == 2 ? 1 : 0);
+    EXPECT_NEAR(y, 160, major == 2 ? 1 : 0);
+  }
 }
 
 TEST(InputEvents, AnInstanceMadeJustBeforeTheHoverUpdateEntersAStepLater) {

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code_builders.h"
@@ -195,6 +197,33 @@ TEST(RoomViews, LayersDrawTheirColourBackgroundTilemapAndInstancesThroughCameras
                    {320 + 300, 20, 0x0000FF, "the instance in view 1"},
                    {610, 450, 0xFFFF00, "the GUI rectangle"},
                });
+}
+
+// Views switched on with none visible draw nothing of the room, yet the
+// pre-draw, post-draw and GUI passes run, each frame in that order.
+TEST(RoomViews, WithViewsOnAndNoneVisibleOnlyThePassesRun) {
+  std::string events;
+  for (const auto& [subtype, name] : std::vector<std::pair<int, std::string>>{
+           {0, "draw"}, {72, "begin"}, {73, "end"}, {76, "pre"}, {77, "post"}, {64, "gui"}, {74, "gui begin"}})
+    events += "  event 8 " + std::to_string(subtype) + "\n" + Show(Str("pass " + name)) + "  end\n";
+  const std::string game = "major 1\nwindow 320 240\nobject o\n" + events +
+                           "end\nroom r width 320 height 240\n  instance o 0 0\n  creation_code\n"
+                           "    push.i 1\n    pop.v.i self.view_enabled\n  end\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run =
+      RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("pass ", 0) == 0) lines.push_back(line.substr(5));
+  const std::vector<std::string> frame = {"pre", "post", "gui begin", "gui"};
+  std::vector<std::string> expected = frame;
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  EXPECT_EQ(lines, expected) << run.out;
 }
 
 }  }  // namespace

@@ -19,7 +19,6 @@ bool RoomWithoutViews(SWindowRoom& room) {
 bool RoomWithView(SWindowRoom& room) {
   RoomWithoutViews(room);
   room.mapped[0] = true;
-  room.views[0] = {100, 50, 1280, 960, 0, 0, 640, 480, 0};
   return true;
 }
 
@@ -36,6 +35,8 @@ TEST(MouseInRoom, MapsThroughTheRoomItIsHanded) {
   IO_Init();
   GR_SetBackbufferSize(640, 480);
   IO_SetRawPosition(0, 30, 20);
+  Window_ResetPorts();
+  Window_DefinePort(0, -1, -1, 0, 0, 640, 480, 100, 50, 1280, 960, 0);
   for (const SCase& c : cases) {
     Window_SetRoomHook(c.room);
     EXPECT_EQ(Window_ViewsMouseGetX(0), c.x);
@@ -43,6 +44,7 @@ TEST(MouseInRoom, MapsThroughTheRoomItIsHanded) {
     EXPECT_EQ(Window_ViewsMouseGetX(IO_DEVICE_COUNT), 0);
   }
   Window_SetRoomHook(World_WindowRoom);
+  Window_ResetPorts();
   IO_End();
 }
 

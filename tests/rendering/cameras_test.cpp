@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/builtins.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "library/buffer.h"
 #include "rendering/cameras.h"
@@ -298,13 +299,10 @@ TEST(WindowLetterbox, Table) {
 }
 
 TEST(WindowFromRoom, ThroughAViewSlot) {
-  static float Angle = 0;
-  Window_SetRoomHook([](SWindowRoom& room) {
-    room.width = 1000, room.height = 1000;
-    room.mapped[1] = true;
-    room.views[1] = {100, 50, 200, 100, 0, 0, 400, 200, Angle};
-    return true;
-  });
+  // Through the view rectangle: content without cameras.
+  const bool version2 = Run_Version2;
+  Run_Version2 = false;
+  Window_ResetPorts();
   struct Case {
     const char* what;
     int32_t slot;
@@ -320,13 +318,14 @@ TEST(WindowFromRoom, ThroughAViewSlot) {
       {"a slot outside the table", 40, 0, 2.5f, 3.5f, 2, 4},
   };
   for (const Case& c : cases) {
-    Angle = c.angle;
+    Window_DefinePort(1, -1, -1, 0, 0, 400, 200, 100, 50, 200, 100, c.angle);
     int32_t wx = -1, wy = -1;
     Window_FromRoom(c.slot, &wx, &wy, c.x, c.y);
     EXPECT_EQ(wx, c.wx) << c.what;
     EXPECT_EQ(wy, c.wy) << c.what;
   }
-  Window_SetRoomHook(nullptr);
+  Window_ResetPorts();
+  Run_Version2 = version2;
 }
 
 TEST(WindowColour, AlphaIsDroppedOnRead) {
