@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "drawing/sprite.h"
 #include "drawing/tilesets.h"
@@ -14,8 +15,10 @@
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/primitives.h"
+#include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/rendering_frame.h"
+#include "rendering/shader_program.h"
 #include "rendering/surfaces.h"
 #include "rendering/window_mapping.h"
 #include "world/events.h"
@@ -255,14 +258,59 @@ void Room_UpdateViews(CGameRoom* room) {
   if (bottom > top) Room_PortScaleY = float(appH) / float(bottom - top);
 }
 
+// A room with nothing that can draw (no instance that draws, no other layer
+// element, no views): a device opened on demand stays closed while it is
+// drawn, the application surface and the window keeping the colours they are
+// filled with. Otherwise the device opens before the room is drawn.
+bool DrawsNothing(const CGameRoom* room) {
+  if (room->m_viewsEnabled) return false;
+  // An instance draws through a draw event of any kind or its sprite.
+  constexpr int32_t kSubtypes[] = {kDrawNormal, kDrawGUI, kDrawBegin, kDrawEnd,
+                                   kDrawGUIBegin, kDrawGUIEnd, kDrawPre, kDrawPost};
+  for (const CGameInstance* i = room->m_pLastActive; i; i = i->m_pPrev) {
+    if (!Drawable(i)) continue;
+    if (Sprite_Exists(i->m_spriteIndex)) return false;
+    if (!i->m_pObject) continue;
+    for (const int32_t subtype : kSubtypes) {
+      if (i->m_pObject->HasEvent(EVENT_DRAW, subtype)) return false;
+    }
+  }
+  for (const CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
+    if (!layer->m_visible) continue;
+    for (const CLayerElement* e = layer->m_pFirst; e; e = e->next) {
+      if (e->kind != LAYER_ELEMENT_INSTANCE) return false;
+    }
+  }
+  return true;
+}
+
+// The application surface drawn over the whole window while the device is
+// deferred: the window takes the colour the surface was filled with, or
+// keeps its own when that is transparent and blended over. False when the
+// result is not that plain (the device then opens and draws it).
+bool CompositeWithoutDevice(int32_t surface, int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
+  if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1) return false;
+  float world[16], identity[16];
+  GR_GetMatrix(MATRIX_WORLD, world);
+  Matrix_Identity(identity);
+  if (std::memcmp(world, identity, sizeof world) != 0) return false;
+  const uint32_t colour = GR_DeferredSurfaceColour(surface);
+  const uint32_t alpha = colour >> 24;
+  const int32_t mode = RenderState_PlainQuadMode();
+  if (mode == 1 || (mode == 2 && alpha == 0xFF)) return GR_DeferClear(colour, 0, 1, 1.0f);
+  return mode == 2 && alpha == 0;
+}
+
 void DrawRoom() {
   CGameRoom* room = Run_Room;
-  if (!room || !GraphicsDevice.glReady) {
-    // Without a device only the draw events' balance can be checked.
+  if (!room) {
     if (Surface_StackWords() != 0)
       Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
   }
+  // Without any device the draw events still run and drawing does nothing.
+  const bool dry = GR_DeviceDeferred() && DrawsNothing(room);
+  if (GR_DeviceDeferred() && !dry) GR_EnsureDevice();
   int32_t windowW = 0, windowH = 0;
   WindowSize(&windowW, &windowH);
   if (windowW <= 0 || windowH <= 0) return;
@@ -286,7 +334,16 @@ void DrawRoom() {
   if (useSurface && room->m_clearDisplayBuffer) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
   PerformDrawEvent(room, kDrawPre);
 
-  if (useSurface) Surface_SetTarget(0, Run_ApplicationSurface);
+  int32_t savedViewport[4];
+  float savedArea[5];
+  std::memcpy(savedViewport, GraphicsDevice.viewport, sizeof savedViewport);
+  std::memcpy(savedArea, GraphicsDevice.viewArea, sizeof savedArea);
+  if (useSurface && dry) {
+    GR_D3D_SetViewport(0, 0, appW, appH);
+    SetView(0, 0, float(appW), float(appH), 0);
+  } else if (useSurface) {
+    Surface_SetTarget(0, Run_ApplicationSurface);
+  }
   Room_UpdateViews(room);
   if (room->m_viewsEnabled) {
     if (room->m_clearViewBackground) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
@@ -328,9 +385,18 @@ void DrawRoom() {
     GR_D3D_SetViewport(0, 0, appW, appH);
     SetView(0, 0, float(room->m_width), float(room->m_height), 0);
     const float area[4] = {0, 0, float(room->m_width), float(room->m_height)};
-    DrawViewContents(room, area);
+    if (useSurface && dry) {
+      if (room->m_showColour) GR_DeferSurfaceColour(Run_ApplicationSurface, room->m_colour | 0xFF000000u);
+    } else {
+      DrawViewContents(room, area);
+    }
   }
-  if (useSurface) Surface_ResetTarget();
+  if (useSurface && dry) {
+    GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    SetView(savedArea[0], savedArea[1], savedArea[2], savedArea[3], savedArea[4]);
+  } else if (useSurface) {
+    Surface_ResetTarget();
+  }
 
   GR_D3D_SetViewport(0, 0, windowW, windowH);
   GR_D3D_SetView2D(0, 0, float(windowW), float(windowH), 0);
@@ -343,8 +409,10 @@ void DrawRoom() {
     int32_t l = 0, t = 0, r = 0, b = 0;
     Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
     GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
-    Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
-    Batch_Flush();
+    if (!GR_DeviceDeferred() || !CompositeWithoutDevice(Run_ApplicationSurface, l, t, r, b, windowW, windowH)) {
+      Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
+      Batch_Flush();
+    }
   }
   InGUI = true;
   BeginGUIDraw();
