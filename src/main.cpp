@@ -42,10 +42,12 @@
 #include "platform/window_events.h"
 #include "rendering/graphics_device.h"
 #include "rendering/render_target.h"
+#include "rendering/window_mapping.h"
 #include "runner/engine_hooks.h"
 #include "runner/game_loop.h"
 #include "runner/run_state.h"
 #include "runner/runner_startup.h"
+#include "world/room.h"
 
 // Mesa leaves a few allocations of its driver behind at exit; the host keeps
 // the driver loaded to the end so that a leak check can name it. The window's
@@ -168,6 +170,18 @@ int RunWithoutWindow(const SHostOptions& options) {
 CStartupMachine StartupMachine;
 bool ScreenshotWanted = false;
 bool SteppedClock = false;
+std::string ShownTitle;
+
+// The window's title while the game runs: its caption (window_set_caption),
+// else the running room's caption, else the program's name.
+void UpdateTitle() {
+  const char* caption = Window_GetCaption();
+  if ((!caption || !*caption) && Run_Room && Run_Room->m_pCaption) caption = Run_Room->m_pCaption;
+  const std::string title = caption && *caption ? caption : "Vantor";
+  if (title == ShownTitle) return;
+  ShownTitle = title;
+  Host_Window_SetTitle(title.c_str());
+}
 
 // The window's own clock: the engine's starts again with every run, and the
 // frame driver and the start-up machine run before and between the runs.
@@ -209,12 +223,15 @@ void BindWindowHooks() {
   });
   // The download view's status line is the window's title.
   Startup_SetStatusHook([](const char* label, const char* text) {
-    if (std::strcmp(label, "status") == 0) Host_Window_SetTitle((std::string("Vantor: ") + text).c_str());
+    if (std::strcmp(label, "status") != 0) return;
+    ShownTitle = std::string("Vantor: ") + text;
+    Host_Window_SetTitle(ShownTitle.c_str());
   });
   WindowEvents_SetSizeSource(Host_Window_GetSize, Host_Window_GetDrawableSize);
   GLView_SetRenderHook([] {
     WindowEvents_DeliverDevices();
     StartupMachine.RenderTheScene();
+    if (StartupMachine.State() == 11 && Run_Active) UpdateTitle();
   });
 }
 
@@ -349,8 +366,12 @@ int main(int argc, char** argv) {
   bool failed = false;
   const EDrawing drawing = OpenDrawing(options, failed);
   if (failed) return 1;
-  // Offscreen the device makes the context at start-up, sized to the game's window.
-  Host_SetOffscreenDrawing(drawing == EDrawing::kOffscreen);
+  // Offscreen the device makes the context at start-up, sized to the game's
+  // window. Without a display it makes it at the first real GL work, unless a
+  // screenshot is wanted.
+  const bool offscreen = drawing == EDrawing::kOffscreen || (drawing == EDrawing::kNone && !options.screenshot.empty());
+  Host_SetOffscreenDrawing(offscreen);
+  Host_SetOffscreenOnDemand(drawing == EDrawing::kNone && !offscreen);
 
   Run_CommandLine = commandLine;
   Run_FrameLimiting = options.frameLimit;

@@ -38,6 +38,7 @@ GLuint Framebuffer = 0, ColourBuffer = 0, DepthStencilBuffer = 0;
 int32_t Width = 0, Height = 0;
 bool Ready = false;
 bool Offscreen = false;
+bool OnDemand = false;
 
 bool LoadEGL(std::string& error) {
   static void* const library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
@@ -250,3 +251,5 @@ int32_t Host_GLContext_Height() { return Height; }
 
 void Host_SetOffscreenDrawing(bool on) { Offscreen = on; }
 bool Host_OffscreenDrawing() { return Offscreen; }
+void Host_SetOffscreenOnDemand(bool on) { OnDemand = on; }
+bool Host_OffscreenOnDemand() { return OnDemand; }

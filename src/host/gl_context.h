@@ -42,3 +42,8 @@ int32_t Host_GLContext_Height();
 // --offscreen); the device makes its context at start-up only then.
 void Host_SetOffscreenDrawing(bool on);
 bool Host_OffscreenDrawing();
+// Whether the device may make the offscreen context later, at the first
+// moment real GL work is needed (a run without a display and without
+// --window or --offscreen); Host_GLContext_Prepare then makes none.
+void Host_SetOffscreenOnDemand(bool on);
+bool Host_OffscreenOnDemand();

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <deque>
 
+#include <string>
+
+#include "foundation/text.h"
 #include "platform/io_state.h"
 
 namespace {
@@ -59,10 +62,43 @@ void ClearStepArrays() {
   std::memset(WheelDown, 0, sizeof WheelDown);
 }
 
+std::deque<uint16_t>& TypedQueue() {
+  static std::deque<uint16_t> queue;
+  return queue;
+}
+
+constexpr int32_t kKeyboardStringMax = 1024;
+
+// Typed characters into the keyboard string and the last character: a
+// backspace takes the last character off, other control characters are only
+// the last character, the rest are appended while the string has room.
+void ApplyTyped(std::deque<uint16_t>& typed) {
+  std::string text = IO_GetKeyboardString();
+  int32_t count = UTF8_Length(text.c_str());
+  for (const uint16_t code : typed) {
+    IO_SetLastChar(code);
+    if (code == 8) {
+      if (text.empty()) continue;
+      size_t end = text.size() - 1;
+      while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
+      text.erase(end);
+      --count;
+    } else if (code >= 32 && code != 127 && count < kKeyboardStringMax) {
+      char encoded[4];
+      char* cursor = encoded;
+      UTF8_Encode(cursor, code);
+      text.append(encoded, size_t(cursor - encoded));
+      ++count;
+    }
+  }
+  IO_SetKeyboardString(text.c_str());
+}
+
 }  // namespace
 
 void IO_Init() {
   KeyQueue().clear();
+  TypedQueue().clear();
   ButtonQueue().clear();
   std::memset(KeyLatch, 0, sizeof KeyLatch);
   std::memset(MouseLatch, 0, sizeof MouseLatch);
@@ -74,6 +110,7 @@ void IO_Init() {
 
 void IO_End() {
   KeyQueue().clear();
+  TypedQueue().clear();
   ButtonQueue().clear();
 }
 
@@ -121,6 +158,11 @@ void IO_ProcessEvents() {
     }
   }
   std::memcpy(KeyHeld, KeyLatch, sizeof KeyHeld);
+  if (!TypedQueue().empty()) {
+    std::deque<uint16_t> typed;
+    typed.swap(TypedQueue());
+    ApplyTyped(typed);
+  }
   std::deque<SButtonEvent> buttons;
   buttons.swap(ButtonQueue());
   for (const SButtonEvent& e : buttons) {
@@ -144,6 +186,14 @@ void IO_ProcessEvents() {
 
 void IO_QueueKeyEvent(int32_t kind, int32_t key) { KeyQueue().push_back({kind, TranslateKey(key)}); }
 void IO_QueueSourceKeyEvent(int32_t kind, int32_t key) { KeyQueue().push_back({kind, key}); }
+void IO_QueueTypedText(const char* text) {
+  if (!text) return;
+  for (const char* cursor = text; *cursor;) {
+    const uint16_t code = UTF8_Decode(cursor);
+    if (code != 0) TypedQueue().push_back(code);
+  }
+}
+void IO_QueueTypedCharacter(uint16_t code) { TypedQueue().push_back(code); }
 void IO_QueueButtonEvent(int32_t kind, int32_t button, int32_t device) {
   ButtonQueue().push_back({kind, button, device});
 }

@@ -31,6 +31,11 @@ void IO_SetInputSource(TInputSource source);
 // codes; source events carry key codes already.
 void IO_QueueKeyEvent(int32_t kind, int32_t key);
 void IO_QueueSourceKeyEvent(int32_t kind, int32_t key);
+// Typed text (UTF-8) and single typed characters: the next update appends
+// them to the keyboard string (at most 1024 characters; a backspace, 8,
+// takes the last one off) and makes each the last character.
+void IO_QueueTypedText(const char* text);
+void IO_QueueTypedCharacter(uint16_t code);
 // Button 1 left, 2 right, 3 middle of device 0..9; kind 0 down, 1 up.
 void IO_QueueButtonEvent(int32_t kind, int32_t button, int32_t device);
 // The wheel of a device moved up (or down) in this step.

@@ -96,11 +96,16 @@ bool WindowEvents_Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // Backspace edits the typed text, once for every repeat as well.
+      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) IO_QueueTypedCharacter(8);
       if (event.key.repeat != 0) return false;
       const int32_t key = WindowEvents_KeyCode(event.key.keysym.sym);
       if (key != 0) IO_QueueSourceKeyEvent(event.type == SDL_KEYDOWN ? 0 : 1, key);
       return false;
     }
+    case SDL_TEXTINPUT:
+      IO_QueueTypedText(event.text.text);
+      return false;
     case SDL_MOUSEWHEEL:
       if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.y != 0) IO_QueueWheel(0, event.wheel.y > 0);
       return false;

@@ -140,6 +140,8 @@ int32_t Batch_Stride(int32_t kind) {
 }
 
 void* Batch_AllocVertices(int32_t type, STexture* texture, int32_t kind, int32_t n) {
+  // A deferred device opens before the first vertex is queued.
+  if (!GraphicsDevice.glReady && GraphicsDevice.deferred) GR_EnsureDevice();
   SubmitStaged();
   if (n < 0) n = 0;
   const int32_t stride = Batch_Stride(kind);
@@ -383,7 +385,7 @@ int32_t VertexBuffer_InitGL(SVertexBufferGL* record, int32_t kind, int32_t count
   record->vertexCount = count;
   record->counter = 0;
   record->flags = flags;
-  if (!GraphicsDevice.bufferObjects || !GraphicsDevice.glReady) return 0;
+  if (!GraphicsDevice.bufferObjects || !GR_EnsureDevice()) return 0;
   VertexBuffer_DeleteGLBuffer(record);
   record->buffer = new uint32_t(0);
   gl.GenBuffers(1, record->buffer);

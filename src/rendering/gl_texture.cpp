@@ -84,7 +84,7 @@ bool UploadImageData(STexture* texture, bool wantMips, int32_t mipMode) {
   }
   switch (info.kind) {
     case ETextureImageKind::kPng:
-      DebugConsole->Output("Texture #3 %d,%d\n", texture->width, texture->height);
+      if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #3 %d,%d\n", texture->width, texture->height);
       LoadTextureFromPNG(texture, mipMode);
       return (texture->flags & TEX_HASMIPS) && wantMips && GLTexture_Uploaded(texture);
     case ETextureImageKind::kRaw: {
@@ -268,10 +268,10 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
     builtChain = UploadImageData(texture, wantMips, mipMode);
     if (!Uploaded(texture)) return;
   } else {
-    DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
+    if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
     GenerateAndBind(texture);
     if (texture->cpuPixels) {
-      DebugConsole->Output("Texture #2 %d,%d\n", texture->width, texture->height);
+      if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #2 %d,%d\n", texture->width, texture->height);
       TexImage(0, texture->width, texture->height, texture->cpuPixels);
       texture->flags |= TEX_RGBA8;
       if (wantMips) {

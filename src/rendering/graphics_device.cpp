@@ -54,7 +54,109 @@ void MakeOffscreenContext(int32_t width, int32_t height) {
   }
 }
 
+// The device opened on demand: the game's window flags, whether a frame was
+// begun while it was deferred, the window's last clear, the one surface
+// filled while deferred (the application surface of a room drawn without a
+// device) and how often a device was opened.
+struct SDeferred {
+  uint32_t flags = 0;
+  bool inFrame = false;
+  uint32_t windowColour = 0;
+  int32_t windowStencil = 0;
+  float windowDepth = 1.0f;
+  int32_t surface = -1;
+  uint32_t surfaceColour = 0;
+  int32_t opened = 0;
+};
+SDeferred Deferred;
+
+// Opens the deferred device and gives GL every state kept meanwhile: the
+// render states, the active texture stage, the viewport and scissor, the
+// matrices, the current program, the window's clear and a filled surface.
+// No surface is the target and no vertex is queued while it is deferred
+// (setting a target and the first vertex open it).
+bool OpenDeferredDevice() {
+  GraphicsDevice.deferred = false;
+  const int32_t width = GraphicsDevice.displayWidth, height = GraphicsDevice.displayHeight;
+  std::string error;
+  if (!Host_GLContext_Create(width, height, error)) {
+    std::fprintf(stderr, "vantor: no offscreen GL ES context (%s); drawing does nothing\n", error.c_str());
+    return false;
+  }
+  ++Deferred.opened;
+  IConsole* const console = DebugConsole;
+  if (GraphicsDevice.quiet) DebugConsole = ReleaseConsole;
+  else DebugConsole->Output("OpenGL: device opened on demand\n");
+  RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
+  const bool interpolate = GraphicsDevice.interpolateDefault, keepAspect = GraphicsDevice.keepAspect;
+  GR_D3D_InitGL(nullptr, GraphicsDevice.deviceWidth, GraphicsDevice.deviceHeight, Deferred.flags);
+  GraphicsDevice.interpolateDefault = interpolate;
+  GraphicsDevice.keepAspect = keepAspect;
+  gl.ActiveTexture(GL_TEXTURE0 + GLTexture_GetActiveStage());
+  CRenderStateManager::ApplyAll();
+  const int32_t* v = GraphicsDevice.appliedViewport;
+  const int32_t applied[4] = {v[0], v[1], v[2], v[3]};
+  GR_SetViewportAndScissor(0, 0, width, height);
+  GR_D3D_Clear(Deferred.windowColour, Deferred.windowStencil, 7, Deferred.windowDepth);
+  GR_SetViewportAndScissor(applied[0], applied[1], applied[2], applied[3]);
+  float matrices[3][16];
+  std::memcpy(matrices, GR_Matrices, sizeof matrices);
+  GR_SetMatrices(matrices[MATRIX_WORLD], matrices[MATRIX_VIEW], matrices[MATRIX_PROJECTION]);
+  const int32_t program = ShaderProgram_Requested();
+  ShaderProgram_SetCurrent(-1);
+  ShaderProgram_UseCurrent();
+  ShaderProgram_SetCurrent(program);
+  ShaderProgram_UseCurrent();
+  if (Deferred.inFrame) GR_BeginFrameGL();
+  const int32_t surface = Deferred.surface;
+  Deferred.surface = -1;
+  if (surface >= 0 && Surface_Exists(surface) && Surface_SetTarget(0, surface)) {
+    GR_D3D_Clear(Deferred.surfaceColour, 0, 7, 1.0f);
+    Surface_ResetTarget();
+  }
+  DebugConsole = console;
+  return true;
+}
+
 }  // namespace
+
+bool GR_DeviceDeferred() { return GraphicsDevice.deferred && !GraphicsDevice.glReady; }
+
+bool GR_EnsureDevice() {
+  if (GraphicsDevice.glReady) return true;
+  if (!GraphicsDevice.deferred) return false;
+  return OpenDeferredDevice();
+}
+
+bool GR_DeviceUsable() { return GraphicsDevice.glReady || GraphicsDevice.deferred; }
+
+bool GR_DeferClear(uint32_t colour, int32_t stencil, int32_t flags, float depth) {
+  if (!GR_DeviceDeferred()) return false;
+  // The scissor box is the viewport: a clear of the whole window only.
+  const int32_t* v = GraphicsDevice.appliedViewport;
+  if (v[0] > 0 || v[1] > 0 || v[0] + v[2] < RenderTarget_Width() || v[1] + v[3] < RenderTarget_Height()) return false;
+  if (flags & 1) Deferred.windowColour = colour;
+  if (flags & 2) Deferred.windowDepth = depth;
+  if (flags & 4) Deferred.windowStencil = stencil;
+  return true;
+}
+
+uint32_t GR_DeferredWindowColour() { return Deferred.windowColour; }
+
+void GR_DeferSurfaceColour(int32_t surface, uint32_t colour) {
+  Deferred.surface = surface;
+  Deferred.surfaceColour = colour;
+}
+
+uint32_t GR_DeferredSurfaceColour(int32_t surface) {
+  return surface >= 0 && surface == Deferred.surface ? Deferred.surfaceColour : 0;
+}
+
+void GR_ForgetDeferredSurface(int32_t surface) {
+  if (surface == Deferred.surface) Deferred.surface = -1;
+}
+
+int32_t GR_DeferredOpenCount() { return Deferred.opened; }
 
 bool GR_ParseGLVersion(const char* version, int32_t* major, int32_t* minor) {
   if (!version) return false;
@@ -79,6 +181,20 @@ bool GR_ParseGLVersion(const char* version, int32_t* major, int32_t* minor) {
 
 bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) {
   MakeOffscreenContext(width, height);
+  GraphicsDevice.deferred = GraphicsDevice.quiet = false;
+  if (!Host_GLContext_Ready() && Host_OffscreenOnDemand() && width > 0 && height > 0) {
+    // The context made later is of the game's size and at least GL ES 2,
+    // which is what the probe then finds.
+    GraphicsDevice.deferred = true;
+    GraphicsDevice.quiet = std::getenv("VANTOR_DEVICE_LOG") == nullptr;
+    Deferred = SDeferred{.flags = flags, .opened = Deferred.opened};
+    GraphicsDevice.displayWidth = width;
+    GraphicsDevice.displayHeight = height;
+    GraphicsDevice.glMajor = 2;
+    GraphicsDevice.glMinor = 0;
+    GraphicsDevice.bufferObjects = true;
+    GraphicsDevice.npotTextures = true;
+  }
   if (Host_GLContext_Ready()) {
     GraphicsDevice.displayWidth = Host_GLContext_Width();
     GraphicsDevice.displayHeight = Host_GLContext_Height();
@@ -92,14 +208,16 @@ bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) {
   } else {
     GraphicsDevice.interpolateDefault = (flags & 8) != 0;
     GraphicsDevice.keepAspect = (flags & 16) != 0;
+    if (GraphicsDevice.deferred) RenderTarget_BindFramebuffer(0, width, height);
   }
   float identity[16];
   Matrix_Identity(identity);
   GR_SetMatrix(MATRIX_WORLD, identity);
   CRenderStateManager::Init();
   GR_D3D_ResetRenderState();
-  GR_D3D_Clear(0, 0, 7, 1.0f);
-  if (GraphicsDevice.glReady) {
+  // A deferred device starts from the same clear when it opens.
+  if (!GR_DeviceDeferred()) GR_D3D_Clear(0, 0, 7, 1.0f);
+  if (GR_DeviceUsable()) {
     Batch_Flush();
     const int32_t viewport[4] = {0, 0, GraphicsDevice.displayWidth, GraphicsDevice.displayHeight};
     std::memcpy(GraphicsDevice.viewport, viewport, sizeof viewport);
@@ -109,6 +227,11 @@ bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) {
   if (GraphicsDevice.whiteTextureId == -1 && GraphicsDevice.glReady) {
     const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     GraphicsDevice.whiteTextureId = Texture_CreateFromMemory(1, 1, white, 4);
+  } else if (GraphicsDevice.whiteTextureId == -1 && GR_DeviceUsable()) {
+    // The same texture, uploaded at its first bind (and made without the upload's console line).
+    STexture* white = GLTexture_Create(1, 1, 0, 0, 6);
+    std::memset(white->cpuPixels, 0xFF, 4);
+    GraphicsDevice.whiteTextureId = Texture_CreateFromObject(white, 1, 1);
   }
   if (GraphicsDevice.whiteTextureId != -1) GraphicsDevice.whiteTexture = Texture_GetObject(GraphicsDevice.whiteTextureId);
   return result != 0;
@@ -201,7 +324,7 @@ void GR_ProbeGLCapabilities() {
 }
 
 void GR_GetGLInfo(CDsMap* map) {
-  if (!map || !GraphicsDevice.glReady) return;
+  if (!map || !GR_EnsureDevice()) return;
   auto text = [](GLenum name) {
     const char* value = GLText(name);
     return value ? value : "";
@@ -220,7 +343,13 @@ void GR_GetGLInfo(CDsMap* map) {
 void GR_D3D_PostInit() {}
 
 int32_t GR_D3D_StartFrame() {
-  if (!GraphicsDevice.glReady) return 0;
+  if (!GraphicsDevice.glReady) {
+    if (GR_DeviceDeferred()) {
+      Deferred.inFrame = true;
+      GraphicsDevice.framePresented = false;
+    }
+    return 0;
+  }
   if (Profiler_On) Profiler_Push(6, 25);
   GR_BeginFrameGL();
   if (Profiler_On) Profiler_Pop();
@@ -228,7 +357,11 @@ int32_t GR_D3D_StartFrame() {
 }
 
 int32_t GR_D3D_EndFrame(bool present) {
-  if (!GraphicsDevice.glReady) return 0;
+  if (!GraphicsDevice.glReady) {
+    if (GR_DeviceDeferred() && Deferred.inFrame && present) GR_MarkFramePresented();
+    Deferred.inFrame = false;
+    return 0;
+  }
   if (Profiler_On) Profiler_Push(6, 26);
   const bool wasInFrame = GraphicsDevice.inFrame;
   GR_EndFrameGL();
@@ -269,7 +402,7 @@ void GR_D3D_SetSize(int32_t width, int32_t height) {
   if (width == GraphicsDevice.deviceWidth && height == GraphicsDevice.deviceHeight) return;
   GraphicsDevice.deviceWidth = width;
   GraphicsDevice.deviceHeight = height;
-  if (GraphicsDevice.glReady) {
+  if (GR_DeviceUsable()) {
     Batch_Flush();
     const int32_t viewport[4] = {0, 0, width, height};
     std::memcpy(GraphicsDevice.viewport, viewport, sizeof viewport);
@@ -284,7 +417,7 @@ void GR_D3D_GetSize(int32_t* width, int32_t* height) {
 }
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!GraphicsDevice.glReady) return;
+  if (!GR_DeviceUsable()) return;
   Batch_Flush();
   const int32_t viewport[4] = {x, y, w, h};
   std::memcpy(GraphicsDevice.viewport, viewport, sizeof viewport);

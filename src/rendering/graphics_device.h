@@ -14,6 +14,8 @@ class CDsMap;
 
 struct SGraphicsDevice {
   bool glReady = false;
+  bool deferred = false;  // a device to open on demand, not open yet
+  bool quiet = false;     // a device opened on demand keeps its own console lines
   int32_t programmable = 1;
   int32_t glMajor = 1, glMinor = 0;
   bool bufferObjects = true;
@@ -53,6 +55,28 @@ extern SGraphicsDevice GraphicsDevice;
 // "OpenGL ES N.M" with N of 2 or more counts as 2.0 (the ES 2 renderer);
 // anything else leaves major and minor alone. True when it matched.
 bool GR_ParseGLVersion(const char* version, int32_t* major, int32_t* minor);
+
+// The device opened on demand. GR_DeviceDeferred: there is one and it is not
+// open yet. GR_EnsureDevice: whether GL is ready, opening the deferred device
+// first; when it cannot be opened it says so in one line on standard error
+// and the run goes on without drawing. Nobody asked for this device, so its
+// own console lines (the capability probe, the texture uploads) are kept back
+// unless VANTOR_DEVICE_LOG is set, which also has it say when it opens.
+bool GR_DeviceDeferred();
+bool GR_EnsureDevice();
+// Entries that keep their state while the device is deferred: ready or deferred.
+bool GR_DeviceUsable();
+// A clear (flags: 1 colour, 2 depth, 4 stencil) kept while the device is
+// deferred; false when it cannot be kept (it does not cover the whole window).
+bool GR_DeferClear(uint32_t colour, int32_t stencil, int32_t flags, float depth);
+uint32_t GR_DeferredWindowColour();
+// What a surface holds while the device is deferred: the colour it was filled
+// with, else its first contents (0, transparent black).
+void GR_DeferSurfaceColour(int32_t surface, uint32_t colour);
+uint32_t GR_DeferredSurfaceColour(int32_t surface);
+void GR_ForgetDeferredSurface(int32_t surface);
+// How many times a device was opened on demand.
+int32_t GR_DeferredOpenCount();
 
 // Start-up with the general header's window size and flags (bit 3 linear
 // filtering by default, bit 4 keep the aspect ratio). Makes the host's

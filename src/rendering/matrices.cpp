@@ -228,7 +228,7 @@ bool Matrix_Invert(float* m) {
 void GR_GetMatrix(int32_t index, float* out) { std::memcpy(out, GR_Matrices[index], 16 * sizeof(float)); }
 
 void GR_SetMatrix(int32_t index, const float* matrix) {
-  if (!GraphicsDevice.glReady) return;
+  if (!GR_DeviceUsable()) return;
   Batch_Flush();
   std::memcpy(GR_Matrices[index], matrix, 16 * sizeof(float));
   if (index == MATRIX_PROJECTION) {
@@ -242,7 +242,7 @@ void GR_SetMatrix(int32_t index, const float* matrix) {
 }
 
 void GR_SetMatrices(const float* world, const float* view, const float* projection) {
-  if (!GraphicsDevice.glReady) return;
+  if (!GR_DeviceUsable()) return;
   Batch_Flush();
   if (view) std::memcpy(GR_Matrices[MATRIX_VIEW], view, 16 * sizeof(float));
   if (projection) std::memcpy(GR_Matrices[MATRIX_PROJECTION], projection, 16 * sizeof(float));
@@ -436,7 +436,12 @@ void GR_D3D_TransformVertex(float* x, float* y, float* z) {
 int32_t GR_D3D_GetFogMode() { return 1; }
 
 void GR_D3D_Clear(uint32_t colour, int32_t stencil, int32_t flags, float depth) {
-  if (flags == 0 || !GraphicsDevice.glReady) return;
+  if (flags == 0) return;
+  if (!GraphicsDevice.glReady) {
+    // A deferred device keeps a clear of the whole window; drawing the clear
+    // never writes depth (its depth test is off).
+    if (GR_DeferClear(colour, stencil, GR_ClearByDrawing ? flags & 1 : flags, depth) || !GR_EnsureDevice()) return;
+  }
   Batch_Flush();
   if (GR_ClearByDrawing) {
     float saved[3][16], identity[16];

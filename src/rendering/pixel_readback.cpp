@@ -48,7 +48,7 @@ uint8_t* GR_ReadScreenPixels(int32_t areaWidth, int32_t areaHeight, int32_t x, i
   if (int64_t(sy) + h > areaHeight) h = areaHeight - (sy < 0 ? 0 : y);
   if (width) *width = w;
   if (height) *height = h;
-  if (w < 1 || h < 1 || !GraphicsDevice.glReady) return nullptr;
+  if (w < 1 || h < 1 || !GR_EnsureDevice()) return nullptr;
   Batch_Flush();
   uint8_t* flipped = ReadBound(sx, windowHeight - (h + sy), w, h);
   uint8_t* block = NewBlock(w, h, false);
@@ -118,7 +118,7 @@ uint8_t* GR_ReadTexturePixels(STexture* texture, int32_t x, int32_t y, int32_t w
       return block;
     }
   }
-  if (!HasGLTexture(texture) || !GraphicsDevice.glReady) return nullptr;
+  if (!GR_EnsureDevice() || !HasGLTexture(texture)) return nullptr;
   Batch_Flush();
   gl.Flush();
   GLuint framebuffer = 0;
@@ -132,7 +132,7 @@ uint8_t* GR_ReadTexturePixels(STexture* texture, int32_t x, int32_t y, int32_t w
 }
 
 uint8_t* GR_ReadSurfacePixels(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!texture || width < 1 || height < 1 || !GraphicsDevice.glReady) return nullptr;
+  if (!texture || width < 1 || height < 1 || !GR_EnsureDevice()) return nullptr;
   if (texture->framebuffer == kGLNone || texture->framebuffer == 0) GLTexture_Prepare(texture);
   if (texture->framebuffer == kGLNone || texture->framebuffer == 0) return nullptr;
   Batch_Flush();
@@ -152,7 +152,7 @@ void GR_UpdateTextureRegion(const uint8_t* pixels, STexture* texture, int32_t x,
                                                           : int64_t(width) + std::min(x, 0);
   const int64_t ch = texture->height < int64_t(height) + y ? int64_t(texture->height) - std::max(y, 0)
                                                             : int64_t(height) + std::min(y, 0);
-  if (cw <= 0 || ch <= 0 || !GraphicsDevice.glReady) return;
+  if (cw <= 0 || ch <= 0 || !GR_EnsureDevice()) return;
   if (!HasGLTexture(texture)) GLTexture_Prepare(texture);
   if (!HasGLTexture(texture)) return;
   gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
@@ -171,7 +171,7 @@ void GR_UpdateTextureRegion(const uint8_t* pixels, STexture* texture, int32_t x,
 
 void GR_CopyTextureRegion(STexture* destination, int32_t dx, int32_t dy, STexture* source, int32_t sx, int32_t sy,
                           int32_t width, int32_t height) {
-  if (!destination || !source || !GraphicsDevice.glReady) return;
+  if (!destination || !source || !GR_EnsureDevice()) return;
   if (destination->framebuffer == kGLNone || destination->framebuffer == 0) GLTexture_Prepare(destination);
   if (destination->framebuffer == kGLNone || destination->framebuffer == 0) return;
   Batch_Flush();

@@ -191,6 +191,20 @@ void CRenderStateManager::ApplyAll() {
 bool CRenderStateManager::AnyDirty() { return S.anyDirty; }
 bool CRenderStateManager::HiddenFlag() { return S.hidden; }
 
+int32_t RenderState_PlainQuadMode() {
+  const int32_t* r = S.requestedRender;
+  if (r[RS_COLORWRITEENABLE] != 15 || r[RS_ZENABLE] != 0 || r[RS_ALPHATESTENABLE] != 0 || r[RS_FOGENABLE] != 0 ||
+      r[RS_LIGHTING] != 0 || r[RS_STENCILENABLE] != 0 || r[RS_CULLMODE] != 0) {
+    return 0;
+  }
+  if (r[RS_ALPHABLENDENABLE] == 0) return 1;
+  constexpr int32_t kSourceAlpha = 5, kInverseSourceAlpha = 6;
+  const bool colour = r[RS_SRCBLEND] == kSourceAlpha && r[RS_DESTBLEND] == kInverseSourceAlpha;
+  const bool alpha = r[RS_SEPARATEALPHABLENDENABLE] == 0 ||
+                     (r[RS_SRCBLENDALPHA] == kSourceAlpha && r[RS_DESTBLENDALPHA] == kInverseSourceAlpha);
+  return colour && alpha ? 2 : 0;
+}
+
 void RenderState_ApplyGL(int32_t id, int32_t value) {
   switch (id) {
     case RS_ZENABLE: RenderShadow.depthTest = value != 0; break;
@@ -356,7 +370,7 @@ void GR_D3D_SetTextureBlending(int32_t value) {
 }
 
 void GR_D3D_ResetRenderState() {
-  if (!GraphicsDevice.glReady) return;
+  if (!GR_DeviceUsable()) return;
   GLTexture_BaseStage = 0;
   CRenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, 1);
   CRenderStateManager::SetRenderState(RS_ZENABLE, S.hidden && GR_3DMode ? 1 : 0);

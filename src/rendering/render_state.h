@@ -56,6 +56,13 @@ class CRenderStateManager {
   static bool HiddenFlag();
 };
 
+// How a quad of one colour, drawn now through the default program, leaves
+// what it covers: 1 replaced by its colour (no blending), 2 its colour blended
+// over (source alpha, one minus source alpha, for colour and alpha), 0 any
+// other way (depth, alpha test, fog, lighting, stencil, culling or a write
+// mask in play).
+int32_t RenderState_PlainQuadMode();
+
 // The GL side of one render state, and the texture-layer side of one sampler state.
 void RenderState_ApplyGL(int32_t id, int32_t value);
 void SamplerState_ApplyGL(int32_t stage, int32_t id, int32_t value);

@@ -208,7 +208,7 @@ void DeleteGL(SShaderProgram& p) {
 
 int32_t ShaderProgram_Add(const char* vertexSource, const char* fragmentSource, std::string* error,
                           int32_t* failedStage, int32_t attributeCount, const char* const* attributeNames) {
-  if (!vertexSource || !fragmentSource || !GraphicsDevice.glReady) return -1;
+  if (!vertexSource || !fragmentSource || !GR_EnsureDevice()) return -1;
   auto program = std::make_unique<SShaderProgram>();
   program->vertexSource = vertexSource;
   program->fragmentSource = fragmentSource;

@@ -130,6 +130,7 @@ int32_t Surface_FreeTexture(int32_t id) {
   if (!surface) return 0;
   Batch_Flush();
   ReleaseTarget(id);
+  GR_ForgetDeferredSurface(id);
   if (surface->texture >= 0) Texture_Free(surface->texture);
   surface->texture = -1;
   surface->width = surface->height = 0;
@@ -143,6 +144,7 @@ void Surface_Free(int32_t id, bool force) {
   if (!surface) return;
   Batch_Flush();
   ReleaseTarget(id);
+  GR_ForgetDeferredSurface(id);
   if (surface->texture >= 0) Texture_Free(surface->texture);
   Surfaces.erase(id);
   delete surface;
@@ -157,6 +159,7 @@ void Surface_FreeAll() {
   for (const auto& [id, surface] : Surfaces) ids.push_back(id);
   for (int32_t id : ids) {
     ReleaseTarget(id);
+    GR_ForgetDeferredSurface(id);
     SSurface* surface = Surfaces[id];
     if (surface->texture >= 0) Texture_Free(surface->texture);
     delete surface;
@@ -168,7 +171,7 @@ void Surface_FreeAll() {
 }
 
 bool Surface_SetTarget(int32_t slot, int32_t id) {
-  if (slot < 0 || slot > 3 || !GraphicsDevice.glReady) return false;
+  if (slot < 0 || slot > 3 || !GR_EnsureDevice()) return false;
   Batch_Flush();
   const SSurface* surface = Surface_Get(id);
   STexture* texture = surface ? Texture_GetObject(surface->texture) : nullptr;
@@ -278,7 +281,7 @@ void Surface_DrawTiled(int32_t id, bool htiled, bool vtiled, uint32_t colour, fl
 
 TBitmap* Surface_CreateBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
   STexture* texture = TextureOf(id);
-  if (!GraphicsDevice.glReady || !texture) return nullptr;
+  if (!texture || !GR_EnsureDevice()) return nullptr;
   if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide) return nullptr;
   Batch_Flush();
   const int64_t W = texture->width, H = texture->height;

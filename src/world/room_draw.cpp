@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "drawing/graphic_functions.h"
 #include "drawing/sprite.h"
@@ -20,6 +21,7 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/rendering_frame.h"
+#include "rendering/shader_program.h"
 #include "rendering/surfaces.h"
 #include "rendering/window_mapping.h"
 #include "world/events.h"
@@ -584,16 +586,60 @@ void Room_UpdateViews(CGameRoom* room) {
   Window_SetPortScale(Room_PortScaleX, Room_PortScaleY);
 }
 
+// A room with nothing that can draw (no instance that draws, no other layer
+// element, no views): a device opened on demand stays closed while it is
+// drawn, the application surface and the window keeping the colours they are
+// filled with. Otherwise the device opens before the room is drawn.
+bool DrawsNothing(const CGameRoom* room) {
+  if (room->m_viewsEnabled || Sprite_Exists(Run_CursorSprite) || ParticleMaxDepth() > kNoParticlesLeft) return false;
+  for (const RoomBackground& b : room->m_backgrounds)
+    if (b.visible && Background_Exists(b.index)) return false;
+  for (const RoomTile& t : room->Tiles())
+    if (t.visible) return false;
+  // An instance draws through a draw event of any kind or its sprite.
+  constexpr int32_t kSubtypes[] = {kDrawNormal, kDrawGUI, kDrawBegin, kDrawEnd,
+                                   kDrawGUIBegin, kDrawGUIEnd, kDrawPre, kDrawPost};
+  for (const CGameInstance* i = room->m_pLastActive; i; i = i->m_pPrev) {
+    if (!Drawable(i)) continue;
+    if (Sprite_Exists(i->m_spriteIndex)) return false;
+    if (!i->m_pObject) continue;
+    for (const int32_t subtype : kSubtypes) {
+      if (i->m_pObject->HasEvent(EVENT_DRAW, subtype)) return false;
+    }
+  }
+  for (const CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
+    if (!layer->m_visible) continue;
+    if (layer->m_beginScript >= 0 || layer->m_endScript >= 0 || layer->m_shader >= 0) return false;
+    for (const CLayerElement* e = layer->m_pFirst; e; e = e->next) {
+      if (e->kind != LAYER_ELEMENT_INSTANCE) return false;
+    }
+  }
+  return true;
+}
+
+// The application surface drawn over the whole window while the device is
+// deferred: with blending off the window takes the colour the surface was
+// filled with. False when the result is not that plain (the device then
+// opens and draws it).
+bool CompositeWithoutDevice(int32_t surface, int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
+  if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1) return false;
+  float world[16], identity[16];
+  GR_GetMatrix(MATRIX_WORLD, world);
+  Matrix_Identity(identity);
+  if (std::memcmp(world, identity, sizeof world) != 0) return false;
+  return GR_DeferClear(GR_DeferredSurfaceColour(surface), 0, 1, 1.0f);
+}
+
 void DrawRoom() {
   CGameRoom* room = Run_Room;
-  if (!room || !GraphicsDevice.glReady) {
-    // Without a device the views still follow their targets and the window
-    // maps through them; only the draw events' balance can be checked.
-    if (room) Room_UpdateViews(room);
+  if (!room) {
     if (Surface_StackWords() != 0)
       Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
   }
+  // Without any device the draw events still run and drawing does nothing.
+  const bool dry = GR_DeviceDeferred() && DrawsNothing(room);
+  if (GR_DeviceDeferred() && !dry) GR_EnsureDevice();
   int32_t windowW = 0, windowH = 0;
   WindowSize(&windowW, &windowH);
   if (windowW <= 0 || windowH <= 0) return;
@@ -612,7 +658,16 @@ void DrawRoom() {
   const bool cleared = PerformDrawEvent(room, window, kDrawPre, useSurface && room->m_clearDisplayBuffer);
   if (Run_Version2) GR_3DMode = saved3D;
 
-  if (useSurface) Surface_SetTarget(0, Run_ApplicationSurface);
+  int32_t savedViewport[4];
+  float savedArea[5];
+  std::memcpy(savedViewport, GraphicsDevice.viewport, sizeof savedViewport);
+  std::memcpy(savedArea, GraphicsDevice.viewArea, sizeof savedArea);
+  if (useSurface && dry) {
+    GR_D3D_SetViewport(0, 0, appW, appH);
+    SetView(0, 0, float(appW), float(appH), 0);
+  } else if (useSurface) {
+    Surface_SetTarget(0, Run_ApplicationSurface);
+  }
   Room_UpdateViews(room);
   if (!room->m_pFirstLayer) room->SortTiles();
   if (room->m_viewsEnabled) {
@@ -655,9 +710,18 @@ void DrawRoom() {
     GR_D3D_SetViewport(0, 0, appW, appH);
     SetView(0, 0, float(room->m_width), float(room->m_height), 0);
     const float area[4] = {0, 0, float(room->m_width), float(room->m_height)};
-    Room_DrawViewContents(room, area);
+    if (useSurface && dry) {
+      if (room->m_showColour) GR_DeferSurfaceColour(Run_ApplicationSurface, room->m_colour | 0xFF000000u);
+    } else {
+      Room_DrawViewContents(room, area);
+    }
   }
-  if (useSurface) Surface_ResetTarget();
+  if (useSurface && dry) {
+    GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    SetView(savedArea[0], savedArea[1], savedArea[2], savedArea[3], savedArea[4]);
+  } else if (useSurface) {
+    Surface_ResetTarget();
+  }
 
   // The post-draw pass onto the window, in 2D with unscaled ports.
   const bool viewed3D = GR_3DMode;
@@ -680,11 +744,14 @@ void DrawRoom() {
     Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
     // Straight onto the window: no culling, depth test, fog, blending or
     // alpha test; the game's states come back afterwards.
-    Batch_Flush();
-    for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
-    Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
-    Batch_Flush();
-    CRenderStateManager::ApplyAll();
+    if (!GR_DeviceDeferred() || !CompositeWithoutDevice(Run_ApplicationSurface, l, t, r, b, windowW, windowH)) {
+      if (GR_DeviceDeferred()) GR_EnsureDevice();
+      Batch_Flush();
+      for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
+      Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
+      Batch_Flush();
+      CRenderStateManager::ApplyAll();
+    }
   }
 
   // The GUI passes and the cursor, in 2D.

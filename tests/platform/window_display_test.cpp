@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/frame_driver.h"
 #include "platform/gl_view_touches.h"
 #include "platform/io_input.h"
+#include "platform/io_state.h"
 #include "platform/window_events.h"
 
 // Mesa, SDL2 and the D-Bus connection SDL opens leave allocations behind at
@@ -160,6 +162,33 @@ TEST_F(WindowDisplay, PushedEventsReachTheSlotsDevicesAndLifeCycle) {
   GLView_ResetTouches();
   GLView_SetWindowSize(0, 0, 0, 0);
   WindowEvents_Reset();
+  IO_End();
+}
+
+// Typed text (SDL's text input) reaches the keyboard string and the last
+// character at the next update; backspace takes a character off.
+TEST_F(WindowDisplay, TypedTextReachesTheKeyboardString) {
+  IO_SetInputSource(nullptr);
+  IO_Init();
+  SDL_Event drained;
+  while (Host_Window_PollEvent(&drained)) {
+  }
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "h\xC3\xA9");
+  Deliver(text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  Deliver(key);
+  key.key.repeat = 1;  // a held backspace goes on taking characters off
+  Deliver(key);
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "ey!");
+  Deliver(text);
+  IO_Update();
+  EXPECT_EQ(IO_GetKeyboardString(), "ey!");
+  EXPECT_EQ(IO_GetLastChar(), '!');
+  EXPECT_TRUE(IO_KeyPressed(8));
   IO_End();
 }
 
