@@ -251,6 +251,33 @@ TEST(Sprites, SpritesFromASurfaceDrawBack) {
       << missing << "\n" << run.out;
 }
 
+// After the GUI pass the window holds the frame: a blue room with a red
+// frame drawn at (20, 20). sprite_create_from_screen captures around it,
+// sprite_add_from_screen adds a red part stretched to the sprite's size, and
+// the sprite drawn into a surface gives those pixels back.
+TEST(Sprites, SpritesFromTheScreenDrawBack) {
+  const std::string a = Var("global.a"), t = Var("global.t");
+  std::string capture =
+      Store("global.a", Call("sprite_create_from_screen", {N(16), N(16), N(16), N(16), N(0), N(0), N(0), N(0)})) +
+      Do("sprite_add_from_screen", {a, N(20), N(20), N(8), N(8), N(0), N(0)}) +
+      Print({Str("screen"), Call("sprite_get_width", {a}), Call("sprite_get_height", {a}),
+             Call("sprite_get_number", {a})}) +
+      Store("global.t", Call("surface_create", {N(64), N(32)})) + Do("surface_set_target", {t}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {a, N(0), N(0), N(0)}) +
+      Do("draw_sprite", {a, N(1), N(20), N(0)}) + Do("surface_reset_target");
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {6, 6}, {11, 11}, {13, 13}, {20, 0}, {35, 15}})
+    capture += PixelExt(t, x, y);
+  const std::string text = kPages + "window 64 64\nobject drawer\n  event 8 0\n" +
+                           Do("draw_sprite", {N(0), N(0), N(20), N(20)}) + "  end\n  event 8 75\n" + capture +
+                           "  end\nend\nroom r0 width 64 height 64 colour 0xFF0000\n  instance drawer 0 0\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunOffscreen(folder, text, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"screen 16 16 2", kBlue, kRed, kRed, kBlue, kRed, kRed}, missing))
+      << missing << "\n" << run.out;
+}
+
 // A 12 x 4 picture: the left half opaque red, the right half transparent.
 void WritePicture(const std::string& path) {
   SImage image;
