@@ -12,9 +12,11 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "rendering/bitmap.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/png_writer.h"
+#include "rendering/texture_page.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -541,6 +543,66 @@ TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
   Sprite_SetKindHooks({});
   Platform_SetSaveDirectory("");
   std::filesystem::remove_all(save);
+}
+
+// A copy of a sprite on the game file's pages gets a bitmap per frame read
+// from the page: at the page's stored size, the pixels at their target place,
+// the new entry drawing it at the frame's size. A source wider than its
+// target is read at scale 1 and an entry without source pixels gives a clear
+// bitmap. A frame added to a sprite still on the pages first turns its frames
+// into bitmaps of the sprite's size.
+TEST_F(SpriteTest, CopiesReadPageFramesBack) {
+  ASSERT_TRUE(Load(WriteGame("texture png 16 16 fill 0xFF00FF00\n"
+                             "page_entry source 0 0 4 4 target 2 2 4 4 full 8 8 texture 0\n"
+                             "page_entry source 0 0 4 4 target 0 0 8 8 full 8 8 texture 0\n"
+                             "page_entry source 0 0 8 8 target 0 0 4 4 full 8 8 texture 0\n"
+                             "page_entry source 0 0 0 0 target 0 0 8 8 full 8 8 texture 0\n"
+                             "sprite mixed size 8 8 frames 4 entries 0 1 2 3\n"
+                             "sprite other size 8 8 frames 2 entries 1 0\n")))
+      << s_Report;
+  const int32_t copy = Sprite_Duplicate(0);
+  ASSERT_EQ(copy, 2);
+  const CSprite* sprite = Sprite_Get(copy);
+  ASSERT_EQ(sprite->m_bitmaps.size(), 4u);
+  EXPECT_TRUE(sprite->m_ownsPageEntries);
+  EXPECT_STREQ(sprite->m_name, "__newsprite2");
+  struct SFrame {
+    int32_t width, drawnWidth;
+    int32_t x, y;
+    uint32_t pixel;
+  };
+  const SFrame frames[] = {
+      {8, 8, 1, 1, 0},           {8, 8, 2, 2, 0xFF00FF00u}, {8, 8, 5, 5, 0xFF00FF00u}, {8, 8, 6, 6, 0},
+      {4, 8, 3, 3, 0xFF00FF00u}, {8, 8, 7, 7, 0xFF00FF00u}, {8, 8, 4, 4, 0},
+  };
+  const int32_t frameOf[] = {0, 0, 0, 0, 1, 2, 3};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    const int32_t f = frameOf[i];
+    const CBitmap32& bitmap = *sprite->m_bitmaps[size_t(f)];
+    EXPECT_EQ(bitmap.GetWidth(), frames[i].width);
+    EXPECT_EQ(bitmap.Pixel(frames[i].x, frames[i].y), frames[i].pixel);
+    const STexturePageEntry e = TexturePageEntry_Read(sprite->m_pageEntries[size_t(f)]);
+    EXPECT_EQ(e.targetWidth, frames[i].drawnWidth);
+    EXPECT_EQ(e.sourceWidth, frames[i].width);
+  }
+
+  CSprite* other = Sprite_Get(1);
+  TBitmap capture;
+  capture.SetWidth(2);
+  capture.SetHeight(2);
+  capture.SetPixelFormat(kPixel32);
+  uint8_t* row = nullptr;
+  int32_t stride = 0;
+  capture.ScanLine(0, row, stride);
+  std::memset(row, 0xFF, size_t(stride) * 2);
+  other->AddFrameFromBitmap(&capture, false, false, true);
+  ASSERT_EQ(other->m_frameCount, 3);
+  ASSERT_EQ(other->m_bitmaps.size(), 3u);
+  for (const auto& bitmap : other->m_bitmaps) EXPECT_EQ(bitmap->GetWidth(), 8);
+  EXPECT_TRUE(other->m_ownsPageEntries);
+  EXPECT_EQ(other->m_bitmaps[2]->Pixel(7, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(other->m_bitmaps[0]->Pixel(7, 7), 0xFF00FF00u);
 }
 
 }  }  // namespace
