@@ -287,15 +287,12 @@ bool CSprite::CreateBitmapsFromTextures() {
       // The stored rows at the entry's place, clipped to the bitmap.
       const int32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
       const int32_t left = e.targetX / k, top = e.targetY / k;
-      for (int32_t row = 0; row < e.sourceHeight; ++row) {
+      const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
+      for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
         const int32_t y = top + row;
         if (y < 0 || y >= bh) continue;
-        for (int32_t column = 0; column < e.sourceWidth; ++column) {
-          const int32_t x = left + column;
-          if (x < 0 || x >= bw) continue;
-          std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x)],
-                      read + (size_t(row) * size_t(e.sourceWidth) + size_t(column)) * 4, 4);
-        }
+        std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
+                    read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
       }
       MemoryManager::Free(read);
     }
