@@ -1,15 +1,19 @@
 #include "drawing/sprite.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
 #include "rendering/image_decode.h"
+#include "rendering/pixel_readback.h"
 #include "rendering/png_writer.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
@@ -31,6 +35,12 @@ int32_t CornerDistance(int32_t dx, int32_t dy) {
 
 }  // namespace
 
+namespace {
+SSpriteKindHooks g_KindHooks;
+}  // namespace
+
+void Sprite_SetKindHooks(const SSpriteKindHooks& hooks) { g_KindHooks = hooks; }
+
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::FreeOwnEntries() {
@@ -41,10 +51,12 @@ void CSprite::FreeOwnEntries() {
 }
 
 void CSprite::Clear() {
+  if (m_skeleton && g_KindHooks.freeSkeleton) g_KindHooks.freeSkeleton(m_skeleton);
   m_skeleton = nullptr;
   FreeOwnEntries();
   FreeTextures();
   m_bitmaps.clear();
+  m_bitmapScales.clear();
   m_textures.clear();
   m_frameCount = 0;
   m_bbox = SRect{};
@@ -83,10 +95,13 @@ void CSprite::CreateTexturePageEntries() {
   m_pageEntries.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const CBitmap32& b = *m_bitmaps[i];
+    const int32_t scale = i < m_bitmapScales.size() ? m_bitmapScales[i] : 1;
     STexturePageEntry e;
     e.sourceX = e.sourceY = e.targetX = e.targetY = 0;
-    e.sourceWidth = e.targetWidth = e.fullWidth = int16_t(b.GetWidth());
-    e.sourceHeight = e.targetHeight = e.fullHeight = int16_t(b.GetHeight());
+    e.sourceWidth = int16_t(b.GetWidth());
+    e.sourceHeight = int16_t(b.GetHeight());
+    e.targetWidth = e.fullWidth = int16_t(b.GetWidth() * scale);
+    e.targetHeight = e.fullHeight = int16_t(b.GetHeight() * scale);
     e.texture = int16_t(i < m_textures.size() ? m_textures[i] : -1);
     uint8_t* bytes = m_ownEntries.data() + i * kTexturePageEntrySize;
     std::memcpy(bytes, &e, kTexturePageEntrySize);
@@ -153,6 +168,33 @@ bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height
   return true;
 }
 
+bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
+                           bool preload, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  if (!path) return false;
+  const size_t length = std::strlen(path);
+  if (length >= 5 && strcasecmp(path + length - 5, ".json") == 0 && g_KindHooks.loadSkeletonFile) {
+    if (void* skeleton = g_KindHooks.loadSkeletonFile(path)) {
+      Clear();
+      m_skeleton = skeleton;
+      m_kind = kSkeleton;
+      m_frameCount = kSkeletonFrames;
+      return true;
+    }
+  }
+  int64_t size = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path, &size);
+  if (!bytes) return false;
+  const bool done = LoadFromImageData(bytes, size_t(std::max<int64_t>(size, 0)), frames, precise, transparent, smooth,
+                                      xorig, yorig, keepAlpha);
+  MemoryManager::Free(bytes);
+  if (done) m_preload = preload;
+  return done;
+}
+
+bool CSprite::LoadSWFFile(const char* path, int32_t xorig, int32_t yorig) {
+  return path && g_KindHooks.loadVectorFile && g_KindHooks.loadVectorFile(*this, path, xorig, yorig);
+}
+
 bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
                                 bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
   if (!data || size == 0) return false;
@@ -202,6 +244,7 @@ void CSprite::Assign(const CSprite& other) {
     copy->InitCopy(*bitmap);
     m_bitmaps.push_back(std::move(copy));
   }
+  m_bitmapScales = other.m_bitmapScales;
   CreateTextures();
   if (other.m_pageEntries.empty() || other.m_ownsPageEntries) CreateTexturePageEntries();
   if (other.m_masksBuilt && other.m_fileMasks == nullptr) {
@@ -210,6 +253,116 @@ void CSprite::Assign(const CSprite& other) {
   } else {
     BuildMasks();
   }
+}
+
+namespace {
+
+// The page's down-scale factor of an entry: target width over source width,
+// at least 1 (a source wider than its target, or none, is not scaled).
+int32_t StoredScale(const STexturePageEntry& e) {
+  if (e.sourceWidth <= 0) return 1;
+  return std::max(int32_t(float(e.targetWidth) / float(e.sourceWidth)), 1);
+}
+
+}  // namespace
+
+bool CSprite::CreateBitmapsFromTextures() {
+  if (m_kind != kBitmap) return false;
+  std::vector<std::unique_ptr<CBitmap32>> made;
+  for (int32_t i = 0; i < m_frameCount; ++i) {
+    const uint8_t* bytes = size_t(i) < m_pageEntries.size() ? m_pageEntries[size_t(i)] : nullptr;
+    STexturePageEntry e;
+    if (bytes) e = TexturePageEntry_Read(bytes);
+    else e.fullWidth = int16_t(m_width), e.fullHeight = int16_t(m_height);
+    const int32_t k = StoredScale(e);
+    auto bitmap = std::make_unique<CBitmap32>();
+    bitmap->InitFilled(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1), 0);
+    int32_t byteLength = 0;
+    uint32_t* pixels = bitmap->GetData(byteLength);
+    std::fill(pixels, pixels + byteLength / 4, 0u);
+    if (bytes && e.sourceWidth > 0 && e.sourceHeight > 0) {
+      uint8_t* read = GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth,
+                                           e.sourceHeight);
+      if (!read) return false;
+      // The stored rows at the entry's place, clipped to the bitmap.
+      const int32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
+      const int32_t left = e.targetX / k, top = e.targetY / k;
+      const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
+      for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
+        const int32_t y = top + row;
+        if (y < 0 || y >= bh) continue;
+        std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
+                    read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+      }
+      MemoryManager::Free(read);
+    }
+    made.push_back(std::move(bitmap));
+  }
+  m_bitmaps = std::move(made);
+  m_bitmapScales.clear();
+  return true;
+}
+
+void CSprite::OwnPagesFromBitmaps() {
+  m_bitmapScales.assign(m_bitmaps.size(), 1);
+  for (size_t i = 0; i < m_bitmapScales.size() && i < m_pageEntries.size(); ++i)
+    if (m_pageEntries[i]) m_bitmapScales[i] = StoredScale(TexturePageEntry_Read(m_pageEntries[i]));
+  if (!m_ownsPageEntries) m_pageEntries.clear();
+  CreateTextures();
+  CreateTexturePageEntries();
+}
+
+void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                               int32_t xorig, int32_t yorig, bool useAlpha) {
+  const char* name = m_name;
+  const int32_t index = m_index;
+  Clear();
+  m_name = name;
+  m_index = index;
+  m_frameCount = 1;
+  m_width = bitmap ? bitmap->GetWidth() : 1;
+  m_height = bitmap ? bitmap->GetHeight() : 1;
+  m_bboxMode = 0;
+  m_precise = precise;
+  m_transparent = transparent;
+  m_smooth = smooth;
+  m_preload = preload;
+  m_xOrigin = xorig;
+  m_yOrigin = yorig;
+  auto frame = std::make_unique<CBitmap32>();
+  frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
+  m_bitmaps.push_back(std::move(frame));
+  CreateTextures();
+  CreateTexturePageEntries();
+  ComputeBBox();
+  BuildMasks();
+}
+
+void CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha) {
+  if (m_kind != kBitmap || !bitmap) return;
+  if (m_frameCount > 0 && m_bitmaps.empty()) {
+    // Frames on the game file's pages: bitmaps of the sprite's own first,
+    // each at the sprite's size, so every frame's entry is made alike.
+    if (!CreateBitmapsFromTextures()) return;
+    for (auto& frame : m_bitmaps)
+      if (frame->GetWidth() != m_width || frame->GetHeight() != m_height) frame->Resize(m_width, m_height);
+    m_bitmapScales.clear();
+    m_pageEntries.clear();
+  }
+  if (m_frameCount <= 0) {
+    m_width = bitmap->GetWidth();
+    m_height = bitmap->GetHeight();
+  }
+  auto frame = std::make_unique<CBitmap32>();
+  frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
+  frame->Resize(m_width, m_height);
+  m_bitmaps.push_back(std::move(frame));
+  m_frameCount = int32_t(m_bitmaps.size());
+  FreeOwnEntries();
+  CreateTextures();
+  CreateTexturePageEntries();
+  ComputeBBox();
+  BuildMasks();
 }
 
 void CSprite::SetBBoxMode(int32_t mode) {
@@ -273,9 +426,16 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
       // Five words follow one unread word: the JSON, atlas and picture
       // lengths and the page size; then the three blocks back to back.
       if (!fits(p, 24)) return damaged("the skeleton data does not fit the file");
-      uint64_t length = uint64_t(view.U32(uint32_t(p + 4))) + view.U32(uint32_t(p + 8)) + view.U32(uint32_t(p + 12));
+      const uint32_t json = view.U32(uint32_t(p + 4)), atlas = view.U32(uint32_t(p + 8)),
+                     png = view.U32(uint32_t(p + 12));
+      uint64_t length = uint64_t(json) + atlas + png;
       if (!fits(p + 24, length)) return damaged("the skeleton data does not fit the file");
       m_frameCount = kSkeletonFrames;
+      if (g_KindHooks.createSkeleton) {
+        const uint8_t* data = view.base + p + 24;
+        m_skeleton = g_KindHooks.createSkeleton(data, json, data + json, atlas, data + json + atlas, png,
+                                                I32(view, p + 16), I32(view, p + 20));
+      }
       return true;
     }
     if (m_kind == kVector) {
@@ -296,6 +456,9 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
       }
       m_vectorInFile = true;
       ComputeCullRadius();
+      const uint64_t data = version >= 8 ? p + 8 + uint64_t(m_frameCount) * 4 : p + 4;
+      if (g_KindHooks.loadVectorData)
+        g_KindHooks.loadVectorData(*this, view.base + data, size_t(view.size - data), m_xOrigin, m_yOrigin);
       return true;
     }
     if (m_kind != kBitmap) return true;

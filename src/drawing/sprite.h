@@ -49,6 +49,14 @@ class CSprite {
   // the bottom-left pixel away.
   bool CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
                        bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+  // A file already found in the save area or the bundle: a name ending in
+  // ".json" (any case) is tried as a skeleton first (the kind hooks); else,
+  // or when it is no skeleton, an image file as LoadFromImageData reads it.
+  // False, the sprite unchanged, when nothing loads it.
+  bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                    int32_t xorig, int32_t yorig, bool keepAlpha);
+  // A vector-sprite file through the kind hooks; false when none loads it.
+  bool LoadSWFFile(const char* path, int32_t xorig, int32_t yorig);
   // Decodes PNG, JPEG or GIF bytes (told by their first bytes, PNG last)
   // into frames; false, the sprite unchanged, when nothing decodes them.
   bool LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
@@ -56,6 +64,28 @@ class CSprite {
   // Becomes a copy of a bitmap sprite (frames on the game file's pages are
   // shared, own bitmaps copied); other kinds leave this sprite unchanged.
   void Assign(const CSprite& other);
+  // A one-frame sprite from a captured bitmap (the name and index stay).
+  // useAlpha keeps the capture's alpha; transparent takes the colour of the
+  // bottom-left pixel away.
+  void CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                        int32_t xorig, int32_t yorig, bool useAlpha);
+  // Appends a captured bitmap as a frame stretched to the sprite's size (a
+  // sprite without frames takes the bitmap's size). A sprite whose frames lie
+  // on the game file's pages first gets bitmaps of its own read back from
+  // them at its size; when they cannot be read, nothing is added.
+  void AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha);
+  // Gives a bitmap sprite whose frames lie on texture pages a bitmap of its
+  // own per frame, read back from the pages at their stored size: a frame
+  // stored at 1/k of its size (k = target width / source width, at least 1)
+  // gets a bitmap of its full size divided by k, the stored pixels at their
+  // place in it. An entry that is absent or has no source pixels gives a
+  // transparent bitmap. False (and no bitmaps) for other kinds or when a
+  // page cannot be read.
+  bool CreateBitmapsFromTextures();
+  // After CreateBitmapsFromTextures: own textures and page entries in place
+  // of the shared ones, each bitmap drawn k times its size (m_bitmapScales)
+  // so the frame keeps its size on screen.
+  void OwnPagesFromBitmaps();
 
   // Largest distance from the origin to a corner of the frame, rounded up.
   void ComputeCullRadius();
@@ -159,6 +189,9 @@ class CSprite {
   bool m_ownsPageEntries = false;
   std::vector<uint8_t> m_ownEntries;
   std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;  // own frame bitmaps
+  // How many times its size each own bitmap is drawn (1 when not listed):
+  // bitmaps read back from pages stored scaled down keep their frame's size.
+  std::vector<int32_t> m_bitmapScales;
   std::vector<int32_t> m_textures;                     // own textures, -1 once freed
   int32_t m_fileMaskCount = 0;
   const uint8_t* m_fileMasks = nullptr;  // packed masks in the game file, or null
@@ -174,6 +207,27 @@ class CSprite {
   void FreeMasks() const;
   void FreeOwnEntries();
 };
+
+// The loaders of vector and skeleton sprites, registered by the code that
+// reads those formats. Unset: a vector file loads nothing, a ".json" file is
+// no skeleton (it is read as an image) and no skeleton is kept.
+struct SSpriteKindHooks {
+  // Fills the sprite (kind 1) from a vector-sprite file; false when it cannot.
+  bool (*loadVectorFile)(CSprite& sprite, const char* path, int32_t xorig, int32_t yorig) = nullptr;
+  // Skeleton data from a ".json" file, or null when the file holds no valid skeleton.
+  void* (*loadSkeletonFile)(const char* path) = nullptr;
+  // Frees what loadSkeletonFile or createSkeleton gave.
+  void (*freeSkeleton)(void* skeleton) = nullptr;
+  // The vector data of a game-file record (size bytes left in the file from
+  // data), read with the record's origin.
+  void (*loadVectorData)(CSprite& sprite, const uint8_t* data, size_t size, int32_t xorig, int32_t yorig) = nullptr;
+  // Skeleton data of a game-file record: the JSON text, the atlas text and
+  // the page picture with their lengths, and the page's size; null when it
+  // holds no skeleton.
+  void* (*createSkeleton)(const uint8_t* json, uint32_t jsonLength, const uint8_t* atlas, uint32_t atlasLength,
+                          const uint8_t* png, uint32_t pngLength, int32_t pageWidth, int32_t pageHeight) = nullptr;
+};
+void Sprite_SetKindHooks(const SSpriteKindHooks& hooks);
 
 // The sprite table (see also drawing/drawing_services.h for the loader hooks).
 int32_t Sprite_Count();
@@ -192,7 +246,8 @@ int32_t Sprite_AddEmpty();
 // is loaded: a failed add leaves nothing behind and answers -1. A URL gives
 // a new slot at once (and Sprite_Replace answers false), filled when the
 // download ends, which posts the Image Loaded event (60) with its map.
-// Vector files are not served yet (-1, false).
+// Vector files (".zts", any case) load through the kind hooks in
+// Sprite_Add; Sprite_Replace refuses them (false).
 int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xorig, int32_t yorig);
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,

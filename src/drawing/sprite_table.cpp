@@ -143,19 +143,6 @@ std::string FindFile(const char* name) {
   return std::string();
 }
 
-// Fills the sprite from an image file; false, the sprite unchanged, when it
-// cannot be read or decoded.
-bool LoadImageFile(CSprite& sprite, const std::string& path, int32_t frames, bool precise, bool transparent,
-                   bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
-  int64_t length = 0;
-  uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
-  if (!bytes) return false;
-  bool done = sprite.LoadFromImageData(bytes, size_t(std::max<int64_t>(length, 0)), frames, precise, transparent,
-                                       smooth, xorig, yorig, keepAlpha);
-  MemoryManager::Free(bytes);
-  return done;
-}
-
 bool VectorFile(const std::string& path) {
   size_t dot = path.rfind('.');
   return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".zts") == 0;
@@ -223,12 +210,14 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
     return index;
   }
   const std::string path = FindFile(fileName);
-  if (path.empty() || VectorFile(path)) return -1;
+  if (path.empty()) return -1;
   // The sprite is made first and enters the table (and its name the map)
   // only once it exists.
   auto sprite = std::make_unique<CSprite>();
-  if (!LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent)) return -1;
-  sprite->m_preload = preload;
+  const bool loaded = VectorFile(path) ? sprite->LoadSWFFile(path.c_str(), xorig, yorig)
+                                      : sprite->LoadFromFile(path.c_str(), frames, precise, transparent, smooth,
+                                                             preload, xorig, yorig, !transparent);
+  if (!loaded) return -1;
   return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
 }
 
@@ -254,10 +243,10 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool pr
     g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
     NameMap().Insert(g_Names[size_t(index)].get(), index);
   }
-  bool done = LoadImageFile(*sprite, path, frames, precise, transparent, smooth, xorig, yorig, !transparent);
+  const bool done =
+      sprite->LoadFromFile(path.c_str(), frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
   sprite->m_name = g_Names[size_t(index)].get();
   sprite->m_index = index;
-  if (done) sprite->m_preload = preload;
   return done;
 }
 
@@ -284,6 +273,9 @@ int32_t Sprite_Duplicate(int32_t index) {
   if (!Sprite_Exists(index)) return -1;
   auto* copy = new CSprite();
   copy->Assign(*g_Sprites[size_t(index)]);
+  // Frames on the game file's pages become bitmaps of the copy's own, so
+  // the editing built-ins apply to it.
+  if (copy->m_bitmaps.empty() && copy->CreateBitmapsFromTextures()) copy->OwnPagesFromBitmaps();
   return AppendSlot(copy, NewSpriteName(Sprite_Count()).c_str());
 }
 

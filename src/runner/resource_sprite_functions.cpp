@@ -10,7 +10,9 @@
 #include "foundation/console.h"
 #include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
+#include "rendering/pixel_readback.h"
 #include "rendering/rendering_services.h"
+#include "rendering/surfaces.h"
 #include "runner/resource_functions.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"
@@ -31,8 +33,8 @@ void SpriteQuery(SValue& result, const SValue* args, F&& field) {
 
 bool IsBitmap(const CSprite& sprite) { return sprite.m_kind == CSprite::kBitmap; }
 
-// Captures of the screen and of surfaces: no window or surface pixels can be
-// read yet, so every capture yields nothing.
+// Captures for backgrounds: backgrounds are not filled from the screen or a
+// surface yet, so these yield nothing.
 const void* CaptureScreen(int32_t x, int32_t y, int32_t w, int32_t h) { return nullptr; }
 const void* CaptureSurface(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) { return nullptr; }
 
@@ -346,41 +348,69 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Replace, 9) {
   SValue_SetReal(result, done ? 1 : 0);
 }
 
+// The capture of a rectangle of the window or of a surface, or null.
+using TCapture = std::unique_ptr<TBitmap>;
+
 VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Screen, 10) {
-  int32_t index = Sprite_AddEmpty();
+  const int32_t index = Sprite_AddEmpty();
   SValue_SetReal(result, index);
-  const void* bitmap =
-      CaptureScreen(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+  TCapture bitmap(GR_CreateBitmapFromScreen(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                            Arg_GetInt32(args, 3)));
   if (!bitmap) return;
+  CSprite* sprite = Sprite_Get(index);
+  if (argc == 8) {
+    const bool removeBack = On(args, 4);
+    sprite->CreateFromBitmap(bitmap.get(), true, removeBack, On(args, 5), true, Arg_GetInt32(args, 6),
+                             Arg_GetInt32(args, 7), !removeBack);
+  } else {
+    sprite->CreateFromBitmap(bitmap.get(), On(args, 4), On(args, 5), On(args, 6), On(args, 7), Arg_GetInt32(args, 8),
+                             Arg_GetInt32(args, 9), false);
+  }
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Surface, 11) {
-  int32_t index = Sprite_AddEmpty();
+  const int32_t index = Sprite_AddEmpty();
   SValue_SetReal(result, index);
-  const void* bitmap = CaptureSurface(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                      Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+  TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                       Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
   if (!bitmap) return;
+  CSprite* sprite = Sprite_Get(index);
+  if (argc == 11) {
+    sprite->CreateFromBitmap(bitmap.get(), On(args, 5), On(args, 6), On(args, 7), On(args, 8), Arg_GetInt32(args, 9),
+                             Arg_GetInt32(args, 10), true);
+  } else {
+    const bool removeBack = On(args, 5);
+    sprite->CreateFromBitmap(bitmap.get(), true, removeBack, On(args, 6), false, Arg_GetInt32(args, 7),
+                             Arg_GetInt32(args, 8), !removeBack);
+  }
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Screen, 7) {
-  const CSprite* sprite = SpriteArg(args);
+  CSprite* sprite = SpriteArg(args);
   if (!sprite) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_add_from_screen: not supported with vector sprites", false);
     return;
   }
-  CaptureScreen(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+  TCapture bitmap(GR_CreateBitmapFromScreen(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                            Arg_GetInt32(args, 4)));
+  if (!bitmap) return;
+  const bool removeBack = On(args, 5);
+  sprite->AddFrameFromBitmap(bitmap.get(), removeBack, On(args, 6), !removeBack);
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Surface, 8) {
-  const CSprite* sprite = SpriteArg(args);
+  CSprite* sprite = SpriteArg(args);
   if (!sprite) return;
   if (!IsBitmap(*sprite)) {
     Error_ShowRuntime("sprite_add_from_surface: not supported with vector sprites", false);
     return;
   }
-  CaptureSurface(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                 Arg_GetInt32(args, 5));
+  TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                       Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+  if (!bitmap) return;
+  const bool removeBack = On(args, 6);
+  sprite->AddFrameFromBitmap(bitmap.get(), removeBack, On(args, 7), !removeBack);
 }
 
 VANTOR_BUILTIN(F_Sprite_Unsupported) {

@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "drawing/drawing_services.h"
 #include "drawing/sprite.h"
 #include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "rendering/bitmap.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
+#include "rendering/png_writer.h"
+#include "rendering/texture_page.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
 
@@ -451,6 +457,152 @@ TEST_F(SpriteTest, CullRadiusOfHugeOriginsStaysDefined) {
   const CSprite* far = Sprite_Get(0);
   ASSERT_NE(far, nullptr);
   EXPECT_GE(far->m_cullRadius, 0);
+}
+
+// What the recording kind hooks were asked.
+struct SKindCalls {
+  std::vector<std::string> vectorFiles, skeletonFiles;
+  int32_t xorig = 0, yorig = 0;
+  int freed = 0;
+};
+SKindCalls g_KindCalls;
+
+// A vector file loads unless its name holds "bad"; a ".json" file is a
+// skeleton when its name holds "rig".
+bool RecordVectorFile(CSprite& sprite, const char* path, int32_t xorig, int32_t yorig) {
+  g_KindCalls.vectorFiles.push_back(std::filesystem::path(path).filename().string());
+  g_KindCalls.xorig = xorig;
+  g_KindCalls.yorig = yorig;
+  if (std::strstr(path, "bad")) return false;
+  sprite.m_kind = CSprite::kVector;
+  sprite.m_frameCount = 2;
+  return true;
+}
+void* RecordSkeletonFile(const char* path) {
+  g_KindCalls.skeletonFiles.push_back(std::filesystem::path(path).filename().string());
+  return std::strstr(path, "rig") ? new int(7) : nullptr;
+}
+void FreeRecordedSkeleton(void* skeleton) {
+  ++g_KindCalls.freed;
+  delete static_cast<int*>(skeleton);
+}
+
+// sprite_add hands vector files (".zts" in any case) to the vector loader
+// and tries ".json" files as skeletons first, falling back to images; a
+// file no loader takes gives -1 and leaves no slot and no name. Without
+// loaders vector files and skeletons do not load.
+TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
+  const std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_sprite_kinds_test";
+  std::filesystem::create_directories(save);
+  Platform_SetSaveDirectory(save.string());
+  for (const char* name : {"shape.zts", "SHAPE2.ZTS", "bad.zts", "rig.JSON"}) std::ofstream(save / name) << "{}";
+  const uint32_t pixels[8] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 0, 0};
+  ASSERT_TRUE(write_png_file("pic.json", reinterpret_cast<const uint8_t*>(pixels), 4, 2));
+
+  Sprite_SetKindHooks({});
+  EXPECT_EQ(Sprite_Add("shape.zts", 1, false, true, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Add("rig.JSON", 1, false, true, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Count(), 0);
+
+  SSpriteKindHooks hooks;
+  hooks.loadVectorFile = RecordVectorFile;
+  hooks.loadSkeletonFile = RecordSkeletonFile;
+  hooks.freeSkeleton = FreeRecordedSkeleton;
+  Sprite_SetKindHooks(hooks);
+  g_KindCalls = SKindCalls();
+  const int32_t vector = Sprite_Add("shape.zts", 1, false, true, false, true, 3, 4);
+  ASSERT_EQ(vector, 0);
+  EXPECT_EQ(Sprite_Get(vector)->m_kind, CSprite::kVector);
+  EXPECT_EQ(g_KindCalls.xorig, 3);
+  EXPECT_EQ(g_KindCalls.yorig, 4);
+  EXPECT_EQ(Sprite_Find("__newsprite0"), 0);
+  const int32_t upper = Sprite_Add("SHAPE2.ZTS", 1, false, true, false, true, 0, 0);
+  ASSERT_EQ(upper, 1);
+  EXPECT_EQ(Sprite_Get(upper)->m_frameCount, 2);
+  EXPECT_EQ(Sprite_Add("bad.zts", 1, false, true, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_Count(), 2);
+  EXPECT_EQ(Sprite_Find("__newsprite2"), -1);
+
+  const int32_t skeleton = Sprite_Add("rig.JSON", 1, false, true, false, true, 0, 0);
+  ASSERT_EQ(skeleton, 2);
+  EXPECT_EQ(Sprite_Get(skeleton)->m_kind, CSprite::kSkeleton);
+  EXPECT_EQ(Sprite_Get(skeleton)->m_frameCount, CSprite::kSkeletonFrames);
+  const int32_t image = Sprite_Add("pic.json", 2, false, false, false, true, 0, 0);
+  ASSERT_EQ(image, 3);
+  EXPECT_EQ(Sprite_Get(image)->m_kind, CSprite::kBitmap);
+  EXPECT_EQ(Sprite_Get(image)->m_frameCount, 2);
+  EXPECT_EQ(Sprite_Get(image)->m_width, 2);
+  // Replacing from a vector file is refused and leaves the sprite as it was.
+  EXPECT_FALSE(Sprite_Replace(image, "shape.zts", 1, false, true, false, true, 0, 0));
+  EXPECT_EQ(Sprite_Get(image)->m_width, 2);
+  EXPECT_EQ(g_KindCalls.vectorFiles, (std::vector<std::string>{"shape.zts", "SHAPE2.ZTS", "bad.zts"}));
+  EXPECT_EQ(g_KindCalls.skeletonFiles, (std::vector<std::string>{"rig.JSON", "pic.json"}));
+  EXPECT_TRUE(Sprite_Delete(skeleton));
+  EXPECT_EQ(g_KindCalls.freed, 1);
+
+  Sprite_SetKindHooks({});
+  Platform_SetSaveDirectory("");
+  std::filesystem::remove_all(save);
+}
+
+// A copy of a sprite on the game file's pages gets a bitmap per frame read
+// from the page: at the page's stored size, the pixels at their target place,
+// the new entry drawing it at the frame's size. A source wider than its
+// target is read at scale 1 and an entry without source pixels gives a clear
+// bitmap. A frame added to a sprite still on the pages first turns its frames
+// into bitmaps of the sprite's size.
+TEST_F(SpriteTest, CopiesReadPageFramesBack) {
+  ASSERT_TRUE(Load(WriteGame("texture png 16 16 fill 0xFF00FF00\n"
+                             "page_entry source 0 0 4 4 target 2 2 4 4 full 8 8 texture 0\n"
+                             "page_entry source 0 0 4 4 target 0 0 8 8 full 8 8 texture 0\n"
+                             "page_entry source 0 0 8 8 target 0 0 4 4 full 8 8 texture 0\n"
+                             "page_entry source 0 0 0 0 target 0 0 8 8 full 8 8 texture 0\n"
+                             "sprite mixed size 8 8 frames 4 entries 0 1 2 3\n"
+                             "sprite other size 8 8 frames 2 entries 1 0\n")))
+      << s_Report;
+  const int32_t copy = Sprite_Duplicate(0);
+  ASSERT_EQ(copy, 2);
+  const CSprite* sprite = Sprite_Get(copy);
+  ASSERT_EQ(sprite->m_bitmaps.size(), 4u);
+  EXPECT_TRUE(sprite->m_ownsPageEntries);
+  EXPECT_STREQ(sprite->m_name, "__newsprite2");
+  struct SFrame {
+    int32_t width, drawnWidth;
+    int32_t x, y;
+    uint32_t pixel;
+  };
+  const SFrame frames[] = {
+      {8, 8, 1, 1, 0},           {8, 8, 2, 2, 0xFF00FF00u}, {8, 8, 5, 5, 0xFF00FF00u}, {8, 8, 6, 6, 0},
+      {4, 8, 3, 3, 0xFF00FF00u}, {8, 8, 7, 7, 0xFF00FF00u}, {8, 8, 4, 4, 0},
+  };
+  const int32_t frameOf[] = {0, 0, 0, 0, 1, 2, 3};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    const int32_t f = frameOf[i];
+    const CBitmap32& bitmap = *sprite->m_bitmaps[size_t(f)];
+    EXPECT_EQ(bitmap.GetWidth(), frames[i].width);
+    EXPECT_EQ(bitmap.Pixel(frames[i].x, frames[i].y), frames[i].pixel);
+    const STexturePageEntry e = TexturePageEntry_Read(sprite->m_pageEntries[size_t(f)]);
+    EXPECT_EQ(e.targetWidth, frames[i].drawnWidth);
+    EXPECT_EQ(e.sourceWidth, frames[i].width);
+  }
+
+  CSprite* other = Sprite_Get(1);
+  TBitmap capture;
+  capture.SetWidth(2);
+  capture.SetHeight(2);
+  capture.SetPixelFormat(kPixel32);
+  uint8_t* row = nullptr;
+  int32_t stride = 0;
+  capture.ScanLine(0, row, stride);
+  std::memset(row, 0xFF, size_t(stride) * 2);
+  other->AddFrameFromBitmap(&capture, false, false, true);
+  ASSERT_EQ(other->m_frameCount, 3);
+  ASSERT_EQ(other->m_bitmaps.size(), 3u);
+  for (const auto& bitmap : other->m_bitmaps) EXPECT_EQ(bitmap->GetWidth(), 8);
+  EXPECT_TRUE(other->m_ownsPageEntries);
+  EXPECT_EQ(other->m_bitmaps[2]->Pixel(7, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(other->m_bitmaps[0]->Pixel(7, 7), 0xFF00FF00u);
 }
 
 }  }  // namespace

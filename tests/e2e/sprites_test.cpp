@@ -20,6 +20,13 @@ namespace { namespace VANTOR_UNITY_ID {
 std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
 std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
 std::string N(double v) { return Num(v); }
+// One debug line: the values as texts joined by spaces.
+std::string Print(const std::vector<std::string>& values) {
+  std::string code = Call("string", {values[0]});
+  for (size_t i = 1; i < values.size(); ++i)
+    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
 
 // Rows of a 10 x 10 triangle: solid where x <= y (lower left) or x >= y (upper right).
 std::string TriangleRows(bool lowerLeft) {
@@ -156,6 +163,121 @@ TEST(Sprites, DrawSpriteFormsIntoASurface) {
   EXPECT_TRUE(Image_CompareFiles(saved, reference, 2, 4, message)) << message;
 }
 
+// Pixel words as surface_getpixel_ext gives them (alpha in the top byte, red low).
+const std::string kNone = "0", kRed = std::to_string(0xFF0000FFu), kGreen = std::to_string(0xFF00FF00u),
+                  kBlue = std::to_string(0xFFFF0000u);
+
+std::string PixelExt(const std::string& surface, int x, int y) {
+  return Show(Call("surface_getpixel_ext", {surface, N(x), N(y)}));
+}
+
+// sprite_duplicate of sprites on the game file's pages reads their pixels
+// back: a cropped frame keeps its place, one stored at half size draws at
+// full size, one whose source is wider than its target and one without
+// source pixels give no division by zero. The copies then merge (the
+// half-size copy stretched to the frame) and draw into a surface.
+TEST(Sprites, DuplicatesOfPageFramesMergeAndDraw) {
+  const std::string pages =
+      "texture png 32 32 fill 0xFF0000FF\n"
+      "texture png 32 32 fill 0xFF00FF00\n"
+      "texture png 32 32 fill 0xFFFF0000\n"
+      "page_entry source 0 0 4 4 target 2 2 4 4 full 8 8 texture 0\n"
+      "page_entry source 0 0 4 4 target 0 0 8 8 full 8 8 texture 1\n"
+      "page_entry source 0 0 8 8 target 0 0 4 4 full 8 8 texture 2\n"
+      "page_entry source 0 0 0 0 target 0 0 8 8 full 8 8 texture 0\n"
+      "sprite mixed size 8 8 frames 4 entries 0 1 2 3\n"
+      "sprite half size 8 8 entries 1\n";
+  std::string code = Store("global.d", Call("sprite_duplicate", {N(0)})) +
+                     Store("global.h", Call("sprite_duplicate", {N(1)})) +
+                     Do("sprite_merge", {Var("global.d"), Var("global.h")}) +
+                     Print({Str("dup"), Call("sprite_get_number", {Var("global.d")}),
+                            Call("sprite_get_width", {Var("global.d")}), Call("sprite_get_number", {N(0)})}) +
+                     Store("global.s", Call("surface_create", {N(64), N(16)})) +
+                     Do("surface_set_target", {Var("global.s")}) + Do("draw_clear_alpha", {N(0), N(0)});
+  for (int frame = 0; frame < 5; ++frame) code += Do("draw_sprite", {Var("global.d"), N(frame), N(10 * frame), N(0)});
+  code += Do("draw_sprite", {N(1), N(0), N(50), N(0)}) + Do("surface_reset_target");
+  const std::vector<std::pair<int, int>> points = {{1, 1},  {3, 3},  {5, 5},  {6, 6},  {17, 7},
+                                                   {20, 0}, {33, 3}, {47, 7}, {57, 7}};
+  for (const auto& [x, y] : points) code += PixelExt(Var("global.s"), x, y);
+  CTempFolder folder;
+  const SRunResult run =
+      RunOffscreen(folder, pages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(
+      run.out, {"dup 5 8 4", kNone, kRed, kRed, kNone, kGreen, kBlue, kNone, kGreen, kGreen}, missing))
+      << missing << "\n" << run.out;
+}
+
+// A surface drawn into becomes sprites (sprite_create_from_surface in both
+// argument forms, with the capture's alpha kept), a frame is added from it
+// (stretched to the sprite's size), and the sprites drawn into a second
+// surface give back the pixels drawn.
+TEST(Sprites, SpritesFromASurfaceDrawBack) {
+  const std::string s = Var("global.s"), t = Var("global.t"), a = Var("global.a"), b = Var("global.b");
+  std::string code =
+      Store("global.s", Call("surface_create", {N(32), N(32)})) + Do("surface_set_target", {s}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {N(0), N(0), N(2), N(2)}) +  // red at 2..9
+      Do("draw_sprite", {N(0), N(1), N(10), N(2)}) +                                      // green at 10..17
+      Do("surface_reset_target") +
+      Store("global.a", Call("sprite_create_from_surface", {s, N(0), N(0), N(20), N(12), N(0), N(0), N(0), N(0)})) +
+      Store("global.b", Call("sprite_create_from_surface",
+                             {s, N(2), N(2), N(16), N(8), N(0), N(0), N(0), N(1), N(3), N(4)})) +
+      Do("sprite_add_from_surface", {a, s, N(10), N(2), N(8), N(8), N(0), N(0)}) +
+      Store("global.e", Call("sprite_create_from_surface", {N(99), N(0), N(0), N(4), N(4), N(0), N(0), N(0), N(0)})) +
+      Print({Str("made"), Call("sprite_get_width", {a}), Call("sprite_get_height", {a}),
+             Call("sprite_get_number", {a}), Call("sprite_get_width", {b}), Call("sprite_get_xoffset", {b}),
+             Call("sprite_get_bbox_left", {a}), Call("sprite_get_bbox_right", {a}),
+             Call("sprite_get_number", {Var("global.e")})}) +
+      Store("global.t", Call("surface_create", {N(64), N(32)})) + Do("surface_set_target", {t}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {a, N(0), N(0), N(0)}) +
+      Do("draw_sprite", {a, N(1), N(30), N(0)}) + Do("draw_sprite", {b, N(0), N(3), N(20)}) +
+      Do("surface_reset_target");
+  const std::vector<std::pair<int, int>> points = {{1, 1},  {3, 3},   {12, 3},  {19, 11},
+                                                   {30, 0}, {49, 11}, {0, 16}, {8, 16}, {15, 23}};
+  for (const auto& [x, y] : points) code += PixelExt(t, x, y);
+  CTempFolder folder;
+  const SRunResult run =
+      RunOffscreen(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
+  std::string missing;
+  // a: 20 x 12, not transparent, so its box is the whole frame; the id of
+  // no surface gives an empty sprite.
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"made 20 12 2 16 3 0 19 0", kNone, kRed, kGreen, kNone, kGreen, kGreen, kRed,
+                                        kGreen, kGreen},
+                              missing))
+      << missing << "\n" << run.out;
+}
+
+// After the GUI pass the window holds the frame: a blue room with a red
+// frame drawn at (20, 20). sprite_create_from_screen captures around it,
+// sprite_add_from_screen adds a red part stretched to the sprite's size, and
+// the sprite drawn into a surface gives those pixels back.
+TEST(Sprites, SpritesFromTheScreenDrawBack) {
+  const std::string a = Var("global.a"), t = Var("global.t");
+  std::string capture =
+      Store("global.a", Call("sprite_create_from_screen", {N(16), N(16), N(16), N(16), N(0), N(0), N(0), N(0)})) +
+      Do("sprite_add_from_screen", {a, N(20), N(20), N(8), N(8), N(0), N(0)}) +
+      Print({Str("screen"), Call("sprite_get_width", {a}), Call("sprite_get_height", {a}),
+             Call("sprite_get_number", {a})}) +
+      Store("global.t", Call("surface_create", {N(64), N(32)})) + Do("surface_set_target", {t}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {a, N(0), N(0), N(0)}) +
+      Do("draw_sprite", {a, N(1), N(20), N(0)}) + Do("surface_reset_target");
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {6, 6}, {11, 11}, {13, 13}, {20, 0}, {35, 15}})
+    capture += PixelExt(t, x, y);
+  const std::string text = kPages + "window 64 64\nobject drawer\n  event 8 0\n" +
+                           Do("draw_sprite", {N(0), N(0), N(20), N(20)}) + "  end\n  event 8 75\n" + capture +
+                           "  end\nend\nroom r0 width 64 height 64 colour 0xFF0000\n  instance drawer 0 0\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunOffscreen(folder, text, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"screen 16 16 2", kBlue, kRed, kRed, kBlue, kRed, kRed}, missing))
+      << missing << "\n" << run.out;
+}
+
 // A 12 x 4 picture: the left half opaque red, the right half transparent.
 void WritePicture(const std::string& path) {
   SImage image;
@@ -194,12 +316,6 @@ std::string PictureServer(const std::string& picture) {
          "            self.send(404, b'')\n";
 }
 
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i)
-    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
 std::string Loaded(const std::string& key) {
   return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
 }
