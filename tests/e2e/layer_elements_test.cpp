@@ -1,6 +1,7 @@
 // Layer elements drawn by the vantor program's offscreen context: a sprite
 // background tiled across the room, a tilemap, a tile element and a sprite
-// element, each on its own layer, compared with a reference picture.
+// element, each on its own layer, and the cursor sprite over everything,
+// compared with a reference picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +26,8 @@ std::string N(double v) { return Num(v); }
 // moved to y 40 by the layer's offset), Tiles (200, a tilemap of 8 x 6 cells
 // with tiles at cells (2, 2), (6, 1) and (1, 5) and frame-table entry 0 for
 // tile 3 at (4, 4)), Assets (100, moved 4 right: a 12 x 12 part of "sheet"
-// at (10, 70) and "dot" at (60, 44)); the room grey.
+// at (10, 70) and "dot" at (60, 44)); the room grey. The cursor sprite is
+// "dot", drawn where the mouse is (the input file moves it to (100, 80)).
 std::string ElementsGame() {
   std::vector<uint32_t> cells(48, 0);
   cells[2 * 8 + 2] = 1;
@@ -36,7 +38,8 @@ std::string ElementsGame() {
   for (uint32_t c : cells) cellText += " " + std::to_string(c);
   const std::string setUp =
       Do("layer_background_htiled", {Call("layer_background_get_id", {N(101)}), N(1)}) +
-      Do("layer_y", {N(101), N(40)}) + Do("layer_x", {N(101), N(5)}) + Do("layer_x", {N(103), N(4)});
+      Do("layer_y", {N(101), N(40)}) + Do("layer_x", {N(101), N(5)}) + Do("layer_x", {N(103), N(4)}) +
+      "    push.i 1\n    pop.v.i self.cursor_sprite\n";
   return "major 2\nwindow 128 96\n"
          "texture png 32 32 fill 0xFF0000FF\n"
          "texture png 32 32 fill 0xFFFF0000\n"
@@ -67,9 +70,12 @@ struct SPixelCase {
 TEST(LayerElements, BackgroundTilemapTileAndSpriteElementsDrawInLayerOrder) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(ElementsGame()));
+  const std::string input = "move 0 100 80\n";
+  WriteBytes(folder.File("input.txt"), std::vector<uint8_t>(input.begin(), input.end()));
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
+  const SRunResult run =
+      RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--input", folder.File("input.txt"),
+                         "--screenshot", folder.File("shot.png"), folder.File("game.ios")});
   unsetenv("MESA_GLES_VERSION_OVERRIDE");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("Error attempting"), std::string::npos) << run.out;
@@ -94,6 +100,9 @@ TEST(LayerElements, BackgroundTilemapTileAndSpriteElementsDrawInLayerOrder) {
       {27, 75, 0x404040, "right of its 12 columns"},
       {66, 47, 0x0000FF, "the sprite element over the band"},
       {63, 47, 0xFF0000, "the band left of the moved sprite"},
+      {101, 81, 0x0000FF, "the cursor sprite at the mouse"},
+      {107, 87, 0x0000FF, "the cursor sprite's last pixel"},
+      {99, 84, 0x404040, "left of the cursor sprite"},
   };
   for (const SPixelCase& c : cases) {
     const uint8_t* p = image.At(c.x, c.y);
