@@ -162,8 +162,14 @@ class CSprite {
   void DrawGeneral(int32_t frame, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top,
                    float width, float height, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const;
+  // Tiled over the running room (a frame of its own), or over the visible
+  // rectangle (a page entry).
   void DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
                  float yscale, float alpha) const;
+  // Tiled over the area (left, top, width, height) for a frame of its own;
+  // a page entry tiles over the visible rectangle. Never culled.
+  void DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                 float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
 
   // Own textures and page entries from the own bitmaps.
   void CreateTextures();

@@ -149,6 +149,14 @@ void CSprite::DrawGeneral(int32_t frame, uint32_t c1, uint32_t c2, uint32_t c3, 
 
 void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
                         float yscale, float alpha) const {
+  int32_t width = 0, height = 0;
+  Window_GetRoomSize(&width, &height);
+  DrawTiled(frame, htiled, vtiled, colour, x, y, xscale, yscale, 0, 0, float(width), float(height), alpha);
+}
+
+void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                        float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                        float alpha) const {
   if (m_frameCount <= 0 || m_kind != kBitmap) return;
   int32_t texture;
   uint8_t* entry = EntryOf(*this, FrameOf(frame), texture);
@@ -158,9 +166,6 @@ void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour
                                         xscale, yscale, alpha));
     return;
   }
-  // A frame of its own is tiled over the running room.
-  int32_t width = 0, height = 0;
-  Window_GetRoomSize(&width, &height);
   Report(*this, Texture_DrawTiled(texture, htiled, vtiled, colour, float(m_xOrigin), float(m_yOrigin), x, y, xscale,
-                                  yscale, 0, 0, float(width), float(height), alpha));
+                                  yscale, areaLeft, areaTop, areaWidth, areaHeight, alpha));
 }

@@ -99,17 +99,25 @@ void WindowSize(int32_t* w, int32_t* h) {
 
 bool Drawable(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated && i->m_visible; }
 
-// The draw event of the instance, or its sprite (drawn by the sprite's owner).
-void DrawInstance(CGameInstance* i) {
+// The draw event of the instance, or its sprite: the plain draw when it is
+// unscaled, unturned, white and opaque (its frame rounded down, or toward
+// zero with truncate), else the general draw (toward zero).
+void DrawInstance(CGameInstance* i, bool truncate = false) {
   if (!Drawable(i)) return;
   if (i->m_pObject && i->m_pObject->HasEvent(EVENT_DRAW, kDrawNormal)) {
     Instance_PerformEvent(i, i, EVENT_DRAW, kDrawNormal);
     return;
   }
   if (!Sprite_Exists(i->m_spriteIndex)) return;
-  Sprite_Get(i->m_spriteIndex)
-      ->Draw(int32_t(i->m_imageIndex), i->m_imageBlend, i->m_x, i->m_y, i->m_imageXScale, i->m_imageYScale,
-             i->m_imageAngle, i->m_imageAlpha);
+  const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+  if (i->m_imageXScale == 1 && i->m_imageYScale == 1 && i->m_imageAngle == 0 &&
+      (i->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && i->m_imageAlpha == 1) {
+    const float frame = truncate ? std::trunc(i->m_imageIndex) : std::floor(i->m_imageIndex);
+    sprite->DrawSimple(int32_t(frame), i->m_x, i->m_y);
+    return;
+  }
+  sprite->Draw(int32_t(i->m_imageIndex), i->m_imageBlend, i->m_x, i->m_y, i->m_imageXScale, i->m_imageYScale,
+               i->m_imageAngle, i->m_imageAlpha);
 }
 
 void SetCurrentViewRect(const float* rect) {
@@ -165,10 +173,34 @@ bool PerformDrawEvent(CGameRoom* room, const float* rect, int32_t subtype, bool 
   return cleared;
 }
 
-// A background element without a sprite fills the view with its colour.
-void DrawBackgroundElement(const CLayerBackground* b, const float* area) {
+// Whether a box from (x, y) by (width x xscale, height x yscale) touches
+// the view rectangle (left, top, width, height).
+bool BoxTouches(float x, float y, float width, float height, float xscale, float yscale, const float* rect) {
+  float l = x, r = x + width * xscale, t = y, b = y + height * yscale;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  return l <= rect[0] + rect[2] && t <= rect[1] + rect[3] && r >= rect[0] && b >= rect[1];
+}
+
+// A background element tiles its sprite from the layer's offset (the
+// sprite's origin taken as its corner), stretched over the room when asked;
+// without a sprite it fills the view with its colour.
+void DrawBackgroundElement(const CRoomLayer* layer, const CLayerBackground* b, const float* area) {
   if (!b || !b->visible) return;
-  if (Sprite_Exists(b->sprite)) return;  // sprite backgrounds are drawn by the sprite's owner
+  if (Sprite_Exists(b->sprite)) {
+    CSprite* sprite = Sprite_Get(b->sprite);
+    float xscale = b->xscale, yscale = b->yscale;
+    if (b->stretch && Run_Room) {
+      xscale = float(Run_Room->m_width) / float(sprite->m_width);
+      yscale = float(Run_Room->m_height) / float(sprite->m_height);
+    }
+    const int32_t xorigin = sprite->m_xOrigin, yorigin = sprite->m_yOrigin;
+    sprite->m_xOrigin = sprite->m_yOrigin = 0;
+    sprite->DrawTiled(int32_t(b->imageIndex), b->htiled, b->vtiled, b->blend, layer->m_xOffset, layer->m_yOffset,
+                      xscale, yscale, area[0], area[1], area[2], area[3], b->alpha);
+    sprite->m_xOrigin = xorigin, sprite->m_yOrigin = yorigin;
+    return;
+  }
   float a = b->alpha * 255.0f;
   a = a < 0 ? 0 : (a > 255 ? 255 : a);
   const uint32_t c = (uint32_t(a) << 24) | (b->blend & 0xFFFFFFu);
@@ -177,6 +209,18 @@ void DrawBackgroundElement(const CLayerBackground* b, const float* area) {
   GR_DrawRectangleColour(c, c, c, c, false, area[0] - 1, area[1] - 1, area[0] + area[2] + 1, area[1] + area[3] + 1);
   GR_SetColour(colour);
   GR_SetAlpha(alpha);
+}
+
+// A tile of a tile-grid or tile element: the part of its sprite's first
+// frame, from the layer's offset plus its position, when its box touches the view.
+void DrawSpriteTile(const CRoomLayer* layer, bool visible, int32_t sprite, int32_t left, int32_t top, int32_t width,
+                    int32_t height, float x, float y, float xscale, float yscale, uint32_t blend, float alpha,
+                    const float* area) {
+  if (!visible || !Sprite_Exists(sprite)) return;
+  x += layer->m_xOffset, y += layer->m_yOffset;
+  if (!BoxTouches(x, y, float(width), float(height), xscale, yscale, area)) return;
+  Sprite_Get(sprite)->DrawPart(0, blend, float(left), float(top), float(width), float(height), x, y, xscale, yscale,
+                               alpha);
 }
 
 void DrawLayers(CGameRoom* room, const float* area) {
@@ -190,7 +234,7 @@ void DrawLayers(CGameRoom* room, const float* area) {
       bool stop = false;
       switch (e->kind) {
         case LAYER_ELEMENT_BACKGROUND:
-          DrawBackgroundElement(static_cast<CLayerBackgroundElement*>(e)->background, area);
+          DrawBackgroundElement(layer, static_cast<CLayerBackgroundElement*>(e)->background, area);
           break;
         case LAYER_ELEMENT_INSTANCE: {
           CGameInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
@@ -213,7 +257,24 @@ void DrawLayers(CGameRoom* room, const float* area) {
                        layer->m_xOffset + t->x, layer->m_yOffset + t->y, GR_Depth, rect);
           break;
         }
-        default: break;  // sprite tiles and particle systems are drawn by their owners
+        case LAYER_ELEMENT_TILE_GRID:
+          for (const CTileChunk* chunk : static_cast<CLayerTileGridElement*>(e)->chunks)
+            for (int32_t n = 0; chunk && n < chunk->count; ++n) {
+              const RoomTile& t = chunk->slots[n];
+              DrawSpriteTile(layer, t.visible, t.background, t.left, t.top, t.width, t.height, t.x, t.y, t.xscale,
+                             t.yscale, t.blend, t.alpha, area);
+            }
+          break;
+        case LAYER_ELEMENT_TILE: {
+          const auto* t = static_cast<CLayerTileElement*>(e);
+          DrawSpriteTile(layer, t->visible, t->sprite, t->left, t->top, t->width, t->height, t->x, t->y, t->xscale,
+                         t->yscale, t->blend, t->alpha, area);
+          break;
+        }
+        case LAYER_ELEMENT_PARTICLES:
+          if (Items.particleSystem) Items.particleSystem(static_cast<CLayerParticleElement*>(e)->system);
+          break;
+        default: break;
       }
       if (stop) break;
     }
@@ -226,10 +287,7 @@ void DrawLayers(CGameRoom* room, const float* area) {
 // A legacy tile draws when its background exists and its box touches the view.
 void DrawTile(const RoomTile& t, const float* rect) {
   if (!Background_Exists(t.background)) return;
-  float l = t.x, r = t.x + float(t.width) * t.xscale, top = t.y, b = t.y + float(t.height) * t.yscale;
-  if (l > r) std::swap(l, r);
-  if (top > b) std::swap(top, b);
-  if (l > rect[0] + rect[2] || top > rect[1] + rect[3] || r < rect[0] || b < rect[1]) return;
+  if (!BoxTouches(t.x, t.y, float(t.width), float(t.height), t.xscale, t.yscale, rect)) return;
   if (Items.tile) Items.tile(t);
 }
 
@@ -280,7 +338,7 @@ void DrawInstances(CGameRoom* room) {
   for (CGameInstance* i = room->m_pLastActive; i;) {
     CGameInstance* previous = i->m_pPrev;
     if (GR_3DMode && Drawable(i)) GR_SetDepth(i->m_depth);
-    DrawInstance(i);
+    DrawInstance(i, true);
     i = previous;
   }
   Batch_Flush();

@@ -59,13 +59,14 @@ void Room_EnableApplicationSurface(bool on);
 // What the room draw hands to drawers of things it does not own: the legacy
 // background slots and tiles (the backgrounds' owner), the particle systems
 // by depth (the largest depth, the next below one; -1e8 or less: none left),
-// and a layer's shader. Unset entries draw nothing and find no particles.
+// a layer's particle system, and a layer's shader. Unset entries draw nothing and find no particles.
 struct SRoomDrawItems {
   void (*background)(const RoomBackground& slot, const float* rect) = nullptr;
   void (*tile)(const RoomTile& tile) = nullptr;
   float (*particleMaxDepth)() = nullptr;
   float (*particleNextDepth)(float depth) = nullptr;
   void (*particlesAtDepth)(float depth) = nullptr;
+  void (*particleSystem)(int32_t system) = nullptr;  // a layer's particle-system element
   void (*setShader)(int32_t shader) = nullptr;
   void (*resetShader)() = nullptr;
 };
