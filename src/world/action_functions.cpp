@@ -227,25 +227,25 @@ VANTOR_BUILTIN(F_ACTION_SetAlarm) {
 
 VANTOR_BUILTIN(F_ACTION_SetTimeline) {
   if (!self) return;
-  self->m_timelineIndex = Arg_GetInt32(args, 0);
-  self->m_timelinePosition = Arg_GetFloat(args, 1);
+  self->SetTimelineIndex(Arg_GetInt32(args, 0));
+  self->SetTimelinePosition(Arg_GetFloat(args, 1));
   self->m_timelineRunning = 1;
 }
 
 VANTOR_BUILTIN(F_ACTION_SetTimelinePosition) {
-  if (self) self->m_timelinePosition = Action_Relative(self->m_timelinePosition, Arg_GetFloat(args, 0));
+  if (self) self->SetTimelinePosition(Action_Relative(self->TimelinePosition(), Arg_GetFloat(args, 0)));
 }
 
 VANTOR_BUILTIN(F_ACTION_SetTimelineSpeed) {
-  if (self) self->m_timelineSpeed = Action_Relative(self->m_timelineSpeed, Arg_GetFloat(args, 0));
+  if (self) self->SetTimelineSpeed(Action_Relative(self->TimelineSpeed(), Arg_GetFloat(args, 0)));
 }
 
 VANTOR_BUILTIN(F_ACTION_TimelineSet) {
   if (!self) return;
-  self->m_timelineIndex = Arg_GetInt32(args, 0);
-  self->m_timelinePosition = Arg_GetFloat(args, 1);
+  self->SetTimelineIndex(Arg_GetInt32(args, 0));
+  self->SetTimelinePosition(Arg_GetFloat(args, 1));
   self->m_timelineRunning = Arg_GetInt32(args, 2) == 0;
-  self->m_timelineLoop = Arg_GetInt32(args, 3) == 1;
+  self->SetTimelineLoop(Arg_GetInt32(args, 3) == 1);
 }
 
 VANTOR_BUILTIN(F_ACTION_TimelineStart) {
@@ -258,7 +258,7 @@ VANTOR_BUILTIN(F_ACTION_TimelinePause) {
 
 VANTOR_BUILTIN(F_ACTION_TimelineStop) {
   if (!self) return;
-  self->m_timelinePosition = 0;
+  self->SetTimelinePosition(0);
   self->m_timelineRunning = 0;
 }
 

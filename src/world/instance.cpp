@@ -55,6 +55,9 @@ namespace {
 // another lie side by side. (One aligned heap block each cost a search of the
 // allocator's free lists that grew with the count.)
 constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
+// Seven cache lines an instance with 64-bit pointers: a field added past them
+// costs a whole line for every instance (rarely used ones go to the extras).
+static_assert(sizeof(void*) != 8 || kInstanceBlock == 448, "an instance block is seven cache lines");
 constexpr size_t kHugeChunk = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 struct SInstanceBlocks {
@@ -317,13 +320,13 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
     to.pathScale = from.pathScale;
     to.pathOrientation = from.pathOrientation;
     to.pathEndAction = from.pathEndAction;
+    to.timelineIndex = from.timelineIndex;
+    to.timelinePrevious = from.timelinePrevious;
+    to.timelinePosition = from.timelinePosition;
+    to.timelineSpeed = from.timelineSpeed;
+    to.timelineLoop = from.timelineLoop;
   }
-  m_timelineIndex = source->m_timelineIndex;
-  m_timelinePrevious = source->m_timelinePrevious;
-  m_timelinePosition = source->m_timelinePosition;
-  m_timelineSpeed = source->m_timelineSpeed;
   m_timelineRunning = source->m_timelineRunning;
-  m_timelineLoop = source->m_timelineLoop;
   m_outsideRoom = source->m_outsideRoom;
   m_layerId = source->m_layerId;
 }

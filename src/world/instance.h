@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "foundation/object.h"
@@ -31,13 +32,17 @@ struct SInstanceListLink {
 
 // What few instances use, made at its first use and kept until the instance
 // goes: the alarms (-1 when off), the path's settings beyond its index and
-// position, and the bodies of physics and skeletons. An instance without one
-// reads these defaults.
+// position, the timeline's index, positions, speed and loop flag (whether it
+// runs stays on the instance, for the timeline pass's test), and the bodies
+// of physics and skeletons. An instance without one reads these defaults.
 struct SInstanceExtras {
   int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   float pathSpeed = 0, pathScale = 1, pathOrientation = 0;
   int32_t pathEndAction = 0;
   float pathXStart = 0, pathYStart = 0;
+  int32_t timelineIndex = -1;
+  float timelinePrevious = 0, timelinePosition = 0, timelineSpeed = 1;
+  uint8_t timelineLoop = 0;
   void* physicsBody = nullptr;
   void* skeleton = nullptr;
 };
@@ -100,6 +105,25 @@ class CGameInstance : public CObjectBase {
   }
   // The side record to read: the defaults while there is none.
   const SInstanceExtras& ExtrasRead() const { return m_pExtras ? *m_pExtras : Instance_NoExtras; }
+  // Stores a field of the side record; storing the default (the same bits) on
+  // an instance without one makes none.
+  template <class T>
+  void SetExtra(T SInstanceExtras::*field, T value) {
+    if (!m_pExtras && std::memcmp(&(Instance_NoExtras.*field), &value, sizeof(T)) == 0) return;
+    Extras().*field = value;
+  }
+
+  // Timeline (index, positions, speed and loop flag live in the side record).
+  int32_t TimelineIndex() const { return ExtrasRead().timelineIndex; }
+  float TimelinePosition() const { return ExtrasRead().timelinePosition; }
+  float TimelinePrevious() const { return ExtrasRead().timelinePrevious; }
+  float TimelineSpeed() const { return ExtrasRead().timelineSpeed; }
+  uint8_t TimelineLoop() const { return ExtrasRead().timelineLoop; }
+  void SetTimelineIndex(int32_t index) { SetExtra(&SInstanceExtras::timelineIndex, index); }
+  void SetTimelinePosition(float position) { SetExtra(&SInstanceExtras::timelinePosition, position); }
+  void SetTimelinePrevious(float position) { SetExtra(&SInstanceExtras::timelinePrevious, position); }
+  void SetTimelineSpeed(float speed) { SetExtra(&SInstanceExtras::timelineSpeed, speed); }
+  void SetTimelineLoop(uint8_t loop) { SetExtra(&SInstanceExtras::timelineLoop, loop); }
 
   // Motion.
   void SetPosition(float x, float y);
@@ -164,7 +188,6 @@ class CGameInstance : public CObjectBase {
   uint8_t m_beingDestroyed = 0;
   uint8_t m_roomStart = 0;
   uint8_t m_created = 0;
-  uint8_t m_timelineLoop = 0;
   int32_t m_id = 0;
   CGameObject* m_pObject = nullptr;
   SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
@@ -179,14 +202,12 @@ class CGameInstance : public CObjectBase {
   int32_t m_collisionPass = -1;
   uint8_t m_inCollisionTree = 0;
   uint8_t m_precise = 0;
+  uint8_t m_onLayer = 0;
+  uint8_t m_outsideRoom = 0;
   SInstanceBox m_treeBox;  // the box of its tree entry, put in order
-  int32_t m_timelineIndex = -1;
-  float m_timelinePrevious = 0, m_timelinePosition = 0, m_timelineSpeed = 1;
   CGameObject* m_pPreviousObject = nullptr;
   int32_t m_mouseOver = 2;
   int32_t m_layerId = -1;
-  uint8_t m_onLayer = 0;
-  uint8_t m_outsideRoom = 0;
   float m_depth = 0;
   float m_sortedDepth = 0;
   // Where it is listed: the room whose active list holds it (null when none),

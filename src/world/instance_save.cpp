@@ -66,12 +66,12 @@ void CGameInstance::Serialise(IBuffer* b) {
   Saved_WriteS32(b, ExtrasRead().pathEndAction);
   Saved_WriteF32(b, ExtrasRead().pathXStart);
   Saved_WriteF32(b, ExtrasRead().pathYStart);
-  Saved_WriteS32(b, m_timelineIndex);
-  Saved_WriteF32(b, m_timelinePrevious);
-  Saved_WriteF32(b, m_timelinePosition);
-  Saved_WriteF32(b, m_timelineSpeed);
+  Saved_WriteS32(b, TimelineIndex());
+  Saved_WriteF32(b, TimelinePrevious());
+  Saved_WriteF32(b, TimelinePosition());
+  Saved_WriteF32(b, TimelineSpeed());
   Saved_WriteFlag(b, m_timelineRunning);
-  Saved_WriteFlag(b, m_timelineLoop);
+  Saved_WriteFlag(b, TimelineLoop());
   Saved_WriteFlag(b, m_outsideRoom);
   Saved_WriteS32(b, m_layerId);
   if (m_slotCount == 0) return;
@@ -154,12 +154,13 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
       e.pathYStart = path.pathYStart;
     }
   }
-  m_timelineIndex = r.S32();
-  m_timelinePrevious = r.F32();
-  m_timelinePosition = r.F32();
-  m_timelineSpeed = r.F32();
+  // The timeline's settings, too, make a side record only when not the defaults.
+  SetTimelineIndex(r.S32());
+  SetTimelinePrevious(r.F32());
+  SetTimelinePosition(r.F32());
+  SetTimelineSpeed(r.F32());
   m_timelineRunning = r.Flag();
-  m_timelineLoop = r.Flag();
+  SetTimelineLoop(r.Flag());
   m_outsideRoom = r.Flag();
   m_layerId = r.S32();
   if (!r.ok || m_slotCount == 0) return r.ok;

@@ -163,26 +163,26 @@ METHOD_VARIABLE(mask_index, m_maskIndex, SetMaskIndex, Near32)
 READ_VARIABLE(path_index, i->m_pathIndex)
 METHOD_VARIABLE(path_position, m_pathPosition, SetPathPosition, Float)
 METHOD_VARIABLE(path_positionprevious, m_pathPositionPrevious, SetPathPositionPrevious, Float)
-// A path setting of the side record: read as the default without one,
-// written into one made then.
-#define PATH_VARIABLE(name, field, convert)                                                   \
-  double Num_##name(CGameInstance* i) { return i->ExtrasRead().field; }                      \
-  void SetNum_##name(CGameInstance* i, double v) { i->Extras().field = convert(v); }         \
+// A field of the side record: read as the default without one, written into
+// one made then (a default written into none makes none).
+#define EXTRAS_VARIABLE(name, field, convert)                                                       \
+  double Num_##name(CGameInstance* i) { return i->ExtrasRead().field; }                            \
+  void SetNum_##name(CGameInstance* i, double v) { i->SetExtra(&SInstanceExtras::field, convert(v)); } \
   bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
     if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
   }
 METHOD_VARIABLE(path_speed, PathSpeed(), SetPathSpeed, Float)
-PATH_VARIABLE(path_scale, pathScale, Float)
-PATH_VARIABLE(path_orientation, pathOrientation, Float)
-PATH_VARIABLE(path_endaction, pathEndAction, Near32)
+EXTRAS_VARIABLE(path_scale, pathScale, Float)
+EXTRAS_VARIABLE(path_orientation, pathOrientation, Float)
+EXTRAS_VARIABLE(path_endaction, pathEndAction, Near32)
 
-FIELD_VARIABLE(timeline_index, m_timelineIndex, Near32)
-FIELD_VARIABLE(timeline_position, m_timelinePosition, Float)
-FIELD_VARIABLE(timeline_speed, m_timelineSpeed, Float)
+EXTRAS_VARIABLE(timeline_index, timelineIndex, Near32)
+EXTRAS_VARIABLE(timeline_position, timelinePosition, Float)
+EXTRAS_VARIABLE(timeline_speed, timelineSpeed, Float)
 FIELD_VARIABLE(timeline_running, m_timelineRunning, Flag)
-FIELD_VARIABLE(timeline_loop, m_timelineLoop, Flag)
+EXTRAS_VARIABLE(timeline_loop, timelineLoop, Flag)
 
 // Physics: bodies come with the physics world of a room, which does not run
 // yet, so every instance is without a body.

@@ -225,12 +225,15 @@ void TimeLine_PerformMoment(CGameInstance* self, CGameInstance* other, int32_t t
 }
 
 void TimeLine_RunInstance(CGameInstance* instance) {
-  if (!instance->m_timelineRunning || instance->m_timelineIndex < 0) return;
-  const int32_t index = instance->m_timelineIndex;
+  if (!instance->m_timelineRunning) return;
+  const int32_t index = instance->TimelineIndex();
+  if (index < 0) return;
   CTimeLine* line = TimeLine_Get(index);
   if (!line || line->GetMomentCount() == 0) return;
-  const float pos = instance->m_timelinePosition, spd = instance->m_timelineSpeed;
-  const float prev = instance->m_timelinePrevious;
+  // With an index set the instance has its side record, kept until it goes.
+  SInstanceExtras& e = instance->Extras();
+  const float pos = e.timelinePosition, spd = e.timelineSpeed;
+  const float prev = e.timelinePrevious;
   if (spd > 0) {
     const int32_t end = line->FindMomentAtOrAfter(double(pos) + spd);
     for (int32_t m = line->FindMomentAtOrAfter(pos); m < end; ++m) TimeLine_PerformMoment(instance, instance, index, m);
@@ -243,11 +246,11 @@ void TimeLine_RunInstance(CGameInstance* instance) {
   }
   // A moment may have deleted or edited the timeline.
   line = TimeLine_Get(index);
-  if (instance->m_timelinePosition == pos) instance->m_timelinePosition = pos + spd;
-  instance->m_timelinePrevious = pos;
-  if (instance->m_timelineLoop && line && line->GetMomentCount() > 0) {
+  if (e.timelinePosition == pos) e.timelinePosition = pos + spd;
+  e.timelinePrevious = pos;
+  if (e.timelineLoop && line && line->GetMomentCount() > 0) {
     const float last = float(line->GetMomentTime(line->GetMomentCount() - 1));
-    if (spd >= 0 && instance->m_timelinePosition > last) instance->m_timelinePosition = 0;
-    else if (spd < 0 && instance->m_timelinePosition < 0) instance->m_timelinePosition = last;
+    if (spd >= 0 && e.timelinePosition > last) e.timelinePosition = 0;
+    else if (spd < 0 && e.timelinePosition < 0) e.timelinePosition = last;
   }
 }

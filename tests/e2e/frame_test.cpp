@@ -216,6 +216,63 @@ TEST(Frame, TimelinesRunTheirMomentsStepByStep) {
   }
 }
 
+// The timeline variables written and read back through each way code may
+// reach them: integer and double constants, a value from a local, a compound
+// add, in our shapes and other compilers' and in the old opcodes; an instance
+// that never set them reads the defaults.
+TEST(Frame, TimelineVariablesReadAndWriteInEveryEncoding) {
+  struct SCase {
+    const char* variable;
+    const char* value;  // written as it stands
+    bool integer;       // also written as an integer constant
+    const char* read;   // what reads back
+  };
+  const SCase cases[] = {
+      {"timeline_index", "3", true, "3"},       {"timeline_index", "2.6", false, "3"},
+      {"timeline_index", "-1", true, "-1"},     {"timeline_position", "7.25", false, "7.25"},
+      {"timeline_position", "4", true, "4"},    {"timeline_speed", "-0.5", false, "-0.50"},
+      {"timeline_speed", "0", true, "0"},       {"timeline_running", "0.6", false, "1"},
+      {"timeline_running", "-2", true, "0"},    {"timeline_loop", "2", true, "1"},
+      {"timeline_loop", "0.4", false, "0"},
+  };
+  const char* const variables[] = {"timeline_index", "timeline_position", "timeline_speed", "timeline_running",
+                                   "timeline_loop"};
+  const std::pair<int, const char*> encodings[] = {{17, "ours"}, {17, "other"}, {14, "ours"}};
+  for (const auto& [level, shapes] : encodings) {
+    SCOPED_TRACE(std::to_string(level) + " " + shapes);
+    std::string code, expected;
+    auto read = [&](const std::string& variable, const std::string& value) {
+      code += PrintVariable("self." + variable);
+      expected += value + "\n";
+    };
+    // The defaults.
+    const char* const defaults[] = {"-1", "0", "1", "0", "0"};
+    for (int v = 0; v < 5; ++v) read(variables[v], defaults[v]);
+    for (const SCase& c : cases) {
+      const std::string name = c.variable;
+      code += "    push.d " + std::string(c.value) + "\n    pop.v.d self." + name + "\n";
+      read(name, c.read);
+      code += "    push.d " + std::string(c.value) + "\n    pop.v.d local.t\n    push.v local.t\n    pop.v.v self." +
+              name + "\n";
+      read(name, c.read);
+      if (c.integer) {
+        code += "    push.i " + std::string(c.value) + "\n    pop.v.i self." + name + "\n";
+        read(name, c.read);
+      }
+    }
+    // A compound add reads and writes the same field: 7.25 + 1.5.
+    code += "    push.d 7.25\n    pop.v.d self.timeline_position\n    push.v self.timeline_position\n"
+            "    push.d 1.5\n    add.d.v\n    pop.v.v self.timeline_position\n";
+    read("timeline_position", "8.75");
+    const std::string game = "object a\n  event create\n    .locals 1\n" + code +
+                             "  end\nend\nroom r0\n  instance a 0 0\nend\n";
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(Level(level) + "shapes " + shapes + "\n" + game), {}, 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+}
+
 // Views set up from a script: an instance outside view 0 gets Outside View 0
 // every step; one inside gets nothing; without a sprite or mask neither gets
 // Boundary View.

@@ -68,36 +68,37 @@ TEST_F(ActionsTest, RelativeFlagAddsToPositionsAndValues) {
     TBuiltinHandler handler;
     std::vector<double> args;
     bool relative;
-    float CGameInstance::*field;
+    float (*read)(const CGameInstance*);
     float expected;
   };
   // The instance starts at (100, 50) with hspeed 2, vspeed 1, friction 0.5,
   // gravity 0.25 and timeline position 4.
   const SCase cases[] = {
-      {"move_to abs", F_ACTION_MoveTo, {10, 20}, false, &CGameInstance::m_x, 10},
-      {"move_to rel", F_ACTION_MoveTo, {10, 20}, true, &CGameInstance::m_y, 70},
-      {"hspeed abs", F_ACTION_SetHSpeed, {3}, false, &CGameInstance::m_hspeed, 3},
-      {"hspeed rel", F_ACTION_SetHSpeed, {3}, true, &CGameInstance::m_hspeed, 5},
-      {"vspeed rel", F_ACTION_SetVSpeed, {-4}, true, &CGameInstance::m_vspeed, -3},
-      {"friction rel", F_ACTION_SetFriction, {1}, true, &CGameInstance::m_friction, 1.5f},
-      {"gravity rel", F_ACTION_SetGravity, {90, 1}, true, &CGameInstance::m_gravityDirection, 360},
-      {"gravity abs", F_ACTION_SetGravity, {90, 1}, false, &CGameInstance::m_gravity, 1},
-      {"timeline position rel", F_ACTION_SetTimelinePosition, {6}, true, &CGameInstance::m_timelinePosition, 10},
-      {"timeline speed abs", F_ACTION_SetTimelineSpeed, {2}, false, &CGameInstance::m_timelineSpeed, 2},
-      {"reverse x", F_ACTION_ReverseXDir, {}, true, &CGameInstance::m_hspeed, -2},
-      {"move start", F_ACTION_MoveStart, {}, true, &CGameInstance::m_x, 100},
+      {"move_to abs", F_ACTION_MoveTo, {10, 20}, false, [](const CGameInstance* i) { return i->m_x; }, 10},
+      {"move_to rel", F_ACTION_MoveTo, {10, 20}, true, [](const CGameInstance* i) { return i->m_y; }, 70},
+      {"hspeed abs", F_ACTION_SetHSpeed, {3}, false, [](const CGameInstance* i) { return i->m_hspeed; }, 3},
+      {"hspeed rel", F_ACTION_SetHSpeed, {3}, true, [](const CGameInstance* i) { return i->m_hspeed; }, 5},
+      {"vspeed rel", F_ACTION_SetVSpeed, {-4}, true, [](const CGameInstance* i) { return i->m_vspeed; }, -3},
+      {"friction rel", F_ACTION_SetFriction, {1}, true, [](const CGameInstance* i) { return i->m_friction; }, 1.5f},
+      {"gravity rel", F_ACTION_SetGravity, {90, 1}, true, [](const CGameInstance* i) { return i->m_gravityDirection; }, 360},
+      {"gravity abs", F_ACTION_SetGravity, {90, 1}, false, [](const CGameInstance* i) { return i->m_gravity; }, 1},
+      {"timeline position rel", F_ACTION_SetTimelinePosition, {6}, true, [](const CGameInstance* i) { return i->TimelinePosition(); }, 10},
+      {"timeline speed abs", F_ACTION_SetTimelineSpeed, {2}, false, [](const CGameInstance* i) { return i->TimelineSpeed(); }, 2},
+      {"reverse x", F_ACTION_ReverseXDir, {}, true, [](const CGameInstance* i) { return i->m_hspeed; }, -2},
+      {"move start", F_ACTION_MoveStart, {}, true, [](const CGameInstance* i) { return i->m_x; }, 100},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     CGameInstance* i = Make("b", 100, 50);
     i->SetHSpeed(2);
     i->SetVSpeed(1);
-    i->m_friction = 0.5f, i->m_gravity = 0.25f, i->m_timelinePosition = 4;
+    i->m_friction = 0.5f, i->m_gravity = 0.25f;
+    i->SetTimelinePosition(4);
     std::vector<SValue> args;
     for (double d : c.args) args.push_back(Real(d));
     Event_ArgumentRelative = c.relative;
     Call(c.handler, i, args);
-    EXPECT_FLOAT_EQ(i->*c.field, c.expected);
+    EXPECT_FLOAT_EQ(c.read(i), c.expected);
   }
   // set_motion: relative adds the motion, else direction and speed are set.
   CGameInstance* i = Make("b");
@@ -194,15 +195,15 @@ TEST_F(ActionsTest, LivesAndHealthFireTheirEventsOnlyOnTheTransition) {
 TEST_F(ActionsTest, TimelineActionsSetIndexPositionAndFlags) {
   CGameInstance* i = Make("b");
   Call(F_ACTION_SetTimeline, i, {Real(2), Real(7)});
-  EXPECT_EQ(i->m_timelineIndex, 2);
-  EXPECT_EQ(i->m_timelinePosition, 7);
+  EXPECT_EQ(i->TimelineIndex(), 2);
+  EXPECT_EQ(i->TimelinePosition(), 7);
   EXPECT_TRUE(i->m_timelineRunning);
   Call(F_ACTION_TimelinePause, i, {});
   EXPECT_FALSE(i->m_timelineRunning);
   Call(F_ACTION_TimelineStart, i, {});
   EXPECT_TRUE(i->m_timelineRunning);
   Call(F_ACTION_TimelineStop, i, {});
-  EXPECT_EQ(i->m_timelinePosition, 0);
+  EXPECT_EQ(i->TimelinePosition(), 0);
   EXPECT_FALSE(i->m_timelineRunning);
   struct SCase {
     double start, loop;
@@ -211,10 +212,10 @@ TEST_F(ActionsTest, TimelineActionsSetIndexPositionAndFlags) {
   // Start 0 runs at once (1 leaves it paused); only loop 1 loops.
   for (const SCase& c : {SCase{0, 1, true, true}, SCase{1, 2, false, false}, SCase{1, 0, false, false}}) {
     Call(F_ACTION_TimelineSet, i, {Real(3), Real(12), Real(c.start), Real(c.loop)});
-    EXPECT_EQ(i->m_timelineIndex, 3);
-    EXPECT_EQ(i->m_timelinePosition, 12);
+    EXPECT_EQ(i->TimelineIndex(), 3);
+    EXPECT_EQ(i->TimelinePosition(), 12);
     EXPECT_EQ(bool(i->m_timelineRunning), c.running) << c.start;
-    EXPECT_EQ(bool(i->m_timelineLoop), c.looping) << c.loop;
+    EXPECT_EQ(bool(i->TimelineLoop()), c.looping) << c.loop;
   }
 }
 

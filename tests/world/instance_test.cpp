@@ -29,8 +29,8 @@ TEST_F(InstanceTest, ANewInstanceHasItsDefaults) {
   EXPECT_EQ(i->m_imageBlend, 0xFFFFFFu);
   EXPECT_EQ(i->m_pathIndex, -1);
   EXPECT_EQ(i->ExtrasRead().pathScale, 1);
-  EXPECT_EQ(i->m_timelineIndex, -1);
-  EXPECT_EQ(i->m_timelineSpeed, 1);
+  EXPECT_EQ(i->TimelineIndex(), -1);
+  EXPECT_EQ(i->TimelineSpeed(), 1);
   // Off every layer until a room places it; the running room puts what it
   // creates on a managed layer of its depth.
   CGameInstance bare(1, -1, false, 0, 0);

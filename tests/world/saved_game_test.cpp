@@ -301,7 +301,7 @@ TEST_F(SavedGameTest, InstanceRecords) {
   CGameInstance* source = Instance_Find(100001);
   source->m_deactivated = 1;
   source->Extras().pathXStart = 3.5f;
-  source->m_timelinePrevious = 2.25f;
+  source->SetTimelinePrevious(2.25f);
   source->SetAlarm(11, 12);
   source->MarkMoved();
   source->m_x = 40;
@@ -319,7 +319,7 @@ TEST_F(SavedGameTest, InstanceRecords) {
     ASSERT_TRUE(copy.Deserialise(&held.buffer, true));
     EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, linked);
     EXPECT_FLOAT_EQ(copy.ExtrasRead().pathXStart, 3.5f);
-    EXPECT_FLOAT_EQ(copy.m_timelinePrevious, 2.25f);
+    EXPECT_FLOAT_EQ(copy.TimelinePrevious(), 2.25f);
     EXPECT_EQ(copy.GetAlarm(11), 12);
     EXPECT_EQ(copy.GetAlarm(0), -1);
     EXPECT_EQ(copy.m_bbox.left, source->m_bbox.left);

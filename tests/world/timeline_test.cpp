@@ -92,33 +92,33 @@ TEST_F(TimelineTest, MomentsAtEachSpeedWithLooping) {
   ASSERT_TRUE(Script_Prepare());
   const int32_t line = MakeTimeline({0, 10, 20});
   CGameInstance* i = Make("a");
-  i->m_timelineIndex = line;
+  i->SetTimelineIndex(line);
   i->m_timelineRunning = 1;
-  i->m_timelineLoop = 1;
+  i->SetTimelineLoop(1);
 
   // Forward by 6: [0, 6), [6, 12), [12, 18), [18, 24) -> past 20 wraps to 0.
-  i->m_timelineSpeed = 6;
+  i->SetTimelineSpeed(6);
   for (int step = 0; step < 4; ++step) TimeLine_RunInstance(i);
   EXPECT_EQ(Notes(), (std::vector<int>{0, 10, 20}));
-  EXPECT_EQ(i->m_timelinePosition, 0);
-  EXPECT_EQ(i->m_timelinePrevious, 18);
+  EXPECT_EQ(i->TimelinePosition(), 0);
+  EXPECT_EQ(i->TimelinePrevious(), 18);
 
   // Backward by 7 from 20: (13, 20], (6, 13], (-1, 6] -> below 0 wraps to 20.
   WorldNotes.clear();
-  i->m_timelinePosition = 20;
-  i->m_timelineSpeed = -7;
+  i->SetTimelinePosition(20);
+  i->SetTimelineSpeed(-7);
   for (int step = 0; step < 3; ++step) TimeLine_RunInstance(i);
   EXPECT_EQ(Notes(), (std::vector<int>{20, 10, 0}));
-  EXPECT_EQ(i->m_timelinePosition, 20);
+  EXPECT_EQ(i->TimelinePosition(), 20);
 
   // Speed 0 performs what a jump of the position passed: [previous, position).
   WorldNotes.clear();
-  i->m_timelineSpeed = 0;
-  i->m_timelinePrevious = 5;
-  i->m_timelinePosition = 15;
+  i->SetTimelineSpeed(0);
+  i->SetTimelinePrevious(5);
+  i->SetTimelinePosition(15);
   TimeLine_RunInstance(i);
   EXPECT_EQ(Notes(), (std::vector<int>{10}));
-  EXPECT_EQ(i->m_timelinePosition, 15);
+  EXPECT_EQ(i->TimelinePosition(), 15);
 
   // The moment's context: the timeline index, type 100000 and the time.
   ASSERT_FALSE(WorldNotes.empty());
@@ -128,17 +128,17 @@ TEST_F(TimelineTest, MomentsAtEachSpeedWithLooping) {
 
   // Without looping the position runs on; nothing runs while a room change is pending.
   WorldNotes.clear();
-  i->m_timelineLoop = 0;
-  i->m_timelineSpeed = 30;
-  i->m_timelinePosition = 0;
+  i->SetTimelineLoop(0);
+  i->SetTimelineSpeed(30);
+  i->SetTimelinePosition(0);
   Run_PendingRoom = 2;
   TimeLine_RunInstance(i);
   Run_PendingRoom = -1;
   EXPECT_TRUE(WorldNotes.empty());
-  EXPECT_EQ(i->m_timelinePosition, 30);
+  EXPECT_EQ(i->TimelinePosition(), 30);
   i->m_timelineRunning = 0;
   TimeLine_RunInstance(i);
-  EXPECT_EQ(i->m_timelinePosition, 30);
+  EXPECT_EQ(i->TimelinePosition(), 30);
 }
 
 // Appends a TMLN chunk (after the writer's empty one, so it is the one kept)
