@@ -69,6 +69,31 @@ TEST_F(LegacySoundTest, RecordsWaveDataAndSlots) {
   EXPECT_STREQ(Sound_GetName(2), "tune");
 }
 
+// Legacy records and entries that leave their chunk are load errors, never reads past it.
+TEST_F(LegacySoundTest, DamagedRecordsAreLoadErrors) {
+  ASSERT_TRUE(MakeTone(File("t.wav"), 440, 0.1));
+  struct SCase {
+    const char* chunk;
+    int32_t word;  // of the chunk body (-1: the first entry's length)
+    uint32_t value;
+    const char* report;
+  };
+  const SCase cases[] = {
+      {"SOND", 0, 0x10000000, "The sound list does not fit its chunk"},
+      {"SOND", 1, 0x7FFFFFF0, "Sound 0 lies outside its chunk"},
+      {"AUDO", -1, 0x7FFFFFFF, "Audio entry 0 lies outside its chunk"},
+  };
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> file = WriteGame("option new_audio 0\nsound a image " + File("t.wav") + "\n");
+    const size_t body = FindChunk(file, c.chunk) + 8;
+    SetU32(file, c.word < 0 ? GetU32(file, body + 4) : body + 4 * size_t(c.word), c.value);
+    std::string report;
+    EXPECT_FALSE(LoadWrittenGame(file, report)) << c.report;
+    EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    FreeGameData();
+  }
+}
+
 TEST_F(LegacySoundTest, BuiltinsPlayFadeStopAndTest) {
   ASSERT_TRUE(MakeTone(File("tone.wav"), 440, 2));
   ASSERT_TRUE(LoadLegacy("sound tone image " + File("tone.wav") + "\n"));
