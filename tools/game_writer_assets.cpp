@@ -410,7 +410,7 @@ bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::s
   sound.name = t[1];
   auto arity = [](const std::string& key) {
     return key == "kind" || key == "file" || key == "extension" || key == "volume" || key == "group" ||
-                   key == "image" || key == "audio"
+                   key == "preload" || key == "image" || key == "audio"
                ? 1
                : -1;
   };
@@ -429,7 +429,8 @@ bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::s
       message = "sound " + key + ": not an integer: " + v[0];
       return false;
     } else if (key == "kind") sound.kind = int32_t(n);
-    else if (key == "group") sound.group = int32_t(n);
+    // Word 7 is the group in the audio engine's records, the preload flag in the legacy ones.
+    else if (key == "group" || key == "preload") sound.group = int32_t(n);
     else sound.audio = int32_t(n);
     return true;
   };

@@ -1,14 +1,15 @@
 // The sound area's registration: the sound_*, cd_* and audio_* names and
 // MCI_command in their fixed order, and the handlers of playback, state,
-// properties, listener masks and streams. Names whose engine parts are not
-// built yet (the legacy sound slots, emitters and the listener, audio
-// groups, buffer sounds, play queues, recording, sync groups, the debug
-// overlay) answer with the least body (nothing done, the real 0) until
+// properties, listener masks and streams (the legacy sound_* handlers are
+// in sound_functions.cpp). Names whose engine parts are not built yet
+// (emitters and the listener, audio groups, buffer sounds, play queues,
+// recording, sync groups, the debug overlay) answer with the least body (nothing done, the real 0) until
 // their handlers land.
 #include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_properties.h"
 #include "audio/audio_services.h"
+#include "audio/sound_functions.h"
 #include "audio/sound_hardware.h"
 #include "foundation/args.h"
 #include "foundation/builtins.h"
@@ -179,29 +180,29 @@ VANTOR_BUILTIN_ARGS(F_AUDIO_Destroy_Stream, 1) {
 }
 
 const SBuiltinRow kSoundFunctions[] = {
-    {"sound_play", F_Sound_Pending, 1, 0},
-    {"sound_loop", F_Sound_Pending, 1, 0},
-    {"sound_stop", F_Sound_Pending, 1, 0},
-    {"sound_stop_all", F_Sound_Pending, 0, 0},
-    {"sound_isplaying", F_Sound_Pending, 1, 0},
-    {"sound_volume", F_Sound_Pending, 2, 0},
-    {"sound_fade", F_Sound_Pending, 3, 0},
-    {"sound_pan", F_Sound_Pending, 2, 0},
-    {"sound_background_tempo", F_Sound_Pending, 1, 0},
-    {"sound_global_volume", F_Sound_Pending, 1, 0},
-    {"sound_set_search_directory", F_Sound_Pending, 1, 0},
-    {"sound_effect_set", F_Sound_Pending, 2, 1},
-    {"sound_effect_chorus", F_Sound_Pending, 8, 1},
-    {"sound_effect_compressor", F_Sound_Pending, 7, 1},
-    {"sound_effect_echo", F_Sound_Pending, 6, 1},
-    {"sound_effect_flanger", F_Sound_Pending, 8, 1},
-    {"sound_effect_gargle", F_Sound_Pending, 3, 1},
-    {"sound_effect_equalizer", F_Sound_Pending, 4, 1},
-    {"sound_effect_reverb", F_Sound_Pending, 5, 1},
-    {"sound_3d_set_sound_position", F_Sound_Pending, 4, 1},
-    {"sound_3d_set_sound_velocity", F_Sound_Pending, 4, 1},
-    {"sound_3d_set_sound_distance", F_Sound_Pending, 3, 1},
-    {"sound_3d_set_sound_cone", F_Sound_Pending, 7, 1},
+    {"sound_play", F_Sound_Play, 1, 0},
+    {"sound_loop", F_Sound_Loop, 1, 0},
+    {"sound_stop", F_Sound_Stop, 1, 0},
+    {"sound_stop_all", F_Sound_Stop_All, 0, 0},
+    {"sound_isplaying", F_Sound_IsPlaying, 1, 0},
+    {"sound_volume", F_Sound_Volume, 2, 0},
+    {"sound_fade", F_Sound_Fade, 3, 0},
+    {"sound_pan", F_Sound_Pan, 2, 0},
+    {"sound_background_tempo", F_Sound_Background_Tempo, 1, 0},
+    {"sound_global_volume", F_Sound_Global_Volume, 1, 0},
+    {"sound_set_search_directory", F_Sound_Set_Search_Directory, 1, 0},
+    {"sound_effect_set", F_Sound_Effect, 2, 1},
+    {"sound_effect_chorus", F_Sound_Effect, 8, 1},
+    {"sound_effect_compressor", F_Sound_Effect, 7, 1},
+    {"sound_effect_echo", F_Sound_Effect, 6, 1},
+    {"sound_effect_flanger", F_Sound_Effect, 8, 1},
+    {"sound_effect_gargle", F_Sound_Effect, 3, 1},
+    {"sound_effect_equalizer", F_Sound_Effect, 4, 1},
+    {"sound_effect_reverb", F_Sound_Effect, 5, 1},
+    {"sound_3d_set_sound_position", F_Sound_Effect, 4, 1},
+    {"sound_3d_set_sound_velocity", F_Sound_3D_Setter, 4, 1},
+    {"sound_3d_set_sound_distance", F_Sound_3D_Setter, 3, 1},
+    {"sound_3d_set_sound_cone", F_Sound_3D_Setter, 7, 1},
     {"cd_init", F_CD_Nothing, 0, 1},
     {"cd_present", F_CD_One, 0, 1},
     {"cd_number", F_CD_Nothing, 0, 1},

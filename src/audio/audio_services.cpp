@@ -7,11 +7,10 @@
 #include "audio/audio_frame.h"
 #include "audio/sound.h"
 #include "audio/sound_hardware.h"
+#include "audio/sound_slots.h"
 #include "foundation/run_globals.h"
 #include "host/audio_device.h"
 
-int32_t Sound_Init(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-int32_t Wave_Init(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 int32_t AudioGroup_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
 
 void Sound_InitHardware() {
@@ -22,15 +21,16 @@ void Sound_InitHardware() {
   Audio_State.nextInstanceId = kFirstVoiceId;
   Audio_State.listenerMask = 1;
   if (Audio_State.noAudio) Audio_State.inUse = false;
+  Sound_Player()->SetMasterVolume(1.0f);
+  SoundSlot_Clear();
   // A game without sounds never opens the device; a script that makes
   // sound later opens it then.
   if (Audio_GetSoundCount() > 0 || Sound_Count() > 0) Sound_EnsureDevice();
 }
 
-bool Sound_Prepare() { return true; }
-
 void Sound_QuitHardware() {
   if (SoundHardware* player = Sound_Hardware()) player->Quit();
+  SoundSlot_Clear();
   Audio_Quit();
 }
 

@@ -259,9 +259,14 @@ void SoundHardware::Tick() {
 
 SoundHardware* Sound_Hardware() { return g_Player.get(); }
 
+SoundHardware* Sound_Player() {
+  if (!g_Player) g_Player = std::make_unique<SoundHardware>();
+  return g_Player.get();
+}
+
 bool Sound_EnsureDevice() {
   if (Audio_State.noAudio) return false;
-  if (!g_Player) g_Player = std::make_unique<SoundHardware>();
+  Sound_Player();
   if (!g_Player->Initialised()) {
     g_Player->Init();
     if (g_Player->Initialised()) Audio_Init();

@@ -76,6 +76,8 @@ class SoundHardware {
 
 // The one player, made by Sound_InitHardware; null before.
 SoundHardware* Sound_Hardware();
+// The player, made now when there is none (no device opened).
+SoundHardware* Sound_Player();
 // Opens the device and starts the audio engine the first time anything
 // needs them; whether a device is open.
 bool Sound_EnsureDevice();

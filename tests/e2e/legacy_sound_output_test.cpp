@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/sound_analysis.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Call(const std::string& name, const std::vector<std::string>& args) {
+  std::string code;
+  for (auto a = args.rbegin(); a != args.rend(); ++a) code += "    push.d " + *a + "\n    conv.d.v\n";
+  return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n    popz.v\n";
+}
+std::string When(int frame, const std::string& body) {
+  const std::string skip = "skip" + std::to_string(frame);
+  return "    push.v global.n\n    push.i " + std::to_string(frame) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
+         body + "  " + skip + ":\n";
+}
+
+// A game of the legacy sounds at 60 frames a second: a 440 Hz effect from
+// the first frame, stopped at frame 30; from frame 30 the 660 Hz MP3 music
+// beside the game file, looping at half volume.
+std::string LegacyGame(const CTempFolder& folder) {
+  return "option new_audio 0\n"
+         "speed 60\n"
+         "global_init\n    push.i 0\n    pop.v.i global.n\nend\n"
+         "sound tone image " + folder.File("tone.wav") + "\n"
+         "sound music kind 1 extension .mp3 file Music.mp3\n"
+         "object ctl\n  event create\n" + Call("sound_play", {"0"}) + "  end\n"
+         "  event step\n" +
+         When(30, Call("sound_stop", {"0"}) + Call("sound_loop", {"1"}) + Call("sound_volume", {"1", "0.5"})) +
+         "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n  end\nend\n"
+         "room r speed 60\n  instance ctl 0 0\nend\n";
+}
+
+TEST(LegacySoundOutput, EffectAndMusicReachTheWavOutputAndRunsRepeatExactly) {
+  if (!ToolExists("sox") || !ToolExists("lame")) GTEST_SKIP() << "sox or lame is missing: run scripts/install-deps";
+  CTempFolder folder;
+  ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 1, 1));
+  ASSERT_TRUE(MakeTone(folder.File("music.wav"), 660, 1, 1));
+  ASSERT_EQ(std::system(("lame --quiet '" + folder.File("music.wav") + "' '" + folder.File("music.mp3") + "'").c_str()),
+            0);
+  WriteBytes(folder.File("game.ios"), Game(LegacyGame(folder)));
+  std::vector<std::vector<int16_t>> outputs;
+  for (int run = 0; run < 2; ++run) {
+    const std::string wav = folder.File("out" + std::to_string(run) + ".wav");
+    SRunResult result = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "60", "--no-frame-limit",
+                                           "--sound-wav", wav, folder.File("game.ios")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("Sound does not exist"), std::string::npos) << result.out;
+    outputs.push_back(ReadWavSamples(wav));
+  }
+  const std::vector<int16_t>& samples = outputs[0];
+  ASSERT_EQ(samples.size(), size_t(60 * 735 * 2));
+  EXPECT_EQ(outputs[0], outputs[1]);
+  const std::vector<int16_t> left = SoundChannel(samples, 0);
+  const std::vector<int16_t> effect(left.begin() + 735, left.begin() + 29 * 735);
+  const std::vector<int16_t> music(left.begin() + 34 * 735, left.end());
+  EXPECT_NEAR(SoundFrequency(effect, 44100), 440.0, 1.0);
+  EXPECT_NEAR(SoundFrequency(music, 44100), 660.0, 1.0);
+  const double effectLevel = SoundRms(effect), musicLevel = SoundRms(music);
+  EXPECT_GT(effectLevel, 3000);
+  // Both made at the same level; the music plays at half volume.
+  EXPECT_NEAR(musicLevel / effectLevel, 0.5, 0.06);
+}
+
+TEST(LegacySoundOutput, TheAudioEngineGameIgnoresTheLegacyFunctions) {
+  if (!ToolExists("sox")) GTEST_SKIP() << "sox is missing: run scripts/install-deps";
+  CTempFolder folder;
+  ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 1, 1));
+  // The same calls in a game that chose the audio engine: its sound table is
+  // the engine's, so the legacy functions play nothing and raise nothing.
+  std::string text = LegacyGame(folder);
+  text.replace(0, std::string("option new_audio 0\n").size(), "option new_audio 1\n");
+  WriteBytes(folder.File("game.ios"), Game(text));
+  const std::string wav = folder.File("out.wav");
+  SRunResult result = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "40", "--no-frame-limit",
+                                         "--sound-wav", wav, folder.File("game.ios")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err.find("Sound does not exist"), std::string::npos) << result.err;
+  EXPECT_LT(SoundRms(SoundChannel(ReadWavSamples(wav), 0)), 2.0);
+}
+
+}  }  // namespace
