@@ -8,12 +8,16 @@
 // GL view's frame driver calls the start-up state machine, which measures
 // the display, shows the splash, finds or downloads the game, starts the
 // runner and runs its frames. Without one (or with --offscreen) the runner
-// starts at once and its frames run back to back, each pacing itself. The
-// next run starts only when the game asked for another game.
+// starts at once and its frames run back to back, each pacing itself; only a
+// development bundle (its settings ask for the target runner, or it holds no
+// game) runs the state machine's states first, without a splash, to fetch
+// its game from the IDE. The next run starts only when the game asked for
+// another game.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -33,6 +37,7 @@
 #include "host/screenshot.h"
 #include "host/window.h"
 #include "platform/app_delegate.h"
+#include "platform/app_settings.h"
 #include "platform/frame_driver.h"
 #include "platform/gl_view.h"
 #include "platform/input_script.h"
@@ -134,7 +139,7 @@ void WriteScreenshot(const SHostOptions& options) {
 
 // Without a window: the runner starts at once and the frames run back to
 // back, each tick pacing itself (unless frame limiting is off).
-int RunWithoutWindow(const SHostOptions& options) {
+int RunGameWithoutWindow(const SHostOptions& options) {
   for (;;) {
     InitRunner();
     long long frames = 0;
@@ -192,6 +197,70 @@ int64_t WindowClock() {
 // The splash's wait; none on a test's clock (--fake-clock), which never waits.
 void WindowSleep(int64_t microseconds) {
   if (!SteppedClock) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+// Whether the bundle holds the game to run: a game file given, or a bundle
+// folder with games/game.ios.
+bool GameInBundle = true;
+
+// Without a window, when the start-up machine has work to do (the settings
+// ask for the target runner, or the bundle holds no game): its states run
+// frame after frame without a splash (the splash time passes at once, as
+// nothing is shown), download and unpack the game from the IDE with the
+// status texts as log lines, then start the runner and run its frames.
+// --max-frames counts the running frames and, before the game runs, each
+// attempt that failed and starts over.
+int RunMachineWithoutWindow(const SHostOptions& options) {
+  Startup_SetDisplayHooks({
+      .bindFramebuffer =
+          [] {
+            if (Host_GLContext_Ready())
+              RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
+          },
+      .framePresented = [] { return GraphicsDevice.framePresented; },
+      .present =
+          [] {
+            if (ScreenshotWanted && GraphicsDevice.framePresented) Host_Screenshot_Capture();
+          },
+  });
+  ScreenshotWanted = !options.screenshot.empty();
+  SteppedClock = options.fakeClock;
+  Startup_SetClockHooks(WindowClock, WindowSleep);
+  Startup_SetGameFileHook([] { return GameInBundle; });
+  StartupMachine.Reset(false);
+  // Frames before the game runs wait a frame's time unless frame limiting is
+  // off or the clock is a test's; the download's poll waits a little always.
+  const bool paced = options.frameLimit && !options.fakeClock;
+  long long frames = 0;
+  bool closed = false;
+  while (!StartupMachine.Finished()) {
+    const int32_t state = StartupMachine.State();
+    if (options.maxFrames >= 0 && frames >= options.maxFrames) {
+      closed = true;
+      break;
+    }
+    StartupMachine.RenderTheScene();
+    const int32_t now = StartupMachine.State();
+    if (now == 11 || StartupMachine.Finished()) ++frames;
+    else if (now == 3 && (state == 7 || state == 8)) ++frames;
+    if (now == 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    else if (now != 11 && paced) std::this_thread::sleep_for(std::chrono::microseconds(16667));
+  }
+  if (closed && StartupMachine.State() == 11) {
+    Run_Active = false;
+    ExitRunner();
+    Run_FirstRun = false;
+  }
+  const bool failed = Run_StartupFailed || ErrorFatalShown;
+  WriteScreenshot(options);
+  Host_GLContext_Destroy();
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}
+
+int RunWithoutWindow(const SHostOptions& options) {
+  if (GameInBundle && !AppSettings_Has("ZTTargetRunner")) return RunGameWithoutWindow(options);
+  return RunMachineWithoutWindow(options);
 }
 
 void BindWindowHooks() {
@@ -257,8 +326,7 @@ int RunInWindow(const SHostOptions& options) {
   SteppedClock = options.fakeClock;
   BindWindowHooks();
   Startup_SetClockHooks(WindowClock, WindowSleep);
-  // The game was found (a bundle folder or a game file): it is the bundle's.
-  Startup_SetGameFileHook([] { return true; });
+  Startup_SetGameFileHook([] { return GameInBundle; });
   GLView_FrameDriver.SetClock(WindowClock);
   WindowEvents_UpdateSize();
   int32_t width = 0, height = 0;
@@ -344,8 +412,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A bundle folder without a game that has its settings file is a
+  // development bundle: its game comes from the IDE.
+  std::error_code ignored;
+  const bool development = std::filesystem::is_directory(given, ignored) &&
+                           std::filesystem::is_regular_file(given + "/" + kAppSettingsFile, ignored);
   const std::string missing = Host_MissingGameMessage(given);
-  if (!missing.empty()) {
+  GameInBundle = missing.empty();
+  if (!missing.empty() && !development) {
     // Nothing to run: this is the one message, and the runner does not start.
     std::string message = missing;
     // Name the path as the user gave it; the absolute form follows when it differs.

@@ -172,6 +172,12 @@ void CStartupMachine::ChooseSourceAndShowSplash() {
   }
   if (g_runner.setGameInBundle != nullptr) g_runner.setGameInBundle(m_GameInBundle);
   FreeSplashImage();
+  m_SplashShown = Now();
+  // Nothing shows a splash (a run without a window): none is read, and its time has passed.
+  if (g_display.drawSplash == nullptr) {
+    m_SplashShown -= g_runner.splashTime != nullptr ? g_runner.splashTime() : kDefaultSplashTime;
+    return;
+  }
   const bool portrait = GLView_StatusBarOrientation == kStatusBarPortrait ||
                         GLView_StatusBarOrientation == kStatusBarPortraitUpsideDown;
   const char* suffix = portrait ? "_portrait.png" : ".png";

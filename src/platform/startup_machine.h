@@ -29,7 +29,7 @@ void Startup_SetRunnerHooks(const SStartupRunnerHooks& hooks);
 struct SStartupDisplayHooks {
   void (*bindFramebuffer)() = nullptr;                          // the view's framebuffer as render target
   void (*clear)() = nullptr;                                    // colour buffer to (0, 0, 0, 0)
-  void (*drawSplash)(const uint8_t* image, int32_t size) = nullptr;
+  void (*drawSplash)(const uint8_t* image, int32_t size) = nullptr;  // unset: no splash is read or shown
   void (*freeSplash)() = nullptr;                               // the splash texture
   bool (*framePresented)() = nullptr;                           // a frame was drawn this frame
   void (*present)() = nullptr;

@@ -263,6 +263,24 @@ TEST_F(StartupMachineTest, AGameInTheBundleStartsTheRunnerAfterTheSplashTimeAndE
   EXPECT_EQ(g_inits, 3);
 }
 
+// Without a window nothing shows a splash: none is read, and the runner
+// starts without waiting for the splash time.
+TEST_F(StartupMachineTest, WithoutASplashDrawerTheRunnerStartsAtOnce) {
+  Bundle("games/game.ios", "FORM");
+  Bundle("games/splash.png", "splash");
+  Startup_SetDisplayHooks({.clear = [] { ++g_clears; }});
+  machine.Reset(false);
+  Frame();  // 2
+  Frame();  // 3
+  EXPECT_EQ(machine.State(), 9);
+  const int64_t before = g_now;
+  Frame();  // 9: no wait
+  EXPECT_EQ(machine.State(), 11);
+  EXPECT_EQ(g_inits, 1);
+  EXPECT_LT(g_firstFrameAt, before + 500000);
+  EXPECT_EQ(g_splash, "");
+}
+
 TEST_F(StartupMachineTest, EmptySettingsWriteTheDefaultIdeAddressThenTheDownloadStarts) {
   machine.Reset(false);
   Frame();

@@ -1,0 +1,133 @@
+// vantor without a window fetching its game from the IDE: a development
+// bundle (the settings ask for the target runner, or the bundle holds no
+// game) downloads the package from the settings' host and port, unpacks it
+// into the save area and runs it, headless and offscreen alike; a refused
+// connection retries until the run is ended.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// Serves GameAssetsIOS.zip of the folder of its port file, as the IDE does.
+const char* const kIdeHandler = R"PY(
+import http.server, os, socket, sys
+folder = os.path.dirname(sys.argv[1])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        path = os.path.join(folder, "GameAssetsIOS.zip")
+        body = open(path, "rb").read() if self.path == "/GameAssetsIOS.zip" else b""
+        self.send_response(200 if body else 404)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+)PY";
+
+std::vector<uint8_t> SayingGame(const std::string& text) {
+  return Game("global_init\n  push.s \"" + text +
+              "\"\n  conv.s.v\n  call.i show_debug_message 1\n  popz.v\nend\n");
+}
+
+// The package the IDE serves: assets/game.ios inside GameAssetsIOS.zip.
+void WritePackage(const CTempFolder& folder) {
+  WriteBytes(folder.File("package/assets/game.ios"), SayingGame("from the IDE"));
+  ASSERT_EQ(std::system(("cd " + folder.File("package") +
+                         " && python3 -c \"import zipfile; z = zipfile.ZipFile('../GameAssetsIOS.zip', 'w'); "
+                         "z.write('assets/game.ios'); z.close()\"")
+                            .c_str()),
+            0);
+}
+
+SRunResult RunBundle(const CTempFolder& folder, const std::vector<std::string>& host) {
+  std::vector<std::string> arguments = host;
+  for (const std::string& argument :
+       {std::string("--max-frames"), std::string("2"), std::string("--no-frame-limit"), std::string("--save-dir"),
+        folder.File("save"), folder.File("bundle")})
+    arguments.push_back(argument);
+  return RunVantor(folder, arguments, 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}, {"NO_PROXY", "127.0.0.1"}});
+}
+
+struct SDownloadCase {
+  const char* name;
+  std::vector<std::string> host;  // headless or offscreen
+  bool targetRunner;              // the settings ask for the target runner
+  bool bundleGame;                // the bundle holds a game of its own
+};
+
+// Every run without a window that has no game of its own, or is asked for
+// the target runner, runs the game the IDE serves, never the bundle's.
+TEST(IdeDownload, ADevelopmentBundleRunsTheGameTheIdeServesWithoutAWindow) {
+  const SDownloadCase cases[] = {
+      {"headless, target runner", {}, true, true},
+      {"offscreen, target runner", {"--offscreen"}, true, true},
+      {"headless, no game in the bundle", {}, false, false},
+      {"offscreen, no game in the bundle", {"--offscreen"}, false, false},
+  };
+  for (const SDownloadCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    CTempFolder folder;
+    CHttpTestServer server(folder.Path(), kIdeHandler);
+    ASSERT_GT(server.Port(), 0);
+    WritePackage(folder);
+    if (test.bundleGame) WriteBytes(folder.File("bundle/games/game.ios"), SayingGame("from the bundle"));
+    std::filesystem::create_directories(folder.File("bundle"));
+    std::ofstream(folder.File("bundle/app_settings.ini"))
+        << "[Settings]\n" << (test.targetRunner ? "ZTTargetRunner = 1\n" : "")
+        << "ZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
+    const SRunResult run = RunBundle(folder, test.host);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out,
+                                {"127.0.0.1 port " + std::to_string(server.Port()), "Connecting...",
+                                 "Downloaded: Expanding...", "InitRunner", "from the IDE"},
+                                missing))
+        << missing << "\n" << run.out;
+    EXPECT_EQ(run.out.find("from the bundle"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("save/game/assets/game.ios")));
+  }
+}
+
+// Nobody listens at the IDE's address: the download fails and starts over
+// until --max-frames ends the run, with an ordinary end.
+TEST(IdeDownload, ARefusedConnectionRetriesUntilTheRunIsEnded) {
+  CTempFolder folder;
+  CHttpTestServer server(folder.Path(), kIdeHandler);
+  ASSERT_GT(server.ClosedPort(), 0);
+  WriteBytes(folder.File("bundle/games/game.ios"), SayingGame("from the bundle"));
+  std::ofstream(folder.File("bundle/app_settings.ini"))
+      << "[Settings]\nZTTargetRunner = 1\nZTHostIP = 127.0.0.1\nZTHostPort = " << server.ClosedPort() << "\n";
+  const SRunResult run = RunBundle(folder, {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"127.0.0.1 port " + std::to_string(server.ClosedPort()), "Connecting...",
+                               "Error, will retry...", "Connecting...", "Error, will retry..."},
+                              missing))
+      << missing << "\n" << run.out;
+  EXPECT_EQ(run.out.find("InitRunner"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("from the bundle"), std::string::npos) << run.out;
+}
+
+// A bundle with its game and settings that do not ask for the target runner
+// starts its game directly: no start-up state's line.
+TEST(IdeDownload, ABundleWithItsGameStartsItDirectly) {
+  CTempFolder folder;
+  WriteBytes(folder.File("bundle/games/game.ios"), SayingGame("from the bundle"));
+  std::ofstream(folder.File("bundle/app_settings.ini")) << "[Settings]\nZTHostIP = 127.0.0.1\nZTHostPort = 9\n";
+  const SRunResult run = RunBundle(folder, {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("from the bundle"), std::string::npos) << run.out;
+  for (const char* line : {"InitRunner", "Connecting...", "ES2 "})
+    EXPECT_EQ(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+}  }  // namespace
