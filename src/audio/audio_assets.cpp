@@ -156,17 +156,25 @@ int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* base, int32_t group) 
     sound->audioGroup = 0;
     if (group != 0) continue;
     sound->data = nullptr;
-    if (sound->audoIndex < 0 || uint32_t(sound->audoIndex) >= count) continue;
-    const uint32_t entry = view.U32(start + 4 + 4 * uint32_t(sound->audoIndex));
-    if (entry == 0) continue;
-    uint32_t length = 0;
-    if (entry < start || !view.ReadU32(entry, length) || !view.Contains(uint64_t(entry) + 4, length)) {
-      GameFile_Damaged("Audio entry %d lies outside its chunk", sound->audoIndex);
-      return 0;
-    }
-    sound->data = base + entry;
+    uint32_t entry = 0;
+    if (!Audio_ChunkEntry(view, start, count, sound->audoIndex, &entry)) return 0;
+    if (entry != 0) sound->data = base + entry;
   }
   return 1;
+}
+
+bool Audio_ChunkEntry(const SWadView& view, uint32_t start, uint32_t count, int32_t index, uint32_t* offset) {
+  *offset = 0;
+  if (index < 0 || uint32_t(index) >= count) return true;
+  const uint32_t entry = view.U32(start + 4 + 4 * uint32_t(index));
+  if (entry == 0) return true;
+  uint32_t length = 0;
+  if (entry < start || !view.ReadU32(entry, length) || !view.Contains(uint64_t(entry) + 4, length)) {
+    GameFile_Damaged("Audio entry %d lies outside its chunk", index);
+    return false;
+  }
+  *offset = entry;
+  return true;
 }
 
 bool Audio_WavImageWhole(const uint8_t* bytes, uint32_t length) {

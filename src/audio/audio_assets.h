@@ -69,6 +69,12 @@ int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* base, int32_t group);
 // image, among them a format and a data chunk. The WAV reader trusts the
 // sizes it finds, so a damaged image is never handed to it.
 bool Audio_WavImageWhole(const uint8_t* bytes, uint32_t length);
+
+struct SWadView;
+// Entry `index` of the audio chunk's list at start (count entries): its
+// file offset in *offset (its length word first), 0 when the index names no
+// entry. False, reported as a damaged game file, when the entry leaves the chunk.
+bool Audio_ChunkEntry(const SWadView& view, uint32_t start, uint32_t count, int32_t index, uint32_t* offset);
 // Prepares every sound of group 0 (the device is open).
 void Audio_Prepare();
 void Audio_PrepareSound(SAudioAsset& sound, int32_t group);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/audio_assets.h"
 #include "audio/audio_services.h"
 #include "audio/sound_slots.h"
 #include "foundation/console.h"
@@ -160,15 +161,9 @@ int32_t Wave_Init(uint8_t* chunk, uint32_t, uint8_t* file) {
     if (!sound) continue;
     sound->m_waveData = nullptr;
     // A wave index that names no entry leaves the sound without wave data.
-    if (sound->m_waveIndex < 0 || uint32_t(sound->m_waveIndex) >= count) continue;
-    const uint32_t entry = view.U32(start + 4 + 4 * uint32_t(sound->m_waveIndex));
-    if (entry == 0) continue;
-    uint32_t length = 0;
-    if (entry < start || !view.ReadU32(entry, length) || !view.Contains(uint64_t(entry) + 4, length)) {
-      GameFile_Damaged("Audio entry %d lies outside its chunk", sound->m_waveIndex);
-      return 1;
-    }
-    sound->m_waveData = file + entry;
+    uint32_t entry = 0;
+    if (!Audio_ChunkEntry(view, start, count, sound->m_waveIndex, &entry)) return 1;
+    if (entry != 0) sound->m_waveData = file + entry;
   }
   return 1;
 }

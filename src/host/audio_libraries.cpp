@@ -1,9 +1,6 @@
 #include "host/audio_libraries.h"
 
-#include <dlfcn.h>
-
-#include <string>
-
+#include "host/library_binder.h"
 #include "host/log.h"
 
 // The file names the dynamic loader knows the libraries by, found by the build.
@@ -20,45 +17,12 @@
 #define VANTOR_LIBMPG123_NAME "libmpg123.so.0"
 #endif
 
-namespace {
-
-// Opens one library and binds the calls of its table; not Ok (the reason
-// logged once) when either fails.
-class CAudioBinder {
- public:
-  explicit CAudioBinder(const char* file) : m_File(file) {
-    m_Library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!m_Library) Fail(dlerror());
-  }
-
-  template <typename F>
-  void operator()(F& call, const char* symbol) {
-    call = nullptr;
-    if (!m_Library) return;
-    call = reinterpret_cast<F>(dlsym(m_Library, symbol));
-    if (!call) Fail(std::string("no ") + symbol);
-  }
-
-  void Fail(const std::string& why) {
-    if (m_Ok) Host_LogError(("cannot use " + m_File + ": " + why).c_str());
-    m_Ok = false;
-  }
-  bool Ok() const { return m_Ok; }
-
- private:
-  std::string m_File;
-  void* m_Library = nullptr;
-  bool m_Ok = true;
-};
-
 #define VANTOR_BIND_CALL(name) bind(table.name, #name);
-
-}  // namespace
 
 const SOpenALCalls* Host_OpenAL() {
   static const SOpenALCalls* const calls = [] {
     static SOpenALCalls table;
-    CAudioBinder bind(VANTOR_LIBOPENAL_NAME);
+    CLibraryBinder bind(VANTOR_LIBOPENAL_NAME);
     VANTOR_AL_CALLS(VANTOR_BIND_CALL)
     if (!bind.Ok()) return static_cast<const SOpenALCalls*>(nullptr);
     table.alcLoopbackOpenDeviceSOFT = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
@@ -75,7 +39,7 @@ const SOpenALCalls* Host_OpenAL() {
 const SAlutCalls* Host_Alut() {
   static const SAlutCalls* const calls = [] {
     static SAlutCalls table;
-    CAudioBinder bind(VANTOR_LIBALUT_NAME);
+    CLibraryBinder bind(VANTOR_LIBALUT_NAME);
     VANTOR_ALUT_CALLS(VANTOR_BIND_CALL)
     return bind.Ok() ? &table : nullptr;
   }();
@@ -85,7 +49,7 @@ const SAlutCalls* Host_Alut() {
 const STremorCalls* Host_Tremor() {
   static const STremorCalls* const calls = [] {
     static STremorCalls table;
-    CAudioBinder bind(VANTOR_LIBTREMOR_NAME);
+    CLibraryBinder bind(VANTOR_LIBTREMOR_NAME);
     VANTOR_TREMOR_CALLS(VANTOR_BIND_CALL)
     return bind.Ok() ? &table : nullptr;
   }();
@@ -95,7 +59,7 @@ const STremorCalls* Host_Tremor() {
 const SMpg123Calls* Host_Mpg123() {
   static const SMpg123Calls* const calls = [] {
     static SMpg123Calls table;
-    CAudioBinder bind(VANTOR_LIBMPG123_NAME);
+    CLibraryBinder bind(VANTOR_LIBMPG123_NAME);
     VANTOR_MPG123_CALLS(VANTOR_BIND_CALL)
     if (bind.Ok() && table.mpg123_init() != MPG123_OK) bind.Fail("mpg123_init failed");
     return bind.Ok() ? &table : nullptr;

@@ -1,9 +1,6 @@
 #include "host/system_libraries.h"
 
-#include <dlfcn.h>
-
-#include <string>
-
+#include "host/library_binder.h"
 #include "host/log.h"
 
 // The file names the dynamic loader knows the libraries by, found by the build.
@@ -17,44 +14,10 @@
 #define VANTOR_LIBSDL2_NAME "libSDL2-2.0.so.0"
 #endif
 
-namespace {
-
-// Opens the library and binds each call of the table; false (the reason
-// logged) when either fails.
-class CBinder {
- public:
-  explicit CBinder(const char* file) : m_File(file) {
-    m_Library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!m_Library) Fail(dlerror());
-  }
-
-  template <typename F>
-  void operator()(F& call, const char* symbol) {
-    call = nullptr;
-    if (!m_Library) return;
-    call = reinterpret_cast<F>(dlsym(m_Library, symbol));
-    if (!call) Fail(std::string("no ") + symbol);
-  }
-
-  bool Ok() const { return m_Ok; }
-
- private:
-  void Fail(const std::string& why) {
-    if (m_Ok) Host_LogError(("cannot use " + m_File + ": " + why).c_str());
-    m_Ok = false;
-  }
-
-  std::string m_File;
-  void* m_Library = nullptr;
-  bool m_Ok = true;
-};
-
-}  // namespace
-
 const SCurlCalls* Host_Curl() {
   static const SCurlCalls* const calls = [] {
     static SCurlCalls table;
-    CBinder bind(VANTOR_LIBCURL_NAME);
+    CLibraryBinder bind(VANTOR_LIBCURL_NAME);
     bind(table.global_init, "curl_global_init");
     bind(table.global_cleanup, "curl_global_cleanup");
     bind(table.easy_init, "curl_easy_init");
@@ -80,7 +43,7 @@ const SCurlCalls* Host_Curl() {
 const SZipCalls* Host_Zip() {
   static const SZipCalls* const calls = [] {
     static SZipCalls table;
-    CBinder bind(VANTOR_LIBZIP_NAME);
+    CLibraryBinder bind(VANTOR_LIBZIP_NAME);
     bind(table.archive_open, "zip_open");
     bind(table.discard, "zip_discard");
     bind(table.get_num_entries, "zip_get_num_entries");
@@ -98,7 +61,7 @@ const SZipCalls* Host_Zip() {
 const SSdlCalls* Host_Sdl() {
   static const SSdlCalls* const calls = [] {
     static SSdlCalls table;
-    CBinder bind(VANTOR_LIBSDL2_NAME);
+    CLibraryBinder bind(VANTOR_LIBSDL2_NAME);
     bind(table.init_subsystem, "SDL_InitSubSystem");
     bind(table.quit_subsystem, "SDL_QuitSubSystem");
     bind(table.get_error, "SDL_GetError");

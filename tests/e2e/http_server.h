@@ -92,6 +92,23 @@ os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 server.serve_forever()
 )PY";
 
+// A handler that serves GameAssetsIOS.zip of the folder of its port file, as
+// the IDE does.
+inline const char* const kIdePackageHandler = R"PY(
+import http.server, os, socket, sys
+folder = os.path.dirname(sys.argv[1])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        path = os.path.join(folder, "GameAssetsIOS.zip")
+        body = open(path, "rb").read() if self.path == "/GameAssetsIOS.zip" else b""
+        self.send_response(200 if body else 404)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+)PY";
+
 class CHttpTestServer {
  public:
   // handler: the script's part before kHttpServeForever, defining Handler.

@@ -16,22 +16,6 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-// Serves GameAssetsIOS.zip of the folder of its port file, as the IDE does.
-const char* const kIdeHandler = R"PY(
-import http.server, os, socket, sys
-folder = os.path.dirname(sys.argv[1])
-class Handler(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-    def do_GET(self):
-        path = os.path.join(folder, "GameAssetsIOS.zip")
-        body = open(path, "rb").read() if self.path == "/GameAssetsIOS.zip" else b""
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-)PY";
-
 std::vector<uint8_t> SayingGame(const std::string& text) {
   return Game("global_init\n  push.s \"" + text +
               "\"\n  conv.s.v\n  call.i show_debug_message 1\n  popz.v\nend\n");
@@ -75,7 +59,7 @@ TEST(IdeDownload, ADevelopmentBundleRunsTheGameTheIdeServesWithoutAWindow) {
   for (const SDownloadCase& test : cases) {
     SCOPED_TRACE(test.name);
     CTempFolder folder;
-    CHttpTestServer server(folder.Path(), kIdeHandler);
+    CHttpTestServer server(folder.Path(), kIdePackageHandler);
     ASSERT_GT(server.Port(), 0);
     WritePackage(folder);
     if (test.bundleGame) WriteBytes(folder.File("bundle/games/game.ios"), SayingGame("from the bundle"));
@@ -100,7 +84,7 @@ TEST(IdeDownload, ADevelopmentBundleRunsTheGameTheIdeServesWithoutAWindow) {
 // until --max-frames ends the run, with an ordinary end.
 TEST(IdeDownload, ARefusedConnectionRetriesUntilTheRunIsEnded) {
   CTempFolder folder;
-  CHttpTestServer server(folder.Path(), kIdeHandler);
+  CHttpTestServer server(folder.Path(), kIdePackageHandler);
   ASSERT_GT(server.ClosedPort(), 0);
   WriteBytes(folder.File("bundle/games/game.ios"), SayingGame("from the bundle"));
   std::ofstream(folder.File("bundle/app_settings.ini"))

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_analysis.h"
 #include "run_vantor.h"
+#include "sound_game.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -13,11 +13,6 @@ std::string Call(const std::string& name, const std::vector<std::string>& args) 
   std::string code;
   for (auto a = args.rbegin(); a != args.rend(); ++a) code += "    push.d " + *a + "\n    conv.d.v\n";
   return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n    popz.v\n";
-}
-std::string When(int frame, const std::string& body) {
-  const std::string skip = "skip" + std::to_string(frame);
-  return "    push.v global.n\n    push.i " + std::to_string(frame) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
-         body + "  " + skip + ":\n";
 }
 
 // A game of the legacy sounds at 60 frames a second: a 440 Hz effect from
@@ -31,7 +26,7 @@ std::string LegacyGame(const CTempFolder& folder) {
          "sound music kind 1 extension .mp3 file Music.mp3\n"
          "object ctl\n  event create\n" + Call("sound_play", {"0"}) + "  end\n"
          "  event step\n" +
-         When(30, Call("sound_stop", {"0"}) + Call("sound_loop", {"1"}) + Call("sound_volume", {"1", "0.5"})) +
+         SoundGame_AtFrame(30, Call("sound_stop", {"0"}) + Call("sound_loop", {"1"}) + Call("sound_volume", {"1", "0.5"})) +
          "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n  end\nend\n"
          "room r speed 60\n  instance ctl 0 0\nend\n";
 }
@@ -53,18 +48,8 @@ TEST(LegacySoundOutput, EffectAndMusicReachTheWavOutputAndRunsRepeatExactly) {
     EXPECT_EQ(result.out.find("Sound does not exist"), std::string::npos) << result.out;
     outputs.push_back(ReadWavSamples(wav));
   }
-  const std::vector<int16_t>& samples = outputs[0];
-  ASSERT_EQ(samples.size(), size_t(60 * 735 * 2));
   EXPECT_EQ(outputs[0], outputs[1]);
-  const std::vector<int16_t> left = SoundChannel(samples, 0);
-  const std::vector<int16_t> effect(left.begin() + 735, left.begin() + 29 * 735);
-  const std::vector<int16_t> music(left.begin() + 34 * 735, left.end());
-  EXPECT_NEAR(SoundFrequency(effect, 44100), 440.0, 1.0);
-  EXPECT_NEAR(SoundFrequency(music, 44100), 660.0, 1.0);
-  const double effectLevel = SoundRms(effect), musicLevel = SoundRms(music);
-  EXPECT_GT(effectLevel, 3000);
-  // Both made at the same level; the music plays at half volume.
-  EXPECT_NEAR(musicLevel / effectLevel, 0.5, 0.06);
+  SoundGame_ExpectToneThenTune(outputs[0], 0.06);
 }
 
 TEST(LegacySoundOutput, TheAudioEngineGameIgnoresTheLegacyFunctions) {

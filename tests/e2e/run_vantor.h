@@ -123,6 +123,25 @@ inline std::vector<uint8_t> Game(const std::string& text) {
   return file;
 }
 
+// A written game run offscreen for a few frames (GL ES 2.0 asked of Mesa).
+inline SRunResult RunOffscreenGame(const CTempFolder& folder, const std::string& text, int frames = 2) {
+  WriteBytes(folder.File("game.ios"), Game(text));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
+                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  return run;
+}
+
+// The first file called name under root, "" when none.
+inline std::string FindFileUnder(const std::string& root, const std::string& name) {
+  if (!std::filesystem::exists(root)) return "";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == name) return entry.path().string();
+  }
+  return "";
+}
+
 // True when every line of expected occurs in text, in that order.
 inline bool HasLinesInOrder(const std::string& text, const std::vector<std::string>& expected, std::string& missing) {
   std::istringstream lines(text);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "audio/sound_analysis.h"
 #include "run_vantor.h"
+#include "sound_game.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -18,11 +18,6 @@ std::string CallKeep(const std::string& name, const std::vector<std::string>& ar
 std::string Call(const std::string& name, const std::vector<std::string>& args) {
   return CallKeep(name, args) + "    popz.v\n";
 }
-std::string When(int frame, const std::string& body) {
-  const std::string skip = "skip" + std::to_string(frame);
-  return "    push.v global.n\n    push.i " + std::to_string(frame) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
-         body + "  " + skip + ":\n";
-}
 
 // At 60 frames a second: a 440 Hz tone from the first frame, stopped at
 // frame 30; from frame 30 a 660 Hz Ogg "music" loop at half gain.
@@ -34,7 +29,7 @@ std::string SoundGame(const CTempFolder& folder) {
          "object ctl\n  event create\n" +
          CallKeep("audio_play_sound", {"0", "1", "1"}) + "    pop.v.v global.voice\n  end\n"
          "  event step\n" +
-         When(30, Call("audio_stop_sound", {"global.voice"}) + Call("audio_play_sound", {"1", "2", "1"})) +
+         SoundGame_AtFrame(30, Call("audio_stop_sound", {"global.voice"}) + Call("audio_play_sound", {"1", "2", "1"})) +
          "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n  end\nend\n"
          "room r speed 60\n  instance ctl 0 0\nend\n";
 }
@@ -56,19 +51,8 @@ TEST(SoundOutput, WavOutputHoldsTheGamesSoundsAndRunsRepeatExactly) {
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100);
   }
-  const std::vector<int16_t>& samples = outputs[0];
-  // Each frame renders its share: 735 sample frames at 60 frames a second.
-  EXPECT_EQ(samples.size(), size_t(60 * 735 * 2));
   EXPECT_EQ(outputs[0], outputs[1]);
-  const std::vector<int16_t> left = SoundChannel(samples, 0);
-  const std::vector<int16_t> first(left.begin() + 735, left.begin() + 29 * 735);
-  const std::vector<int16_t> second(left.begin() + 34 * 735, left.end());
-  EXPECT_NEAR(SoundFrequency(first, 44100), 440.0, 1.0);
-  EXPECT_NEAR(SoundFrequency(second, 44100), 660.0, 1.0);
-  const double toneLevel = SoundRms(first), musicLevel = SoundRms(second);
-  EXPECT_GT(toneLevel, 3000);
-  // Both made at the same level; the music plays at half gain.
-  EXPECT_NEAR(musicLevel / toneLevel, 0.5, 0.05);
+  SoundGame_ExpectToneThenTune(outputs[0], 0.05);
 }
 
 TEST(SoundOutput, NoDeviceAndNoAudio) {

@@ -86,23 +86,6 @@ TEST(Sprites, PreciseQueriesReadTheMask) {
   EXPECT_EQ(run.out, "100001\n-4\n100001\n100001\n-4\n-4\n100001\n") << run.err;
 }
 
-SRunResult RunOffscreen(const CTempFolder& folder, const std::string& text, int frames = 2) {
-  WriteBytes(folder.File("game.ios"), Game(text));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
-                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
-  return run;
-}
-
-std::string FindFile(const std::string& root, const std::string& name) {
-  if (!std::filesystem::exists(root)) return "";
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().filename() == name) return entry.path().string();
-  }
-  return "";
-}
-
 // Three one-colour pages (red, green, blue); a 4-frame sprite on entries
 // red, green, red, blue, and a 20 x 6 bar with its origin at its left middle.
 const std::string kPages =
@@ -143,7 +126,7 @@ TEST(Sprites, DrawSpriteFormsIntoASurface) {
       Show(Call("surface_getpixel_ext", {Var("global.s"), N(23), N(57)})) +
       Do("surface_save", {Var("global.s"), Str("sprites.png")});
   const SRunResult run =
-      RunOffscreen(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+      RunOffscreenGame(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
   // Half alpha: 0.5 as a byte is 127 through draw_sprite_ext and 128
@@ -153,7 +136,7 @@ TEST(Sprites, DrawSpriteFormsIntoASurface) {
                                         std::to_string((63u << 24) | 127u), std::to_string((64u << 24) | 128u)},
                               missing))
       << missing << "\n" << run.out;
-  const std::string saved = FindFile(folder.File("save"), "sprites.png");
+  const std::string saved = FindFileUnder(folder.File("save"), "sprites.png");
   ASSERT_FALSE(saved.empty());
   const std::string reference = std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/references/sprite_forms.png";
   const char* update = std::getenv("VANTOR_UPDATE_REFERENCES");
@@ -201,7 +184,7 @@ TEST(Sprites, DuplicatesOfPageFramesMergeAndDraw) {
   for (const auto& [x, y] : points) code += PixelExt(Var("global.s"), x, y);
   CTempFolder folder;
   const SRunResult run =
-      RunOffscreen(folder, pages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+      RunOffscreenGame(folder, pages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
   std::string missing;
@@ -239,7 +222,7 @@ TEST(Sprites, SpritesFromASurfaceDrawBack) {
   for (const auto& [x, y] : points) code += PixelExt(t, x, y);
   CTempFolder folder;
   const SRunResult run =
-      RunOffscreen(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+      RunOffscreenGame(folder, kPages + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("Error attempting"), std::string::npos) << run.out;
   std::string missing;
@@ -271,7 +254,7 @@ TEST(Sprites, SpritesFromTheScreenDrawBack) {
                            Do("draw_sprite", {N(0), N(0), N(20), N(20)}) + "  end\n  event 8 75\n" + capture +
                            "  end\nend\nroom r0 width 64 height 64 colour 0xFF0000\n  instance drawer 0 0\nend\n";
   CTempFolder folder;
-  const SRunResult run = RunOffscreen(folder, text, 1);
+  const SRunResult run = RunOffscreenGame(folder, text, 1);
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"screen 16 16 2", kBlue, kRed, kRed, kBlue, kRed, kRed}, missing))
@@ -370,12 +353,12 @@ TEST(Sprites, TableAddsFromFilesAndUrls) {
 
   SImage frame, strip;
   std::string error;
-  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "frame.png"), frame, error)) << error;
+  ASSERT_TRUE(Image_ReadPng(FindFileUnder(folder.File("save"), "frame.png"), frame, error)) << error;
   ASSERT_EQ(frame.width, 6);
   ASSERT_EQ(frame.height, 4);
   EXPECT_EQ(frame.At(0, 0)[0], 255);
   EXPECT_EQ(frame.At(5, 3)[3], 255);
-  ASSERT_TRUE(Image_ReadPng(FindFile(folder.File("save"), "strip.png"), strip, error)) << error;
+  ASSERT_TRUE(Image_ReadPng(FindFileUnder(folder.File("save"), "strip.png"), strip, error)) << error;
   ASSERT_EQ(strip.width, 12);
   EXPECT_EQ(strip.At(2, 2)[3], 255);
   EXPECT_EQ(strip.At(8, 2)[3], 0);

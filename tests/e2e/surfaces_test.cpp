@@ -18,22 +18,6 @@ std::string Show(const std::string& expression) { return Drop(Call("show_debug_m
 std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
 std::string N(double v) { return Num(v); }
 
-SRunResult RunOffscreen(const CTempFolder& folder, const std::string& text, int frames = 2) {
-  WriteBytes(folder.File("game.ios"), Game(text));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
-                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
-  return run;
-}
-
-std::string FindFile(const std::string& root, const std::string& name) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().filename() == name) return entry.path().string();
-  }
-  return "";
-}
-
 // The room's creation code draws a red filled rectangle, a green circle, a
 // blue outline and a half-transparent white line into a 32 x 32 surface
 // cleared to transparent black, prints four pixels and saves the surface.
@@ -53,7 +37,7 @@ TEST(Surfaces, GameDrawsShapesIntoASurfaceReadsThemBackAndSavesThem) {
       Show(Call("surface_getpixel", {Var("global.s"), N(20), N(20)})) +
       Show(Call("surface_getpixel_ext", {Var("global.s"), N(20), N(2)})) +
       Do("surface_save", {Var("global.s"), Str("shapes.png")});
-  const SRunResult run = RunOffscreen(folder, "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  const SRunResult run = RunOffscreenGame(folder, "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   // Red opaque; transparent black outside the shapes; green (no alpha);
@@ -62,7 +46,7 @@ TEST(Surfaces, GameDrawsShapesIntoASurfaceReadsThemBackAndSavesThem) {
   EXPECT_TRUE(HasLinesInOrder(run.out, {"0", "1", "1", "4278190335", "0", "65280", "1065320319"}, missing))
       << missing << "\n" << run.out;
   EXPECT_EQ(run.err.find("Unbalanced"), std::string::npos) << run.err;
-  const std::string saved = FindFile(folder.File("save"), "shapes.png");
+  const std::string saved = FindFileUnder(folder.File("save"), "shapes.png");
   ASSERT_FALSE(saved.empty());
   SImage image;
   std::string error;
@@ -92,7 +76,7 @@ TEST(Surfaces, NestedTargetsStackAndMisuseIsReported) {
   for (int i = 0; i < 36; ++i) resets += Do("surface_reset_target");
   const std::string balanced = Store("global.s", Call("surface_create", {N(8), N(8)})) + sets + resets +
                                Show(Call("surface_reset_target"));
-  SRunResult run = RunOffscreen(folder, "room r0 width 64 height 64\n  creation_code\n" + balanced + "  end\nend\n");
+  SRunResult run = RunOffscreenGame(folder, "room r0 width 64 height 64\n  creation_code\n" + balanced + "  end\nend\n");
   ASSERT_EQ(run.status, 0) << run.err;
   std::string lines;
   for (int i = 0; i < 36; ++i) lines += "1\n";
@@ -116,7 +100,7 @@ TEST(Surfaces, NestedTargetsStackAndMisuseIsReported) {
   };
   for (const Case& c : cases) {
     CTempFolder other;
-    run = RunOffscreen(other, "room r0 width 64 height 64\n  creation_code\n" + c.code + "  end\nend\n", 1);
+    run = RunOffscreenGame(other, "room r0 width 64 height 64\n  creation_code\n" + c.code + "  end\nend\n", 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
     size_t reports = 0;
     for (size_t at = run.err.find("ERROR!!! :: "); at != std::string::npos; at = run.err.find("ERROR!!! :: ", at + 1)) {

@@ -149,28 +149,12 @@ TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
   }
 }
 
-// Serves GameAssetsIOS.zip of the folder of its port file, as the IDE does.
-const char* const kIdeServer = R"PY(
-import http.server, os, socket, sys
-folder = os.path.dirname(sys.argv[1])
-class Handler(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-    def do_GET(self):
-        path = os.path.join(folder, "GameAssetsIOS.zip")
-        body = open(path, "rb").read() if self.path == "/GameAssetsIOS.zip" else b""
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-)PY";
-
 // A development bundle (the settings ask for the target runner) fetches its
 // game from the IDE's address in the settings, in place of the game it holds.
 TEST(Window, ADevelopmentBundleRunsTheGameTheIdeServes) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
-  CHttpTestServer server(folder.Path(), kIdeServer);
+  CHttpTestServer server(folder.Path(), kIdePackageHandler);
   ASSERT_GT(server.Port(), 0);
   const std::string message = "  conv.s.v\n  call.i show_debug_message 1\n  popz.v\nend\n";
   WriteBytes(folder.File("package/assets/game.ios"), Game("global_init\n  push.s \"from the IDE\"\n" + message));
