@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gl_bench_device.h"
+#include "raw_quads.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "rendering/batch.h"
@@ -30,28 +31,6 @@ struct SQuad {
   uint32_t colour;
 };
 
-const char* const kVertexSource = R"(
-attribute vec3 in_Position;
-attribute vec2 in_TextureCoord;
-attribute lowp vec4 in_Colour;
-uniform mat4 u_Matrix;
-varying lowp vec4 v_Colour;
-varying vec2 v_Texcoord;
-void main() {
-  gl_Position = u_Matrix * vec4(in_Position, 1.0);
-  v_Colour = in_Colour;
-  v_Texcoord = in_TextureCoord;
-}
-)";
-
-const char* const kFragmentSource = R"(
-precision mediump float;
-uniform sampler2D u_Texture;
-varying lowp vec4 v_Colour;
-varying vec2 v_Texcoord;
-void main() { gl_FragColor = v_Colour * texture2D(u_Texture, v_Texcoord); }
-)";
-
 inline void PutQuad(SVertex24* v, const SQuad& q) {
   const float x0 = q.x, y0 = q.y, x1 = q.x + 4, y1 = q.y + 4;
   v[0] = {x0, y0, 0, q.colour, 0, 0};
@@ -60,10 +39,6 @@ inline void PutQuad(SVertex24* v, const SQuad& q) {
   v[3] = {x1, y0, 0, q.colour, 1, 0};
   v[4] = {x1, y1, 0, q.colour, 1, 1};
   v[5] = {x0, y1, 0, q.colour, 0, 1};
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double RunBatcher(const std::vector<SQuad>& quads, STexture* texture, int32_t frames) {
@@ -77,68 +52,12 @@ double RunBatcher(const std::vector<SQuad>& quads, STexture* texture, int32_t fr
     GR_D3D_EndFrame(true);
     gl.Finish();
   }
-  return Seconds(start) * 1000 / frames;
-}
-
-GLuint RawProgram() {
-  auto compile = [](GLenum type, const char* source) {
-    GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    return shader;
-  };
-  GLuint program = gl.CreateProgram();
-  gl.AttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
-  gl.AttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
-  gl.LinkProgram(program);
-  return program;
+  return BenchSeconds(start) * 1000 / frames;
 }
 
 double RunRaw(const std::vector<SQuad>& quads, GLuint textureName, int32_t frames) {
-  const GLuint program = RawProgram();
-  const GLint position = gl.GetAttribLocation(program, "in_Position");
-  const GLint colour = gl.GetAttribLocation(program, "in_Colour");
-  const GLint texcoord = gl.GetAttribLocation(program, "in_TextureCoord");
-  float matrix[16];
-  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
-  constexpr int32_t kChunk = 16384 / 6 * 6;
-  std::vector<SVertex24> buffer(16384);
-  const auto start = std::chrono::steady_clock::now();
-  for (int32_t frame = 0; frame < frames; ++frame) {
-    gl.ClearColor(0, 0, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.UseProgram(program);
-    gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, textureName);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl.EnableVertexAttribArray(GLuint(position));
-    gl.EnableVertexAttribArray(GLuint(colour));
-    gl.EnableVertexAttribArray(GLuint(texcoord));
-    gl.VertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, &buffer[0].x);
-    gl.VertexAttribPointer(GLuint(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &buffer[0].colour);
-    gl.VertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 24, &buffer[0].u);
-    int32_t used = 0;
-    for (const SQuad& q : quads) {
-      if (used + 6 > kChunk) {
-        gl.DrawArrays(GL_TRIANGLES, 0, used);
-        used = 0;
-      }
-      PutQuad(&buffer[size_t(used)], q);
-      used += 6;
-    }
-    if (used > 0) gl.DrawArrays(GL_TRIANGLES, 0, used);
-    gl.Finish();
-  }
-  const double ms = Seconds(start) * 1000 / frames;
-  gl.DisableVertexAttribArray(GLuint(position));
-  gl.DisableVertexAttribArray(GLuint(colour));
-  gl.DisableVertexAttribArray(GLuint(texcoord));
-  gl.UseProgram(0);
-  gl.DeleteProgram(program);
-  ShaderProgram_ForgetGLState();  // the batcher's side makes its program current again
-  return ms;
+  return RunRawQuads(quads.size(), textureName, frames,
+                     [&](SVertex24* v, size_t i, int32_t frame) { PutQuad(v, quads[i]); });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "drawing/sprite.h"
 #include "gl_bench_device.h"
+#include "raw_quads.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "rendering/batch.h"
@@ -35,32 +36,6 @@ struct SItem {
   uint32_t colour;
   int32_t frame;
 };
-
-const char* const kVertexSource = R"(
-attribute vec3 in_Position;
-attribute vec2 in_TextureCoord;
-attribute lowp vec4 in_Colour;
-uniform mat4 u_Matrix;
-varying lowp vec4 v_Colour;
-varying vec2 v_Texcoord;
-void main() {
-  gl_Position = u_Matrix * vec4(in_Position, 1.0);
-  v_Colour = in_Colour;
-  v_Texcoord = in_TextureCoord;
-}
-)";
-
-const char* const kFragmentSource = R"(
-precision mediump float;
-uniform sampler2D u_Texture;
-varying lowp vec4 v_Colour;
-varying vec2 v_Texcoord;
-void main() { gl_FragColor = v_Colour * texture2D(u_Texture, v_Texcoord); }
-)";
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The item as it moves in frame f.
 SItem At(const SItem& item, int32_t f) {
@@ -84,21 +59,7 @@ double RunSprites(const CSprite& sprite, const std::vector<SItem>& items, int32_
     GR_D3D_EndFrame(true);
     gl.Finish();
   }
-  return Seconds(start) * 1000 / frames;
-}
-
-GLuint RawProgram() {
-  auto compile = [](GLenum type, const char* source) {
-    GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    return shader;
-  };
-  GLuint program = gl.CreateProgram();
-  gl.AttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
-  gl.AttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
-  gl.LinkProgram(program);
-  return program;
+  return BenchSeconds(start) * 1000 / frames;
 }
 
 // The quad of one sprite: origin (4, 4), the frame's cell of the page.
@@ -121,50 +82,8 @@ void PutSprite(SVertex24* v, const SItem& i) {
 }
 
 double RunRaw(const std::vector<SItem>& items, GLuint textureName, int32_t frames) {
-  const GLuint program = RawProgram();
-  const GLint position = gl.GetAttribLocation(program, "in_Position");
-  const GLint colour = gl.GetAttribLocation(program, "in_Colour");
-  const GLint texcoord = gl.GetAttribLocation(program, "in_TextureCoord");
-  float matrix[16];
-  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
-  constexpr int32_t kChunk = 16384 / 6 * 6;
-  std::vector<SVertex24> buffer(16384);
-  const auto start = std::chrono::steady_clock::now();
-  for (int32_t frame = 0; frame < frames; ++frame) {
-    gl.ClearColor(0, 0, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.UseProgram(program);
-    gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, textureName);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl.EnableVertexAttribArray(GLuint(position));
-    gl.EnableVertexAttribArray(GLuint(colour));
-    gl.EnableVertexAttribArray(GLuint(texcoord));
-    gl.VertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, &buffer[0].x);
-    gl.VertexAttribPointer(GLuint(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &buffer[0].colour);
-    gl.VertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 24, &buffer[0].u);
-    int32_t used = 0;
-    for (const SItem& item : items) {
-      if (used + 6 > kChunk) {
-        gl.DrawArrays(GL_TRIANGLES, 0, used);
-        used = 0;
-      }
-      PutSprite(&buffer[size_t(used)], At(item, frame));
-      used += 6;
-    }
-    if (used > 0) gl.DrawArrays(GL_TRIANGLES, 0, used);
-    gl.Finish();
-  }
-  const double ms = Seconds(start) * 1000 / frames;
-  gl.DisableVertexAttribArray(GLuint(position));
-  gl.DisableVertexAttribArray(GLuint(colour));
-  gl.DisableVertexAttribArray(GLuint(texcoord));
-  gl.UseProgram(0);
-  gl.DeleteProgram(program);
-  ShaderProgram_ForgetGLState();
-  return ms;
+  return RunRawQuads(items.size(), textureName, frames,
+                     [&](SVertex24* v, size_t i, int32_t frame) { PutSprite(v, At(items[i], frame)); });
 }
 
 }  // namespace
