@@ -25,7 +25,8 @@ namespace {
 
 constexpr int32_t kMaxBitmapSide = 16384;
 
-std::map<int32_t, SSurface*> Surfaces;
+// Never destroyed: a process that ends by exit() keeps its surfaces reachable.
+std::map<int32_t, SSurface*>& Surfaces = *new std::map<int32_t, SSurface*>;
 int32_t NextId = 0;
 int32_t TargetIds[4] = {-1, -1, -1, -1};
 int32_t Stack[kSurfaceStackWords];
