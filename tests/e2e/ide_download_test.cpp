@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http_server.h"
+#include "ide_package.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -69,14 +70,7 @@ TEST(IdeDownload, ADevelopmentBundleRunsTheGameTheIdeServesWithoutAWindow) {
         << "ZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
     const SRunResult run = RunBundle(folder, test.host);
     ASSERT_EQ(run.status, 0) << run.err << run.out;
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out,
-                                {"127.0.0.1 port " + std::to_string(server.Port()), "Connecting...",
-                                 "Downloaded: Expanding...", "InitRunner", "from the IDE"},
-                                missing))
-        << missing << "\n" << run.out;
-    EXPECT_EQ(run.out.find("from the bundle"), std::string::npos) << run.out;
-    EXPECT_TRUE(std::filesystem::exists(folder.File("save/game/assets/game.ios")));
+    ExpectTheIdeGameRan(run, server.Port(), folder);
   }
 }
 

@@ -39,15 +39,9 @@ TEST(LegacySoundOutput, EffectAndMusicReachTheWavOutputAndRunsRepeatExactly) {
   ASSERT_EQ(std::system(("lame --quiet '" + folder.File("music.wav") + "' '" + folder.File("music.mp3") + "'").c_str()),
             0);
   WriteBytes(folder.File("game.ios"), Game(LegacyGame(folder)));
-  std::vector<std::vector<int16_t>> outputs;
-  for (int run = 0; run < 2; ++run) {
-    const std::string wav = folder.File("out" + std::to_string(run) + ".wav");
-    SRunResult result = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "60", "--no-frame-limit",
-                                           "--sound-wav", wav, folder.File("game.ios")});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out.find("Sound does not exist"), std::string::npos) << result.out;
-    outputs.push_back(ReadWavSamples(wav));
-  }
+  std::vector<std::string> consoles;
+  const std::vector<std::vector<int16_t>> outputs = SoundGame_RunTwice(folder, &consoles);
+  for (const std::string& console : consoles) EXPECT_EQ(console.find("Sound does not exist"), std::string::npos) << console;
   EXPECT_EQ(outputs[0], outputs[1]);
   SoundGame_ExpectToneThenTune(outputs[0], 0.06);
 }

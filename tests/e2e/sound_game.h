@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sound_analysis.h"
+#include "run_vantor.h"
 
 // Code that runs body in the step where global.n equals frame.
 inline std::string SoundGame_AtFrame(int frame, const std::string& body) {
@@ -30,4 +31,24 @@ inline void SoundGame_ExpectToneThenTune(const std::vector<int16_t>& samples, do
   EXPECT_GT(toneLevel, 3000);
   // Both made at the same level; the tune plays at half.
   EXPECT_NEAR(tuneLevel / toneLevel, 0.5, ratioTolerance);
+}
+
+// Runs the game written in folder/game.ios twice for 60 unpaced frames with
+// its sound written to a WAV file; the samples of each run (stereo, 44,100
+// Hz), with each run's console in *consoles when given.
+inline std::vector<std::vector<int16_t>> SoundGame_RunTwice(const CTempFolder& folder,
+                                                            std::vector<std::string>* consoles = nullptr) {
+  std::vector<std::vector<int16_t>> outputs;
+  for (int run = 0; run < 2; ++run) {
+    const std::string wav = folder.File("out" + std::to_string(run) + ".wav");
+    const SRunResult result = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "60",
+                                                 "--no-frame-limit", "--sound-wav", wav, folder.File("game.ios")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (consoles) consoles->push_back(result.out);
+    int channels = 0, rate = 0;
+    outputs.push_back(ReadWavSamples(wav, &channels, &rate));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100);
+  }
+  return outputs;
 }

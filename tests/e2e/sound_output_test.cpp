@@ -40,17 +40,7 @@ TEST(SoundOutput, WavOutputHoldsTheGamesSoundsAndRunsRepeatExactly) {
   ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 1, 1));
   ASSERT_TRUE(MakeTone(folder.File("music.ogg"), 660, 1, 1));
   WriteBytes(folder.File("game.ios"), Game(SoundGame(folder)));
-  std::vector<std::vector<int16_t>> outputs;
-  for (int run = 0; run < 2; ++run) {
-    const std::string wav = folder.File("out" + std::to_string(run) + ".wav");
-    SRunResult result = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "60", "--no-frame-limit",
-                                           "--sound-wav", wav, folder.File("game.ios")});
-    ASSERT_EQ(result.status, 0) << result.err;
-    int channels = 0, rate = 0;
-    outputs.push_back(ReadWavSamples(wav, &channels, &rate));
-    EXPECT_EQ(channels, 2);
-    EXPECT_EQ(rate, 44100);
-  }
+  const std::vector<std::vector<int16_t>> outputs = SoundGame_RunTwice(folder);
   EXPECT_EQ(outputs[0], outputs[1]);
   SoundGame_ExpectToneThenTune(outputs[0], 0.05);
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "http_server.h"
+#include "ide_package.h"
 #include "image_compare.h"
 #include "run_vantor.h"
 
@@ -172,14 +173,7 @@ TEST(Window, ADevelopmentBundleRunsTheGameTheIdeServes) {
                   "--no-frame-limit", "--save-dir", folder.File("save"), folder.File("bundle")},
                  0, {kGles2, {"NO_PROXY", "127.0.0.1"}});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string missing;
-  EXPECT_TRUE(HasLinesInOrder(run.out,
-                              {"127.0.0.1 port " + std::to_string(server.Port()), "Connecting...",
-                               "Downloaded: Expanding...", "InitRunner", "from the IDE"},
-                              missing))
-      << missing << "\n" << run.out;
-  EXPECT_EQ(run.out.find("from the bundle"), std::string::npos) << run.out;
-  EXPECT_TRUE(std::filesystem::exists(folder.File("save/game/assets/game.ios")));
+  ExpectTheIdeGameRan(run, server.Port(), folder);
 }
 
 }  }  // namespace
