@@ -41,7 +41,8 @@ TEST(LegacySoundOutput, EffectAndMusicReachTheWavOutputAndRunsRepeatExactly) {
   WriteBytes(folder.File("game.ios"), Game(LegacyGame(folder)));
   std::vector<std::string> consoles;
   const std::vector<std::vector<int16_t>> outputs = SoundGame_RunTwice(folder, &consoles);
-  for (const std::string& console : consoles) EXPECT_EQ(console.find("Sound does not exist"), std::string::npos) << console;
+  for (const std::string& console : consoles)
+    EXPECT_EQ(console.find("Sound does not exist"), std::string::npos) << console;
   EXPECT_EQ(outputs[0], outputs[1]);
   SoundGame_ExpectToneThenTune(outputs[0], 0.06);
 }
