@@ -55,7 +55,7 @@ int SpriteArity(const std::string& key) {
 }
 
 int BackgroundArity(const std::string& key) {
-  if (key == "size" || key == "tile" || key == "border") return 2;
+  if (key == "size" || key == "tile" || key == "border" || key == "source") return 2;
   if (key == "transparent" || key == "smooth" || key == "preload" || key == "page" || key == "version" ||
       key == "columns" || key == "tiles" || key == "frames" || key == "frame_time" || key == "texture")
     return 1;
@@ -159,6 +159,9 @@ bool BackgroundSetting(SGameBackground& b, const std::string& key, const std::ve
   } else if (key == "tile") {
     b.tileWidth = int32_t(a[0]);
     b.tileHeight = int32_t(a[1]);
+  } else if (key == "source") {
+    b.sourceWidth = int32_t(a[0]);
+    b.sourceHeight = int32_t(a[1]);
   } else if (key == "border") {
     b.borderX = int32_t(a[0]);
     b.borderY = int32_t(a[1]);
@@ -282,7 +285,8 @@ void WritePageEntries(CChunk& c, const SGameDescription& game) {
   };
   for (const SGameBackground& b : game.backgrounds) {
     if (!b.page) continue;
-    for (int32_t value : {0, 0, b.width, b.height, 0, 0, b.width, b.height, b.width, b.height}) i16(value);
+    const int32_t sw = b.sourceWidth < 0 ? b.width : b.sourceWidth, sh = b.sourceHeight < 0 ? b.height : b.sourceHeight;
+    for (int32_t value : {0, 0, sw, sh, 0, 0, b.width, b.height, b.width, b.height}) i16(value);
     i16(b.texture);
   }
   for (const SGamePageEntry& e : game.pageEntries) {

@@ -44,6 +44,7 @@ struct SGameBackground {
   int64_t frameTime = 0;       // microseconds
   std::vector<uint32_t> ids;   // missing ids: tile t at every frame
   int32_t texture = 0;         // page index in the entry
+  int32_t sourceWidth = -1, sourceHeight = -1;  // the entry's stored size; -1: the size
 };
 
 // A texture page: a PNG or "RAW " image of one colour (bytes red, green,

@@ -1,34 +1,63 @@
+// CBackground: reading BGND records, filling run-time backgrounds with
+// pixels of their own, and drawing either kind.
 #include "drawing/background.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
-#include "drawing/drawing_services.h"
+#include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "foundation/game_file.h"
-#include "foundation/resource_slots.h"
+#include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "rendering/bitmap.h"
+#include "rendering/gl_texture.h"
+#include "rendering/image_decode.h"
+#include "rendering/pixel_readback.h"
+#include "rendering/png_writer.h"
+#include "rendering/texture_draw.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
+#include "rendering/texture_table.h"
 
 namespace {
-CResourceSlots<CBackground> g_Backgrounds;
-constexpr const char* kNewName = "__newbackground";
 
 // BGND record layout.
-constexpr uint32_t kName = 0x00, kTransparent = 0x04, kSmooth = 0x08, kPreload = 0x0C, kPageEntry = 0x10,
-                   kVersion = 0x14, kTileFields = 0x18, kFrameTime = 0x38, kTileIds = 0x40;
+constexpr uint32_t kTransparent = 0x04, kSmooth = 0x08, kPreload = 0x0C, kPageEntry = 0x10, kVersion = 0x14,
+                   kTileFields = 0x18, kFrameTime = 0x38, kTileIds = 0x40;
+constexpr float kRadiansPerDegree = 0.017453292f;
+
 }  // namespace
+
+CBackground::~CBackground() {
+  FreeOwnEntry();
+  FreeTexture();
+}
 
 int64_t CBackground::GetTexture() const {
   if (!m_pageEntry) return m_texture;
   return TexturePageHandle_Find(m_pageEntry);
 }
 
+void CBackground::FreeOwnEntry() {
+  if (!m_ownsPageEntry) return;
+  TexturePageHandle_ReleaseOwner(this);
+  m_pageEntry = nullptr;
+  m_ownsPageEntry = false;
+}
+
+void CBackground::FreeTexture() {
+  if (m_texture >= 0) Texture_Free(m_texture);
+  m_texture = -1;
+}
+
 void CBackground::Reset() {
+  m_bitmap.reset();
   m_width = m_height = 0;
   m_transparent = m_smooth = m_preload = false;
+  FreeOwnEntry();
   m_pageEntry = nullptr;
-  m_texture = -1;
+  FreeTexture();
   m_tileSet.tileWidth = m_tileSet.tileHeight = 0;
   m_tileSet.borderX = m_tileSet.borderY = 0;
   m_tileSet.columns = 0;
@@ -44,7 +73,7 @@ bool CBackground::LoadFromChunk(const SWadView& view, uint32_t record) {
   const uint32_t entry = view.U32(record + kPageEntry);
   if (entry != 0) {
     if (!view.Contains(entry, kTexturePageEntrySize)) return damaged("the texture-page entry lies outside the file");
-    m_pageEntry = view.base + entry;
+    m_pageEntry = const_cast<uint8_t*>(view.base) + entry;
     const STexturePageEntry fields = TexturePageEntry_Read(m_pageEntry);
     m_width = fields.fullWidth;
     m_height = fields.fullHeight;
@@ -71,16 +100,101 @@ bool CBackground::LoadFromChunk(const SWadView& view, uint32_t record) {
   return true;
 }
 
+bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha) {
+  int64_t length = 0;
+  uint8_t* bytes = name ? LoadSave_ReadFile(name, &length) : nullptr;
+  FreeTexture();
+  if (bytes) {
+    LoadFromData(name, bytes, size_t(std::max<int64_t>(length, 0)), transparent, smooth, preload, keepAlpha);
+    MemoryManager::Free(bytes);
+  }
+  return true;
+}
+
+bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, size_t length, bool transparent, bool smooth,
+                               bool preload, bool keepAlpha) {
+  int32_t w = 0, h = 0;
+  uint8_t* pixels = nullptr;
+  bool png = false;
+  if (bytes && length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    pixels = JPEG_DecodeToRGBA(bytes, length, w, h);
+  } else if (bytes && length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) {
+    pixels = GIF_DecodeToRGBA(bytes, length, w, h);
+  } else if (bytes && length >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0) {
+    PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
+    pixels = PNG_Decode(bytes, length, w, h, false);
+    png = true;
+  }
+  std::unique_ptr<TImageList> list(pixels && w > 0 && h > 0 ? TImageList::Create(pixels, w, h) : nullptr);
+  if (png) PNG_FreeDecoded();
+  else if (pixels) MemoryManager::Free(pixels);
+  std::unique_ptr<TBitmap> image(list ? list->GetFrame(0) : nullptr);
+  if (!image) {
+    DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
+    return false;
+  }
+  CreateFromImage(image.get(), transparent, smooth, preload, keepAlpha);
+  return true;
+}
+
+void CBackground::CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload,
+                                  bool keepAlpha) {
+  Reset();
+  m_transparent = transparent;
+  m_smooth = smooth;
+  m_preload = preload;
+  m_width = image ? image->GetWidth() : 0;
+  m_height = image ? image->GetHeight() : 0;
+  const int32_t maximum = GLTexture_GetMaxSize();
+  std::unique_ptr<TBitmap> red;
+  if (m_width > maximum || m_height > maximum) {
+    DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                         maximum);
+    m_width = std::min(m_width, maximum);
+    m_height = std::min(m_height, maximum);
+    CBitmap32 filled;
+    filled.InitFilled(m_width, m_height, 0xFF0000FF);
+    red.reset(filled.CreateTBitmap());
+    image = red.get();
+  }
+  m_bitmap = std::make_unique<CBitmap32>();
+  if (keepAlpha) m_bitmap->InitFromBitmap32(image, transparent, smooth);
+  else m_bitmap->InitFromBitmap(image, transparent, smooth);
+  CreateTexture();
+  CreateTexturePageEntry();
+}
+
 void CBackground::CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload) {
   Reset();
   m_preload = preload;
   m_width = width;
   m_height = height;
+  m_bitmap = std::make_unique<CBitmap32>();
+  m_bitmap->InitFilled(width, height, colour);
+  CreateTexture();
+  CreateTexturePageEntry();
 }
 
 void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
                                  bool preload) {
-  CreateColour(width, height, colour1, preload);
+  Reset();
+  m_preload = preload;
+  m_width = width;
+  m_height = height;
+  m_bitmap = std::make_unique<CBitmap32>();
+  m_bitmap->InitGradient(width, height, colour1, colour2, kind);
+  CreateTexture();
+  CreateTexturePageEntry();
+}
+
+void CBackground::SetAlphaFromBackground(const CBackground* source) {
+  if (!source || !m_bitmap || !source->m_bitmap) {
+    DebugConsole->Output("Both bitmaps need to be duplicated first\n");
+    return;
+  }
+  m_bitmap->SetAlphaFrom(source->m_bitmap.get());
+  CreateTexture();
+  CreateTexturePageEntry();
 }
 
 void CBackground::Assign(const CBackground& source) {
@@ -91,73 +205,134 @@ void CBackground::Assign(const CBackground& source) {
   m_transparent = source.m_transparent;
   m_smooth = source.m_smooth;
   m_preload = source.m_preload;
-  m_pageEntry = source.m_pageEntry;
-}
-
-void Background_Clear() { g_Backgrounds.Clear(); }
-
-int32_t Background_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
-  SWadView view = Wad_View();
-  const uint32_t offset = uint32_t(chunk - file);
-  uint32_t count;
-  if (!Wad_ReadPointerList(view, offset, size, "background", count)) return 1;
-  g_Backgrounds.Reset(int32_t(count));
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t record = view.U32(offset + 4 + 4 * i);
-    if (record == 0) continue;
-    const char* name = nullptr;
-    if (!view.Contains(record, 4) || !view.ReadString(view.U32(record + kName), name)) {
-      GameFile_Damaged("Background %u lies outside the file", i);
-      return 1;
-    }
-    auto background = std::make_unique<CBackground>();
-    if (!background->LoadFromChunk(view, record)) return 1;
-    g_Backgrounds.Set(int32_t(i), std::move(background), name ? name : "");
+  if (!source.m_ownsPageEntry) m_pageEntry = source.m_pageEntry;
+  if (source.m_bitmap) {
+    m_bitmap = std::make_unique<CBitmap32>();
+    m_bitmap->InitCopy(*source.m_bitmap);
   }
-  return 1;
+  CreateTexture();
+  if (!source.m_pageEntry || source.m_ownsPageEntry) CreateTexturePageEntry();
 }
 
-// Textures are made with the drawing: file backgrounds draw from their page
-// entries and run-time ones own no pixels yet, so there is nothing to make.
-void Background_InitTextures() {}
-void Background_Free() { g_Backgrounds.Clear(); }
-
-int32_t Background_Count() { return g_Backgrounds.Count(); }
-bool Background_Exists(int32_t index) { return g_Backgrounds.Exists(index); }
-CBackground* Background_Get(int32_t index) { return g_Backgrounds.Get(index); }
-const char* Background_GetName(int32_t index) { return g_Backgrounds.Name(index); }
-int32_t Background_Find(const char* name) { return g_Backgrounds.Find(name); }
-
-bool Background_GetSize(int32_t index, int32_t& width, int32_t& height) {
-  const CBackground* background = g_Backgrounds.Get(index);
-  if (!background) return false;
-  width = background->m_width;
-  height = background->m_height;
+bool CBackground::CreateBitmapFromTexture() {
+  if (m_bitmap || !m_pageEntry) return false;
+  const STexturePageEntry e = TexturePageEntry_Read(m_pageEntry);
+  // An entry without source pixels has nothing to read (and nothing to
+  // divide by).
+  if (e.sourceWidth <= 0 || e.sourceHeight <= 0) return false;
+  uint8_t* read =
+      GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth, e.sourceHeight);
+  if (!read) return false;
+  // The factor by which the page stores the image reduced; a source wider
+  // than its target is not scaled.
+  const int32_t s = std::max(int32_t(e.targetWidth / e.sourceWidth), 1);
+  CBitmap32 whole;
+  whole.InitFilled(std::max(e.fullWidth / s, 1), std::max(e.fullHeight / s, 1), 0);
+  int32_t byteLength = 0;
+  uint32_t* pixels = whole.GetData(byteLength);
+  std::fill(pixels, pixels + byteLength / 4, 0u);
+  const int32_t bw = whole.GetWidth(), bh = whole.GetHeight();
+  const int32_t left = e.targetX / s, top = e.targetY / s;
+  const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
+  for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
+    const int32_t y = top + row;
+    if (y < 0 || y >= bh) continue;
+    std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
+                read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+  }
+  MemoryManager::Free(read);
+  std::unique_ptr<TBitmap> image(whole.CreateTBitmap());
+  m_bitmap = std::make_unique<CBitmap32>();
+  m_bitmap->InitFromBitmap32(image.get(), false, false);
+  if (!m_ownsPageEntry) m_pageEntry = nullptr;
+  CreateTexture();
+  CreateTexturePageEntry();
+  // The entry draws the bitmap s times its size, keeping the size on screen.
+  STexturePageEntry own = TexturePageEntry_Read(m_pageEntry);
+  own.targetWidth = int16_t(own.targetWidth * s);
+  own.targetHeight = int16_t(own.targetHeight * s);
+  own.fullWidth = own.targetWidth;
+  own.fullHeight = own.targetHeight;
+  std::memcpy(m_pageEntry, &own, kTexturePageEntrySize);
   return true;
 }
 
-int32_t Background_AddEmpty() { return g_Backgrounds.Append(std::make_unique<CBackground>(), kNewName); }
-
-int32_t Background_Add(const char* fileName, bool removeBack, bool smooth, bool preload) { return -1; }
-
-bool Background_Replace(int32_t index, const char* fileName, bool removeBack, bool smooth, bool preload) {
-  return false;
+void CBackground::CreateTexture() {
+  FreeTexture();
+  if (!m_bitmap) return;
+  m_texture = Texture_CreateFromBitmap(m_bitmap.get());
+  if (m_preload && m_texture >= 0) Texture_Preload(m_texture);
 }
 
-bool Background_Delete(int32_t index) { return g_Backgrounds.Delete(index); }
-
-int32_t Background_Duplicate(int32_t index) {
-  const CBackground* source = g_Backgrounds.Get(index);
-  if (!source) return -1;
-  auto copy = std::make_unique<CBackground>();
-  copy->Assign(*source);
-  return g_Backgrounds.Append(std::move(copy), kNewName);
+void CBackground::CreateTexturePageEntry() {
+  if (m_pageEntry && !m_ownsPageEntry) return;
+  FreeOwnEntry();
+  STexturePageEntry e;
+  const int32_t w = m_bitmap ? m_bitmap->GetWidth() : 0, h = m_bitmap ? m_bitmap->GetHeight() : 0;
+  e.sourceWidth = e.targetWidth = e.fullWidth = int16_t(w);
+  e.sourceHeight = e.targetHeight = e.fullHeight = int16_t(h);
+  e.texture = int16_t(m_texture);
+  std::memcpy(m_ownEntry, &e, kTexturePageEntrySize);
+  m_pageEntry = m_ownEntry;
+  m_ownsPageEntry = true;
+  TexturePageHandle_Register(m_ownEntry, this);
 }
 
-bool Background_Assign(int32_t target, int32_t source) {
-  const CBackground* from = g_Backgrounds.Get(source);
-  if (!from || target < 0 || target >= g_Backgrounds.Count()) return false;
-  if (!g_Backgrounds.Exists(target)) g_Backgrounds.Put(target, std::make_unique<CBackground>(), kNewName);
-  g_Backgrounds.Get(target)->Assign(*from);
-  return true;
+bool CBackground::Save(const char* name) const {
+  if (!m_bitmap || !m_bitmap->IsValid() || !name) return false;
+  return write_png_file(name, reinterpret_cast<const uint8_t*>(m_bitmap->Pixels()), m_bitmap->GetWidth(),
+                        m_bitmap->GetHeight());
+}
+
+void CBackground::Draw(float x, float y) const {
+  if (m_pageEntry) TexturePage_DrawSimple(m_pageEntry, x, y);
+  else Texture_DrawSimple(m_texture, x, y);
+}
+
+void CBackground::DrawExt(uint32_t colour, float x, float y, float xscale, float yscale, float angle,
+                          float alpha) const {
+  const float radians = angle * kRadiansPerDegree;
+  if (m_pageEntry) TexturePage_DrawExt(m_pageEntry, colour, 0, 0, x, y, xscale, yscale, radians, alpha);
+  else Texture_DrawExt(m_texture, colour, 0, 0, x, y, xscale, yscale, radians, alpha);
+}
+
+void CBackground::DrawStretched(uint32_t colour, float x, float y, float width, float height, float alpha) const {
+  if (!(width > 0) || !(height > 0) || m_width <= 0 || m_height <= 0) return;
+  DrawExt(colour, x, y, width / float(m_width), height / float(m_height), 0, alpha);
+}
+
+void CBackground::DrawPart(uint32_t colour, float left, float top, float width, float height, float x, float y,
+                           float xscale, float yscale, float alpha) const {
+  if (m_pageEntry) TexturePage_DrawPart(m_pageEntry, colour, left, top, width, height, x, y, xscale, yscale, 0, alpha);
+  else Texture_DrawPart(m_texture, colour, left, top, width, height, x, y, xscale, yscale, 0, alpha);
+}
+
+void CBackground::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top, float width,
+                              float height, float x, float y, float xscale, float yscale, float angle,
+                              float alpha) const {
+  const float radians = angle * kRadiansPerDegree;
+  if (m_pageEntry)
+    TexturePage_DrawGeneral(m_pageEntry, c1, c2, c3, c4, left, top, width, height, x, y, xscale, yscale, radians,
+                            alpha);
+  else
+    Texture_DrawGeneral(m_texture, c1, c2, c3, c4, left, top, width, height, x, y, xscale, yscale, radians, alpha);
+}
+
+void CBackground::DrawTiled(bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale, float yscale,
+                            float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const {
+  // An image on a page of the game file tiles over the visible world
+  // rectangle; one of its own tiles its texture over the area, at the size
+  // its entry draws it.
+  if (m_pageEntry && !m_ownsPageEntry) {
+    TexturePage_DrawTiled(m_pageEntry, htiled, vtiled, colour, 0, 0, x, y, xscale, yscale, alpha);
+    return;
+  }
+  float kx = 1, ky = 1;
+  if (m_pageEntry && m_bitmap && m_bitmap->GetWidth() > 0 && m_bitmap->GetHeight() > 0) {
+    const STexturePageEntry e = TexturePageEntry_Read(m_pageEntry);
+    kx = float(e.targetWidth) / float(m_bitmap->GetWidth());
+    ky = float(e.targetHeight) / float(m_bitmap->GetHeight());
+  }
+  Texture_DrawTiled(m_texture, htiled, vtiled, colour, 0, 0, x, y, xscale * kx, yscale * ky, areaLeft, areaTop,
+                    areaWidth, areaHeight, alpha);
 }

@@ -1,25 +1,36 @@
-// Backgrounds: single images with their flags, by index. A background of the
-// BGND chunk lies on a texture-page entry of the game file (or on none, and is
-// then 0 x 0) and, with version-2 content, describes a tile set. Backgrounds
-// made at run time keep their size and flags; they own no pixels until image
-// decoding is built, and no background has a texture of its own yet.
+// Backgrounds: single images with their flags, by index, drawn whole,
+// stretched, tiled or in parts. A background of the BGND chunk lies on a
+// texture-page entry of the game file (or on none, and is then 0 x 0) and,
+// with version-2 content, describes a tile set. A background made at run time
+// (an image file or download, a colour, a gradient, the screen, a surface, a
+// copy) owns a bitmap, a texture made from it and a page entry covering that
+// texture; a copy of a file background shares the file's entry until it is
+// given pixels of its own.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "drawing/tilesets.h"
+#include "rendering/bitmap32.h"
 
 struct SWadView;
+class TBitmap;
 
 class CBackground {
  public:
+  CBackground() = default;
+  ~CBackground();
+  CBackground(const CBackground&) = delete;
+  CBackground& operator=(const CBackground&) = delete;
+
   int32_t GetWidth() const { return m_width; }
   int32_t GetHeight() const { return m_height; }
   bool GetTransparent() const { return m_transparent; }
   bool GetSmooth() const { return m_smooth; }
   bool GetPreload() const { return m_preload; }
-  // The background's own bitmap: none are kept yet (null).
-  const void* GetBitmap() const { return nullptr; }
+  // The own pixels of a run-time background, or null.
+  const CBitmap32* GetBitmap() const { return m_bitmap.get(); }
   // The texture value: the page entry's handle when there is an entry, else
   // the own texture id (-1 for none).
   int64_t GetTexture() const;
@@ -28,23 +39,54 @@ class CBackground {
   // table's). A record whose parts do not fit the file is reported as a
   // damaged game file; false then.
   bool LoadFromChunk(const SWadView& view, uint32_t record);
-
-  // Fills: the size and preload flag are kept (no pixels yet).
+  // Reads a file of the save area (else the bundle) and decodes it; a file
+  // that cannot be read leaves the background reset. Always true.
+  bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);
+  // Decodes JPEG, GIF or PNG bytes told by their first bytes; false (and
+  // "Failed to decode background data in <name>") when nothing decodes them.
+  bool LoadFromData(const char* name, const uint8_t* bytes, size_t length, bool transparent, bool smooth,
+                    bool preload, bool keepAlpha);
+  // Becomes a run-time background of the image. An image wider or higher than
+  // the largest texture becomes an opaque red one of the size cut to it.
+  void CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha);
   void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
   void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
-  // From a captured image (no capture is possible yet, so unused).
-  void CreateFromImage(const void* image, bool transparent, bool smooth, bool preload, bool useAlpha) {}
-  void SetAlphaFromBackground(const CBackground* source) {}
-  // Becomes a copy of source: size and flags, and its page entry shared. The
-  // tile-set fields are not copied.
+  // Alpha from the other's grey, when both own bitmaps; else a console line.
+  void SetAlphaFromBackground(const CBackground* source);
+  // Becomes a copy of source: size and flags, its bitmap copied, a file
+  // entry shared. The tile-set fields are not copied.
   void Assign(const CBackground& source);
+  // Gives a background without a bitmap one of its own, read back from its
+  // page entry, with its own texture and entry of the same size on screen.
+  // False when it has a bitmap already or the pixels cannot be read.
+  bool CreateBitmapFromTexture();
+  // Own texture and page entry from the bitmap.
+  void CreateTexture();
+  void CreateTexturePageEntry();
+  void FreeTexture();
+  // Writes the own bitmap as a PNG file of the save area; false without one.
+  bool Save(const char* name) const;
+
+  // Drawing: through the page entry when there is one, else the own texture.
+  void Draw(float x, float y) const;
+  void DrawExt(uint32_t colour, float x, float y, float xscale, float yscale, float angle, float alpha) const;
+  void DrawStretched(uint32_t colour, float x, float y, float width, float height, float alpha) const;
+  void DrawPart(uint32_t colour, float left, float top, float width, float height, float x, float y, float xscale,
+                float yscale, float alpha) const;
+  void DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top, float width,
+                   float height, float x, float y, float xscale, float yscale, float angle, float alpha) const;
+  // An own texture tiles over the area; a page entry over the visible
+  // world rectangle (the area is not used).
+  void DrawTiled(bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale, float yscale,
+                 float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
 
   int32_t m_width = 0, m_height = 0;
   bool m_transparent = false, m_smooth = false, m_preload = false;
   int32_t m_texture = -1;  // own texture id, -1 for none
-  // The 22 bytes of the texture-page entry in the game file
-  // (rendering/texture_page.h), or null.
-  const uint8_t* m_pageEntry = nullptr;
+  // The 22 bytes of the texture-page entry (rendering/texture_page.h): in
+  // the game file, or m_ownEntry when m_ownsPageEntry; null for none.
+  uint8_t* m_pageEntry = nullptr;
+  bool m_ownsPageEntry = false;
   STileSet m_tileSet;
 
  private:
@@ -52,6 +94,10 @@ class CBackground {
   // and no texture; tile size, borders and columns 0 (the tile count, frames
   // and tile ids stay).
   void Reset();
+  void FreeOwnEntry();
+
+  std::unique_ptr<CBitmap32> m_bitmap;
+  uint8_t m_ownEntry[22] = {};
 };
 
 int32_t Background_Count();
@@ -60,12 +106,20 @@ CBackground* Background_Get(int32_t index);
 const char* Background_GetName(int32_t index);
 // Appends an empty background "__newbackground<index>"; its index.
 int32_t Background_AddEmpty();
-// From an image file or URL: neither can be read yet (no decoder, no HTTP
-// transport), so -1 and false.
+// From an image file of the save area or the bundle: a new slot, or -1 (and
+// nothing appended) when the file is in neither. A URL gives a new empty slot
+// at once, filled when the download ends, which posts the Image Loaded event
+// (60) with its map.
 int32_t Background_Add(const char* fileName, bool removeBack, bool smooth, bool preload);
+// Reloads a slot inside the table (an empty slot gets a new background);
+// false outside the table, for a missing file and for a URL (its download
+// fills the slot later).
 bool Background_Replace(int32_t index, const char* fileName, bool removeBack, bool smooth, bool preload);
+// The file loaded with its alpha kept (transparent, not smooth).
+int32_t Background_AddAlpha(const char* fileName, bool preload);
+bool Background_ReplaceAlpha(int32_t index, const char* fileName, bool preload);
 bool Background_Delete(int32_t index);
-// A new slot holding a copy of the background (Assign); -1 when absent.
+// A new slot holding a copy of the background with pixels of its own; -1 when absent.
 int32_t Background_Duplicate(int32_t index);
 // The target slot (a new background when it is empty) becomes a copy of the
 // source; false unless both lie in the table and the source exists. Names stay.

@@ -24,6 +24,9 @@ struct SInstanceDrawValues {
 using TInstanceDrawValues = bool (*)(const CGameInstance* instance, SInstanceDrawValues& values);
 void Drawing_SetInstanceDrawValues(TInstanceDrawValues hook);
 
+// The instance on whose behalf draw_self draws, null outside it.
+extern const CGameInstance* CurrentSpriteInstance;
+
 // Sprites.
 VANTOR_BUILTIN(F_DRAW_Self);
 VANTOR_BUILTIN(F_DRAW_Sprite);
@@ -36,6 +39,57 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Stretched);
 VANTOR_BUILTIN(F_DRAW_Sprite_Stretched_Ext);
 VANTOR_BUILTIN(F_DRAW_Sprite_Tiled);
 VANTOR_BUILTIN(F_DRAW_Sprite_Tiled_Ext);
+VANTOR_BUILTIN(F_COLLISION_Shape);
+VANTOR_BUILTIN(F_DRAW_Shape);
+VANTOR_BUILTIN(F_DRAW_Shape_String);
+
+// Backgrounds.
+VANTOR_BUILTIN(F_DRAW_Background);
+VANTOR_BUILTIN(F_DRAW_Background_Ext);
+VANTOR_BUILTIN(F_DRAW_Background_Part);
+VANTOR_BUILTIN(F_DRAW_Background_Part_Ext);
+VANTOR_BUILTIN(F_DRAW_Background_General);
+VANTOR_BUILTIN(F_DRAW_Background_Stretched);
+VANTOR_BUILTIN(F_DRAW_Background_Stretched_Ext);
+VANTOR_BUILTIN(F_DRAW_Background_Tiled);
+VANTOR_BUILTIN(F_DRAW_Background_Tiled_Ext);
+
+// Legacy tiles of the running room.
+VANTOR_BUILTIN(F_TILE_Get_X);
+VANTOR_BUILTIN(F_TILE_Get_Y);
+VANTOR_BUILTIN(F_TILE_Get_Left);
+VANTOR_BUILTIN(F_TILE_Get_Top);
+VANTOR_BUILTIN(F_TILE_Get_Width);
+VANTOR_BUILTIN(F_TILE_Get_Height);
+VANTOR_BUILTIN(F_TILE_Get_Depth);
+VANTOR_BUILTIN(F_TILE_Get_Visible);
+VANTOR_BUILTIN(F_TILE_Get_Xscale);
+VANTOR_BUILTIN(F_TILE_Get_Yscale);
+VANTOR_BUILTIN(F_TILE_Get_Blend);
+VANTOR_BUILTIN(F_TILE_Get_Alpha);
+VANTOR_BUILTIN(F_TILE_Get_Background);
+VANTOR_BUILTIN(F_TILE_Set_Visible);
+VANTOR_BUILTIN(F_TILE_Set_Background);
+VANTOR_BUILTIN(F_TILE_Set_Region);
+VANTOR_BUILTIN(F_TILE_Set_Position);
+VANTOR_BUILTIN(F_TILE_Set_Depth);
+VANTOR_BUILTIN(F_TILE_Set_Scale);
+VANTOR_BUILTIN(F_TILE_Set_Blend);
+VANTOR_BUILTIN(F_TILE_Set_Alpha);
+VANTOR_BUILTIN(F_TILE_Get_Count);
+VANTOR_BUILTIN(F_TILE_Get_Id);
+VANTOR_BUILTIN(F_TILE_Get_Ids);
+VANTOR_BUILTIN(F_TILE_Get_Ids_At_Depth);
+VANTOR_BUILTIN(F_TILE_Add);
+VANTOR_BUILTIN(F_TILE_Exists);
+VANTOR_BUILTIN(F_TILE_Delete);
+VANTOR_BUILTIN(F_TILE_Layer_Hide);
+VANTOR_BUILTIN(F_TILE_Layer_Show);
+VANTOR_BUILTIN(F_TILE_Layer_Delete);
+VANTOR_BUILTIN(F_TILE_Layer_Shift);
+VANTOR_BUILTIN(F_TILE_Layer_Find);
+VANTOR_BUILTIN(F_TILE_Layer_Delete_At);
+VANTOR_BUILTIN(F_TILE_Layer_Depth);
 
 // Colour and state.
 VANTOR_BUILTIN(F_DRAW_Set_Color);

@@ -1,11 +1,14 @@
-// The sprite drawing built-ins: draw_self and the draw_sprite family.
+// The sprite and background drawing built-ins: draw_self, the draw_sprite
+// and draw_background families and the vector-shape forms.
 #include <cmath>
 #include <string>
 
+#include "drawing/background.h"
 #include "drawing/drawing_args.h"
 #include "drawing/graphic_functions.h"
 #include "drawing/sprite.h"
 #include "foundation/console.h"
+#include "foundation/run_globals.h"
 #include "rendering/graphics_device.h"
 #include "rendering/window_mapping.h"
 
@@ -52,9 +55,21 @@ bool KindAllowed(const CSprite& sprite, const char* name) {
   return true;
 }
 
+// The running room's area, the tiling area of the tiled forms.
+struct SArea {
+  float width = 0, height = 0;
+};
+SArea RoomArea() {
+  int32_t width = 0, height = 0;
+  Window_GetRoomSize(&width, &height);
+  return SArea{float(width), float(height)};
+}
+
 }  // namespace
 
 void Drawing_SetInstanceDrawValues(TInstanceDrawValues hook) { g_InstanceValues = hook; }
+
+const CGameInstance* CurrentSpriteInstance = nullptr;
 
 VANTOR_BUILTIN(F_DRAW_Self) {
   SInstanceDrawValues v = ValuesOf(self);
@@ -63,7 +78,9 @@ VANTOR_BUILTIN(F_DRAW_Self) {
     Error_ShowRuntime("Trying to draw non-existing sprite.", false);
     return;
   }
+  CurrentSpriteInstance = self;
   sprite->Draw(int32_t(std::floor(v.imageIndex)), v.blend, v.x, v.y, v.xscale, v.yscale, v.angle, v.alpha);
+  CurrentSpriteInstance = nullptr;
 }
 
 VANTOR_BUILTIN(F_DRAW_Sprite) {
@@ -137,13 +154,173 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Stretched_Ext) {
 VANTOR_BUILTIN(F_DRAW_Sprite_Tiled) {
   SDrawArgs a{argc, args};
   const int32_t frame = FrameArg(a, self);
-  if (const CSprite* sprite = SpriteArg(a))
-    sprite->DrawTiled(frame, true, true, kWhite, a.Float(2), a.Float(3), 1, 1, GR_GetAlpha());
+  if (const CSprite* sprite = SpriteArg(a)) {
+    const SArea room = RoomArea();
+    sprite->DrawTiled(frame, true, true, kWhite, a.Float(2), a.Float(3), 1, 1, 0, 0, room.width, room.height,
+                      GR_GetAlpha());
+  }
 }
 
 VANTOR_BUILTIN(F_DRAW_Sprite_Tiled_Ext) {
   SDrawArgs a{argc, args};
   const int32_t frame = FrameArg(a, self);
-  if (const CSprite* sprite = SpriteArg(a))
-    sprite->DrawTiled(frame, true, true, a.Colour(6), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(7));
+  if (const CSprite* sprite = SpriteArg(a)) {
+    const SArea room = RoomArea();
+    sprite->DrawTiled(frame, true, true, a.Colour(6), a.Float(2), a.Float(3), a.Float(4), a.Float(5), 0, 0,
+                      room.width, room.height, a.Float(7));
+  }
+}
+
+// The vector-shape forms: a sprite without vector items answers false and
+// draws nothing. draw_shape and draw_shape_string read their last argument
+// only when it is passed.
+VANTOR_BUILTIN(F_COLLISION_Shape) {
+  SDrawArgs a{argc, args};
+  if (!SpriteArg(a)) return;
+  a.Int(1);
+  for (int i = 2; i < 9; ++i) a.Float(i);
+  SValue_Clear(result);
+  result.val = 0.0;
+  result.flags = 0;
+  result.kind = VALUE_BOOL;
+}
+
+VANTOR_BUILTIN(F_DRAW_Shape) {
+  SDrawArgs a{argc, args};
+  if (!SpriteArg(a)) return;
+  for (int i = 1; i < 4; ++i) a.Int(i);
+  for (int i = 4; i < 9; ++i) a.Float(i);
+  a.Colour(9, kWhite);
+  a.Colour(10, 0);
+  a.Float(11, 1);
+}
+
+VANTOR_BUILTIN(F_DRAW_Shape_String) {
+  SDrawArgs a{argc, args};
+  if (!SpriteArg(a)) return;
+  a.Int(1);
+  if (a.Has(2)) Arg_GetString(args, 2);
+  for (int i = 3; i < 8; ++i) a.Float(i);
+  a.Int(8);
+  a.Int(9);
+  a.Float(10);
+}
+
+// The draw_background family: with version-2 content the index names a
+// sprite, drawn at frame 0.
+namespace {
+
+struct SBackgroundTarget {
+  const CSprite* sprite = nullptr;
+  const CBackground* background = nullptr;
+  bool Found() const { return sprite || background; }
+};
+
+SBackgroundTarget BackgroundArg(const SDrawArgs& a) {
+  const int32_t index = a.Int(0);
+  SBackgroundTarget target;
+  if (Run_Version2) target.sprite = Sprite_Get(index);
+  else target.background = Background_Get(index);
+  if (!target.Found()) Error_ShowRuntime("Trying to draw non-existing background.", false);
+  return target;
+}
+
+}  // namespace
+
+VANTOR_BUILTIN(F_DRAW_Background) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (t.sprite) t.sprite->DrawSimple(0, a.Float(1), a.Float(2));
+  else if (t.background) t.background->Draw(a.Float(1), a.Float(2));
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Ext) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float x = a.Float(1), y = a.Float(2), xs = a.Float(3), ys = a.Float(4), angle = a.Float(5);
+  const uint32_t colour = a.Colour(6);
+  const float alpha = a.Float(7);
+  if (t.sprite) t.sprite->Draw(0, colour, x, y, xs, ys, angle, alpha);
+  else t.background->DrawExt(colour, x, y, xs, ys, angle, alpha);
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Part) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float l = a.Float(1), tp = a.Float(2), w = a.Float(3), h = a.Float(4), x = a.Float(5), y = a.Float(6);
+  if (t.sprite) t.sprite->DrawPart(0, kWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
+  else t.background->DrawPart(kWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Part_Ext) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float l = a.Float(1), tp = a.Float(2), w = a.Float(3), h = a.Float(4), x = a.Float(5), y = a.Float(6);
+  const float xs = a.Float(7), ys = a.Float(8);
+  const uint32_t colour = a.Colour(9);
+  const float alpha = a.Float(10);
+  if (t.sprite) t.sprite->DrawPart(0, colour, l, tp, w, h, x, y, xs, ys, alpha);
+  else t.background->DrawPart(colour, l, tp, w, h, x, y, xs, ys, alpha);
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_General) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float l = a.Float(1), tp = a.Float(2), w = a.Float(3), h = a.Float(4), x = a.Float(5), y = a.Float(6);
+  const float xs = a.Float(7), ys = a.Float(8), angle = a.Float(9);
+  const uint32_t c1 = a.Colour(10), c2 = a.Colour(11), c3 = a.Colour(12), c4 = a.Colour(13);
+  const float alpha = a.Float(14);
+  if (t.sprite) t.sprite->DrawGeneral(0, c1, c2, c3, c4, l, tp, w, h, x, y, xs, ys, angle, alpha);
+  else t.background->DrawGeneral(c1, c2, c3, c4, l, tp, w, h, x, y, xs, ys, angle, alpha);
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Stretched) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float x = a.Float(1), y = a.Float(2), w = a.Float(3), h = a.Float(4);
+  if (t.sprite) t.sprite->DrawStretched(0, kWhite, x, y, w, h, GR_GetAlpha());
+  else t.background->DrawStretched(kWhite, x, y, w, h, GR_GetAlpha());
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Stretched_Ext) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float x = a.Float(1), y = a.Float(2), w = a.Float(3), h = a.Float(4);
+  const uint32_t colour = a.Colour(5);
+  const float alpha = a.Float(6);
+  if (t.sprite) t.sprite->DrawStretched(0, colour, x, y, w, h, alpha);
+  else t.background->DrawStretched(colour, x, y, w, h, alpha);
+}
+
+namespace {
+
+void DrawBackgroundTiled(const SBackgroundTarget& t, uint32_t colour, float x, float y, float xs, float ys,
+                         float alpha) {
+  const SArea room = RoomArea();
+  if (t.sprite) t.sprite->DrawTiled(0, true, true, colour, x, y, xs, ys, 0, 0, room.width, room.height, alpha);
+  else if (t.background)
+    t.background->DrawTiled(true, true, colour, x, y, xs, ys, 0, 0, room.width, room.height, alpha);
+}
+
+}  // namespace
+
+VANTOR_BUILTIN(F_DRAW_Background_Tiled) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (t.Found()) DrawBackgroundTiled(t, kWhite, a.Float(1), a.Float(2), 1, 1, GR_GetAlpha());
+}
+
+VANTOR_BUILTIN(F_DRAW_Background_Tiled_Ext) {
+  SDrawArgs a{argc, args};
+  const SBackgroundTarget t = BackgroundArg(a);
+  if (!t.Found()) return;
+  const float x = a.Float(1), y = a.Float(2), xs = a.Float(3), ys = a.Float(4);
+  const uint32_t colour = a.Colour(5);
+  DrawBackgroundTiled(t, colour, x, y, xs, ys, a.Float(6));
 }

@@ -33,10 +33,6 @@ void SpriteQuery(SValue& result, const SValue* args, F&& field) {
 
 bool IsBitmap(const CSprite& sprite) { return sprite.m_kind == CSprite::kBitmap; }
 
-// Captures for backgrounds: backgrounds are not filled from the screen or a
-// surface yet, so these yield nothing.
-const void* CaptureScreen(int32_t x, int32_t y, int32_t w, int32_t h) { return nullptr; }
-const void* CaptureSurface(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) { return nullptr; }
 
 void PrepareTexture(int64_t texture, bool flush) {
   int32_t slot = Texture_ResolveSlot(texture);
@@ -552,15 +548,28 @@ VANTOR_BUILTIN_ARGS(F_Background_Create_Gradient, 6) {
   SValue_SetReal(result, index);
 }
 
+// The capture fills the new background: its alpha kept unless the
+// background colour is taken away.
 VANTOR_BUILTIN_ARGS(F_Background_Create_From_Screen, 7) {
-  SValue_SetReal(result, Background_AddEmpty());
-  CaptureScreen(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+  const int32_t index = Background_AddEmpty();
+  SValue_SetReal(result, index);
+  TCapture bitmap(GR_CreateBitmapFromScreen(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                            Arg_GetInt32(args, 3)));
+  if (!bitmap) return;
+  const bool removeBack = On(args, 4);
+  Background_Get(index)->CreateFromImage(bitmap.get(), removeBack, On(args, 5), argc >= 7 ? On(args, 6) : true,
+                                         !removeBack);
 }
 
 VANTOR_BUILTIN_ARGS(F_Background_Create_From_Surface, 8) {
-  SValue_SetReal(result, Background_AddEmpty());
-  CaptureSurface(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                 Arg_GetInt32(args, 4));
+  const int32_t index = Background_AddEmpty();
+  SValue_SetReal(result, index);
+  TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                       Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
+  if (!bitmap) return;
+  const bool removeBack = On(args, 5);
+  Background_Get(index)->CreateFromImage(bitmap.get(), removeBack, On(args, 6), argc >= 8 ? On(args, 7) : true,
+                                         !removeBack);
 }
 
 VANTOR_BUILTIN_ARGS(F_Background_Add, 4) {
@@ -613,7 +622,11 @@ VANTOR_BUILTIN_ARGS(F_Background_Save, 2) {
     Error_ShowRuntime("Trying to save non-existing background bitmap.", false);
     return;
   }
-  if (!background->GetBitmap()) DebugConsole->Output("background_save() failed - no bitmap data available\n");
+  if (!background->GetBitmap()) {
+    DebugConsole->Output("background_save() failed - no bitmap data available\n");
+    return;
+  }
+  background->Save(name);
 }
 
 VANTOR_BUILTIN_ARGS(F_Background_Prefetch, 1) { BackgroundTextures(result, args, "background_prefetch", false); }

@@ -474,6 +474,7 @@ void DrawCursor(int32_t windowW, int32_t windowH) {
 bool Room_DrawingGUI() { return InGUI; }
 
 void Room_SetDrawItems(const SRoomDrawItems& items) { Items = items; }
+SRoomDrawItems Room_GetDrawItems() { return Items; }
 
 void Room_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
   if (script == -1) return;

@@ -71,6 +71,8 @@ struct SRoomDrawItems {
   void (*resetShader)() = nullptr;
 };
 void Room_SetDrawItems(const SRoomDrawItems& items);
+// The items set now, so one registrant may change its entries alone.
+SRoomDrawItems Room_GetDrawItems();
 
 // The instance that is self and other of camera scripts outside the object
 // runtime: made when a room starts, freed when it ends (a root of the collector).

@@ -17,6 +17,7 @@
 #include "world/pending_lists.h"
 #include "world/room_draw.h"
 #include "world/room_table.h"
+#include "world/room_tile_hooks.h"
 #include "world/timelines.h"
 #include "world/world_variables.h"
 
@@ -37,6 +38,7 @@ void World_RegisterHooks() {
   Library_SetInstanceOps(World_InstanceOps());
   Window_SetRoomHook(World_WindowRoom);
   RoomDraw_RegisterHooks();
+  RoomTiles_RegisterHooks();
   VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,
                        Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
   VM_AddRootMarker(Room_MarkRunningInstances);

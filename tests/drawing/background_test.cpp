@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "capture_streams.h"
 #include "drawing/background.h"
 #include "drawing/drawing_services.h"
 #include "drawing/tilesets.h"
 #include "foundation/run_globals.h"
+#include "rendering/bitmap.h"
+#include "rendering/graphics_device.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
 #include "rendering/texture_pages.h"
@@ -121,8 +126,8 @@ TEST_F(BackgroundTest, TileIdsMapTilesAndFramesToImageTiles) {
   for (const SCase& c : cases) EXPECT_EQ(set->ImageTile(c.tile, c.frame), c.image) << c.tile << " " << c.frame;
 }
 
-// Copies take the size, flags and page entry, never the tile set; a copy into
-// an emptied slot fills it.
+// Copies take the size, flags and page entry (its pixels cannot be read back
+// without a device), never the tile set; a copy into an emptied slot fills it.
 TEST_F(BackgroundTest, DuplicateAndAssignShareThePageEntry) {
   ASSERT_TRUE(Load(WriteGame("background a size 64 32 transparent 1 tile 16 16 tiles 8\nbackground b page 0\n")))
       << s_Report;
@@ -184,6 +189,72 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
     EXPECT_NE(s_Report.find("Error on load"), std::string::npos) << c.name << s_Report;
     EXPECT_NE(s_Report.find(c.message), std::string::npos) << c.name << s_Report;
   }
+}
+
+// An image wider or higher than the largest texture becomes an opaque red
+// background of the size cut to the limit, with one console line; one within
+// the limit keeps its pixels. Either way the background owns its bitmap, a
+// texture and a page entry covering it.
+TEST_F(BackgroundTest, ImagesPastTheTextureLimitAreCutToRed) {
+  const int32_t saved = GraphicsDevice.maxTextureSize;
+  GraphicsDevice.maxTextureSize = 4096;
+  struct SCase {
+    int32_t width, height, expectedWidth, expectedHeight;
+    bool red;
+  } cases[] = {{5000, 100, 4096, 100, true}, {100, 5000, 100, 4096, true}, {4096, 100, 4096, 100, false}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<uint8_t> green(size_t(c.width) * size_t(c.height) * 4, 0);
+    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+    std::unique_ptr<TImageList> list(TImageList::Create(green.data(), c.width, c.height));
+    std::unique_ptr<TBitmap> image(list->GetFrame(0));
+    CBackground background;
+    const auto [out, err] = Captured([&] { background.CreateFromImage(image.get(), false, false, false, true); });
+    EXPECT_EQ(out.find("Error creating background: image width or height exceeds maximum texture size of 4096") !=
+                  std::string::npos,
+              c.red)
+        << out;
+    EXPECT_EQ(background.GetWidth(), c.expectedWidth);
+    EXPECT_EQ(background.GetHeight(), c.expectedHeight);
+    ASSERT_NE(background.GetBitmap(), nullptr);
+    EXPECT_EQ(background.GetBitmap()->GetWidth(), c.expectedWidth);
+    EXPECT_EQ(background.GetBitmap()->Pixel(7, 7), c.red ? 0xFF0000FFu : 0xFF00FF00u);
+    EXPECT_GE(background.m_texture, 0);
+    ASSERT_TRUE(background.m_ownsPageEntry);
+    const STexturePageEntry entry = TexturePageEntry_Read(background.m_pageEntry);
+    EXPECT_EQ(entry.sourceWidth, c.expectedWidth);
+    EXPECT_EQ(entry.fullHeight, c.expectedHeight);
+    EXPECT_EQ(entry.texture, background.m_texture);
+    EXPECT_EQ(TexturePageHandle_Entry(background.GetTexture()), background.m_pageEntry);
+  }
+  GraphicsDevice.maxTextureSize = saved;
+}
+
+// Colour and gradient fills own their pixels; the alpha of one background
+// from another needs both to own pixels, else one console line and no change.
+TEST_F(BackgroundTest, FillsOwnPixelsAndAlphaNeedsThemOnBothSides) {
+  ASSERT_TRUE(Load(WriteGame("major 1\nbackground a size 8 8\n"))) << s_Report;
+  CBackground* colour = Background_Get(Background_AddEmpty());
+  colour->CreateColour(5, 3, 0x0000FF, false);
+  ASSERT_NE(colour->GetBitmap(), nullptr);
+  EXPECT_EQ(colour->GetBitmap()->Pixel(4, 2), 0xFF0000FFu);
+  CBackground* gradient = Background_Get(Background_AddEmpty());
+  gradient->CreateGradient(4, 2, 0x000000, 0xFFFFFF, 0, false);
+  EXPECT_EQ(gradient->GetBitmap()->Pixel(0, 0), 0xFF000000u);
+  EXPECT_GT(gradient->GetBitmap()->Pixel(3, 0) & 0xFF, 0x80u);
+
+  const auto [out, err] = Captured([&] { Background_Get(0)->SetAlphaFromBackground(colour); });
+  EXPECT_NE(out.find("Both bitmaps need to be duplicated first"), std::string::npos) << out;
+  EXPECT_EQ(Background_Get(0)->GetBitmap(), nullptr);
+  colour->SetAlphaFromBackground(gradient);
+  EXPECT_EQ(colour->GetBitmap()->Pixel(0, 0) >> 24, 0u) << "black gives alpha 0";
+
+  // Copies of run-time backgrounds copy the pixels and own their entry.
+  ASSERT_TRUE(Background_Assign(0, 1));
+  EXPECT_NE(Background_Get(0)->GetBitmap(), colour->GetBitmap());
+  EXPECT_EQ(Background_Get(0)->GetBitmap()->Pixel(4, 2), 0xFF0000FFu);
+  EXPECT_TRUE(Background_Get(0)->m_ownsPageEntry);
+  EXPECT_NE(Background_Get(0)->m_pageEntry, colour->m_pageEntry);
 }
 
 }  }  // namespace
