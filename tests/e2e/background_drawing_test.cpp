@@ -103,6 +103,31 @@ TEST(BackgroundDrawing, FormsDrawIntoASurface) {
   CompareWithReference(FindFileUnder(folder.File("save"), "forms.png"), "background_forms.png");
 }
 
+// Copies of backgrounds whose page entry stores more pixels than it draws
+// (a source wider than its target) or none at all never divide by zero: the
+// first gets its own 8 x 8 bitmap, the second keeps its page entry.
+TEST(BackgroundDrawing, DuplicatesOfOddPageEntries) {
+  const std::string s = Var("global.s"), w = Var("global.w"), e = Var("global.e");
+  std::string code = Store("global.w", Call("background_duplicate", {N(0)})) +
+                     Store("global.e", Call("background_duplicate", {N(1)})) +
+                     Print({Str("copies"), w, e, Call("background_get_width", {w}), Call("background_get_width", {e})}) +
+                     Store("global.s", Call("surface_create", {N(32), N(16)})) + Do("surface_set_target", {s}) +
+                     Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_background", {w, N(0), N(0)}) +
+                     Do("draw_background", {e, N(16), N(0)}) + Do("surface_reset_target");
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {7, 7}, {8, 8}}) code += PixelExt(s, x, y);
+  const std::string text =
+      "major 1\ntexture png 32 32 fill 0xFF0000FF\n"
+      "background wide size 8 8 source 16 16 texture 0\n"
+      "background empty size 8 8 source 0 0 texture 0\n"
+      "room r0 width 32 height 32\n  creation_code\n" + code + "  end\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunOffscreenGame(folder, text);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"copies 2 3 8 8", kRed, kRed, kNone}, missing))
+      << missing << "\n" << run.out << run.err;
+}
+
 // The room draws its background slots (a page-backed one tiled over the
 // view, a foreground one placed once) and its legacy tiles (hidden ones
 // left out), read back from the screen.
