@@ -20,10 +20,15 @@ int32_t g_reserved = 0;  // entries the table's block has room for
 constexpr const char* kTag = "Files/Code/Code_Function";
 constinit TExtensionFunctionFinder g_extensionFinder = nullptr;
 
-// Name -> the first entry of that name: open addressing over entry indexes,
-// a slot holding the entry's index + 1 (0: empty) and its name's hash, with
-// room for a third more than the entries. Built in one pass over the table on
-// the first lookup after a registration (the table may move as it grows).
+// Name -> the first entry of that name. Every entry carries its name's hash
+// (a row's was computed when the program was compiled), so a lookup can walk
+// the entries comparing hashes; the first kLookupsBeforeIndex lookups do so,
+// which is all a small game asks, and later ones use an index: open
+// addressing over entry indexes, a slot holding the entry's index + 1 (0:
+// empty) and its name's hash, with room for a third more than the entries,
+// built in one pass over the table whenever a lookup finds it out of date
+// (after a registration; the table may move as it grows).
+constexpr int32_t kLookupsBeforeIndex = 4;
 struct SNameSlot {
   int32_t entryPlusOne;
   uint32_t hash;
@@ -32,6 +37,7 @@ SNameSlot* g_slots = nullptr;
 uint32_t g_slotMask = 0;
 const SBuiltinEntry* g_namesTable = nullptr;
 int32_t g_namesCount = -1;
+int32_t g_lookups = 0;  // lookups of the current table, up to kLookupsBeforeIndex
 
 void ForgetNames() {
   MemoryManager::Free(g_slots);
@@ -39,6 +45,10 @@ void ForgetNames() {
   g_slotMask = 0;
   g_namesTable = nullptr;
   g_namesCount = -1;
+}
+
+bool SameName(const SBuiltinEntry& entry, const char* name, uint32_t hash) {
+  return entry.nameHash == hash && std::strcmp(entry.name, name) == 0;
 }
 
 // The slot of the name: the one holding it, or the empty one where it would go.
@@ -57,9 +67,9 @@ void BuildNames() {
   g_slots = static_cast<SNameSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SNameSlot), kTag, __LINE__, true));
   g_slotMask = capacity - 1;
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    const uint32_t hash = CalcStringHash(Code_Function_Table[i].name);
-    SNameSlot& slot = SlotOf(Code_Function_Table[i].name, hash);
-    if (slot.entryPlusOne == 0) slot = {i + 1, hash};
+    const SBuiltinEntry& entry = Code_Function_Table[i];
+    SNameSlot& slot = SlotOf(entry.name, entry.nameHash);
+    if (slot.entryPlusOne == 0) slot = {i + 1, entry.nameHash};
   }
   g_namesTable = Code_Function_Table;
   g_namesCount = Code_Function_Count;
@@ -68,8 +78,17 @@ void BuildNames() {
 // The index of the first entry of that name, or -1.
 int32_t FindEntry(const char* name) {
   if (Code_Function_Count <= 0 || !Code_Function_Table) return -1;
-  if (!g_slots || g_namesTable != Code_Function_Table || g_namesCount != Code_Function_Count) BuildNames();
-  return SlotOf(name, CalcStringHash(name)).entryPlusOne - 1;
+  const uint32_t hash = Builtin_NameHash(name);
+  if (g_slots && g_namesTable == Code_Function_Table && g_namesCount == Code_Function_Count)
+    return SlotOf(name, hash).entryPlusOne - 1;
+  if (g_lookups < kLookupsBeforeIndex) {
+    ++g_lookups;
+    for (int32_t i = 0; i < Code_Function_Count; ++i)
+      if (SameName(Code_Function_Table[i], name, hash)) return i;
+    return -1;
+  }
+  BuildNames();
+  return SlotOf(name, hash).entryPlusOne - 1;
 }
 
 // The registry holds a table for each kind of run the rows tell apart
@@ -84,6 +103,7 @@ struct SKindTable {
   int32_t reserved = 0;
   const SBuiltinEntry* namesTable = nullptr;
   int32_t namesCount = -1;
+  int32_t lookups = 0;
   bool filled = false;
 };
 constexpr int32_t kKindCount = 4;
@@ -100,6 +120,7 @@ void StoreCurrent() {
   k.reserved = g_reserved;
   k.namesTable = g_namesTable;
   k.namesCount = g_namesCount;
+  k.lookups = g_lookups;
 }
 
 void MakeCurrent(int32_t kind) {
@@ -112,11 +133,13 @@ void MakeCurrent(int32_t kind) {
   g_reserved = k.reserved;
   g_namesTable = k.namesTable;
   g_namesCount = k.namesCount;
+  g_lookups = k.lookups;
   g_kind = kind;
 }
 
-// Appends an entry naming name, a text that lives as long as the entry.
-void Append(const char* name, bool ownsName, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
+// Appends an entry naming name, a text that lives as long as the entry, whose hash is nameHash.
+void Append(const char* name, uint32_t nameHash, bool ownsName, TBuiltinHandler handler, int32_t argumentCount,
+            uint8_t flag) {
   if (Code_Function_Count >= Code_Function_Capacity) {
     Code_Function_Capacity += kGrowth;
     if (Code_Function_Capacity > g_reserved) {
@@ -142,7 +165,7 @@ void Append(const char* name, bool ownsName, TBuiltinHandler handler, int32_t ar
   entry.argumentCount = argumentCount;
   entry.flag = flag ? 1 : 0;
   entry.ownsName = ownsName;
-  entry.reserved = -1;
+  entry.nameHash = nameHash;
   g_namesCount = -1;
 }
 
@@ -157,7 +180,8 @@ char* CopyName(const char* name) {
 }  // namespace
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
-  Append(CopyName(name), true, handler, argumentCount, flag);
+  const char* copy = CopyName(name);
+  Append(copy, Builtin_NameHash(copy), true, handler, argumentCount, flag);
 }
 
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
@@ -178,7 +202,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
         break;
     }
     if (row.name && strnlen(row.name, BUILTIN_NAME_LIMIT + 1) <= BUILTIN_NAME_LIMIT)
-      Append(row.name, false, row.handler, row.argumentCount, row.flag);
+      Append(row.name, row.nameHash, false, row.handler, row.argumentCount, row.flag);
     else
       Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
   }

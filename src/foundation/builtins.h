@@ -17,6 +17,18 @@ using TBuiltinHandler = void (*)(SValue& result, CGameInstance* self, CGameInsta
 #define VANTOR_BUILTIN(name) \
   void name(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args)
 
+constexpr size_t BUILTIN_NAME_LIMIT = 63;
+
+// The hash a registered name is found by (FNV-1a over its bytes). The rows of
+// the registration tables are constants, so their names' hashes are computed
+// when the program is compiled and registering a row hashes nothing.
+constexpr uint32_t Builtin_NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  if (name)
+    for (; *name; ++name) hash = (hash ^ uint8_t(*name)) * 16777619u;
+  return hash;
+}
+
 // 32 bytes: the name is not held in the entry but pointed at (the rows of
 // the registration tables name their texts where the program keeps them).
 struct SBuiltinEntry {
@@ -25,9 +37,8 @@ struct SBuiltinEntry {
   int32_t argumentCount;  // -1: any number
   uint8_t flag;
   bool ownsName;          // name is the registry's own copy
-  int32_t reserved;
+  uint32_t nameHash;      // Builtin_NameHash(name)
 };
-constexpr size_t BUILTIN_NAME_LIMIT = 63;
 
 // Function index ranges carried by call instructions.
 constexpr int32_t FUNCTION_SCRIPT_BASE = 100000;        // 100000 + script index
@@ -45,13 +56,19 @@ enum EBuiltinRuns : uint8_t {
   BUILTIN_NOT_STEAM,      // every run outside Steam mode
 };
 
-// One name of an area's registration table.
+// One name of an area's registration table, written {name, handler,
+// argument count[, flag[, runs]]}.
 struct SBuiltinRow {
+  constexpr SBuiltinRow(const char* rowName, TBuiltinHandler rowHandler, int32_t rowArgumentCount,
+                        uint8_t rowFlag = 0, EBuiltinRuns rowRuns = BUILTIN_ALL_RUNS)
+      : name(rowName), handler(rowHandler), argumentCount(rowArgumentCount), flag(rowFlag), runs(rowRuns),
+        nameHash(Builtin_NameHash(rowName)) {}
   const char* name;
   TBuiltinHandler handler;
   int32_t argumentCount;  // -1: any number
-  uint8_t flag = 0;
-  EBuiltinRuns runs = BUILTIN_ALL_RUNS;
+  uint8_t flag;
+  EBuiltinRuns runs;
+  uint32_t nameHash;  // Builtin_NameHash(name)
 };
 
 // Registers the rows in their order, skipping those whose runs leave out this

@@ -41,7 +41,8 @@ TEST_F(RegistryTest, FirstRegistrationWinsAndReplaceTouchesOnlyIt) {
   Code_Function_ReplaceHandler("dup", HandlerB);
   EXPECT_EQ(Code_Function_Table[0].handler, &HandlerB);
   EXPECT_EQ(Code_Function_Table[1].handler, &HandlerA);
-  EXPECT_EQ(Code_Function_Table[0].reserved, -1);
+  EXPECT_EQ(Code_Function_Table[0].argumentCount, 2);
+  EXPECT_EQ(Code_Function_Table[1].argumentCount, 3);
 }
 
 TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
@@ -99,6 +100,32 @@ TEST_F(RegistryTest, RowsKeepTheirTextsAndOtherNamesAreCopied) {
   EXPECT_FALSE(Code_Function_Find("changed", index));
   ASSERT_TRUE(Code_Function_Find(std::string(63, 'x').c_str(), index));
   EXPECT_EQ(index, 3);
+}
+
+// The first lookups walk the entries and later ones use the index, which a
+// registration puts out of date: every lookup, early or late, before and
+// after more names come, finds the first entry of a name, whether a row named
+// it (its hash computed when the program was compiled) or a copy did.
+TEST_F(RegistryTest, EarlyAndLateLookupsFindTheFirstOfAName) {
+  static constexpr SBuiltinRow kRows[] = {{"alpha", HandlerA, 1}, {"beta", HandlerA, 2}, {"alpha", HandlerB, 3}};
+  static constexpr SBuiltinRow kMore[] = {{"gamma", HandlerA, 6}, {"delta", HandlerA, 7}};
+  Code_Function_RegisterRows(kRows);
+  Code_Function_Register("beta", HandlerB, 4, 0);
+  Code_Function_Register("gamma", HandlerB, 5, 0);
+  const struct {
+    const char* name;
+    int32_t before, after;  // the index before and after kMore is registered
+  } kCases[] = {{"alpha", 0, 0}, {"beta", 1, 1},   {"gamma", 4, 4},
+                {"delta", -1, 6}, {"alph", -1, -1}, {"alphab", -1, -1}};
+  for (int round = 0; round < 4; ++round) {
+    if (round == 2) Code_Function_RegisterRows(kMore);
+    for (const auto& c : kCases) {
+      const int32_t expected = round < 2 ? c.before : c.after;
+      int32_t index = 99;
+      EXPECT_EQ(Code_Function_Find(c.name, index), expected >= 0) << c.name << " round " << round;
+      EXPECT_EQ(index, expected) << c.name << " round " << round;
+    }
+  }
 }
 
 TEST_F(RegistryTest, SpecialNamesAndMisses) {
