@@ -187,11 +187,17 @@ void ztSocket::Fail() {
 
 bool ztSocket::ReadHeader(bool& readAny) {
   if (BytesAvailable() <= 0) return true;
-  const int n = Recv(m_Receive.data(), int(kPacketHeaderSize));
+  const int n = Recv(m_Receive.data() + m_Accumulated, int(kPacketHeaderSize - m_Accumulated));
   if (n < 1) return true;
   readAny = true;
-  m_Accumulated = n;
-  if (n < int(kPacketHeaderSize)) {
+  m_Accumulated += n;
+  if (m_Accumulated < int64_t(kPacketHeaderSize)) {
+    // The start of a packet header split over frames waits for the rest.
+    uint8_t words[8];
+    PutWord(words, kPacketMagic);
+    PutWord(words + 4, kPacketHeaderSize);
+    if (memcmp(m_Receive.data(), words, size_t(m_Accumulated < 8 ? m_Accumulated : 8)) == 0 && BytesAvailable() <= 0)
+      return true;
     m_Expected = -1;
     return true;
   }
@@ -221,7 +227,10 @@ bool ztSocket::ReadFramed(ztServer* server) {
   while (m_Descriptor >= 0) {
     if (m_Expected == 0) {
       if (!ReadHeader(readAny)) return false;
-      if (m_Expected == 0) break;
+      if (m_Expected == 0) {
+        if (m_Accumulated > 0 && BytesAvailable() > 0) continue;
+        break;
+      }
     }
     const int64_t goal = m_Expected > 0 ? m_Expected : int64_t(m_Receive.size());
     bool handOn = m_Expected > 0 && m_Accumulated >= m_Expected;
