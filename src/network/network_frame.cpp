@@ -1,3 +1,3 @@
 #include "network/network_frame.h"
 
-void Network_Poll() {}
+#include "network/net_table.h"

@@ -1,4 +1,4 @@
-// Network service of the step (least body until networking lands).
+// The network service of the step: Network_Poll (net_table.h).
 #pragma once
 
-void Network_Poll();
+#include "network/net_table.h"

@@ -1,8 +1,6 @@
 #include "network/network_services.h"
 
 void Debug_InitRemoteInterface() {}
-void InitNetworkFunctions() {}
-void Network_CloseAll() {}
 bool DbgServer_Init(int32_t port) { return false; }
 void DbgServer_Destroy() {}
 void DebuggerCreateIPSocket() {}

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+#include "network/net_table.h"
+#include "network/network_functions.h"
+
 void Debug_InitRemoteInterface();
-void InitNetworkFunctions();
-void Network_CloseAll();
 bool DbgServer_Init(int32_t port);
 void DbgServer_Destroy();
 void DebuggerCreateIPSocket();

@@ -306,6 +306,16 @@ void PerformAsyncEvent(int32_t subtype) {
   });
 }
 
+void PerformNetworkingEvent(bool always) {
+  const int64_t stamp = TakeStamp();
+  ForEachListed(EVENT_OTHER, 68, stamp, [&](CGameInstance* i, int32_t objectIndex) {
+    if (always)
+      PerformEventAlways(i, i, objectIndex, EVENT_OTHER, 68);
+    else
+      Instance_PerformEvent(i, i, EVENT_OTHER, 68);
+  });
+}
+
 void HandleAsync() {
   Platform_DeliverPushNotifications();
   Platform_RunNativeCallbacks();

@@ -18,5 +18,8 @@ bool HandleInstanceMovement(bool anyPath);
 void HandleOther();
 // Event (7, subtype) for the asynchronous subtypes on every eligible instance.
 void PerformAsyncEvent(int32_t subtype);
+// The Networking event (other 68) on every instance that has it, at once:
+// always with the instance's own object (data), else as its event.
+void PerformNetworkingEvent(bool always);
 // Delivers the finished asynchronous requests and the progress of running ones.
 void HandleAsync();

@@ -4,12 +4,14 @@
 #include "drawing/sprite.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
+#include "network/net_table.h"
 #include "objects/js_calls.h"
 #include "platform/ios_options.h"
 #include "platform/startup_machine.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 #include "runner/command_unzip.h"
+#include "runner/event_passes.h"
 #include "runner/game_loop.h"
 #include "runner/game_variables.h"
 #include "runner/high_scores.h"
@@ -26,6 +28,7 @@
 
 void Runner_RegisterHooks() {
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
+  Network_SetEventRunner(PerformNetworkingEvent);
   // Script function calls of the object runtime: the loaded locals count and the profiler.
   JS_SetScriptCallHooks({
       .localCount = [] { return VARI_LocalCount; },

@@ -20,6 +20,7 @@
 #include "library/file_slots.h"
 #include "library/library_services.h"
 #include "network/debug_interface.h"
+#include "network/net_socket.h"
 #include "network/network_services.h"
 #include "objects/object_runtime_services.h"
 #include "physics/physics_services.h"
@@ -70,7 +71,7 @@ const SArea kAreas[] = {
     {"Physics..", [] { InitPhysicsFunctions(); }},
     {"Gamepad..", [] { InitGamepadFunctions(); }},
     {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
-    {"Networking..", [] { InitNetworkFunctions(); }},
+    {"Networking..", [] { InitNetworkFunctions(); Network_Settings.trace = CommandLine.networkDebug; }},
     {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
     {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); JS_RegisterVMHelpers(); }},
 };
