@@ -98,10 +98,10 @@ TEST(Shaders, ALayersShaderDrawsItsInstancesOnly) {
   // layer of the first is given a shader that keeps only green.
   const std::string game =
       "major 2\nwindow 64 64\n"
-      "shader green vertex \"attribute vec3 in_Position; attribute vec4 in_Colour;\n"
-      "uniform mat4 vn_Matrices[5]; varying vec4 v_colour;\n"
+      "shader green vertex \"attribute vec3 in_Position; attribute vec4 in_Colour; "
+      "uniform mat4 vn_Matrices[5]; varying vec4 v_colour; "
       "void main() { gl_Position = vn_Matrices[4] * vec4(in_Position, 1.0); v_colour = in_Colour; }\""
-      " fragment \"precision mediump float; varying vec4 v_colour;\n"
+      " fragment \"precision mediump float; varying vec4 v_colour; "
       "void main() { gl_FragColor = v_colour * vec4(0.0, 1.0, 0.0, 1.0); }\"\n"
       "object square\n  event draw\n" + Do("draw_set_colour", {Num(0xFFFFFF)}) +
       Do("draw_rectangle", {Var("self.x"), Var("self.y"),

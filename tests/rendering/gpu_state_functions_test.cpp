@@ -63,7 +63,15 @@ struct GpuStateFunctions : LibraryTest {
     SCall call(Handler(name), {});
     return Numbers(call.result);
   }
-  static std::string Last() { return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : ""; }
+  // The last error's own text, without the frame the reporter puts around it.
+  static std::string Last() {
+    std::string text = ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : "";
+    const size_t start = text.find("\n\n\n");
+    if (start == std::string::npos) return text;
+    text = text.substr(start + 3);
+    const size_t end = text.rfind("\n#");
+    return end == std::string::npos ? text : text.substr(0, end);
+  }
   // Every requested render and sampler state.
   static std::vector<int32_t> Snapshot() {
     std::vector<int32_t> s;
@@ -126,6 +134,7 @@ TEST_F(GpuStateFunctions, TheStateAsAMapAndBackChangesNothing) {
   EXPECT_EQ(CRenderStateManager::GetRenderState(6), src);
   EXPECT_EQ(CRenderStateManager::GetSamplerState(5, 8), 3);
   EXPECT_EQ(Builtin("gpu_get_tex_mip_bias"), 2.5) << "no digits: stage 0";
+  Error_ResetState();
   Builtin("gpu_set_state", {-5});
   EXPECT_EQ(Last(), "gpu_set_state() - ds_map index is invalid");
 }

@@ -32,7 +32,7 @@ const char* const kVertex =
 const char* const kTint =
     "precision mediump float; varying vec4 v_colour; uniform vec4 u_tint; uniform vec2 u_pair; uniform float u_one;\n"
     "uniform mat4 u_matrix;\n"
-    "void main() { gl_FragColor = v_colour * u_tint + vec4(u_pair, u_one, 0.0) + u_matrix[3] * 0.0; }\n";
+    "void main() { gl_FragColor = v_colour * u_tint + vec4(u_pair, u_one, 0.0) + u_matrix[3] * 0.0001; }\n";
 const char* const kSamplers =
     "precision mediump float; varying vec4 v_colour; uniform sampler2D u_other; uniform sampler2D vn_BaseTexture;\n"
     "void main() { gl_FragColor = texture2D(u_other, vec2(0.5)) * texture2D(vn_BaseTexture, vec2(0.5)); }\n";

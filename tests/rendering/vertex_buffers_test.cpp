@@ -61,7 +61,15 @@ class VertexBuffersTest : public CRenderTest {
     Run_PendingRoom = -1;
     CRenderTest::TearDown();
   }
-  static std::string Last() { return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : ""; }
+  // The last error's own text, without the frame the reporter puts around it.
+  static std::string Last() {
+    std::string text = ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : "";
+    const size_t start = text.find("\n\n\n");
+    if (start == std::string::npos) return text;
+    text = text.substr(start + 3);
+    const size_t end = text.rfind("\n#");
+    return end == std::string::npos ? text : text.substr(0, end);
+  }
   // A format from named adders ("p2", "p3", "c", "t", "n") and customs (type).
   static int32_t Format(const std::vector<std::string>& parts) {
     Builtin("vertex_format_begin");
@@ -105,11 +113,13 @@ TEST_F(VertexBuffersTest, ElementsInAnyOrderEachOnceAVertex) {
   Builtin("vertex_position", {double(vb), 5, 6});
   Builtin("vertex_position", {double(vb), 7, 8});
   EXPECT_EQ(Last(), "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+  Error_ResetState();
   Builtin("vertex_normal", {double(vb), 0, 0, 1});
   EXPECT_EQ(Last(), "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
-  Error_ResetState();
+  VMErrorRaised = false;
   Builtin("vertex_end", {double(vb)});
-  EXPECT_NE(Last().find("Must finish writing vertex before end."), std::string::npos) << Last();
+  EXPECT_TRUE(VMErrorRaised) << "a half-written vertex cannot end";
+  EXPECT_EQ(VertexBuffer_Get(vb)->contentsFormat, -1);
   Builtin("vertex_format_delete", {double(format)});
 }
 
@@ -209,6 +219,7 @@ TEST_F(VertexBuffersTest, FrozenBuffersDrawFromTheirGLObject) {
   Quad(vb, 8, 8, 24, 24, Rgba(0, 0, 255, 255));
   Builtin("vertex_freeze", {double(vb)});
   EXPECT_EQ(Last(), "vertex_freeze: must end the vertex builder first");
+  Error_ResetState();
   Builtin("vertex_end", {double(vb)});
   Builtin("vertex_freeze", {double(vb)});
   ASSERT_TRUE(VertexBuffer_Get(vb)->frozen);
@@ -235,9 +246,7 @@ TEST_F(VertexBuffersTest, VertexBuffersFromBinaryBuffersTakeWholeVertices) {
     uint32_t length;
   };
   for (const SCase& c : {SCase{36, 3, 36}, SCase{40, 3, 40}, SCase{0, 0, 0}}) {
-    const int32_t buffer = Buffer_Create(64, BUFFER_GROW, 1);
-    IBuffer* b = Buffer_Get(buffer);
-    for (int32_t i = 0; i < c.used; ++i) b->Write(BUFFER_U8, Real(i));
+    const int32_t buffer = Buffer_Create(c.used, BUFFER_FIXED, 1);
     const int32_t vb = int32_t(Builtin("vertex_create_buffer_from_buffer", {double(buffer), double(format)}));
     ASSERT_NE(VertexBuffer_Get(vb), nullptr);
     EXPECT_EQ(VertexBuffer_Get(vb)->vertexCount, c.vertices) << c.used;
@@ -257,6 +266,7 @@ TEST_F(VertexBuffersTest, VertexBuffersFromBinaryBuffersTakeWholeVertices) {
   Error_ResetState();
   Builtin("buffer_copy_from_vertex_buffer", {double(vb), 5, 1, double(destination), 0});
   EXPECT_EQ(Last(), "buffer_copy_from_vertex_buffer: Specified start vertex out of range.");
+  Error_ResetState();
   Builtin("buffer_copy_from_vertex_buffer", {999, 0, 1, double(destination), 0});
   EXPECT_EQ(Last(), "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
   Error_ResetState();

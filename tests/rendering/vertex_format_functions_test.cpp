@@ -38,7 +38,15 @@ struct VertexFormatFunctions : LibraryTest {
     VertexFormat_AbandonBuilding();
     LibraryTest::TearDown();
   }
-  static std::string Last() { return ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : ""; }
+  // The last error's own text, without the frame the reporter puts around it.
+  static std::string Last() {
+    std::string text = ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : "";
+    const size_t start = text.find("\n\n\n");
+    if (start == std::string::npos) return text;
+    text = text.substr(start + 3);
+    const size_t end = text.rfind("\n#");
+    return end == std::string::npos ? text : text.substr(0, end);
+  }
 };
 
 TEST_F(VertexFormatFunctions, ElementsLieOneAfterAnotherWithTheirUsageIndices) {
