@@ -325,6 +325,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH" || id == "EMBI" ||
            id == "SOND" || id == "AUDO")
     WriteAssetChunk(c, g);
+  else if (id == "SHDR") WriteShaderChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "STRG") {
     // Written at layout time.

@@ -144,6 +144,7 @@ struct SGameDescription {
   uint32_t embeddedVersion = 1;
   std::vector<SGamePath> paths;
   std::vector<SGameSound> sounds;
+  std::vector<SGameShader> shaders;
   std::vector<std::vector<uint8_t>> audioImages;  // the AUDO entries, in order
 
   std::vector<SGameCode> code;

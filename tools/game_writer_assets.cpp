@@ -445,7 +445,7 @@ bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::s
 
 bool CAssetParser::Takes(const std::vector<std::string>& t) const {
   return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path" || t[0] == "texture" ||
-         t[0] == "sound" || t[0] == "audio_image" ||
+         t[0] == "sound" || t[0] == "audio_image" || t[0] == "shader" || t[0] == "shader_absent" ||
          t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version";
 }
 
@@ -470,6 +470,7 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
   if (t[0] == "texture" || t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version")
     return TexturePageLine(m_Game, t, error);
   if (t[0] == "sound" || t[0] == "audio_image") return SoundLine(m_Game, t, error);
+  if (t[0] == "shader" || t[0] == "shader_absent") return ShaderLine(m_Game, t, error);
   if (t.size() < 2) {
     error = t[0] + " takes a name";
     return false;

@@ -83,6 +83,18 @@ struct SGameSound {
   int32_t audio = -1;        // index of its AUDO entry; -1: none (offset 0 in SOND word 8 stays the index)
 };
 
+// A shader (SHDR entry): source pair 0 compiled by the runner, pairs 1..3
+// kept; `absent` writes a 0 offset in the list instead of an entry.
+struct SGameShader {
+  std::string name;
+  bool absent = false;
+  int32_t kind = 1;
+  int32_t version = -1;  // -1: the classic entry; 0 and above: the extended entry with this version word
+  bool hasSources = true;
+  std::string vertex, fragment;
+  std::vector<std::string> attributes;
+};
+
 struct SGamePathPoint {
   float x = 0, y = 0, speed = 100;
 };
@@ -121,6 +133,10 @@ class CAssetParser {
 
 // Writes the SPRT, BGND, TPAG, TXTR, EMBI or PATH chunk of the game.
 void WriteAssetChunk(CChunk& chunk, const SGameDescription& game);
+// Lines "shader NAME ..." and "shader_absent".
+bool ShaderLine(SGameDescription& game, const std::vector<std::string>& tokens, std::string& error);
+// Writes the SHDR chunk.
+void WriteShaderChunk(CChunk& chunk, const SGameDescription& game);
 
 }  // namespace gamewriter
 

@@ -1,6 +1,9 @@
 // The buffer_* built-ins over the buffer table, and the area's registration.
 #include "library/buffer_functions.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
@@ -9,6 +12,7 @@
 #include "library/buffer_files.h"
 #include "library/buffer_table.h"
 #include "library/library_services.h"
+#include "library/vertex_buffer_view.h"
 
 namespace {
 
@@ -288,20 +292,106 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Set_Surface, 5) {
   SetReal(result, 0);
 }
 
-// No vertex buffers exist yet, so every vertex buffer index names none.
+// The checks the three copies from vertex buffers share, in their order:
+// the view of a vertex buffer with vertices and a format, else null after the message.
+static bool ViewForCopy(const char* name, int32_t index, SVertexBufferView& view, bool copy) {
+  char message[200];
+  auto fail = [&](const char* what) {
+    std::snprintf(message, sizeof message, "%s: %s", name, what);
+    Error_ShowRuntime(message, false);
+    return false;
+  };
+  if (!Buffer_ViewVertexBuffer(index, view)) {
+    return fail(copy ? "Illegal Vertex Buffer Index" : "Specified vertex buffer doesn't exist.");
+  }
+  if (view.frozen) {
+    return fail(copy ? "Can't copy from frozen vertex buffer." : "Can't create buffer from frozen vertex buffer.");
+  }
+  if (view.vertexCount == 0 || view.contentsFormat == -1) {
+    return fail(copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
+  }
+  return true;
+}
+
+// The vertices [first, first + count) cut to those the data holds: false
+// after the message when the range or the format is refused.
+static bool VertexRange(const char* name, const SVertexBufferView& view, int32_t first, int32_t& count) {
+  char message[200];
+  auto fail = [&](const char* what) {
+    std::snprintf(message, sizeof message, "%s: %s", name, what);
+    Error_ShowRuntime(message, false);
+    return false;
+  };
+  if (count < 1) return fail("Specified number of verts invalid.");
+  if (first < 0 || first >= view.vertexCount) return fail("Specified start vertex out of range.");
+  if (view.stride <= 0) return fail("vertex format is invalid.");
+  const int64_t held = std::min<int64_t>(view.vertexCount, view.length / uint32_t(view.stride));
+  count = int32_t(std::max<int64_t>(0, std::min<int64_t>(count, held - first)));
+  return true;
+}
+
 VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer, 3) {
   SetReal(result, -1);
-  Error_ShowRuntime("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", false);
+  const char* name = "buffer_create_from_vertex_buffer";
+  SVertexBufferView view;
+  if (!ViewForCopy(name, Arg_GetInt32(args, 0), view, false)) return;
+  const int32_t type = Arg_GetInt32(args, 1), alignment = Arg_GetInt32(args, 2);
+  if (alignment < 1 || alignment > 1024) {
+    Error_ShowRuntime("buffer_create_from_vertex_buffer: Illegal alignment size", false);
+    return;
+  }
+  const int64_t bytes = view.stride > 0 ? std::min<int64_t>(int64_t(view.vertexCount) * view.stride, view.length)
+                                        : int64_t(view.length);
+  const int32_t index = Buffer_Create(int32_t(bytes), type, alignment);
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) {
+    Error_ShowRuntime("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
+    return;
+  }
+  buffer->CopyFromMemory(view.data, int32_t(view.length), 0, int32_t(bytes), 0, false, false, false);
+  SetReal(result, index);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer_Ext, 5) {
   SetReal(result, -1);
-  Error_ShowRuntime("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.", false);
+  const char* name = "buffer_create_from_vertex_buffer_ext";
+  SVertexBufferView view;
+  if (!ViewForCopy(name, Arg_GetInt32(args, 0), view, false)) return;
+  const int32_t type = Arg_GetInt32(args, 1), alignment = Arg_GetInt32(args, 2);
+  const int32_t first = Arg_GetInt32(args, 3);
+  int32_t count = Arg_GetInt32(args, 4);
+  if (alignment < 1 || alignment > 1024) {
+    Error_ShowRuntime("buffer_create_from_vertex_buffer_ext: Illegal alignment size", false);
+    return;
+  }
+  if (!VertexRange(name, view, first, count)) return;
+  const int32_t bytes = count * view.stride;
+  const int32_t index = Buffer_Create(bytes, type, alignment);
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) {
+    Error_ShowRuntime("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
+    return;
+  }
+  buffer->CopyFromMemory(view.data, int32_t(view.length), first * view.stride, bytes, 0, false, false, false);
+  SetReal(result, index);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Copy_From_Vertex_Buffer, 5) {
-  for (int i = 0; i < 5; ++i) Arg_GetInt32(args, i);
-  Error_ShowRuntime("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index", false);
+  const char* name = "buffer_copy_from_vertex_buffer";
+  const int32_t source = Arg_GetInt32(args, 0), first = Arg_GetInt32(args, 1);
+  int32_t count = Arg_GetInt32(args, 2);
+  const int32_t destination = Arg_GetInt32(args, 3), offset = Arg_GetInt32(args, 4);
+  SVertexBufferView view;
+  if (!ViewForCopy(name, source, view, true) || !VertexRange(name, view, first, count)) return;
+  IBuffer* buffer = Buffer_Get(destination);
+  if (!buffer) {
+    Error_ShowRuntime("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index", false);
+    return;
+  }
+  const bool grow = buffer->m_Type == BUFFER_GROW || buffer->m_Size == 0;
+  buffer->CopyFromMemory(view.data, int32_t(view.length), first * view.stride, count * view.stride, offset, grow,
+                         buffer->m_Type == BUFFER_WRAP, false);
+  SetReal(result, 0);
 }
 
 namespace {

@@ -8,12 +8,10 @@ void InitFileFunctions();
 void InitMiscFunctions();
 void InitDSFunctions();
 void InitBufferFunctions();
-void InitVertexFunctions();
 // Destroys every container of every kind (library/ds_async.cpp).
 void DS_FreeAll();
 void File_CloseAll();
 void Buffer_FreeAll();
 void DS_SetReleaseMode(int32_t checks);
-void Vertex_SetReleaseMode(int32_t checks);
 // The ds_map of the asynchronous event being run; -1 outside those events.
 extern int32_t Async_LoadMap;

@@ -302,6 +302,8 @@ SShaderProgram* Shader_BindForVertexFormat(int32_t kind) {
     }
     program = ShaderProgram_Get(id);
     if (!program) return nullptr;
+  }
+  {
     ShaderProgram_MakeCurrentGL(program);
     if (program->builtin[U_MATRICES] != -1 && program->matrixGeneration != GR_MatrixGeneration) {
       gl.UniformMatrix4fv(program->builtin[U_MATRICES], MATRIX_COUNT, GL_FALSE, &GR_Matrices[0][0]);

@@ -20,6 +20,8 @@
 #include "rendering/render_state.h"
 #include "rendering/render_target.h"
 #include "rendering/shader_program.h"
+#include "rendering/shaders.h"
+#include "rendering/vertex_buffers.h"
 #include "rendering/surfaces.h"
 #include "rendering/texture_table.h"
 
@@ -518,9 +520,11 @@ int32_t GR_D3D_ResetDevice() { return 1; }
 
 void GR_D3D_ReleaseGL() {
   if (!GraphicsDevice.glReady) return;
+  VertexBuffer_ReleaseDeviceObjects();
   ShaderProgram_DeleteAllGL();
   GLTexture_FreeDefault();
   Shader_ResetDefaultShaders();
+  Shader_FreeAll();
   ShaderProgram_FreeAll();
 }
 

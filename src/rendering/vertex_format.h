@@ -42,3 +42,5 @@ int32_t VertexFormat_Register(SVertexFormat* format);
 SVertexFormat* VertexFormat_Find(int32_t id);
 void VertexFormat_Free(SVertexFormat* format);
 void VertexFormat_FreeAll();
+// Drops a format a script began and never ended (tests, shutdown).
+void VertexFormat_AbandonBuilding();

@@ -237,6 +237,7 @@ void RunnerShutdown() {
   Sprite_Shutdown();
   Sprite_Free();
   File_Shutdown();
+  VertexBuffer_FreeAll();
   VertexFormat_FreeAll();
   GR_D3D_ReleaseGL();
   Background_Free();

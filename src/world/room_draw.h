@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "rendering/shaders.h"
+
 class CGameInstance;
 class CGameRoom;
 struct RoomBackground;
@@ -67,8 +69,9 @@ struct SRoomDrawItems {
   float (*particleNextDepth)(float depth) = nullptr;
   void (*particlesAtDepth)(float depth) = nullptr;
   void (*particleSystem)(int32_t system) = nullptr;  // a layer's particle-system element
-  void (*setShader)(int32_t shader) = nullptr;
-  void (*resetShader)() = nullptr;
+  // A layer's shader: the rendering core's script shader unless replaced.
+  void (*setShader)(int32_t shader) = Shader_SetByIndex;
+  void (*resetShader)() = Shader_Reset;
 };
 void Room_SetDrawItems(const SRoomDrawItems& items);
 // The items set now, so one registrant may change its entries alone.
