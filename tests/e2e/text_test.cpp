@@ -1,0 +1,102 @@
+// Text drawn by the vantor program: a font of the game file (glyphs on a
+// white page, so each glyph draws a solid rectangle in the draw colour)
+// measured and drawn with each alignment, and the built-in font's fallback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+std::string Print(const std::string& expression) { return Do("show_debug_message", {Call("string", {expression})}); }
+
+// Glyphs: 'A' 8 x 10 moving the pen 10; 'B' 6 x 10 one pixel right of the
+// pen, moving it 8; the space 5. Line height 10.
+const char* const kFont =
+    "texture png 32 32\n"
+    "page_entry source 0 0 32 32 target 0 0 32 32 full 32 32 texture 0\n"
+    "font fnt face Test size 10 entry 0\n"
+    "  glyph 32 0 0 0 10 5 0\n"
+    "  glyph 65 0 0 8 10 10 0\n"
+    "  glyph 66 8 0 6 10 8 1\n"
+    "end\n";
+
+std::string TextGame() {
+  const std::string create =
+      Do("draw_set_font", {Num(0)}) + Print(Call("string_width", {Str("AB")})) +
+      Print(Call("string_height", {Str("A\\nB\\nA")})) +
+      Print(Call("string_height_ext", {Str("A\\nB\\nA"), Num(20), Num(-1)})) +
+      Print(Call("string_height_ext", {Str("AB AB AB"), Num(-1), Num(20)})) +
+      Print(Call("string_width_ext", {Str("AB AB AB"), Num(-1), Num(20)})) +
+      Print(Call("string_height_ext", {Str("AB AB AB"), Num(-1), Num(0)}));
+  const std::string draw =
+      Do("draw_set_colour", {Num(255)}) + Do("draw_set_font", {Num(0)}) +
+      Do("draw_text", {Num(10), Num(10), Str("AB")}) +
+      Do("draw_set_halign", {Num(1)}) + Do("draw_text", {Num(64), Num(40), Str("AB")}) +
+      Do("draw_set_halign", {Num(2)}) + Do("draw_set_valign", {Num(2)}) +
+      Do("draw_text", {Num(120), Num(90), Str("A\\nB")}) +
+      Do("draw_set_halign", {Num(0)}) + Do("draw_set_valign", {Num(0)}) +
+      Do("draw_text_ext", {Num(10), Num(60), Str("AB AB"), Num(12), Num(20)});
+  return std::string("major 2\nwindow 128 96\n") + kFont +
+         "object writer\n  event create\n" + create + "  end\n  event draw\n" + draw + "  end\nend\n"
+         "room main width 128 height 96 colour 0x000000\n  instance writer 0 0\nend\n";
+}
+
+struct SPixelCase {
+  int x, y;
+  bool red;
+  const char* what;
+};
+
+TEST(Text, AFontOfTheGameFileMeasuresAndDrawsWithItsAlignments) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(TextGame()));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Width 10 + 8; three lines of height 10; with separation 20: 10 + 2 x 20;
+  // "AB AB AB" wrapped at 20 gives three lines of "AB"; width 0 gives none.
+  EXPECT_NE(run.out.find("18\n30\n50\n30\n18\n0\n"), std::string::npos) << run.out;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  const std::vector<SPixelCase> cases = {
+      {10, 10, true, "A's top-left at the pen"},
+      {17, 19, true, "A's last pixel"},
+      {18, 14, false, "between A and B"},
+      {9, 14, false, "left of A"},
+      {21, 14, true, "B one pixel right of its pen (10 + 10 + 1)"},
+      {26, 19, true, "B's last column"},
+      {27, 14, false, "right of B"},
+      {14, 20, false, "below the line"},
+      {55, 45, true, "centred: A starts 9 left of x (width 18)"},
+      {54, 45, false, "left of the centred line"},
+      {66, 45, true, "centred B"},
+      {112, 70, true, "right and bottom: A ends at x, two lines above y"},
+      {111, 79, true, "..."},
+      {113, 85, true, "B of the second line: 120 - 8 + 1"},
+      {118, 89, true, "B's last pixel at the bottom-right"},
+      {110, 85, false, "left of the right-aligned B"},
+      {10, 60, true, "wrapped first line"},
+      {10, 72, true, "wrapped second line 12 lower"},
+      {10, 71, false, "the gap of the separation"},
+      {30, 65, false, "nothing past the wrapped word"},
+  };
+  for (const SPixelCase& c : cases) {
+    const uint8_t* p = image.At(c.x, c.y);
+    const bool red = p[0] > 200 && p[1] < 50 && p[2] < 50;
+    const bool black = p[0] < 50 && p[1] < 50 && p[2] < 50;
+    EXPECT_TRUE(c.red ? red : black) << c.what << " at " << c.x << "," << c.y << ": " << int(p[0]) << " "
+                                     << int(p[1]) << " " << int(p[2]);
+  }
+}
+
+}  }  // namespace
