@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,62 @@ TEST(Text, AFontOfTheGameFileMeasuresAndDrawsWithItsAlignments) {
     EXPECT_TRUE(c.red ? red : black) << c.what << " at " << c.x << "," << c.y << ": " << int(p[0]) << " "
                                      << int(p[1]) << " " << int(p[2]);
   }
+}
+
+// A font file of the bundle through FreeType: measured without scaling at two
+// sizes, drawn from the glyph cache; a missing file says so and measures 0.
+TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  CTempFolder folder;
+  std::filesystem::copy_file(dejavu, folder.File("dejavu.ttf"));
+  const std::string create =
+      Do("font_add_enable_aa", {Num(0)}) +
+      Store("global.small", Call("font_add", {Str("dejavu.ttf"), Num(12), Num(0), Num(0), Num(32), Num(127)})) +
+      Store("global.big", Call("font_add", {Str("dejavu.ttf"), Num(24), Num(0), Num(0), Num(32), Num(127)})) +
+      Store("global.none", Call("font_add", {Str("missing.ttf"), Num(24), Num(0), Num(0), Num(32), Num(127)})) +
+      Do("draw_set_font", {Var("global.small")}) + Print(Call("string_width", {Str("WWWW")})) +
+      Do("draw_set_font", {Var("global.big")}) + Print(Call("string_width", {Str("WWWW")})) +
+      Print(Call("string_height", {Str("W")})) +
+      Do("draw_set_font", {Var("global.none")}) + Print(Call("string_width", {Str("WWWW")}));
+  const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_set_font", {Var("global.big")}) +
+                           Do("draw_text", {Num(4), Num(4), Str("WWWW")});
+  const std::string game = "major 2\nwindow 128 96\nobject writer\n  event create\n" + create +
+                           "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom main width 128 height 96 colour 0x000000\n  instance writer 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(game));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("FreeType :: unable to find font file missing.ttf"), std::string::npos) << run.out;
+  std::vector<int> numbers;
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = run.out.substr(at, end - at);
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(std::stoi(line));
+  }
+  ASSERT_EQ(numbers.size(), 4u) << run.out;
+  // Four W of DejaVu Sans at 12 points (16 pixels at 96 dpi) and at 24.
+  EXPECT_GT(numbers[0], 4 * 12);
+  EXPECT_NEAR(numbers[1], 2 * numbers[0], 4);
+  EXPECT_GE(numbers[2], 24);
+  EXPECT_EQ(numbers[3], 0);
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  // Anti-aliasing off: every pixel is the background or the full colour.
+  int lit = 0, between = 0, outside = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const int v = image.At(x, y)[0];
+      lit += v == 255;
+      between += v != 0 && v != 255;
+      if (v != 0 && (x >= 4 + numbers[1] + 2 || y >= 4 + numbers[2] + 2)) ++outside;
+    }
+  EXPECT_GT(lit, 200);
+  EXPECT_EQ(between, 0);
+  EXPECT_EQ(outside, 0);
 }
 
 }  }  // namespace
