@@ -156,4 +156,14 @@ TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
   EXPECT_EQ(outside, 0);
 }
 
+// A font chunk too short for its code-point table is a damaged file.
+TEST(Text, AFontChunkWithoutItsCodeTableFailsToLoad) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"),
+             Game(std::string("major 2\n") + kFont + "font_codes 100\nroom main\nend\n"));
+  const SRunResult run = RunVantor(folder, {folder.File("game.ios")});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("code-point table"), std::string::npos) << run.err;
+}
+
 }  }  // namespace
