@@ -326,6 +326,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
            id == "SOND" || id == "AUDO")
     WriteAssetChunk(c, g);
   else if (id == "SHDR") WriteShaderChunk(c, g);
+  else if (id == "FONT") WriteFontChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "STRG") {
     // Written at layout time.
@@ -454,6 +455,7 @@ bool ResolveNames(SGameDescription& game, std::string& error) {
 bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string& error) {
   CParser parser(game);
   CAssetParser assets(game);
+  CFontParser fonts(game);
   std::istringstream input{std::string(text)};
   std::string line;
   int number = 0;
@@ -573,6 +575,10 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
       }
       continue;
     }
+    if (fonts.Takes(t)) {
+      if (!fonts.Line(t, message)) return fail(message);
+      continue;
+    }
     if (assets.Takes(t)) {
       if (!assets.Line(t, message)) return fail(message);
       continue;
@@ -637,6 +643,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
   }
   if (object || room) return fail(std::string(object ? "object " : "room ") + "has no end");
   if (!assets.Unfinished().empty()) return fail(assets.Unfinished() + " has no end");
+  if (!fonts.Unfinished().empty()) return fail(fonts.Unfinished() + " has no end");
   return ResolveNames(game, error) && AssembleCode(game, error);
 }
 

@@ -11,6 +11,7 @@
 #include "asm_shapes.h"
 #include "assembler.h"
 #include "game_writer_assets.h"
+#include "game_writer_fonts.h"
 
 struct SGameLanguage {
   std::string name;
@@ -143,6 +144,8 @@ struct SGameDescription {
   std::vector<SGameEmbedded> embedded;
   uint32_t embeddedVersion = 1;
   std::vector<SGamePath> paths;
+  std::vector<SGameFont> fonts;
+  int32_t fontCodeBytes = 512;  // bytes of FONT's code-point table written
   std::vector<SGameSound> sounds;
   std::vector<SGameShader> shaders;
   std::vector<std::vector<uint8_t>> audioImages;  // the AUDO entries, in order

@@ -1,93 +1,441 @@
 #include "drawing/font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
-#include <memory>
+#include <cmath>
+#include <cstring>
 
-#include "drawing/drawing_services.h"
-#include "foundation/resource_slots.h"
+#include "drawing/font_cache.h"
 #include "drawing/sprite.h"
+#include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/game_file.h"
+#include "foundation/memory.h"
 #include "foundation/text.h"
-
-bool Font_AntiAlias = true;
-int32_t Font_DynamicTextureSize = 1024;
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
+#include "rendering/texture_draw.h"
+#include "rendering/texture_page.h"
+#include "rendering/texture_page_handles.h"
+#include "rendering/texture_table.h"
 
 namespace {
 
-CResourceSlots<CFont> g_Fonts;
-constexpr const char* kNewName = "__newfont";
+// FONT record fields.
+constexpr uint32_t kDisplayName = 0x04, kSize = 0x08, kBold = 0x0C, kItalic = 0x10, kPacked = 0x14, kLast = 0x18,
+                   kEntry = 0x1C, kScaleX = 0x20, kScaleY = 0x24, kCount = 0x28, kGlyphs = 0x2C;
+constexpr uint32_t kGlyphFields = 14;  // code point to offset
 
-std::unique_ptr<CFont> SpriteFont(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  auto font = std::make_unique<CFont>();
-  const CSprite* frames = Sprite_Get(sprite);
-  int32_t count = frames ? frames->m_frameCount : 0;
-  font->m_sprite = sprite;
-  font->m_first = first;
-  font->m_last = first + std::max(count, 1) - 1;
-  font->m_size = frames ? frames->m_height : 0;
-  font->m_proportional = proportional;
-  font->m_separation = separation;
-  return font;
-}
+int32_t Ceil26(int64_t value) { return int32_t(value >= 0 ? (value + 63) / 64 : -((-value) / 64)); }
 
-std::unique_ptr<CFont> SpriteFontExt(int32_t sprite, const char* map, bool proportional, int32_t separation) {
-  auto font = SpriteFont(sprite, 0, proportional, separation);
-  int32_t lowest = 0, highest = 0;
-  bool any = false;
-  for (const char* p = map ? map : ""; *p;) {
-    int32_t code = int32_t(UTF8_Decode(p));
-    if (!any || code < lowest) lowest = code;
-    if (!any || code > highest) highest = code;
-    any = true;
-  }
-  font->m_first = lowest;
-  font->m_last = highest;
-  return font;
+uint32_t TopAlpha(uint32_t colour, float alpha) {
+  const float product = alpha * 255.0f;
+  const uint32_t a = !(product > 0.0f) ? 0u : product >= 255.0f ? 255u : uint32_t(product);
+  return a << 24 | (colour & 0xFFFFFFu);
 }
 
 }  // namespace
 
-void Font_Init() { g_Fonts.Clear(); }
-int32_t Font_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-void Font_InitTextures() {}
-void Font_Free() { g_Fonts.Clear(); }
-
-int32_t Font_Count() { return g_Fonts.Count(); }
-bool Font_Exists(int32_t index) { return g_Fonts.Exists(index); }
-CFont* Font_Get(int32_t index) { return g_Fonts.Get(index); }
-const char* Font_GetName(int32_t index) { return g_Fonts.Name(index); }
-int32_t Font_Find(const char* name) { return g_Fonts.Find(name); }
-
-int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
-  // The name is mapped into the save area or the bundle; one leading
-  // elsewhere maps to nothing and is not found.
-  if (!fileName || !(LoadSave_SaveFileExists(fileName) || LoadSave_BundleFileExists(fileName))) return -1;
-  auto font = std::make_unique<CFont>();
-  font->m_faceName = File_ExtractName(fileName);
-  font->m_size = size;
-  font->m_bold = bold;
-  font->m_italic = italic;
-  font->m_first = first;
-  font->m_last = last;
-  font->m_antiAlias = Font_AntiAlias;
-  return g_Fonts.Append(std::move(font), kNewName);
+int32_t WStrLen(const uint16_t* text) {
+  int32_t n = 0;
+  if (text)
+    while (text[n]) ++n;
+  return n;
 }
 
-int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return g_Fonts.Append(SpriteFont(sprite, first, proportional, separation), kNewName);
+CFont::CFont() = default;
+CFont::~CFont() { Clear(); }
+
+void CFont::Clear() {
+  m_name.clear();
+  m_size = 12;
+  m_bold = m_italic = false;
+  m_charset = 0;
+  m_first = 32;
+  m_last = 128;
+  m_sprite = -1;
+  m_lineHeight = 0;
+  m_pageEntry = nullptr;
+  if (m_cache) m_cache->Release();
+  m_cache.reset();
+  FreeTexture();
+  m_glyphs.clear();
+  m_ownGlyphs.clear();
+  m_glyphCells.clear();
+  m_scaleX = m_scaleY = 1.0f;
+  m_margin = 0.0f;
+  m_fontData.clear();
 }
 
-int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation) {
-  return g_Fonts.Append(SpriteFontExt(sprite, map, proportional, separation), kNewName);
+void CFont::FreeTexture() {
+  if (m_ownTexture >= 0 && !(m_cache && m_cache->TextureId() == m_ownTexture)) Texture_Free(m_ownTexture);
+  m_ownTexture = -1;
 }
 
-int32_t Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  return g_Fonts.Put(index, SpriteFont(sprite, first, proportional, separation), kNewName) ? 1 : 0;
+void CFont::SortGlyphs() {
+  m_glyphs.clear();
+  for (SFontGlyph& g : m_ownGlyphs) m_glyphs.push_back(&g);
+  std::stable_sort(m_glyphs.begin(), m_glyphs.end(),
+                   [](const SFontGlyph* a, const SFontGlyph* b) { return a->code < b->code; });
 }
 
-int32_t Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional,
-                              int32_t separation) {
-  return g_Fonts.Put(index, SpriteFontExt(sprite, map, proportional, separation), kNewName) ? 1 : 0;
+bool CFont::LoadFromChunk(const SWadView& view, uint32_t record) {
+  Clear();
+  auto damaged = [&](const char* what) {
+    GameFile_Damaged("The font record at %u: %s", record, what);
+    return false;
+  };
+  if (!view.Contains(record, kGlyphs)) return damaged("the record does not fit the file");
+  const uint32_t entry = view.U32(record + kEntry);
+  if (entry != 0) {
+    if (!view.Contains(entry, kTexturePageEntrySize)) return damaged("the texture-page entry lies outside the file");
+    m_pageEntry = view.base + entry;
+  }
+  m_size = int32_t(view.U32(record + kSize));
+  m_bold = view.U32(record + kBold) != 0;
+  m_italic = view.U32(record + kItalic) != 0;
+  const uint32_t packed = view.U32(record + kPacked);
+  m_first = int32_t(packed & 0xFFFF);
+  if ((packed >> 16 & 0xFF) != 0) m_charset = int32_t(packed >> 16 & 0xFF);
+  if ((packed >> 24) != 0) m_antialias = int32_t(packed >> 24) - 1;
+  m_last = int32_t(view.U32(record + kLast));
+  uint32_t bits = view.U32(record + kScaleX);
+  std::memcpy(&m_scaleX, &bits, 4);
+  bits = view.U32(record + kScaleY);
+  std::memcpy(&m_scaleY, &bits, 4);
+  const int32_t count = int32_t(view.U32(record + kCount));
+  if (count > 0) {
+    if (!view.Contains(uint64_t(record) + kGlyphs, uint64_t(count) * 4)) return damaged("the glyph list does not fit");
+    m_glyphs.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t at = view.U32(record + kGlyphs + 4 * uint32_t(i));
+      if (at == 0 || !view.Contains(at, kGlyphFields)) return damaged("a glyph lies outside the file");
+      // The records stay in the loaded file and are used in place.
+      m_glyphs.push_back(reinterpret_cast<SFontGlyph*>(const_cast<uint8_t*>(view.base) + at));
+    }
+  }
+  const char* name = nullptr;
+  if (!view.ReadString(view.U32(record + kDisplayName), name)) return damaged("the face name lies outside the file");
+  m_name = name ? name : "";
+  for (const SFontGlyph* g : m_glyphs) m_lineHeight = std::max<int32_t>(m_lineHeight, g->height);
+  return true;
 }
 
-bool Font_Delete(int32_t index) { return g_Fonts.Delete(index); }
+void CFont::InitDebug(const uint8_t* table, int32_t first, int32_t last, int32_t texture) {
+  Clear();
+  m_name = "debug";
+  m_size = 10;
+  m_antialias = 3;
+  m_first = first;
+  m_last = last;
+  m_margin = 0.5f;
+  for (int32_t i = 0; i <= last - first; ++i) {
+    SFontGlyph g;
+    g.code = uint16_t(first + i);
+    g.x = table[4 * i];
+    g.y = table[4 * i + 1];
+    g.width = table[4 * i + 2];
+    g.height = table[4 * i + 3];
+    g.shift = g.width;
+    m_ownGlyphs.push_back(g);
+    m_lineHeight = std::max<int32_t>(m_lineHeight, g.height);
+  }
+  SortGlyphs();
+  const STexturePageEntry e{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, int16_t(texture)};
+  std::memcpy(m_debugEntry, &e, sizeof e);
+  m_pageEntry = m_debugEntry;
+}
+
+void CFont::InitFromSprite(int32_t sprite, const char* text, bool proportional, int32_t separation) {
+  std::vector<uint16_t> codes;
+  for (const char* p = text ? text : ""; *p;) codes.push_back(UTF8_Decode(p));
+  InitFromSprite(sprite, codes, proportional, separation);
+}
+
+void CFont::InitFromSprite(int32_t sprite, const std::vector<uint16_t>& text, bool proportional,
+                           int32_t separation) {
+  Clear();
+  const CSprite* s = Sprite_Get(sprite);
+  if (!s) return;
+  m_sprite = sprite;
+  std::vector<uint16_t> codes;
+  bool appended = false;
+  if (!text.empty()) {
+    const size_t count = std::min<size_t>(text.size(), size_t(std::max(s->m_frameCount, 0)));
+    codes.assign(text.begin(), text.begin() + ptrdiff_t(count));
+    if (std::find(text.begin(), text.end(), uint16_t(32)) == text.end()) {
+      codes.push_back(32);
+      appended = true;
+    }
+  } else {
+    codes.push_back(32);
+  }
+  for (size_t i = 0; i < codes.size(); ++i) {
+    SFontGlyph g;
+    g.code = codes[i];
+    g.width = int16_t(i);
+    g.height = int16_t(s->m_height);
+    if (proportional) {
+      int32_t left = 0, right = s->m_width;
+      if (int32_t(i) < s->m_frameCount && i < s->m_pageEntries.size() && s->m_pageEntries[i]) {
+        const STexturePageEntry e = TexturePageEntry_Read(s->m_pageEntries[i]);
+        left = e.targetX;
+        right = e.targetX + e.targetWidth;
+      }
+      g.shift = int16_t(right + separation - left);
+      g.offset = int16_t(-left);
+    } else {
+      g.shift = int16_t(s->m_width + separation);
+    }
+    m_ownGlyphs.push_back(g);
+  }
+  m_lineHeight = s->m_height;
+  if (appended) {
+    int16_t widest = m_ownGlyphs.back().shift;
+    bool any = false;
+    for (size_t i = 0; i + 1 < m_ownGlyphs.size(); ++i) {
+      if (m_ownGlyphs[i].code == 32) continue;
+      widest = any ? std::max(widest, m_ownGlyphs[i].shift) : m_ownGlyphs[i].shift;
+      any = true;
+    }
+    m_ownGlyphs.back().shift = widest;
+  }
+  SortGlyphs();
+  m_first = m_glyphs.front()->code;
+  m_last = m_first + int32_t(m_glyphs.size());
+}
+
+bool CFont::InitFromFile(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last,
+                         bool antialias, int32_t cacheSize) {
+  Clear();
+  m_name = fileName ? fileName : "";
+  m_size = size;
+  m_bold = bold;
+  m_italic = italic;
+  m_first = std::max(first, 0);
+  m_last = std::min(last, 255);
+  m_antialias = antialias ? 3 : 0;
+  auto fail = [&]() {
+    // A font without glyphs still has a (empty) texture of its own.
+    if (m_ownTexture < 0) m_ownTexture = Texture_CreateFromAlpha(0, 0, nullptr);
+    return false;
+  };
+  int64_t length = 0;
+  uint8_t* bytes = nullptr;
+  if (LoadSave_SaveFileExists(m_name.c_str())) bytes = LoadSave_ReadSaveFile(m_name.c_str(), &length);
+  else if (LoadSave_BundleFileExists(m_name.c_str())) bytes = LoadSave_ReadBundleFile(m_name.c_str(), &length);
+  if (!bytes) {
+    DebugConsole->Output("FreeType :: unable to find font file %s\n", m_name.c_str());
+    return fail();
+  }
+  m_fontData.assign(bytes, bytes + length);
+  MemoryManager::Free(bytes);
+  FT_Library library = Font_FreeTypeLibrary();
+  FT_Face face = nullptr;
+  FT_Error e = library ? FT_New_Memory_Face(library, m_fontData.data(), FT_Long(m_fontData.size()), 0, &face) : 1;
+  if (e != 0) {
+    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, m_name.c_str());
+    return fail();
+  }
+  e = FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 96, 96);
+  if (e != 0) {
+    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
+    FT_Done_Face(face);
+    return fail();
+  }
+  e = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  if (e != 0) {
+    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
+    FT_Done_Face(face);
+    return fail();
+  }
+  const FT_Size_Metrics& metrics = face->size->metrics;
+  SFontGlyph space;
+  space.code = 32;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)
+    space.shift = int16_t(Ceil26(face->glyph->advance.x));
+  m_ownGlyphs.push_back(space);
+  FT_UInt index = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+    if (c > 0xFFFF) continue;  // code units are 16 bits
+    SFontGlyph g;
+    g.code = uint16_t(c);
+    g.x = g.y = -1;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+      const FT_Glyph_Metrics& m = face->glyph->metrics;
+      g.width = int16_t(Ceil26(m.width));
+      g.height = int16_t(int64_t(std::floor(double(metrics.ascender + 63 + m.height - m.horiBearingY) / 64.0)));
+      g.shift = int16_t(Ceil26(face->glyph->advance.x));
+      g.offset = int16_t(Ceil26(m.horiBearingX));
+    }
+    m_ownGlyphs.push_back(g);
+  }
+  SortGlyphs();
+  m_lineHeight = Ceil26(metrics.height);
+  m_glyphCells.assign(m_ownGlyphs.size(), -1);
+  m_cache = std::make_unique<CFontGlyphCache>();
+  m_cache->Init(cacheSize, cacheSize, face, Ceil26(metrics.max_advance), Ceil26(metrics.height),
+                int32_t(metrics.ascender));
+  m_ownTexture = m_cache->TextureId();
+  m_margin = 0.0f;
+  return true;
+}
+
+const SFontGlyph* CFont::GetGlyph(uint16_t code) {
+  auto find = [&](uint16_t c) -> SFontGlyph* {
+    int32_t lo = 0, hi = int32_t(m_glyphs.size()) - 1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      const uint16_t at = m_glyphs[size_t(mid)]->code;
+      if (at == c) return m_glyphs[size_t(mid)];
+      if (at > c) hi = mid - 1;
+      else lo = mid + 1;
+    }
+    return nullptr;
+  };
+  SFontGlyph* g = find(code);
+  if (!g && code != kFontFallbackGlyph) g = find(kFontFallbackGlyph);
+  if (g && m_cache && m_cache->CellCount() >= 2) {
+    const size_t at = size_t(g - m_ownGlyphs.data());
+    if (g->x == -1 && g->y == -1) m_glyphCells[at] = m_cache->AddGlyph(g, Font_FrameCounter, m_antialias != 0);
+    if (m_glyphCells[at] >= 0) m_cache->Touch(m_glyphCells[at], Font_FrameCounter);
+  }
+  return g;
+}
+
+int32_t CFont::GetGlyphShift(uint16_t code) {
+  const SFontGlyph* g = GetGlyph(code);
+  return g ? g->shift : 0;
+}
+
+int32_t CFont::TextWidth(const uint16_t* text) {
+  int32_t width = 0;
+  if (!text) return 0;
+  for (; *text; ++text) width += GetGlyphShift(*text);
+  return width;
+}
+
+int64_t CFont::GetTexture() const {
+  if (m_pageEntry) {
+    const int64_t handle = TexturePageHandle_Find(m_pageEntry);
+    if (handle >= 0) return handle;
+    return TexturePageHandle_Register(const_cast<uint8_t*>(m_pageEntry), this);
+  }
+  return m_ownTexture;
+}
+
+void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
+                     float ys, float angle, bool transformed, float alpha) {
+  if (!text) return;
+  const float rad = angle * 0.017453292f;
+  const bool rotated = transformed && std::fabs(angle) >= 0.001f;
+  const float s = rotated ? std::sin(rad) : 0.0f, c = rotated ? std::cos(rad) : 1.0f;
+  if (m_sprite >= 0) {
+    const CSprite* sprite = Sprite_Get(m_sprite);
+    if (!sprite) return;
+    for (; *text; ++text) {
+      const SFontGlyph* g = GetGlyph(*text);
+      if (!g) continue;
+      const float px = x + g->offset * xs * c, py = y - g->offset * xs * s;
+      if (*text != 32) sprite->Draw(g->width, colours[0] & 0xFFFFFF, px, py, xs, ys, transformed ? angle : 0, alpha);
+      x += g->shift * xs * c;
+      y -= g->shift * xs * s;
+    }
+    return;
+  }
+  int32_t textureId = -1;
+  STexturePageEntry page{};
+  if (m_pageEntry) {
+    page = TexturePageEntry_Read(m_pageEntry);
+    textureId = page.texture;
+  } else {
+    textureId = m_ownTexture;
+  }
+  // Glyph lookups may fill cache cells; the entry is read per glyph after it.
+  const float m = m_margin;
+  // Gradient corners span the whole line.
+  float lineWidth = 0;
+  if (gradient) lineWidth = float(TextWidth(text)) * xs;
+  float pen = 0;
+  for (; *text; ++text) {
+    const SFontGlyph* g = GetGlyph(*text);
+    if (!g) continue;
+    STextureEntry* t = Texture_GetEntry(textureId);
+    if (!t) return;
+    float u0, v0, u1, v1;
+    if (m_pageEntry) {
+      u0 = (page.sourceX + g->x - m) * t->invWidth;
+      v0 = (page.sourceY + g->y - m) * t->invHeight;
+      u1 = (page.sourceX + g->x + g->width + m) * t->invWidth;
+      v1 = (page.sourceY + g->y + g->height + m) * t->invHeight;
+    } else {
+      u0 = g->x * t->invWidth;
+      v0 = g->y * t->invHeight;
+      u1 = (g->x + g->width) * t->invWidth;
+      v1 = (g->y + g->height) * t->invHeight;
+    }
+    uint32_t cs[4];
+    for (int k = 0; k < 4; ++k) cs[k] = TopAlpha(colours[k], alpha);
+    if (gradient && lineWidth > 0) {
+      // The colours at the glyph's left and right edges along the line.
+      auto mix = [](uint32_t a, uint32_t b, float f) {
+        uint32_t out = a & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+          const float va = float(a >> sh & 0xFF), vb = float(b >> sh & 0xFF);
+          out |= uint32_t(std::lround(va + (vb - va) * f)) << sh;
+        }
+        return out;
+      };
+      const float f0 = std::clamp((pen + g->offset * xs) / lineWidth, 0.0f, 1.0f);
+      const float f1 = std::clamp((pen + (g->offset + g->width) * xs) / lineWidth, 0.0f, 1.0f);
+      const uint32_t top0 = mix(cs[0], cs[1], f0), top1 = mix(cs[0], cs[1], f1);
+      const uint32_t bottom0 = mix(cs[3], cs[2], f0), bottom1 = mix(cs[3], cs[2], f1);
+      cs[0] = top0;
+      cs[1] = top1;
+      cs[2] = bottom1;
+      cs[3] = bottom0;
+    }
+    if (!rotated) {
+      const float left = x + g->offset * xs;
+      const float right = left + g->width * xs, bottom = y + g->height * ys;
+      Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], left - m, y - m, right + m, y - m, right + m,
+                       bottom + m, left - m, bottom + m, u0, v0, u1, v1);
+      x += g->shift * xs;
+    } else {
+      const float px = x + g->offset * xs * c, py = y - g->offset * xs * s;
+      const float trx = px + g->width * xs * c, tr_y = py - g->width * xs * s;
+      const float brx = trx + g->height * ys * s, bry = tr_y + g->height * ys * c;
+      const float blx = px + g->height * ys * s, bly = py + g->height * ys * c;
+      Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], px - m, py - m, trx + m, tr_y - m, brx + m, bry + m,
+                       blx - m, bly + m, u0, v0, u1, v1);
+      x += g->shift * xs * c;
+      y -= g->shift * xs * s;
+    }
+    pen += g->shift * xs;
+  }
+}
+
+void CFont::DrawText(const uint16_t* text, uint32_t colour, float x, float y, float alpha) {
+  const uint32_t cs[4] = {colour, colour, colour, colour};
+  DrawLine(text, cs, false, x, y, m_scaleX, m_scaleY, 0, false, alpha);
+}
+
+void CFont::DrawTextTransformed(const uint16_t* text, uint32_t colour, float x, float y, float xscale, float yscale,
+                                float angle, float alpha) {
+  const uint32_t cs[4] = {colour, colour, colour, colour};
+  DrawLine(text, cs, false, x, y, xscale, yscale, angle, true, alpha);
+}
+
+void CFont::DrawTextColour(const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,
+                           float y, float alpha) {
+  const uint32_t cs[4] = {c1, c2, c3, c4};
+  DrawLine(text, cs, true, x, y, m_scaleX, m_scaleY, 0, false, alpha);
+}
+
+void CFont::DrawTextTransformedColour(const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                      float x, float y, float xscale, float yscale, float angle, float alpha) {
+  const uint32_t cs[4] = {c1, c2, c3, c4};
+  DrawLine(text, cs, true, x, y, xscale, yscale, angle, true, alpha);
+}

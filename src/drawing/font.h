@@ -1,29 +1,115 @@
-// Fonts by index: the face, size, style and character range of each. The
-// FONT chunk is not read yet and no glyphs are made; fonts made by scripts
-// (from a font file, or from a sprite's frames) are recorded.
+// Fonts: glyph records sorted by code point, each saying where its image lies
+// on a texture, its size, where it sits from the pen and how far the pen then
+// moves. Four kinds draw through the same operations: fonts of the game
+// file (records used in place, on a texture-page entry), fonts from font
+// files (glyphs rendered into a glyph-cache texture when first drawn), sprite
+// fonts (one frame a glyph) and the built-in font (the debug font's image).
+// Strings are 16-bit code units ending in 0. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct SWadView;
+class CFontGlyphCache;
+
+// One glyph record: the same 16-bit little-endian layout in the game file and
+// in memory. In a sprite font width holds the frame and height the sprite's
+// height. A file-font glyph not in the cache has x = y = -1.
+struct __attribute__((packed)) SFontGlyph {
+  uint16_t code = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  int16_t shift = 0, offset = 0;
+  int16_t kerningCount = 0;
+};
+static_assert(sizeof(SFontGlyph) == 16);
+
+constexpr uint16_t kFontFallbackGlyph = 0x25AF;
 
 class CFont {
  public:
-  const char* GetName() const { return m_faceName.c_str(); }
+  CFont();
+  ~CFont();
+  CFont(const CFont&) = delete;
+  CFont& operator=(const CFont&) = delete;
+
+  // A record of the FONT chunk; false with the load reported damaged.
+  bool LoadFromChunk(const SWadView& view, uint32_t record);
+  // table: 4 bytes (x, y, width, height) per character first..last.
+  void InitDebug(const uint8_t* table, int32_t first, int32_t last, int32_t texture);
+  // count code points taken from the text (UTF-8); an empty font when the
+  // sprite does not exist.
+  void InitFromSprite(int32_t sprite, const char* text, bool proportional, int32_t separation);
+  void InitFromSprite(int32_t sprite, const std::vector<uint16_t>& codes, bool proportional, int32_t separation);
+  // A font file read through FreeType; false (with the reason on the debug
+  // console) leaves a font without glyphs.
+  bool InitFromFile(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last,
+                    bool antialias, int32_t cacheSize);
+
+  // The glyph of the code point, else the fallback glyph, else null; puts a
+  // file font's glyph into the cache.
+  const SFontGlyph* GetGlyph(uint16_t code);
+  int32_t GetGlyphShift(uint16_t code);
+  // Sum of the shifts, without the font's scale.
+  int32_t TextWidth(const uint16_t* text);
+  int32_t GetHeight() const { return m_lineHeight; }
+  const char* GetName() const { return m_name.c_str(); }
   int32_t GetSize() const { return m_size; }
   bool GetBold() const { return m_bold; }
   bool GetItalic() const { return m_italic; }
   int32_t GetFirst() const { return m_first; }
   int32_t GetLast() const { return m_last; }
+  int32_t GetSprite() const { return m_sprite; }
+  // The page entry when there is one (as a handle), else the own texture id.
+  int64_t GetTexture() const;
+  const uint8_t* PageEntry() const { return m_pageEntry; }
+  int32_t GlyphCount() const { return int32_t(m_glyphs.size()); }
+  const SFontGlyph* GlyphAt(int32_t i) const { return m_glyphs[size_t(i)]; }
+  float ScaleX() const { return m_scaleX; }
+  float ScaleY() const { return m_scaleY; }
+  CFontGlyphCache* Cache() const { return m_cache.get(); }
 
-  std::string m_faceName;
-  int32_t m_size = 0;
+  void DrawText(const uint16_t* text, uint32_t colour, float x, float y, float alpha);
+  void DrawTextTransformed(const uint16_t* text, uint32_t colour, float x, float y, float xscale, float yscale,
+                           float angle, float alpha);
+  void DrawTextColour(const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x, float y,
+                      float alpha);
+  void DrawTextTransformedColour(const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float x,
+                                 float y, float xscale, float yscale, float angle, float alpha);
+
+  void FreeTexture();
+  void Clear();
+
+ private:
+  friend class CFontGlyphCache;
+  void SortGlyphs();
+  // Draws one line: the plain and coloured forms share it.
+  void DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
+                float ys, float angle, bool transformed, float alpha);
+
+  std::string m_name;
+  int32_t m_size = 12;
   bool m_bold = false, m_italic = false;
-  int32_t m_first = 0, m_last = 0;
-  int32_t m_sprite = -1;  // the sprite a sprite font takes its glyphs from
-  bool m_proportional = false;
-  int32_t m_separation = 0;
-  bool m_antiAlias = true;
+  int32_t m_charset = 0;
+  int32_t m_antialias = 3;
+  int32_t m_first = 32, m_last = 128;
+  int32_t m_sprite = -1;
+  int32_t m_lineHeight = 0;
+  int32_t m_ownTexture = -1;
+  const uint8_t* m_pageEntry = nullptr;
+  uint8_t m_debugEntry[22] = {};
+  std::vector<SFontGlyph*> m_glyphs;   // sorted by code point
+  std::vector<SFontGlyph> m_ownGlyphs;  // the records of every kind but file fonts
+  std::vector<int32_t> m_glyphCells;    // a font file's glyphs: the cache cell of each, -1
+  float m_scaleX = 1.0f, m_scaleY = 1.0f;
+  float m_margin = 0.0f;
+  std::vector<uint8_t> m_fontData;
+  std::unique_ptr<CFontGlyphCache> m_cache;
 };
+
+int32_t WStrLen(const uint16_t* text);
 
 // Font settings the font built-ins keep: anti-aliased glyphs for fonts made
 // from files (on at start) and the side of a run-time font's glyph-cache
@@ -36,14 +122,16 @@ bool Font_Exists(int32_t index);
 CFont* Font_Get(int32_t index);
 const char* Font_GetName(int32_t index);
 // A new font "__newfont<index>" from a font file, looked for in the save
-// area and then the bundle; -1 when neither holds it.
+// area and then the bundle; its index also when the file could not be read
+// (the font then has no glyphs).
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
-// New sprite fonts: characters first, first + 1, ... one per frame, or the
-// characters of a string map. The sprite is not checked here.
+// New sprite fonts: frame i is the character of the game's code-point table
+// at first + i (first + i itself without a table), or the characters of a
+// string map. The sprite is checked by the built-ins.
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
 int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation);
-// As the Add forms into slot index (an empty slot inside the table is
-// filled); 0 for an index outside the table, else 1.
+// As the Add forms into slot index (the characters first, first + 1, ...);
+// 0 for an index outside the table, else 1.
 int32_t Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
 int32_t Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional,
                               int32_t separation);

@@ -28,6 +28,22 @@ void Drawing_SetInstanceDrawValues(TInstanceDrawValues hook);
 extern const CGameInstance* CurrentSpriteInstance;
 
 // Sprites.
+// Text (text_functions.cpp).
+VANTOR_BUILTIN(F_DRAW_Set_Font);
+VANTOR_BUILTIN(F_DRAW_Set_HAlign);
+VANTOR_BUILTIN(F_DRAW_Set_VAlign);
+VANTOR_BUILTIN(F_String_Width);
+VANTOR_BUILTIN(F_String_Height);
+VANTOR_BUILTIN(F_String_Width_Ext);
+VANTOR_BUILTIN(F_String_Height_Ext);
+VANTOR_BUILTIN(F_DRAW_Text);
+VANTOR_BUILTIN(F_DRAW_Text_Ext);
+VANTOR_BUILTIN(F_DRAW_Text_Transformed);
+VANTOR_BUILTIN(F_DRAW_Text_Ext_Transformed);
+VANTOR_BUILTIN(F_DRAW_Text_Colour);
+VANTOR_BUILTIN(F_DRAW_Text_Transformed_Colour);
+VANTOR_BUILTIN(F_DRAW_Text_Ext_Colour);
+VANTOR_BUILTIN(F_DRAW_Text_Ext_Transformed_Colour);
 VANTOR_BUILTIN(F_DRAW_Self);
 VANTOR_BUILTIN(F_DRAW_Sprite);
 VANTOR_BUILTIN(F_DRAW_Sprite_Ext);

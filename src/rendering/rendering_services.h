@@ -22,7 +22,6 @@ void InitVertexFormatFunctions();
 // The vertex_ built-ins, and the switch between their checked and release-mode writers.
 void InitVertexFunctions();
 void Vertex_SetReleaseMode(int32_t checks);
-void Text_Shutdown();
 void Window_SetColour(uint32_t colour);
 void Window_SetCursor(int32_t cursor);
 void CameraManager_Clear();

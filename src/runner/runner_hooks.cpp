@@ -1,3 +1,5 @@
+#include "drawing/text_draw.h"
+#include "runner/builtin_resources.h"
 #include "runner/runner_hooks.h"
 
 #include "drawing/display_functions.h"
@@ -29,6 +31,8 @@
 void Runner_RegisterHooks() {
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);
+  // The built-in font draws from the debug font image (built-in resource 15).
+  Text_SetBuiltinFontTextureMaker([] { return BuiltinResource_CreateTexture(15); });
   // Script function calls of the object runtime: the loaded locals count and the profiler.
   JS_SetScriptCallHooks({
       .localCount = [] { return VARI_LocalCount; },

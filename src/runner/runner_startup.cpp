@@ -1,3 +1,4 @@
+#include "drawing/text_draw.h"
 #include "runner/runner_startup.h"
 
 #include <cstdio>

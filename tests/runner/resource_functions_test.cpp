@@ -480,8 +480,13 @@ TEST_F(ResourceTest, FontsPathsAndTimelines) {
   EXPECT_EQ(CallReal(F_Font_Add_Get_Enable_AA, {}), 1);
   EXPECT_EQ(CallReal(F_Font_Get_Dynamic_Texture_Size, {}), 1024);
   int32_t font = int32_t(CallReal(F_Font_Add_Sprite, {Real(0), Real(65), Real(1), Real(0)}));
-  EXPECT_EQ(CallReal(F_Font_Get_First, {Real(font)}), 65);
-  EXPECT_EQ(CallReal(F_Font_Get_Last, {Real(font)}), 66);
+  // Two frames give 'A' and 'B' and an added space: the first is the space,
+  // the last the first plus the three glyphs.
+  EXPECT_EQ(CallReal(F_Font_Get_First, {Real(font)}), 32);
+  EXPECT_EQ(CallReal(F_Font_Get_Last, {Real(font)}), 35);
+  ASSERT_EQ(Font_Get(font)->GlyphCount(), 3);
+  EXPECT_EQ(Font_Get(font)->GlyphAt(1)->code, 65);
+  EXPECT_EQ(Font_Get(font)->GlyphAt(2)->code, 66);
   // An existing font and a missing sprite: the sprite message and 0.
   EXPECT_EQ(CallReal(F_Font_Replace_Sprite, {Real(font), Real(99), Real(32), Real(1), Real(0)}), 0);
   EXPECT_NE(TakeReport().find("Trying to replace font from non-existing sprite."), std::string::npos);
@@ -489,7 +494,7 @@ TEST_F(ResourceTest, FontsPathsAndTimelines) {
   EXPECT_EQ(CallReal(F_Font_Delete, {Real(font)}), 1);
   EXPECT_EQ(CallReal(F_Font_Replace_Sprite, {Real(font), Real(0), Real(48), Real(1), Real(0)}), 1);
   EXPECT_NE(TakeReport().find("Trying to replace non-existing font."), std::string::npos);
-  EXPECT_EQ(CallReal(F_Font_Get_First, {Real(font)}), 48);
+  EXPECT_EQ(Font_Get(font)->GlyphAt(1)->code, 48);
   EXPECT_EQ(CallReal(F_Font_Replace_Sprite_Ext, {Real(font + 5), Real(0), Text("az"), Real(1), Real(0)}), 0);
   TakeReport();
 
@@ -532,7 +537,11 @@ TEST_F(ResourceTest, ResourceFilesStayInsideTheirAreas) {
   EXPECT_EQ(CallReal(F_Sound_Get_Preload, {Real(sound)}), 1);
   EXPECT_EQ(CallReal(F_Sound_Add, {Text(outside.string()), Real(0), Real(0)}), -1);
   EXPECT_EQ(CallReal(F_Sound_Add, {Text("../vantor_resource_outside.wav"), Real(0), Real(0)}), -1);
-  EXPECT_EQ(CallReal(F_Font_Add, {Text(outside.string()), Real(12), Real(0), Real(0), Real(32), Real(127)}), -1);
+  // A font file outside both areas is not read: the font is made without glyphs.
+  const int32_t font =
+      int32_t(CallReal(F_Font_Add, {Text(outside.string()), Real(12), Real(0), Real(0), Real(32), Real(127)}));
+  ASSERT_TRUE(Font_Exists(font));
+  EXPECT_EQ(Font_Get(font)->GlyphCount(), 0);
   // With the new audio engine the legacy handlers do nothing.
   Game_Options.newAudioEngine = true;
   EXPECT_EQ(CallReal(F_Sound_Add, {Text("beep.wav"), Real(1), Real(1)}), 0);

@@ -1,0 +1,169 @@
+// Text drawn by the vantor program: a font of the game file (glyphs on a
+// white page, so each glyph draws a solid rectangle in the draw colour)
+// measured and drawn with each alignment, and the built-in font's fallback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+std::string Print(const std::string& expression) { return Do("show_debug_message", {Call("string", {expression})}); }
+
+// Glyphs: 'A' 8 x 10 moving the pen 10; 'B' 6 x 10 one pixel right of the
+// pen, moving it 8; the space 5. Line height 10.
+const char* const kFont =
+    "texture png 32 32\n"
+    "page_entry source 0 0 32 32 target 0 0 32 32 full 32 32 texture 0\n"
+    "font fnt face Test size 10 entry 0\n"
+    "  glyph 32 0 0 0 10 5 0\n"
+    "  glyph 65 0 0 8 10 10 0\n"
+    "  glyph 66 8 0 6 10 8 1\n"
+    "end\n";
+
+std::string TextGame() {
+  const std::string create =
+      Do("draw_set_font", {Num(0)}) + Print(Call("string_width", {Str("AB")})) +
+      Print(Call("string_height", {Str("A\\nB\\nA")})) +
+      Print(Call("string_height_ext", {Str("A\\nB\\nA"), Num(20), Num(-1)})) +
+      Print(Call("string_height_ext", {Str("AB AB AB"), Num(-1), Num(20)})) +
+      Print(Call("string_width_ext", {Str("AB AB AB"), Num(-1), Num(20)})) +
+      Print(Call("string_height_ext", {Str("AB AB AB"), Num(-1), Num(0)}));
+  const std::string draw =
+      Do("draw_set_colour", {Num(255)}) + Do("draw_set_font", {Num(0)}) +
+      Do("draw_text", {Num(10), Num(10), Str("AB")}) +
+      Do("draw_set_halign", {Num(1)}) + Do("draw_text", {Num(64), Num(40), Str("AB")}) +
+      Do("draw_set_halign", {Num(2)}) + Do("draw_set_valign", {Num(2)}) +
+      Do("draw_text", {Num(120), Num(90), Str("A\\nB")}) +
+      Do("draw_set_halign", {Num(0)}) + Do("draw_set_valign", {Num(0)}) +
+      Do("draw_text_ext", {Num(10), Num(60), Str("AB AB"), Num(12), Num(20)});
+  return std::string("major 2\nwindow 128 96\n") + kFont +
+         "object writer\n  event create\n" + create + "  end\n  event draw\n" + draw + "  end\nend\n"
+         "room main width 128 height 96 colour 0x000000\n  instance writer 0 0\nend\n";
+}
+
+struct SPixelCase {
+  int x, y;
+  bool red;
+  const char* what;
+};
+
+TEST(Text, AFontOfTheGameFileMeasuresAndDrawsWithItsAlignments) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(TextGame()));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Width 10 + 8; three lines of height 10; with separation 20: 10 + 2 x 20;
+  // "AB AB AB" wrapped at 20 gives three lines of "AB"; width 0 gives none.
+  EXPECT_NE(run.out.find("18\n30\n50\n30\n18\n0\n"), std::string::npos) << run.out;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  const std::vector<SPixelCase> cases = {
+      {10, 10, true, "A's top-left at the pen"},
+      {17, 19, true, "A's last pixel"},
+      {18, 14, false, "between A and B"},
+      {9, 14, false, "left of A"},
+      {21, 14, true, "B one pixel right of its pen (10 + 10 + 1)"},
+      {26, 19, true, "B's last column"},
+      {27, 14, false, "right of B"},
+      {14, 20, false, "below the line"},
+      {55, 45, true, "centred: A starts 9 left of x (width 18)"},
+      {54, 45, false, "left of the centred line"},
+      {66, 45, true, "centred B"},
+      {112, 70, true, "right and bottom: A ends at x, two lines above y"},
+      {111, 79, true, "..."},
+      {113, 85, true, "B of the second line: 120 - 8 + 1"},
+      {118, 89, true, "B's last pixel at the bottom-right"},
+      {110, 85, false, "left of the right-aligned B"},
+      {10, 60, true, "wrapped first line"},
+      {10, 72, true, "wrapped second line 12 lower"},
+      {10, 71, false, "the gap of the separation"},
+      {30, 65, false, "nothing past the wrapped word"},
+  };
+  for (const SPixelCase& c : cases) {
+    const uint8_t* p = image.At(c.x, c.y);
+    const bool red = p[0] > 200 && p[1] < 50 && p[2] < 50;
+    const bool black = p[0] < 50 && p[1] < 50 && p[2] < 50;
+    EXPECT_TRUE(c.red ? red : black) << c.what << " at " << c.x << "," << c.y << ": " << int(p[0]) << " "
+                                     << int(p[1]) << " " << int(p[2]);
+  }
+}
+
+// A font file of the bundle through FreeType: measured without scaling at two
+// sizes, drawn from the glyph cache; a missing file says so and measures 0.
+TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  CTempFolder folder;
+  std::filesystem::copy_file(dejavu, folder.File("dejavu.ttf"));
+  const std::string create =
+      Do("font_add_enable_aa", {Num(0)}) +
+      Store("global.small", Call("font_add", {Str("dejavu.ttf"), Num(12), Num(0), Num(0), Num(32), Num(127)})) +
+      Store("global.big", Call("font_add", {Str("dejavu.ttf"), Num(24), Num(0), Num(0), Num(32), Num(127)})) +
+      Store("global.none", Call("font_add", {Str("missing.ttf"), Num(24), Num(0), Num(0), Num(32), Num(127)})) +
+      Do("draw_set_font", {Var("global.small")}) + Print(Call("string_width", {Str("WWWW")})) +
+      Do("draw_set_font", {Var("global.big")}) + Print(Call("string_width", {Str("WWWW")})) +
+      Print(Call("string_height", {Str("W")})) +
+      Do("draw_set_font", {Var("global.none")}) + Print(Call("string_width", {Str("WWWW")}));
+  const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_set_font", {Var("global.big")}) +
+                           Do("draw_text", {Num(4), Num(4), Str("WWWW")});
+  const std::string game = "major 2\nwindow 128 96\nobject writer\n  event create\n" + create +
+                           "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom main width 128 height 96 colour 0x000000\n  instance writer 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(game));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("FreeType :: unable to find font file missing.ttf"), std::string::npos) << run.out;
+  std::vector<int> numbers;
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = run.out.substr(at, end - at);
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(std::stoi(line));
+  }
+  ASSERT_EQ(numbers.size(), 4u) << run.out;
+  // Four W of DejaVu Sans at 12 points (16 pixels at 96 dpi) and at 24.
+  EXPECT_GT(numbers[0], 4 * 12);
+  EXPECT_NEAR(numbers[1], 2 * numbers[0], 4);
+  EXPECT_GE(numbers[2], 24);
+  EXPECT_EQ(numbers[3], 0);
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  // Anti-aliasing off: every pixel is the background or the full colour.
+  int lit = 0, between = 0, outside = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const int v = image.At(x, y)[0];
+      lit += v == 255;
+      between += v != 0 && v != 255;
+      if (v != 0 && (x >= 4 + numbers[1] + 2 || y >= 4 + numbers[2] + 2)) ++outside;
+    }
+  EXPECT_GT(lit, 200);
+  EXPECT_EQ(between, 0);
+  EXPECT_EQ(outside, 0);
+}
+
+// A font chunk too short for its code-point table is a damaged file.
+TEST(Text, AFontChunkWithoutItsCodeTableFailsToLoad) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"),
+             Game(std::string("major 2\n") + kFont + "font_codes 100\nroom main\nend\n"));
+  const SRunResult run = RunVantor(folder, {folder.File("game.ios")});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("code-point table"), std::string::npos) << run.err;
+}
+
+}  }  // namespace
