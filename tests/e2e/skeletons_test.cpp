@@ -73,14 +73,17 @@ TEST(Skeletons, AddedFromJsonFiles) {
   text += "end\nroom r0\nend\n";
   SRunResult run = RunGame(folder, Game(text));
   EXPECT_EQ(run.status, 0) << run.err;
+  // Each label is printed before its call runs, the answer after.
+  EXPECT_NE(run.out.find("add sprites/hero.json\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("First region name: body, x: 0, y: 0\nFirst page name: rig.png, size: 8, 8\n"
-                         "Default skin name: default\nadd sprites/hero.json\n0\n"),
+                         "Default skin name: default\n0\nadd lone.json\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("add lone.json\n-1\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Spine Error:Invalid JSON"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Error: Invalid JSON"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("add broken.json\n-1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("-1\nadd broken.json\n"), std::string::npos) << run.out;
+  const size_t broken = run.out.find("Spine Error:Invalid JSON");
+  ASSERT_NE(broken, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Error: Invalid JSON", broken), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("-1\n", broken), std::string::npos) << run.out;
 }
 
 }  }  // namespace
