@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "drawing/skeleton_sprite.h"
 #include "game_writer_internal.h"
 
 namespace gamewriter {
@@ -45,7 +46,8 @@ bool Settings(const std::vector<std::string>& t, size_t first, int (*arity)(cons
 }
 
 int SpriteArity(const std::string& key) {
-  if (key == "size" || key == "origin" || key == "playback") return 2;
+  if (key == "size" || key == "origin" || key == "playback" || key == "skeleton" || key == "skeleton_page") return 2;
+  if (key == "skeleton_png") return 1;
   if (key == "bbox") return 4;
   if (key == "frames" || key == "precise" || key == "transparent" || key == "smooth" || key == "preload" ||
       key == "bbox_mode" || key == "masks" || key == "form" || key == "kind")
@@ -98,6 +100,32 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
       }
       s.entries.push_back(int32_t(entry));
     }
+    return true;
+  }
+  auto readFile = [&](const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      error = "sprite " + key + ": cannot read " + path;
+      return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  };
+  if (key == "skeleton") return readFile(v[0], s.skeletonJson) && readFile(v[1], s.skeletonAtlas);
+  if (key == "skeleton_png") {
+    std::string bytes;
+    if (!readFile(v[0], bytes)) return false;
+    s.skeletonPng.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  if (key == "skeleton_page") {
+    if (!ints(2)) return false;
+    s.skeletonPageWidth = int32_t(a[0]);
+    s.skeletonPageHeight = int32_t(a[1]);
+    SGameTexture page;
+    page.width = s.skeletonPageWidth;
+    page.height = s.skeletonPageHeight;
+    if (s.skeletonPng.empty()) s.skeletonPng = TexturePageImage(page);
     return true;
   }
   if (key == "form") {
@@ -257,7 +285,17 @@ void WriteSprite(CChunk& c, const SGameSprite& s, const SGameDescription& game, 
     entries(s.frames);
   } else if (s.kind == 2) {
     c.U32(0);
-    for (int i = 0; i < 5; ++i) c.U32(0);  // empty JSON, atlas and picture
+    c.U32(uint32_t(s.skeletonJson.size()));
+    c.U32(uint32_t(s.skeletonAtlas.size()));
+    c.U32(uint32_t(s.skeletonPng.size()));
+    c.I32(s.skeletonPageWidth);
+    c.I32(s.skeletonPageHeight);
+    for (const std::string* text : {&s.skeletonJson, &s.skeletonAtlas}) {
+      std::vector<uint8_t> bytes(text->begin(), text->end());
+      SkeletonText_Scramble(bytes.data(), bytes.size());
+      for (uint8_t b : bytes) c.U8(b);
+    }
+    for (uint8_t b : s.skeletonPng) c.U8(b);
   }
 }
 

@@ -28,6 +28,11 @@ struct SGameSprite {
   // The mask pixels, rows of 'x' (solid) and '.', the same in every mask;
   // empty: solid inside the box.
   std::vector<std::string> maskRows;
+  // Kind 2: the skeleton's JSON and atlas texts (stored scrambled) and its
+  // page picture (PNG bytes as they are), shown as pageWidth x pageHeight.
+  std::string skeletonJson, skeletonAtlas;
+  std::vector<uint8_t> skeletonPng;
+  int32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
 };
 
 // A background record. With a page it has a texture-page entry of its size

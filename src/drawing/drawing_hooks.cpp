@@ -4,11 +4,13 @@
 #include "drawing/drawing_services.h"
 #include "drawing/drawing_variables.h"
 #include "drawing/font.h"
+#include "drawing/skeleton_sprite.h"
 #include "drawing/sprite.h"
 #include "foundation/resource_names.h"
 
 void Drawing_RegisterHooks() {
   DrawingVariables_Bind();
+  SkeletonSprite_RegisterHooks();
   Resource_Register(RESOURCE_SPRITE, {Sprite_Find, Sprite_Count, Sprite_GetName});
   Resource_Register(RESOURCE_BACKGROUND, {Background_Find, Background_Count, Background_GetName});
   Resource_Register(RESOURCE_FONT, {Font_Find, Font_Count, Font_GetName});

@@ -40,6 +40,7 @@ SSpriteKindHooks g_KindHooks;
 }  // namespace
 
 void Sprite_SetKindHooks(const SSpriteKindHooks& hooks) { g_KindHooks = hooks; }
+const SSpriteKindHooks& Sprite_GetKindHooks() { return g_KindHooks; }
 
 CSprite::~CSprite() { Clear(); }
 

@@ -234,6 +234,7 @@ struct SSpriteKindHooks {
                           const uint8_t* png, uint32_t pngLength, int32_t pageWidth, int32_t pageHeight) = nullptr;
 };
 void Sprite_SetKindHooks(const SSpriteKindHooks& hooks);
+const SSpriteKindHooks& Sprite_GetKindHooks();
 
 // The sprite table (see also drawing/drawing_services.h for the loader hooks).
 int32_t Sprite_Count();

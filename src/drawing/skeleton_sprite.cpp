@@ -1,0 +1,213 @@
+#include "drawing/skeleton_sprite.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drawing/sprite.h"
+#include "foundation/console.h"
+#include "foundation/file_layer.h"
+#include "foundation/memory.h"
+#include "rendering/image_decode.h"
+#include "rendering/texture_table.h"
+
+namespace {
+
+// The embedded page of the record being built (null when none): read only
+// while that record's atlas is made.
+const uint8_t* g_EmbeddedPage = nullptr;
+size_t g_EmbeddedPageSize = 0;
+int32_t g_EmbeddedPageWidth = 0, g_EmbeddedPageHeight = 0;
+// Set only while a skeleton sprite's own atlas is disposed: the atlases made
+// for run-time attachments keep the textures they borrow.
+bool g_Disposing = false;
+
+constexpr uint8_t kKeySeed = 0xA7;
+inline uint8_t NextKey(uint8_t key) { return uint8_t(key * 37 + 101); }
+
+// A file from the save area, else the bundle; empty when in neither.
+bool ReadWhole(const std::string& name, std::vector<uint8_t>& out) {
+  int64_t length = 0;
+  uint8_t* bytes = nullptr;
+  if (LoadSave_SaveFileExists(name.c_str())) bytes = LoadSave_ReadSaveFile(name.c_str(), &length);
+  else if (LoadSave_BundleFileExists(name.c_str())) bytes = LoadSave_ReadBundleFile(name.c_str(), &length);
+  if (!bytes) return false;
+  out.assign(bytes, bytes + (length > 0 ? length : 0));
+  MemoryManager::Free(bytes);
+  return true;
+}
+
+void* LoadSkeletonFile(const char* path) {
+  std::unique_ptr<CSkeletonSprite> skeleton = CSkeletonSprite::CreateFromFile(path);
+  return skeleton->IsValid() ? skeleton.release() : nullptr;
+}
+
+void FreeSkeleton(void* skeleton) { delete static_cast<CSkeletonSprite*>(skeleton); }
+
+void* CreateSkeleton(const uint8_t* json, uint32_t jsonLength, const uint8_t*, uint32_t atlasLength, const uint8_t*,
+                     uint32_t pngLength, int32_t pageWidth, int32_t pageHeight) {
+  // The three blocks lie back to back from json.
+  std::unique_ptr<CSkeletonSprite> skeleton =
+      CSkeletonSprite::CreateFromData(json, jsonLength, atlasLength, pngLength, pageWidth, pageHeight);
+  return skeleton->IsValid() ? skeleton.release() : nullptr;
+}
+
+}  // namespace
+
+void SkeletonText_Scramble(uint8_t* bytes, size_t length) {
+  uint8_t key = kKeySeed;
+  for (size_t i = 0; i < length; ++i, key = NextKey(key)) bytes[i] = uint8_t(bytes[i] + key);
+}
+
+void SkeletonText_Unscramble(uint8_t* bytes, size_t length) {
+  uint8_t key = kKeySeed;
+  for (size_t i = 0; i < length; ++i, key = NextKey(key)) bytes[i] = uint8_t(bytes[i] - key);
+}
+
+std::unique_ptr<CSkeletonSprite> CSkeletonSprite::CreateFromData(const uint8_t* data, uint32_t jsonLength,
+                                                                 uint32_t atlasLength, uint32_t pngLength,
+                                                                 int32_t pageWidth, int32_t pageHeight) {
+  auto sprite = std::make_unique<CSkeletonSprite>();
+  if (!data) return sprite;
+  g_EmbeddedPage = data + jsonLength + atlasLength;
+  g_EmbeddedPageSize = pngLength;
+  g_EmbeddedPageWidth = pageWidth;
+  g_EmbeddedPageHeight = pageHeight;
+  // The texts are unscrambled into copies of their own: the game file stays
+  // as it is, and the JSON text gets the terminator the reader needs (the
+  // atlas bytes follow it in the record).
+  std::string json(reinterpret_cast<const char*>(data), jsonLength);
+  std::string atlas(reinterpret_cast<const char*>(data) + jsonLength, atlasLength);
+  SkeletonText_Unscramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
+  SkeletonText_Unscramble(reinterpret_cast<uint8_t*>(atlas.data()), atlas.size());
+  std::string error;
+  sprite->m_atlas = skeleton::Atlas::Create(atlas.data(), atlas.size(), "", error);
+  g_EmbeddedPage = nullptr;
+  if (!sprite->m_atlas) {
+    Spine_ErrorHook(error.c_str());
+    return sprite;
+  }
+  for (const auto& page : sprite->m_atlas->Pages()) {
+    if (page->rendererObject < 0) {
+      DebugConsole->Output("Error: %s\n", ("Page image not loaded: " + page->name).c_str());
+      return sprite;  // its destruction frees the pages that were made
+    }
+  }
+  sprite->m_json = std::make_unique<skeleton::SkeletonJson>(sprite->m_atlas.get());
+  sprite->m_data = sprite->m_json->ReadSkeletonData(json.c_str());
+  if (!sprite->m_data) DebugConsole->Output("Error: %s\n", sprite->m_json->Error().c_str());
+  return sprite;
+}
+
+std::unique_ptr<CSkeletonSprite> CSkeletonSprite::CreateFromFile(const char* path) {
+  auto sprite = std::make_unique<CSkeletonSprite>();
+  sprite->InitFromFile(path);
+  return sprite;
+}
+
+bool CSkeletonSprite::InitFromFile(const char* path) {
+  m_data.reset();
+  m_json.reset();
+  m_atlas.reset();
+  g_EmbeddedPage = nullptr;
+  if (!path) return false;
+  const std::string text = path;
+  const size_t dot = text.rfind('.');
+  const size_t separator = text.find_last_of("/\\");
+  const size_t baseStart = separator == std::string::npos ? 0 : separator + 1;
+  const size_t baseEnd = dot == std::string::npos || dot < baseStart ? text.size() : dot;
+  const std::string directory = text.substr(0, baseStart);
+  const std::string base = text.substr(baseStart, baseEnd - baseStart);
+  return Load(base.c_str(), directory.c_str());
+}
+
+bool CSkeletonSprite::Load(const char* baseName, const char* directory) {
+  const std::string stem = std::string(directory ? directory : "") + (baseName ? baseName : "");
+  std::vector<uint8_t> atlasText, jsonText;
+  const bool haveAtlas = ReadWhole(stem + ".atlas", atlasText);
+  const bool haveJson = ReadWhole(stem + ".json", jsonText);
+  if (!haveAtlas || !haveJson) return false;
+  std::string error;
+  // Pages are looked up by their names alone.
+  auto atlas = skeleton::Atlas::Create(reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), "", error);
+  if (!atlas) {
+    Spine_ErrorHook(error.c_str());
+    DebugConsole->Output("Error: %s\n", error.c_str());
+    return false;
+  }
+  if (!atlas->Regions().empty()) {
+    const skeleton::AtlasRegion& r = *atlas->Regions().front();
+    DebugConsole->Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
+  }
+  if (!atlas->Pages().empty()) {
+    const skeleton::AtlasPage& p = *atlas->Pages().front();
+    DebugConsole->Output("First page name: %s, size: %d, %d\n", p.name.c_str(), p.width, p.height);
+  }
+  for (const auto& page : atlas->Pages()) {
+    if (page->rendererObject < 0) {
+      DebugConsole->Output("Error: %s\n", ("Page image not loaded: " + page->name).c_str());
+      g_Disposing = true;  // the pages made so far are this sprite's own
+      atlas.reset();
+      g_Disposing = false;
+      return false;
+    }
+  }
+  m_atlas = std::move(atlas);
+  m_json = std::make_unique<skeleton::SkeletonJson>(m_atlas.get());
+  jsonText.push_back(0);
+  m_data = m_json->ReadSkeletonData(reinterpret_cast<const char*>(jsonText.data()));
+  if (!m_data) {
+    DebugConsole->Output("Error: %s\n", m_json->Error().c_str());
+    return false;
+  }
+  if (m_data->defaultSkin) DebugConsole->Output("Default skin name: %s\n", m_data->defaultSkin->Name().c_str());
+  return true;
+}
+
+CSkeletonSprite::~CSkeletonSprite() {
+  m_data.reset();
+  m_json.reset();
+  g_Disposing = true;
+  m_atlas.reset();
+  g_Disposing = false;
+}
+
+void SkeletonAnimation_CreatePageTexture(skeleton::AtlasPage* page, const char* path) {
+  if (!page) return;
+  int32_t width = 0, height = 0;
+  if (g_EmbeddedPage) {
+    if (uint8_t* pixels = PNG_Decode(g_EmbeddedPage, g_EmbeddedPageSize, width, height, false)) {
+      page->width = g_EmbeddedPageWidth;
+      page->height = g_EmbeddedPageHeight;
+      page->rendererObject = Texture_CreateFromMemory(width, height, pixels, uint32_t(width) * uint32_t(height) * 4);
+      PNG_FreeDecoded();
+    }
+    return;
+  }
+  std::vector<uint8_t> file;
+  if (!path || !ReadWhole(path, file) || file.empty()) return;
+  if (uint8_t* pixels = PNG_Decode(file.data(), file.size(), width, height, false)) {
+    page->width = width;
+    page->height = height;
+    page->rendererObject = Texture_CreateFromMemory(width, height, pixels, uint32_t(width) * uint32_t(height) * 4);
+    PNG_FreeDecoded();
+  }
+}
+
+void SkeletonAnimation_DisposePageTexture(skeleton::AtlasPage* page) {
+  if (!page || page->rendererObject < 0 || !g_Disposing) return;
+  Texture_Free(page->rendererObject);
+  page->rendererObject = -1;
+}
+
+void Spine_ErrorHook(const char* message) { DebugConsole->Output("Spine Error:%s\n", message ? message : ""); }
+
+void SkeletonSprite_RegisterHooks() {
+  skeleton::Atlas_SetPageHooks({SkeletonAnimation_CreatePageTexture, SkeletonAnimation_DisposePageTexture});
+  skeleton::SkeletonJson_SetErrorHook(Spine_ErrorHook);
+  SSpriteKindHooks hooks = Sprite_GetKindHooks();
+  hooks.loadSkeletonFile = LoadSkeletonFile;
+  hooks.freeSkeleton = FreeSkeleton;
+  hooks.createSkeleton = CreateSkeleton;
+  Sprite_SetKindHooks(hooks);
+}
