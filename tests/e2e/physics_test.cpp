@@ -42,11 +42,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // objects with a collision event between them touch.
 std::string FallingGame(const std::string& roomSettings, const std::string& boxEvents = "") {
   return "sprite square size 16 16\n"
-         "object box sprite 0 physics 1 density 1 friction 0.5 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+         "object box sprite 0 physics 1 density 1 friction 0.5 restitution 0 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
          "  event end_step\n" +
          ShowFloor("y") + "  end\n" + (boxEvents.empty() ? "  event collision floor\n  end\n" : boxEvents) +
          "end\n"
-         "object floor sprite 0 physics 1 density 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+         "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
          "end\n"
          "room r0 width 400 height 300 speed 30 physics 1 " +
          roomSettings +
@@ -89,7 +89,13 @@ TEST(Physics, TheRoomGravityIsTruncated) {
 TEST(Physics, RestingContactsRaiseOnePairOfCollisionEventsAFrame) {
   const std::string events = "  event collision floor\n" + Print("hit") + ShowSelf("phy_collision_points") +
                              "  end\n";
-  for (int updateSpeed : {30, 60, 90}) {
+  // 1, 2 and 3 library steps a frame at the game's 60 frames a second: one
+  // manifold of 2 points from each step.
+  const struct {
+    int updateSpeed;
+    const char* points;
+  } kCases[] = {{60, "2"}, {120, "4"}, {180, "6"}};
+  for (const auto& [updateSpeed, points] : kCases) {
     SCOPED_TRACE(updateSpeed);
     const std::string game =
         FallingGame("scale 0.1", events) + "object setup\n  event create\n" +
@@ -102,12 +108,12 @@ TEST(Physics, RestingContactsRaiseOnePairOfCollisionEventsAFrame) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> lines = Lines(run.out);
     // From its landing until it falls asleep, each frame's y line follows
-    // exactly one "hit" with the contact's 2 points.
+    // exactly one "hit" with the contact's points.
     const size_t landing = size_t(std::find(lines.begin(), lines.end(), "hit") - lines.begin());
     ASSERT_LE(landing + 30, lines.size()) << run.out;
     for (size_t i = landing + 3; i < landing + 30; i += 3) {
       EXPECT_EQ(lines[i], "hit") << run.out;
-      EXPECT_EQ(lines[i + 1], "2") << run.out;
+      EXPECT_EQ(lines[i + 1], points) << run.out;
       EXPECT_EQ(lines[i + 2], "191") << run.out;
     }
   }
@@ -213,7 +219,7 @@ TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {
                              "  instance thing 100 50\n"
                              "end\n";
     CTempFolder folder;
-    SRunResult run = RunGame(folder, Game(text), {"-noerrors"}, 2);
+    SRunResult run = RunGame(folder, Game(text), {"-headless"}, 2);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("on"), std::string::npos) << run.out;
@@ -232,7 +238,7 @@ TEST(Physics, DestroyAndObjectChangeInsideCollisionEvents) {
       "object crate sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event collision floor\n" + Print("crate hit") + Call("instance_change", {0, 0}) + Drop() + "  end\n"
       "end\n"
-      "object floor sprite 0 physics 1 density 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+      "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
       "  event collision box\n" + Print("floor hit") + "  end\n"
       "end\n"
       "room r0 width 400 height 300 speed 30 physics 1 scale 0.1\n"
