@@ -389,6 +389,19 @@ bool KeyValues(const std::vector<std::string>& t, size_t first, std::map<std::st
   return true;
 }
 
+bool FloatSetting(const std::map<std::string, std::string>& settings, const char* key, float& value,
+                  std::string& error) {
+  auto found = settings.find(key);
+  if (found == settings.end()) return true;
+  char* end = nullptr;
+  value = std::strtof(found->second.c_str(), &end);
+  if (found->second.empty() || *end != 0) {
+    error = std::string(key) + ": not a number: " + found->second;
+    return false;
+  }
+  return true;
+}
+
 bool IntegerSetting(const std::map<std::string, std::string>& settings, const char* key, int32_t& value,
                     std::string& error) {
   auto found = settings.find(key);
@@ -399,6 +412,44 @@ bool IntegerSetting(const std::map<std::string, std::string>& settings, const ch
     return false;
   }
   value = int32_t(parsed);
+  return true;
+}
+
+// An object's physics keys: physics, sensor, awake, kinematic (0|1), shape,
+// group, the material numbers and points "X,Y,X,Y,...".
+bool ObjectPhysics(const std::map<std::string, std::string>& settings, SGameObject& object, std::string& error) {
+  int32_t physics = 0, sensor = 0, awake = 1, kinematic = 0;
+  if (!IntegerSetting(settings, "physics", physics, error) || !IntegerSetting(settings, "sensor", sensor, error) ||
+      !IntegerSetting(settings, "awake", awake, error) || !IntegerSetting(settings, "kinematic", kinematic, error) ||
+      !IntegerSetting(settings, "shape", object.shape, error) || !IntegerSetting(settings, "group", object.group, error) ||
+      !FloatSetting(settings, "density", object.density, error) ||
+      !FloatSetting(settings, "restitution", object.restitution, error) ||
+      !FloatSetting(settings, "linear_damping", object.linearDamping, error) ||
+      !FloatSetting(settings, "angular_damping", object.angularDamping, error) ||
+      !FloatSetting(settings, "friction", object.friction, error))
+    return false;
+  object.usesPhysics = physics != 0;
+  object.sensor = sensor != 0;
+  object.awake = awake != 0;
+  object.kinematic = kinematic != 0;
+  auto points = settings.find("points");
+  if (points == settings.end()) return true;
+  std::map<std::string, std::string> one;
+  size_t start = 0;
+  const std::string& text = points->second;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    float value = 0;
+    one["points"] = text.substr(start, comma - start);
+    if (!FloatSetting(one, "points", value, error)) return false;
+    object.shapePoints.push_back(value);
+    start = comma + 1;
+  }
+  if (object.shapePoints.size() % 2 != 0) {
+    error = "points: x and y pairs";
+    return false;
+  }
   return true;
 }
 
@@ -606,6 +657,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
       object->visible = visible != 0;
       object->solid = solid != 0;
       object->persistent = persistent != 0;
+      if (!ObjectPhysics(settings, *object, message)) return fail(message);
       if (settings.count("parent")) object->parent = settings["parent"];
       continue;
     }
@@ -631,6 +683,13 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
         return fail(message);
       room->persistent = persistent != 0;
       room->colour = uint32_t(colour);
+      int32_t physics = 0;
+      if (!IntegerSetting(settings, "physics", physics, message) ||
+          !FloatSetting(settings, "gravity_x", room->gravityX, message) ||
+          !FloatSetting(settings, "gravity_y", room->gravityY, message) ||
+          !FloatSetting(settings, "scale", room->pixelsToMetres, message))
+        return fail(message);
+      room->physics = physics != 0;
       if (settings.count("caption")) room->caption = settings["caption"];
       continue;
     }

@@ -53,6 +53,11 @@ struct SGameObject {
   int32_t parentIndex = -1;
   int32_t mask = -1;
   std::vector<SGameEvent> events;
+  // Physics settings (written from format level 6; friction, awake and kinematic from 9).
+  bool usesPhysics = false, sensor = false, awake = true, kinematic = false;
+  int32_t shape = 1, group = 0;
+  float density = 0.5f, restitution = 0.1f, linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
+  std::vector<float> shapePoints;  // x, y pairs
 };
 
 struct SGameInstance {
@@ -97,6 +102,8 @@ struct SGameRoom {
   bool persistent = false;
   uint32_t colour = 0;
   int32_t creationCode = -1;  // index of a code block
+  bool physics = false;       // the room has a physics world
+  float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
   std::vector<SGameInstance> instances;
   std::vector<SGameLayer> layers;  // written only when there is one
 };

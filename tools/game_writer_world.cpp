@@ -32,19 +32,23 @@ void WriteObject(CChunk& c, const SGameDescription& g, const SGameObject& object
   c.I32(object.parentIndex);
   c.I32(object.mask);
   if (g.formatLevel >= 6) {
-    c.I32(0);          // uses physics
-    c.I32(0);          // sensor
-    c.I32(1);          // shape
-    WriteF32(c, 0.5f);  // density
-    WriteF32(c, 0.1f);  // restitution
-    c.I32(0);          // collision group
-    WriteF32(c, 0.1f);  // linear damping
-    WriteF32(c, 0.1f);  // angular damping
-    c.I32(0);          // shape points
+    c.I32(object.usesPhysics);
+    c.I32(object.sensor);
+    c.I32(object.shape);
+    WriteF32(c, object.density);
+    WriteF32(c, object.restitution);
+    c.I32(object.group);
+    WriteF32(c, object.linearDamping);
+    WriteF32(c, object.angularDamping);
+    c.I32(int32_t(object.shapePoints.size() / 2));
     if (g.formatLevel >= 9) {
-      WriteF32(c, 0.2f);  // friction
-      c.I32(1);          // awake
-      c.I32(0);          // kinematic
+      WriteF32(c, object.friction);
+      c.I32(object.awake);
+      c.I32(object.kinematic);
+    }
+    for (size_t i = 0; i + 1 < object.shapePoints.size(); i += 2) {
+      WriteF32(c, object.shapePoints[i]);
+      WriteF32(c, object.shapePoints[i + 1]);
     }
   }
   // Event block: the type table, then each type's list, then the entries.
@@ -81,10 +85,11 @@ void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
   c.I32(room.creationCode);
   c.U32(room.layers.empty() ? 0u : 2u << 16);  // flags: no views; version-2 layers when described
   c.Zeros(16);  // the four lists, set below
-  c.Zeros(20);  // physics world and the four words not read
-  WriteF32(c, 0.0f);
-  WriteF32(c, 10.0f);
-  WriteF32(c, 0.1f);
+  c.I32(room.physics);  // physics world
+  c.Zeros(16);          // the four words not read
+  WriteF32(c, room.gravityX);
+  WriteF32(c, room.gravityY);
+  WriteF32(c, room.pixelsToMetres);
   const uint32_t layersSlot = c.Size();
   if (!room.layers.empty()) c.U32(0);
 

@@ -1,4 +1,5 @@
 #include "physics/physics_services.h"
 
-void InitPhysicsFunctions() {}
-void Physics_InstallAssertHook(int32_t value) {}
+// Box2D has no replaceable assertion function: every value bound for it is
+// checked before it reaches the library, so there is nothing to install.
+void Physics_InstallAssertHook(int32_t) {}

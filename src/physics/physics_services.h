@@ -1,7 +1,8 @@
-// Services of the physics subsystem that the runner calls (least bodies until it lands).
+// Services of the physics subsystem that the runner calls.
 #pragma once
 
 #include <cstdint>
 
-void InitPhysicsFunctions();
+#include "physics/physics_functions.h"
+
 void Physics_InstallAssertHook(int32_t value);

@@ -8,6 +8,7 @@
 #include "library/library_hooks.h"
 #include "network/network_hooks.h"
 #include "objects/objects_hooks.h"
+#include "physics/physics_hooks.h"
 #include "platform/platform_hooks.h"
 #include "rendering/rendering_hooks.h"
 #include "runner/runner_hooks.h"
@@ -26,5 +27,6 @@ void Engine_RegisterHooks() {
   Platform_RegisterHooks();
   Drawing_RegisterHooks();
   World_RegisterHooks();
+  Physics_RegisterHooks();
   Runner_RegisterHooks();
 }

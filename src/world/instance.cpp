@@ -20,6 +20,7 @@
 #include "world/instance_sprites.h"
 #include "world/object_types.h"
 #include "world/pending_lists.h"
+#include "world/physics_links.h"
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
@@ -238,6 +239,7 @@ CGameInstance::~CGameInstance() {
   // Out of every object list that still holds it (an object change still
   // pending leaves it in the previous object's lists).
   SLinkedList<CGameInstance>::LeaveAll(this);
+  if (m_pExtras && m_pExtras->physicsBody && World_PhysicsHooks.instanceFreed) World_PhysicsHooks.instanceFreed(this);
   delete m_pExtras;
   m_pExtras = nullptr;
   ObjectTable_Leave(this);
@@ -347,9 +349,8 @@ void CGameInstance::ChangeObject(int32_t index) {
   m_visible = (object->m_flags & OBJECT_FLAG_VISIBLE) != 0;
   m_persistent = (object->m_flags & OBJECT_FLAG_PERSISTENT) != 0;
   SetSpriteIndex(object->m_spriteIndex);
-  // Physics bodies come with the physics world of the room; none exists yet.
-  if (m_pExtras) m_pExtras->physicsBody = nullptr;
   MarkMoved();
+  if (World_PhysicsHooks.objectChanged) World_PhysicsHooks.objectChanged(this);
 }
 
 void CGameInstance::SetDepth(float depth) {

@@ -1,6 +1,7 @@
 // The room record: construction, clearing, the ROOM record (checked against
 // the file) and the run-time edits of its instance and tile records.
 #include "world/room.h"
+#include "world/physics_links.h"
 
 #include <cmath>
 #include <cstring>
@@ -77,6 +78,7 @@ CGameRoom::~CGameRoom() {
       i = next;
     }
   }
+  if (m_pPhysics && World_PhysicsHooks.roomFreed) World_PhysicsHooks.roomFreed(this);
   VM_Free(m_pCaption);
   m_pCaption = nullptr;
   VM_Free(m_pCodeText);

@@ -257,6 +257,8 @@ class CGameRoom {
   char* m_pCodeText = nullptr;
   CCodeUnit* m_pCreationCode = nullptr;  // held by the code-unit table
   uint8_t m_physicsWorld = 0;
+  // The running room's physics world (a CPhysicsWorld of the physics folder), null without one.
+  void* m_pPhysics = nullptr;
   int32_t m_gravityX = 0, m_gravityY = 0;
   float m_pixelsToMetres = 0;
 

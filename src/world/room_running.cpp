@@ -13,6 +13,7 @@
 #include "world/layers.h"
 #include "world/object_types.h"
 #include "world/pending_lists.h"
+#include "world/physics_links.h"
 #include "world/room.h"
 
 
@@ -127,6 +128,7 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
   }
 
   CopyLayers(t);
+  if (World_PhysicsHooks.roomStarted) World_PhysicsHooks.roomStarted(this);
 
   if (m_madeAtRunTime) {
     m_hasSource = true;
@@ -164,6 +166,7 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
         PlaceActive(instance);
         Instance_AddId(instance);
         Collision_AddInstance(instance);
+        if (World_PhysicsHooks.instanceCreated) World_PhysicsHooks.instanceCreated(instance, this);
         m_createdIds.push_back(SRoomCreated{r.id, preCreate, creation});
       }
     }
@@ -211,6 +214,7 @@ CGameInstance* CGameRoom::CreateInstance(int32_t objectIndex, float x, float y) 
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   if (Run_Version2) AddInstanceToLayer(instance);
+  if (World_PhysicsHooks.instanceCreated) World_PhysicsHooks.instanceCreated(instance, this);
   return instance;
 }
 
@@ -221,6 +225,7 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   if (Run_Version2) AddInstanceToLayer(instance);
+  if (World_PhysicsHooks.instanceCreated) World_PhysicsHooks.instanceCreated(instance, this);
   return instance;
 }
 
@@ -232,6 +237,7 @@ CGameInstance* CGameRoom::CreateInstanceLayer(CRoomLayer* layer, int32_t objectI
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   AddInstanceToLayerPtr(layer, instance);
+  if (World_PhysicsHooks.instanceCreated) World_PhysicsHooks.instanceCreated(instance, this);
   return instance;
 }
 

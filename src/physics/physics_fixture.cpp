@@ -1,0 +1,212 @@
+#include "physics/physics_fixture.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "foundation/console.h"
+#include "interpreter/vm_error.h"
+
+namespace {
+
+std::map<int32_t, std::unique_ptr<CPhysicsFixture>>& Table() {
+  static auto* table = new std::map<int32_t, std::unique_ptr<CPhysicsFixture>>();
+  return *table;
+}
+int32_t g_lastId = 0;
+
+// The library's own minimum distance between chain and polygon vertices.
+constexpr float kMinVertexDistance = 0.5f * b2_linearSlop;
+
+// At least three points apart by more than the library's welding distance,
+// spanning an area: what the library's hull needs.
+bool PolygonHasArea(const std::vector<b2Vec2>& points) {
+  size_t distinct = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    bool unique = true;
+    for (size_t j = 0; j < i && unique; ++j)
+      unique = b2DistanceSquared(points[i], points[j]) > kMinVertexDistance * kMinVertexDistance;
+    distinct += unique ? 1 : 0;
+  }
+  if (distinct < 3) return false;
+  float area = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const b2Vec2& a = points[i];
+    const b2Vec2& b = points[(i + 1) % points.size()];
+    area += a.x * b.y - a.y * b.x;
+  }
+  return std::fabs(area) * 0.5f > b2_linearSlop * b2_linearSlop;
+}
+
+}  // namespace
+
+void Physics_Error(const char* format, ...) {
+  char text[1024];
+  va_list list;
+  va_start(list, format);
+  std::vsnprintf(text, sizeof text, format, list);
+  va_end(list);
+  Error_ShowRuntime(text, false);
+}
+
+void CPhysicsFixture::SetCircleShape(float radius) {
+  m_points.clear();
+  m_capacity = 0;
+  m_shape = PHYSICS_SHAPE_CIRCLE;
+  m_radius = radius;
+  m_centre.SetZero();
+}
+
+void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
+  m_points.clear();
+  m_capacity = 0;
+  m_shape = PHYSICS_SHAPE_BOX;
+  m_halfWidth = halfWidth;
+  m_halfHeight = halfHeight;
+}
+
+void CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
+  m_shape = PHYSICS_SHAPE_EDGE;
+  m_points = {b2Vec2(x1, y1), b2Vec2(x2, y2)};
+  m_capacity = 2;
+}
+
+void CPhysicsFixture::SetPolygonShape() {
+  m_shape = PHYSICS_SHAPE_POLYGON;
+  m_points.clear();
+  m_points.reserve(8);
+  m_capacity = 8;
+}
+
+void CPhysicsFixture::SetChainShape(bool loop) {
+  m_shape = PHYSICS_SHAPE_CHAIN;
+  m_loop = loop;
+  m_points.clear();
+  m_capacity = 8;
+}
+
+int32_t CPhysicsFixture::AddPoint(float x, float y) {
+  if (m_shape == PHYSICS_SHAPE_CHAIN) {
+    if (m_points.size() == m_capacity) m_capacity = m_capacity * 3 / 2;
+    m_points.emplace_back(x, y);
+    return 1;
+  }
+  if (m_shape != PHYSICS_SHAPE_POLYGON || m_points.size() >= 8) return 0;
+  m_points.emplace_back(x, y);
+  const size_t n = m_points.size();
+  if (n < 3) return 1;
+  for (size_t i = 0; i < n; ++i) {
+    const b2Vec2 e = m_points[(i + 1) % n] - m_points[i];
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i || j == (i + 1) % n) continue;
+      const b2Vec2 v = m_points[j] - m_points[i];
+      if (e.x * v.y - e.y * v.x <= -0.00001f) {
+        VM_Error("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", m_id);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) const {
+  switch (m_shape) {
+    case PHYSICS_SHAPE_CIRCLE: {
+      if (!Physics_Finite(m_radius) || m_radius <= 0 || !Physics_Finite(m_centre.x) || !Physics_Finite(m_centre.y)) {
+        Physics_Error("The circle shape of fixture %d needs a finite radius above 0", m_id);
+        return nullptr;
+      }
+      auto circle = std::make_unique<b2CircleShape>();
+      circle->m_radius = m_radius;
+      circle->m_p = m_centre;
+      return circle;
+    }
+    case PHYSICS_SHAPE_BOX: {
+      if (!Physics_Finite(m_halfWidth) || !Physics_Finite(m_halfHeight) || m_halfWidth <= 0 || m_halfHeight <= 0) {
+        Physics_Error("The box shape of fixture %d needs finite half sizes above 0", m_id);
+        return nullptr;
+      }
+      auto box = std::make_unique<b2PolygonShape>();
+      box->SetAsBox(m_halfWidth, m_halfHeight);
+      return box;
+    }
+    case PHYSICS_SHAPE_EDGE: {
+      for (const b2Vec2& p : m_points)
+        if (!Physics_Finite(p.x) || !Physics_Finite(p.y)) {
+          Physics_Error("The edge shape of fixture %d has a point that is not a finite number", m_id);
+          return nullptr;
+        }
+      if (b2DistanceSquared(m_points[0], m_points[1]) <= kMinVertexDistance * kMinVertexDistance) {
+        Physics_Error("The edge shape of fixture %d has no length", m_id);
+        return nullptr;
+      }
+      auto edge = std::make_unique<b2EdgeShape>();
+      edge->SetTwoSided(m_points[0], m_points[1]);
+      return edge;
+    }
+    case PHYSICS_SHAPE_POLYGON: {
+      if (m_points.size() <= 2) {
+        Physics_Error("Too few vertices in polygon shape fixture for %s", objectName);
+        return nullptr;
+      }
+      for (const b2Vec2& p : m_points)
+        if (!Physics_Finite(p.x) || !Physics_Finite(p.y)) {
+          Physics_Error("The polygon shape of fixture %d has a point that is not a finite number", m_id);
+          return nullptr;
+        }
+      // The library needs three points that are not on one line (it welds
+      // close points and takes their hull).
+      if (!PolygonHasArea(m_points)) {
+        Physics_Error("The polygon shape of fixture %d has no area", m_id);
+        return nullptr;
+      }
+      auto polygon = std::make_unique<b2PolygonShape>();
+      polygon->Set(m_points.data(), int32(m_points.size()));
+      return polygon;
+    }
+    case PHYSICS_SHAPE_CHAIN: {
+      const size_t least = m_loop ? 3 : 2;
+      if (m_points.size() < least) {
+        Physics_Error("The chain shape of fixture %d needs at least %d points", m_id, int(least));
+        return nullptr;
+      }
+      const size_t n = m_points.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (!Physics_Finite(m_points[i].x) || !Physics_Finite(m_points[i].y)) {
+          Physics_Error("The chain shape of fixture %d has a point that is not a finite number", m_id);
+          return nullptr;
+        }
+        if ((i + 1 < n || m_loop) &&
+            b2DistanceSquared(m_points[i], m_points[(i + 1) % n]) <= b2_linearSlop * b2_linearSlop) {
+          Physics_Error("The chain shape of fixture %d has neighbouring points closer than 0.005 m", m_id);
+          return nullptr;
+        }
+      }
+      auto chain = std::make_unique<b2ChainShape>();
+      if (m_loop) chain->CreateLoop(m_points.data(), int32(n));
+      else chain->CreateChain(m_points.data(), int32(n), m_points[0], m_points[n - 1]);
+      return chain;
+    }
+    case PHYSICS_SHAPE_NONE: break;
+  }
+  Error_Show((std::string("No fixture shape data present for ") + objectName + "\n").c_str(), false);
+  return nullptr;
+}
+
+CPhysicsFixture* PhysicsFixture_Create() {
+  auto fixture = std::make_unique<CPhysicsFixture>(++g_lastId);
+  CPhysicsFixture* made = fixture.get();
+  Table()[made->m_id] = std::move(fixture);
+  return made;
+}
+
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
+  auto found = Table().find(id);
+  return found == Table().end() ? nullptr : found->second.get();
+}
+
+int32_t PhysicsFixture_Delete(int32_t id) { return Table().erase(id) ? 1 : 0; }
+
+void PhysicsFixture_DeleteAll() { Table().clear(); }

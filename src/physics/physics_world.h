@@ -1,0 +1,136 @@
+// The physics world of a running room over a Box2D world: stepping with the
+// room, bodies written back to their instances, the 32 collision categories,
+// the contact stack and the collision events made from it; and the bodies
+// bound to instances (CPhysicsObject). The library works in metres, seconds
+// and radians; instances in pixels, frames and degrees.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CGameInstance;
+class CGameRoom;
+class CPhysicsWorld;
+
+// Degrees of image_angle to the body's radians and back (the sign turns).
+constexpr float PHYSICS_DEG_TO_RAD = 0.017453292f;
+constexpr float PHYSICS_RAD_TO_DEG = 57.295776f;
+constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
+constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
+
+// What the engine keeps of a bound fixture: the 32-bit category and mask
+// (the library's filter has 16-bit ones; our contact filter reads these).
+struct SPhysicsFixtureFilter {
+  uint32_t category = 0;
+  uint32_t mask = 0;
+};
+
+// One fixture pair's contacts gathered during a frame's step.
+struct SPhysicsContact {
+  int32_t manifoldCount = 0;
+  b2Fixture* fixtureA = nullptr;
+  b2Fixture* fixtureB = nullptr;
+  struct SManifold {
+    int32_t pointCount = 0;
+    b2Vec2 normal{0, 0};
+    b2Vec2 points[b2_maxManifoldPoints];
+  } manifolds[PHYSICS_CONTACT_MANIFOLDS];
+};
+
+// The body of an instance and the fixtures bound to it.
+class CPhysicsObject {
+ public:
+  CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX, float offsetY, int32_t category);
+  ~CPhysicsObject();
+
+  // Registers a fixture made on the body; its id (counted from 0, never reused).
+  int32_t AddFixture(b2Fixture* fixture, const SPhysicsFixtureFilter& filter);
+  // 1 when the id was bound (the fixture leaves the contact stack first), else 0.
+  int32_t RemoveFixture(int32_t id);
+  b2Fixture* FindFixture(int32_t id) const;
+  // Every bound fixture's 32-bit filter is set from the category slot; refilters.
+  void ApplyCategory(uint32_t category, uint32_t mask);
+
+  void SetPosition(float x, float y);
+  void SetAngle(float degrees);
+  void SetLinearVelocity(float vx, float vy);
+  void SetAngularVelocity(float degrees);
+
+  b2Body* m_pBody;
+  CPhysicsWorld* m_pWorld;
+  float m_offsetX, m_offsetY;
+  b2Vec2 m_previous;
+  int32_t m_category;
+  int32_t m_nextFixtureId = 0;
+  struct SBound {
+    b2Fixture* fixture;
+    std::unique_ptr<SPhysicsFixtureFilter> filter;
+  };
+  std::map<int32_t, SBound> m_fixtures;
+};
+
+class CPhysicsWorld {
+ public:
+  CPhysicsWorld(int32_t updateSpeed, float scale);
+  ~CPhysicsWorld();
+  CPhysicsWorld(const CPhysicsWorld&) = delete;
+  CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+  void SetGravity(float gx, float gy);
+  // The frame's physics: sub-steps of the update speed over the game speed,
+  // positions and angles written back, collision events.
+  void Step(int32_t speed, bool pathsActive);
+  void SyncBodiesFromInstances();
+  // The category slot of an object's fixtures, -1 when it collides with nothing.
+  int32_t AssignCollisionCategory(int32_t objectIndex);
+  int32_t CollisionAncestor(int32_t objectIndex, int32_t partnerCount) const;
+  // Body fixture id, or -1 (nothing bound).
+  int32_t BindFixture(class CPhysicsFixture* fixture, CGameInstance* instance, float offsetX, float offsetY);
+  // The body and its fixtures go; the instance's pointer is cleared.
+  void DestroyObject(CGameInstance* instance);
+
+  void RecordContact(b2Contact* contact);
+  void ForgetFixture(const b2Fixture* fixture);
+  void FireCollisionEvents();
+  int32_t GetContactPointCount(const CGameInstance* instance) const;
+  bool GetContactPoint(const CGameInstance* instance, int32_t index, bool normal, b2Vec2& out) const;
+  bool TestOverlap(CGameInstance* self, CGameInstance* other, float x, float y, float angle) const;
+
+  b2World m_world;
+  int32_t m_updateSpeed;
+  int32_t m_iterations = 10;
+  float m_scale;
+  bool m_paused = false;
+  struct SCategorySlot {
+    int32_t object = -1;
+    uint64_t bit = 0;
+    uint64_t mask = 0;
+  } m_categories[PHYSICS_CATEGORY_COUNT];
+  std::vector<SPhysicsContact> m_contacts;
+  const SPhysicsContact* m_pCurrentContact = nullptr;
+
+ private:
+  class CListener;
+  class CFilter;
+  std::unique_ptr<CListener> m_pListener;
+  std::unique_ptr<CFilter> m_pFilter;
+};
+
+// The physics of an instance and of the running room, null when none.
+CPhysicsObject* Physics_ObjectOf(const CGameInstance* instance);
+CPhysicsWorld* Physics_WorldOf(const CGameRoom* room);
+CPhysicsWorld* Physics_CurrentWorld();
+// A new world for the running room (or the scale and update speed of its own).
+void Physics_CreateWorld(CGameRoom* room, float scale);
+// The body an object type's physics settings describe (on creation and object change).
+void Physics_CreateObjectBody(CGameInstance* instance, CGameRoom* room);
+// The game speed the per-frame speeds use.
+int32_t Physics_GameSpeed();
+// The sub-step times of a frame at update speed over speed (none below one step's worth).
+std::vector<float> Physics_SubSteps(int32_t updateSpeed, int32_t speed);
+// Steps the running room's world; false when it has none.
+bool Physics_StepRoom(bool pathsActive);

@@ -1,0 +1,5 @@
+#include "world/physics_links.h"
+
+SWorldPhysicsHooks World_PhysicsHooks;
+
+void World_SetPhysicsHooks(const SWorldPhysicsHooks& hooks) { World_PhysicsHooks = hooks; }
