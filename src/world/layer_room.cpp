@@ -49,13 +49,13 @@ void CGameRoom::InsertLayer(CRoomLayer* layer) {
     while (above && above->m_depth <= layer->m_depth) above = above->m_pNext;
   }
   AttachLayerAfter(layer, above ? above->m_pPrev : m_pLastLayer);
-  m_layerMap[layer->m_id] = layer;
+  m_layerMap.Set(layer->m_id, layer);
   ++m_layerCount;
 }
 
 void CGameRoom::UnlinkLayer(CRoomLayer* layer) {
   DetachLayer(layer);
-  m_layerMap.erase(layer->m_id);
+  m_layerMap.Erase(layer->m_id);
   --m_layerCount;
 }
 
@@ -92,8 +92,7 @@ CRoomLayer* CGameRoom::CreateNamedLayer(int32_t depth, const char* name) {
 }
 
 CRoomLayer* CGameRoom::FindLayer(int32_t id) const {
-  auto it = m_layerMap.find(id);
-  return it == m_layerMap.end() ? nullptr : it->second;
+  return m_layerMap.Find(id);
 }
 
 CRoomLayer* CGameRoom::FindLayerByName(const char* name) const {
@@ -175,7 +174,7 @@ void CGameRoom::SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge) {
   layer->m_pFirst = layer->m_pLast = nullptr;
   layer->m_count = 0;
   layer->m_instanceCount = 0;
-  m_layerMap.erase(layer->m_id);
+  m_layerMap.Erase(layer->m_id);
   --m_layerCount;
   CRoomLayer::Clear(layer);
   LayerPool_Put(layer);
@@ -283,7 +282,7 @@ void CGameRoom::FreeLayers() {
     LayerPool_Put(l);
   }
   m_layerCount = 0;
-  m_layerMap.clear();
+  m_layerMap.Clear();
   m_elementMap.Clear();
   m_instanceElementMap.Clear();
   m_pLastElementLookedUp = nullptr;
@@ -396,7 +395,7 @@ void CGameRoom::CopyLayers(const CGameRoom* t) {
       }
     }
     AttachLayerAfter(l, m_pLastLayer);
-    m_layerMap[l->m_id] = l;
+    m_layerMap.Set(l->m_id, l);
     ++m_layerCount;
   }
 }

@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <iterator>
+#include <functional>
 #include <map>
+
+#include "world/node_pool.h"
 
 // Traits: static T* Next(const T*), static T* Prev(const T*), static Key KeyOf(const T*).
 template <typename T, typename Key, typename Traits>
@@ -89,5 +92,7 @@ class TOrderIndex {
 
   int64_t m_disorder = 0;
   bool m_valid = true;
-  std::map<Key, T*> m_first;
+  // Its nodes come from the shared node blocks: one per key, never a system
+  // allocation per depth.
+  std::map<Key, T*, std::less<Key>, TNodePoolAllocator<std::pair<const Key, T*>>> m_first;
 };

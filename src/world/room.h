@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "world/id_table.h"
@@ -237,7 +236,7 @@ class CGameRoom {
   CRoomLayer* m_pFirstLayer = nullptr;
   CRoomLayer* m_pLastLayer = nullptr;
   int32_t m_layerCount = 0;
-  std::unordered_map<int32_t, CRoomLayer*> m_layerMap;
+  TIdTable<CRoomLayer> m_layerMap;  // by layer id
   TIdTable<CLayerElement> m_elementMap;
   TIdTable<CLayerInstanceElement> m_instanceElementMap;  // by instance id
   CLayerElement* m_pLastElementLookedUp = nullptr;
