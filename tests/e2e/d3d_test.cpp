@@ -23,7 +23,7 @@ std::string Build(double x, double y, double z, double xr, double yr, double zr,
 }
 
 TEST(D3D, MatrixBuiltinsStackFrustumAndLightsPrintTheirValues) {
-  // z 90 sends (1, 0, 0) to (0, -1, 0).
+  // z 90 sends (1, 0, 0) to (0, -1, 0) (x is cos 90 in single precision, -4e-8).
   std::string code = Show(Call("matrix_transform_vertex", {Build(0, 0, 0, 0, 0, 90, 1, 1, 1), N(1), N(0), N(0)})) +
          // push(A) over B gives A x B: translate by 5, then scale by 2, so the origin lands on 10.
          Do("matrix_stack_set", {Build(0, 0, 0, 0, 0, 0, 2, 2, 2)}) +
@@ -48,9 +48,9 @@ TEST(D3D, MatrixBuiltinsStackFrustumAndLightsPrintTheirValues) {
       RunOffscreenGame(folder, "major 2\nroom r0\n  creation_code\n" + code + "  end\nend\n");
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out,
-                              {"{ { 0,-1,0 } }", "{ { 10,0,0 } }",
-                               "{ { 2,0,0,0,0,2,0,0,0,0,2,0,10,0,0,1 } }", "0", "1", "4294967295",
-                               "{ { 0,0,-1,0,0,1,4278190335 } }", "{ { 1,1,10,20,30,100,4278255360 } }",
+                              {"{ { -0.00,-1,0 },  }", "{ { 10,0,0 },  }",
+                               "{ { 2,0,0,0,0,2,0,0,0,0,2,0,10,0,0,1 },  }", "0", "1", "4294967295",
+                               "{ { 0,0,-1,0,0,1,4278190335 },  }", "{ { 1,1,10,20,30,100,4278255360 },  }",
                                "fifty pushes"},
                               missing))
       << missing << "\n" << run.out << run.err;
@@ -142,7 +142,8 @@ TEST(D3D, BlocksAndModelsDrawThroughAnOrthographicProjection) {
     uint32_t rgb;
     const char* what;
   } points[] = {
-      {12, 12, 0xFF0000, "the block in red"},      {3, 3, 0x000000, "outside the block"},
+      // A vertex that takes the draw colour stores it with bit 0 (of red) clear.
+      {12, 12, 0xFE0000, "the block in red"},      {3, 3, 0x000000, "outside the block"},
       {21, 21, 0x000000, "past the block's far corner"},
       {48, 12, 0x00FF00, "the loaded model in green"}, {48, 48, 0x0000FF, "drawn again at y 40, re-coloured blue"},
       {38, 48, 0x000000, "left of the second draw"},
@@ -167,10 +168,41 @@ TEST(D3D, APerspectiveBlockShowsItsNearFaceAtTheCentre) {
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
   // The near face spans 20 units at a distance of 90: about 17 of the 64 pixels.
-  EXPECT_EQ(Rgb(image, 32, 32), 0xFFFF00u);
-  EXPECT_EQ(Rgb(image, 26, 26), 0xFFFF00u);
+  EXPECT_EQ(Rgb(image, 32, 32), 0xFEFF00u);  // red with bit 0 clear: it took the draw colour
+  EXPECT_EQ(Rgb(image, 26, 26), 0xFEFF00u);
   EXPECT_EQ(Rgb(image, 20, 32), 0x000000u);
   EXPECT_EQ(Rgb(image, 32, 44), 0x000000u);
+}
+
+TEST(D3D, ADirectionalLightLightsTheFaceItFallsOn) {
+  // The block's near face looks at the eye (normal -z). A white light
+  // travelling +z falls on it; one travelling -z comes from behind and leaves
+  // only the ambient grey.
+  const struct {
+    double dz;
+    uint32_t rgb;
+  } cases[] = {{1, 0xFFFFFF}, {-1, 0x404040}};
+  for (const auto& c : cases) {
+    const std::string draw =
+        Do("d3d_start") +
+        Do("d3d_set_projection_ext", {N(0), N(0), N(-100), N(0), N(0), N(0), N(0), N(1), N(0), N(45), N(1), N(1),
+                                      N(1000)}) +
+        Do("d3d_set_lighting", {N(1)}) + Do("d3d_light_define_ambient", {N(0x404040)}) +
+        Do("d3d_light_define_direction", {N(0), N(0), N(0), N(c.dz), N(0xFFFFFF)}) +
+        Do("d3d_light_enable", {N(0), N(1)}) + Do("draw_set_colour", {N(0xFFFFFF)}) +
+        Do("d3d_draw_block", {N(-10), N(-10), N(-10), N(10), N(10), N(10), N(-1), N(1), N(1)}) +
+        Do("d3d_set_lighting", {N(0)}) + Do("d3d_end");
+    const std::string text = "major 1\nwindow 64 64\nobject drawer\n  event draw\n" + draw +
+                             "  end\nend\nroom r0 width 64 height 64 colour 0\n  instance drawer 0 0\nend\n";
+    CTempFolder folder;
+    const SRunResult run = RunWithShot(folder, text);
+    ASSERT_EQ(run.status, 0) << run.err;
+    SImage image;
+    std::string error;
+    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+    EXPECT_EQ(Rgb(image, 32, 32), c.rgb) << "light travelling z " << c.dz;
+    EXPECT_EQ(Rgb(image, 4, 4), 0x000000u);
+  }
 }
 
 }  }  // namespace

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/console.h"
+#include "gl_harness.h"
 #include "foundation/run_globals.h"
 #include "library/arrays.h"
 #include "library/buffer.h"
@@ -25,6 +27,9 @@
 #include "rendering/model3d.h"
 #include "rendering/render_state.h"
 #include "rendering/script_lights.h"
+#include "rendering/texture_page.h"
+#include "rendering/texture_page_handles.h"
+#include "rendering/texture_table.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -383,6 +388,71 @@ TEST_F(D3DFunctions, ModelsSaveAndLoadThroughBuffersAndFiles) {
   EXPECT_EQ(Model3D_Get(id), nullptr);
   EXPECT_EQ(CallReal(F_D3D_Model_Create, {}), id) << "the lowest empty slot is reused";
   Model3D_FreeAll();
+}
+
+using D3DDrawing = CRenderTest;
+
+TEST_F(D3DDrawing, PageCoordinatesRepeatStateAndARecordingDrawnMovedShiftsItsPixels) {
+  // An entry at source (64, 32), 32 x 32, on a 256 x 256 page: u, v (1, 1) is (0.375, 0.25).
+  const int32_t page = Texture_CreateEmpty(256, 256, false, false, 0);
+  STexturePageEntry fields;
+  fields.sourceX = 64;
+  fields.sourceY = 32;
+  fields.sourceWidth = fields.sourceHeight = fields.targetWidth = fields.targetHeight = 32;
+  fields.texture = int16_t(page);
+  static uint8_t entry[kTexturePageEntrySize];
+  std::memcpy(entry, &fields, kTexturePageEntrySize);
+  const int64_t handle = TexturePageHandle_Register(entry, &entry);
+  {
+    SEmissions e;
+    CGraphicsRecorder sink;
+    D3DPrim.recorder = &sink;
+    D3DPrim_Begin(PR_POINTLIST, handle);
+    D3DPrim_VertexTexture(0, 0, 0, 1, 1);
+    D3DPrim_End();
+    D3DPrim_Begin(PR_POINTLIST, 0x7FFFFFF0);  // names nothing: untextured, coordinates as given
+    D3DPrim_VertexTexture(0, 0, 0, 1, 1);
+    D3DPrim_End();
+    D3DPrim.recorder = nullptr;
+    ASSERT_EQ(e.vertices.size(), 2u);
+    EXPECT_FLOAT_EQ(e.vertices[0].u, 0.375f);
+    EXPECT_FLOAT_EQ(e.vertices[0].v, 0.25f);
+    EXPECT_FLOAT_EQ(e.vertices[1].u, 1.0f);
+    EXPECT_EQ(D3DPrim.texture, -1);
+  }
+  TexturePageHandle_ReleaseOwner(&entry);
+  Texture_Free(page);
+
+  // Repeat is on while a shape emits and as it was afterwards.
+  GR_D3D_SetTexRepeat(false);
+  static bool repeatSeen = false;
+  D3DPrim_EmitObserver = [](int32_t, int32_t, const SVertex36*) { repeatSeen = GR_D3D_GetTexRepeat(); };
+  D3DPrim_DrawFloor(-1, 0, 0, 0, 1, 1, 1, 1, 1);
+  D3DPrim_EmitObserver = nullptr;
+  EXPECT_TRUE(repeatSeen);
+  EXPECT_FALSE(GR_D3D_GetTexRepeat());
+
+  // A recording drawn at x + 10 is the same picture moved 10 pixels right.
+  CGraphicsRecorder r;
+  const uint32_t white = Rgba(255, 255, 255, 255);
+  const SVertex36 quad[] = {{4, 4, 0, 0, 0, 0, white, 0, 0}, {20, 4, 0, 0, 0, 0, white, 0, 0},
+                            {4, 30, 0, 0, 0, 0, white, 0, 0}, {20, 30, 0, 0, 0, 0, white, 0, 0}};
+  r.AddPrimitive(PR_TRIANGLESTRIP, 4, quad);
+  r.Draw(0, 0, 0);
+  const SImage first = ReadBack();
+  GR_D3D_Clear(Rgba(0, 0, 0, 255), 0, 3, 1);
+  r.Draw(10, 0, 0);
+  const SImage moved = ReadBack();
+  int32_t lit = 0;
+  for (int32_t y = 0; y < kTargetHeight; ++y) {
+    for (int32_t x = 0; x < kTargetWidth; ++x) {
+      const uint8_t* want = x >= 10 ? first.At(x - 10, y) : nullptr;
+      const uint8_t* got = moved.At(x, y);
+      if (got[0]) ++lit;
+      ASSERT_EQ(got[0], want ? want[0] : 0) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(lit, 16 * 26);
 }
 
 }  }  // namespace
