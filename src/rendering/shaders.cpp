@@ -10,6 +10,7 @@
 #include "rendering/batch.h"
 #include "rendering/graphics_device.h"
 #include "rendering/lights.h"
+#include "rendering/script_lights.h"
 #include "rendering/matrices.h"
 #include "rendering/render_state.h"
 #include "rendering/shader_program.h"
@@ -231,22 +232,19 @@ void Shader_ApplyPending() {
     program->matrixGeneration = GR_MatrixGeneration;
   }
   BaseTextureStage = std::max(CurrentShader->baseTextureStage, 0);
-  float direction[kLightSlots * 4], colour[kLightSlots * 4], posRange[kLightSlots * 4];
+  // The script light tables (script_lights.h).
+  const SScriptLights& sl = ScriptLights;
+  float colour[kLightSlots * 4];
   for (int32_t i = 0; i < kLightSlots; ++i) {
-    const float on = (Lights.enabledMask >> i) & 1 ? 1.0f : 0.0f;
-    for (int32_t c = 0; c < 3; ++c) {
-      direction[4 * i + c] = Lights.type[i] == 0 ? Lights.position[i][c] : 0.0f;
-      posRange[4 * i + c] = Lights.type[i] == 1 ? Lights.position[i][c] : 0.0f;
-    }
-    direction[4 * i + 3] = 0.0f;
-    posRange[4 * i + 3] = Lights.range[i];
-    for (int32_t c = 0; c < 4; ++c) colour[4 * i + c] = Lights.colour[i][c] * on;
+    for (int32_t c = 0; c < 4; ++c) colour[4 * i + c] = sl.colour[i][c] * sl.enabled[i];
   }
-  Shader_SetUniformFArray(CurrentShader->uAmbientColour, 4, Lights.ambient);
-  Shader_SetUniformFArray(CurrentShader->uLightsDirection, kLightSlots * 4, direction);
+  const float ambient[4] = {float(sl.ambient & 0xFF) / 255.0f, float((sl.ambient >> 8) & 0xFF) / 255.0f,
+                            float((sl.ambient >> 16) & 0xFF) / 255.0f, float(sl.ambient >> 24) / 255.0f};
+  Shader_SetUniformFArray(CurrentShader->uAmbientColour, 4, ambient);
+  Shader_SetUniformFArray(CurrentShader->uLightsDirection, kLightSlots * 4, &sl.direction[0][0]);
   Shader_SetUniformFArray(CurrentShader->uLightsColour, kLightSlots * 4, colour);
-  Shader_SetUniformFArray(CurrentShader->uLightsPosRange, kLightSlots * 4, posRange);
-  const int32_t lighting = CRenderStateManager::GetRenderState(RS_LIGHTING) ? 1 : 0;
+  Shader_SetUniformFArray(CurrentShader->uLightsPosRange, kLightSlots * 4, &sl.positionRange[0][0]);
+  const int32_t lighting = sl.lighting ? 1 : 0;
   Shader_SetUniformIArray(CurrentShader->uLightingEnabled, 1, &lighting);
 }
 

@@ -26,6 +26,7 @@
 #include "objects/object_runtime_services.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
+#include "rendering/model3d.h"
 #include "rendering/rendering_services.h"
 #include "runner/builtin_resources.h"
 #include "runner/command_line.h"
@@ -240,6 +241,7 @@ void RunnerShutdown() {
   File_Shutdown();
   VertexBuffer_FreeAll();
   VertexFormat_FreeAll();
+  Model3D_FreeAll();
   GR_D3D_ReleaseGL();
   Background_Free();
   Texture_Shutdown();
