@@ -14,6 +14,7 @@
 #include "foundation/console.h"
 #include "foundation/value.h"
 #include "host/class_registry.h"
+#include "interpreter/scripts.h"
 #include "platform/app_delegate.h"
 #include "platform/extension_links.h"
 #include "world/world_fixture.h"
@@ -140,6 +141,7 @@ class ExtensionCalls : public WorldTest {
     SetupExtensions();
     std::string out = ::testing::internal::GetCapturedStdout();
     if (log) *log = out;
+    else g_calls.clear();  // the set-up's onLaunch: and Init
   }
 };
 
@@ -318,6 +320,7 @@ TEST_F(ExtensionCalls, InitAndFinalFunctions) {
       Function("record", 2, "record", "real") + "script both\n    push.i 7\n    conv.i.v\n    call.i test_note 1\n"
       "    popz.v\nend\n";
   LoadGame(game);
+  ASSERT_TRUE(Script_Prepare());
   g_calls.clear();
   EXPECT_TRUE(Extension_RunInitFunctions());
   ASSERT_EQ(WorldNotes.size(), 1u) << "the script of the init name ran";

@@ -156,6 +156,8 @@ TEST_F(GameClasses, BannerSizesAndPlacement) {
     EXPECT_EQ(CallReal("GoogleMobileAdsExt", "GoogleMobileAds_BannerGetWidth", {}, {}, {}), 2.0 * c.width);
     EXPECT_EQ(CallReal("GoogleMobileAdsExt", "GoogleMobileAds_BannerGetHeight", {}, {}, {}), 2.0 * c.height);
   }
+  CallReal("GoogleMobileAdsExt", "GoogleMobileAds_AddBanner", {0, 1}, {"unit", nullptr}, {1, 2});
+  ASSERT_TRUE(Ads_Banner().present);
   CallReal("GoogleMobileAdsExt", "GoogleMobileAds_MoveBanner", {-1, 0}, {nullptr, nullptr}, {2, 2});
   EXPECT_TRUE(Ads_Banner().hidden);
   CallReal("GoogleMobileAdsExt", "GoogleMobileAds_MoveBanner", {0, 0}, {nullptr, nullptr}, {2, 2});
