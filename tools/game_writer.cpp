@@ -326,6 +326,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
            id == "SOND" || id == "AUDO")
     WriteAssetChunk(c, g);
   else if (id == "SHDR") WriteShaderChunk(c, g);
+  else if (id == "EXTN") WriteExtensionChunk(c, g);
   else if (id == "FONT") WriteFontChunk(c, g);
   else if (id == "CODE" || id == "VARI" || id == "FUNC" || id == "SCPT" || id == "GLOB") WriteCodeChunk(c, g);
   else if (id == "STRG") {
@@ -691,6 +692,10 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
         return fail(message);
       room->physics = physics != 0;
       if (settings.count("caption")) room->caption = settings["caption"];
+      continue;
+    }
+    if (ParseExtensionLine(t, game, message)) {
+      if (!message.empty()) return fail(message);
       continue;
     }
     STokenLine tokens{number, t};

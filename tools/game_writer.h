@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,24 @@ struct SGameTimeline {
   std::vector<SGameMoment> moments;
 };
 
+// Extension packages (EXTN): a package names its class and holds files; a
+// file names its init and final functions and holds functions. An absent
+// text (written as offset 0) is an empty optional.
+struct SGameExtensionFunction {
+  std::optional<std::string> name, externalName;
+  int32_t id = 0, kind = 11, returnType = 2;
+  std::vector<int32_t> argumentTypes;  // 1 string, 2 real
+};
+struct SGameExtensionFile {
+  std::optional<std::string> fileName, initName, finalName;
+  int32_t kind = 1;
+  std::vector<SGameExtensionFunction> functions;
+};
+struct SGameExtension {
+  std::optional<std::string> name, className;
+  std::vector<SGameExtensionFile> files;
+};
+
 struct SGameDescription {
   int formatLevel = 17;
   int32_t major = 2;
@@ -163,6 +182,8 @@ struct SGameDescription {
   std::vector<SGameTimeline> timelines;
   AsmShapes shapes = AsmShapes::Ours;  // the instruction shapes the code is written in
   SAsmProgram program;  // the assembled code, one unit per block in order
+
+  std::vector<SGameExtension> extensions;
 
   std::vector<std::string> omittedChunks;
   std::vector<SRawChunk> rawChunks;

@@ -100,6 +100,12 @@ class CChunk {
 void WriteCodeChunk(CChunk& chunk, const SGameDescription& game);
 // Writes the object and room chunks.
 void WriteWorldChunk(CChunk& chunk, const SGameDescription& game);
+// Writes the extension packages (EXTN).
+void WriteExtensionChunk(CChunk& chunk, const SGameDescription& game);
+// Takes an extension line (extension, extension_file, extension_function);
+// false when the line is none of them. error is set when one is malformed.
+bool ParseExtensionLine(const std::vector<std::string>& tokens, SGameDescription& game, std::string& error);
+
 // Assembles the code blocks of the description; false with a message.
 bool AssembleCode(SGameDescription& game, std::string& error);
 

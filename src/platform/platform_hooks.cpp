@@ -6,6 +6,7 @@
 #include "foundation/file_layer.h"
 #include "library/ds_map_secure.h"
 #include "platform/device_id.h"
+#include "platform/extension_links.h"
 #include "platform/input_variables.h"
 #include "platform/io_input.h"
 #include "platform/ios_http.h"
@@ -24,4 +25,5 @@ void Platform_RegisterHooks() {
   HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});
   DsMap_SetDeviceIdHook(IOS_GetDeviceID);
   DsMap_SetFormerDeviceIdHook(IOS_GetFormerDeviceID);
+  Platform_LinkExtensions();
 }

@@ -4,6 +4,7 @@
 
 #include "drawing/display_functions.h"
 #include "drawing/sprite.h"
+#include "extensions/extension_frame.h"
 #include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "network/net_table.h"
@@ -26,6 +27,7 @@
 #include "runner/saved_game.h"
 #include "runner/side_files.h"
 #include "runner/step.h"
+#include "world/instance.h"
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
@@ -60,6 +62,9 @@ void Runner_RegisterHooks() {
                            .highScoreClear = HighScore_Clear,
                            .deleteRunningRooms = Run_DeleteRunningRooms});
   IOS_SetOptionsIniHook([] { return Options_Ini; });
+  // The extensions' init and final functions run on a temporary instance.
+  Extension_SetInstanceHooks({.create = []() -> CObjectBase* { return new CGameInstance(0, 0, false, 0, 0); },
+                              .destroy = [](CObjectBase* instance) { delete static_cast<CGameInstance*>(instance); }});
   // The platform's start-up state machine starts, runs and ends the runs.
   Startup_SetRunnerHooks({
       .initRunner = InitRunner,

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extensions/extension_services.h"
+#include "extensions/extension_bridge.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/ini_file.h"
