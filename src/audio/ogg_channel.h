@@ -31,7 +31,7 @@ struct SOggChannel {
   std::atomic<int32_t> buffersPlayed{0};  // read by the main thread for the track position
   int32_t positionMs = 0;
   float gain = 1.0f;           // the last mixing gain (sync groups)
-  int64_t syncLength = std::numeric_limits<int64_t>::max();
+  std::atomic<int64_t> syncLength{std::numeric_limits<int64_t>::max()};  // read by the overlay
   // Guarded.
   bool active = false;
   uint8_t command = 0;

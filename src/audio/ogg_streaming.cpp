@@ -229,6 +229,7 @@ void COggThread::Pass() {
       const int32_t second = c.FillBuffer(c.buffers[1], looped, m_log);
       AL()->alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
       AL()->alSourcePlay(c.source);
+      if (command & kOggPause) AL()->alSourcePause(c.source);  // paused before it began
       continue;
     }
     if ((command & kOggPosition) && c.state != 0) {

@@ -45,7 +45,7 @@ class COggSyncGroup : public COggWorker {
   int32_t MemberCount() const { return int32_t(m_members.size()); }
   // Under m_mutex: the member's sound (pending or playing).
   SAudioAsset* MemberSound(int32_t index);
-  int64_t MemberSyncLength(int32_t index) const { return m_members[size_t(index)]->syncLength; }
+  int64_t MemberSyncLength(int32_t index) const { return m_members[size_t(index)]->syncLength.load(); }
   int64_t FramesProduced() const { return m_framesProduced.load(); }
 
   // Mixes bytes / 2 samples of in onto mix with the gain going from g0 to
