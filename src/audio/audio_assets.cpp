@@ -328,10 +328,14 @@ int32_t Audio_DestroyStream(int32_t id) {
     SAudioVoice* voice = Audio_GetVoice(i);
     if (voice->soundId == id) Audio_StopVoice(voice, 1);
   }
-  stream->destroyed = true;
-  // Nothing streams yet: no channel still plays it, so it goes now.
-  g_Streams[size_t(id - kStreamBase)].reset();
+  stream->destroyed = true;  // freed by the streaming manager's tick once nothing plays it
   return 1;
+}
+
+void Audio_FreeDestroyedStreams(bool (*unused)(const SAudioAsset* stream)) {
+  for (size_t i = g_Streams.size(); i-- > 0;) {
+    if (g_Streams[i] && g_Streams[i]->destroyed && unused(g_Streams[i].get())) g_Streams[i].reset();
+  }
 }
 
 void Audio_DeleteSoundBuffer(SAudioAsset& sound) {

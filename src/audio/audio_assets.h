@@ -83,6 +83,9 @@ uint32_t DecompressOgg(SAudioAsset& sound);
 // A stream of an Ogg file (the save area first, then the bundle): its id, or -1.
 int32_t Audio_CreateStream(const char* fileName);
 int32_t Audio_DestroyStream(int32_t id);
+// Frees, from the last slot to the first, every stream marked destroyed for
+// which unused answers true.
+void Audio_FreeDestroyedStreams(bool (*unused)(const SAudioAsset* stream));
 // Deletes the sound's OpenAL buffer when it has one (name -1 after).
 void Audio_DeleteSoundBuffer(SAudioAsset& sound);
 // Frees every table (the device still open).

@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "audio/audio_assets.h"
+#include "audio/audio_emitters.h"
+#include "audio/ogg_streaming.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "foundation/args.h"
 #include "foundation/value.h"
+#include "host/audio_device.h"
 #include "host/audio_libraries.h"
 #include "interpreter/builtin_variables.h"
 
@@ -104,6 +107,7 @@ void Audio_Init() {
     return;
   }
   if (!Audio_State.inUse || !AL() || !AL()->alcGetCurrentContext()) return;
+  Audio_ResetListener();
   Audio_CreateSources(kAudioDefaultSources);
   AL()->alDistanceModel(AL_INVERSE_DISTANCE);
   AL()->alListener3f(AL_POSITION, 0, 0, 0);
@@ -128,6 +132,7 @@ void Audio_CreateSources(int32_t count) {
       g_Sources.push_back(source);
     }
   }
+  Ogg_Audio().Init(kOggThreadCount, int32_t(g_Sources.size()));
   Audio_State.voiceLimit = int32_t(g_Sources.size());
   g_Voices.reserve(g_Sources.size());
   Audio_CheckALError("Audio_CreateSources");
@@ -141,7 +146,9 @@ void Audio_SetChannelCount(int32_t requested) {
   if (n == int32_t(g_Sources.size())) return;
   DebugConsole->Output("Audio setting channel count to %d\n", n);
   Audio_StopAll(1);
+  Ogg_Audio().Quit();
   DeleteSources();
+  for (auto& voice : g_Voices) AudioEmitter_RemoveVoice(voice->emitter, voice.get());
   g_Voices.clear();
   Audio_CreateSources(n);
 }
@@ -170,7 +177,7 @@ SAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         return voice;
       }
     } else if (streamedRequest && voice->stopped && voice->stopCountdown == 0) {
-      voice->emitter = nullptr;
+      AudioEmitter_RemoveVoice(voice->emitter, voice);
       return voice;
     }
   }
@@ -202,9 +209,8 @@ int32_t Audio_StartVoice(SAudioAsset* sound, SAudioVoice* voice) {
   if (sound->singleVoice) {
     AL()->alSourcePlay(source);
   } else if (sound->streamed || sound->compressed) {
-    // Streamed and compressed sounds play through the streaming threads,
-    // which this build does not have yet: the voice stays free.
-    return 0;
+    Ogg_ResolvePath(*sound);
+    if (Ogg_Audio().PlaySound(voice->sourceIndex, sound, voice->loop, -1, sound->startPosition) < 0) return 0;
   } else {
     if (sound->alBuffer < 1) return 0;
     AL()->alGetError();
@@ -274,7 +280,7 @@ void Audio_ReleaseVoice(SAudioVoice* voice) {
   voice->active = false;
   voice->stopCountdown = 0;
   voice->stopped = false;
-  voice->emitter = nullptr;
+  AudioEmitter_RemoveVoice(voice->emitter, voice);
   if (HasSource(*voice)) AL()->alSourcei(SourceOf(*voice), AL_BUFFER, 0);
 }
 
@@ -291,7 +297,10 @@ void Audio_StopVoice(SAudioVoice* voice, int32_t flags) {
     return;
   }
   voice->stopped = true;
-  if (voice->streamed) return;  // the streaming threads release it
+  if (voice->streamed) {  // the streaming manager releases it once its channel is idle
+    Ogg_Audio().StopSound(voice->sourceIndex);
+    return;
+  }
   if (HasSource(*voice)) {
     AL()->alGetError();
     AL()->alSourceStop(SourceOf(*voice));
@@ -320,7 +329,8 @@ void Audio_StopAll(int32_t flags) {
 }
 
 void Audio_PauseVoice(SAudioVoice* voice) {
-  if (!voice || !voice->active || !HasSource(*voice) || voice->streamed) return;
+  if (!voice || !voice->active || !HasSource(*voice)) return;
+  if (voice->streamed) return Ogg_Audio().PauseSound(voice->sourceIndex);
   if (SourceState(*voice) != AL_PLAYING) return;
   AL()->alGetError();
   AL()->alSourcePause(SourceOf(*voice));
@@ -329,7 +339,8 @@ void Audio_PauseVoice(SAudioVoice* voice) {
 }
 
 void Audio_ResumeVoice(SAudioVoice* voice) {
-  if (!voice || !voice->active || !HasSource(*voice) || voice->streamed) return;
+  if (!voice || !voice->active || !HasSource(*voice)) return;
+  if (voice->streamed) return Ogg_Audio().ResumeSound(voice->sourceIndex);
   if (SourceState(*voice) != AL_PAUSED) return;
   AL()->alGetError();
   AL()->alSourcePlay(SourceOf(*voice));
@@ -365,7 +376,11 @@ void Audio_ResumeAll() {
 
 void Audio_Tick() {
   if (Audio_Off() || Audio_State.suspended || !AL()) return;
+  // The WAV output renders the frame after the threads have refilled.
+  if (Host_Audio_Output() == EAudioOutput::kWavFile) Ogg_Audio().WaitForRefills();
+  AudioListener_Apply();
   Audio_CheckALError("Audio_Tick Start");
+  Ogg_Audio().Tick();
   Audio_VisitFadingAssets([](SAudioAsset& sound) {
     if (sound.fadeFrames <= 0) return;
     sound.gain += sound.gainStep;
@@ -389,25 +404,32 @@ void Audio_Tick() {
     }
     if (HasSource(*voice)) {
       const SAudioAsset* sound = Audio_State.noAudio ? nullptr : Audio_ResolveSound(voice->soundId);
-      AL()->alSourcef(SourceOf(*voice), AL_GAIN, voice->gain * (sound ? sound->gain : 1.0f));
+      const float emitterGain = voice->emitter ? voice->emitter->gain : 1.0f;
+      AL()->alSourcef(SourceOf(*voice), AL_GAIN, voice->gain * (sound ? sound->gain : 1.0f) * emitterGain);
     }
   }
+  Audio_UpdateEmitters();
   Audio_CheckALError("Audio_Tick End");
 }
 
 void Audio_Suspend() {
   DebugConsole->Output("Suspending Audio...\n");
   Audio_State.suspended = true;
+  Ogg_Audio().Suspend();
   DebugConsole->Output("Audio Suspended\n");
 }
 
-void Audio_Resume() { Audio_State.suspended = false; }
+void Audio_Resume() {
+  if (!Audio_State.suspended) return;
+  Audio_State.suspended = false;
+  Ogg_Audio().Resume();
+}
 
 void Audio_Quit() {
-  if (!g_Sources.empty()) {
-    Audio_StopAll(1);
-    DeleteSources();
-  }
+  if (!g_Sources.empty()) Audio_StopAll(1);
+  Ogg_Audio().Quit();
+  Audio_FreeEmitters();
+  DeleteSources();
   g_Voices.clear();
   g_Sources.clear();
   Audio_FreeAssets();

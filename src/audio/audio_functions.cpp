@@ -1,12 +1,13 @@
 // The sound area's registration: the sound_*, cd_* and audio_* names and
 // MCI_command in their fixed order, and the handlers of playback, state,
 // properties, listener masks and streams (the legacy sound_* handlers are
-// in sound_functions.cpp). Names whose engine parts are not built yet
-// (emitters and the listener, audio groups, buffer sounds, play queues,
-// recording, sync groups, the debug overlay) answer with the least body (nothing done, the real 0) until
-// their handlers land.
+// in sound_functions.cpp; emitters, the listener, sync groups and the debug
+// overlay in audio_positional_functions.cpp). Names whose engine parts are
+// not built yet (audio groups, buffer sounds, play queues, recording) answer
+// with the least body (nothing done, the real 0) until their handlers land.
 #include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
+#include "audio/audio_positional_functions.h"
 #include "audio/audio_properties.h"
 #include "audio/audio_services.h"
 #include "audio/sound_functions.h"
@@ -150,12 +151,6 @@ VANTOR_BUILTIN_ARGS(F_AUDIO_Sound_Set_Listener_Mask, 2) {
   const int32_t id = Arg_GetInt32(args, 0);
   Audio_SetVoiceListenerMask(id, Arg_GetInt32(args, 1));
 }
-// No emitters exist yet: every emitter's mask reads 1.
-VANTOR_BUILTIN_ARGS(F_AUDIO_Emitter_Get_Listener_Mask, 1) {
-  VANTOR_AUDIO_GUARD;
-  Arg_GetInt32(args, 0);
-  SValue_SetReal(result, 1);
-}
 VANTOR_BUILTIN(F_AUDIO_Get_Listener_Mask) {
   VANTOR_AUDIO_GUARD;
   SValue_SetReal(result, uint32_t(Audio_GetListenerMask()));
@@ -222,18 +217,18 @@ const SBuiltinRow kSoundFunctions[] = {
     {"cd_open_door", F_CD_Nothing, 0, 1},
     {"cd_close_door", F_CD_Nothing, 0, 1},
     {"MCI_command", F_MCI_Command, 1, 1},
-    {"audio_listener_position", F_Sound_Pending, 3, 1},
-    {"audio_listener_velocity", F_Sound_Pending, 3, 1},
-    {"audio_listener_orientation", F_Sound_Pending, 6, 1},
-    {"audio_emitter_position", F_Sound_Pending, 4, 1},
-    {"audio_emitter_velocity", F_Sound_Pending, 4, 1},
+    {"audio_listener_position", F_AUDIO_Listener_Position, 3, 1},
+    {"audio_listener_velocity", F_AUDIO_Listener_Velocity, 3, 1},
+    {"audio_listener_orientation", F_AUDIO_Listener_Orientation, 6, 1},
+    {"audio_emitter_position", F_AUDIO_Emitter_Position, 4, 1},
+    {"audio_emitter_velocity", F_AUDIO_Emitter_Velocity, 4, 1},
     {"audio_system", F_AUDIO_System, 0, 1},
-    {"audio_emitter_create", F_Sound_Pending, 0, 1},
-    {"audio_emitter_free", F_Sound_Pending, 1, 1},
+    {"audio_emitter_create", F_AUDIO_Emitter_Create, 0, 1},
+    {"audio_emitter_free", F_AUDIO_Emitter_Free, 1, 1},
     {"audio_play_sound", F_AUDIO_Play_Sound, 3, 1},
-    {"audio_play_sound_on", F_Sound_Pending, 4, 1},
+    {"audio_play_sound_on", F_AUDIO_Play_Sound_On, 4, 1},
     {"audio_play_sound_at", F_AUDIO_Play_Sound_At, 9, 1},
-    {"audio_falloff_set_model", F_Sound_Pending, 1, 1},
+    {"audio_falloff_set_model", F_AUDIO_Falloff_Set_Model, 1, 1},
     {"audio_stop_sound", F_AUDIO_Stop_Sound, 1, 1},
     {"audio_pause_sound", F_AUDIO_Pause_Sound, 1, 1},
     {"audio_resume_sound", F_AUDIO_Resume_Sound, 1, 1},
@@ -242,12 +237,12 @@ const SBuiltinRow kSoundFunctions[] = {
     {"audio_is_playing", F_AUDIO_Is_Playing, 1, 1},
     {"audio_is_paused", F_AUDIO_Is_Paused, 1, 1},
     {"audio_exists", F_AUDIO_Exists, 1, 1},
-    {"audio_master_gain", F_Sound_Pending, 1, 1},
-    {"audio_emitter_exists", F_Sound_Pending, 1, 1},
+    {"audio_master_gain", F_AUDIO_Master_Gain, 1, 1},
+    {"audio_emitter_exists", F_AUDIO_Emitter_Exists, 1, 1},
     {"audio_get_type", F_AUDIO_Get_Type, 1, 1},
-    {"audio_emitter_gain", F_Sound_Pending, 2, 1},
-    {"audio_emitter_pitch", F_Sound_Pending, 2, 1},
-    {"audio_emitter_falloff", F_Sound_Pending, 4, 1},
+    {"audio_emitter_gain", F_AUDIO_Emitter_Gain, 2, 1},
+    {"audio_emitter_pitch", F_AUDIO_Emitter_Pitch, 2, 1},
+    {"audio_emitter_falloff", F_AUDIO_Emitter_Falloff, 4, 1},
     {"audio_channel_num", F_AUDIO_Channel_Num, 1, 1},
     {"audio_play_music", F_AUDIO_Play_Music, 2, 0},
     {"audio_stop_music", F_AUDIO_Stop_Music, 0, 1},
@@ -259,20 +254,20 @@ const SBuiltinRow kSoundFunctions[] = {
     {"audio_sound_pitch", F_AUDIO_Sound_Pitch, 2, 1},
     {"audio_stop_all", F_AUDIO_Stop_All, 0, 1},
     {"audio_sound_length", F_AUDIO_Sound_Length, 1, 1},
-    {"audio_emitter_get_gain", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_pitch", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_x", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_y", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_z", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_vx", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_vy", F_Sound_Pending, 1, 1},
-    {"audio_emitter_get_vz", F_Sound_Pending, 1, 1},
-    {"audio_listener_set_position", F_Sound_Pending, 4, 1},
-    {"audio_listener_set_velocity", F_Sound_Pending, 4, 1},
-    {"audio_listener_set_orientation", F_Sound_Pending, 7, 1},
-    {"audio_listener_get_data", F_Sound_Pending, 1, 1},
-    {"audio_set_master_gain", F_Sound_Pending, 2, 1},
-    {"audio_get_master_gain", F_Sound_Pending, 1, 1},
+    {"audio_emitter_get_gain", F_AUDIO_Emitter_Get_Gain, 1, 1},
+    {"audio_emitter_get_pitch", F_AUDIO_Emitter_Get_Pitch, 1, 1},
+    {"audio_emitter_get_x", F_AUDIO_Emitter_Get_X, 1, 1},
+    {"audio_emitter_get_y", F_AUDIO_Emitter_Get_Y, 1, 1},
+    {"audio_emitter_get_z", F_AUDIO_Emitter_Get_Z, 1, 1},
+    {"audio_emitter_get_vx", F_AUDIO_Emitter_Get_VX, 1, 1},
+    {"audio_emitter_get_vy", F_AUDIO_Emitter_Get_VY, 1, 1},
+    {"audio_emitter_get_vz", F_AUDIO_Emitter_Get_VZ, 1, 1},
+    {"audio_listener_set_position", F_AUDIO_Listener_Set_Position, 4, 1},
+    {"audio_listener_set_velocity", F_AUDIO_Listener_Set_Velocity, 4, 1},
+    {"audio_listener_set_orientation", F_AUDIO_Listener_Set_Orientation, 7, 1},
+    {"audio_listener_get_data", F_AUDIO_Listener_Get_Data, 1, 1},
+    {"audio_set_master_gain", F_AUDIO_Set_Master_Gain, 2, 1},
+    {"audio_get_master_gain", F_AUDIO_Get_Master_Gain, 1, 1},
     {"audio_sound_get_gain", F_AUDIO_Sound_Get_Gain, 1, 1},
     {"audio_sound_get_pitch", F_AUDIO_Sound_Get_Pitch, 1, 1},
     {"audio_get_name", F_AUDIO_Get_Name, 1, 1},
@@ -297,24 +292,24 @@ const SBuiltinRow kSoundFunctions[] = {
     {"audio_sound_get_listener_mask", F_AUDIO_Sound_Get_Listener_Mask, 1, 1},
     {"audio_sound_set_listener_mask", F_AUDIO_Sound_Set_Listener_Mask, 2, 1},
     {"audio_emitter_get_listener_mask", F_AUDIO_Emitter_Get_Listener_Mask, 1, 1},
-    {"audio_emitter_set_listener_mask", F_Sound_Pending, 2, 1},
+    {"audio_emitter_set_listener_mask", F_AUDIO_Emitter_Set_Listener_Mask, 2, 1},
     {"audio_get_listener_mask", F_AUDIO_Get_Listener_Mask, 0, 1},
     {"audio_set_listener_mask", F_AUDIO_Set_Listener_Mask, 1, 1},
     {"audio_get_listener_info", F_Sound_Pending, 0, 1},
     {"audio_get_listener_count", F_AUDIO_Get_Listener_Count, 0, 1},
-    {"audio_create_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_destroy_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_play_in_sync_group", F_Sound_Pending, 4, 0},
-    {"audio_start_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_pause_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_resume_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_stop_sync_group", F_Sound_Pending, 1, 0},
-    {"audio_sync_group_get_track_pos", F_Sound_Pending, 1, 0},
-    {"audio_sync_group_debug", F_Sound_Pending, 1, 0},
-    {"audio_sync_group_is_playing", F_Sound_Pending, 1, 0},
+    {"audio_create_sync_group", F_AUDIO_Create_Sync_Group, 1, 0},
+    {"audio_destroy_sync_group", F_AUDIO_Destroy_Sync_Group, 1, 0},
+    {"audio_play_in_sync_group", F_AUDIO_Play_In_Sync_Group, 4, 0},
+    {"audio_start_sync_group", F_AUDIO_Start_Sync_Group, 1, 0},
+    {"audio_pause_sync_group", F_AUDIO_Pause_Sync_Group, 1, 0},
+    {"audio_resume_sync_group", F_AUDIO_Resume_Sync_Group, 1, 0},
+    {"audio_stop_sync_group", F_AUDIO_Stop_Sync_Group, 1, 0},
+    {"audio_sync_group_get_track_pos", F_AUDIO_Sync_Group_Get_Track_Pos, 1, 0},
+    {"audio_sync_group_debug", F_AUDIO_Sync_Group_Debug, 1, 0},
+    {"audio_sync_group_is_playing", F_AUDIO_Sync_Group_Is_Playing, 1, 0},
     {"audio_create_stream", F_AUDIO_Create_Stream, 1, 0},
     {"audio_destroy_stream", F_AUDIO_Destroy_Stream, 1, 0},
-    {"audio_debug", F_Sound_Pending, 1, 0},
+    {"audio_debug", F_AUDIO_Debug, 1, 0},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "audio/audio_assets.h"
+#include "audio/audio_emitters.h"
+#include "audio/ogg_channel.h"
+#include "audio/ogg_streaming.h"
 #include "audio/audio_engine.h"
 #include "foundation/console.h"
 #include "host/audio_libraries.h"
@@ -105,7 +108,7 @@ void Audio_SetPitch(int32_t id, float pitch) {
   for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
     SAudioVoice* voice = Audio_GetVoice(i);
     if (voice->active && voice->stopCountdown == 0 && voice->soundId == id && HasSource(voice))
-      AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, p);
+      AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, p * (voice->emitter ? voice->emitter->pitch : 1.0f));
   }
 }
 
@@ -184,7 +187,10 @@ float Audio_GetSoundLength(int32_t id) {
   SAudioAsset* sound = Audio_ResolveSound(id);
   if (!sound) return -1;
   if (sound->duration >= 0) return sound->duration;
-  if (sound->streamed || sound->compressed) return sound->duration;  // read by the streaming threads
+  if (sound->streamed || sound->compressed) {
+    Ogg_ReadSoundInfo(*sound);
+    return sound->duration;
+  }
   if (sound->alBuffer < 1) return -1;
   const ALuint buffer = ALuint(sound->alBuffer);
   ALint size = 0, bits = 0, channels = 0, frequency = 0;
@@ -203,7 +209,12 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
   const float p = seconds > 0 ? seconds : 0;
   if (id >= kVoiceBase) {
     SAudioVoice* voice = Audio_FindVoice(id);
-    if (!voice || voice->streamed || !Audio_VoiceIsPlaying(voice)) return;
+    if (!voice) return;
+    if (voice->streamed) {
+      Ogg_Audio().SetPosition(voice->sourceIndex, p);
+      return;
+    }
+    if (!Audio_VoiceIsPlaying(voice)) return;
     AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_SEC_OFFSET, p);
     Audio_CheckALError("Set track position failed");
     return;
@@ -215,6 +226,36 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
   SAudioAsset* sound = Audio_ResolveSound(id);
   if (sound && p < Audio_GetSoundLength(id)) sound->startPosition = p;
 }
+
+namespace {
+
+// Samples queued before the source's offset, counted in whole buffers played
+// since the channel's last start or seek, plus that start or seek position.
+float StreamTrackPos(const SAudioVoice& voice, SAudioAsset& sound) {
+  if (voice.stopped) return 0;
+  if (sound.sampleRate <= 0) Ogg_ReadSoundInfo(sound);
+  ALint offset = 0;
+  AL()->alGetError();
+  AL()->alGetSourcei(Audio_Source(voice.sourceIndex), AL_SAMPLE_OFFSET, &offset);
+  Audio_CheckALError("Audio_GetTrackPos");
+  int32_t index = 0;
+  COggThread* thread = Ogg_Audio().FindThread(voice.sourceIndex, &index);
+  if (!thread || sound.sampleRate <= 0) return 0;
+  SOggChannel& channel = thread->Channel(index);
+  float start;
+  {
+    MutexLock lock(thread->m_mutex);
+    start = channel.startPosition;
+  }
+  const int32_t channels = sound.channels > 0 ? sound.channels : 1;
+  const int64_t samples = int64_t(offset) + int64_t(kOggPieceBytes / (channels * 2)) * channel.buffersPlayed.load();
+  float position = float(samples / double(sound.sampleRate)) + start;
+  if (position > sound.duration && sound.duration > 0)
+    position = voice.loop ? std::fmod(position, sound.duration) : sound.duration;
+  return position;
+}
+
+}  // namespace
 
 float Audio_GetTrackPos(int32_t id) {
   if (Audio_Off()) return 0;
@@ -232,8 +273,9 @@ float Audio_GetTrackPos(int32_t id) {
     }
   }
   if (!voice || !HasSource(voice)) return 0;
-  const SAudioAsset* sound = Audio_ResolveSound(voice->soundId);
-  if (!sound || sound->streamed || sound->compressed) return 0;
+  SAudioAsset* sound = Audio_ResolveSound(voice->soundId);
+  if (!sound) return 0;
+  if (sound->streamed || sound->compressed) return StreamTrackPos(*voice, *sound);
   ALfloat offset = 0;
   AL()->alGetSourcef(Audio_Source(voice->sourceIndex), AL_SEC_OFFSET, &offset);
   return offset;

@@ -31,7 +31,7 @@
   X(alutInitWithoutContext) X(alutExit) X(alutCreateBufferFromFileImage) X(alutGetError) X(alutGetErrorString)
 
 #define VANTOR_TREMOR_CALLS(X) \
-  X(ov_open_callbacks) X(ov_clear) X(ov_info) X(ov_pcm_total) X(ov_time_total) X(ov_read) X(ov_time_seek) X(ov_time_tell) X(ov_pcm_seek)
+  X(ov_open_callbacks) X(ov_clear) X(ov_info) X(ov_pcm_total) X(ov_time_total) X(ov_read) X(ov_time_seek) X(ov_time_tell) X(ov_pcm_seek) X(ov_raw_seek) X(ov_pcm_tell)
 
 #define VANTOR_MPG123_CALLS(X)                                                                                     \
   X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_open) X(mpg123_close) X(mpg123_getformat)              \

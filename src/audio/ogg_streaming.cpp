@@ -1,0 +1,435 @@
+#include "audio/ogg_streaming.h"
+
+#include <sched.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "audio/audio_assets.h"
+#include "audio/audio_engine.h"
+#include "audio/ogg_channel.h"
+#include "audio/ogg_sync_group.h"
+#include "foundation/console.h"
+#include "foundation/file_layer.h"
+#include "foundation/timing.h"
+
+std::atomic<bool> Ogg_SuspendRequest{false};
+
+namespace {
+
+COggAudio g_Ogg;
+constexpr size_t kLogBytes = 2048;
+
+const SOpenALCalls* AL() { return Host_OpenAL(); }
+
+void UnqueueAll(ALuint source) {
+  ALint queued = 0;
+  AL()->alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+  while (queued-- > 0) {
+    ALuint buffer = 0;
+    AL()->alSourceUnqueueBuffers(source, 1, &buffer);
+  }
+}
+
+}  // namespace
+
+COggAudio& Ogg_Audio() { return g_Ogg; }
+
+void COggLog::Add(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  const size_t room = kLogBytes - 1 - std::min(m_text.size(), kLogBytes - 1);
+  m_text.append(line, std::min(std::strlen(line), room));
+}
+
+void COggLog::Flush(int32_t index) {
+  if (m_text.empty()) return;
+  DebugConsole->Output("(%d): %s", index, m_text.c_str());
+  m_text.clear();
+}
+
+void COggWorker::WaitForPass() {
+  const uint64_t target = m_passes.load() + 2;
+  while (m_passes.load() < target && m_thread.running.load()) {
+    m_wake.store(true);
+    sched_yield();
+  }
+}
+
+void COggWorker::SleepRest(int64_t startUs) {
+  m_passes.fetch_add(1);
+  for (;;) {
+    if (m_wake.exchange(false)) return;
+    const int64_t elapsedMs = (Timing_Time() - startUs) / 1000;
+    if (16 - elapsedMs < 1) return;
+    Thread_SleepMs(1);
+  }
+}
+
+// ---- streaming threads
+
+COggThread::~COggThread() { Quit(); }
+
+bool COggThread::Init(int32_t first, int32_t stride, int32_t count) {
+  if (count <= 0 || first + stride * (count - 1) >= Audio_SourceCount()) return false;
+  m_channels.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    auto channel = std::make_unique<SOggChannel>();
+    const int32_t s = first + i * stride;
+    channel->Init(Audio_Source(s), s);
+    m_channels.push_back(std::move(channel));
+  }
+  m_snapshot.assign(size_t(count), 0);
+  m_terminate.store(false);
+  m_running = true;
+  if (!Thread_Start(&m_thread, Main, this)) {
+    DebugConsole->Output("Error %d creating ogg thread\n", m_thread.result);
+    m_channels.clear();
+    m_snapshot.clear();
+    m_running = false;
+    return false;
+  }
+  return true;
+}
+
+void COggThread::Quit() {
+  if (!m_running) return;
+  {
+    MutexLock lock(m_mutex);
+    m_terminate.store(true);
+  }
+  Thread_Join(&m_thread);
+  m_log.Flush(m_index);
+  m_channels.clear();
+  m_snapshot.clear();
+  m_running = false;
+}
+
+void COggThread::Play(int32_t channel, SAudioAsset* sound, bool loop, float startSeconds) {
+  MutexLock lock(m_mutex);
+  SOggChannel& c = *m_channels[size_t(channel)];
+  c.command = loop ? kOggPlay | kOggLoop : kOggPlay;
+  c.startPosition = 0;
+  if (startSeconds > 0) {
+    c.startPosition = startSeconds;
+    c.command |= kOggPosition;
+  }
+  c.pending = sound;
+  c.active = true;
+  c.buffersPlayed = 0;
+}
+
+void COggThread::Stop(int32_t channel) {
+  MutexLock lock(m_mutex);
+  m_channels[size_t(channel)]->command = kOggStop;
+}
+
+void COggThread::SetPosition(int32_t channel, float seconds) {
+  MutexLock lock(m_mutex);
+  SOggChannel& c = *m_channels[size_t(channel)];
+  c.command |= kOggPosition;
+  c.startPosition = seconds;
+}
+
+void COggThread::SetPaused(int32_t channel, bool paused) {
+  MutexLock lock(m_mutex);
+  SOggChannel& c = *m_channels[size_t(channel)];
+  if ((c.command & kOggPlay) == 0) return;
+  c.command = paused ? (c.command | kOggPause) : (c.command & ~kOggPause);
+}
+
+bool COggThread::ChannelActive(int32_t channel) {
+  MutexLock lock(m_mutex);
+  return m_channels[size_t(channel)]->active;
+}
+
+void COggThread::Main(SThread* thread) {
+  auto* self = static_cast<COggThread*>(thread->argument);
+  for (;;) {
+    const int64_t t0 = Timing_Time();
+    self->m_suspended.store(Ogg_SuspendRequest.load());
+    if (!self->m_suspended.load()) {
+      bool terminate;
+      {
+        MutexLock lock(self->m_mutex);
+        terminate = self->m_terminate.load();
+        for (size_t i = 0; i < self->m_channels.size(); ++i) {
+          SOggChannel& c = *self->m_channels[i];
+          self->m_snapshot[i] = c.command;
+          if (c.command & kOggPlay) c.sound = c.pending;
+          c.positionMs = int32_t(c.startPosition * 1000);
+          c.command = 0;
+        }
+      }
+      if (terminate) break;
+      self->Pass();
+    } else if (self->m_terminate.load()) {
+      break;
+    }
+    self->SleepRest(t0);
+  }
+  MutexLock lock(self->m_mutex);
+  for (auto& owned : self->m_channels) {
+    if (owned->state != 0) self->StopChannel(*owned, false);
+    owned->active = false;
+  }
+  self->m_passes.fetch_add(1);
+}
+
+// Stops the source, drops its buffers and closes the stream.
+void COggThread::StopChannel(SOggChannel& c, bool clearActive) {
+  AL()->alSourceStop(c.source);
+  UnqueueAll(c.source);
+  c.Close();
+  c.state = 0;
+  c.buffersPlayed = 0;
+  if (clearActive) {
+    MutexLock lock(m_mutex);
+    c.active = false;
+  }
+}
+
+void COggThread::Pass() {
+  for (size_t i = 0; i < m_channels.size(); ++i) {
+    SOggChannel& c = *m_channels[i];
+    const uint8_t command = m_snapshot[i];
+    if (command == 0 && c.state == 0) continue;
+    // Stop (also before a new play).
+    if (command == kOggStop || (command & kOggPlay)) {
+      if (c.state != 0) StopChannel(c, false);
+      if (command == kOggStop) {
+        MutexLock lock(m_mutex);
+        c.active = false;
+      }
+    }
+    if (command & kOggPlay) {
+      const int32_t at = (command & kOggPosition) ? c.positionMs : 0;
+      if (!c.Open(c.sound, m_log)) {
+        MutexLock lock(m_mutex);
+        c.active = false;
+        continue;
+      }
+      c.state = (command & kOggLoop) ? 2 : 1;
+      c.buffersPlayed = 0;
+      AL()->alGetError();
+      AL()->alSourcei(c.source, AL_BUFFER, 0);
+      if (ALenum e = AL()->alGetError()) m_log.Add("AL Error %x detaching buffer", e);
+      AL()->alSourcei(c.source, AL_LOOPING, AL_FALSE);
+      if (ALenum e = AL()->alGetError()) m_log.Add("AL Error %x set looping to false", e);
+      if (at >= 1) Host_Tremor()->ov_time_seek(&c.file, at);
+      c.half = 0;
+      const bool looped = c.state == 2;
+      if (c.FillBuffer(c.buffers[0], looped, m_log) == 0) {
+        StopChannel(c, true);
+        continue;
+      }
+      const int32_t second = c.FillBuffer(c.buffers[1], looped, m_log);
+      AL()->alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
+      AL()->alSourcePlay(c.source);
+      if (command & kOggPause) AL()->alSourcePause(c.source);  // paused before it began
+      continue;
+    }
+    if ((command & kOggPosition) && c.state != 0) {
+      ALint was = AL_INITIAL;
+      AL()->alGetSourcei(c.source, AL_SOURCE_STATE, &was);
+      AL()->alSourceStop(c.source);
+      UnqueueAll(c.source);
+      c.buffersPlayed = 0;
+      Host_Tremor()->ov_time_seek(&c.file, c.positionMs);
+      c.half = 0;
+      const bool looped = c.state == 2;
+      if (c.FillBuffer(c.buffers[0], looped, m_log) == 0) {
+        StopChannel(c, true);
+        continue;
+      }
+      const int32_t second = c.FillBuffer(c.buffers[1], looped, m_log);
+      AL()->alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
+      AL()->alSourcePlay(c.source);
+      AL()->alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
+      if (was == AL_PAUSED) AL()->alSourcePause(c.source);
+      continue;
+    }
+    if (c.state == 0) continue;
+    ALint processed = 0;
+    AL()->alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0) {
+      ALuint buffer = 0;
+      AL()->alSourceUnqueueBuffers(c.source, 1, &buffer);
+      ++c.buffersPlayed;
+      if (c.state == 3) continue;
+      if (c.FillBuffer(buffer, c.state == 2, m_log) == 0) {
+        c.state = 3;
+      } else {
+        AL()->alSourceQueueBuffers(c.source, 1, &buffer);
+      }
+    }
+    ALint state = AL_INITIAL;
+    AL()->alGetSourcei(c.source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) {
+      if (c.state != 3) AL()->alSourcePlay(c.source);  // it ran dry
+      else StopChannel(c, true);
+    }
+  }
+}
+
+// ---- the manager
+
+void COggAudio::Init(int32_t threadCount, int32_t sourceCount) {
+  Quit();
+  m_channelTotal = threadCount * (sourceCount / threadCount);
+  for (int32_t t = 0; t < threadCount; ++t) m_threads.push_back(std::make_unique<COggThread>(t));
+}
+
+COggThread* COggAudio::StartThread(int32_t sourceIndex, int32_t* channel) {
+  if (m_threads.empty() || sourceIndex < 0) return nullptr;
+  const int32_t count = int32_t(m_threads.size());
+  COggThread* thread = m_threads[size_t(sourceIndex % count)].get();
+  *channel = sourceIndex / count;
+  if (!thread->Running() && !thread->Init(sourceIndex % count, count, m_channelTotal / count)) return nullptr;
+  if (*channel >= thread->ChannelCount()) return nullptr;
+  return thread;
+}
+
+COggThread* COggAudio::FindThread(int32_t sourceIndex, int32_t* channel) {
+  if (m_threads.empty() || sourceIndex < 0) return nullptr;
+  const int32_t count = int32_t(m_threads.size());
+  COggThread* thread = m_threads[size_t(sourceIndex % count)].get();
+  *channel = sourceIndex / count;
+  if (!thread->Running() || *channel >= thread->ChannelCount()) return nullptr;
+  return thread;
+}
+
+int32_t COggAudio::PlaySound(int32_t sourceIndex, SAudioAsset* sound, bool loop, int32_t syncGroup,
+                             float startSeconds) {
+  if (sound->streamed && sound->path.empty()) {
+    DebugConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->fileName.c_str());
+    return -1;
+  }
+  if (syncGroup != -1) {
+    COggSyncGroup* group = SyncGroup(syncGroup);
+    return group ? group->AddSound(sound) : 0;
+  }
+  int32_t channel = 0;
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->Play(channel, sound, loop, startSeconds);
+  return sourceIndex / kOggThreadCount;
+}
+
+void COggAudio::StopSound(int32_t sourceIndex) {
+  int32_t channel = 0;
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->Stop(channel);
+}
+
+void COggAudio::SetPosition(int32_t sourceIndex, float seconds) {
+  int32_t channel = 0;
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPosition(channel, seconds);
+}
+
+void COggAudio::PauseSound(int32_t sourceIndex) {
+  if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return;
+  ALint state = AL_INITIAL;
+  AL()->alGetSourcei(Audio_Source(sourceIndex), AL_SOURCE_STATE, &state);
+  if (state == AL_PAUSED) return;
+  if (state == AL_PLAYING) {
+    AL()->alSourcePause(Audio_Source(sourceIndex));
+    return;
+  }
+  int32_t channel = 0;
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPaused(channel, true);
+}
+
+void COggAudio::ResumeSound(int32_t sourceIndex) {
+  if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return;
+  ALint state = AL_INITIAL;
+  AL()->alGetSourcei(Audio_Source(sourceIndex), AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) return;
+  if (state == AL_PAUSED) {
+    AL()->alSourcePlay(Audio_Source(sourceIndex));
+    return;
+  }
+  int32_t channel = 0;
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPaused(channel, false);
+}
+
+void COggAudio::Tick() {
+  for (auto& thread : m_threads) {
+    if (!thread->Running()) continue;
+    {
+      MutexLock lock(thread->m_mutex);
+      thread->m_log.Flush(thread->Index());
+    }
+    for (int32_t i = 0; i < thread->ChannelCount(); ++i) {
+      const int32_t s = thread->Channel(i).sourceIndex;
+      if (s >= Audio_VoiceCount()) break;
+      SAudioVoice* voice = Audio_GetVoice(s);
+      if (voice->active && voice->streamed && !thread->ChannelActive(i)) Audio_ReleaseVoice(voice);
+    }
+  }
+  // Destroyed streams go once no active channel plays them.
+  Audio_FreeDestroyedStreams([](const SAudioAsset* stream) {
+    for (auto& thread : g_Ogg.m_threads) {
+      if (!thread->Running()) continue;
+      MutexLock lock(thread->m_mutex);
+      for (int32_t i = 0; i < thread->ChannelCount(); ++i) {
+        const SOggChannel& c = thread->Channel(i);
+        if (c.active && (c.sound == stream || c.pending == stream)) return false;
+      }
+    }
+    return true;
+  });
+  TickSyncGroups();
+}
+
+void COggAudio::Suspend() {
+  if (m_threads.empty()) return;
+  Ogg_SuspendRequest.store(true);
+  for (auto& thread : m_threads) {
+    if (!thread->Running()) continue;
+    while (!thread->m_suspended.load()) sched_yield();
+    DebugConsole->Output("Ogg thread %d suspended\n", thread->Index());
+  }
+}
+
+void COggAudio::Resume() { Ogg_SuspendRequest.store(false); }
+
+void COggAudio::Quit() {
+  for (auto& thread : m_threads) thread->Quit();
+  m_threads.clear();
+  QuitSyncGroups();
+}
+
+void COggAudio::WaitForRefills() {
+  if (Ogg_SuspendRequest.load()) return;
+  for (auto& thread : m_threads) {
+    if (thread->Running()) thread->WaitForPass();
+  }
+  WaitForSyncGroups();
+}
+
+void Ogg_ResolvePath(SAudioAsset& sound) {
+  if (!sound.streamed || !sound.path.empty()) return;
+  if (LoadSave_BundleFileExists(sound.fileName.c_str())) sound.path = LoadSave_GetBundlePath(sound.fileName.c_str());
+}
+
+void Ogg_ReadSoundInfo(SAudioAsset& sound) {
+  if (sound.streamed && sound.path.empty()) {
+    Ogg_ResolvePath(sound);
+    if (sound.path.empty()) {
+      DebugConsole->Output("can't find file for %s at %s\n", sound.fileName.c_str(),
+                           LoadSave_GetBundlePath(sound.fileName.c_str()).c_str());
+      return;
+    }
+  }
+  const STremorCalls* ov = Host_Tremor();
+  if (!ov) return;
+  SOggChannel channel;
+  COggLog quiet;
+  if (!channel.Open(&sound, quiet)) return;
+  sound.sampleRate = channel.rate;
+  sound.channels = channel.channels;
+  const ogg_int64_t total = ov->ov_pcm_total(&channel.file, -1);
+  sound.totalSamples = total > 0 ? total : 0;
+  sound.duration = total == OV_EINVAL || channel.rate <= 0 ? 0.0f : float(double(total) / channel.rate);
+}

@@ -1,0 +1,142 @@
+// Streamed and compressed sounds decoded while they play: four streaming
+// threads, each serving every fourth source of the pool (source s is channel
+// s / 4 of thread s % 4), started by the first request for one of their
+// sources. Each channel decodes its Ogg stream in 16 KB pieces into two
+// OpenAL buffers queued on its source and refills them as they finish. The
+// main thread talks to a thread only through a command byte per channel
+// under the thread's "OggMutex"; once a frame COggAudio::Tick prints the
+// threads' logs, releases the voices whose streams ended and frees the
+// destroyed streams nothing plays any more.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/threads.h"
+
+struct SAudioAsset;
+#include "audio/ogg_channel.h"
+
+constexpr int32_t kOggThreadCount = 4;
+constexpr int32_t kOggPieceBytes = 16384;
+
+// Command bits of a channel.
+enum : uint8_t { kOggPlay = 1, kOggLoop = 2, kOggPause = 4, kOggStop = 8, kOggPosition = 16 };
+
+// The log a thread writes and the main thread prints: at most 2048 bytes.
+class COggLog {
+ public:
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Prints "(<index>): " and the text through the debug console, then empties it.
+  void Flush(int32_t index);
+
+ private:
+  std::string m_text;
+};
+
+// The state every streaming thread and sync group shares.
+class COggWorker {
+ public:
+  virtual ~COggWorker() = default;
+  Mutex m_mutex{"OggMutex"};
+  COggLog m_log;             // under m_mutex
+  std::atomic<uint64_t> m_passes{0};
+  std::atomic<bool> m_wake{false};
+  std::atomic<bool> m_suspended{false};
+  SThread m_thread;
+  // Waits until the thread has made one whole pass begun after this call.
+  void WaitForPass();
+
+ protected:
+  // Sleeps out the rest of a 16 ms pass begun at startUs, or less when woken.
+  void SleepRest(int64_t startUs);
+};
+
+class COggThread : public COggWorker {
+ public:
+  COggThread(int32_t index) : m_index(index) {}
+  ~COggThread() override;
+  // Makes count channels for the sources first, first + stride... and
+  // starts the thread; false (with the trace) when it cannot be started.
+  bool Init(int32_t first, int32_t stride, int32_t count);
+  void Quit();
+  bool Running() const { return m_running; }
+  int32_t Index() const { return m_index; }
+
+  void Play(int32_t channel, SAudioAsset* sound, bool loop, float startSeconds);
+  void Stop(int32_t channel);
+  void SetPosition(int32_t channel, float seconds);
+  void SetPaused(int32_t channel, bool paused);
+  int32_t ChannelCount() const { return int32_t(m_channels.size()); }
+  SOggChannel& Channel(int32_t index) { return *m_channels[size_t(index)]; }
+  // Under m_mutex: whether the channel is active (a play asked for and not ended).
+  bool ChannelActive(int32_t channel);
+
+ private:
+  static void Main(SThread* thread);
+  void Pass();
+  void StopChannel(SOggChannel& channel, bool clearActive);
+
+  int32_t m_index;
+  bool m_running = false;
+  std::atomic<bool> m_terminate{false};
+  std::vector<std::unique_ptr<SOggChannel>> m_channels;
+  std::vector<uint8_t> m_snapshot;
+};
+
+class COggSyncGroup;
+
+class COggAudio {
+ public:
+  void Init(int32_t threadCount, int32_t sourceCount);
+  // Channel index, or -1 when a file sound has no path. syncGroup -1 streams
+  // on the source; another value adds the sound to that sync group.
+  int32_t PlaySound(int32_t sourceIndex, SAudioAsset* sound, bool loop, int32_t syncGroup, float startSeconds);
+  void StopSound(int32_t sourceIndex);
+  void SetPosition(int32_t sourceIndex, float seconds);
+  void PauseSound(int32_t sourceIndex);
+  void ResumeSound(int32_t sourceIndex);
+  // The thread serving a source when it runs, else null; its channel in *channel.
+  COggThread* FindThread(int32_t sourceIndex, int32_t* channel);
+  void Tick();
+  void Suspend();
+  void Resume();
+  void Quit();
+  // Waits for every running thread and sync group to refill (the WAV output).
+  void WaitForRefills();
+  int32_t ChannelTotal() const { return m_channelTotal; }
+
+  // Sync groups (the group id is its slot).
+  int32_t CreateSyncGroup(bool looping);
+  void DestroySyncGroup(int32_t id);
+  COggSyncGroup* SyncGroup(int32_t id);
+  int32_t SyncGroupCount() const { return m_syncCount; }
+  int32_t DebugGroup() const { return m_debugGroup; }
+  void SetDebugGroup(int32_t id) { m_debugGroup = id; }
+
+ private:
+  COggThread* StartThread(int32_t sourceIndex, int32_t* channel);
+  void TickSyncGroups();
+  void QuitSyncGroups();
+  void WaitForSyncGroups();
+
+  std::vector<std::unique_ptr<COggThread>> m_threads;
+  int32_t m_channelTotal = 0;
+  std::vector<std::unique_ptr<COggSyncGroup>> m_syncGroups;
+  int32_t m_syncCount = 0;  // the high-water count of used slots
+  int32_t m_debugGroup = -1;
+};
+
+COggAudio& Ogg_Audio();
+// The global suspend request every streaming thread and sync group honours.
+extern std::atomic<bool> Ogg_SuspendRequest;
+
+// Rate, channels, total samples and duration of a streamed or compressed
+// sound, read by opening it; nothing when it cannot be opened.
+void Ogg_ReadSoundInfo(SAudioAsset& sound);
+// The bundle path of a file sound that has none yet (kept when the file exists).
+void Ogg_ResolvePath(SAudioAsset& sound);
