@@ -61,10 +61,13 @@ void COggWorker::WaitForPass() {
 
 void COggWorker::SleepRest(int64_t startUs) {
   m_passes.fetch_add(1);
-  for (;;) {
+  // The rest is worked out once and slept in 1 ms steps: the clock the pass
+  // began on may be a test clock that hardly moves between readings, and the
+  // thread must still come round within 16 ms.
+  int64_t restMs = 16 - (Timing_Time() - startUs) / 1000;
+  if (restMs > 16) restMs = 16;
+  for (; restMs > 0; --restMs) {
     if (m_wake.exchange(false)) return;
-    const int64_t elapsedMs = (Timing_Time() - startUs) / 1000;
-    if (16 - elapsedMs < 1) return;
     Thread_SleepMs(1);
   }
 }
