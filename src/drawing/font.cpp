@@ -1,5 +1,7 @@
 #include "drawing/font.h"
 
+#include "rendering/debug_overlay.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -14,6 +16,7 @@
 #include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/text.h"
+#include "rendering/debug_overlay.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/texture_draw.h"
@@ -299,8 +302,8 @@ const SFontGlyph* CFont::GetGlyph(uint16_t code) {
   if (!g && code != kFontFallbackGlyph) g = find(kFontFallbackGlyph);
   if (g && m_cache && m_cache->CellCount() >= 2) {
     const size_t at = size_t(g - m_ownGlyphs.data());
-    if (g->x == -1 && g->y == -1) m_glyphCells[at] = m_cache->AddGlyph(g, Font_FrameCounter, m_antialias != 0);
-    if (m_glyphCells[at] >= 0) m_cache->Touch(m_glyphCells[at], Font_FrameCounter);
+    if (g->x == -1 && g->y == -1) m_glyphCells[at] = m_cache->AddGlyph(g, DebugOverlay_FrameCount(), m_antialias != 0);
+    if (m_glyphCells[at] >= 0) m_cache->Touch(m_glyphCells[at], DebugOverlay_FrameCount());
   }
   return g;
 }

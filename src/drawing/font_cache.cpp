@@ -11,8 +11,6 @@
 #include "rendering/gl_texture.h"
 #include "rendering/texture_table.h"
 
-int32_t Font_FrameCounter = 0;
-
 namespace {
 
 constexpr int32_t kSpacing = 2;

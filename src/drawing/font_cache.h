@@ -66,5 +66,3 @@ class CFontGlyphCache {
 // The FreeType library handle of the font table (made on first use).
 struct FT_LibraryRec_;
 FT_LibraryRec_* Font_FreeTypeLibrary();
-// The overlay's frame counter, which the cache's last-used frames compare.
-extern int32_t Font_FrameCounter;

@@ -163,6 +163,30 @@ VANTOR_BUILTIN(F_DRAW_Vertex_Color);
 VANTOR_BUILTIN(F_DRAW_Vertex_Texture);
 VANTOR_BUILTIN(F_DRAW_Vertex_Texture_Color);
 
+// Textures and their coordinates.
+// The eight texture coordinates of a texture value: for a page entry the
+// page's u, v of its left, top, right and bottom, its target x and y and its
+// stored-to-full size ratios; for anything else [0, 0, 1, 1, 0, 0, 1, 1].
+void Texture_UVs(int64_t value, double out[8]);
+VANTOR_BUILTIN(F_SPRITE_Get_Texture);
+VANTOR_BUILTIN(F_SPRITE_Get_Uvs);
+VANTOR_BUILTIN(F_BACKGROUND_Get_Texture);
+VANTOR_BUILTIN(F_BACKGROUND_Get_Uvs);
+VANTOR_BUILTIN(F_FONT_Get_Texture);
+VANTOR_BUILTIN(F_FONT_Get_Uvs);
+VANTOR_BUILTIN(F_TEXTURE_Get_Uvs);
+VANTOR_BUILTIN(F_TEXTURE_Exists);
+VANTOR_BUILTIN(F_TEXTURE_Get_Width);
+VANTOR_BUILTIN(F_TEXTURE_Get_Height);
+VANTOR_BUILTIN(F_TEXTURE_Preload);
+VANTOR_BUILTIN(F_TEXTURE_Set_Priority);
+VANTOR_BUILTIN(F_TEXTURE_Set_Interpolation);
+VANTOR_BUILTIN(F_TEXTURE_Set_Interpolation_Ext);
+VANTOR_BUILTIN(F_TEXTURE_Set_Repeat);
+VANTOR_BUILTIN(F_TEXTURE_Set_Repeat_Ext);
+VANTOR_BUILTIN(F_TEXTURE_Set_Blending);
+VANTOR_BUILTIN(F_TEXTURE_Global_Scale);
+
 // Surfaces.
 VANTOR_BUILTIN(F_SURFACE_Create);
 VANTOR_BUILTIN(F_SURFACE_Create_Ext);

@@ -7,6 +7,7 @@
 #include "drawing/drawing_args.h"
 #include "drawing/graphic_functions.h"
 #include "drawing/sprite.h"
+#include "drawing/value_results.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "rendering/graphics_device.h"
@@ -323,4 +324,45 @@ VANTOR_BUILTIN(F_DRAW_Background_Tiled_Ext) {
   const float x = a.Float(1), y = a.Float(2), xs = a.Float(3), ys = a.Float(4);
   const uint32_t colour = a.Colour(5);
   DrawBackgroundTiled(t, colour, x, y, xs, ys, a.Float(6));
+}
+
+VANTOR_BUILTIN(F_SPRITE_Get_Texture) {
+  const SDrawArgs a{argc, args};
+  const int32_t index = a.Int(0);
+  const int32_t frame = FrameArg(a, self);
+  CSprite* sprite = Sprite_Get(index);
+  if (!sprite) {
+    Error_ShowRuntime("Trying to get texture from non-existing sprite.", false);
+    return;
+  }
+  if (sprite->m_kind != CSprite::kBitmap) {
+    SValue_SetReal(result, -1);
+    Error_ShowRuntime(sprite->m_kind == CSprite::kVector
+                          ? "sprite_get_texture: not supported for vector sprites"
+                          : "sprite_get_texture: not supported for skeleton based sprites",
+                      false);
+    return;
+  }
+  SValue_Clear(result);
+  result.v64 = sprite->GetTexture(frame);
+  result.flags = 0;
+  result.kind = VALUE_PTR;
+}
+
+VANTOR_BUILTIN(F_SPRITE_Get_Uvs) {
+  const SDrawArgs a{argc, args};
+  const int32_t index = a.Int(0);
+  const int32_t frame = FrameArg(a, self);
+  CSprite* sprite = Sprite_Get(index);
+  if (!sprite) {
+    Error_ShowRuntime("Trying to get texture from non-existing sprite.", false);
+    return;
+  }
+  if (sprite->m_kind != CSprite::kBitmap) {
+    Error_ShowRuntime("sprite_get_uvs: not supported for vector sprites", false);
+    return;
+  }
+  double uvs[8];
+  Texture_UVs(sprite->GetTexture(frame), uvs);
+  MakeRealArray(result, 8, uvs);
 }

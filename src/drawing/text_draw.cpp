@@ -4,11 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "drawing/debug_font.h"
+#include "rendering/debug_font.h"
 #include "drawing/font.h"
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "foundation/utilities.h"
+#include "rendering/debug_overlay.h"
 #include "rendering/graphics_device.h"
 
 namespace {
@@ -196,10 +197,12 @@ void DrawLinesTransformed(const char* text, int32_t separation, int32_t wrapWidt
 }  // namespace
 
 void Text_Draw(const char* text, int32_t separation, int32_t wrapWidth, float x, float y) {
+  const bool timed = DebugOverlay_PushMarker(0xFFFF00u, "Text");
   const uint32_t colour = DrawColour();
   const float alpha = DrawAlpha();
   DrawLines(text, separation, wrapWidth, x, y,
             [&](CFont* f, const uint16_t* line, float lx, float ly) { f->DrawText(line, colour, lx, ly, alpha); });
+  if (timed) DebugOverlay_PopMarker();
 }
 
 void Text_DrawColour(const char* text, int32_t separation, int32_t wrapWidth, uint32_t c1, uint32_t c2, uint32_t c3,

@@ -14,6 +14,7 @@
 #include "host/gl_context.h"
 #include "library/ds_map.h"
 #include "rendering/batch.h"
+#include "rendering/debug_overlay.h"
 #include "rendering/default_shaders.h"
 #include "rendering/gl_texture.h"
 #include "rendering/matrices.h"
@@ -236,6 +237,7 @@ bool GR_D3D_Init(void* handle, int32_t width, int32_t height, uint32_t flags) {
     GraphicsDevice.whiteTextureId = Texture_CreateFromObject(white, 1, 1);
   }
   if (GraphicsDevice.whiteTextureId != -1) GraphicsDevice.whiteTexture = Texture_GetObject(GraphicsDevice.whiteTextureId);
+  DebugOverlay_Init();
   return result != 0;
 }
 
@@ -379,12 +381,15 @@ int32_t GR_D3D_EndFrame(bool present) {
 void GR_BeginFrameGL() {
   if (GraphicsDevice.inFrame || !GraphicsDevice.glReady) return;
   GraphicsDevice.inFrame = true;
+  DebugOverlay_BeginFrameTiming();
+  if (DebugOverlay_PushMarker(0xFF4040FFu, "glFlush")) DebugOverlay_PopMarker();
   GraphicsDevice.framePresented = false;
   GLTexture_BindDefault();
 }
 
 void GR_EndFrameGL() {
   if (!GraphicsDevice.inFrame) return;
+  DebugOverlay_Draw();
   if (GraphicsDevice.glReady) {
     Batch_Flush();
     Batch_Reset();

@@ -9,12 +9,15 @@
 #include "foundation/run_globals.h"
 #include "network/net_table.h"
 #include "objects/js_calls.h"
+#include "platform/io_input.h"
 #include "platform/ios_options.h"
 #include "platform/startup_machine.h"
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
+#include "rendering/debug_overlay.h"
 #include "runner/command_unzip.h"
 #include "runner/event_passes.h"
+#include "runner/game_header.h"
 #include "runner/game_loop.h"
 #include "runner/game_variables.h"
 #include "runner/high_scores.h"
@@ -28,6 +31,7 @@
 #include "runner/side_files.h"
 #include "runner/step.h"
 #include "world/instance.h"
+#include "world/object_types.h"
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
@@ -35,6 +39,25 @@ void Runner_RegisterHooks() {
   Network_SetEventRunner(PerformNetworkingEvent);
   // The built-in font draws from the debug font image (built-in resource 15).
   Text_SetBuiltinFontTextureMaker([] { return BuiltinResource_CreateTexture(15); });
+  DebugOverlay_SetFontTextureMaker([] { return BuiltinResource_CreateTexture(15); });
+  // The overlay's menu: taps of the mouse (device 0) and the game's name on its panel.
+  DebugOverlay_SetInput({
+      .mouse =
+          [](int32_t* x, int32_t* y) {
+            *x = Device_GetRawMouseX(0);
+            *y = Device_GetRawMouseY(0);
+          },
+      .tapped = [] { return IO_MouseButtonPressed(1, 0); },
+      .gameInfo =
+          [](const char** name, int32_t* major, int32_t* minor) {
+            if (!Game_Header) return false;
+            *name = Run_DisplayName.c_str();
+            *major = Game_VersionMajor;
+            *minor = Game_VersionMinor;
+            return true;
+          },
+      .markedObjects = [] { return Object_MarkedSprites; },
+  });
   // Script function calls of the object runtime: the loaded locals count and the profiler.
   JS_SetScriptCallHooks({
       .localCount = [] { return VARI_LocalCount; },

@@ -75,7 +75,10 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
     return false;
   }
   uint32_t sprite = view.U32(record + 4);
-  if ((sprite & 0x70000000u) == 0) sprite &= 0x7FFFFFFFu;
+  if ((sprite & 0x70000000u) == 0) {
+    if (sprite & 0x80000000u) Object_MarkedSprites = true;
+    sprite &= 0x7FFFFFFFu;
+  }
   object->m_spriteIndex = static_cast<int32_t>(sprite);
   auto setFlag = [&](uint32_t bit, int32_t value) {
     if (value != 0) object->m_flags |= bit;

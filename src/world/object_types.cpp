@@ -14,6 +14,7 @@
 #include "world/instance.h"
 
 int32_t Object_Count = 0;
+bool Object_MarkedSprites = false;
 uint32_t Object_EventGeneration = 1;
 
 namespace object_table_detail {

@@ -111,6 +111,9 @@ extern int32_t Object_CollisionPairCount;
 
 // Object slots: the OBJT list's count plus the objects added at run time.
 extern int32_t Object_Count;
+// Set for good once an object record of a loaded game marked its sprite
+// field with the top bit (the debug overlay's panel shows it).
+extern bool Object_MarkedSprites;
 // Grows whenever an answer of the inherited event lookup may change: an
 // object enters or leaves the table, an event table or a parent link changes
 // (see Object_EventsChanged). Lookups cached under an older value are stale.

@@ -1,4 +1,4 @@
-#include "drawing/debug_font.h"
+#include "rendering/debug_font.h"
 
 namespace {
 
