@@ -6,6 +6,7 @@
 #include "audio/ogg_sync_group.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "rendering/debug_overlay.h"
 
 int32_t Audio_CreateSyncGroup(bool looping) { return Ogg_Audio().CreateSyncGroup(looping); }
 
@@ -54,6 +55,6 @@ double Audio_GetSyncGroupTrackPos(int32_t id) {
 void Audio_SetDebug(bool enable) { DebugOverlay_Flags = enable ? kOverlayAudioSources : 0; }
 
 void Audio_SetSyncGroupDebug(int32_t id) {
-  DebugOverlay_Flags = id == -1 ? 0 : kOverlayAudioSyncGroup;
+  DebugOverlay_Flags = id == -1 ? 0 : kOverlayAudioSyncGroups;
   Ogg_Audio().SetDebugGroup(id);
 }

@@ -18,8 +18,6 @@ bool Audio_SyncGroupIsPlaying(int32_t id);
 // Seconds, -1 when no group.
 double Audio_GetSyncGroupTrackPos(int32_t id);
 
-constexpr int32_t kOverlayAudioSources = 0x10;
-constexpr int32_t kOverlayAudioSyncGroup = 0x20;
 // The whole flags word becomes 16 (enable) or 0.
 void Audio_SetDebug(bool enable);
 // The whole flags word becomes 32, or 0 for -1; the group shown becomes id.

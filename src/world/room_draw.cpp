@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "drawing/audio_overlay.h"
 #include "drawing/graphic_functions.h"
 #include "drawing/sprite.h"
 #include "drawing/background.h"
@@ -824,7 +823,6 @@ void DrawRoom() {
   PerformDrawEvent(room, GUIArea, kDrawGUIBegin, false);
   PerformDrawEvent(room, GUIArea, kDrawGUI, false);
   PerformDrawEvent(room, GUIArea, kDrawGUIEnd, false);
-  AudioOverlay_Draw();  // until the debug overlay pass draws it
   Batch_Flush();
   InGUI = false;
   DrawCursor(windowW, windowH);
