@@ -1,5 +1,6 @@
 #include "platform/io_input.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -222,7 +223,8 @@ void IO_Init() {
   std::memset(PendingWheelDown, 0, sizeof PendingWheelDown);
   std::memset(S.mouseHeld, 0, sizeof S.mouseHeld);
   std::memset(TapWords, 0, sizeof TapWords);
-  std::memset(TapTimes, 0, sizeof TapTimes);
+  // No first tap yet: far enough back that no touch is a second one.
+  for (int64_t& t : TapTimes) t = INT64_MIN / 2;
   for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) S.mouseButton[d] = S.mouseLastButton[d] = 0;
   IO_ResetKeyMap();
   IO_Clear();

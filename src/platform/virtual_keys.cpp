@@ -14,9 +14,9 @@
 #include "library/saved_records.h"
 #include "platform/gl_view_touches.h"
 #include "platform/io_input.h"
+#include "rendering/batch.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
-#include "rendering/primitives.h"
 #include "rendering/render_target.h"
 #include "rendering/window_mapping.h"
 
@@ -196,21 +196,23 @@ void IO_DrawVirtualKeys() {
   GR_GetMatrix(MATRIX_VIEW, view);
   GR_GetMatrix(MATRIX_PROJECTION, projection);
   GR_GetMatrix(MATRIX_WORLD, world);
-  const float alpha = GR_GetAlpha();
   float passView[16], passProjection[16], identity[16];
   Matrix_Identity(identity);
   Matrix_BuildTranslation(passView, -std::floor(float(bw) / 2), -std::floor(float(bh) / 2), 16000.0f);
   Matrix_BuildOrtho(passProjection, float(bw), -float(bh) * float(RenderTarget_VerticalSign), 1.0f, 32000.0f);
   GR_D3D_SetViewport(0, 0, bw, bh);
   GR_SetMatrices(identity, passView, passProjection);
-  GR_SetAlpha(1.0f);
-  for (int32_t i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
+  // Two triangles a key, opaque white, untextured (the white texture).
+  auto* v = static_cast<SVertex24*>(
+      Batch_AllocVertices(PR_TRIANGLELIST, GraphicsDevice.whiteTexture, 24, 6 * visible));
+  for (int32_t i = 0; v && i < VIRTUAL_KEY_COUNT; ++i) {
     if ((Keys[i].flags & kVirtualKeyVisible) == 0) continue;
     float q[4];
     IO_VirtualKeyQuad(Keys[i], guiWidth, guiHeight, left, top, bw, bh, q);
-    GR_DrawRectangleColour(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, false, q[0], q[1], q[2], q[3]);
+    const float corners[6][2] = {{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[2], q[3]}, {q[0], q[3]}, {q[0], q[1]}};
+    for (const auto& c : corners) *v++ = SVertex24{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
   }
-  GR_SetAlpha(alpha);
+  Batch_Flush();
   GR_SetMatrices(world, view, projection);
 }
 

@@ -96,4 +96,48 @@ TEST(InputRecording, APlayedBackRunRepeatsTheRecordedSteps) {
   EXPECT_NE(Lines(plain.out, "k "), Lines(recorded.out, "k "));
 }
 
+
+std::string Gp(const std::string& name, const std::vector<std::string>& args) { return Call(name, args); }
+
+TEST(GamepadBuiltins, PadZeroIsDiscoveredAndThePadsAnswerTheirQueries) {
+  const std::string game =
+      "object p\n" +
+      Ev("other 75", SayValues("async", {Call("ds_map_find_value", {"    push.v self.async_load\n", Str("event_type")}),
+                                          Call("ds_map_find_value", {"    push.v self.async_load\n", Str("pad_index")})})) +
+      Ev("create",
+         SayValues("pads", {Gp("gamepad_is_supported", {}), Gp("gamepad_get_device_count", {}),
+                            Gp("gamepad_is_connected", {Num(0)}), Gp("gamepad_is_connected", {Num(1)}),
+                            Gp("gamepad_is_connected", {Num(9)}), Gp("gamepad_button_count", {Num(0)}),
+                            Gp("gamepad_axis_count", {Num(0)}), Gp("gamepad_button_count", {Num(2)}),
+                            Gp("gamepad_axis_value", {Num(0), Num(0x8012)}),
+                            Gp("gamepad_get_button_threshold", {Num(0)})}) +
+             Drop(Gp("gamepad_set_axis_deadzone", {Num(0), Num(0.25)})) +
+             SayValues("deadzone", {Gp("gamepad_get_axis_deadzone", {Num(0)})}) +
+             SayValues("description", {Gp("gamepad_get_description", {Num(9)})}) +
+             Drop(Gp("gamepad_add_hardware_mapping_from_string", {Str("id,pad,platform:Linux,a:b0,dpup:h0.1,leftx:a1")})) +
+             Drop(Gp("gamepad_add_hardware_mapping_from_string", {Str("one comma,only")})) +
+             Call("gamepad_get_hardware_mappings", {}) + "    call.i show_debug_message 1\n    popz.v\n" +
+             Drop(Call("keyboard_set_map", {Num(65), Num(66)})) +
+             SayValues("map", {Check("keyboard_get_map", 65), Check("keyboard_get_map", 66), Check("keyboard_get_map", 999)})) +
+      Ev("end_step", Drop(Gp("gamepad_set_axis_deadzone", {Num(0), Num(2)}))) +
+      "end\nroom r0\n  instance p 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  // A mapping file in the bundle is read at start.
+  std::ofstream(folder.File("gamecontrollerdb.txt")) << "# pads\nfile,pad,b:b1\n";
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3", folder.File("game.ios")});
+  // The dead zone out of range at the end of the first step is an error (which ends a run without a window).
+  EXPECT_NE(run.out.find("pads 1 5 1 0 0 8 2 0 0 0.50\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("deadzone 0.25\n"), std::string::npos) << run.out;
+  EXPECT_NE((run.out + run.err).find("Axis dead zone is outside the accepted range"), std::string::npos)
+      << run.out << run.err;
+  EXPECT_NE(run.out.find("description \n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Unable to parse mapping string - one comma,only\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("id,pad,platform:linux,a:b0,dpup:h0.1,leftx:a1,\nfile,pad,platform:Windows,b:b1,\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("map 66 66 999\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("async gamepad discovered 0\n"), std::string::npos) << run.out;
+}
+
 }  }  // namespace

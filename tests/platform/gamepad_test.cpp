@@ -24,7 +24,7 @@ std::string TextOf(SValue* v) {
   return std::to_string(int(v->val));
 }
 
-// The pad events posted since the last call ("discovered 1", "lost 2"), oldest first.
+// The pad events posted since the last call ("discovered 1", "lost 2"), in the list's order (oldest first).
 std::vector<std::string> TakePadEvents() {
   std::vector<std::string> events;
   for (HTTP_REQ_CONTEXT* r = HttpRequest_List; r != nullptr;) {
@@ -47,7 +47,6 @@ std::vector<std::string> TakePadEvents() {
     }
     r = next;
   }
-  std::reverse(events.begin(), events.end());
   return events;
 }
 

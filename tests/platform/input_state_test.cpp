@@ -141,9 +141,11 @@ std::string Snapshot() {
   return s + (IO_MouseWheelUp(0) ? "wu" : "") + (IO_MouseWheelDown(0) ? "wd" : "");
 }
 
-// The events of step k of a small scripted run.
-void Feed(int64_t step) {
-  switch (step) {
+// The events of step k of a small scripted run (counted from the first update it feeds).
+int64_t FirstUpdate = -1;
+void Feed(int64_t update) {
+  if (FirstUpdate < 0) FirstUpdate = update;
+  switch (update - FirstUpdate + 1) {
     case 1: IO_QueueSourceKeyEvent(0, 65); IO_QueueTypedText("ab"); break;
     case 2: IO_QueueButtonEvent(0, 1, 0); IO_SetRawPosition(0, 12, 34); break;
     case 3: IO_QueueSourceKeyEvent(1, 65); IO_QueueWheel(0, true); IO_QueueButtonEvent(0, 3, 2); break;
@@ -158,6 +160,7 @@ TEST_F(InputRulesTest, APlayedBackRunSeesTheRecordedStateStepByStep) {
   IO_End();
   IO_SetRecordPlayback(file.c_str(), true, false);
   IO_Init();
+  FirstUpdate = -1;
   IO_SetInputSource(Feed);
   for (int step = 0; step < 6; ++step) {
     IO_Update();
