@@ -1,12 +1,16 @@
 #include "platform/io_input.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
-#include <deque>
-
 #include <string>
+#include <vector>
 
 #include "foundation/text.h"
+#include "foundation/timing.h"
+#include "platform/gamepad.h"
 #include "platform/io_state.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 
@@ -20,23 +24,69 @@ struct SButtonEvent {
   int32_t device;
 };
 
-uint8_t KeyHeld[IO_KEY_COUNT], KeyPressed[IO_KEY_COUNT], KeyReleased[IO_KEY_COUNT], KeyLatch[IO_KEY_COUNT];
-uint8_t MouseHeld[IO_DEVICE_COUNT * 3], MousePressed[IO_DEVICE_COUNT * 3], MouseReleased[IO_DEVICE_COUNT * 3];
-uint8_t MouseLatch[IO_DEVICE_COUNT * 3];
-uint8_t WheelUp[IO_DEVICE_COUNT], WheelDown[IO_DEVICE_COUNT];
+constexpr int32_t kButtonSlots = IO_DEVICE_COUNT * 3;
+constexpr int64_t kDoubleTapTime = 300000;
+
+// Everything a recorded step holds, in the order of the record.
+struct SStepState {
+  uint16_t lastChar = 0;
+  uint16_t keyboardString[IO_KEYBOARD_STRING_MAX + 1] = {};
+  int32_t lastKey = 0, currentKey = 0;
+  uint8_t keyHeld[IO_KEY_COUNT] = {}, keyReleased[IO_KEY_COUNT] = {}, keyPressed[IO_KEY_COUNT] = {};
+  int32_t mouseButton[IO_DEVICE_COUNT] = {}, mouseLastButton[IO_DEVICE_COUNT] = {};
+  uint8_t mouseHeld[kButtonSlots] = {}, mouseReleased[kButtonSlots] = {}, mousePressed[kButtonSlots] = {};
+  uint8_t wheelUp[IO_DEVICE_COUNT] = {}, wheelDown[IO_DEVICE_COUNT] = {};
+};
+SStepState S;
+int32_t KeyboardCount = 0;
+uint8_t KeyLatch[IO_KEY_COUNT];
+uint8_t MouseLatch[kButtonSlots];
 uint8_t PendingWheelUp[IO_DEVICE_COUNT], PendingWheelDown[IO_DEVICE_COUNT];
+int32_t KeyMap[IO_KEY_COUNT];
 int32_t RawX[IO_DEVICE_COUNT], RawY[IO_DEVICE_COUNT];
 TInputSource Source = nullptr;
+void (*WindowToGUIHook)(float*) = nullptr;
 int64_t UpdateCount = 0;
 
-std::deque<SKeyEvent>& KeyQueue() {
-  static auto* queue = new std::deque<SKeyEvent>();
+// Double taps.
+bool DoubleTapOn = true;
+int32_t TapWords[IO_DEVICE_COUNT];
+int64_t TapTimes[IO_DEVICE_COUNT];
+int64_t (*TapClock)() = nullptr;
+
+// Record and playback.
+std::string RecordName;
+bool RecordWanted = false, PlaybackWanted = false;
+bool Recording = false, PlayingBack = false;
+FILE* RecordFile = nullptr;
+
+// The event queues: filled between updates, swapped with a spare that keeps
+// its capacity, so a steady stream of events allocates nothing.
+std::vector<SKeyEvent>& KeyQueue() {
+  static auto* queue = new std::vector<SKeyEvent>();
   return *queue;
 }
-std::deque<SButtonEvent>& ButtonQueue() {
-  static auto* queue = new std::deque<SButtonEvent>();
+std::vector<SKeyEvent>& KeySpare() {
+  static auto* queue = new std::vector<SKeyEvent>();
   return *queue;
 }
+std::vector<SButtonEvent>& ButtonQueue() {
+  static auto* queue = new std::vector<SButtonEvent>();
+  return *queue;
+}
+std::vector<SButtonEvent>& ButtonSpare() {
+  static auto* queue = new std::vector<SButtonEvent>();
+  return *queue;
+}
+std::vector<uint16_t>& TypedQueue() {
+  static auto* queue = new std::vector<uint16_t>();
+  return *queue;
+}
+std::string& KeyboardText() {
+  static auto* text = new std::string();
+  return *text;
+}
+bool KeyboardTextStale = true;
 
 bool ValidKey(int32_t key) { return key >= 0 && key < IO_KEY_COUNT; }
 bool ValidDevice(int32_t device) { return device >= 0 && device < IO_DEVICE_COUNT; }
@@ -44,57 +94,124 @@ int32_t ButtonSlot(int32_t button, int32_t device) {
   return button >= 1 && button <= 3 && ValidDevice(device) ? device * 3 + button - 1 : -1;
 }
 
-// Device codes of posted key events that stand for key codes.
-int32_t TranslateKey(int32_t key) {
-  static const int32_t kTable[][2] = {{4, 8},   {19, 38},  {20, 40}, {21, 37},  {22, 39},  {23, 32},  {82, 77},
-                                      {84, 17}, {99, 83},  {100, 84}, {102, 76}, {103, 82}, {108, 161}, {109, 13}};
-  for (const auto& entry : kTable)
-    if (entry[0] == key) return entry[1];
-  return key;
-}
-
 void ClearStepArrays() {
-  std::memset(KeyPressed, 0, sizeof KeyPressed);
-  std::memset(KeyReleased, 0, sizeof KeyReleased);
-  std::memset(MousePressed, 0, sizeof MousePressed);
-  std::memset(MouseReleased, 0, sizeof MouseReleased);
-  std::memset(WheelUp, 0, sizeof WheelUp);
-  std::memset(WheelDown, 0, sizeof WheelDown);
+  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
+  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
+  std::memset(S.mousePressed, 0, sizeof S.mousePressed);
+  std::memset(S.mouseReleased, 0, sizeof S.mouseReleased);
+  std::memset(S.wheelUp, 0, sizeof S.wheelUp);
+  std::memset(S.wheelDown, 0, sizeof S.wheelDown);
 }
-
-std::deque<uint16_t>& TypedQueue() {
-  static std::deque<uint16_t> queue;
-  return queue;
-}
-
-constexpr int32_t kKeyboardStringMax = 1024;
 
 // Typed characters into the keyboard string and the last character: a
 // backspace takes the last character off, other control characters are only
 // the last character, the rest are appended while the string has room.
-void ApplyTyped(std::deque<uint16_t>& typed) {
-  std::string text = IO_GetKeyboardString();
-  int32_t count = UTF8_Length(text.c_str());
+void ApplyTyped(const std::vector<uint16_t>& typed) {
   for (const uint16_t code : typed) {
     IO_SetLastChar(code);
     if (code == 8) {
-      if (text.empty()) continue;
-      size_t end = text.size() - 1;
-      while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
-      text.erase(end);
-      --count;
-    } else if (code >= 32 && code != 127 && count < kKeyboardStringMax) {
-      char encoded[4];
-      char* cursor = encoded;
-      UTF8_Encode(cursor, code);
-      text.append(encoded, size_t(cursor - encoded));
-      ++count;
+      if (KeyboardCount > 0) S.keyboardString[--KeyboardCount] = 0;
+    } else if (code >= 32 && code != 127 && KeyboardCount < IO_KEYBOARD_STRING_MAX) {
+      S.keyboardString[KeyboardCount++] = code;
+      S.keyboardString[KeyboardCount] = 0;
     }
   }
-  IO_SetKeyboardString(text.c_str());
+  KeyboardTextStale = true;
+}
+
+// One recorded step, field by field in the machine's byte order.
+void PackStep(uint8_t* out) {
+  auto put = [&out](const void* data, size_t size) {
+    std::memcpy(out, data, size);
+    out += size;
+  };
+  put(&S.lastChar, 2);
+  put(S.keyboardString, sizeof S.keyboardString);
+  put(&S.lastKey, 4);
+  put(&S.currentKey, 4);
+  put(S.keyHeld, IO_KEY_COUNT);
+  put(S.keyReleased, IO_KEY_COUNT);
+  put(S.keyPressed, IO_KEY_COUNT);
+  put(S.mouseButton, sizeof S.mouseButton);
+  put(S.mouseLastButton, sizeof S.mouseLastButton);
+  put(S.mouseHeld, kButtonSlots);
+  put(S.mouseReleased, kButtonSlots);
+  put(S.mousePressed, kButtonSlots);
+  put(S.wheelUp, IO_DEVICE_COUNT);
+  put(S.wheelDown, IO_DEVICE_COUNT);
+  const int32_t reserved[2] = {0, 0};
+  put(reserved, sizeof reserved);
+  put(&RawX[0], 4);
+  put(&RawY[0], 4);
+}
+
+void UnpackStep(const uint8_t* in) {
+  auto get = [&in](void* data, size_t size) {
+    std::memcpy(data, in, size);
+    in += size;
+  };
+  get(&S.lastChar, 2);
+  get(S.keyboardString, sizeof S.keyboardString);
+  get(&S.lastKey, 4);
+  get(&S.currentKey, 4);
+  get(S.keyHeld, IO_KEY_COUNT);
+  get(S.keyReleased, IO_KEY_COUNT);
+  get(S.keyPressed, IO_KEY_COUNT);
+  get(S.mouseButton, sizeof S.mouseButton);
+  get(S.mouseLastButton, sizeof S.mouseLastButton);
+  get(S.mouseHeld, kButtonSlots);
+  get(S.mouseReleased, kButtonSlots);
+  get(S.mousePressed, kButtonSlots);
+  get(S.wheelUp, IO_DEVICE_COUNT);
+  get(S.wheelDown, IO_DEVICE_COUNT);
+  in += 8;
+  get(&RawX[0], 4);
+  get(&RawY[0], 4);
+  // The string ends within its units whatever the file held.
+  S.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+  KeyboardCount = 0;
+  while (S.keyboardString[KeyboardCount] != 0) ++KeyboardCount;
+  KeyboardTextStale = true;
+}
+
+static_assert(2 + 2 * (IO_KEYBOARD_STRING_MAX + 1) + 8 + 3 * IO_KEY_COUNT + 80 + 3 * kButtonSlots +
+                      2 * IO_DEVICE_COUNT + 8 + 8 ==
+                  IO_RECORD_FRAME_BYTES,
+              "the recorded step's layout");
+
+void CloseRecordFile() {
+  if (RecordFile) std::fclose(RecordFile);
+  RecordFile = nullptr;
+  Recording = PlayingBack = false;
+}
+
+// Playback: the next step; once the file holds no whole step more it is
+// closed and the state stays as the last step left it.
+void PlayStep() {
+  if (!RecordFile) return;
+  uint8_t frame[IO_RECORD_FRAME_BYTES];
+  if (std::fread(frame, 1, sizeof frame, RecordFile) != sizeof frame) {
+    std::fclose(RecordFile);
+    RecordFile = nullptr;
+    return;
+  }
+  UnpackStep(frame);
+}
+
+void RecordStep() {
+  uint8_t frame[IO_RECORD_FRAME_BYTES];
+  PackStep(frame);
+  if (std::fwrite(frame, 1, sizeof frame, RecordFile) != sizeof frame || std::fflush(RecordFile) != 0)
+    CloseRecordFile();
 }
 
 }  // namespace
+
+void IO_SetRecordPlayback(const char* file, bool record, bool playback) {
+  RecordName = file ? file : "";
+  RecordWanted = record;
+  PlaybackWanted = playback;
+}
 
 void IO_Init() {
   KeyQueue().clear();
@@ -104,14 +221,34 @@ void IO_Init() {
   std::memset(MouseLatch, 0, sizeof MouseLatch);
   std::memset(PendingWheelUp, 0, sizeof PendingWheelUp);
   std::memset(PendingWheelDown, 0, sizeof PendingWheelDown);
-  std::memset(MouseHeld, 0, sizeof MouseHeld);
+  std::memset(S.mouseHeld, 0, sizeof S.mouseHeld);
+  std::memset(TapWords, 0, sizeof TapWords);
+  // No first tap yet: far enough back that no touch is a second one.
+  for (int64_t& t : TapTimes) t = INT64_MIN / 2;
+  for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) S.mouseButton[d] = S.mouseLastButton[d] = 0;
+  IO_ResetKeyMap();
   IO_Clear();
+  IO_InitVirtualKeys();
+  CloseRecordFile();
+  if (!RecordName.empty() && (RecordWanted || PlaybackWanted)) {
+    if (PlaybackWanted) {
+      RecordFile = std::fopen(RecordName.c_str(), "rb");
+      PlayingBack = RecordFile != nullptr;
+    } else {
+      RecordFile = std::fopen(RecordName.c_str(), "w+b");
+      Recording = RecordFile != nullptr;
+    }
+    if (RecordFile) std::setvbuf(RecordFile, nullptr, _IONBF, 0);
+  }
 }
 
 void IO_End() {
   KeyQueue().clear();
   TypedQueue().clear();
   ButtonQueue().clear();
+  CloseRecordFile();
+  Pad_FreeDevices();
+  IO_EndVirtualKeys();
 }
 
 void IO_Clear() {
@@ -119,13 +256,13 @@ void IO_Clear() {
   IO_SetLastChar(0);
   IO_SetLastKey(0);
   IO_SetCurrentKey(0);
-  std::memset(KeyHeld, 0, sizeof KeyHeld);
-  std::memset(KeyPressed, 0, sizeof KeyPressed);
-  std::memset(KeyReleased, 0, sizeof KeyReleased);
+  std::memset(S.keyHeld, 0, sizeof S.keyHeld);
+  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
+  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
   IO_SetMouseButton(0, 0);
   IO_SetLastMouseButton(0, 0);
-  for (int32_t b = 0; b < 3; ++b) MouseHeld[b] = MousePressed[b] = MouseReleased[b] = 0;
-  WheelUp[0] = WheelDown[0] = 0;
+  for (int32_t b = 0; b < 3; ++b) S.mouseHeld[b] = S.mousePressed[b] = S.mouseReleased[b] = 0;
+  S.wheelUp[0] = S.wheelDown[0] = 0;
 }
 
 void IO_SetInputSource(TInputSource source) { Source = source; }
@@ -133,58 +270,79 @@ void IO_SetInputSource(TInputSource source) { Source = source; }
 void IO_Update() {
   ClearStepArrays();
   ++UpdateCount;
+  if (PlayingBack) {
+    // The file gives the whole step: what the sources queued meanwhile goes.
+    KeyQueue().clear();
+    ButtonQueue().clear();
+    TypedQueue().clear();
+    PlayStep();
+    return;
+  }
   if (Source) Source(UpdateCount);
   IO_ProcessEvents();
+  Pad_Update();
+  IO_UpdateVirtualKeys();
+  if (Recording) RecordStep();
 }
 
 void IO_ProcessEvents() {
-  std::memset(KeyHeld, 0, sizeof KeyHeld);
-  std::memset(KeyPressed, 0, sizeof KeyPressed);
-  std::memset(KeyReleased, 0, sizeof KeyReleased);
-  std::memset(MouseHeld, 0, sizeof MouseHeld);
-  std::memset(MousePressed, 0, sizeof MousePressed);
-  std::memset(MouseReleased, 0, sizeof MouseReleased);
+  std::memset(S.keyHeld, 0, sizeof S.keyHeld);
+  std::memset(S.keyPressed, 0, sizeof S.keyPressed);
+  std::memset(S.keyReleased, 0, sizeof S.keyReleased);
+  std::memset(S.mouseHeld, 0, sizeof S.mouseHeld);
+  std::memset(S.mousePressed, 0, sizeof S.mousePressed);
+  std::memset(S.mouseReleased, 0, sizeof S.mouseReleased);
   // Every down event marks its key pressed, also when it was already held.
-  std::deque<SKeyEvent> keys;
+  std::vector<SKeyEvent>& keys = KeySpare();
   keys.swap(KeyQueue());
   for (const SKeyEvent& e : keys) {
     if (!ValidKey(e.key)) continue;
     if (e.kind == 1) {
-      KeyReleased[e.key] = 1;
+      S.keyReleased[e.key] = 1;
       KeyLatch[e.key] = 0;
     } else if (e.kind == 0) {
-      KeyPressed[e.key] = 1;
+      S.keyPressed[e.key] = 1;
       KeyLatch[e.key] = 1;
     }
   }
-  std::memcpy(KeyHeld, KeyLatch, sizeof KeyHeld);
+  keys.clear();
+  std::memcpy(S.keyHeld, KeyLatch, sizeof S.keyHeld);
   if (!TypedQueue().empty()) {
-    std::deque<uint16_t> typed;
-    typed.swap(TypedQueue());
-    ApplyTyped(typed);
+    ApplyTyped(TypedQueue());
+    TypedQueue().clear();
   }
-  std::deque<SButtonEvent> buttons;
+  std::vector<SButtonEvent>& buttons = ButtonSpare();
   buttons.swap(ButtonQueue());
   for (const SButtonEvent& e : buttons) {
     const int32_t slot = ButtonSlot(e.button, e.device);
     if (slot < 0) continue;
     if (e.kind == 1) {
-      MouseReleased[slot] = 1;
+      S.mouseReleased[slot] = 1;
       MouseLatch[slot] = 0;
     } else if (e.kind == 0) {
-      MousePressed[slot] = 1;
+      S.mousePressed[slot] = 1;
       MouseLatch[slot] = 1;
     }
   }
-  std::memcpy(MouseHeld, MouseLatch, sizeof MouseHeld);
+  buttons.clear();
+  std::memcpy(S.mouseHeld, MouseLatch, sizeof S.mouseHeld);
   for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) {
-    WheelUp[d] = PendingWheelUp[d];
-    WheelDown[d] = PendingWheelDown[d];
+    S.wheelUp[d] = PendingWheelUp[d];
+    S.wheelDown[d] = PendingWheelDown[d];
     PendingWheelUp[d] = PendingWheelDown[d] = 0;
   }
 }
 
-void IO_QueueKeyEvent(int32_t kind, int32_t key) { KeyQueue().push_back({kind, TranslateKey(key)}); }
+// Device codes of posted key events that stand for key codes.
+int32_t IO_TranslateKey(int32_t key) {
+  static const int32_t kTable[][2] = {{4, 8},   {19, 38},  {20, 40},  {21, 37},  {22, 39},   {23, 32},  {82, 77},
+                                      {84, 17}, {99, 83},  {100, 84}, {102, 76}, {103, 82}, {108, 161}, {109, 13}};
+  for (const auto& entry : kTable)
+    if (entry[0] == key) return entry[1];
+  return key;
+}
+
+void IO_QueueKeyEvent(int32_t kind, int32_t key) { KeyQueue().push_back({kind, IO_TranslateKey(key)}); }
 void IO_QueueSourceKeyEvent(int32_t kind, int32_t key) { KeyQueue().push_back({kind, key}); }
 void IO_QueueTypedText(const char* text) {
   if (!text) return;
@@ -207,23 +365,70 @@ void IO_SetRawPosition(int32_t device, int32_t x, int32_t y) {
   RawY[device] = y;
 }
 
-bool IO_KeyDown(int32_t key) { return ValidKey(key) && KeyHeld[key]; }
-bool IO_KeyPressed(int32_t key) { return ValidKey(key) && KeyPressed[key]; }
-bool IO_KeyReleased(int32_t key) { return ValidKey(key) && KeyReleased[key]; }
+int32_t IO_DoubleTapWord(int32_t device, int32_t word) {
+  if (!DoubleTapOn || !ValidDevice(device)) return word;
+  const int32_t before = TapWords[device];
+  if ((word & 1) != 0 && (before & 1) == 0) {
+    const int64_t now = TapClock ? TapClock() : Timing_Time();
+    const int64_t since = now - TapTimes[device];
+    if (since >= 0 && since < kDoubleTapTime) word = int32_t(0x80000002u);
+    else TapTimes[device] = now;
+  }
+  TapWords[device] = word;
+  return word;
+}
+void IO_SetDoubleTapEnabled(bool on) { DoubleTapOn = on; }
+bool IO_GetDoubleTapEnabled() { return DoubleTapOn; }
+void IO_SetDoubleTapClock(int64_t (*clock)()) { TapClock = clock; }
+
+bool IO_KeyDown(int32_t key) { return ValidKey(key) && S.keyHeld[key]; }
+bool IO_KeyPressed(int32_t key) { return ValidKey(key) && S.keyPressed[key]; }
+bool IO_KeyReleased(int32_t key) { return ValidKey(key) && S.keyReleased[key]; }
 bool IO_MouseButtonDown(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && MouseHeld[slot];
+  return slot >= 0 && S.mouseHeld[slot];
 }
 bool IO_MouseButtonPressed(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && MousePressed[slot];
+  return slot >= 0 && S.mousePressed[slot];
 }
 bool IO_MouseButtonReleased(int32_t button, int32_t device) {
   const int32_t slot = ButtonSlot(button, device);
-  return slot >= 0 && MouseReleased[slot];
+  return slot >= 0 && S.mouseReleased[slot];
 }
-bool IO_MouseWheelUp(int32_t device) { return ValidDevice(device) && WheelUp[device]; }
-bool IO_MouseWheelDown(int32_t device) { return ValidDevice(device) && WheelDown[device]; }
+bool IO_MouseWheelUp(int32_t device) { return ValidDevice(device) && S.wheelUp[device]; }
+bool IO_MouseWheelDown(int32_t device) { return ValidDevice(device) && S.wheelDown[device]; }
+
+void IO_ClearKey(int32_t key) {
+  if (!ValidKey(key)) return;
+  S.keyHeld[key] = S.keyPressed[key] = S.keyReleased[key] = 0;
+}
+void IO_ClearMouseButton(int32_t button, int32_t device) {
+  const int32_t slot = ButtonSlot(button, device);
+  if (slot < 0) return;
+  S.mouseHeld[slot] = S.mousePressed[slot] = S.mouseReleased[slot] = 0;
+}
+void IO_MergeKey(int32_t key, bool pressed, bool held, bool released) {
+  if (!ValidKey(key)) return;
+  S.keyPressed[key] |= uint8_t(pressed);
+  S.keyHeld[key] |= uint8_t(held);
+  S.keyReleased[key] |= uint8_t(released);
+}
+void IO_MergeMouseButton(int32_t button, int32_t device, bool pressed, bool held, bool released) {
+  const int32_t slot = ButtonSlot(button, device);
+  if (slot < 0) return;
+  S.mousePressed[slot] |= uint8_t(pressed);
+  S.mouseHeld[slot] |= uint8_t(held);
+  S.mouseReleased[slot] |= uint8_t(released);
+}
+
+int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? KeyMap[key] : key; }
+void IO_SetKeyMap(int32_t key, int32_t value) {
+  if (ValidKey(key)) KeyMap[key] = value;
+}
+void IO_ResetKeyMap() {
+  for (int32_t k = 0; k < IO_KEY_COUNT; ++k) KeyMap[k] = k;
+}
 
 int32_t Device_GetRawMouseX(int32_t device) { return ValidDevice(device) ? RawX[device] : 0; }
 int32_t Device_GetRawMouseY(int32_t device) { return ValidDevice(device) ? RawY[device] : 0; }
@@ -232,4 +437,53 @@ float IOS_GetDPIY() { return 163.0f; }
 void Device_RawToGUI(float rawX, float rawY, float* guiX, float* guiY) {
   if (guiX) *guiX = rawX;
   if (guiY) *guiY = rawY;
+}
+void IO_SetWindowToGUIHook(void (*transform)(float* matrix)) { WindowToGUIHook = transform; }
+void IO_GetWindowToGUI(float* matrix) {
+  for (int32_t i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  if (WindowToGUIHook) WindowToGUIHook(matrix);
+}
+
+// The variables' side of the state.
+int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? S.mouseButton[device] : 0; }
+int32_t IO_GetLastMouseButton(int32_t device) { return ValidDevice(device) ? S.mouseLastButton[device] : 0; }
+void IO_SetMouseButton(int32_t device, int32_t button) {
+  if (ValidDevice(device)) S.mouseButton[device] = button;
+}
+void IO_SetLastMouseButton(int32_t device, int32_t button) {
+  if (ValidDevice(device)) S.mouseLastButton[device] = button;
+}
+int32_t IO_GetCurrentKey() { return S.currentKey; }
+int32_t IO_GetLastKey() { return S.lastKey; }
+void IO_SetCurrentKey(int32_t key) {
+  if (ValidKey(key)) S.currentKey = key;
+}
+void IO_SetLastKey(int32_t key) { S.lastKey = key; }
+uint16_t IO_GetLastChar() { return S.lastChar; }
+void IO_SetLastChar(int32_t character) { S.lastChar = static_cast<uint16_t>(character); }
+const std::string& IO_GetKeyboardString() {
+  std::string& text = KeyboardText();
+  if (KeyboardTextStale) {
+    text.clear();
+    char encoded[4];
+    for (int32_t i = 0; i < KeyboardCount; ++i) {
+      char* cursor = encoded;
+      UTF8_Encode(cursor, S.keyboardString[i]);
+      text.append(encoded, size_t(cursor - encoded));
+    }
+    KeyboardTextStale = false;
+  }
+  return text;
+}
+void IO_SetKeyboardString(const char* text) {
+  KeyboardCount = 0;
+  if (text) {
+    for (const char* cursor = text; *cursor && KeyboardCount < IO_KEYBOARD_STRING_MAX;) {
+      const uint16_t code = UTF8_Decode(cursor);
+      if (code == 0) break;
+      S.keyboardString[KeyboardCount++] = code;
+    }
+  }
+  S.keyboardString[KeyboardCount] = 0;
+  KeyboardTextStale = true;
 }

@@ -8,8 +8,5 @@ bool Zanthe_PauseRequested = false;
 
 void Zanthe_UpdatePauseEvent() {}
 void Zanthe_RequestPauseEvent() { Zanthe_PauseRequested = true; }
-void IO_DrawVirtualKeys() {}
-void IO_ReleaseVirtualKeys() {}
-void Gamepad_PostDiscoveredEvents() {}
 void Platform_DeliverPushNotifications() {}
 void Platform_RunNativeCallbacks() {}

@@ -9,9 +9,6 @@ void Zanthe_UpdatePauseEvent();
 // the services' tick turns into the scripts' one-step pause.
 void Zanthe_RequestPauseEvent();
 extern bool Zanthe_PauseRequested;
-void IO_DrawVirtualKeys();
-void IO_ReleaseVirtualKeys();
-void Gamepad_PostDiscoveredEvents();
 // The asynchronous pass drains these queues before it walks the requests.
 void Platform_DeliverPushNotifications();
 void Platform_RunNativeCallbacks();

@@ -3,12 +3,13 @@
 #include "foundation/builtins.h"
 #include "platform/cloud_functions.h"
 #include "platform/gesture_settings.h"
+#include "platform/interaction_functions.h"
 
-void IO_ReadVirtualKeysIni(void* options) {}
-// The interaction area's own built-ins come with the platform layer; the
-// gesture settings are registered from here.
-void InitInteractionFunctions() { InitGestureFunctions(); }
-void InitGamepadFunctions() {}
+// The interaction area: the input built-ins, then the gesture settings.
+void InitInteractionFunctions() {
+  Interaction_RegisterInputFunctions();
+  InitGestureFunctions();
+}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}
 // The device services' built-ins, in their registration order.

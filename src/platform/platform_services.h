@@ -5,7 +5,6 @@
 
 void IO_Init();
 void IO_End();
-void IO_ReadVirtualKeysIni(void* options);
 void InitInteractionFunctions();
 void InitGamepadFunctions();
 void InitSteamFunctions();

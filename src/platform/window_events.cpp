@@ -64,6 +64,8 @@ int32_t WindowEvents_KeyCode(int32_t key) {
 
 void WindowEvents_DeliverDevices() {
   for (int32_t d = 0; d < kTouchDeviceCount; ++d) {
+    // A second tap soon after the first is the right button until it ends.
+    GLView_DeviceWords[d] = IO_DoubleTapWord(d, GLView_DeviceWords[d]);
     DeliverButton(d, 1, 1);
     DeliverButton(d, 2, 2);
     if (GLView_RawX[d] != g_deliveredX[d] || GLView_RawY[d] != g_deliveredY[d]) {

@@ -14,6 +14,7 @@
 #include "network/network_services.h"
 #include "platform/io_input.h"
 #include "platform/platform_frame.h"
+#include "platform/virtual_keys.h"
 #include "runner/game_header.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -196,7 +197,7 @@ void EndRoom(bool gameEnd) {
   // A fatal error in these events ends the game, whatever was pending.
   Run_PendingRoom = ErrorFatalShown ? -400 : pending;
   Particle_EndRoom();
-  IO_ReleaseVirtualKeys();
+  IO_ClearVirtualKeys();
   Run_FreePersistentCarry();
   for (CGameInstance* i = room->m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;

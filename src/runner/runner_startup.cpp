@@ -25,6 +25,8 @@
 #include "network/network_services.h"
 #include "objects/object_runtime_services.h"
 #include "physics/physics_services.h"
+#include "platform/gamepad.h"
+#include "platform/io_input.h"
 #include "platform/platform_services.h"
 #include "rendering/model3d.h"
 #include "rendering/rendering_services.h"
@@ -71,7 +73,7 @@ const SArea kAreas[] = {
     {"DS..", [] { InitDSFunctions(); }},
     {"Sound..", [] { InitSoundFunctions(); }},
     {"Physics..", [] { InitPhysicsFunctions(); }},
-    {"Gamepad..", [] { InitGamepadFunctions(); }},
+    {"Gamepad..", [] { InitGamepadFunctions(); }, [] { Gamepad_SetUpRun(); }},
     {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
     {"Networking..", [] { InitNetworkFunctions(); Network_Settings.trace = CommandLine.networkDebug; }},
     {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
@@ -148,6 +150,7 @@ int32_t RunnerStartUp() {
   ReleaseConsole->Output("Init Graphics\n");
   if (!InitGraphics()) return 0;
   ReleaseConsole->Output("IO Init\n");
+  IO_SetRecordPlayback(CommandLine.recordFile.c_str(), CommandLine.record, CommandLine.playback);
   IO_Init();
   ReleaseConsole->Output("Process Messages\n");
   ProcessMessages(0);

@@ -17,7 +17,7 @@
 #include "library/buffer_table.h"
 #include "library/saved_records.h"
 #include "network/network_services.h"
-#include "platform/virtual_keys_save.h"
+#include "platform/virtual_keys.h"
 #include "rendering/cameras.h"
 #include "runner/game_header.h"
 #include "runner/room_switch.h"

@@ -12,6 +12,7 @@
 #include "foundation/run_globals.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
+#include "platform/virtual_keys.h"
 #include "rendering/image_decode.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"

@@ -19,6 +19,7 @@
 #include "world/room_table.h"
 #include "world/room_tile_hooks.h"
 #include "world/timelines.h"
+#include "world/virtual_key_hooks.h"
 #include "world/world_variables.h"
 
 void World_RegisterHooks() {
@@ -39,6 +40,7 @@ void World_RegisterHooks() {
   Window_SetRoomHook(World_WindowRoom);
   RoomDraw_RegisterHooks();
   RoomTiles_RegisterHooks();
+  VirtualKeys_RegisterHooks();
   VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,
                        Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
   VM_AddRootMarker(Room_MarkRunningInstances);

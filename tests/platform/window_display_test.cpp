@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/dialogs.h"
 #include "host/gl_calls.h"
@@ -19,6 +20,7 @@
 #include "image_compare.h"
 #include "platform/frame_driver.h"
 #include "platform/gl_view_touches.h"
+#include "platform/interaction_functions.h"
 #include "platform/io_input.h"
 #include "platform/io_state.h"
 #include "platform/window_events.h"
@@ -189,6 +191,64 @@ TEST_F(WindowDisplay, TypedTextReachesTheKeyboardString) {
   EXPECT_EQ(IO_GetKeyboardString(), "ey!");
   EXPECT_EQ(IO_GetLastChar(), '!');
   EXPECT_TRUE(IO_KeyPressed(8));
+  IO_End();
+}
+
+int64_t ClickClock = 0;
+
+// Keys and clicks pushed into the window as the checks of the built-ins see
+// them in the next step; a second click soon after the first is the right
+// button, and a click later the left again.
+TEST_F(WindowDisplay, PushedKeysAndClicksReachTheChecksOfTheNextStep) {
+  IO_SetInputSource(nullptr);
+  IO_Init();
+  GLView_ResetTouches();
+  WindowEvents_Reset();
+  IO_SetDoubleTapClock([] { return ClickClock; });
+  SDL_Event drained;
+  while (Host_Window_PollEvent(&drained)) {
+  }
+  auto frame = [] {
+    IOS_ScanTouches();
+    WindowEvents_DeliverDevices();
+    IO_Update();
+  };
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_LEFT;
+  Deliver(key);
+  EXPECT_FALSE(IO_CheckKey(37, IO_KeyDown));
+  frame();
+  EXPECT_TRUE(IO_CheckKey(37, IO_KeyPressed));
+  EXPECT_TRUE(IO_CheckKey(1, IO_KeyDown));
+  key.type = SDL_KEYUP;
+  Deliver(key);
+  frame();
+  EXPECT_TRUE(IO_CheckKey(37, IO_KeyReleased));
+  EXPECT_TRUE(IO_CheckKey(0, IO_KeyDown));
+
+  const std::vector<std::pair<int64_t, int32_t>> clicks = {{1000000, 1}, {1100000, 2}, {2000000, 1}};
+  for (const auto& [at, button] : clicks) {
+    SCOPED_TRACE(at);
+    ClickClock = at;
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 10;
+    click.button.y = 20;
+    Deliver(click);
+    frame();
+    EXPECT_TRUE(IO_CheckMouseButton(button, IO_MouseButtonPressed));
+    EXPECT_TRUE(IO_CheckMouseButton(-1, IO_MouseButtonDown));
+    click.type = SDL_MOUSEBUTTONUP;
+    Deliver(click);
+    frame();
+    EXPECT_TRUE(IO_CheckMouseButton(button, IO_MouseButtonReleased));
+    EXPECT_TRUE(IO_CheckMouseButton(0, IO_MouseButtonDown));
+  }
+  IO_SetDoubleTapClock(nullptr);
+  GLView_ResetTouches();
+  WindowEvents_Reset();
   IO_End();
 }
 

@@ -54,6 +54,9 @@ class WindowEventsTest : public ::testing::Test {
   void SetUp() override {
     IO_SetInputSource(nullptr);
     IO_Init();
+    // Clicks here follow each other within microseconds: without the setting
+    // a second one stays the left button (input_state_test.cpp has double taps).
+    IO_SetDoubleTapEnabled(false);
     GLView_ResetTouches();
     WindowEvents_Reset();
     WindowEvents_SetSizeSource([](int32_t* w, int32_t* h) { *w = 100, *h = 50; },
@@ -65,6 +68,7 @@ class WindowEventsTest : public ::testing::Test {
     GLView_ResetTouches();
     GLView_SetWindowSize(0, 0, 0, 0);
     WindowEvents_Reset();
+    IO_SetDoubleTapEnabled(true);
     IO_End();
   }
 };
