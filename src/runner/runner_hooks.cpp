@@ -13,6 +13,7 @@
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 #include "runner/command_unzip.h"
+#include "runner/debugger_links.h"
 #include "runner/event_passes.h"
 #include "runner/game_loop.h"
 #include "runner/game_variables.h"
@@ -29,6 +30,7 @@
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
+  Runner_RegisterDebuggerHooks();
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);
   // The built-in font draws from the debug font image (built-in resource 15).
