@@ -21,10 +21,6 @@ namespace {
 IDebugSession* g_session = nullptr;
 }  // namespace
 
-// Defined with the server.
-bool Debug_ServerPauseLoop();
-void Debug_ServerTick();
-
 void Debug_AttachSession(IDebugSession* session) { g_session = session; }
 
 bool Debug_IsConnected() { return g_session != nullptr || (Debug_ServerRunning() && Debug_State.connected); }

@@ -58,5 +58,8 @@ void Debug_StartPollThread();
 void Debug_StopPollThread();
 // Handed every packet the logged-in IDE sends.
 void Debug_ProcessPacket(ztSocket* client, const uint8_t* bytes, int32_t length);
+// The pause loop and the per-frame service of the server.
+bool Debug_ServerPauseLoop();
+void Debug_ServerTick();
 // The memory figure of the frame status.
 uint32_t Debug_MemoryInUse();
