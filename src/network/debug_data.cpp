@@ -19,6 +19,7 @@
 #include "library/ds_grid.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
+#include "library/ds_stack_queue.h"
 #include "network/debug_wire.h"
 
 namespace {
@@ -299,6 +300,29 @@ void WriteMap(CDebugWriter& out, int32_t index, int32_t start) {
   }
 }
 
+void WriteStack(CDebugWriter& out, int32_t index, int32_t start) {
+  auto* stack = static_cast<CDsStack*>(DsTable_Get(DS_StackTable(), index));
+  if (!stack) return out.U32(kMissing);
+  const int32_t size = stack->Size();
+  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
+  out.U32(uint32_t(size));
+  out.U32(uint32_t(n));
+  // From the top (the last pushed) downward.
+  const int32_t from = start < 0 ? 0 : start;
+  for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, stack->Value(size - 1 - p));
+}
+
+void WriteQueue(CDebugWriter& out, int32_t index, int32_t start) {
+  auto* queue = static_cast<CDsQueue*>(DsTable_Get(DS_QueueTable(), index));
+  if (!queue) return out.U32(kMissing);
+  const int32_t size = queue->Size();
+  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
+  out.U32(uint32_t(size));
+  out.U32(uint32_t(n));
+  const int32_t from = start < 0 ? 0 : start;
+  for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, queue->Slot(queue->HeadIndex() + p));
+}
+
 void WriteGrid(CDebugWriter& out, int32_t index, int32_t start) {
   auto* grid = static_cast<CDsGrid*>(DsTable_Get(DS_GridTable(), index));
   if (!grid) return out.U32(kMissing);
@@ -329,7 +353,9 @@ bool Debug_WriteDsStructures(CDebugReader& in, CDebugWriter& out) {
     switch (kind) {
       case 0: WriteList(out, index, start); break;
       case 1: WriteMap(out, index, start); break;
-      case 2: case 3: case 4: out.U32(kMissing); break;
+      case 2: WriteStack(out, index, start); break;
+      case 3: WriteQueue(out, index, start); break;
+      case 4: out.U32(kMissing); break;
       case 5: WriteGrid(out, index, start); break;
       default: break;
     }

@@ -27,6 +27,9 @@ std::string DebuggedGame(int port) {
   create += Drop(Call("ds_map_add", {Var("global.map"), Str("k"), Num(7)}));
   create += Store("global.grid", Call("ds_grid_create", {Num(2), Num(3)}));
   create += Drop(Call("ds_grid_set", {Var("global.grid"), Num(1), Num(2), Num(9)}));
+  create += Store("global.stk", Call("ds_stack_create"));
+  create += Drop(Call("ds_stack_push", {Var("global.stk"), Num(1)}));
+  create += Drop(Call("ds_stack_push", {Var("global.stk"), Num(2)}));
   create += Store("global.big", Call("ds_grid_create", {Num(30), Num(30)}));
   std::string step;
   step += Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n");
@@ -228,7 +231,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   SUpload upload;
   std::vector<uint8_t> sideFile, vmState;
   SFrameStatus before, atBreak;
-  std::vector<std::string> list, map, grid, bigGrid, missing, listAfterSet;
+  std::vector<std::string> list, map, stack, grid, bigGrid, missing, listAfterSet;
   std::string watchValue, watchDivide, secondGreeting;
   bool setAnswered = false, closedOnZeroSize = false;
   std::thread ide([&] {
@@ -296,6 +299,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
     list = ReadDs(client, 0, 0, -1);
     map = ReadDs(client, 1, 0, -1);
     grid = ReadDs(client, 5, 0, -1);
+    stack = ReadDs(client, 2, 0, -1);
     bigGrid = ReadDs(client, 5, 1, -1);
     missing = ReadDs(client, 0, 99, -1);
     if (client.Ask(17, CPayload().U32(0).U32(0).U32(1).U32(0).U32(1).String("set").b, reply)) {
@@ -382,6 +386,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   }
   EXPECT_EQ(list, (std::vector<std::string>{"size 2", "5", "\"five\""}));
   EXPECT_EQ(map, (std::vector<std::string>{"size 1", "\"k\"=7"}));
+  EXPECT_EQ(stack, (std::vector<std::string>{"size 2", "2", "1"}));
   EXPECT_EQ(grid, (std::vector<std::string>{"2x3 columns 2", "0", "0", "0", "0", "0", "9"}));
   EXPECT_EQ(bigGrid, (std::vector<std::string>{"30x30 columns 0"}));
   EXPECT_EQ(missing, (std::vector<std::string>{"missing"}));
