@@ -249,6 +249,41 @@ bool WriteFrameStatus(CDebugReader& in, CDebugWriter& out) {
   return true;
 }
 
+// Whether a call record of 64 bytes lies inside the frame's operand stack.
+bool InsideStack(const SVMFrame* f, const uint8_t* at) {
+  return f->stack && at >= f->stack && at + sizeof(SVMCallRecord) <= f->stack + f->stackSize;
+}
+
+// A frame's script call records, newest first (at most 100, up to one
+// without code): the callers' positions, arguments and locals.
+uint32_t WriteCallRecords(CDebugWriter& out, const SVMFrame* f) {
+  uint32_t n = 0;
+  const uint8_t* at = f->base;
+  while (n < 100 && at && InsideStack(f, at)) {
+    SVMCallRecord record;
+    std::memcpy(&record, at, sizeof record);
+    if (record.baseDistance == -1 || !record.unit) break;
+    out.U64(uint64_t(reinterpret_cast<uintptr_t>(record.unit->code ? record.unit->code->code : nullptr)));
+    out.U32(uint32_t(record.instructionOffset));
+    out.U32(uint32_t(record.self ? VM_Instances.id(record.self) : 0));
+    out.U32(uint32_t(record.other ? VM_Instances.id(record.other) : 0));
+    const uint8_t* args = record.argsDistance == -1 ? nullptr : at + record.argsDistance;
+    const int32_t argc = record.savedArgCount;
+    const bool argsInside = args && argc > 0 && args >= f->stack &&
+                            args + int64_t(argc) * int64_t(sizeof(SValue)) <= f->stack + f->stackSize;
+    out.U32(uint32_t(argsInside ? argc : 0));
+    for (int32_t i = 0; argsInside && i < argc; ++i) {
+      SValue v;
+      std::memcpy(&v, args + i * sizeof(SValue), sizeof v);
+      Debug_WriteValue(out, v);
+    }
+    Debug_WriteObjectVariables(out, record.locals, true, 0);
+    ++n;
+    at += record.baseDistance;
+  }
+  return n;
+}
+
 void WriteFrameArguments(CDebugWriter& out, bool flag) {
   if (!flag) return out.U32(0xFFFFFFFFu);
   SVMFrame* frame = VMCurrentFrame;
@@ -269,6 +304,7 @@ void WriteFrameArguments(CDebugWriter& out, bool flag) {
       Debug_WriteObjectVariables(out, f->locals, true, 0);
       ++n;
     }
+    n += WriteCallRecords(out, f);
   }
   out.Patch(at, n);
 }
