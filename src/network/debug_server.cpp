@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "foundation/console.h"
+#include "foundation/memory.h"
 #include "foundation/run_globals.h"
-#include "foundation/timing.h"
 #include "interpreter/vm_break.h"
 #include "network/debug_game.h"
 #include "network/debug_interface.h"
@@ -201,4 +201,8 @@ void Debug_StopPollThread() {
   g_pollThread = nullptr;
 }
 
-uint32_t Debug_MemoryInUse() { return 0; }
+uint32_t Debug_MemoryInUse() {
+  // The engine's allocations less the debugger's own output buffer.
+  const int64_t used = MemoryManager::TotalAllocated() - int64_t(Debug_GetOutput().capacity());
+  return uint32_t(used > 0 ? used : 0);
+}
