@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "network/debug_commands.h"
+#include "network/debug_server.h"
+
 namespace {
 constexpr size_t kOutputLimit = 32766;
 
@@ -20,7 +23,7 @@ IDebugSession* g_session = nullptr;
 
 void Debug_AttachSession(IDebugSession* session) { g_session = session; }
 
-bool Debug_IsConnected() { return g_session != nullptr; }
+bool Debug_IsConnected() { return g_session != nullptr || (Debug_ServerRunning() && Debug_State.connected); }
 
 void Debug_AppendOutput(const char* text) {
   if (!text) return;
@@ -34,11 +37,16 @@ const std::string& Debug_GetOutput() { return OutputBuffer(); }
 
 void Debug_ClearOutput() { OutputBuffer().clear(); }
 
-bool Debug_PauseLoop() { return g_session ? g_session->Pause() : false; }
+bool Debug_PauseLoop() {
+  if (g_session) return g_session->Pause();
+  return Debug_ServerRunning() ? Debug_ServerPauseLoop() : false;
+}
 
-bool Debug_WaitingForStart() { return false; }
-bool Debug_BreakpointsReceived() { return true; }
-void Debug_Tick() {}
+bool Debug_WaitingForStart() { return !g_session && Debug_ServerRunning() && Debug_State.waiting; }
+bool Debug_BreakpointsReceived() { return g_session || !Debug_ServerRunning() || Debug_State.breakpointsReceived; }
+void Debug_Tick() { Debug_ServerTick(); }
+bool Debug_IsPaused() { return !g_session && Debug_ServerRunning() && Debug_State.paused; }
 double Debug_EvaluateCondition(const uint8_t* code, uint32_t length) {
-  return g_session ? g_session->EvaluateCondition(code, length) : 1.0;
+  if (g_session) return g_session->EvaluateCondition(code, length);
+  return Debug_ServerRunning() ? Debug_ServerEvaluateCondition(code, length) : 1.0;
 }

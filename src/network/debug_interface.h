@@ -27,6 +27,8 @@ bool Debug_PauseLoop();
 bool Debug_WaitingForStart();
 bool Debug_BreakpointsReceived();
 void Debug_Tick();
+// Whether the IDE has paused the game (the frame then skips its step).
+bool Debug_IsPaused();
 // Evaluates a breakpoint's condition code; answers its value as a number.
 double Debug_EvaluateCondition(const uint8_t* code, uint32_t length);
 

@@ -153,6 +153,15 @@ std::string ResolveToText(const char* host) {
   return NumericText(address);
 }
 
+bool ResolveWithPort(const char* host, int32_t port, sockaddr_storage& out, socklen_t& length) {
+  if (!Resolve(host, out, length)) return false;
+  if (out.ss_family == AF_INET6)
+    reinterpret_cast<sockaddr_in6&>(out).sin6_port = htons(uint16_t(port));
+  else
+    reinterpret_cast<sockaddr_in&>(out).sin_port = htons(uint16_t(port));
+  return true;
+}
+
 socklen_t AnyAddress(int32_t port, sockaddr_storage& out) {
   memset(&out, 0, sizeof out);
   if (IsIPv6Network()) {

@@ -31,6 +31,8 @@ int32_t Connect(ztSocket* socket, const char* host, int32_t port);
 int32_t SendToHost(ztSocket* socket, const char* host, int32_t port, const void* bytes, int32_t length);
 // 0, -1 (no descriptor), -2, -3.
 int32_t Broadcast(ztSocket* socket, int32_t port, const void* bytes, int32_t length);
+// The resolved host (numeric or name) at the port; false when it cannot be resolved.
+bool ResolveWithPort(const char* host, int32_t port, sockaddr_storage& out, socklen_t& length);
 // The any-address of the network's family at the port.
 socklen_t AnyAddress(int32_t port, sockaddr_storage& out);
 

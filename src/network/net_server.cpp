@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "network/debug_server.h"
 #include "network/net_address.h"
 #include "network/net_protocol.h"
 #include "network/net_reliable.h"
@@ -39,7 +40,12 @@ int ztServer::Init(int32_t kind, int32_t port, int32_t maximum, bool debugger) {
     return -1;
   }
   sockaddr_storage any;
-  const socklen_t length = ztSocketM::AnyAddress(port, any);
+  socklen_t length = ztSocketM::AnyAddress(port, any);
+  if (!m_BindHost.empty() && !ztSocketM::ResolveWithPort(m_BindHost.c_str(), port, any, length)) {
+    DebugConsole->Output("cannot bind port \n");
+    delete listener;
+    return -1;
+  }
   if (int r = listener->Bind(reinterpret_cast<sockaddr*>(&any), length); r != 0) {
     DebugConsole->Output("cannot bind port \n");
     delete listener;
@@ -150,6 +156,7 @@ void ztServer::ClientGone(ztSocket* client) {
   client->m_State = NET_STATE_CLOSED;
   if (client->m_Debugger) {
     Network_Retire(client);
+    if (state >= NET_STATE_CONNECTED) Debug_ClientGone();
     return;
   }
   const int32_t id = Network_CloseSocketObject(client);
@@ -219,6 +226,7 @@ void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t leng
       PutWord(answer + 8, kAnswerSize);
       client->Send(answer, kAnswerSize);
       client->m_State = NET_STATE_CONNECTED;
+      if (client->m_Debugger) Debug_ClientLoggedIn(client);
       if (!client->m_Debugger)
         Network_PostConnectEvent(m_SocketId, client->m_SocketId, client->m_Port, client->m_OtherPort,
                                  client->m_Address, true);
@@ -231,6 +239,17 @@ void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t leng
     else Network_CloseSocketObject(client);
     return;
   }
+  if (!datagram && client->m_Debugger && client->m_State == NET_STATE_CONNECTED) {
+    // A request whose size word is out of bounds ends the connection.
+    const uint32_t size = length >= 12 ? GetWord(bytes + 8) : 0;
+    if (length < 16 || GetWord(bytes) != kDebugMagic || size < 16 || size > uint32_t(length)) {
+      DebugConsole->Output("Debugger packet refused, connection closed\n");
+      CloseDebugClient(client);
+      return;
+    }
+    Debug_ProcessPacket(client, bytes, int32_t(size));
+    return;
+  }
   if (datagram || client->m_State == NET_STATE_CONNECTED) {
     if (datagram && client->m_Reliable) {
       // Reliable datagrams of a server's socket are checked like any other.
@@ -240,4 +259,12 @@ void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t leng
     }
     client->Deliver(length, bytes);
   }
+}
+
+void ztServer::CloseDebugClient(ztSocket* client) {
+  if (!RemoveClient(client)) return;
+  client->Shutdown();
+  client->m_State = NET_STATE_CLOSED;
+  Network_Retire(client);
+  Debug_ClientGone();
 }

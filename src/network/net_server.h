@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ztSocket;
@@ -34,6 +35,8 @@ class ztServer {
   int32_t m_Kind = 0;
   int32_t m_MaxClients = NET_SERVER_MAX_CLIENTS;
   int32_t m_ClientCount = 0;
+  // The address to listen on; empty: the any-address.
+  std::string m_BindHost;
 
  private:
   void ProcessStream();
@@ -41,5 +44,6 @@ class ztServer {
   void Accept();
   void Refuse(ztSocket* client);
   void ClientGone(ztSocket* client);
+  void CloseDebugClient(ztSocket* client);
   int32_t AddToTable(ztSocket* client);
 };

@@ -158,7 +158,7 @@ int32_t MainLoop_Process() {
   }
   Sound_Tick(now);
 
-  if (!Run_DebuggerPause) {
+  if (!Run_DebuggerPause && !Debug_IsPaused()) {
     if (Display_ResetPending) {
       GR_D3D_ResetDisplay();
       Display_ResetPending = 0;

@@ -16,6 +16,7 @@
 #include "runner/command_line.h"
 #include "rendering/debug_overlay.h"
 #include "runner/command_unzip.h"
+#include "runner/debugger_links.h"
 #include "runner/event_passes.h"
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
@@ -35,6 +36,7 @@
 #include "world/runner_commands.h"
 
 void Runner_RegisterHooks() {
+  Runner_RegisterDebuggerHooks();
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);
   // The built-in font draws from the debug font image (built-in resource 15).

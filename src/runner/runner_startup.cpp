@@ -21,6 +21,8 @@
 #include "library/file_slots.h"
 #include "library/library_services.h"
 #include "network/debug_interface.h"
+#include "network/debug_server.h"
+#include "runner/side_files.h"
 #include "network/net_socket.h"
 #include "network/network_services.h"
 #include "objects/object_runtime_services.h"
@@ -82,6 +84,9 @@ const SArea kAreas[] = {
 
 void StartDebugServer() {
   DebugConsole->Output("Start debug server\n");
+  Debug_Settings.pingHost = Options_DebugHost;
+  Debug_Settings.pingPort = Options_DebugPort;
+  if (!Options_DebugBindHost.empty()) Debug_Settings.bindHost = Options_DebugBindHost;
   if (DbgServer_Init(Game_DebuggerPort)) {
     Debug_MirrorConsole = !Run_Version2;
     DebuggerCreateIPSocket();

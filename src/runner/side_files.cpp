@@ -26,6 +26,7 @@ bool Options_OrientPortrait = false;
 bool Options_OrientPortraitFlipped = false;
 std::string Options_DebugHost;
 int32_t Options_DebugPort = 0;
+std::string Options_DebugBindHost;
 int64_t Options_SplashTime = 500000;
 int32_t Options_TextureScale = 1;
 
@@ -83,6 +84,7 @@ void ReadOptionsIni(IniFile* options) {
   }
   if (const char* trace = Value(options, "Trace")) Run_TraceScripts = std::atoi(trace) != 0;
   if (const char* debugger = Value(options, "NewDebugger")) Run_DebuggerRequested = std::atoi(debugger) != 0;
+  if (const char* bind = Value(options, "debugBind")) Options_DebugBindHost = bind;
   if (const char* address = Value(options, "debugIP")) {
     std::string host = address;
     size_t colon = host.rfind(':');

@@ -18,6 +18,8 @@ extern bool Options_OrientPortrait;
 extern bool Options_OrientPortraitFlipped;
 extern std::string Options_DebugHost;
 extern int32_t Options_DebugPort;
+// "debugBind": the address the debug server listens on (127.0.0.1 when empty).
+extern std::string Options_DebugBindHost;
 extern int64_t Options_SplashTime;   // microseconds
 extern int32_t Options_TextureScale; // 2: images are halved
 

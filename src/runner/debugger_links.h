@@ -1,0 +1,4 @@
+// The IDE debugger's hooks into the game, registered by the runner.
+#pragma once
+
+void Runner_RegisterDebuggerHooks();

@@ -1,0 +1,430 @@
+// The IDE debugger against the real vantor binary on 127.0.0.1: the ping,
+// the login, the structure upload read chunk by chunk, a breakpoint taken
+// from the upload, the pause with the interpreter's state, data structures,
+// watches, hostile requests, and the resume that lets the game end.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+
+#include "code_builders.h"
+#include "ide_client.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// A game that waits for the debugger: its step event counts frames and ends
+// the game after 30 of them; data structures and globals to inspect; two
+// code units to borrow as watches.
+std::string DebuggedGame(int port) {
+  std::string create;
+  create += Store("global.count", Num(0));
+  create += Store("global.lst", Call("ds_list_create"));
+  create += Drop(Call("ds_list_add", {Var("global.lst"), Num(5)}));
+  create += Drop(Call("ds_list_add", {Var("global.lst"), Str("five")}));
+  create += Store("global.map", Call("ds_map_create"));
+  create += Drop(Call("ds_map_add", {Var("global.map"), Str("k"), Num(7)}));
+  create += Store("global.grid", Call("ds_grid_create", {Num(2), Num(3)}));
+  create += Drop(Call("ds_grid_set", {Var("global.grid"), Num(1), Num(2), Num(9)}));
+  create += Store("global.stk", Call("ds_stack_create"));
+  create += Drop(Call("ds_stack_push", {Var("global.stk"), Num(1)}));
+  create += Drop(Call("ds_stack_push", {Var("global.stk"), Num(2)}));
+  create += Store("global.big", Call("ds_grid_create", {Num(30), Num(30)}));
+  std::string step;
+  step += Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n");
+  step += Var("global.count") + Num(30) + "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
+  return "debugger on\ndebugger_port " + std::to_string(port) +
+         "\ncode watch_value\n" + Num(2.5) + "    ret.v\nend\ncode watch_divide\n" + Num(1) + Num(0) +
+         "    div.v.v\n    ret.v\nend\nscript helper\n" + Num(1) + "    ret.v\nend\n"
+         "object ctl\n  event create\n" + create + "  end\n  event step\n" + step +
+         "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+}
+
+std::string WriteGameFile(const CTempFolder& folder, const std::vector<uint8_t>& game) {
+  WriteBytes(folder.File("game.ios"), game);
+  return folder.File("game.ios");
+}
+
+void WriteOptions(const CTempFolder& folder, const std::string& text) {
+  WriteBytes(folder.File("options.ini"), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+struct SUpload {
+  std::vector<uint32_t> tags;
+  std::map<std::string, std::vector<uint8_t>> code;  // unit name -> bytecode
+  std::map<std::string, uint64_t> eventAddress;      // code unit name -> address (OBJ_)
+  std::map<int32_t, std::string> globals;            // slot -> name
+  std::vector<std::string> rooms;
+  bool whole = false;                                // parsed to exactly the packet's end
+};
+
+SUpload ParseUpload(const std::vector<uint8_t>& bytes) {
+  SUpload u;
+  CWireReader r(bytes);
+  if (r.U32() != NetProtocol::kDebugMagic || r.U32() != bytes.size() || r.U32() != 2) return u;
+  u.tags.push_back(r.U32());  // VER_
+  if (r.U32() != 8 || r.U32() != 3) return u;
+  u.tags.push_back(r.U32());  // CODE
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    r.U32();
+    const std::string name = r.String();
+    const uint32_t size = r.U32();
+    u.code[name] = r.Bytes(size);
+    r.Bytes((4 - size % 4) % 4);
+  }
+  u.tags.push_back(r.U32());  // OBJ_
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    for (int k = 0; k < 6; ++k) r.U32();
+    r.String();
+    for (int type = 0; type < 15; ++type)
+      for (uint32_t e = r.U32(), k = 0; r.Ok() && k < e; ++k) {
+        r.U32();
+        r.U32();
+        const uint64_t address = r.U64();
+        u.eventAddress[r.String()] = address;
+      }
+  }
+  u.tags.push_back(r.U32());  // SCRT
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    if (r.U32() != 0xFFFFFFFFu) {
+      r.U64();
+      r.U64();
+    }
+    r.String();
+  }
+  u.tags.push_back(r.U32());  // FUNC (version-2 content)
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) r.String();
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    const int32_t slot = r.S32();
+    u.globals[slot] = r.String();
+  }
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    r.S32();
+    r.String();
+  }
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    r.String();
+    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
+      r.S32();
+      r.String();
+    }
+  }
+  u.tags.push_back(r.U32());  // CCOD
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    u.rooms.push_back(r.String());
+    if (r.U32() != 0xFFFFFFFFu) r.U64();
+    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
+      r.U32();
+      r.U64();
+      r.String();
+      r.U32();
+    }
+  }
+  u.tags.push_back(r.U32());  // TMLN
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+    r.String();
+    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
+      r.U32();
+      r.U32();
+      r.U64();
+    }
+  }
+  u.whole = r.AtEnd();
+  return u;
+}
+
+// Frame status (version-2 content): paused, echoed word, samples, fps,
+// memory, 0, tags, output text.
+struct SFrameStatus {
+  bool ok = false;
+  uint32_t paused = 0, word = 0;
+  std::vector<std::string> tags;
+  std::string output;
+};
+SFrameStatus FrameStatus(CIdeClient& ide, uint32_t word) {
+  SFrameStatus s;
+  std::vector<uint8_t> reply;
+  if (!ide.Ask(1, CPayload().U32(word).U32(0).b, reply)) return s;
+  CWireReader r(reply);
+  r.U32();
+  r.U32();
+  if (r.U32() != 1) return s;
+  s.paused = r.U32();
+  s.word = r.U32();
+  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) r.F32();
+  r.S32();
+  r.U32();
+  r.U64();
+  for (uint16_t n = r.U16(), i = 0; r.Ok() && i < n; ++i) {
+    r.U16();
+    s.tags.push_back(r.String());
+  }
+  s.output = r.String();
+  s.ok = r.AtEnd();
+  return s;
+}
+
+// One data structure through command 13: its values as texts, or "missing".
+std::vector<std::string> ReadDs(CIdeClient& ide, uint32_t kind, uint32_t index, int32_t start) {
+  std::vector<uint8_t> reply;
+  if (!ide.Ask(13, CPayload().U32(1).U32(kind).U32(index).U32(uint32_t(start)).b, reply)) return {"no reply"};
+  CWireReader r(reply, 12);
+  if (r.U32() != 1 || r.U32() != kind || r.U32() != index) return {"bad header"};
+  r.U32();
+  std::vector<std::string> out;
+  const uint32_t first = r.U32();
+  if (first == 0xFFFFFFFFu) return {"missing"};
+  if (kind == 5) {
+    const uint32_t h = r.U32(), columns = r.U32();
+    out.push_back(std::to_string(first) + "x" + std::to_string(h) + " columns " + std::to_string(columns));
+    for (uint32_t i = 0; i < columns * h; ++i) out.push_back(r.Value());
+  } else {
+    const uint32_t n = r.U32();
+    out.push_back("size " + std::to_string(first));
+    for (uint32_t i = 0; i < n; ++i) {
+      if (kind == 1) {
+        const std::string key = r.Value();
+        out.push_back(key + "=" + r.Value());
+      }
+      else out.push_back(r.Value());
+    }
+  }
+  if (!r.AtEnd()) out.push_back("trailing bytes");
+  return out;
+}
+
+// A watch over borrowed bytecode: no fix-ups, no strings.
+std::vector<uint8_t> Watch(uint32_t id, const std::vector<uint8_t>& code) {
+  return CPayload().U32(1).U32(id).String("w").U32(uint32_t(code.size())).Raw(code).U32(0).U32(0).U32(0).U32(0).b;
+}
+std::string WatchResult(CIdeClient& ide, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> reply;
+  if (!ide.Ask(10, payload, reply)) return "no reply";
+  CWireReader r(reply, 12);
+  if (r.U32() != 1 || r.U32() != 7) return "bad reply";
+  return r.Value();
+}
+
+bool PingAnswered(CIdeClient& ide) {
+  std::vector<uint8_t> reply;
+  return ide.Ask(15, {}, reply) && reply.size() == 16 && NetProtocol::GetWord(reply.data() + 4) == 16 &&
+         NetProtocol::GetWord(reply.data() + 8) == 15 && NetProtocol::GetWord(reply.data() + 12) == 0xFFFFFFFFu;
+}
+
+TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  // The ping's receiver.
+  const int pingSocket = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in pingAddress{};
+  pingAddress.sin_family = AF_INET;
+  pingAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(pingSocket, reinterpret_cast<sockaddr*>(&pingAddress), sizeof pingAddress), 0);
+  socklen_t length = sizeof pingAddress;
+  getsockname(pingSocket, reinterpret_cast<sockaddr*>(&pingAddress), &length);
+  WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:" + std::to_string(ntohs(pingAddress.sin_port)) + "\n");
+
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+    return ok;
+  };
+  std::string ping;
+  SUpload upload;
+  std::vector<uint8_t> sideFile, vmState;
+  SFrameStatus before, atBreak;
+  std::vector<std::string> list, map, stack, grid, bigGrid, missing, listAfterSet;
+  std::string secondGreeting;
+  bool setAnswered = false, closedOnZeroSize = false;
+  std::thread ide([&] {
+    pollfd p{pingSocket, POLLIN, 0};
+    if (poll(&p, 1, kIdeWaitMs) > 0) {
+      char bytes[64];
+      const ssize_t n = recv(pingSocket, bytes, sizeof bytes, 0);
+      if (n > 0) ping.assign(bytes, size_t(n));
+    }
+    CIdeClient client;
+    if (!check(client.Connect(port), "connect and log in")) return;
+    // A second IDE is turned away.
+    {
+      CIdeClient second;
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(uint16_t(port));
+      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        pollfd q{fd, POLLIN, 0};
+        // The refusal comes on the game's next frame.
+        for (int i = 0; i < 100 && secondGreeting.size() < 6 && poll(&q, 1, kIdeWaitMs) > 0; ++i) {
+          char b[32];
+          const ssize_t n = recv(fd, b, sizeof b, 0);
+          if (n <= 0) break;
+          secondGreeting.append(b, size_t(n));
+        }
+      }
+      close(fd);
+    }
+    std::vector<uint8_t> reply;
+    if (check(client.Send(2) && client.Reply(reply), "structure upload")) upload = ParseUpload(reply);
+    check(client.Send(21) && client.Reply(sideFile), "side file");
+    before = FrameStatus(client, 77);
+    // Hostile breakpoints first: wild, misaligned, inside the code but past it.
+    const uint64_t step = upload.eventAddress.count("gml_Object_ctl_3_0") ? upload.eventAddress["gml_Object_ctl_3_0"]
+                                                                             : 0;
+    client.Send(9, CPayload().U32(3).U64(0x1234).U32(1).U32(0).U64(step + 2).U32(1).U32(0).U64(step + (1u << 20))
+                       .U32(1).U32(0).b);
+    // A breakpoint count far past the packet: refused whole.
+    client.Send(9, CPayload().U32(0x40000000).U64(step).U32(1).U32(0).b);
+    // Objects not in the object table are never read.
+    if (client.Ask(8, CPayload().U32(2).U64(0).U64(0xDEADBEEF0).b, reply)) {
+      CWireReader r(reply, 12);
+      check(r.U32() == 2 && r.U64() == 0 && r.U32() == 0 && r.U64() == 0xDEADBEEF0 && r.U32() == 0 && r.AtEnd(),
+            "unknown object addresses answer not found");
+    }
+    // A watch whose patch offset lies past its code is refused; the game answers on.
+    const std::vector<uint8_t>& valueCode = upload.code["watch_value"];
+    client.Send(10, CPayload().U32(1).U32(7).String("w").U32(uint32_t(valueCode.size())).Raw(valueCode).U32(0).U32(0)
+                        .U32(0).U32(1).U32(4096).b);
+    // A string longer than the packet.
+    client.Send(10, CPayload().U32(1).U32(7).U32(1000).b);
+    check(PingAnswered(client), "ping after hostile packets");
+    // The real breakpoint at the step event's first instruction, then the start.
+    client.Send(9, CPayload().U32(1).U64(step).U32(1).U32(0).b);
+    client.Send(4);
+    for (int i = 0; i < 100000; ++i) {
+      atBreak = FrameStatus(client, 1);
+      if (!atBreak.ok || atBreak.paused) break;
+    }
+    check(client.Ask(11, CPayload().U32(1 | 8 | 32).b, vmState), "vm state");
+    // Data structures by the ids the create event gave them (created in this order).
+    list = ReadDs(client, 0, 0, -1);
+    map = ReadDs(client, 1, 0, -1);
+    grid = ReadDs(client, 5, 0, -1);
+    stack = ReadDs(client, 2, 0, -1);
+    bigGrid = ReadDs(client, 5, 1, -1);
+    missing = ReadDs(client, 0, 99, -1);
+    if (client.Ask(17, CPayload().U32(0).U32(0).U32(1).U32(0).U32(1).String("set").b, reply)) {
+      CWireReader r(reply, 12);
+      setAnswered = r.U32() == 1 && r.AtEnd();
+    }
+    listAfterSet = ReadDs(client, 0, 0, -1);
+    // Clear the breakpoint and resume: the game counts its frames and ends.
+    client.Send(9, CPayload().U32(1).U64(step).U32(0).U32(0).b);
+    client.Send(4);
+    check(PingAnswered(client), "ping after resume");
+    // A request claiming size 0 closes the connection.
+    client.Send(15, {}, 0);
+    closedOnZeroSize = client.ClosedByPeer();
+  });
+
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500",
+                                      WriteGameFile(folder, Game(DebuggedGame(port)))});
+  ide.join();
+  close(pingSocket);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("[DbgServer]" + std::to_string(port) + "\n"), std::string::npos) << run.out;
+  // The ping: a framed 8-byte "VNS:Ping".
+  ASSERT_EQ(ping.size(), 20u);
+  EXPECT_EQ(NetProtocol::GetWord(reinterpret_cast<const uint8_t*>(ping.data())), NetProtocol::kPacketMagic);
+  EXPECT_EQ(ping.substr(12), "VNS:Ping");
+  EXPECT_EQ(secondGreeting.substr(0, 6), "VN:BYE");
+
+  // The upload: the chunks in order, read to the packet's end, matching the game.
+  EXPECT_TRUE(upload.whole);
+  EXPECT_EQ(upload.tags, (std::vector<uint32_t>{0x5645525F, 0x434F4445, 0x4F424A5F, 0x53435254, 0x46554E43,
+                                                  0x43434F44, 0x544D4C4E}));
+  EXPECT_EQ(upload.rooms, (std::vector<std::string>{"r0"}));
+  EXPECT_TRUE(upload.eventAddress.count("gml_Object_ctl_3_0"));
+  EXPECT_FALSE(upload.code["gml_Object_ctl_3_0"].empty());
+  // No side file: the 12-byte answer.
+  EXPECT_EQ(sideFile.size(), 12u);
+
+  EXPECT_TRUE(before.ok);
+  EXPECT_EQ(before.paused, 1u);
+  EXPECT_EQ(before.word, 77u);
+  EXPECT_TRUE(atBreak.ok);
+  EXPECT_EQ(atBreak.paused, 1u);
+
+  // The state at the break: the step event's code at its first instruction, self the instance.
+  {
+    CWireReader r(vmState, 12);
+    EXPECT_EQ(r.U32(), 1u);  // paused
+    r.U32();
+    r.U64();
+    EXPECT_EQ(r.U64(), upload.eventAddress["gml_Object_ctl_3_0"]);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 100001u);  // self
+    r.U32();
+    EXPECT_EQ(r.U32(), 0u);  // locals not asked for
+    EXPECT_EQ(r.U32(), 1u);  // built-ins of self follow
+    EXPECT_EQ(r.U32(), 100001u);
+    EXPECT_EQ(r.U32(), 0u);  // object_index
+    for (int i = 0; i < 78; ++i) r.U32();
+    for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+      r.S32();
+      r.Value();
+    }
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // no call stack asked for
+    std::map<std::string, std::string> globals;
+    for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
+      const int32_t slot = r.S32();
+      globals[upload.globals[slot]] = r.Value();
+    }
+    EXPECT_EQ(globals["count"], "0");
+    EXPECT_EQ(globals["lst"], "0");
+    r.String();
+    for (int i = 0; i < 6; ++i) r.U32();
+    EXPECT_EQ(r.U32(), 1u);  // one instance
+    EXPECT_EQ(r.U32(), 100001u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.String(), "");
+    EXPECT_TRUE(r.AtEnd());
+  }
+  EXPECT_EQ(list, (std::vector<std::string>{"size 2", "5", "\"five\""}));
+  EXPECT_EQ(map, (std::vector<std::string>{"size 1", "\"k\"=7"}));
+  EXPECT_EQ(stack, (std::vector<std::string>{"size 2", "2", "1"}));
+  EXPECT_EQ(grid, (std::vector<std::string>{"2x3 columns 2", "0", "0", "0", "0", "0", "9"}));
+  EXPECT_EQ(bigGrid, (std::vector<std::string>{"30x30 columns 0"}));
+  EXPECT_EQ(missing, (std::vector<std::string>{"missing"}));
+  EXPECT_TRUE(setAnswered);
+  EXPECT_EQ(listAfterSet, (std::vector<std::string>{"size 2", "5", "\"set\""}));
+  EXPECT_TRUE(closedOnZeroSize);
+  EXPECT_NE(run.out.find("Breakpoint at 0x1234 ignored"), std::string::npos);
+}
+
+TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
+  CTempFolder folder;
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(taken, 1);
+  socklen_t length = sizeof a;
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
+  const int port = ntohs(a.sin_port);
+  WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\n");
+  bool connected = false;
+  std::thread ide([&] {
+    CIdeClient client;
+    connected = client.Connect(port + 1);
+    if (connected) client.Send(4);
+    // Stay until the game has ended.
+    client.ClosedByPeer();
+  });
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500",
+                                      WriteGameFile(folder, Game(DebuggedGame(port)))});
+  ide.join();
+  close(taken);
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Creating Debugger server port:" + std::to_string(port) + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("[DbgServer]" + std::to_string(port + 1) + "\n"), std::string::npos) << run.out;
+}
+
+}  }  // namespace
