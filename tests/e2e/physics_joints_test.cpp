@@ -337,4 +337,26 @@ TEST(PhysicsJoints, DebugDrawingIntoASurface) {
   EXPECT_TRUE(Image_CompareFiles(saved, reference, 2, 4, message)) << message;
 }
 
+// 32 collision categories: a floor and 31 objects colliding with it take
+// them all; the 33rd object is refused with the message, and the game goes on.
+TEST(PhysicsCategories, TheThirtyThirdObjectIsRefused) {
+  std::string objects = Body("floor", 0), instances = "  instance floor 200 390\n";
+  for (int k = 0; k < 33; ++k) {
+    const std::string name = "o" + std::to_string(k);
+    objects += Body(name, 1, "  event collision floor\n  end\n");
+    instances += "  instance " + name + " " + std::to_string(10 + k * 10) + " 100\n";
+  }
+  const std::string text = "format 14\nsprite square size 8 8\n" + objects +
+                           "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n" + instances +
+                           "  creation_code\n" + Print({Str("on")}) + "  end\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Unable to assign a collision category for object o31.\nConsider using parenting to reduce "
+                         "collision overheads where possible."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("on\n"), std::string::npos) << run.out;
+}
+
 }  }  // namespace
