@@ -7,7 +7,9 @@
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "physics/physics_debug_draw.h"
 #include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -82,6 +84,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX
 CPhysicsObject::~CPhysicsObject() {
   if (!m_pBody) return;
   for (b2Fixture* f = m_pBody->GetFixtureList(); f; f = f->GetNext()) m_pWorld->ForgetFixture(f);
+  // Its joints' records go before the library destroys the joints with the body.
+  PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
 
@@ -156,6 +160,23 @@ CPhysicsWorld::~CPhysicsWorld() {
     if (CGameInstance* instance = InstanceOf(body)) DestroyObject(instance);
     body = next;
   }
+  PhysicsJoint_ForgetWorld(this);
+}
+
+int32_t CPhysicsWorld::DeleteJoint(int32_t id) {
+  if (m_world.IsLocked()) {
+    Physics_Error("The physics world cannot change while it steps");
+    return 0;
+  }
+  return PhysicsJoint_Delete(this, id);
+}
+
+CPhysicsDebugDraw& CPhysicsWorld::DebugDraw() {
+  if (!m_pDebugDraw) {
+    m_pDebugDraw = std::make_unique<CPhysicsDebugDraw>(this);
+    m_world.SetDebugDraw(m_pDebugDraw.get());
+  }
+  return *m_pDebugDraw;
 }
 
 void CPhysicsWorld::SetGravity(float gx, float gy) {

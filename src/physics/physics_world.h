@@ -15,6 +15,7 @@
 class CGameInstance;
 class CGameRoom;
 class CPhysicsWorld;
+class CPhysicsDebugDraw;
 
 // Degrees of image_angle to the body's radians and back (the sign turns).
 constexpr float PHYSICS_DEG_TO_RAD = 0.017453292f;
@@ -99,6 +100,10 @@ class CPhysicsWorld {
   int32_t GetContactPointCount(const CGameInstance* instance) const;
   bool GetContactPoint(const CGameInstance* instance, int32_t index, bool normal, b2Vec2& out) const;
   bool TestOverlap(CGameInstance* self, CGameInstance* other, float x, float y, float angle) const;
+  // 1 when a joint of this world had the id.
+  int32_t DeleteJoint(int32_t id);
+  // The library's debug drawing of this world (made on first use).
+  CPhysicsDebugDraw& DebugDraw();
 
   b2World m_world;
   int32_t m_updateSpeed;
@@ -118,6 +123,7 @@ class CPhysicsWorld {
   class CFilter;
   std::unique_ptr<CListener> m_pListener;
   std::unique_ptr<CFilter> m_pFilter;
+  std::unique_ptr<CPhysicsDebugDraw> m_pDebugDraw;
 };
 
 // The physics of an instance and of the running room, null when none.
