@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "drawing/graphic_functions.h"
+#include "foundation/builtins.h"
 #include "drawing/skeleton/skeleton_atlas.h"
 #include "drawing/skeleton/skeleton_json.h"
+#include "drawing/skeleton_functions.h"
 #include "drawing/skeleton_instance.h"
 #include "drawing/sprite.h"
 #include "foundation/run_globals.h"
@@ -300,6 +302,61 @@ TEST_F(SkeletonInstanceTest, BoundsAndCollisionsOfThePolygons) {
   g_Calls.events.clear();
   for (const SCase& c : cases) EXPECT_EQ(c.test(*m_skeleton, other, at, solid, hollow), c.hit) << c.what;
   EXPECT_TRUE(g_Calls.events.empty());  // posed without an instance
+}
+
+// Without a skeleton (no instance, a bitmap sprite) each built-in gives its
+// default and does nothing.
+TEST(SkeletonBuiltIns, DefaultsWithoutASkeleton) {
+  struct SCase {
+    const char* name;
+    TBuiltinHandler handler;
+    double result;
+  };
+  const SCase cases[] = {
+      {"skeleton_animation_set", F_SKELETON_Animation_Set, 0},
+      {"skeleton_animation_set_ext", F_SKELETON_Animation_Set_Ext, -1},
+      {"skeleton_animation_mix", F_SKELETON_Animation_Mix, -1},
+      {"skeleton_animation_clear", F_SKELETON_Animation_Clear, 0},
+      {"skeleton_animation_get_frames", F_SKELETON_Animation_Get_Frames, 0},
+      {"skeleton_skin_set", F_SKELETON_Skin_Set, -1},
+      {"skeleton_attachment_set", F_SKELETON_Attachment_Set, -1},
+      {"skeleton_attachment_create", F_SKELETON_Attachment_Create, -1},
+      {"skeleton_bone_state_get", F_SKELETON_Bone_State_Get, -1},
+      {"skeleton_get_num_bounds", F_SKELETON_Get_Num_Bounds, 0},
+      {"draw_skeleton", F_DRAW_Skeleton, -1},
+      {"draw_skeleton_collision", F_DRAW_Skeleton_Collision, -1},
+  };
+  for (const SCase& c : cases) {
+    SValue args[2];
+    SValue_InitString(args[0], "walk");
+    args[1] = SValue_MakeUndefined();
+    SValue_SetReal(args[1], 0);
+    SValue result = SValue_MakeUndefined();
+    SValue_SetReal(result, 99);
+    // The drawing forms take a sprite index first (0: no sprite in this program).
+    const bool sprite = c.handler == F_DRAW_Skeleton || c.handler == F_DRAW_Skeleton_Collision;
+    c.handler(result, nullptr, nullptr, sprite ? 1 : 2, sprite ? &args[1] : args);
+    EXPECT_EQ(SValue_Kind(result), VALUE_REAL) << c.name;
+    EXPECT_EQ(result.val, c.result) << c.name;
+    SValue_Clear(args[0]);
+  }
+  SValue result = SValue_MakeUndefined();
+  F_SKELETON_Animation_Get(result, nullptr, nullptr, 0, nullptr);
+  ASSERT_EQ(SValue_Kind(result), VALUE_STRING);
+  EXPECT_TRUE(!result.pRefString || !result.pRefString->m_pString);
+  SValue_Clear(result);
+  SValue index = SValue_MakeUndefined();
+  SValue_SetReal(index, 3);
+  F_SKELETON_Get_Bounds(result, nullptr, nullptr, 1, &index);
+  ASSERT_EQ(SValue_Kind(result), VALUE_ARRAY);
+  SValue first = SValue_MakeUndefined(), second = SValue_MakeUndefined();
+  ASSERT_TRUE(SValue_GetElement(first, result, 0));
+  ASSERT_TRUE(SValue_GetElement(second, result, 1));
+  EXPECT_EQ(first.val, 0);
+  ASSERT_EQ(SValue_Kind(second), VALUE_STRING);
+  EXPECT_STREQ(second.pRefString->m_pString, "");
+  SValue_Clear(second);
+  SValue_Clear(result);
 }
 
 }  }  // namespace
