@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "drawing/graphic_functions.h"
 #include "drawing/skeleton_instance.h"
 #include "drawing/skeleton_sprite.h"
 #include "drawing/sprite.h"
@@ -30,6 +31,14 @@ CSkeletonInstance::SPose PoseOf(const CGameInstance* i) {
   pose.angle = i->m_imageAngle;
   return pose;
 }
+
+// The instance stands as the one being drawn while its skeleton is posed
+// for a test, so the events keyed on the way reach it.
+struct SCurrentInstance {
+  explicit SCurrentInstance(const CGameInstance* i) : previous(CurrentSpriteInstance) { CurrentSpriteInstance = i; }
+  ~SCurrentInstance() { CurrentSpriteInstance = previous; }
+  const CGameInstance* previous;
+};
 
 int32_t MaskIndex(const CGameInstance* i) { return i->m_maskIndex >= 0 ? i->m_maskIndex : i->m_spriteIndex; }
 
@@ -72,6 +81,7 @@ void Instance_CopySkeleton(CGameInstance* target, const CGameInstance* source) {
 bool InstanceSkeleton_Box(CGameInstance* instance, SInstanceBox& box) {
   CSkeletonInstance* s = Testable(instance);
   int32_t b[4];
+  SCurrentInstance current(instance);
   if (!s || !s->GetBBox(PoseOf(instance), b)) return false;
   box = SInstanceBox{b[0], b[1], b[2], b[3]};
   return true;
@@ -80,24 +90,28 @@ bool InstanceSkeleton_Box(CGameInstance* instance, SInstanceBox& box) {
 bool InstanceSkeleton_Point(CGameInstance* instance, float px, float py, bool& found) {
   CSkeletonInstance* s = Testable(instance);
   found = s != nullptr;
+  SCurrentInstance current(instance);
   return s && s->CollisionPoint(PoseOf(instance), px, py);
 }
 
 bool InstanceSkeleton_Rectangle(CGameInstance* instance, float x1, float y1, float x2, float y2, bool& found) {
   CSkeletonInstance* s = Testable(instance);
   found = s != nullptr;
+  SCurrentInstance current(instance);
   return s && s->CollisionRectangle(PoseOf(instance), x1, y1, x2, y2);
 }
 
 bool InstanceSkeleton_Ellipse(CGameInstance* instance, const SInstanceBox& r, bool& found) {
   CSkeletonInstance* s = Testable(instance);
   found = s != nullptr;
+  SCurrentInstance current(instance);
   return s && s->CollisionEllipse(PoseOf(instance), r.left, r.top, r.right, r.bottom);
 }
 
 bool InstanceSkeleton_Line(CGameInstance* instance, float x1, float y1, float x2, float y2, bool& found) {
   CSkeletonInstance* s = Testable(instance);
   found = s != nullptr;
+  SCurrentInstance current(instance);
   return s && s->CollisionLine(PoseOf(instance), x1, y1, x2, y2);
 }
 
@@ -105,6 +119,7 @@ bool InstanceSkeleton_Instance(CGameInstance* a, CGameInstance* b, bool& found) 
   CSkeletonInstance* sa = Testable(a);
   CSkeletonInstance* sb = Testable(b);
   found = sa || sb;
+  SCurrentInstance current(a);
   if (sa && sb) return sa->CollisionSkeleton(PoseOf(a), *sb, PoseOf(b));
   CSkeletonInstance* s = sa ? sa : sb;
   CGameInstance* skeletal = sa ? a : b;
