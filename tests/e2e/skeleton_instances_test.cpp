@@ -59,7 +59,7 @@ std::string SkeletonGame(const CTempFolder& folder) {
                             Show("outside", Call("collision_point", {Num(36), Num(18), Num(0), Num(1), Num(1)})) +
                             Show("away", Call("collision_point", {Num(50), Num(24), Num(0), Num(1), Num(1)})) +
                             Show("plain", Call("skeleton_animation_get"));
-  return "sprite rig form extended kind 2 skeleton " + folder.File("rig.json") + " " + folder.File("rig.atlas") +
+  return "speed 30\nwindow 64 48\nsprite rig form extended kind 2 skeleton " + folder.File("rig.json") + " " + folder.File("rig.atlas") +
          " skeleton_page 8 8\n"
          "object man sprite 0\n  event create\n" + create + "  end\n  event other 59\n" + event + "  end\nend\n"
          "object probe\n  event create\n" + probe + "  end\nend\n"
