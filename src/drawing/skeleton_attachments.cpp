@@ -14,13 +14,14 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-// A real read from the map, or false when the key is absent.
+// A real read from the map, or false when the key is absent or holds no
+// real (a text's bits are never read as a number).
 bool ReadKey(CDsMap& map, const char* key, float& out) {
   SValue k;
   SValue_InitString(k, key);
   const SDsMapEntry* entry = map.Find(k);
   SValue_Clear(k);
-  if (!entry) return false;
+  if (!entry || SValue_Kind(entry->value) != VALUE_REAL) return false;
   out = float(entry->value.val);
   return true;
 }

@@ -216,8 +216,10 @@ TEST_F(SkeletonInstanceTest, BoneMapsReadAndWrite) {
   // State written, then read back after the next pose; a second reading
   // into the same map keeps the first values.
   DsMap_AddRealById(state, "angle", 30);
+  DsMap_AddStringById(state, "x", "12");  // a text is no value for a bone
   EXPECT_TRUE(m_skeleton->SetBoneState("root", state));
   EXPECT_FLOAT_EQ(m_skeleton->GetSkeleton()->RootBone()->rotation, 30);
+  EXPECT_FLOAT_EQ(m_skeleton->GetSkeleton()->RootBone()->x, 0);
   const int32_t read = DsMap_Create();
   EXPECT_TRUE(m_skeleton->GetBoneState("root", read));
   EXPECT_EQ(MapReal(DsMap_Get(read), "angle"), 30);
