@@ -12,6 +12,9 @@
 #include "drawing/skeleton/skeleton_data.h"
 #include "drawing/skeleton/skeleton_json.h"
 
+class CGameInstance;
+class CSkeletonInstance;
+
 class CSkeletonSprite {
  public:
   // From a record's data: jsonLength bytes of scrambled JSON, atlasLength of
@@ -33,6 +36,25 @@ class CSkeletonSprite {
   bool InitFromFile(const char* path);
   bool Load(const char* baseName, const char* directory);
   bool IsValid() const { return m_json && m_data && m_atlas; }
+
+  // Drawing (skeleton_draw.cpp). Draw is a kind-2 sprite's drawing: the
+  // skeleton of the instance being drawn, posed with its events, else a
+  // short-lived one. Names may be null (the first animation, the default skin).
+  void Draw(int32_t frame, uint32_t colour, float x, float y, float xscale, float yscale, float angle,
+            float alpha) const;
+  void DrawAnimation(const char* animation, const char* skin, int32_t frame, uint32_t colour, CGameInstance* instance,
+                     float x, float y, float xscale, float yscale, float angle, float alpha) const;
+  void DrawTime(const char* animation, const char* skin, uint32_t colour, float time, float x, float y, float xscale,
+                float yscale, float angle, float alpha) const;
+  void DrawInstanceCopy(const CSkeletonInstance& source, const char* animation, const char* skin, uint32_t colour,
+                        float frame, float x, float y, float xscale, float yscale, float angle, float alpha) const;
+  void DrawCollision(const char* animation, int32_t frame, float x, float y, float xscale, float yscale,
+                     float angle) const;
+  // Appended to a ds_list (by id): the animation names, the skin names, and
+  // per slot a new ds_map of "name", "bone" and "attachment" ("(none)").
+  void ListAnimations(int32_t list) const;
+  void ListSkins(int32_t list) const;
+  void SlotData(int32_t list) const;
 
   std::unique_ptr<skeleton::SkeletonJson> m_json;
   std::unique_ptr<skeleton::SkeletonData> m_data;

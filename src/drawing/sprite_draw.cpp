@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/skeleton_sprite.h"
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
@@ -74,7 +75,11 @@ void CSprite::Draw(int32_t frame, uint32_t colour, float x, float y, float xscal
     const float radius = std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
     if (Culled(x, y, radius)) return;
   }
-  if (m_kind != kBitmap) return;  // vector and skeleton drawing are their own renderers'
+  if (m_kind == kSkeleton && m_skeleton) {
+    static_cast<const CSkeletonSprite*>(m_skeleton)->Draw(frame, colour, x, y, xscale, yscale, angle, alpha);
+    return;
+  }
+  if (m_kind != kBitmap) return;  // vector drawing is its own renderer's
   int32_t texture;
   const int32_t i = FrameOf(frame);
   uint8_t* entry = EntryOf(*this, i, texture);
@@ -88,6 +93,10 @@ void CSprite::Draw(int32_t frame, uint32_t colour, float x, float y, float xscal
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   if (m_frameCount <= 0) return;
   if (!GR_Plain2DProjection && m_kind != kSkeleton && Culled(x, y, float(m_cullRadius))) return;
+  if (m_kind == kSkeleton && m_skeleton) {
+    static_cast<const CSkeletonSprite*>(m_skeleton)->Draw(frame, 0xFFFFFF, x, y, 1, 1, 0, GR_GetAlpha());
+    return;
+  }
   if (m_kind != kBitmap) return;
   int32_t texture;
   uint8_t* entry = EntryOf(*this, FrameOf(frame), texture);

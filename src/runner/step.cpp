@@ -39,7 +39,9 @@ void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
   } else {
     instance->m_imageIndex += instance->m_imageSpeed;
   }
-  const int32_t frames = sprite ? sprite->m_frameCount : 0;
+  // A skeleton sprite wraps at the frames of its instance's animation.
+  const int32_t frames =
+      !sprite ? 0 : sprite->m_kind == CSprite::kSkeleton ? instance->GetImageNumber() : sprite->m_frameCount;
   if (static_cast<int64_t>(instance->m_imageIndex) >= frames) {
     instance->m_imageIndex -= static_cast<float>(frames);
   } else if (instance->m_imageIndex < 0) {

@@ -17,6 +17,8 @@
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "world/collision_tracking.h"
+#include "drawing/skeleton_instance.h"
+#include "world/instance_skeleton.h"
 #include "world/instance_sprites.h"
 #include "world/object_types.h"
 #include "world/pending_lists.h"
@@ -240,6 +242,7 @@ CGameInstance::~CGameInstance() {
   // pending leaves it in the previous object's lists).
   SLinkedList<CGameInstance>::LeaveAll(this);
   if (m_pExtras && m_pExtras->physicsBody && World_PhysicsHooks.instanceFreed) World_PhysicsHooks.instanceFreed(this);
+  Instance_FreeSkeleton(this);
   delete m_pExtras;
   m_pExtras = nullptr;
   ObjectTable_Leave(this);
@@ -328,6 +331,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
     to.timelineSpeed = from.timelineSpeed;
     to.timelineLoop = from.timelineLoop;
   }
+  Instance_CopySkeleton(this, source);
   m_timelineRunning = source->m_timelineRunning;
   m_outsideRoom = source->m_outsideRoom;
   m_layerId = source->m_layerId;
@@ -371,10 +375,10 @@ void CGameInstance::RelinkObject() {
 }
 
 void CGameInstance::SetSpriteIndex(int32_t index) {
+  if (index != m_spriteIndex) Instance_FreeSkeleton(this);
   m_spriteIndex = index;
   SSpriteFacts facts;
   if (InstanceSprite_Facts(index, facts)) {
-    if (m_pExtras) m_pExtras->skeleton = nullptr;
     if (static_cast<int32_t>(m_imageIndex) >= facts.frames) m_imageIndex = 0;
   } else if (static_cast<int32_t>(m_imageIndex) >= 0) {
     // A missing sprite counts no frames.
@@ -385,7 +389,12 @@ void CGameInstance::SetSpriteIndex(int32_t index) {
 
 int32_t CGameInstance::GetImageNumber() const {
   SSpriteFacts facts;
-  return InstanceSprite_Facts(m_spriteIndex, facts) ? facts.frames : 0;
+  if (!InstanceSprite_Facts(m_spriteIndex, facts)) return 0;
+  if (facts.skeleton) {  // the frames of the animation on the first track
+    const CSkeletonInstance* s = Instance_GetSkeleton(this);
+    return s ? s->GetFrames(0) : 0;
+  }
+  return facts.frames;
 }
 
 void CGameInstance::SetMaskIndex(int32_t index) {

@@ -8,6 +8,7 @@
 #include "foundation/run_globals.h"
 #include "world/collision_tracking.h"
 #include "world/instance.h"
+#include "world/instance_skeleton.h"
 #include "world/instance_sprites.h"
 
 namespace {
@@ -76,6 +77,8 @@ void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
       box.bottom = Conv(y + std::max(c * y1, c * y0) - std::min(s * x1, s * x0)) - 1;
     }
     instance->m_precise = facts.precise ? 1 : 0;
+    // A skeleton with bounding polygons: the box of its posed polygons.
+    if (facts.skeleton && InstanceSkeleton_Box(instance, box)) instance->m_precise = 1;
   }
   instance->m_bboxDirty = 0;
   if (updateTree) Collision_UpdateInstance(instance, previous);
@@ -88,6 +91,11 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
     return false;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
+  if (facts.skeleton) {
+    bool found = false;
+    const bool hit = InstanceSkeleton_Point(this, px, py, found);
+    if (found) return hit;
+  }
   if (!precise || !facts.precise) return true;
   return InstanceSprite_Point(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                               Instance_Near(px), Instance_Near(py), m_imageXScale, m_imageYScale, m_imageAngle);
@@ -95,6 +103,7 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
 
 bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
   if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
+  if (bool found = false; InstanceSkeleton_Rectangle(this, x1, y1, x2, y2, found) || found) return found;
   if (!precise || m_precise != 1) return true;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
@@ -124,6 +133,7 @@ bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2,
                  outside(b.right, b.bottom));
   }
   if (!accepted) return false;
+  if (bool found = false; InstanceSkeleton_Ellipse(this, SInstanceBox{A, B, C, D}, found) || found) return found;
   if (!precise || m_precise != 1) return true;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
@@ -148,6 +158,7 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
   }
   const float top = float(m_bbox.top), bottom1 = float(m_bbox.bottom + 1);
   if ((ya < top && yb < top) || (ya >= bottom1 && yb >= bottom1)) return false;
+  if (bool found = false; InstanceSkeleton_Line(this, xa, ya, xb, yb, found) || found) return found;
   if (!precise || m_precise != 1) return true;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
@@ -165,7 +176,11 @@ bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
     SSpriteFacts fa, fb;
     if (p.right >= q.left && q.right >= p.left && p.bottom >= q.top && q.bottom >= p.top && MaskWithFrames(a, fa) &&
         MaskWithFrames(b, fb)) {
-      if (!precise || (!fa.precise && !fb.precise)) {
+      bool found = false;
+      const bool skeletal = (fa.skeleton || fb.skeleton) && InstanceSkeleton_Instance(a, b, found);
+      if (found) {
+        result = skeletal;
+      } else if (!precise || (!fa.precise && !fb.precise)) {
         result = true;
       } else {
         auto position = [](float v) {

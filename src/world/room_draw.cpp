@@ -110,6 +110,13 @@ void DrawInstance(CGameInstance* i, bool truncate = false) {
   }
   if (!Sprite_Exists(i->m_spriteIndex)) return;
   const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+  if (sprite->m_kind == CSprite::kSkeleton) {  // drawn with the instance's own skeleton
+    CurrentSpriteInstance = i;
+    sprite->Draw(int32_t(i->m_imageIndex), i->m_imageBlend, i->m_x, i->m_y, i->m_imageXScale, i->m_imageYScale,
+                 i->m_imageAngle, i->m_imageAlpha);
+    CurrentSpriteInstance = nullptr;
+    return;
+  }
   if (i->m_imageXScale == 1 && i->m_imageYScale == 1 && i->m_imageAngle == 0 &&
       (i->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && i->m_imageAlpha == 1) {
     const float frame = truncate ? std::trunc(i->m_imageIndex) : std::floor(i->m_imageIndex);

@@ -9,6 +9,7 @@
 #include "world/events.h"
 #include "world/game_control.h"
 #include "world/instance.h"
+#include "world/instance_skeleton.h"
 #include "world/interpreter_instances.h"
 #include "world/lower_hooks.h"
 #include "world/object_types.h"
@@ -41,6 +42,7 @@ void World_RegisterHooks() {
   RoomDraw_RegisterHooks();
   RoomTiles_RegisterHooks();
   VirtualKeys_RegisterHooks();
+  InstanceSkeleton_RegisterHooks();
   VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,
                        Object_GetName, Instance_IsRetired, Instance_NumberFieldsOffset()});
   VM_AddRootMarker(Room_MarkRunningInstances);

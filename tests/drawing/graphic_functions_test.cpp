@@ -11,6 +11,7 @@
 
 #include "drawing/drawing_services.h"
 #include "drawing/graphic_functions.h"
+#include "drawing/skeleton_functions.h"
 #include "drawing/value_results.h"
 #include "foundation/builtins.h"
 #include "foundation/memory.h"
@@ -145,6 +146,13 @@ TEST(GraphicFunctions, EveryNameIsRegisteredInItsOrderWithItsCount) {
   EXPECT_EQ(handler("draw_roundrect_color_ext"), handler("draw_roundrect_colour_ext"));
   EXPECT_EQ(handler("colour_get_hue"), F_COLOR_Get_Hue);
   EXPECT_EQ(handler("surface_copy_part"), F_SURFACE_Copy_Part);
+  // The skeleton rows have their own handlers; the track form shares one.
+  EXPECT_EQ(handler("skeleton_animation_get_ext"), F_SKELETON_Animation_Get);
+  EXPECT_EQ(handler("skeleton_animation_get"), F_SKELETON_Animation_Get);
+  EXPECT_EQ(handler("draw_skeleton_instance"), F_DRAW_Skeleton_Instance);
+  EXPECT_EQ(handler("skeleton_slot_data"), F_SKELETON_Slot_Data);
+  EXPECT_EQ(handler("skeleton_get_bounds"), F_SKELETON_Get_Bounds);
+  EXPECT_NE(handler("skeleton_animation_set"), handler("skeleton_animation_set_ext"));
 }
 
 TEST(GraphicFunctions, ColourArithmeticAtItsEdges) {
