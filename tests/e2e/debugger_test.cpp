@@ -298,9 +298,11 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
       if (!atBreak.ok || atBreak.paused) break;
     }
     check(client.Ask(11, CPayload().U32(1 | 8 | 32).b, vmState), "vm state");
-    // Data structures by the ids the create event gave them (created in this order).
+    // Data structures by the ids the create event gave them (created in this
+    // order; the runner makes maps 0 and 1 at start-up, pad 0's discovery
+    // event among them).
     list = ReadDs(client, 0, 0, -1);
-    map = ReadDs(client, 1, 0, -1);
+    map = ReadDs(client, 1, 2, -1);
     grid = ReadDs(client, 5, 0, -1);
     stack = ReadDs(client, 2, 0, -1);
     bigGrid = ReadDs(client, 5, 1, -1);
