@@ -11,6 +11,7 @@
 
 #include "code_builders.h"
 #include "http_server.h"
+#include "picture_server.h"
 #include "image_compare.h"
 #include "run_vantor.h"
 
@@ -168,44 +169,6 @@ TEST(BackgroundDrawing, RoomDrawsSlotsAndTiles) {
   }
 }
 
-// A 12 x 4 picture: the left half opaque red, the right half transparent.
-void WritePicture(const std::string& path) {
-  SImage image;
-  image.width = 12;
-  image.height = 4;
-  image.pixels.assign(12 * 4 * 4, 0);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) {
-      uint8_t* p = image.pixels.data() + (size_t(y) * 12 + size_t(x)) * 4;
-      p[0] = 255;
-      p[3] = 255;
-    }
-  std::string error;
-  ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
-}
-
-// Serves /pic.png (the picture) and /text (a body that is no image); anything
-// else is a 404.
-std::string PictureServer(const std::string& picture) {
-  return "import http.server, os, socket, sys\n"
-         "class Handler(http.server.BaseHTTPRequestHandler):\n"
-         "    protocol_version = 'HTTP/1.1'\n"
-         "    def log_message(self, *args):\n"
-         "        pass\n"
-         "    def send(self, code, body):\n"
-         "        self.send_response(code)\n"
-         "        self.send_header('Content-Length', str(len(body)))\n"
-         "        self.end_headers()\n"
-         "        self.wfile.write(body)\n"
-         "    def do_GET(self):\n"
-         "        if self.path == '/pic.png':\n"
-         "            self.send(200, open('" + picture + "', 'rb').read())\n"
-         "        elif self.path == '/text':\n"
-         "            self.send(200, b'not a picture')\n"
-         "        else:\n"
-         "            self.send(404, b'')\n";
-}
-
 std::string Loaded(const std::string& key) {
   return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
 }
@@ -218,7 +181,8 @@ std::string Loaded(const std::string& key) {
 TEST(BackgroundDrawing, TableAddsFromFilesAndUrls) {
   CTempFolder folder;
   WritePicture(folder.File("pic.png"));
-  const std::string script = PictureServer(folder.File("pic.png"));
+  // /text: a body that is no image.
+  const std::string script = PictureServer(folder.File("pic.png"), "/text", "b'not a picture'");
   CHttpTestServer server(folder.Path(), script.c_str());
   ASSERT_GT(server.Port(), 0) << "the test server did not start";
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
