@@ -7,6 +7,7 @@
 
 #include "drawing/background.h"
 #include "drawing/drawing_services.h"
+#include "drawing/image_download.h"
 #include "foundation/async_requests.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
@@ -46,14 +47,8 @@ struct SDownload {
 // when the transfer gave a body with status 200 and the slot still exists.
 int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
   auto* d = static_cast<SDownload*>(context);
-  record->m_pContext = nullptr;
-  int32_t count = std::min(record->m_Received, record->m_BufferSize);
-  if (count > 0) --count;  // the zero byte after the response
-  if (!record->m_pBuffer || record->m_Failed) count = 0;
+  const int32_t count = ImageDownload_Finish(record, d ? d->index : -1, mapIndex);
   const char* url = record->m_URL ? record->m_URL->c_str() : "";
-  const char* none = nullptr;
-  *mapIndex = DsMap_CreateFromPairsV(4, "filename", 0.0, url, "id", double(d ? d->index : -1), none, "http_status",
-                                     double(record->m_HttpStatus), none, "status", count > 0 ? 0.0 : -1.0, none);
   CBackground* background = d ? g_Backgrounds.Get(d->index) : nullptr;
   if (background && record->m_HttpStatus == 200 && count > 0)
     background->LoadFromData(url, record->m_pBuffer, size_t(count), d->transparent, d->smooth, d->preload,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/drawing_services.h"
+#include "drawing/image_download.h"
 #include "drawing/sprite.h"
 #include "foundation/async_requests.h"
 #include "foundation/console.h"
@@ -164,14 +165,8 @@ struct SDownload {
 // slot when the transfer gave a body with status 200.
 int32_t DownloadDone(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
   auto* d = static_cast<SDownload*>(context);
-  record->m_pContext = nullptr;
-  int32_t count = std::min(record->m_Received, record->m_BufferSize);
-  if (count > 0) --count;  // the zero byte after the response
-  if (!record->m_pBuffer || record->m_Failed) count = 0;
+  const int32_t count = ImageDownload_Finish(record, d ? d->index : -1, mapIndex);
   const char* url = record->m_URL ? record->m_URL->c_str() : "";
-  const char* none = nullptr;
-  *mapIndex = DsMap_CreateFromPairsV(4, "filename", 0.0, url, "id", double(d ? d->index : -1), none, "http_status",
-                                     double(record->m_HttpStatus), none, "status", count > 0 ? 0.0 : -1.0, none);
   CSprite* sprite = d ? Sprite_Get(d->index) : nullptr;
   if (sprite && record->m_HttpStatus == 200 && count > 0) {
     if (!sprite->LoadFromImageData(record->m_pBuffer, size_t(count), d->frames, d->precise, d->transparent,
