@@ -13,6 +13,7 @@
 #include "network/debug_game.h"
 #include "network/debug_interface.h"
 #include "network/net_server.h"
+#include "network/net_table.h"
 #include "network/net_socket.h"
 #include "network/network_services.h"
 
@@ -123,7 +124,10 @@ bool Debug_ServerPauseLoop() {
       Debug_State.paused = false;
       return false;
     }
-    g_server->Process();
+    {
+      SNetworkBusy busy;
+      g_server->Process();
+    }
     if (VMStep.mode >= 0) return true;
     if (!Debug_State.paused) return false;
     // The IDE is a person at a keyboard: give the core back between polls.
@@ -134,7 +138,10 @@ bool Debug_ServerPauseLoop() {
 void Debug_ServerTick() {
   if (!g_server) return;
   VM_RemoveBreakpointPatches();
-  g_server->Process();
+  {
+    SNetworkBusy busy;
+    g_server->Process();
+  }
   VM_ApplyBreakpointPatches();
   if (!g_server) return;
   if (Debug_State.waiting && !Debug_State.paused) {

@@ -35,13 +35,7 @@ void FreeRetired() {
   }
 }
 
-struct SBusy {
-  SBusy() { ++g_Busy; }
-  ~SBusy() {
-    --g_Busy;
-    FreeRetired();
-  }
-};
+using SBusy = SNetworkBusy;
 
 // The map for the next event: the one kept, emptied, or a new one when a script destroyed it.
 int32_t EventMap() {
@@ -66,6 +60,12 @@ void Perform(bool always) {
 }
 
 }  // namespace
+
+SNetworkBusy::SNetworkBusy() { ++g_Busy; }
+SNetworkBusy::~SNetworkBusy() {
+  --g_Busy;
+  FreeRetired();
+}
 
 void Network_SetEventRunner(TNetworkEventRunner runner) { g_EventRunner = runner; }
 TNetworkEventRunner Network_GetEventRunner() { return g_EventRunner; }

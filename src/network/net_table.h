@@ -25,6 +25,14 @@ using TNetworkEventRunner = void (*)(bool always);
 void Network_SetEventRunner(TNetworkEventRunner runner);
 TNetworkEventRunner Network_GetEventRunner();
 
+// While one lives, retired sockets and servers are kept and freed once the
+// last one ends: a reader may run on after a handler closed its own client.
+struct SNetworkBusy {
+  SNetworkBusy();
+  ~SNetworkBusy();
+  SNetworkBusy(const SNetworkBusy&) = delete;
+  SNetworkBusy& operator=(const SNetworkBusy&) = delete;
+};
 // Empties every entry (at registration).
 void Network_ClearSlots();
 int32_t Network_AllocSocketSlot();
