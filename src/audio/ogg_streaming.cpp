@@ -330,30 +330,25 @@ void COggAudio::SetPosition(int32_t sourceIndex, float seconds) {
   if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPosition(channel, seconds);
 }
 
-void COggAudio::PauseSound(int32_t sourceIndex) {
-  if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return;
-  ALint state = AL_INITIAL;
-  AL()->alGetSourcei(Audio_Source(sourceIndex), AL_SOURCE_STATE, &state);
-  if (state == AL_PAUSED) return;
-  if (state == AL_PLAYING) {
-    AL()->alSourcePause(Audio_Source(sourceIndex));
-    return;
-  }
-  int32_t channel = 0;
-  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPaused(channel, true);
-}
+void COggAudio::PauseSound(int32_t sourceIndex) { SetSoundPaused(sourceIndex, true); }
+void COggAudio::ResumeSound(int32_t sourceIndex) { SetSoundPaused(sourceIndex, false); }
 
-void COggAudio::ResumeSound(int32_t sourceIndex) {
+// A source that is playing (paused) is paused (played) at once; one between
+// passes has its thread told.
+void COggAudio::SetSoundPaused(int32_t sourceIndex, bool pause) {
   if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return;
   ALint state = AL_INITIAL;
   AL()->alGetSourcei(Audio_Source(sourceIndex), AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING) return;
-  if (state == AL_PAUSED) {
-    AL()->alSourcePlay(Audio_Source(sourceIndex));
+  if (state == (pause ? AL_PAUSED : AL_PLAYING)) return;
+  if (state == (pause ? AL_PLAYING : AL_PAUSED)) {
+    if (pause)
+      AL()->alSourcePause(Audio_Source(sourceIndex));
+    else
+      AL()->alSourcePlay(Audio_Source(sourceIndex));
     return;
   }
   int32_t channel = 0;
-  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPaused(channel, false);
+  if (COggThread* thread = StartThread(sourceIndex, &channel)) thread->SetPaused(channel, pause);
 }
 
 void COggAudio::Tick() {

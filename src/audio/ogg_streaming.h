@@ -119,6 +119,7 @@ class COggAudio {
   void SetDebugGroup(int32_t id) { m_debugGroup = id; }
 
  private:
+  void SetSoundPaused(int32_t sourceIndex, bool pause);
   COggThread* StartThread(int32_t sourceIndex, int32_t* channel);
   void TickSyncGroups();
   void QuitSyncGroups();
