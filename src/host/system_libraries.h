@@ -75,9 +75,29 @@ struct SSdlCalls {
   decltype(&SDL_SensorClose) sensor_close;
 };
 
+// The game-controller calls of SDL2: only a game that asks about gamepads
+// loads them.
+struct SSdlPadCalls {
+  decltype(&SDL_InitSubSystem) init_subsystem;
+  decltype(&SDL_WasInit) was_init;
+  decltype(&SDL_GetError) get_error;
+  decltype(&SDL_GameControllerUpdate) update;
+  decltype(&SDL_NumJoysticks) num_joysticks;
+  decltype(&SDL_IsGameController) is_game_controller;
+  decltype(&SDL_JoystickGetDeviceInstanceID) device_instance_id;
+  decltype(&SDL_GameControllerOpen) open;
+  decltype(&SDL_GameControllerClose) close;
+  decltype(&SDL_GameControllerGetAttached) attached;
+  decltype(&SDL_GameControllerName) name;
+  decltype(&SDL_GameControllerGetButton) button;
+  decltype(&SDL_GameControllerGetAxis) axis;
+};
+
 // The calls, the library opened on the first call (from any thread); null
 // when it cannot be opened or lacks a call, which is written once to
 // standard error.
 const SCurlCalls* Host_Curl();
 const SZipCalls* Host_Zip();
 const SSdlCalls* Host_Sdl();
+// The game-controller calls, like the rest of SDL.
+const SSdlPadCalls* Host_SdlPads();

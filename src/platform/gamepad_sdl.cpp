@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/gamepad_library.h"
+#include "host/system_libraries.h"
 #include "platform/gamepad.h"
 
 namespace {
