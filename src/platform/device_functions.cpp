@@ -8,6 +8,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
 #include "library/library_services.h"
 #include "platform/os_functions.h"
 #include "platform/url_services.h"
@@ -116,6 +117,7 @@ VANTOR_BUILTIN(F_Player_Run) {
 }
 VANTOR_BUILTIN(F_ReleaseMode) {
   const int32_t checks = argc > 0 && Arg_GetReal(args, 0) >= 0.5 ? 1 : 0;
+  Run_ChecksFlag = checks;
   DS_SetReleaseMode(checks);
   Vertex_SetReleaseMode(checks);
 }

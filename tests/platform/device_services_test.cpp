@@ -24,6 +24,9 @@
 #include "library/ds_stack_queue.h"
 #include "platform/achievements.h"
 #include "platform/cloud_functions.h"
+#include "platform/io_input.h"
+#include "platform/platform_frame.h"
+#include "platform/virtual_keys.h"
 #include "platform/os_functions.h"
 #include "platform/platform_services.h"
 #include "platform/stub_families.h"
@@ -370,6 +373,35 @@ TEST(DeviceServices, QueuedCallbacksWithoutTheirScriptOrValuesAreDropped) {
   EXPECT_NE(printed.find("arguments are missing"), std::string::npos) << printed;
   SValue_Clear(text);
   Callbacks_Reset();
+}
+
+TEST(DeviceServices, PauseLastsOneStepAndVirtualKeysTakeHandles) {
+  Zanthe_RequestPauseEvent();
+  Zanthe_RequestPauseEvent();  // a second request merges with the first
+  std::vector<bool> seen;
+  Captured([&] {
+    for (int i = 0; i < 3; ++i) {
+      Zanthe_UpdatePauseEvent();
+      seen.push_back(OS_IsPaused());
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
+
+  IO_Init();
+  auto add = [] {
+    return CallByName("virtual_key_add", {Real(10), Real(20), Real(30), Real(40), Real(65)}).number;
+  };
+  EXPECT_EQ(add(), 1);
+  EXPECT_EQ(add(), 2);
+  EXPECT_EQ(IO_GetVirtualKey(1)->right, 40);
+  EXPECT_EQ(IO_GetVirtualKey(1)->flags, kVirtualKeyInUse);
+  CallByName("virtual_key_show", {Real(2)});
+  EXPECT_EQ(IO_GetVirtualKey(1)->flags, kVirtualKeyInUse | kVirtualKeyVisible);
+  for (int i = 2; i < VIRTUAL_KEY_COUNT; ++i) add();
+  EXPECT_EQ(add(), -1);
+  CallByName("virtual_key_delete", {Real(1)});
+  EXPECT_EQ(add(), 1);
+  IO_End();
 }
 
 }  }  // namespace
