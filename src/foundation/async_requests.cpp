@@ -20,6 +20,8 @@ constinit SHttpTransferHooks g_transfers = {};
 
 void HttpRequest_SetHeaderMapHooks(const SHeaderMapHooks& hooks) { g_headerMaps = hooks; }
 
+int32_t HttpRequest_PeekNextId() { return g_nextRequestId; }
+
 void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks) { g_transfers = hooks; }
 
 void* HTTP_REQ_CONTEXT::operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }

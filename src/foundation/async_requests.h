@@ -81,6 +81,8 @@ void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks);
 extern HTTP_REQ_CONTEXT* HttpRequest_List;
 // Takes the record out of the list under "DsMutex"; false when it is not there.
 bool HttpRequest_Unlink(HTTP_REQ_CONTEXT* record);
+// The id the next record will take (read without taking it).
+int32_t HttpRequest_PeekNextId();
 
 // New HTTP records (131072-byte buffer, at the head of the list) whose
 // transfer the platform starts; answer the request id.

@@ -49,7 +49,8 @@ constexpr const char* kNames[] = {
     // The running event, errors and the rest. The operating-system variables,
     // when listed, come last.
     "event_type", "event_number", "event_object", "event_action", "secure_mode", "error_occurred", "error_last",
-    "application_surface", "font_texture_page_size"};
+    "application_surface", "font_texture_page_size",
+    "os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height"};
 
 constexpr int32_t kCount = static_cast<int32_t>(sizeof kNames / sizeof kNames[0]);
 // The globals start at argument_relative.

@@ -1,4 +1,4 @@
-// The operating-system built-in variables.
+// The operating-system built-in variables (bound in platform/os_functions.cpp).
 #pragma once
 
 // Binds os_type, os_device, os_version, os_browser, browser_width and

@@ -1,12 +1,13 @@
 #include "platform/platform_frame.h"
 
+#include "platform/url_services.h"
+
 bool Platform_DisplayLinkInUse = false;
 float Platform_DisplayRefreshRate = 60.0f;
 int32_t Platform_DisplayLinkInterval = 1;
 
 bool Zanthe_PauseRequested = false;
 
-void Zanthe_UpdatePauseEvent() {}
 void Zanthe_RequestPauseEvent() { Zanthe_PauseRequested = true; }
 void Platform_DeliverPushNotifications() {}
-void Platform_RunNativeCallbacks() {}
+void Platform_RunNativeCallbacks() { Callbacks_Process(); }

@@ -11,6 +11,7 @@
 #include "foundation/run_globals.h"
 #include "objects/object_runtime_services.h"
 #include "platform/device_id.h"
+#include "platform/os_functions.h"
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
@@ -99,6 +100,7 @@ void GEN8_PreScan(uint32_t offset, uint32_t size) {
   Game_FormatLevel = level;
   Game_DebuggerDisabled = record.U8(0) != 0;
   Run_ConfigName = CopyName(config);
+  Platform_ConfigName = Run_ConfigName;
   Run_ProjectName = CopyName(project);
   Run_GameId = record.I32(20);
   // Each game keeps its own save area, keyed by its identity rather than by

@@ -9,6 +9,7 @@
 #include "foundation/run_globals.h"
 #include "network/net_table.h"
 #include "objects/js_calls.h"
+#include "platform/device_functions.h"
 #include "platform/io_input.h"
 #include "platform/ios_options.h"
 #include "platform/startup_machine.h"
@@ -37,6 +38,13 @@
 
 void Runner_RegisterHooks() {
   Runner_RegisterDebuggerHooks();
+  // ztw_player_run: the next game and the one to come back to, then the run ends.
+  DeviceServices_SetPlayerRunHook([](const char* gameFile, const char*) {
+    Run_SetString(Run_PendingGamePath, gameFile);
+    Run_RequestedExitGame = Run_GameFilePath ? Run_GameFilePath : "";
+    Run_PendingRoom = -400;
+  });
+  DeviceServices_SetRestartedHook([] { return !Run_FirstRun; });
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);
   // The built-in font draws from the debug font image (built-in resource 15).

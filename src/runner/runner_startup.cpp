@@ -79,7 +79,7 @@ const SArea kAreas[] = {
     {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
     {"Networking..", [] { InitNetworkFunctions(); Network_Settings.trace = CommandLine.networkDebug; }},
     {"Shaders..", [] { InitShaderFunctions(); InitVertexFormatFunctions(); InitSteamFunctions(); InitPushFunctions(); }},
-    {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); JS_RegisterVMHelpers(); }},
+    {"Zanthe..", [] { InitZantheFunctions(); InitWin8Functions(); Layers_Register(); }},
 };
 
 void StartDebugServer() {

@@ -12,6 +12,8 @@
 #include "foundation/run_globals.h"
 #include "physics/physics_services.h"
 #include "platform/platform_services.h"
+#include "platform/social_functions.h"
+#include "platform/url_services.h"
 #include "platform/virtual_keys.h"
 #include "rendering/image_decode.h"
 #include "runner/command_line.h"
@@ -64,6 +66,7 @@ void ReadOptionsIni(IniFile* options) {
   ReadIosOptions(options);
   if (const char* id = Value(options, "Facebook")) {
     Options_FacebookId = id;
+    Social_AppId = id;
     ErrorConsole->Output("Found ZTFacebookAppId: %s\n", id);
   }
   SetupExtensions();
@@ -71,6 +74,8 @@ void ReadOptionsIni(IniFile* options) {
   ReadOrientation(options, "OrientLandscapeFlipped", Options_OrientLandscapeFlipped);
   ReadOrientation(options, "OrientPortrait", Options_OrientPortrait);
   ReadOrientation(options, "OrientPortraitFlipped", Options_OrientPortraitFlipped);
+  Orientation_SetSettings(Options_OrientLandscape, Options_OrientPortrait, Options_OrientLandscapeFlipped,
+                          Options_OrientPortraitFlipped);
   IOS_SetAllowedOrientations(Options_OrientLandscape, Options_OrientPortrait, Options_OrientLandscapeFlipped,
                              Options_OrientPortraitFlipped);
   if (Run_HasExitGame || !Run_FirstRun) IOS_RequestOrientationUpdate();

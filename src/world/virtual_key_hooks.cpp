@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/io_input.h"
+#include "platform/os_functions.h"
 #include "platform/virtual_keys.h"
 #include "rendering/graphics_device.h"
 #include "rendering/render_target.h"
@@ -29,4 +30,5 @@ void VirtualKeys_RegisterHooks() {
     *width = Room_GetGUIWidth();
     *height = Room_GetGUIHeight();
   });
+  OS_SetGUIHooks({Room_SetGUISize, Room_SetGUIMaximise, Room_GetGUIWidth, Room_GetGUIHeight});
 }

@@ -55,7 +55,7 @@ TEST_F(BuiltinVariablesTest, EveryFixedRowIsBoundAtStartUp) {
   const SBuiltinVariableList& list = Variable_BuiltIn_List();
   EXPECT_EQ(Variable_FirstGlobalBuiltin, list.firstGlobal);
   EXPECT_STREQ(Variable_BuiltIn_GetName(list.firstGlobal), "argument_relative");
-  EXPECT_STREQ(Variable_BuiltIn_GetName(list.count - 1), "font_texture_page_size");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(list.count - 1), "browser_height");  // the operating-system rows last
   for (int32_t id = 0; id < list.count; ++id) {
     EXPECT_TRUE(Variable_BuiltIn_IsBound(id)) << list.names[id];
     EXPECT_EQ(Variable_BuiltIn_Find(list.names[id]), id) << list.names[id];

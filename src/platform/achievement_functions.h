@@ -1,0 +1,4 @@
+// The achievement and leaderboard built-ins (over platform/achievements.h).
+#pragma once
+
+void Achievement_RegisterFunctions();

@@ -1,0 +1,417 @@
+#include "platform/os_functions.h"
+
+#include <sys/statvfs.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/args.h"
+#include "foundation/builtins.h"
+#include "foundation/console.h"
+#include "foundation/constants.h"
+#include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
+#include "foundation/timing.h"
+#include "interpreter/builtin_variable_values.h"
+#include "interpreter/builtin_variables.h"
+#include "library/ds_map.h"
+#include "platform/achievements.h"
+#include "platform/device_id.h"
+#include "platform/device_model.h"
+#include "platform/io_input.h"
+#include "platform/io_state.h"
+#include "platform/platform_frame.h"
+#include "platform/platform_services.h"
+#include "platform/view_controller.h"
+#include "platform/virtual_keys.h"
+#include "rendering/window_mapping.h"
+
+std::string Platform_ConfigName;
+
+namespace {
+
+constexpr const char* kDefaultSystemVersion = "11.2";
+constexpr float kGUIOffsetUnset = 2147483648.0f;
+
+std::string g_systemVersion;
+bool g_systemVersionSet = false;
+bool g_localeRead = false;
+std::string g_language, g_region;
+bool g_paused = false;
+SGUIHooks g_gui = {};
+
+// The locale text the user chose: LC_ALL, then LC_MESSAGES, then LANG.
+const char* UserLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != 0) return value;
+  return "";
+}
+
+void ReadLocale() {
+  if (g_localeRead) return;
+  g_localeRead = true;
+  const char* locale = UserLocale();
+  g_language = OS_LanguageOf(locale);
+  g_region = OS_RegionOf(locale);
+}
+
+int32_t WindowWidth() { return Window_GetFramebufferWidth(); }
+int32_t WindowHeight() { return Window_GetFramebufferHeight(); }
+
+}  // namespace
+
+int32_t OS_GUIWidth() { return g_gui.width ? g_gui.width() : WindowWidth(); }
+int32_t OS_GUIHeight() { return g_gui.height ? g_gui.height() : WindowHeight(); }
+
+const std::string& OS_SystemVersion() {
+  if (!g_systemVersionSet) {
+    const char* text = std::getenv("VANTOR_SYSTEM_VERSION");
+    g_systemVersion = text && *text ? text : kDefaultSystemVersion;
+    g_systemVersionSet = true;
+  }
+  return g_systemVersion;
+}
+
+void OS_SetSystemVersion(const char* text) {
+  g_systemVersionSet = text != nullptr;
+  g_systemVersion = text ? text : "";
+}
+
+double OS_VersionNumber(const char* text) {
+  int32_t parts[3] = {0, 0, 0};
+  std::string rest = text ? text : "";
+  for (int i = 0; i < 3 && !rest.empty(); ++i) {
+    size_t dot = rest.find('.');
+    parts[i] = int32_t(std::trunc(std::atof(rest.substr(0, dot).c_str())));
+    rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
+  }
+  uint32_t value = uint32_t(parts[0]) << 24 | (uint32_t(parts[1]) & 0xFFFF) << 12 | (uint32_t(parts[2]) & 0xFFF);
+  return double(int32_t(value));
+}
+
+std::string OS_LanguageOf(const char* locale) {
+  std::string text = locale ? locale : "";
+  if (text.size() < 2 || text == "C" || text.rfind("C.", 0) == 0 || text == "POSIX") return "en";
+  return text.substr(0, 2);
+}
+
+std::string OS_RegionOf(const char* locale) {
+  std::string text = locale ? locale : "";
+  size_t under = text.find('_');
+  if (under == std::string::npos) return "unknown";
+  std::string country = text.substr(under + 1);
+  size_t end = country.find_first_of(".@");
+  if (end != std::string::npos) country.resize(end);
+  return country.empty() ? "unknown" : country;
+}
+
+const std::string& IOS_GetLanguage() {
+  ReadLocale();
+  return g_language;
+}
+const std::string& IOS_GetRegion() {
+  ReadLocale();
+  return g_region;
+}
+void OS_ResetLocale() { g_localeRead = false; }
+
+double OS_Saturate32(double value) { return value > 2147483647.0 ? 2147483647.0 : value; }
+
+void OS_SetGUIHooks(const SGUIHooks& hooks) { g_gui = hooks; }
+
+bool OS_IsPaused() { return g_paused; }
+
+void Zanthe_UpdatePauseEvent() {
+  Achievement_ProcessQueue();
+  if (Zanthe_PauseRequested) {
+    DebugConsole->Output("Pause event has been registered for this frame\n");
+    g_paused = true;
+    Zanthe_PauseRequested = false;
+  } else if (g_paused) {
+    DebugConsole->Output("Pause event has been unregistered\n");
+    g_paused = false;
+  }
+}
+
+namespace {
+
+double MemInfoBytes(const char* key) {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  double kib;
+  std::string unit;
+  while (in >> name >> kib) {
+    std::getline(in, unit);
+    if (name == key) return kib * 1024.0;
+  }
+  return 0.0;
+}
+
+// The device information map (os_get_info).
+int32_t MakeInfoMap() {
+  int32_t map = DsMap_Create();
+  utsname host{};
+  uname(&host);
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  DsMap_AddStringById(map, "name", name);
+  DsMap_AddStringById(map, "systemName", host.sysname);
+  DsMap_AddStringById(map, "systemVersion", OS_SystemVersion().c_str());
+  DsMap_AddStringById(map, "model", host.machine);
+  DsMap_AddStringById(map, "localisedModel", host.machine);
+  DsMap_AddRealById(map, "uiIdiom", 0);
+  DsMap_AddStringById(map, "platform", host.machine);
+  DsMap_AddStringById(map, "hwModel", host.release);
+  struct statvfs disk{};
+  std::string save = Platform_GetSavePrefix();
+  double freeBytes = 0, totalBytes = 0;
+  if (statvfs(save.empty() ? "." : save.c_str(), &disk) == 0 || statvfs(".", &disk) == 0) {
+    freeBytes = double(disk.f_bavail) * double(disk.f_frsize);
+    totalBytes = double(disk.f_blocks) * double(disk.f_frsize);
+  }
+  DsMap_AddRealById(map, "freeDiskSpace", freeBytes);
+  DsMap_AddRealById(map, "totalDiskSpace", totalBytes);
+  DsMap_AddRealById(map, "cpuFrequency", 0);
+  DsMap_AddRealById(map, "busFrequency", 0);
+  DsMap_AddRealById(map, "cpuCount", double(sysconf(_SC_NPROCESSORS_ONLN)));
+  DsMap_AddRealById(map, "totalMemory", OS_Saturate32(MemInfoBytes("MemTotal:")));
+  DsMap_AddRealById(map, "userMemory", OS_Saturate32(MemInfoBytes("MemAvailable:")));
+  DsMap_AddRealById(map, "maxSocketBufferSize", 0);
+  // No graphics query here: the device reports its own entries once it has a context.
+  DsMap_AddStringById(map, "GL_VERSION", "");
+  DsMap_AddStringById(map, "GL_VENDOR", "");
+  DsMap_AddStringById(map, "GL_RENDERER", "");
+  DsMap_AddStringById(map, "GL_EXTENSIONS", "");
+  DsMap_AddStringById(map, "GL_SHADING_LANGUAGE_VERSION", "");
+  DsMap_AddRealById(map, "GL_MAX_TEXTURE_SIZE", 1024);
+  std::string id = IOS_GetDeviceIdentifier();
+  if (id != "NOT YET SUPPORTED") DsMap_AddStringById(map, "udid", id.substr(0, 2047).c_str());
+  return map;
+}
+
+int32_t Int(SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
+bool RawDevice(int32_t device) { return device >= 0 && device <= 9; }
+
+VANTOR_BUILTIN(F_OS_GetInfo) { SValue_SetReal(result, MakeInfoMap()); }
+VANTOR_BUILTIN(F_OS_GetConfig) { SValue_SetString(result, Platform_ConfigName.c_str()); }
+VANTOR_BUILTIN(F_OS_GetLanguage) { SValue_SetString(result, IOS_GetLanguage().c_str()); }
+VANTOR_BUILTIN(F_OS_GetRegion) { SValue_SetString(result, IOS_GetRegion().c_str()); }
+VANTOR_BUILTIN(F_OS_Zero) { SValue_SetReal(result, 0.0); }
+VANTOR_BUILTIN(F_OS_One) { SValue_SetReal(result, 1.0); }
+VANTOR_BUILTIN(F_OS_IsNetworkConnected) { SValue_SetReal(result, NetAvailability_IsInternetAvailable() ? 1 : 0); }
+VANTOR_BUILTIN(F_OS_PowerSaveEnable) { IOS_SetPowerSave(argc > 0 && Arg_GetBool(args, 0) ? 1 : 0); }
+VANTOR_BUILTIN(F_OS_IsPaused) { SValue_SetReal(result, g_paused ? 1 : 0); }
+VANTOR_BUILTIN(F_OS_GetTimer) { SValue_SetReal(result, double(Timing_Time())); }
+VANTOR_BUILTIN(F_OS_GetPlatform) { SValue_SetReal(result, 3); }
+VANTOR_BUILTIN(F_OS_GetDevice) { SValue_SetReal(result, IOS_GetDeviceKind()); }
+VANTOR_BUILTIN(F_OS_Dpi) {
+  SDeviceModel model = DeviceModel_Lookup(DeviceModel_HostModel());
+  SValue_SetReal(result, model.dpi);
+}
+
+VANTOR_BUILTIN(F_Device_MouseCheckButton) {
+  SValue_SetReal(result, IO_MouseButtonDown(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN(F_Device_MouseCheckButtonPressed) {
+  SValue_SetReal(result, IO_MouseButtonPressed(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN(F_Device_MouseCheckButtonReleased) {
+  SValue_SetReal(result, IO_MouseButtonReleased(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+}
+VANTOR_BUILTIN(F_Device_MouseX) { SValue_SetReal(result, Window_ViewsMouseGetX(Int(args, argc, 0))); }
+VANTOR_BUILTIN(F_Device_MouseY) { SValue_SetReal(result, Window_ViewsMouseGetY(Int(args, argc, 0))); }
+VANTOR_BUILTIN(F_Device_MouseRawX) {
+  int32_t device = Int(args, argc, 0);
+  SValue_SetReal(result, RawDevice(device) ? Device_GetRawMouseX(device) : 0);
+}
+VANTOR_BUILTIN(F_Device_MouseRawY) {
+  int32_t device = Int(args, argc, 0);
+  SValue_SetReal(result, RawDevice(device) ? Device_GetRawMouseY(device) : 0);
+}
+void ToGUI(SValue& result, int argc, SValue* args, int axis) {
+  int32_t device = Int(args, argc, 0);
+  if (!RawDevice(device)) return;
+  float m[16];
+  IO_GetWindowToGUI(m);
+  float x = float(Device_GetRawMouseX(device)), y = float(Device_GetRawMouseY(device));
+  SValue_SetReal(result, std::floor(m[axis] * x + m[4 + axis] * y + m[12 + axis]));
+}
+VANTOR_BUILTIN(F_Device_MouseXToGUI) { ToGUI(result, argc, args, 0); }
+VANTOR_BUILTIN(F_Device_MouseYToGUI) { ToGUI(result, argc, args, 1); }
+VANTOR_BUILTIN(F_Device_TiltX) { SValue_SetReal(result, IOS_TiltX); }
+VANTOR_BUILTIN(F_Device_TiltY) { SValue_SetReal(result, IOS_TiltY); }
+VANTOR_BUILTIN(F_Device_TiltZ) { SValue_SetReal(result, IOS_TiltZ); }
+
+VANTOR_BUILTIN(F_VirtualKey_Add) {
+  SVirtualKey* key = IO_FindFreeVirtualKey();
+  if (key == nullptr) {
+    SValue_SetReal(result, -1);
+    return;
+  }
+  key->x = Int(args, argc, 0);
+  key->y = Int(args, argc, 1);
+  key->width = Int(args, argc, 2);
+  key->height = Int(args, argc, 3);
+  key->right = key->x + key->width;
+  key->bottom = key->y + key->height;
+  key->key = Int(args, argc, 4);
+  key->u = key->v = key->button = 0;
+  key->flags = kVirtualKeyInUse;
+  SValue_SetReal(result, key->id + 1);
+}
+SVirtualKey* KeyOfHandle(int argc, SValue* args) {
+  int32_t handle = Int(args, argc, 0);
+  SVirtualKey* key = handle >= 1 && handle <= VIRTUAL_KEY_COUNT ? IO_GetVirtualKey(handle - 1) : nullptr;
+  if (key == nullptr) Error_ShowRuntime("Illegal virtual key handle", false);
+  return key;
+}
+VANTOR_BUILTIN(F_VirtualKey_Delete) {
+  if (SVirtualKey* key = KeyOfHandle(argc, args)) key->flags = 0;
+}
+VANTOR_BUILTIN(F_VirtualKey_Show) {
+  if (SVirtualKey* key = KeyOfHandle(argc, args)) key->flags |= kVirtualKeyVisible;
+}
+VANTOR_BUILTIN(F_VirtualKey_Hide) {
+  if (SVirtualKey* key = KeyOfHandle(argc, args)) key->flags &= uint16_t(~kVirtualKeyVisible);
+}
+
+VANTOR_BUILTIN(F_Display_SetGUISize) {
+  if (g_gui.setSize) g_gui.setSize(Int(args, argc, 0), Int(args, argc, 1));
+  SValue_SetReal(result, 0.0);
+}
+VANTOR_BUILTIN(F_Display_SetGUIMaximise) {
+  float v[4] = {1.0f, 1.0f, kGUIOffsetUnset, kGUIOffsetUnset};
+  for (int i = 0; i < argc && i < 4; ++i) v[i] = float(Arg_GetReal(args, i));
+  if (g_gui.setMaximise) g_gui.setMaximise(v[0], v[1], v[2], v[3]);
+}
+VANTOR_BUILTIN(F_Display_GetGUIWidth) { SValue_SetReal(result, OS_GUIWidth()); }
+VANTOR_BUILTIN(F_Display_GetGUIHeight) { SValue_SetReal(result, OS_GUIHeight()); }
+VANTOR_BUILTIN(F_Application_GetPosition) {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  const double area[4] = {double(left), double(top), double(right - left), double(bottom - top)};
+  SValue_Clear(result);
+  for (int32_t i = 0; i < 4; ++i)
+    if (SValue* element = SValue_ElementRef(result, i)) SValue_SetReal(*element, area[i]);
+}
+
+// The operating-system variables.
+using Instance = CGameInstance*;
+bool Get_os_type(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, 3); }
+bool Get_os_device(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, IOS_GetDeviceKind()); }
+bool Get_os_version(Instance, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, OS_VersionNumber(OS_SystemVersion().c_str()));
+}
+bool Get_os_browser(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, -1); }
+bool Get_browser_width(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowWidth()); }
+bool Get_browser_height(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, WindowHeight()); }
+
+}  // namespace
+
+void InitOSVariables() {
+  Variable_BuiltIn_Bind("os_type", Get_os_type, nullptr);
+  Variable_BuiltIn_Bind("os_device", Get_os_device, nullptr);
+  Variable_BuiltIn_Bind("os_version", Get_os_version, nullptr);
+  Variable_BuiltIn_Bind("os_browser", Get_os_browser, nullptr);
+  Variable_BuiltIn_Bind("browser_width", Get_browser_width, nullptr);
+  Variable_BuiltIn_Bind("browser_height", Get_browser_height, nullptr);
+}
+
+void OS_RegisterFunctions() {
+  static const SBuiltinRow kRows[] = {
+      {"os_get_info", F_OS_GetInfo, 0},
+      {"os_get_config", F_OS_GetConfig, 0},
+      {"Zanthe_GetConfig", F_OS_GetConfig, 0},
+      {"os_get_language", F_OS_GetLanguage, 0},
+      {"os_get_region", F_OS_GetRegion, 0},
+      {"os_request_permission", F_OS_Zero, 1},
+      {"os_check_permission", F_OS_Zero, 1},
+      {"os_is_network_connected", F_OS_IsNetworkConnected, 0},
+      {"os_powersave_enable", F_OS_PowerSaveEnable, 1},
+      {"os_is_paused", F_OS_IsPaused, 0},
+      {"Zanthe_OSPauseEvent", F_OS_IsPaused, 0},
+      {"window_has_focus", F_OS_One, 0},
+      {"code_is_compiled", F_OS_Zero, 0},
+      {"get_timer", F_OS_GetTimer, 0},
+      {"Zanthe_GetTimer", F_OS_GetTimer, 0},
+      {"Zanthe_GetPlatform", F_OS_GetPlatform, 0},
+      {"Zanthe_GetDevice", F_OS_GetDevice, 0},
+      {"Zanthe_GetCPUDetails", F_OS_Zero, 0},
+      {"display_get_dpi_x", F_OS_Dpi, 0},
+      {"display_get_dpi_y", F_OS_Dpi, 0},
+      {"device_mouse_check_button", F_Device_MouseCheckButton, 2},
+      {"Zanthe_MouseCheckButton", F_Device_MouseCheckButton, 2},
+      {"device_mouse_check_button_pressed", F_Device_MouseCheckButtonPressed, 2},
+      {"Zanthe_MouseCheckButtonPressed", F_Device_MouseCheckButtonPressed, 2},
+      {"device_mouse_check_button_released", F_Device_MouseCheckButtonReleased, 2},
+      {"Zanthe_MouseCheckButtonReleased", F_Device_MouseCheckButtonReleased, 2},
+      {"device_mouse_x", F_Device_MouseX, 1},
+      {"Zanthe_MouseX", F_Device_MouseX, 1},
+      {"device_mouse_y", F_Device_MouseY, 1},
+      {"Zanthe_MouseY", F_Device_MouseY, 1},
+      {"device_mouse_raw_x", F_Device_MouseRawX, 1},
+      {"Zanthe_MouseXRaw", F_Device_MouseRawX, 1},
+      {"device_mouse_raw_y", F_Device_MouseRawY, 1},
+      {"Zanthe_MouseYRaw", F_Device_MouseRawY, 1},
+      {"device_mouse_x_to_gui", F_Device_MouseXToGUI, 1},
+      {"device_mouse_y_to_gui", F_Device_MouseYToGUI, 1},
+      {"device_get_tilt_x", F_Device_TiltX, 0},
+      {"Zanthe_GetTiltX", F_Device_TiltX, 0},
+      {"device_get_tilt_y", F_Device_TiltY, 0},
+      {"Zanthe_GetTiltY", F_Device_TiltY, 0},
+      {"device_get_tilt_z", F_Device_TiltZ, 0},
+      {"Zanthe_GetTiltZ", F_Device_TiltZ, 0},
+      {"device_is_keypad_open", F_OS_Zero, 0},
+      {"Zanthe_IsKeypadOpen", F_OS_Zero, 0},
+      {"virtual_key_add", F_VirtualKey_Add, 5},
+      {"Zanthe_AddVirtualKey", F_VirtualKey_Add, 5},
+      {"virtual_key_delete", F_VirtualKey_Delete, 1},
+      {"Zanthe_DeleteVirtualKey", F_VirtualKey_Delete, 1},
+      {"virtual_key_show", F_VirtualKey_Show, 1},
+      {"Zanthe_ShowVirtualKey", F_VirtualKey_Show, 1},
+      {"virtual_key_hide", F_VirtualKey_Hide, 1},
+      {"Zanthe_HideVirtualKey", F_VirtualKey_Hide, 1},
+      {"display_set_gui_size", F_Display_SetGUISize, 2},
+      {"display_set_gui_maximise", F_Display_SetGUIMaximise, 2},
+      {"display_get_gui_width", F_Display_GetGUIWidth, 0},
+      {"display_get_gui_height", F_Display_GetGUIHeight, 0},
+      {"application_get_position", F_Application_GetPosition, 0},
+  };
+  Code_Function_RegisterRows(kRows);
+}
+
+void Zanthe_DefineConstants() {
+  auto run = [](double first, std::initializer_list<const char*> names) {
+    for (const char* name : names) Code_Constant_AddReal(name, first++);
+  };
+  Code_Constant_AddReal("os_amazon", 19);
+  run(65536, {"os_llvm_win32", "os_llvm_macosx", "os_llvm_psp", "os_llvm_ios", "os_llvm_android", "os_llvm_symbian",
+              "os_llvm_linux", "os_llvm_winphone"});
+  Code_Constant_AddReal("device_ios_unknown", -1);
+  run(0, {"device_ios_iphone", "device_ios_iphone_retina", "device_ios_ipad", "device_ios_ipad_retina",
+          "device_ios_iphone5"});
+  Code_Constant_AddReal("device_emulator", 256);
+  Code_Constant_AddReal("device_tablet", 2);
+  run(-1, {"browser_not_a_browser", "browser_unknown", "browser_ie", "browser_firefox", "browser_chrome",
+           "browser_safari", "browser_safari_mobile", "browser_opera", "browser_android_default",
+           "browser_windows_store", "browser_tizen", "browser_ie_mobile"});
+  run(0, {"of_challenge_win", "of_challenge_lose", "of_challenge_tie"});
+  run(0, {"leaderboard_type_number", "leaderboard_type_time_mins_secs"});
+  run(1002, {"achievement_our_info", "achievement_friends_info", "achievement_leaderboard_info",
+             "achievement_achievement_info", "achievement_pic_loaded", "achievement_challenge_completed",
+             "achievement_challenge_completed_by_remote", "achievement_challenge_received",
+             "achievement_challenge_list_received", "achievement_challenge_launched"});
+  run(0, {"achievement_filter_all_players", "achievement_filter_friends_only", "achievement_filter_favorites_only",
+          "achievement_filter_friends_alt"});
+  run(0, {"achievement_type_achievement_challenge", "achievement_type_achievement_score"});
+  run(-1, {"asset_unknown", "asset_object", "asset_sprite", "asset_sound", "asset_room", "asset_background",
+           "asset_path", "asset_script", "asset_font", "asset_timeline"});
+  run(1, {"ds_type_map", "ds_type_list", "ds_type_stack", "ds_type_queue", "ds_type_grid", "ds_type_priority"});
+  run(0, {"fb_login_default", "fb_login_fallback_to_webview", "fb_login_no_fallback_to_webview",
+          "fb_login_forcing_webview", "fb_login_use_system_account", "fb_login_forcing_safari"});
+}

@@ -1,3 +1,0 @@
-#include "platform/os_variables.h"
-
-void InitOSVariables() {}
