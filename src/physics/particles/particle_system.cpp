@@ -157,7 +157,7 @@ SParticleShape SParticleShape::Polygon(const b2Vec2* points, int32_t count) {
     current = next;
     if (current == start || m == kMaxPoints) break;
   }
-  // The wrap above runs clockwise; store counter-clockwise.
+  // Store counter-clockwise whichever way the wrap ran.
   float area = 0;
   for (int32_t i = 0; i < m; ++i) area += b2Cross(unique[hull[i]], unique[hull[(i + 1) % m]]);
   if (m < 3 || std::fabs(area) < 1e-12f) return shape;
@@ -406,7 +406,21 @@ void CParticleSystem::Step(float dt, b2Vec2 gravity) {
       m_velocities[size_t(i)].SetZero();
       continue;
     }
+    const CParticleGroup* g = m_groupOf[size_t(i)];
+    if (g && (g->m_groupFlags & PARTICLE_GROUP_RIGID)) continue;
     m_positions[size_t(i)] += dt * m_velocities[size_t(i)];
+  }
+  // Rigid groups move as one: turned about their centre, not along straight
+  // lines, so that they keep their shape.
+  for (auto& [serial, group] : m_groups) {
+    const CParticleGroup& g = *group;
+    if (!(g.m_groupFlags & PARTICLE_GROUP_RIGID) || g.Count() == 0) continue;
+    const b2Vec2 c = GroupCentre(g);
+    const b2Vec2 move = dt * GroupLinearVelocity(g);
+    const b2Rot turn(GroupAngularVelocity(g) * dt);
+    for (int32_t i = g.m_first; i < g.m_end; ++i)
+      if (!(m_flags[size_t(i)] & PARTICLE_WALL))
+        m_positions[size_t(i)] = c + move + b2Mul(turn, m_positions[size_t(i)] - c);
   }
 }
 
@@ -534,25 +548,32 @@ void CParticleSystem::SolveFixtures(float dt) {
         if (std::max(p.x, q.x) < box.lowerBound.x || std::min(p.x, q.x) > box.upperBound.x ||
             std::max(p.y, q.y) < box.lowerBound.y || std::min(p.y, q.y) > box.upperBound.y)
           continue;
-        // A path that crosses the surface stops on it.
+        // A path that crosses the surface stops on it; one that ends closer
+        // than the radius ends a radius out. The speed into the surface goes,
+        // and the position (not the speed) takes the correction, so resting
+        // particles gain no energy from the push.
         b2RayCastInput ray{p, q, 1.0f};
         b2RayCastOutput hit;
         bool changed = false;
+        b2Vec2 into(0, 0);
         if (b2DistanceSquared(p, q) > 0 && shape->RayCast(&hit, ray, xf, child)) {
           q = p + hit.fraction * (q - p) + (0.01f * m_radius) * hit.normal;
+          into = hit.normal;
           changed = true;
         }
         float distance;
         b2Vec2 normal;
         if (ShapeDistance(shape, child, b2MulT(xf, q), distance, normal) && distance < m_radius) {
-          q += (m_radius - distance) * b2Mul(xf.q, normal);
+          into = b2Mul(xf.q, normal);
+          q += (m_radius - distance) * into;
           changed = true;
         }
         if (!changed) continue;
-        const b2Vec2 moved = q;
-        const b2Vec2 newVelocity = (1.0f / dt) * (moved - p);
-        if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * (newVelocity - v), moved, true);
+        const float closing = b2Dot(v, into);
+        const b2Vec2 newVelocity = closing < 0 ? v - closing * into : v;
+        if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * (newVelocity - v), q, true);
         v = newVelocity;
+        m_positions[size_t(i)] = q - dt * v;
       }
     }
   }
