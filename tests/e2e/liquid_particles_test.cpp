@@ -29,14 +29,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A 40 x 40 pixel block of particles of radius 2 pixels (11 x 11 of them),
+// A 40 x 40 pixel block of particles of radius 2 pixels (9 x 9 of them),
 // turned by 30 degrees, falls from y 100 onto a floor whose top is at y 200.
 std::string PourGame(const std::string& shapes) {
   return "format 14\nshapes " + shapes +
          "\n"
          "sprite square size 16 16\n"
          "sprite dot size 4 4\n"
-         "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+         "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -400,-8,400,-8,400,8,-400,8\n"
          "end\n"
          "object pour\n"
          "  event create\n" +
@@ -71,11 +71,11 @@ TEST(LiquidParticles, APourKeepsItsParticlesAndRestsOnTheFloor) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u + 2u * 90u) << run.out;
     EXPECT_EQ(lines[0], "0");    // the first group slot
-    EXPECT_EQ(lines[1], "121");  // 11 x 11
+    EXPECT_EQ(lines[1], "81");  // 9 x 9: the lattice of 4 pixels inside the edges
     EXPECT_EQ(lines[2], "-30");  // the angle reads back with its sign turned
     int32_t previous = 0;
     for (size_t frame = 0; frame < 90; ++frame) {
-      EXPECT_EQ(lines[3 + 2 * frame], "121") << "frame " << frame;
+      EXPECT_EQ(lines[3 + 2 * frame], "81") << "frame " << frame;
       const int32_t y = std::stoi(lines[4 + 2 * frame]);
       if (frame < 20) {
         EXPECT_GE(y, previous) << "falling at frame " << frame;

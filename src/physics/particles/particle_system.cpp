@@ -336,14 +336,15 @@ void CParticleSystem::RemoveZombies() {
     m_groupOf[kept] = m_groupOf[i];
     ++kept;
   }
-  if (kept == m_flags.size()) return;
-  m_flags.resize(kept);
-  m_positions.resize(kept);
-  m_velocities.resize(kept);
-  m_colours.resize(kept);
-  m_userData.resize(kept);
-  m_groupOf.resize(kept);
-  SetRanges();
+  if (kept != m_flags.size()) {
+    m_flags.resize(kept);
+    m_positions.resize(kept);
+    m_velocities.resize(kept);
+    m_colours.resize(kept);
+    m_userData.resize(kept);
+    m_groupOf.resize(kept);
+    SetRanges();
+  }
   for (auto it = m_groups.begin(); it != m_groups.end();) {
     if (it->second->Count() == 0 && it->second->m_destroyAutomatically)
       it = m_groups.erase(it);
@@ -416,11 +417,17 @@ void CParticleSystem::Step(float dt, b2Vec2 gravity) {
     const CParticleGroup& g = *group;
     if (!(g.m_groupFlags & PARTICLE_GROUP_RIGID) || g.Count() == 0) continue;
     const b2Vec2 c = GroupCentre(g);
-    const b2Vec2 move = dt * GroupLinearVelocity(g);
-    const b2Rot turn(GroupAngularVelocity(g) * dt);
-    for (int32_t i = g.m_first; i < g.m_end; ++i)
-      if (!(m_flags[size_t(i)] & PARTICLE_WALL))
-        m_positions[size_t(i)] = c + move + b2Mul(turn, m_positions[size_t(i)] - c);
+    const b2Vec2 v = GroupLinearVelocity(g);
+    const float w = GroupAngularVelocity(g);
+    const b2Rot turn(w * dt);
+    const b2Vec2 centre = c + dt * v;
+    // The velocities turn with the particles, so the spin is kept.
+    for (int32_t i = g.m_first; i < g.m_end; ++i) {
+      if (m_flags[size_t(i)] & PARTICLE_WALL) continue;
+      const b2Vec2 r = b2Mul(turn, m_positions[size_t(i)] - c);
+      m_positions[size_t(i)] = centre + r;
+      m_velocities[size_t(i)] = v + b2Cross(w, r);
+    }
   }
 }
 

@@ -111,7 +111,8 @@ class CParticleSystem {
 
   // One step of dt seconds under the gravity.
   void Step(float dt, b2Vec2 gravity);
-  // Removes marked particles now (the step does this first).
+  // Removes marked particles, then the empty groups that asked for it (the
+  // step does this first).
   void RemoveZombies();
 
   int32_t Count() const { return int32_t(m_flags.size()); }
