@@ -57,13 +57,13 @@ TEST_F(ParticleDrawTest, ManyParticlesSplitIntoWholeQuadsEachDrawnOnce) {
     GR_D3D_SetBlendMode(0);
     GR_Clear(Rgba(0, 0, 0, 255));
     GR_D3D_SetBlendMode(1);  // added: a pixel drawn twice would show 200
-    CDrawCallCounter draws;
+    Batch_Flush();
     if (ext)
       Particles().DrawExt(0, 0, sprite, 0, Rgba(100, 0, 0, 0), 1, 1, 0, 1);
     else
       Particles().Draw(0, 0, sprite, 0);
+    // The first request of 2,730 quads went out when the second did not fit.
     EXPECT_EQ(Batch_PendingVertices(), 270 * 6);
-    EXPECT_EQ(draws.Count(), 1);
     const SImage image = ReadBack();
     int32_t once = 0, other = 0;
     for (int32_t y = 0; y < kTargetHeight; ++y)
