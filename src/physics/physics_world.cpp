@@ -10,6 +10,7 @@
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
+#include "physics/physics_particles.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -179,6 +180,11 @@ CPhysicsDebugDraw& CPhysicsWorld::DebugDraw() {
   return *m_pDebugDraw;
 }
 
+CPhysicsParticles& CPhysicsWorld::Particles() {
+  if (!m_pParticles) m_pParticles = std::make_unique<CPhysicsParticles>(this);
+  return *m_pParticles;
+}
+
 void CPhysicsWorld::SetGravity(float gx, float gy) {
   if (!Physics_Finite(gx) || !Physics_Finite(gy)) {
     Physics_Error("The gravity of the physics world must be finite numbers");
@@ -211,7 +217,10 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   if (m_paused) return;
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext())
     if (CPhysicsObject* object = Physics_ObjectOf(InstanceOf(body))) object->m_previous = body->GetPosition();
-  for (float dt : Physics_SubSteps(m_updateSpeed, speed)) m_world.Step(dt, m_iterations, m_iterations);
+  for (float dt : Physics_SubSteps(m_updateSpeed, speed)) {
+    m_world.Step(dt, m_iterations, m_iterations);
+    if (m_pParticles) m_pParticles->Step(dt);
+  }
   m_world.ClearForces();
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
     CGameInstance* instance = InstanceOf(body);

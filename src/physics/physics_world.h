@@ -16,6 +16,7 @@ class CGameInstance;
 class CGameRoom;
 class CPhysicsWorld;
 class CPhysicsDebugDraw;
+class CPhysicsParticles;
 
 // Degrees of image_angle to the body's radians and back (the sign turns).
 constexpr float PHYSICS_DEG_TO_RAD = 0.017453292f;
@@ -104,6 +105,8 @@ class CPhysicsWorld {
   int32_t DeleteJoint(int32_t id);
   // The library's debug drawing of this world (made on first use).
   CPhysicsDebugDraw& DebugDraw();
+  // The liquid particles of this world (made on first use).
+  CPhysicsParticles& Particles();
 
   b2World m_world;
   int32_t m_updateSpeed;
@@ -124,6 +127,7 @@ class CPhysicsWorld {
   std::unique_ptr<CListener> m_pListener;
   std::unique_ptr<CFilter> m_pFilter;
   std::unique_ptr<CPhysicsDebugDraw> m_pDebugDraw;
+  std::unique_ptr<CPhysicsParticles> m_pParticles;  // goes before the library world
 };
 
 // The physics of an instance and of the running room, null when none.
