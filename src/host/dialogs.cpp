@@ -35,16 +35,6 @@ std::optional<SHostAnswer> TakeScripted(const SHostDialog& dialog) {
   return answer;
 }
 
-const char* KindName(EHostDialog kind) {
-  switch (kind) {
-    case EHostDialog::kMessage: return "message";
-    case EHostDialog::kQuestion: return "question";
-    case EHostDialog::kText: return "input";
-    case EHostDialog::kLogin: return "login";
-  }
-  return "dialog";
-}
-
 // Drops the last UTF-8 character of the text.
 void DropLastCharacter(std::string& text) {
   while (!text.empty()) {
@@ -158,8 +148,8 @@ SHostAnswer Host_Ask(const SHostDialog& dialog) {
     return {};
   }
   const std::string& title = dialog.caption;
-  std::fprintf(stderr, "%s%s%s (%s: no answer given, cancelled)\n", title.c_str(), title.empty() ? "" : ": ",
-               dialog.text.c_str(), KindName(dialog.kind));
+  std::fprintf(stderr, "%s%s%s (no answer given: %s)\n", title.c_str(), title.empty() ? "" : ": ",
+               dialog.text.c_str(), dialog.kind == EHostDialog::kQuestion ? "no" : "cancelled");
   SHostAnswer cancelled;
   cancelled.kind = SHostAnswer::kCancel;
   return cancelled;

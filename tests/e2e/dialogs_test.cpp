@@ -100,7 +100,7 @@ TEST(DialogsEndToEnd, ABlockingQuestionHoldsTheFrameUntilItsAnswer) {
   EXPECT_TRUE(HasLinesInOrder(run.out, {"step 1", "step 2", "answer 1", "number 41", "unanswered 0", "step 3"}, missing))
       << "missing " << missing << " in\n" << run.out;
   // With no answer left and no window the question is written out and answered no.
-  EXPECT_NE(run.err.find("anyone? (question: no answer given, cancelled)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("anyone? (no answer given: no)"), std::string::npos) << run.err;
 }
 
 TEST(DialogsEndToEnd, HighScoreTableFromScripts) {

@@ -20,6 +20,7 @@
 #include "platform/dialog_functions.h"
 #include "platform/input_query.h"
 #include "platform/io_input.h"
+#include "platform/push_notifications.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -361,6 +362,46 @@ TEST_F(Dialogs, SplashSettersStoreTheirKindsAndFileDialogsGiveNothing) {
   }
   SCall ext("get_open_filename_ext", {Text("*.txt"), Text("a.txt"), Text("/"), Text("Open")});
   EXPECT_EQ(ext.String(), "");
+}
+
+// The push queue: events from any source reach scripts newest first, each
+// with the map of its kind.
+std::vector<std::string>* g_pushMaps = nullptr;
+void ReadPushMap(int32_t subtype) {
+  CDsMap* values = DsMap_GetById(Async_LoadMap);
+  std::string line = std::to_string(subtype);
+  for (const char* key : {"type", "status", "reg_id", "data", "error"}) {
+    const SValue* v = values ? Find(values, key) : nullptr;
+    if (!v) continue;
+    line += std::string(" ") + key + "=" +
+            (v->kind == VALUE_STRING ? std::string(v->pRefString->m_pString) : std::to_string(int(v->val)));
+  }
+  g_pushMaps->push_back(line);
+}
+
+TEST(PushQueue, EventsArriveNewestFirstWithTheMapsOfTheirKinds) {
+  Push_Reset();
+  std::vector<std::string> maps;
+  g_pushMaps = &maps;
+  Push_QueueEvent(1, PUSH_REGISTER, "a1b2c3");
+  Push_QueueEvent(0, PUSH_REGISTER, "no network");
+  Push_QueueEvent(1, PUSH_REMOTE, "{\"k\":1}");
+  Push_QueueEvent(1, PUSH_LOCAL, "ntf");
+  EXPECT_EQ(Push_QueuedCount(), 4);
+  Push_DispatchEvents(ReadPushMap);
+  EXPECT_EQ(maps, (std::vector<std::string>{
+                      "71 type=local status=1 data=ntf",
+                      "71 type=remote status=1 data={\"k\":1}",
+                      "71 type=register status=0 error=no network",
+                      "71 type=register status=1 reg_id=a1b2c3",
+                  }));
+  EXPECT_EQ(Push_QueuedCount(), 0);
+  EXPECT_EQ(Async_LoadMap, -1);
+  maps.clear();
+  Push_DispatchEvents(ReadPushMap);  // nothing queued: nothing delivered
+  EXPECT_TRUE(maps.empty());
+  g_pushMaps = nullptr;
+  Push_Reset();
 }
 
 }  }  // namespace
