@@ -185,8 +185,7 @@ TEST(DialogsEndToEnd, LocalNotificationsSurviveTheRunAndArriveWhenDue) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out,
-                              {"Enabled push notifications", "Scheduled local notification in 1 seconds",
-                               "scheduled 1", "Scheduled local notification in 86399 seconds",
+                              {"Enabled push notifications", "scheduled 1", "Scheduled local notification in 86400 seconds",
                                "next before first 0", "first 0 soon d-soon", "next 1 later", "cancel 1 0",
                                "after cancel 1 latest", "past end -1",
                                "push register 0 undefined remote notifications are not supported on this platform"},

@@ -170,14 +170,16 @@ TEST_F(Dialogs, TheHookAnswersBeforeTheQueueAndMayPass) {
     if (dialog.kind == EHostDialog::kQuestion) return Answer(SHostAnswer::kNo);
     return std::nullopt;
   });
-  Host_QueueAnswer(true);
   Host_QueueDialogAnswer(Answer(SHostAnswer::kText, "from the queue"));
-  EXPECT_FALSE(Host_AskQuestion("c", "q?"));  // the hook's no; the queued yes stays
+  Host_QueueAnswer(true);
+  EXPECT_FALSE(Host_AskQuestion("c", "q?"));  // the hook's no; the queue stays
   std::string text;
   EXPECT_TRUE(Host_GetString("c", "p", "d", text));
-  EXPECT_EQ(text, "from the queue");  // the hook passed: the oldest queued answer...
-  EXPECT_EQ(Host_AnswersLeft(), 1u);  // ...is taken whatever its kind
-  EXPECT_EQ(seen, (std::vector<std::string>{"q?|", "p|d"}));
+  EXPECT_EQ(text, "from the queue");  // the hook passed: the oldest queued answer
+  EXPECT_EQ(Host_AnswersLeft(), 1u);
+  // The oldest answer is taken whatever its kind: a yes is no text.
+  EXPECT_FALSE(Host_GetString("c", "p2", "d", text));
+  EXPECT_EQ(seen, (std::vector<std::string>{"q?|", "p|d", "p2|d"}));
 }
 
 // The asynchronous queue: each dialog shown once the one before was
@@ -185,7 +187,8 @@ TEST_F(Dialogs, TheHookAnswersBeforeTheQueueAndMayPass) {
 TEST_F(Dialogs, AsynchronousDialogsCompleteOneAtATimeOldestFirst) {
   std::vector<std::string> shown;
   Host_SetDialogHook([&](const SHostDialog& dialog) -> std::optional<SHostAnswer> {
-    shown.push_back(dialog.text);
+    shown.push_back(dialog.kind == EHostDialog::kLogin ? "login " + dialog.defaultText + "/" + dialog.defaultPassword
+                                                       : dialog.text);
     return std::nullopt;
   });
   Host_SetMessageHook([&](const std::string& text) { shown.push_back("message " + text); });
@@ -225,7 +228,7 @@ TEST_F(Dialogs, AsynchronousDialogsCompleteOneAtATimeOldestFirst) {
                         std::to_string(input) + " status=1 result=12abc value=12",
                         std::to_string(login) + " status=4 username=bob password=pa#ss",
                     }));
-  EXPECT_EQ(shown, (std::vector<std::string>{"message hello", "how many?", "p"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"message hello", "how many?", "login u/p"}));
   EXPECT_EQ(InputQuery_Pending(), 0);
 }
 
