@@ -30,6 +30,7 @@
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "host/audio_device.h"
+#include "host/dialogs.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
 #include "host/host_options.h"
@@ -78,6 +79,8 @@ void PrintUsage(FILE* out) {
                "  --max-frames N     end the run after N frames\n"
                "  --no-frame-limit   run frames without waiting for the display\n"
                "  --input FILE       replay the key, button, wheel and touch events of FILE\n"
+               "  --answers FILE     answer the game's dialogs in order from FILE (yes, no, ok, cancel,\n"
+               "                     text TEXT, login USER PASSWORD: one a line)\n"
                "  --fake-clock       a clock that moves one microsecond a reading (reproducible runs)\n"
                "  --window           draw in a window; fail when there is no display\n"
                "  --offscreen        draw every frame into an offscreen GL ES context (no window)\n"
@@ -408,6 +411,12 @@ int main(int argc, char** argv) {
   if (!Host_RunnerCommandLine(given, options.runnerOptions, commandLine, error)) return UsageError(error);
   if (!options.inputFile.empty()) {
     if (!InputScript_Load(options.inputFile, error)) {
+      std::fprintf(stderr, "vantor: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (!options.answersFile.empty()) {
+    if (!Host_LoadAnswers(options.answersFile, error)) {
       std::fprintf(stderr, "vantor: %s\n", error.c_str());
       return 2;
     }

@@ -1,27 +1,91 @@
-// The platform's blocking dialogs: SDL message boxes over the host's window,
-// standard error while there is none.
+// The platform's dialogs: a message with "OK", a yes/no question, a text
+// input and a login form, each blocking the calling (main) thread until it is
+// answered.
+//
+// Who answers, in this order:
+//  1. the in-process dialog hook (tests), when it gives an answer;
+//  2. the scripted answers, oldest first: queued in the process
+//     (Host_QueueDialogAnswer) or read from an answers file (vantor
+//     --answers FILE, Host_LoadAnswers) and from the input file's
+//     "answer yes|no" lines;
+//  3. in a window: an SDL message box for messages and questions, and a
+//     small prompt in the window for text input and logins (typed through
+//     SDL's text-input events, Return confirms, Escape cancels; the text
+//     typed so far shows in the window's title);
+//  4. else the dialog's text is written to standard error and the dialog
+//     counts as cancelled (a question answers no, an input gives no text).
+//
+// Answers file: one answer a line, blank lines and lines starting with ';'
+// skipped:
+//   yes | no | ok | cancel
+//   text <the rest of the line after one blank, may be empty>
+//   login <user name> <password>   ("" stands for an empty one)
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-// Shows the text in a blocking message box over the window and returns once
-// it is dismissed. A scripted answer queued (Host_QueueAnswer) dismisses the
-// box at once: it is taken, and the text is written to standard error. Without
-// a window, or when the box cannot be shown, the text goes to standard error.
+enum class EHostDialog { kMessage, kQuestion, kText, kLogin };
+
+struct SHostDialog {
+  EHostDialog kind = EHostDialog::kMessage;
+  std::string caption;
+  std::string text;          // the message, the question or the input's prompt
+  std::string defaultText;   // text input: the default; login: the default user name
+  std::string defaultPassword;
+};
+
+struct SHostAnswer {
+  enum EKind { kYes, kNo, kOk, kCancel, kText, kLogin };
+  EKind kind = kOk;
+  std::string text;  // kText
+  std::string user, password;  // kLogin
+};
+
+// Shows the text in a blocking message box and returns once it is
+// dismissed. Also with an answer given, the text is written to standard
+// error when no box shows it.
 void Host_ShowMessage(const char* text);
+void Host_ShowMessageCaptioned(const char* caption, const char* text);
 
-// Test hook: while set, every message shown goes to the hook instead and the
-// box counts as dismissed at once. An empty hook restores the default.
+// Test hook: while set, every message shown (Host_ShowMessage and the
+// messages of Host_Ask) goes to the hook instead and counts as dismissed at
+// once, taking no scripted answer. An empty hook restores the default.
 using HostMessageHook = std::function<void(const std::string& text)>;
 void Host_SetMessageHook(HostMessageHook hook);
 
-// Shows a blocking yes/no question; true for yes. The answer comes from the
-// scripted answers (Host_QueueAnswer, the input file's "answer" lines),
-// oldest first. Without a window and with no answer queued, the caption and
-// text are written to standard error and the answer is no.
+// A blocking yes/no question; true for yes. An "ok" or "text" answer counts
+// as yes only when it is "yes" itself: anything but yes is no.
 bool Host_AskQuestion(const char* caption, const char* text);
-// Queues the answer to the next question asked; Host_ClearAnswers drops every
-// answer still queued.
+
+// A blocking text input: true with the text typed, false when cancelled.
+bool Host_GetString(const char* caption, const char* prompt, const char* defaultText, std::string& text);
+// A blocking login form: true with the two texts, false when cancelled.
+bool Host_GetLogin(const char* defaultUser, const char* defaultPassword, std::string& user, std::string& password);
+
+// Any dialog, blocking: the answer (kCancel when none came).
+SHostAnswer Host_Ask(const SHostDialog& dialog);
+
+// Asks a question without the caller waiting on it: the answer is handed to
+// done on the main thread, at the latest before the next frame (on this
+// platform at once, before the call returns).
+void Host_AskQuestionAsync(const char* caption, const char* text, std::function<void(bool yes)> done);
+void Host_ShowMessageAsync(const char* caption, const char* text, std::function<void()> done);
+
+// In-process hook consulted before the scripted answers; no answer (nullopt)
+// lets the dialog go on to them. An empty hook removes it.
+using HostDialogHook = std::function<std::optional<SHostAnswer>(const SHostDialog& dialog)>;
+void Host_SetDialogHook(HostDialogHook hook);
+
+// Scripted answers.
 void Host_QueueAnswer(bool yes);
+void Host_QueueDialogAnswer(const SHostAnswer& answer);
 void Host_ClearAnswers();
+size_t Host_AnswersLeft();
+// Reads an answers file (format above); false with "name:line: message".
+bool Host_ParseAnswers(const std::string& text, const std::string& name, std::vector<SHostAnswer>& answers,
+                       std::string& error);
+// Reads the file and queues its answers after those already queued.
+bool Host_LoadAnswers(const std::string& path, std::string& error);

@@ -45,7 +45,8 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
       options.offscreen = true;
     } else if (option == "--window") {
       options.window = true;
-    } else if (option == "--save-dir" || option == "--max-frames" || option == "--input" || option == "--screenshot" ||
+    } else if (option == "--save-dir" || option == "--max-frames" || option == "--input" || option == "--answers" ||
+               option == "--screenshot" ||
                option == "--sound-wav" || option == "--launch-notification" || option == "--launch-url") {
       if (index + 1 >= argc) return Refuse(options, option + " needs a value");
       const std::string value = argv[++index];
@@ -53,6 +54,8 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
         options.saveDirectory = Host_AbsolutePath(value);
       } else if (option == "--input") {
         options.inputFile = value;
+      } else if (option == "--answers") {
+        options.answersFile = value;
       } else if (option == "--launch-notification") {
         options.launchNotification = true;
         options.notificationData = value;

@@ -22,6 +22,7 @@ struct SHostOptions {
   std::string notificationData;
   std::string launchUrl;
   std::string inputFile;      // --input
+  std::string answersFile;    // --answers: the scripted answers of dialogs (host/dialogs.h)
   std::string game;           // the game as given
   std::vector<std::string> runnerOptions;
   std::string error;          // why the arguments were refused (kUsage)

@@ -82,6 +82,9 @@ const SSdlCalls* Host_Sdl() {
     bind(table.poll_event, "SDL_PollEvent");
     bind(table.wait_event_timeout, "SDL_WaitEventTimeout");
     bind(table.show_simple_message_box, "SDL_ShowSimpleMessageBox");
+    bind(table.show_message_box, "SDL_ShowMessageBox");
+    bind(table.start_text_input, "SDL_StartTextInput");
+    bind(table.stop_text_input, "SDL_StopTextInput");
     bind(table.num_sensors, "SDL_NumSensors");
     bind(table.sensor_get_device_type, "SDL_SensorGetDeviceType");
     bind(table.sensor_open, "SDL_SensorOpen");

@@ -67,6 +67,9 @@ struct SSdlCalls {
   decltype(&SDL_PollEvent) poll_event;
   decltype(&SDL_WaitEventTimeout) wait_event_timeout;
   decltype(&SDL_ShowSimpleMessageBox) show_simple_message_box;
+  decltype(&SDL_ShowMessageBox) show_message_box;
+  decltype(&SDL_StartTextInput) start_text_input;
+  decltype(&SDL_StopTextInput) stop_text_input;
   decltype(&SDL_NumSensors) num_sensors;
   decltype(&SDL_SensorGetDeviceType) sensor_get_device_type;
   decltype(&SDL_SensorOpen) sensor_open;

@@ -127,6 +127,8 @@ void Host_Window_SetTitle(const char* title) {
   if (Window != nullptr) Host_Sdl()->set_window_title(Window, Title.c_str());
 }
 
+std::string Host_Window_Title() { return Title; }
+
 bool Host_Window_MakeCurrent() { return Host_Window_IsOpen() && Host_Sdl()->gl_make_current(Window, Context) == 0; }
 
 void Host_Window_Present() {
@@ -147,4 +149,34 @@ bool Host_Window_ShowMessage(const char* title, const char* text) {
   if (Window == nullptr) return false;
   return Host_Sdl()->show_simple_message_box(SDL_MESSAGEBOX_ERROR, title != nullptr ? title : Title.c_str(),
                                              text != nullptr ? text : "", Window) == 0;
+}
+
+int32_t Host_Window_AskButtons(const char* title, const char* text, const char* const* buttons, int32_t count) {
+  if (Window == nullptr || count <= 0 || count > 8) return -1;
+  SDL_MessageBoxButtonData data[8] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    data[i].buttonid = i;
+    data[i].text = buttons[i];
+    if (i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i == count - 1) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  }
+  SDL_MessageBoxData box = {};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = Window;
+  box.title = title != nullptr ? title : Title.c_str();
+  box.message = text != nullptr ? text : "";
+  box.numbuttons = count;
+  box.buttons = data;
+  int pressed = -1;
+  if (Host_Sdl()->show_message_box(&box, &pressed) != 0) return -1;
+  return pressed < 0 ? count - 1 : pressed;
+}
+
+void Host_Window_TextInput(bool on) {
+  if (Window == nullptr) return;
+  if (on) {
+    Host_Sdl()->start_text_input();
+  } else {
+    Host_Sdl()->stop_text_input();
+  }
 }

@@ -32,6 +32,7 @@ void Host_Window_SetSize(int32_t width, int32_t height);
 void Host_Window_GetSize(int32_t* width, int32_t* height);
 void Host_Window_GetDrawableSize(int32_t* width, int32_t* height);
 void Host_Window_SetTitle(const char* title);
+std::string Host_Window_Title();
 
 bool Host_Window_MakeCurrent();
 // Shows the frame drawn (swaps the buffers).
@@ -47,3 +48,9 @@ bool Host_Window_WaitEvent(SDL_Event* event, int32_t milliseconds);
 // A blocking error box over the window (a null title: the window's); false
 // when it could not be shown.
 bool Host_Window_ShowMessage(const char* title, const char* text);
+// A blocking message box over the window with the buttons given (the first
+// the default of Return, the last that of Escape): the index of the button
+// pressed, or -1 when it could not be shown.
+int32_t Host_Window_AskButtons(const char* title, const char* text, const char* const* buttons, int32_t count);
+// SDL's text-input events on or off.
+void Host_Window_TextInput(bool on);

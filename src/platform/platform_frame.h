@@ -10,7 +10,8 @@ void Zanthe_UpdatePauseEvent();
 void Zanthe_RequestPauseEvent();
 extern bool Zanthe_PauseRequested;
 // The asynchronous pass drains these queues before it walks the requests.
-void Platform_DeliverPushNotifications();
+// perform runs the asynchronous event of a subtype with async_load set.
+void Platform_DeliverPushNotifications(void (*perform)(int32_t subtype));
 void Platform_RunNativeCallbacks();
 
 // The GL view's display link: whether it paces the frames, the display's

@@ -5,6 +5,7 @@
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "library/ds_map_secure.h"
+#include "platform/app_delegate.h"
 #include "platform/device_id.h"
 #include "platform/extension_links.h"
 #include "platform/input_variables.h"
@@ -14,6 +15,7 @@
 #include "platform/os_variables.h"
 #include "platform/platform_paths.h"
 #include "platform/platform_services.h"
+#include "platform/push_notifications.h"
 
 void Platform_RegisterHooks() {
   InputVariables_Bind();
@@ -26,4 +28,5 @@ void Platform_RegisterHooks() {
   DsMap_SetDeviceIdHook(IOS_GetDeviceID);
   DsMap_SetFormerDeviceIdHook(IOS_GetFormerDeviceID);
   Platform_LinkExtensions();
+  App_SetPushEventHook(Push_QueueEvent);
 }

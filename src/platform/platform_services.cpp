@@ -6,20 +6,22 @@
 #include "platform/achievements.h"
 #include "platform/cloud_functions.h"
 #include "platform/device_functions.h"
+#include "platform/dialog_functions.h"
 #include "platform/gesture_settings.h"
 #include "platform/interaction_functions.h"
 #include "platform/os_functions.h"
+#include "platform/push_notifications.h"
 #include "platform/social_functions.h"
 #include "platform/stub_families.h"
 #include "platform/url_services.h"
 
-// The interaction area: the input built-ins, then the gesture settings.
+// The interaction area: the input built-ins, the dialogs, then the gesture
+// settings (the runner adds the high-score names after them).
 void InitInteractionFunctions() {
   Interaction_RegisterInputFunctions();
+  Interaction_RegisterDialogFunctions();
   InitGestureFunctions();
 }
-void InitPushFunctions() {}
-
 // The device services: the achievement queue and the callback queue start
 // empty, then every name of the area in its order, the script runtime's
 // helpers last.
@@ -50,4 +52,7 @@ void InitZantheFunctions() {
 void Zanthe_End() { Achievement_End(); }
 void IOS_SetPowerSave(int32_t on) {}
 void IOS_GameFileHook() {}
-void SetupPushNotifications() {}
+void SetupPushNotifications() {
+  Push_SetEnabled(false);
+  Push_SetUp();
+}

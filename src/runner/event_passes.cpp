@@ -318,7 +318,7 @@ void PerformNetworkingEvent(bool always) {
 }
 
 void HandleAsync() {
-  Platform_DeliverPushNotifications();
+  Platform_DeliverPushNotifications(PerformAsyncEvent);
   Platform_RunNativeCallbacks();
   DsMutexLock lock;
   HTTP_REQ_CONTEXT* previous = nullptr;

@@ -10,6 +10,7 @@
 #include "network/net_table.h"
 #include "objects/js_calls.h"
 #include "platform/device_functions.h"
+#include "platform/highscore_draw.h"
 #include "platform/io_input.h"
 #include "platform/ios_options.h"
 #include "platform/startup_machine.h"
@@ -22,6 +23,7 @@
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
 #include "runner/game_variables.h"
+#include "runner/high_score_functions.h"
 #include "runner/high_scores.h"
 #include "runner/profiler.h"
 #include "runner/resource_functions.h"
@@ -45,6 +47,7 @@ void Runner_RegisterHooks() {
     Run_PendingRoom = -400;
   });
   DeviceServices_SetRestartedHook([] { return !Run_FirstRun; });
+  HighScore_SetDrawer(F_HighScore_Draw);
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);
   // The built-in font draws from the debug font image (built-in resource 15).

@@ -27,6 +27,7 @@
 #include "network/network_services.h"
 #include "objects/object_runtime_services.h"
 #include "physics/physics_services.h"
+#include "platform/dialog_functions.h"
 #include "platform/gamepad.h"
 #include "platform/io_input.h"
 #include "platform/platform_services.h"
@@ -38,6 +39,7 @@
 #include "runner/game_data.h"
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
+#include "runner/high_score_functions.h"
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
 #include "world/actions.h"
@@ -68,7 +70,13 @@ const SArea kAreas[] = {
     {"Action..", [] { Action_Register(); }, [] { Action_ResetState(); }},
     {"File..", [] { InitFileFunctions(); }, [] { FileSlots_Reset(); }},
     {"Resource..", [] { InitResourceFunctions(); }},
-    {"Interaction..", [] { InitInteractionFunctions(); }},
+    {"Interaction..",
+     [] {
+       Interaction_SetDialogCaption(Run_DisplayName.c_str());
+       InitInteractionFunctions();
+       HighScore_RegisterFunctions();
+     },
+     [] { Interaction_SetDialogCaption(Run_DisplayName.c_str()); }},
     {"3D..", [] { InitD3DFunctions(); }},
     {"Particle..", [] { InitParticleFunctions(); }},
     {"Misc..", [] { InitMiscFunctions(); }},

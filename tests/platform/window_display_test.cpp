@@ -255,11 +255,52 @@ TEST_F(WindowDisplay, PushedKeysAndClicksReachTheChecksOfTheNextStep) {
 TEST_F(WindowDisplay, AScriptedAnswerDismissesTheMessageBox) {
   Host_ClearAnswers();
   Host_QueueAnswer(true);
+  Host_QueueAnswer(false);
   Host_ShowMessage("a fatal error");  // would wait for a click without the answer
-  // The answer was taken: the next question has none, and none is no.
+  // The first answer was taken: the next question gets the second.
   EXPECT_FALSE(Host_AskQuestion("", "again?"));
   Host_QueueAnswer(true);
   EXPECT_TRUE(Host_AskQuestion("", "still there?"));
+}
+
+// The prompt in the window takes SDL's text-input events: typed text,
+// backspace, Return to confirm; in a login Tab moves to the password and
+// Escape cancels.
+TEST_F(WindowDisplay, TheTextPromptTakesTypedTextFromSdlEvents) {
+  Host_ClearAnswers();
+  auto type = [](const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    SDL_PushEvent(&event);
+  };
+  auto press = [](SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  };
+  type("4");
+  type("x");
+  press(SDLK_BACKSPACE);
+  type("2");
+  press(SDLK_RETURN);
+  std::string text;
+  EXPECT_TRUE(Host_GetString("caption", "how many?", "", text));
+  EXPECT_EQ(text, "42");
+
+  type("bob");
+  press(SDLK_TAB);
+  type("pa#ss");
+  press(SDLK_RETURN);
+  std::string user, password;
+  EXPECT_TRUE(Host_GetLogin("", "", user, password));
+  EXPECT_EQ(user, "bob");
+  EXPECT_EQ(password, "pa#ss");
+
+  type("ignored");
+  press(SDLK_ESCAPE);
+  EXPECT_FALSE(Host_GetString("caption", "name?", "d", text));
 }
 
 }  }  // namespace

@@ -1,0 +1,201 @@
+#include "platform/input_query.h"
+
+#include <cstdlib>
+
+#include "foundation/async_requests.h"
+#include "foundation/ds_mutex.h"
+#include "host/dialogs.h"
+#include "library/ds_async.h"
+#include "network/debug_interface.h"
+#include "network/debug_server.h"
+
+namespace {
+
+class CInputQuery : public HTTP_REQ_CONTEXT {
+ public:
+  CInputQuery(THttpProcess process, EInputQueryKind kind, const char* caption, const char* text,
+              const char* defaultText)
+      : HTTP_REQ_CONTEXT(nullptr, 0, process, nullptr, nullptr, false), m_kind(kind) {
+    if (caption) m_caption = caption;
+    if (text) m_text = text;
+    if (defaultText) m_default = defaultText;
+  }
+
+  CInputQuery* m_pNextQuery = nullptr;  // towards the older dialogs
+  EInputQueryKind m_kind;
+  std::string m_caption, m_text, m_default;
+  std::string m_answer;             // text input, question
+  std::string m_user, m_password;   // login
+};
+
+// Head: the newest dialog; the one on show is the tail.
+CInputQuery* g_queue = nullptr;
+int32_t g_currentId = -1;
+int32_t g_keepAliveDepth = 0;
+bool g_keepAliveStarted = false;
+
+CInputQuery* FindRecord(int32_t id) {
+  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record; record = record->m_pNext) {
+    if (record->m_ID == id && record->m_URL == std::nullopt && record->m_pContext == nullptr) {
+      for (CInputQuery* query = g_queue; query; query = query->m_pNextQuery)
+        if (query == record) return query;
+    }
+  }
+  return nullptr;
+}
+
+void Unlink(CInputQuery* query) {
+  for (CInputQuery** link = &g_queue; *link; link = &(*link)->m_pNextQuery) {
+    if (*link == query) {
+      *link = query->m_pNextQuery;
+      query->m_pNextQuery = nullptr;
+      return;
+    }
+  }
+}
+
+// Shows the oldest dialog and, on this platform, takes its answer at once.
+void ShowNext() {
+  CInputQuery* oldest = g_queue;
+  if (!oldest) return;
+  while (oldest->m_pNextQuery) oldest = oldest->m_pNextQuery;
+  if (oldest->m_Status == HTTP_STATUS_DONE) return;  // answered, waiting for its delivery
+  const int32_t id = oldest->m_ID;
+  g_currentId = id;
+  SHostDialog dialog;
+  dialog.caption = oldest->m_caption;
+  dialog.text = oldest->m_text;
+  switch (oldest->m_kind) {
+    case EInputQueryKind::kText: {
+      dialog.kind = EHostDialog::kText;
+      dialog.defaultText = oldest->m_default;
+      std::string text;
+      const bool given = InputQuery_Blocking([&] { return Host_GetString(dialog.caption.c_str(), dialog.text.c_str(),
+                                                                         dialog.defaultText.c_str(), text); });
+      // The view has only OK: a cancelled prompt gives its field's text as it stood.
+      InputQuery_Complete(id, 1, given ? text : dialog.defaultText);
+      break;
+    }
+    case EInputQueryKind::kQuestion: {
+      const bool yes = InputQuery_Blocking([&] { return Host_AskQuestion(dialog.caption.c_str(), dialog.text.c_str()); });
+      InputQuery_Complete(id, yes ? 1 : 0, yes ? "1" : "0");
+      break;
+    }
+    case EInputQueryKind::kMessage:
+      InputQuery_Blocking([&] { Host_ShowMessageCaptioned(dialog.caption.c_str(), dialog.text.c_str()); });
+      InputQuery_Complete(id, 0, "OK");
+      break;
+    case EInputQueryKind::kLogin: {
+      std::string user, password;
+      const bool given = InputQuery_Blocking(
+          [&] { return Host_GetLogin(dialog.caption.c_str(), dialog.text.c_str(), user, password); });
+      if (given) {
+        InputQuery_CompleteLogin(id, user, password);
+      } else {
+        InputQuery_CompleteLogin(id, std::string(), std::string());
+      }
+      break;
+    }
+  }
+  g_currentId = -1;
+}
+
+// Completion: the map of the answer, then the next dialog.
+int32_t Completed(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
+  CInputQuery* query = static_cast<CInputQuery*>(record);
+  const char* none = nullptr;
+  const double id = double(query->m_ID), status = double(query->m_HttpStatus);
+  const std::string answer = query->m_answer, user = query->m_user, password = query->m_password;
+  switch (query->m_kind) {
+    case EInputQueryKind::kText:
+    case EInputQueryKind::kQuestion:
+      *mapIndex = DsMap_CreateFromPairsV(4, "id", id, none, "result", 0.0, answer.c_str(), "value",
+                                         std::atof(answer.c_str()), none, "status", status, none);
+      break;
+    case EInputQueryKind::kLogin:
+      *mapIndex = DsMap_CreateFromPairsV(4, "id", id, none, "username", 0.0, user.c_str(), "password", 0.0,
+                                         password.c_str(), "status", status, none);
+      break;
+    case EInputQueryKind::kMessage:
+      *mapIndex = DsMap_CreateFromPairsV(2, "id", id, none, "status", status, none);
+      break;
+  }
+  Unlink(query);
+  ShowNext();
+  return 63;
+}
+
+int32_t Queue(EInputQueryKind kind, const char* caption, const char* text, const char* defaultText) {
+  CInputQuery* query;
+  {
+    DsMutexLock lock;
+    query = new CInputQuery(Completed, kind, caption, text, defaultText);
+  }
+  const int32_t id = query->m_ID;
+  const bool wasEmpty = g_queue == nullptr;
+  query->m_pNextQuery = g_queue;
+  g_queue = query;
+  if (wasEmpty) ShowNext();
+  return id;
+}
+
+}  // namespace
+
+int32_t InputQuery_QueueInput(const char* caption, const char* prompt, const char* defaultText) {
+  return Queue(EInputQueryKind::kText, caption, prompt, defaultText);
+}
+int32_t InputQuery_QueueQuestion(const char* caption, const char* text) {
+  return Queue(EInputQueryKind::kQuestion, caption, text, nullptr);
+}
+int32_t InputQuery_QueueMessage(const char* caption, const char* text) {
+  return Queue(EInputQueryKind::kMessage, caption, text, nullptr);
+}
+int32_t InputQuery_QueueLogin(const char* user, const char* password) {
+  return Queue(EInputQueryKind::kLogin, user, password, nullptr);
+}
+
+void InputQuery_Complete(int32_t id, int32_t resultStatus, const std::string& text) {
+  DsMutexLock lock;
+  CInputQuery* query = FindRecord(id);
+  if (!query) return;
+  query->m_answer = text;
+  query->m_HttpStatus = resultStatus;
+  query->m_Received = int32_t(text.size() + 1);
+  query->m_Status = HTTP_STATUS_DONE;
+}
+
+void InputQuery_CompleteLogin(int32_t id, const std::string& user, const std::string& password) {
+  DsMutexLock lock;
+  CInputQuery* query = FindRecord(id);
+  if (!query) return;
+  query->m_user = user;
+  query->m_password = password;
+  query->m_HttpStatus = user.empty() ? 0 : int32_t(user.size() + 1);
+  query->m_Received = int32_t(user.size());
+  query->m_Status = HTTP_STATUS_DONE;
+}
+
+int32_t InputQuery_CurrentId() { return g_currentId; }
+
+int32_t InputQuery_Pending() {
+  int32_t count = 0;
+  for (CInputQuery* query = g_queue; query; query = query->m_pNextQuery) ++count;
+  return count;
+}
+
+void InputQuery_Reset() {
+  g_queue = nullptr;
+  g_currentId = -1;
+}
+
+void InputQuery_KeepAlive(bool on) {
+  if (on) {
+    if (g_keepAliveDepth++ == 0 && Debug_IsConnected()) {
+      Debug_StartPollThread();
+      g_keepAliveStarted = true;
+    }
+  } else if (--g_keepAliveDepth == 0 && g_keepAliveStarted) {
+    Debug_StopPollThread();
+    g_keepAliveStarted = false;
+  }
+}
