@@ -14,6 +14,7 @@
 #include "foundation/game_file.h"
 #include "foundation/memory.h"
 #include "foundation/threads.h"
+#include "host/audio_device.h"
 #include "library/async_events.h"
 #include "library/ds_async.h"
 
@@ -223,6 +224,10 @@ void Audio_StopGroupSounds(int32_t id) {
 void AudioGroup_Tick() {
   for (int32_t id = 1; id < int32_t(g_Groups.size()); ++id) {
     SAudioGroup& group = *g_Groups[size_t(id)];
+    // With a WAV output a load ends in the tick after its request, so the
+    // samples are the same every run.
+    if (group.state == 1 && group.loader && Host_Audio_Output() == EAudioOutput::kWavFile)
+      Thread_Join(group.loader.get());
     if (group.state == 1 && group.loader && !group.loader->running.load()) {
       Thread_Join(group.loader.get());
       group.state = 2;

@@ -28,8 +28,9 @@ const char* AudioGroup_GetName(int32_t id);
 int32_t AudioGroup_GetState(int32_t id);
 // Soft-stops every voice playing a sound of the group.
 void Audio_StopGroupSounds(int32_t id);
-// Loads that have finished become loaded (event 72); unloads whose sounds
-// are silent release their buffers.
+// Loads that have finished become loaded (event 72; with a WAV output the
+// tick waits for the loader, so a load ends in the tick after its request);
+// unloads whose sounds are silent release their buffers.
 void AudioGroup_Tick();
 // Audio_SetGain on every sound of the group.
 void Audio_SetGroupGain(int32_t id, float gain, int32_t timeMs);
