@@ -323,7 +323,7 @@ void WriteChunk(CChunk& c, const SGameDescription& g) {
   else if (id == "LANG") WriteLanguages(c, g);
   else if (id == "OBJT" || id == "ROOM" || id == "TMLN") WriteWorldChunk(c, g);
   else if (id == "SPRT" || id == "BGND" || id == "TPAG" || id == "TXTR" || id == "PATH" || id == "EMBI" ||
-           id == "SOND" || id == "AUDO")
+           id == "SOND" || id == "AUDO" || id == "AGRP")
     WriteAssetChunk(c, g);
   else if (id == "SHDR") WriteShaderChunk(c, g);
   else if (id == "EXTN") WriteExtensionChunk(c, g);

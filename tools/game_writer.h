@@ -175,6 +175,7 @@ struct SGameDescription {
   std::vector<SGameSound> sounds;
   std::vector<SGameShader> shaders;
   std::vector<std::vector<uint8_t>> audioImages;  // the AUDO entries, in order
+  std::vector<std::string> audioGroups;           // the AGRP entries' names, in order
 
   std::vector<SGameCode> code;
   std::vector<SGameObject> objects;

@@ -436,6 +436,14 @@ bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::s
     index = int32_t(game.audioImages.size()) - 1;
     return true;
   };
+  if (t[0] == "audio_group") {
+    if (t.size() != 2) {
+      error = "audio_group takes a name";
+      return false;
+    }
+    game.audioGroups.push_back(t[1]);
+    return true;
+  }
   if (t[0] == "audio_image") {
     int32_t index;
     if (t.size() != 2) {
@@ -483,7 +491,7 @@ bool SoundLine(SGameDescription& game, const std::vector<std::string>& t, std::s
 
 bool CAssetParser::Takes(const std::vector<std::string>& t) const {
   return m_InPath || t[0] == "sprite" || t[0] == "background" || t[0] == "path" || t[0] == "texture" ||
-         t[0] == "sound" || t[0] == "audio_image" || t[0] == "shader" || t[0] == "shader_absent" ||
+         t[0] == "sound" || t[0] == "audio_image" || t[0] == "audio_group" || t[0] == "shader" || t[0] == "shader_absent" ||
          t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version";
 }
 
@@ -507,7 +515,7 @@ bool CAssetParser::Line(const std::vector<std::string>& t, std::string& error) {
   }
   if (t[0] == "texture" || t[0] == "page_entry" || t[0] == "embedded" || t[0] == "embedded_version")
     return TexturePageLine(m_Game, t, error);
-  if (t[0] == "sound" || t[0] == "audio_image") return SoundLine(m_Game, t, error);
+  if (t[0] == "sound" || t[0] == "audio_image" || t[0] == "audio_group") return SoundLine(m_Game, t, error);
   if (t[0] == "shader" || t[0] == "shader_absent") return ShaderLine(m_Game, t, error);
   if (t.size() < 2) {
     error = t[0] + " takes a name";
@@ -581,6 +589,8 @@ void WriteAssetChunk(CChunk& c, const SGameDescription& game) {
       c.I32(s.group);
       c.I32(s.audio);
     });
+  } else if (c.Id() == "AGRP") {
+    WriteList(c, game.audioGroups, [&](const std::string& name) { c.StringRef(name); });
   } else if (c.Id() == "AUDO") {
     WriteList(c, game.audioImages, [&](const std::vector<uint8_t>& image) {
       c.U32(uint32_t(image.size()));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
+#include "audio/audio_groups.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/game_file.h"
@@ -74,6 +75,9 @@ SAudioAsset* Audio_ResolveSound(int32_t id) {
   if (id >= kBufferSoundBase) return Slot(g_BufferSounds, id - kBufferSoundBase);
   return nullptr;
 }
+
+std::vector<std::unique_ptr<SAudioAsset>>& Audio_BufferSoundTable() { return g_BufferSounds; }
+std::vector<std::unique_ptr<SAudioAsset>>& Audio_QueueTable() { return g_Queues; }
 
 bool Audio_IsQueueId(int32_t id) {
   return id >= kQueueBase && id < kStreamBase && id >= int32_t(g_Sounds.size());
@@ -152,9 +156,9 @@ int32_t Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* base, int32_t group) 
   if (!Wad_ReadPointerList(view, start, size, "audio", count)) return 0;
   for (auto& sound : g_Sounds) {
     if (!sound) continue;
-    // No audio groups are loaded (the AGRP chunk is not read): every sound is in group 0.
-    sound->audioGroup = 0;
-    if (group != 0) continue;
+    // The game's chunk serves every sound until the groups are assigned; a
+    // group's file serves only the sounds of that group.
+    if (group != 0 && sound->audioGroup != group) continue;
     sound->data = nullptr;
     uint32_t entry = 0;
     if (!Audio_ChunkEntry(view, start, count, sound->audoIndex, &entry)) return 0;
@@ -194,15 +198,14 @@ bool Audio_WavImageWhole(const uint8_t* bytes, uint32_t length) {
 
 void Audio_Prepare() {
   if (Audio_Off()) return;
+  AudioGroup_AssignSounds();
   for (auto& sound : g_Sounds) {
-    if (sound) Audio_PrepareSound(*sound, 0);
+    if (sound && sound->audioGroup == 0) Audio_PrepareSound(*sound, 0);
   }
 }
 
 void Audio_PrepareSound(SAudioAsset& sound, int32_t group) {
   if (Audio_State.noAudio || !sound.data) return;
-  sound.audioGroup = 0;
-  if (group != 0) return;
   if (sound.streamed) {
     sound.path.clear();
     return;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct SAudioVoice;
 
@@ -17,6 +19,7 @@ struct SAudioAsset {
   float pitch = 1.0f;
   const uint8_t* data = nullptr; // the attached AUDO entry: u32 length, then the bytes
   int32_t bufferId = -1;         // buffer sounds: the buffer the data came from
+  uint32_t bufferSerial = 0;     // and that buffer's serial (its slot may be reused)
   int32_t audoIndex = -1;        // SOND word 8
   int64_t alBuffer = 0;          // 0 until prepared; -1 after deletion
   float gainStep = 0.0f;
@@ -36,6 +39,8 @@ struct SAudioAsset {
   int32_t audioGroup = 0;        // SOND word 7
   bool singleVoice = false;      // play queues
   SAudioVoice* queueVoice = nullptr;
+  int32_t queueFormat = 0;       // play queues: 1 unsigned 8-bit, 4 signed 16-bit
+  int32_t queueMode = 0;         // play queues: 0 mono, 1 stereo, 2 three-dimensional
 };
 
 // Id ranges of the one sound id space.
@@ -51,6 +56,9 @@ bool Audio_IsQueueId(int32_t id);
 // The sounds of the game file (the SOND slots; null for an empty one).
 int32_t Audio_GetSoundCount();
 SAudioAsset* Audio_GetSound(int32_t index);
+// The tables of buffer sounds and play queues (slot i is id base + i).
+std::vector<std::unique_ptr<SAudioAsset>>& Audio_BufferSoundTable();
+std::vector<std::unique_ptr<SAudioAsset>>& Audio_QueueTable();
 // Calls visit for every record of the sounds, buffer-sound and queue tables.
 void Audio_VisitFadingAssets(void (*visit)(SAudioAsset&));
 

@@ -5,6 +5,7 @@
 
 #include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
+#include "audio/audio_groups.h"
 #include "audio/audio_properties.h"
 #include "foundation/console.h"
 #include "host/audio_libraries.h"
@@ -227,6 +228,11 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
   SAudioAsset* sound = Audio_ResolveSound(soundId);
   if (!sound) {
     DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+    return 0;
+  }
+  if (!AudioGroup_IsLoaded(sound->audioGroup)) {
+    const char* name = Audio_GetSoundName(soundId);
+    DebugConsole->Output("%s: Audio Group %d is not loaded\n", name ? name : "<undefined>", sound->audioGroup);
     return 0;
   }
   SAudioVoice* voice = Audio_AllocVoice(soundId, priority);

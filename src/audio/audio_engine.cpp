@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "audio/audio_assets.h"
+#include "audio/audio_buffers.h"
+#include "audio/audio_groups.h"
 #include "audio/audio_emitters.h"
 #include "audio/ogg_streaming.h"
 #include "foundation/console.h"
@@ -22,6 +24,8 @@ std::vector<ALuint> g_Sources;
 std::vector<std::unique_ptr<SAudioVoice>> g_Voices;  // the voice at k uses source k
 
 const SOpenALCalls* AL() { return Host_OpenAL(); }
+// Set while the engine shuts down: queues report nothing then.
+bool g_Quitting = false;
 
 ALint SourceState(const SAudioVoice& voice) {
   ALint state = AL_INITIAL;
@@ -48,13 +52,20 @@ void DeleteSources() {
 
 // The steps every play shares before the voice's source is set: the voice, or
 // the result to give (*result) when there is none.
-SAudioVoice* BeginPlay(int32_t soundId, int32_t loop, float priority, SAudioAsset*& sound, int32_t& result) {
+SAudioVoice* BeginPlay(int32_t soundId, int32_t loop, float priority, SAudioAsset*& sound, int32_t& result,
+                       int32_t notLoaded) {
   result = -1;
   if (Audio_Off()) return nullptr;
   sound = Audio_ResolveSound(soundId);
   if (!sound) {
     DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
     result = 0;
+    return nullptr;
+  }
+  if (!AudioGroup_IsLoaded(sound->audioGroup)) {
+    const char* name = Audio_GetSoundName(soundId);
+    DebugConsole->Output("%s: Audio Group %d is not loaded\n", name ? name : "<undefined>", sound->audioGroup);
+    result = notLoaded;
     return nullptr;
   }
   SAudioVoice* voice = Audio_AllocVoice(soundId, priority);
@@ -238,7 +249,7 @@ int32_t Audio_PlaySimple(int32_t soundId, int32_t loop, float priority) {
         SourceState(*queued->queueVoice) == AL_PLAYING)
       return -1;
   }
-  SAudioVoice* voice = BeginPlay(soundId, loop, priority, sound, result);
+  SAudioVoice* voice = BeginPlay(soundId, loop, priority, sound, result, -1);
   if (!voice) return result;
   voice->listenerMask = Audio_State.listenerMask;
   const ALuint source = SourceOf(*voice);
@@ -258,7 +269,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, int32_t loop, float x, float y, float
                           float falloffMaximum, float falloffFactor, float priority) {
   SAudioAsset* sound = nullptr;
   int32_t result;
-  SAudioVoice* voice = BeginPlay(soundId, loop, priority, sound, result);
+  SAudioVoice* voice = BeginPlay(soundId, loop, priority, sound, result, 0);
   if (!voice) return result;
   const ALuint source = SourceOf(*voice);
   if (AL()->alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
@@ -277,6 +288,13 @@ int32_t Audio_PlaySoundAt(int32_t soundId, int32_t loop, float x, float y, float
 }
 
 void Audio_ReleaseVoice(SAudioVoice* voice) {
+  if (!g_Quitting && Audio_IsQueueId(voice->soundId) && HasSource(*voice)) {
+    // The regions still queued are reported as shut down, and the queue
+    // takes a new voice for its next region.
+    Audio_RecycleQueueBuffers(voice, voice->soundId, 1);
+    SAudioAsset* queue = Audio_ResolveSound(voice->soundId);
+    if (queue && queue->queueVoice == voice) queue->queueVoice = nullptr;
+  }
   voice->active = false;
   voice->stopCountdown = 0;
   voice->stopped = false;
@@ -378,6 +396,7 @@ void Audio_Tick() {
   if (Audio_Off() || Audio_State.suspended || !AL()) return;
   // The WAV output renders the frame after the threads have refilled.
   if (Host_Audio_Output() == EAudioOutput::kWavFile) Ogg_Audio().WaitForRefills();
+  AudioGroup_Tick();
   AudioListener_Apply();
   Audio_CheckALError("Audio_Tick Start");
   Ogg_Audio().Tick();
@@ -409,6 +428,8 @@ void Audio_Tick() {
     }
   }
   Audio_UpdateEmitters();
+  Audio_CaptureTick();
+  Audio_QueueTick();
   Audio_CheckALError("Audio_Tick End");
 }
 
@@ -426,14 +447,18 @@ void Audio_Resume() {
 }
 
 void Audio_Quit() {
+  g_Quitting = true;
   if (!g_Sources.empty()) Audio_StopAll(1);
   Ogg_Audio().Quit();
+  Audio_FreeRecorders();
+  AudioGroup_FreeTable();
   Audio_FreeEmitters();
   DeleteSources();
   g_Voices.clear();
   g_Sources.clear();
   Audio_FreeAssets();
   Audio_State.voiceLimit = 0;
+  g_Quitting = false;
 }
 
 int32_t Audio_FrameRate() {

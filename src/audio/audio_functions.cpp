@@ -2,10 +2,10 @@
 // MCI_command in their fixed order, and the handlers of playback, state,
 // properties, listener masks and streams (the legacy sound_* handlers are
 // in sound_functions.cpp; emitters, the listener, sync groups and the debug
-// overlay in audio_positional_functions.cpp). Names whose engine parts are
-// not built yet (audio groups, buffer sounds, play queues, recording) answer
-// with the least body (nothing done, the real 0) until their handlers land.
+// overlay in audio_positional_functions.cpp; audio groups, buffer sounds,
+// play queues and recording in audio_buffer_functions.cpp).
 #include "audio/audio_assets.h"
+#include "audio/audio_buffer_functions.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_positional_functions.h"
 #include "audio/audio_properties.h"
@@ -18,8 +18,6 @@
 #include "library/builtin_handler.h"
 
 namespace {
-
-VANTOR_BUILTIN(F_Sound_Pending) {}
 
 // The cd functions and MCI_command: fixed answers on this host.
 VANTOR_BUILTIN(F_CD_One) { SValue_SetReal(result, 1); }
@@ -273,29 +271,29 @@ const SBuiltinRow kSoundFunctions[] = {
     {"audio_get_name", F_AUDIO_Get_Name, 1, 1},
     {"audio_sound_set_track_position", F_AUDIO_Sound_Set_Track_Position, 2, 1},
     {"audio_sound_get_track_position", F_AUDIO_Sound_Get_Track_Position, 1, 1},
-    {"audio_group_load", F_Sound_Pending, 1, 0},
-    {"audio_group_unload", F_Sound_Pending, 1, 0},
-    {"audio_group_is_loaded", F_Sound_Pending, 1, 0},
-    {"audio_group_load_progress", F_Sound_Pending, 1, 0},
-    {"audio_group_name", F_Sound_Pending, 1, 0},
-    {"audio_group_stop_all", F_Sound_Pending, 1, 0},
-    {"audio_group_set_gain", F_Sound_Pending, 3, 0},
-    {"audio_create_buffer_sound", F_Sound_Pending, 6, 0},
-    {"audio_free_buffer_sound", F_Sound_Pending, 1, 0},
-    {"audio_create_play_queue", F_Sound_Pending, 3, 0},
-    {"audio_free_play_queue", F_Sound_Pending, 0, 0},
-    {"audio_queue_sound", F_Sound_Pending, 4, 0},
-    {"audio_start_recording", F_Sound_Pending, 1, 0},
-    {"audio_stop_recording", F_Sound_Pending, 1, 0},
-    {"audio_get_recorder_count", F_Sound_Pending, 0, 0},
-    {"audio_get_recorder_info", F_Sound_Pending, 1, 0},
+    {"audio_group_load", F_AUDIO_Group_Load, 1, 0},
+    {"audio_group_unload", F_AUDIO_Group_Unload, 1, 0},
+    {"audio_group_is_loaded", F_AUDIO_Group_Is_Loaded, 1, 0},
+    {"audio_group_load_progress", F_AUDIO_Group_Load_Progress, 1, 0},
+    {"audio_group_name", F_AUDIO_Group_Name, 1, 0},
+    {"audio_group_stop_all", F_AUDIO_Group_Stop_All, 1, 0},
+    {"audio_group_set_gain", F_AUDIO_Group_Set_Gain, 3, 0},
+    {"audio_create_buffer_sound", F_AUDIO_Create_Buffer_Sound, 6, 0},
+    {"audio_free_buffer_sound", F_AUDIO_Free_Buffer_Sound, 1, 0},
+    {"audio_create_play_queue", F_AUDIO_Create_Play_Queue, 3, 0},
+    {"audio_free_play_queue", F_AUDIO_Free_Play_Queue, 0, 0},
+    {"audio_queue_sound", F_AUDIO_Queue_Sound, 4, 0},
+    {"audio_start_recording", F_AUDIO_Start_Recording, 1, 0},
+    {"audio_stop_recording", F_AUDIO_Stop_Recording, 1, 0},
+    {"audio_get_recorder_count", F_AUDIO_Get_Recorder_Count, 0, 0},
+    {"audio_get_recorder_info", F_AUDIO_Get_Recorder_Info, 1, 0},
     {"audio_sound_get_listener_mask", F_AUDIO_Sound_Get_Listener_Mask, 1, 1},
     {"audio_sound_set_listener_mask", F_AUDIO_Sound_Set_Listener_Mask, 2, 1},
     {"audio_emitter_get_listener_mask", F_AUDIO_Emitter_Get_Listener_Mask, 1, 1},
     {"audio_emitter_set_listener_mask", F_AUDIO_Emitter_Set_Listener_Mask, 2, 1},
     {"audio_get_listener_mask", F_AUDIO_Get_Listener_Mask, 0, 1},
     {"audio_set_listener_mask", F_AUDIO_Set_Listener_Mask, 1, 1},
-    {"audio_get_listener_info", F_Sound_Pending, 0, 1},
+    {"audio_get_listener_info", F_AUDIO_Get_Listener_Info, 0, 1},
     {"audio_get_listener_count", F_AUDIO_Get_Listener_Count, 0, 1},
     {"audio_create_sync_group", F_AUDIO_Create_Sync_Group, 1, 0},
     {"audio_destroy_sync_group", F_AUDIO_Destroy_Sync_Group, 1, 0},

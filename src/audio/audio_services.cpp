@@ -11,8 +11,6 @@
 #include "foundation/run_globals.h"
 #include "host/audio_device.h"
 
-int32_t AudioGroup_Load(uint8_t* chunk, uint32_t size, uint8_t* file) { return 1; }
-
 void Sound_InitHardware() {
   Audio_State.inUse = Game_Options.newAudioEngine;
   Audio_State.noAudio =

@@ -1,6 +1,7 @@
 #include "audio/audio_sync.h"
 
 #include "audio/audio_assets.h"
+#include "audio/audio_groups.h"
 #include "audio/audio_engine.h"
 #include "audio/ogg_streaming.h"
 #include "audio/ogg_sync_group.h"
@@ -21,6 +22,11 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
   }
   if (!sound->streamed && !sound->compressed) {
     DebugConsole->Output("Error: cannot play uncompressed sounds in a sync group\n");
+    return -1;
+  }
+  if (!AudioGroup_IsLoaded(sound->audioGroup)) {
+    const char* name = Audio_GetSoundName(soundId);
+    DebugConsole->Output("%s: Audio Group %d is not loaded\n", name ? name : "<undefined>", sound->audioGroup);
     return -1;
   }
   Ogg_ResolvePath(*sound);

@@ -25,7 +25,8 @@
   X(alBufferData) X(alGetBufferi) X(alDistanceModel) X(alListener3f) X(alListenerfv) X(alListenerf)               \
   X(alGetString) X(alcOpenDevice) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                      \
   X(alcMakeContextCurrent) X(alcGetCurrentContext) X(alcGetContextsDevice) X(alcGetProcAddress) X(alcGetString)    \
-  X(alcIsExtensionPresent) X(alcGetError)
+  X(alcIsExtensionPresent) X(alcGetError) X(alcGetIntegerv) X(alcCaptureOpenDevice) X(alcCaptureCloseDevice)     \
+  X(alcCaptureStart) X(alcCaptureStop) X(alcCaptureSamples)
 
 #define VANTOR_ALUT_CALLS(X) \
   X(alutInitWithoutContext) X(alutExit) X(alutCreateBufferFromFileImage) X(alutGetError) X(alutGetErrorString)
