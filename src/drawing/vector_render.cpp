@@ -468,9 +468,13 @@ void CSprite::DrawSWF(int32_t frame, uint32_t colour, float xorig, float yorig, 
   masks.clear();
   masks.reserve(f.instances.size());
   for (const SVectorInstance& in : f.instances) {
-    while (!masks.empty() && masks.front()->clipDepth < in.depth) {
-      const SVectorInstance* mask = masks.front();
-      masks.erase(masks.begin());
+    for (size_t k = 0; k < masks.size();) {
+      if (masks[k]->clipDepth >= in.depth) {
+        ++k;
+        continue;
+      }
+      const SVectorInstance* mask = masks[k];
+      masks.erase(masks.begin() + long(k));
       MaskWriting(kStencilDecrement);
       DrawSWFShape(*mask, t, g, d, e, false);
       MaskTesting(int32_t(masks.size()), colourMask, depthWrite);
