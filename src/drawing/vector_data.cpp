@@ -235,21 +235,21 @@ bool DecodeBitmap(CVectorReader& r, SVectorItem& item, const uint8_t* b1, uint32
       takeDecoded(p, dw, dh);
       MemoryManager::Free(p);
       if (kind == 2) {
-        // The alpha plane: one byte a decoded pixel, inflated into a block of
-        // exactly that size, never more.
+        // The alpha plane: one byte a decoded pixel. It is inflated into a
+        // block one byte larger, never more; a stream that does not end
+        // within it, or ends short of the image, is refused.
         const size_t n = size_t(dw) * size_t(dh);
-        std::vector<uint8_t> alpha(n);
+        std::vector<uint8_t> alpha(n + 1);
         z_stream z{};
         if (inflateInit(&z) != Z_OK) return r.Fail("the alpha plane cannot be inflated");
         z.next_in = const_cast<uint8_t*>(b2);
         z.avail_in = l2;
         z.next_out = alpha.data();
-        z.avail_out = uInt(n);
+        z.avail_out = uInt(n + 1);
         const int status = inflate(&z, Z_FINISH);
-        const size_t got = n - z.avail_out;
+        const size_t got = n + 1 - z.avail_out;
         inflateEnd(&z);
-        if ((status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK) || got < n)
-          return r.Fail("the alpha plane is shorter than its image");
+        if (status != Z_STREAM_END || got < n) return r.Fail("the alpha plane does not inflate to its image");
         for (size_t i = 0; i < n; ++i) rgba[i * 4 + 3] = alpha[i];
       }
       return true;

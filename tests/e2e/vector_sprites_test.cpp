@@ -18,7 +18,9 @@ std::string Do(const std::string& name, const std::vector<std::string>& args = {
 std::string N(double v) { return Num(v); }
 std::string PixelAt(int x, int y) { return Show(Call("surface_getpixel_ext", {Var("global.s"), N(x), N(y)})); }
 
-const std::string kRed = std::to_string(0xFF0000FFu), kNone = "0";
+// Opaque red through a white draw colour is 254 of 255 in red and alpha,
+// blended over a clear surface.
+const std::string kRed = std::to_string(0xFD0000FDu), kNone = "0";
 
 void WriteVector(const std::string& path, const SVectorWriterSprite& data) {
   WriteBytes(path, VectorWriter_Write(data));

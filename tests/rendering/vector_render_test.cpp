@@ -115,10 +115,13 @@ TEST_F(VectorRenderTest, ClipDepthMasksThroughTheStencil) {
     const uint8_t* p = image.At(x, y);
     return TPixel{p[0], p[1], p[2], p[3]};
   };
-  EXPECT_EQ(at(20, 20), PixelOf(Rgba(0, 255, 0, 255))) << "inside the mask";
-  EXPECT_EQ(at(35, 35), PixelOf(Rgba(0, 0, 0, 255))) << "outside the mask";
-  EXPECT_EQ(at(12, 5), PixelOf(Rgba(0, 0, 0, 255))) << "outside the mask";
-  EXPECT_EQ(at(4, 4), PixelOf(Rgba(0, 0, 255, 255))) << "after the mask ended";
+  // White through the draw colour is 254 of 255, blended over black.
+  const TPixel green = PixelOf(Rgba(0, 253, 0, 254)), blue = PixelOf(Rgba(0, 0, 253, 254));
+  const TPixel black = PixelOf(Rgba(0, 0, 0, 255));
+  EXPECT_EQ(at(20, 20), green) << "inside the mask";
+  EXPECT_EQ(at(35, 35), black) << "outside the mask";
+  EXPECT_EQ(at(12, 5), black) << "outside the mask";
+  EXPECT_EQ(at(4, 4), blue) << "after the mask ended";
   EXPECT_EQ(CRenderStateManager::GetRenderState(RS_STENCILENABLE), stencilBefore);
   EXPECT_EQ(CRenderStateManager::GetRenderState(RS_COLORWRITEENABLE), colourMask);
 }
