@@ -1,5 +1,6 @@
 #include "game_writer_assets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "drawing/skeleton_sprite.h"
 #include "game_writer_internal.h"
+#include "vector_writer.h"
 
 namespace gamewriter {
 
@@ -47,7 +49,8 @@ bool Settings(const std::vector<std::string>& t, size_t first, int (*arity)(cons
 
 int SpriteArity(const std::string& key) {
   if (key == "size" || key == "origin" || key == "playback" || key == "skeleton" || key == "skeleton_page") return 2;
-  if (key == "skeleton_png") return 1;
+  if (key == "skeleton_png" || key == "vector") return 1;
+  if (key == "vector_rect") return 3;
   if (key == "bbox") return 4;
   if (key == "frames" || key == "precise" || key == "transparent" || key == "smooth" || key == "preload" ||
       key == "bbox_mode" || key == "masks" || key == "form" || key == "kind")
@@ -112,6 +115,22 @@ bool SpriteSetting(SGameSprite& s, const std::string& key, const std::vector<std
     return true;
   };
   if (key == "skeleton") return readFile(v[0], s.skeletonJson) && readFile(v[1], s.skeletonAtlas);
+  if (key == "vector") {
+    std::string bytes;
+    if (!readFile(v[0], bytes)) return false;
+    s.vectorData.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  if (key == "vector_rect") {
+    int64_t w = 0, h = 0, colour = 0;
+    if (!ParseInteger(v[0], w) || !ParseInteger(v[1], h) || !ParseInteger(v[2], colour)) {
+      error = "sprite vector_rect takes a width, a height and a colour";
+      return false;
+    }
+    s.vectorData = VectorWriter_Write(
+        VectorWriter_Sprite({VectorWriter_Rectangle(1, 0, 0, float(w), float(h), uint32_t(colour))}, float(w), float(h)));
+    return true;
+  }
   if (key == "skeleton_png") {
     std::string bytes;
     if (!readFile(v[0], bytes)) return false;
@@ -283,6 +302,13 @@ void WriteSprite(CChunk& c, const SGameSprite& s, const SGameDescription& game, 
     c.U32(8);  // vector data version
     c.I32(s.frames);
     entries(s.frames);
+    std::vector<uint8_t> data = s.vectorData;
+    if (data.empty()) {
+      SVectorWriterSprite empty;
+      empty.frames.resize(size_t(std::max(s.frames, 0)));
+      data = VectorWriter_Write(empty);
+    }
+    for (uint8_t b : data) c.U8(b);
   } else if (s.kind == 2) {
     c.U32(0);
     c.U32(uint32_t(s.skeletonJson.size()));

@@ -33,6 +33,9 @@ struct SGameSprite {
   std::string skeletonJson, skeletonAtlas;
   std::vector<uint8_t> skeletonPng;
   int32_t skeletonPageWidth = 0, skeletonPageHeight = 0;
+  // Kind 1: the vector data written after the record's entries; empty:
+  // data with `frames` empty frames and no items.
+  std::vector<uint8_t> vectorData;
 };
 
 // A background record. With a page it has a texture-page entry of its size

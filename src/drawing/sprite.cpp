@@ -52,6 +52,7 @@ void CSprite::FreeOwnEntries() {
 }
 
 void CSprite::Clear() {
+  FreeSWF();
   if (m_skeleton && g_KindHooks.freeSkeleton) g_KindHooks.freeSkeleton(m_skeleton);
   m_skeleton = nullptr;
   FreeOwnEntries();
@@ -117,6 +118,10 @@ void CSprite::ComputeBBox() {
   if (m_bboxMode == 2) return;
   if (m_bboxMode == 1 || !m_transparent) {
     m_bbox = SRect{0, 0, m_width - 1, m_height - 1};
+    return;
+  }
+  if (m_kind == kVector && m_vector && m_frameCount > 0) {
+    m_bbox = VectorBox();
     return;
   }
   if (m_frameCount <= 0 || m_bitmaps.empty()) {
@@ -193,7 +198,14 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
 }
 
 bool CSprite::LoadSWFFile(const char* path, int32_t xorig, int32_t yorig) {
-  return path && g_KindHooks.loadVectorFile && g_KindHooks.loadVectorFile(*this, path, xorig, yorig);
+  if (!path) return false;
+  int64_t size = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path, &size);
+  if (!bytes) return false;
+  const bool done = LoadSWF(bytes, size_t(std::max<int64_t>(size, 0)), xorig, yorig);
+  MemoryManager::Free(bytes);
+  if (done) m_kind = kVector;
+  return done;
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
@@ -457,9 +469,10 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
       }
       m_vectorInFile = true;
       ComputeCullRadius();
+      // The data has no length of its own: the reader is held to the file's end.
       const uint64_t data = version >= 8 ? p + 8 + uint64_t(m_frameCount) * 4 : p + 4;
-      if (g_KindHooks.loadVectorData)
-        g_KindHooks.loadVectorData(*this, view.base + data, size_t(view.size - data), m_xOrigin, m_yOrigin);
+      if (!LoadSWF(view.base + data, size_t(view.size - data), m_xOrigin, m_yOrigin))
+        return damaged("the vector data is refused");
       return true;
     }
     if (m_kind != kBitmap) return true;

@@ -16,6 +16,8 @@
 #include "rendering/bitmap32.h"
 
 struct SWadView;
+struct SVectorData;
+struct SVectorInstance;
 class TBitmap;
 
 // An integer box with inclusive edges: it covers left..right and top..bottom.
@@ -55,7 +57,8 @@ class CSprite {
   // False, the sprite unchanged, when nothing loads it.
   bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                     int32_t xorig, int32_t yorig, bool keepAlpha);
-  // A vector-sprite file through the kind hooks; false when none loads it.
+  // A vector-sprite file (save area first, then the bundle); false, the
+  // sprite unchanged, when it is missing or its data is refused.
   bool LoadSWFFile(const char* path, int32_t xorig, int32_t yorig);
   // Decodes PNG, JPEG or GIF bytes (told by their first bytes, PNG last)
   // into frames; false, the sprite unchanged, when nothing decodes them.
@@ -145,6 +148,33 @@ class CSprite {
   // Appends the source's own frames resized to this sprite's size.
   void Merge(const CSprite* source);
 
+  // ---- Vector sprites (sprite_vector.cpp, vector_render.cpp) ---------------
+  // Reads vector data (vector_data.h): false, the sprite unchanged, when
+  // there is none or it is refused. Data not from the game file makes the
+  // sprite's size, box, origin and masks its own.
+  bool LoadSWF(const uint8_t* data, size_t size, int32_t xorig, int32_t yorig);
+  void FreeSWF();
+  // The vector data's overall box truncated to whole pixels.
+  SRect VectorBox() const;
+  // Frame n with its clipping through the stencil (angle in degrees).
+  void DrawSWF(int32_t frame, uint32_t colour, float xorig, float yorig, float x, float y, float xscale,
+               float yscale, float angle, float alpha) const;
+  // One placed instance under the frame transform.
+  void DrawSWFShape(const SVectorInstance& instance, const float* transform, const float* gradient,
+                    const int32_t* drawColour, const int32_t* fringeColour, bool antialias) const;
+  void DrawTiledSWF(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
+                    float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                    float alpha) const;
+  // Whether (px, py) lies in a fill triangle of the shape item with that id.
+  bool CollisionShape(int32_t shapeId, float x, float y, float angle, float xscale, float yscale, float px,
+                      float py) const;
+  // One shape item drawn by a script; id -1 begins and -2 ends a composed
+  // frame, whose masks are kept across calls (and sprites) until the end.
+  void DrawShape(int32_t shapeId, int32_t depth, int32_t clipDepth, uint32_t colour, uint32_t addColour, float x,
+                 float y, float xscale, float yscale, float angle, float alpha) const;
+  // Text shapes are not drawn on this platform.
+  void DrawShapeString() const {}
+
   // ---- Drawing (sprite_draw.cpp) --------------------------------------------
   // The frame's texture: -1 (none), a texture id or a texture-page entry
   // handle.
@@ -205,6 +235,7 @@ class CSprite {
   int32_t m_speedType = 0;  // 0 frames per second, 1 frames per game frame
   int32_t m_kind = kBitmap;
   bool m_vectorInFile = false;
+  SVectorData* m_vector = nullptr;  // vector data of a kind-1 sprite, owned
   void* m_skeleton = nullptr;  // skeleton data of a kind-2 sprite (not read yet)
   const char* m_name = nullptr;  // owned by the sprite table
   int32_t m_index = 0;
@@ -214,19 +245,14 @@ class CSprite {
   void FreeOwnEntries();
 };
 
-// The loaders of vector and skeleton sprites, registered by the code that
-// reads those formats. Unset: a vector file loads nothing, a ".json" file is
-// no skeleton (it is read as an image) and no skeleton is kept.
+// The loaders of skeleton sprites, registered by the code that reads that
+// format. Unset: a ".json" file is no skeleton (it is read as an image) and
+// no skeleton is kept.
 struct SSpriteKindHooks {
-  // Fills the sprite (kind 1) from a vector-sprite file; false when it cannot.
-  bool (*loadVectorFile)(CSprite& sprite, const char* path, int32_t xorig, int32_t yorig) = nullptr;
   // Skeleton data from a ".json" file, or null when the file holds no valid skeleton.
   void* (*loadSkeletonFile)(const char* path) = nullptr;
   // Frees what loadSkeletonFile or createSkeleton gave.
   void (*freeSkeleton)(void* skeleton) = nullptr;
-  // The vector data of a game-file record (size bytes left in the file from
-  // data), read with the record's origin.
-  void (*loadVectorData)(CSprite& sprite, const uint8_t* data, size_t size, int32_t xorig, int32_t yorig) = nullptr;
   // Skeleton data of a game-file record: the JSON text, the atlas text and
   // the page picture with their lengths, and the page's size; null when it
   // holds no skeleton.

@@ -79,7 +79,11 @@ void CSprite::Draw(int32_t frame, uint32_t colour, float x, float y, float xscal
     static_cast<const CSkeletonSprite*>(m_skeleton)->Draw(frame, colour, x, y, xscale, yscale, angle, alpha);
     return;
   }
-  if (m_kind != kBitmap) return;  // vector drawing is its own renderer's
+  if (m_kind == kVector) {
+    DrawSWF(FrameOf(frame), colour, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale, angle, alpha);
+    return;
+  }
+  if (m_kind != kBitmap) return;
   int32_t texture;
   const int32_t i = FrameOf(frame);
   uint8_t* entry = EntryOf(*this, i, texture);
@@ -95,6 +99,10 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   if (!GR_Plain2DProjection && m_kind != kSkeleton && Culled(x, y, float(m_cullRadius))) return;
   if (m_kind == kSkeleton && m_skeleton) {
     static_cast<const CSkeletonSprite*>(m_skeleton)->Draw(frame, 0xFFFFFF, x, y, 1, 1, 0, GR_GetAlpha());
+    return;
+  }
+  if (m_kind == kVector) {
+    DrawSWF(FrameOf(frame), 0xFFFFFFFF, float(m_xOrigin), float(m_yOrigin), x, y, 1, 1, 0, 1);
     return;
   }
   if (m_kind != kBitmap) return;
@@ -117,11 +125,15 @@ void CSprite::DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float 
 void CSprite::DrawStretched(int32_t frame, uint32_t colour, float x, float y, float width, float height,
                             float alpha) const {
   if (!(width > 0) || !(height > 0) || m_frameCount <= 0 || m_width < 1 || m_height < 1) return;
+  const float xs = width / float(m_width), ys = height / float(m_height);
+  if (m_kind == kVector) {
+    DrawSWF(FrameOf(frame), colour, 0, 0, x, y, xs, ys, 0, alpha);
+    return;
+  }
   if (m_kind != kBitmap) return;
   int32_t texture;
   uint8_t* entry = EntryOf(*this, FrameOf(frame), texture);
   if (!m_pageEntries.empty() && !entry) return;
-  const float xs = width / float(m_width), ys = height / float(m_height);
   Report(*this, entry ? TexturePage_DrawExt(entry, colour, 0, 0, x, y, xs, ys, 0, alpha)
                       : Texture_DrawExt(texture, colour, 0, 0, x, y, xs, ys, 0, alpha));
 }
@@ -166,7 +178,13 @@ void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour
 void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,
                         float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                         float alpha) const {
-  if (m_frameCount <= 0 || m_kind != kBitmap) return;
+  if (m_frameCount <= 0) return;
+  if (m_kind == kVector) {
+    DrawTiledSWF(FrameOf(frame), htiled, vtiled, colour, x, y, xscale, yscale, areaLeft, areaTop, areaWidth,
+                 areaHeight, alpha);
+    return;
+  }
+  if (m_kind != kBitmap) return;
   int32_t texture;
   uint8_t* entry = EntryOf(*this, FrameOf(frame), texture);
   if (!m_pageEntries.empty() && !entry) return;

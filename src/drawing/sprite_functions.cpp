@@ -174,37 +174,43 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Tiled_Ext) {
 
 // The vector-shape forms: a sprite without vector items answers false and
 // draws nothing. draw_shape and draw_shape_string read their last argument
-// only when it is passed.
+// only when it is passed (draw_shape's alpha is then 1).
 VANTOR_BUILTIN(F_COLLISION_Shape) {
   SDrawArgs a{argc, args};
-  if (!SpriteArg(a)) return;
-  a.Int(1);
-  for (int i = 2; i < 9; ++i) a.Float(i);
+  const CSprite* sprite = SpriteArg(a);
+  if (!sprite) return;
+  const int32_t id = a.Int(1);
+  const float x = a.Float(2), y = a.Float(3), angle = a.Float(4), xs = a.Float(5), ys = a.Float(6);
+  const float px = a.Float(7), py = a.Float(8);
+  const bool hit = sprite->CollisionShape(id, x, y, angle, xs, ys, px, py);
   SValue_Clear(result);
-  result.val = 0.0;
+  result.val = hit ? 1.0 : 0.0;
   result.flags = 0;
   result.kind = VALUE_BOOL;
 }
 
 VANTOR_BUILTIN(F_DRAW_Shape) {
   SDrawArgs a{argc, args};
-  if (!SpriteArg(a)) return;
-  for (int i = 1; i < 4; ++i) a.Int(i);
-  for (int i = 4; i < 9; ++i) a.Float(i);
-  a.Colour(9, kWhite);
-  a.Colour(10, 0);
-  a.Float(11, 1);
+  const CSprite* sprite = SpriteArg(a);
+  if (!sprite) return;
+  const int32_t id = a.Int(1), depth = a.Int(2), clipDepth = a.Int(3);
+  const float x = a.Float(4), y = a.Float(5), xs = a.Float(6), ys = a.Float(7), angle = a.Float(8);
+  const uint32_t colour = a.Colour(9, kWhite), add = a.Colour(10, 0);
+  const float alpha = a.Float(11, 1);
+  sprite->DrawShape(id, depth, clipDepth, colour, add, x, y, xs, ys, angle, alpha);
 }
 
 VANTOR_BUILTIN(F_DRAW_Shape_String) {
   SDrawArgs a{argc, args};
-  if (!SpriteArg(a)) return;
+  const CSprite* sprite = SpriteArg(a);
+  if (!sprite) return;
   a.Int(1);
   if (a.Has(2)) Arg_GetString(args, 2);
   for (int i = 3; i < 8; ++i) a.Float(i);
   a.Int(8);
   a.Int(9);
   a.Float(10);
+  sprite->DrawShapeString();
 }
 
 // The draw_background family: with version-2 content the index names a

@@ -19,6 +19,7 @@
 #include "rendering/texture_page.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
+#include "vector_writer.h"
 
 // This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
@@ -461,23 +462,12 @@ TEST_F(SpriteTest, CullRadiusOfHugeOriginsStaysDefined) {
 
 // What the recording kind hooks were asked.
 struct SKindCalls {
-  std::vector<std::string> vectorFiles, skeletonFiles;
-  int32_t xorig = 0, yorig = 0;
+  std::vector<std::string> skeletonFiles;
   int freed = 0;
 };
 SKindCalls g_KindCalls;
 
-// A vector file loads unless its name holds "bad"; a ".json" file is a
-// skeleton when its name holds "rig".
-bool RecordVectorFile(CSprite& sprite, const char* path, int32_t xorig, int32_t yorig) {
-  g_KindCalls.vectorFiles.push_back(std::filesystem::path(path).filename().string());
-  g_KindCalls.xorig = xorig;
-  g_KindCalls.yorig = yorig;
-  if (std::strstr(path, "bad")) return false;
-  sprite.m_kind = CSprite::kVector;
-  sprite.m_frameCount = 2;
-  return true;
-}
+// A ".json" file is a skeleton when its name holds "rig".
 void* RecordSkeletonFile(const char* path) {
   g_KindCalls.skeletonFiles.push_back(std::filesystem::path(path).filename().string());
   return std::strstr(path, "rig") ? new int(7) : nullptr;
@@ -490,22 +480,29 @@ void FreeRecordedSkeleton(void* skeleton) {
 // sprite_add hands vector files (".zts" in any case) to the vector loader
 // and tries ".json" files as skeletons first, falling back to images; a
 // file no loader takes gives -1 and leaves no slot and no name. Without
-// loaders vector files and skeletons do not load.
+// the skeleton loader skeletons do not load.
 TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
   const std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_sprite_kinds_test";
   std::filesystem::create_directories(save);
   Platform_SetSaveDirectory(save.string());
-  for (const char* name : {"shape.zts", "SHAPE2.ZTS", "bad.zts", "rig.JSON"}) std::ofstream(save / name) << "{}";
+  for (const char* name : {"bad.zts", "rig.JSON"}) std::ofstream(save / name) << "{}";
+  auto writeVector = [&](const char* name, size_t frames) {
+    SVectorWriterSprite data = VectorWriter_Sprite({VectorWriter_Rectangle(1, 0, 0, 4, 4, 0xFF0000FFu)}, 4, 4);
+    data.frames.resize(frames, data.frames[0]);
+    const std::vector<uint8_t> bytes = VectorWriter_Write(data);
+    std::ofstream(save / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       std::streamsize(bytes.size()));
+  };
+  writeVector("shape.zts", 1);
+  writeVector("SHAPE2.ZTS", 2);
   const uint32_t pixels[8] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 0, 0};
   ASSERT_TRUE(write_png_file("pic.json", reinterpret_cast<const uint8_t*>(pixels), 4, 2));
 
   Sprite_SetKindHooks({});
-  EXPECT_EQ(Sprite_Add("shape.zts", 1, false, true, false, true, 0, 0), -1);
   EXPECT_EQ(Sprite_Add("rig.JSON", 1, false, true, false, true, 0, 0), -1);
   EXPECT_EQ(Sprite_Count(), 0);
 
   SSpriteKindHooks hooks;
-  hooks.loadVectorFile = RecordVectorFile;
   hooks.loadSkeletonFile = RecordSkeletonFile;
   hooks.freeSkeleton = FreeRecordedSkeleton;
   Sprite_SetKindHooks(hooks);
@@ -513,8 +510,8 @@ TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
   const int32_t vector = Sprite_Add("shape.zts", 1, false, true, false, true, 3, 4);
   ASSERT_EQ(vector, 0);
   EXPECT_EQ(Sprite_Get(vector)->m_kind, CSprite::kVector);
-  EXPECT_EQ(g_KindCalls.xorig, 3);
-  EXPECT_EQ(g_KindCalls.yorig, 4);
+  EXPECT_EQ(Sprite_Get(vector)->m_xOrigin, 3);
+  EXPECT_EQ(Sprite_Get(vector)->m_yOrigin, 4);
   EXPECT_EQ(Sprite_Find("__newsprite0"), 0);
   const int32_t upper = Sprite_Add("SHAPE2.ZTS", 1, false, true, false, true, 0, 0);
   ASSERT_EQ(upper, 1);
@@ -535,7 +532,6 @@ TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
   // Replacing from a vector file is refused and leaves the sprite as it was.
   EXPECT_FALSE(Sprite_Replace(image, "shape.zts", 1, false, true, false, true, 0, 0));
   EXPECT_EQ(Sprite_Get(image)->m_width, 2);
-  EXPECT_EQ(g_KindCalls.vectorFiles, (std::vector<std::string>{"shape.zts", "SHAPE2.ZTS", "bad.zts"}));
   EXPECT_EQ(g_KindCalls.skeletonFiles, (std::vector<std::string>{"rig.JSON", "pic.json"}));
   EXPECT_TRUE(Sprite_Delete(skeleton));
   EXPECT_EQ(g_KindCalls.freed, 1);

@@ -1,0 +1,67 @@
+// Vector sprites through the vantor program: a kind-1 sprite of the game
+// file drawn into a surface (with a frame clipped by a mask), its shapes
+// placed and tested by scripts, ".zts" files added at run time, a damaged
+// one refused, and masks drawn without a begin call writing no colour.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+#include "vector_writer.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+std::string N(double v) { return Num(v); }
+std::string PixelAt(int x, int y) { return Show(Call("surface_getpixel_ext", {Var("global.s"), N(x), N(y)})); }
+
+// Opaque red through a white draw colour is 254 of 255 in red and alpha,
+// blended over a clear surface.
+const std::string kRed = std::to_string(0xFD0000FDu), kNone = "0";
+
+void WriteVector(const std::string& path, const SVectorWriterSprite& data) {
+  WriteBytes(path, VectorWriter_Write(data));
+}
+
+TEST(VectorSprites, DrawnTestedAndAddedThroughTheProgram) {
+  CTempFolder folder;
+  // A red 8 x 8 square masked by a 4 x 4 square at (2, 2) up to depth 2.
+  SVectorWriterSprite masked = VectorWriter_Sprite(
+      {VectorWriter_Rectangle(1, 2, 2, 4, 4, 0xFFFFFFFFu), VectorWriter_Rectangle(2, 0, 0, 8, 8, 0xFF0000FFu)}, 8, 8);
+  masked.frames[0].instances[0].clipDepth = 2;
+  WriteVector(folder.File("masked.bin"), masked);
+  WriteVector(folder.File("shape.zts"),
+              VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3));
+  WriteBytes(folder.File("bad.zts"), {1, 2, 3, 4, 5});
+
+  const std::string code =
+      Store("global.s", Call("surface_create", {N(32), N(32)})) + Do("surface_set_target", {Var("global.s")}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {N(0), N(0), N(10), N(10)}) +
+      Do("draw_sprite", {N(1), N(0), N(20), N(20)}) + Do("surface_reset_target") +
+      PixelAt(13, 13) + PixelAt(11, 11) + PixelAt(17, 17) + PixelAt(21, 21) + PixelAt(29, 29) +
+      Show(Call("collision_shape", {N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(4), N(4)})) +
+      Show(Call("collision_shape", {N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(9), N(4)})) +
+      Store("global.z", Call("sprite_add", {Str("shape.zts"), N(1), N(0), N(0), N(0), N(0)})) +
+      Show(Call("sprite_get_width", {Var("global.z")})) + Show(Call("sprite_get_number", {Var("global.z")})) +
+      Show(Call("sprite_add", {Str("bad.zts"), N(1), N(0), N(0), N(0), N(0)})) +
+      // Masks without a begin call: the saved colour mask is 0, so the
+      // shape after the mask writes no colour.
+      Do("surface_set_target", {Var("global.s")}) + Do("draw_clear_alpha", {N(0), N(0)}) +
+      Do("draw_shape", {N(1), N(1), N(1), N(2), N(0), N(0), N(1), N(1), N(0), N(0xFFFFFF), N(0), N(1)}) +
+      Do("draw_shape", {N(1), N(1), N(2), N(0), N(0), N(0), N(1), N(1), N(0), N(0xFFFFFF), N(0), N(1)}) +
+      Do("surface_reset_target") + PixelAt(4, 4);
+  const std::string text = "major 2\nsprite vec size 8 8 form extended kind 1 vector " + folder.File("masked.bin") +
+                           "\nsprite plain form extended kind 1 vector_rect 10 10 0xFF0000FF\n"
+                           "object drawer\n  event create\n" + code +
+                           "  end\nend\nroom r0 width 32 height 32\n  instance drawer 0 0\nend\n";
+  const SRunResult run = RunOffscreenGame(folder, text, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {kRed, kNone, kNone, kRed, kRed, "1", "0", "6", "1", "-1", kNone}, missing))
+      << missing << "\n" << run.out << run.err;
+}
+
+}  }  // namespace
