@@ -3,7 +3,12 @@
 // health (action_functions_game.cpp). Action_Register registers them.
 #pragma once
 
+#include <string>
+
 #include "world/game_builtins.h"
+
+// The text form of a value with every "#" turned into a line break.
+std::string Action_Text(const SValue& value);
 
 // The names that do nothing.
 VANTOR_BUILTIN(F_ACTION_Nothing);
@@ -98,3 +103,7 @@ VANTOR_BUILTIN(F_ACTION_SetHealth);
 VANTOR_BUILTIN(F_ACTION_IfHealth);
 VANTOR_BUILTIN(F_ACTION_DrawHealth);
 VANTOR_BUILTIN(F_ACTION_SetCaption);
+
+// The drawing, particle, sound and effect actions (action_functions_media.cpp),
+// registered after the others.
+void Action_RegisterMedia();
