@@ -38,19 +38,18 @@ TEST(Particles, LifeEffectsDrawingAndActionsInAGame) {
           Do("draw_clear_alpha", {N(0), N(0)}) + Do("part_system_drawit", {s}) + Do("surface_reset_target");
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{32, 32}, {30, 34}, {20, 32}, {45, 45}})
     code += Show(Call("surface_getpixel_ext", {f, N(x), N(y)}));
-  // The actions: their own system, a slot outside 0..15 refused.
+  // The actions: their own system, then a slot outside 0..15 refused.
   code += Do("action_partsyst_create", {N(0)}) + Do("action_parttype_life", {N(1), N(5), N(5)}) +
           Do("action_partemit_create", {N(0), N(0), N(0), N(10), N(0), N(10)}) +
           Do("action_partemit_burst", {N(0), N(1), N(4)}) + Show(Call("part_particles_count", {N(3)})) +  // 4
-          Do("action_parttype_life", {N(16), N(5), N(5)}) + Do("action_partemit_burst", {N(5), N(1), N(4)});
+          Do("action_parttype_life", {N(16), N(5), N(5)});
   CTempFolder folder;
   const SRunResult run = RunOffscreenGame(folder, "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
-  ASSERT_EQ(run.status, 0) << run.err;
+  // The refused slot is the last call: the headless run ends at its report.
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"3", "0", "21", "36", "0", "4278190335", "4278190335", "0", "0", "4"}, missing))
       << missing << "\n" << run.out << run.err;
   EXPECT_NE(run.err.find("slot out of range"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("The particle emitter must first be created."), std::string::npos) << run.err;
 }
 
 TEST(Particles, Version2SystemsLiveOnLayers) {
