@@ -1,4 +1,4 @@
-// Particle services the step and the room life cycle call (least bodies until drawing lands).
+// Particle services the step and the room life cycle call (drawing/particle_draw.cpp).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@ void Particle_UpdateAll();
 void Particle_ClearEffects();
 // Ends the particle systems of the room being left.
 void Particle_EndRoom();
+// Gives the particle systems their elements in the room being started.
+void Particle_StartRoom();
 
 // Size of the texture pages fonts are packed into (`font_texture_page_size`).
 extern int32_t Font_TexturePageSize;

@@ -133,6 +133,7 @@ void StartRoom(int32_t index, bool gameStart) {
   Run_SetCurrentRoom(copy);
   AdoptStrayRoom(stray, copy);
   copy->StartLayers();
+  Particle_StartRoom();
   Camera_CreateScriptInstance();
   Room_UpdateWindowSize();
   MergeCarried(copy);

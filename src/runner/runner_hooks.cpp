@@ -1,3 +1,4 @@
+#include "drawing/particles.h"
 #include "drawing/text_draw.h"
 #include "runner/builtin_resources.h"
 #include "runner/runner_hooks.h"
@@ -53,6 +54,8 @@ void Runner_RegisterHooks() {
   // The built-in font draws from the debug font image (built-in resource 15).
   Text_SetBuiltinFontTextureMaker([] { return BuiltinResource_CreateTexture(15); });
   DebugOverlay_SetFontTextureMaker([] { return BuiltinResource_CreateTexture(15); });
+  // The 14 particle shapes are entries 1 to 14.
+  Particle_SetShapeTextureMaker(BuiltinResource_CreateTexture);
   // The overlay's menu: taps of the mouse (device 0) and the game's name on its panel.
   DebugOverlay_SetInput({
       .mouse =

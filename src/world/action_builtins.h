@@ -3,7 +3,12 @@
 // health (action_functions_game.cpp). Action_Register registers them.
 #pragma once
 
+#include <string>
+
 #include "world/game_builtins.h"
+
+// The text form of a value with every "#" turned into a line break.
+std::string Action_Text(const SValue& value);
 
 // The names that do nothing.
 VANTOR_BUILTIN(F_ACTION_Nothing);
@@ -98,3 +103,45 @@ VANTOR_BUILTIN(F_ACTION_SetHealth);
 VANTOR_BUILTIN(F_ACTION_IfHealth);
 VANTOR_BUILTIN(F_ACTION_DrawHealth);
 VANTOR_BUILTIN(F_ACTION_SetCaption);
+
+// The drawing, particle, sound and effect actions (action_functions_media.cpp),
+// registered after the others.
+void Action_RegisterMedia();
+
+// Drawing.
+VANTOR_BUILTIN(F_ACTION_DrawSprite);
+VANTOR_BUILTIN(F_ACTION_DrawBackground);
+VANTOR_BUILTIN(F_ACTION_DrawText);
+VANTOR_BUILTIN(F_ACTION_DrawTextTransformed);
+VANTOR_BUILTIN(F_ACTION_DrawVariable);
+VANTOR_BUILTIN(F_ACTION_DrawRectangle);
+VANTOR_BUILTIN(F_ACTION_DrawGradientHor);
+VANTOR_BUILTIN(F_ACTION_DrawGradientVert);
+VANTOR_BUILTIN(F_ACTION_DrawEllipse);
+VANTOR_BUILTIN(F_ACTION_DrawEllipseGradient);
+VANTOR_BUILTIN(F_ACTION_DrawLine);
+VANTOR_BUILTIN(F_ACTION_DrawArrow);
+VANTOR_BUILTIN(F_ACTION_Colour);
+VANTOR_BUILTIN(F_ACTION_Font);
+
+// Particles.
+VANTOR_BUILTIN(F_ACTION_PartSystCreate);
+VANTOR_BUILTIN(F_ACTION_PartSystDestroy);
+VANTOR_BUILTIN(F_ACTION_PartSystClear);
+VANTOR_BUILTIN(F_ACTION_PartTypeCreateOld);
+VANTOR_BUILTIN(F_ACTION_PartTypeCreate);
+VANTOR_BUILTIN(F_ACTION_PartTypeColour);
+VANTOR_BUILTIN(F_ACTION_PartTypeLife);
+VANTOR_BUILTIN(F_ACTION_PartTypeSpeed);
+VANTOR_BUILTIN(F_ACTION_PartTypeGravity);
+VANTOR_BUILTIN(F_ACTION_PartTypeSecondary);
+VANTOR_BUILTIN(F_ACTION_PartEmitCreate);
+VANTOR_BUILTIN(F_ACTION_PartEmitDestroy);
+VANTOR_BUILTIN(F_ACTION_PartEmitBurst);
+VANTOR_BUILTIN(F_ACTION_PartEmitStream);
+
+// Sound and effects.
+VANTOR_BUILTIN(F_ACTION_Sound);
+VANTOR_BUILTIN(F_ACTION_EndSound);
+VANTOR_BUILTIN(F_ACTION_IfSound);
+VANTOR_BUILTIN(F_ACTION_Effect);

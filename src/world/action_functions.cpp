@@ -366,4 +366,5 @@ constexpr SBuiltinRow kActionFunctions[] = {
 void Action_Register() {
   Action_ResetState();
   Code_Function_RegisterRows(kActionFunctions);
+  Action_RegisterMedia();
 }

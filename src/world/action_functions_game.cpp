@@ -72,6 +72,8 @@ void ReplaceCaption(SRefString*& caption, const char* text) {
 
 }  // namespace
 
+std::string Action_Text(const SValue& value) { return ActionText(value); }
+
 // --- messages and questions ---
 
 VANTOR_BUILTIN(F_ACTION_Message) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "drawing/particles.h"
 #include "foundation/console.h"
 #include "foundation/random.h"
 #include "foundation/run_globals.h"
@@ -18,6 +19,22 @@ int32_t Action_ParticleEmitters[ACTION_PARTICLE_SLOTS] = {};
 void Action_ResetState() {
   Action_ParticleSystem = -1;
   for (int32_t i = 0; i < ACTION_PARTICLE_SLOTS; ++i) Action_ParticleTypes[i] = Action_ParticleEmitters[i] = 0;
+}
+
+bool Action_ParticleSlotValid(int32_t slot) {
+  if (slot >= 0 && slot < ACTION_PARTICLE_SLOTS) return true;
+  Error_ShowRuntime("Particle action slot out of range (0 to 15).", false);
+  return false;
+}
+
+int32_t Action_EnsureParticleSystem() {
+  if (Action_ParticleSystem < 0) Action_ParticleSystem = ParticleSystem_Create(-1, true);
+  return Action_ParticleSystem;
+}
+
+int32_t Action_EnsureParticleType(int32_t slot) {
+  if (Action_ParticleTypes[slot] < 0) Action_ParticleTypes[slot] = ParticleType_Create();
+  return Action_ParticleTypes[slot];
 }
 
 float Action_Relative(float base, float value) { return Event_ArgumentRelative ? base + value : value; }

@@ -20,6 +20,14 @@ extern int32_t Action_ParticleEmitters[ACTION_PARTICLE_SLOTS];
 // No particle system; every slot 0.
 void Action_ResetState();
 
+// A particle action's type or emitter slot: 0..15, else a runtime error (not
+// fatal) and false, so nothing outside the slots is read or written.
+bool Action_ParticleSlotValid(int32_t slot);
+// The actions' particle system, made (persistent, no layer) when there is none.
+int32_t Action_EnsureParticleSystem();
+// The particle type of a valid slot, made when the slot holds a value below 0.
+int32_t Action_EnsureParticleType(int32_t slot);
+
 // value, or base + value while the relative flag is set.
 float Action_Relative(float base, float value);
 double Action_Relative(double base, double value);

@@ -15,6 +15,7 @@
 #include "world/object_types.h"
 #include "world/path.h"
 #include "world/path_table.h"
+#include "world/particle_room_hooks.h"
 #include "world/pending_lists.h"
 #include "world/room_draw.h"
 #include "world/room_table.h"
@@ -41,6 +42,7 @@ void World_RegisterHooks() {
   Window_SetRoomHook(World_WindowRoom);
   RoomDraw_RegisterHooks();
   RoomTiles_RegisterHooks();
+  ParticleRoom_RegisterHooks();
   VirtualKeys_RegisterHooks();
   InstanceSkeleton_RegisterHooks();
   VM_SetInstanceHooks({Instance_FindLive, Instance_AppendLiveOfObject, Instance_AppendLiveInRoom, Instance_IdOf,

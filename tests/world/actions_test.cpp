@@ -331,7 +331,10 @@ TEST_F(ActionsTest, RegistrationDrawingTablesAndTheHighscoreBox) {
   int32_t index = -1;
   EXPECT_TRUE(Code_Function_Find("action_set_relative", index));
   EXPECT_TRUE(Code_Function_Find("action_sprite_colour", index));
-  EXPECT_FALSE(Code_Function_Find("action_draw_text", index));
+  // The drawing, particle, sound and effect actions follow the others.
+  EXPECT_TRUE(Code_Function_Find("action_draw_text", index));
+  EXPECT_TRUE(Code_Function_Find("action_partemit_stream", index));
+  EXPECT_TRUE(Code_Function_Find("action_effect", index));
 
   float box[4];
   Action_HighscoreBox(640, 480, box);
