@@ -61,7 +61,10 @@ void StartOf(int i, int& x, int& y) {
 
 std::string GameText(const SScene& s, bool events) {
   const std::string h = std::to_string(kHalf);
-  const std::string material = " density 1 friction 0.3 restitution 0.1 linear_damping 0.1 angular_damping 0.1";
+  // Collision group 1 on every fixture: the bodies touch without collision
+  // events (which would otherwise decide the categories).
+  const std::string material =
+      " group 1 density 1 friction 0.3 restitution 0.1 linear_damping 0.1 angular_damping 0.1";
   std::string text = "format 14\nsprite square size 10 10\n";
   text += "object box sprite 0 visible 0 physics 1" + material + " shape 1 points -" + h + ",-" + h + "," + h + ",-" +
           h + "," + h + "," + h + ",-" + h + "," + h + "\n";
@@ -71,9 +74,9 @@ std::string GameText(const SScene& s, bool events) {
   if (events) text += "  event collision box\n  end\n  event collision wall\n  end\n";
   text += "end\n";
   const std::string hw = std::to_string(s.width / 2), hh = std::to_string(s.wallHeight / 2);
-  text += "object wall sprite 0 visible 0 physics 1 density 0 friction 0.3 restitution 0.1 shape 1 points -" + hw +
+  text += "object wall sprite 0 visible 0 physics 1 group 1 density 0 friction 0.3 restitution 0.1 shape 1 points -" + hw +
           ",-10," + hw + ",-10," + hw + ",10,-" + hw + ",10\nend\n";
-  text += "object side sprite 0 visible 0 physics 1 density 0 friction 0.3 restitution 0.1 shape 1 points -10,-" +
+  text += "object side sprite 0 visible 0 physics 1 group 1 density 0 friction 0.3 restitution 0.1 shape 1 points -10,-" +
           hh + ",10,-" + hh + ",10," + hh + ",-10," + hh + "\n";
   if (events) text += "  event collision box\n  end\n  event collision ball\n  end\n";
   text += "end\n";
@@ -138,6 +141,7 @@ double RunDirect(const SScene& s, int frames, float& checkY) {
   fixture.density = 1;
   fixture.friction = 0.3f;
   fixture.restitution = 0.1f;
+  fixture.filter.groupIndex = 1;
   b2BodyDef def;
   def.type = b2_dynamicBody;
   def.linearDamping = 0.1f;
@@ -162,6 +166,7 @@ double RunDirect(const SScene& s, int frames, float& checkY) {
     f.shape = &shape;
     f.friction = 0.3f;
     f.restitution = 0.1f;
+    f.filter.groupIndex = 1;
     world.CreateBody(&d)->CreateFixture(&f);
   };
   wall(float(s.width / 2), float(s.floorY + 10), float(s.width / 2), 10);
