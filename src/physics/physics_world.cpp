@@ -395,6 +395,8 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
 }
 
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
+  if (m_current.fixtureA == fixture) m_current.fixtureA = nullptr;
+  if (m_current.fixtureB == fixture) m_current.fixtureB = nullptr;
   for (SPhysicsContact& c : m_contacts) {
     if (c.fixtureA == fixture) c.fixtureA = nullptr;
     if (c.fixtureB == fixture) c.fixtureB = nullptr;
@@ -403,17 +405,18 @@ void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
 
 void CPhysicsWorld::FireCollisionEvents() {
   while (!m_contacts.empty()) {
-    const SPhysicsContact entry = m_contacts.back();
+    m_current = m_contacts.back();
     m_contacts.pop_back();
-    if (!entry.fixtureA || !entry.fixtureB) continue;
-    CGameInstance* a = InstanceOf(entry.fixtureA->GetBody());
-    CGameInstance* b = InstanceOf(entry.fixtureB->GetBody());
+    if (!m_current.fixtureA || !m_current.fixtureB) continue;
+    CGameInstance* a = InstanceOf(m_current.fixtureA->GetBody());
+    CGameInstance* b = InstanceOf(m_current.fixtureB->GetBody());
     if (!a || !b) continue;
-    m_pCurrentContact = &entry;
+    m_pCurrentContact = &m_current;
     Instance_PerformEvent(a, b, EVENT_COLLISION, b->m_objectIndex);
     Instance_PerformEvent(b, a, EVENT_COLLISION, a->m_objectIndex);
     m_pCurrentContact = nullptr;
   }
+  m_current = SPhysicsContact();
 }
 
 namespace {

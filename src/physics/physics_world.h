@@ -119,7 +119,10 @@ class CPhysicsWorld {
     uint64_t mask = 0;
   } m_categories[PHYSICS_CATEGORY_COUNT];
   std::vector<SPhysicsContact> m_contacts;
+  // The pair whose events run (a copy of the popped entry, which loses its
+  // fixtures as the stack's entries do), else null.
   const SPhysicsContact* m_pCurrentContact = nullptr;
+  SPhysicsContact m_current;
 
  private:
   class CListener;

@@ -253,4 +253,45 @@ TEST(Physics, DestroyAndObjectChangeInsideCollisionEvents) {
   EXPECT_NE(run.out.find("box hit"), std::string::npos) << run.out;
 }
 
+// The first instance of a pair loses its fixture inside its collision event
+// (removed, or gone with its body on an object change): the other instance's
+// event still runs, and the contact it reads names no fixture of it any more,
+// so it has no points rather than points read through a destroyed fixture.
+TEST(Physics, AContactWhoseFixtureWentInTheFirstEventHasNoPoints) {
+  const struct {
+    const char* name;
+    std::string change;
+  } kCases[] = {
+      {"fixture removed", Call("physics_remove_fixture", {-1, 0}) + Drop()},
+      {"object changed", Call("instance_change", {2, 0}) + Drop()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        "format 14\n"
+        "sprite square size 16 16\n"
+        "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+        "  event collision floor\n" + Print("box") + c.change + "  end\n"
+        "end\n"
+        "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+        "  event collision box\n" + ShowSelf("phy_collision_points") + "  end\n"
+        "  event collision crate\n" + ShowSelf("phy_collision_points") + "  end\n"
+        "end\n"
+        "object crate sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+        "end\n"
+        "room r0 width 400 height 300 speed 30 physics 1 scale 0.1\n"
+        "  instance box 100 150\n"
+        "  instance floor 200 208\n"
+        "end\n";
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(text), {}, 60);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    const auto box = std::find(lines.begin(), lines.end(), "box");
+    ASSERT_EQ(std::count(lines.begin(), lines.end(), "box"), 1) << run.out;
+    ASSERT_NE(box + 1, lines.end()) << run.out;
+    EXPECT_EQ(box[1], "0") << run.out;
+  }
+}
+
 }  }  // namespace

@@ -1,0 +1,233 @@
+// The physics benchmark: n dynamic boxes and circles (half each) dropped in a
+// grid into a walled container, bound to instances of objects with physics,
+// stepped at the room's update speed (60 a second, one library step a frame,
+// 10 iterations) through the runner's frame, nothing drawn; against the same
+// scene built directly on the library in this program (same bodies in the same
+// order, same shapes, densities, frictions, restitutions, dampings, step and
+// iterations). The runner is timed as a whole process, run for F frames and
+// for 1 frame: the difference over F - 1 frames is its time per step. Prints
+// the processor milliseconds per step of both and the ratio; then, without a
+// target, the runner with collision events between the bodies and the walls
+// (the contacts gathered and the events performed).
+//
+//   physics_bench [--runs R] [N[:F] ...]   (default 1000:1000 2000:1000 10000:200)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game_writer.h"
+
+namespace {
+
+constexpr float kScale = 0.1f;  // metres per pixel
+constexpr int kColumns = 100;
+constexpr int kSpacing = 14;  // pixels between bodies of 10 pixels
+constexpr int kHalf = 5;
+
+struct SScene {
+  int count;
+  int width, floorY, wallHeight;
+};
+
+SScene SceneOf(int count) {
+  SScene s;
+  s.count = count;
+  const int rows = (count + kColumns - 1) / kColumns;
+  s.width = kColumns * kSpacing + 40;
+  s.floorY = 40 + rows * kSpacing + 200;
+  s.wallHeight = s.floorY;
+  return s;
+}
+
+// Where body i starts, in pixels.
+void StartOf(int i, int& x, int& y) {
+  x = 30 + (i % kColumns) * kSpacing + (i / kColumns) % 2 * 3;
+  y = 40 + (i / kColumns) * kSpacing;
+}
+
+std::string GameText(const SScene& s, bool events) {
+  const std::string h = std::to_string(kHalf);
+  // Collision group 1 on every fixture: the bodies touch without collision
+  // events (which would otherwise decide the categories).
+  const std::string material =
+      " group 1 density 1 friction 0.3 restitution 0.1 linear_damping 0.1 angular_damping 0.1";
+  std::string text = "format 14\nsprite square size 10 10\n";
+  text += "object box sprite 0 visible 0 physics 1" + material + " shape 1 points -" + h + ",-" + h + "," + h + ",-" +
+          h + "," + h + "," + h + ",-" + h + "," + h + "\n";
+  if (events) text += "  event collision ball\n  end\n  event collision wall\n  end\n";
+  text += "end\n";
+  text += "object ball sprite 0 visible 0 physics 1" + material + " shape 0 points 0,0," + h + ",0\n";
+  if (events) text += "  event collision box\n  end\n  event collision wall\n  end\n";
+  text += "end\n";
+  const std::string hw = std::to_string(s.width / 2), hh = std::to_string(s.wallHeight / 2);
+  text += "object wall sprite 0 visible 0 physics 1 group 1 density 0 friction 0.3 restitution 0.1 shape 1 points -" + hw +
+          ",-10," + hw + ",-10," + hw + ",10,-" + hw + ",10\nend\n";
+  text += "object side sprite 0 visible 0 physics 1 group 1 density 0 friction 0.3 restitution 0.1 shape 1 points -10,-" +
+          hh + ",10,-" + hh + ",10," + hh + ",-10," + hh + "\n";
+  if (events) text += "  event collision box\n  end\n  event collision ball\n  end\n";
+  text += "end\n";
+  text += "room r0 width " + std::to_string(s.width) + " height " + std::to_string(s.floorY + 20) +
+          " speed 60 physics 1 gravity_y 10 scale 0.1\n";
+  for (int i = 0; i < s.count; ++i) {
+    int x, y;
+    StartOf(i, x, y);
+    text += std::string("  instance ") + (i % 2 ? "ball " : "box ") + std::to_string(x) + " " + std::to_string(y) +
+            "\n";
+  }
+  text += "  instance wall " + std::to_string(s.width / 2) + " " + std::to_string(s.floorY + 10) + "\n";
+  text += "  instance side 10 " + std::to_string(s.wallHeight / 2) + "\n";
+  text += "  instance side " + std::to_string(s.width - 10) + " " + std::to_string(s.wallHeight / 2) + "\n";
+  return text + "end\n";
+}
+
+double Seconds(const rusage& r) {
+  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
+// Processor seconds of one vantor process running the game for frames frames.
+double RunVantor(const std::string& game, const std::string& folder, int frames) {
+  pid_t child = fork();
+  if (child == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string save = folder + "/save", count = std::to_string(frames);
+    execl(VANTOR_BINARY, VANTOR_BINARY, "--save-dir", save.c_str(), "--max-frames", count.c_str(),
+          "--no-frame-limit", game.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "physics_bench: vantor failed (%d)\n", status);
+    std::exit(1);
+  }
+  return Seconds(usage);
+}
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The same scene on the library alone; processor seconds of frames steps.
+double RunDirect(const SScene& s, int frames, float& checkY) {
+  b2World world(b2Vec2(0, 10));
+  const float h = float(kHalf) * kScale * 1.0f;
+  b2PolygonShape box;
+  const b2Vec2 corners[] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+  box.Set(corners, 4);
+  b2CircleShape ball;
+  ball.m_radius = 1.0f * kScale * float(kHalf);
+  b2FixtureDef fixture;
+  fixture.density = 1;
+  fixture.friction = 0.3f;
+  fixture.restitution = 0.1f;
+  fixture.filter.groupIndex = 1;
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  def.linearDamping = 0.1f;
+  def.angularDamping = 0.1f;
+  def.angle = 0.0f * -0.017453292f;
+  for (int i = 0; i < s.count; ++i) {
+    int x, y;
+    StartOf(i, x, y);
+    def.position.Set(float(x) * kScale, float(y) * kScale);
+    fixture.shape = i % 2 ? static_cast<const b2Shape*>(&ball) : &box;
+    world.CreateBody(&def)->CreateFixture(&fixture);
+  }
+  auto wall = [&](float x, float y, float hw, float hh) {
+    b2BodyDef d;
+    d.position.Set(x * kScale, y * kScale);
+    d.angle = 0.0f * -0.017453292f;
+    b2PolygonShape shape;
+    const b2Vec2 c[] = {{-hw * kScale, -hh * kScale}, {hw * kScale, -hh * kScale}, {hw * kScale, hh * kScale},
+                        {-hw * kScale, hh * kScale}};
+    shape.Set(c, 4);
+    b2FixtureDef f;
+    f.shape = &shape;
+    f.friction = 0.3f;
+    f.restitution = 0.1f;
+    f.filter.groupIndex = 1;
+    world.CreateBody(&d)->CreateFixture(&f);
+  };
+  wall(float(s.width / 2), float(s.floorY + 10), float(s.width / 2), 10);
+  wall(10, float(s.wallHeight / 2), 10, float(s.wallHeight / 2));
+  wall(float(s.width - 10), float(s.wallHeight / 2), 10, float(s.wallHeight / 2));
+  const double start = ProcessSeconds();
+  for (int f = 0; f < frames; ++f) {
+    world.Step(1.0f / 60, 10, 10);
+    world.ClearForces();
+    // The write-back's reads, so that the two do the same work.
+    float sum = 0;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) sum += b->GetPosition().y / kScale + b->GetAngle();
+    checkY = sum;
+  }
+  return ProcessSeconds() - start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 1;
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    const int n = std::atoi(argv[i]);
+    const char* colon = std::strchr(argv[i], ':');
+    sizes.emplace_back(n, colon ? std::atoi(colon + 1) : 1000);
+  }
+  if (sizes.empty()) sizes = {{1000, 1000}, {2000, 1000}, {10000, 200}};
+  char pattern[] = "/tmp/physics-bench-XXXXXX";
+  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  std::printf("%8s %7s %14s %14s %7s %16s\n", "bodies", "frames", "runner ms/step", "direct ms/step", "ratio",
+              "events ms/step");
+  for (const auto& [count, frames] : sizes) {
+    const SScene scene = SceneOf(count);
+    double best[3] = {1e30, 1e30, 1e30};
+    for (int events = 0; events < 2; ++events) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (!GameWriter_BuildFromText(GameText(scene, events != 0), bytes, error)) {
+        std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
+        return 1;
+      }
+      const std::string game = folder + "/game.ios";
+      std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+      for (int r = 0; r < runs; ++r) {
+        const double whole = RunVantor(game, folder, frames);
+        const double one = RunVantor(game, folder, 1);
+        best[events ? 2 : 0] = std::min(best[events ? 2 : 0], (whole - one) / double(frames - 1));
+      }
+    }
+    float check = 0;
+    for (int r = 0; r < runs; ++r) best[1] = std::min(best[1], RunDirect(scene, frames, check) / double(frames));
+    std::printf("%8d %7d %14.3f %14.3f %7.2f %16.3f\n", count, frames, best[0] * 1e3, best[1] * 1e3,
+                best[0] / best[1], best[2] * 1e3);
+    std::fflush(stdout);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,290 @@
+// The physics world through the vantor binary held to the library itself: a
+// written room's bodies against the same scene stepped directly on Box2D, bit
+// for bit; two runs of one game with many bodies giving the same positions;
+// and the 32 collision categories, whose bits the library's 16-bit filter
+// cannot hold, deciding which bodies touch.
+#include <gtest/gtest.h>
+#include <box2d/box2d.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Number(double d) { return "    push.d " + std::to_string(d) + "\n    conv.d.v\n"; }
+std::string Show() { return "    call.i show_debug_message 1\n    popz.v\n"; }
+std::string Print(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n" + Show(); }
+// The variable's value with every decimal its double holds (a float's value
+// is exact in 20 decimals' worth of text only up to rounding that cannot
+// reach its own bits).
+std::string ShowExact(const std::string& variable) {
+  return Number(20) + Number(0) + "    push.v self." + variable + "\n    call.i string_format 3\n" + Show();
+}
+std::string ShowFloor(const std::string& variable) {
+  return "    push.v self." + variable + "\n    call.i floor 1\n" + Show();
+}
+// Counts the frames in self.t and runs body in the frame numbered frame.
+std::string AtFrame(int frame, const std::string& body) {
+  const std::string skip = "skip" + std::to_string(frame);
+  return "    push.v self.t\n    push.d 1\n    add.d.v\n    pop.v.v self.t\n"
+         "    push.v self.t\n    push.d " + std::to_string(frame) + "\n    cmp.d.v eq\n    bf " + skip + "\n" + body +
+         skip + ":\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A float as the runner printed it: the text gives back its exact value.
+float Exact(const std::string& text) { return float(std::strtod(text.c_str(), nullptr)); }
+
+// A 16 x 16 box turned 30 degrees through phy_rotation falls onto a static
+// floor at 0.1 metres per pixel under gravity (0, 10); the game runs 60 frames
+// a second (its own speed, not the room's) at the update speed the box's
+// create event sets. Every frame the box prints x, y, image_angle and
+// phy_rotation.
+std::string TiltedBoxGame(int updateSpeed) {
+  return "format 14\n"
+         "sprite square size 16 16\n"
+         "object box sprite 0 physics 1 density 1 friction 0.5 restitution 0 linear_damping 0.1 "
+         "angular_damping 0.1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+         "  event create\n" +
+         Number(updateSpeed) + "    call.i physics_world_update_speed 1\n    popz.v\n" + Number(30) +
+         "    pop.v.v self.phy_rotation\n"
+         "  end\n"
+         "  event end_step\n" +
+         ShowExact("x") + ShowExact("y") + ShowExact("image_angle") + ShowExact("phy_rotation") +
+         "  end\n"
+         "  event collision floor\n  end\n"
+         "end\n"
+         "object floor sprite 0 physics 1 density 0 friction 0.5 restitution 0 linear_damping 0 angular_damping 0 "
+         "shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+         "end\n"
+         "room r0 width 400 height 300 speed 30 physics 1 gravity_x 0 gravity_y 10 scale 0.1\n"
+         "  instance box 100 170\n"
+         "  instance floor 200 208\n"
+         "end\n";
+}
+
+struct SPose {
+  float x, y, angle;
+};
+
+// The same scene on the library alone, in the runner's units: positions in
+// metres are pixels times the scale, a body's angle is image_angle times
+// -0.017453292 and phy_rotation's degrees times 0.017453292; written back,
+// x = metres / scale and image_angle = radians times -57.295776. Each frame
+// takes the library steps of dts, then the forces are cleared.
+std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
+  const float scale = 0.1f;
+  b2World world(b2Vec2(0, 10));
+  auto polygon = [&](float hw, float hh) {
+    const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
+                             {hw * scale * 1.0f, -hh * scale * 1.0f},
+                             {hw * scale * 1.0f, hh * scale * 1.0f},
+                             {-hw * scale * 1.0f, hh * scale * 1.0f}};
+    b2PolygonShape shape;
+    shape.Set(points, 4);
+    return shape;
+  };
+  b2BodyDef boxDef;
+  boxDef.type = b2_dynamicBody;
+  boxDef.position.Set(100.0f * scale, 170.0f * scale);
+  boxDef.angle = 0.0f * -0.017453292f;
+  boxDef.linearDamping = 0.1f;
+  boxDef.angularDamping = 0.1f;
+  b2Body* box = world.CreateBody(&boxDef);
+  b2PolygonShape boxShape = polygon(8, 8);
+  b2FixtureDef boxFixture;
+  boxFixture.shape = &boxShape;
+  boxFixture.density = 1;
+  boxFixture.friction = 0.5f;
+  boxFixture.restitution = 0;
+  box->CreateFixture(&boxFixture);
+  box->SetTransform(box->GetPosition(), 30.0f * 0.017453292f);
+  box->SetAwake(true);
+  b2BodyDef floorDef;
+  floorDef.position.Set(200.0f * scale, 208.0f * scale);
+  floorDef.angle = 0.0f * -0.017453292f;
+  b2Body* floor = world.CreateBody(&floorDef);
+  b2PolygonShape floorShape = polygon(200, 8);
+  b2FixtureDef floorFixture;
+  floorFixture.shape = &floorShape;
+  floorFixture.friction = 0.5f;
+  floorFixture.restitution = 0;
+  floor->CreateFixture(&floorFixture);
+
+  std::vector<SPose> poses;
+  for (int frame = 0; frame < frames; ++frame) {
+    for (float dt : dts) world.Step(dt, 10, 10);
+    world.ClearForces();
+    poses.push_back({box->GetPosition().x / scale, box->GetPosition().y / scale, box->GetAngle() * -57.295776f});
+  }
+  return poses;
+}
+
+TEST(PhysicsExact, ABoxFallingOnAFloorMatchesTheLibraryBitForBit) {
+  const struct {
+    int updateSpeed;
+    std::vector<float> dts;  // the library steps of one frame at 60 frames a second
+  } kCases[] = {
+      {30, {0.5f / 30}},                          // half a step of 1/30 s
+      {60, {1.0f / 60}},
+      {150, {1.0f / 150, 1.0f / 150, 0.5f / 150}},  // 1/150 s twice, then half of it
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.updateSpeed);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(TiltedBoxGame(c.updateSpeed)), {}, 60);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 240u) << run.out;
+    const std::vector<SPose> direct = DirectScene(c.dts, 60);
+    for (int frame : {15, 30, 45, 60}) {
+      SCOPED_TRACE(frame);
+      const size_t at = size_t(frame - 1) * 4;
+      const SPose& want = direct[size_t(frame - 1)];
+      EXPECT_EQ(Exact(lines[at]), want.x);
+      EXPECT_EQ(Exact(lines[at + 1]), want.y);
+      EXPECT_EQ(Exact(lines[at + 2]), want.angle);
+      // phy_rotation reads the body's angle in degrees: image_angle turned round.
+      EXPECT_EQ(Exact(lines[at + 3]), -want.angle);
+    }
+    // The box turned and came to rest on the floor: the frames compared are
+    // not all of a body in free fall.
+    EXPECT_NE(direct[59].angle, direct[0].angle);
+    EXPECT_LT(direct[59].y, 192.0f);
+    EXPECT_GT(direct[59].y, 180.0f);
+  }
+}
+
+// 100 boxes and 100 circles dropped into a walled container, with collision
+// events between boxes and circles: two runs print the same bits for every
+// body at frame 500.
+TEST(PhysicsExact, TwoRunsOfTheSameGameGiveTheSameBodies) {
+  const std::string report = AtFrame(500, ShowExact("x") + ShowExact("y") + ShowExact("image_angle"));
+  std::string text =
+      "format 14\n"
+      "sprite square size 16 16\n"
+      "object box sprite 0 visible 0 physics 1 density 1 friction 0.3 restitution 0.2 shape 1 "
+      "points -6,-6,6,-6,6,6,-6,6\n"
+      "  event create\n" + Number(0) + "    pop.v.v self.t\n  end\n"
+      "  event end_step\n" + report + "  end\n"
+      "  event collision ball\n" + Number(1) + "    pop.v.v self.hit\n  end\n"
+      "end\n"
+      "object ball sprite 0 visible 0 physics 1 density 2 friction 0.1 restitution 0.5 shape 0 points 0,0,6,0\n"
+      "  event create\n" + Number(0) + "    pop.v.v self.t\n  end\n"
+      "  event end_step\n" + report + "  end\n"
+      "end\n"
+      "object wall sprite 0 visible 0 physics 1 density 0 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "  event collision box\n  end\n"
+      "  event collision ball\n  end\n"
+      "end\n"
+      "room r0 width 640 height 640 speed 60 physics 1 gravity_y 10 scale 0.1\n";
+  for (int i = 0; i < 200; ++i) {
+    const int x = 40 + (i % 20) * 28 + (i / 20) % 2 * 7, y = 40 + (i / 20) * 30;
+    text += std::string("  instance ") + (i % 2 ? "ball " : "box ") + std::to_string(x) + " " + std::to_string(y) +
+            "\n";
+  }
+  for (int k = 0; k < 40; ++k) {
+    const int at = 8 + k * 16;
+    text += "  instance wall " + std::to_string(at) + " 632\n";                                 // floor
+    if (k > 0) text += "  instance wall 8 " + std::to_string(at) + "\n  instance wall 632 " + std::to_string(at) + "\n";
+  }
+  text += "end\n";
+  const std::vector<uint8_t> game = Game(text);
+  CTempFolder first, second;
+  SRunResult a = RunGame(first, game, {}, 500);
+  SRunResult b = RunGame(second, game, {}, 500);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  const std::vector<std::string> lines = Lines(a.out);
+  ASSERT_EQ(lines.size(), 600u) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  // The bodies fell and piled up: none is where it started, none left the container.
+  int below = 0;
+  for (size_t i = 1; i < lines.size(); i += 3) {
+    const float y = Exact(lines[i]);
+    EXPECT_LT(y, 632.0f);
+    below += y > 400 ? 1 : 0;
+  }
+  EXPECT_GT(below, 100);
+}
+
+// Thirty objects take the first thirty category slots; ball and ground, which
+// have a collision event between them, take slots 30 and 31, whose bits lie
+// above the library's 16-bit filter. The ball lands on the ground; a body of
+// slot 29 with no event with the ground falls through it, and so does the
+// 33rd object, which gets no slot (and says so). Two seconds at 60 frames a
+// second.
+TEST(PhysicsExact, TheThirtyTwoCategoriesDecideWhatTouches) {
+  std::string text =
+      "format 14\n"
+      "sprite square size 16 16\n";
+  const std::string square = " sprite 0 visible 0 physics 1 shape 1 points -8,-8,8,-8,8,8,-8,8";
+  const std::string report = "  event end_step\n" + ShowFloor("y") + "  end\n";
+  for (int k = 0; k < 30; ++k) {
+    const std::string name = "f" + std::to_string(k);
+    text += "object " + name + square + (k == 29 ? " density 1\n" + report : " density 0\n") + "  event collision " +
+            name + "\n  end\nend\n";
+  }
+  text += "object ball" + square + " density 1\n" + report + "  event collision ground\n  end\nend\n";
+  text += "object ground sprite 0 visible 0 physics 1 density 0 shape 1 points -200,-8,200,-8,200,8,-200,8\nend\n";
+  text += "object ghost" + square + " density 1\n" + report + "  event collision ground\n  end\nend\n";
+  text += "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n";
+  for (int k = 0; k < 29; ++k) text += "  instance f" + std::to_string(k) + " " + std::to_string(20 + k * 12) + " 20\n";
+  text += "  instance f29 100 150\n  instance ball 200 150\n  instance ground 200 208\n  instance ghost 300 150\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {"-headless"}, 120);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Unable to assign a collision category for object ghost."), std::string::npos) << run.err;
+  // Each frame: f29, ball and ghost print y in the order they were made.
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 120u * 3) << run.out;
+  const size_t last = lines.size() - 3;
+  EXPECT_GT(std::stoi(lines[last]), 300) << "f29";
+  EXPECT_NEAR(std::stoi(lines[last + 1]), 191, 1) << "ball";
+  EXPECT_GT(std::stoi(lines[last + 2]), 300) << "ghost";
+}
+
+// Children of one parent with as many collision pairs as it has share the
+// parent's slot: after 29 objects and the ground take 30 slots, three
+// children of rock take one between them, so a last object still gets the
+// 32nd. All of them land on the ground, and no object is refused.
+TEST(PhysicsExact, ChildrenShareTheirParentsCategory) {
+  std::string text =
+      "format 14\n"
+      "sprite square size 16 16\n";
+  const std::string square = " sprite 0 visible 0 physics 1 shape 1 points -8,-8,8,-8,8,8,-8,8";
+  const std::string report = "  event end_step\n" + ShowFloor("y") + "  end\n";
+  for (int k = 0; k < 29; ++k) {
+    const std::string name = "f" + std::to_string(k);
+    text += "object " + name + square + " density 0\n  event collision " + name + "\n  end\nend\n";
+  }
+  text += "object ground sprite 0 visible 0 physics 1 density 0 shape 1 points -200,-8,200,-8,200,8,-200,8\nend\n";
+  text += "object rock" + square + " density 1\n  event collision ground\n  end\nend\n";
+  for (const char* child : {"c1", "c2", "c3"})
+    text += std::string("object ") + child + square + " density 1 parent rock\n" + report + "end\n";
+  text += "object late" + square + " density 1\n" + report + "  event collision ground\n  end\nend\n";
+  text += "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n";
+  for (int k = 0; k < 29; ++k) text += "  instance f" + std::to_string(k) + " " + std::to_string(20 + k * 12) + " 20\n";
+  text += "  instance ground 200 208\n  instance c1 50 150\n  instance c2 120 150\n  instance c3 190 150\n"
+          "  instance late 260 150\nend\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {}, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Unable to assign"), std::string::npos) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 60u * 4) << run.out;
+  for (size_t i = lines.size() - 4; i < lines.size(); ++i) EXPECT_NEAR(std::stoi(lines[i]), 191, 1) << i;
+}
+
+}  }  // namespace
