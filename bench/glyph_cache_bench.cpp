@@ -3,9 +3,13 @@
 // CFont::DrawText, every one rendered by FreeType into the glyph cache and
 // uploaded, against FreeType rendering the same glyphs by hand (load, render,
 // expand to RGBA) and uploading each into a texture of the same size with
-// glTexSubImage2D. Each side starts from a fresh font (face opened outside
-// the timing) and ends with glFinish. Prints milliseconds a run of each side
-// (the best of REPEAT) and the ratio (target: at most 1.3).
+// glTexSubImage2D. Each side starts from a fresh font and ends with
+// glFinish. Timed twice: the first draws only (face opened and texture made
+// before the clock starts; the cache makes its texture in font_add), and the
+// whole of what a game waits for, font_add included (the font's walk of its
+// character map and its texture) against opening the face and making the
+// texture by hand. Prints milliseconds a run of each side (the best of
+// REPEAT) and the ratios (target: at most 1.3).
 //   glyph_cache_bench [GLYPHS [REPEAT]]
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,10 +40,11 @@ constexpr int32_t kWidth = 1024, kHeight = 768, kCache = 4096, kSize = 24, kPerL
 const char* const kFolder = "/usr/share/fonts/truetype/dejavu";
 const char* const kFile = "DejaVuSans.ttf";
 
-double RunCache(const std::vector<std::vector<uint16_t>>& lines) {
+double RunCache(const std::vector<std::vector<uint16_t>>& lines, bool withAdd) {
   CFont font;
+  auto start = std::chrono::steady_clock::now();
   if (!font.InitFromFile(kFile, kSize, false, false, 32, 0xFFFF, true, kCache)) return -1;
-  const auto start = std::chrono::steady_clock::now();
+  if (!withAdd) start = std::chrono::steady_clock::now();
   GR_D3D_StartFrame();
   float y = 0;
   for (const auto& line : lines) {
@@ -51,7 +56,9 @@ double RunCache(const std::vector<std::vector<uint16_t>>& lines) {
   return BenchSeconds(start) * 1000;
 }
 
-double RunByHand(FT_Library library, const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& codes) {
+double RunByHand(FT_Library library, const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& codes,
+                 bool withAdd) {
+  auto start = std::chrono::steady_clock::now();
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face)) return -1;
   FT_Set_Char_Size(face, 0, kSize * 64, 96, 96);
@@ -61,7 +68,7 @@ double RunByHand(FT_Library library, const std::vector<uint8_t>& bytes, const st
   gl.BindTexture(GL_TEXTURE_2D, texture);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kCache, kCache, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   std::vector<uint8_t> rgba;
-  const auto start = std::chrono::steady_clock::now();
+  if (!withAdd) start = std::chrono::steady_clock::now();
   int32_t x = 0, y = 0, rowHeight = 0;
   for (uint16_t code : codes) {
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT)) continue;
@@ -128,16 +135,19 @@ int main(int argc, char** argv) {
     lines.push_back(line);
   }
   RestoreStandardOutput(saved);
-  RunCache(lines);  // warm-up: the shader variant
-  RunByHand(library, bytes, codes);
-  double cache = 1e30, hand = 1e30;
-  for (int i = 0; i < repeat; ++i) {  // alternate the sides, keep the best
-    cache = std::min(cache, RunCache(lines));
-    hand = std::min(hand, RunByHand(library, bytes, codes));
+  RunCache(lines, false);  // warm-up: the shader variant
+  RunByHand(library, bytes, codes, false);
+  std::printf("%zu distinct glyphs at %d, cache %d x %d, best of %d\n", codes.size(), kSize, kCache, kCache, repeat);
+  for (bool withAdd : {false, true}) {
+    double cache = 1e30, hand = 1e30;
+    for (int i = 0; i < repeat; ++i) {  // alternate the sides, keep the best
+      cache = std::min(cache, RunCache(lines, withAdd));
+      hand = std::min(hand, RunByHand(library, bytes, codes, withAdd));
+    }
+    std::printf("%s\n  glyph cache: %.2f ms\n  by hand:     %.2f ms\n  ratio:       %.2f (target at most 1.3)\n",
+                withAdd ? "font_add and the first draws (face, texture and glyphs)" : "first draws only", cache,
+                hand, cache / hand);
   }
-  std::printf("%zu distinct glyphs at %d, best of %d\n", codes.size(), kSize, repeat);
-  std::printf("glyph cache: %.2f ms\nby hand:     %.2f ms\nratio:       %.2f (target at most 1.3)\n", cache, hand,
-              cache / hand);
   FT_Done_FreeType(library);
   return 0;
 }

@@ -51,8 +51,11 @@ bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t 
   if (!m_object || !m_object->cpuPixels) return false;
   m_width = m_object->width;
   m_height = m_object->height;
-  uint32_t* pixels = reinterpret_cast<uint32_t*>(m_object->cpuPixels);
-  std::fill(pixels, pixels + size_t(m_width) * size_t(m_height), kClearPixel);
+  // The texture starts fully transparent (its pixels are zeroed); a cell is
+  // cleared to transparent white when it takes a glyph, so filtering at a
+  // glyph's edge blends with white. Its GL texture is cleared on the GPU now
+  // rather than copied from the CPU at its first draw.
+  GLTexture_UploadZeroed(m_object);
   const int64_t rows = (m_height - 4) / (m_cellHeight + kSpacing);
   const int64_t columns = (m_width - 4) / (m_cellWidth + kSpacing);
   const int64_t count = rows > 0 && columns > 0 ? rows * columns : 0;
@@ -160,7 +163,9 @@ int32_t CFontGlyphCache::AddGlyph(SFontGlyph* glyph, int32_t frame, bool antiali
   ClearCell(cell);
   SGlyphImage image;
   if (RenderGlyph(glyph->code, antialias, image)) PlaceImage(index, image);
+  // Quads already batched never sample this cell now (a cell drawn this frame
+  // flushed above), so the upload needs no flush of its own.
   GLTexture_UpdateRegion(m_object, cell.x, cell.y, std::min(m_cellWidth, m_width - cell.x),
-                         std::min(m_cellHeight, m_height - cell.y));
+                         std::min(m_cellHeight, m_height - cell.y), false);
   return index;
 }

@@ -1,6 +1,7 @@
 #include "rendering/gl_texture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -166,7 +167,10 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
     texture->height = round(height);
   }
   if (!(createFlags & 2)) {
-    texture->pixelBlock = new uint8_t[size_t(texture->width) * size_t(texture->height) * 4 + 16];
+    // Zeroed: a large block comes straight from fresh pages, which cost
+    // nothing until written (a glyph cache fills only the cells it uses).
+    texture->pixelBlock =
+        static_cast<uint8_t*>(std::calloc(size_t(texture->width) * size_t(texture->height) * 4 + 16, 1));
     texture->cpuPixels = texture->pixelBlock;
   } else if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) {
     texture->flags |= TEX_NPOT;
@@ -202,13 +206,14 @@ int32_t GLTexture_SetPixels(STexture* texture, int32_t width, int32_t height, co
   return 1;
 }
 
-int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height) {
+int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                               bool flushBatch) {
   if (!texture || !texture->cpuPixels) return 0;
   if (!Uploaded(texture) || !GraphicsDevice.glReady) return 1;
   const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int32_t x1 = std::min(x + width, texture->width), y1 = std::min(y + height, texture->height);
   if (x1 <= x0 || y1 <= y0) return 1;
-  Batch_Flush();
+  if (flushBatch) Batch_Flush();
   ReleaseActiveStage();
   gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
   std::vector<uint8_t> rows(size_t(x1 - x0) * size_t(y1 - y0) * 4);
@@ -285,6 +290,19 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
   }
   if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) texture->flags |= TEX_NPOT;
   if (!builtChain) texture->flags &= ~TEX_HASMIPS;
+}
+
+void GLTexture_UploadZeroed(STexture* texture) {
+  if (!texture || !texture->cpuPixels || !GraphicsDevice.glReady || Uploaded(texture)) return;
+  if (texture->width <= 0 || texture->height <= 0) return;
+  ReleaseActiveStage();
+  GenerateAndBind(texture);
+  TexImage(0, texture->width, texture->height, nullptr);
+  texture->flags |= TEX_RGBA8;
+  texture->flags &= ~TEX_HASMIPS;
+  if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) texture->flags |= TEX_NPOT;
+  RenderTarget_ClearTexture(texture);
+  ReleaseActiveStage();
 }
 
 void GLTexture_EnsureUploaded(STexture* texture, bool releaseStage, int32_t mipMode) {
@@ -406,7 +424,7 @@ void GLTexture_Free(STexture* texture) {
   if (!texture) return;
   Batch_ForgetTexture(texture);
   GLTexture_DeleteGL(texture);
-  delete[] texture->pixelBlock;
+  std::free(texture->pixelBlock);
   for (STexture** link = &TextureList; *link; link = &(*link)->next) {
     if (*link == texture) {
       *link = texture->next;

@@ -25,7 +25,7 @@ struct STexture {
   uint32_t glTexture = kGLNone;
   uint32_t framebuffer = kGLNone, depthBuffer = kGLNone, stencilBuffer = kGLNone;
   uint32_t targetFlags = 0;  // the create flags: bit 1 render target, 2 depth, 3 stencil
-  uint8_t* pixelBlock = nullptr;  // width * height * 4 + 16 bytes, owned
+  uint8_t* pixelBlock = nullptr;  // width * height * 4 + 16 bytes, zeroed, owned (calloc)
   uint8_t* cpuPixels = nullptr;   // rows of width RGBA pixels inside pixelBlock
   const uint8_t* imageData = nullptr;
   int32_t imageDataSize = 0;
@@ -66,7 +66,14 @@ const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded);
 void GLTexture_FlushAll(bool all);
 bool GLTexture_Uploaded(const STexture* texture);
 int32_t GLTexture_SetPixels(STexture* texture, int32_t width, int32_t height, const uint8_t* pixels);
-int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
+// Uploads a rectangle of the CPU copy. The batch is flushed first unless the
+// caller knows no batched quad samples the rectangle.
+int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                               bool flushBatch = true);
+// Gives a texture whose CPU copy is still all zero its GL texture, cleared on
+// the GPU rather than copied from the CPU (a large cache texture costs no
+// upload). Nothing happens without GL or when already uploaded.
+void GLTexture_UploadZeroed(STexture* texture);
 void GLTexture_EnsureUploaded(STexture* texture, bool releaseStage, int32_t mipMode);
 void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode);
 void GLTexture_BuildMipChain(STexture* texture, int32_t width, int32_t height, const uint8_t* pixels);

@@ -78,6 +78,22 @@ uint32_t RenderTarget_WindowFramebuffer() { return WindowFramebuffer; }
 int32_t RenderTarget_Width() { return CurrentWidth; }
 int32_t RenderTarget_Height() { return CurrentHeight; }
 
+void RenderTarget_ClearTexture(STexture* texture) {
+  if (!texture || !GraphicsDevice.glReady || texture->glTexture == kGLNone || texture->glTexture == 0) return;
+  GLuint framebuffer = 0;
+  gl.GenFramebuffers(1, &framebuffer);
+  BindFile = __FILE__;
+  BindLine = __LINE__;
+  GR_BindFramebuffer(framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glTexture, 0);
+  gl.ClearColor(0, 0, 0, 0);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Enable(GL_SCISSOR_TEST);
+  GR_BindFramebuffer(CurrentFramebuffer);
+  gl.DeleteFramebuffers(1, &framebuffer);
+}
+
 void CreateTexture(STexture* texture, int32_t width, int32_t height) {
   if (!texture || !GraphicsDevice.glReady || texture->glTexture == kGLNone || texture->glTexture == 0) return;
   gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);

@@ -30,6 +30,9 @@ uint32_t RenderTarget_WindowFramebuffer();
 int32_t RenderTarget_Width();
 int32_t RenderTarget_Height();
 
+// Clears an uploaded texture to transparent black through a framebuffer of
+// its own, made and dropped here; the current framebuffer stays bound.
+void RenderTarget_ClearTexture(STexture* texture);
 // Gives an uploaded render-target texture its framebuffer: the texture as
 // colour 0, depth (and stencil) renderbuffers as the device allows, cleared to
 // transparent black. Nothing happens to a texture without a GL texture.
