@@ -218,7 +218,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
   std::vector<std::string> listAll, listFrom50, listFrom7, stack, queue, priority, small, big, smallColumn3;
   std::vector<std::string> stackSet, queueSet, prioritySet, gridSet;
   std::string bufferChunk5, bufferChunk0, bufferMissing;
-  std::vector<uint8_t> arrays, pixels, vmState;
+  std::vector<uint8_t> arrays, pixels, texturePixels, vmState;
   bool allSet = false;
   uint64_t stepAddress = 0;
   std::thread ide([&] {
@@ -276,6 +276,12 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
     prioritySet = ReadStructure(client, 4, 0, -1);
     gridSet = ReadStructure(client, 5, 0, 3);
     client.Ask(18, CPayload().U32(2).U32(uint32_t(surface)).U32(0).U32(999).U32(0).b, pixels);
+    // The surface's texture by its id (flag 1): the same pixels, no surface.
+    {
+      CWireReader r(pixels, 16);
+      const int32_t texture = r.S32();
+      client.Ask(18, CPayload().U32(1).U32(uint32_t(texture)).U32(1).b, texturePixels);
+    }
     client.Ask(11, CPayload().U32(2 | 4).b, vmState);
     client.Send(9, CPayload().U32(1).U64(step).U32(0).U32(0).b);
     client.Send(4);
@@ -354,6 +360,21 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
       EXPECT_EQ(rgba[p * 4 + 2], 0) << p;
     }
     EXPECT_EQ(r.S32(), -1);
+    EXPECT_TRUE(r.AtEnd());
+  }
+  {
+    CWireReader r(texturePixels, 12);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_GE(r.S32(), 0);
+    EXPECT_EQ(r.S32(), -1);  // a texture, not a surface
+    const uint32_t w = r.U32(), h = r.U32();
+    EXPECT_GE(w, 4u);
+    EXPECT_GE(h, 2u);
+    EXPECT_EQ(r.U32(), w * h * 4);
+    const std::vector<uint8_t> rgba = r.Bytes(w * h * 4);
+    ASSERT_EQ(rgba.size(), size_t(w) * h * 4);
+    EXPECT_EQ(rgba[0], 255);  // the surface's first pixel, red
+    EXPECT_EQ(rgba[1], 0);
     EXPECT_TRUE(r.AtEnd());
   }
   // The state at the break with the render state and the surface list.
