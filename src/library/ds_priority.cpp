@@ -236,3 +236,8 @@ int32_t DsPriority_Create() {
 }
 
 CDsPriority* DsPriority_Get(int32_t id) { return static_cast<CDsPriority*>(DsTable_Get(DS_PriorityTable(), id)); }
+
+void CDsPriority::ReplaceValue(int32_t i, const SValue& value) {
+  if (i < 0 || i >= m_count) return;
+  DS_Store(m_values[i], value);
+}

@@ -42,6 +42,8 @@ class CDsPriority {
   // Entry i, below Size().
   const SValue& Value(int32_t i) const { return m_values[i]; }
   const SValue& Priority(int32_t i) const { return m_priorities[i]; }
+  // Replaces the value (not the priority) of entry i, below Size().
+  void ReplaceValue(int32_t i, const SValue& value);
 
  private:
   // Position of the minimum (largest false) or maximum entry, -1 when empty.

@@ -306,3 +306,15 @@ int32_t DsQueue_Create() {
 
 CDsStack* DsStack_Get(int32_t id) { return static_cast<CDsStack*>(DsTable_Get(DS_StackTable(), id)); }
 CDsQueue* DsQueue_Get(int32_t id) { return static_cast<CDsQueue*>(DsTable_Get(DS_QueueTable(), id)); }
+
+void CDsStack::ReplaceValue(int32_t i, const SValue& value) {
+  if (i < 0 || i >= Size()) return;
+  if (SValue_Kind(value) == VALUE_ARRAY) m_arrays = true;
+  DS_Store(m_values[i], value);
+}
+
+void CDsQueue::ReplaceSlot(int32_t i, const SValue& value) {
+  if (i < m_head || i >= m_end) return;
+  if (!DsSlot_IsPlain(value)) m_mixed = true;
+  DS_Store(At(i), value);
+}

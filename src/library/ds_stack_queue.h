@@ -74,6 +74,8 @@ class CDsStack {
 
   // Value i from the bottom (count - 1 is the top).
   const SValue& Value(int32_t i) const { return m_values[i]; }
+  // Replaces value i from the bottom (below Size()) by a copy of a real or string.
+  void ReplaceValue(int32_t i, const SValue& value);
 
  private:
   [[gnu::cold]] void PushSlow(const SValue& value);
@@ -147,6 +149,8 @@ class CDsQueue {
   int32_t HeadIndex() const { return m_head; }
   int32_t EndIndex() const { return m_end; }
   int32_t Capacity() const { return m_capacity; }
+  // Replaces live slot i (head <= i < end) by a copy of a real or string.
+  void ReplaceSlot(int32_t i, const SValue& value);
   // Slot i, below capacity.
   const SValue& Slot(int32_t i) const {
     if (i >= m_defined) Define(i + 1);

@@ -61,8 +61,9 @@ bool Debug_ReadWatch(CDebugReader& in, SDebugWatch& watch) {
     for (uint32_t k = 0; k < n; ++k) {
       const int32_t scope = in.S32();
       const uint32_t offset = in.U32();
-      // The word at offset + 4: an offset of at least 4 and offset + 8 within the code.
-      if (offset < 4 || !WordFits(watch.code, int64_t(offset) + 4)) return false;
+      // The operand word at offset + 4 lies within the code (offset + 8 at most
+      // its size); an instruction at offset 0, the watch of a lone variable, is fine.
+      if (!WordFits(watch.code, int64_t(offset) + 4)) return false;
       const int32_t id = Code_Variable_FindId(name.c_str(), scope);
       const int64_t at = int64_t(offset) + 4;
       PutAt(watch.code, at, (GetAt(watch.code, at) & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
@@ -76,7 +77,7 @@ bool Debug_ReadWatch(CDebugReader& in, SDebugWatch& watch) {
     if (!in.Fits(n, 4)) return false;
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t offset = in.U32();
-      if (offset < 4 || !WordFits(watch.code, int64_t(offset) + 4)) return false;
+      if (!WordFits(watch.code, int64_t(offset) + 4)) return false;
       int32_t index = -1;
       Code_Function_Find(name.c_str(), index);
       PutAt(watch.code, int64_t(offset) + 4, uint32_t(index));
@@ -89,6 +90,7 @@ bool Debug_ReadWatch(CDebugReader& in, SDebugWatch& watch) {
   if (!in.Fits(patches, 4)) return false;
   for (uint32_t p = 0; p < patches; ++p) {
     const uint32_t offset = in.U32();
+    // The instruction word before the operand at offset: offset at least 4.
     if (offset < 4 || !WordFits(watch.code, int64_t(offset) - 4)) return false;
     PutAt(watch.code, int64_t(offset) - 4, 0xC0070000u);
   }
@@ -352,8 +354,8 @@ bool WriteVMState(CDebugReader& in, CDebugWriter& out) {
   WriteOutput(out);
   Debug_WriteDSCounts(out);
   Debug_WriteInstances(out, flags & 1);
-  out.U32(0);  // render state: not offered
-  out.U32(0);  // textures and surfaces: not offered
+  Debug_WriteRenderState(out, flags & 2);
+  Debug_WriteTextureInfo(out, flags & 4);
   out.String(Debug_PendingError.c_str());
   Debug_PendingError.clear();
   return true;

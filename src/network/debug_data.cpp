@@ -1,11 +1,13 @@
 #include "network/debug_data.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "foundation/console.h"
 #include "foundation/ds_mutex.h"
+#include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
@@ -19,12 +21,28 @@
 #include "library/ds_grid.h"
 #include "library/ds_list.h"
 #include "library/ds_map.h"
+#include "library/ds_priority.h"
 #include "library/ds_stack_queue.h"
 #include "network/debug_wire.h"
+#include "objects/js_calls.h"
+#include "objects/js_properties.h"
+#include "rendering/batch.h"
+#include "rendering/gl_texture.h"
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
+#include "rendering/pixel_readback.h"
+#include "rendering/render_state.h"
+#include "rendering/rendering_frame.h"
+#include "rendering/surfaces.h"
+#include "rendering/texture_table.h"
 
 namespace {
 
 constexpr uint32_t kMissing = 0xFFFFFFFFu;
+
+// The thread that owns the GL context (static start-up runs on it): pixels
+// are read back only there, never from the keep-alive thread.
+const std::thread::id g_glThread = std::this_thread::get_id();
 
 bool IsSet(const SValue& v) { return SValue_Kind(v) != VALUE_UNSET; }
 
@@ -223,6 +241,26 @@ bool Debug_WritePointerObjects(CDebugReader& in, CDebugWriter& out) {
     out.U32(1);
     const size_t at = out.Placeholder();
     uint32_t n = 0;
+    if (Game_ObjectRuntime) {
+      // The names the runtime's for-in walk yields (attribute mask 0), each
+      // with its own property's value.
+      SForInIterator walk;
+      JS_ForInIterator_Init(walk, found, 0);
+      SValue name{};
+      while (JS_ForInIterator_Next(walk, name)) {
+        const char* text = SValue_Kind(name) == VALUE_STRING && name.pRefString ? name.pRefString->m_pString : "";
+        SValue value{};  // a view of the property's cell: not released here
+        JS_GetOwnProperty(found, &value, text);
+        out.String(text);
+        Debug_WriteValue(out, value);
+        SValue_Clear(name);
+        ++n;
+      }
+      SValue_Clear(name);
+      JS_ForInIterator_Free(walk.sub);
+      out.Patch(at, n);
+      continue;
+    }
     for (uint32_t s = 0; found->m_slots && s < found->m_slotCount && s < found->m_slotCapacity; ++s) {
       if (!IsSet(found->m_slots[s])) continue;
       const char* name = s < uint32_t(Code_Variable_InstanceNames.used) ? Code_Variable_InstanceNames.items[s] : nullptr;
@@ -323,6 +361,29 @@ void WriteQueue(CDebugWriter& out, int32_t index, int32_t start) {
   for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, queue->Slot(queue->HeadIndex() + p));
 }
 
+// Per entry the value and then its priority as f64.
+void WritePriority(CDebugWriter& out, int32_t index, int32_t start) {
+  auto* queue = static_cast<CDsPriority*>(DsTable_Get(DS_PriorityTable(), index));
+  if (!queue) return out.U32(kMissing);
+  const int32_t size = queue->Size();
+  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
+  out.U32(uint32_t(size));
+  out.U32(uint32_t(n));
+  const int32_t from = start < 0 ? 0 : start;
+  for (int32_t p = from; p < from + n; ++p) {
+    Debug_WriteValue(out, queue->Value(p));
+    const SValue& priority = queue->Priority(p);
+    double number = 0;
+    switch (SValue_Kind(priority)) {
+      case VALUE_REAL: case VALUE_BOOL: number = priority.val; break;
+      case VALUE_INT32: number = priority.v32; break;
+      case VALUE_INT64: number = double(priority.v64); break;
+      default: break;
+    }
+    out.F64(number);
+  }
+}
+
 void WriteGrid(CDebugWriter& out, int32_t index, int32_t start) {
   auto* grid = static_cast<CDsGrid*>(DsTable_Get(DS_GridTable(), index));
   if (!grid) return out.U32(kMissing);
@@ -355,7 +416,7 @@ bool Debug_WriteDsStructures(CDebugReader& in, CDebugWriter& out) {
       case 1: WriteMap(out, index, start); break;
       case 2: WriteStack(out, index, start); break;
       case 3: WriteQueue(out, index, start); break;
-      case 4: out.U32(kMissing); break;
+      case 4: WritePriority(out, index, start); break;
       case 5: WriteGrid(out, index, start); break;
       default: break;
     }
@@ -400,6 +461,26 @@ bool Debug_SetDsValue(CDebugReader& in, CDebugWriter& out) {
         SValue_Clear(key);
         stored = true;
       }
+    }
+  } else if (kind == 2) {
+    // Positions count from the top (the last pushed).
+    auto* stack = static_cast<CDsStack*>(DsTable_Get(DS_StackTable(), index));
+    if (stack && position >= 0 && position < stack->Size()) {
+      stack->ReplaceValue(stack->Size() - 1 - position, value);
+      stored = true;
+    }
+  } else if (kind == 3) {
+    // Positions count from the head.
+    auto* queue = static_cast<CDsQueue*>(DsTable_Get(DS_QueueTable(), index));
+    if (queue && position >= 0 && position < queue->Size()) {
+      queue->ReplaceSlot(queue->HeadIndex() + position, value);
+      stored = true;
+    }
+  } else if (kind == 4) {
+    auto* queue = static_cast<CDsPriority*>(DsTable_Get(DS_PriorityTable(), index));
+    if (queue && position >= 0 && position < queue->Size()) {
+      queue->ReplaceValue(position, value);
+      stored = true;
     }
   } else if (kind == 5) {
     auto* grid = static_cast<CDsGrid*>(DsTable_Get(DS_GridTable(), index));
@@ -446,10 +527,60 @@ bool Debug_WriteSurfacePixels(CDebugReader& in, CDebugWriter& out) {
   if (count < 0 || !in.Fits(uint32_t(count), 8)) return false;
   out.U32(uint32_t(count));
   for (int32_t k = 0; k < count; ++k) {
-    in.U32();
-    in.U32();
-    // Reading textures back is not offered to the debugger here.
-    out.S32(-1);
+    const int32_t id = int32_t(in.U32());
+    const bool texture = in.U32() != 0;
+    int32_t textureId = -1, surfaceId = -1, width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+    if (std::this_thread::get_id() != g_glThread) {
+      // Served while a dialog holds the main thread: no GL here.
+    } else if (texture) {
+      STexture* object = Texture_GetObject(id);
+      if (object && object->width > 0 && object->height > 0) {
+        Batch_Flush();
+        textureId = id;
+        width = object->width;
+        height = object->height;
+        pixels = GR_ReadTexturePixels(object, 0, 0, width, height);
+      }
+    } else if (Surface_Exists(id) && Surface_GetSize(id, &width, &height) && width > 0 && height > 0) {
+      Batch_Flush();
+      textureId = Surface_GetTexture(id);
+      surfaceId = id;
+      pixels = Surface_ReadPixels(id, width, height);
+    }
+    if (!pixels) {
+      out.S32(-1);
+      continue;
+    }
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    out.S32(textureId);
+    out.S32(surfaceId);
+    out.U32(uint32_t(width));
+    out.U32(uint32_t(height));
+    out.U32(uint32_t(bytes));
+    out.Raw(pixels, size_t(bytes));
+    MemoryManager::Free(pixels);
   }
   return true;
+}
+
+void Debug_WriteRenderState(CDebugWriter& out, bool flag) {
+  if (!flag) return out.U32(0);
+  out.U32(38);
+  for (int32_t id = 1; id < RS_COUNT; ++id) out.U32(uint32_t(CRenderStateManager::GetRenderState(id)));
+  const uint32_t alpha = uint32_t(std::clamp(GR_GetAlpha(), 0.0f, 1.0f) * 255.0f + 0.5f);
+  out.U32((GR_GetColour() & 0xFFFFFFu) | (alpha << 24));
+  out.U32(alpha);
+  out.U32(GR_3DMode ? 1 : 0);
+}
+
+void Debug_WriteTextureInfo(CDebugWriter& out, bool flag) {
+  if (!flag) return out.U32(0);
+  const int32_t textures = Texture_Count();
+  out.S32(textures);
+  if (textures < 1) return;
+  out.S32(Run_ApplicationSurface);
+  const std::vector<int32_t> ids = Surface_Ids();
+  out.U32(uint32_t(ids.size()));
+  for (int32_t id : ids) out.U32(uint32_t(id));
 }

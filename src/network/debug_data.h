@@ -15,6 +15,9 @@ void Debug_WriteGlobals(CDebugWriter& out, bool flag);
 void Debug_WriteDSCounts(CDebugWriter& out);
 void Debug_WriteInstances(CDebugWriter& out, bool flag);
 void Debug_WriteInstanceBuiltins(CDebugWriter& out, CObjectBase* instance);
+// The VM state's render-state block (flag bit 1) and textures and surfaces (bit 2).
+void Debug_WriteRenderState(CDebugWriter& out, bool flag);
+void Debug_WriteTextureInfo(CDebugWriter& out, bool flag);
 
 // Command payloads: the request read from in, the reply written to out.
 // Each answers false when the request is malformed (nothing is then sent).

@@ -155,6 +155,12 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
   return Surface_FreeTexture(id) != 0 && Surface_Create(width, height, id) >= 0;
 }
 
+std::vector<int32_t> Surface_Ids() {
+  std::vector<int32_t> ids;
+  for (const auto& [id, surface] : Surfaces) ids.push_back(id);
+  return ids;
+}
+
 void Surface_FreeAll() {
   std::vector<int32_t> ids;
   for (const auto& [id, surface] : Surfaces) ids.push_back(id);

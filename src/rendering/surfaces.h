@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class TBitmap;
 
@@ -41,6 +42,8 @@ int32_t Surface_FreeTexture(int32_t id);
 void Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 void Surface_FreeAll();
+// The ids of every surface, in increasing order.
+std::vector<int32_t> Surface_Ids();
 // Makes a surface the target of a colour slot (0; 1..3 are refused here).
 // Slot 0 pushes a level of the surface stack, once the framebuffer is bound.
 bool Surface_SetTarget(int32_t slot, int32_t id);

@@ -4,6 +4,7 @@
 #include "runner/debugger_links.h"
 
 #include "interpreter/code_unit.h"
+#include "library/buffer.h"
 #include "network/debug_game.h"
 #include "network/debug_wire.h"
 #include "runner/game_loop.h"
@@ -107,6 +108,13 @@ void WriteTimelines(CDebugWriter& out) {
   }
 }
 
+// The profiler's block of the frame status, as its buffer writer lays it out.
+void WriteProfiler(CDebugWriter& out) {
+  IBuffer block;
+  CProfiler::WriteToBuffer(&block);
+  if (block.m_pData && block.m_UsedSize > 0) out.Raw(block.m_pData, size_t(block.m_UsedSize));
+}
+
 }  // namespace
 
 void Runner_RegisterDebuggerHooks() {
@@ -120,7 +128,7 @@ void Runner_RegisterDebuggerHooks() {
       .setFrameLimit = [](bool on) { Run_FrameLimiting = on; },
       .setProfiler = [](bool on) { CProfiler::SetEnabled(on); },
       .suspendProfiler = [](bool suspended) { CProfiler::SetSuspended(suspended); },
-      .writeProfiler = nullptr,
+      .writeProfiler = WriteProfiler,
       .writeObjects = WriteObjects,
       .writeCreationCode = WriteCreationCode,
       .writeTimelines = WriteTimelines,

@@ -10,6 +10,7 @@
 
 #include "code_builders.h"
 #include "ide_client.h"
+#include "ide_upload.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -48,121 +49,6 @@ std::string WriteGameFile(const CTempFolder& folder, const std::vector<uint8_t>&
 
 void WriteOptions(const CTempFolder& folder, const std::string& text) {
   WriteBytes(folder.File("options.ini"), std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-struct SUpload {
-  std::vector<uint32_t> tags;
-  std::map<std::string, std::vector<uint8_t>> code;  // unit name -> bytecode
-  std::map<std::string, uint64_t> eventAddress;      // code unit name -> address (OBJ_)
-  std::map<int32_t, std::string> globals;            // slot -> name
-  std::vector<std::string> rooms;
-  bool whole = false;                                // parsed to exactly the packet's end
-};
-
-SUpload ParseUpload(const std::vector<uint8_t>& bytes) {
-  SUpload u;
-  CWireReader r(bytes);
-  if (r.U32() != NetProtocol::kDebugMagic || r.U32() != bytes.size() || r.U32() != 2) return u;
-  u.tags.push_back(r.U32());  // VER_
-  if (r.U32() != 8 || r.U32() != 3) return u;
-  u.tags.push_back(r.U32());  // CODE
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    r.U32();
-    const std::string name = r.String();
-    const uint32_t size = r.U32();
-    u.code[name] = r.Bytes(size);
-    r.Bytes((4 - size % 4) % 4);
-  }
-  u.tags.push_back(r.U32());  // OBJ_
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    for (int k = 0; k < 6; ++k) r.U32();
-    r.String();
-    for (int type = 0; type < 15; ++type)
-      for (uint32_t e = r.U32(), k = 0; r.Ok() && k < e; ++k) {
-        r.U32();
-        r.U32();
-        const uint64_t address = r.U64();
-        u.eventAddress[r.String()] = address;
-      }
-  }
-  u.tags.push_back(r.U32());  // SCRT
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    if (r.U32() != 0xFFFFFFFFu) {
-      r.U64();
-      r.U64();
-    }
-    r.String();
-  }
-  u.tags.push_back(r.U32());  // FUNC (version-2 content)
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) r.String();
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    const int32_t slot = r.S32();
-    u.globals[slot] = r.String();
-  }
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    r.S32();
-    r.String();
-  }
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    r.String();
-    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
-      r.S32();
-      r.String();
-    }
-  }
-  u.tags.push_back(r.U32());  // CCOD
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    u.rooms.push_back(r.String());
-    if (r.U32() != 0xFFFFFFFFu) r.U64();
-    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
-      r.U32();
-      r.U64();
-      r.String();
-      r.U32();
-    }
-  }
-  u.tags.push_back(r.U32());  // TMLN
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) {
-    r.String();
-    for (uint32_t c = r.U32(), k = 0; r.Ok() && k < c; ++k) {
-      r.U32();
-      r.U32();
-      r.U64();
-    }
-  }
-  u.whole = r.AtEnd();
-  return u;
-}
-
-// Frame status (version-2 content): paused, echoed word, samples, fps,
-// memory, 0, tags, output text.
-struct SFrameStatus {
-  bool ok = false;
-  uint32_t paused = 0, word = 0;
-  std::vector<std::string> tags;
-  std::string output;
-};
-SFrameStatus FrameStatus(CIdeClient& ide, uint32_t word) {
-  SFrameStatus s;
-  std::vector<uint8_t> reply;
-  if (!ide.Ask(1, CPayload().U32(word).U32(0).b, reply)) return s;
-  CWireReader r(reply);
-  r.U32();
-  r.U32();
-  if (r.U32() != 1) return s;
-  s.paused = r.U32();
-  s.word = r.U32();
-  for (uint32_t n = r.U32(), i = 0; r.Ok() && i < n; ++i) r.F32();
-  r.S32();
-  r.U32();
-  r.U64();
-  for (uint16_t n = r.U16(), i = 0; r.Ok() && i < n; ++i) {
-    r.U16();
-    s.tags.push_back(r.String());
-  }
-  s.output = r.String();
-  s.ok = r.AtEnd();
-  return s;
 }
 
 // One data structure through command 13: its values as texts, or "missing".

@@ -39,7 +39,10 @@ TEST(DebugRequests, WatchLayoutsAreCheckedAgainstTheirCodeAndThePacket) {
       {"string push before the code", WatchBytes(8, CBytes().U32(0).U32(0).U32(0).U32(1).U32(0)), false},
       {"string push past the code", WatchBytes(8, CBytes().U32(0).U32(0).U32(0).U32(1).U32(16)), false},
       {"variable word inside", WatchBytes(12, CBytes().U32(1).Str("x").U32(1).U32(0).U32(4).U32(0).U32(0).U32(0)), true},
-      {"variable offset 0", WatchBytes(12, CBytes().U32(1).Str("x").U32(1).U32(0).U32(0).U32(0).U32(0).U32(0)), false},
+      // A lone variable's watch: its push is the first instruction.
+      {"variable push at offset 0", WatchBytes(12, CBytes().U32(1).Str("x").U32(1).U32(0).U32(0).U32(0).U32(0).U32(0)),
+       true},
+      {"function push at offset 0", WatchBytes(8, CBytes().U32(0).U32(1).Str("f").U32(1).U32(0).U32(0).U32(0)), true},
       {"variable word past the code", WatchBytes(8, CBytes().U32(1).Str("x").U32(1).U32(0).U32(4).U32(0).U32(0).U32(0)),
        false},
       {"function word past the code", WatchBytes(8, CBytes().U32(0).U32(1).Str("f").U32(1).U32(8).U32(0).U32(0)), false},
