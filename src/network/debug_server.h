@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "network/net_protocol.h"
+
 class ztServer;
 class ztSocket;
 
@@ -15,6 +17,10 @@ struct SDebugSettings {
   std::string bindHost = "127.0.0.1";  // the address the server listens on
   std::string pingHost;                // "debugIP" of options.ini; empty: no ping
   int32_t pingPort = 0;
+  // The two words an IDE's login must carry ("debugLogin" of options.ini);
+  // the protocol's own words unless the settings name others.
+  uint32_t loginWord1 = NetProtocol::kLoginWord1;
+  uint32_t loginWord2 = NetProtocol::kLoginWord2;
 };
 extern SDebugSettings Debug_Settings;
 

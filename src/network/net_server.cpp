@@ -218,7 +218,10 @@ void ztServer::ProcessDatagram() {
 void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t length) {
   const bool datagram = m_Kind == NET_UDP || m_Kind == NET_WS_UDP;
   if (!datagram && client->m_State == NET_STATE_LOGIN) {
-    if (length >= 12 && GetWord(bytes) == kLoginWord1 && GetWord(bytes + 4) == kLoginWord2 &&
+    // A debugger's login carries the words the settings name.
+    const uint32_t word1 = client->m_Debugger ? Debug_Settings.loginWord1 : kLoginWord1;
+    const uint32_t word2 = client->m_Debugger ? Debug_Settings.loginWord2 : kLoginWord2;
+    if (length >= 12 && GetWord(bytes) == word1 && GetWord(bytes + 4) == word2 &&
         GetWord(bytes + 8) == uint32_t(kLoginSize)) {
       uint8_t answer[kAnswerSize];
       PutWord(answer, kAnswerWord1);

@@ -95,6 +95,19 @@ void StartDebugServer() {
   Debug_Settings.pingHost = Options_DebugHost;
   Debug_Settings.pingPort = Options_DebugPort;
   if (!Options_DebugBindHost.empty()) Debug_Settings.bindHost = Options_DebugBindHost;
+  if (!Options_DebugLogin.empty()) {
+    char* end = nullptr;
+    const unsigned long word1 = std::strtoul(Options_DebugLogin.c_str(), &end, 0);
+    const bool comma = end && *end == ',';
+    const unsigned long word2 = comma ? std::strtoul(end + 1, &end, 0) : 0;
+    if (comma && end && *end == '\0' && word1 <= 0xFFFFFFFFul && word2 <= 0xFFFFFFFFul) {
+      Debug_Settings.loginWord1 = uint32_t(word1);
+      Debug_Settings.loginWord2 = uint32_t(word2);
+    } else {
+      std::fprintf(stderr, "options.ini: debugLogin \"%s\" is not two numbers apart by a comma: not used\n",
+                   Options_DebugLogin.c_str());
+    }
+  }
   if (DbgServer_Init(Game_DebuggerPort)) {
     Debug_MirrorConsole = !Run_Version2;
     DebuggerCreateIPSocket();

@@ -29,6 +29,7 @@ bool Options_OrientPortraitFlipped = false;
 std::string Options_DebugHost;
 int32_t Options_DebugPort = 0;
 std::string Options_DebugBindHost;
+std::string Options_DebugLogin;
 int64_t Options_SplashTime = 500000;
 int32_t Options_TextureScale = 1;
 
@@ -90,6 +91,7 @@ void ReadOptionsIni(IniFile* options) {
   if (const char* trace = Value(options, "Trace")) Run_TraceScripts = std::atoi(trace) != 0;
   if (const char* debugger = Value(options, "NewDebugger")) Run_DebuggerRequested = std::atoi(debugger) != 0;
   if (const char* bind = Value(options, "debugBind")) Options_DebugBindHost = bind;
+  if (const char* login = Value(options, "debugLogin")) Options_DebugLogin = login;
   if (const char* address = Value(options, "debugIP")) {
     std::string host = address;
     size_t colon = host.rfind(':');

@@ -20,6 +20,8 @@ extern std::string Options_DebugHost;
 extern int32_t Options_DebugPort;
 // "debugBind": the address the debug server listens on (127.0.0.1 when empty).
 extern std::string Options_DebugBindHost;
+// "debugLogin": the IDE's two login words, as two numbers (0x for hex) apart by a comma.
+extern std::string Options_DebugLogin;
 extern int64_t Options_SplashTime;   // microseconds
 extern int32_t Options_TextureScale; // 2: images are halved
 

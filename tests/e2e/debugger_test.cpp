@@ -315,4 +315,39 @@ TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
   EXPECT_NE(run.out.find("[DbgServer]" + std::to_string(port + 1) + "\n"), std::string::npos) << run.out;
 }
 
+// The login words are a setting: an IDE with other words is refused, one
+// with the words of options.ini gets in; words that do not parse are
+// reported and the protocol's own stay.
+TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
+  struct SCase {
+    std::string setting;
+    uint32_t word1, word2;
+    bool loggedIn;
+    bool reported;
+  };
+  const SCase cases[] = {
+      {"0x11223344,0x55667788", 0x11223344u, 0x55667788u, true, false},
+      {"0x11223344,0x55667788", NetProtocol::kLoginWord1, NetProtocol::kLoginWord2, false, false},
+      {"0x11223344", NetProtocol::kLoginWord1, NetProtocol::kLoginWord2, true, true},
+  };
+  for (const SCase& c : cases) {
+    CTempFolder folder;
+    const int port = FreeLoopbackPort();
+    WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\ndebugLogin=" + c.setting + "\n");
+    bool loggedIn = false;
+    std::thread ide([&] {
+      CIdeClient client;
+      loggedIn = client.Connect(port, c.word1, c.word2);
+      if (loggedIn) client.Send(4);  // resume
+      client.ClosedByPeer();
+    });
+    SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "300",
+                                        WriteGameFile(folder, Game(DebuggedGame(port)))});
+    ide.join();
+    EXPECT_EQ(loggedIn, c.loggedIn) << c.setting;
+    EXPECT_EQ(run.err.find("debugLogin") != std::string::npos, c.reported) << run.err;
+    if (!c.loggedIn) EXPECT_NE(run.out.find("ERROR: login failed"), std::string::npos) << run.out;
+  }
+}
+
 }  }  // namespace

@@ -90,8 +90,8 @@ class CIdeClient {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
   }
-  // Connects (retrying while the game starts) and logs in.
-  bool Connect(int port) {
+  // Connects (retrying while the game starts) and logs in with the two words.
+  bool Connect(int port, uint32_t word1 = NetProtocol::kLoginWord1, uint32_t word2 = NetProtocol::kLoginWord2) {
     for (int tries = 0; tries < kIdeWaitMs / 20; ++tries) {
       m_fd = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
@@ -107,8 +107,8 @@ class CIdeClient {
     if (!ReadExact(NetProtocol::kGreetingSize, greeting)) return false;
     m_greeting.assign(greeting.begin(), greeting.end());
     uint8_t login[16];
-    NetProtocol::PutWord(login, NetProtocol::kLoginWord1);
-    NetProtocol::PutWord(login + 4, NetProtocol::kLoginWord2);
+    NetProtocol::PutWord(login, word1);
+    NetProtocol::PutWord(login + 4, word2);
     NetProtocol::PutWord(login + 8, 16);
     NetProtocol::PutWord(login + 12, 0);
     if (!SendAll(login, 16)) return false;
