@@ -427,13 +427,17 @@ TEST(DeviceInfo, TheGraphicsEntriesComeFromTheDeviceWhenItHasAContext) {
     SValue_Clear(name);
     return out;
   };
-  ASSERT_FALSE(GraphicsDevice.glReady);
+  const bool readyBefore = GraphicsDevice.glReady;
+  GraphicsDevice.glReady = false;  // no context
   EXPECT_EQ(read("GL_RENDERER"), "");
   EXPECT_EQ(read("GL_MAX_TEXTURE_SIZE"), "1024");
 
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
   std::string error;
-  if (!Host_GLContext_Create(32, 24, error)) GTEST_SKIP() << "no GL ES context: " << error;
+  if (!Host_GLContext_Create(32, 24, error)) {
+    GraphicsDevice.glReady = readyBefore;
+    GTEST_SKIP() << "no GL ES context: " << error;
+  }
   testing::internal::CaptureStdout();  // the capability probe's lines
   GR_D3D_Init(nullptr, 32, 24, 0);
   testing::internal::GetCapturedStdout();
@@ -445,8 +449,8 @@ TEST(DeviceInfo, TheGraphicsEntriesComeFromTheDeviceWhenItHasAContext) {
   EXPECT_EQ(read("GL_MAX_TEXTURE_SIZE"), std::to_string(largest));
   GR_D3D_ReleaseGL();
   GR_D3D_Finish();
-  GraphicsDevice.glReady = false;  // the context goes
   Host_GLContext_Destroy();
+  GraphicsDevice.glReady = readyBefore;
   unsetenv("MESA_GLES_VERSION_OVERRIDE");
 }
 
