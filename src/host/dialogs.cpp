@@ -20,6 +20,8 @@ HostDialogHook& DialogHook() {
   static HostDialogHook hook;
   return hook;
 }
+HostPromptDrawer g_PromptDrawer = nullptr;
+
 std::deque<SHostAnswer>& Answers() {
   static std::deque<SHostAnswer> answers;
   return answers;
@@ -44,9 +46,10 @@ void DropLastCharacter(std::string& text) {
   }
 }
 
-// The prompt in the window: typed text through SDL's text-input events, the
-// fields shown in the window's title. Waits for events at most 0.5 s at a
-// time, so the wait looks for its answer at least twice a second.
+// The prompt in the window: typed text through SDL's text-input events,
+// drawn in the window by the registered drawer (else shown in the window's
+// title). Waits for events at most 0.5 s at a time, so the wait looks for its
+// answer at least twice a second.
 SHostAnswer PromptInWindow(const SHostDialog& dialog) {
   const bool login = dialog.kind == EHostDialog::kLogin;
   std::string fields[2] = {dialog.defaultText, dialog.defaultPassword};
@@ -61,9 +64,27 @@ SHostAnswer PromptInWindow(const SHostDialog& dialog) {
     }
     Host_Window_SetTitle(title.c_str());
   };
+  auto show = [&] {
+    if (g_PromptDrawer) {
+      SHostPromptView view;
+      view.caption = dialog.caption;
+      view.question = login ? std::string("Login") : dialog.text;
+      if (login) {
+        view.fields = {"user: " + fields[0], "password: " + std::string(fields[1].size(), '*')};
+      } else {
+        view.fields = {fields[0]};
+      }
+      view.active = field;
+      if (g_PromptDrawer(view)) {
+        Host_Window_Present();
+        return;
+      }
+    }
+    showTitle();
+  };
   const std::string title = Host_Window_Title();
   Host_Window_TextInput(true);
-  showTitle();
+  show();
   SHostAnswer answer;
   answer.kind = SHostAnswer::kCancel;
   for (bool done = false; !done;) {
@@ -72,7 +93,7 @@ SHostAnswer PromptInWindow(const SHostDialog& dialog) {
     switch (event.type) {
       case SDL_TEXTINPUT:
         fields[field] += event.text.text;
-        showTitle();
+        show();
         break;
       case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
@@ -87,14 +108,17 @@ SHostAnswer PromptInWindow(const SHostDialog& dialog) {
           case SDLK_ESCAPE: done = true; break;
           case SDLK_BACKSPACE:
             DropLastCharacter(fields[field]);
-            showTitle();
+            show();
             break;
           case SDLK_TAB:
             if (login) field = 1 - field;
-            showTitle();
+            show();
             break;
           default: break;
         }
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) show();
         break;
       case SDL_QUIT: done = true; break;
       default: break;
@@ -221,6 +245,12 @@ void Host_AskQuestionAsync(const char* caption, const char* text, std::function<
 void Host_ShowMessageAsync(const char* caption, const char* text, std::function<void()> done) {
   Host_ShowMessageCaptioned(caption, text);
   if (done) done();
+}
+
+HostPromptDrawer Host_SetPromptDrawer(HostPromptDrawer drawer) {
+  HostPromptDrawer before = g_PromptDrawer;
+  g_PromptDrawer = drawer;
+  return before;
 }
 
 void Host_SetDialogHook(HostDialogHook hook) { DialogHook() = std::move(hook); }

@@ -10,8 +10,11 @@
 //     "answer yes|no" lines;
 //  3. in a window: an SDL message box for messages and questions, and a
 //     small prompt in the window for text input and logins (typed through
-//     SDL's text-input events, Return confirms, Escape cancels; the text
-//     typed so far shows in the window's title);
+//     SDL's text-input events, Return confirms, Escape cancels, Tab moves
+//     between a login's fields): a box with the question and the fields,
+//     drawn by the drawer the graphics device registers and shown by the
+//     window's swap; without a drawer, or before the device exists, the
+//     fields show in the window's title);
 //  4. else the dialog's text is written to standard error and the dialog
 //     counts as cancelled (a question answers no, an input gives no text).
 //
@@ -22,6 +25,7 @@
 //   login <user name> <password>   ("" stands for an empty one)
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +68,20 @@ bool Host_AskQuestion(const char* caption, const char* text);
 bool Host_GetString(const char* caption, const char* prompt, const char* defaultText, std::string& text);
 // A blocking login form: true with the two texts, false when cancelled.
 bool Host_GetLogin(const char* defaultUser, const char* defaultPassword, std::string& user, std::string& password);
+
+// What the prompt in the window shows: its caption and question, each field
+// as it is to be shown (a password already masked) and the field typed into.
+struct SHostPromptView {
+  std::string caption;
+  std::string question;
+  std::vector<std::string> fields;
+  int32_t active = 0;
+};
+// Draws the prompt into the window's framebuffer and leaves the rest of the
+// drawing state as it found it; the prompt then presents the window. False
+// when nothing could be drawn. Returns the drawer set before (null: none).
+using HostPromptDrawer = bool (*)(const SHostPromptView& view);
+HostPromptDrawer Host_SetPromptDrawer(HostPromptDrawer drawer);
 
 // Any dialog, blocking: the answer (kCancel when none came).
 SHostAnswer Host_Ask(const SHostDialog& dialog);

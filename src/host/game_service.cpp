@@ -26,6 +26,8 @@ struct SService {
   bool storeLoaded = false;
 };
 
+TGameServicePlayerSource g_PlayerSource = nullptr;
+
 SService& Service() {
   static SService service;
   if (!service.configured) {
@@ -38,6 +40,8 @@ SService& Service() {
       size_t colon = text.find(':');
       service.player.id = text.substr(0, colon);
       service.player.alias = colon == std::string::npos ? text : text.substr(colon + 1);
+    } else if (SGameServicePlayer player; g_PlayerSource && g_PlayerSource(player)) {
+      service.player = player;
     }
     if (const char* reports = std::getenv("VANTOR_GAME_SERVICE_REPORTS")) {
       std::stringstream list(reports);
@@ -86,6 +90,8 @@ bool NextReport(SService& service) {
 }  // namespace
 
 EGameServiceMode Host_GameService_Mode() { return Service().mode; }
+
+void Host_GameService_SetPlayerSource(TGameServicePlayerSource source) { g_PlayerSource = source; }
 
 void Host_GameService_SetMode(EGameServiceMode mode, const SGameServicePlayer& player) {
   SService& service = Service();

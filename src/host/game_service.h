@@ -4,14 +4,16 @@
 // Modes (VANTOR_GAME_SERVICE in the environment, read at the first use):
 // - none (unset or anything else): no service; it is unavailable and nobody
 //   signs in.
-// - "local": a local player (VANTOR_GAME_PLAYER "id:alias", default
-//   "local:Player") whose achievements and best scores are kept in
+// - "local": a local player whose achievements and best scores are kept in
 //   "gameservice.dat" in the save area; every report succeeds.
 // - "scripted": for tests; the player as for local, nothing kept on disk;
 //   each report takes the next outcome of VANTOR_GAME_SERVICE_REPORTS
 //   ("ok,fail,..."; success once they are used up), and the friends,
 //   leaderboard and challenges are the canned ones set by
 //   Host_GameService_Script (none by default).
+// The player's id and alias come from the player source the platform
+// registers (the application's settings); VANTOR_GAME_PLAYER "id:alias" in
+// the environment overrides them; with neither the player is "local:Player".
 // Views only log. Main thread only.
 #pragma once
 
@@ -53,6 +55,11 @@ struct SGameServiceScript {
   SGameServiceLeaderboard leaderboard;
   std::vector<SGameServiceChallenge> challenges;
 };
+
+// The player from the settings: false when they name none. Read at the
+// service's first use.
+using TGameServicePlayerSource = bool (*)(SGameServicePlayer& player);
+void Host_GameService_SetPlayerSource(TGameServicePlayerSource source);
 
 EGameServiceMode Host_GameService_Mode();
 // Sets the mode and the player (tests); the scripted mode's canned answers reset.

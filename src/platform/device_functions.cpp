@@ -20,6 +20,7 @@ namespace {
 
 TPlayerRunHook g_playerRun = nullptr;
 bool (*g_restarted)() = nullptr;
+const char* (*g_launchArgument)() = nullptr;
 
 const char* Text(SValue* args, int argc, int i) {
   const char* text = i < argc ? Arg_GetString(args, i) : "";
@@ -105,7 +106,7 @@ VANTOR_BUILTIN(F_AppSurface_DrawEnable) {
 }
 VANTOR_BUILTIN(F_AppSurface_IsEnabled) { SValue_SetReal(result, Run_ApplicationSurfaceEnabled ? 1 : 0); }
 
-VANTOR_BUILTIN(F_Player_LaunchArgs) { SValue_SetString(result, ""); }
+VANTOR_BUILTIN(F_Player_LaunchArgs) { SValue_SetString(result, g_launchArgument ? g_launchArgument() : ""); }
 VANTOR_BUILTIN(F_Player_Restarted) { SValue_SetReal(result, g_restarted && g_restarted() ? 1 : 0); }
 VANTOR_BUILTIN(F_Player_Run) {
   const char* game = Text(args, argc, 0);
@@ -133,6 +134,7 @@ SAdsPosition AdsPosition(int32_t x, int32_t y) {
 
 void DeviceServices_SetPlayerRunHook(TPlayerRunHook hook) { g_playerRun = hook; }
 void DeviceServices_SetRestartedHook(bool (*restarted)()) { g_restarted = restarted; }
+void DeviceServices_SetLaunchArgumentHook(const char* (*launchArgument)()) { g_launchArgument = launchArgument; }
 
 void DeviceServices_RegisterFunctions() {
   static const SBuiltinRow kRows[] = {

@@ -7,6 +7,9 @@
 // runner registers it; unset, the request is only logged).
 using TPlayerRunHook = void (*)(const char* gameFile, const char* saveDirectory);
 void DeviceServices_SetPlayerRunHook(TPlayerRunHook hook);
+// The launch argument of the command line ("vnplayer:" item) for
+// ztw_player_launch_args (the runner registers it; unset, empty text).
+void DeviceServices_SetLaunchArgumentHook(const char* (*launchArgument)());
 // Whether the player restarted the game at least once (the runner's first-run flag).
 void DeviceServices_SetRestartedHook(bool (*restarted)());
 

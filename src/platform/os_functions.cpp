@@ -19,6 +19,7 @@
 #include "foundation/timing.h"
 #include "interpreter/builtin_variable_values.h"
 #include "interpreter/builtin_variables.h"
+#include "library/ds_async.h"
 #include "library/ds_map.h"
 #include "platform/achievements.h"
 #include "platform/device_id.h"
@@ -29,6 +30,7 @@
 #include "platform/platform_services.h"
 #include "platform/view_controller.h"
 #include "platform/virtual_keys.h"
+#include "rendering/graphics_device.h"
 #include "rendering/window_mapping.h"
 
 std::string Platform_ConfigName;
@@ -182,13 +184,18 @@ int32_t MakeInfoMap() {
   DsMap_AddRealById(map, "totalMemory", OS_Saturate32(MemInfoBytes("MemTotal:")));
   DsMap_AddRealById(map, "userMemory", OS_Saturate32(MemInfoBytes("MemAvailable:")));
   DsMap_AddRealById(map, "maxSocketBufferSize", 0);
-  // No graphics query here: the device reports its own entries once it has a context.
-  DsMap_AddStringById(map, "GL_VERSION", "");
-  DsMap_AddStringById(map, "GL_VENDOR", "");
-  DsMap_AddStringById(map, "GL_RENDERER", "");
-  DsMap_AddStringById(map, "GL_EXTENSIONS", "");
-  DsMap_AddStringById(map, "GL_SHADING_LANGUAGE_VERSION", "");
-  DsMap_AddRealById(map, "GL_MAX_TEXTURE_SIZE", 1024);
+  // The graphics entries from the device when it has a context; without one,
+  // none is made for them.
+  if (GraphicsDevice.glReady) {
+    GR_GetGLInfo(DsMap_GetById(map));
+  } else {
+    DsMap_AddStringById(map, "GL_VERSION", "");
+    DsMap_AddStringById(map, "GL_VENDOR", "");
+    DsMap_AddStringById(map, "GL_RENDERER", "");
+    DsMap_AddStringById(map, "GL_EXTENSIONS", "");
+    DsMap_AddStringById(map, "GL_SHADING_LANGUAGE_VERSION", "");
+    DsMap_AddRealById(map, "GL_MAX_TEXTURE_SIZE", 1024);
+  }
   std::string id = IOS_GetDeviceIdentifier();
   if (id != "NOT YET SUPPORTED") DsMap_AddStringById(map, "udid", id.substr(0, 2047).c_str());
   return map;

@@ -4,6 +4,7 @@
 #include "foundation/console.h"
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
+#include "host/game_service.h"
 #include "library/ds_map_secure.h"
 #include "platform/app_delegate.h"
 #include "platform/device_id.h"
@@ -11,6 +12,7 @@
 #include "platform/input_variables.h"
 #include "platform/io_input.h"
 #include "platform/ios_http.h"
+#include "platform/ios_options.h"
 #include "platform/ios_services.h"
 #include "platform/os_variables.h"
 #include "platform/platform_paths.h"
@@ -29,4 +31,11 @@ void Platform_RegisterHooks() {
   DsMap_SetFormerDeviceIdHook(IOS_GetFormerDeviceID);
   Platform_LinkExtensions();
   App_SetPushEventHook(Push_QueueEvent);
+  Host_GameService_SetPlayerSource([](SGameServicePlayer& player) {
+    std::string id, alias;
+    if (!IOS_GetOption("GamePlayerID", id) || id.empty()) return false;
+    player.id = id;
+    player.alias = IOS_GetOption("GamePlayerAlias", alias) && !alias.empty() ? alias : id;
+    return true;
+  });
 }

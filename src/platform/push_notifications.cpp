@@ -312,6 +312,12 @@ void Push_SetUp() {
   Push_QueueEvent(0, PUSH_REGISTER, "remote notifications are not supported on this platform");
 }
 
+void Push_ReceiveRemoteNotification(const char* json) {
+  DebugConsole->Output("---Received Remote Notification\n");
+  Push_QueueEvent(1, PUSH_REMOTE, json ? json : "");
+  Push_SetBadge(0);
+}
+
 void Push_SetEnabled(bool enabled) { g_enabled = enabled; }
 bool Push_Enabled() { return g_enabled; }
 

@@ -18,8 +18,8 @@
 // written as \\, \t, \n.
 //
 // Remote registration is not supported here: registering answers status 0
-// with an "error" text. Tests inject remote payloads and tokens with
-// Push_QueueEvent.
+// with an "error" text. Tests inject remote payloads with
+// Push_ReceiveRemoteNotification and tokens with Push_QueueEvent.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ void Push_QueueEvent(int32_t status, int32_t kind, const char* text);
 void Push_DispatchEvents(void (*perform)(int32_t subtype));
 // Events queued and not delivered.
 int32_t Push_QueuedCount();
+
+// A remote notification received (its payload as JSON text): logged, queued
+// as a remote event of status 1, and the badge cleared.
+void Push_ReceiveRemoteNotification(const char* json);
 
 // Reads the option "EnablePushNotification"; when set, push is enabled and
 // remote registration is asked for (answered "not supported").

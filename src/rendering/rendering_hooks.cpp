@@ -4,6 +4,7 @@
 #include "foundation/resource_names.h"
 #include "library/buffer_files.h"
 #include "library/vertex_buffer_view.h"
+#include "rendering/dialog_prompt.h"
 #include "rendering/gr_d3d.h"
 #include "rendering/rendering_services.h"
 #include "rendering/rendering_variables.h"
@@ -14,6 +15,7 @@
 void Rendering_RegisterHooks() {
   RenderingVariables_Bind();
   Resource_Register(RESOURCE_SHADER, {Shader_Find, Shader_Count, Shader_GetName});
+  Host_SetPromptDrawer(DialogPrompt_Draw);
   Error_SetDisplayHook([] { GR_D3D_PrepareForMessage(0); });
   Buffer_SetSurfaceHooks({Surface_GetSize, Surface_ReadPixels, Surface_WritePixels});
   Buffer_SetVertexBufferHook([](int32_t index, SVertexBufferView& view) {

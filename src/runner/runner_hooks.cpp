@@ -48,6 +48,7 @@ void Runner_RegisterHooks() {
     Run_PendingRoom = -400;
   });
   DeviceServices_SetRestartedHook([] { return !Run_FirstRun; });
+  DeviceServices_SetLaunchArgumentHook([] { return CommandLine.launchArgument.c_str(); });
   HighScore_SetDrawer(F_HighScore_Draw);
   Sprite_SetChangedHook(Resource_DirtySpriteInstances);
   Network_SetEventRunner(PerformNetworkingEvent);

@@ -5,6 +5,7 @@
 // player's cache file and is sent by the next run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,57 @@ TEST(DeviceServicesEndToEnd, DeviceValuesHashesStubsAndAchievementsAcrossARestar
   ASSERT_EQ(second.status, 0) << second.err << second.out;
   EXPECT_NE(second.out.find("answer 1002 Alice p1"), std::string::npos) << second.out;
   EXPECT_EQ(ReadText(folder.File("save/p1achievementcache.dat")), "");
+}
+
+// The player signed in comes from the application's settings (the alias the
+// id when it names none), and the environment's player overrides them.
+TEST(DeviceServicesEndToEnd, TheLocalPlayerComesFromTheSettings) {
+  struct SCase {
+    const char* settings;
+    const char* environment;  // VANTOR_GAME_PLAYER, null: unset
+    const char* answer;
+  };
+  const SCase cases[] = {
+      {"GamePlayerID = p7\nGamePlayerAlias = Bea\n", nullptr, "answer 1002 Bea p7"},
+      {"GamePlayerID = p8\n", nullptr, "answer 1002 p8 p8"},
+      {"", nullptr, "answer 1002 Player local"},
+      {"GamePlayerID = p7\nGamePlayerAlias = Bea\n", "p1:Alice", "answer 1002 Alice p1"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.environment ? c.environment : ""));
+    CTempFolder folder;
+    WriteBytes(folder.File("bundle/games/game.ios"), Game(ServiceGame(false)));
+    std::ofstream(folder.File("bundle/app_settings.ini")) << "[Settings]\n" << c.settings;
+    std::vector<std::pair<std::string, std::string>> environment = {{"VANTOR_GAME_SERVICE", "scripted"}};
+    if (c.environment) environment.push_back({"VANTOR_GAME_PLAYER", c.environment});
+    const SRunResult run = RunVantor(
+        folder, {"--save-dir", folder.File("save"), "--max-frames", "4", "--no-frame-limit", folder.File("bundle")}, 0,
+        environment);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find(c.answer), std::string::npos) << run.out;
+  }
+}
+
+// The launch argument a game was started with ("vnplayer:" on the runner's
+// command line, its slashes taken off) is what ztw_player_launch_args gives.
+TEST(DeviceServicesEndToEnd, ThePlayersLaunchArgumentReachesTheGame) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"vnplayer://level-3/"}, "launch [level-3]"},
+      {{"vnplayer:level-4"}, "launch [level-4]"},
+      {{}, "launch []"},
+  };
+  for (const auto& [options, expected] : cases) {
+    SCOPED_TRACE(expected);
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"),
+               Game("global_init\n" + Str("launch [") + Call("ztw_player_launch_args") + "    add.v.v\n" + Str("]") +
+                    "    add.v.v\n    call.i show_debug_message 1\n    popz.v\nend\n"));
+    std::vector<std::string> arguments = {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const SRunResult run = RunVantor(folder, arguments);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find(expected + "\n"), std::string::npos) << run.out;
+  }
 }
 
 }  }  // namespace

@@ -21,6 +21,10 @@
 #include "foundation/value.h"
 #include "host/dialogs.h"
 #include "host/game_service.h"
+#include "host/gl_calls.h"
+#include "host/gl_context.h"
+#include "library/ds_async.h"
+#include "library/ds_map.h"
 #include "library/ds_stack_queue.h"
 #include "platform/achievements.h"
 #include "platform/cloud_functions.h"
@@ -31,6 +35,7 @@
 #include "platform/platform_services.h"
 #include "platform/stub_families.h"
 #include "platform/url_services.h"
+#include "rendering/graphics_device.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -402,6 +407,51 @@ TEST(DeviceServices, PauseLastsOneStepAndVirtualKeysTakeHandles) {
   CallByName("virtual_key_delete", {Real(1)});
   EXPECT_EQ(add(), 1);
   IO_End();
+}
+
+// The device information map's graphics entries: from the device once it has
+// a context (the renderer's texts, its largest texture), else empty texts and
+// 1024.
+TEST(DeviceInfo, TheGraphicsEntriesComeFromTheDeviceWhenItHasAContext) {
+  auto read = [](const char* key) {
+    SResult id = CallByName("os_get_info", {});
+    CDsMap* map = DsMap_GetById(int32_t(id.number));
+    std::string out = "missing";
+    SValue name = Text(key);
+    if (map != nullptr) {
+      if (const SValue* value = map->FindValue(name)) {
+        out = SValue_Kind(*value) == VALUE_STRING ? std::string(value->pRefString->m_pString)
+                                                   : std::to_string(int64_t(value->val));
+      }
+    }
+    SValue_Clear(name);
+    return out;
+  };
+  const bool readyBefore = GraphicsDevice.glReady;
+  GraphicsDevice.glReady = false;  // no context
+  EXPECT_EQ(read("GL_RENDERER"), "");
+  EXPECT_EQ(read("GL_MAX_TEXTURE_SIZE"), "1024");
+
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  std::string error;
+  if (!Host_GLContext_Create(32, 24, error)) {
+    GraphicsDevice.glReady = readyBefore;
+    GTEST_SKIP() << "no GL ES context: " << error;
+  }
+  testing::internal::CaptureStdout();  // the capability probe's lines
+  GR_D3D_Init(nullptr, 32, 24, 0);
+  testing::internal::GetCapturedStdout();
+  GLint largest = 0;
+  gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+  EXPECT_EQ(read("GL_RENDERER"), renderer ? renderer : "(none)");
+  EXPECT_NE(read("GL_VERSION"), "");
+  EXPECT_EQ(read("GL_MAX_TEXTURE_SIZE"), std::to_string(largest));
+  GR_D3D_ReleaseGL();
+  GR_D3D_Finish();
+  Host_GLContext_Destroy();
+  GraphicsDevice.glReady = readyBefore;
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
 }
 
 }  }  // namespace

@@ -3,19 +3,27 @@
 // asynchronous dialog queue one at a time, and the interaction built-ins
 // (message texts, get_integer, what each form does to the input state).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "e2e/ide_client.h"
 #include "foundation/args.h"
 #include "foundation/async_requests.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/file_layer.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "host/dialogs.h"
 #include "library/ds_async.h"
 #include "library/ds_map.h"
+#include "network/debug_interface.h"
+#include "network/debug_server.h"
+#include "network/network_services.h"
 #include "library/library_services.h"
 #include "platform/dialog_functions.h"
 #include "platform/input_query.h"
@@ -405,6 +413,78 @@ TEST(PushQueue, EventsArriveNewestFirstWithTheMapsOfTheirKinds) {
   EXPECT_TRUE(maps.empty());
   g_pushMaps = nullptr;
   Push_Reset();
+}
+
+// A remote notification, like a local one falling due, clears the badge the
+// schedule raised, and reaches scripts as a remote event.
+TEST(PushQueue, ARemoteNotificationClearsTheBadge) {
+  const std::string save =
+      (std::filesystem::temp_directory_path() / ("vantor-badge-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(save);
+  Platform_SetSaveDirectory(save + "/");
+  Push_Reset();
+  testing::internal::CaptureStdout();
+  Push_ScheduleLocalNotification(3600, "later", "d1");
+  Push_ScheduleLocalNotification(7200, "much later", "d2");
+  EXPECT_EQ(Push_Badge(), 2);
+  Push_ReceiveRemoteNotification("{\"k\":2}");
+  EXPECT_EQ(Push_Badge(), 0);
+  Push_Reset();  // read again from the file
+  EXPECT_EQ(Push_Badge(), 0);
+  EXPECT_EQ(Push_LocalNotifications().size(), 2u) << "the schedule stays";
+  Push_ReceiveRemoteNotification("{\"k\":2}");
+  std::vector<std::string> maps;
+  g_pushMaps = &maps;
+  Push_DispatchEvents(ReadPushMap);
+  g_pushMaps = nullptr;
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(maps, (std::vector<std::string>{"71 type=remote status=1 data={\"k\":2}"}));
+  EXPECT_NE(printed.find("---Received Remote Notification\n"), std::string::npos) << printed;
+  Push_Reset();
+  Platform_SetSaveDirectory("");
+  std::filesystem::remove_all(save);
+}
+
+// While a blocking dialog holds the main thread, the keep-alive thread serves
+// the debugger: a ping sent from inside the dialog (the main thread still
+// waiting in it) is answered before the dialog ends.
+TEST(DialogKeepAlive, TheDebuggerIsServedWhileABlockingDialogWaits) {
+  testing::internal::CaptureStdout();  // the server's lines
+  ASSERT_TRUE(DbgServer_Init(FreeLoopbackPort()));
+  const int port = Debug_State.port;
+  CIdeClient client;
+  bool loggedIn = false;
+  std::thread connecting([&] { loggedIn = client.Connect(port); });
+  // The main thread serves the login as the frame would.
+  for (int i = 0; i < kIdeWaitMs / 10 && !Debug_IsConnected(); ++i) {
+    Debug_ServerTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  connecting.join();
+  ASSERT_TRUE(loggedIn);
+  ASSERT_TRUE(Debug_IsConnected());
+
+  std::vector<uint8_t> reply;
+  bool answered = false;
+  Host_SetDialogHook([&](const SHostDialog&) -> std::optional<SHostAnswer> {
+    answered = client.Ask(15, {}, reply);
+    return Answer(SHostAnswer::kYes);
+  });
+  const bool yes = InputQuery_Blocking([] { return Host_AskQuestion("", "still there?"); });
+  Host_SetDialogHook({});
+  EXPECT_TRUE(yes);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(reply.size(), 16u);
+  EXPECT_EQ(NetProtocol::GetWord(reply.data()), 0xBE11C0DEu);
+  EXPECT_EQ(NetProtocol::GetWord(reply.data() + 4), 16u);
+  EXPECT_EQ(NetProtocol::GetWord(reply.data() + 8), 15u);
+  EXPECT_EQ(NetProtocol::GetWord(reply.data() + 12), 0xFFFFFFFFu);
+
+  client.Close();
+  DbgServer_Destroy();
+  Debug_SetConnected(false);
+  Debug_State = SDebugState{};
+  testing::internal::GetCapturedStdout();
 }
 
 }  }  // namespace

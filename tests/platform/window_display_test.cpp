@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@
 #include "platform/io_input.h"
 #include "platform/io_state.h"
 #include "platform/window_events.h"
+#include "rendering/dialog_prompt.h"
+#include "rendering/graphics_device.h"
+#include "rendering/matrices.h"
+#include "rendering/render_target.h"
 
 // Mesa, SDL2 and the D-Bus connection SDL opens leave allocations behind at
 // exit; the driver is kept loaded so these can name it.
@@ -301,6 +306,130 @@ TEST_F(WindowDisplay, TheTextPromptTakesTypedTextFromSdlEvents) {
   type("ignored");
   press(SDLK_ESCAPE);
   EXPECT_FALSE(Host_GetString("caption", "name?", "d", text));
+}
+
+// The prompt as the window shows it: each time it is drawn, the pixels of the
+// window read back before the swap.
+struct SPromptFrame {
+  std::string field;                 // the field typed into, as shown
+  std::vector<uint8_t> box;          // the box's pixels, RGBA
+  int32_t changedInside = 0;         // box pixels that are not the background
+  int32_t changedOutside = 0;        // pixels outside the box that are
+};
+constexpr int32_t kPromptWidth = 320, kPromptHeight = 200;
+constexpr uint8_t kBackground[4] = {0, 0, 255, 255};
+std::vector<SPromptFrame>* g_PromptFrames = nullptr;
+HostPromptDrawer g_DeviceDrawer = nullptr;
+
+bool ReadingPromptDrawer(const SHostPromptView& view) {
+  if (!g_DeviceDrawer(view)) return false;
+  std::vector<uint8_t> pixels(size_t(kPromptWidth) * kPromptHeight * 4);
+  gl.ReadPixels(0, 0, kPromptWidth, kPromptHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int32_t bx = 0, by = 0, bw = 0, bh = 0;
+  DialogPrompt_Box(view, kPromptWidth, kPromptHeight, &bx, &by, &bw, &bh);
+  SPromptFrame frame;
+  frame.field = view.fields.empty() ? "" : view.fields[size_t(view.active)];
+  for (int32_t row = 0; row < kPromptHeight; ++row) {
+    const int32_t y = kPromptHeight - 1 - row;  // rows are read bottom first
+    for (int32_t x = 0; x < kPromptWidth; ++x) {
+      const uint8_t* p = &pixels[(size_t(row) * kPromptWidth + size_t(x)) * 4];
+      const bool background = std::memcmp(p, kBackground, 3) == 0;
+      // The border is one pixel round the box.
+      const bool inside = x >= bx - 1 && x <= bx + bw && y >= by - 1 && y <= by + bh;
+      if (inside) {
+        frame.box.insert(frame.box.end(), p, p + 4);
+        if (!background) ++frame.changedInside;
+      } else if (!background) {
+        ++frame.changedOutside;
+      }
+    }
+  }
+  g_PromptFrames->push_back(std::move(frame));
+  return true;
+}
+
+// With the graphics device up, the prompt is a box drawn in the window: it
+// shows what was typed (the same text gives the same pixels, other text other
+// pixels), nothing is drawn outside it, and the viewport, scissor and
+// matrices the game had set are as they were once it is answered.
+TEST_F(WindowDisplay, TheTextPromptIsDrawnInTheWindowAndTakesTypedText) {
+  Host_ClearAnswers();
+  std::string error;
+  ASSERT_TRUE(Host_GLContext_Prepare(kPromptWidth, kPromptHeight, error)) << error;
+  testing::internal::CaptureStdout();  // the capability probe's lines
+  GR_D3D_Init(nullptr, kPromptWidth, kPromptHeight, 0);
+  testing::internal::GetCapturedStdout();
+  RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), kPromptWidth, kPromptHeight);
+  gl.Viewport(0, 0, kPromptWidth, kPromptHeight);
+  gl.Scissor(0, 0, kPromptWidth, kPromptHeight);
+  gl.ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  // The game's own state while its script asks.
+  GR_SetViewportAndScissor(10, 20, 30, 40);
+  float projection[16];
+  GR_GetMatrix(MATRIX_PROJECTION, projection);
+  GLint viewport[4] = {}, scissor[4] = {};
+  gl.GetIntegerv(GL_VIEWPORT, viewport);
+  gl.GetIntegerv(GL_SCISSOR_BOX, scissor);
+
+  std::vector<SPromptFrame> frames;
+  g_PromptFrames = &frames;
+  g_DeviceDrawer = Host_SetPromptDrawer(ReadingPromptDrawer);
+  ASSERT_NE(g_DeviceDrawer, nullptr) << "the graphics device registers the prompt's drawer";
+  const std::string titleBefore = Host_Window_Title();
+  SDL_Event drained;
+  while (Host_Window_PollEvent(&drained)) {
+  }
+  for (const char* typed : {"4", "x"}) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
+    SDL_PushEvent(&event);
+  }
+  for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RETURN}) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+  std::string text;
+  const bool answered = Host_GetString("caption", "how many?", "", text);
+  Host_SetPromptDrawer(g_DeviceDrawer);
+  g_PromptFrames = nullptr;
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(text, "4");
+  EXPECT_EQ(Host_Window_Title(), titleBefore);
+
+  // The window may ask for a redraw between keys: those frames repeat one.
+  std::vector<const SPromptFrame*> changes;
+  std::vector<std::string> shown;
+  for (const SPromptFrame& frame : frames) {
+    SCOPED_TRACE(frame.field);
+    EXPECT_GT(frame.changedInside, int32_t(frame.box.size() / 4 / 2)) << "the box covers what was there";
+    EXPECT_EQ(frame.changedOutside, 0);
+    if (!changes.empty() && changes.back()->field == frame.field) continue;
+    changes.push_back(&frame);
+    shown.push_back(frame.field);
+  }
+  ASSERT_EQ(shown, (std::vector<std::string>{"", "4", "4x", "4"}));
+  EXPECT_NE(changes[0]->box, changes[1]->box);
+  EXPECT_NE(changes[1]->box, changes[2]->box);
+  EXPECT_EQ(changes[1]->box, changes[3]->box) << "backspace shows the text as it was";
+
+  EXPECT_EQ(std::vector<int32_t>(GraphicsDevice.appliedViewport, GraphicsDevice.appliedViewport + 4),
+            (std::vector<int32_t>{10, 20, 30, 40}));
+  GLint viewportAfter[4] = {}, scissorAfter[4] = {};
+  gl.GetIntegerv(GL_VIEWPORT, viewportAfter);
+  gl.GetIntegerv(GL_SCISSOR_BOX, scissorAfter);
+  EXPECT_EQ(std::vector<GLint>(viewportAfter, viewportAfter + 4), std::vector<GLint>(viewport, viewport + 4));
+  EXPECT_EQ(std::vector<GLint>(scissorAfter, scissorAfter + 4), std::vector<GLint>(scissor, scissor + 4));
+  float projectionAfter[16];
+  GR_GetMatrix(MATRIX_PROJECTION, projectionAfter);
+  EXPECT_EQ(std::vector<float>(projectionAfter, projectionAfter + 16), std::vector<float>(projection, projection + 16));
+
+  GR_D3D_ReleaseGL();
+  GR_D3D_Finish();
+  GraphicsDevice.glReady = false;  // the context goes with the window
 }
 
 }  }  // namespace
