@@ -420,7 +420,6 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
     return;
   }
   if (!entry) {
-    if (m_contacts.size() == m_contacts.capacity()) m_contacts.reserve(m_contacts.size() + 10);
     m_contacts.emplace_back();
     entry = &m_contacts.back();
     entry->fixtureA = a;

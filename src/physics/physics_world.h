@@ -31,14 +31,17 @@ struct SPhysicsFixtureFilter {
   uint32_t mask = 0;
 };
 
-// One fixture pair's contacts gathered during a frame's step.
+// One fixture pair's contacts gathered during a frame's step. Only the first
+// manifoldCount manifolds are ever read, each written whole when recorded, so
+// a new entry leaves the rest unwritten (no 240 bytes cleared per contact).
 struct SPhysicsContact {
+  SPhysicsContact() {}
   int32_t manifoldCount = 0;
   b2Fixture* fixtureA = nullptr;
   b2Fixture* fixtureB = nullptr;
   struct SManifold {
-    int32_t pointCount = 0;
-    b2Vec2 normal{0, 0};
+    int32_t pointCount;
+    b2Vec2 normal;
     b2Vec2 points[b2_maxManifoldPoints];
   } manifolds[PHYSICS_CONTACT_MANIFOLDS];
 };
