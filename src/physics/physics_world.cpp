@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "drawing/sprite.h"
@@ -365,31 +366,69 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
 
 // ---- contacts ----
 
+namespace {
+size_t PairHash(const b2Fixture* low, const b2Fixture* high) {
+  uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(low)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(reinterpret_cast<uintptr_t>(high)) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+  h ^= h >> 29;
+  return size_t(h * 0xBF58476D1CE4E5B9ull >> 32);
+}
+}  // namespace
+
+void CPhysicsWorld::ClearPairs() {
+  m_pairCount = 0;
+  if (++m_pairStamp == 0) {
+    for (SPairSlot& slot : m_pairs) slot.stamp = 0;
+    m_pairStamp = 1;
+  }
+}
+
+// Every entry that still has both fixtures, the first of a pair winning (as
+// the search from the first entry found it).
+void CPhysicsWorld::RebuildPairs(size_t capacity) {
+  m_pairs.assign(capacity, SPairSlot());
+  m_pairStamp = 1;
+  m_pairCount = 0;
+  for (size_t i = 0; i < m_contacts.size(); ++i)
+    if (m_contacts[i].fixtureA && m_contacts[i].fixtureB)
+      FindOrClaimPair(m_contacts[i].fixtureA, m_contacts[i].fixtureB, int32_t(i));
+}
+
+int32_t CPhysicsWorld::FindOrClaimPair(const b2Fixture* a, const b2Fixture* b, int32_t fresh) {
+  if (size_t(m_pairCount + 1) * 2 > m_pairs.size()) RebuildPairs(std::max<size_t>(64, m_pairs.size() * 2));
+  const b2Fixture* low = std::min(a, b, std::less<const b2Fixture*>());
+  const b2Fixture* high = std::max(a, b, std::less<const b2Fixture*>());
+  const size_t mask = m_pairs.size() - 1;
+  for (size_t i = PairHash(low, high) & mask;; i = (i + 1) & mask) {
+    SPairSlot& slot = m_pairs[i];
+    if (slot.stamp != m_pairStamp) {
+      slot = SPairSlot{low, high, fresh, m_pairStamp};
+      ++m_pairCount;
+      return -1;
+    }
+    if (slot.low == low && slot.high == high) return slot.entry;
+  }
+}
+
 void CPhysicsWorld::RecordContact(b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
-  b2WorldManifold world;
-  contact->GetWorldManifold(&world);
-  const b2Manifold* manifold = contact->GetManifold();
-  SPhysicsContact* entry = nullptr;
-  for (SPhysicsContact& c : m_contacts)
-    if ((c.fixtureA == a && c.fixtureB == b) || (c.fixtureA == b && c.fixtureB == a)) {
-      entry = &c;
-      break;
-    }
+  const int32_t found = FindOrClaimPair(a, b, int32_t(m_contacts.size()));
+  SPhysicsContact* entry = found >= 0 ? &m_contacts[size_t(found)] : nullptr;
   if (entry && entry->manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
     DebugConsole->Output("WARNING: Too many manifolds in collision\n");
     return;
   }
   if (!entry) {
-    if (m_contacts.size() == m_contacts.capacity()) m_contacts.reserve(m_contacts.size() + 10);
     m_contacts.emplace_back();
     entry = &m_contacts.back();
     entry->fixtureA = a;
     entry->fixtureB = b;
   }
+  b2WorldManifold world;
+  contact->GetWorldManifold(&world);
   SPhysicsContact::SManifold& m = entry->manifolds[entry->manifoldCount++];
-  m.pointCount = manifold->pointCount;
+  m.pointCount = contact->GetManifold()->pointCount;
   m.normal = world.normal;
   for (int32_t i = 0; i < b2_maxManifoldPoints; ++i) m.points[i] = world.points[i];
 }
@@ -397,10 +436,13 @@ void CPhysicsWorld::RecordContact(b2Contact* contact) {
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
   if (m_current.fixtureA == fixture) m_current.fixtureA = nullptr;
   if (m_current.fixtureB == fixture) m_current.fixtureB = nullptr;
+  bool changed = false;
   for (SPhysicsContact& c : m_contacts) {
-    if (c.fixtureA == fixture) c.fixtureA = nullptr;
-    if (c.fixtureB == fixture) c.fixtureB = nullptr;
+    if (c.fixtureA == fixture) c.fixtureA = nullptr, changed = true;
+    if (c.fixtureB == fixture) c.fixtureB = nullptr, changed = true;
   }
+  // An entry that lost a fixture is found by no contact again.
+  if (changed && !m_pairs.empty()) RebuildPairs(m_pairs.size());
 }
 
 void CPhysicsWorld::FireCollisionEvents() {
@@ -416,6 +458,7 @@ void CPhysicsWorld::FireCollisionEvents() {
     Instance_PerformEvent(b, a, EVENT_COLLISION, a->m_objectIndex);
     m_pCurrentContact = nullptr;
   }
+  ClearPairs();
   m_current = SPhysicsContact();
 }
 

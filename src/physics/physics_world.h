@@ -31,14 +31,17 @@ struct SPhysicsFixtureFilter {
   uint32_t mask = 0;
 };
 
-// One fixture pair's contacts gathered during a frame's step.
+// One fixture pair's contacts gathered during a frame's step. Only the first
+// manifoldCount manifolds are ever read, each written whole when recorded, so
+// a new entry leaves the rest unwritten (no 240 bytes cleared per contact).
 struct SPhysicsContact {
+  SPhysicsContact() {}
   int32_t manifoldCount = 0;
   b2Fixture* fixtureA = nullptr;
   b2Fixture* fixtureB = nullptr;
   struct SManifold {
-    int32_t pointCount = 0;
-    b2Vec2 normal{0, 0};
+    int32_t pointCount;
+    b2Vec2 normal;
     b2Vec2 points[b2_maxManifoldPoints];
   } manifolds[PHYSICS_CONTACT_MANIFOLDS];
 };
@@ -125,6 +128,23 @@ class CPhysicsWorld {
   SPhysicsContact m_current;
 
  private:
+  // The stack's entries by fixture pair (either order), so that a contact
+  // finds its pair's entry without a search of the stack: open addressing,
+  // a slot live when its stamp is the table's; emptied with the stack.
+  struct SPairSlot {
+    const b2Fixture* low = nullptr;
+    const b2Fixture* high = nullptr;
+    int32_t entry = 0;
+    uint32_t stamp = 0;
+  };
+  // The entry of the pair, else -1 after claiming the pair for entry fresh.
+  int32_t FindOrClaimPair(const b2Fixture* a, const b2Fixture* b, int32_t fresh);
+  void ClearPairs();
+  void RebuildPairs(size_t capacity);
+  std::vector<SPairSlot> m_pairs;
+  uint32_t m_pairStamp = 1;
+  int32_t m_pairCount = 0;
+
   class CListener;
   class CFilter;
   std::unique_ptr<CListener> m_pListener;
