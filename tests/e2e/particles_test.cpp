@@ -141,7 +141,7 @@ std::string DepthRoom(bool version2) {
          square("global.below", "global.blue", 10, 0xFF0000, 48) + "  end\nend\n";
 }
 
-TEST(ActionMedia, ParticleSystemsDrawAtTheirDepthsAmongInstances) {
+TEST(Particles, SystemsDrawAtTheirDepthsAmongInstances) {
   for (const bool version2 : {false, true}) {
     SCOPED_TRACE(version2 ? "version 2" : "version 1");
     CTempFolder folder;
