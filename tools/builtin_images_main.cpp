@@ -95,6 +95,14 @@ constexpr double kCentre = 32.0;
 
 double Radius(double x, double y) { return std::hypot(x - kCentre, y - kCentre); }
 
+// The distance from (x, y) to the segment (x0, y0)-(x1, y1), whose ends are
+// relative to the image's centre.
+double SegmentDistance(double x, double y, double x0, double y0, double x1, double y1) {
+  const double px = x - kCentre - x0, py = y - kCentre - y0, dx = x1 - x0, dy = y1 - y0;
+  const double t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(px - t * dx, py - t * dy);
+}
+
 // The 14 particle shapes, white with the shape in the alpha channel.
 double ShapeAlpha(int shape, double x, double y) {
   double r = Radius(x, y);
@@ -122,9 +130,22 @@ double ShapeAlpha(int shape, double x, double y) {
     case 11: return std::clamp(1 - r / 31, 0.0, 1.0) * SmoothNoise(x, y, 10) * (92.0 / 255);  // cloud
     case 12: return std::clamp(1 - r / 31, 0.0, 1.0) * std::clamp(1 - r / 31, 0.0, 1.0);   // smoke
     case 13: {                                                                 // snow
-      double sector = std::fmod(angle + 2 * M_PI, M_PI / 3);
-      double distance = std::fabs(std::sin(std::min(sector, M_PI / 3 - sector))) * r;
-      return r < 28 && distance < 1.5 ? 1 : 0;
+      // Six arms, each with two pairs of side branches leaning outwards.
+      double distance = 1e9;
+      for (int arm = 0; arm < 6; ++arm) {
+        const double a = arm * M_PI / 3;
+        const double ux = std::cos(a), uy = std::sin(a);
+        distance = std::min(distance, SegmentDistance(x, y, 0, 0, 28 * ux, 28 * uy));
+        for (double along : {12.0, 19.0}) {
+          const double bx = along * ux, by = along * uy, length = along < 15 ? 8 : 6;
+          for (double side : {-1.0, 1.0}) {
+            const double b = a + side * M_PI / 3;
+            distance = std::min(distance, SegmentDistance(x, y, bx, by, bx + length * std::cos(b),
+                                                          by + length * std::sin(b)));
+          }
+        }
+      }
+      return std::clamp(2.0 - distance, 0.0, 1.0);
     }
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "runner/code_chunks.h"
 #include "runner/command_line.h"
 #include "rendering/debug_overlay.h"
+#include "runner/command_screen_save.h"
 #include "runner/command_unzip.h"
 #include "runner/debugger_links.h"
 #include "runner/event_passes.h"
@@ -100,7 +101,9 @@ void Runner_RegisterHooks() {
                            .saveGameToBuffer = Run_SaveGameToBuffer,
                            .queueLoadGameBuffer = Run_QueueLoadGameBuffer,
                            .highScoreClear = HighScore_Clear,
-                           .deleteRunningRooms = Run_DeleteRunningRooms});
+                           .deleteRunningRooms = Run_DeleteRunningRooms,
+                           .showVideo = Runner_ShowVideo,
+                           .screenSave = Command_ScreenSave});
   IOS_SetOptionsIniHook([] { return Options_Ini; });
   // The extensions' init and final functions run on a temporary instance.
   Extension_SetInstanceHooks({.create = []() -> CObjectBase* { return new CGameInstance(0, 0, false, 0, 0); },

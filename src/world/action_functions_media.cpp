@@ -1,10 +1,11 @@
-// The drawing, particle, sound and effect actions, and their registration
-// after the other action names.
+// The drawing, particle, sound, CD, display, resource and effect actions, and
+// their registration after the other action names.
 #include <cmath>
 #include <string>
 
 #include "audio/audio_engine.h"
 #include "audio/audio_properties.h"
+#include "audio/cd_player.h"
 #include "audio/sound.h"
 #include "audio/sound_slots.h"
 #include "drawing/background.h"
@@ -14,13 +15,19 @@
 #include "foundation/args.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/file_layer.h"
+#include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "rendering/graphics_device.h"
+#include "platform/dialog_functions.h"
+#include "platform/io_input.h"
 #include "rendering/primitives.h"
+#include "rendering/rendering_services.h"
 #include "world/action_builtins.h"
 #include "world/actions.h"
 #include "world/instance.h"
 #include "world/room.h"
+#include "world/runner_commands.h"
 
 namespace {
 float RelativeX(const CGameInstance* self, const SValue* args, int i) {
@@ -284,6 +291,94 @@ VANTOR_BUILTIN(F_ACTION_EndSound) {
 
 VANTOR_BUILTIN(F_ACTION_IfSound) { SValue_SetReal(result, ActionSound_IsPlaying(Arg_GetInt32(args, 0)) ? 1 : 0); }
 
+// --- CD ---
+
+VANTOR_BUILTIN(F_ACTION_CDPlay) { CD_Play(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
+VANTOR_BUILTIN(F_ACTION_CDStop) { CD_Stop(); }
+VANTOR_BUILTIN(F_ACTION_CDPause) { CD_Pause(); }
+VANTOR_BUILTIN(F_ACTION_CDResume) { CD_Resume(); }
+VANTOR_BUILTIN(F_ACTION_CDPresent) { SValue_SetReal(result, CD_Present()); }
+VANTOR_BUILTIN(F_ACTION_CDPlaying) { SValue_SetReal(result, CD_IsPlaying()); }
+
+// --- display and resources ---
+
+namespace {
+// The file argument of a replace action: null (after the report) when the
+// resource's file is not there.
+const char* ExistingFile(const SValue* args, int i) {
+  const char* name = Arg_GetString(args, i);
+  if (!File_Exists(name)) {
+    Error_ShowRuntime("File does not exist.", false);
+    return nullptr;
+  }
+  return name;
+}
+}  // namespace
+
+VANTOR_BUILTIN(F_ACTION_ShowVideo) {
+  const char* file = Arg_GetString(args, 0);
+  const bool full = Arg_GetBool(args, 1);
+  Splash_Settings().fullscreen = full;
+  Splash_Settings().main = !full;
+  if (World_RunnerCommands().showVideo(file, Arg_GetBool(args, 2)) == 0)
+    Error_ShowRuntime("Video file not found (or name too long).", false);
+  IO_Clear();
+}
+
+VANTOR_BUILTIN(F_ACTION_ReplaceSprite) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  if (!Sprite_Exists(index)) {
+    Error_ShowRuntime("Trying to replace non-existing resource.", false);
+    return;
+  }
+  const char* file = ExistingFile(args, 1);
+  if (!file) return;
+  const CSprite* sprite = Sprite_Get(index);
+  Sprite_Replace(index, file, Arg_GetInt32(args, 2), sprite->m_precise != 0, sprite->m_transparent != 0,
+                 sprite->m_smooth != 0, sprite->m_preload != 0, sprite->m_xOrigin, sprite->m_yOrigin);
+}
+
+VANTOR_BUILTIN(F_ACTION_ReplaceSound) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  if (!Sound_Exists(index)) {
+    Error_ShowRuntime("Trying to replace non-existing resource.", false);
+    return;
+  }
+  const char* file = ExistingFile(args, 1);
+  if (!file) return;
+  const CSound* sound = Sound_GetByIndex(index);
+  Sound_Replace(index, file, sound->m_kind, sound->m_preload);
+}
+
+VANTOR_BUILTIN(F_ACTION_ReplaceBackground) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  if (!Background_Exists(index)) {
+    Error_ShowRuntime("Trying to replace non-existing resource.", false);
+    return;
+  }
+  const char* file = ExistingFile(args, 1);
+  if (!file) return;
+  const CBackground* background = Background_Get(index);
+  Background_Replace(index, file, background->GetTransparent(), background->GetSmooth(), background->GetPreload());
+}
+
+VANTOR_BUILTIN(F_ACTION_SetCursor) {
+  Run_CursorSprite = Arg_GetInt32(args, 0);
+  Game_Options.showCursor = Arg_GetInt32(args, 1) >= 1;
+  Window_SetCursor(Game_Options.showCursor ? 0 : -1);
+}
+
+VANTOR_BUILTIN(F_ACTION_Webpage) {
+  const bool opened = SValue_Kind(args[0]) == VALUE_STRING && File_ShellExecute(Arg_GetString(args, 0), "") != 0;
+  if (!opened) Error_ShowRuntime("Failed to open the webpage.", false);
+}
+
+// The window is always full screen here and cannot leave it: every mode,
+// the toggle included, asks for what the window already is or refuses.
+VANTOR_BUILTIN(F_ACTION_Fullscreen) { Arg_GetInt32(args, 0); }
+
+VANTOR_BUILTIN(F_ACTION_Snapshot) { World_RunnerCommands().screenSave(Arg_GetString(args, 0)); }
+
 // --- effects ---
 
 VANTOR_BUILTIN(F_ACTION_Effect) {
@@ -329,6 +424,22 @@ constexpr SBuiltinRow kMediaActions[] = {
     {"action_sound", F_ACTION_Sound, 2, 0},
     {"action_end_sound", F_ACTION_EndSound, 1, 0},
     {"action_if_sound", F_ACTION_IfSound, 1, 0},
+    // CD.
+    {"action_cd_play", F_ACTION_CDPlay, 2, 1},
+    {"action_cd_stop", F_ACTION_CDStop, 0, 1},
+    {"action_cd_pause", F_ACTION_CDPause, 0, 1},
+    {"action_cd_resume", F_ACTION_CDResume, 0, 1},
+    {"action_cd_present", F_ACTION_CDPresent, 0, 1},
+    {"action_cd_playing", F_ACTION_CDPlaying, 0, 1},
+    // Display and resources.
+    {"action_show_video", F_ACTION_ShowVideo, 3, 1},
+    {"action_replace_sprite", F_ACTION_ReplaceSprite, 3, 1},
+    {"action_replace_sound", F_ACTION_ReplaceSound, 2, 1},
+    {"action_replace_background", F_ACTION_ReplaceBackground, 2, 1},
+    {"action_set_cursor", F_ACTION_SetCursor, 2, 1},
+    {"action_webpage", F_ACTION_Webpage, 1, 1},
+    {"action_fullscreen", F_ACTION_Fullscreen, 1, 0},
+    {"action_snapshot", F_ACTION_Snapshot, 1, 1},
     // Effects.
     {"action_effect", F_ACTION_Effect, 6, 1},
 };

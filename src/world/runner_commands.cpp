@@ -5,6 +5,7 @@ void Nothing() {}
 void NothingForRoom(int32_t, int32_t) {}
 void NothingForName(const char*) {}
 int32_t NothingForBuffer(int32_t) { return 0; }
+int32_t NothingForVideo(const char*, bool) { return 0; }
 
 constexpr SRunnerCommands kNothing{.roomGoto = NothingForRoom,
                                    .roomGotoPrevious = Nothing,
@@ -17,7 +18,9 @@ constexpr SRunnerCommands kNothing{.roomGoto = NothingForRoom,
                                    .saveGameToBuffer = NothingForBuffer,
                                    .queueLoadGameBuffer = NothingForBuffer,
                                    .highScoreClear = Nothing,
-                                   .deleteRunningRooms = Nothing};
+                                   .deleteRunningRooms = Nothing,
+                                   .showVideo = NothingForVideo,
+                                   .screenSave = NothingForName};
 
 // Constant-initialised: callable before any registration at static start-up.
 SRunnerCommands g_commands = kNothing;
@@ -41,6 +44,8 @@ void World_SetRunnerCommands(const SRunnerCommands& commands) {
   g_commands.queueLoadGameBuffer = Or(commands.queueLoadGameBuffer, kNothing.queueLoadGameBuffer);
   g_commands.highScoreClear = Or(commands.highScoreClear, kNothing.highScoreClear);
   g_commands.deleteRunningRooms = Or(commands.deleteRunningRooms, kNothing.deleteRunningRooms);
+  g_commands.showVideo = Or(commands.showVideo, kNothing.showVideo);
+  g_commands.screenSave = Or(commands.screenSave, kNothing.screenSave);
 }
 
 const SRunnerCommands& World_RunnerCommands() { return g_commands; }

@@ -29,6 +29,10 @@ struct SRunnerCommands {
   void (*highScoreClear)() = nullptr;
   // Deletes every running copy of a room (before the room table changes).
   void (*deleteRunningRooms)() = nullptr;
+  // Plays a video file (nonzero when it played); the screen written as a PNG
+  // file in the save area.
+  int32_t (*showVideo)(const char* file, bool loop) = nullptr;
+  void (*screenSave)(const char* fileName) = nullptr;
 };
 
 // Registers the runner's commands; unset entries keep doing nothing.

@@ -1,7 +1,10 @@
 // Particles through the vantor program: a type's life counted in updates,
 // the effect types taking the first 35 slots, a square particle drawn into a
 // surface, the particle actions with a slot outside their 16 refused, and a
-// version-2 system made on a layer found by name in any case.
+// version-2 system made on a layer found by name in any case, and the
+// systems that a version-2 room end keeps; the quad of a shape drawn from
+// the game's own shape image; systems drawn at their depths among the
+// instances of a written room.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,6 +70,87 @@ TEST(Particles, Version2SystemsLiveOnLayers) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"0", "7", "-1", "-1", "300"}, missing)) << missing << "\n" << run.out << run.err;
+}
+
+// Leaving a version-2 room ends the systems made for its layers unless made
+// persistent; the others live on into the next room.
+TEST(Particles, Version2RoomEndKeepsOnlyPersistentSystems) {
+  const std::string made = Store("global.a", Call("part_system_create_layer", {Str("effects")})) +
+                           Store("global.b", Call("part_system_create_layer", {Str("effects"), N(1)})) +
+                           Store("global.c", Call("part_system_create")) + Do("room_goto_next");
+  const std::string check = Show(Call("part_system_exists", {Var("global.a")})) +
+                            Show(Call("part_system_exists", {Var("global.b")})) +
+                            Show(Call("part_system_exists", {Var("global.c")})) + Do("game_end");
+  CTempFolder folder;
+  const SRunResult run = RunOffscreenGame(
+      folder,
+      "major 2\nobject checker\n  event step\n" + check + "  end\nend\n"
+      "room r0 width 64 height 64\n  layer effects 7 300 instances\n  creation_code\n" + made + "  end\nend\n"
+      "room r1 width 64 height 64\n  instance checker 0 0 id 100001\n  layer things 8 0 instances 100001\nend\n",
+      5);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"0", "1", "1"}, missing)) << missing << "\n" << run.out << run.err;
+}
+
+// A disk particle a quarter of its size drawn from the game's own EMBI image
+// "pt_shape_disk" (a red 64 x 64 square): a 16 x 16 red square centred on the
+// particle, its corners filled where the runner's own disk is round.
+TEST(Particles, GamesOwnShapeImageGivesTheQuad) {
+  const std::string q = Var("global.q"), s = Var("global.s"), f = Var("global.f");
+  std::string code = Store("global.s", Call("part_system_create")) + Store("global.q", Call("part_type_create")) +
+                     Do("part_type_shape", {q, N(1)}) + Do("part_type_size", {q, N(0.25), N(0.25), N(0), N(0)}) +
+                     Do("part_type_life", {q, N(100), N(100)}) + Do("part_particles_create", {s, N(32), N(32), q, N(1)}) +
+                     Store("global.f", Call("surface_create", {N(64), N(64)})) + Do("surface_set_target", {f}) +
+                     Do("draw_clear_alpha", {N(0), N(0)}) + Do("part_system_drawit", {s}) + Do("surface_reset_target");
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{24, 24}, {39, 39}, {24, 39}, {23, 32}, {40, 32}, {32, 23}})
+    code += Show(Call("surface_getpixel_ext", {f, N(x), N(y)}));
+  CTempFolder folder;
+  const SRunResult run = RunOffscreenGame(
+      folder, "texture png 64 64 fill 0xFF0000FF\n"
+              "page_entry source 0 0 64 64 target 0 0 64 64 full 64 64 texture 0\n"
+              "embedded pt_shape_disk 0\n"
+              "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"4278190335", "4278190335", "4278190335", "0", "0", "0"}, missing))
+      << missing << "\n" << run.out << run.err;
+}
+
+// A green wall at depth 0 over the whole room; a red square particle in a
+// system at depth -10 (drawn over the wall) and a blue one at depth 10
+// (under it); a probe at depth -1000 reads the pixels after both.
+std::string DepthRoom(bool version2) {
+  auto square = [](const std::string& system, const std::string& type, double depth, double colour, double x) {
+    return Store(system, Call("part_system_create")) + Do("part_system_depth", {Var(system), N(depth)}) +
+           Store(type, Call("part_type_create")) + Do("part_type_shape", {Var(type), N(2)}) +
+           Do("part_type_size", {Var(type), N(0.25), N(0.25), N(0), N(0)}) +
+           Do("part_type_colour1", {Var(type), N(colour)}) + Do("part_type_life", {Var(type), N(100), N(100)}) +
+           Do("part_particles_create", {Var(system), N(x), N(32), Var(type), N(1)});
+  };
+  return std::string(version2 ? "major 2\n" : "") +
+         "object wall depth 0\n  event draw\n" + Do("draw_set_colour", {N(65280)}) +
+         Do("draw_rectangle", {N(0), N(0), N(64), N(64), N(0)}) + "  end\nend\n"
+         "object probe depth -1000\n  event draw\n" +
+         Show(Call("draw_getpixel", {N(16), N(32)})) + Show(Call("draw_getpixel", {N(48), N(32)})) +
+         "  end\nend\n"
+         "room r0 width 64 height 64\n"
+         "  instance wall 0 0 id 100001\n  instance probe 0 0 id 100002\n" +
+         (version2 ? "  layer walls 1 0 instances 100001\n  layer probes 2 -1000 instances 100002\n" : "") +
+         "  creation_code\n" + square("global.above", "global.red", -10, 255, 16) +
+         square("global.below", "global.blue", 10, 0xFF0000, 48) + "  end\nend\n";
+}
+
+TEST(Particles, SystemsDrawAtTheirDepthsAmongInstances) {
+  for (const bool version2 : {false, true}) {
+    SCOPED_TRACE(version2 ? "version 2" : "version 1");
+    CTempFolder folder;
+    const SRunResult run = RunOffscreenGame(folder, DepthRoom(version2));
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The red particle over the wall; the blue one hidden under it.
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"255", "65280"}, missing)) << missing << "\n" << run.out << run.err;
+  }
 }
 
 }  }  // namespace

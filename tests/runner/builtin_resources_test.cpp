@@ -56,6 +56,11 @@ TEST(BuiltinResources, ShapesAndGlyphsHaveTheirPixels) {
   const uint8_t* cloud = BuiltinResource_Data(12, size);
   for (uint32_t y = 0; y < 64; ++y)
     for (uint32_t x = 0; x < 64; ++x) ASSERT_LE(Alpha(cloud, x, y), 92);
+  // The snow flake: a side branch of the right-hand arm is drawn, the space
+  // between two arms clear.
+  const uint8_t* snow = BuiltinResource_Data(14, size);
+  EXPECT_EQ(Alpha(snow, 46, 35), 255);
+  EXPECT_EQ(Alpha(snow, 51, 43), 0);
   // '1' (cell 12 17 10 13): the middle column of its stem is drawn; the cell's corner is clear.
   const uint8_t* font = BuiltinResource_Data(15, size);
   EXPECT_EQ(Alpha(font, 12 + 2 + 2, 17 + 1 + 4), 255);

@@ -335,6 +335,10 @@ TEST_F(ActionsTest, RegistrationDrawingTablesAndTheHighscoreBox) {
   EXPECT_TRUE(Code_Function_Find("action_draw_text", index));
   EXPECT_TRUE(Code_Function_Find("action_partemit_stream", index));
   EXPECT_TRUE(Code_Function_Find("action_effect", index));
+  for (const char* name : {"action_cd_play", "action_cd_playing", "action_show_video", "action_replace_sprite",
+                           "action_replace_sound", "action_replace_background", "action_set_cursor", "action_webpage",
+                           "action_fullscreen", "action_snapshot"})
+    EXPECT_TRUE(Code_Function_Find(name, index)) << name;
 
   float box[4];
   Action_HighscoreBox(640, 480, box);
