@@ -7,15 +7,14 @@
 // neighbours that are out of order and the keys that are unordered with
 // themselves (NaN): while that count is zero it answers; otherwise the
 // callers walk the list as the rule says, and the index is made afresh the
-// first time the list is in order again.
+// first time the list is in order again. The keys lie in sorted blocks
+// (world/sorted_blocks.h), not one tree node per key.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
-#include <functional>
-#include <map>
 
-#include "world/node_pool.h"
+#include "world/sorted_blocks.h"
 
 // Traits: static T* Next(const T*), static T* Prev(const T*), static Key KeyOf(const T*).
 template <typename T, typename Key, typename Traits>
@@ -33,15 +32,15 @@ class TOrderIndex {
       Drop();
       return;
     }
-    if (m_valid && (!p || !Same(p, x))) m_first[Traits::KeyOf(x)] = x;
+    if (m_valid && (!p || !Same(p, x))) m_first.Set(Traits::KeyOf(x), x);
   }
   // Before x is unlinked from its neighbours.
   void Unlinking(T* x) {
     T* p = Traits::Prev(x);
     T* n = Traits::Next(x);
     if (m_disorder == 0 && m_valid && (!p || !Same(p, x))) {
-      if (n && Same(n, x)) m_first[Traits::KeyOf(x)] = n;
-      else m_first.erase(Traits::KeyOf(x));
+      if (n && Same(n, x)) m_first.Set(Traits::KeyOf(x), n);
+      else m_first.Erase(Traits::KeyOf(x));
     }
     if (p) m_disorder -= Bad(p, x);
     if (n) m_disorder -= Bad(x, n);
@@ -57,7 +56,7 @@ class TOrderIndex {
       m_first.clear();
       T* previous = nullptr;
       for (T* x = head; x; x = Traits::Next(x)) {
-        if (!previous || !Same(previous, x)) m_first.emplace_hint(m_first.end(), Traits::KeyOf(x), x);
+        if (!previous || !Same(previous, x)) m_first.Append(Traits::KeyOf(x), x);
         previous = x;
       }
       m_valid = true;
@@ -66,18 +65,18 @@ class TOrderIndex {
   }
   // In order: the first node whose key is greater than key, or null.
   T* FirstAbove(Key key) const {
-    auto it = m_first.upper_bound(key);
-    return it == m_first.end() ? nullptr : it->second;
+    T* const* x = m_first.Above(key);
+    return x ? *x : nullptr;
   }
   // In order: the first node whose key is not less than key, or null.
   T* FirstFrom(Key key) const {
-    auto it = m_first.lower_bound(key);
-    return it == m_first.end() ? nullptr : it->second;
+    T* const* x = m_first.From(key);
+    return x ? *x : nullptr;
   }
   // In order: the first node of this key, or null.
   T* FirstOf(Key key) const {
-    auto it = m_first.find(key);
-    return it == m_first.end() ? nullptr : it->second;
+    T* const* x = m_first.Find(key);
+    return x ? *x : nullptr;
   }
 
  private:
@@ -92,7 +91,6 @@ class TOrderIndex {
 
   int64_t m_disorder = 0;
   bool m_valid = true;
-  // Its nodes come from the shared node blocks: one per key, never a system
-  // allocation per depth.
-  std::map<Key, T*, std::less<Key>, TNodePoolAllocator<std::pair<const Key, T*>>> m_first;
+  // The first node of each key.
+  TSortedBlocks<Key, T*> m_first;
 };
