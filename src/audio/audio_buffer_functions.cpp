@@ -9,9 +9,6 @@
 
 // Every handler reads only the arguments passed (missing ones read as the
 // real 0), whatever count it is registered with.
-#define VANTOR_AUDIO_GUARD \
-  if (Audio_State.noAudio) return
-
 VANTOR_BUILTIN_ARGS(F_AUDIO_Group_Load, 1) {
   VANTOR_AUDIO_GUARD;
   SValue_SetReal(result, AudioGroup_StartLoad(Arg_GetInt32(args, 0)));

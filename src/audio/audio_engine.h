@@ -43,6 +43,11 @@ struct SAudioState {
 };
 extern SAudioState Audio_State;
 
+// The first line of every sound and audio built-in: under -noaudio it
+// returns at once, its result left as it was.
+#define VANTOR_AUDIO_GUARD \
+  if (Audio_State.noAudio) return
+
 // The engine does nothing: -noaudio, or the game uses the legacy sounds.
 inline bool Audio_Off() { return Audio_State.noAudio || !Audio_State.inUse; }
 

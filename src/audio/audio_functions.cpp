@@ -36,9 +36,6 @@ VANTOR_DEPRECATED_MUSIC(F_AUDIO_Resume_Music, "audio_resume_music")
 VANTOR_DEPRECATED_MUSIC(F_AUDIO_Music_Is_Playing, "audio_music_is_playing")
 VANTOR_DEPRECATED_MUSIC(F_AUDIO_Music_Gain, "audio_music_gain")
 
-#define VANTOR_AUDIO_GUARD \
-  if (Audio_State.noAudio) return
-
 VANTOR_BUILTIN(F_AUDIO_System) {
   VANTOR_AUDIO_GUARD;
   SValue_SetReal(result, Audio_SystemInUse() ? 1 : 0);

@@ -6,9 +6,6 @@
 #include "foundation/args.h"
 #include "library/builtin_handler.h"
 
-#define VANTOR_AUDIO_GUARD \
-  if (Audio_State.noAudio) return
-
 namespace {
 float F(SValue* args, int i) { return float(Arg_GetReal(args, i)); }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "drawing/sprite.h"
 #include "drawing/vector_data.h"
 #include "foundation/console.h"
+#include "library/maths.h"
 #include "rendering/matrices.h"
 
 bool CSprite::LoadSWF(const uint8_t* data, size_t size, int32_t xorig, int32_t yorig) {
@@ -63,22 +64,6 @@ void CSprite::FreeSWF() {
   m_vector = nullptr;
 }
 
-namespace {
-
-// The barycentric test of the game world's geometry.
-bool InTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3) {
-  const float cx = x3 - x1, cy = y3 - y1, bx = x2 - x1, by = y2 - y1, qx = px - x1, qy = py - y1;
-  const float cc = cx * cx + cy * cy, cb = cx * bx + cy * by, cp = cx * qx + cy * qy;
-  const float bb = bx * bx + by * by, bp = bx * qx + by * qy;
-  const float det = cc * bb - cb * cb;
-  if (det == 0) return false;
-  const float inv = 1.0f / det;
-  const float u = (bb * cp - cb * bp) * inv, w = (cc * bp - cb * cp) * inv;
-  return u >= 0 && w >= 0 && u + w < 1;
-}
-
-}  // namespace
-
 void VectorShape_Transform(float* out, float x, float y, float xscale, float yscale, float angle) {
   float scale[16], rotate[16], move[16], t[16];
   Matrix_BuildScaling(scale, kTwipsToPixels * xscale, kTwipsToPixels * yscale, 1);
@@ -113,7 +98,7 @@ bool CSprite::CollisionShape(int32_t shapeId, float x, float y, float angle, flo
         at(mesh.triangles[t], ax, ay);
         at(mesh.triangles[t + 1], bx, by);
         at(mesh.triangles[t + 2], cx, cy);
-        if (InTriangle(px, py, ax, ay, bx, by, cx, cy)) return true;
+        if (PointInTriangle(px, py, ax, ay, bx, by, cx, cy)) return true;
       }
     }
   return false;

@@ -122,3 +122,14 @@ uint32_t Random_Randomise() {
   Random_SetSeed(seed);
   return seed;
 }
+
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3) {
+  const float cx = x3 - x1, cy = y3 - y1, bx = x2 - x1, by = y2 - y1, qx = px - x1, qy = py - y1;
+  const float cc = cx * cx + cy * cy, cb = cx * bx + cy * by, cp = cx * qx + cy * qy;
+  const float bb = bx * bx + by * by, bp = bx * qx + by * qy;
+  const float det = cc * bb - cb * cb;
+  if (det == 0) return false;
+  const float inv = 1.0f / det;
+  const float u = (bb * cp - cb * bp) * inv, v = (cc * bp - cb * cp) * inv;
+  return u >= 0 && v >= 0 && u + v < 1;
+}

@@ -55,3 +55,8 @@ int64_t Random_Int64(int64_t n);
 int64_t Random_IntRange(int64_t a, int64_t b);
 // Seeds the generator from the absolute clock and answers the seed.
 uint32_t Random_Randomise();
+
+// Barycentric test: points on the edges from the first vertex are inside,
+// points on the edge from the second to the third are not; a degenerate
+// triangle holds no point.
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);

@@ -1,10 +1,7 @@
 // Point and rectangle tests of the geometry built-ins (single precision).
 #pragma once
 
-// Barycentric test: points on the edges from the first vertex are inside,
-// points on the edge from the second to the third are not; a degenerate
-// triangle holds no point.
-bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);
+#include "library/maths.h"  // PointInTriangle
 // 1: every corner of the source inside the destination (edges included);
 // 2: otherwise overlapping or touching; 0: apart. Both are put in order first.
 int RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2, float dy2);

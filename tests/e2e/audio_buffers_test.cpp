@@ -16,14 +16,6 @@ using A = std::vector<std::string>;
 #define NEED_SOX() \
   if (!ToolExists("sox")) GTEST_SKIP() << "sox is missing: run scripts/install-deps"
 
-// One debug line: the values as texts joined by spaces.
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i)
-    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
-std::string Loaded(const std::string& key) { return Call("ds_map_find_value", {Var("self.async_load"), Str(key)}); }
 
 // The game of AudioGame_Text with an asynchronous event of the controller.
 std::string WithEvent(std::string game, int subtype, const std::string& body) {

@@ -20,13 +20,6 @@ namespace { namespace VANTOR_UNITY_ID {
 std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
 std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
 std::string N(double v) { return Num(v); }
-// One debug line: the values as texts joined by spaces.
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i)
-    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
 std::string PixelExt(const std::string& surface, int x, int y) {
   return Show(Call("surface_getpixel_ext", {surface, N(x), N(y)}));
 }

@@ -18,3 +18,14 @@ inline std::string Drop(const std::string& expression) { return expression + "  
 inline std::string Store(const std::string& name, const std::string& expression) {
   return expression + "    pop.v.v " + name + "\n";
 }
+// One debug line: the values as texts joined by blanks.
+inline std::string Print(const std::vector<std::string>& values) {
+  std::string code = Call("string", {values[0]});
+  for (size_t i = 1; i < values.size(); ++i)
+    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
+  return code + "    call.i show_debug_message 1\n    popz.v\n";
+}
+// A value of the asynchronous event's map.
+inline std::string Loaded(const std::string& key) {
+  return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
+}

@@ -10,14 +10,6 @@
 namespace { namespace VANTOR_UNITY_ID {
 
 std::string N(double v) { return Num(v); }
-// One debug line: the values as texts joined by spaces.
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i)
-    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
-std::string Loaded(const std::string& key) { return Call("ds_map_find_value", {Var("self.async_load"), Str(key)}); }
 
 void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));

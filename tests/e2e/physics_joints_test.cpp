@@ -19,13 +19,6 @@ namespace { namespace VANTOR_UNITY_ID {
 
 std::string N(double v) { return Num(v); }
 std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
-// One debug line: the values as texts joined by spaces.
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i)
-    code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
 std::string Round(const std::string& e) { return Call("round", {e}); }
 std::string Value(const std::string& joint, int code) { return Call("physics_joint_get_value", {Var(joint), N(code)}); }
 std::string SetValue(const std::string& joint, int code, double v) {
