@@ -102,6 +102,7 @@ CCodeUnit::~CCodeUnit() {
     --Code_UnitCount;
   }
   delete code;
+  delete lineTable;  // its words stay in the side file
 }
 
 int32_t Code_AddCodeUnit(int32_t index, bool flag) {

@@ -36,6 +36,16 @@ int64_t NowMicros() {
 }
 
 void DeleteServer() {
+  if (g_server) {
+    // The IDE's connections belong to the server alone: they go with it
+    // (freed once no reader holds them).
+    for (ztSocket*& client : g_server->m_Clients) {
+      if (client && client != g_server->m_Listener && client->m_Debugger) {
+        Network_Retire(client);
+        client = nullptr;
+      }
+    }
+  }
   delete g_server;
   g_server = nullptr;
 }
