@@ -42,7 +42,6 @@ class BreakTest : public VMEvalTest {
     VM_ResetBreakpoints();
     VMStep = SVMStepState{};
     Run_Version2 = false;
-    for (VMBuffer* b : lineTables_) delete b;
     VMEvalTest::TearDown();
   }
   static uint32_t* At(CCodeUnit* unit, int32_t offset) {
@@ -54,12 +53,10 @@ class BreakTest : public VMEvalTest {
     pairsStore_.push_back(std::move(pairs));
     table->code = reinterpret_cast<const uint8_t*>(pairsStore_.back().data());
     table->size = int32_t(pairsStore_.back().size() * 4);
-    lineTables_.push_back(table);
-    unit->lineTable = table;
+    unit->lineTable = table;  // the unit owns it
     unit->sourceText = source;
     unit->source = source;
   }
-  std::vector<VMBuffer*> lineTables_;
   std::vector<std::vector<int32_t>> pairsStore_;
 };
 

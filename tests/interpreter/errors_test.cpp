@@ -20,7 +20,6 @@ namespace {
 struct ErrorsTest : VMTest {
   void TearDown() override {
     Run_HasExitGame = false;
-    for (VMBuffer* b : lineTables_) delete b;
     VMTest::TearDown();
   }
   // Gives a unit a source text and a line table of (code offset, source position) pairs.
@@ -29,12 +28,10 @@ struct ErrorsTest : VMTest {
     auto* table = new VMBuffer();
     table->code = reinterpret_cast<const uint8_t*>(pairs_.back().data());
     table->size = static_cast<int32_t>(pairs_.back().size() * 4);
-    lineTables_.push_back(table);
-    unit->lineTable = table;
+    unit->lineTable = table;  // the unit owns it
     unit->source = unit->sourceText = source;
   }
   std::vector<std::vector<int32_t>> pairs_;
-  std::vector<VMBuffer*> lineTables_;
 };
 
 const std::string kHashes(92, '#');
