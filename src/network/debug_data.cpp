@@ -53,6 +53,15 @@ int32_t PageCount(int32_t size, int32_t start, int32_t page) {
   return std::clamp(size - start, 0, page);
 }
 
+// A data structure's page head: its size and the entries that follow
+// (at most a page of them from start); gives that count.
+int32_t WritePageHead(CDebugWriter& out, int32_t size, int32_t start) {
+  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
+  out.U32(uint32_t(size));
+  out.U32(uint32_t(n));
+  return n;
+}
+
 // Arrays a peer may name: those reachable from the globals, the running
 // room's instances and the current frame's locals (nested arrays included).
 void CollectArrays(const SValue& v, std::unordered_set<const SRefArray*>& seen, int depth) {
@@ -310,10 +319,8 @@ void WriteList(CDebugWriter& out, int32_t index, int32_t start) {
   auto* list = static_cast<CDsList*>(DsTable_Get(DS_ListTable(), index));
   if (!list) return out.U32(kMissing);
   const int32_t size = list->Size();
-  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
-  out.U32(uint32_t(size));
-  out.U32(uint32_t(n));
-  const int32_t from = start < 0 ? 0 : start;
+  const int32_t n = WritePageHead(out, size, start);
+  const int32_t from = std::max(start, 0);
   for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, *list->Get(p));
 }
 
@@ -322,9 +329,7 @@ void WriteMap(CDebugWriter& out, int32_t index, int32_t start) {
   auto* map = static_cast<CDsMap*>(DsTable_Get(DS_MapTable(), index));
   if (!map) return out.U32(kMissing);
   const int32_t size = map->Count();
-  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
-  out.U32(uint32_t(size));
-  out.U32(uint32_t(n));
+  const int32_t n = WritePageHead(out, size, start);
   SDsMapEntry* entry = map->FindFirst();
   for (int32_t s = 0; entry && s < (start < 0 ? 0 : start); ++s) entry = map->FindNext(entry->key);
   for (int32_t k = 0; k < n; ++k) {
@@ -342,11 +347,9 @@ void WriteStack(CDebugWriter& out, int32_t index, int32_t start) {
   auto* stack = static_cast<CDsStack*>(DsTable_Get(DS_StackTable(), index));
   if (!stack) return out.U32(kMissing);
   const int32_t size = stack->Size();
-  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
-  out.U32(uint32_t(size));
-  out.U32(uint32_t(n));
+  const int32_t n = WritePageHead(out, size, start);
   // From the top (the last pushed) downward.
-  const int32_t from = start < 0 ? 0 : start;
+  const int32_t from = std::max(start, 0);
   for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, stack->Value(size - 1 - p));
 }
 
@@ -354,10 +357,8 @@ void WriteQueue(CDebugWriter& out, int32_t index, int32_t start) {
   auto* queue = static_cast<CDsQueue*>(DsTable_Get(DS_QueueTable(), index));
   if (!queue) return out.U32(kMissing);
   const int32_t size = queue->Size();
-  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
-  out.U32(uint32_t(size));
-  out.U32(uint32_t(n));
-  const int32_t from = start < 0 ? 0 : start;
+  const int32_t n = WritePageHead(out, size, start);
+  const int32_t from = std::max(start, 0);
   for (int32_t p = from; p < from + n; ++p) Debug_WriteValue(out, queue->Slot(queue->HeadIndex() + p));
 }
 
@@ -366,10 +367,8 @@ void WritePriority(CDebugWriter& out, int32_t index, int32_t start) {
   auto* queue = static_cast<CDsPriority*>(DsTable_Get(DS_PriorityTable(), index));
   if (!queue) return out.U32(kMissing);
   const int32_t size = queue->Size();
-  const int32_t n = PageCount(size, start, DEBUG_DS_ENTRIES);
-  out.U32(uint32_t(size));
-  out.U32(uint32_t(n));
-  const int32_t from = start < 0 ? 0 : start;
+  const int32_t n = WritePageHead(out, size, start);
+  const int32_t from = std::max(start, 0);
   for (int32_t p = from; p < from + n; ++p) {
     Debug_WriteValue(out, queue->Value(p));
     const SValue& priority = queue->Priority(p);
