@@ -15,7 +15,7 @@ SBuiltinEntry* VMCurrentBuiltin = nullptr;
 
 namespace {
 constexpr int32_t kGrowth = 500;
-constexpr int32_t kFirstReservation = 2048;
+constexpr int32_t kFirstReservation = 4096;
 int32_t g_reserved = 0;  // entries the table's block has room for
 constexpr const char* kTag = "Files/Code/Code_Function";
 constinit TExtensionFunctionFinder g_extensionFinder = nullptr;

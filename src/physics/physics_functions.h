@@ -5,3 +5,5 @@
 #include "foundation/builtins.h"
 
 void InitPhysicsFunctions();
+// The handlers in the order of physics_function_list.h.
+const TBuiltinHandler* Physics_FunctionHandlers();

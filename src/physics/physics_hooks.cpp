@@ -32,7 +32,7 @@ void ObjectChanged(CGameInstance* instance) {
 
 }  // namespace
 
-void Physics_RegisterHooks() {
+void Physics_SetWorldHooks() {
   SWorldPhysicsHooks hooks;
   hooks.roomStarted = RoomStarted;
   hooks.roomFreed = RoomFreed;
@@ -40,5 +40,9 @@ void Physics_RegisterHooks() {
   hooks.objectChanged = ObjectChanged;
   hooks.instanceFreed = InstanceFreed;
   World_SetPhysicsHooks(hooks);
+}
+
+void Physics_RegisterHooks() {
+  Physics_SetWorldHooks();
   Physics_BindVariables();
 }

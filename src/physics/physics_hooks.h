@@ -2,3 +2,5 @@
 #pragma once
 
 void Physics_RegisterHooks();
+// The world's hooks alone (the variables bound elsewhere).
+void Physics_SetWorldHooks();

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-#include "physics/physics_functions.h"
-
-void Physics_InstallAssertHook(int32_t value);
+// Box2D has no replaceable assertion function: every value bound for it is
+// checked before it reaches the library, so there is nothing to install.
+inline void Physics_InstallAssertHook(int32_t) {}

@@ -180,35 +180,46 @@ bool Set_phy_active(CGameInstance* i, int32_t, const SValue* v) {
   return !failed;
 }
 
+// The accessors of the templates under the names of the list.
+constexpr TBuiltinSetter Set_phy_linear_velocity_x = Set_velocity<false, false>;
+constexpr TBuiltinSetter Set_phy_linear_velocity_y = Set_velocity<true, false>;
+constexpr TBuiltinSetter Set_phy_speed_x = Set_velocity<false, true>;
+constexpr TBuiltinSetter Set_phy_speed_y = Set_velocity<true, true>;
+constexpr TBuiltinSetter Set_phy_angular_damping = Set_damping<true>;
+constexpr TBuiltinSetter Set_phy_linear_damping = Set_damping<false>;
+constexpr TBuiltinGetter Get_phy_collision_x = Get_contact<false, false>;
+constexpr TBuiltinGetter Get_phy_collision_y = Get_contact<false, true>;
+constexpr TBuiltinGetter Get_phy_col_normal_x = Get_contact<true, false>;
+constexpr TBuiltinGetter Get_phy_col_normal_y = Get_contact<true, true>;
+
 }  // namespace
 
 void Physics_BindVariables() {
-  Variable_BuiltIn_Bind("phy_rotation", Get_phy_rotation, Set_phy_rotation);
-  Variable_BuiltIn_Bind("phy_position_x", Get_phy_position_x, Set_phy_position_x);
-  Variable_BuiltIn_Bind("phy_position_y", Get_phy_position_y, Set_phy_position_y);
-  Variable_BuiltIn_Bind("phy_angular_velocity", Get_phy_angular_velocity, Set_phy_angular_velocity);
-  Variable_BuiltIn_Bind("phy_linear_velocity_x", Get_phy_linear_velocity_x, Set_velocity<false, false>);
-  Variable_BuiltIn_Bind("phy_linear_velocity_y", Get_phy_linear_velocity_y, Set_velocity<true, false>);
-  Variable_BuiltIn_Bind("phy_speed_x", Get_phy_speed_x, Set_velocity<false, true>);
-  Variable_BuiltIn_Bind("phy_speed_y", Get_phy_speed_y, Set_velocity<true, true>);
-  Variable_BuiltIn_Bind("phy_angular_damping", Get_phy_angular_damping, Set_damping<true>);
-  Variable_BuiltIn_Bind("phy_linear_damping", Get_phy_linear_damping, Set_damping<false>);
-  Variable_BuiltIn_Bind("phy_bullet", Get_phy_bullet, Set_phy_bullet);
-  Variable_BuiltIn_Bind("phy_fixed_rotation", Get_phy_fixed_rotation, Set_phy_fixed_rotation);
-  Variable_BuiltIn_Bind("phy_active", Get_phy_active, Set_phy_active);
-  Variable_BuiltIn_Bind("phy_mass", Get_phy_mass, nullptr);
-  Variable_BuiltIn_Bind("phy_inertia", Get_phy_inertia, nullptr);
-  Variable_BuiltIn_Bind("phy_com_x", Get_phy_com_x, nullptr);
-  Variable_BuiltIn_Bind("phy_com_y", Get_phy_com_y, nullptr);
-  Variable_BuiltIn_Bind("phy_speed", Get_phy_speed, nullptr);
-  Variable_BuiltIn_Bind("phy_dynamic", Get_phy_dynamic, nullptr);
-  Variable_BuiltIn_Bind("phy_kinematic", Get_phy_kinematic, nullptr);
-  Variable_BuiltIn_Bind("phy_sleeping", Get_phy_sleeping, nullptr);
-  Variable_BuiltIn_Bind("phy_position_xprevious", Get_phy_position_xprevious, nullptr);
-  Variable_BuiltIn_Bind("phy_position_yprevious", Get_phy_position_yprevious, nullptr);
-  Variable_BuiltIn_Bind("phy_collision_points", Get_phy_collision_points, nullptr);
-  Variable_BuiltIn_Bind("phy_collision_x", Get_contact<false, false>, nullptr);
-  Variable_BuiltIn_Bind("phy_collision_y", Get_contact<false, true>, nullptr);
-  Variable_BuiltIn_Bind("phy_col_normal_x", Get_contact<true, false>, nullptr);
-  Variable_BuiltIn_Bind("phy_col_normal_y", Get_contact<true, true>, nullptr);
+#define VANTOR_PHYSICS_VARIABLE(name, getter, setter) Variable_BuiltIn_Bind(#name, getter, setter);
+#define VANTOR_PHYSICS_READ_ONLY(name, getter) Variable_BuiltIn_Bind(#name, getter, nullptr);
+#include "physics/physics_variable_list.h"
+#undef VANTOR_PHYSICS_VARIABLE
+#undef VANTOR_PHYSICS_READ_ONLY
+}
+
+const TBuiltinGetter* Physics_VariableGetters() {
+  static const TBuiltinGetter kGetters[] = {
+#define VANTOR_PHYSICS_VARIABLE(name, getter, setter) getter,
+#define VANTOR_PHYSICS_READ_ONLY(name, getter) getter,
+#include "physics/physics_variable_list.h"
+#undef VANTOR_PHYSICS_VARIABLE
+#undef VANTOR_PHYSICS_READ_ONLY
+  };
+  return kGetters;
+}
+
+const TBuiltinSetter* Physics_VariableSetters() {
+  static const TBuiltinSetter kSetters[] = {
+#define VANTOR_PHYSICS_VARIABLE(name, getter, setter) setter,
+#define VANTOR_PHYSICS_READ_ONLY(name, getter) nullptr,
+#include "physics/physics_variable_list.h"
+#undef VANTOR_PHYSICS_VARIABLE
+#undef VANTOR_PHYSICS_READ_ONLY
+  };
+  return kSetters;
 }

@@ -8,7 +8,7 @@
 #include "library/library_hooks.h"
 #include "network/network_hooks.h"
 #include "objects/objects_hooks.h"
-#include "physics/physics_hooks.h"
+#include "runner/physics_loader.h"
 #include "platform/platform_hooks.h"
 #include "rendering/rendering_hooks.h"
 #include "runner/runner_hooks.h"
@@ -27,6 +27,6 @@ void Engine_RegisterHooks() {
   Platform_RegisterHooks();
   Drawing_RegisterHooks();
   World_RegisterHooks();
-  Physics_RegisterHooks();
+  PhysicsModule_RegisterHooks();
   Runner_RegisterHooks();
 }

@@ -12,7 +12,7 @@
 #include "library/ds_async.h"
 #include "library/ds_map.h"
 #include "library/library_services.h"
-#include "physics/physics_world.h"
+#include "runner/physics_loader.h"
 #include "platform/platform_frame.h"
 #include "runner/profiler.h"
 #include "world/events.h"
@@ -233,7 +233,7 @@ bool HandleInstanceMovement(bool pathsActive) {
   CProfileScope profile(PROFILE_MARKER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
   if (!Run_Room) return false;
   // Rooms with a physics world step it instead, and it moves their instances.
-  if (Physics_StepRoom(pathsActive)) return true;
+  if (PhysicsModule_StepRoom(pathsActive)) return true;
   const int64_t stamp = TakeStamp();
   Run_Room->WalkActive([&](CGameInstance* i) {
     // The calls are skipped where they would do nothing (no friction or

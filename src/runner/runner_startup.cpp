@@ -26,7 +26,7 @@
 #include "network/net_socket.h"
 #include "network/network_services.h"
 #include "objects/object_runtime_services.h"
-#include "physics/physics_services.h"
+#include "runner/physics_loader.h"
 #include "platform/dialog_functions.h"
 #include "platform/gamepad.h"
 #include "platform/io_input.h"
@@ -82,7 +82,7 @@ const SArea kAreas[] = {
     {"Misc..", [] { InitMiscFunctions(); }},
     {"DS..", [] { InitDSFunctions(); }},
     {"Sound..", [] { InitSoundFunctions(); }},
-    {"Physics..", [] { InitPhysicsFunctions(); }},
+    {"Physics..", [] { PhysicsModule_RegisterFunctions(); }},
     {"Gamepad..", [] { InitGamepadFunctions(); }, [] { Gamepad_SetUpRun(); }},
     {"Buffers..", [] { InitBufferFunctions(); InitVertexFunctions(); }},
     {"Networking..", [] { InitNetworkFunctions(); Network_Settings.trace = CommandLine.networkDebug; }},

@@ -171,6 +171,32 @@ TEST(Physics, FixturesBoundByScripts) {
   EXPECT_EQ(run.out, "1\n0\n1\n1\n0\n100\n1.50\n-1.50\n101\n3.00\n-3.00\n");
 }
 
+// A world made by a script in a room whose settings ask for none: the
+// built-ins and the phy_ variables reach it as in a room with a world.
+TEST(Physics, AWorldMadeByAScriptInARoomWithoutOne) {
+  const std::string create =
+      Call("physics_world_create", {0.1}) + Drop() +
+      Call("physics_fixture_create", {}) + "    pop.v.v self.f\n" +
+      "    push.d 8\n    conv.d.v\n    push.v self.f\n    call.i physics_fixture_set_circle_shape 2\n    popz.v\n"
+      "    push.v self.f\n    call.i physics_fixture_set_kinematic 1\n    popz.v\n"
+      "    push.v self.f\n    push.d -1\n    conv.d.v\n    call.i physics_fixture_bind 2\n" + Drop() +
+      ShowSelf("phy_kinematic") +
+      "    push.d 30\n    conv.d.v\n    pop.v.v self.phy_linear_velocity_x\n";
+  const std::string text =
+      "format 14\n"
+      "object mover\n"
+      "  event create\n" + create + "  end\n"
+      "  event end_step\n" + ShowFloor("x") + "  end\n"
+      "end\n"
+      "room r0 width 400 height 400 speed 30\n"
+      "  instance mover 100 50\n"
+      "end\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {}, 2);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1\n100\n101\n");
+}
+
 // Values the library would stop the process on are refused with a message
 // and the game runs on to its next line.
 TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {

@@ -1,0 +1,33 @@
+// The phy_ built-in variables of instances in binding order, as
+// VANTOR_PHYSICS_VARIABLE(name, getter, setter) (settable) and
+// VANTOR_PHYSICS_READ_ONLY(name, getter): the physics module binds them to its
+// accessors, and the runner, while the module is not loaded, to accessors that
+// load it and forward. Included where both are defined, once for each use.
+VANTOR_PHYSICS_VARIABLE(phy_rotation, Get_phy_rotation, Set_phy_rotation)
+VANTOR_PHYSICS_VARIABLE(phy_position_x, Get_phy_position_x, Set_phy_position_x)
+VANTOR_PHYSICS_VARIABLE(phy_position_y, Get_phy_position_y, Set_phy_position_y)
+VANTOR_PHYSICS_VARIABLE(phy_angular_velocity, Get_phy_angular_velocity, Set_phy_angular_velocity)
+VANTOR_PHYSICS_VARIABLE(phy_linear_velocity_x, Get_phy_linear_velocity_x, Set_phy_linear_velocity_x)
+VANTOR_PHYSICS_VARIABLE(phy_linear_velocity_y, Get_phy_linear_velocity_y, Set_phy_linear_velocity_y)
+VANTOR_PHYSICS_VARIABLE(phy_speed_x, Get_phy_speed_x, Set_phy_speed_x)
+VANTOR_PHYSICS_VARIABLE(phy_speed_y, Get_phy_speed_y, Set_phy_speed_y)
+VANTOR_PHYSICS_VARIABLE(phy_angular_damping, Get_phy_angular_damping, Set_phy_angular_damping)
+VANTOR_PHYSICS_VARIABLE(phy_linear_damping, Get_phy_linear_damping, Set_phy_linear_damping)
+VANTOR_PHYSICS_VARIABLE(phy_bullet, Get_phy_bullet, Set_phy_bullet)
+VANTOR_PHYSICS_VARIABLE(phy_fixed_rotation, Get_phy_fixed_rotation, Set_phy_fixed_rotation)
+VANTOR_PHYSICS_VARIABLE(phy_active, Get_phy_active, Set_phy_active)
+VANTOR_PHYSICS_READ_ONLY(phy_mass, Get_phy_mass)
+VANTOR_PHYSICS_READ_ONLY(phy_inertia, Get_phy_inertia)
+VANTOR_PHYSICS_READ_ONLY(phy_com_x, Get_phy_com_x)
+VANTOR_PHYSICS_READ_ONLY(phy_com_y, Get_phy_com_y)
+VANTOR_PHYSICS_READ_ONLY(phy_speed, Get_phy_speed)
+VANTOR_PHYSICS_READ_ONLY(phy_dynamic, Get_phy_dynamic)
+VANTOR_PHYSICS_READ_ONLY(phy_kinematic, Get_phy_kinematic)
+VANTOR_PHYSICS_READ_ONLY(phy_sleeping, Get_phy_sleeping)
+VANTOR_PHYSICS_READ_ONLY(phy_position_xprevious, Get_phy_position_xprevious)
+VANTOR_PHYSICS_READ_ONLY(phy_position_yprevious, Get_phy_position_yprevious)
+VANTOR_PHYSICS_READ_ONLY(phy_collision_points, Get_phy_collision_points)
+VANTOR_PHYSICS_READ_ONLY(phy_collision_x, Get_phy_collision_x)
+VANTOR_PHYSICS_READ_ONLY(phy_collision_y, Get_phy_collision_y)
+VANTOR_PHYSICS_READ_ONLY(phy_col_normal_x, Get_phy_col_normal_x)
+VANTOR_PHYSICS_READ_ONLY(phy_col_normal_y, Get_phy_col_normal_y)
