@@ -201,7 +201,9 @@ void HandleStep(int32_t subtype) {
     // visit changed the object table); an instance whose type changed since
     // it joined the list goes the usual way.
     if (i->m_objectIndex != objectIndex) return Instance_PerformEvent(i, i, EVENT_STEP, subtype);
-    found.Find(objectIndex, EVENT_STEP, subtype);
+    // The lookup kept for the walk answers without a call while it holds.
+    if (found.generation != Object_EventGeneration || found.object != objectIndex)
+      found.Find(objectIndex, EVENT_STEP, subtype);
     PerformFoundEvent(i, i, found, EVENT_STEP, subtype);
   });
 }

@@ -43,6 +43,58 @@ constexpr float kNotGiven = 2147483648.0f;
 bool InGUI = false;
 SRoomDrawItems Items;
 
+// The draw subtypes that some object type has, itself or through a parent,
+// as HasEvent answers them: asked again only after the object table, an
+// event table or a parent link changed. A draw pass of a subtype that no
+// type has walks no instance.
+constexpr int32_t kDrawSubtypes[] = {kDrawNormal, kDrawGUI, kDrawBegin, kDrawEnd,
+                                     kDrawGUIBegin, kDrawGUIEnd, kDrawPre, kDrawPost};
+struct SDrawnSubtypes {
+  uint32_t generation = 0;
+  int32_t objects = -1;
+  uint32_t mask = 0;  // bit k: some type has kDrawSubtypes[k]
+};
+SDrawnSubtypes Drawn;
+
+uint32_t DrawnSubtypeMask() {
+  if (Drawn.generation != Object_EventGeneration || Drawn.objects != Object_Count) {
+    uint32_t mask = 0;
+    for (int32_t index = 0; index < Object_Count; ++index) {
+      const CGameObject* object = Object_Get(index);
+      if (!object) continue;
+      for (uint32_t k = 0; k < std::size(kDrawSubtypes); ++k)
+        if (object->HasEvent(EVENT_DRAW, kDrawSubtypes[k])) mask |= 1u << k;
+    }
+    Drawn = SDrawnSubtypes{Object_EventGeneration, Object_Count, mask};
+  }
+  return Drawn.mask;
+}
+
+// Whether some object type may have the draw subtype (true for a subtype
+// outside the table).
+bool SomeTypeDraws(int32_t subtype) {
+  for (uint32_t k = 0; k < std::size(kDrawSubtypes); ++k)
+    if (kDrawSubtypes[k] == subtype) return (DrawnSubtypeMask() >> k) & 1;
+  return true;
+}
+
+// HasEvent(EVENT_DRAW, subtype) of one type after another, asked once for a
+// run of instances of the same type (they are mostly listed together).
+struct SDrawEventMemo {
+  int32_t subtype;
+  const CGameObject* object = nullptr;
+  uint32_t generation = 0;
+  bool has = false;
+  bool Has(const CGameObject* o) {
+    if (o != object || generation != Object_EventGeneration) {
+      object = o;
+      generation = Object_EventGeneration;
+      has = o->HasEvent(EVENT_DRAW, subtype);
+    }
+    return has;
+  }
+};
+
 // The GUI settings of display_set_gui_size and display_set_gui_maximise.
 struct SGUISettings {
   int32_t width = -1, height = -1;
@@ -152,16 +204,18 @@ bool PerformDrawEvent(CGameRoom* room, const float* rect, int32_t subtype, bool 
     }
     Instance_PerformEvent(i, i, EVENT_DRAW, subtype);
   };
+  SDrawEventMemo memo{subtype};
   const auto eligible = [&](const CGameInstance* i) {
-    return Drawable(i) && i->m_pObject && i->m_pObject->HasEvent(EVENT_DRAW, subtype);
+    return Drawable(i) && i->m_pObject && memo.Has(i->m_pObject);
   };
+  const bool anyDraws = SomeTypeDraws(subtype);
   if (room->m_pFirstLayer) {
     for (CRoomLayer* layer = room->m_pLastLayer; layer; layer = layer->m_pPrev) {
       if (!layer->m_visible) continue;
       const int32_t id = layer->m_id, shader = layer->m_shader;
       SetLayerShader(shader);
       Room_RunLayerScript(id, layer->m_beginScript, EVENT_DRAW, subtype);
-      for (CLayerElement* e = layer->m_pFirst; e; e = e->next) {
+      for (CLayerElement* e = anyDraws ? layer->m_pFirst : nullptr; e; e = e->next) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
         CGameInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
         if (i && i->m_deactivated) break;
@@ -172,7 +226,7 @@ bool PerformDrawEvent(CGameRoom* room, const float* rect, int32_t subtype, bool 
     }
     return cleared;
   }
-  for (CGameInstance* i = room->m_pLastActive; i;) {
+  for (CGameInstance* i = anyDraws ? room->m_pLastActive : nullptr; i;) {
     CGameInstance* previous = i->m_pPrev;
     if (eligible(i)) perform(i);
     i = previous;
@@ -663,15 +717,16 @@ bool DrawsNothing(const CGameRoom* room) {
   for (const RoomTile& t : room->Tiles())
     if (t.visible) return false;
   // An instance draws through a draw event of any kind or its sprite.
-  constexpr int32_t kSubtypes[] = {kDrawNormal, kDrawGUI, kDrawBegin, kDrawEnd,
-                                   kDrawGUIBegin, kDrawGUIEnd, kDrawPre, kDrawPost};
+  const bool someTypeDraws = DrawnSubtypeMask() != 0;
+  const CGameObject* silent = nullptr;  // the last type found without draw events
   for (const CGameInstance* i = room->m_pLastActive; i; i = i->m_pPrev) {
     if (!Drawable(i)) continue;
     if (Sprite_Exists(i->m_spriteIndex)) return false;
-    if (!i->m_pObject) continue;
-    for (const int32_t subtype : kSubtypes) {
+    if (!someTypeDraws || !i->m_pObject || i->m_pObject == silent) continue;
+    for (const int32_t subtype : kDrawSubtypes) {
       if (i->m_pObject->HasEvent(EVENT_DRAW, subtype)) return false;
     }
+    silent = i->m_pObject;
   }
   for (const CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
     if (!layer->m_visible) continue;

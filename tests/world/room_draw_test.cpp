@@ -233,4 +233,40 @@ TEST_F(RoomDrawTest, RunningCopiesDrawThroughCamerasOfTheirOwn) {
   Run_Version2 = false;
 }
 
+// Which types have a draw-begin event is asked again after the parent links
+// change: a type without one of its own runs its parent's once it has the
+// parent, for every instance of a run of the same type, and stops when it
+// loses the parent.
+TEST_F(RoomDrawTest, ADrawEventComesAndGoesWithAParent) {
+  ASSERT_TRUE(Load("major 1\nobject plain depth 0\nend\nobject painter depth 0\n" + NoteEvent("8 72", 4) +
+                   "end\nobject child depth 0\nend\n"));
+  CGameRoom* room = Room_Running();
+  CGameObject* plain = Object_Get(Object_Find("plain"));
+  const int32_t painter = Object_Find("painter");
+  const auto setParent = [&](int32_t parent) {
+    plain->m_parentIndex = parent;
+    plain->m_pParent = Object_Get(parent);
+    Object_EventsChanged();
+  };
+  Make("plain");
+  Make("plain");
+  Make("child");
+  struct Step {
+    const char* what;
+    int32_t parent;
+    std::vector<int> notes;
+  };
+  const Step steps[] = {
+      {"no type draws", -1, {}},
+      {"plain draws through its parent", painter, {4, 4}},
+      {"and no more without it", -1, {}},
+  };
+  for (const Step& step : steps) {
+    setParent(step.parent);
+    WorldNotes.clear();
+    Room_DrawViewContents(room, view);
+    EXPECT_EQ(Notes(), step.notes) << step.what;
+  }
+}
+
 }  }  // namespace
