@@ -18,6 +18,7 @@ std::atomic<bool> Ogg_SuspendRequest{false};
 namespace {
 
 COggAudio g_Ogg;
+SOggThreadTimes g_EndedThreads;  // main thread only
 constexpr size_t kLogBytes = 2048;
 
 const SOpenALCalls* AL() { return Host_OpenAL(); }
@@ -34,6 +35,7 @@ void UnqueueAll(ALuint source) {
 }  // namespace
 
 COggAudio& Ogg_Audio() { return g_Ogg; }
+SOggThreadTimes Ogg_StreamingThreadTimes() { return g_EndedThreads; }
 
 void COggLog::Add(const char* format, ...) {
   char line[256];
@@ -105,6 +107,8 @@ void COggThread::Quit() {
     m_terminate.store(true);
   }
   Thread_Join(&m_thread);
+  g_EndedThreads.cpuNs += m_thread.cpuNs;
+  ++g_EndedThreads.threads;
   m_log.Flush(m_index);
   m_channels.clear();
   m_snapshot.clear();

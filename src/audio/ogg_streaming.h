@@ -133,6 +133,13 @@ class COggAudio {
 };
 
 COggAudio& Ogg_Audio();
+// The CPU time the streaming threads that have ended used, in nanoseconds, and
+// how many of them ran (a thread counts once each time it is started).
+struct SOggThreadTimes {
+  int64_t cpuNs = 0;
+  int32_t threads = 0;
+};
+SOggThreadTimes Ogg_StreamingThreadTimes();
 // The global suspend request every streaming thread and sync group honours.
 extern std::atomic<bool> Ogg_SuspendRequest;
 
