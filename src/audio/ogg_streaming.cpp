@@ -54,30 +54,27 @@ void COggLog::Flush(int32_t index) {
   m_text.clear();
 }
 
-void COggWorker::WaitForPass() {
-  std::unique_lock<std::mutex> lock(m_signalLock);
-  const uint64_t target = m_begun.load() + 1;
+uint64_t COggWorker::RequestPass() {
+  std::lock_guard<std::mutex> lock(m_signalLock);
+  const uint64_t pass = m_begun.load() + 1;
   m_wake = true;
-  m_waiting = true;
   m_wakeSignal.notify_one();
+  return pass;
+}
+
+void COggWorker::WaitForPassEnd(uint64_t pass) {
+  if (m_passes.load() >= pass) return;
+  std::unique_lock<std::mutex> lock(m_signalLock);
+  m_waiting = true;
   // A thread that ends for good counts its last pass before its running flag
   // clears, so the wait looks again now and then.
-  while (m_passes.load() < target && m_thread.running.load()) {
+  while (m_passes.load() < pass && m_thread.running.load()) {
     m_passSignal.wait_for(lock, std::chrono::milliseconds(1));
   }
   m_waiting = false;
 }
 
-void COggWorker::WaitForPassUnderWay() {
-  const uint64_t begun = m_begun.load();
-  if (m_passes.load() >= begun) return;
-  std::unique_lock<std::mutex> lock(m_signalLock);
-  m_waiting = true;
-  while (m_passes.load() < begun && m_thread.running.load()) {
-    m_passSignal.wait_for(lock, std::chrono::milliseconds(1));
-  }
-  m_waiting = false;
-}
+void COggWorker::WaitForPass() { WaitForPassEnd(RequestPass()); }
 
 int64_t COggWorker::BeginPass() {
   m_begun.fetch_add(1);
@@ -182,7 +179,7 @@ void COggThread::SetPaused(int32_t channel, bool paused) {
 
 bool COggThread::NeedsPass() {
   // A pass under way may hold buffers it took off its sources: it ends first.
-  WaitForPassUnderWay();
+  WaitForPassEnd(PassesBegun());
   if (m_posted.load()) return true;
   for (const auto& c : m_channels) {
     if (!c->streaming.load()) continue;
@@ -460,9 +457,15 @@ void COggAudio::Quit() {
 void COggAudio::WaitForRefills() {
   if (Ogg_SuspendRequest.load()) return;
   // A thread is woken only when one of its channels has something to do: a
-  // command, a finished buffer, a stopped source.
-  for (auto& thread : m_threads) {
-    if (thread->Running() && thread->NeedsPass()) thread->WaitForPass();
+  // command, a finished buffer, a stopped source. All are woken before the
+  // first is waited for.
+  m_passWanted.assign(m_threads.size(), 0);
+  for (size_t t = 0; t < m_threads.size(); ++t) {
+    COggThread& thread = *m_threads[t];
+    if (thread.Running() && thread.NeedsPass()) m_passWanted[t] = thread.RequestPass();
+  }
+  for (size_t t = 0; t < m_threads.size(); ++t) {
+    if (m_passWanted[t] != 0) m_threads[t]->WaitForPassEnd(m_passWanted[t]);
   }
   WaitForSyncGroups();
 }

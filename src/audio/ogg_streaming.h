@@ -53,11 +53,14 @@ class COggWorker {
   COggLog m_log;             // under m_mutex
   std::atomic<bool> m_suspended{false};
   SThread m_thread;
-  // Wakes the thread and waits until it has ended a pass begun after this
-  // call (or has ended itself).
+  // Wakes the thread; the number of the first pass it begins after this call.
+  uint64_t RequestPass();
+  // Waits until the thread has ended the pass numbered pass (or has ended itself).
+  void WaitForPassEnd(uint64_t pass);
+  // Both: a whole pass begun after this call.
   void WaitForPass();
-  // Waits for the end of a pass under way, if any.
-  void WaitForPassUnderWay();
+  // The number of passes begun: the one under way, if any.
+  uint64_t PassesBegun() const { return m_begun.load(); }
 
  protected:
   // Counts a pass begun; the clock's time, for SleepRest.
@@ -154,6 +157,7 @@ class COggAudio {
 
   std::vector<std::unique_ptr<COggThread>> m_threads;
   std::vector<SAudioVoice*> m_ended;  // Tick's voices to release
+  std::vector<uint64_t> m_passWanted;  // WaitForRefills: the pass awaited of each thread, or 0
   int32_t m_channelTotal = 0;
   std::vector<std::unique_ptr<COggSyncGroup>> m_syncGroups;
   int32_t m_syncCount = 0;  // the high-water count of used slots
