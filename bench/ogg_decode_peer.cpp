@@ -1,11 +1,13 @@
 // The streaming benchmark's peer: decodes each Ogg file given for SECONDS
 // seconds of its sound with Tremor by hand, in 16 KB pieces taken from the
 // files in turn (as the streaming threads take them), looping a file that
-// ends. Prints nothing; the benchmark times the whole process.
+// ends. Prints the CPU time of the opening, decoding and closing
+// ("decoding: CPU <ms> ms"); the benchmark also times the whole process.
 //   ogg_decode_peer SECONDS FILE...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,12 @@ int Seek(void* file, ogg_int64_t offset, int whence) {
 int Close(void* file) { return std::fclose(static_cast<FILE*>(file)); }
 long Tell(void* file) { return std::ftell(static_cast<FILE*>(file)); }
 
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct SStream {
   OggVorbis_File file{};
   long long left = 0;  // bytes still to decode
@@ -39,6 +47,7 @@ int main(int argc, char** argv) {
   const double seconds = std::atof(argv[1]);
   const STremorCalls* ov = Host_Tremor();
   if (!ov) return 1;
+  const double start = ThreadCpuMs();
   std::vector<std::unique_ptr<SStream>> streams;
   for (int i = 2; i < argc; ++i) {
     FILE* f = std::fopen(argv[i], "rb");
@@ -77,5 +86,6 @@ int main(int argc, char** argv) {
     }
   }
   for (auto& stream : streams) ov->ov_clear(&stream->file);
+  std::printf("decoding: CPU %.3f ms\n", ThreadCpuMs() - start);
   return 0;
 }

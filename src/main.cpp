@@ -23,6 +23,7 @@
 
 #include <SDL2/SDL_events.h>
 
+#include "audio/ogg_streaming.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
@@ -87,6 +88,7 @@ void PrintUsage(FILE* out) {
                "  --screenshot FILE  write the last frame drawn as a PNG file\n"
                "  --sound-wav FILE   write the sound output as a WAV file (16-bit stereo, 44,100 Hz),\n"
                "                     each frame's share of samples, instead of playing it\n"
+               "  --stream-cpu       at the end, print the CPU time the sound's streaming threads used\n"
                "  --launch-notification DATA  launch as from a local notification with its data\n"
                "  --launch-url URL   launch to open the URL\n"
                "  --help             show this text\n"
@@ -467,5 +469,10 @@ int main(int argc, char** argv) {
   const bool launched = launch.localNotification || !launch.url.empty();
   App_DidFinishLaunching(launched ? &launch : nullptr);
 
-  return drawing == EDrawing::kWindow ? RunInWindow(options) : RunWithoutWindow(options);
+  const int status = drawing == EDrawing::kWindow ? RunInWindow(options) : RunWithoutWindow(options);
+  if (options.streamCpu) {
+    const SOggThreadTimes times = Ogg_StreamingThreadTimes();
+    std::fprintf(stderr, "streaming threads: %d, CPU %.3f ms\n", times.threads, double(times.cpuNs) / 1e6);
+  }
+  return status;
 }

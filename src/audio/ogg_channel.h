@@ -28,6 +28,7 @@ struct SOggChannel {
   SAudioAsset* sound = nullptr;
   size_t memoryPosition = 0;   // read position in a compressed sound's Ogg data
   int32_t state = 0;           // 0 idle, 1 playing, 2 looped, 3 draining
+  std::atomic<bool> streaming{false};  // a streaming thread's state is not 0; read by the main thread
   std::atomic<int32_t> buffersPlayed{0};  // read by the main thread for the track position
   int32_t positionMs = 0;
   float gain = 1.0f;           // the last mixing gain (sync groups)

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 
@@ -18,6 +19,7 @@ std::atomic<bool> Ogg_SuspendRequest{false};
 namespace {
 
 COggAudio g_Ogg;
+SOggThreadTimes g_EndedThreads;  // main thread only
 constexpr size_t kLogBytes = 2048;
 
 const SOpenALCalls* AL() { return Host_OpenAL(); }
@@ -34,6 +36,7 @@ void UnqueueAll(ALuint source) {
 }  // namespace
 
 COggAudio& Ogg_Audio() { return g_Ogg; }
+SOggThreadTimes Ogg_StreamingThreadTimes() { return g_EndedThreads; }
 
 void COggLog::Add(const char* format, ...) {
   char line[256];
@@ -51,25 +54,49 @@ void COggLog::Flush(int32_t index) {
   m_text.clear();
 }
 
-void COggWorker::WaitForPass() {
-  const uint64_t target = m_passes.load() + 2;
-  while (m_passes.load() < target && m_thread.running.load()) {
-    m_wake.store(true);
-    sched_yield();
+uint64_t COggWorker::RequestPass() {
+  std::lock_guard<std::mutex> lock(m_signalLock);
+  const uint64_t pass = m_begun.load() + 1;
+  m_wake = true;
+  m_wakeSignal.notify_one();
+  return pass;
+}
+
+void COggWorker::WaitForPassEnd(uint64_t pass) {
+  if (m_passes.load() >= pass) return;
+  std::unique_lock<std::mutex> lock(m_signalLock);
+  m_waiting = true;
+  // A thread that ends for good counts its last pass before its running flag
+  // clears, so the wait looks again now and then.
+  while (m_passes.load() < pass && m_thread.running.load()) {
+    m_passSignal.wait_for(lock, std::chrono::milliseconds(1));
   }
+  m_waiting = false;
+}
+
+void COggWorker::WaitForPass() { WaitForPassEnd(RequestPass()); }
+
+int64_t COggWorker::BeginPass() {
+  m_begun.fetch_add(1);
+  return Timing_Time();
+}
+
+void COggWorker::EndPass() {
+  m_passes.fetch_add(1);
+  std::lock_guard<std::mutex> lock(m_signalLock);
+  if (m_waiting) m_passSignal.notify_one();
 }
 
 void COggWorker::SleepRest(int64_t startUs) {
-  m_passes.fetch_add(1);
-  // The rest is worked out once and slept in 1 ms steps: the clock the pass
-  // began on may be a test clock that hardly moves between readings, and the
-  // thread must still come round within 16 ms.
-  int64_t restMs = 16 - (Timing_Time() - startUs) / 1000;
-  if (restMs > 16) restMs = 16;
-  for (; restMs > 0; --restMs) {
-    if (m_wake.exchange(false)) return;
-    Thread_SleepMs(1);
-  }
+  EndPass();
+  // The rest is worked out once from the clock the pass began on, which may
+  // be a test clock that hardly moves between readings, and waited out on
+  // the real one: the thread still comes round within 16 ms.
+  int64_t restUs = 16000 - (Timing_Time() - startUs);
+  if (restUs > 16000) restUs = 16000;
+  std::unique_lock<std::mutex> lock(m_signalLock);
+  if (restUs > 0 && !m_wake) m_wakeSignal.wait_for(lock, std::chrono::microseconds(restUs), [this] { return m_wake; });
+  m_wake = false;
 }
 
 // ---- streaming threads
@@ -105,6 +132,8 @@ void COggThread::Quit() {
     m_terminate.store(true);
   }
   Thread_Join(&m_thread);
+  g_EndedThreads.cpuNs += m_thread.cpuNs;
+  ++g_EndedThreads.threads;
   m_log.Flush(m_index);
   m_channels.clear();
   m_snapshot.clear();
@@ -123,11 +152,13 @@ void COggThread::Play(int32_t channel, SAudioAsset* sound, bool loop, float star
   c.pending = sound;
   c.active = true;
   c.buffersPlayed = 0;
+  m_posted.store(true);
 }
 
 void COggThread::Stop(int32_t channel) {
   MutexLock lock(m_mutex);
   m_channels[size_t(channel)]->command = kOggStop;
+  m_posted.store(true);
 }
 
 void COggThread::SetPosition(int32_t channel, float seconds) {
@@ -135,6 +166,7 @@ void COggThread::SetPosition(int32_t channel, float seconds) {
   SOggChannel& c = *m_channels[size_t(channel)];
   c.command |= kOggPosition;
   c.startPosition = seconds;
+  m_posted.store(true);
 }
 
 void COggThread::SetPaused(int32_t channel, bool paused) {
@@ -142,6 +174,23 @@ void COggThread::SetPaused(int32_t channel, bool paused) {
   SOggChannel& c = *m_channels[size_t(channel)];
   if ((c.command & kOggPlay) == 0) return;
   c.command = paused ? (c.command | kOggPause) : (c.command & ~kOggPause);
+  m_posted.store(true);
+}
+
+bool COggThread::NeedsPass() {
+  // A pass under way may hold buffers it took off its sources: it ends first.
+  WaitForPassEnd(PassesBegun());
+  if (m_posted.load()) return true;
+  for (const auto& c : m_channels) {
+    if (!c->streaming.load()) continue;
+    ALint processed = 0;
+    AL()->alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
+    if (processed > 0) return true;
+    ALint state = AL_INITIAL;
+    AL()->alGetSourcei(c->source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) return true;
+  }
+  return false;
 }
 
 bool COggThread::ChannelActive(int32_t channel) {
@@ -152,13 +201,14 @@ bool COggThread::ChannelActive(int32_t channel) {
 void COggThread::Main(SThread* thread) {
   auto* self = static_cast<COggThread*>(thread->argument);
   for (;;) {
-    const int64_t t0 = Timing_Time();
+    const int64_t t0 = self->BeginPass();
     self->m_suspended.store(Ogg_SuspendRequest.load());
     if (!self->m_suspended.load()) {
       bool terminate;
       {
         MutexLock lock(self->m_mutex);
         terminate = self->m_terminate.load();
+        self->m_posted.store(false);
         for (size_t i = 0; i < self->m_channels.size(); ++i) {
           SOggChannel& c = *self->m_channels[i];
           self->m_snapshot[i] = c.command;
@@ -179,7 +229,7 @@ void COggThread::Main(SThread* thread) {
     if (owned->state != 0) self->StopChannel(*owned, false);
     owned->active = false;
   }
-  self->m_passes.fetch_add(1);
+  self->EndPass();
 }
 
 // Stops the source, drops its buffers and closes the stream.
@@ -188,6 +238,7 @@ void COggThread::StopChannel(SOggChannel& c, bool clearActive) {
   UnqueueAll(c.source);
   c.Close();
   c.state = 0;
+  c.streaming.store(false);
   c.buffersPlayed = 0;
   if (clearActive) {
     MutexLock lock(m_mutex);
@@ -216,6 +267,7 @@ void COggThread::Pass() {
         continue;
       }
       c.state = (command & kOggLoop) ? 2 : 1;
+      c.streaming.store(true);
       c.buffersPlayed = 0;
       AL()->alGetError();
       AL()->alSourcei(c.source, AL_BUFFER, 0);
@@ -354,16 +406,20 @@ void COggAudio::SetSoundPaused(int32_t sourceIndex, bool pause) {
 void COggAudio::Tick() {
   for (auto& thread : m_threads) {
     if (!thread->Running()) continue;
+    // The channels that ended are read under one lock; their voices are
+    // released after it.
+    m_ended.clear();
     {
       MutexLock lock(thread->m_mutex);
       thread->m_log.Flush(thread->Index());
+      for (int32_t i = 0; i < thread->ChannelCount(); ++i) {
+        const SOggChannel& c = thread->Channel(i);
+        if (c.sourceIndex >= Audio_VoiceCount()) break;
+        SAudioVoice* voice = Audio_GetVoice(c.sourceIndex);
+        if (voice->active && voice->streamed && !c.active) m_ended.push_back(voice);
+      }
     }
-    for (int32_t i = 0; i < thread->ChannelCount(); ++i) {
-      const int32_t s = thread->Channel(i).sourceIndex;
-      if (s >= Audio_VoiceCount()) break;
-      SAudioVoice* voice = Audio_GetVoice(s);
-      if (voice->active && voice->streamed && !thread->ChannelActive(i)) Audio_ReleaseVoice(voice);
-    }
+    for (SAudioVoice* voice : m_ended) Audio_ReleaseVoice(voice);
   }
   // Destroyed streams go once no active channel plays them.
   Audio_FreeDestroyedStreams([](const SAudioAsset* stream) {
@@ -400,8 +456,16 @@ void COggAudio::Quit() {
 
 void COggAudio::WaitForRefills() {
   if (Ogg_SuspendRequest.load()) return;
-  for (auto& thread : m_threads) {
-    if (thread->Running()) thread->WaitForPass();
+  // A thread is woken only when one of its channels has something to do: a
+  // command, a finished buffer, a stopped source. All are woken before the
+  // first is waited for.
+  m_passWanted.assign(m_threads.size(), 0);
+  for (size_t t = 0; t < m_threads.size(); ++t) {
+    COggThread& thread = *m_threads[t];
+    if (thread.Running() && thread.NeedsPass()) m_passWanted[t] = thread.RequestPass();
+  }
+  for (size_t t = 0; t < m_threads.size(); ++t) {
+    if (m_passWanted[t] != 0) m_threads[t]->WaitForPassEnd(m_passWanted[t]);
   }
   WaitForSyncGroups();
 }

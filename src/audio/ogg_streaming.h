@@ -6,19 +6,24 @@
 // main thread talks to a thread only through a command byte per channel
 // under the thread's "OggMutex"; once a frame COggAudio::Tick prints the
 // threads' logs, releases the voices whose streams ended and frees the
-// destroyed streams nothing plays any more.
+// destroyed streams nothing plays any more. Between passes a thread waits on
+// a signal for the rest of its 16 ms; with the WAV output the main thread
+// wakes it, and waits for its pass, only when it has something to do.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/threads.h"
 
 struct SAudioAsset;
+struct SAudioVoice;
 #include "audio/ogg_channel.h"
 
 constexpr int32_t kOggThreadCount = 4;
@@ -38,22 +43,42 @@ class COggLog {
   std::string m_text;
 };
 
-// The state every streaming thread and sync group shares.
+// The state every streaming thread and sync group shares. A thread counts
+// each pass as it begins and as it ends; between passes it waits on a signal
+// for the rest of its 16 ms, which the main thread may cut short.
 class COggWorker {
  public:
   virtual ~COggWorker() = default;
   Mutex m_mutex{"OggMutex"};
   COggLog m_log;             // under m_mutex
-  std::atomic<uint64_t> m_passes{0};
-  std::atomic<bool> m_wake{false};
   std::atomic<bool> m_suspended{false};
   SThread m_thread;
-  // Waits until the thread has made one whole pass begun after this call.
+  // Wakes the thread; the number of the first pass it begins after this call.
+  uint64_t RequestPass();
+  // Waits until the thread has ended the pass numbered pass (or has ended itself).
+  void WaitForPassEnd(uint64_t pass);
+  // Both: a whole pass begun after this call.
   void WaitForPass();
+  // The number of passes begun: the one under way, if any.
+  uint64_t PassesBegun() const { return m_begun.load(); }
 
  protected:
-  // Sleeps out the rest of a 16 ms pass begun at startUs, or less when woken.
+  // Counts a pass begun; the clock's time, for SleepRest.
+  int64_t BeginPass();
+  // Counts the pass ended and tells the main thread if it waits for one.
+  void EndPass();
+  // Ends the pass, then waits out the rest of the 16 ms begun at startUs, or
+  // less when woken.
   void SleepRest(int64_t startUs);
+
+ private:
+  std::atomic<uint64_t> m_begun{0};
+  std::atomic<uint64_t> m_passes{0};
+  std::mutex m_signalLock;
+  std::condition_variable m_wakeSignal;  // to the thread
+  std::condition_variable m_passSignal;  // to the main thread
+  bool m_wake = false;                   // under m_signalLock
+  bool m_waiting = false;                // the main thread waits; under m_signalLock
 };
 
 class COggThread : public COggWorker {
@@ -75,6 +100,10 @@ class COggThread : public COggWorker {
   SOggChannel& Channel(int32_t index) { return *m_channels[size_t(index)]; }
   // Under m_mutex: whether the channel is active (a play asked for and not ended).
   bool ChannelActive(int32_t channel);
+  // Whether a pass now would have anything to do: a command posted since the
+  // last pass began, or a streaming channel whose source has finished buffers
+  // or has stopped. Waits for a pass under way first.
+  bool NeedsPass();
 
  private:
   static void Main(SThread* thread);
@@ -84,6 +113,7 @@ class COggThread : public COggWorker {
   int32_t m_index;
   bool m_running = false;
   std::atomic<bool> m_terminate{false};
+  std::atomic<bool> m_posted{false};  // a command since the last snapshot
   std::vector<std::unique_ptr<SOggChannel>> m_channels;
   std::vector<uint8_t> m_snapshot;
 };
@@ -126,6 +156,8 @@ class COggAudio {
   void WaitForSyncGroups();
 
   std::vector<std::unique_ptr<COggThread>> m_threads;
+  std::vector<SAudioVoice*> m_ended;  // Tick's voices to release
+  std::vector<uint64_t> m_passWanted;  // WaitForRefills: the pass awaited of each thread, or 0
   int32_t m_channelTotal = 0;
   std::vector<std::unique_ptr<COggSyncGroup>> m_syncGroups;
   int32_t m_syncCount = 0;  // the high-water count of used slots
@@ -133,6 +165,13 @@ class COggAudio {
 };
 
 COggAudio& Ogg_Audio();
+// The CPU time the streaming threads that have ended used, in nanoseconds, and
+// how many of them ran (a thread counts once each time it is started).
+struct SOggThreadTimes {
+  int64_t cpuNs = 0;
+  int32_t threads = 0;
+};
+SOggThreadTimes Ogg_StreamingThreadTimes();
 // The global suspend request every streaming thread and sync group honours.
 extern std::atomic<bool> Ogg_SuspendRequest;
 

@@ -247,7 +247,7 @@ void COggSyncGroup::MixChannels(int32_t n) {
 void COggSyncGroup::Main(SThread* thread) {
   auto* self = static_cast<COggSyncGroup*>(thread->argument);
   for (;;) {
-    const int64_t t0 = Timing_Time();
+    const int64_t t0 = self->BeginPass();
     self->m_suspended.store(Ogg_SuspendRequest.load());
     if (self->m_suspended.load()) {
       if (self->m_quit.load()) break;
@@ -277,7 +277,7 @@ void COggSyncGroup::Main(SThread* thread) {
     if (start) {
       if (st == AL_PLAYING) {
         self->m_log.Add("OggSyncThread already playing, ignoring new play request\n");
-        self->m_passes.fetch_add(1);
+        self->EndPass();
         continue;
       }
       self->StartMembers(self->m_memberCount);
@@ -332,7 +332,7 @@ void COggSyncGroup::Main(SThread* thread) {
     if (member->state != 0) self->CloseMember(*member);
     member->active = false;
   }
-  self->m_passes.fetch_add(1);
+  self->EndPass();
 }
 
 // ---- the manager's sync groups

@@ -41,6 +41,7 @@ bool Thread_Start(SThread* thread, TThreadFunction function, void* argument) {
 
 void Thread_Entry(SThread* thread) {
   thread->function(thread);
+  thread->cpuNs = Thread_CpuNs();
   thread->running = 0;
 }
 
@@ -48,6 +49,12 @@ void Thread_Join(SThread* thread) {
   if (!thread->joinable) return;
   pthread_join(thread->handle, nullptr);
   thread->joinable = false;
+}
+
+int64_t Thread_CpuNs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void Thread_SleepMs(int ms) {

@@ -53,6 +53,7 @@ struct SThread {
   void* argument = nullptr;
   TThreadFunction function = nullptr;
   bool joinable = false;             // a system thread exists that nobody has joined yet
+  int64_t cpuNs = 0;                 // the thread's CPU time (user and system), set as it ends
 };
 
 // Starts function(thread) on a new system thread. On failure the creation's
@@ -62,6 +63,8 @@ bool Thread_Start(SThread* thread, TThreadFunction function, void* argument);
 void Thread_Entry(SThread* thread);
 // Waits for the thread to end; nothing when no started thread is left to wait for.
 void Thread_Join(SThread* thread);
+// The CPU time (user and system) the calling thread has used, in nanoseconds.
+int64_t Thread_CpuNs();
 // Sleeps the calling thread for ms milliseconds (nothing for ms <= 0).
 void Thread_SleepMs(int ms);
 

@@ -41,6 +41,8 @@ EHostAction Host_ParseOptions(int argc, const char* const* argv, SHostOptions& o
       options.frameLimit = false;
     } else if (option == "--fake-clock") {
       options.fakeClock = true;
+    } else if (option == "--stream-cpu") {
+      options.streamCpu = true;
     } else if (option == "--offscreen") {
       options.offscreen = true;
     } else if (option == "--window") {

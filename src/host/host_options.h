@@ -16,6 +16,7 @@ struct SHostOptions {
   bool window = false;        // --window: draw in a window, or fail when there is no display
   std::string screenshot;     // --screenshot: the last frame drawn, written as a PNG file
   std::string soundWav;       // --sound-wav: the sound output, written as a WAV file
+  bool streamCpu = false;     // --stream-cpu: print the streaming threads' CPU time at the end
   // Launched from a local notification (--launch-notification DATA, its data)
   // or to open a URL (--launch-url URL).
   bool launchNotification = false;

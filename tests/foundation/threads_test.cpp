@@ -29,6 +29,13 @@ void AddManyNested(SThread*) {
 
 void StoreArgument(SThread* thread) { *static_cast<int*>(thread->argument) = 42; }
 
+// Works until its own CPU clock has moved by 2 ms.
+void Work2Ms(SThread*) {
+  const int64_t start = Thread_CpuNs();
+  volatile uint64_t sink = 0;
+  while (Thread_CpuNs() - start < 2000000) sink = sink + 1;
+}
+
 }  // namespace
 
 // The inner unlock of a recursive lock must not release it: the other thread
@@ -73,6 +80,15 @@ TEST(ThreadTest, StartRunsTheFunctionWithItsRecordAndJoinWaits) {
   EXPECT_EQ(value, 42);
   EXPECT_EQ(thread.running, 0);
   Thread_Join(&thread);  // a second join has nothing left to wait for
+}
+
+// The record keeps the CPU time of the thread itself, not of its starter.
+TEST(ThreadTest, EndedThreadRecordsItsOwnCpuTime) {
+  SThread thread;
+  ASSERT_TRUE(Thread_Start(&thread, Work2Ms, nullptr));
+  Thread_Join(&thread);
+  EXPECT_GE(thread.cpuNs, 2000000);
+  EXPECT_LT(thread.cpuNs, 1000000000);
 }
 
 TEST(ThreadTest, FailedStartLeavesRunningClearAndTheErrorCode) {

@@ -16,13 +16,14 @@ EHostAction Parse(std::vector<const char*> arguments, SHostOptions& options) {
 
 TEST(HostOptions, OptionsBeforeTheGameAndRunnerOptionsAfterIt) {
   SHostOptions o;
-  ASSERT_EQ(Parse({"--max-frames", "12", "--no-frame-limit", "--fake-clock", "--input", "keys.txt", "--save-dir",
-                   "/saves", "game.ios", "--help", "-noaudio", ""},
+  ASSERT_EQ(Parse({"--max-frames", "12", "--no-frame-limit", "--fake-clock", "--stream-cpu", "--input", "keys.txt",
+                   "--save-dir", "/saves", "game.ios", "--help", "-noaudio", ""},
                   o),
             EHostAction::kRun);
   EXPECT_EQ(o.maxFrames, 12);
   EXPECT_FALSE(o.frameLimit);
   EXPECT_TRUE(o.fakeClock);
+  EXPECT_TRUE(o.streamCpu);
   EXPECT_EQ(o.inputFile, "keys.txt");
   EXPECT_EQ(o.saveDirectory, "/saves");
   EXPECT_EQ(o.game, "game.ios");
@@ -36,6 +37,7 @@ TEST(HostOptions, OptionsBeforeTheGameAndRunnerOptionsAfterIt) {
   EXPECT_FALSE(o.window);
   EXPECT_FALSE(o.offscreen);
   EXPECT_FALSE(o.launchNotification);
+  EXPECT_FALSE(o.streamCpu);
   ASSERT_EQ(Parse({"--window", "--screenshot", "shot.png", "--launch-notification", "", "--launch-url", "app://x", "g"}, o),
             EHostAction::kRun);
   EXPECT_TRUE(o.window);
