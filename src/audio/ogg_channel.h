@@ -33,6 +33,10 @@ struct SOggChannel {
   int32_t positionMs = 0;
   float gain = 1.0f;           // the last mixing gain (sync groups)
   std::atomic<int64_t> syncLength{std::numeric_limits<int64_t>::max()};  // read by the overlay
+  // A start left to the main thread (the WAV output): its source has its
+  // buffers queued and waits to be played; how it starts (kOggStart...).
+  std::atomic<bool> startPending{false};
+  std::atomic<uint8_t> startHow{0};
   // Guarded.
   bool active = false;
   uint8_t command = 0;

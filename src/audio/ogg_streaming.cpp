@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdarg>
+#include <algorithm>
 #include <cstring>
 
 #include "audio/audio_assets.h"
@@ -13,6 +14,7 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/timing.h"
+#include "host/audio_device.h"
 
 std::atomic<bool> Ogg_SuspendRequest{false};
 
@@ -113,6 +115,8 @@ bool COggThread::Init(int32_t first, int32_t stride, int32_t count) {
     m_channels.push_back(std::move(channel));
   }
   m_snapshot.assign(size_t(count), 0);
+  m_deferStarts = Host_Audio_Output() == EAudioOutput::kWavFile;
+  m_starts.clear();
   m_terminate.store(false);
   m_running = true;
   if (!Thread_Start(&m_thread, Main, this)) {
@@ -135,6 +139,7 @@ void COggThread::Quit() {
   g_EndedThreads.cpuNs += m_thread.cpuNs;
   ++g_EndedThreads.threads;
   m_log.Flush(m_index);
+  m_starts.clear();
   m_channels.clear();
   m_snapshot.clear();
   m_running = false;
@@ -182,7 +187,7 @@ bool COggThread::NeedsPass() {
   WaitForPassEnd(PassesBegun());
   if (m_posted.load()) return true;
   for (const auto& c : m_channels) {
-    if (!c->streaming.load()) continue;
+    if (!c->streaming.load() || c->startPending.load()) continue;
     ALint processed = 0;
     AL()->alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
     if (processed > 0) return true;
@@ -234,6 +239,7 @@ void COggThread::Main(SThread* thread) {
 
 // Stops the source, drops its buffers and closes the stream.
 void COggThread::StopChannel(SOggChannel& c, bool clearActive) {
+  c.startPending.store(false);
   AL()->alSourceStop(c.source);
   UnqueueAll(c.source);
   c.Close();
@@ -244,6 +250,30 @@ void COggThread::StopChannel(SOggChannel& c, bool clearActive) {
     MutexLock lock(m_mutex);
     c.active = false;
   }
+}
+
+// With the sound written to a WAV file, the order the sources start in is
+// the order the mixer adds their voices in, and so decides the last bit of
+// every sample: the threads, which run side by side, leave their starts to
+// the main thread, which plays them in the order of their index before it
+// renders the frame.
+void COggThread::StartSource(SOggChannel& c, uint8_t how) {
+  if (!m_deferStarts) {
+    AL()->alSourcePlay(c.source);
+    if (how & kOggStartAtZero) AL()->alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
+    if (how & kOggStartPaused) AL()->alSourcePause(c.source);
+    return;
+  }
+  c.startHow.store(how);
+  c.startPending.store(true);
+  std::lock_guard<std::mutex> lock(m_startLock);
+  m_starts.push_back(&c);
+}
+
+void COggThread::TakeStarts(std::vector<SOggChannel*>& out) {
+  std::lock_guard<std::mutex> lock(m_startLock);
+  out.insert(out.end(), m_starts.begin(), m_starts.end());
+  m_starts.clear();
 }
 
 void COggThread::Pass() {
@@ -283,8 +313,7 @@ void COggThread::Pass() {
       }
       const int32_t second = c.FillBuffer(c.buffers[1], looped, m_log);
       AL()->alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
-      AL()->alSourcePlay(c.source);
-      if (command & kOggPause) AL()->alSourcePause(c.source);  // paused before it began
+      StartSource(c, (command & kOggPause) ? kOggStartPaused : 0);  // paused before it began
       continue;
     }
     if ((command & kOggPosition) && c.state != 0) {
@@ -302,12 +331,11 @@ void COggThread::Pass() {
       }
       const int32_t second = c.FillBuffer(c.buffers[1], looped, m_log);
       AL()->alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
-      AL()->alSourcePlay(c.source);
-      AL()->alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
-      if (was == AL_PAUSED) AL()->alSourcePause(c.source);
+      StartSource(c, uint8_t(kOggStartAtZero | (was == AL_PAUSED ? kOggStartPaused : 0)));
       continue;
     }
-    if (c.state == 0) continue;
+    // A source waiting for its start has played nothing yet.
+    if (c.state == 0 || c.startPending.load()) continue;
     ALint processed = 0;
     AL()->alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
@@ -324,7 +352,7 @@ void COggThread::Pass() {
     ALint state = AL_INITIAL;
     AL()->alGetSourcei(c.source, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED) {
-      if (c.state != 3) AL()->alSourcePlay(c.source);  // it ran dry
+      if (c.state != 3) StartSource(c, 0);  // it ran dry
       else StopChannel(c, true);
     }
   }
@@ -468,6 +496,24 @@ void COggAudio::WaitForRefills() {
     if (m_passWanted[t] != 0) m_threads[t]->WaitForPassEnd(m_passWanted[t]);
   }
   WaitForSyncGroups();
+  RunStarts();
+}
+
+void COggAudio::RunStarts() {
+  m_startsDue.clear();
+  for (auto& thread : m_threads) {
+    if (thread->Running()) thread->TakeStarts(m_startsDue);
+  }
+  std::sort(m_startsDue.begin(), m_startsDue.end(),
+            [](const SOggChannel* a, const SOggChannel* b) { return a->sourceIndex < b->sourceIndex; });
+  for (SOggChannel* c : m_startsDue) {
+    // A channel listed twice, or stopped since, starts once or not at all.
+    if (!c->startPending.exchange(false)) continue;
+    const uint8_t how = c->startHow.load();
+    AL()->alSourcePlay(c->source);
+    if (how & kOggStartAtZero) AL()->alSourcei(c->source, AL_SAMPLE_OFFSET, 0);
+    if (how & kOggStartPaused) AL()->alSourcePause(c->source);
+  }
 }
 
 void Ogg_ResolvePath(SAudioAsset& sound) {

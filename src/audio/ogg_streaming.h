@@ -31,6 +31,8 @@ constexpr int32_t kOggPieceBytes = 16384;
 
 // Command bits of a channel.
 enum : uint8_t { kOggPlay = 1, kOggLoop = 2, kOggPause = 4, kOggStop = 8, kOggPosition = 16 };
+// How a source starts: paused at once, and/or from its first sample.
+enum : uint8_t { kOggStartPaused = 1, kOggStartAtZero = 2 };
 
 // The log a thread writes and the main thread prints: at most 2048 bytes.
 class COggLog {
@@ -104,11 +106,16 @@ class COggThread : public COggWorker {
   // last pass began, or a streaming channel whose source has finished buffers
   // or has stopped. Waits for a pass under way first.
   bool NeedsPass();
+  // The channels whose starts were left to the main thread since the last
+  // call, appended to out.
+  void TakeStarts(std::vector<SOggChannel*>& out);
 
  private:
   static void Main(SThread* thread);
   void Pass();
   void StopChannel(SOggChannel& channel, bool clearActive);
+  // Plays the channel's source now, or leaves it to the main thread.
+  void StartSource(SOggChannel& channel, uint8_t how);
 
   int32_t m_index;
   bool m_running = false;
@@ -116,6 +123,9 @@ class COggThread : public COggWorker {
   std::atomic<bool> m_posted{false};  // a command since the last snapshot
   std::vector<std::unique_ptr<SOggChannel>> m_channels;
   std::vector<uint8_t> m_snapshot;
+  bool m_deferStarts = false;  // the sound goes to a WAV file
+  std::mutex m_startLock;
+  std::vector<SOggChannel*> m_starts;  // under m_startLock
 };
 
 class COggSyncGroup;
@@ -138,6 +148,9 @@ class COggAudio {
   void Quit();
   // Waits for every running thread and sync group to refill (the WAV output).
   void WaitForRefills();
+  // Plays the sources whose starts the threads left to the main thread, in
+  // the order of their index.
+  void RunStarts();
   int32_t ChannelTotal() const { return m_channelTotal; }
 
   // Sync groups (the group id is its slot).
@@ -157,6 +170,7 @@ class COggAudio {
 
   std::vector<std::unique_ptr<COggThread>> m_threads;
   std::vector<SAudioVoice*> m_ended;  // Tick's voices to release
+  std::vector<SOggChannel*> m_startsDue;  // RunStarts
   std::vector<uint64_t> m_passWanted;  // WaitForRefills: the pass awaited of each thread, or 0
   int32_t m_channelTotal = 0;
   std::vector<std::unique_ptr<COggSyncGroup>> m_syncGroups;

@@ -116,13 +116,21 @@ TEST(AudioStreams, StreamsThatCannotOpenEndAndFreeTheirVoice) {
 }
 
 // Streams are rendered exactly: two runs give the same samples.
+// Eight looped streams: each of the four streaming threads serves two
+// sources, and the threads start theirs side by side; the mixer adds the
+// voices in the order the sources started, so that order must not depend on
+// the threads' timing.
 TEST(AudioStreams, WavOutputWithStreamsRepeatsExactly) {
   NEED_SOX();
   CTempFolder folder;
-  ASSERT_TRUE(MakeTone(folder.File("tone.ogg"), 440, 0.5));
-  WriteBytes(folder.File("game.ios"),
-             Game(AudioGame_Text("sound tone kind 1 file tone.ogg\n",
-                                 {{0, AudioGame_Call("audio_play_sound", {"0", "1", "1"})}})));
+  std::string sounds, plays;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "tone" + std::to_string(i);
+    ASSERT_TRUE(MakeTone(folder.File(name + ".ogg"), 300 + 70 * i, 0.5));
+    sounds += "sound " + name + " kind 1 file " + name + ".ogg\n";
+    plays += AudioGame_Call("audio_play_sound", {std::to_string(i), "1", "1"});
+  }
+  WriteBytes(folder.File("game.ios"), Game(AudioGame_Text(sounds, {{0, plays}})));
   const std::vector<std::vector<int16_t>> outputs = SoundGame_RunTwice(folder);
   EXPECT_EQ(outputs[0], outputs[1]);
   EXPECT_GT(SoundRms(AudioGame_Frames(outputs[0], 0, 5, 60)), 3000);
