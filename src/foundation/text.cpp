@@ -84,6 +84,13 @@ uint32_t CRC32_Update(const void* data, int32_t length, uint32_t crc) {
 
 uint32_t CRC32_Compute(const void* data, int32_t length) { return CRC32_Update(data, length, 0xFFFFFFFFu); }
 
+uint32_t CRC32_Compute8(uint64_t bytes) {
+  const uint32_t lo = 0xFFFFFFFFu ^ uint32_t(bytes), hi = uint32_t(bytes >> 32);
+  return kCrcTables[7][lo & 0xFF] ^ kCrcTables[6][(lo >> 8) & 0xFF] ^ kCrcTables[5][(lo >> 16) & 0xFF] ^
+         kCrcTables[4][lo >> 24] ^ kCrcTables[3][hi & 0xFF] ^ kCrcTables[2][(hi >> 8) & 0xFF] ^
+         kCrcTables[1][(hi >> 16) & 0xFF] ^ kCrcTables[0][hi >> 24];
+}
+
 uint32_t CRC32_String(const char* text) {
   if (text == nullptr) return 0xFFFFFFFFu;
   return CRC32_Compute(text, int32_t(std::strlen(text)));

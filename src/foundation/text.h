@@ -28,6 +28,9 @@ uint32_t CRC32_Update(const void* data, int32_t length, uint32_t crc);
 // Started at 0xFFFFFFFF and not inverted at the end: the bitwise complement
 // of the standard CRC-32.
 uint32_t CRC32_Compute(const void* data, int32_t length);
+// CRC32_Compute of eight bytes given as their little-endian word (a double's
+// or a pointer's bytes in memory order).
+uint32_t CRC32_Compute8(uint64_t bytes);
 // CRC32_Compute over a NUL-terminated text; 0xFFFFFFFF for a null text.
 uint32_t CRC32_String(const char* text);
 

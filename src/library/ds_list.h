@@ -41,9 +41,12 @@ class CDsList {
   // pos in 0..count - 1; the vacated last slot becomes real 0 (zero bytes, so
   // the written mark need not cover it).
   void Delete(int32_t pos) {
-    SValue* items = m_items;
-    if (pos >= 0 && pos == int32_t(m_end - items) - 1 && IsPlain(items[pos])) {
-      SValue& last = items[pos];
+    SValue* end = m_end;
+    // The new end is taken from the old one rather than from pos, so that a
+    // run of deletes waits on one subtraction per step, not on the position's
+    // arithmetic.
+    if (pos >= 0 && pos == int32_t(end - m_items) - 1 && IsPlain(end[-1])) {
+      SValue& last = end[-1];
       m_end = &last;
       last.v64 = 0;
       last.flags = 0;

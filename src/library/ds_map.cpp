@@ -124,7 +124,7 @@ uint32_t CDsMap::HashKey(const SValue& key) {
     case VALUE_OBJECT:
     case VALUE_VEC4:
     case VALUE_VEC44:
-    case VALUE_ACCESSOR: return CRC32_Compute(&key.v64, 8);
+    case VALUE_ACCESSOR: return CRC32_Compute8(uint64_t(key.v64));
     case VALUE_UNDEFINED:
     case VALUE_UNSET: return 0;
     default: {
@@ -136,7 +136,9 @@ uint32_t CDsMap::HashKey(const SValue& key) {
         case VALUE_BOOL: d = key.val; break;
         default: d = 0.0; break;  // null, iterator
       }
-      return CRC32_Compute(&d, 8);
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      return CRC32_Compute8(bits);
     }
   }
 }
@@ -339,25 +341,50 @@ int32_t CDsMap::Delete(const SValue& key) {
 }
 
 void CDsMap::FreeAll(bool nested) {
-  for (int32_t b = 0; b <= m_mask; ++b) {
-    SNode* node = m_buckets[b].head;
-    while (node != nullptr) {
-      SNode* next = node->next;
-      if (nested) DS_ReleaseNested(node->entry.value);
-      node->entry.key.kind &= KIND_MASK;
-      node->entry.value.kind &= KIND_MASK;
-      SValue_Clear(node->entry.key);
-      SValue_Clear(node->entry.value);
-      FreeNode(node);
-      node = next;
+  auto release = [nested](SNode* node) {
+    if (nested) DS_ReleaseNested(node->entry.value);
+    node->entry.key.kind &= KIND_MASK;
+    node->entry.value.kind &= KIND_MASK;
+    SValue_Clear(node->entry.key);
+    SValue_Clear(node->entry.value);
+  };
+  if (m_freeNodes == nullptr && m_count > 0) {
+    // No entry was ever deleted: every node handed out is live, so the
+    // blocks are walked in memory order (the buckets' order jumps about the
+    // blocks, a cache miss a node) and the nodes go with their blocks. Which
+    // entry is released first changes nothing a script can see.
+    bool newest = true;
+    for (void* block = m_blocks; block != nullptr;) {
+      const SNodeBlockHead head = *static_cast<SNodeBlockHead*>(block);
+      SNode* first = static_cast<SNode*>(block) + 1;
+      SNode* end = first + (newest ? head.nodes - m_freshLeft : head.nodes);
+      for (SNode* node = first; node != end; ++node) release(node);
+      newest = false;
+      block = head.previous;
     }
-    m_buckets[b] = {nullptr, nullptr};
+    std::memset(static_cast<void*>(m_buckets), 0, size_t(m_mask + 1) * sizeof(SBucket));
+  } else {
+    FreeByBuckets(release);
   }
   if (m_index != nullptr) std::memset(static_cast<void*>(m_index), 0, size_t(m_indexMask + 1) * sizeof(SIndexSlot));
   m_indexUsed = 0;
   m_count = 0;
   // Every node is free now: the blocks go back.
   FreeBlocks();
+}
+
+template <class F>
+void CDsMap::FreeByBuckets(F&& release) {
+  for (int32_t b = 0; b <= m_mask; ++b) {
+    SNode* node = m_buckets[b].head;
+    while (node != nullptr) {
+      SNode* next = node->next;
+      release(node);
+      FreeNode(node);
+      node = next;
+    }
+    m_buckets[b] = {nullptr, nullptr};
+  }
 }
 
 void CDsMap::Clear() {

@@ -116,6 +116,8 @@ class CDsMap {
   void Unlink(SNode* node);
   // Releases every entry (with nested, each value's nested containers first).
   void FreeAll(bool nested = false);
+  template <class F>
+  void FreeByBuckets(F&& release);
   SIndexSlot* IndexFind(uint32_t hash);
   void IndexInsert(SNode* node);
   void IndexRemove(SNode* node);

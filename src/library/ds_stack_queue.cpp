@@ -133,9 +133,43 @@ void CDsStack::Mark(uint32_t* bitmap, int32_t bitCount) {
 // ---- queue ----
 
 CDsQueue::~CDsQueue() {
+  Sync();
   if (m_mixed)
     for (int32_t i = 0; i < m_defined; ++i)
       if (SValue_NeedsRelease(At(i))) SValue_Free(At(i));
+}
+
+void CDsQueue::Sync() {
+  const int32_t end = EndAt(), head = HeadAt(), capacity = CapacityAt(), defined = DefinedAt();
+  m_end = end;
+  m_head = head;
+  m_capacity = capacity;
+  m_defined = defined;
+  m_tailFrom = m_tail;
+  m_readFrom = m_read;
+}
+
+void CDsQueue::Place() {
+  constexpr int32_t kBlock = CDsSlotBlocks::kBlockSlots;
+  const int32_t allocated = m_slots.Allocated();
+  m_tail = m_tailStop = m_tailFrom = nullptr;
+  m_read = m_readStop = m_readFrom = nullptr;
+  if (m_end < allocated) {
+    // Within the block; below the capacity, or where its step finds storage
+    // (end <= allocated - 16); over slots never written when any slot may
+    // hold something to release.
+    int32_t stop = std::min((m_end | (kBlock - 1)) + 1, std::max(m_capacity, allocated - 15));
+    if (m_mixed && m_end < m_defined) stop = m_end;
+    m_tail = m_tailFrom = &m_slots[m_end];
+    m_tailStop = m_tail + std::max(0, stop - m_end);
+  }
+  if (m_head < allocated) {
+    // Within the block, short of the end, and below the first position whose
+    // dequeue compacts (h >= 16 and h >= end / 2).
+    int32_t stop = std::min({(m_head | (kBlock - 1)) + 1, m_end, std::max(16, int32_t(uint32_t(m_end) / 2))});
+    m_read = m_readFrom = &m_slots[m_head];
+    m_readStop = m_read + std::max(0, stop - m_head);
+  }
 }
 
 void CDsQueue::SetCapacity(int32_t slots) {
@@ -155,10 +189,13 @@ void CDsQueue::SetCapacity(int32_t slots) {
 }
 
 void CDsQueue::Define(int32_t slots) const {
-  for (; m_defined < slots; ++m_defined) m_slots[m_defined] = SValue{};
+  int32_t defined = DefinedAt();
+  for (; defined < slots; ++defined) m_slots[defined] = SValue{};
+  m_defined = defined;
 }
 
 void CDsQueue::EnqueueSlow(const SValue& value) {
+  Sync();
   if (m_end >= m_capacity) {
     if (m_end >= INT32_MAX - 16) return;
     SetCapacity(m_end + 16);
@@ -167,6 +204,20 @@ void CDsQueue::EnqueueSlow(const SValue& value) {
   Define(m_end + 1);
   DsSlot_Store(m_slots[m_end], value);
   ++m_end;
+  Place();
+}
+
+const SValue* CDsQueue::DequeueSlow() {
+  Sync();
+  if (m_end == m_head) return nullptr;
+  int32_t h = m_head++;
+  // Once at least 16 slots and half the used range lie before the head,
+  // the live values move down to slot 0. Every target lies below h, so the
+  // value handed out stays intact.
+  const SValue* value = &m_slots[h];
+  if (h >= 16 && uint32_t(h) >= uint32_t(m_end) / 2) Compact();  // end >= 0
+  Place();
+  return value;
 }
 
 void CDsQueue::ReleaseSlots(int32_t from, int32_t to) {
@@ -196,6 +247,7 @@ void CDsQueue::Compact() {
 }
 
 void CDsQueue::Clear() {
+  Sync();
   m_end = 0;
   m_head = 0;
   Define(m_capacity);
@@ -208,6 +260,7 @@ void CDsQueue::Clear() {
     for (int32_t i = 0; i < m_defined && !mixed; ++i) mixed = !DsSlot_IsPlain(At(i));
     m_mixed = mixed;
   }
+  Place();
 }
 
 void CDsQueue::Assign(const CDsQueue* source) {
@@ -216,27 +269,31 @@ void CDsQueue::Assign(const CDsQueue* source) {
     Clear();
     return;
   }
-  SetCapacity(source->m_capacity);  // the capacity is at least both now
+  Sync();
+  const int32_t capacity = source->CapacityAt();
+  SetCapacity(capacity);  // the capacity is at least both now
   Define(m_capacity);
-  source->Define(source->m_capacity);
+  source->Define(capacity);
   if (source->m_mixed) m_mixed = true;
-  for (int32_t i = 0; i < source->m_capacity; ++i) DS_Store(At(i), source->m_slots[i]);
+  for (int32_t i = 0; i < capacity; ++i) DS_Store(At(i), source->m_slots[i]);
   // Slots past the source's capacity are beyond this queue's capacity now;
   // their values are let go rather than kept out of sight.
-  for (int32_t i = source->m_capacity; i < m_capacity; ++i) SValue_Clear(At(i));
-  m_end = source->m_end;
-  m_head = source->m_head;
-  m_capacity = source->m_capacity;
+  for (int32_t i = capacity; i < m_capacity; ++i) SValue_Clear(At(i));
+  m_end = source->EndAt();
+  m_head = source->HeadAt();
+  m_capacity = capacity;
+  Place();
 }
 
 std::string CDsQueue::WriteToString() const {
+  const int32_t capacity = CapacityAt();
   CStream stream;
   stream.WriteInt32(DS_HEADER_QUEUE);
-  stream.WriteInt32(m_end);
-  stream.WriteInt32(m_head);
-  stream.WriteInt32(m_capacity);
-  Define(m_capacity);
-  for (int32_t i = 0; i < m_capacity; ++i) WriteValue(stream, m_slots[i]);
+  stream.WriteInt32(EndAt());
+  stream.WriteInt32(HeadAt());
+  stream.WriteInt32(capacity);
+  Define(capacity);
+  for (int32_t i = 0; i < capacity; ++i) WriteValue(stream, m_slots[i]);
   return DS_StreamToText(stream);
 }
 
@@ -262,16 +319,19 @@ bool CDsQueue::ReadFromString(const char* text, bool legacy) {
   read.m_end = end;
   read.m_head = head;
   read.m_capacity = slots;
+  Sync();
   m_slots.Swap(read.m_slots);
   std::swap(m_defined, read.m_defined);
   std::swap(m_mixed, read.m_mixed);
   std::swap(m_end, read.m_end);
   std::swap(m_head, read.m_head);
   std::swap(m_capacity, read.m_capacity);
+  Place();
   return true;
 }
 
 void CDsQueue::Mark(uint32_t* bitmap, int32_t bitCount) {
+  Sync();
   Define(m_capacity);
   for (int32_t i = 0; i < m_capacity; ++i) GC_MarkValue(&At(i), bitmap, bitCount);
 }
@@ -314,7 +374,9 @@ void CDsStack::ReplaceValue(int32_t i, const SValue& value) {
 }
 
 void CDsQueue::ReplaceSlot(int32_t i, const SValue& value) {
+  Sync();
   if (i < m_head || i >= m_end) return;
   if (!DsSlot_IsPlain(value)) m_mixed = true;
   DS_Store(At(i), value);
+  Place();
 }

@@ -98,6 +98,14 @@ class CDsStack {
 // what they held (real 0 in fresh storage, undefined after a clear): the text
 // form writes every slot below capacity. The storage behind the slots may be
 // larger than capacity; capacity is what scripts see through the text form.
+//
+// Enqueue and dequeue run on cursors: pointers to slot end and slot head,
+// each with a stop inside the slot's block, up to which the plain step (no
+// growth, no release, no compaction) is known to be the whole operation.
+// Pointers, which the stores of values cannot alias, stay in registers
+// through a run of calls. The indices are those of the last synchronisation
+// plus how far the cursors moved since; every other operation folds them in
+// first (Sync) and places the cursors again after (Place).
 class CDsQueue {
  public:
   CDsQueue() = default;
@@ -106,38 +114,31 @@ class CDsQueue {
   CDsQueue& operator=(const CDsQueue&) = delete;
 
   void Enqueue(const SValue& value) {
-    int32_t end = m_end;
-    // The capacity steps by 16 slots; the storage underneath doubles.
-    if (end >= m_capacity && end <= m_slots.Allocated() - 16) m_capacity = end + 16;
-    if (end < m_capacity && DsSlot_IsPlain(value)) {
-      // Slots from defined on were never written, and while no slot holds
-      // more than a plain value there is nothing to release.
-      SValue& slot = m_slots[end];
-      if (!m_mixed || end == m_defined || !SValue_NeedsRelease(slot)) {
-        DsSlot_CopyBytes(slot, value);
-        m_end = ++end;
-        if (end > m_defined) m_defined = end;
-        return;
-      }
+    SValue* tail = m_tail;
+    // Up to the stop the slot is in storage, below the capacity or with room
+    // for its 16-slot step, and no slot holds anything to release.
+    if (tail != m_tailStop && DsSlot_IsPlain(value)) {
+      DsSlot_CopyBytes(*tail, value);
+      m_tail = tail + 1;
+      return;
     }
     EnqueueSlow(value);
   }
   // The oldest value, which leaves the queue; null when empty. The pointer is
   // valid until the next change of the queue.
   const SValue* Dequeue() {
-    if (m_end == m_head) return nullptr;
-    int32_t h = m_head++;
-    // Once at least 16 slots and half the used range lie before the head,
-    // the live values move down to slot 0. Every target lies below h, so the
-    // value handed out stays intact.
-    SValue* value = &m_slots[h];
-    if (h >= 16 && uint32_t(h) >= uint32_t(m_end) / 2) Compact();  // end >= 0
-    return value;
+    SValue* read = m_read;
+    // Up to the stop the queue is not empty and the step compacts nothing.
+    if (read != m_readStop) {
+      m_read = read + 1;
+      return read;
+    }
+    return DequeueSlow();
   }
-  const SValue* Head() const { return m_end == m_head ? nullptr : &m_slots[m_head]; }
-  const SValue* Tail() const { return m_end == m_head ? nullptr : &m_slots[m_end - 1]; }
-  bool Empty() const { return m_end == m_head; }
-  int32_t Size() const { return m_end - m_head; }
+  const SValue* Head() const { return Empty() ? nullptr : &m_slots[HeadAt()]; }
+  const SValue* Tail() const { return Empty() ? nullptr : &m_slots[EndAt() - 1]; }
+  bool Empty() const { return EndAt() == HeadAt(); }
+  int32_t Size() const { return EndAt() - HeadAt(); }
   void Clear();
   void Assign(const CDsQueue* source);
   std::string WriteToString() const;
@@ -146,20 +147,35 @@ class CDsQueue {
   bool ReadFromString(const char* text, bool legacy);
   void Mark(uint32_t* bitmap, int32_t bitCount);
 
-  int32_t HeadIndex() const { return m_head; }
-  int32_t EndIndex() const { return m_end; }
-  int32_t Capacity() const { return m_capacity; }
+  int32_t HeadIndex() const { return HeadAt(); }
+  int32_t EndIndex() const { return EndAt(); }
+  int32_t Capacity() const { return CapacityAt(); }
   // Replaces live slot i (head <= i < end) by a copy of a real or string.
   void ReplaceSlot(int32_t i, const SValue& value);
   // Slot i, below capacity.
   const SValue& Slot(int32_t i) const {
-    if (i >= m_defined) Define(i + 1);
+    if (i >= DefinedAt()) Define(i + 1);
     return m_slots[i];
   }
 
  private:
+  // The indices with the cursors' moves folded in.
+  int32_t EndAt() const { return m_end + int32_t(m_tail - m_tailFrom); }
+  int32_t HeadAt() const { return m_head + int32_t(m_read - m_readFrom); }
+  // The capacity steps by 16 whenever an enqueue finds end at it.
+  int32_t CapacityAt() const {
+    int32_t end = EndAt();
+    return end <= m_capacity ? m_capacity : m_capacity + ((end - m_capacity + 15) & ~15);
+  }
+  int32_t DefinedAt() const { return m_defined > EndAt() ? m_defined : EndAt(); }
+  // Folds the cursors' moves into the indices (the cursors stay where they are).
+  void Sync();
+  // Places the cursors and their stops for the indices as they stand.
+  void Place();
+
   SValue& At(int32_t i) { return m_slots[i]; }
   [[gnu::cold]] void EnqueueSlow(const SValue& value);
+  [[gnu::cold]] const SValue* DequeueSlow();
   void Compact();
   // Raises the capacity to slots (the storage underneath doubles).
   void SetCapacity(int32_t slots);
@@ -168,10 +184,16 @@ class CDsQueue {
   void Define(int32_t slots) const;
   void ReleaseSlots(int32_t from, int32_t to);
 
+  SValue* m_tail = nullptr;      // slot end
+  SValue* m_tailStop = nullptr;  // the plain enqueue's limit
+  SValue* m_tailFrom = nullptr;  // where the tail was at the last Sync or Place
+  SValue* m_read = nullptr;      // slot head
+  SValue* m_readStop = nullptr;  // the plain dequeue's limit
+  SValue* m_readFrom = nullptr;
   int32_t m_end = 0;
   int32_t m_head = 0;
   int32_t m_capacity = 0;
-  // Slots written or zeroed so far (at least end): those from it up to the
+  // Slots written or zeroed so far (with end): those from it up to the
   // capacity are real 0 by rule but raw memory until Define zeroes them.
   mutable int32_t m_defined = 0;
   // Whether a slot may hold a value other than a plain one (DsSlot_IsPlain):

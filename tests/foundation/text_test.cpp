@@ -48,6 +48,18 @@ TEST(Crc32Test, LongInputsMatchTheBitByBitRegister) {
     }
 }
 
+// The eight-byte form is the register of the word's bytes in memory order.
+TEST(Crc32Test, EightByteWordsMatchTheirBytes) {
+  const double reals[] = {0.0, -0.0, 1.0, 0.25, 1.5e300, -7.125, 1e-300};
+  for (double real : reals) {
+    uint64_t bits;
+    std::memcpy(&bits, &real, 8);
+    EXPECT_EQ(CRC32_Compute8(bits), CRC32_Compute(&real, 8)) << real;
+  }
+  const uint64_t words[] = {0, 1, 0xFFFFFFFFFFFFFFFFull, 0x0123456789ABCDEFull, 0x8000000000000000ull};
+  for (uint64_t word : words) EXPECT_EQ(CRC32_Compute8(word), CRC32_Compute(&word, 8)) << word;
+}
+
 TEST(Utf8Test, DecodeAdvancesBySequenceLength) {
   struct Case {
     const char* bytes;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ds_fixture.h"
 #include "foundation/text.h"
@@ -276,6 +278,46 @@ TEST_F(DsMap, NestedContainersAndTheirRefusals) {
   Call(F_DS_Map_Destroy, {Real(outer)});
   EXPECT_EQ(DsMap_Get(int32_t(outer)), nullptr);
   EXPECT_EQ(DsMap_Get(int32_t(again)), nullptr);
+}
+
+// A clear releases every entry once, however the nodes lie in their blocks:
+// maps of one to several blocks of nodes, with no entry ever deleted, and
+// with a deleted entry whose node waits for reuse or was reused.
+TEST_F(DsMap, ClearsReleaseEveryNestedListHeldAndNoOther) {
+  struct SCase {
+    int entries;
+    int deleted;  // key deleted before the clear, or -1
+    bool refill;  // one more entry added after the delete (reusing its node)
+  };
+  const SCase cases[] = {{1, -1, false}, {8, -1, false}, {9, -1, false}, {1500, -1, false},
+                         {1500, 6, false}, {1500, 9, true}, {40, 0, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.entries);
+    double map = NewMap();
+    std::vector<double> lists(size_t(c.entries), -1);
+    for (int i = 0; i < c.entries; ++i) {
+      if (i % 3 == 0) {
+        lists[size_t(i)] = CallReal(F_DS_List_Create, {});
+        ASSERT_EQ(CallReal(F_DS_Map_AddList, {Real(map), Real(i), Real(lists[size_t(i)])}), 1);
+      } else {
+        Call(F_DS_Map_Add, {Real(map), Real(i), Text("v" + std::to_string(i))});
+      }
+    }
+    if (c.deleted >= 0) Call(F_DS_Map_Delete, {Real(map), Real(c.deleted)});
+    if (c.refill) Call(F_DS_Map_Add, {Real(map), Text("again"), Real(1)});
+    Call(F_DS_Map_Clear, {Real(map)});
+    EXPECT_EQ(Size(map), 0);
+    for (int i = 0; i < c.entries; ++i)
+      if (lists[size_t(i)] >= 0) {
+        // A deleted entry's list is no longer held; every other goes with the clear.
+        EXPECT_EQ(DsList_Get(int32_t(lists[size_t(i)])) != nullptr, i == c.deleted) << i;
+        if (i == c.deleted) Call(F_DS_List_Destroy, {Real(lists[size_t(i)])});
+      }
+    Call(F_DS_Map_Add, {Real(map), Real(2), Real(7)});
+    EXPECT_EQ(CallReal(F_DS_Map_FindValue, {Real(map), Real(2)}), 7);
+    Call(F_DS_Map_Destroy, {Real(map)});
+  }
+  EXPECT_EQ(Reported("Data structure with index does not exist."), 0);
 }
 
 TEST_F(DsMap, CopyOntoItselfKeepsTheData) {
