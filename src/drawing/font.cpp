@@ -67,6 +67,7 @@ void CFont::Clear() {
   m_glyphs.clear();
   m_ownGlyphs.clear();
   m_glyphCells.clear();
+  m_glyphIndex.clear();
   m_scaleX = m_scaleY = 1.0f;
   m_margin = 0.0f;
   m_fontData.clear();
@@ -260,20 +261,17 @@ bool CFont::InitFromFile(const char* fileName, int32_t size, bool bold, bool ita
   if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)
     space.shift = int16_t(Ceil26(face->glyph->advance.x));
   m_ownGlyphs.push_back(space);
+  m_glyphIndex.push_back(0);
+  // Every character of the map gets its record now; its sizes come from the
+  // face when it is first asked for (most of a large face is never drawn).
   FT_UInt index = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
     if (c > 0xFFFF) continue;  // code units are 16 bits
     SFontGlyph g;
     g.code = uint16_t(c);
     g.x = g.y = -1;
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
-      const FT_Glyph_Metrics& m = face->glyph->metrics;
-      g.width = int16_t(Ceil26(m.width));
-      g.height = int16_t(int64_t(std::floor(double(metrics.ascender + 63 + m.height - m.horiBearingY) / 64.0)));
-      g.shift = int16_t(Ceil26(face->glyph->advance.x));
-      g.offset = int16_t(Ceil26(m.horiBearingX));
-    }
     m_ownGlyphs.push_back(g);
+    m_glyphIndex.push_back(index);
   }
   SortGlyphs();
   m_lineHeight = Ceil26(metrics.height);
@@ -283,6 +281,18 @@ bool CFont::InitFromFile(const char* fileName, int32_t size, bool bold, bool ita
                 int32_t(metrics.ascender));
   m_ownTexture = m_cache->TextureId();
   m_margin = 0.0f;
+  return true;
+}
+
+bool CFont::MeasureGlyph(SFontGlyph& g, uint32_t index) {
+  FT_Face face = m_cache ? m_cache->Face() : nullptr;
+  if (!face || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+  const FT_Glyph_Metrics& m = face->glyph->metrics;
+  g.width = int16_t(Ceil26(m.width));
+  g.height =
+      int16_t(int64_t(std::floor(double(face->size->metrics.ascender + 63 + m.height - m.horiBearingY) / 64.0)));
+  g.shift = int16_t(Ceil26(face->glyph->advance.x));
+  g.offset = int16_t(Ceil26(m.horiBearingX));
   return true;
 }
 
@@ -300,9 +310,16 @@ const SFontGlyph* CFont::GetGlyph(uint16_t code) {
   };
   SFontGlyph* g = find(code);
   if (!g && code != kFontFallbackGlyph) g = find(kFontFallbackGlyph);
-  if (g && m_cache && m_cache->CellCount() >= 2) {
+  if (g && m_cache) {
     const size_t at = size_t(g - m_ownGlyphs.data());
-    if (g->x == -1 && g->y == -1) m_glyphCells[at] = m_cache->AddGlyph(g, DebugOverlay_FrameCount(), m_antialias != 0);
+    bool loaded = false;
+    if (m_glyphIndex[at] != 0) {
+      loaded = MeasureGlyph(*g, m_glyphIndex[at]);
+      m_glyphIndex[at] = 0;
+    }
+    if (m_cache->CellCount() < 2) return g;
+    if (g->x == -1 && g->y == -1)
+      m_glyphCells[at] = m_cache->AddGlyph(g, DebugOverlay_FrameCount(), m_antialias != 0, loaded);
     if (m_glyphCells[at] >= 0) m_cache->Touch(m_glyphCells[at], DebugOverlay_FrameCount());
   }
   return g;

@@ -85,6 +85,8 @@ class CFont {
  private:
   friend class CFontGlyphCache;
   void SortGlyphs();
+  // A font file's glyph record from the face (its glyph slot then holds it).
+  bool MeasureGlyph(SFontGlyph& glyph, uint32_t index);
   // Draws one line: the plain and coloured forms share it.
   void DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
                 float ys, float angle, bool transformed, float alpha);
@@ -103,6 +105,7 @@ class CFont {
   std::vector<SFontGlyph*> m_glyphs;   // sorted by code point
   std::vector<SFontGlyph> m_ownGlyphs;  // the records of every kind but file fonts
   std::vector<int32_t> m_glyphCells;    // a font file's glyphs: the cache cell of each, -1
+  std::vector<uint32_t> m_glyphIndex;   // a font file's glyphs: the face's index while unmeasured, else 0
   float m_scaleX = 1.0f, m_scaleY = 1.0f;
   float m_margin = 0.0f;
   std::vector<uint8_t> m_fontData;

@@ -32,6 +32,7 @@ void CFontGlyphCache::Release() {
     if (cell.glyph) cell.glyph->x = cell.glyph->y = -1;
   m_cells.clear();
   m_head = m_tail = -1;
+  if (m_object) m_object->refreshCpuPixels = nullptr;
   if (m_texture >= 0) Texture_Free(m_texture);
   m_texture = -1;
   m_object = nullptr;
@@ -51,11 +52,14 @@ bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t 
   if (!m_object || !m_object->cpuPixels) return false;
   m_width = m_object->width;
   m_height = m_object->height;
-  // The texture starts fully transparent (its pixels are zeroed); a cell is
+  // The CPU copy starts fully transparent (its pixels are zeroed); a cell is
   // cleared to transparent white when it takes a glyph, so filtering at a
-  // glyph's edge blends with white. Its GL texture is cleared on the GPU now
-  // rather than copied from the CPU at its first draw.
-  GLTexture_UploadZeroed(m_object);
+  // glyph's edge blends with white. The GL texture gets its storage now with
+  // nothing copied or cleared: every glyph's upload covers all that its
+  // quads can sample (the cell's used part and a ring of one pixel).
+  GLTexture_AllocateUninitialised(m_object);
+  m_object->refreshCpuPixels = &CFontGlyphCache::RefreshCpuCopy;
+  m_object->refreshOwner = this;
   const int64_t rows = (m_height - 4) / (m_cellHeight + kSpacing);
   const int64_t columns = (m_width - 4) / (m_cellWidth + kSpacing);
   const int64_t count = rows > 0 && columns > 0 ? rows * columns : 0;
@@ -81,8 +85,9 @@ bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t 
   return true;
 }
 
-uint8_t CFontGlyphCache::AlphaAt(int32_t x, int32_t y) const {
+uint8_t CFontGlyphCache::AlphaAt(int32_t x, int32_t y) {
   if (!m_object || !m_object->cpuPixels || x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
+  GLTexture_RefreshCpuPixels(m_object);
   return m_object->cpuPixels[(size_t(y) * size_t(m_width) + size_t(x)) * 4 + 3];
 }
 
@@ -95,6 +100,7 @@ void CFontGlyphCache::ClearCell(const SGlyphCell& cell) {
 
 void CFontGlyphCache::PlaceImage(int32_t index, const SGlyphImage& image) {
   if (index < 0 || index >= CellCount() || !m_object || !m_object->cpuPixels) return;
+  RefreshCell(index);
   const SGlyphCell& cell = m_cells[size_t(index)];
   // Rows and columns outside the cell (and so outside the texture) are cut.
   const int32_t right = std::min(cell.x + m_cellWidth, m_width);
@@ -112,36 +118,120 @@ void CFontGlyphCache::PlaceImage(int32_t index, const SGlyphImage& image) {
   }
 }
 
-bool CFontGlyphCache::RenderGlyph(uint16_t code, bool antialias, SGlyphImage& image) const {
+bool CFontGlyphCache::LoadAndRender(uint16_t code, bool antialias, bool loaded) const {
   if (!m_face) return false;
-  if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_DEFAULT) != 0) return false;
+  if (!loaded && FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_DEFAULT) != 0) return false;
   if (FT_Render_Glyph(m_face->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
-  const FT_Bitmap& bitmap = m_face->glyph->bitmap;
-  if (bitmap.rows == 0) return false;
-  image.width = int32_t(bitmap.width);
-  image.rows = int32_t(bitmap.rows);
+  return m_face->glyph->bitmap.rows != 0;
+}
+
+int32_t CFontGlyphCache::ImageTop() const {
   const int64_t top = (int64_t(m_ascender) + 63 - m_face->glyph->metrics.horiBearingY);
-  image.top = int32_t(top >= 0 ? top / 64 : -((-top + 63) / 64));
-  image.alpha.assign(size_t(image.width) * size_t(image.rows), 0);
-  for (int32_t r = 0; r < image.rows; ++r) {
-    const uint8_t* row = bitmap.buffer + int64_t(r) * bitmap.pitch;
-    uint8_t* out = image.alpha.data() + size_t(r) * size_t(image.width);
-    for (int32_t c = 0; c < image.width; ++c) {
-      switch (bitmap.pixel_mode) {
-        case FT_PIXEL_MODE_MONO: out[c] = (row[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0; break;
-        case FT_PIXEL_MODE_GRAY:
-        case FT_PIXEL_MODE_LCD:
-        case FT_PIXEL_MODE_LCD_V: out[c] = row[c]; break;
-        case FT_PIXEL_MODE_GRAY2: out[c] = uint8_t(((row[c >> 2] >> (6 - 2 * (c & 3))) & 3) * 63); break;
-        case FT_PIXEL_MODE_GRAY4: out[c] = uint8_t(((row[c >> 1] >> (4 - 4 * (c & 1))) & 15) * 7); break;
-        default: break;
-      }
+  return int32_t(top >= 0 ? top / 64 : -((-top + 63) / 64));
+}
+
+namespace {
+
+// Alpha bytes of one bitmap row, count of them.
+void BitmapRow(const FT_Bitmap& bitmap, int32_t r, int32_t count, uint8_t* out) {
+  const uint8_t* row = bitmap.buffer + int64_t(r) * bitmap.pitch;
+  switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY:
+    case FT_PIXEL_MODE_LCD:
+    case FT_PIXEL_MODE_LCD_V: std::memcpy(out, row, size_t(count)); return;
+    default: break;
+  }
+  for (int32_t c = 0; c < count; ++c) {
+    switch (bitmap.pixel_mode) {
+      case FT_PIXEL_MODE_MONO: out[c] = (row[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0; break;
+      case FT_PIXEL_MODE_GRAY2: out[c] = uint8_t(((row[c >> 2] >> (6 - 2 * (c & 3))) & 3) * 63); break;
+      case FT_PIXEL_MODE_GRAY4: out[c] = uint8_t(((row[c >> 1] >> (4 - 4 * (c & 1))) & 15) * 7); break;
+      default: out[c] = 0; break;
     }
   }
+}
+
+}  // namespace
+
+bool CFontGlyphCache::RenderGlyph(uint16_t code, bool antialias, SGlyphImage& image) const {
+  if (!LoadAndRender(code, antialias, false)) return false;
+  const FT_Bitmap& bitmap = m_face->glyph->bitmap;
+  image.width = int32_t(bitmap.width);
+  image.rows = int32_t(bitmap.rows);
+  image.top = ImageTop();
+  image.alpha.assign(size_t(image.width) * size_t(image.rows), 0);
+  for (int32_t r = 0; r < image.rows; ++r)
+    BitmapRow(bitmap, r, image.width, image.alpha.data() + size_t(r) * size_t(image.width));
   return true;
 }
 
-int32_t CFontGlyphCache::AddGlyph(SFontGlyph* glyph, int32_t frame, bool antialias) {
+bool CFontGlyphCache::UploadSlot(int32_t index, bool rendered) {
+  SGlyphCell& cell = m_cells[size_t(index)];
+  const int32_t cellRight = std::min(cell.x + m_cellWidth, m_width);
+  const int32_t cellBottom = std::min(cell.y + m_cellHeight, m_height);
+  // What the quads of this glyph sample (its box and one pixel past it), what
+  // the bitmap covers, and what the cell's last glyph left.
+  int32_t usedWidth = int32_t(cell.glyph->width) + 1, usedHeight = int32_t(cell.glyph->height) + 1;
+  const FT_Bitmap* bitmap = rendered ? &m_face->glyph->bitmap : nullptr;
+  const int32_t top = rendered ? ImageTop() : 0;
+  if (bitmap) {
+    usedWidth = std::max(usedWidth, int32_t(bitmap->width));
+    usedHeight = std::max(usedHeight, top + int32_t(bitmap->rows));
+  }
+  const int32_t newWidth = std::clamp(usedWidth, 0, cellRight - cell.x);
+  const int32_t newHeight = std::clamp(usedHeight, 0, cellBottom - cell.y);
+  usedWidth = std::max<int32_t>(usedWidth, cell.usedWidth);
+  usedHeight = std::max<int32_t>(usedHeight, cell.usedHeight);
+  // The rectangle: a pixel of ring on every side, inside the texture.
+  const int32_t x0 = std::max(cell.x - 1, 0), y0 = std::max(cell.y - 1, 0);
+  const int32_t x1 = std::min(cell.x + usedWidth, std::min(cellRight + 1, m_width));
+  const int32_t y1 = std::min(cell.y + usedHeight, std::min(cellBottom + 1, m_height));
+  const int32_t w = x1 - x0, h = y1 - y0;
+  if (w <= 0 || h <= 0) return true;
+  m_scratch.resize(size_t(w) * size_t(h));
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* row = m_scratch.data() + size_t(y - y0) * size_t(w);
+    const bool inRow = y >= cell.y && y < cellBottom;
+    for (int32_t x = x0; x < x1; ++x) row[x - x0] = inRow && x >= cell.x && x < cellRight ? kClearPixel : 0u;
+  }
+  if (bitmap) {
+    // Rows and columns outside the cell are cut.
+    const int32_t columns = std::min(int32_t(bitmap->width), std::min(cellRight, x1) - cell.x);
+    for (int32_t r = 0; r < int32_t(bitmap->rows) && columns > 0; ++r) {
+      const int64_t y = int64_t(cell.y) + top + r;
+      if (y < cell.y || y >= std::min(cellBottom, y1)) continue;
+      uint32_t* out = m_scratch.data() + size_t(y - y0) * size_t(w) + size_t(cell.x - x0);
+      const uint8_t* in = bitmap->buffer + int64_t(r) * bitmap->pitch;
+      if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY) {
+        m_row.resize(size_t(columns));
+        BitmapRow(*bitmap, r, columns, m_row.data());
+        in = m_row.data();
+      }
+      for (int32_t c = 0; c < columns; ++c) out[c] = kClearPixel | uint32_t(in[c]) << 24;
+    }
+  }
+  if (!GLTexture_UploadRect(m_object, x0, y0, w, h, reinterpret_cast<const uint8_t*>(m_scratch.data())))
+    return false;
+  cell.usedWidth = int16_t(newWidth);
+  cell.usedHeight = int16_t(newHeight);
+  return true;
+}
+
+void CFontGlyphCache::RefreshCell(int32_t index) {
+  SGlyphCell& cell = m_cells[size_t(index)];
+  if (!cell.cpuStale) return;
+  cell.cpuStale = false;
+  ClearCell(cell);
+  SGlyphImage image;
+  if (cell.glyph && RenderGlyph(cell.glyph->code, m_antialias, image)) PlaceImage(index, image);
+}
+
+void CFontGlyphCache::RefreshCpuCopy(STexture*, void* owner) {
+  auto* cache = static_cast<CFontGlyphCache*>(owner);
+  for (int32_t i = 0; i < cache->CellCount(); ++i) cache->RefreshCell(i);
+}
+
+int32_t CFontGlyphCache::AddGlyph(SFontGlyph* glyph, int32_t frame, bool antialias, bool loaded) {
   if (m_tail < 0 || m_head == m_tail) return -1;
   const int32_t index = m_tail;
   SGlyphCell& cell = m_cells[size_t(index)];
@@ -160,11 +250,21 @@ int32_t CFontGlyphCache::AddGlyph(SFontGlyph* glyph, int32_t frame, bool antiali
   cell.glyph = glyph;
   glyph->x = int16_t(cell.x);
   glyph->y = int16_t(cell.y);
+  m_antialias = antialias;
+  // Quads already batched never sample this cell now (a cell drawn this frame
+  // flushed above), so the upload needs no flush of its own.
+  if (GLTexture_Uploaded(m_object)) {
+    const bool rendered = LoadAndRender(glyph->code, antialias, loaded);
+    if (UploadSlot(index, rendered)) {
+      cell.cpuStale = true;
+      return index;
+    }
+  }
+  // No GL texture yet: the CPU copy is what its first upload takes.
+  cell.cpuStale = false;
   ClearCell(cell);
   SGlyphImage image;
   if (RenderGlyph(glyph->code, antialias, image)) PlaceImage(index, image);
-  // Quads already batched never sample this cell now (a cell drawn this frame
-  // flushed above), so the upload needs no flush of its own.
   GLTexture_UpdateRegion(m_object, cell.x, cell.y, std::min(m_cellWidth, m_width - cell.x),
                          std::min(m_cellHeight, m_height - cell.y), false);
   return index;

@@ -274,6 +274,7 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
     if (!Uploaded(texture)) return;
   } else {
     if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
+    GLTexture_RefreshCpuPixels(texture);
     GenerateAndBind(texture);
     if (texture->cpuPixels) {
       if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #2 %d,%d\n", texture->width, texture->height);
@@ -292,7 +293,7 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
   if (!builtChain) texture->flags &= ~TEX_HASMIPS;
 }
 
-void GLTexture_UploadZeroed(STexture* texture) {
+void GLTexture_AllocateUninitialised(STexture* texture) {
   if (!texture || !texture->cpuPixels || !GraphicsDevice.glReady || Uploaded(texture)) return;
   if (texture->width <= 0 || texture->height <= 0) return;
   ReleaseActiveStage();
@@ -301,8 +302,28 @@ void GLTexture_UploadZeroed(STexture* texture) {
   texture->flags |= TEX_RGBA8;
   texture->flags &= ~TEX_HASMIPS;
   if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) texture->flags |= TEX_NPOT;
-  RenderTarget_ClearTexture(texture);
   ReleaseActiveStage();
+}
+
+bool GLTexture_UploadRect(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                          const uint8_t* pixels) {
+  if (!texture || !Uploaded(texture) || !GraphicsDevice.glReady) return false;
+  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > texture->width || y + height > texture->height)
+    return false;
+  // The texture is bound only for the copy and the previous binding comes
+  // back: the stage records stay true without a rebind of the default.
+  GLint bound = 0;
+  gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+  return true;
+}
+
+void GLTexture_RefreshCpuPixels(STexture* texture) {
+  if (texture && texture->refreshCpuPixels && texture->cpuPixels)
+    texture->refreshCpuPixels(texture, texture->refreshOwner);
 }
 
 void GLTexture_EnsureUploaded(STexture* texture, bool releaseStage, int32_t mipMode) {
@@ -501,7 +522,10 @@ void GLTexture_Prepare(STexture* texture) {
 const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded) {
   decoded = false;
   if (!texture) return nullptr;
-  if (!texture->imageData) return texture->cpuPixels;
+  if (!texture->imageData) {
+    GLTexture_RefreshCpuPixels(texture);
+    return texture->cpuPixels;
+  }
   STextureImageInfo info;
   if (!TextureImage_ReadHeader(texture->imageData, size_t(texture->imageDataSize), info)) {
     if (info.kind == ETextureImageKind::kNone) DebugConsole->Output("FAILED\n");

@@ -29,6 +29,10 @@ struct STexture {
   uint8_t* cpuPixels = nullptr;   // rows of width RGBA pixels inside pixelBlock
   const uint8_t* imageData = nullptr;
   int32_t imageDataSize = 0;
+  // A texture whose owner uploads straight to GL and brings the CPU copy up
+  // to date only when it is read: called before every read of cpuPixels.
+  void (*refreshCpuPixels)(STexture* texture, void* owner) = nullptr;
+  void* refreshOwner = nullptr;
   STexture* next = nullptr;
 };
 
@@ -70,10 +74,16 @@ int32_t GLTexture_SetPixels(STexture* texture, int32_t width, int32_t height, co
 // caller knows no batched quad samples the rectangle.
 int32_t GLTexture_UpdateRegion(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
                                bool flushBatch = true);
-// Gives a texture whose CPU copy is still all zero its GL texture, cleared on
-// the GPU rather than copied from the CPU (a large cache texture costs no
-// upload). Nothing happens without GL or when already uploaded.
-void GLTexture_UploadZeroed(STexture* texture);
+// Gives a texture its GL storage with nothing copied and nothing cleared: its
+// owner uploads every part it samples before sampling it.
+void GLTexture_AllocateUninitialised(STexture* texture);
+// Writes rows of width RGBA pixels into the GL texture at (x, y), leaving the
+// CPU copy as it is and the binding of the active stage as it was; the
+// caller knows no batched quad samples the rectangle. False without GL.
+bool GLTexture_UploadRect(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                          const uint8_t* pixels);
+// Brings a texture's CPU copy up to date (its owner's refresh), before a read.
+void GLTexture_RefreshCpuPixels(STexture* texture);
 void GLTexture_EnsureUploaded(STexture* texture, bool releaseStage, int32_t mipMode);
 void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode);
 void GLTexture_BuildMipChain(STexture* texture, int32_t width, int32_t height, const uint8_t* pixels);
