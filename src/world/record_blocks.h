@@ -18,9 +18,11 @@ constexpr size_t kRecordBlockHuge = size_t(2) << 20;
 inline void* RecordBlock_Alloc(size_t bytes) {
   const bool huge = bytes >= kRecordBlockHuge;
   const size_t align = huge ? kRecordBlockHuge : 64;
-  void* block = std::aligned_alloc(align, (bytes + align - 1) / align * align);
+  const size_t whole = (bytes + align - 1) / align * align;
+  void* block = std::aligned_alloc(align, whole);
   if (!block) throw std::bad_alloc();
-  if (huge) Memory_AskForHugePages(block, bytes);
+  // The whole block: a huge page is used only where all of its 2 MiB are asked.
+  if (huge) Memory_AskForHugePages(block, whole);
   return block;
 }
 inline void RecordBlock_Free(void* block) { std::free(block); }
