@@ -14,6 +14,16 @@
 
 #include "foundation/memory.h"
 
+// The home slot of an id in a table of 2^(32 - shift) slots (at least 4):
+// four ids in a row (the same id / 4) get four slots side by side, one cache
+// line of 16-byte entries, each such run of ids a run of slots picked by a
+// multiplicative hash of id / 4. (Longer runs make longer clusters, which a
+// removal walks to their end.)
+inline size_t IdTable_Home(int32_t id, uint32_t shift) {
+  const uint32_t u = static_cast<uint32_t>(id);
+  return ((size_t((u >> 2) * 0x9E3779B9u) >> shift) & ~size_t(3)) | (u & 3);
+}
+
 template <typename T>
 class TIdTable {
  public:
@@ -75,7 +85,11 @@ class TIdTable {
     int32_t key;
     T* value;  // null: free
   };
-  size_t Home(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B9u) >> m_shift; }
+  // Four ids in a row share a home run of four slots (a cache line), in
+  // their order; the runs are spread by a multiplicative hash. Ids are given
+  // out one after another, so the entries of records made together lie
+  // together, where a hash of each id would make every entry another line.
+  size_t Home(int32_t id) const { return IdTable_Home(id, m_shift); }
   size_t Next(size_t i) const { return (i + 1) & (m_size - 1); }
   void Place(int32_t id, T* value) {
     size_t i = Home(id);

@@ -17,6 +17,7 @@
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "world/collision_tracking.h"
+#include "world/id_table.h"
 #include "drawing/skeleton_instance.h"
 #include "world/instance_skeleton.h"
 #include "world/instance_sprites.h"
@@ -117,8 +118,10 @@ void CGameInstance::operator delete(void* block, size_t size) {
 
 namespace {
 // Ids to instances: an open table of at least 512 slots, at most half full,
-// probed one slot after another from a slot picked by the id's hash, so ids
-// given out one after another do not pile into one run. An id added twice
+// probed one slot after another from the id's home slot (world/id_table.h:
+// four ids in a row side by side, the runs of four spread by a hash, so ids
+// given out one after another neither pile into one run nor each take a
+// cache line of their own). An id added twice
 // keeps both entries, the first added nearer its start (an entry goes to the
 // first free slot of its probe, and removal moves later ones back in order):
 // the first added is the one found.
@@ -157,7 +160,7 @@ struct SIdTable {
   size_t count = 0;
   uint32_t arrivals = 0;
 
-  size_t Home(int32_t id) const { return (static_cast<uint32_t>(id) * 0x9E3779B9u) >> shift; }
+  size_t Home(int32_t id) const { return IdTable_Home(id, shift); }
   size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
   size_t Find(int32_t id) const {
     if (slots.empty()) return SIZE_MAX;

@@ -234,7 +234,6 @@ void CGameRoom::DestroyElement(int32_t id, bool destroyEmptyManaged, bool destro
 void CGameRoom::StartLayers() {
   if (!Run_Version2) return;
   for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) {
-    l->m_timer.Reset();
     for (CLayerElement* e = l->m_pFirst; e;) {
       CLayerElement* next = e->next;
       if (!e->ready) {

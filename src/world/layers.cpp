@@ -8,6 +8,7 @@
 
 #include "world/instance.h"
 #include "world/room.h"
+#include "world/record_blocks.h"
 #include "world/room_table.h"
 
 int32_t Layer_TargetRoom = -1;
@@ -20,8 +21,9 @@ namespace {
 // A free list (last put, first taken), then the newest block's records not
 // yet handed out, in address order. A new block holds the capacity, which
 // then doubles. Records are made when first handed out, so the pages of a
-// block are touched only as far as it is used. The pool owns its blocks for
-// the whole run.
+// block are touched only as far as it is used; blocks of 2 MiB and more lie
+// on huge pages (world/record_blocks.h). The pool owns its blocks for the
+// whole run.
 template <typename T>
 struct SPool {
   int32_t capacity;
@@ -36,11 +38,12 @@ struct SPool {
   ~SPool() {
     for (auto& [block, made] : blocks) {
       for (int32_t i = 0; i < made; ++i) block[i].~T();
-      ::operator delete(block, std::align_val_t(alignof(T)));
+      RecordBlock_Free(block);
     }
   }
   void Fill() {
-    auto* block = static_cast<T*>(::operator new(sizeof(T) * size_t(capacity), std::align_val_t(alignof(T))));
+    static_assert(alignof(T) <= 64);
+    auto* block = static_cast<T*>(RecordBlock_Alloc(sizeof(T) * size_t(capacity)));
     blocks.emplace_back(block, 0);
     fresh = block;
     freshEnd = block + capacity;

@@ -162,6 +162,8 @@ struct CLayerTileElement : CLayerElement {
   int32_t left = 0, top = 0;
 };
 
+// A layer: 120 bytes (a room whose instances each have a depth of their own
+// has a managed layer for each).
 class CRoomLayer {
  public:
   int32_t m_id = -1;
@@ -171,10 +173,9 @@ class CRoomLayer {
   uint8_t m_visible = 1;
   uint8_t m_managed = 0;
   bool m_hasName = false;
-  std::string m_name;
   int32_t m_beginScript = -1, m_endScript = -1;
   int32_t m_shader = -1;
-  CFrameTimer m_timer;
+  std::string m_name;
   CLayerElement* m_pFirst = nullptr;
   CLayerElement* m_pLast = nullptr;
   int32_t m_count = 0;

@@ -10,9 +10,13 @@
 // (LeaveAll) before it is freed.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "world/record_blocks.h"
 
 template <typename T>
 struct SLinkedList {
@@ -88,12 +92,16 @@ struct SLinkedList {
     ++removals;
   }
   // The pool: blocks of nodes that are never given back (a freed node waits
-  // for the next append), threaded through their next links when free.
-  static constexpr int32_t kBlockNodes = 256;
+  // for the next append), threaded through their next links when free. The
+  // first block holds 256 nodes, each next one twice as many up to 4 MiB;
+  // those of 2 MiB and more lie on huge pages (world/record_blocks.h).
+  static constexpr size_t kFirstBlockNodes = 256;
+  static constexpr size_t kLastBlockNodes = 2 * kRecordBlockHuge / sizeof(Node);
   struct SPool {
     Node* free = nullptr;
     Node* fresh = nullptr;  // the unused rest of the newest block
-    int32_t freshLeft = 0;
+    size_t freshLeft = 0;
+    size_t nextBlock = kFirstBlockNodes;  // nodes
     void* blocks = nullptr;  // each block's first node links the previous block
   };
   static SPool& Pool() {
@@ -107,12 +115,13 @@ struct SLinkedList {
       pool.free = n->next;
     } else {
       if (pool.freshLeft == 0) {
-        auto* block = static_cast<Node*>(std::malloc(sizeof(Node) * kBlockNodes));
-        if (!block) throw std::bad_alloc();
+        const size_t nodes = pool.nextBlock;
+        auto* block = static_cast<Node*>(RecordBlock_Alloc(sizeof(Node) * nodes));
         block[0].next = static_cast<Node*>(pool.blocks);
         pool.blocks = block;
         pool.fresh = block + 1;
-        pool.freshLeft = kBlockNodes - 1;
+        pool.freshLeft = nodes - 1;
+        pool.nextBlock = std::min(nodes * 2, kLastBlockNodes);
       }
       n = pool.fresh++;
       --pool.freshLeft;

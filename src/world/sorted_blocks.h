@@ -32,31 +32,33 @@ class TSortedBlocks {
     m_first.clear();
     m_blocks.clear();
     m_size = 0;
+    m_hint = false;
   }
 
   // The value of key, or null.
   const Value* Find(const Key& key) const {
     if (m_size == 0) return nullptr;
-    const SBlock& b = *m_blocks[BlockOf(key)];
-    uint32_t i = LowerIn(b, key);
+    uint32_t i;
+    const SBlock& b = *m_blocks[Locate(key, i)];
     if (i < b.count && !(key < b.keys[i])) return &b.values[i];
     return nullptr;
   }
   // The value of the least key greater than key, or null.
   const Value* Above(const Key& key) const {
     if (m_size == 0) return nullptr;
-    size_t bi = BlockOf(key);
+    uint32_t i;
+    const size_t bi = Locate(key, i);
     const SBlock& b = *m_blocks[bi];
-    uint32_t i = UpperIn(b, key);
+    if (i < b.count && !(key < b.keys[i])) ++i;  // keys are unique
     if (i < b.count) return &b.values[i];
     return bi + 1 < m_blocks.size() ? &m_blocks[bi + 1]->values[0] : nullptr;
   }
   // The value of the least key not less than key, or null.
   const Value* From(const Key& key) const {
     if (m_size == 0) return nullptr;
-    size_t bi = BlockOf(key);
+    uint32_t i;
+    const size_t bi = Locate(key, i);
     const SBlock& b = *m_blocks[bi];
-    uint32_t i = LowerIn(b, key);
     if (i < b.count) return &b.values[i];
     return bi + 1 < m_blocks.size() ? &m_blocks[bi + 1]->values[0] : nullptr;
   }
@@ -66,10 +68,12 @@ class TSortedBlocks {
     if (m_size == 0) {
       m_blocks.push_back(std::make_unique<SBlock>());
       m_first.push_back(key);
+      m_hint = false;
     }
-    size_t bi = BlockOf(key);
+    uint32_t i;
+    size_t bi = Locate(key, i);
     SBlock* b = m_blocks[bi].get();
-    uint32_t i = LowerIn(*b, key);
+    m_hint = false;
     if (i < b->count && !(key < b->keys[i])) {
       b->values[i] = value;
       return;
@@ -101,6 +105,7 @@ class TSortedBlocks {
 
   // Adds a key greater than every key held (a build in order).
   void Append(const Key& key, const Value& value) {
+    m_hint = false;
     if (m_blocks.empty() || m_blocks.back()->count == kCap) {
       m_blocks.push_back(std::make_unique<SBlock>());
       m_first.push_back(key);
@@ -115,10 +120,11 @@ class TSortedBlocks {
   // Removes key when held.
   void Erase(const Key& key) {
     if (m_size == 0) return;
-    size_t bi = BlockOf(key);
+    uint32_t i;
+    size_t bi = Locate(key, i);
     SBlock* b = m_blocks[bi].get();
-    uint32_t i = LowerIn(*b, key);
     if (i == b->count || key < b->keys[i]) return;
+    m_hint = false;
     std::copy(b->keys + i + 1, b->keys + b->count, b->keys + i);
     std::copy(b->values + i + 1, b->values + b->count, b->values + i);
     --b->count;
@@ -148,6 +154,23 @@ class TSortedBlocks {
     Value values[kCap];
   };
 
+  // The block of key (BlockOf) and key's place in it (LowerIn). The last
+  // answer is kept until the map changes: the room asks about one depth a
+  // few times in a row (is there a layer of it, where does a new one go,
+  // note it), and a repeated question costs a comparison.
+  size_t Locate(const Key& key, uint32_t& lower) const {
+    if (m_hint && !(key < m_hintKey) && !(m_hintKey < key)) {
+      lower = m_hintLower;
+      return m_hintBlock;
+    }
+    const size_t bi = BlockOf(key);
+    lower = LowerIn(*m_blocks[bi], key);
+    m_hint = true;
+    m_hintKey = key;
+    m_hintBlock = bi;
+    m_hintLower = lower;
+    return bi;
+  }
   // The block whose range holds key: the last whose first key is not above
   // it, or the first.
   size_t BlockOf(const Key& key) const {
@@ -156,9 +179,6 @@ class TSortedBlocks {
   }
   static uint32_t LowerIn(const SBlock& b, const Key& key) {
     return uint32_t(std::lower_bound(b.keys, b.keys + b.count, key) - b.keys);
-  }
-  static uint32_t UpperIn(const SBlock& b, const Key& key) {
-    return uint32_t(std::upper_bound(b.keys, b.keys + b.count, key) - b.keys);
   }
   // Moves block bi + 1's entries onto the end of block bi and drops it.
   void Merge(size_t bi) {
@@ -174,4 +194,9 @@ class TSortedBlocks {
   std::vector<Key> m_first;
   std::vector<std::unique_ptr<SBlock>> m_blocks;
   size_t m_size = 0;
+  // Locate's last answer, true while m_hint holds.
+  mutable bool m_hint = false;
+  mutable Key m_hintKey{};
+  mutable size_t m_hintBlock = 0;
+  mutable uint32_t m_hintLower = 0;
 };

@@ -2,6 +2,7 @@
 // removals (removal moves later entries of a probe back), every id finds what
 // a plain map holds for it, across growth and after Clear.
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,49 @@ TEST(IdTableTest, FindsWhatAMapHoldsThroughGrowthRemovalsAndClear) {
   EXPECT_FALSE(table.Erase(7));
   table.Set(7, &targets[1]);
   EXPECT_EQ(table.Find(7), &targets[1]);
+}
+
+// Ids given out in runs (as instance and element ids are) share home runs of
+// slots: whatever the stride and sign of the ids and the order they leave
+// in, each finds its own entry and a removed one finds nothing.
+TEST(IdTableTest, RunsOfIdsLeaveInAnyOrder) {
+  struct SCase {
+    const char* name;
+    int32_t first, stride, count;
+    int32_t removeEvery;  // every nth, from the last added back; 1 removes all
+  };
+  const SCase cases[] = {
+      {"one after another", 100001, 1, 5000, 2},
+      {"one after another, all", 1, 1, 3000, 1},
+      {"eight apart", 0, 8, 4000, 3},
+      {"a table apart", 5, 1 << 12, 2000, 2},
+      {"negative, down", -1, -1, 3000, 5},
+      {"near the largest", 2147483647 - 1000, 1, 1000, 2},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIdTable<const SCase> table;
+    std::vector<int32_t> ids;
+    int64_t id = c.first;
+    for (int32_t k = 0; k < c.count; ++k, id += c.stride) {
+      ids.push_back(int32_t(id));
+      table.Set(int32_t(id), &c);
+    }
+    std::map<int32_t, bool> kept;
+    for (int32_t k = c.count - 1; k >= 0; --k) {
+      const bool removed = (c.count - 1 - k) % c.removeEvery == 0;
+      if (removed) {
+        ASSERT_TRUE(table.Erase(ids[size_t(k)])) << ids[size_t(k)];
+      }
+      kept[ids[size_t(k)]] = !removed;
+    }
+    size_t left = 0;
+    for (const auto& [key, held] : kept) {
+      ASSERT_EQ(table.Find(key), held ? &c : nullptr) << key;
+      left += held;
+    }
+    EXPECT_EQ(table.Count(), left);
+  }
 }
 
 }  }  // namespace

@@ -84,6 +84,43 @@ TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
   }
 }
 
+// The room asks about one depth a few times before it changes it (is there
+// a layer of it, where does a new one go) and right after: every answer
+// before and after a change of a key, at the key and beside it, is the map's.
+TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
+  const SBlocksCase cases[] = {
+      {"sets and erasures at few keys", 30, 2000, 40, false},
+      {"sets spread (splits)", 5000, 4000, 10, false},
+      {"erasures of a built range (merges)", 2000, 4000, 70, true},
+  };
+  for (const SBlocksCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSortedBlocks<int32_t, int> blocks;
+    std::map<int32_t, int> map;
+    if (c.appendFirst) {
+      for (int32_t k = -c.range; k < c.range; ++k) {
+        blocks.Append(k, k);
+        map[k] = k;
+      }
+    }
+    uint32_t seed = 7;
+    for (int step = 0; step < c.steps; ++step) {
+      seed = seed * 1103515245u + 12345u;
+      const int32_t key = int32_t((seed >> 8) % uint32_t(2 * c.range)) - c.range;
+      ExpectLikeMap(blocks, map, key, step);
+      if (int((seed >> 3) % 100) < c.erasePercent) {
+        blocks.Erase(key);
+        map.erase(key);
+      } else {
+        blocks.Set(key, step);
+        map[key] = step;
+      }
+      for (int32_t k = key - 1; k <= key + 1; ++k) ExpectLikeMap(blocks, map, k, step);
+      ExpectLikeMap(blocks, map, key, step);
+    }
+  }
+}
+
 TEST(SortedBlocksTest, FloatKeysOrderAsTheirValues) {
   // Depths as the active list holds them: fractions, negatives, zero of both signs.
   const float keys[] = {-1e6f, -2.5f, -0.0f, 0.25f, 1.0f, 1.5f, 3e7f};
