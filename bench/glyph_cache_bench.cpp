@@ -119,28 +119,12 @@ double RunByHand(FT_Library library, const std::vector<uint8_t>& bytes,
     lineY = lineY > kHeight ? 0 : lineY + 30;
   }
   // The quads in one batch, blended, as a raw GL ES 2 renderer draws them.
-  float matrix[16];
-  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
-  const GLint position = gl.GetAttribLocation(program, "in_Position");
-  const GLint colour = gl.GetAttribLocation(program, "in_Colour");
-  const GLint texcoord = gl.GetAttribLocation(program, "in_TextureCoord");
-  gl.UseProgram(program);
-  gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
-  gl.Enable(GL_BLEND);
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.EnableVertexAttribArray(GLuint(position));
-  gl.EnableVertexAttribArray(GLuint(colour));
-  gl.EnableVertexAttribArray(GLuint(texcoord));
-  gl.VertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, &quads[0].x);
-  gl.VertexAttribPointer(GLuint(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &quads[0].colour);
-  gl.VertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 24, &quads[0].u);
+  const SRawQuadAttributes attributes = RawQuads_Attributes(program);
+  RawQuads_Bind(program, attributes, quads.data());
   gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(quads.size()));
   gl.Finish();
   const double ms = BenchSeconds(start) * 1000;
-  gl.DisableVertexAttribArray(GLuint(position));
-  gl.DisableVertexAttribArray(GLuint(colour));
-  gl.DisableVertexAttribArray(GLuint(texcoord));
-  gl.UseProgram(0);
+  RawQuads_Unbind(attributes);
   ShaderProgram_ForgetGLState();  // the engine's side makes its program current again
   gl.DeleteTextures(1, &texture);
   GLTexture_ResetStages();  // the engine's stage records no longer match what GL has bound

@@ -51,34 +51,55 @@ void main() { gl_FragColor = v_Colour * texture2D(u_Texture, v_Texcoord); }
   return program;
 }
 
+// The state a raw renderer draws its quads in: the program current with
+// view x projection as its matrix, blending on, and its three attributes
+// reading the vertices.
+struct SRawQuadAttributes {
+  GLint position, colour, texcoord;
+};
+
+inline SRawQuadAttributes RawQuads_Attributes(GLuint program) {
+  return {gl.GetAttribLocation(program, "in_Position"), gl.GetAttribLocation(program, "in_Colour"),
+          gl.GetAttribLocation(program, "in_TextureCoord")};
+}
+
+inline void RawQuads_Bind(GLuint program, const SRawQuadAttributes& a, const SVertex24* vertices) {
+  float matrix[16];
+  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
+  gl.UseProgram(program);
+  gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
+  gl.Enable(GL_BLEND);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.EnableVertexAttribArray(GLuint(a.position));
+  gl.EnableVertexAttribArray(GLuint(a.colour));
+  gl.EnableVertexAttribArray(GLuint(a.texcoord));
+  gl.VertexAttribPointer(GLuint(a.position), 3, GL_FLOAT, GL_FALSE, 24, &vertices[0].x);
+  gl.VertexAttribPointer(GLuint(a.colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &vertices[0].colour);
+  gl.VertexAttribPointer(GLuint(a.texcoord), 2, GL_FLOAT, GL_FALSE, 24, &vertices[0].u);
+}
+
+inline void RawQuads_Unbind(const SRawQuadAttributes& a) {
+  gl.DisableVertexAttribArray(GLuint(a.position));
+  gl.DisableVertexAttribArray(GLuint(a.colour));
+  gl.DisableVertexAttribArray(GLuint(a.texcoord));
+  gl.UseProgram(0);
+}
+
 // Milliseconds a frame of count quads, each written by put(vertices, index,
 // frame) as six vertices, with glFinish after every frame.
 template <typename Put>
 double RunRawQuads(size_t count, GLuint textureName, int32_t frames, Put put) {
   const GLuint program = RawQuadProgram();
-  const GLint position = gl.GetAttribLocation(program, "in_Position");
-  const GLint colour = gl.GetAttribLocation(program, "in_Colour");
-  const GLint texcoord = gl.GetAttribLocation(program, "in_TextureCoord");
-  float matrix[16];
-  Matrix_Multiply(matrix, GR_Matrices[MATRIX_VIEW], GR_Matrices[MATRIX_PROJECTION]);
+  const SRawQuadAttributes attributes = RawQuads_Attributes(program);
   constexpr int32_t kChunk = 16384 / 6 * 6;
   std::vector<SVertex24> buffer(16384);
   const auto start = std::chrono::steady_clock::now();
   for (int32_t frame = 0; frame < frames; ++frame) {
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.UseProgram(program);
-    gl.UniformMatrix4fv(gl.GetUniformLocation(program, "u_Matrix"), 1, GL_FALSE, matrix);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, textureName);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl.EnableVertexAttribArray(GLuint(position));
-    gl.EnableVertexAttribArray(GLuint(colour));
-    gl.EnableVertexAttribArray(GLuint(texcoord));
-    gl.VertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, &buffer[0].x);
-    gl.VertexAttribPointer(GLuint(colour), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, &buffer[0].colour);
-    gl.VertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 24, &buffer[0].u);
+    RawQuads_Bind(program, attributes, buffer.data());
     int32_t used = 0;
     for (size_t i = 0; i < count; ++i) {
       if (used + 6 > kChunk) {
@@ -92,10 +113,7 @@ double RunRawQuads(size_t count, GLuint textureName, int32_t frames, Put put) {
     gl.Finish();
   }
   const double ms = BenchSeconds(start) * 1000 / frames;
-  gl.DisableVertexAttribArray(GLuint(position));
-  gl.DisableVertexAttribArray(GLuint(colour));
-  gl.DisableVertexAttribArray(GLuint(texcoord));
-  gl.UseProgram(0);
+  RawQuads_Unbind(attributes);
   gl.DeleteProgram(program);
   ShaderProgram_ForgetGLState();  // the engine's side makes its program current again
   return ms;
