@@ -32,8 +32,12 @@ void CFontGlyphCache::Release() {
     if (cell.glyph) cell.glyph->x = cell.glyph->y = -1;
   m_cells.clear();
   m_head = m_tail = -1;
-  if (m_object) m_object->refreshCpuPixels = nullptr;
-  if (m_texture >= 0) Texture_Free(m_texture);
+  // The texture table may have gone first (the runner's shutdown frees every
+  // texture before the fonts): only a texture still ours is touched.
+  if (m_object && m_texture >= 0 && Texture_GetObject(m_texture) == m_object) {
+    m_object->refreshCpuPixels = nullptr;
+    Texture_Free(m_texture);
+  }
   m_texture = -1;
   m_object = nullptr;
   if (m_face) FT_Done_Face(m_face);
