@@ -192,7 +192,11 @@ inline int32_t g_argument0 = -1;
 // argument selector carries it in the id's low byte; the built-ins
 // argument0..argument15 (through self or the built-in push) by their ids.
 [[gnu::always_inline]] inline int32_t ArgumentIndex(uint32_t word, uint32_t varWord) {
-  if (Instr_Opcode(word) == OP_PUSH && Instr_Imm16(word) == SEL_ARGUMENT) return VarWord_Id(varWord) & 0xFF;
+  // The opcode and the selector in one test (the type byte between them
+  // left out).
+  constexpr uint32_t kOpcodeAndSelector = 0x1F00FFFFu;
+  constexpr uint32_t kArgumentPush = (uint32_t(OP_PUSH) << 24) | (uint32_t(SEL_ARGUMENT) & 0xFFFFu);
+  if ((word & kOpcodeAndSelector) == kArgumentPush) return VarWord_Id(varWord) & 0xFF;
   return VarWord_Id(varWord) - g_argument0;
 }
 
