@@ -236,7 +236,8 @@ TEST_F(CollisionTest, TheMovedListFollowsPutsAndTakesInAnyOrder) {
   };
   auto listed = [] {
     std::vector<CGameInstance*> list;
-    for (CGameInstance* i = Collision_MovedHead(); i && list.size() < 64; i = i->TreeStateRead().moved.next) list.push_back(i);
+    for (CGameInstance* i = Collision_MovedHead(); i && list.size() < 64; i = i->TreeStateRead().moved.next)
+      list.push_back(i);
     return list;
   };
   std::mt19937 rng(7);
