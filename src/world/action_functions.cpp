@@ -60,7 +60,7 @@ VANTOR_BUILTIN(F_ACTION_SetVSpeed) {
 
 VANTOR_BUILTIN(F_ACTION_SetGravity) {
   if (!self) return;
-  self->m_gravityDirection = Action_Relative(self->m_gravityDirection, Arg_GetFloat(args, 0));
+  self->SetGravityDirection(Action_Relative(self->GravityDirection(), Arg_GetFloat(args, 0)));
   self->m_gravity = Action_Relative(self->m_gravity, Arg_GetFloat(args, 1));
 }
 

@@ -30,7 +30,7 @@ bool MeetsType(const CGameInstance* self, const CGameInstance* other) {
 int PairCallback(void* data, void* context) {
   auto* other = static_cast<CGameInstance*>(data);
   auto* mover = static_cast<CGameInstance*>(context);
-  if (other == mover || other->m_collisionPass == Collision_PassNumber) return 1;
+  if (other == mover || other->TreeStateRead().collisionPass == Collision_PassNumber) return 1;
   if (!Collision_TypesMeet(mover, other)) return 1;
   if (g_candidates.size() == g_candidates.capacity())
     g_candidates.reserve(std::max<size_t>(g_candidates.capacity(), 32) * 2);
@@ -92,7 +92,7 @@ void Collision_TreePass() {
   if (CCollisionTree* tree = Collision_QueryTree()) {
     SCollisionWalkGuard guard;
     for (CGameInstance* m = Collision_MovedHead(); m;) {
-      CGameInstance* next = m->m_movedLink.next;
+      CGameInstance* next = m->TreeStateRead().moved.next;
       if (m->m_marked || m->m_deactivated) {
         Collision_TakeOffMoved(m);
         m = next;
@@ -102,7 +102,7 @@ void Collision_TreePass() {
       CollisionTree_Query(tree, tree->Root(), Collision_InstanceRect(m), &hits, PairCallback, m);
       Collision_TakeOffMoved(m);
       if (AnimatedPreciseMask(m)) keep.push_back(m);
-      m->m_collisionPass = Collision_PassNumber;
+      m->TreeState().collisionPass = Collision_PassNumber;
       m = next;
     }
   }

@@ -14,24 +14,29 @@ CCollisionTree* Collision_Tree = nullptr;
 
 namespace {
 
-// An intrusive list through one of the instance's links; new entries at the head.
+// An intrusive list through one of the links of the instances' tree records;
+// new entries at the head. An instance without a record is on no list.
 struct SInstanceList {
-  SInstanceListLink CGameInstance::*link;
+  SInstanceListLink SInstanceTreeState::*link;
   CGameInstance* head = nullptr;
 
+  static SInstanceListLink& LinkOf(CGameInstance* instance, SInstanceListLink SInstanceTreeState::*link) {
+    return instance->TreeState().*link;
+  }
   void Remove(CGameInstance* instance) {
-    SInstanceListLink& l = instance->*link;
+    if (!instance->m_pTree) return;
+    SInstanceListLink& l = instance->m_pTree->*link;
     if (!l.prev && head != instance) return;
-    (l.prev ? (l.prev->*link).next : head) = l.next;
-    if (l.next) (l.next->*link).prev = l.prev;
+    (l.prev ? LinkOf(l.prev, link).next : head) = l.next;
+    if (l.next) LinkOf(l.next, link).prev = l.prev;
     l = SInstanceListLink{};
   }
   void PushFront(CGameInstance* instance) {
     Remove(instance);
-    SInstanceListLink& l = instance->*link;
+    SInstanceListLink& l = LinkOf(instance, link);
     l.prev = nullptr;
     l.next = head;
-    if (head) (head->*link).prev = instance;
+    if (head) LinkOf(head, link).prev = instance;
     head = instance;
   }
   void Clear() {
@@ -39,8 +44,8 @@ struct SInstanceList {
   }
 };
 
-SInstanceList g_moved{&CGameInstance::m_movedLink};
-SInstanceList g_dirty{&CGameInstance::m_dirtyLink};
+SInstanceList g_moved{&SInstanceTreeState::moved};
+SInstanceList g_dirty{&SInstanceTreeState::dirty};
 // The running room the tree was built for.
 const CGameRoom* g_treeRoom = nullptr;
 int32_t g_walks = 0;
@@ -64,9 +69,9 @@ void EnsureTree() {
 // Takes the instance's entry out, by its own box first and else by a search
 // of the whole tree (its box may have changed past the bookkeeping).
 void RemoveEntry(CGameInstance* instance) {
-  if (!instance->m_inCollisionTree) return;
-  instance->m_inCollisionTree = 0;
-  const SInstanceBox& b = instance->m_treeBox;
+  if (!instance->m_pTree || !instance->m_pTree->inCollisionTree) return;
+  instance->m_pTree->inCollisionTree = 0;
+  const SInstanceBox& b = instance->m_pTree->treeBox;
   const SCollisionRect r{b.left, b.top, b.right, b.bottom};
   if (Collision_Tree->RemoveExact(r, instance) != 0) Collision_Tree->Remove(Collision_Tree->Cover(), instance);
 }
@@ -74,8 +79,9 @@ void RemoveEntry(CGameInstance* instance) {
 void InsertEntry(CGameInstance* instance) {
   const SCollisionRect r = Ordered(instance->m_bbox);
   Collision_Tree->Insert(r, instance, 0);
-  instance->m_treeBox = SInstanceBox{r.minX, r.minY, r.maxX, r.maxY};
-  instance->m_inCollisionTree = 1;
+  SInstanceTreeState& state = instance->TreeState();
+  state.treeBox = SInstanceBox{r.minX, r.minY, r.maxX, r.maxY};
+  state.inCollisionTree = 1;
 }
 
 // A new tree over the running room's live colliding instances.
@@ -84,9 +90,10 @@ void BuildTree(bool allMoved) {
   Collision_Tree = new CCollisionTree();
   g_treeRoom = Run_Room;
   if (!Run_Room) return;
-  for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext) i->m_inCollisionTree = 0;
+  for (CGameInstance* i = Run_Room->m_pFirstDeactivated; i; i = i->m_pNext)
+    if (i->m_pTree) i->m_pTree->inCollisionTree = 0;
   for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) {
-    i->m_inCollisionTree = 0;
+    if (i->m_pTree) i->m_pTree->inCollisionTree = 0;
     if (!Collides(i)) continue;
     if (i->m_bboxDirty) Compute_BoundingBox(i, false);
     InsertEntry(i);
@@ -150,12 +157,13 @@ void Collision_FlushDirty() {
     Compute_BoundingBox(i, false);
     if (!Collides(i)) continue;
     const SCollisionRect to = Ordered(i->m_bbox);
-    if (i->m_inCollisionTree && SameRect(to, i->m_treeBox)) continue;
-    const SInstanceBox& b = i->m_treeBox;
+    SInstanceTreeState& state = i->TreeState();
+    if (state.inCollisionTree && SameRect(to, state.treeBox)) continue;
+    const SInstanceBox& b = state.treeBox;
     g_batch.push_back(SMove{Collision_SpatialKey(i->m_bbox), i, SCollisionRect{b.left, b.top, b.right, b.bottom}, to,
-                            i->m_inCollisionTree != 0});
-    i->m_treeBox = SInstanceBox{to.minX, to.minY, to.maxX, to.maxY};
-    i->m_inCollisionTree = 1;
+                            state.inCollisionTree != 0});
+    state.treeBox = SInstanceBox{to.minX, to.minY, to.maxX, to.maxY};
+    state.inCollisionTree = 1;
   }
   if (g_batch.empty()) return;
   EnsureTree();
@@ -176,7 +184,8 @@ void Collision_UpdateInstance(CGameInstance* instance, const SInstanceBox&) {
     return;
   }
   EnsureTree();
-  if (instance->m_inCollisionTree && SameRect(Ordered(instance->m_bbox), instance->m_treeBox)) return;
+  const SInstanceTreeState& state = instance->TreeStateRead();
+  if (state.inCollisionTree && SameRect(Ordered(instance->m_bbox), state.treeBox)) return;
   RemoveEntry(instance);
   InsertEntry(instance);
 }
@@ -191,7 +200,7 @@ void Collision_AddInstance(CGameInstance* instance) {
 void Collision_RemoveInstance(CGameInstance* instance) {
   if (Collision_RunningPairIndex) Collision_RunningPairIndex->Removed(instance);
   if (Collision_Tree) RemoveEntry(instance);
-  instance->m_inCollisionTree = 0;
+  if (instance->m_pTree) instance->m_pTree->inCollisionTree = 0;
   g_dirty.Remove(instance);
   g_moved.Remove(instance);
 }

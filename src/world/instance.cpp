@@ -28,6 +28,7 @@
 
 int64_t Event_Pass_Counter = 0;
 const SInstanceExtras Instance_NoExtras;
+const SInstanceTreeState Instance_NoTreeState;
 int64_t Instance_NewestStamp = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).
@@ -59,9 +60,9 @@ namespace {
 // another lie side by side. (One aligned heap block each cost a search of the
 // allocator's free lists that grew with the count.)
 constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
-// Seven cache lines an instance with 64-bit pointers: a field added past them
+// Six cache lines an instance with 64-bit pointers: a field added past them
 // costs a whole line for every instance (rarely used ones go to the extras).
-static_assert(sizeof(void*) != 8 || kInstanceBlock == 448, "an instance block is seven cache lines");
+static_assert(sizeof(void*) != 8 || kInstanceBlock == 384, "an instance block is six cache lines");
 constexpr size_t kHugeChunk = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 struct SInstanceBlocks {
@@ -250,6 +251,8 @@ CGameInstance::~CGameInstance() {
   m_pExtras = nullptr;
   ObjectTable_Leave(this);
   Collision_RemoveInstance(this);
+  delete m_pTree;
+  m_pTree = nullptr;
 }
 
 void CGameInstance::MarkMoved() {
@@ -296,7 +299,6 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_direction = source->m_direction;
   m_speed = source->m_speed;
   m_friction = source->m_friction;
-  m_gravityDirection = source->m_gravityDirection;
   m_gravity = source->m_gravity;
   m_hspeed = source->m_hspeed;
   m_vspeed = source->m_vspeed;
@@ -333,6 +335,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
     to.timelinePosition = from.timelinePosition;
     to.timelineSpeed = from.timelineSpeed;
     to.timelineLoop = from.timelineLoop;
+    to.gravityDirection = from.gravityDirection;
   }
   Instance_CopySkeleton(this, source);
   m_timelineRunning = source->m_timelineRunning;
@@ -343,7 +346,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
 void CGameInstance::ChangeObject(int32_t index) {
   PendingObjectChangeList.AddOnce(this);
   m_objectIndex = index;
-  if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
+  if (!ExtrasRead().previousObject) Extras().previousObject = m_pObject;
   CGameObject* object = Object_Get(index);
   m_pObject = object;
   if (!object) return;
@@ -369,8 +372,10 @@ void CGameInstance::SetDepth(float depth) {
 
 void CGameInstance::RelinkObject() {
   if (m_retired) return;
-  if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
-  m_pPreviousObject = nullptr;
+  if (m_pExtras && m_pExtras->previousObject) {
+    m_pExtras->previousObject->RemoveInstance(this);
+    m_pExtras->previousObject = nullptr;
+  }
   if (m_pObject) m_pObject->AddInstance(this);
   if (m_deactivated || !Run_Room) return;
   if (Run_Room->HoldsActive(this)) Run_Room->UnlinkActive(this);
@@ -472,7 +477,9 @@ void Instance_Delete(CGameInstance* instance) {
   instance->m_marked = 1;
   instance->m_retired = 1;
   if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
-  if (instance->m_pPreviousObject) instance->m_pPreviousObject->RemoveInstance(instance);
-  instance->m_pPreviousObject = nullptr;
+  if (instance->m_pExtras && instance->m_pExtras->previousObject) {
+    instance->m_pExtras->previousObject->RemoveInstance(instance);
+    instance->m_pExtras->previousObject = nullptr;
+  }
   Collision_RemoveInstance(instance);
 }

@@ -30,11 +30,23 @@ struct SInstanceListLink {
   CGameInstance* prev = nullptr;
 };
 
+// The collision tree's bookkeeping of an instance (world/collision_tracking.h),
+// made when the tree first lists it, so that games without the tree carry none.
+struct SInstanceTreeState {
+  SInstanceListLink moved, dirty;
+  SInstanceBox treeBox;  // the box of its tree entry, put in order
+  int32_t collisionPass = -1;
+  uint8_t inCollisionTree = 0;
+};
+extern const SInstanceTreeState Instance_NoTreeState;
+
 // What few instances use, made at its first use and kept until the instance
 // goes: the alarms (-1 when off), the path's settings beyond its index and
 // position, the timeline's index, positions, speed and loop flag (whether it
 // runs stays on the instance, for the timeline pass's test), and the bodies
-// of physics and skeletons. An instance without one reads these defaults.
+// of physics and skeletons, the gravity's direction, and the object an
+// instance_change still has to take it out of. An instance without one reads
+// these defaults.
 struct SInstanceExtras {
   int32_t alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   float pathSpeed = 0, pathScale = 1, pathOrientation = 0;
@@ -45,6 +57,8 @@ struct SInstanceExtras {
   uint8_t timelineLoop = 0;
   void* physicsBody = nullptr;
   void* skeleton = nullptr;
+  float gravityDirection = 270;
+  CGameObject* previousObject = nullptr;
 };
 extern const SInstanceExtras Instance_NoExtras;
 
@@ -113,6 +127,17 @@ class CGameInstance : public CObjectBase {
     Extras().*field = value;
   }
 
+  float GravityDirection() const { return ExtrasRead().gravityDirection; }
+  void SetGravityDirection(float direction) { SetExtra(&SInstanceExtras::gravityDirection, direction); }
+
+  // The collision tree's record, made now if the instance has none.
+  SInstanceTreeState& TreeState() {
+    if (!m_pTree) m_pTree = new SInstanceTreeState();
+    return *m_pTree;
+  }
+  // The record to read: the defaults while there is none.
+  const SInstanceTreeState& TreeStateRead() const { return m_pTree ? *m_pTree : Instance_NoTreeState; }
+
   // Timeline (index, positions, speed and loop flag live in the side record).
   int32_t TimelineIndex() const { return ExtrasRead().timelineIndex; }
   float TimelinePosition() const { return ExtrasRead().timelinePosition; }
@@ -180,7 +205,6 @@ class CGameInstance : public CObjectBase {
   uint8_t m_timelineRunning = 0;
   int32_t m_objectIndex = 0;
   // End of the hot fields.
-  float m_gravityDirection = 270;
   uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
   // Left the world while script values may still hold it (object runtime):
   // the collector frees it once nothing reaches it.
@@ -188,6 +212,10 @@ class CGameInstance : public CObjectBase {
   uint8_t m_beingDestroyed = 0;
   uint8_t m_roomStart = 0;
   uint8_t m_created = 0;
+  uint8_t m_precise = 0;
+  uint8_t m_onLayer = 0;
+  uint8_t m_outsideRoom = 0;
+  uint8_t m_mouseOver = 2;
   int32_t m_id = 0;
   CGameObject* m_pObject = nullptr;
   SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
@@ -197,23 +225,14 @@ class CGameInstance : public CObjectBase {
   int32_t m_maskIndex = -1;
   float m_xstart = 0, m_ystart = 0;
   SInstanceBox m_bbox;
-  // The collision tree's bookkeeping (world/collision_tracking.h).
-  SInstanceListLink m_movedLink, m_dirtyLink;
-  int32_t m_collisionPass = -1;
-  uint8_t m_inCollisionTree = 0;
-  uint8_t m_precise = 0;
-  uint8_t m_onLayer = 0;
-  uint8_t m_outsideRoom = 0;
-  SInstanceBox m_treeBox;  // the box of its tree entry, put in order
-  CGameObject* m_pPreviousObject = nullptr;
-  int32_t m_mouseOver = 2;
-  int32_t m_layerId = -1;
-  float m_depth = 0;
-  float m_sortedDepth = 0;
+  SInstanceTreeState* m_pTree = nullptr;  // owned; null until the collision tree lists it
   // Where it is listed: the room whose active list holds it (null when none),
   // and its nodes in the object types' instance lists (world/linked_list.h).
   CGameRoom* m_pActiveRoom = nullptr;
   SLinkedList<CGameInstance>::Node* m_pListNodes = nullptr;
+  int32_t m_layerId = -1;
+  float m_depth = 0;
+  float m_sortedDepth = 0;
   // The epochs of the pending lists it was last added to (world/pending_lists.h).
   uint32_t m_pendingObjectChange = 0, m_pendingDepth = 0, m_pendingActivation = 0;
 };

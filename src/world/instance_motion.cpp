@@ -103,7 +103,7 @@ void CGameInstance::ApplyFrictionGravity() {
     }
   }
   if (m_gravity != 0) {
-    double radians = double(m_gravityDirection) * kDegToRad;
+    double radians = double(GravityDirection()) * kDegToRad;
     m_hspeed += static_cast<float>(std::cos(radians) * m_gravity);
     m_vspeed += static_cast<float>(-std::sin(radians) * m_gravity);
     ComputeSpeedFromHV();

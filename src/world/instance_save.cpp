@@ -44,7 +44,7 @@ void CGameInstance::Serialise(IBuffer* b) {
   Saved_WriteF32(b, m_direction);
   Saved_WriteF32(b, m_speed);
   Saved_WriteF32(b, m_friction);
-  Saved_WriteF32(b, m_gravityDirection);
+  Saved_WriteF32(b, GravityDirection());
   Saved_WriteF32(b, m_gravity);
   Saved_WriteF32(b, m_hspeed);
   Saved_WriteF32(b, m_vspeed);
@@ -115,7 +115,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_direction = r.F32();
   m_speed = r.F32();
   m_friction = r.F32();
-  m_gravityDirection = r.F32();
+  SetGravityDirection(r.F32());
   m_gravity = r.F32();
   m_hspeed = r.F32();
   m_vspeed = r.F32();

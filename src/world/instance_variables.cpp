@@ -85,7 +85,7 @@ METHOD_VARIABLE(direction, m_direction, SetDirection, Float)
 METHOD_VARIABLE(speed, m_speed, SetSpeed, Float)
 FIELD_VARIABLE(friction, m_friction, Float)
 FIELD_VARIABLE(gravity, m_gravity, Float)
-FIELD_VARIABLE(gravity_direction, m_gravityDirection, Float)
+METHOD_VARIABLE(gravity_direction, GravityDirection(), SetGravityDirection, Float)
 READ_VARIABLE(object_index, i->m_objectIndex)
 READ_VARIABLE(id, i->m_id)
 

@@ -80,7 +80,7 @@ TEST_F(ActionsTest, RelativeFlagAddsToPositionsAndValues) {
       {"hspeed rel", F_ACTION_SetHSpeed, {3}, true, [](const CGameInstance* i) { return i->m_hspeed; }, 5},
       {"vspeed rel", F_ACTION_SetVSpeed, {-4}, true, [](const CGameInstance* i) { return i->m_vspeed; }, -3},
       {"friction rel", F_ACTION_SetFriction, {1}, true, [](const CGameInstance* i) { return i->m_friction; }, 1.5f},
-      {"gravity rel", F_ACTION_SetGravity, {90, 1}, true, [](const CGameInstance* i) { return i->m_gravityDirection; }, 360},
+      {"gravity rel", F_ACTION_SetGravity, {90, 1}, true, [](const CGameInstance* i) { return i->GravityDirection(); }, 360},
       {"gravity abs", F_ACTION_SetGravity, {90, 1}, false, [](const CGameInstance* i) { return i->m_gravity; }, 1},
       {"timeline position rel", F_ACTION_SetTimelinePosition, {6}, true, [](const CGameInstance* i) { return i->TimelinePosition(); }, 10},
       {"timeline speed abs", F_ACTION_SetTimelineSpeed, {2}, false, [](const CGameInstance* i) { return i->TimelineSpeed(); }, 2},

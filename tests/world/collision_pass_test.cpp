@@ -236,7 +236,8 @@ TEST_F(CollisionTest, TheMovedListFollowsPutsAndTakesInAnyOrder) {
   };
   auto listed = [] {
     std::vector<CGameInstance*> list;
-    for (CGameInstance* i = Collision_MovedHead(); i && list.size() < 64; i = i->m_movedLink.next) list.push_back(i);
+    for (CGameInstance* i = Collision_MovedHead(); i && list.size() < 64; i = i->TreeStateRead().moved.next)
+      list.push_back(i);
     return list;
   };
   std::mt19937 rng(7);
@@ -252,7 +253,20 @@ TEST_F(CollisionTest, TheMovedListFollowsPutsAndTakesInAnyOrder) {
   }
   Collision_ClearLists();
   EXPECT_EQ(Collision_MovedHead(), nullptr);
-  for (CGameInstance* i : made) EXPECT_EQ(i->m_movedLink.prev, nullptr);
+  for (CGameInstance* i : made) EXPECT_EQ(i->TreeStateRead().moved.prev, nullptr);
+}
+
+// The tree's bookkeeping is a record of the instance made when the tree
+// first lists it: a game without the tree makes none for any instance, moved
+// or not; with the tree every colliding instance the pass saw has one.
+TEST_F(CollisionTest, TheTreeRecordIsMadeOnlyWhenTheTreeListsAnInstance) {
+  for (bool tree : {false, true}) {
+    SCOPED_TRACE(tree);
+    ASSERT_TRUE(LoadWith(tree, kTwoTypes));
+    std::vector<CGameInstance*> made = MakeScene(*this, 5, 30, MakeIn);
+    RunScene(made, 5);
+    for (CGameInstance* i : made) EXPECT_EQ(i->m_pTree != nullptr, tree) << i->m_id;
+  }
 }
 
 TEST_F(CollisionTest, TheTreeHoldsOnlyTheRunningRoom) {
@@ -289,7 +303,7 @@ TEST_F(CollisionTest, AnEntryWhoseBoxChangedPastTheBookkeepingStillLeaves) {
   ASSERT_NE(Collision_QueryTree(), nullptr);
   // The box the entry was filed under is forgotten: its removal searches the whole tree.
   CGameInstance* lost = made[17];
-  lost->m_treeBox = SInstanceBox{5000, 5000, 5010, 5010};
+  lost->TreeState().treeBox = SInstanceBox{5000, 5000, 5010, 5010};
   Run_Room->DeleteInstance(lost);
   made.erase(made.begin() + 17);
   std::vector<void*> leaves;

@@ -21,7 +21,7 @@ TEST_F(InstanceTest, ANewInstanceHasItsDefaults) {
   CGameInstance* i = Make("shown", 12.5f, -3);
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) EXPECT_EQ(i->GetAlarm(a), -1);
   EXPECT_EQ(i->GetAlarm(12), -1);
-  EXPECT_EQ(i->m_gravityDirection, 270);
+  EXPECT_EQ(i->GravityDirection(), 270);
   EXPECT_EQ(i->m_imageSpeed, 1);
   EXPECT_EQ(i->m_imageXScale, 1);
   EXPECT_EQ(i->m_imageYScale, 1);
@@ -165,6 +165,42 @@ TEST_F(InstanceTest, ChangingTheSpriteResetsAnImageBeyondItsFrames) {
   EXPECT_EQ(i->GetImageNumber(), 0);
 }
 
+// The gravity's direction and a pending object change live in the side
+// record: storing a default makes none, anything else makes one that reads
+// back and, for the gravity, steers it.
+TEST_F(InstanceTest, RarelySetFieldsMakeTheSideRecordOnlyWhenNotTheDefault) {
+  ASSERT_TRUE(Load(kSprites));
+  struct Case {
+    const char* name;
+    void (*apply)(CGameInstance*);
+    bool record;
+  };
+  const Case cases[] = {
+      {"gravity direction at its default", [](CGameInstance* i) { i->SetGravityDirection(270); }, false},
+      {"gravity direction up", [](CGameInstance* i) { i->SetGravityDirection(90); }, true},
+      {"alarm off", [](CGameInstance* i) { i->SetAlarm(0, -1); }, false},
+      {"object change", [](CGameInstance* i) { i->ChangeObject(1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGameInstance* i = Make("plain");
+    c.apply(i);
+    EXPECT_EQ(i->m_pExtras != nullptr, c.record);
+  }
+  CGameInstance* up = Make("plain");
+  up->SetGravityDirection(90);
+  up->m_gravity = 2;
+  up->ApplyFrictionGravity();
+  EXPECT_EQ(up->GravityDirection(), 90);
+  EXPECT_NEAR(up->m_hspeed, 0, 1e-6);
+  EXPECT_NEAR(up->m_vspeed, -2, 1e-6);
+  CGameInstance* down = Make("plain");
+  down->m_gravity = 2;
+  down->ApplyFrictionGravity();
+  EXPECT_EQ(down->m_pExtras, nullptr);
+  EXPECT_NEAR(down->m_vspeed, 2, 1e-6);
+}
+
 TEST_F(InstanceTest, ObjectChangesRelinkOnceIntoTheLastObject) {
   ASSERT_TRUE(Load(kSprites));
   CGameInstance* i = Make("plain");
@@ -175,7 +211,7 @@ TEST_F(InstanceTest, ObjectChangesRelinkOnceIntoTheLastObject) {
   i->ChangeObject(2);
   EXPECT_EQ(PendingObjectChangeList.size(), 1u);
   EXPECT_EQ(i->m_objectIndex, 2);
-  EXPECT_EQ(i->m_pPreviousObject, plain);
+  EXPECT_EQ(i->ExtrasRead().previousObject, plain);
   EXPECT_EQ(i->m_maskIndex, 0);
   EXPECT_EQ(i->m_persistent, 1);
   EXPECT_EQ(i->m_visible, 0);
@@ -185,7 +221,7 @@ TEST_F(InstanceTest, ObjectChangesRelinkOnceIntoTheLastObject) {
   EXPECT_EQ(plain->m_Instances.count, 0);
   EXPECT_EQ(shown->m_Instances.count, 0);
   EXPECT_EQ(other->m_Instances.count, 1);
-  EXPECT_EQ(i->m_pPreviousObject, nullptr);
+  EXPECT_EQ(i->ExtrasRead().previousObject, nullptr);
   EXPECT_TRUE(PendingObjectChangeList.empty());
   // Without version-2 content the depth follows and goes on the depth list once.
   Run_Version2 = false;
