@@ -33,6 +33,35 @@ struct SBlocksCase {
   bool appendFirst;  // starts from an in-order build of every even key
 };
 
+// Both built in order over every stride-th key of the case's range (values
+// key x times), when the case asks for it.
+void AppendFirst(TSortedBlocks<int32_t, int>& blocks, std::map<int32_t, int>& map, const SBlocksCase& c,
+                 int32_t stride, int times) {
+  if (!c.appendFirst) return;
+  for (int32_t k = -c.range; k < c.range; k += stride) {
+    blocks.Append(k, k * times);
+    map[k] = k * times;
+  }
+}
+
+// The next step's key from the seed, which moves on.
+int32_t NextKey(uint32_t& seed, const SBlocksCase& c) {
+  seed = seed * 1103515245u + 12345u;
+  return int32_t((seed >> 8) % uint32_t(2 * c.range)) - c.range;
+}
+
+// The key erased from both, or set to the step in both, as the seed says.
+void Change(TSortedBlocks<int32_t, int>& blocks, std::map<int32_t, int>& map, uint32_t seed, int32_t key,
+            const SBlocksCase& c, int step) {
+  if (int((seed >> 3) % 100) < c.erasePercent) {
+    blocks.Erase(key);
+    map.erase(key);
+  } else {
+    blocks.Set(key, step);
+    map[key] = step;
+  }
+}
+
 TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
   const SBlocksCase cases[] = {
       {"few keys, many replacements", 40, 3000, 30, false},
@@ -44,23 +73,11 @@ TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
     SCOPED_TRACE(c.name);
     TSortedBlocks<int32_t, int> blocks;
     std::map<int32_t, int> map;
-    if (c.appendFirst) {
-      for (int32_t k = -c.range; k < c.range; k += 2) {
-        blocks.Append(k, k * 3);
-        map[k] = k * 3;
-      }
-    }
+    AppendFirst(blocks, map, c, 2, 3);
     uint32_t seed = 2101988;
     for (int step = 0; step < c.steps; ++step) {
-      seed = seed * 1103515245u + 12345u;
-      const int32_t key = int32_t((seed >> 8) % uint32_t(2 * c.range)) - c.range;
-      if (int((seed >> 3) % 100) < c.erasePercent) {
-        blocks.Erase(key);
-        map.erase(key);
-      } else {
-        blocks.Set(key, step);
-        map[key] = step;
-      }
+      const int32_t key = NextKey(seed, c);
+      Change(blocks, map, seed, key, c, step);
       ASSERT_EQ(blocks.size(), map.size()) << "step " << step;
       if (step % 500 == 0 || step == c.steps - 1) {
         for (int32_t k = -c.range - 2; k < c.range + 2; ++k) ExpectLikeMap(blocks, map, k, step);
@@ -97,24 +114,12 @@ TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
     SCOPED_TRACE(c.name);
     TSortedBlocks<int32_t, int> blocks;
     std::map<int32_t, int> map;
-    if (c.appendFirst) {
-      for (int32_t k = -c.range; k < c.range; ++k) {
-        blocks.Append(k, k);
-        map[k] = k;
-      }
-    }
+    AppendFirst(blocks, map, c, 1, 1);
     uint32_t seed = 7;
     for (int step = 0; step < c.steps; ++step) {
-      seed = seed * 1103515245u + 12345u;
-      const int32_t key = int32_t((seed >> 8) % uint32_t(2 * c.range)) - c.range;
+      const int32_t key = NextKey(seed, c);
       ExpectLikeMap(blocks, map, key, step);
-      if (int((seed >> 3) % 100) < c.erasePercent) {
-        blocks.Erase(key);
-        map.erase(key);
-      } else {
-        blocks.Set(key, step);
-        map[key] = step;
-      }
+      Change(blocks, map, seed, key, c, step);
       for (int32_t k = key - 1; k <= key + 1; ++k) ExpectLikeMap(blocks, map, k, step);
       ExpectLikeMap(blocks, map, key, step);
     }
