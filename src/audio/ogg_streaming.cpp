@@ -35,6 +35,13 @@ void UnqueueAll(ALuint source) {
   }
 }
 
+// Plays a source whose buffers are queued, as how says (kOggStart...).
+void PlaySource(ALuint source, uint8_t how) {
+  AL()->alSourcePlay(source);
+  if (how & kOggStartAtZero) AL()->alSourcei(source, AL_SAMPLE_OFFSET, 0);
+  if (how & kOggStartPaused) AL()->alSourcePause(source);
+}
+
 }  // namespace
 
 COggAudio& Ogg_Audio() { return g_Ogg; }
@@ -259,9 +266,7 @@ void COggThread::StopChannel(SOggChannel& c, bool clearActive) {
 // renders the frame.
 void COggThread::StartSource(SOggChannel& c, uint8_t how) {
   if (!m_deferStarts) {
-    AL()->alSourcePlay(c.source);
-    if (how & kOggStartAtZero) AL()->alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
-    if (how & kOggStartPaused) AL()->alSourcePause(c.source);
+    PlaySource(c.source, how);
     return;
   }
   c.startHow.store(how);
@@ -509,10 +514,7 @@ void COggAudio::RunStarts() {
   for (SOggChannel* c : m_startsDue) {
     // A channel listed twice, or stopped since, starts once or not at all.
     if (!c->startPending.exchange(false)) continue;
-    const uint8_t how = c->startHow.load();
-    AL()->alSourcePlay(c->source);
-    if (how & kOggStartAtZero) AL()->alSourcei(c->source, AL_SAMPLE_OFFSET, 0);
-    if (how & kOggStartPaused) AL()->alSourcePause(c->source);
+    PlaySource(c->source, c->startHow.load());
   }
 }
 
