@@ -190,9 +190,12 @@ void COggThread::SetPaused(int32_t channel, bool paused) {
 }
 
 bool COggThread::NeedsPass() {
+  // A command is looked for before the wait: a pass that begins meanwhile
+  // may take it, and that pass is then one the caller waits for.
+  const bool posted = m_posted.load();
   // A pass under way may hold buffers it took off its sources: it ends first.
   WaitForPassEnd(PassesBegun());
-  if (m_posted.load()) return true;
+  if (posted || m_posted.load()) return true;
   for (const auto& c : m_channels) {
     if (!c->streaming.load() || c->startPending.load()) continue;
     ALint processed = 0;
@@ -498,7 +501,11 @@ void COggAudio::WaitForRefills() {
     if (thread.Running() && thread.NeedsPass()) m_passWanted[t] = thread.RequestPass();
   }
   for (size_t t = 0; t < m_threads.size(); ++t) {
-    if (m_passWanted[t] != 0) m_threads[t]->WaitForPassEnd(m_passWanted[t]);
+    COggThread& thread = *m_threads[t];
+    // A thread not woken may still have begun a pass of its own since it was
+    // asked: its starts and refills belong to this frame too.
+    if (m_passWanted[t] != 0) thread.WaitForPassEnd(m_passWanted[t]);
+    else if (thread.Running()) thread.WaitForPassEnd(thread.PassesBegun());
   }
   WaitForSyncGroups();
   RunStarts();
