@@ -5,7 +5,12 @@
 // container, and their ratio (ours / standard; at most 2.0 is the target),
 // each size in a process of its own. The list is set beside
 // std::vector<SValue>, the engine's 16-byte value (the honest comparison),
-// and for reference beside std::vector<double>.
+// and for reference beside std::vector<double>. The standard side keeps the
+// values' rules as the built-ins do (a value copied in counts a reference of
+// a string or array, one dropped releases it, the found value goes into a
+// result through the same store as ours), so that the two sides differ only
+// in the container; the bare vector of bytes, whose pop the compiler turns
+// into a read of the slot, is printed too for reference.
 //
 //   ds_bench [MAX_ITEMS [map|list]]
 #include <malloc.h>
@@ -96,49 +101,75 @@ void MapReals(int n) {
   Report("map: insert + find, real keys", n, Compare(n, ours, theirs), "std::unordered_map<double>");
 }
 
+// A copy of a value appended under the copy rule (its bytes for a number).
+// The counted kinds go out of line and cold, as the list's own slow paths do,
+// so that the compiler lays out both loops alike.
+[[gnu::cold, gnu::noinline]] void PushCounted(std::vector<SValue>& list, const SValue& value) {
+  list.emplace_back();
+  SValue_Copy(list.back(), value);
+}
+void PushCopy(std::vector<SValue>& list, const SValue& value) {
+  if (SValue_NeedsRelease(value)) return PushCounted(list, value);
+  list.push_back(value);
+}
+
+// The last value dropped under the copy rule.
+[[gnu::cold, gnu::noinline]] void ReleaseCounted(SValue& value) { SValue_Free(value); }
+void PopRelease(std::vector<SValue>& list) {
+  if (SValue_NeedsRelease(list.back())) ReleaseCounted(list.back());
+  list.pop_back();
+}
+
 // A list used as a stack: ds_list_add, then ds_list_size, ds_list_find_value
-// and ds_list_delete of the last position until it is empty.
+// and ds_list_delete of the last position until it is empty. Each value found
+// is read once from the result (a store, not a running sum, whose register the
+// compiler places differently around each side's out-of-line calls).
 void ListPushPop(int n) {
   auto ours = [&] {
     int32_t id = DsList_Create();
     CDsList* list = DsList_Get(id);
     for (int i = 0; i < n; ++i) list->Add(Real(i));
     SValue result = Real(0);
-    double sum = 0;
     while (!list->IsEmpty()) {
       int32_t last = list->Size() - 1;
       DS_SetResultValue(result, *list->Get(last));
       list->Delete(last);
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
     DsList_Destroy(id);
   };
   auto values = [&] {
     std::vector<SValue> list;
+    for (int i = 0; i < n; ++i) PushCopy(list, Real(i));
+    SValue result = Real(0);
+    while (!list.empty()) {
+      DS_SetResultValue(result, list.back());
+      PopRelease(list);
+      g_sink = result.val;  // the script reads the result
+    }
+  };
+  auto bytes = [&] {
+    std::vector<SValue> list;
     for (int i = 0; i < n; ++i) list.push_back(Real(i));
     SValue result = Real(0);
-    double sum = 0;
     while (!list.empty()) {
       result = list.back();
       list.pop_back();
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
   };
   auto doubles = [&] {
     std::vector<double> list;
     for (int i = 0; i < n; ++i) list.push_back(i);
-    double sum = 0;
     while (!list.empty()) {
-      sum += list.back();
+      g_sink = list.back();
       list.pop_back();
     }
-    g_sink = sum;
   };
   Report("list: push + pop", n, Compare(n, ours, values), "std::vector<SValue>");
-  if (!ds_bench::RunOnce())  // instruction counts compare with std::vector<SValue> alone
-    Report("list: push + pop (reference)", n, Compare(n, ours, doubles), "std::vector<double>");
+  if (ds_bench::RunOnce()) return;  // instruction counts compare with std::vector<SValue> alone
+  Report("list: push + pop (bytes)", n, Compare(n, ours, bytes), "std::vector<SValue>, bytes");
+  Report("list: push + pop (reference)", n, Compare(n, ours, doubles), "std::vector<double>");
 }
 
 }  // namespace
