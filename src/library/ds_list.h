@@ -44,13 +44,11 @@ class CDsList {
     SValue* end = m_end;
     // The new end is taken from the old one rather than from pos, so that a
     // run of deletes waits on one subtraction per step, not on the position's
-    // arithmetic.
-    if (pos >= 0 && pos == int32_t(end - m_items) - 1 && IsPlain(end[-1])) {
+    // arithmetic. A last value with no reference to drop is only overwritten.
+    if (pos >= 0 && pos == int32_t(end - m_items) - 1 && !SValue_NeedsRelease(end[-1])) {
       SValue& last = end[-1];
       m_end = &last;
-      last.v64 = 0;
-      last.flags = 0;
-      last.kind = VALUE_REAL;
+      last = SValue{};  // real 0: one 16-byte store of zeros
       return;
     }
     DeleteSlow(pos);

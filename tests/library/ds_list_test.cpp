@@ -152,6 +152,51 @@ TEST_F(DsList, VacatedSlotsReadAsTheirRulesSay) {
   }
 }
 
+// A delete of the last value leaves real 0 in its slot whatever the value's
+// kind, and drops the list's reference of a counted one.
+TEST_F(DsList, LastDeletesLeaveRealZeroForEveryKind) {
+  auto make = [](uint32_t kind, int64_t bits) {
+    SValue v{};
+    v.v64 = bits;
+    v.kind = kind;
+    return v;
+  };
+  struct SCase {
+    const char* name;
+    SValue value;
+  };
+  const SCase cases[] = {
+      {"real", Real(2.5)},
+      {"int32", make(VALUE_INT32, 7)},
+      {"int64", make(VALUE_INT64, int64_t(1) << 40)},
+      {"bool", make(VALUE_BOOL, 1)},
+      {"undefined", SValue_MakeUndefined()},
+      {"null", make(VALUE_NULL, 0)},
+      {"string", Text("held")},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDsList list;
+    for (int i = 0; i < 20; ++i) list.Add(Real(i));
+    for (int i = 0; i < 3; ++i) list.Add(c.value);
+    for (int i = 0; i < 3; ++i) list.Delete(list.Size() - 1);
+    ASSERT_EQ(list.Size(), 20);
+    if (SValue_Kind(c.value) == VALUE_STRING) EXPECT_EQ(c.value.pRefString->m_refCount, 1);
+    // A set past the end shows the vacated slots, on the list and on a copy.
+    CDsList copy;
+    copy.Assign(list);
+    for (CDsList* l : {&list, &copy}) {
+      l->Set(23, Real(-1), nullptr);
+      for (int i = 20; i < 23; ++i) {
+        EXPECT_EQ(SValue_Kind(*l->Get(i)), VALUE_REAL) << i;
+        EXPECT_EQ(l->Get(i)->val, 0) << i;
+      }
+    }
+    SValue v = c.value;
+    SValue_Clear(v);
+  }
+}
+
 // Runs of operations against a model of every slot below the capacity: the
 // count, the capacity, the written text and the slots past the count (shown
 // through a copy set at its last slot) follow the list's rules after every
