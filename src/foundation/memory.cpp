@@ -1,6 +1,8 @@
 #include "foundation/memory.h"
 
 #include <link.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
@@ -217,6 +219,8 @@ namespace {
 constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
 constexpr uintptr_t kPage = 4096;
+// The heap start-up takes (the built-in tables, the game's first rooms).
+constexpr uintptr_t kFirstHeapStep = 320 * 1024;
 
 void Populate(uintptr_t first, uintptr_t end, int advice) {
   first &= ~(kPage - 1);
@@ -268,6 +272,15 @@ void Memory_Prefault(void* block, uint64_t bytes) {
 void Memory_PrefaultProgram() {
   bool program = true;  // the first object is the program itself
   dl_iterate_phdr(PrefaultSegments, &program);
+  // The heap: the C library's allocator grows it a step at a time and writes
+  // each new page as the small blocks of start-up reach it, a fault a page.
+  // Its first step is made as large as start-up needs and present at once.
+  mallopt(M_TOP_PAD, int(kFirstHeapStep));
+  void* probe = std::malloc(1);
+  const auto first = reinterpret_cast<uintptr_t>(probe);
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (probe && end > first && end - first <= 2 * kFirstHeapStep) Populate(first, end, kPopulateWrite);
+  std::free(probe);
 }
 
 namespace {
