@@ -1,7 +1,6 @@
 #include "foundation/memory.h"
 
 #include <link.h>
-#include <malloc.h>
 #include <unistd.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
@@ -219,8 +218,8 @@ namespace {
 constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
 constexpr uintptr_t kPage = 4096;
-// The heap start-up takes (the built-in tables, the game's first rooms).
-constexpr uintptr_t kFirstHeapStep = 320 * 1024;
+// The most of the heap's first step made present (the C library's is 132 KB).
+constexpr uintptr_t kLargestHeapStep = 1024 * 1024;
 
 void Populate(uintptr_t first, uintptr_t end, int advice) {
   first &= ~(kPage - 1);
@@ -272,14 +271,15 @@ void Memory_Prefault(void* block, uint64_t bytes) {
 void Memory_PrefaultProgram() {
   bool program = true;  // the first object is the program itself
   dl_iterate_phdr(PrefaultSegments, &program);
-  // The heap: the C library's allocator grows it a step at a time and writes
-  // each new page as the small blocks of start-up reach it, a fault a page.
-  // Its first step is made as large as start-up needs and present at once.
-  mallopt(M_TOP_PAD, int(kFirstHeapStep));
+  // The heap: the C library's allocator writes each new page of it as the
+  // small blocks of start-up reach it, a fault a page. Its first step (the
+  // allocator's padding past the first block) is made present at once. (Asking
+  // for a larger padding would also stop the allocator from raising its
+  // threshold for mapping large blocks on their own, which later runs need.)
   void* probe = std::malloc(1);
   const auto first = reinterpret_cast<uintptr_t>(probe);
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  if (probe && end > first && end - first <= 2 * kFirstHeapStep) Populate(first, end, kPopulateWrite);
+  if (probe && end > first && end - first <= kLargestHeapStep) Populate(first, end, kPopulateWrite);
   std::free(probe);
 }
 
