@@ -1,6 +1,7 @@
 #include "foundation/memory.h"
 
 #include <link.h>
+#include <unistd.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
@@ -217,6 +218,8 @@ namespace {
 constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
 constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
 constexpr uintptr_t kPage = 4096;
+// The most of the heap's first step made present (the C library's is 132 KB).
+constexpr uintptr_t kLargestHeapStep = 1024 * 1024;
 
 void Populate(uintptr_t first, uintptr_t end, int advice) {
   first &= ~(kPage - 1);
@@ -224,7 +227,18 @@ void Populate(uintptr_t first, uintptr_t end, int advice) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
-int PrefaultSegments(dl_phdr_info* info, size_t, void*) {
+// The program's segments: its code and read-only data are mapped, its data
+// and zeroed data made present and writable past the part the dynamic loader
+// made read-only. The libraries loaded with it (the C library, the maths
+// library, the loader) have their code and read-only data mapped too: a page
+// fault costs far more than mapping a page that is already in memory, and
+// without this their first calls (printing, files, maths) fault page by page.
+int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
+  bool& program = *static_cast<bool*>(data);
+  const bool isProgram = program;
+  program = false;
+  // The kernel's own shared object is not a file mapping.
+  if (!isProgram && info->dlpi_name && std::strncmp(info->dlpi_name, "linux-vdso", 10) == 0) return 0;
   uintptr_t writableFrom = 0;  // the end of the part made read-only after relocation
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
@@ -236,15 +250,14 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void*) {
     if (header.p_type != PT_LOAD) continue;
     uintptr_t first = info->dlpi_addr + header.p_vaddr;
     const uintptr_t end = first + header.p_memsz;
-    if (header.p_flags & PF_X) {
+    if (!(header.p_flags & PF_W)) {
       Populate(first, end, kPopulateRead);
-    } else if (header.p_flags & PF_W) {
+    } else if (isProgram) {
       first = std::max(first & ~(kPage - 1), writableFrom);
       Populate(first, end, kPopulateWrite);
     }
-    // Read-only data (mostly the built-in images, read in small parts) is left to fault.
   }
-  return 1;  // the first object is the program itself
+  return 0;
 }
 
 }  // namespace
@@ -255,7 +268,20 @@ void Memory_Prefault(void* block, uint64_t bytes) {
   Populate(first, first + bytes, kPopulateWrite);
 }
 
-void Memory_PrefaultProgram() { dl_iterate_phdr(PrefaultSegments, nullptr); }
+void Memory_PrefaultProgram() {
+  bool program = true;  // the first object is the program itself
+  dl_iterate_phdr(PrefaultSegments, &program);
+  // The heap: the C library's allocator writes each new page of it as the
+  // small blocks of start-up reach it, a fault a page. Its first step (the
+  // allocator's padding past the first block) is made present at once. (Asking
+  // for a larger padding would also stop the allocator from raising its
+  // threshold for mapping large blocks on their own, which later runs need.)
+  void* probe = std::malloc(1);
+  const auto first = reinterpret_cast<uintptr_t>(probe);
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (probe && end > first && end - first <= kLargestHeapStep) Populate(first, end, kPopulateWrite);
+  std::free(probe);
+}
 
 namespace {
 

@@ -52,9 +52,10 @@ void Memory_AskForHugePages(void* block, uint64_t bytes);
 // that cannot do it leaves the pages to fault as usual. Contents never change.
 void Memory_Prefault(void* block, uint64_t bytes);
 
-// Makes the program's own pages present at once: its code, and its data and
-// zeroed data past the part the dynamic loader made read-only. Called once,
-// first thing, by the vantor program (not by the test programs).
+// Makes the program's own pages present at once: its code and read-only
+// data, and its data and zeroed data past the part the dynamic loader made
+// read-only; and the code and read-only data of the libraries loaded with it.
+// Called once, first thing, by the vantor program (not by the test programs).
 void Memory_PrefaultProgram();
 
 class MemoryManager {

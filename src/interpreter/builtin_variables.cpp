@@ -71,16 +71,24 @@ void ClearRows() {
 }
 }  // namespace
 
+// The fixed rows keep the list's names and are found through the program's
+// index of them (FixedRowId): filling them copies and hashes nothing. Rows
+// added after them own copies of their names and go in the name map, which
+// a lookup asks first, so a later row of a fixed row's name wins.
 void Variable_BuiltIn_Init() {
-  if (!g_nameMap) g_nameMap = new CStringHashMap(512);
   ClearRows();
+  if (g_nameMap) g_nameMap->Clear();
   Variable_BindArgumentBuiltins();
   Variable_BindPlainBuiltins();
   const SBuiltinVariableList& list = Variable_BuiltIn_List();
-  for (int32_t id = 0; id < list.count; ++id) {
-    Variable_BuiltIn_Add(list.names[id], nullptr, nullptr);
-    Fill(Variable_BuiltIn_Table[id], g_bindings[id]);
+  const int32_t count = list.count < BUILTIN_VARIABLE_CAPACITY ? list.count : BUILTIN_VARIABLE_CAPACITY;
+  for (int32_t id = 0; id < count; ++id) {
+    SBuiltinVariable& entry = Variable_BuiltIn_Table[id];
+    entry.name = const_cast<char*>(list.names[id]);
+    entry.ownsName = 0;
+    Fill(entry, g_bindings[id]);
   }
+  Variable_BuiltIn_Count_ = count;
   Variable_FirstGlobalBuiltin = list.firstGlobal;
 }
 
@@ -91,8 +99,9 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
   }
   if (!g_nameMap) g_nameMap = new CStringHashMap(512);
   SBuiltinVariable& entry = Variable_BuiltIn_Table[Variable_BuiltIn_Count_];
-  if (entry.name) VM_Free(entry.name);
+  if (entry.name && entry.ownsName) VM_Free(entry.name);
   entry.name = VM_StrDup(name);
+  entry.ownsName = 1;
   entry.getter = getter;
   entry.setter = setter;
   entry.number = nullptr;
@@ -121,10 +130,16 @@ bool Variable_BuiltIn_IsBound(int32_t id) {
 // Names are compared, not only their hashes: a game variable whose hash
 // equals a built-in's never resolves to the built-in.
 int32_t Variable_BuiltIn_Find(const char* name) {
-  if (!g_nameMap || !name) return -1;
-  const int32_t* index = g_nameMap->Find(name);
-  if (!index || *index < 0 || *index >= Variable_BuiltIn_Count_) return -1;
-  return *index;
+  if (!name) return -1;
+  if (g_nameMap) {
+    const int32_t* index = g_nameMap->Find(name);
+    if (index && *index >= 0 && *index < Variable_BuiltIn_Count_) return *index;
+  }
+  // A fixed row, if the table holds it in its place.
+  const int32_t id = FixedRowId(name);
+  if (id < 0 || id >= Variable_BuiltIn_Count_) return -1;
+  const SBuiltinVariable& entry = Variable_BuiltIn_Table[id];
+  return !entry.ownsName && entry.name == Variable_BuiltIn_List().names[id] ? id : -1;
 }
 
 const char* Variable_BuiltIn_GetName(int32_t index) {
@@ -133,7 +148,8 @@ const char* Variable_BuiltIn_GetName(int32_t index) {
 }
 
 void Variable_BuiltIn_Free() {
-  for (int32_t i = 0; i < Variable_BuiltIn_Count_; ++i) VM_Free(Variable_BuiltIn_Table[i].name);
+  for (int32_t i = 0; i < Variable_BuiltIn_Count_; ++i)
+    if (Variable_BuiltIn_Table[i].ownsName) VM_Free(Variable_BuiltIn_Table[i].name);
   ClearRows();
   // The name map keeps pointers to the freed names; a fresh Init rebuilds it.
   if (g_nameMap) g_nameMap->Clear();

@@ -25,6 +25,7 @@ struct SBuiltinVariable {
   TBuiltinNumber number;  // null: read through the getter only
   TBuiltinSetNumber setNumber;  // null: written through the setter only
   uint8_t settable;
+  uint8_t ownsName;  // name is the table's own copy (a fixed row names its text where the program keeps it)
 };
 
 constexpr int32_t BUILTIN_VARIABLE_CAPACITY = 500;

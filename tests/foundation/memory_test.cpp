@@ -356,6 +356,39 @@ TEST(MemoryPrefault, TheProgramsDataKeepsItsValuesAndItsPagesNeedNoFaults) {
   EXPECT_LT(FaultsToTouch(traps, g_programZeros, sizeof g_programZeros), long(kProgramPages) / 4);
 }
 
+// Read-only data, never read before the test: the kernel maps a few pages
+// around each fault, so without the request reading every page would still trap
+// several times.
+const char g_programConstants[kProgramPages * 4096] = {5, 4, 3};
+
+// Reads a byte of each page of [bytes, bytes + size) and answers the faults trapped.
+long FaultsToRead(const STrapCounter& traps, const char* bytes, size_t size, long& sum) {
+  const long before = traps.Read();
+  for (size_t at = 0; at < size; at += 4096) sum += reinterpret_cast<const volatile char*>(bytes)[at];
+  return traps.Read() - before;
+}
+
+TEST(MemoryPrefault, TheProgramsReadOnlyDataIsMappedWithoutFaults) {
+  Memory_PrefaultProgram();
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reads the shadow of what is read, and its shadow pages fault.
+  GTEST_SKIP() << "the sanitizer's shadow memory adds faults of its own";
+#endif
+  STrapCounter traps;
+  if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
+  long sum = 0;
+  EXPECT_LT(FaultsToRead(traps, g_programConstants, sizeof g_programConstants, sum), 2);
+  EXPECT_EQ(sum, 5);  // the other pages are zero
+  // The heap stays usable and keeps its contents.
+  auto* block = static_cast<char*>(std::malloc(100));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 'h', 100);
+  Memory_PrefaultProgram();
+  EXPECT_EQ(block[0], 'h');
+  EXPECT_EQ(block[99], 'h');
+  std::free(block);
+}
+
 TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
   constexpr size_t kPages = 64;
   auto* block = static_cast<char*>(mmap(nullptr, kPages * 4096, PROT_READ | PROT_WRITE,

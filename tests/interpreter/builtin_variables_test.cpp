@@ -51,6 +51,31 @@ TEST_F(BuiltinVariablesTest, FreeThenInitRebuildsTheSameIds) {
   EXPECT_EQ(Variable_BuiltIn_Find("bv_rw"), rw);
 }
 
+// The fixed rows are found by their place; rows added later own their names.
+TEST_F(BuiltinVariablesTest, AnAddedRowOfAFixedRowsNameWinsAndAFreedTableHoldsNoFixedRow) {
+  const SBuiltinVariableList& list = Variable_BuiltIn_List();
+  const int32_t x = Variable_BuiltIn_Find("x");
+  ASSERT_GE(x, 0);
+  ASSERT_LT(x, list.count);
+  Variable_BuiltIn_Add("x", GetOne, nullptr);
+  const int32_t added = Variable_BuiltIn_Count() - 1;
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), added);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(x), "x");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(added), "x");
+
+  // Without Init the rows hold only what was added since: no fixed row is found at its place.
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Add("bv_first", GetOne, nullptr);
+  EXPECT_EQ(Variable_BuiltIn_Find("bv_first"), 0);
+  EXPECT_EQ(Variable_BuiltIn_Find(list.names[0]), -1);
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), -1);
+
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), x);
+  EXPECT_EQ(Variable_BuiltIn_Find("bv_first"), -1);
+}
+
 TEST_F(BuiltinVariablesTest, EveryFixedRowIsBoundAtStartUp) {
   const SBuiltinVariableList& list = Variable_BuiltIn_List();
   EXPECT_EQ(Variable_FirstGlobalBuiltin, list.firstGlobal);
