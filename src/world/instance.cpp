@@ -3,6 +3,7 @@
 #include "world/instance.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "world/collision_tracking.h"
+#include "world/id_bits.h"
 #include "world/id_table.h"
 #include "drawing/skeleton_instance.h"
 #include "world/instance_skeleton.h"
@@ -210,6 +212,19 @@ struct SIdTable {
   }
 };
 SIdTable g_ids;
+// The ids whose instance (the one Instance_Find gives) is live: neither
+// marked for destruction nor deactivated. Kept with every change to the table
+// and to those two flags, so a lookup of whether an id is live reads one bit
+// and neither the table nor the instance.
+CIdBits g_liveIds;
+
+bool LiveInTable(int32_t id) {
+  const size_t i = g_ids.Find(id);
+  const CGameInstance* instance = i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
+  return instance && !instance->m_marked && !instance->m_deactivated;
+}
+
+void NoteId(int32_t id) { g_liveIds.Set(id, LiveInTable(id)); }
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
@@ -341,6 +356,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_timelineRunning = source->m_timelineRunning;
   m_outsideRoom = source->m_outsideRoom;
   m_layerId = source->m_layerId;
+  Instance_NoteState(this);
 }
 
 void CGameInstance::ChangeObject(int32_t index) {
@@ -361,6 +377,11 @@ void CGameInstance::ChangeObject(int32_t index) {
   SetSpriteIndex(object->m_spriteIndex);
   MarkMoved();
   if (World_PhysicsHooks.objectChanged) World_PhysicsHooks.objectChanged(this);
+}
+
+void CGameInstance::Mark() {
+  m_marked = 1;
+  Instance_NoteState(this);
 }
 
 void CGameInstance::SetDepth(float depth) {
@@ -434,13 +455,26 @@ CGameInstance* Instance_Find(int32_t id) {
   return i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
 }
 
-void Instance_AddId(CGameInstance* instance) { g_ids.Add(instance->m_id, instance); }
+void Instance_AddId(CGameInstance* instance) {
+  g_ids.Add(instance->m_id, instance);
+  NoteId(instance->m_id);
+}
+
+bool Instance_IdLive(int32_t id) {
+  // Checked builds hold the bit against the table and the instance: a store
+  // to the flags that bypassed Instance_NoteState shows here.
+  assert(id < 0 || g_liveIds.Test(id) == LiveInTable(id));
+  return id >= 0 ? g_liveIds.Test(id) : LiveInTable(id);
+}
+
+void Instance_NoteState(const CGameInstance* instance) { NoteId(instance->m_id); }
 
 void Instance_RemoveId(CGameInstance* instance) {
   if (g_ids.slots.empty()) return;
   for (size_t i = g_ids.Home(instance->m_id); g_ids.slots[i].value; i = g_ids.Next(i)) {
     if (g_ids.slots[i].value != instance) continue;
     g_ids.RemoveAt(i);
+    NoteId(instance->m_id);  // an entry added later for the same id may be found now
     return;
   }
 }
@@ -456,6 +490,7 @@ void Instance_DeleteAll() {
     e.value = nullptr;
   }
   g_ids.count = 0;
+  g_liveIds.Clear();
   std::sort(entries.begin(), entries.end(), [](const SIdEntry& a, const SIdEntry& b) {
     const uint32_t lowA = static_cast<uint32_t>(a.key) & 511, lowB = static_cast<uint32_t>(b.key) & 511;
     return lowA != lowB ? lowA < lowB : a.order < b.order;
@@ -474,7 +509,7 @@ void Instance_Delete(CGameInstance* instance) {
     delete instance;
     return;
   }
-  instance->m_marked = 1;
+  instance->Mark();
   instance->m_retired = 1;
   if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
   if (instance->m_pExtras && instance->m_pExtras->previousObject) {
