@@ -2,7 +2,9 @@
 // (4 KiB) made when a page gets its first bit and freed when it loses its
 // last. Ids are given out one after another, so the ids in use lie close
 // together: a million of them take 128 KiB, which stays in the cache where a
-// lookup in a table of a million entries misses it every time.
+// lookup in a table of a million entries misses it every time. The last page
+// emptied is kept for the next one needed (an empty page holds no bit), so an
+// id made and dropped again and again alone in its page allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,13 @@ class CIdBits {
     SPage*& page = m_pages[p];
     if (!page) {
       if (!on) return;
-      page = static_cast<SPage*>(std::calloc(1, sizeof(SPage)));
-      if (!page) throw std::bad_alloc();
+      if (m_spare) {
+        page = m_spare;
+        m_spare = nullptr;
+      } else {
+        page = static_cast<SPage*>(std::calloc(1, sizeof(SPage)));
+        if (!page) throw std::bad_alloc();
+      }
     }
     uint64_t& word = page->words[(u >> 6) & (kWords - 1)];
     if (((word & bit) != 0) == on) return;
@@ -47,12 +54,15 @@ class CIdBits {
     if (on) {
       ++page->count;
     } else if (--page->count == 0) {
-      std::free(page);
+      std::free(m_spare);
+      m_spare = page;
       page = nullptr;
     }
   }
   void Clear() {
     for (SPage* page : m_pages) std::free(page);
+    std::free(m_spare);
+    m_spare = nullptr;
     m_pages.clear();
     m_pages.shrink_to_fit();
   }
@@ -65,4 +75,5 @@ class CIdBits {
     uint32_t count;  // bits set
   };
   std::vector<SPage*> m_pages;
+  SPage* m_spare = nullptr;  // empty
 };
