@@ -29,35 +29,19 @@ class CIdBits {
   }
   // Puts id in or takes it out; a negative id is never kept.
   void Set(int32_t id, bool on) {
-    if (id < 0) return;
     const uint32_t u = static_cast<uint32_t>(id);
     const size_t p = u >> kPageShift;
-    const uint64_t bit = uint64_t(1) << (u & 63);
-    if (p >= m_pages.size()) {
-      if (!on) return;
-      m_pages.resize(p + 1, nullptr);
-    }
-    SPage*& page = m_pages[p];
+    SPage* page = p < m_pages.size() ? m_pages[p] : nullptr;
     if (!page) {
-      if (!on) return;
-      if (m_spare) {
-        page = m_spare;
-        m_spare = nullptr;
-      } else {
-        page = static_cast<SPage*>(std::calloc(1, sizeof(SPage)));
-        if (!page) throw std::bad_alloc();
-      }
+      if (!on || id < 0) return;
+      page = MakePage(p);
     }
+    const uint64_t bit = uint64_t(1) << (u & 63);
     uint64_t& word = page->words[(u >> 6) & (kWords - 1)];
     if (((word & bit) != 0) == on) return;
     word ^= bit;
-    if (on) {
-      ++page->count;
-    } else if (--page->count == 0) {
-      std::free(m_spare);
-      m_spare = page;
-      page = nullptr;
-    }
+    if (on) ++page->count;
+    else if (--page->count == 0) DropPage(p);
   }
   void Clear() {
     for (SPage* page : m_pages) std::free(page);
@@ -74,6 +58,20 @@ class CIdBits {
     uint64_t words[kWords];
     uint32_t count;  // bits set
   };
+  [[gnu::noinline]] SPage* MakePage(size_t p) {
+    if (p >= m_pages.size()) m_pages.resize(p + 1, nullptr);
+    SPage* page = m_spare;
+    m_spare = nullptr;
+    if (!page) page = static_cast<SPage*>(std::calloc(1, sizeof(SPage)));
+    if (!page) throw std::bad_alloc();
+    return m_pages[p] = page;
+  }
+  [[gnu::noinline]] void DropPage(size_t p) {
+    std::free(m_spare);
+    m_spare = m_pages[p];
+    m_pages[p] = nullptr;
+  }
+
   std::vector<SPage*> m_pages;
   SPage* m_spare = nullptr;  // empty
 };

@@ -171,16 +171,19 @@ struct SIdTable {
       if (slots[i].key == id) return i;
     return SIZE_MAX;
   }
-  void Place(const SIdEntry& e) {
+  // Whether the entry is the first of its id (none before it on its probe).
+  bool Place(const SIdEntry& e) {
     size_t i = Home(e.key);
-    while (slots[i].value) i = Next(i);
+    bool first = true;
+    for (; slots[i].value; i = Next(i)) first &= slots[i].key != e.key;
     slots[i] = e;
+    return first;
   }
-  void Add(int32_t id, CGameInstance* instance) {
+  bool Add(int32_t id, CGameInstance* instance) {
     if (slots.empty()) Resize(512);
     else if (2 * (count + 1) > slots.size()) Resize(slots.size() * 2);
-    Place({id, arrivals++, instance});
     ++count;
+    return Place({id, arrivals++, instance});
   }
   // Entries are moved from a free slot on, so every probe run is read in its order.
   void Resize(size_t size) {
@@ -197,9 +200,14 @@ struct SIdTable {
     }
   }
   // Frees slot i and moves back the entries after it that may stand there.
-  void RemoveAt(size_t i) {
+  // Answers the first entry after i of i's id, or null (the one found for
+  // that id now, when i's entry was the first).
+  CGameInstance* RemoveAt(size_t i) {
+    const int32_t key = slots[i].key;
+    CGameInstance* next = nullptr;
     for (size_t j = Next(i);; j = Next(j)) {
       if (!slots[j].value) break;
+      if (!next && slots[j].key == key) next = slots[j].value;
       const size_t home = Home(slots[j].key);
       // j's entry may move to i when i lies in its probe from home to j.
       const bool reachable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
@@ -209,6 +217,7 @@ struct SIdTable {
     }
     slots[i].value = nullptr;
     --count;
+    return next;
   }
 };
 SIdTable g_ids;
@@ -218,10 +227,11 @@ SIdTable g_ids;
 // and neither the table nor the instance.
 CIdBits g_liveIds;
 
+bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
+
 bool LiveInTable(int32_t id) {
   const size_t i = g_ids.Find(id);
-  const CGameInstance* instance = i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
-  return instance && !instance->m_marked && !instance->m_deactivated;
+  return i != SIZE_MAX && Live(g_ids.slots[i].value);
 }
 
 void NoteId(int32_t id) { g_liveIds.Set(id, LiveInTable(id)); }
@@ -381,7 +391,8 @@ void CGameInstance::ChangeObject(int32_t index) {
 
 void CGameInstance::Mark() {
   m_marked = 1;
-  Instance_NoteState(this);
+  // Only a set bit can change: the one of a live instance found for its id.
+  if (g_liveIds.Test(m_id)) NoteId(m_id);
 }
 
 void CGameInstance::SetDepth(float depth) {
@@ -456,8 +467,7 @@ CGameInstance* Instance_Find(int32_t id) {
 }
 
 void Instance_AddId(CGameInstance* instance) {
-  g_ids.Add(instance->m_id, instance);
-  NoteId(instance->m_id);
+  if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Live(instance));
 }
 
 bool Instance_IdLive(int32_t id) {
@@ -471,10 +481,16 @@ void Instance_NoteState(const CGameInstance* instance) { NoteId(instance->m_id);
 
 void Instance_RemoveId(CGameInstance* instance) {
   if (g_ids.slots.empty()) return;
-  for (size_t i = g_ids.Home(instance->m_id); g_ids.slots[i].value; i = g_ids.Next(i)) {
-    if (g_ids.slots[i].value != instance) continue;
-    g_ids.RemoveAt(i);
-    NoteId(instance->m_id);  // an entry added later for the same id may be found now
+  const int32_t id = instance->m_id;
+  bool first = true;
+  for (size_t i = g_ids.Home(id); g_ids.slots[i].value; i = g_ids.Next(i)) {
+    if (g_ids.slots[i].value != instance) {
+      first &= g_ids.slots[i].key != id;
+      continue;
+    }
+    // An entry added later for the same id may be the one found now.
+    const CGameInstance* next = g_ids.RemoveAt(i);
+    if (first) g_liveIds.Set(id, next && Live(next));
     return;
   }
 }
