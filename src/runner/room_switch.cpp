@@ -206,7 +206,7 @@ void EndRoom(bool gameEnd) {
       auto* c = new CGameInstance(i->m_id, i->m_objectIndex, false, i->m_x, i->m_y);
       c->CopyFrom(i, false);
       Carry().push_back(c);
-      i->m_marked = 1;
+      i->Mark();
       ++Instance_RemovedCount;
     }
     i = next;

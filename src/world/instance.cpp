@@ -3,6 +3,7 @@
 #include "world/instance.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "foundation/variable_names.h"
 #include "objects/js_instance_accessors.h"
 #include "world/collision_tracking.h"
+#include "world/id_bits.h"
 #include "world/id_table.h"
 #include "drawing/skeleton_instance.h"
 #include "world/instance_skeleton.h"
@@ -169,16 +171,19 @@ struct SIdTable {
       if (slots[i].key == id) return i;
     return SIZE_MAX;
   }
-  void Place(const SIdEntry& e) {
+  // Whether the entry is the first of its id (none before it on its probe).
+  bool Place(const SIdEntry& e) {
     size_t i = Home(e.key);
-    while (slots[i].value) i = Next(i);
+    bool first = true;
+    for (; slots[i].value; i = Next(i)) first &= slots[i].key != e.key;
     slots[i] = e;
+    return first;
   }
-  void Add(int32_t id, CGameInstance* instance) {
+  bool Add(int32_t id, CGameInstance* instance) {
     if (slots.empty()) Resize(512);
     else if (2 * (count + 1) > slots.size()) Resize(slots.size() * 2);
-    Place({id, arrivals++, instance});
     ++count;
+    return Place({id, arrivals++, instance});
   }
   // Entries are moved from a free slot on, so every probe run is read in its order.
   void Resize(size_t size) {
@@ -195,9 +200,14 @@ struct SIdTable {
     }
   }
   // Frees slot i and moves back the entries after it that may stand there.
-  void RemoveAt(size_t i) {
+  // Answers the first entry after i of i's id, or null (the one found for
+  // that id now, when i's entry was the first).
+  CGameInstance* RemoveAt(size_t i) {
+    const int32_t key = slots[i].key;
+    CGameInstance* next = nullptr;
     for (size_t j = Next(i);; j = Next(j)) {
       if (!slots[j].value) break;
+      if (!next && slots[j].key == key) next = slots[j].value;
       const size_t home = Home(slots[j].key);
       // j's entry may move to i when i lies in its probe from home to j.
       const bool reachable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
@@ -207,9 +217,24 @@ struct SIdTable {
     }
     slots[i].value = nullptr;
     --count;
+    return next;
   }
 };
 SIdTable g_ids;
+// The ids whose instance (the one Instance_Find gives) is live: neither
+// marked for destruction nor deactivated. Kept with every change to the table
+// and to those two flags, so a lookup of whether an id is live reads one bit
+// and neither the table nor the instance.
+CIdBits g_liveIds;
+
+bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
+
+bool LiveInTable(int32_t id) {
+  const size_t i = g_ids.Find(id);
+  return i != SIZE_MAX && Live(g_ids.slots[i].value);
+}
+
+void NoteId(int32_t id) { g_liveIds.Set(id, LiveInTable(id)); }
 
 int32_t InstanceVariableCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
@@ -341,6 +366,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_timelineRunning = source->m_timelineRunning;
   m_outsideRoom = source->m_outsideRoom;
   m_layerId = source->m_layerId;
+  Instance_NoteState(this);
 }
 
 void CGameInstance::ChangeObject(int32_t index) {
@@ -361,6 +387,12 @@ void CGameInstance::ChangeObject(int32_t index) {
   SetSpriteIndex(object->m_spriteIndex);
   MarkMoved();
   if (World_PhysicsHooks.objectChanged) World_PhysicsHooks.objectChanged(this);
+}
+
+void CGameInstance::Mark() {
+  m_marked = 1;
+  // Only a set bit can change: the one of a live instance found for its id.
+  if (g_liveIds.Test(m_id)) NoteId(m_id);
 }
 
 void CGameInstance::SetDepth(float depth) {
@@ -434,13 +466,31 @@ CGameInstance* Instance_Find(int32_t id) {
   return i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
 }
 
-void Instance_AddId(CGameInstance* instance) { g_ids.Add(instance->m_id, instance); }
+void Instance_AddId(CGameInstance* instance) {
+  if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Live(instance));
+}
+
+bool Instance_IdLive(int32_t id) {
+  // Checked builds hold the bit against the table and the instance: a store
+  // to the flags that bypassed Instance_NoteState shows here.
+  assert(id < 0 || g_liveIds.Test(id) == LiveInTable(id));
+  return id >= 0 ? g_liveIds.Test(id) : LiveInTable(id);
+}
+
+void Instance_NoteState(const CGameInstance* instance) { NoteId(instance->m_id); }
 
 void Instance_RemoveId(CGameInstance* instance) {
   if (g_ids.slots.empty()) return;
-  for (size_t i = g_ids.Home(instance->m_id); g_ids.slots[i].value; i = g_ids.Next(i)) {
-    if (g_ids.slots[i].value != instance) continue;
-    g_ids.RemoveAt(i);
+  const int32_t id = instance->m_id;
+  bool first = true;
+  for (size_t i = g_ids.Home(id); g_ids.slots[i].value; i = g_ids.Next(i)) {
+    if (g_ids.slots[i].value != instance) {
+      first &= g_ids.slots[i].key != id;
+      continue;
+    }
+    // An entry added later for the same id may be the one found now.
+    const CGameInstance* next = g_ids.RemoveAt(i);
+    if (first) g_liveIds.Set(id, next && Live(next));
     return;
   }
 }
@@ -456,6 +506,7 @@ void Instance_DeleteAll() {
     e.value = nullptr;
   }
   g_ids.count = 0;
+  g_liveIds.Clear();
   std::sort(entries.begin(), entries.end(), [](const SIdEntry& a, const SIdEntry& b) {
     const uint32_t lowA = static_cast<uint32_t>(a.key) & 511, lowB = static_cast<uint32_t>(b.key) & 511;
     return lowA != lowB ? lowA < lowB : a.order < b.order;
@@ -474,7 +525,7 @@ void Instance_Delete(CGameInstance* instance) {
     delete instance;
     return;
   }
-  instance->m_marked = 1;
+  instance->Mark();
   instance->m_retired = 1;
   if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
   if (instance->m_pExtras && instance->m_pExtras->previousObject) {

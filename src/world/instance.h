@@ -80,6 +80,9 @@ class CGameInstance : public CObjectBase {
   void SetObjectIndex(int32_t index, bool link);
   // Stores the flag; with version-2 content the instance's layer element moves too.
   void SetDeactivated(bool flag);
+  // Marks the instance for destruction (m_marked); what counts the marked
+  // instances is the caller's.
+  void Mark();
   // Makes this instance a copy of source (see the definition for what is copied).
   void CopyFrom(const CGameInstance* source, bool link);
   // instance_change: the fields change at once, the lists when the runner relinks.
@@ -199,6 +202,8 @@ class CGameInstance : public CObjectBase {
   float m_pathPosition = 0, m_pathPositionPrevious = 0;
   int32_t m_spriteIndex = -1;
   float m_imageIndex = 0, m_imageSpeed = 1;
+  // Set through Mark and SetDeactivated, or followed by Instance_NoteState:
+  // the id table keeps whether each id's instance is live.
   uint8_t m_marked = 0;
   uint8_t m_deactivated = 0;
   uint8_t m_bboxDirty = 1;
@@ -269,6 +274,13 @@ float Instance_Snap(float v);
 CGameInstance* Instance_Find(int32_t id);
 void Instance_AddId(CGameInstance* instance);
 void Instance_RemoveId(CGameInstance* instance);
+// Whether Instance_Find(id) gives a live instance (not marked for destruction,
+// not deactivated), without reading the table or the instance: the answer is
+// kept beside the table. Every change to an instance's id, its mark or its
+// deactivation while the table may hold it is followed by
+// Instance_NoteState (Mark and SetDeactivated do it).
+bool Instance_IdLive(int32_t id);
+void Instance_NoteState(const CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
 // Sets one word of every instance of the id table to 0.

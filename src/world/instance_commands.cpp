@@ -69,7 +69,7 @@ void Command_InstanceDestroy(CGameInstance* instance) {
   if (!instance || instance->m_beingDestroyed) return;
   instance->m_beingDestroyed = 1;
   DestroyEvents(instance);
-  instance->m_marked = 1;
+  instance->Mark();
   ++Instance_RemovedCount;
 }
 

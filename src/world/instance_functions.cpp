@@ -83,7 +83,9 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Find, 2) {
   other = Inst(other);
   const int32_t target = Arg_GetInt32(args, 0), n = Arg_GetInt32(args, 1);
   CGameInstance* found = nullptr;
-  if (n >= 0) {
+  if (target > 99999) {  // an id: the instance when it is live and n is 0
+    if (n == 0 && Instance_IdLive(target)) found = Instance_Find(target);
+  } else if (n >= 0) {
     int32_t c = -1;
     SInstanceIterator it;
     it.Begin(target, self, other);
@@ -101,10 +103,15 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Find, 2) {
 
 // instance_exists(obj)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
+  const int32_t target = Arg_GetInt32(args, 0);
+  if (target > 99999) {  // an id: one bit, neither the id table nor the instance read
+    SValue_SetReal(result, Instance_IdLive(target) ? 1 : 0);
+    return;
+  }
   self = Inst(self);
   other = Inst(other);
   SInstanceIterator it;
-  it.Begin(Arg_GetInt32(args, 0), self, other);
+  it.Begin(target, self, other);
   bool any = false;
   for (CGameInstance* i = it.Current(); i && !any; it.Next(), i = it.Current()) any = Live(i);
   SValue_SetReal(result, any ? 1 : 0);
@@ -148,6 +155,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
   const int32_t placedLayer = copy->m_layerId;
   copy->CopyFrom(self, true);
   copy->m_id = id;
+  Instance_NoteState(copy);
   // The copy sits on the layer it was created on; it follows self's layer.
   if (copy->m_onLayer && copy->m_layerId != placedLayer) {
     const int32_t layer = copy->m_layerId;
@@ -183,7 +191,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
       Command_InstanceDestroy(i);
     } else {
       Instance_PerformEvent(i, i, EVENT_CLEANUP, 0);
-      i->m_marked = 1;
+      i->Mark();
       ++Instance_RemovedCount;
     }
   }

@@ -13,10 +13,7 @@ namespace {
 bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
 }  // namespace
 
-CObjectBase* Instance_FindLive(int32_t id) {
-  CGameInstance* instance = Instance_Find(id);
-  return Live(instance) ? instance : nullptr;
-}
+CObjectBase* Instance_FindLive(int32_t id) { return Instance_IdLive(id) ? Instance_Find(id) : nullptr; }
 
 void Instance_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {
   if (CGameObject* object = Object_Get(objectIndex)) {

@@ -11,6 +11,7 @@
 
 void CGameInstance::SetDeactivated(bool flag) {
   m_deactivated = flag;
+  Instance_NoteState(this);
   if (Run_Version2 && Run_Room) Run_Room->MoveInstanceElement(this);
 }
 

@@ -16,7 +16,7 @@ void Layer_DestroyInstance(int32_t id) {
   if (!i || i->m_marked) return;
   PerformEvent(i, i, i->m_objectIndex, EVENT_DESTROY, 0);
   if (i->m_marked) return;
-  i->m_marked = 1;
+  i->Mark();
   ++Instance_RemovedCount;
 }
 

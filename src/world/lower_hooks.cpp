@@ -32,8 +32,7 @@ void ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
       n = next;
     }
   } else if (target >= 100000) {
-    CGameInstance* instance = Instance_Find(target);
-    if (Live(instance)) visit(instance);
+    if (Instance_IdLive(target)) visit(Instance_Find(target));
   }
 }
 

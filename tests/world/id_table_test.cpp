@@ -1,11 +1,14 @@
 // The room's flat id tables: after any mix of stores, replacements and
 // removals (removal moves later entries of a probe back), every id finds what
-// a plain map holds for it, across growth and after Clear.
+// a plain map holds for it, across growth and after Clear. The live-id bits
+// hold what a plain set holds.
 #include <map>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "world/id_bits.h"
 #include "world/id_table.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -83,6 +86,39 @@ TEST(IdTableTest, RunsOfIdsLeaveInAnyOrder) {
     }
     EXPECT_EQ(table.Count(), left);
   }
+}
+
+// The live-id bits against a plain set: ids in a run and far apart, on both
+// sides of page edges, pages emptied (and freed) and filled again; a
+// negative id is never held.
+TEST(IdTableTest, IdBitsHoldWhatASetHolds) {
+  CIdBits bits;
+  std::set<int32_t> expected;
+  const std::vector<int32_t> probes = {0, 1, 63, 64, 32767, 32768, 32769, 65535, 100000, 100001, 2147483647};
+  uint32_t seed = 777;
+  for (int32_t step = 0; step < 20000; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    int32_t id = step % 7 == 6 ? probes[(seed >> 8) % probes.size()] : 32700 + int32_t((seed >> 8) % 200);
+    if (step > 15000) id = 32700 + step % 200;  // the last rounds take every id out again
+    const bool on = step <= 15000 && (seed >> 20) % 3 != 0;
+    bits.Set(id, on);
+    if (on) expected.insert(id);
+    else expected.erase(id);
+    if (step % 1999 == 0 || step == 19999) {
+      for (int32_t k = 32600; k < 33000; ++k) ASSERT_EQ(bits.Test(k), expected.count(k) == 1) << k << " " << step;
+      for (int32_t k : probes) ASSERT_EQ(bits.Test(k), expected.count(k) == 1) << k << " " << step;
+    }
+  }
+  // Every page emptied, then one made again.
+  for (int32_t k : probes) bits.Set(k, false);
+  for (int32_t k : probes) EXPECT_FALSE(bits.Test(k));
+  bits.Set(32768, true);
+  EXPECT_TRUE(bits.Test(32768));
+  EXPECT_FALSE(bits.Test(32769));
+  bits.Set(-5, true);
+  EXPECT_FALSE(bits.Test(-5));
+  bits.Clear();
+  for (int32_t k : probes) EXPECT_FALSE(bits.Test(k));
 }
 
 }  }  // namespace

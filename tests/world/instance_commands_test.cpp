@@ -177,7 +177,7 @@ TEST_F(InstanceCommandsTest, FindAndExistsSkipMarkedAndDeactivatedInstances) {
   CGameInstance* off = Make("a");
   CGameInstance* second = Make("a");
   CGameInstance* b = Make("b");
-  marked->m_marked = 1;
+  marked->Mark();
   off->SetDeactivated(true);
   struct SRow {
     TBuiltinHandler handler;

@@ -80,6 +80,7 @@ TEST_F(InstanceTest, CreationAndRemovalKeepIdsAndTheIdHash) {
 // ids given out one after another, ids added twice (the first added is
 // found until it is removed), removals at random, lookups of ids never
 // added, across the table's growth; every instance starts on a cache line.
+// Whether an id is live is the state of the instance found for it.
 TEST_F(InstanceTest, TheIdTableFindsTheFirstAddedOfEachIdThroughGrowthAndRemovals) {
   ASSERT_TRUE(Load(kSprites));
   std::vector<std::pair<int32_t, CGameInstance*>> model;
@@ -110,8 +111,24 @@ TEST_F(InstanceTest, TheIdTableFindsTheFirstAddedOfEachIdThroughGrowthAndRemoval
       model.erase(model.begin() + ptrdiff_t(k));
     }
     if (round % 250 != 249) continue;
-    for (int32_t id = 199990; id < 200000 + round + 10; ++id) ASSERT_EQ(Instance_Find(id), expected(id)) << id;
+    for (int32_t id = 199990; id < 200000 + round + 10; ++id) {
+      ASSERT_EQ(Instance_Find(id), expected(id)) << id;
+      ASSERT_EQ(Instance_IdLive(id), expected(id) != nullptr) << id;
+    }
   }
+  // Whether an id is live follows the mark and the deactivation of the
+  // instance found for it, and not those of a later one of the same id.
+  auto live = [&](int32_t id) {
+    const CGameInstance* found = expected(id);
+    return found && !found->m_marked && !found->m_deactivated;
+  };
+  for (size_t k = 0; k < model.size(); k += 3) {
+    if (k % 2) model[k].second->Mark();
+    else model[k].second->SetDeactivated(true);
+  }
+  for (const auto& entry : model) ASSERT_EQ(Instance_IdLive(entry.first), live(entry.first)) << entry.first;
+  for (size_t k = 0; k < model.size(); k += 6) model[k].second->SetDeactivated(false);
+  for (const auto& entry : model) ASSERT_EQ(Instance_IdLive(entry.first), live(entry.first)) << entry.first;
   for (const auto& entry : model) Instance_RemoveId(entry.second);
   for (CGameInstance* instance : made) {
     EXPECT_EQ(Instance_Find(instance->m_id), nullptr);
