@@ -414,9 +414,12 @@ void CGameInstance::RelinkObject() {
   Run_Room->PlaceActive(this);
 }
 
+bool Instance_SpriteGiven = false;
+
 void CGameInstance::SetSpriteIndex(int32_t index) {
   if (index != m_spriteIndex) Instance_FreeSkeleton(this);
   m_spriteIndex = index;
+  if (index >= 0) Instance_SpriteGiven = true;
   SSpriteFacts facts;
   if (InstanceSprite_Facts(index, facts)) {
     if (static_cast<int32_t>(m_imageIndex) >= facts.frames) m_imageIndex = 0;

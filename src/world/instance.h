@@ -282,6 +282,10 @@ void Instance_RemoveId(CGameInstance* instance);
 bool Instance_IdLive(int32_t id);
 void Instance_NoteState(const CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
+// Whether any instance was ever given a sprite index of zero or more (never
+// cleared): until then no instance draws a sprite, and the walks that look
+// for one need not visit the instances.
+extern bool Instance_SpriteGiven;
 void Instance_DeleteAll();
 // Sets one word of every instance of the id table to 0.
 void Instance_ClearWord(uint32_t CGameInstance::*word);

@@ -248,7 +248,9 @@ VANTOR_BUILTIN(F_LayerExists) {
     Result(result, -1);                                               \
     if (!LayerArgs_Check(name, argc, 2)) return;                      \
     CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);  \
-    if (l) l->field = getter(args, 1);                                \
+    if (!l) return;                                                   \
+    l->field = getter(args, 1);                                       \
+    Layer_NoteFields(l);                                              \
   }
 #define LAYER_GETTER(handler, name, field, missing)                   \
   VANTOR_BUILTIN(handler) {                                            \

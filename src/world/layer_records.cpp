@@ -163,6 +163,7 @@ bool CGameRoom::LoadLayers(uint32_t list) {
     layer->m_hSpeed = F32(v, at + 24);
     layer->m_vSpeed = F32(v, at + 28);
     layer->m_visible = I32(v, at + 32) != 0;
+    Layer_NoteFields(layer);
     // Inserted first, so a record that does not fit is freed with the room.
     InsertLayer(layer);
     Layer_RaiseLoadedId(layer->m_id);
@@ -353,6 +354,7 @@ bool CRoomLayer::Deserialise(CGameRoom* room, IBuffer* b) {
   l->m_beginScript = r.S32();
   l->m_endScript = r.S32();
   l->m_shader = r.S32();
+  Layer_NoteFields(l);
   if (!r.ok) {
     LayerPool_Put(l);
     return false;

@@ -382,6 +382,7 @@ void CGameRoom::CopyLayers(const CGameRoom* t) {
     l->m_beginScript = s->m_beginScript;
     l->m_endScript = s->m_endScript;
     l->m_shader = s->m_shader;
+    Layer_NoteFields(l);
     l->SetName(s->Name());
     for (CLayerElement* se = s->m_pFirst; se; se = se->next) {
       CLayerElement* e = CopyElement(se);

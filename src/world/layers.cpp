@@ -2,6 +2,7 @@
 // lists and the run-time chunks of legacy tile grids.
 #include "world/layers.h"
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -14,6 +15,15 @@
 int32_t Layer_TargetRoom = -1;
 bool Layer_ForceDepth = false;
 int32_t Layer_ForcedDepth = 0;
+bool Layer_Dressed = false;
+int64_t Layer_OtherElements = 0;
+
+void Layer_NoteFields(const CRoomLayer* l) {
+  if (Layer_Dressed || !l) return;
+  const auto negativeZero = [](float v) { return v == 0.0f && std::signbit(v); };
+  Layer_Dressed = l->m_beginScript != -1 || l->m_endScript != -1 || l->m_shader != -1 || l->m_hSpeed != 0.0f ||
+                  l->m_vSpeed != 0.0f || negativeZero(l->m_xOffset) || negativeZero(l->m_yOffset);
+}
 uint32_t Tilemap_GlobalMask = TILE_DEFAULT_MASK;
 
 namespace {
@@ -194,6 +204,7 @@ void CRoomLayer::PushFront(CLayerElement* e) {
   e->layer = this;
   ++m_count;
   if (e->kind == LAYER_ELEMENT_INSTANCE) ++m_instanceCount;
+  else ++Layer_OtherElements;
 }
 
 void CRoomLayer::PushBack(CLayerElement* e) {
@@ -204,6 +215,7 @@ void CRoomLayer::PushBack(CLayerElement* e) {
   e->layer = this;
   ++m_count;
   if (e->kind == LAYER_ELEMENT_INSTANCE) ++m_instanceCount;
+  else ++Layer_OtherElements;
 }
 
 void CRoomLayer::Unlink(CLayerElement* e) {
@@ -212,6 +224,7 @@ void CRoomLayer::Unlink(CLayerElement* e) {
   e->next = e->prev = nullptr;
   --m_count;
   if (e->kind == LAYER_ELEMENT_INSTANCE) --m_instanceCount;
+  else --Layer_OtherElements;
 }
 
 int32_t CRoomLayer::AddElement(CGameRoom* room, CRoomLayer* layer, CLayerElement* element, bool initialise) {

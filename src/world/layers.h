@@ -250,6 +250,20 @@ CGameInstance* Layer_ScriptInstance();
 void Layer_CreateScriptInstance();
 void Layer_DeleteScriptInstance();
 
+// What the frame's walks over every layer look for besides instances. A
+// layer is dressed once it has a begin or end script, a shader, a scroll
+// speed or an offset of negative zero (which a zero speed would turn
+// positive); Layer_Dressed turns true when any layer of any room is, and
+// stays true. Layer_OtherElements counts the elements other than instances
+// on the layers of every room. While neither, those walks skip the layers:
+// a room whose layers are the managed ones of its instances' depths need
+// not visit a layer a frame per pass.
+extern bool Layer_Dressed;
+extern int64_t Layer_OtherElements;
+// Notes a layer whose scripts, shader, offsets or speeds were written.
+void Layer_NoteFields(const CRoomLayer* layer);
+inline bool Layer_AllPlain() { return !Layer_Dressed && Layer_OtherElements == 0; }
+
 // Module state of the layer built-ins.
 extern int32_t Layer_TargetRoom;
 extern bool Layer_ForceDepth;

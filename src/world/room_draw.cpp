@@ -210,6 +210,9 @@ bool PerformDrawEvent(CGameRoom* room, const float* rect, int32_t subtype, bool 
   };
   const bool anyDraws = SomeTypeDraws(subtype);
   if (room->m_pFirstLayer) {
+    // With no type drawing in this pass and no layer script or shader
+    // anywhere, the walk would do nothing.
+    if (!anyDraws && !Layer_Dressed) return cleared;
     for (CRoomLayer* layer = room->m_pLastLayer; layer; layer = layer->m_pPrev) {
       if (!layer->m_visible) continue;
       const int32_t id = layer->m_id, shader = layer->m_shader;
@@ -719,7 +722,9 @@ bool DrawsNothing(const CGameRoom* room) {
   // An instance draws through a draw event of any kind or its sprite.
   const bool someTypeDraws = DrawnSubtypeMask() != 0;
   const CGameObject* silent = nullptr;  // the last type found without draw events
-  for (const CGameInstance* i = room->m_pLastActive; i; i = i->m_pPrev) {
+  // Without a sprite given and with no type drawing, no instance can draw.
+  const bool instancesSilent = !Instance_SpriteGiven && !someTypeDraws;
+  for (const CGameInstance* i = instancesSilent ? nullptr : room->m_pLastActive; i; i = i->m_pPrev) {
     if (!Drawable(i)) continue;
     if (Sprite_Exists(i->m_spriteIndex)) return false;
     if (!someTypeDraws || !i->m_pObject || i->m_pObject == silent) continue;
@@ -728,6 +733,8 @@ bool DrawsNothing(const CGameRoom* room) {
     }
     silent = i->m_pObject;
   }
+  // Layers that hold only instances draw nothing of their own.
+  if (Layer_AllPlain()) return true;
   for (const CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
     if (!layer->m_visible) continue;
     if (layer->m_beginScript >= 0 || layer->m_endScript >= 0 || layer->m_shader >= 0) return false;

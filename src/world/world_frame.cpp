@@ -37,7 +37,8 @@ void Advance(float& imageIndex, float imageSpeed, int32_t speedType, int32_t spr
 }  // namespace
 
 void Room_UpdateLayerAnimation(CGameRoom* room) {
-  if (!room) return;
+  // Layers of instances alone, unscrolled, have nothing to advance.
+  if (!room || Layer_AllPlain()) return;
   double fps = Run_FrameTimer.GetFPS();
   for (CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
     layer->m_xOffset += layer->m_hSpeed;

@@ -101,4 +101,76 @@ TEST(Layers, APlacedInstanceTakesItsLayersDepthBeforeItsCreateEvent) {
   }
 }
 
+// A layer given a begin script and a scroll speed in the middle of a run
+// (before, no layer anywhere had a script, shader, speed or element other
+// than an instance) runs the script in the frame's draw passes and scrolls
+// from that frame on, as one given them in the first frame does.
+std::string DressedAtFrame(int frame) {
+  return "format 17\n"
+         "script mark\n"
+         "  push.s \"begin\"\n"
+         "  conv.s.v\n"
+         "  call.i show_debug_message 1\n"
+         "  popz.v\n"
+         "end\n"
+         "object mover\n"
+         "  event step\n"
+         "    push.v global.frame\n"
+         "    push.i 1\n"
+         "    add.i.v\n"
+         "    pop.v.v global.frame\n"
+         "    push.v global.frame\n"
+         "    call.i show_debug_message 1\n"
+         "    popz.v\n"
+         "    push.v self.layer\n"
+         "    call.i layer_get_x 1\n"
+         "    call.i show_debug_message 1\n"
+         "    popz.v\n"
+         "    push.v global.frame\n"
+         "    push.d " + std::to_string(frame) + ".0\n"
+         "    cmp.d.v eq\n"
+         "    bf done\n"
+         "    push.i 0\n"
+         "    conv.i.v\n"
+         "    push.v self.layer\n"
+         "    call.i layer_script_begin 2\n"
+         "    popz.v\n"
+         "    push.i 2\n"
+         "    conv.i.v\n"
+         "    push.v self.layer\n"
+         "    call.i layer_hspeed 2\n"
+         "    popz.v\n"
+         "  done:\n"
+         "  end\n"
+         "end\n"
+         "global_init\n"
+         "  push.d 0.0\n"
+         "  pop.v.d global.frame\n"
+         "end\n"
+         "room r0 width 64 height 48\n"
+         "  instance mover 0 0 id 100001\n"
+         "  layer Inst 6 0 instances 100001\n"
+         "end\n";
+}
+
+TEST(Layers, ALayerGivenAScriptAndASpeedMidRunRunsAndScrollsFromThatFrame) {
+  CTempFolder folder;
+  const SRunResult first = RunGame(folder, Game(DressedAtFrame(1)), {}, 5);
+  const SRunResult late = RunGame(folder, Game(DressedAtFrame(3)), {}, 5);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(late.status, 0) << late.err;
+  // The script's lines of one frame's draw passes, as the first run shows them.
+  const size_t from = first.out.find("1\n0\n"), to = first.out.find("2\n2\n");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos && to > from + 4) << first.out;
+  const std::string passes = first.out.substr(from + 4, to - from - 4);
+  ASSERT_EQ(passes.rfind("begin\n", 0), 0u) << first.out;
+  EXPECT_EQ(first.out.substr(from), "1\n0\n" + passes + "2\n2\n" + passes + "3\n4\n" + passes + "4\n6\n" + passes +
+                                        "5\n8\n" + passes)
+      << first.out;
+  const size_t lateFrom = late.out.find("1\n0\n");
+  ASSERT_NE(lateFrom, std::string::npos) << late.out;
+  EXPECT_EQ(late.out.substr(lateFrom), "1\n0\n2\n0\n3\n0\n" + passes + "4\n2\n" + passes + "5\n4\n" + passes)
+      << late.out;
+}
+
 }  }  // namespace

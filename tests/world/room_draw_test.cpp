@@ -127,6 +127,7 @@ TEST_F(RoomDrawTest, LayerScriptsRunAroundTheLayerInEveryPassWithTheLayerAsTheEv
   room->AddInstanceToLayerPtr(layer, low);
   layer->m_beginScript = Script_Find("layer_begin");
   layer->m_endScript = Script_Find("layer_end");
+  Layer_NoteFields(layer);  // as the built-ins that set them do
   Layer_CreateScriptInstance();
   Room_DrawViewContents(room, view);
   // The draw-begin pass, the layer walk, the draw-end pass.
