@@ -30,6 +30,8 @@ int64_t Event_Pass_Counter = 0;
 const SInstanceExtras Instance_NoExtras;
 const SInstanceTreeState Instance_NoTreeState;
 int64_t Instance_NewestStamp = 0;
+int64_t Instance_WithSpriteCount = 0;
+int64_t Instance_MotionCount = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).
 #pragma GCC diagnostic push
