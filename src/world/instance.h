@@ -57,7 +57,10 @@ template <typename T, T Initial, int64_t* Count>
 class TCountedField {
  public:
   TCountedField() = default;
-  TCountedField(const TCountedField&) = delete;
+  // A copy counts while it lives, like the field it copies.
+  TCountedField(const TCountedField& other) : m_value(other.m_value) {
+    if (Acts(m_value)) ++*Count;
+  }
   ~TCountedField() {
     if (Acts(m_value)) --*Count;
   }
