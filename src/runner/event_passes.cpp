@@ -237,6 +237,9 @@ bool HandleInstanceMovement(bool pathsActive) {
   // Rooms with a physics world step it instead, and it moves their instances.
   if (PhysicsModule_StepRoom(pathsActive)) return true;
   const int64_t stamp = TakeStamp();
+  // While no instance anywhere has a speed, friction, gravity or a path, the
+  // walk would move none.
+  if (Instance_MotionCount == 0) return false;
   Run_Room->WalkActive([&](CGameInstance* i) {
     // The calls are skipped where they would do nothing (no friction or
     // gravity, no path, no change of position).

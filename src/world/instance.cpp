@@ -32,6 +32,8 @@ int64_t Event_Pass_Counter = 0;
 const SInstanceExtras Instance_NoExtras;
 const SInstanceTreeState Instance_NoTreeState;
 int64_t Instance_NewestStamp = 0;
+int64_t Instance_WithSpriteCount = 0;
+int64_t Instance_MotionCount = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).
 #pragma GCC diagnostic push
@@ -414,12 +416,9 @@ void CGameInstance::RelinkObject() {
   Run_Room->PlaceActive(this);
 }
 
-bool Instance_SpriteGiven = false;
-
 void CGameInstance::SetSpriteIndex(int32_t index) {
   if (index != m_spriteIndex) Instance_FreeSkeleton(this);
   m_spriteIndex = index;
-  if (index >= 0) Instance_SpriteGiven = true;
   SSpriteFacts facts;
   if (InstanceSprite_Facts(index, facts)) {
     if (static_cast<int32_t>(m_imageIndex) >= facts.frames) m_imageIndex = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "foundation/object.h"
 #include "world/linked_list.h"
@@ -39,6 +40,53 @@ struct SInstanceTreeState {
   uint8_t inCollisionTree = 0;
 };
 extern const SInstanceTreeState Instance_NoTreeState;
+
+// Counts over every instance alive, anywhere, kept by the counted fields
+// below: the instances holding a sprite index of zero or more (while none
+// does, no instance can draw a sprite, and the room's check for anything to
+// draw need not look at each), and the motion fields holding something the
+// motion pass acts on (speeds, friction or gravity other than zero, a path
+// index of zero or more; while none does, the pass has nothing to move).
+extern int64_t Instance_WithSpriteCount;
+extern int64_t Instance_MotionCount;
+
+// A field of an instance that keeps *Count: the number of instances whose
+// field acts (a real other than zero, an index of zero or more). It reads as
+// the plain value; every store and the instance's end keep the count.
+template <typename T, T Initial, int64_t* Count>
+class TCountedField {
+ public:
+  TCountedField() = default;
+  // A copy counts while it lives, like the field it copies.
+  TCountedField(const TCountedField& other) : m_value(other.m_value) {
+    if (Acts(m_value)) ++*Count;
+  }
+  ~TCountedField() {
+    if (Acts(m_value)) --*Count;
+  }
+  TCountedField& operator=(T value) {
+    *Count += int64_t(Acts(value)) - int64_t(Acts(m_value));
+    m_value = value;
+    return *this;
+  }
+  TCountedField& operator=(const TCountedField& other) { return *this = other.m_value; }
+  TCountedField& operator+=(T value) { return *this = m_value + value; }
+  TCountedField& operator-=(T value) { return *this = m_value - value; }
+  operator T() const { return m_value; }
+
+ private:
+  static constexpr bool Acts(T value) {
+    if constexpr (std::is_floating_point_v<T>)
+      return value != 0;
+    else
+      return value >= 0;
+  }
+  static_assert(!Acts(Initial), "a new instance's field does not act");
+  T m_value = Initial;
+};
+using CCountedSpriteIndex = TCountedField<int32_t, -1, &Instance_WithSpriteCount>;
+using CCountedMotion = TCountedField<float, 0.0f, &Instance_MotionCount>;
+using CCountedPathIndex = TCountedField<int32_t, -1, &Instance_MotionCount>;
 
 // What few instances use, made at its first use and kept until the instance
 // goes: the alarms (-1 when off), the path's settings beyond its index and
@@ -195,12 +243,12 @@ class CGameInstance : public CObjectBase {
   float m_direction = 0, m_speed = 0;
   // The line of the walks.
   float m_x = 0, m_y = 0;
-  float m_hspeed = 0, m_vspeed = 0;
-  float m_friction = 0, m_gravity = 0;
-  int32_t m_pathIndex = -1;
+  CCountedMotion m_hspeed, m_vspeed;
+  CCountedMotion m_friction, m_gravity;
+  CCountedPathIndex m_pathIndex;
   float m_xprevious = 0, m_yprevious = 0;
   float m_pathPosition = 0, m_pathPositionPrevious = 0;
-  int32_t m_spriteIndex = -1;
+  CCountedSpriteIndex m_spriteIndex;
   float m_imageIndex = 0, m_imageSpeed = 1;
   // Set through Mark and SetDeactivated, or followed by Instance_NoteState:
   // the id table keeps whether each id's instance is live.
@@ -282,10 +330,6 @@ void Instance_RemoveId(CGameInstance* instance);
 bool Instance_IdLive(int32_t id);
 void Instance_NoteState(const CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
-// Whether any instance was ever given a sprite index of zero or more (never
-// cleared): until then no instance draws a sprite, and the walks that look
-// for one need not visit the instances.
-extern bool Instance_SpriteGiven;
 void Instance_DeleteAll();
 // Sets one word of every instance of the id table to 0.
 void Instance_ClearWord(uint32_t CGameInstance::*word);

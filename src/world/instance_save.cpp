@@ -96,7 +96,6 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_id = id;
   m_deactivated = deactivated;
   m_spriteIndex = r.S32();
-  if (m_spriteIndex >= 0) Instance_SpriteGiven = true;
   m_imageIndex = r.F32();
   m_imageSpeed = r.F32();
   m_imageXScale = r.F32();

@@ -141,6 +141,6 @@ void InstanceSkeleton_RegisterHooks() {
   hooks.setImageIndex = [](CGameInstance* instance, float index) { instance->m_imageIndex = index; };
   hooks.roomSpeed = [] { return Run_Room ? Run_Room->m_speed : 0; };
   hooks.findInstance = Instance_Find;
-  hooks.spriteOf = [](const CGameInstance* instance) { return instance->m_spriteIndex; };
+  hooks.spriteOf = [](const CGameInstance* instance) -> int32_t { return instance->m_spriteIndex; };
   Skeleton_SetWorldHooks(hooks);
 }

@@ -720,11 +720,11 @@ bool DrawsNothing(const CGameRoom* room) {
   for (const RoomTile& t : room->Tiles())
     if (t.visible) return false;
   // An instance draws through a draw event of any kind or its sprite.
+  // With no type that draws and no instance holding a sprite, none draws.
   const bool someTypeDraws = DrawnSubtypeMask() != 0;
   const CGameObject* silent = nullptr;  // the last type found without draw events
-  // Without a sprite given and with no type drawing, no instance can draw.
-  const bool instancesSilent = !Instance_SpriteGiven && !someTypeDraws;
-  for (const CGameInstance* i = instancesSilent ? nullptr : room->m_pLastActive; i; i = i->m_pPrev) {
+  const CGameInstance* last = someTypeDraws || Instance_WithSpriteCount != 0 ? room->m_pLastActive : nullptr;
+  for (const CGameInstance* i = last; i; i = i->m_pPrev) {
     if (!Drawable(i)) continue;
     if (Sprite_Exists(i->m_spriteIndex)) return false;
     if (!someTypeDraws || !i->m_pObject || i->m_pObject == silent) continue;
@@ -738,6 +738,7 @@ bool DrawsNothing(const CGameRoom* room) {
   for (const CRoomLayer* layer = room->m_pFirstLayer; layer; layer = layer->m_pNext) {
     if (!layer->m_visible) continue;
     if (layer->m_beginScript >= 0 || layer->m_endScript >= 0 || layer->m_shader >= 0) return false;
+    if (layer->m_instanceCount == layer->m_count) continue;  // instance elements only
     for (const CLayerElement* e = layer->m_pFirst; e; e = e->next) {
       if (e->kind != LAYER_ELEMENT_INSTANCE) return false;
     }

@@ -76,15 +76,15 @@ TEST_F(ActionsTest, RelativeFlagAddsToPositionsAndValues) {
   const SCase cases[] = {
       {"move_to abs", F_ACTION_MoveTo, {10, 20}, false, [](const CGameInstance* i) { return i->m_x; }, 10},
       {"move_to rel", F_ACTION_MoveTo, {10, 20}, true, [](const CGameInstance* i) { return i->m_y; }, 70},
-      {"hspeed abs", F_ACTION_SetHSpeed, {3}, false, [](const CGameInstance* i) { return i->m_hspeed; }, 3},
-      {"hspeed rel", F_ACTION_SetHSpeed, {3}, true, [](const CGameInstance* i) { return i->m_hspeed; }, 5},
-      {"vspeed rel", F_ACTION_SetVSpeed, {-4}, true, [](const CGameInstance* i) { return i->m_vspeed; }, -3},
-      {"friction rel", F_ACTION_SetFriction, {1}, true, [](const CGameInstance* i) { return i->m_friction; }, 1.5f},
+      {"hspeed abs", F_ACTION_SetHSpeed, {3}, false, [](const CGameInstance* i) -> float { return i->m_hspeed; }, 3},
+      {"hspeed rel", F_ACTION_SetHSpeed, {3}, true, [](const CGameInstance* i) -> float { return i->m_hspeed; }, 5},
+      {"vspeed rel", F_ACTION_SetVSpeed, {-4}, true, [](const CGameInstance* i) -> float { return i->m_vspeed; }, -3},
+      {"friction rel", F_ACTION_SetFriction, {1}, true, [](const CGameInstance* i) -> float { return i->m_friction; }, 1.5f},
       {"gravity rel", F_ACTION_SetGravity, {90, 1}, true, [](const CGameInstance* i) { return i->GravityDirection(); }, 360},
-      {"gravity abs", F_ACTION_SetGravity, {90, 1}, false, [](const CGameInstance* i) { return i->m_gravity; }, 1},
+      {"gravity abs", F_ACTION_SetGravity, {90, 1}, false, [](const CGameInstance* i) -> float { return i->m_gravity; }, 1},
       {"timeline position rel", F_ACTION_SetTimelinePosition, {6}, true, [](const CGameInstance* i) { return i->TimelinePosition(); }, 10},
       {"timeline speed abs", F_ACTION_SetTimelineSpeed, {2}, false, [](const CGameInstance* i) { return i->TimelineSpeed(); }, 2},
-      {"reverse x", F_ACTION_ReverseXDir, {}, true, [](const CGameInstance* i) { return i->m_hspeed; }, -2},
+      {"reverse x", F_ACTION_ReverseXDir, {}, true, [](const CGameInstance* i) -> float { return i->m_hspeed; }, -2},
       {"move start", F_ACTION_MoveStart, {}, true, [](const CGameInstance* i) { return i->m_x; }, 100},
   };
   for (const SCase& c : cases) {

@@ -233,4 +233,70 @@ TEST_F(StepWalks, TheNewestCreationStampBoundsEveryInstance) {
   EXPECT_FALSE(Instance_Eligible(after, Event_Pass_Counter));
 }
 
+// The counts that let the draw check and the motion pass skip the instances
+// stay true to them through every route that changes the fields, and the
+// motion pass moves again once an instance has a speed.
+TEST_F(StepWalks, TheSpriteAndMotionCountsFollowEveryChange) {
+  ASSERT_TRUE(Load("sprite square size 32 32 origin 16 16 bbox 0 0 31 31\n"
+                   "object shown sprite 0\nend\nobject bare\nend\n"));
+  const int64_t sprites = Instance_WithSpriteCount, motion = Instance_MotionCount;
+  std::vector<CGameInstance*> outside;  // instances in no room
+  auto agrees = [&](const char* where) {
+    int64_t s = 0, m = 0;
+    auto add = [&](const CGameInstance* i) {
+      s += i->m_spriteIndex >= 0;
+      m += (i->m_hspeed != 0) + (i->m_vspeed != 0) + (i->m_friction != 0) + (i->m_gravity != 0) + (i->m_pathIndex >= 0);
+    };
+    for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) add(i);
+    for (const CGameInstance* i : outside) add(i);
+    EXPECT_EQ(Instance_WithSpriteCount - sprites, s) << where;
+    EXPECT_EQ(Instance_MotionCount - motion, m) << where;
+  };
+  CGameInstance* shown = Make("shown");
+  CGameInstance* bare = Make("bare", 10, 20);
+  agrees("made");
+  EXPECT_EQ(Instance_WithSpriteCount - sprites, 1);
+  bare->SetSpeed(2);
+  agrees("speed");
+  bare->SetDirection(45);
+  agrees("direction");
+  bare->m_friction = 1;
+  for (int n = 0; n < 3; ++n) bare->ApplyFrictionGravity();
+  EXPECT_EQ(bare->m_speed, 0);
+  agrees("stopped by friction");
+  bare->m_friction = 0;
+  bare->m_gravity = 0.5f;
+  bare->ApplyFrictionGravity();
+  agrees("gravity");
+  bare->m_gravity -= 0.5f;
+  bare->SetHSpeed(0);
+  bare->SetVSpeed(0);
+  bare->m_pathIndex = 0;
+  agrees("path");
+  bare->m_pathIndex = -1;
+  shown->SetSpriteIndex(-1);
+  agrees("no sprite");
+  EXPECT_EQ(Instance_WithSpriteCount, sprites);
+  EXPECT_EQ(Instance_MotionCount, motion);
+  shown->SetSpriteIndex(0);
+  shown->SetHSpeed(-1);
+  auto* copy = new CGameInstance(0, Object_Find("bare"), false, 0, 0);
+  outside.push_back(copy);
+  copy->CopyFrom(shown, false);
+  agrees("copied");
+  outside.clear();
+  delete copy;
+  agrees("copy deleted");
+  Run_Room->DeleteInstance(shown);
+  agrees("deleted");
+
+  // Nothing moves, and the pass moves nothing; a speed moves again.
+  HandleInstanceMovement(false);
+  EXPECT_EQ(bare->m_x, 10);
+  bare->SetVSpeed(4);
+  HandleInstanceMovement(false);
+  EXPECT_EQ(bare->m_y, 24);
+  agrees("moved");
+}
+
 }  }  // namespace
