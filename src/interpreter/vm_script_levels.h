@@ -145,7 +145,9 @@ template <bool InLoop = false>
   toPc = returnPc;
   frame->buffer = buffer;
   frame->unit = unit;
-  frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
+  // (A running loop's frame always has its base record, so a level the
+  // loop leaves has a caller's base.)
+  frame->base = !InLoop && baseDistance == -1 ? nullptr : recordAt + baseDistance;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
