@@ -24,11 +24,18 @@ CRoomLayer* SLayerOrderTraits::Next(const CRoomLayer* l) { return l->m_pNext; }
 CRoomLayer* SLayerOrderTraits::Prev(const CRoomLayer* l) { return l->m_pPrev; }
 int32_t SLayerOrderTraits::KeyOf(const CRoomLayer* l) { return l->m_depth; }
 
-void CGameRoom::AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor) {
+namespace {
+// Links layer between anchor (null: the head) and next.
+void LinkLayerBetween(CRoomLayer*& first, CRoomLayer*& last, CRoomLayer* layer, CRoomLayer* anchor, CRoomLayer* next) {
   layer->m_pPrev = anchor;
-  layer->m_pNext = anchor ? anchor->m_pNext : m_pFirstLayer;
-  (layer->m_pNext ? layer->m_pNext->m_pPrev : m_pLastLayer) = layer;
-  (anchor ? anchor->m_pNext : m_pFirstLayer) = layer;
+  layer->m_pNext = next;
+  (next ? next->m_pPrev : last) = layer;
+  (anchor ? anchor->m_pNext : first) = layer;
+}
+}  // namespace
+
+void CGameRoom::AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor) {
+  LinkLayerBetween(m_pFirstLayer, m_pLastLayer, layer, anchor, anchor ? anchor->m_pNext : m_pFirstLayer);
   m_layerOrder.Linked(layer);
 }
 
@@ -41,14 +48,16 @@ void CGameRoom::DetachLayer(CRoomLayer* layer) {
 
 void CGameRoom::InsertLayer(CRoomLayer* layer) {
   // Before the first layer of a greater depth, or last.
-  CRoomLayer* above = nullptr;
   if (m_layerOrder.InOrder(m_pFirstLayer)) {
-    above = m_layerOrder.FirstAbove(layer->m_depth);
+    bool held = false;
+    CRoomLayer* above = m_layerOrder.FirstAbove(layer->m_depth, held);
+    LinkLayerBetween(m_pFirstLayer, m_pLastLayer, layer, above ? above->m_pPrev : m_pLastLayer, above);
+    m_layerOrder.LinkedInPlace(layer, held);
   } else {
-    above = m_pFirstLayer;
+    CRoomLayer* above = m_pFirstLayer;
     while (above && above->m_depth <= layer->m_depth) above = above->m_pNext;
+    AttachLayerAfter(layer, above ? above->m_pPrev : m_pLastLayer);
   }
-  AttachLayerAfter(layer, above ? above->m_pPrev : m_pLastLayer);
   m_layerMap.Set(layer->m_id, layer);
   ++m_layerCount;
 }

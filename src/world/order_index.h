@@ -34,6 +34,14 @@ class TOrderIndex {
     }
     if (m_valid && (!p || !Same(p, x))) m_first.Set(Traits::KeyOf(x), x);
   }
+  // After x was linked, in an ordered list, right before FirstAbove's
+  // answer for its key (a key that orders), where heldBefore said whether
+  // nodes of its key were listed: its neighbours are in order around it
+  // by that answer, so the list stays in order and their keys need no
+  // reading; x is noted only as the first of a new key.
+  void LinkedInPlace(T* x, bool heldBefore) {
+    if (m_valid && !heldBefore) m_first.Set(Traits::KeyOf(x), x);
+  }
   // Before x is unlinked from its neighbours.
   void Unlinking(T* x) {
     T* p = Traits::Prev(x);
@@ -66,6 +74,11 @@ class TOrderIndex {
   // In order: the first node whose key is greater than key, or null.
   T* FirstAbove(Key key) const {
     T* const* x = m_first.Above(key);
+    return x ? *x : nullptr;
+  }
+  // The same, and whether nodes of this key are listed.
+  T* FirstAbove(Key key, bool& held) const {
+    T* const* x = m_first.Above(key, held);
     return x ? *x : nullptr;
   }
   // In order: the first node whose key is not less than key, or null.

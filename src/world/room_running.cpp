@@ -59,21 +59,28 @@ void CGameRoom::PlaceActive(CGameInstance* instance) {
   // first. While the list is in order the index finds that place.
   const float depth = instance->m_depth;
   CGameInstance* after = m_pLastActive;
+  CGameInstance* before = nullptr;
+  bool indexed = false, held = false;
   if (std::isnan(depth)) {
     // Compares with nothing: the walk stops at the tail.
   } else if (m_activeOrder.InOrder(m_pFirstActive)) {
-    CGameInstance* above = m_activeOrder.FirstAbove(depth);
-    if (above) after = above->m_pPrev;
+    indexed = true;
+    before = m_activeOrder.FirstAbove(depth, held);
+    if (before) after = before->m_pPrev;
   } else {
     while (after && depth < after->m_sortedDepth) after = after->m_pPrev;
   }
+  if (!indexed) before = after ? after->m_pNext : m_pFirstActive;
   instance->m_pPrev = after;
-  instance->m_pNext = after ? after->m_pNext : m_pFirstActive;
-  (instance->m_pNext ? instance->m_pNext->m_pPrev : m_pLastActive) = instance;
+  instance->m_pNext = before;
+  (before ? before->m_pPrev : m_pLastActive) = instance;
   (after ? after->m_pNext : m_pFirstActive) = instance;
   instance->m_sortedDepth = depth;
   instance->m_pActiveRoom = this;
-  m_activeOrder.Linked(instance);
+  // Placed by the index, the list stays in order without a look at the
+  // neighbours' depths (each on another line of a record of its own).
+  if (indexed) m_activeOrder.LinkedInPlace(instance, held);
+  else m_activeOrder.Linked(instance);
 }
 
 void CGameRoom::UnlinkActive(CGameInstance* instance) {

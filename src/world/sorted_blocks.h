@@ -45,11 +45,20 @@ class TSortedBlocks {
   }
   // The value of the least key greater than key, or null.
   const Value* Above(const Key& key) const {
+    bool held;
+    return Above(key, held);
+  }
+  // The same, and whether key is held.
+  const Value* Above(const Key& key, bool& held) const {
+    held = false;
     if (m_size == 0) return nullptr;
     uint32_t i;
     const size_t bi = Locate(key, i);
     const SBlock& b = *m_blocks[bi];
-    if (i < b.count && !(key < b.keys[i])) ++i;  // keys are unique
+    if (i < b.count && !(key < b.keys[i])) {
+      held = true;
+      ++i;  // keys are unique
+    }
     if (i < b.count) return &b.values[i];
     return bi + 1 < m_blocks.size() ? &m_blocks[bi + 1]->values[0] : nullptr;
   }
@@ -174,11 +183,27 @@ class TSortedBlocks {
   // The block whose range holds key: the last whose first key is not above
   // it, or the first.
   size_t BlockOf(const Key& key) const {
-    auto it = std::upper_bound(m_first.begin(), m_first.end(), key);
-    return it == m_first.begin() ? 0 : size_t(it - m_first.begin()) - 1;
+    const size_t above = Partition(m_first.data(), m_first.size(), [&](const Key& k) { return !(key < k); });
+    return above == 0 ? 0 : above - 1;
   }
   static uint32_t LowerIn(const SBlock& b, const Key& key) {
-    return uint32_t(std::lower_bound(b.keys, b.keys + b.count, key) - b.keys);
+    return uint32_t(Partition(b.keys, b.count, [&](const Key& k) { return k < key; }));
+  }
+  // The number of keys, from the first, that before holds for (the keys are
+  // sorted, so before holds for a prefix of them). The halving takes the
+  // same steps whatever the keys, and each step is a select, not a branch:
+  // the depths a room asks about are spread, and a branch on each
+  // comparison would miss about half the time.
+  template <typename Before>
+  static size_t Partition(const Key* keys, size_t n, Before before) {
+    if (n == 0) return 0;
+    const Key* base = keys;
+    while (n > 1) {
+      const size_t half = n / 2;
+      base = before(base[half]) ? base + half : base;
+      n -= half;
+    }
+    return size_t(base - keys) + (before(*base) ? 1 : 0);
   }
   // Moves block bi + 1's entries onto the end of block bi and drops it.
   void Merge(size_t bi) {

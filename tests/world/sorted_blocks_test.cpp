@@ -23,6 +23,10 @@ void ExpectLikeMap(const TSortedBlocks<Key, int>& blocks, const std::map<Key, in
   if (f) EXPECT_EQ(*f, from->second) << "step " << step << " key " << probe;
   ASSERT_EQ(x != nullptr, found != map.end()) << "step " << step << " key " << probe;
   if (x) EXPECT_EQ(*x, found->second) << "step " << step << " key " << probe;
+  // Above's second form answers the same and tells whether the probe is held.
+  bool held = !x;
+  EXPECT_EQ(blocks.Above(probe, held), a) << "step " << step << " key " << probe;
+  EXPECT_EQ(held, x != nullptr) << "step " << step << " key " << probe;
 }
 
 struct SBlocksCase {
