@@ -6,7 +6,13 @@
 // priority's real. Prints the medians and their ratio (ours / standard; at
 // most 2.0 is the target), and the ratio of single cold runs, each in a fresh
 // process whose memory comes from the system. Each size runs in a process of
-// its own, every run on a new container.
+// its own, every run on a new container. The standard side of the stack and
+// the queue keeps the values' rules as the built-ins do (a value copied in
+// counts a reference of a string or array, a value dropped releases it, the
+// found value goes into a result through the same store as ours, each found
+// value is read once from the result), so that the two sides differ only in
+// the container; the bare containers of bytes, whose copies the compiler is
+// free to drop, are printed too for reference.
 //   ds_queue_bench [n...]      (default 10000 100000 1000000)
 //   DS_BENCH_ONLY=stack|queue|priority ds_queue_bench ...   (one kind)
 #include <malloc.h>
@@ -40,33 +46,64 @@ SValue Real(double d) {
   return v;
 }
 
+// A copy of a value appended under the copy rule (its bytes for a number).
+// The counted kinds go out of line and cold, as our containers' own slow
+// paths do, so that the compiler lays out both loops alike.
+template <typename Container>
+[[gnu::cold, gnu::noinline]] void PushCounted(Container& container, const SValue& value) {
+  container.emplace_back();
+  SValue_Copy(container.back(), value);
+}
+template <typename Container>
+void PushCopy(Container& container, const SValue& value) {
+  if (SValue_NeedsRelease(value)) return PushCounted(container, value);
+  container.push_back(value);
+}
+
+// A value dropped under the copy rule.
+[[gnu::cold, gnu::noinline]] void ReleaseCounted(SValue& value) { SValue_Free(value); }
+void Release(SValue& value) {
+  if (SValue_NeedsRelease(value)) ReleaseCounted(value);
+}
+
 void Stack(int n) {
   auto ours = [&] {
     int32_t id = DsStack_Create();
     CDsStack* stack = DsStack_Get(id);
     for (int i = 0; i < n; ++i) stack->Push(Real(i));  // ds_stack_push
     SValue result = Real(0);
-    double sum = 0;
     while (stack->Pop(result)) {  // ds_stack_pop
       result.kind &= KIND_MASK;
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
     DsTable_Free(DS_StackTable(), id);
   };
-  auto theirs = [&] {
+  // The top moves into the result, which lets go of what it held.
+  auto values = [&] {
+    std::vector<SValue> stack;
+    for (int i = 0; i < n; ++i) PushCopy(stack, Real(i));
+    SValue result = Real(0);
+    while (!stack.empty()) {
+      Release(result);
+      DsSlot_CopyBytes(result, stack.back());
+      stack.pop_back();
+      result.kind &= KIND_MASK;
+      g_sink = result.val;  // the script reads the result
+    }
+  };
+  auto bytes = [&] {
     std::vector<SValue> stack;
     for (int i = 0; i < n; ++i) stack.push_back(Real(i));
     SValue result = Real(0);
-    double sum = 0;
     while (!stack.empty()) {
       result = stack.back();
       stack.pop_back();
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
   };
-  Report("stack: push + pop", n, Compare(n, ours, theirs), "std::vector<SValue>");
+  Report("stack: push + pop", n, Compare(n, ours, values), "std::vector<SValue>");
+  if (ds_bench::RunOnce()) return;  // instruction counts compare with the rules kept alone
+  Report("stack: push + pop (bytes)", n, Compare(n, ours, bytes), "std::vector<SValue>, bytes");
 }
 
 void Queue(int n) {
@@ -75,27 +112,37 @@ void Queue(int n) {
     CDsQueue* queue = DsQueue_Get(id);
     for (int i = 0; i < n; ++i) queue->Enqueue(Real(i));  // ds_queue_enqueue
     SValue result = Real(0);
-    double sum = 0;
     while (const SValue* value = queue->Dequeue()) {  // ds_queue_dequeue
       DS_SetResultValue(result, *value);
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
     DsTable_Free(DS_QueueTable(), id);
   };
-  auto theirs = [&] {
+  // The front is copied into the result, then dropped.
+  auto values = [&] {
+    std::deque<SValue> queue;
+    for (int i = 0; i < n; ++i) PushCopy(queue, Real(i));
+    SValue result = Real(0);
+    while (!queue.empty()) {
+      DS_SetResultValue(result, queue.front());
+      Release(queue.front());
+      queue.pop_front();
+      g_sink = result.val;  // the script reads the result
+    }
+  };
+  auto bytes = [&] {
     std::deque<SValue> queue;
     for (int i = 0; i < n; ++i) queue.push_back(Real(i));
     SValue result = Real(0);
-    double sum = 0;
     while (!queue.empty()) {
       result = queue.front();
       queue.pop_front();
-      sum += result.val;
+      g_sink = result.val;  // the script reads the result
     }
-    g_sink = sum;
   };
-  Report("queue: enqueue + dequeue", n, Compare(n, ours, theirs), "std::deque<SValue>");
+  Report("queue: enqueue + dequeue", n, Compare(n, ours, values), "std::deque<SValue>");
+  if (ds_bench::RunOnce()) return;  // instruction counts compare with the rules kept alone
+  Report("queue: enqueue + dequeue (bytes)", n, Compare(n, ours, bytes), "std::deque<SValue>, bytes");
 }
 
 void Priority(int n) {
