@@ -31,6 +31,8 @@
 
 using ds_bench::Compare;
 using ds_bench::g_sink;
+using ds_bench::PushCopy;
+using ds_bench::Release;
 using ds_bench::Report;
 
 namespace {
@@ -101,25 +103,6 @@ void MapReals(int n) {
   Report("map: insert + find, real keys", n, Compare(n, ours, theirs), "std::unordered_map<double>");
 }
 
-// A copy of a value appended under the copy rule (its bytes for a number).
-// The counted kinds go out of line and cold, as the list's own slow paths do,
-// so that the compiler lays out both loops alike.
-[[gnu::cold, gnu::noinline]] void PushCounted(std::vector<SValue>& list, const SValue& value) {
-  list.emplace_back();
-  SValue_Copy(list.back(), value);
-}
-void PushCopy(std::vector<SValue>& list, const SValue& value) {
-  if (SValue_NeedsRelease(value)) return PushCounted(list, value);
-  list.push_back(value);
-}
-
-// The last value dropped under the copy rule.
-[[gnu::cold, gnu::noinline]] void ReleaseCounted(SValue& value) { SValue_Free(value); }
-void PopRelease(std::vector<SValue>& list) {
-  if (SValue_NeedsRelease(list.back())) ReleaseCounted(list.back());
-  list.pop_back();
-}
-
 // A list used as a stack: ds_list_add, then ds_list_size, ds_list_find_value
 // and ds_list_delete of the last position until it is empty. Each value found
 // is read once from the result (a store, not a running sum, whose register the
@@ -144,7 +127,8 @@ void ListPushPop(int n) {
     SValue result = Real(0);
     while (!list.empty()) {
       DS_SetResultValue(result, list.back());
-      PopRelease(list);
+      Release(list.back());
+      list.pop_back();
       g_sink = result.val;  // the script reads the result
     }
   };

@@ -17,9 +17,31 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/value.h"
+
 namespace ds_bench {
 
 inline volatile double g_sink = 0;
+
+// The standard side's copy rule, as the built-ins keep it: a value appended
+// is a copy (its bytes for a number, a counted reference of a string or
+// array), a value dropped is released. The counted kinds go out of line and
+// cold, as our containers' own slow paths do, so that the compiler lays out
+// both loops alike.
+template <typename Container>
+[[gnu::cold, gnu::noinline]] void PushCounted(Container& container, const SValue& value) {
+  container.emplace_back();
+  SValue_Copy(container.back(), value);
+}
+template <typename Container>
+void PushCopy(Container& container, const SValue& value) {
+  if (SValue_NeedsRelease(value)) return PushCounted(container, value);
+  container.push_back(value);
+}
+[[gnu::cold, gnu::noinline]] inline void ReleaseCounted(SValue& value) { SValue_Free(value); }
+inline void Release(SValue& value) {
+  if (SValue_NeedsRelease(value)) ReleaseCounted(value);
+}
 
 inline bool RunOnce() { return std::getenv("DS_BENCH_ONCE") != nullptr; }
 

@@ -35,6 +35,8 @@
 
 using ds_bench::Compare;
 using ds_bench::g_sink;
+using ds_bench::PushCopy;
+using ds_bench::Release;
 using ds_bench::Report;
 
 namespace {
@@ -44,26 +46,6 @@ SValue Real(double d) {
   v.val = d;
   v.kind = VALUE_REAL;
   return v;
-}
-
-// A copy of a value appended under the copy rule (its bytes for a number).
-// The counted kinds go out of line and cold, as our containers' own slow
-// paths do, so that the compiler lays out both loops alike.
-template <typename Container>
-[[gnu::cold, gnu::noinline]] void PushCounted(Container& container, const SValue& value) {
-  container.emplace_back();
-  SValue_Copy(container.back(), value);
-}
-template <typename Container>
-void PushCopy(Container& container, const SValue& value) {
-  if (SValue_NeedsRelease(value)) return PushCounted(container, value);
-  container.push_back(value);
-}
-
-// A value dropped under the copy rule.
-[[gnu::cold, gnu::noinline]] void ReleaseCounted(SValue& value) { SValue_Free(value); }
-void Release(SValue& value) {
-  if (SValue_NeedsRelease(value)) ReleaseCounted(value);
 }
 
 void Stack(int n) {
