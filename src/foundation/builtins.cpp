@@ -201,7 +201,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
         if (steam) continue;
         break;
     }
-    if (row.name && strnlen(row.name, BUILTIN_NAME_LIMIT + 1) <= BUILTIN_NAME_LIMIT)
+    if (row.nameFits)
       Append(row.name, row.nameHash, false, row.handler, row.argumentCount, row.flag);
     else
       Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);

@@ -29,6 +29,18 @@ constexpr uint32_t Builtin_NameHash(const char* name) {
   return hash;
 }
 
+// Whether a row's name can be kept where it lies (named, at most
+// BUILTIN_NAME_LIMIT bytes). Like the hash, computed when the program is
+// compiled, so that registering a row does not read its name: the names lie
+// among the program's other texts, and reading them at start would touch
+// tens of pages of them.
+constexpr bool Builtin_NameFits(const char* name) {
+  if (!name) return false;
+  size_t length = 0;
+  while (length <= BUILTIN_NAME_LIMIT && name[length]) ++length;
+  return length <= BUILTIN_NAME_LIMIT;
+}
+
 // 32 bytes: the name is not held in the entry but pointed at (the rows of
 // the registration tables name their texts where the program keeps them).
 struct SBuiltinEntry {
@@ -62,12 +74,13 @@ struct SBuiltinRow {
   constexpr SBuiltinRow(const char* rowName, TBuiltinHandler rowHandler, int32_t rowArgumentCount,
                         uint8_t rowFlag = 0, EBuiltinRuns rowRuns = BUILTIN_ALL_RUNS)
       : name(rowName), handler(rowHandler), argumentCount(rowArgumentCount), flag(rowFlag), runs(rowRuns),
-        nameHash(Builtin_NameHash(rowName)) {}
+        nameFits(Builtin_NameFits(rowName)), nameHash(Builtin_NameHash(rowName)) {}
   const char* name;
   TBuiltinHandler handler;
   int32_t argumentCount;  // -1: any number
   uint8_t flag;
   EBuiltinRuns runs;
+  bool nameFits;      // Builtin_NameFits(name): registered where it lies, unread
   uint32_t nameHash;  // Builtin_NameHash(name)
 };
 

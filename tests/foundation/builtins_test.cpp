@@ -102,6 +102,39 @@ TEST_F(RegistryTest, RowsKeepTheirTextsAndOtherNamesAreCopied) {
   EXPECT_EQ(index, 3);
 }
 
+// A row's name is judged when the program is compiled: named and at most 63
+// bytes, the entry points at the row's text; longer, the entry holds a copy
+// of its first 63 bytes; none, an empty name. Judged the same at run time for
+// rows made then.
+TEST_F(RegistryTest, RowsWhoseNamesDoNotFitAreCopied) {
+  static constexpr char kFits[] = "fits_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";   // 63 bytes
+  static constexpr char kLong[] = "long_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";  // 64 bytes
+  static_assert(sizeof kFits - 1 == BUILTIN_NAME_LIMIT && sizeof kLong - 1 == BUILTIN_NAME_LIMIT + 1);
+  static_assert(Builtin_NameFits(kFits) && !Builtin_NameFits(kLong) && !Builtin_NameFits(nullptr) &&
+                Builtin_NameFits(""));
+  static constexpr SBuiltinRow kRows[] = {{kFits, HandlerA, 1}, {kLong, HandlerB, 2}, {nullptr, HandlerA, 3}, {"", HandlerB, 4}};
+  std::string made(BUILTIN_NAME_LIMIT + 1, 'm');
+  const SBuiltinRow madeRows[] = {{made.c_str(), HandlerA, 5}};
+  Code_Function_RegisterRows(kRows);
+  Code_Function_RegisterRows(madeRows);
+  ASSERT_EQ(Code_Function_Count, 5);
+  EXPECT_EQ(Code_Function_Table[0].name, kFits);
+  EXPECT_FALSE(Code_Function_Table[0].ownsName);
+  EXPECT_EQ(std::string(Code_Function_Table[1].name), std::string(kLong, BUILTIN_NAME_LIMIT));
+  EXPECT_TRUE(Code_Function_Table[1].ownsName);
+  EXPECT_STREQ(Code_Function_Table[2].name, "");
+  EXPECT_EQ(Code_Function_Table[3].name, kRows[3].name);
+  EXPECT_EQ(std::string(Code_Function_Table[4].name), std::string(BUILTIN_NAME_LIMIT, 'm'));
+  made.assign(BUILTIN_NAME_LIMIT + 1, 'z');
+  EXPECT_EQ(std::string(Code_Function_Table[4].name), std::string(BUILTIN_NAME_LIMIT, 'm'));
+  int32_t index = -1;
+  ASSERT_TRUE(Code_Function_Find(kFits, index));
+  EXPECT_EQ(index, 0);
+  ASSERT_TRUE(Code_Function_Find(std::string(kLong, BUILTIN_NAME_LIMIT).c_str(), index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(Code_Function_Table[1].argumentCount, 2);
+}
+
 // The first lookups walk the entries and later ones use the index, which a
 // registration puts out of date: every lookup, early or late, before and
 // after more names come, finds the first entry of a name, whether a row named
