@@ -107,8 +107,12 @@ Const ConstKind(uint32_t w) {
 
 #define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
 
-// Less: the comparison is lt (a counted loop's, as preparation found it).
-template <Source S, Const K, bool Less = false>
+// How a comparison form decides its branch: Any decodes the comparison
+// and the branch; LessBf and LessBt: the comparison is lt and the branch
+// bf or bt (as preparation found them).
+enum class Sense { Any, LessBf, LessBt };
+
+template <Source S, Const K, Sense N = Sense::Any>
 VM_TRY(TryCompareBranch) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* cell = SourceCell<S>(frame, operand);
@@ -118,9 +122,9 @@ VM_TRY(TryCompareBranch) {
   const uint32_t* cmp = operand + 1 + length / 4;
   double d = cell->val - c;
   int32_t branchAt = r.pc + 8 + length + 4;
-  if constexpr (Less) {
-    bool taken = Instr_Opcode(cmp[1]) == OP_BT ? d < -Math_Epsilon : !(d < -Math_Epsilon);
-    if (taken) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  if constexpr (N != Sense::Any) {
+    bool less = d < -Math_Epsilon;
+    if (N == Sense::LessBt ? less : !less) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
     else Skip(r, branchAt + 4 - r.pc, 4);
   } else {
     Branch(r, indexOf, cmp, d, branchAt, 4);
@@ -130,7 +134,12 @@ VM_TRY(TryCompareBranch) {
 
 template <Source S, Const K>
 VM_TRY(TryCompareLessBranch) {
-  return TryCompareBranch<S, K, true>(frame, code, indexOf, r);
+  return TryCompareBranch<S, K, Sense::LessBf>(frame, code, indexOf, r);
+}
+
+template <Source S, Const K>
+VM_TRY(TryCompareLessBranchIfTrue) {
+  return TryCompareBranch<S, K, Sense::LessBt>(frame, code, indexOf, r);
 }
 
 template <Source S, Then Next, Const K>
@@ -764,6 +773,11 @@ VM_TRY(TryBranchIf) {
 #define VM_INLINE_FORMS(X)                                                                                   \
   VM_CONST_SOURCES(X, Cmp, TryCompareBranch, )                                                             \
   VM_CONST_SOURCES(X, CmpLt, TryCompareLessBranch, )                                                         \
+  VM_CONST_SOURCES(X, CmpLtT, TryCompareLessBranchIfTrue, )                                                  \
+  VM_CONSTS(X, CmpA0, TryCompareBranch<Source::FirstArgument, )                                              \
+  VM_CONSTS(X, CmpLtA0, TryCompareLessBranch<Source::FirstArgument, )                                        \
+  VM_CONSTS(X, CmpLtTA0, TryCompareLessBranchIfTrue<Source::FirstArgument, )                                 \
+  VM_CONSTS(X, RaA0, TryReadArith<Source::FirstArgument, Tail::None, )                                       \
   VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
   VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
   VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
@@ -860,6 +874,7 @@ enum InlineForm : VMForm {
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
   kReturnArgument,  // push.v of an argument; ret.v
+  kReturnFirstArgument,  // the same of argument 0
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
@@ -868,7 +883,7 @@ static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
-  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRroLLEDD) || (f >= kPushL && f <= kPushI) ||
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRaA0D && f <= kRaA0W) || (f >= kRrLLD && f <= kRroLLEDD) || (f >= kPushL && f <= kPushI) ||
          (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
          (f >= kConstValueD && f <= kConstBool);
 }
@@ -930,10 +945,10 @@ VMForm TwoSourceForm(VMHandler h, VMForm readRead, VMForm accumulate, int k) {
   return kCall;
 }
 
-// less: the read's comparison is lt.
+// less: the read's comparison is lt; ifTrue: its branch is bt.
 template <Source S>
-VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
-  if (Is<FusedCompareBranch<S>>(h)) return (less ? kCmpLtLD : kCmpLD) + 3 * offset + k;
+VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less, bool ifTrue) {
+  if (Is<FusedCompareBranch<S>>(h)) return (less ? ifTrue ? kCmpLtTLD : kCmpLtLD : kCmpLD) + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
@@ -947,6 +962,15 @@ VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
     if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
   }
   return kCall;
+}
+
+// The form of argument 0 for an argument form that has one.
+VMForm FirstArgumentForm(VMForm f) {
+  if (f >= kCmpAD && f <= kCmpAW) return kCmpA0D + (f - kCmpAD);
+  if (f >= kCmpLtAD && f <= kCmpLtAW) return kCmpLtA0D + (f - kCmpLtAD);
+  if (f >= kCmpLtTAD && f <= kCmpLtTAW) return kCmpLtTA0D + (f - kCmpLtTAD);
+  if (f >= kRaAD && f <= kRaAW) return kRaA0D + (f - kRaAD);
+  return f;
 }
 
 // The counted loop form of an update whose branch goes back to a comparison
@@ -1084,23 +1108,26 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   int kOne = static_cast<int>(ConstKind(wordAt(offset + 8)));
   int kTwo = static_cast<int>(ConstKind(wordAt(offset + 16)));
   int kSelf = static_cast<int>(ConstKind(word));
-  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
+  // The forms of argument 0 need no decoding of the read's index.
+  bool first = ArgumentIndex(word, wordAt(offset + 4)) == 0;
+  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return (first ? kRaA0D : kRaAD) + kOne;
   if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
   if (h == Chain<FastPushArgument, DoRet>) {
     uint32_t ret = wordAt(offset + 8);
     if (Instr_Opcode(ret) == OP_RET && Instr_TypeByte(ret) == TYPE_VARIABLE && !Instr_IsBreak(ret))
-      return kReturnArgument;
+      return first ? kReturnFirstArgument : kReturnArgument;
   }
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
+  bool ifTrue = Instr_Opcode(wordAt(offset + 8 + oneLength + 4)) == OP_BT;
   if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
   if (VMForm f = OpForm(h, code, offset, size, kOne, kTwo)) return f;
-  if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Argument>(h, 3, kOne, less)) return f;
+  if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Argument>(h, 3, kOne, less, ifTrue)) return first ? FirstArgumentForm(f) : f;
   if (VMForm f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
@@ -1193,6 +1220,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
       &&form_callScript,
       &&form_return,
       &&form_returnArgument,
+      &&form_returnFirstArgument,
       &&ended,
   };
   uint8_t* sp = frame->base;
@@ -1326,6 +1354,15 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
       std::memcpy(&high, argument + 8, 8);
       if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
     }
+    goto leave_level;
+
+  // The same of argument 0.
+  form_returnFirstArgument:
+    frame->instructionOffset = pc;
+    if (frame->depth <= 0 || VMArgumentCount <= 0) goto form_call_noted;
+    std::memcpy(&low, VMArguments, 8);
+    std::memcpy(&high, reinterpret_cast<const uint8_t*>(VMArguments) + 8, 8);
+    if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
 
   leave_level:
     VMBuffer* to;
