@@ -722,6 +722,7 @@ VM_TRY(TryBranchIf) {
   site->forms = unit->code->forms;
   site->code = unit->code->code;
   site->generation = Code_Generation;
+  site->withoutLocals = VM_LevelWithoutLocals(unit);
   return true;
 }
 
@@ -1304,7 +1305,8 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     // has the index 0.
     const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
-    sp = VM_EnterScript<true>(site->unit, argc, sp, frame, nullptr, nullptr, buffer->endOf[index], pc);
+    sp = VM_EnterScript<true>(site->unit, argc, sp, frame, nullptr, nullptr, buffer->endOf[index], pc, site->buffer,
+                              site->withoutLocals);
     code = calleeCode;
     forms = calleeForms;
     pc = 0;

@@ -20,6 +20,7 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
     // whole load of a value just stored in parts stalls).
     uint32_t kind;
     std::memcpy(&kind, p + 12, 4);
+    if (kind == VALUE_REAL) continue;  // the common case in one test
     kind &= KIND_MASK;
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) continue;
     SValue v;
@@ -29,17 +30,28 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   }
 }
 
+// Whether a level of unit goes without a locals object when none is given
+// it: 2 always (its code asks for none), 1 unless the object runtime runs
+// (its code never reaches its locals, or it has none), 0 never.
+inline int32_t VM_LevelWithoutLocals(const CCodeUnit* unit) {
+  if (unit->callFlags & CODE_FLAG_NO_LOCALS) return 2;
+  return unit->code->localsCount <= 0 || !unit->code->reachesLocals ? 1 : 0;
+}
+
 // Switches the frame into the prepared code of unit, whose argc arguments
 // lie at sp (checked by the caller: the unit has code, its entry is an
 // instruction start, and the stack holds the record). Returns the record.
 // InLoop: called by the run loop, which keeps pc and the handler index in
 // registers and sets the frame's before any handler runs: it gives the
-// return pc and the call's offset, and the frame's pc and index are left.
+// return pc and the call's offset, and the frame's pc and index are left;
+// also the unit's code and VM_LevelWithoutLocals of it, as its call site
+// noted them (it gives no locals).
 template <bool InLoop = false>
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CCodeUnit* unit, int32_t argc, uint8_t* sp, SVMFrame* frame,
                                                      CObjectBase* locals, CObjectBase* argumentsObject,
-                                                     int32_t returnPc = 0, int32_t callOffset = 0) {
-  VMBuffer* buffer = unit->code;
+                                                     int32_t returnPc = 0, int32_t callOffset = 0,
+                                                     VMBuffer* calleeBuffer = nullptr, int32_t withoutLocals = 0) {
+  VMBuffer* buffer = InLoop ? calleeBuffer : unit->code;
   if constexpr (!InLoop) {
     // Room for the record and a working stack below the arguments (the
     // loop checked it).
@@ -79,10 +91,10 @@ template <bool InLoop = false>
   }
   VMArgumentCount = argc;
 
-  if (unit->callFlags & CODE_FLAG_NO_LOCALS) {
+  if (InLoop ? withoutLocals + !Game_ObjectRuntime >= 2 : (unit->callFlags & CODE_FLAG_NO_LOCALS) != 0) {
     frame->locals = nullptr;
     frame->localsShared = 1;
-  } else if (locals) {
+  } else if (!InLoop && locals) {
     frame->locals = locals;
     frame->localsShared = 1;
     if (Game_ObjectRuntime) {
@@ -95,7 +107,7 @@ template <bool InLoop = false>
       }
       VM_PopGCOwner();
     }
-  } else if ((buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
+  } else if (!InLoop && (buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
     // A locals object without slots, or one the code never reaches, holds
     // nothing a script could see.
     frame->locals = nullptr;
