@@ -15,7 +15,7 @@
 // Releases the values of argc stack arguments from args on.
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   auto* p = static_cast<uint8_t*>(args);
-  for (int32_t i = 0; i < argc; ++i, p += 16) {
+  for (auto* end = p + 16 * static_cast<ptrdiff_t>(argc); p < end; p += 16) {
     // Numbers' slots are left as they are (read by their kind alone: a
     // whole load of a value just stored in parts stalls).
     uint32_t kind;
@@ -65,14 +65,19 @@ template <bool InLoop = false>
   // arguments are kept as distances from the record, which survive the
   // stack moving.
   uint8_t* recordAt = sp - sizeof(SVMCallRecord);
-  int32_t callerArgs = VMArguments ? static_cast<int32_t>(reinterpret_cast<uint8_t*>(VMArguments) - recordAt) : -1;
+  // (A running loop's frame always has its base record.)
+  int32_t baseDistance = InLoop || frame->base ? static_cast<int32_t>(frame->base - recordAt) : int32_t(-1);
+  // In a running frame every level's arguments lie right above its record
+  // (the entry arguments above the base record): the loop's caller's lie
+  // above the caller's base.
+  int32_t callerArgs = InLoop ? baseDistance + static_cast<int32_t>(sizeof(SVMCallRecord))
+                       : VMArguments ? static_cast<int32_t>(reinterpret_cast<uint8_t*>(VMArguments) - recordAt)
+                                     : -1;
   VMArguments = reinterpret_cast<SValue*>(sp);
   auto put = [recordAt](size_t offset, auto value) { std::memcpy(recordAt + offset, &value, sizeof value); };
   put(offsetof(SVMCallRecord, returnPc), returnPc);
   put(offsetof(SVMCallRecord, savedArgCount), VMArgumentCount);
-  // (A running loop's frame always has its base record.)
-  put(offsetof(SVMCallRecord, baseDistance),
-      InLoop || frame->base ? static_cast<int32_t>(frame->base - recordAt) : int32_t(-1));
+  put(offsetof(SVMCallRecord, baseDistance), baseDistance);
   put(offsetof(SVMCallRecord, instructionOffset), callOffset);
   put(offsetof(SVMCallRecord, self), frame->self);
   put(offsetof(SVMCallRecord, other), frame->other);
@@ -152,7 +157,7 @@ template <bool InLoop = false>
   get(offsetof(SVMCallRecord, localsShared), localsShared);
   get(offsetof(SVMCallRecord, locals), locals);
   get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  get(offsetof(SVMCallRecord, argsDistance), argsDistance);
+  if constexpr (!InLoop) get(offsetof(SVMCallRecord, argsDistance), argsDistance);
   get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
   toPc = returnPc;
   frame->buffer = buffer;
@@ -169,8 +174,15 @@ template <bool InLoop = false>
   }
   if (tryRecord) MemoryManager::Free(tryRecord);
   int32_t argc = VMArgumentCount;
-  VM_ReleaseArgumentItems(VMArguments, argc);
-  VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
+  // (The level's arguments lie right above its record.)
+  VM_ReleaseArgumentItems(recordAt + sizeof(SVMCallRecord), argc);
+  if constexpr (InLoop) {
+    // The caller's arguments lie right above the caller's record (see
+    // VM_EnterScript).
+    VMArguments = reinterpret_cast<SValue*>(frame->base + sizeof(SVMCallRecord));
+  } else {
+    VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
+  }
   VMArgumentCount = savedArgCount;
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }
