@@ -1372,17 +1372,12 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     sp = VM_LeaveScript<true>(frame, to, toPc) - 16;
     std::memcpy(sp, &low, 8);
     std::memcpy(sp + 8, &high, 8);
-    if (__builtin_expect(to != nullptr, 1)) {
-      // The caller's code as the record gave it (not back from the frame).
-      code = to->code;
-      forms = to->forms;
-      pc = toPc;
-      index = to->indexOf[toPc >> 2];
-    } else {
-      VM_LOAD_LEVEL();
-      pc = Take(frame->pc);
-      index = Take(frame->handlerIndex);
-    }
+    // The caller's code as the record gave it (not back from the frame; a
+    // level the loop leaves always has a caller's code).
+    code = to->code;
+    forms = to->forms;
+    pc = toPc;
+    index = to->indexOf[toPc >> 2];
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
       frame->pc = pc;
       frame->handlerIndex = index;

@@ -96,7 +96,8 @@ template <bool InLoop = false>
   }
   VMArgumentCount = argc;
 
-  if (InLoop ? withoutLocals + !Game_ObjectRuntime >= 2 : (unit->callFlags & CODE_FLAG_NO_LOCALS) != 0) {
+  // (withoutLocals above the object runtime's flag: 2 always, 1 without it.)
+  if (InLoop ? withoutLocals > int32_t(Game_ObjectRuntime) : (unit->callFlags & CODE_FLAG_NO_LOCALS) != 0) {
     frame->locals = nullptr;
     frame->localsShared = 1;
   } else if (!InLoop && locals) {
@@ -141,7 +142,8 @@ template <bool InLoop = false>
   --frame->depth;
   CCodeUnit* unit;
   get(offsetof(SVMCallRecord, unit), unit);
-  if (!unit) {
+  // (Only a base record has no unit, and the loop never leaves one.)
+  if (!InLoop && !unit) {
     to = nullptr;
     return recordAt + sizeof(SVMCallRecord);
   }
