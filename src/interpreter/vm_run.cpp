@@ -1369,9 +1369,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   leave_level:
     VMBuffer* to;
     int32_t toPc;
-    sp = VM_LeaveScript<true>(frame, to, toPc) - 16;
-    std::memcpy(sp, &low, 8);
-    std::memcpy(sp + 8, &high, 8);
+    sp = VM_LeaveScriptWithValue(frame, to, toPc, low, high);
     // The caller's code as the record gave it (not back from the frame; a
     // level the loop leaves always has a caller's code).
     code = to->code;

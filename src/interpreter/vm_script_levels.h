@@ -131,9 +131,7 @@ template <bool InLoop = false>
 // Switches the frame out of the running script level; returns the caller's
 // stack pointer above the popped record and arguments. to and toPc: the
 // caller's code and where it goes on (to null for a base record), as the
-// frame now holds them. InLoop: the run loop's return, which takes pc and
-// the handler index from to and toPc (the frame's are left).
-template <bool InLoop = false>
+// frame now holds them.
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, VMBuffer*& to, int32_t& toPc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
@@ -142,8 +140,7 @@ template <bool InLoop = false>
   --frame->depth;
   CCodeUnit* unit;
   get(offsetof(SVMCallRecord, unit), unit);
-  // (Only a base record has no unit, and the loop never leaves one.)
-  if (!InLoop && !unit) {
+  if (!unit) {
     to = nullptr;
     return recordAt + sizeof(SVMCallRecord);
   }
@@ -159,34 +156,77 @@ template <bool InLoop = false>
   get(offsetof(SVMCallRecord, localsShared), localsShared);
   get(offsetof(SVMCallRecord, locals), locals);
   get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  if constexpr (!InLoop) get(offsetof(SVMCallRecord, argsDistance), argsDistance);
+  get(offsetof(SVMCallRecord, argsDistance), argsDistance);
   get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
   toPc = returnPc;
   frame->buffer = buffer;
   frame->unit = unit;
-  // (A running loop's frame always has its base record, so a level the
-  // loop leaves has a caller's base.)
-  frame->base = !InLoop && baseDistance == -1 ? nullptr : recordAt + baseDistance;
+  frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
-  if constexpr (!InLoop) {
-    frame->pc = returnPc;
-    frame->handlerIndex = buffer->indexOf[returnPc >> 2];
-  }
+  frame->pc = returnPc;
+  frame->handlerIndex = buffer->indexOf[returnPc >> 2];
   if (tryRecord) MemoryManager::Free(tryRecord);
   int32_t argc = VMArgumentCount;
-  // (The level's arguments lie right above its record.)
-  VM_ReleaseArgumentItems(recordAt + sizeof(SVMCallRecord), argc);
-  if constexpr (InLoop) {
-    // The caller's arguments lie right above the caller's record (see
-    // VM_EnterScript).
-    VMArguments = reinterpret_cast<SValue*>(frame->base + sizeof(SVMCallRecord));
-  } else {
-    VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
-  }
+  VM_ReleaseArgumentItems(VMArguments, argc);
+  VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
   VMArgumentCount = savedArgCount;
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
+}
+
+// The run loop's return: leaves the running script level as VM_LeaveScript
+// does and puts the returned value (low and high, its two halves) into the
+// deepest argument's slot, which it returns. A running loop's frame always
+// has its base record, so a level the loop leaves has a caller's base and
+// code; the loop takes pc and the handler index from to and toPc (the
+// frame's are left). The arguments are released and the value stored
+// first, while few other values are live; the record's last 16 bytes,
+// which the value overwrites when there are no arguments, are read before.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScriptWithValue(SVMFrame* frame, VMBuffer*& to, int32_t& toPc,
+                                                               uint64_t low, uint64_t high) {
+  uint8_t* recordAt = frame->base;
+  // Field by field, as written.
+  auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
+  CObjectBase* locals;
+  int32_t localsShared;
+  get(offsetof(SVMCallRecord, locals), locals);
+  get(offsetof(SVMCallRecord, localsShared), localsShared);
+  // The level's arguments lie right above its record.
+  uint8_t* args = recordAt + sizeof(SVMCallRecord);
+  int32_t argc = VMArgumentCount;
+  VM_ReleaseArgumentItems(args, argc);
+  uint8_t* slot = args + 16 * static_cast<ptrdiff_t>(argc) - 16;
+  std::memcpy(slot, &low, 8);
+  std::memcpy(slot + 8, &high, 8);
+  if (Profiler_On) Profiler_Pop();
+  --frame->depth;
+  CCodeUnit* unit;
+  get(offsetof(SVMCallRecord, unit), unit);
+  VMBuffer* buffer = unit->code;
+  to = buffer;
+  int32_t returnPc, baseDistance, savedArgCount;
+  void* tryRecord;
+  get(offsetof(SVMCallRecord, self), frame->self);
+  get(offsetof(SVMCallRecord, other), frame->other);
+  get(offsetof(SVMCallRecord, returnPc), returnPc);
+  get(offsetof(SVMCallRecord, baseDistance), baseDistance);
+  get(offsetof(SVMCallRecord, tryRecord), tryRecord);
+  get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
+  toPc = returnPc;
+  frame->buffer = buffer;
+  frame->unit = unit;
+  uint8_t* callerBase = recordAt + baseDistance;
+  frame->base = callerBase;
+  if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
+  frame->locals = locals;
+  frame->localsShared = localsShared;
+  if (tryRecord) MemoryManager::Free(tryRecord);
+  // The caller's arguments lie right above the caller's record (see
+  // VM_EnterScript).
+  VMArguments = reinterpret_cast<SValue*>(callerBase + sizeof(SVMCallRecord));
+  VMArgumentCount = savedArgCount;
+  return slot;
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame) {
