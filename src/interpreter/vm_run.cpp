@@ -317,6 +317,18 @@ VM_TRY(TryBinary) {
   return true;
 }
 
+// add.T1.T2 of two numbers as TryBinary takes them, its real sum's bits in
+// low; false (nothing done) otherwise.
+template <uint32_t T1, uint32_t T2>
+VM_INLINE bool SumOnTop(SVMFrame* frame, const uint8_t* sp, uint64_t& low) {
+  constexpr int32_t consumed = Width(T1) + Width(T2);
+  double x, y;
+  if (frame->base - sp < consumed || !ReadReal<T1>(sp, y) || !ReadReal<T2>(sp + Width(T1), x)) return false;
+  double z = ArithOf<Op::Add>(x, y);
+  std::memcpy(&low, &z, 8);
+  return true;
+}
+
 template <Owner O>
 VM_TRY(TryPush) {
   const SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
@@ -864,6 +876,13 @@ VM_TRY(TryBranchIf) {
   VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
   VM_LOOP_KINDS(X, LoopG, Source::Global)
 
+// add.T1.T2; ret.v: a sum returned, for the types TryBinary takes (in the
+// order BinaryForm gives them).
+#define VM_SUM_RETURNS(X)                                                            \
+  X(SumRetVV, TYPE_VARIABLE, TYPE_VARIABLE) X(SumRetIV, TYPE_INT32, TYPE_VARIABLE)   \
+  X(SumRetDV, TYPE_DOUBLE, TYPE_VARIABLE) X(SumRetVI, TYPE_VARIABLE, TYPE_INT32)     \
+  X(SumRetVD, TYPE_VARIABLE, TYPE_DOUBLE)
+
 enum InlineForm : VMForm {
   kCall,  // the handler
 #define VM_NAME(name, form) k##name,
@@ -876,6 +895,9 @@ enum InlineForm : VMForm {
   kReturn,      // ret.v
   kReturnArgument,  // push.v of an argument; ret.v
   kReturnFirstArgument,  // the same of argument 0
+#define VM_NAME(name, T1, T2) k##name,
+  VM_SUM_RETURNS(VM_NAME)  // add.T1.T2; ret.v
+#undef VM_NAME
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
@@ -1112,7 +1134,11 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   // The forms of argument 0 need no decoding of the read's index.
   bool first = ArgumentIndex(word, wordAt(offset + 4)) == 0;
   if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return (first ? kRaA0D : kRaAD) + kOne;
-  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
+  // A sum followed by ret.v returns it at once.
+  uint32_t afterOne = wordAt(offset + 4);
+  bool returns = Instr_Opcode(afterOne) == OP_RET && Instr_TypeByte(afterOne) == TYPE_VARIABLE &&
+                 !Instr_IsBreak(afterOne);
+  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return returns ? kSumRetVV : kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
   if (h == Chain<FastPushArgument, DoRet>) {
     uint32_t ret = wordAt(offset + 8);
@@ -1133,7 +1159,7 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   if (VMForm f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
-  if (VMForm f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
+  if (VMForm f = BinaryForm<Op::Add>(h, kBinAddVV)) return returns ? kSumRetVV + (f - kBinAddVV) : f;
   if (VMForm f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
   if (VMForm f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
   if (VMForm f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
@@ -1222,6 +1248,9 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
       &&form_return,
       &&form_returnArgument,
       &&form_returnFirstArgument,
+#define VM_LABEL(name, T1, T2) &&form_##name,
+      VM_SUM_RETURNS(VM_LABEL)
+#undef VM_LABEL
       &&ended,
   };
   uint8_t* sp = frame->base;
@@ -1365,6 +1394,19 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     std::memcpy(&low, VMArguments, 8);
     std::memcpy(&high, reinterpret_cast<const uint8_t*>(VMArguments) + 8, 8);
     if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
+    goto leave_level;
+
+  // add.T1.T2 of two numbers, then ret.v of a script level: the sum
+  // returned without the stack between (else the add's handler, and the
+  // return's own form after it).
+#define VM_SUM_RETURN(name, T1, T2)                                      \
+  form_##name:                                                           \
+    frame->instructionOffset = pc;                                       \
+    if (frame->depth <= 0 || !SumOnTop<T1, T2>(frame, sp, low)) goto form_call_noted; \
+    high = uint64_t(VALUE_REAL) << 32;                                   \
+    goto leave_level;
+    VM_SUM_RETURNS(VM_SUM_RETURN)
+#undef VM_SUM_RETURN
 
   leave_level:
     VMBuffer* to;
