@@ -228,6 +228,10 @@ VM_TRY(TryReadArithStoreLocal) {
   const SValue* cell = SourceCell<S>(frame, operand);
   double below;
   if (!cell || cell->kind != VALUE_REAL || frame->base - r.sp < 16 || !RealAt(r.sp, below)) return false;
+  // The item below straight into a floating-point register: the item was
+  // just stored, and a round through a general register lengthens a loop's
+  // chain of sums by the move's latency.
+  asm("" : "+x"(below));
   constexpr int32_t length = kConstLength<K>;
   const uint32_t* arith = operand + 1 + length / 4;
   SValue* target = SlotCell(frame->locals, VarWord_Id(arith[3]));
