@@ -910,7 +910,8 @@ static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
-  return (f >= kRaLD && f <= kRasAW) || (f >= kRaA0D && f <= kRaA0W) || (f >= kRrLLD && f <= kRroLLEDD) || (f >= kPushL && f <= kPushI) ||
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRaA0D && f <= kRaA0W) || (f >= kRrLLD && f <= kRroLLEDD) ||
+         (f >= kPushL && f <= kPushI) ||
          (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
          (f >= kConstValueD && f <= kConstBool);
 }
