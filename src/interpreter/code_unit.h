@@ -28,6 +28,9 @@ struct SCallSite {
   const VMForm* forms;
   const uint8_t* code;
   uint32_t generation;
+  // Whether the callee's level goes without a locals object: 2 always (it
+  // asks for none), 1 unless the object runtime runs, 0 it has one.
+  int32_t withoutLocals;
 };
 
 // Grows whenever what a script index calls may change: a script, a code

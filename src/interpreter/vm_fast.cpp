@@ -131,6 +131,7 @@ VMHandler BySource(Source source, Pick pick) {
     case Source::Self: return pick(std::integral_constant<Source, Source::Self>{});
     case Source::Global: return pick(std::integral_constant<Source, Source::Global>{});
     case Source::Argument: return pick(std::integral_constant<Source, Source::Argument>{});
+    case Source::FirstArgument: break;  // the run loop's forms alone
   }
   return nullptr;
 }

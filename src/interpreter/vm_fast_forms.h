@@ -306,8 +306,11 @@ inline uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* op
 // ---- fused sequences: a variable read, a constant, and a comparison with
 // its branch, or an add or subtract stored back into the same variable.
 
-// Argument: an argument of the running level, read only.
-enum class Source { Local, Self, Global, Argument };
+// Argument: an argument of the running level, read only. FirstArgument:
+// argument 0 of the running level, however the read names it (the run
+// loop's forms, chosen by preparation where the read's index is 0: the
+// index needs no decoding).
+enum class Source { Local, Self, Global, Argument, FirstArgument };
 
 template <Source S>
 [[gnu::always_inline]] inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
@@ -316,6 +319,10 @@ template <Source S>
     // run and each script level set both together).
     int32_t index = ArgumentIndex(operand[-1], *operand);
     return static_cast<uint32_t>(index) < static_cast<uint32_t>(VMArgumentCount) ? &VMArguments[index] : nullptr;
+  } else if constexpr (S == Source::FirstArgument) {
+    (void)frame;
+    (void)operand;
+    return VMArgumentCount > 0 ? VMArguments : nullptr;
   } else {
     CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
     return SlotCell(object, VarWord_Id(*operand));

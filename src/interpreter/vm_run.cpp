@@ -107,8 +107,12 @@ Const ConstKind(uint32_t w) {
 
 #define VM_TRY(name) VM_INLINE bool name(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, SRun r)
 
-// Less: the comparison is lt (a counted loop's, as preparation found it).
-template <Source S, Const K, bool Less = false>
+// How a comparison form decides its branch: Any decodes the comparison
+// and the branch; LessBf and LessBt: the comparison is lt and the branch
+// bf or bt (as preparation found them).
+enum class Sense { Any, LessBf, LessBt };
+
+template <Source S, Const K, Sense N = Sense::Any>
 VM_TRY(TryCompareBranch) {
   const uint32_t* operand = OperandOf(code, r);
   const SValue* cell = SourceCell<S>(frame, operand);
@@ -118,9 +122,9 @@ VM_TRY(TryCompareBranch) {
   const uint32_t* cmp = operand + 1 + length / 4;
   double d = cell->val - c;
   int32_t branchAt = r.pc + 8 + length + 4;
-  if constexpr (Less) {
-    bool taken = Instr_Opcode(cmp[1]) == OP_BT ? d < -Math_Epsilon : !(d < -Math_Epsilon);
-    if (taken) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
+  if constexpr (N != Sense::Any) {
+    bool less = d < -Math_Epsilon;
+    if (N == Sense::LessBt ? less : !less) JumpTo(r, indexOf, branchAt + 4 * Instr_BranchOffset(cmp[1]));
     else Skip(r, branchAt + 4 - r.pc, 4);
   } else {
     Branch(r, indexOf, cmp, d, branchAt, 4);
@@ -130,7 +134,12 @@ VM_TRY(TryCompareBranch) {
 
 template <Source S, Const K>
 VM_TRY(TryCompareLessBranch) {
-  return TryCompareBranch<S, K, true>(frame, code, indexOf, r);
+  return TryCompareBranch<S, K, Sense::LessBf>(frame, code, indexOf, r);
+}
+
+template <Source S, Const K>
+VM_TRY(TryCompareLessBranchIfTrue) {
+  return TryCompareBranch<S, K, Sense::LessBt>(frame, code, indexOf, r);
 }
 
 template <Source S, Then Next, Const K>
@@ -219,6 +228,10 @@ VM_TRY(TryReadArithStoreLocal) {
   const SValue* cell = SourceCell<S>(frame, operand);
   double below;
   if (!cell || cell->kind != VALUE_REAL || frame->base - r.sp < 16 || !RealAt(r.sp, below)) return false;
+  // The item below straight into a floating-point register: the item was
+  // just stored, and a round through a general register lengthens a loop's
+  // chain of sums by the move's latency.
+  asm("" : "+x"(below));
   constexpr int32_t length = kConstLength<K>;
   const uint32_t* arith = operand + 1 + length / 4;
   SValue* target = SlotCell(frame->locals, VarWord_Id(arith[3]));
@@ -305,6 +318,18 @@ VM_TRY(TryBinary) {
     std::memcpy(r.sp, &b, 4);
   }
   Skip(r, 4, 1);
+  return true;
+}
+
+// add.T1.T2 of two numbers as TryBinary takes them, its real sum's bits in
+// low; false (nothing done) otherwise.
+template <uint32_t T1, uint32_t T2>
+VM_INLINE bool SumOnTop(SVMFrame* frame, const uint8_t* sp, uint64_t& low) {
+  constexpr int32_t consumed = Width(T1) + Width(T2);
+  double x, y;
+  if (frame->base - sp < consumed || !ReadReal<T1>(sp, y) || !ReadReal<T2>(sp + Width(T1), x)) return false;
+  double z = ArithOf<Op::Add>(x, y);
+  std::memcpy(&low, &z, 8);
   return true;
 }
 
@@ -713,6 +738,7 @@ VM_TRY(TryBranchIf) {
   site->forms = unit->code->forms;
   site->code = unit->code->code;
   site->generation = Code_Generation;
+  site->withoutLocals = VM_LevelWithoutLocals(unit);
   return true;
 }
 
@@ -764,6 +790,11 @@ VM_TRY(TryBranchIf) {
 #define VM_INLINE_FORMS(X)                                                                                   \
   VM_CONST_SOURCES(X, Cmp, TryCompareBranch, )                                                             \
   VM_CONST_SOURCES(X, CmpLt, TryCompareLessBranch, )                                                         \
+  VM_CONST_SOURCES(X, CmpLtT, TryCompareLessBranchIfTrue, )                                                  \
+  VM_CONSTS(X, CmpA0, TryCompareBranch<Source::FirstArgument, )                                              \
+  VM_CONSTS(X, CmpLtA0, TryCompareLessBranch<Source::FirstArgument, )                                        \
+  VM_CONSTS(X, CmpLtTA0, TryCompareLessBranchIfTrue<Source::FirstArgument, )                                 \
+  VM_CONSTS(X, RaA0, TryReadArith<Source::FirstArgument, Tail::None, )                                       \
   VM_CONSTS(X, UpdL, TryUpdate<Source::Local, Then::None, ) VM_CONSTS(X, UpdS, TryUpdate<Source::Self, Then::None, ) \
   VM_CONSTS(X, UpdG, TryUpdate<Source::Global, Then::None, )                                                 \
   VM_CONSTS(X, UpdBL, TryUpdate<Source::Local, Then::Branch, )                                               \
@@ -849,6 +880,13 @@ VM_TRY(TryBranchIf) {
   VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
   VM_LOOP_KINDS(X, LoopG, Source::Global)
 
+// add.T1.T2; ret.v: a sum returned, for the types TryBinary takes (in the
+// order BinaryForm gives them).
+#define VM_SUM_RETURNS(X)                                                            \
+  X(SumRetVV, TYPE_VARIABLE, TYPE_VARIABLE) X(SumRetIV, TYPE_INT32, TYPE_VARIABLE)   \
+  X(SumRetDV, TYPE_DOUBLE, TYPE_VARIABLE) X(SumRetVI, TYPE_VARIABLE, TYPE_INT32)     \
+  X(SumRetVD, TYPE_VARIABLE, TYPE_DOUBLE)
+
 enum InlineForm : VMForm {
   kCall,  // the handler
 #define VM_NAME(name, form) k##name,
@@ -860,6 +898,10 @@ enum InlineForm : VMForm {
   kCallScript,  // call.i of a script
   kReturn,      // ret.v
   kReturnArgument,  // push.v of an argument; ret.v
+  kReturnFirstArgument,  // the same of argument 0
+#define VM_NAME(name, T1, T2) k##name,
+  VM_SUM_RETURNS(VM_NAME)  // add.T1.T2; ret.v
+#undef VM_NAME
   kEnd,         // the end of the code (after the last instruction)
   kFormCount
 };
@@ -868,7 +910,8 @@ static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
 // Whether a form may leave the stack deeper than it found it (then the
 // loop checks for room, as after a handler).
 constexpr bool Grows(InlineForm f) {
-  return (f >= kRaLD && f <= kRasAW) || (f >= kRrLLD && f <= kRroLLEDD) || (f >= kPushL && f <= kPushI) ||
+  return (f >= kRaLD && f <= kRasAW) || (f >= kRaA0D && f <= kRaA0W) || (f >= kRrLLD && f <= kRroLLEDD) ||
+         (f >= kPushL && f <= kPushI) ||
          (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
          (f >= kConstValueD && f <= kConstBool);
 }
@@ -930,10 +973,10 @@ VMForm TwoSourceForm(VMHandler h, VMForm readRead, VMForm accumulate, int k) {
   return kCall;
 }
 
-// less: the read's comparison is lt.
+// less: the read's comparison is lt; ifTrue: its branch is bt.
 template <Source S>
-VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
-  if (Is<FusedCompareBranch<S>>(h)) return (less ? kCmpLtLD : kCmpLD) + 3 * offset + k;
+VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less, bool ifTrue) {
+  if (Is<FusedCompareBranch<S>>(h)) return (less ? ifTrue ? kCmpLtTLD : kCmpLtLD : kCmpLD) + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::None>>(h)) return kRaLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::Into>>(h)) return kRaiLD + 3 * offset + k;
   if (Is<FusedReadArith<S, Tail::IntoStore>>(h)) return kRasLD + 3 * offset + k;
@@ -947,6 +990,15 @@ VMForm SourceForm(VMHandler h, VMForm offset, int k, bool less) {
     if (Is<FusedArithStore<Op::Div, S>>(h)) return kAsDivL + offset;
   }
   return kCall;
+}
+
+// The form of argument 0 for an argument form that has one.
+VMForm FirstArgumentForm(VMForm f) {
+  if (f >= kCmpAD && f <= kCmpAW) return kCmpA0D + (f - kCmpAD);
+  if (f >= kCmpLtAD && f <= kCmpLtAW) return kCmpLtA0D + (f - kCmpLtAD);
+  if (f >= kCmpLtTAD && f <= kCmpLtTAW) return kCmpLtTA0D + (f - kCmpLtTAD);
+  if (f >= kRaAD && f <= kRaAW) return kRaA0D + (f - kRaAD);
+  return f;
 }
 
 // The counted loop form of an update whose branch goes back to a comparison
@@ -1084,28 +1136,35 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   int kOne = static_cast<int>(ConstKind(wordAt(offset + 8)));
   int kTwo = static_cast<int>(ConstKind(wordAt(offset + 16)));
   int kSelf = static_cast<int>(ConstKind(word));
-  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return kRaAD + kOne;
-  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return kBinAddVV;
+  // The forms of argument 0 need no decoding of the read's index.
+  bool first = ArgumentIndex(word, wordAt(offset + 4)) == 0;
+  if (IsCallChain<FusedReadArith<Source::Argument, Tail::None>>(h)) return (first ? kRaA0D : kRaAD) + kOne;
+  // A sum followed by ret.v returns it at once.
+  uint32_t afterOne = wordAt(offset + 4);
+  bool returns = Instr_Opcode(afterOne) == OP_RET && Instr_TypeByte(afterOne) == TYPE_VARIABLE &&
+                 !Instr_IsBreak(afterOne);
+  if (IsCallChain<FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>>(h)) return returns ? kSumRetVV : kBinAddVV;
   if (IsCallChain<FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>>(h)) return kBinSubVV;
   if (h == Chain<FastPushArgument, DoRet>) {
     uint32_t ret = wordAt(offset + 8);
     if (Instr_Opcode(ret) == OP_RET && Instr_TypeByte(ret) == TYPE_VARIABLE && !Instr_IsBreak(ret))
-      return kReturnArgument;
+      return first ? kReturnFirstArgument : kReturnArgument;
   }
   if (IsCallChain<FastPushArgument>(h)) return kPushA;
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
+  bool ifTrue = Instr_Opcode(wordAt(offset + 8 + oneLength + 4)) == OP_BT;
   if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
   if (VMForm f = OpForm(h, code, offset, size, kOne, kTwo)) return f;
-  if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less)) return f;
-  if (VMForm f = SourceForm<Source::Argument>(h, 3, kOne, less)) return f;
+  if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Global>(h, 2, kOne, less, ifTrue)) return f;
+  if (VMForm f = SourceForm<Source::Argument>(h, 3, kOne, less, ifTrue)) return first ? FirstArgumentForm(f) : f;
   if (VMForm f = TwoSourceForm<Source::Local>(h, kRrLLD, kAcLL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Self>(h, kRrSLD, kAcSL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Global>(h, kRrGLD, kAcGL, kTwo)) return f;
   if (VMForm f = TwoSourceForm<Source::Argument>(h, kRrALD, 0, kTwo)) return f;
-  if (VMForm f = BinaryForm<Op::Add>(h, kBinAddVV)) return f;
+  if (VMForm f = BinaryForm<Op::Add>(h, kBinAddVV)) return returns ? kSumRetVV + (f - kBinAddVV) : f;
   if (VMForm f = BinaryForm<Op::Sub>(h, kBinSubVV)) return f;
   if (VMForm f = BinaryForm<Op::Mul>(h, kBinMulVV)) return f;
   if (VMForm f = BinaryForm<Op::Div>(h, kBinDivVV)) return f;
@@ -1193,6 +1252,10 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
       &&form_callScript,
       &&form_return,
       &&form_returnArgument,
+      &&form_returnFirstArgument,
+#define VM_LABEL(name, T1, T2) &&form_##name,
+      VM_SUM_RETURNS(VM_LABEL)
+#undef VM_LABEL
       &&ended,
   };
   uint8_t* sp = frame->base;
@@ -1276,7 +1339,8 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     // has the index 0.
     const VMForm* calleeForms = site->forms;
     const uint8_t* calleeCode = site->code;
-    sp = VM_EnterScript<true>(site->unit, argc, sp, frame, nullptr, nullptr, buffer->endOf[index], pc);
+    sp = VM_EnterScript<true>(site->unit, argc, sp, frame, nullptr, nullptr, buffer->endOf[index], pc, site->buffer,
+                              site->withoutLocals);
     code = calleeCode;
     forms = calleeForms;
     pc = 0;
@@ -1326,24 +1390,39 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
       std::memcpy(&high, argument + 8, 8);
       if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
     }
+    goto leave_level;
+
+  // The same of argument 0.
+  form_returnFirstArgument:
+    frame->instructionOffset = pc;
+    if (frame->depth <= 0 || VMArgumentCount <= 0) goto form_call_noted;
+    std::memcpy(&low, VMArguments, 8);
+    std::memcpy(&high, reinterpret_cast<const uint8_t*>(VMArguments) + 8, 8);
+    if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
+    goto leave_level;
+
+  // add.T1.T2 of two numbers, then ret.v of a script level: the sum
+  // returned without the stack between (else the add's handler, and the
+  // return's own form after it).
+#define VM_SUM_RETURN(name, T1, T2)                                      \
+  form_##name:                                                           \
+    frame->instructionOffset = pc;                                       \
+    if (frame->depth <= 0 || !SumOnTop<T1, T2>(frame, sp, low)) goto form_call_noted; \
+    high = uint64_t(VALUE_REAL) << 32;                                   \
+    goto leave_level;
+    VM_SUM_RETURNS(VM_SUM_RETURN)
+#undef VM_SUM_RETURN
 
   leave_level:
     VMBuffer* to;
     int32_t toPc;
-    sp = VM_LeaveScript<true>(frame, to, toPc) - 16;
-    std::memcpy(sp, &low, 8);
-    std::memcpy(sp + 8, &high, 8);
-    if (__builtin_expect(to != nullptr, 1)) {
-      // The caller's code as the record gave it (not back from the frame).
-      code = to->code;
-      forms = to->forms;
-      pc = toPc;
-      index = to->indexOf[toPc >> 2];
-    } else {
-      VM_LOAD_LEVEL();
-      pc = Take(frame->pc);
-      index = Take(frame->handlerIndex);
-    }
+    sp = VM_LeaveScriptWithValue(frame, to, toPc, low, high);
+    // The caller's code as the record gave it (not back from the frame; a
+    // level the loop leaves always has a caller's code).
+    code = to->code;
+    forms = to->forms;
+    pc = toPc;
+    index = to->indexOf[toPc >> 2];
     if (__builtin_expect(VM_StackLow(frame, sp) || sp > frame->base, 0)) {
       frame->pc = pc;
       frame->handlerIndex = index;

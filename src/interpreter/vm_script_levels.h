@@ -15,11 +15,12 @@
 // Releases the values of argc stack arguments from args on.
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   auto* p = static_cast<uint8_t*>(args);
-  for (int32_t i = 0; i < argc; ++i, p += 16) {
+  for (auto* end = p + 16 * static_cast<ptrdiff_t>(argc); p < end; p += 16) {
     // Numbers' slots are left as they are (read by their kind alone: a
     // whole load of a value just stored in parts stalls).
     uint32_t kind;
     std::memcpy(&kind, p + 12, 4);
+    if (kind == VALUE_REAL) continue;  // the common case in one test
     kind &= KIND_MASK;
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) continue;
     SValue v;
@@ -29,17 +30,28 @@ inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
   }
 }
 
+// Whether a level of unit goes without a locals object when none is given
+// it: 2 always (its code asks for none), 1 unless the object runtime runs
+// (its code never reaches its locals, or it has none), 0 never.
+inline int32_t VM_LevelWithoutLocals(const CCodeUnit* unit) {
+  if (unit->callFlags & CODE_FLAG_NO_LOCALS) return 2;
+  return unit->code->localsCount <= 0 || !unit->code->reachesLocals ? 1 : 0;
+}
+
 // Switches the frame into the prepared code of unit, whose argc arguments
 // lie at sp (checked by the caller: the unit has code, its entry is an
 // instruction start, and the stack holds the record). Returns the record.
 // InLoop: called by the run loop, which keeps pc and the handler index in
 // registers and sets the frame's before any handler runs: it gives the
-// return pc and the call's offset, and the frame's pc and index are left.
+// return pc and the call's offset, and the frame's pc and index are left;
+// also the unit's code and VM_LevelWithoutLocals of it, as its call site
+// noted them (it gives no locals).
 template <bool InLoop = false>
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CCodeUnit* unit, int32_t argc, uint8_t* sp, SVMFrame* frame,
                                                      CObjectBase* locals, CObjectBase* argumentsObject,
-                                                     int32_t returnPc = 0, int32_t callOffset = 0) {
-  VMBuffer* buffer = unit->code;
+                                                     int32_t returnPc = 0, int32_t callOffset = 0,
+                                                     VMBuffer* calleeBuffer = nullptr, int32_t withoutLocals = 0) {
+  VMBuffer* buffer = InLoop ? calleeBuffer : unit->code;
   if constexpr (!InLoop) {
     // Room for the record and a working stack below the arguments (the
     // loop checked it).
@@ -53,14 +65,19 @@ template <bool InLoop = false>
   // arguments are kept as distances from the record, which survive the
   // stack moving.
   uint8_t* recordAt = sp - sizeof(SVMCallRecord);
-  int32_t callerArgs = VMArguments ? static_cast<int32_t>(reinterpret_cast<uint8_t*>(VMArguments) - recordAt) : -1;
+  // (A running loop's frame always has its base record.)
+  int32_t baseDistance = InLoop || frame->base ? static_cast<int32_t>(frame->base - recordAt) : int32_t(-1);
+  // In a running frame every level's arguments lie right above its record
+  // (the entry arguments above the base record): the loop's caller's lie
+  // above the caller's base.
+  int32_t callerArgs = InLoop ? baseDistance + static_cast<int32_t>(sizeof(SVMCallRecord))
+                       : VMArguments ? static_cast<int32_t>(reinterpret_cast<uint8_t*>(VMArguments) - recordAt)
+                                     : -1;
   VMArguments = reinterpret_cast<SValue*>(sp);
   auto put = [recordAt](size_t offset, auto value) { std::memcpy(recordAt + offset, &value, sizeof value); };
   put(offsetof(SVMCallRecord, returnPc), returnPc);
   put(offsetof(SVMCallRecord, savedArgCount), VMArgumentCount);
-  // (A running loop's frame always has its base record.)
-  put(offsetof(SVMCallRecord, baseDistance),
-      InLoop || frame->base ? static_cast<int32_t>(frame->base - recordAt) : int32_t(-1));
+  put(offsetof(SVMCallRecord, baseDistance), baseDistance);
   put(offsetof(SVMCallRecord, instructionOffset), callOffset);
   put(offsetof(SVMCallRecord, self), frame->self);
   put(offsetof(SVMCallRecord, other), frame->other);
@@ -79,10 +96,11 @@ template <bool InLoop = false>
   }
   VMArgumentCount = argc;
 
-  if (unit->callFlags & CODE_FLAG_NO_LOCALS) {
+  // (withoutLocals above the object runtime's flag: 2 always, 1 without it.)
+  if (InLoop ? withoutLocals > int32_t(Game_ObjectRuntime) : (unit->callFlags & CODE_FLAG_NO_LOCALS) != 0) {
     frame->locals = nullptr;
     frame->localsShared = 1;
-  } else if (locals) {
+  } else if (!InLoop && locals) {
     frame->locals = locals;
     frame->localsShared = 1;
     if (Game_ObjectRuntime) {
@@ -95,7 +113,7 @@ template <bool InLoop = false>
       }
       VM_PopGCOwner();
     }
-  } else if ((buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
+  } else if (!InLoop && (buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
     // A locals object without slots, or one the code never reaches, holds
     // nothing a script could see.
     frame->locals = nullptr;
@@ -113,9 +131,7 @@ template <bool InLoop = false>
 // Switches the frame out of the running script level; returns the caller's
 // stack pointer above the popped record and arguments. to and toPc: the
 // caller's code and where it goes on (to null for a base record), as the
-// frame now holds them. InLoop: the run loop's return, which takes pc and
-// the handler index from to and toPc (the frame's are left).
-template <bool InLoop = false>
+// frame now holds them.
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, VMBuffer*& to, int32_t& toPc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
@@ -145,22 +161,72 @@ template <bool InLoop = false>
   toPc = returnPc;
   frame->buffer = buffer;
   frame->unit = unit;
-  // (A running loop's frame always has its base record, so a level the
-  // loop leaves has a caller's base.)
-  frame->base = !InLoop && baseDistance == -1 ? nullptr : recordAt + baseDistance;
+  frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
-  if constexpr (!InLoop) {
-    frame->pc = returnPc;
-    frame->handlerIndex = buffer->indexOf[returnPc >> 2];
-  }
+  frame->pc = returnPc;
+  frame->handlerIndex = buffer->indexOf[returnPc >> 2];
   if (tryRecord) MemoryManager::Free(tryRecord);
   int32_t argc = VMArgumentCount;
   VM_ReleaseArgumentItems(VMArguments, argc);
   VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
   VMArgumentCount = savedArgCount;
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
+}
+
+// The run loop's return: leaves the running script level as VM_LeaveScript
+// does and puts the returned value (low and high, its two halves) into the
+// deepest argument's slot, which it returns. A running loop's frame always
+// has its base record, so a level the loop leaves has a caller's base and
+// code; the loop takes pc and the handler index from to and toPc (the
+// frame's are left). The arguments are released and the value stored
+// first, while few other values are live; the record's last 16 bytes,
+// which the value overwrites when there are no arguments, are read before.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScriptWithValue(SVMFrame* frame, VMBuffer*& to, int32_t& toPc,
+                                                               uint64_t low, uint64_t high) {
+  uint8_t* recordAt = frame->base;
+  // Field by field, as written.
+  auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
+  CObjectBase* locals;
+  int32_t localsShared;
+  get(offsetof(SVMCallRecord, locals), locals);
+  get(offsetof(SVMCallRecord, localsShared), localsShared);
+  // The level's arguments lie right above its record.
+  uint8_t* args = recordAt + sizeof(SVMCallRecord);
+  int32_t argc = VMArgumentCount;
+  VM_ReleaseArgumentItems(args, argc);
+  uint8_t* slot = args + 16 * static_cast<ptrdiff_t>(argc) - 16;
+  std::memcpy(slot, &low, 8);
+  std::memcpy(slot + 8, &high, 8);
+  if (Profiler_On) Profiler_Pop();
+  --frame->depth;
+  CCodeUnit* unit;
+  get(offsetof(SVMCallRecord, unit), unit);
+  VMBuffer* buffer = unit->code;
+  to = buffer;
+  int32_t returnPc, baseDistance, savedArgCount;
+  void* tryRecord;
+  get(offsetof(SVMCallRecord, self), frame->self);
+  get(offsetof(SVMCallRecord, other), frame->other);
+  get(offsetof(SVMCallRecord, returnPc), returnPc);
+  get(offsetof(SVMCallRecord, baseDistance), baseDistance);
+  get(offsetof(SVMCallRecord, tryRecord), tryRecord);
+  get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
+  toPc = returnPc;
+  frame->buffer = buffer;
+  frame->unit = unit;
+  uint8_t* callerBase = recordAt + baseDistance;
+  frame->base = callerBase;
+  if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
+  frame->locals = locals;
+  frame->localsShared = localsShared;
+  if (tryRecord) MemoryManager::Free(tryRecord);
+  // The caller's arguments lie right above the caller's record (see
+  // VM_EnterScript).
+  VMArguments = reinterpret_cast<SValue*>(callerBase + sizeof(SVMCallRecord));
+  VMArgumentCount = savedArgCount;
+  return slot;
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame) {

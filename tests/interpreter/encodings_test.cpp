@@ -424,6 +424,30 @@ std::string ConvertedCalls(const SEncoding& e) {
          "\npush.e 2\nsub.i.v\ncall.i scr_fib 1\nadd.v.d\nret.v\n";
 }
 
+std::string FirstArgumentAndSums(const SEncoding& e) {
+  // Reads of argument 0 with each kind of constant, an lt comparison with
+  // bt, and sums returned at once with each pair of item types:
+  // scr_a(2) + scr_a(5) where scr_a(n) = n < 3 ? 7 + scr_b(n + 1.5) : n + 100,
+  // scr_b(m) = m * 2 + scr_c() as a double, scr_c() = scr_d() + scr_d() as an
+  // int32, scr_d() = 5: (7 + (7 + 10)) + 105.
+  return ".unit gml_test\npush.d 2\nconv.d.v\ncall.i scr_a 1\npush.d 5\nconv.d.v\ncall.i scr_a 1\nadd.v.v\nret.v\n"
+         ".unit scr_a\n.args 1\n" + e.argument(0) + "\npush.e 3\ncmp.i.v lt\nbt small\n" + e.argument(0) +
+         "\npush.i 100\nadd.i.v\nret.v\nsmall: push.i 7\n" + e.argument(0) + "\npush.d 1.5\nadd.d.v\n"
+         "call.i scr_b 1\nadd.v.i\nret.v\n"
+         ".unit scr_b\n.args 1\n" + e.argument(0) + "\npush.d 2\nmul.d.v\ncall.i scr_c 0\nconv.v.d\nadd.d.v\nret.v\n"
+         ".unit scr_c\ncall.i scr_d 0\ncall.i scr_d 0\nconv.v.i\nadd.i.v\nret.v\n"
+         ".unit scr_d\npush.d 5\nconv.d.v\nret.v\n";
+}
+
+std::string MissingFirstArgument(const SEncoding& e) {
+  // Argument 0 of a script given none, compared and returned: each
+  // encoding's general form (an error through the argument selector,
+  // undefined through the built-in).
+  return ".unit gml_test\ncall.i scr_none 0\nret.v\n"
+         ".unit scr_none\n" + e.argument(0) + "\npush.d 1\ncmp.d.v lt\nbf big\n" + e.argument(0) +
+         "\nret.v\nbig: push.d 2\nconv.d.v\nret.v\n";
+}
+
 std::string Conversions(const SEncoding& e) {
   // Each conversion of numbers: of a real (2.5), a bool, an int64 (5) and
   // an int32 (0) held in variables, of typed items between them, and of a
@@ -513,6 +537,8 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"script calls", ScriptCalls, Expect::Same},
       {"constant kinds", ConstantKinds, Expect::Same},
       {"call results converted", ConvertedCalls, Expect::Same},
+      {"argument 0 and sums returned", FirstArgumentAndSums, Expect::Same},
+      {"argument 0 not given", MissingFirstArgument, Expect::Either},
       {"conversions of numbers", Conversions, Expect::Same},
       {"typed stores", TypedStores, Expect::Same},
       {"game built-ins through self", GameBuiltinsThroughSelf, Expect::Same},
@@ -552,6 +578,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == ConvertedCalls) {  // (55 + 7 + 100) * 1000
         EXPECT_EQ(fast, "int64:162000") << fast;
+      }
+      if (c.shape == FirstArgumentAndSums) {  // 24 + 105
+        EXPECT_EQ(fast, "real:129") << fast;
       }
       if (c.shape == Conversions) {  // digit by digit, from the last conversion to the first
         EXPECT_EQ(fast, "int64:647135112125") << fast;
