@@ -200,7 +200,8 @@ void EndRoom(bool gameEnd) {
   Particle_EndRoom();
   IO_ClearVirtualKeys();
   Run_FreePersistentCarry();
-  for (CGameInstance* i = room->m_pFirstActive; i;) {
+  // While no instance is persistent there is nothing to carry.
+  for (CGameInstance* i = Instance_PersistentCount > 0 ? room->m_pFirstActive : nullptr; i;) {
     CGameInstance* next = i->m_pNext;
     if (!i->m_marked && !i->m_deactivated && i->m_persistent) {
       auto* c = new CGameInstance(i->m_id, i->m_objectIndex, false, i->m_x, i->m_y);

@@ -216,7 +216,7 @@ void Instance_PerformEvent(CGameInstance* self, CGameInstance* other, int32_t ty
 }
 
 void PerformEventAll(int32_t type, int32_t subtype) {
-  if (Run_PendingRoom != -1 || !Run_Room) return;
+  if (Run_PendingRoom != -1 || !Run_Room || !Object_AnyHasEvent(type, subtype)) return;
   for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;
     if (!i->m_marked && !i->m_deactivated) PerformEvent(i, i, i->m_objectIndex, type, subtype);

@@ -34,6 +34,8 @@ const SInstanceTreeState Instance_NoTreeState;
 int64_t Instance_NewestStamp = 0;
 int64_t Instance_WithSpriteCount = 0;
 int64_t Instance_MotionCount = 0;
+int64_t Instance_MarkedCount = 0;
+int64_t Instance_PersistentCount = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).
 #pragma GCC diagnostic push
@@ -466,6 +468,21 @@ void CGameInstance::SetImageAngle(float angle) {
 CGameInstance* Instance_Find(int32_t id) {
   const size_t i = g_ids.Find(id);
   return i == SIZE_MAX ? nullptr : g_ids.slots[i].value;
+}
+
+void Instance_PrefetchId(int32_t id) {
+  if (!g_ids.slots.empty()) __builtin_prefetch(&g_ids.slots[g_ids.Home(id)]);
+}
+
+void Instance_PrefetchBlock(const CGameInstance* i) {
+  const char* p = reinterpret_cast<const char*>(i);
+  for (size_t line = 0; line < sizeof(CGameInstance); line += 64) __builtin_prefetch(p + line, 1);
+}
+
+void Instance_PrefetchOwned(const CGameInstance* i) {
+  Instance_PrefetchId(i->m_id);
+  if (i->m_slots) __builtin_prefetch(i->m_slots, 1);
+  if (i->m_pListNodes) __builtin_prefetch(i->m_pListNodes, 1);
 }
 
 void Instance_AddId(CGameInstance* instance) {

@@ -49,10 +49,15 @@ extern const SInstanceTreeState Instance_NoTreeState;
 // index of zero or more; while none does, the pass has nothing to move).
 extern int64_t Instance_WithSpriteCount;
 extern int64_t Instance_MotionCount;
+// The same for two flags: the instances marked for destruction and the
+// persistent ones (while none is, a walk looking for them finds nothing).
+extern int64_t Instance_MarkedCount;
+extern int64_t Instance_PersistentCount;
 
 // A field of an instance that keeps *Count: the number of instances whose
-// field acts (a real other than zero, an index of zero or more). It reads as
-// the plain value; every store and the instance's end keep the count.
+// field acts (a real other than zero, an index of zero or more, a flag that
+// is set). It reads as the plain value; every store and the instance's end
+// keep the count.
 template <typename T, T Initial, int64_t* Count>
 class TCountedField {
  public:
@@ -76,7 +81,7 @@ class TCountedField {
 
  private:
   static constexpr bool Acts(T value) {
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T> || std::is_unsigned_v<T>)
       return value != 0;
     else
       return value >= 0;
@@ -87,6 +92,8 @@ class TCountedField {
 using CCountedSpriteIndex = TCountedField<int32_t, -1, &Instance_WithSpriteCount>;
 using CCountedMotion = TCountedField<float, 0.0f, &Instance_MotionCount>;
 using CCountedPathIndex = TCountedField<int32_t, -1, &Instance_MotionCount>;
+using CCountedMark = TCountedField<uint8_t, 0, &Instance_MarkedCount>;
+using CCountedPersistent = TCountedField<uint8_t, 0, &Instance_PersistentCount>;
 
 // What few instances use, made at its first use and kept until the instance
 // goes: the alarms (-1 when off), the path's settings beyond its index and
@@ -252,13 +259,14 @@ class CGameInstance : public CObjectBase {
   float m_imageIndex = 0, m_imageSpeed = 1;
   // Set through Mark and SetDeactivated, or followed by Instance_NoteState:
   // the id table keeps whether each id's instance is live.
-  uint8_t m_marked = 0;
+  CCountedMark m_marked;
   uint8_t m_deactivated = 0;
   uint8_t m_bboxDirty = 1;
   uint8_t m_timelineRunning = 0;
   int32_t m_objectIndex = 0;
   // End of the hot fields.
-  uint8_t m_visible = 0, m_solid = 0, m_persistent = 0;
+  uint8_t m_visible = 0, m_solid = 0;
+  CCountedPersistent m_persistent;
   // Left the world while script values may still hold it (object runtime):
   // the collector frees it once nothing reaches it.
   uint8_t m_retired = 0;
@@ -305,6 +313,13 @@ inline void Instance_Prefetch(const CGameInstance* i, bool base = false) {
 inline void Instance_PrefetchSlots(const CGameInstance* i) {
   if (i->m_slots) __builtin_prefetch(i->m_slots);
 }
+// A hint for the id table's line where a lookup of the id starts.
+void Instance_PrefetchId(int32_t id);
+// Hints for what deleting an instance touches, in two stages some places
+// apart: first its whole block (reads nothing); then, from the block, the
+// id table's line of its id, its slot array and its first object-list node.
+void Instance_PrefetchBlock(const CGameInstance* i);
+void Instance_PrefetchOwned(const CGameInstance* i);
 
 // The bounding box from the mask sprite; with updateTree the collision tree
 // gets the previous box.

@@ -20,6 +20,34 @@ void Layer_DestroyInstance(int32_t id) {
   ++Instance_RemovedCount;
 }
 
+namespace {
+// Walks a layer's elements from the head; a pointer some places ahead asks
+// the cache for the id table's line of each instance element's id and for
+// its instance, which the visits look up (every one a miss in a long list
+// otherwise). A visit may take its own element out, no other.
+template <typename F>
+void WalkElementsAhead(CRoomLayer* layer, F&& visit) {
+  constexpr int32_t kAhead = 8;
+  const auto ask = [](const CLayerElement* e) {
+    if (e->kind != LAYER_ELEMENT_INSTANCE) return;
+    const auto* ie = static_cast<const CLayerInstanceElement*>(e);
+    if (ie->instanceId >= 0) Instance_PrefetchId(ie->instanceId);
+    if (ie->instance) __builtin_prefetch(&ie->instance->m_onLayer, 1);
+  };
+  CLayerElement* ahead = layer->m_pFirst;
+  for (int32_t k = 0; k < kAhead && ahead; ++k, ahead = ahead->next) ask(ahead);
+  for (CLayerElement* e = layer->m_pFirst; e;) {
+    if (ahead) {
+      ask(ahead);
+      ahead = ahead->next;
+    }
+    CLayerElement* next = e->next;
+    visit(e);
+    e = next;
+  }
+}
+}  // namespace
+
 CRoomLayer* SLayerOrderTraits::Next(const CRoomLayer* l) { return l->m_pNext; }
 CRoomLayer* SLayerOrderTraits::Prev(const CRoomLayer* l) { return l->m_pPrev; }
 int32_t SLayerOrderTraits::KeyOf(const CRoomLayer* l) { return l->m_depth; }
@@ -277,14 +305,30 @@ void CGameRoom::StartLayers() {
 }
 
 void CGameRoom::ReleaseLayerTileChunks() {
-  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext)
-    for (CLayerElement* e = l->m_pFirst; e; e = e->next) LayerElement_FreeTileChunks(e);
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) WalkElementsAhead(l, LayerElement_FreeTileChunks);
   Layer_DeleteScriptInstance();
 }
 
 void CGameRoom::FreeLayers() {
   while (CRoomLayer* l = m_pFirstLayer) {
-    while (CLayerElement* e = l->m_pFirst) RemoveElement(l, e, false);
+    // RemoveElement(l, e, false) for each element from the head, but for
+    // the erasures from the element maps: they are emptied whole below.
+    WalkElementsAhead(l, [l](CLayerElement* e) {
+      if (e->kind == LAYER_ELEMENT_TILE_GRID) {
+        LayerElement_ReleaseOwned(e);
+        CRoomLayer::RemoveTileGrid(l, static_cast<CLayerTileGridElement*>(e));
+        return;
+      }
+      if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        if (CGameInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance) {
+          instance->m_onLayer = 0;
+          instance->m_layerId = -1;
+        }
+      }
+      LayerElement_ReleaseOwned(e);
+      l->Unlink(e);
+      ElementPool_Put(e);
+    });
     UnlinkLayer(l);
     CRoomLayer::Clear(l);
     LayerPool_Put(l);

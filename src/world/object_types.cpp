@@ -156,6 +156,14 @@ CGameObject* Object_Get(int32_t index) {
 
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
+bool Object_AnyHasEvent(int32_t type, int32_t subtype) {
+  if (type == EVENT_COLLISION || type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return true;
+  for (const auto& bucket : buckets)
+    for (const SNode* n = bucket.head; n; n = n->next)
+      if (n->value && n->value->HasEvent(type, subtype)) return true;
+  return false;
+}
+
 const char* Object_GetName(int32_t index) {
   CGameObject* o = Object_Get(index);
   return o && o->m_pName ? o->m_pName : "<undefined>";

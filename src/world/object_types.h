@@ -124,6 +124,11 @@ inline void Object_EventsChanged() { ++Object_EventGeneration; }
 void Object_Init();
 // The object under an index, or null.
 CGameObject* Object_Get(int32_t index);
+// Whether some object of the table has the event, its own or a parent's (so
+// an instance of it would find the event). True for collision events (found
+// through the other object's parents too) and for arguments out of range
+// (the lookup reports them).
+bool Object_AnyHasEvent(int32_t type, int32_t subtype);
 bool Object_Exists(int32_t index);
 const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);

@@ -259,7 +259,8 @@ void CGameRoom::DeleteInstance(CGameInstance* instance) {
 
 void CGameRoom::RemoveMarkedInstances() {
   const bool rebuild = Instance_RemovedCount > 250 && Game_Options.collisionTree && Collision_DestroyTree();
-  for (CGameInstance* i = m_pFirstActive; i;) {
+  // While no instance anywhere is marked, the walk would find none.
+  for (CGameInstance* i = Instance_MarkedCount > 0 ? m_pFirstActive : nullptr; i;) {
     CGameInstance* next = i->m_pNext;
     if (i->m_marked) {
       RemoveInstanceFromLayer(i);
@@ -275,12 +276,56 @@ void CGameRoom::RemoveMarkedInstances() {
 }
 
 void CGameRoom::DeleteActiveInstances() {
-  while (CGameInstance* i = m_pFirstActive) {
+  // The instances go from the head, each one's lines asked for some places
+  // before (in a long list every one of them is a miss otherwise): its block
+  // first, then what the block points to. The places ahead come from the
+  // order the last walk noted while it is still the list's, otherwise from
+  // the links. Either is followed only while each deletion takes out just
+  // its own instance.
+  constexpr size_t kBlockAhead = 16, kOwnedAhead = 8;
+  const bool noted = m_walkVersion == m_activeVersion;
+  const size_t n = noted ? m_walkOrder.size() : 0;
+  CGameInstance* const* order = m_walkOrder.data();
+  CGameInstance* blockAhead = noted ? nullptr : m_pFirstActive;
+  CGameInstance* ownedAhead = blockAhead;
+  for (size_t k = 0; k < kBlockAhead; ++k) {
+    if (noted) {
+      if (k < n) Instance_PrefetchBlock(order[k]);
+    } else if (blockAhead) {
+      Instance_PrefetchBlock(blockAhead);
+      blockAhead = blockAhead->m_pNext;
+    }
+  }
+  for (size_t k = 0; k < kOwnedAhead; ++k) {
+    if (noted) {
+      if (k < n) Instance_PrefetchOwned(order[k]);
+    } else if (ownedAhead) {
+      Instance_PrefetchOwned(ownedAhead);
+      ownedAhead = ownedAhead->m_pNext;
+    }
+  }
+  bool ahead = true;
+  for (size_t k = 0; CGameInstance* i = m_pFirstActive; ++k) {
+    if (ahead && noted) {
+      if (k + kBlockAhead < n) Instance_PrefetchBlock(order[k + kBlockAhead]);
+      if (k + kOwnedAhead < n) Instance_PrefetchOwned(order[k + kOwnedAhead]);
+    } else if (ahead) {
+      if (blockAhead) {
+        Instance_PrefetchBlock(blockAhead);
+        blockAhead = blockAhead->m_pNext;
+      }
+      if (ownedAhead) {
+        Instance_PrefetchOwned(ownedAhead);
+        ownedAhead = ownedAhead->m_pNext;
+      }
+    }
+    const uint64_t version = m_activeVersion;
     RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkActive(i);
     RemoveFromPendingLists(i);
     Instance_Delete(i);
+    if (m_activeVersion != version + 1) ahead = false;
   }
 }
 
@@ -316,7 +361,7 @@ void CGameRoom::UpdateActivation() {
 }
 
 void CGameRoom::CleanUpPersistentInstances() {
-  for (CGameInstance* i = m_pFirstActive; i;) {
+  for (CGameInstance* i = Instance_PersistentCount > 0 ? m_pFirstActive : nullptr; i;) {
     CGameInstance* next = i->m_pNext;
     if (i->m_persistent) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
     i = next;

@@ -64,6 +64,63 @@ TEST(Rooms, TheFirstRoomOfTheOrderStartsAndEndsWithTheGame) {
   }
 }
 
+// A room change and the game's end with and without room-end events and
+// persistent instances (of a persistent object, and of an object whose
+// create event sets persistent): the end events run in the active list's
+// order, an instance destroyed in its room-end event is not carried, the
+// persistent ones start the next room in their order and end it with the
+// game.
+TEST(Rooms, RoomEndEventsAndPersistentInstancesKeepTheirOrder) {
+  const auto x = [](const std::string& text) {
+    return Print(text) + "    push.v self.x\n    call.i show_debug_message 1\n    popz.v\n";
+  };
+  const auto game = [&](bool endEvents, bool persistent) {
+    const std::string flag = persistent ? "1" : "0";
+    std::string text = "object keeper depth 1 persistent " + flag + "\n";
+    if (endEvents) text += "  event other 5\n" + x("keeper end") + "  end\n";
+    text += "  event other 4\n" + x("keeper start") + "  end\nend\nobject plain depth 0\n";
+    if (endEvents) text += "  event other 5\n" + x("plain end") + "  end\n";
+    text += "  event other 4\n" + x("plain start") + "  end\nend\nobject convert depth 2\n";
+    if (persistent) text += "  event create\n    push.i 1\n    pop.v.i self.persistent\n  end\n";
+    if (endEvents) text += "  event other 5\n" + x("convert end") + "  end\n";
+    text += "  event other 4\n" + x("convert start") + "  end\nend\nobject doomed depth -1 persistent " + flag + "\n";
+    if (endEvents) text += "  event other 5\n" + x("doomed end") + "    call.i instance_destroy 0\n    popz.v\n  end\n";
+    text += "  event other 4\n" + x("doomed start") + "  end\n  event destroy\n" + x("doomed destroy") +
+            "  end\nend\nobject driver depth 5\n  event step\n    push.i 1\n    pop.v.i self.room\n  end\nend\n"
+            "room first\n  instance keeper 10 0\n  instance plain 20 0\n  instance convert 30 0\n"
+            "  instance doomed 40 0\n  instance keeper 11 0\n  instance plain 21 0\n  instance doomed 41 0\n"
+            "  instance driver 0 0\nend\nroom second\nend\n";
+    return text;
+  };
+  const std::string started =
+      "doomed start\n40\ndoomed start\n41\nplain start\n20\nplain start\n21\n"
+      "keeper start\n10\nkeeper start\n11\nconvert start\n30\n";
+  const std::string ended =
+      "doomed end\n40\ndoomed destroy\n40\ndoomed end\n41\ndoomed destroy\n41\n"
+      "plain end\n20\nplain end\n21\nkeeper end\n10\nkeeper end\n11\nconvert end\n30\n";
+  struct SCase {
+    bool endEvents, persistent;
+    std::string out;
+  };
+  const SCase cases[] = {
+      {false, false, started},
+      {false, true, started + "doomed start\n40\ndoomed start\n41\nkeeper start\n10\nkeeper start\n11\n"
+                              "convert start\n30\n"},
+      {true, false, started + ended},
+      {true, true, started + ended + "keeper start\n10\nkeeper start\n11\nconvert start\n30\n"
+                                     "keeper end\n10\nkeeper end\n11\nconvert end\n30\n"},
+  };
+  for (const SCase& c : cases) {
+    for (const char* major : {"", "major 1\n"}) {
+      SCOPED_TRACE(std::string(c.endEvents ? "end events " : "") + (c.persistent ? "persistent " : "") + major);
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(major + game(c.endEvents, c.persistent)), {}, 3);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, c.out) << run.err;
+    }
+  }
+}
+
 TEST(Rooms, AMissingFirstRoomEndsTheRun) {
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game("room_order 4\nroom only\nend\n"), {}, 2);
