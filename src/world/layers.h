@@ -162,7 +162,7 @@ struct CLayerTileElement : CLayerElement {
   int32_t left = 0, top = 0;
 };
 
-// A layer: 96 bytes (a room whose instances each have a depth of their own
+// A layer: 88 bytes (a room whose instances each have a depth of their own
 // has a managed layer for each; a managed layer has no name).
 class CRoomLayer {
  public:
