@@ -304,7 +304,7 @@ VANTOR_BUILTIN(F_LayerGetName) {
   Result(result, -1);
   if (!LayerArgs_Check("layer_get_name", argc, 1, "layer_get_name() - takes a layer name or ID")) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
-  if (l) SValue_SetString(result, l->m_hasName ? l->m_name.c_str() : "");
+  if (l) SValue_SetString(result, l->m_name.c_str());
 }
 
 VANTOR_BUILTIN(F_LayerDepth) {

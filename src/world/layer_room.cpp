@@ -135,7 +135,7 @@ CRoomLayer* CGameRoom::FindLayer(int32_t id) const {
 CRoomLayer* CGameRoom::FindLayerByName(const char* name) const {
   if (!name) return nullptr;
   for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext)
-    if (l->m_hasName && strcasecmp(l->m_name.c_str(), name) == 0) return l;
+    if (l->HasName() && strcasecmp(l->m_name.c_str(), name) == 0) return l;
   return nullptr;
 }
 

@@ -162,34 +162,32 @@ struct CLayerTileElement : CLayerElement {
   int32_t left = 0, top = 0;
 };
 
-// A layer: 120 bytes (a room whose instances each have a depth of their own
-// has a managed layer for each).
+// A layer: 88 bytes (a room whose instances each have a depth of their own
+// has a managed layer for each; a managed layer has no name).
 class CRoomLayer {
  public:
   int32_t m_id = -1;
   int32_t m_depth = 0;
   float m_xOffset = 0, m_yOffset = 0;
   float m_hSpeed = 0, m_vSpeed = 0;
-  uint8_t m_visible = 1;
-  uint8_t m_managed = 0;
-  bool m_hasName = false;
   int32_t m_beginScript = -1, m_endScript = -1;
   int32_t m_shader = -1;
-  std::string m_name;
-  CLayerElement* m_pFirst = nullptr;
-  CLayerElement* m_pLast = nullptr;
   int32_t m_count = 0;
   // How many of the elements are instance elements (the rest animate).
   int32_t m_instanceCount = 0;
-  int32_t m_releaseMode = 1;
+  uint8_t m_visible = 1;
+  uint8_t m_managed = 0;
+  uint8_t m_releaseMode = 1;
+  CElementName m_name;
+  CLayerElement* m_pFirst = nullptr;
+  CLayerElement* m_pLast = nullptr;
   CRoomLayer* m_pNext = nullptr;
   CRoomLayer* m_pPrev = nullptr;
 
-  const char* Name() const { return m_hasName ? m_name.c_str() : nullptr; }
-  void SetName(const char* text) {
-    m_hasName = text != nullptr;
-    m_name = text ? text : "";
-  }
+  bool HasName() const { return m_name.Has(); }
+  // Null without a name.
+  const char* Name() const { return m_name.Has() ? m_name.c_str() : nullptr; }
+  void SetName(const char* text) { m_name.Set(text); }
   // Element list links; counts follow.
   void PushFront(CLayerElement* e);
   void PushBack(CLayerElement* e);

@@ -281,6 +281,12 @@ class CGameRoom {
 
  private:
   void EraseTilesIf(float depth, float x, float y, bool atPoint);
+  // Around the making of an instance at depth: asks the active list's and
+  // the layers' indexes where it will go and the cache for the records there
+  // (before), then for their neighbours behind (after), so that those misses
+  // overlap other work (the placing repeats the questions, which the indexes
+  // answer from their last answer without a search).
+  void PrepareCreation(int32_t depth, bool behind);
   // Links a layer after another (null: at the head) and takes it out again,
   // keeping the layer index; the layer map and count are the callers'.
   void AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor);

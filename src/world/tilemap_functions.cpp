@@ -95,7 +95,7 @@ VANTOR_BUILTIN(F_LayerTilemapGetId) {
     DebugConsole->Output("layer_tilemap_get_id() - specified tilemap not found\n");
     return;
   }
-  if (!l->m_hasName) return;
+  if (!l->HasName()) return;
   for (CLayerElement* e = l->m_pFirst; e; e = e->next) {
     if (!e->name.Has() || strcasecmp(e->name.c_str(), l->m_name.c_str()) != 0) continue;
     if (e->kind == LAYER_ELEMENT_TILEMAP) Result(result, e->id);

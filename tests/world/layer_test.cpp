@@ -172,7 +172,7 @@ TEST_F(LayerTest, DepthOrderWithTiesMovesAndMerges) {
   CRoomLayer* late = room.CreateNamedLayer(10, "late");
   auto names = [&] {
     std::string s;
-    for (CRoomLayer* l = room.m_pFirstLayer; l; l = l->m_pNext) s += l->m_name + " ";
+    for (CRoomLayer* l = room.m_pFirstLayer; l; l = l->m_pNext) s += std::string(l->m_name.c_str()) + " ";
     return s;
   };
   EXPECT_EQ(names(), "a b late c ");
@@ -206,6 +206,37 @@ TEST_F(LayerTest, DepthOrderWithTiesMovesAndMerges) {
   EXPECT_EQ(room.FindLayer(m3->m_id), m3);
   (void)b;
   (void)late;
+}
+
+TEST_F(LayerTest, LayerNamesAreOwnCopiesAndManagedLayersHaveNone) {
+  ASSERT_TRUE(Load("room first\nend\n"));
+  Run_StartFirstRoom();
+  char text[] = "Sky";
+  CRoomLayer* unnamed = Run_Room->CreateNamedLayer(1, nullptr);
+  CRoomLayer* empty = Run_Room->CreateNamedLayer(2, "");
+  CRoomLayer* sky = Run_Room->CreateNamedLayer(3, text);
+  CRoomLayer* managed = Run_Room->CreateLayer(4);
+  text[0] = 'X';
+  const struct {
+    CRoomLayer* layer;
+    const char* name;
+  } cases[] = {{unnamed, ""}, {empty, ""}, {sky, "Sky"}, {managed, ""}};
+  for (const auto& c : cases) {
+    SValue v = Call(F_LayerGetName, {c.layer->m_id});
+    ASSERT_EQ(SValue_Kind(v), uint32_t(VALUE_STRING)) << c.layer->m_id;
+    EXPECT_STREQ(v.pRefString->m_pString, c.name) << c.layer->m_id;
+    SValue_Clear(v);
+  }
+  EXPECT_EQ(Real(F_LayerGetName, {99999}), -1);
+  EXPECT_EQ(Run_Room->FindLayerByName("sKY"), sky);
+  // An empty name is a name, found by the empty text; no name is found by none.
+  EXPECT_EQ(Run_Room->FindLayerByName(""), empty);
+  EXPECT_EQ(Run_Room->FindLayerByName("Xky"), nullptr);
+  // A layer going back to its pool loses its name.
+  const int32_t skyId = sky->m_id;
+  Run_Room->DestroyLayer(skyId);
+  EXPECT_EQ(Run_Room->FindLayerByName("Sky"), nullptr);
+  EXPECT_FALSE(Run_Room->CreateNamedLayer(3, nullptr)->HasName());
 }
 
 TEST_F(LayerTest, ElementsAreMadeChangedAndDestroyedById) {
