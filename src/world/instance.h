@@ -49,9 +49,9 @@ extern const SInstanceTreeState Instance_NoTreeState;
 // index of zero or more; while none does, the pass has nothing to move).
 extern int64_t Instance_WithSpriteCount;
 extern int64_t Instance_MotionCount;
-// The same for two flags: the instances marked for destruction and the
-// persistent ones (while none is, a walk looking for them finds nothing).
-extern int64_t Instance_MarkedCount;
+// The same for the persistent flag (while no instance is persistent, a walk
+// looking for them finds nothing). The mark stays a plain byte: the frame's
+// walks read it with the deactivated flag beside it in one load.
 extern int64_t Instance_PersistentCount;
 
 // A field of an instance that keeps *Count: the number of instances whose
@@ -92,7 +92,6 @@ class TCountedField {
 using CCountedSpriteIndex = TCountedField<int32_t, -1, &Instance_WithSpriteCount>;
 using CCountedMotion = TCountedField<float, 0.0f, &Instance_MotionCount>;
 using CCountedPathIndex = TCountedField<int32_t, -1, &Instance_MotionCount>;
-using CCountedMark = TCountedField<uint8_t, 0, &Instance_MarkedCount>;
 using CCountedPersistent = TCountedField<uint8_t, 0, &Instance_PersistentCount>;
 
 // What few instances use, made at its first use and kept until the instance
@@ -259,7 +258,7 @@ class CGameInstance : public CObjectBase {
   float m_imageIndex = 0, m_imageSpeed = 1;
   // Set through Mark and SetDeactivated, or followed by Instance_NoteState:
   // the id table keeps whether each id's instance is live.
-  CCountedMark m_marked;
+  uint8_t m_marked = 0;
   uint8_t m_deactivated = 0;
   uint8_t m_bboxDirty = 1;
   uint8_t m_timelineRunning = 0;

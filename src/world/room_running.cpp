@@ -278,8 +278,7 @@ void CGameRoom::DeleteInstance(CGameInstance* instance) {
 
 void CGameRoom::RemoveMarkedInstances() {
   const bool rebuild = Instance_RemovedCount > 250 && Game_Options.collisionTree && Collision_DestroyTree();
-  // While no instance anywhere is marked, the walk would find none.
-  for (CGameInstance* i = Instance_MarkedCount > 0 ? m_pFirstActive : nullptr; i;) {
+  for (CGameInstance* i = m_pFirstActive; i;) {
     CGameInstance* next = i->m_pNext;
     if (i->m_marked) {
       RemoveInstanceFromLayer(i);

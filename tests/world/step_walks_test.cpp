@@ -234,20 +234,19 @@ TEST_F(StepWalks, TheNewestCreationStampBoundsEveryInstance) {
 }
 
 // The counts that let the draw check, the motion pass and the room end's
-// walks for marked and persistent instances skip the instances stay true to
+// walk for persistent instances skip the instances stay true to
 // them through every route that changes the fields, and the motion pass
 // moves again once an instance has a speed.
 TEST_F(StepWalks, TheSpriteAndMotionCountsFollowEveryChange) {
   ASSERT_TRUE(Load("sprite square size 32 32 origin 16 16 bbox 0 0 31 31\n"
                    "object shown sprite 0 persistent 1\nend\nobject bare\nend\n"));
   const int64_t sprites = Instance_WithSpriteCount, motion = Instance_MotionCount;
-  const int64_t marked = Instance_MarkedCount, persistent = Instance_PersistentCount;
+  const int64_t persistent = Instance_PersistentCount;
   std::vector<CGameInstance*> outside;  // instances in no room
   auto agrees = [&](const char* where) {
-    int64_t s = 0, m = 0, k = 0, p = 0;
+    int64_t s = 0, m = 0, p = 0;
     auto add = [&](const CGameInstance* i) {
       s += i->m_spriteIndex >= 0;
-      k += i->m_marked != 0;
       p += i->m_persistent != 0;
       m += (i->m_hspeed != 0) + (i->m_vspeed != 0) + (i->m_friction != 0) + (i->m_gravity != 0) + (i->m_pathIndex >= 0);
     };
@@ -255,7 +254,6 @@ TEST_F(StepWalks, TheSpriteAndMotionCountsFollowEveryChange) {
     for (const CGameInstance* i : outside) add(i);
     EXPECT_EQ(Instance_WithSpriteCount - sprites, s) << where;
     EXPECT_EQ(Instance_MotionCount - motion, m) << where;
-    EXPECT_EQ(Instance_MarkedCount - marked, k) << where;
     EXPECT_EQ(Instance_PersistentCount - persistent, p) << where;
   };
   CGameInstance* shown = Make("shown");
