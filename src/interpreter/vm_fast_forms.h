@@ -312,17 +312,25 @@ inline uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* op
 // index needs no decoding).
 enum class Source { Local, Self, Global, Argument, FirstArgument };
 
+[[gnu::always_inline]] inline bool ArgumentsAligned() {
+  return (reinterpret_cast<uintptr_t>(VMArguments) & (alignof(SValue) - 1)) == 0;
+}
+
 template <Source S>
 [[gnu::always_inline]] inline SValue* SourceCell(SVMFrame* frame, const uint32_t* operand) {
   if constexpr (S == Source::Argument) {
     // While code runs, a level with arguments always has its array (the
-    // run and each script level set both together).
+    // run and each script level set both together). Arguments pushed above
+    // items of four bytes lie off a value's alignment: those go the general
+    // way, which copies them.
     int32_t index = ArgumentIndex(operand[-1], *operand);
-    return static_cast<uint32_t>(index) < static_cast<uint32_t>(VMArgumentCount) ? &VMArguments[index] : nullptr;
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(VMArgumentCount) && ArgumentsAligned()
+               ? &VMArguments[index]
+               : nullptr;
   } else if constexpr (S == Source::FirstArgument) {
     (void)frame;
     (void)operand;
-    return VMArgumentCount > 0 ? VMArguments : nullptr;
+    return VMArgumentCount > 0 && ArgumentsAligned() ? VMArguments : nullptr;
   } else {
     CObjectBase* object = S == Source::Local ? frame->locals : S == Source::Self ? frame->self : GlobalObject;
     return SlotCell(object, VarWord_Id(*operand));

@@ -110,9 +110,11 @@ TEST_F(RegistryTest, RowsWhoseNamesDoNotFitAreCopied) {
   static constexpr char kFits[] = "fits_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";   // 63 bytes
   static constexpr char kLong[] = "long_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";  // 64 bytes
   static_assert(sizeof kFits - 1 == BUILTIN_NAME_LIMIT && sizeof kLong - 1 == BUILTIN_NAME_LIMIT + 1);
-  static_assert(Builtin_NameFits(kFits) && !Builtin_NameFits(kLong) && !Builtin_NameFits(nullptr) &&
-                Builtin_NameFits(""));
-  static constexpr SBuiltinRow kRows[] = {{kFits, HandlerA, 1}, {kLong, HandlerB, 2}, {nullptr, HandlerA, 3}, {"", HandlerB, 4}};
+  // (Checked at run time: a sanitizer build cannot fold a static array's
+  // address against null in a constant expression.)
+  EXPECT_TRUE(Builtin_NameFits(kFits) && !Builtin_NameFits(kLong) && !Builtin_NameFits(nullptr) &&
+              Builtin_NameFits(""));
+  static const SBuiltinRow kRows[] = {{kFits, HandlerA, 1}, {kLong, HandlerB, 2}, {nullptr, HandlerA, 3}, {"", HandlerB, 4}};
   std::string made(BUILTIN_NAME_LIMIT + 1, 'm');
   const SBuiltinRow madeRows[] = {{made.c_str(), HandlerA, 5}};
   Code_Function_RegisterRows(kRows);
