@@ -304,38 +304,26 @@ void CGameRoom::DeleteActiveInstances() {
   const bool noted = m_walkVersion == m_activeVersion;
   const size_t n = noted ? m_walkOrder.size() : 0;
   CGameInstance* const* order = m_walkOrder.data();
-  CGameInstance* blockAhead = noted ? nullptr : m_pFirstActive;
-  CGameInstance* ownedAhead = blockAhead;
-  for (size_t k = 0; k < kBlockAhead; ++k) {
-    if (noted) {
-      if (k < n) Instance_PrefetchBlock(order[k]);
-    } else if (blockAhead) {
-      Instance_PrefetchBlock(blockAhead);
-      blockAhead = blockAhead->m_pNext;
-    }
-  }
-  for (size_t k = 0; k < kOwnedAhead; ++k) {
-    if (noted) {
-      if (k < n) Instance_PrefetchOwned(order[k]);
-    } else if (ownedAhead) {
-      Instance_PrefetchOwned(ownedAhead);
-      ownedAhead = ownedAhead->m_pNext;
-    }
-  }
+  // A place ahead: its position in the noted order, or its link.
+  struct SAhead {
+    size_t k = 0;
+    CGameInstance* link;
+  };
+  const auto ask = [&](SAhead& a, void (*hint)(const CGameInstance*)) {
+    CGameInstance* i = noted ? (a.k < n ? order[a.k] : nullptr) : a.link;
+    ++a.k;
+    if (!i) return;
+    hint(i);
+    if (!noted) a.link = i->m_pNext;  // (the noted order reads no block)
+  };
+  SAhead block{.link = m_pFirstActive}, owned{.link = m_pFirstActive};
+  for (size_t k = 0; k < kBlockAhead; ++k) ask(block, Instance_PrefetchBlock);
+  for (size_t k = 0; k < kOwnedAhead; ++k) ask(owned, Instance_PrefetchOwned);
   bool ahead = true;
-  for (size_t k = 0; CGameInstance* i = m_pFirstActive; ++k) {
-    if (ahead && noted) {
-      if (k + kBlockAhead < n) Instance_PrefetchBlock(order[k + kBlockAhead]);
-      if (k + kOwnedAhead < n) Instance_PrefetchOwned(order[k + kOwnedAhead]);
-    } else if (ahead) {
-      if (blockAhead) {
-        Instance_PrefetchBlock(blockAhead);
-        blockAhead = blockAhead->m_pNext;
-      }
-      if (ownedAhead) {
-        Instance_PrefetchOwned(ownedAhead);
-        ownedAhead = ownedAhead->m_pNext;
-      }
+  while (CGameInstance* i = m_pFirstActive) {
+    if (ahead) {
+      ask(block, Instance_PrefetchBlock);
+      ask(owned, Instance_PrefetchOwned);
     }
     const uint64_t version = m_activeVersion;
     RemoveInstanceFromLayer(i);
