@@ -67,8 +67,16 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 // The program's own pages are made present before anything else runs (the
-// static constructors of every other file come after this one).
-__attribute__((constructor(101))) void PrefaultProgram() { Memory_PrefaultProgram(); }
+// static constructors of every other file come after this one). A link that
+// lays out the code start-up runs (src/startup_order.txt) puts this function
+// first in it.
+__attribute__((constructor(101))) void PrefaultProgram() {
+#ifdef VANTOR_STARTUP_LAYOUT
+  Memory_PrefaultProgram(reinterpret_cast<const void*>(&PrefaultProgram));
+#else
+  Memory_PrefaultProgram();
+#endif
+}
 
 constexpr const char* kVersion = "0.1.0";
 

@@ -258,7 +258,7 @@ bool Code_Function_SelectForRun() {
     // go with the run that fills it next.
     SKindTable& from = g_kinds[g_kind];
     SKindTable& to = g_kinds[kind];
-    if (!from.filled && !to.filled && !to.table) std::swap(from, to);
+    if (!from.filled && !to.filled && to.count == 0) std::swap(from, to);
     MakeCurrent(kind);
   }
   return g_kinds[kind].filled;
@@ -266,14 +266,17 @@ bool Code_Function_SelectForRun() {
 
 void Code_Function_MarkFilled() { g_kinds[g_kind].filled = true; }
 
+// The entries go; each table's block stays for the next run, whose
+// registrations fill it again in place. (Giving a block this size back to the
+// system unmaps it, which costs a process that is about to end more than
+// everything else its end does.)
 void Code_Function_Free() {
   StoreCurrent();
   for (SKindTable& k : g_kinds) {
     for (int32_t i = 0; i < k.count; ++i)
       if (k.table[i].ownsName) MemoryManager::Free(const_cast<char*>(k.table[i].name));
-    MemoryManager::Free(k.table);
     MemoryManager::Free(k.slots);
-    k = SKindTable{};
+    k = SKindTable{.table = k.table, .reserved = k.reserved};
   }
   MakeCurrent(0);
 }

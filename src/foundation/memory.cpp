@@ -33,7 +33,11 @@ constexpr uint32_t kGuardSecond = 0xBAADB00B;
 constexpr uint64_t kHeaderBytes = 32;
 constexpr uint64_t kChunkHeaderBytes = 16;
 constexpr uint8_t kChunkFill = 0x78;
-// Fresh blocks of a pool's chunk are made present this many bytes at a time.
+// Fresh blocks of a pool's chunk are made present a window at a time: the
+// first window of a pool is a page, each next one twice the last, up to
+// kPrefaultWindow (a program that takes a few blocks of a size touches a
+// page, one that takes thousands few requests).
+constexpr uint64_t kFirstPrefaultWindow = 4 * 1024;
 constexpr uint64_t kPrefaultWindow = 32 * 1024;
 // No machine this runs on can serve more; larger requests are refused
 // without asking the system (this also keeps size + header from wrapping).
@@ -65,6 +69,7 @@ class CFixedPool final : public CMemoryPool {
   void Reset() override {
     CMemoryPool::Reset();
     m_pFresh = m_pFreshEnd = m_pPresentFrom = nullptr;
+    m_Window = kFirstPrefaultWindow;
   }
   void CheckConsistency() override;
   bool Release(void* block) override;
@@ -91,8 +96,10 @@ class CFixedPool final : public CMemoryPool {
     } else if (!m_pPresentFrom || block < m_pPresentFrom) {
       // Small blocks: the window of fresh blocks below this one (taken next)
       // is made present with it.
+      const uint64_t window = std::max(m_Window, m_BlockSize);
+      m_Window = std::min(m_Window * 2, kPrefaultWindow);
       const uintptr_t end = reinterpret_cast<uintptr_t>(block) + m_BlockSize;
-      const uintptr_t low = std::max(reinterpret_cast<uintptr_t>(m_pFreshEnd), end - std::min(end, kPrefaultWindow));
+      const uintptr_t low = std::max(reinterpret_cast<uintptr_t>(m_pFreshEnd), end - std::min(end, window));
       Memory_Prefault(reinterpret_cast<void*>(low), end - low);
       m_pPresentFrom = reinterpret_cast<char*>(low);
     }
@@ -108,6 +115,7 @@ class CFixedPool final : public CMemoryPool {
  private:
   uint64_t m_BlockSize;
   uint64_t m_BlocksPerChunk;
+  uint64_t m_Window = kFirstPrefaultWindow;  // the next window's bytes
   char* m_pFresh = nullptr;
   char* m_pFreshEnd = nullptr;
   char* m_pPresentFrom = nullptr;  // fresh blocks from here up were made present together
@@ -227,6 +235,12 @@ void Populate(uintptr_t first, uintptr_t end, int advice) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
+// The walk over the program and its libraries (the program comes first).
+struct SPrefaultWalk {
+  bool program = true;
+  uintptr_t startupCode = 0;  // where the code start-up runs begins; 0: not laid out so
+};
+
 // The program's segments: its code and read-only data are mapped, its data
 // and zeroed data made present and writable past the part the dynamic loader
 // made read-only. The libraries loaded with it (the C library, the maths
@@ -234,9 +248,9 @@ void Populate(uintptr_t first, uintptr_t end, int advice) {
 // fault costs far more than mapping a page that is already in memory, and
 // without this their first calls (printing, files, maths) fault page by page.
 int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
-  bool& program = *static_cast<bool*>(data);
-  const bool isProgram = program;
-  program = false;
+  SPrefaultWalk& walk = *static_cast<SPrefaultWalk*>(data);
+  const bool isProgram = walk.program;
+  walk.program = false;
   // The kernel's own shared object is not a file mapping.
   if (!isProgram && info->dlpi_name && std::strncmp(info->dlpi_name, "linux-vdso", 10) == 0) return 0;
   uintptr_t writableFrom = 0;  // the end of the part made read-only after relocation
@@ -251,6 +265,8 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
     uintptr_t first = info->dlpi_addr + header.p_vaddr;
     const uintptr_t end = first + header.p_memsz;
     if (!(header.p_flags & PF_W)) {
+      // Code laid out for start-up: what lies before it is run later if at all.
+      if (isProgram && walk.startupCode > first && walk.startupCode < end) first = walk.startupCode;
       Populate(first, end, kPopulateRead);
     } else if (isProgram) {
       first = std::max(first & ~(kPage - 1), writableFrom);
@@ -268,9 +284,9 @@ void Memory_Prefault(void* block, uint64_t bytes) {
   Populate(first, first + bytes, kPopulateWrite);
 }
 
-void Memory_PrefaultProgram() {
-  bool program = true;  // the first object is the program itself
-  dl_iterate_phdr(PrefaultSegments, &program);
+void Memory_PrefaultProgram(const void* startupCode) {
+  SPrefaultWalk walk{.startupCode = reinterpret_cast<uintptr_t>(startupCode)};
+  dl_iterate_phdr(PrefaultSegments, &walk);
   // The heap: the C library's allocator writes each new page of it as the
   // small blocks of start-up reach it, a fault a page. Its first step (the
   // allocator's padding past the first block) is made present at once. (Asking

@@ -55,8 +55,11 @@ void Memory_Prefault(void* block, uint64_t bytes);
 // Makes the program's own pages present at once: its code and read-only
 // data, and its data and zeroed data past the part the dynamic loader made
 // read-only; and the code and read-only data of the libraries loaded with it.
-// Called once, first thing, by the vantor program (not by the test programs).
-void Memory_PrefaultProgram();
+// A program whose link laid out the code start-up runs together at the end
+// of its code passes the first of it as startupCode: the code before it is
+// left to fault in when (if ever) it runs. Called once, first thing, by the
+// vantor program (not by the test programs).
+void Memory_PrefaultProgram(const void* startupCode = nullptr);
 
 class MemoryManager {
  public:

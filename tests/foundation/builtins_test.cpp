@@ -64,12 +64,20 @@ TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
     ASSERT_TRUE(Code_Function_Find(name, index)) << name;
     EXPECT_EQ(index, i);
   }
+  const SBuiltinEntry* block = Code_Function_Table;
   Code_Function_Free();
   int32_t index = 3;
   EXPECT_FALSE(Code_Function_Find("g5", index));
+  EXPECT_FALSE(Code_Function_Find("g1199", index));
   Code_Function_Register("g5", HandlerA, 0, 0);
   ASSERT_TRUE(Code_Function_Find("g5", index));
   EXPECT_EQ(index, 0);
+  EXPECT_EQ(Code_Function_Count, 1);
+  EXPECT_EQ(Code_Function_Table, block);  // the next run's entries fill the same block
+  for (int i = 0; i < 1200; i += 37) {
+    std::snprintf(name, sizeof(name), "g%d", i);
+    EXPECT_EQ(Code_Function_Find(name, index), i == 5) << name;
+  }
 }
 
 // Rows name their entries where the program keeps the texts; a name given

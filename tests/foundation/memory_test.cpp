@@ -369,7 +369,9 @@ long FaultsToRead(const STrapCounter& traps, const char* bytes, size_t size, lon
 }
 
 TEST(MemoryPrefault, TheProgramsReadOnlyDataIsMappedWithoutFaults) {
-  Memory_PrefaultProgram();
+  // Given where the code start-up runs begins, the code before it is left
+  // alone; the read-only data after the code is mapped all the same.
+  Memory_PrefaultProgram(reinterpret_cast<const void*>(&FaultsToRead));
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer reads the shadow of what is read, and its shadow pages fault.
   GTEST_SKIP() << "the sanitizer's shadow memory adds faults of its own";
