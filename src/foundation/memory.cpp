@@ -126,6 +126,8 @@ struct SManagerState {
   std::vector<SChunkRange> ranges;  // ascending; never shrinks
   std::unordered_set<uintptr_t> headerBlocks;  // user pointers of live header blocks
   SMemoryLog* eventLog = nullptr;
+  char* chunkRegionNext = nullptr;  // the unused rest of the newest chunk region
+  char* chunkRegionEnd = nullptr;
   CFixedPool pools[7] = {
       {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095}, {256, 4095}, {16384, 15},
   };
@@ -211,6 +213,27 @@ void Memory_AskForHugePages(void* block, uint64_t bytes) {
 #endif
 }
 
+void* Memory_MapHuge(uint64_t bytes, bool populate) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+  // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
+  void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) OutOfMemory(bytes);
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  if (first > start) munmap(mapped, first - start);
+  if (const uintptr_t tail = start + whole + kHuge - (first + whole)) munmap(reinterpret_cast<void*>(first + whole), tail);
+  auto* block = reinterpret_cast<void*>(first);
+  Memory_AskForHugePages(block, whole);
+  if (populate) madvise(block, whole, 23 /* MADV_POPULATE_WRITE */);
+  return block;
+}
+
+void Memory_UnmapHuge(void* block, uint64_t bytes) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
+}
+
 namespace {
 
 // The requests of madvise that fault pages in (Linux 5.14 on); older systems
@@ -285,11 +308,19 @@ void Memory_PrefaultProgram() {
 
 namespace {
 
-void* NewHeaderBlock(SManagerState& s, uint64_t size) {
-  if (size > kLargestRequest) OutOfMemory(size);
-  auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
-  if (!raw) OutOfMemory(size);
-  if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
+// Header blocks of 2 MiB and more are mapped on their own on huge pages
+// (Memory_MapHuge): the C library's large blocks start a few bytes past a
+// page, so their ends fall in huge pages that are not whole, and where page
+// faults are dear (virtual machines) a table that grows by copying pays for
+// every fresh 4 KiB of those ends. (Under the sanitizer they stay the C
+// library's, which checks them.)
+#ifndef VANTOR_ASAN
+constexpr uint64_t kMappedFrom = uint64_t(2) << 20;
+#else
+constexpr uint64_t kMappedFrom = kLargestRequest + 1;
+#endif
+
+void WriteHeader(SManagerState& s, char* raw, uint64_t size) {
   auto* header = reinterpret_cast<SBlockHeader*>(raw);
   header->size = static_cast<int32_t>(static_cast<uint32_t>(size));
   header->guardFirst = kGuardFirst;
@@ -297,18 +328,53 @@ void* NewHeaderBlock(SManagerState& s, uint64_t size) {
   header->zero = 0;
   header->fullSize = size;
   ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
-  void* user = raw + kHeaderBytes;
-  s.headerBlocks.insert(reinterpret_cast<uintptr_t>(user));
+  s.headerBlocks.insert(reinterpret_cast<uintptr_t>(raw + kHeaderBytes));
   s.headerBytes += static_cast<int64_t>(size);
-  return user;
+}
+
+void* NewHeaderBlock(SManagerState& s, uint64_t size) {
+  if (size > kLargestRequest) OutOfMemory(size);
+  char* raw;
+  if (size >= kMappedFrom) {
+    raw = static_cast<char*>(Memory_MapHuge(size + kHeaderBytes, false));
+  } else {
+    raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
+    if (!raw) OutOfMemory(size);
+    if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
+  }
+  WriteHeader(s, raw, size);
+  return raw + kHeaderBytes;
 }
 
 void FreeHeaderBlock(SManagerState& s, void* pointer) {
   SBlockHeader* header = HeaderOf(pointer);
   ASAN_UNPOISON_MEMORY_REGION(header, kHeaderBytes);
-  s.headerBytes -= static_cast<int64_t>(header->fullSize);
+  const uint64_t size = header->fullSize;
+  s.headerBytes -= static_cast<int64_t>(size);
   s.headerBlocks.erase(reinterpret_cast<uintptr_t>(pointer));
-  std::free(header);
+  if (size >= kMappedFrom) Memory_UnmapHuge(header, size + kHeaderBytes);
+  else std::free(header);
+}
+
+// The chunks of a pool past its first come from regions of kChunkRegion bytes
+// on huge pages, cut one after another (chunks are never given back): a pool
+// that keeps growing (an instance's variables, a million times) then fills
+// huge pages instead of a fresh 4 KiB page every few hundred blocks. The first
+// chunk of each pool stays a plain block, so a small game's pools take no
+// huge page.
+constexpr uint64_t kChunkRegion = uint64_t(4) << 20;
+
+void* NewChunkBlock(SManagerState& s, uint64_t size) {
+  const uint64_t whole = (size + kHeaderBytes + 63) / 64 * 64;
+  if (whole > kChunkRegion) return NewHeaderBlock(s, size);
+  if (uint64_t(s.chunkRegionEnd - s.chunkRegionNext) < whole) {
+    s.chunkRegionNext = static_cast<char*>(Memory_MapHuge(kChunkRegion, false));
+    s.chunkRegionEnd = s.chunkRegionNext + kChunkRegion;
+  }
+  char* raw = s.chunkRegionNext;
+  s.chunkRegionNext += whole;
+  WriteHeader(s, raw, size);
+  return raw + kHeaderBytes;
 }
 
 int PoolClassFor(uint64_t size) {
@@ -324,7 +390,7 @@ int PoolClassFor(uint64_t size) {
 // when it is first taken.
 void AddChunk(SManagerState& s, CFixedPool& pool) {
   const uint64_t request = pool.ChunkRequest();
-  auto* chunk = static_cast<char*>(MemoryManager::AllocBlock(request, false));
+  auto* chunk = static_cast<char*>(pool.m_pChunks ? NewChunkBlock(s, request) : MemoryManager::AllocBlock(request, false));
   CMemoryPool* owner = &pool;
   std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
   std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));

@@ -59,6 +59,8 @@ TEST_F(PooledMemory, SizeClasses) {
       {1, true, 8},      {8, true, 8},       {9, true, 16},       {16, true, 16},     {17, true, 32},
       {33, true, 64},    {65, true, 128},    {129, true, 256},    {256, true, 256},   {257, false, 257},
       {16383, false, 16383}, {16384, true, 16384}, {16385, false, 16385},
+      // Around the size from which a block is mapped on its own.
+      {(2u << 20) - 1, false, (2u << 20) - 1}, {2u << 20, false, 2u << 20}, {(3u << 20) + 5, false, (3u << 20) + 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -404,6 +406,26 @@ TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
   Memory_Prefault(nullptr, 1 << 20);
   Memory_Prefault(block, 0);
   munmap(block, kPages * 4096);
+}
+
+// A mapped block starts on a huge page, reads zero whole and, made present
+// when asked, is written without faults.
+TEST(MemoryPrefault, AMappedBlockStartsOnAHugePageReadsZeroAndMayComePresent) {
+  for (bool populate : {false, true}) {
+    SCOPED_TRACE(populate);
+    constexpr uint64_t kBytes = (4u << 20) + 100;  // rounded up to 6 MiB
+    auto* block = static_cast<char*>(Memory_MapHuge(kBytes, populate));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
+    EXPECT_EQ(std::count(block, block + kBytes, 0), int64_t(kBytes));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow pages fault on their own
+    STrapCounter traps;
+    if (populate && SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+#endif
+    block[(6u << 20) - 1] = 1;  // the rounded length is the block's
+    Memory_UnmapHuge(block, kBytes);
+  }
+  Memory_UnmapHuge(nullptr, 1);
 }
 
 TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
