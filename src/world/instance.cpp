@@ -168,6 +168,13 @@ struct SIdTable {
     ++count;
     return Place({id, arrivals++, instance});
   }
+  // Room for more entries without growing: one new table of the size the
+  // doublings would reach, in place of each of them with its moves.
+  void Reserve(size_t more) {
+    size_t size = slots.empty() ? 512 : slots.size();
+    while (2 * (count + more) > size) size *= 2;
+    if (size != slots.size()) Resize(size);
+  }
   // Entries are moved from a free slot on, so every probe run is read in its order.
   void Resize(size_t size) {
     SIdSlots old(size, SIdEntry{0, 0, nullptr});
@@ -467,6 +474,8 @@ void Instance_PrefetchOwned(const CGameInstance* i) {
 void Instance_AddId(CGameInstance* instance) {
   if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Live(instance));
 }
+
+void Instance_ReserveIds(size_t more) { g_ids.Reserve(more); }
 
 bool Instance_IdLive(int32_t id) {
   // Checked builds hold the bit against the table and the instance: a store

@@ -6,6 +6,7 @@
 // blocks geometrically up to that size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -53,4 +54,48 @@ struct TRecordAllocator {
     else Memory_UnmapHuge(block, bytes);
   }
   bool operator==(const TRecordAllocator&) const { return true; }
+};
+
+// A pool of records of one size for structures whose records come and go
+// (the blocks of the room's sorted indexes): a freed record is taken first
+// (the last freed first), then the newest block's records in address order.
+// Blocks are never given back; each holds twice the records of the one
+// before, up to 2 MiB, from where they lie on huge pages (a heap block each
+// would take a fresh 4 KiB page every few records as the index grows). Main
+// thread only, as the world is.
+template <size_t kSize>
+class TRecordPool {
+ public:
+  static TRecordPool& Instance() {
+    static TRecordPool pool;
+    return pool;
+  }
+  void* Take() {
+    if (void* record = m_free) {
+      m_free = *static_cast<void**>(record);
+      return record;
+    }
+    if (m_fresh == m_freshEnd) Grow();
+    void* record = m_fresh;
+    m_fresh += kRecord;
+    return record;
+  }
+  void Give(void* record) {
+    if (!record) return;
+    *static_cast<void**>(record) = m_free;
+    m_free = record;
+  }
+
+ private:
+  static constexpr size_t kRecord = (kSize + 15) / 16 * 16;
+  void Grow() {
+    const size_t bytes = m_nextBlock;
+    m_fresh = static_cast<char*>(RecordBlock_Alloc(bytes));
+    m_freshEnd = m_fresh + bytes / kRecord * kRecord;
+    if (m_nextBlock < kRecordBlockHuge) m_nextBlock = std::min(2 * m_nextBlock, kRecordBlockHuge);
+  }
+  void* m_free = nullptr;  // each free record holds the next in its first word
+  char* m_fresh = nullptr;
+  char* m_freshEnd = nullptr;
+  size_t m_nextBlock = 16 * kRecord;
 };
