@@ -356,13 +356,14 @@ void FreeHeaderBlock(SManagerState& s, void* pointer) {
   else std::free(header);
 }
 
-// The chunks of a pool past its first come from regions of kChunkRegion bytes
-// on huge pages, cut one after another (chunks are never given back): a pool
-// that keeps growing (an instance's variables, a million times) then fills
-// huge pages instead of a fresh 4 KiB page every few hundred blocks. The first
-// chunk of each pool stays a plain block, so a small game's pools take no
-// huge page.
+// The chunks of a pool past its fourth come from regions of kChunkRegion
+// bytes on huge pages, cut one after another (chunks are never given back): a
+// pool that keeps growing (an instance's variables, a million times) then
+// fills huge pages instead of a fresh 4 KiB page every few hundred blocks.
+// The first chunks of each pool stay plain blocks, so the pools of a game of
+// modest size take no huge page (most of which would lie unused).
 constexpr uint64_t kChunkRegion = uint64_t(4) << 20;
+constexpr uint64_t kPlainChunks = 4;
 
 void* NewChunkBlock(SManagerState& s, uint64_t size) {
   const uint64_t whole = (size + kHeaderBytes + 63) / 64 * 64;
@@ -390,7 +391,9 @@ int PoolClassFor(uint64_t size) {
 // when it is first taken.
 void AddChunk(SManagerState& s, CFixedPool& pool) {
   const uint64_t request = pool.ChunkRequest();
-  auto* chunk = static_cast<char*>(pool.m_pChunks ? NewChunkBlock(s, request) : MemoryManager::AllocBlock(request, false));
+  const uint64_t chunks = uint64_t(pool.m_UsedCount + pool.m_FreeCount) / pool.BlocksPerChunk();
+  auto* chunk = static_cast<char*>(chunks >= kPlainChunks ? NewChunkBlock(s, request)
+                                                          : MemoryManager::AllocBlock(request, false));
   CMemoryPool* owner = &pool;
   std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
   std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));

@@ -141,10 +141,12 @@ TEST_F(PooledMemory, SystemMemoryIsReleasedThroughTheSystem) {
 }
 
 // Blocks from many chunks, released in random order, all go back to their
-// pools (found through the range table) and are handed out again.
+// pools (found through the range table) and are handed out again. The pools
+// grow past their fourth chunk, from where chunks are cut from regions of
+// huge pages.
 TEST_F(PooledMemory, ReleasedBlocksReturnToTheirPoolsAcrossChunks) {
   std::vector<void*> blocks, eight;
-  for (int i = 0; i < 17000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     eight.push_back(Take(8));
     blocks.push_back(eight.back());
     if (i % 3 == 0) blocks.push_back(Take(200));
