@@ -44,7 +44,7 @@ struct SBlockHeader {
   int32_t size;       // requested size, truncated to 32 bits
   uint32_t guardFirst;
   uint32_t guardSecond;
-  uint32_t unused;
+  uint32_t mapped;     // a block mapped on its own: its length in 2 MiB; else 0
   uint64_t zero;
   uint64_t fullSize;  // requested size, all 64 bits: what the manager measures with
 };
@@ -127,6 +127,8 @@ struct SManagerState {
   std::unordered_set<uintptr_t> headerBlocks;  // user pointers of live header blocks
   SMemoryLog* eventLog = nullptr;
   char* chunkRegionNext = nullptr;  // the unused rest of the newest chunk region
+  char* spareMapped = nullptr;  // the last mapped header block freed, kept for the next
+  uint64_t spareMappedBytes = 0;
   char* chunkRegionEnd = nullptr;
   CFixedPool pools[7] = {
       {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095}, {256, 4095}, {16384, 15},
@@ -320,11 +322,20 @@ constexpr uint64_t kMappedFrom = uint64_t(2) << 20;
 constexpr uint64_t kMappedFrom = kLargestRequest + 1;
 #endif
 
-void WriteHeader(SManagerState& s, char* raw, uint64_t size) {
+// The last mapped block freed is kept (up to kSpareMappedMost bytes) and
+// taken again by the next request it fits with less than half of it left
+// over: a block made and freed over and over (a buffer each frame) then
+// keeps its pages, as the C library's heap would keep them, instead of
+// clearing fresh ones every time.
+constexpr uint64_t kSpareMappedMost = uint64_t(32) << 20;
+constexpr unsigned kMappedUnitShift = 21;
+
+void WriteHeader(SManagerState& s, char* raw, uint64_t size, uint64_t mappedBytes = 0) {
   auto* header = reinterpret_cast<SBlockHeader*>(raw);
   header->size = static_cast<int32_t>(static_cast<uint32_t>(size));
   header->guardFirst = kGuardFirst;
   header->guardSecond = kGuardSecond;
+  header->mapped = static_cast<uint32_t>(mappedBytes >> kMappedUnitShift);
   header->zero = 0;
   header->fullSize = size;
   ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
@@ -334,14 +345,24 @@ void WriteHeader(SManagerState& s, char* raw, uint64_t size) {
 
 void* NewHeaderBlock(SManagerState& s, uint64_t size) {
   if (size > kLargestRequest) OutOfMemory(size);
-  char* raw;
   if (size >= kMappedFrom) {
-    raw = static_cast<char*>(Memory_MapHuge(size + kHeaderBytes, false));
-  } else {
-    raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
-    if (!raw) OutOfMemory(size);
-    if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
+    constexpr uint64_t kUnit = uint64_t(1) << kMappedUnitShift;
+    const uint64_t whole = (size + kHeaderBytes + kUnit - 1) / kUnit * kUnit;
+    char* raw;
+    uint64_t mapped = whole;
+    if (s.spareMapped && s.spareMappedBytes >= whole && s.spareMappedBytes / 2 < whole) {
+      raw = s.spareMapped;
+      mapped = s.spareMappedBytes;
+      s.spareMapped = nullptr;
+    } else {
+      raw = static_cast<char*>(Memory_MapHuge(whole, false));
+    }
+    WriteHeader(s, raw, size, mapped);
+    return raw + kHeaderBytes;
   }
+  auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
+  if (!raw) OutOfMemory(size);
+  if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
   WriteHeader(s, raw, size);
   return raw + kHeaderBytes;
 }
@@ -352,8 +373,18 @@ void FreeHeaderBlock(SManagerState& s, void* pointer) {
   const uint64_t size = header->fullSize;
   s.headerBytes -= static_cast<int64_t>(size);
   s.headerBlocks.erase(reinterpret_cast<uintptr_t>(pointer));
-  if (size >= kMappedFrom) Memory_UnmapHuge(header, size + kHeaderBytes);
-  else std::free(header);
+  if (header->mapped == 0) {
+    std::free(header);
+    return;
+  }
+  const uint64_t whole = uint64_t(header->mapped) << kMappedUnitShift;
+  if (whole > kSpareMappedMost) {
+    Memory_UnmapHuge(header, whole);
+    return;
+  }
+  Memory_UnmapHuge(s.spareMapped, s.spareMappedBytes);
+  s.spareMapped = reinterpret_cast<char*>(header);
+  s.spareMappedBytes = whole;
 }
 
 // The chunks of a pool past its fourth come from regions of kChunkRegion

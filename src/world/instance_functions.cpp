@@ -15,7 +15,6 @@
 #include "world/instance_iterator.h"
 #include "world/object_types.h"
 #include "world/pending_lists.h"
-#include "world/record_blocks.h"
 #include "world/room.h"
 #include "world/room_activation.h"
 #include "world/room_game_functions.h"
@@ -46,11 +45,9 @@ void SetInstanceResult(SValue& result, CGameInstance* instance, double none) {
 }
 
 // The target's live instances in visiting order (so events run on them may
-// change the lists without changing the walk). All of a room's instances
-// grow it past 2 MiB, onto huge pages.
-std::vector<CGameInstance*, TRecordAllocator<CGameInstance*>> LiveTargets(int32_t target, CGameInstance* self,
-                                                                          CGameInstance* other) {
-  std::vector<CGameInstance*, TRecordAllocator<CGameInstance*>> found;
+// change the lists without changing the walk).
+std::vector<CGameInstance*> LiveTargets(int32_t target, CGameInstance* self, CGameInstance* other) {
+  std::vector<CGameInstance*> found;
   SInstanceIterator it;
   it.Begin(target, self, other);
   for (CGameInstance* i = it.Current(); i; it.Next(), i = it.Current())

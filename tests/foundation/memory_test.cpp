@@ -123,6 +123,32 @@ TEST_F(PooledMemory, HugeRequestsKeepTheirWholeSize) {
   EXPECT_EQ(MemoryManager::TotalAllocated(), before);
 }
 
+// The last large block given back is kept for the next request it fits with
+// less than half of it left over: a large block made and freed over and over
+// keeps its pages.
+TEST_F(PooledMemory, AFreedLargeBlockIsTakenAgainByTheNextThatFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the sanitizer large blocks are the C library's";
+#endif
+  const int64_t before = MemoryManager::TotalAllocated();
+  void* first = Take(3u << 20, false);
+  MemoryManager::Free(first);
+  void* again = Take((3u << 20) + 4096, false);  // the same 4 MiB
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(MemoryManager::Capacity(again), (3u << 20) + 4096);
+  void* larger = Take(5u << 20, false);  // nothing kept: a block of its own
+  EXPECT_NE(larger, again);
+  MemoryManager::Free(again);
+  void* far = Take(9u << 20, false);  // the kept 4 MiB are too few
+  EXPECT_NE(far, again);
+  MemoryManager::Free(far);
+  void* small = Take(2u << 20, false);  // 4 MiB would leave more than half of the kept 10 unused
+  EXPECT_NE(small, far);
+  MemoryManager::Free(small);
+  MemoryManager::Free(larger);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+}
+
 TEST(MemoryManagerDeathTest, RefusedRequestIsFatal) {
   EXPECT_EXIT(Take(UINT64_MAX - 8, false), testing::ExitedWithCode(1), "out of memory");
   EXPECT_EXIT(Take(uint64_t(1) << 41, false), testing::ExitedWithCode(1), "out of memory");
