@@ -127,9 +127,9 @@ struct SManagerState {
   std::unordered_set<uintptr_t> headerBlocks;  // user pointers of live header blocks
   SMemoryLog* eventLog = nullptr;
   char* chunkRegionNext = nullptr;  // the unused rest of the newest chunk region
+  char* chunkRegionEnd = nullptr;
   char* spareMapped = nullptr;  // the last mapped header block freed, kept for the next
   uint64_t spareMappedBytes = 0;
-  char* chunkRegionEnd = nullptr;
   CFixedPool pools[7] = {
       {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095}, {256, 4095}, {16384, 15},
   };
@@ -215,27 +215,6 @@ void Memory_AskForHugePages(void* block, uint64_t bytes) {
 #endif
 }
 
-void* Memory_MapHuge(uint64_t bytes, bool populate) {
-  constexpr uint64_t kHuge = uint64_t(2) << 20;
-  const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-  // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
-  void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) OutOfMemory(bytes);
-  const auto start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
-  if (first > start) munmap(mapped, first - start);
-  if (const uintptr_t tail = start + whole + kHuge - (first + whole)) munmap(reinterpret_cast<void*>(first + whole), tail);
-  auto* block = reinterpret_cast<void*>(first);
-  Memory_AskForHugePages(block, whole);
-  if (populate) madvise(block, whole, 23 /* MADV_POPULATE_WRITE */);
-  return block;
-}
-
-void Memory_UnmapHuge(void* block, uint64_t bytes) {
-  constexpr uint64_t kHuge = uint64_t(2) << 20;
-  if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
-}
-
 namespace {
 
 // The requests of madvise that fault pages in (Linux 5.14 on); older systems
@@ -286,6 +265,27 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
 }
 
 }  // namespace
+
+void* Memory_MapHuge(uint64_t bytes, bool populate) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+  // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
+  void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) OutOfMemory(bytes);
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  if (first > start) munmap(mapped, first - start);
+  if (const uintptr_t tail = start + whole + kHuge - (first + whole)) munmap(reinterpret_cast<void*>(first + whole), tail);
+  auto* block = reinterpret_cast<void*>(first);
+  Memory_AskForHugePages(block, whole);
+  if (populate) madvise(block, whole, kPopulateWrite);
+  return block;
+}
+
+void Memory_UnmapHuge(void* block, uint64_t bytes) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
+}
 
 void Memory_Prefault(void* block, uint64_t bytes) {
   const auto first = reinterpret_cast<uintptr_t>(block);
