@@ -48,7 +48,7 @@ struct SBlockHeader {
   int32_t size;       // requested size, truncated to 32 bits
   uint32_t guardFirst;
   uint32_t guardSecond;
-  uint32_t unused;
+  uint32_t mapped;     // a block mapped on its own: its length in 2 MiB; else 0
   uint64_t zero;
   uint64_t fullSize;  // requested size, all 64 bits: what the manager measures with
 };
@@ -134,6 +134,10 @@ struct SManagerState {
   std::vector<SChunkRange> ranges;  // ascending; never shrinks
   std::unordered_set<uintptr_t> headerBlocks;  // user pointers of live header blocks
   SMemoryLog* eventLog = nullptr;
+  char* chunkRegionNext = nullptr;  // the unused rest of the newest chunk region
+  char* chunkRegionEnd = nullptr;
+  char* spareMapped = nullptr;  // the last mapped header block freed, kept for the next
+  uint64_t spareMappedBytes = 0;
   CFixedPool pools[7] = {
       {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095}, {256, 4095}, {16384, 15},
   };
@@ -278,6 +282,27 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
+void* Memory_MapHuge(uint64_t bytes, bool populate) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+  // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
+  void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) OutOfMemory(bytes);
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  if (first > start) munmap(mapped, first - start);
+  if (const uintptr_t tail = start + whole + kHuge - (first + whole)) munmap(reinterpret_cast<void*>(first + whole), tail);
+  auto* block = reinterpret_cast<void*>(first);
+  Memory_AskForHugePages(block, whole);
+  if (populate) madvise(block, whole, kPopulateWrite);
+  return block;
+}
+
+void Memory_UnmapHuge(void* block, uint64_t bytes) {
+  constexpr uint64_t kHuge = uint64_t(2) << 20;
+  if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
+}
+
 void Memory_Prefault(void* block, uint64_t bytes) {
   const auto first = reinterpret_cast<uintptr_t>(block);
   if (!block || bytes < 2 * kPage) return;
@@ -301,30 +326,103 @@ void Memory_PrefaultProgram(const void* startupCode) {
 
 namespace {
 
-void* NewHeaderBlock(SManagerState& s, uint64_t size) {
-  if (size > kLargestRequest) OutOfMemory(size);
-  auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
-  if (!raw) OutOfMemory(size);
-  if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
+// Header blocks of 2 MiB and more are mapped on their own on huge pages
+// (Memory_MapHuge): the C library's large blocks start a few bytes past a
+// page, so their ends fall in huge pages that are not whole, and where page
+// faults are dear (virtual machines) a table that grows by copying pays for
+// every fresh 4 KiB of those ends. (Under the sanitizer they stay the C
+// library's, which checks them.)
+#ifndef VANTOR_ASAN
+constexpr uint64_t kMappedFrom = uint64_t(2) << 20;
+#else
+constexpr uint64_t kMappedFrom = kLargestRequest + 1;
+#endif
+
+// The last mapped block freed is kept (up to kSpareMappedMost bytes) and
+// taken again by the next request it fits with less than half of it left
+// over: a block made and freed over and over (a buffer each frame) then
+// keeps its pages, as the C library's heap would keep them, instead of
+// clearing fresh ones every time.
+constexpr uint64_t kSpareMappedMost = uint64_t(32) << 20;
+constexpr unsigned kMappedUnitShift = 21;
+
+void WriteHeader(SManagerState& s, char* raw, uint64_t size, uint64_t mappedBytes = 0) {
   auto* header = reinterpret_cast<SBlockHeader*>(raw);
   header->size = static_cast<int32_t>(static_cast<uint32_t>(size));
   header->guardFirst = kGuardFirst;
   header->guardSecond = kGuardSecond;
+  header->mapped = static_cast<uint32_t>(mappedBytes >> kMappedUnitShift);
   header->zero = 0;
   header->fullSize = size;
   ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
-  void* user = raw + kHeaderBytes;
-  s.headerBlocks.insert(reinterpret_cast<uintptr_t>(user));
+  s.headerBlocks.insert(reinterpret_cast<uintptr_t>(raw + kHeaderBytes));
   s.headerBytes += static_cast<int64_t>(size);
-  return user;
+}
+
+void* NewHeaderBlock(SManagerState& s, uint64_t size) {
+  if (size > kLargestRequest) OutOfMemory(size);
+  if (size >= kMappedFrom) {
+    constexpr uint64_t kUnit = uint64_t(1) << kMappedUnitShift;
+    const uint64_t whole = (size + kHeaderBytes + kUnit - 1) / kUnit * kUnit;
+    char* raw;
+    uint64_t mapped = whole;
+    if (s.spareMapped && s.spareMappedBytes >= whole && s.spareMappedBytes / 2 < whole) {
+      raw = s.spareMapped;
+      mapped = s.spareMappedBytes;
+      s.spareMapped = nullptr;
+    } else {
+      raw = static_cast<char*>(Memory_MapHuge(whole, false));
+    }
+    WriteHeader(s, raw, size, mapped);
+    return raw + kHeaderBytes;
+  }
+  auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
+  if (!raw) OutOfMemory(size);
+  if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
+  WriteHeader(s, raw, size);
+  return raw + kHeaderBytes;
 }
 
 void FreeHeaderBlock(SManagerState& s, void* pointer) {
   SBlockHeader* header = HeaderOf(pointer);
   ASAN_UNPOISON_MEMORY_REGION(header, kHeaderBytes);
-  s.headerBytes -= static_cast<int64_t>(header->fullSize);
+  const uint64_t size = header->fullSize;
+  s.headerBytes -= static_cast<int64_t>(size);
   s.headerBlocks.erase(reinterpret_cast<uintptr_t>(pointer));
-  std::free(header);
+  if (header->mapped == 0) {
+    std::free(header);
+    return;
+  }
+  const uint64_t whole = uint64_t(header->mapped) << kMappedUnitShift;
+  if (whole > kSpareMappedMost) {
+    Memory_UnmapHuge(header, whole);
+    return;
+  }
+  Memory_UnmapHuge(s.spareMapped, s.spareMappedBytes);
+  s.spareMapped = reinterpret_cast<char*>(header);
+  s.spareMappedBytes = whole;
+}
+
+// The chunks of a pool past its fourth come from regions of kChunkRegion
+// bytes on huge pages, cut one after another (chunks are never given back): a
+// pool that keeps growing (an instance's variables, a million times) then
+// fills huge pages instead of a fresh 4 KiB page every few hundred blocks.
+// The first chunks of each pool stay plain blocks, so the pools of a game of
+// modest size take no huge page (most of which would lie unused).
+constexpr uint64_t kChunkRegion = uint64_t(4) << 20;
+constexpr uint64_t kPlainChunks = 4;
+
+void* NewChunkBlock(SManagerState& s, uint64_t size) {
+  const uint64_t whole = (size + kHeaderBytes + 63) / 64 * 64;
+  if (whole > kChunkRegion) return NewHeaderBlock(s, size);
+  if (uint64_t(s.chunkRegionEnd - s.chunkRegionNext) < whole) {
+    s.chunkRegionNext = static_cast<char*>(Memory_MapHuge(kChunkRegion, false));
+    s.chunkRegionEnd = s.chunkRegionNext + kChunkRegion;
+  }
+  char* raw = s.chunkRegionNext;
+  s.chunkRegionNext += whole;
+  WriteHeader(s, raw, size);
+  return raw + kHeaderBytes;
 }
 
 int PoolClassFor(uint64_t size) {
@@ -340,7 +438,9 @@ int PoolClassFor(uint64_t size) {
 // when it is first taken.
 void AddChunk(SManagerState& s, CFixedPool& pool) {
   const uint64_t request = pool.ChunkRequest();
-  auto* chunk = static_cast<char*>(MemoryManager::AllocBlock(request, false));
+  const uint64_t chunks = uint64_t(pool.m_UsedCount + pool.m_FreeCount) / pool.BlocksPerChunk();
+  auto* chunk = static_cast<char*>(chunks >= kPlainChunks ? NewChunkBlock(s, request)
+                                                          : MemoryManager::AllocBlock(request, false));
   CMemoryPool* owner = &pool;
   std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
   std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));

@@ -45,6 +45,16 @@ void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length);
 // blocks meant for it start and end on 2 MiB.
 void Memory_AskForHugePages(void* block, uint64_t bytes);
 
+// A block of bytes rounded up to 2 MiB, mapped on its own on a 2 MiB boundary
+// and asked for huge pages before anything touches it, zero; with populate
+// its pages are made present at once (for a block about to be written
+// whole). For storage that grows with a game's records (pools of records,
+// tables of them): nothing else ever touches its pages, so each 2 MiB is one
+// huge page. A refused request ends the process like any other.
+void* Memory_MapHuge(uint64_t bytes, bool populate);
+// Gives back a block of Memory_MapHuge (bytes as asked for); null is nothing.
+void Memory_UnmapHuge(void* block, uint64_t bytes);
+
 // Makes the pages of [block, block + bytes) present and writable in one
 // request to the system, for memory about to be written whole: where a page
 // fault is dear (virtual machines trap each one) this costs a fraction of

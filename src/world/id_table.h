@@ -28,7 +28,7 @@ template <typename T>
 class TIdTable {
  public:
   TIdTable() = default;
-  ~TIdTable() { std::free(m_slots); }
+  ~TIdTable() { Release(m_slots, m_size); }
   TIdTable(const TIdTable&) = delete;
   TIdTable& operator=(const TIdTable&) = delete;
 
@@ -73,7 +73,7 @@ class TIdTable {
     return true;
   }
   void Clear() {
-    std::free(m_slots);
+    Release(m_slots, m_size);
     m_slots = nullptr;
     m_size = m_count = 0;
     m_shift = 32;
@@ -105,24 +105,23 @@ class TIdTable {
     for (size_t n = size; n > 1; n >>= 1) --m_shift;
     for (size_t k = 0; k < oldSize; ++k)
       if (old[k].value) Place(old[k].key, old[k].value);
-    std::free(old);
+    Release(old, oldSize);
   }
 
+  // From 2 MiB on a table is a block of its own on huge pages, made present
+  // at once: a table at most half full of ids in runs of four has entries
+  // in every 2 MiB of it.
+  static constexpr size_t kHuge = size_t(2) << 20;
   static SSlot* Allocate(size_t size) {
-    constexpr size_t kHuge = size_t(2) << 20;
     const size_t bytes = size * sizeof(SSlot);
-    void* block;
-    if (bytes < kHuge) {
-      block = std::calloc(size, sizeof(SSlot));
-    } else {
-      block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-      if (block) {
-        Memory_AskForHugePages(block, bytes);
-        std::memset(block, 0, bytes);
-      }
-    }
+    if (bytes >= kHuge) return static_cast<SSlot*>(Memory_MapHuge(bytes, true));  // zero already
+    void* block = std::calloc(size, sizeof(SSlot));
     if (!block) throw std::bad_alloc();
     return static_cast<SSlot*>(block);
+  }
+  static void Release(SSlot* slots, size_t size) {
+    if (size * sizeof(SSlot) >= kHuge) Memory_UnmapHuge(slots, size * sizeof(SSlot));
+    else std::free(slots);
   }
 
   SSlot* m_slots = nullptr;

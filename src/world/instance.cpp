@@ -26,6 +26,7 @@
 #include "world/object_types.h"
 #include "world/pending_lists.h"
 #include "world/physics_links.h"
+#include "world/record_blocks.h"
 #include "world/room.h"
 
 int64_t Event_Pass_Counter = 0;
@@ -81,9 +82,7 @@ SInstanceBlocks g_blocks;
 void NewInstanceChunk() {
   const size_t bytes = g_blocks.nextChunk;
   const bool huge = bytes == kHugeChunk;
-  auto* chunk = static_cast<char*>(std::aligned_alloc(huge ? kHugePage : 64, bytes));
-  if (!chunk) throw std::bad_alloc();
-  if (huge) Memory_AskForHugePages(chunk, bytes);
+  auto* chunk = static_cast<char*>(RecordBlock_Alloc(bytes));
   g_blocks.fresh = chunk;
   g_blocks.freshEnd = chunk + bytes / kInstanceBlock * kInstanceBlock;
   if (!huge) g_blocks.nextChunk = bytes >= kHugePage ? kHugeChunk : bytes * 2;
@@ -137,31 +136,12 @@ struct SIdEntry {
   CGameInstance* value;  // null: a free slot
 };
 // Tables of 2 MiB and more are on huge pages (a room of 100,000 instances
-// has a 4 MiB table, a thousand page faults otherwise).
-template <typename T>
-struct SHugeTableAllocator {
-  using value_type = T;
-  static constexpr size_t kHuge = size_t(2) << 20;
-  SHugeTableAllocator() = default;
-  template <typename U>
-  explicit SHugeTableAllocator(const SHugeTableAllocator<U>&) {}
-  T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
-    void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (!block) throw std::bad_alloc();
-    Memory_AskForHugePages(block, bytes);
-    return static_cast<T*>(block);
-  }
-  void deallocate(T* block, size_t n) {
-    if (n * sizeof(T) < kHuge) ::operator delete(block);
-    else std::free(block);
-  }
-  bool operator==(const SHugeTableAllocator&) const { return true; }
-};
+// has a 4 MiB table, a thousand page faults otherwise), made present at once
+// as a new table is written whole.
+using SIdSlots = std::vector<SIdEntry, TRecordAllocator<SIdEntry, true>>;
 
 struct SIdTable {
-  std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> slots;
+  SIdSlots slots;
   uint32_t shift = 0;  // 32 - log2 of the slot count
   size_t count = 0;
   uint32_t arrivals = 0;
@@ -188,9 +168,16 @@ struct SIdTable {
     ++count;
     return Place({id, arrivals++, instance});
   }
+  // Room for more entries without growing: one new table of the size the
+  // doublings would reach, in place of each of them with its moves.
+  void Reserve(size_t more) {
+    size_t size = slots.empty() ? 512 : slots.size();
+    while (2 * (count + more) > size) size *= 2;
+    if (size != slots.size()) Resize(size);
+  }
   // Entries are moved from a free slot on, so every probe run is read in its order.
   void Resize(size_t size) {
-    std::vector<SIdEntry, SHugeTableAllocator<SIdEntry>> old(size, SIdEntry{0, 0, nullptr});
+    SIdSlots old(size, SIdEntry{0, 0, nullptr});
     old.swap(slots);
     shift = 32;
     for (size_t n = size; n > 1; n >>= 1) --shift;
@@ -487,6 +474,8 @@ void Instance_PrefetchOwned(const CGameInstance* i) {
 void Instance_AddId(CGameInstance* instance) {
   if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Live(instance));
 }
+
+void Instance_ReserveIds(size_t more) { g_ids.Reserve(more); }
 
 bool Instance_IdLive(int32_t id) {
   // Checked builds hold the bit against the table and the instance: a store

@@ -336,6 +336,9 @@ float Instance_Snap(float v);
 CGameInstance* Instance_Find(int32_t id);
 void Instance_AddId(CGameInstance* instance);
 void Instance_RemoveId(CGameInstance* instance);
+// Grows the table at once so that more additions need no growth (a room
+// about to make its instances).
+void Instance_ReserveIds(size_t more);
 // Whether Instance_Find(id) gives a live instance (not marked for destruction,
 // not deactivated), without reading the table or the instance: the answer is
 // kept beside the table. Every change to an instance's id, its mark or its

@@ -37,8 +37,13 @@ namespace {
 template <typename T>
 struct SPool {
   int32_t capacity;
-  std::vector<T*> free;
-  std::vector<std::pair<T*, int32_t>> blocks;  // each block and the records made in it
+  std::vector<T*, TRecordAllocator<T*>> free;
+  struct SBlock {
+    T* records;
+    int32_t made;      // records made in it
+    int32_t capacity;  // records it holds
+  };
+  std::vector<SBlock> blocks;
   T* fresh = nullptr;  // the next record of the newest block
   T* freshEnd = nullptr;
 
@@ -46,15 +51,15 @@ struct SPool {
   SPool(const SPool&) = delete;
   SPool& operator=(const SPool&) = delete;
   ~SPool() {
-    for (auto& [block, made] : blocks) {
-      for (int32_t i = 0; i < made; ++i) block[i].~T();
-      RecordBlock_Free(block);
+    for (SBlock& b : blocks) {
+      for (int32_t i = 0; i < b.made; ++i) b.records[i].~T();
+      RecordBlock_Free(b.records, sizeof(T) * size_t(b.capacity));
     }
   }
   void Fill() {
     static_assert(alignof(T) <= 64);
     auto* block = static_cast<T*>(RecordBlock_Alloc(sizeof(T) * size_t(capacity)));
-    blocks.emplace_back(block, 0);
+    blocks.push_back({block, 0, capacity});
     fresh = block;
     freshEnd = block + capacity;
   }
@@ -69,7 +74,7 @@ struct SPool {
       capacity *= 2;
     }
     T* record = new (fresh++) T();
-    ++blocks.back().second;
+    ++blocks.back().made;
     return record;
   }
   void Put(T* record) {

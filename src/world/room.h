@@ -4,12 +4,14 @@
 // creation and removal of instances, activation and legacy tiles.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "world/id_table.h"
 #include "world/instance.h"
 #include "world/order_index.h"
+#include "world/record_blocks.h"
 
 class CCodeUnit;
 class CGameInstance;
@@ -297,7 +299,7 @@ class CGameRoom {
   int32_t m_tileCapacity = 0;
   // The active list as the last walk saw it, true to the list while
   // m_walkVersion equals m_activeVersion.
-  std::vector<CGameInstance*> m_walkOrder;
+  std::vector<CGameInstance*, TRecordAllocator<CGameInstance*>> m_walkOrder;
   uint64_t m_walkVersion = ~uint64_t(0);
 };
 
@@ -332,6 +334,9 @@ void CGameRoom::WalkActive(F&& visit) {
   }
   // The first walk since the list changed follows the links and notes the order.
   m_walkOrder.clear();
+  // Room for the whole list at once (not grown through every size below it).
+  if (m_walkOrder.capacity() < size_t(m_activeCount))
+    m_walkOrder.reserve(std::max(size_t(m_activeCount), 2 * m_walkOrder.capacity()));
   for (; i;) {
     CGameInstance* next = i->m_pNext;
     m_walkOrder.push_back(i);

@@ -154,6 +154,7 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
   if (create && t->m_hasSource) {
     if (t->m_hasInstanceRecords) {
       m_createdIds.reserve(t->m_instanceRecords.size());
+      Instance_ReserveIds(t->m_instanceRecords.size());
       for (const RoomInstanceRecord& r : t->m_instanceRecords) {
         // A record naming no object type makes nothing.
         if (r.objectIndex < 0 || !Object_Exists(r.objectIndex)) continue;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "world/record_blocks.h"
+
 template <typename Key, typename Value>
 class TSortedBlocks {
  public:
@@ -161,6 +163,13 @@ class TSortedBlocks {
     uint32_t count = 0;
     Key keys[kCap];
     Value values[kCap];
+    // From a pool of blocks (world/record_blocks.h), on huge pages as it grows.
+    static void* operator new(size_t size) {
+      static_assert(sizeof(SBlock) >= sizeof(void*));
+      (void)size;
+      return TRecordPool<sizeof(SBlock)>::Instance().Take();
+    }
+    static void operator delete(void* block) { TRecordPool<sizeof(SBlock)>::Instance().Give(block); }
   };
 
   // The block of key (BlockOf) and key's place in it (LowerIn). The last

@@ -59,6 +59,8 @@ TEST_F(PooledMemory, SizeClasses) {
       {1, true, 8},      {8, true, 8},       {9, true, 16},       {16, true, 16},     {17, true, 32},
       {33, true, 64},    {65, true, 128},    {129, true, 256},    {256, true, 256},   {257, false, 257},
       {16383, false, 16383}, {16384, true, 16384}, {16385, false, 16385},
+      // Around the size from which a block is mapped on its own.
+      {(2u << 20) - 1, false, (2u << 20) - 1}, {2u << 20, false, 2u << 20}, {(3u << 20) + 5, false, (3u << 20) + 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -121,6 +123,32 @@ TEST_F(PooledMemory, HugeRequestsKeepTheirWholeSize) {
   EXPECT_EQ(MemoryManager::TotalAllocated(), before);
 }
 
+// The last large block given back is kept for the next request it fits with
+// less than half of it left over: a large block made and freed over and over
+// keeps its pages.
+TEST_F(PooledMemory, AFreedLargeBlockIsTakenAgainByTheNextThatFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the sanitizer large blocks are the C library's";
+#endif
+  const int64_t before = MemoryManager::TotalAllocated();
+  void* first = Take(3u << 20, false);
+  MemoryManager::Free(first);
+  void* again = Take((3u << 20) + 4096, false);  // the same 4 MiB
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(MemoryManager::Capacity(again), (3u << 20) + 4096);
+  void* larger = Take(5u << 20, false);  // nothing kept: a block of its own
+  EXPECT_NE(larger, again);
+  MemoryManager::Free(again);
+  void* far = Take(9u << 20, false);  // the kept 4 MiB are too few
+  EXPECT_NE(far, again);
+  MemoryManager::Free(far);
+  void* small = Take(2u << 20, false);  // 4 MiB would leave more than half of the kept 10 unused
+  EXPECT_NE(small, far);
+  MemoryManager::Free(small);
+  MemoryManager::Free(larger);
+  EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+}
+
 TEST(MemoryManagerDeathTest, RefusedRequestIsFatal) {
   EXPECT_EXIT(Take(UINT64_MAX - 8, false), testing::ExitedWithCode(1), "out of memory");
   EXPECT_EXIT(Take(uint64_t(1) << 41, false), testing::ExitedWithCode(1), "out of memory");
@@ -139,10 +167,12 @@ TEST_F(PooledMemory, SystemMemoryIsReleasedThroughTheSystem) {
 }
 
 // Blocks from many chunks, released in random order, all go back to their
-// pools (found through the range table) and are handed out again.
+// pools (found through the range table) and are handed out again. The pools
+// grow past their fourth chunk, from where chunks are cut from regions of
+// huge pages.
 TEST_F(PooledMemory, ReleasedBlocksReturnToTheirPoolsAcrossChunks) {
   std::vector<void*> blocks, eight;
-  for (int i = 0; i < 17000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     eight.push_back(Take(8));
     blocks.push_back(eight.back());
     if (i % 3 == 0) blocks.push_back(Take(200));
@@ -406,6 +436,26 @@ TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
   Memory_Prefault(nullptr, 1 << 20);
   Memory_Prefault(block, 0);
   munmap(block, kPages * 4096);
+}
+
+// A mapped block starts on a huge page, reads zero whole and, made present
+// when asked, is written without faults.
+TEST(MemoryPrefault, AMappedBlockStartsOnAHugePageReadsZeroAndMayComePresent) {
+  for (bool populate : {false, true}) {
+    SCOPED_TRACE(populate);
+    constexpr uint64_t kBytes = (4u << 20) + 100;  // rounded up to 6 MiB
+    auto* block = static_cast<char*>(Memory_MapHuge(kBytes, populate));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
+    EXPECT_EQ(std::count(block, block + kBytes, 0), int64_t(kBytes));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow pages fault on their own
+    STrapCounter traps;
+    if (populate && SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+#endif
+    block[(6u << 20) - 1] = 1;  // the rounded length is the block's
+    Memory_UnmapHuge(block, kBytes);
+  }
+  Memory_UnmapHuge(nullptr, 1);
 }
 
 TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {

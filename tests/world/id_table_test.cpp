@@ -61,6 +61,8 @@ TEST(IdTableTest, RunsOfIdsLeaveInAnyOrder) {
       {"a table apart", 5, 1 << 12, 2000, 2},
       {"negative, down", -1, -1, 3000, 5},
       {"near the largest", 2147483647 - 1000, 1, 1000, 2},
+      // Grows through tables of 2 and 4 MiB, which lie on huge pages.
+      {"a large table", 1, 1, 70000, 3},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
