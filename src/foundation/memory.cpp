@@ -285,6 +285,15 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
 void* Memory_MapHuge(uint64_t bytes, bool populate) {
   constexpr uint64_t kHuge = uint64_t(2) << 20;
   const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+#ifdef VANTOR_ASAN
+  // Under the sanitizer the block is the C library's: its leak check then
+  // finds the pointers kept inside it (to the other blocks of a pool).
+  (void)populate;
+  void* zeroed = std::aligned_alloc(kHuge, whole);
+  if (!zeroed) OutOfMemory(bytes);
+  std::memset(zeroed, 0, whole);
+  return zeroed;
+#else
   // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
   void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) OutOfMemory(bytes);
@@ -296,11 +305,17 @@ void* Memory_MapHuge(uint64_t bytes, bool populate) {
   Memory_AskForHugePages(block, whole);
   if (populate) madvise(block, whole, kPopulateWrite);
   return block;
+#endif
 }
 
 void Memory_UnmapHuge(void* block, uint64_t bytes) {
   constexpr uint64_t kHuge = uint64_t(2) << 20;
+#ifdef VANTOR_ASAN
+  (void)bytes;
+  std::free(block);
+#else
   if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
+#endif
 }
 
 void Memory_Prefault(void* block, uint64_t bytes) {
