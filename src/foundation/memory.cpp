@@ -208,6 +208,7 @@ uint64_t HeaderSize(const void* pointer) {
 // fault per 2 MiB instead of one per 4 KiB, and where faults are dear (virtual
 // machines) these cost more than the filling itself.
 constexpr uint64_t kHugePagesFrom = uint64_t(4) << 20;
+constexpr uint64_t kHuge = uint64_t(2) << 20;  // a huge page
 
 }  // namespace
 
@@ -283,7 +284,6 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
 }  // namespace
 
 void* Memory_MapHuge(uint64_t bytes, bool populate) {
-  constexpr uint64_t kHuge = uint64_t(2) << 20;
   const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
 #ifdef VANTOR_ASAN
   // Under the sanitizer the block is the C library's: its leak check then
@@ -309,7 +309,6 @@ void* Memory_MapHuge(uint64_t bytes, bool populate) {
 }
 
 void Memory_UnmapHuge(void* block, uint64_t bytes) {
-  constexpr uint64_t kHuge = uint64_t(2) << 20;
 #ifdef VANTOR_ASAN
   (void)bytes;
   std::free(block);
@@ -348,7 +347,7 @@ namespace {
 // every fresh 4 KiB of those ends. (Under the sanitizer they stay the C
 // library's, which checks them.)
 #ifndef VANTOR_ASAN
-constexpr uint64_t kMappedFrom = uint64_t(2) << 20;
+constexpr uint64_t kMappedFrom = kHuge;
 #else
 constexpr uint64_t kMappedFrom = kLargestRequest + 1;
 #endif
