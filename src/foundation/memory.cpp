@@ -240,6 +240,28 @@ void Populate(uintptr_t first, uintptr_t end, int advice) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
+// Where the program's unwinding tables begin, from the header the linker
+// puts before the search table (PT_GNU_EH_FRAME), or 0 when its pointer is
+// not in a form read here. The tables follow the read-only data and are read
+// only when an exception is thrown.
+uintptr_t UnwindTablesStart(const dl_phdr_info* info) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = info->dlpi_phdr[i];
+    if (header.p_type != PT_GNU_EH_FRAME || header.p_memsz < 8) continue;
+    const auto* hdr = reinterpret_cast<const uint8_t*>(info->dlpi_addr + header.p_vaddr);
+    int32_t pointer;
+    std::memcpy(&pointer, hdr + 4, sizeof pointer);
+    constexpr uint8_t kPcRelative4 = 0x1b, kAbsolute4 = 0x03, kSigned4 = 0x0b;
+    switch (hdr[1]) {  // the encoding of the pointer to the tables
+      case kPcRelative4: return reinterpret_cast<uintptr_t>(hdr + 4) + intptr_t(pointer);
+      case kAbsolute4: return info->dlpi_addr + uint32_t(pointer);
+      case kSigned4: return info->dlpi_addr + intptr_t(pointer);
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
 // The walk over the program and its libraries (the program comes first).
 struct SPrefaultWalk {
   bool program = true;
@@ -268,10 +290,15 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type != PT_LOAD) continue;
     uintptr_t first = info->dlpi_addr + header.p_vaddr;
-    const uintptr_t end = first + header.p_memsz;
+    uintptr_t end = first + header.p_memsz;
     if (!(header.p_flags & PF_W)) {
-      // Code laid out for start-up: what lies before it is run later if at all.
-      if (isProgram && walk.startupCode > first && walk.startupCode < end) first = walk.startupCode;
+      if (isProgram) {
+        // Code laid out for start-up: what lies before it is run later if at all.
+        if (walk.startupCode > first && walk.startupCode < end) first = walk.startupCode;
+        // Nor is the unwinding tables' part read at start (several hundred
+        // kilobytes where code and read-only data share the segment).
+        if (const uintptr_t tables = UnwindTablesStart(info); tables > first && tables < end) end = tables;
+      }
       Populate(first, end, kPopulateRead);
     } else if (isProgram) {
       first = std::max(first & ~(kPage - 1), writableFrom);

@@ -63,7 +63,8 @@ void Memory_UnmapHuge(void* block, uint64_t bytes);
 void Memory_Prefault(void* block, uint64_t bytes);
 
 // Makes the program's own pages present at once: its code and read-only
-// data, and its data and zeroed data past the part the dynamic loader made
+// data (not its unwinding tables, read only when an exception is thrown),
+// and its data and zeroed data past the part the dynamic loader made
 // read-only; and the code and read-only data of the libraries loaded with it.
 // A program whose link laid out the code start-up runs together at the end
 // of its code passes the first of it as startupCode: the code before it is

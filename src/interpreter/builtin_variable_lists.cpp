@@ -4,7 +4,10 @@
 // accessors are bound by the folders that own the state the rows read.
 #include "interpreter/builtin_variables.h"
 
+#include <cstring>
 #include <string_view>
+
+#include "foundation/builtins.h"
 
 namespace {
 
@@ -62,7 +65,39 @@ constexpr int32_t FirstGlobal() {
 constexpr int32_t kFirstGlobal = FirstGlobal();
 static_assert(kCount <= BUILTIN_VARIABLE_CAPACITY, "the fixed rows fit the table");
 
+// The fixed rows by name: an open-addressed table of ids made when the
+// program is compiled, so finding a row at start builds and writes nothing.
+constexpr uint32_t kIndexSlots = 512;
+static_assert(kIndexSlots >= 2 * uint32_t(kCount), "the index stays at most half full");
+struct SFixedIndex {
+  int16_t ids[kIndexSlots];  // -1: an empty slot
+};
+constexpr bool SameText(const char* a, const char* b) { return std::string_view(a) == std::string_view(b); }
+constexpr SFixedIndex BuildIndex() {
+  SFixedIndex index{};
+  for (int16_t& id : index.ids) id = -1;
+  for (int32_t id = 0; id < kCount; ++id) {
+    uint32_t at = Builtin_NameHash(kNames[id]) & (kIndexSlots - 1);
+    for (; index.ids[at] >= 0; at = (at + 1) & (kIndexSlots - 1)) {
+      // Two rows of one name would make the second unreachable.
+      if (SameText(kNames[index.ids[at]], kNames[id])) throw "a fixed row's name is given twice";
+    }
+    index.ids[at] = int16_t(id);
+  }
+  return index;
+}
+constexpr SFixedIndex kIndex = BuildIndex();
+
 }  // namespace
+
+int32_t Variable_BuiltIn_FixedId(const char* name) {
+  if (!name) return -1;
+  for (uint32_t at = Builtin_NameHash(name) & (kIndexSlots - 1);; at = (at + 1) & (kIndexSlots - 1)) {
+    const int32_t id = kIndex.ids[at];
+    if (id < 0) return -1;
+    if (std::strcmp(kNames[id], name) == 0) return id;
+  }
+}
 
 const SBuiltinVariableList& Variable_BuiltIn_List() {
   static const SBuiltinVariableList list{kNames, kCount, kFirstGlobal};

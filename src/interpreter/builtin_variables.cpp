@@ -49,19 +49,6 @@ struct SReleaseSetMap {
   }
 } g_releaseSetMap;
 
-// The id of a fixed row by name, or -1: the index is made once for the
-// program (binding runs before every Init, with each registration of hooks).
-int32_t FixedRowId(const char* name) {
-  static const CStringHashMap* const index = [] {
-    const SBuiltinVariableList& list = Variable_BuiltIn_List();
-    auto* map = new CStringHashMap(512);
-    for (int32_t id = 0; id < list.count; ++id) map->Insert(list.names[id], id);
-    return map;
-  }();
-  const int32_t* id = index->Find(name);
-  return id ? *id : -1;
-}
-
 // Rows at and past the count are always zero (the table starts zero, and Add
 // writes only the row at the count), so clearing the rows below the count
 // clears the table without touching the pages no row reached.
@@ -72,7 +59,7 @@ void ClearRows() {
 }  // namespace
 
 // The fixed rows keep the list's names and are found through the program's
-// index of them (FixedRowId): filling them copies and hashes nothing. Rows
+// index of them (Variable_BuiltIn_FixedId): filling them copies and hashes nothing. Rows
 // added after them own copies of their names and go in the name map, which
 // a lookup asks first, so a later row of a fixed row's name wins.
 void Variable_BuiltIn_Init() {
@@ -113,7 +100,7 @@ void Variable_BuiltIn_Add(const char* name, TBuiltinGetter getter, TBuiltinSette
 
 void Variable_BuiltIn_Bind(const char* name, TBuiltinGetter getter, TBuiltinSetter setter, TBuiltinNumber number,
                            TBuiltinSetNumber setNumber) {
-  const int32_t id = FixedRowId(name);
+  const int32_t id = Variable_BuiltIn_FixedId(name);
   if (id < 0) {
     Trace_ShowMessage((std::string("INTERNAL ERROR: No built-in variable to bind: ") + name).c_str());
     return;
@@ -136,7 +123,7 @@ int32_t Variable_BuiltIn_Find(const char* name) {
     if (index && *index >= 0 && *index < Variable_BuiltIn_Count_) return *index;
   }
   // A fixed row, if the table holds it in its place.
-  const int32_t id = FixedRowId(name);
+  const int32_t id = Variable_BuiltIn_FixedId(name);
   if (id < 0 || id >= Variable_BuiltIn_Count_) return -1;
   const SBuiltinVariable& entry = Variable_BuiltIn_Table[id];
   return !entry.ownsName && entry.name == Variable_BuiltIn_List().names[id] ? id : -1;

@@ -67,6 +67,8 @@ struct SBuiltinVariableList {
   int32_t firstGlobal;
 };
 const SBuiltinVariableList& Variable_BuiltIn_List();
+// The id of the fixed row of that name, or -1.
+int32_t Variable_BuiltIn_FixedId(const char* name);
 // The interpreter's own rows: the arguments (builtin_arguments.cpp) and the
 // variables over the interpreter's and the foundation's state.
 void Variable_BindArgumentBuiltins();

@@ -92,7 +92,10 @@ uint32_t WordAt(const SVMFrame* frame, int32_t pc) {
 }  // namespace
 
 void VM_ResetBreakpoints() {
-  for (SVMBreakpoint& entry : VM_Breakpoints) FreeEntry(entry);
+  // A free entry is clear already: leaving it unwritten spares the table's
+  // pages at start, when every entry is free.
+  for (SVMBreakpoint& entry : VM_Breakpoints)
+    if (entry.address || entry.condition) FreeEntry(entry);
 }
 
 void VM_ClearBreakpoints() { VM_ResetBreakpoints(); }

@@ -46,7 +46,9 @@ struct SState {
   int32_t appliedRender[RS_COUNT] = {}, appliedSampler[kSamplerCount] = {};
   int32_t requestedRender[RS_COUNT] = {}, requestedSampler[kSamplerCount] = {};
   bool anyDirty = false;
-  SStackEntry stack[kStateStackSize] = {};
+  // Entries past the bottom one are written by a save before a restore reads
+  // them; left unset, a new run does not write the stack's pages.
+  SStackEntry stack[kStateStackSize];
   int32_t depth = 0;
   // The setters' own flags.
   bool hidden = true, perspective = true;
@@ -94,7 +96,9 @@ void EnableGL(GLenum cap, bool on) {
 
 void CRenderStateManager::Init() {
   // Made again in place: a temporary of its size would touch as many pages of the stack.
-  new (&S) SState();
+  new (&S) SState;
+  // A restore below the bottom reads the bottom entry: a new run's is clear.
+  S.stack[0] = SStackEntry{};
   std::memcpy(S.appliedRender, kRenderDefaults, sizeof kRenderDefaults);
   std::memcpy(S.requestedRender, kRenderDefaults, sizeof kRenderDefaults);
   for (int32_t stage = 0; stage < kTextureStages; ++stage) {

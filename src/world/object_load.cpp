@@ -176,8 +176,15 @@ void ForEachChainSubtype(const CGameObject* object, int32_t type, std::vector<in
 // (one a type) that no list reached are never touched.
 int32_t g_listedEnd[EVENT_TYPE_COUNT] = {};
 
+// Counts past a type's listed end are zero: only the rows a list reached are
+// cleared, so a start-up whose game has few events writes few of the table's
+// pages (it is zeroed data, each page written costs a fault).
+void ClearListedCounts(int32_t type) {
+  std::fill_n(Object_EventCounts[type], g_listedEnd[type], 0);
+}
+
 void BuildEventList(int32_t type, int32_t highestSubtype) {
-  std::memset(Object_EventCounts[type], 0, sizeof Object_EventCounts[type]);
+  ClearListedCounts(type);
   std::vector<int32_t> scratch;
   for (int32_t index = 0; index < Object_Count; ++index) {
     CGameObject* object = Object_Get(index);
@@ -251,7 +258,7 @@ void Object_BuildEventLists() {
   BuildEventList(EVENT_KEYRELEASE, 128);
   BuildEventList(EVENT_GESTURE, 128);
   BuildEventList(EVENT_PRECREATE, 0);
-  std::memset(Object_EventCounts[EVENT_COLLISION], 0, sizeof Object_EventCounts[EVENT_COLLISION]);
+  ClearListedCounts(EVENT_COLLISION);
   Object_BuildCollisionPairs();
 }
 
@@ -307,9 +314,9 @@ void Object_FreeEventLists() {
       MemoryManager::Free(list.items);
       list = SEventObjectList{};
     }
+    ClearListedCounts(type);
     g_listedEnd[type] = 0;
   }
-  std::memset(Object_EventCounts, 0, sizeof Object_EventCounts);
   MemoryManager::Free(Object_CollisionPairs);
   Object_CollisionPairs = nullptr;
   Object_CollisionPairCount = 0;

@@ -41,6 +41,15 @@ TEST_F(BuiltinVariablesTest, NamesAreComparedNotOnlyTheirHashes) {
   EXPECT_STREQ(Variable_BuiltIn_GetName(Variable_BuiltIn_Count()), "<unknown built-in variable>");
 }
 
+TEST_F(BuiltinVariablesTest, EveryFixedRowIsFoundByItsNameAlone) {
+  const SBuiltinVariableList& list = Variable_BuiltIn_List();
+  for (int32_t id = 0; id < list.count; ++id) EXPECT_EQ(Variable_BuiltIn_FixedId(list.names[id]), id) << list.names[id];
+  // Near misses and nothing at all find no row.
+  for (const char* name : {"", "X", "xx", "x ", "image_alph", "image_alphas", "argument_relativ"})
+    EXPECT_EQ(Variable_BuiltIn_FixedId(name), -1) << '"' << name << '"';
+  EXPECT_EQ(Variable_BuiltIn_FixedId(nullptr), -1);
+}
+
 TEST_F(BuiltinVariablesTest, FreeThenInitRebuildsTheSameIds) {
   int32_t rw = Variable_BuiltIn_Find("bv_rw");
   Variable_BuiltIn_Free();

@@ -185,6 +185,11 @@ TEST_F(ObjectsTest, EventListsHoldInheritingObjectsAndPairsAreUnique) {
   Game_Options.collisionTree = tree;
   EXPECT_EQ(Object_CollisionPairCount, 0);
   EXPECT_TRUE(Object_Get(2)->m_flags & OBJECT_FLAG_COLLISION_PAIR);
+  // The next game's lists start clear, whatever rows the last one reached.
+  ASSERT_TRUE(Load("object lone\n" + NoteEvent("step", 6) + "end\n"));
+  EXPECT_EQ(Object_EventCounts[EVENT_STEP][0], 1);
+  EXPECT_EQ(Object_EventCounts[EVENT_OTHER][12], 0);
+  EXPECT_EQ(Object_CollisionPairCount, 0);
 }
 
 // The lists and pairs are those that asking every object for every subtype
