@@ -1,5 +1,6 @@
 #include "foundation/builtins.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -137,28 +138,55 @@ void MakeCurrent(int32_t kind) {
   g_kind = kind;
 }
 
+// Grows the capacity (by kGrowth at a time) to hold more entries past the count.
+void Reserve(int32_t more) {
+  if (Code_Function_Count + more <= Code_Function_Capacity) return;
+  while (Code_Function_Count + more > Code_Function_Capacity) Code_Function_Capacity += kGrowth;
+  if (Code_Function_Capacity > g_reserved) {
+    // The table's block holds room well past the capacity (doubling from
+    // kFirstReservation entries) and is not cleared: the registrations of a
+    // run fill it without moving it, and only the pages entries reach are
+    // ever touched.
+    while (g_reserved < Code_Function_Capacity) g_reserved = g_reserved ? g_reserved * 2 : kFirstReservation;
+    auto* table = static_cast<SBuiltinEntry*>(
+        MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry), kTag, __LINE__, false));
+    if (Code_Function_Count > 0)
+      std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry));
+    MemoryManager::Free(Code_Function_Table);
+    Code_Function_Table = table;
+  }
+  // The entries up to the new capacity are about to be written.
+  Memory_Prefault(Code_Function_Table + Code_Function_Count,
+                  uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry));
+}
+
+// A row and an entry lie alike: a row every run registers under the name it
+// holds is its entry byte for byte (its runs byte, 0, is the entry's
+// ownsName, false; its nameFits byte falls in the entry's padding).
+static_assert(sizeof(SBuiltinRow) == sizeof(SBuiltinEntry));
+static_assert(offsetof(SBuiltinRow, name) == offsetof(SBuiltinEntry, name));
+static_assert(offsetof(SBuiltinRow, handler) == offsetof(SBuiltinEntry, handler));
+static_assert(offsetof(SBuiltinRow, argumentCount) == offsetof(SBuiltinEntry, argumentCount));
+static_assert(offsetof(SBuiltinRow, flag) == offsetof(SBuiltinEntry, flag));
+static_assert(offsetof(SBuiltinRow, runs) == offsetof(SBuiltinEntry, ownsName) && BUILTIN_ALL_RUNS == 0);
+static_assert(offsetof(SBuiltinRow, nameHash) == offsetof(SBuiltinEntry, nameHash));
+static_assert(offsetof(SBuiltinRow, nameFits) >= offsetof(SBuiltinEntry, ownsName) + 1 &&
+              offsetof(SBuiltinRow, nameFits) < offsetof(SBuiltinEntry, nameHash));
+
+bool CopiedAsItLies(const SBuiltinRow& row) { return row.runs == BUILTIN_ALL_RUNS && row.nameFits; }
+
+// Appends such rows as they lie.
+void AppendRows(const SBuiltinRow* rows, size_t count) {
+  Reserve(int32_t(count));
+  std::memcpy(static_cast<void*>(Code_Function_Table + Code_Function_Count), rows, count * sizeof(SBuiltinRow));
+  Code_Function_Count += int32_t(count);
+  g_namesCount = -1;
+}
+
 // Appends an entry naming name, a text that lives as long as the entry, whose hash is nameHash.
 void Append(const char* name, uint32_t nameHash, bool ownsName, TBuiltinHandler handler, int32_t argumentCount,
             uint8_t flag) {
-  if (Code_Function_Count >= Code_Function_Capacity) {
-    Code_Function_Capacity += kGrowth;
-    if (Code_Function_Capacity > g_reserved) {
-      // The table's block holds room well past the capacity (doubling from
-      // kFirstReservation entries) and is not cleared: the registrations of a
-      // run fill it without moving it, and only the pages entries reach are
-      // ever touched.
-      while (g_reserved < Code_Function_Capacity) g_reserved = g_reserved ? g_reserved * 2 : kFirstReservation;
-      auto* table = static_cast<SBuiltinEntry*>(
-          MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry), kTag, __LINE__, false));
-      if (Code_Function_Count > 0)
-        std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry));
-      MemoryManager::Free(Code_Function_Table);
-      Code_Function_Table = table;
-    }
-    // The entries up to the new capacity are about to be written.
-    Memory_Prefault(Code_Function_Table + Code_Function_Count,
-                    uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry));
-  }
+  Reserve(1);
   SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
   entry.name = name;
   entry.handler = handler;
@@ -188,6 +216,13 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
   const bool version2 = Run_Version2;
   const bool steam = Run_CommandLineFlags.steam;
   for (size_t i = 0; i < count; ++i) {
+    size_t end = i;
+    while (end < count && CopiedAsItLies(rows[end])) ++end;
+    if (end > i) {
+      AppendRows(rows + i, end - i);
+      i = end - 1;
+      continue;
+    }
     const SBuiltinRow& row = rows[i];
     switch (row.runs) {
       case BUILTIN_ALL_RUNS: break;

@@ -41,8 +41,9 @@ constexpr bool Builtin_NameFits(const char* name) {
   return length <= BUILTIN_NAME_LIMIT;
 }
 
-// 32 bytes: the name is not held in the entry but pointed at (the rows of
-// the registration tables name their texts where the program keeps them).
+// 32 bytes, laid out as SBuiltinRow (most rows are copied in as they lie):
+// the name is not held in the entry but pointed at (the rows of the
+// registration tables name their texts where the program keeps them).
 struct SBuiltinEntry {
   const char* name;       // at most BUILTIN_NAME_LIMIT bytes
   TBuiltinHandler handler;
@@ -73,12 +74,12 @@ enum EBuiltinRuns : uint8_t {
 struct SBuiltinRow {
   constexpr SBuiltinRow(const char* rowName, TBuiltinHandler rowHandler, int32_t rowArgumentCount,
                         uint8_t rowFlag = 0, EBuiltinRuns rowRuns = BUILTIN_ALL_RUNS)
-      : name(rowName), handler(rowHandler), argumentCount(rowArgumentCount), flag(rowFlag), runs(rowRuns),
+      : name(rowName), handler(rowHandler), argumentCount(rowArgumentCount), flag(rowFlag ? 1 : 0), runs(rowRuns),
         nameFits(Builtin_NameFits(rowName)), nameHash(Builtin_NameHash(rowName)) {}
   const char* name;
   TBuiltinHandler handler;
   int32_t argumentCount;  // -1: any number
-  uint8_t flag;
+  uint8_t flag;  // 0 or 1, as an entry's
   EBuiltinRuns runs;
   bool nameFits;      // Builtin_NameFits(name): registered where it lies, unread
   uint32_t nameHash;  // Builtin_NameHash(name)

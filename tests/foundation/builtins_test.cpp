@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
@@ -30,6 +31,54 @@ TEST_F(RegistryTest, GrowsInStepsOf500) {
   int32_t index = -1;
   ASSERT_TRUE(Code_Function_Find("f500", index));
   EXPECT_EQ(index, 500);
+}
+
+// Rows register in their order however each is taken in (as it lies, left
+// out for this kind of run, or with its name copied), across the table's
+// growth steps, for every kind of run.
+TEST_F(RegistryTest, MixedRowsRegisterInOrderForEachKindOfRun) {
+  const bool version2 = Run_Version2, steam = Run_CommandLineFlags.steam;
+  constexpr EBuiltinRuns kRuns[] = {BUILTIN_ALL_RUNS, BUILTIN_ALL_RUNS,      BUILTIN_ALL_RUNS, BUILTIN_VERSION1_ONLY,
+                                    BUILTIN_ALL_RUNS, BUILTIN_VERSION2_ONLY, BUILTIN_NOT_STEAM};
+  std::vector<std::string> names;
+  for (int i = 0; i < 1300; ++i) names.push_back(i % 97 == 5 ? std::string(70, char('a' + i % 26)) : "row" + std::to_string(i));
+  std::vector<SBuiltinRow> rows;
+  for (int i = 0; i < 1300; ++i)
+    rows.emplace_back(names[size_t(i)].c_str(), i % 2 ? HandlerA : HandlerB, i % 5 - 1, uint8_t(i % 3), kRuns[i % 7]);
+  for (const bool kindVersion2 : {false, true}) {
+    for (const bool kindSteam : {false, true}) {
+      Code_Function_Free();
+      Run_Version2 = kindVersion2;
+      Run_CommandLineFlags.steam = kindSteam;
+      Code_Function_RegisterRows(rows.data(), rows.size());
+      int32_t at = 0;
+      for (const SBuiltinRow& row : rows) {
+        if ((row.runs == BUILTIN_VERSION1_ONLY && kindVersion2) || (row.runs == BUILTIN_VERSION2_ONLY && !kindVersion2) ||
+            (row.runs == BUILTIN_NOT_STEAM && kindSteam))
+          continue;
+        ASSERT_LT(at, Code_Function_Count);
+        const SBuiltinEntry& entry = Code_Function_Table[at++];
+        if (row.nameFits) {
+          EXPECT_EQ(entry.name, row.name);
+          EXPECT_FALSE(entry.ownsName);
+        } else {
+          EXPECT_EQ(std::string(entry.name), std::string(row.name, BUILTIN_NAME_LIMIT));
+          EXPECT_TRUE(entry.ownsName);
+        }
+        EXPECT_EQ(entry.handler, row.handler);
+        EXPECT_EQ(entry.argumentCount, row.argumentCount);
+        EXPECT_EQ(entry.flag, row.flag ? 1 : 0);
+        EXPECT_EQ(entry.nameHash, Builtin_NameHash(entry.name));
+      }
+      EXPECT_EQ(Code_Function_Count, at);
+      EXPECT_EQ(Code_Function_Capacity, (at + 499) / 500 * 500);
+      int32_t index = -1;
+      ASSERT_TRUE(Code_Function_Find("row1299", index));  // the last row, of every run
+      EXPECT_EQ(index, at - 1);
+    }
+  }
+  Run_Version2 = version2;
+  Run_CommandLineFlags.steam = steam;
 }
 
 TEST_F(RegistryTest, FirstRegistrationWinsAndReplaceTouchesOnlyIt) {
