@@ -29,7 +29,7 @@ class ConstantsTest : public WorldTest {
     WorldTest::TearDown();
   }
   static double Value(const char* name) {
-    SValue* v = Code_Constant_Find(name);
+    const SValue* v = Code_Constant_Find(name);
     EXPECT_NE(v, nullptr) << name;
     return v ? v->val : -12345;
   }
