@@ -179,6 +179,7 @@ constexpr SConstantRow kServicesAndBuffers[] = {
     {"buffer_seek_relative", 1}, {"buffer_seek_end", 2},
 };
 
+// The audio constants are defined twice, so they are listed twice.
 constexpr SConstantRows kBuiltIns[] = {
     {kCore},
     {kTextureFilters, BUILTIN_VERSION2_ONLY},
@@ -228,8 +229,9 @@ void Select(const SConstantRows& table, bool version2, bool steam) {
   g_rowCount += int32_t(table.count);
 }
 
-// The newest entry whose hash is hash and whose name same() accepts: the
-// added entries from the newest, then the selected rows from the last.
+// The newest entry of that name as same() compares names (only where the
+// hashes agree): the added entries from the newest, then the selected rows
+// from the last.
 template <typename TSame>
 const SValue* FindNewest(const char* name, TSame same) {
   const uint32_t hash = Constant_NameHash(name);
