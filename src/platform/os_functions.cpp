@@ -392,33 +392,33 @@ void OS_RegisterFunctions() {
   Code_Function_RegisterRows(kRows);
 }
 
-void Zanthe_DefineConstants() {
-  auto run = [](double first, std::initializer_list<const char*> names) {
-    for (const char* name : names) Code_Constant_AddReal(name, first++);
+void Zanthe_RegisterConstants() {
+  // Held where the program keeps them: a run selects the table, nothing is copied.
+  static constexpr SConstantRow kRows[] = {
+      {"os_amazon", 19}, {"os_llvm_win32", 65536}, {"os_llvm_macosx", 65537}, {"os_llvm_psp", 65538},
+      {"os_llvm_ios", 65539}, {"os_llvm_android", 65540}, {"os_llvm_symbian", 65541}, {"os_llvm_linux", 65542},
+      {"os_llvm_winphone", 65543},
+      {"device_ios_unknown", -1}, {"device_ios_iphone", 0}, {"device_ios_iphone_retina", 1}, {"device_ios_ipad", 2},
+      {"device_ios_ipad_retina", 3}, {"device_ios_iphone5", 4}, {"device_emulator", 256}, {"device_tablet", 2},
+      {"browser_not_a_browser", -1}, {"browser_unknown", 0}, {"browser_ie", 1}, {"browser_firefox", 2},
+      {"browser_chrome", 3}, {"browser_safari", 4}, {"browser_safari_mobile", 5}, {"browser_opera", 6},
+      {"browser_android_default", 7}, {"browser_windows_store", 8}, {"browser_tizen", 9}, {"browser_ie_mobile", 10},
+      {"of_challenge_win", 0}, {"of_challenge_lose", 1}, {"of_challenge_tie", 2},
+      {"leaderboard_type_number", 0}, {"leaderboard_type_time_mins_secs", 1},
+      {"achievement_our_info", 1002}, {"achievement_friends_info", 1003}, {"achievement_leaderboard_info", 1004},
+      {"achievement_achievement_info", 1005}, {"achievement_pic_loaded", 1006},
+      {"achievement_challenge_completed", 1007}, {"achievement_challenge_completed_by_remote", 1008},
+      {"achievement_challenge_received", 1009}, {"achievement_challenge_list_received", 1010},
+      {"achievement_challenge_launched", 1011}, {"achievement_filter_all_players", 0},
+      {"achievement_filter_friends_only", 1}, {"achievement_filter_favorites_only", 2},
+      {"achievement_filter_friends_alt", 3}, {"achievement_type_achievement_challenge", 0},
+      {"achievement_type_achievement_score", 1},
+      {"asset_unknown", -1}, {"asset_object", 0}, {"asset_sprite", 1}, {"asset_sound", 2}, {"asset_room", 3},
+      {"asset_background", 4}, {"asset_path", 5}, {"asset_script", 6}, {"asset_font", 7}, {"asset_timeline", 8},
+      {"ds_type_map", 1}, {"ds_type_list", 2}, {"ds_type_stack", 3}, {"ds_type_queue", 4}, {"ds_type_grid", 5},
+      {"ds_type_priority", 6},
+      {"fb_login_default", 0}, {"fb_login_fallback_to_webview", 1}, {"fb_login_no_fallback_to_webview", 2},
+      {"fb_login_forcing_webview", 3}, {"fb_login_use_system_account", 4}, {"fb_login_forcing_safari", 5},
   };
-  Code_Constant_AddReal("os_amazon", 19);
-  run(65536, {"os_llvm_win32", "os_llvm_macosx", "os_llvm_psp", "os_llvm_ios", "os_llvm_android", "os_llvm_symbian",
-              "os_llvm_linux", "os_llvm_winphone"});
-  Code_Constant_AddReal("device_ios_unknown", -1);
-  run(0, {"device_ios_iphone", "device_ios_iphone_retina", "device_ios_ipad", "device_ios_ipad_retina",
-          "device_ios_iphone5"});
-  Code_Constant_AddReal("device_emulator", 256);
-  Code_Constant_AddReal("device_tablet", 2);
-  run(-1, {"browser_not_a_browser", "browser_unknown", "browser_ie", "browser_firefox", "browser_chrome",
-           "browser_safari", "browser_safari_mobile", "browser_opera", "browser_android_default",
-           "browser_windows_store", "browser_tizen", "browser_ie_mobile"});
-  run(0, {"of_challenge_win", "of_challenge_lose", "of_challenge_tie"});
-  run(0, {"leaderboard_type_number", "leaderboard_type_time_mins_secs"});
-  run(1002, {"achievement_our_info", "achievement_friends_info", "achievement_leaderboard_info",
-             "achievement_achievement_info", "achievement_pic_loaded", "achievement_challenge_completed",
-             "achievement_challenge_completed_by_remote", "achievement_challenge_received",
-             "achievement_challenge_list_received", "achievement_challenge_launched"});
-  run(0, {"achievement_filter_all_players", "achievement_filter_friends_only", "achievement_filter_favorites_only",
-          "achievement_filter_friends_alt"});
-  run(0, {"achievement_type_achievement_challenge", "achievement_type_achievement_score"});
-  run(-1, {"asset_unknown", "asset_object", "asset_sprite", "asset_sound", "asset_room", "asset_background",
-           "asset_path", "asset_script", "asset_font", "asset_timeline"});
-  run(1, {"ds_type_map", "ds_type_list", "ds_type_stack", "ds_type_queue", "ds_type_grid", "ds_type_priority"});
-  run(0, {"fb_login_default", "fb_login_fallback_to_webview", "fb_login_no_fallback_to_webview",
-          "fb_login_forcing_webview", "fb_login_use_system_account", "fb_login_forcing_safari"});
+  Code_Constant_SetPlatformRows({kRows});
 }

@@ -22,7 +22,7 @@
 void Platform_RegisterHooks() {
   InputVariables_Bind();
   InitOSVariables();
-  Code_Constant_SetPlatformDefiner(Zanthe_DefineConstants);
+  Zanthe_RegisterConstants();
   Console_SetOutput({IOS_ConsoleOutput, IOS_ErrorOutput, IOS_ShowMessage});
   Error_SetInputHook(IO_Clear);
   Platform_SetResolvePathHook(IOS_ResolvePath);

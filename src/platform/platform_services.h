@@ -18,5 +18,6 @@ void IOS_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFli
 void IOS_RequestOrientationUpdate();
 void IOS_GameFileHook();
 void SetupPushNotifications();
-// Defines the platform's own script constants (none yet on this platform).
-void Zanthe_DefineConstants();
+// Hands the constant table the platform's own script constants, selected
+// after the built-in ones at each run's start.
+void Zanthe_RegisterConstants();

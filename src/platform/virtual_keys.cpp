@@ -35,9 +35,10 @@ bool Starts(const char* value, const char* prefix) { return std::strncmp(value, 
 
 // The value of a named constant, or none.
 bool ConstantValue(const char* name, int32_t* value) {
-  SValue* constant = Code_Constant_Find(name);
+  const SValue* constant = Code_Constant_Find(name);
   if (!constant) return false;
-  *value = int32_t(SValue_ToReal(*constant));
+  SValue read = *constant;  // a view: the conversion only reads it
+  *value = int32_t(SValue_ToReal(read));
   return true;
 }
 

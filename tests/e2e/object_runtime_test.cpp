@@ -185,7 +185,8 @@ const std::string kScopeChain =
     "    push.d 5\n    conv.d.v\n    pop.v.v scope.counter\n" +
     Show("    push.v scope.counter\n") +                                                           // 5
     Show("    push.v self.counter\n") +                                                            // 5: on the global object
-    Show("    push.v scope.c_red\n");                                                              // 255
+    Show("    push.v scope.c_red\n") +                                                             // 255
+    Show("    push.v scope.os_amazon\n");                                                          // 19: the platform's
 
 // Members of strings, numbers and bools, by name (-9) and by key (-10):
 // each value is wrapped in its object for the read and the call.
@@ -221,7 +222,7 @@ TEST(ObjectRuntime, ScopeChainAndPrimitiveMembersAtBothFormatLevels) {
     std::string body;
     std::string expected;
   } games[] = {
-      {"scope chain", kScopeChain, "42\n2\n5\n5\n255\n"},
+      {"scope chain", kScopeChain, "42\n2\n5\n5\n255\n19\n"},
       {"primitive members", kPrimitiveMembers,
        "e\n5\n3.14\n255\n1099511627776\ntrue\ne\n5\nfunction\n"
        "TypeError: unable to convert to object\nTypeError: unable to convert to object\n"},

@@ -38,4 +38,20 @@ TEST(Resources, BuiltinsAnswerAtEveryFormatLevel) {
   }
 }
 
+// Constants by name from game code: built-in ones, the platform's, a name
+// that differs only in case (identifiers compare exactly), none, and a
+// built-in shadowed by the game's option constant of that name (value 0).
+TEST(Resources, ConstantsByNameAtEveryFormatLevel) {
+  std::string code;
+  for (const char* name : {"c_red", "ev_user7", "buffer_seek_end", "os_amazon", "device_tablet", "C_RED",
+                           "no_such_name", "c_white"})
+    code += Text(name) + "  call.i asset_get_index 1\n" + Show();
+  for (const char* level : {"format 17\nmajor 2\n", "format 14\n", "format 10\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(std::string(level) + "constant c_white 7\nglobal_init\n" + code + "end\n"));
+    EXPECT_EQ(run.status, 0) << level << run.out << run.err;
+    EXPECT_EQ(run.out, "255\n17\n2\n19\n2\n-1\n-1\n0\n") << level << run.err;
+  }
+}
+
 }  }  // namespace

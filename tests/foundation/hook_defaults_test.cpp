@@ -60,6 +60,14 @@ TEST_F(HookDefaults, UnregisteredResourceKindsNameNothingAndIdentifiersFallToCon
   SValue_Clear(value);
 }
 
+TEST_F(HookDefaults, WithoutThePlatformsRowsOnlyTheBuiltInConstants) {
+  Code_Constant_SetPlatformRows({});
+  Code_Constant_Init();
+  EXPECT_NE(Code_Constant_Find("c_red"), nullptr);
+  EXPECT_EQ(Code_Constant_Find("os_amazon"), nullptr);
+  EXPECT_STREQ(Code_Constant_Name(Code_Constant_Count() - 1), "buffer_seek_end");
+}
+
 TEST_F(HookDefaults, WithoutADefaultSaveFolderTheSaveAreaRefusesEveryName) {
   ASSERT_EQ(Run_PendingGamePath, nullptr);
   Platform_SetSaveDirectory("");

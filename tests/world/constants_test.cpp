@@ -2,6 +2,7 @@
 // entries, lookups by name, checked option constants and identifier
 // resolution against the assets of a loaded game.
 #include <cstring>
+#include <vector>
 
 #include "foundation/constants.h"
 #include "host/dialogs.h"
@@ -29,7 +30,7 @@ class ConstantsTest : public WorldTest {
     WorldTest::TearDown();
   }
   static double Value(const char* name) {
-    SValue* v = Code_Constant_Find(name);
+    const SValue* v = Code_Constant_Find(name);
     EXPECT_NE(v, nullptr) << name;
     return v ? v->val : -12345;
   }
@@ -80,6 +81,8 @@ TEST_F(ConstantsTest, BuiltInValuesAndTheirFlags) {
 TEST_F(ConstantsTest, CaseRulesAndShadowing) {
   Code_Constant_Init();
   EXPECT_EQ(Value("VK_LEFT"), 37) << "lookups by name ignore case";
+  EXPECT_EQ(Value("Os_Amazon"), 19) << "the platform's too";
+  for (const char* name : {"c_re", "c_redd", "vk_left ", ""}) EXPECT_EQ(Code_Constant_Find(name), nullptr) << name;
   SValue result = SValue_MakeUndefined();
   EXPECT_FALSE(Code_Constant_Resolve("VK_LEFT", result)) << "resolution compares exactly";
   EXPECT_EQ(result.val, -1);
@@ -92,8 +95,23 @@ TEST_F(ConstantsTest, CaseRulesAndShadowing) {
   EXPECT_TRUE(Code_Constant_Resolve("c_red", result));
   EXPECT_EQ(result.val, 0);
 
+  // Any later entry shadows the rows, whatever its value; the rows stay listed.
+  SValue text = SValue_MakeUndefined();
+  SValue_InitString(text, "amazon");
+  Code_Constant_Add("os_amazon", text);
+  SValue_Clear(text);
+  ASSERT_EQ(SValue_Kind(*Code_Constant_Find("OS_AMAZON")), VALUE_STRING);
+  EXPECT_STREQ(Code_Constant_Find("OS_AMAZON")->pRefString->m_pString, "amazon");
+  EXPECT_TRUE(Code_Constant_Resolve("os_amazon", result));
+  EXPECT_EQ(SValue_Kind(result), VALUE_STRING);
+  SValue_Clear(result);
+  int32_t amazons = 0;
+  for (int32_t i = 0; i < Code_Constant_Count(); ++i) amazons += std::strcmp(Code_Constant_Name(i), "os_amazon") == 0;
+  EXPECT_EQ(amazons, 2);
+
   EXPECT_TRUE(Code_Constant_AddChecked("  my_const\t "));
   EXPECT_EQ(Value("my_const"), 0);
+  EXPECT_EQ(Value("MY_CONST"), 0);
   EXPECT_TRUE(messages_.empty());
   EXPECT_FALSE(Code_Constant_AddChecked("2fast"));
   EXPECT_FALSE(Code_Constant_AddChecked("   "));
@@ -102,6 +120,70 @@ TEST_F(ConstantsTest, CaseRulesAndShadowing) {
   EXPECT_EQ(messages_[0], "Constant name 2fast  is not valid.");
   EXPECT_EQ(messages_[1], "Constant name   is not valid.");
   SValue_Clear(result);
+}
+
+// Count, Name and Value list the built-in constants in their order (each
+// kind of run its own), the platform's after them, then the added entries;
+// the flags are read when Init runs, not later.
+TEST_F(ConstantsTest, EntriesInOrderForEachKindOfRun) {
+  struct SCase {
+    bool version2, steam;
+    int32_t count;         // built-in and platform entries
+    int32_t lastBuiltIn;   // index of buffer_seek_end, followed by the platform's os_amazon
+  };
+  const SCase cases[] = {{false, false, 549, 476}, {false, true, 547, 474}, {true, false, 583, 510},
+                         {true, true, 581, 508}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version2 " << c.version2 << " steam " << c.steam);
+    Run_Version2 = c.version2;
+    Run_CommandLineFlags.steam = c.steam;
+    Code_Constant_Init();
+    Run_Version2 = !c.version2;
+    Run_CommandLineFlags.steam = !c.steam;
+    ASSERT_EQ(Code_Constant_Count(), c.count);
+    EXPECT_EQ(Code_Constant_Find("tf_point") != nullptr, c.version2);
+    EXPECT_EQ(Code_Constant_Find("os_psp") != nullptr, !c.version2);
+    EXPECT_EQ(Code_Constant_Find("dll_cdecl") != nullptr, !c.steam);
+    EXPECT_STREQ(Code_Constant_Name(0), "self");
+    EXPECT_EQ(Code_Constant_Value(0)->val, -1);
+    EXPECT_STREQ(Code_Constant_Name(c.lastBuiltIn), "buffer_seek_end");
+    EXPECT_STREQ(Code_Constant_Name(c.lastBuiltIn + 1), "os_amazon");
+    EXPECT_EQ(Code_Constant_Value(c.lastBuiltIn + 1)->val, 19);
+    EXPECT_STREQ(Code_Constant_Name(c.count - 1), "fb_login_forcing_safari");
+    // The audio constants are defined twice: both are listed, each a real.
+    std::vector<int32_t> audio3d;
+    for (int32_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(SValue_Kind(*Code_Constant_Value(i)), VALUE_REAL) << Code_Constant_Name(i);
+      if (std::strcmp(Code_Constant_Name(i), "audio_3d") == 0) audio3d.push_back(i);
+    }
+    EXPECT_EQ(audio3d.size(), 2u);
+
+    Code_Constant_AddReal("added_first", 1);
+    Code_Constant_AddReal("added_second", 2);
+    ASSERT_EQ(Code_Constant_Count(), c.count + 2);
+    EXPECT_STREQ(Code_Constant_Name(c.count), "added_first");
+    EXPECT_EQ(Code_Constant_Value(c.count + 1)->val, 2);
+    for (int32_t index : {-1, c.count + 2}) {
+      EXPECT_EQ(Code_Constant_Name(index), nullptr) << index;
+      EXPECT_EQ(Code_Constant_Value(index), nullptr) << index;
+    }
+    // Freed, nothing is left; a new Init starts from nothing added.
+    Code_Constant_Free();
+    EXPECT_EQ(Code_Constant_Count(), 0);
+    EXPECT_EQ(Code_Constant_Name(0), nullptr);
+    EXPECT_EQ(Code_Constant_Find("self"), nullptr);
+    EXPECT_EQ(Code_Constant_Find("added_first"), nullptr);
+  }
+  Run_Version2 = false;
+  Run_CommandLineFlags.steam = false;
+  Code_Constant_Init();
+  EXPECT_EQ(Code_Constant_Count(), 549);
+  EXPECT_EQ(Code_Constant_Find("added_first"), nullptr);
+  // Init again selects the rows anew; what was added stays after them.
+  Code_Constant_AddReal("kept", 3);
+  Code_Constant_Init();
+  ASSERT_EQ(Code_Constant_Count(), 550);
+  EXPECT_STREQ(Code_Constant_Name(549), "kept");
 }
 
 TEST_F(ConstantsTest, OptionConstantsStopAtTheFirstInvalidName) {
