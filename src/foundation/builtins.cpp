@@ -1,7 +1,7 @@
 #include "foundation/builtins.h"
 
-#include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "foundation/memory.h"
@@ -9,10 +9,10 @@
 #include "foundation/run_globals.h"
 #include "foundation/string_hash.h"
 
-SBuiltinEntry* Code_Function_Table = nullptr;
+const SBuiltinEntry** Code_Function_Table = nullptr;
 int32_t Code_Function_Count = 0;
 int32_t Code_Function_Capacity = 0;
-SBuiltinEntry* VMCurrentBuiltin = nullptr;
+const SBuiltinEntry* VMCurrentBuiltin = nullptr;
 
 namespace {
 constexpr int32_t kGrowth = 500;
@@ -36,7 +36,7 @@ struct SNameSlot {
 };
 SNameSlot* g_slots = nullptr;
 uint32_t g_slotMask = 0;
-const SBuiltinEntry* g_namesTable = nullptr;
+const SBuiltinEntry* const* g_namesTable = nullptr;
 int32_t g_namesCount = -1;
 int32_t g_lookups = 0;  // lookups of the current table, up to kLookupsBeforeIndex
 
@@ -57,7 +57,7 @@ SNameSlot& SlotOf(const char* name, uint32_t hash) {
   for (uint32_t at = hash & g_slotMask;; at = (at + 1) & g_slotMask) {
     SNameSlot& slot = g_slots[at];
     if (slot.entryPlusOne == 0) return slot;
-    if (slot.hash == hash && std::strcmp(Code_Function_Table[slot.entryPlusOne - 1].name, name) == 0) return slot;
+    if (slot.hash == hash && std::strcmp(Code_Function_Table[slot.entryPlusOne - 1]->name, name) == 0) return slot;
   }
 }
 
@@ -68,7 +68,7 @@ void BuildNames() {
   g_slots = static_cast<SNameSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SNameSlot), kTag, __LINE__, true));
   g_slotMask = capacity - 1;
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    const SBuiltinEntry& entry = Code_Function_Table[i];
+    const SBuiltinEntry& entry = *Code_Function_Table[i];
     SNameSlot& slot = SlotOf(entry.name, entry.nameHash);
     if (slot.entryPlusOne == 0) slot = {i + 1, entry.nameHash};
   }
@@ -85,7 +85,7 @@ int32_t FindEntry(const char* name) {
   if (g_lookups < kLookupsBeforeIndex) {
     ++g_lookups;
     for (int32_t i = 0; i < Code_Function_Count; ++i)
-      if (SameName(Code_Function_Table[i], name, hash)) return i;
+      if (SameName(*Code_Function_Table[i], name, hash)) return i;
     return -1;
   }
   BuildNames();
@@ -95,14 +95,23 @@ int32_t FindEntry(const char* name) {
 // The registry holds a table for each kind of run the rows tell apart
 // (version-2 content or not, Steam mode or not); the globals above are the
 // current kind's, the others wait here with their name indexes.
+// The registry's own entries, listed for freeing (the table also points at
+// rows, which it never frees nor reads to free).
+struct SOwnedEntry {
+  SBuiltinEntry entry;
+  SOwnedEntry* next;
+};
+SOwnedEntry* g_owned = nullptr;
+
 struct SKindTable {
-  SBuiltinEntry* table = nullptr;
+  const SBuiltinEntry** table = nullptr;
+  SOwnedEntry* owned = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
   SNameSlot* slots = nullptr;
   uint32_t slotMask = 0;
   int32_t reserved = 0;
-  const SBuiltinEntry* namesTable = nullptr;
+  const SBuiltinEntry* const* namesTable = nullptr;
   int32_t namesCount = -1;
   int32_t lookups = 0;
   bool filled = false;
@@ -114,6 +123,7 @@ constinit int32_t g_kind = 0;
 void StoreCurrent() {
   SKindTable& k = g_kinds[g_kind];
   k.table = Code_Function_Table;
+  k.owned = g_owned;
   k.count = Code_Function_Count;
   k.capacity = Code_Function_Capacity;
   k.slots = g_slots;
@@ -127,6 +137,7 @@ void StoreCurrent() {
 void MakeCurrent(int32_t kind) {
   const SKindTable& k = g_kinds[kind];
   Code_Function_Table = k.table;
+  g_owned = k.owned;
   Code_Function_Count = k.count;
   Code_Function_Capacity = k.capacity;
   g_slots = k.slots;
@@ -148,53 +159,32 @@ void Reserve(int32_t more) {
     // run fill it without moving it, and only the pages entries reach are
     // ever touched.
     while (g_reserved < Code_Function_Capacity) g_reserved = g_reserved ? g_reserved * 2 : kFirstReservation;
-    auto* table = static_cast<SBuiltinEntry*>(
-        MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry), kTag, __LINE__, false));
+    auto* table = static_cast<const SBuiltinEntry**>(
+        MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry*), kTag, __LINE__, false));
     if (Code_Function_Count > 0)
-      std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry));
+      std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry*));
     MemoryManager::Free(Code_Function_Table);
     Code_Function_Table = table;
   }
   // The entries up to the new capacity are about to be written.
   Memory_Prefault(Code_Function_Table + Code_Function_Count,
-                  uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry));
+                  uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry*));
 }
 
-// A row and an entry lie alike: a row every run registers under the name it
-// holds is its entry byte for byte (its runs byte, 0, is the entry's
-// ownsName, false; its nameFits byte falls in the entry's padding).
-static_assert(sizeof(SBuiltinRow) == sizeof(SBuiltinEntry));
-static_assert(offsetof(SBuiltinRow, name) == offsetof(SBuiltinEntry, name));
-static_assert(offsetof(SBuiltinRow, handler) == offsetof(SBuiltinEntry, handler));
-static_assert(offsetof(SBuiltinRow, argumentCount) == offsetof(SBuiltinEntry, argumentCount));
-static_assert(offsetof(SBuiltinRow, flag) == offsetof(SBuiltinEntry, flag));
-static_assert(offsetof(SBuiltinRow, runs) == offsetof(SBuiltinEntry, ownsName) && BUILTIN_ALL_RUNS == 0);
-static_assert(offsetof(SBuiltinRow, nameHash) == offsetof(SBuiltinEntry, nameHash));
-static_assert(offsetof(SBuiltinRow, nameFits) >= offsetof(SBuiltinEntry, ownsName) + 1 &&
-              offsetof(SBuiltinRow, nameFits) < offsetof(SBuiltinEntry, nameHash));
-
-bool CopiedAsItLies(const SBuiltinRow& row) { return row.runs == BUILTIN_ALL_RUNS && row.nameFits; }
-
-// Appends such rows as they lie.
-void AppendRows(const SBuiltinRow* rows, size_t count) {
-  Reserve(int32_t(count));
-  std::memcpy(static_cast<void*>(Code_Function_Table + Code_Function_Count), rows, count * sizeof(SBuiltinRow));
-  Code_Function_Count += int32_t(count);
-  g_namesCount = -1;
-}
-
-// Appends an entry naming name, a text that lives as long as the entry, whose hash is nameHash.
-void Append(const char* name, uint32_t nameHash, bool ownsName, TBuiltinHandler handler, int32_t argumentCount,
-            uint8_t flag) {
+void Put(const SBuiltinEntry* entry) {
   Reserve(1);
-  SBuiltinEntry& entry = Code_Function_Table[Code_Function_Count++];
-  entry.name = name;
-  entry.handler = handler;
-  entry.argumentCount = argumentCount;
-  entry.flag = flag ? 1 : 0;
-  entry.ownsName = ownsName;
-  entry.nameHash = nameHash;
+  Code_Function_Table[Code_Function_Count++] = entry;
   g_namesCount = -1;
+}
+
+// An entry of the registry's own, a copy of from.
+SBuiltinEntry* NewEntry(const SBuiltinEntry& from) {
+  auto* owned = new (MemoryManager::Alloc(sizeof(SOwnedEntry), kTag, __LINE__, false)) SOwnedEntry{from, g_owned};
+  g_owned = owned;
+  owned->entry.runs = BUILTIN_ALL_RUNS;
+  owned->entry.ownsName = false;
+  owned->entry.ownsEntry = true;
+  return &owned->entry;
 }
 
 // A copy of the name's first BUILTIN_NAME_LIMIT bytes; "" for null.
@@ -209,20 +199,15 @@ char* CopyName(const char* name) {
 
 void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t argumentCount, uint8_t flag) {
   const char* copy = CopyName(name);
-  Append(copy, Builtin_NameHash(copy), true, handler, argumentCount, flag);
+  SBuiltinEntry* entry = NewEntry(SBuiltinEntry(copy, handler, argumentCount, flag));
+  entry->ownsName = true;
+  Put(entry);
 }
 
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
   const bool version2 = Run_Version2;
   const bool steam = Run_CommandLineFlags.steam;
   for (size_t i = 0; i < count; ++i) {
-    size_t end = i;
-    while (end < count && CopiedAsItLies(rows[end])) ++end;
-    if (end > i) {
-      AppendRows(rows + i, end - i);
-      i = end - 1;
-      continue;
-    }
     const SBuiltinRow& row = rows[i];
     switch (row.runs) {
       case BUILTIN_ALL_RUNS: break;
@@ -237,7 +222,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
         break;
     }
     if (row.nameFits)
-      Append(row.name, row.nameHash, false, row.handler, row.argumentCount, row.flag);
+      Put(&row);
     else
       Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
   }
@@ -245,7 +230,13 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
 
 void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
   if (!name) return;
-  if (int32_t at = FindEntry(name); at >= 0) Code_Function_Table[at].handler = handler;
+  const int32_t at = FindEntry(name);
+  if (at < 0) return;
+  // A row stays as the program holds it: the registry takes a copy.
+  const SBuiltinEntry* entry = Code_Function_Table[at];
+  SBuiltinEntry* own = entry->ownsEntry ? const_cast<SBuiltinEntry*>(entry) : NewEntry(*entry);
+  own->handler = handler;
+  Code_Function_Table[at] = own;
 }
 
 bool Code_Function_Find(const char* name, int32_t& index) {
@@ -278,7 +269,7 @@ void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder) { g_exten
 void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,
                            int32_t& argumentCount, int32_t& flag) {
   if (index < 0 || index >= Code_Function_Count) return;
-  const SBuiltinEntry& entry = Code_Function_Table[index];
+  const SBuiltinEntry& entry = *Code_Function_Table[index];
   name = entry.name;
   handler = entry.handler;
   argumentCount = entry.argumentCount;
@@ -308,8 +299,12 @@ void Code_Function_MarkFilled() { g_kinds[g_kind].filled = true; }
 void Code_Function_Free() {
   StoreCurrent();
   for (SKindTable& k : g_kinds) {
-    for (int32_t i = 0; i < k.count; ++i)
-      if (k.table[i].ownsName) MemoryManager::Free(const_cast<char*>(k.table[i].name));
+    for (SOwnedEntry* owned = k.owned; owned;) {
+      SOwnedEntry* next = owned->next;
+      if (owned->entry.ownsName) MemoryManager::Free(const_cast<char*>(owned->entry.name));
+      MemoryManager::Free(owned);
+      owned = next;
+    }
     MemoryManager::Free(k.slots);
     k = SKindTable{.table = k.table, .reserved = k.reserved};
   }

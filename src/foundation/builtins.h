@@ -41,18 +41,6 @@ constexpr bool Builtin_NameFits(const char* name) {
   return length <= BUILTIN_NAME_LIMIT;
 }
 
-// 32 bytes, laid out as SBuiltinRow (most rows are copied in as they lie):
-// the name is not held in the entry but pointed at (the rows of the
-// registration tables name their texts where the program keeps them).
-struct SBuiltinEntry {
-  const char* name;       // at most BUILTIN_NAME_LIMIT bytes
-  TBuiltinHandler handler;
-  int32_t argumentCount;  // -1: any number
-  uint8_t flag;
-  bool ownsName;          // name is the registry's own copy
-  uint32_t nameHash;      // Builtin_NameHash(name)
-};
-
 // Function index ranges carried by call instructions.
 constexpr int32_t FUNCTION_SCRIPT_BASE = 100000;        // 100000 + script index
 constexpr int32_t FUNCTION_SCRIPT_EXECUTE = 499999;     // script_execute
@@ -69,21 +57,28 @@ enum EBuiltinRuns : uint8_t {
   BUILTIN_NOT_STEAM,      // every run outside Steam mode
 };
 
-// One name of an area's registration table, written {name, handler,
-// argument count[, flag[, runs]]}.
-struct SBuiltinRow {
-  constexpr SBuiltinRow(const char* rowName, TBuiltinHandler rowHandler, int32_t rowArgumentCount,
-                        uint8_t rowFlag = 0, EBuiltinRuns rowRuns = BUILTIN_ALL_RUNS)
+// One name of the registry, 32 bytes. An area's registration table is an
+// array of them, its rows, written {name, handler, argument count[, flag[,
+// runs]]}: the registry points at the rows themselves (so registering a row
+// writes one pointer). Names registered one at a time, rows whose names do
+// not fit and rows given another handler get entries of the registry's own.
+struct SBuiltinEntry {
+  constexpr SBuiltinEntry() = default;
+  constexpr SBuiltinEntry(const char* rowName, TBuiltinHandler rowHandler, int32_t rowArgumentCount,
+                          uint8_t rowFlag = 0, EBuiltinRuns rowRuns = BUILTIN_ALL_RUNS)
       : name(rowName), handler(rowHandler), argumentCount(rowArgumentCount), flag(rowFlag ? 1 : 0), runs(rowRuns),
         nameFits(Builtin_NameFits(rowName)), nameHash(Builtin_NameHash(rowName)) {}
-  const char* name;
-  TBuiltinHandler handler;
-  int32_t argumentCount;  // -1: any number
-  uint8_t flag;  // 0 or 1, as an entry's
-  EBuiltinRuns runs;
-  bool nameFits;      // Builtin_NameFits(name): registered where it lies, unread
-  uint32_t nameHash;  // Builtin_NameHash(name)
+  const char* name = nullptr;  // at most BUILTIN_NAME_LIMIT bytes once registered
+  TBuiltinHandler handler = nullptr;
+  int32_t argumentCount = 0;  // -1: any number
+  uint8_t flag = 0;           // 0 or 1
+  EBuiltinRuns runs = BUILTIN_ALL_RUNS;
+  bool nameFits = false;  // Builtin_NameFits(name): a row registered where it lies, its name unread
+  bool ownsName = false;  // name is the registry's own copy
+  bool ownsEntry = false;  // the entry is the registry's own (not a row)
+  uint32_t nameHash = 0;  // Builtin_NameHash(name)
 };
+using SBuiltinRow = SBuiltinEntry;
 
 // Registers the rows in their order, skipping those whose runs leave out this
 // one. The rows' names are kept where they are: rows live as long as the program.
@@ -113,10 +108,11 @@ void Code_Function_MarkFilled();
 // Frees the tables of every kind.
 void Code_Function_Free();
 
-// The registry table, read whole by the debugger, the profiler and the object runtime.
-extern SBuiltinEntry* Code_Function_Table;
+// The registry table, read whole by the debugger, the profiler and the
+// object runtime: entry i is *Code_Function_Table[i].
+extern const SBuiltinEntry** Code_Function_Table;
 extern int32_t Code_Function_Count;
 extern int32_t Code_Function_Capacity;
 
 // The built-in being called (set by the interpreter around every built-in call).
-extern SBuiltinEntry* VMCurrentBuiltin;
+extern const SBuiltinEntry* VMCurrentBuiltin;

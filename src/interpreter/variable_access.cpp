@@ -87,7 +87,7 @@ bool FunctionFallback(const char* name, SValue* result) {
   int32_t index = -1;
   if (!name || !Code_Function_Find(name, index) || index < 0 || index >= FUNCTION_SCRIPT_BASE) return false;
   CObjectBase* function = SValue_NewFunctionObject(*result);
-  static_cast<CFunctionObject*>(function)->m_native = Code_Function_Table[index].handler;
+  static_cast<CFunctionObject*>(function)->m_native = Code_Function_Table[index]->handler;
   return true;
 }
 

@@ -71,12 +71,12 @@ uint8_t* PlaceResult(uint8_t* sp, int32_t argc, const SValue& result) {
 }
 
 uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) {
-  SBuiltinEntry* entry = &Code_Function_Table[index];
+  const SBuiltinEntry* entry = Code_Function_Table[index];
   SValue result;
   SetReal(result, 0.0);
   bool profiling = Profiler_On != 0;
   if (profiling) Profiler_Push(0, index);
-  SBuiltinEntry* saved = VMCurrentBuiltin;
+  const SBuiltinEntry* saved = VMCurrentBuiltin;
   VMCurrentBuiltin = entry;
   VM_PushGCOwner(nullptr);
   WithArgumentArray(sp, argc, [&](SValue* args) {

@@ -66,7 +66,7 @@ void WriteScripts(CDebugWriter& out) {
 
 void WriteFunctions(CDebugWriter& out) {
   out.U32(uint32_t(Code_Function_Count));
-  for (int32_t i = 0; i < Code_Function_Count; ++i) out.String(Code_Function_Table[i].name);
+  for (int32_t i = 0; i < Code_Function_Count; ++i) out.String(Code_Function_Table[i]->name);
   if (!Run_Version2) {
     out.U32(uint32_t(Variable_BuiltIn_Count()));
     for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) out.String(Variable_BuiltIn_GetName(i));

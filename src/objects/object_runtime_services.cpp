@@ -124,7 +124,7 @@ void BuildNamespace() {
   CObjectBase* ns = JS_NewPlainObject("Object", nullptr);
   JS_Runtime.namespaceObject = ns;
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    const SBuiltinEntry& e = Code_Function_Table[i];
+    const SBuiltinEntry& e = *Code_Function_Table[i];
     JS_NewNativeFunction(ns, e.name, e.handler, e.argumentCount, 1);
   }
   for (int32_t i = 0, n = Code_Constant_Count(); i < n; ++i) {

@@ -109,7 +109,7 @@ std::string EntryName(const SProfiler& p, uint32_t key) {
   const char* name = nullptr;
   switch (KeyCategory(key)) {
     case PROFILE_BUILTIN:
-      if (id < Code_Function_Count && Code_Function_Table) name = Code_Function_Table[id].name;
+      if (id < Code_Function_Count && Code_Function_Table) name = Code_Function_Table[id]->name;
       break;
     case PROFILE_CODE_UNIT:
       if (id < Code_UnitCount && size_t(id) < p.unitNames.size() && !p.unitNames[size_t(id)].empty())

@@ -19,7 +19,7 @@ SValue CallSound(const char* name, const std::vector<double>& values) {
   if (index < 0) return result;
   std::vector<SValue> args(values.size());
   for (size_t i = 0; i < values.size(); ++i) SValue_SetReal(args[i], values[i]);
-  Code_Function_Table[index].handler(result, nullptr, nullptr, int32_t(args.size()),
+  Code_Function_Table[index]->handler(result, nullptr, nullptr, int32_t(args.size()),
                                      args.empty() ? nullptr : args.data());
   return result;
 }

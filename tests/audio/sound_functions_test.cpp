@@ -13,7 +13,7 @@ std::vector<std::string> SoundNames() {
   Code_Function_Free();
   InitSoundFunctions();
   std::vector<std::string> names;
-  for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i].name);
+  for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i]->name);
   Code_Function_Free();
   return names;
 }
@@ -50,14 +50,14 @@ TEST(SoundFunctions, FixedAnswersOfTheCdFunctions) {
     int32_t index = -1;
     ASSERT_TRUE(Code_Function_Find(c.name, index)) << c.name;
     SValue result{};
-    Code_Function_Table[index].handler(result, nullptr, nullptr, 0, nullptr);
+    Code_Function_Table[index]->handler(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(result.val, c.result) << c.name;
   }
   int32_t index = -1;
   ASSERT_TRUE(Code_Function_Find("MCI_command", index));
   SValue text{};
   SValue arg{};
-  Code_Function_Table[index].handler(text, nullptr, nullptr, 1, &arg);
+  Code_Function_Table[index]->handler(text, nullptr, nullptr, 1, &arg);
   EXPECT_EQ(text.kind, VALUE_STRING);
   SValue_Clear(text);
   Code_Function_Free();
@@ -117,9 +117,9 @@ TEST(SoundFunctions, EveryNameWithItsCountAndFlag) {
   InitSoundFunctions();
   ASSERT_EQ(Code_Function_Count, int32_t(std::size(expected)));
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    EXPECT_STREQ(Code_Function_Table[i].name, expected[i].name) << i;
-    EXPECT_EQ(Code_Function_Table[i].argumentCount, expected[i].count) << expected[i].name;
-    EXPECT_EQ(Code_Function_Table[i].flag, expected[i].flag) << expected[i].name;
+    EXPECT_STREQ(Code_Function_Table[i]->name, expected[i].name) << i;
+    EXPECT_EQ(Code_Function_Table[i]->argumentCount, expected[i].count) << expected[i].name;
+    EXPECT_EQ(Code_Function_Table[i]->flag, expected[i].flag) << expected[i].name;
   }
   Code_Function_Free();
 }

@@ -131,14 +131,14 @@ TEST(GraphicFunctions, EveryNameIsRegisteredInItsOrderWithItsCount) {
   ASSERT_EQ(Code_Function_Count - before, int32_t(std::size(kNames)));
   ASSERT_EQ(std::size(kNames), 306u);
   for (size_t i = 0; i < std::size(kNames); ++i) {
-    const SBuiltinEntry& entry = Code_Function_Table[before + int32_t(i)];
+    const SBuiltinEntry& entry = *Code_Function_Table[before + int32_t(i)];
     EXPECT_STREQ(entry.name, kNames[i].name) << i;
     EXPECT_EQ(entry.argumentCount, kNames[i].arguments) << kNames[i].name;
   }
   // Spellings share a handler.
   const auto handler = [&](const char* name) {
     for (int32_t i = before; i < Code_Function_Count; ++i) {
-      if (std::strcmp(Code_Function_Table[i].name, name) == 0) return Code_Function_Table[i].handler;
+      if (std::strcmp(Code_Function_Table[i]->name, name) == 0) return Code_Function_Table[i]->handler;
     }
     return TBuiltinHandler(nullptr);
   };

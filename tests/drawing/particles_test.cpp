@@ -285,7 +285,7 @@ TEST(ParticleFunctions, RegistersItsNamesInOrderWithTheLayerNamesForVersion2) {
     ASSERT_EQ(Code_Function_Count - before, int32_t(expected.size())) << version2;
     std::set<TBuiltinHandler> handlers;
     for (size_t i = 0; i < expected.size(); ++i) {
-      const SBuiltinEntry& entry = Code_Function_Table[before + int32_t(i)];
+      const SBuiltinEntry& entry = *Code_Function_Table[before + int32_t(i)];
       EXPECT_EQ(entry.name, expected[i]);
       handlers.insert(entry.handler);
     }

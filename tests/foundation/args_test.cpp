@@ -17,7 +17,7 @@ namespace { namespace VANTOR_UNITY_ID {
 
 struct ArgsTest : ::testing::Test {
   SBuiltinEntry entry{};
-  SBuiltinEntry* saved = nullptr;
+  const SBuiltinEntry* saved = nullptr;
   void SetUp() override {
     entry.name = "test_builtin";
     saved = VMCurrentBuiltin;

@@ -57,9 +57,9 @@ TEST_F(RegistryTest, MixedRowsRegisterInOrderForEachKindOfRun) {
             (row.runs == BUILTIN_NOT_STEAM && kindSteam))
           continue;
         ASSERT_LT(at, Code_Function_Count);
-        const SBuiltinEntry& entry = Code_Function_Table[at++];
+        const SBuiltinEntry& entry = *Code_Function_Table[at++];
         if (row.nameFits) {
-          EXPECT_EQ(entry.name, row.name);
+          EXPECT_EQ(&entry, &row);  // the row itself
           EXPECT_FALSE(entry.ownsName);
         } else {
           EXPECT_EQ(std::string(entry.name), std::string(row.name, BUILTIN_NAME_LIMIT));
@@ -88,10 +88,26 @@ TEST_F(RegistryTest, FirstRegistrationWinsAndReplaceTouchesOnlyIt) {
   ASSERT_TRUE(Code_Function_Find("dup", index));
   EXPECT_EQ(index, 0);
   Code_Function_ReplaceHandler("dup", HandlerB);
-  EXPECT_EQ(Code_Function_Table[0].handler, &HandlerB);
-  EXPECT_EQ(Code_Function_Table[1].handler, &HandlerA);
-  EXPECT_EQ(Code_Function_Table[0].argumentCount, 2);
-  EXPECT_EQ(Code_Function_Table[1].argumentCount, 3);
+  EXPECT_EQ(Code_Function_Table[0]->handler, &HandlerB);
+  EXPECT_EQ(Code_Function_Table[1]->handler, &HandlerA);
+  EXPECT_EQ(Code_Function_Table[0]->argumentCount, 2);
+  EXPECT_EQ(Code_Function_Table[1]->argumentCount, 3);
+  // A row given another handler stays as the program holds it; the registry
+  // answers with the new handler, the rest as the row says, for this run.
+  static const SBuiltinRow kRows[] = {{"row_dup", HandlerA, 4, 1}, {"row_dup", HandlerA, 5}};
+  Code_Function_RegisterRows(kRows);
+  Code_Function_ReplaceHandler("row_dup", HandlerB);
+  Code_Function_ReplaceHandler("row_dup", HandlerA);
+  Code_Function_ReplaceHandler("row_dup", HandlerB);
+  EXPECT_EQ(kRows[0].handler, &HandlerA);
+  EXPECT_EQ(Code_Function_Table[2]->handler, &HandlerB);
+  EXPECT_STREQ(Code_Function_Table[2]->name, "row_dup");
+  EXPECT_EQ(Code_Function_Table[2]->argumentCount, 4);
+  EXPECT_EQ(Code_Function_Table[2]->flag, 1);
+  EXPECT_EQ(Code_Function_Table[3], &kRows[1]);
+  Code_Function_Free();
+  Code_Function_RegisterRows(kRows);
+  EXPECT_EQ(Code_Function_Table[0], &kRows[0]);
 }
 
 TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
@@ -106,14 +122,14 @@ TEST_F(RegistryTest, LookupsFollowRegistrationsAsTheTableGrows) {
     }
   }
   Code_Function_ReplaceHandler("g1199", HandlerB);
-  EXPECT_EQ(Code_Function_Table[1199].handler, &HandlerB);
+  EXPECT_EQ(Code_Function_Table[1199]->handler, &HandlerB);
   for (int i = 0; i < 1200; i += 37) {
     std::snprintf(name, sizeof(name), "g%d", i);
     int32_t index = -1;
     ASSERT_TRUE(Code_Function_Find(name, index)) << name;
     EXPECT_EQ(index, i);
   }
-  const SBuiltinEntry* block = Code_Function_Table;
+  const SBuiltinEntry** block = Code_Function_Table;
   Code_Function_Free();
   int32_t index = 3;
   EXPECT_FALSE(Code_Function_Find("g5", index));
@@ -143,12 +159,12 @@ TEST_F(RegistryTest, RowsKeepTheirTextsAndOtherNamesAreCopied) {
   Code_Function_Register(longName.c_str(), HandlerB, 0, 0);
   Code_Function_Register(nullptr, HandlerB, 0, 0);
   ASSERT_EQ(Code_Function_Count, 5);
-  EXPECT_EQ(Code_Function_Table[0].name, kRows[0].name);
-  EXPECT_EQ(Code_Function_Table[1].name, kRows[1].name);
-  EXPECT_EQ(Code_Function_Table[1].flag, 1);
-  EXPECT_STREQ(Code_Function_Table[2].name, "given");
-  EXPECT_EQ(std::string(Code_Function_Table[3].name), std::string(63, 'x'));
-  EXPECT_STREQ(Code_Function_Table[4].name, "");
+  EXPECT_EQ(Code_Function_Table[0]->name, kRows[0].name);
+  EXPECT_EQ(Code_Function_Table[1]->name, kRows[1].name);
+  EXPECT_EQ(Code_Function_Table[1]->flag, 1);
+  EXPECT_STREQ(Code_Function_Table[2]->name, "given");
+  EXPECT_EQ(std::string(Code_Function_Table[3]->name), std::string(63, 'x'));
+  EXPECT_STREQ(Code_Function_Table[4]->name, "");
   int32_t index = -1;
   ASSERT_TRUE(Code_Function_Find("row_two", index));
   EXPECT_EQ(index, 1);
@@ -177,21 +193,21 @@ TEST_F(RegistryTest, RowsWhoseNamesDoNotFitAreCopied) {
   Code_Function_RegisterRows(kRows);
   Code_Function_RegisterRows(madeRows);
   ASSERT_EQ(Code_Function_Count, 5);
-  EXPECT_EQ(Code_Function_Table[0].name, kFits);
-  EXPECT_FALSE(Code_Function_Table[0].ownsName);
-  EXPECT_EQ(std::string(Code_Function_Table[1].name), std::string(kLong, BUILTIN_NAME_LIMIT));
-  EXPECT_TRUE(Code_Function_Table[1].ownsName);
-  EXPECT_STREQ(Code_Function_Table[2].name, "");
-  EXPECT_EQ(Code_Function_Table[3].name, kRows[3].name);
-  EXPECT_EQ(std::string(Code_Function_Table[4].name), std::string(BUILTIN_NAME_LIMIT, 'm'));
+  EXPECT_EQ(Code_Function_Table[0]->name, kFits);
+  EXPECT_FALSE(Code_Function_Table[0]->ownsName);
+  EXPECT_EQ(std::string(Code_Function_Table[1]->name), std::string(kLong, BUILTIN_NAME_LIMIT));
+  EXPECT_TRUE(Code_Function_Table[1]->ownsName);
+  EXPECT_STREQ(Code_Function_Table[2]->name, "");
+  EXPECT_EQ(Code_Function_Table[3]->name, kRows[3].name);
+  EXPECT_EQ(std::string(Code_Function_Table[4]->name), std::string(BUILTIN_NAME_LIMIT, 'm'));
   made.assign(BUILTIN_NAME_LIMIT + 1, 'z');
-  EXPECT_EQ(std::string(Code_Function_Table[4].name), std::string(BUILTIN_NAME_LIMIT, 'm'));
+  EXPECT_EQ(std::string(Code_Function_Table[4]->name), std::string(BUILTIN_NAME_LIMIT, 'm'));
   int32_t index = -1;
   ASSERT_TRUE(Code_Function_Find(kFits, index));
   EXPECT_EQ(index, 0);
   ASSERT_TRUE(Code_Function_Find(std::string(kLong, BUILTIN_NAME_LIMIT).c_str(), index));
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(Code_Function_Table[1].argumentCount, 2);
+  EXPECT_EQ(Code_Function_Table[1]->argumentCount, 2);
 }
 
 // The first lookups walk the entries and later ones use the index, which a

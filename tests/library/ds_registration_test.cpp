@@ -30,7 +30,7 @@ struct DsRegistration : DsTest {
   }
   TBuiltinHandler HandlerOf(const char* name) {
     int32_t index;
-    return Code_Function_Find(name, index) ? Code_Function_Table[index].handler : nullptr;
+    return Code_Function_Find(name, index) ? Code_Function_Table[index]->handler : nullptr;
   }
 };
 
@@ -66,7 +66,7 @@ const char* const kOrder =
 TEST_F(DsRegistration, EveryBuiltinInItsOrder) {
   std::string registered;
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
-    const SBuiltinEntry& entry = Code_Function_Table[i];
+    const SBuiltinEntry& entry = *Code_Function_Table[i];
     if (!registered.empty()) registered += ",";
     registered += std::string(entry.name) + " " + std::to_string(entry.argumentCount);
     EXPECT_EQ(entry.flag, 1) << entry.name;

@@ -109,10 +109,10 @@ TEST_F(EventBuiltinsTest, NoInstanceNoEvent) {
   int32_t index = -1;
   ASSERT_TRUE(Code_Function_Find("event_user", index));
   args[0].val = 0;
-  Code_Function_Table[index].handler(result, nullptr, nullptr, 1, args);
+  Code_Function_Table[index]->handler(result, nullptr, nullptr, 1, args);
   Current_Event_Object = -1;
   ASSERT_TRUE(Code_Function_Find("event_inherited", index));
-  Code_Function_Table[index].handler(result, nullptr, nullptr, 0, args);
+  Code_Function_Table[index]->handler(result, nullptr, nullptr, 0, args);
   EXPECT_TRUE(WorldNotes.empty());
 }
 

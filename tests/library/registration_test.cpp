@@ -13,7 +13,7 @@ std::vector<std::string> Registered(void (*area)()) {
   Code_Function_Free();
   area();
   std::vector<std::string> names;
-  for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i].name);
+  for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i]->name);
   Code_Function_Free();
   return names;
 }
@@ -45,9 +45,9 @@ TEST(Registration, MathAreaInOrder) {
   ASSERT_TRUE(Code_Function_Find("clamp", clamp));
   ASSERT_TRUE(Code_Function_Find("randomize", randomize));
   ASSERT_TRUE(Code_Function_Find("randomise", randomise));
-  EXPECT_EQ(Code_Function_Table[clamp].flag, 1);
-  EXPECT_EQ(Code_Function_Table[clamp].argumentCount, 3);
-  EXPECT_EQ(Code_Function_Table[randomize].handler, Code_Function_Table[randomise].handler);
+  EXPECT_EQ(Code_Function_Table[clamp]->flag, 1);
+  EXPECT_EQ(Code_Function_Table[clamp]->argumentCount, 3);
+  EXPECT_EQ(Code_Function_Table[randomize]->handler, Code_Function_Table[randomise]->handler);
   Code_Function_Free();
 }
 

@@ -130,7 +130,7 @@ TEST(PhysicsRegistration, NinetyEightNamesInOrder) {
   InitPhysicsFunctions();
   ASSERT_EQ(Code_Function_Count - first, 98);
   for (int32_t i = 0; i < 98; ++i) {
-    const SBuiltinEntry& entry = Code_Function_Table[first + i];
+    const SBuiltinEntry& entry = *Code_Function_Table[first + i];
     SCOPED_TRACE(kNames[i].name);
     EXPECT_STREQ(entry.name, kNames[i].name);
     EXPECT_EQ(entry.argumentCount, kNames[i].count);

@@ -192,7 +192,7 @@ int32_t CameraStart() {
 SValue CallBuiltin(const char* name, std::vector<SValue> args) {
   TBuiltinHandler handler = nullptr;
   for (int32_t i = CameraStart(); i < CameraStart() + 47 && !handler; ++i)
-    if (std::string(Code_Function_Table[i].name) == name) handler = Code_Function_Table[i].handler;
+    if (std::string(Code_Function_Table[i]->name) == name) handler = Code_Function_Table[i]->handler;
   EXPECT_NE(handler, nullptr) << name;
   SValue result = SValue_MakeUndefined();
   result.kind = VALUE_REAL;
@@ -224,7 +224,7 @@ TEST_F(CCameraTest, TheFortySevenNamesInTheirOrder) {
       "view_set_yport", "view_set_wport", "view_set_hport", "view_set_surface_id"};
   ASSERT_EQ(expected.size(), 47u);
   for (size_t i = 0; i < expected.size(); ++i) {
-    const SBuiltinEntry& entry = Code_Function_Table[start + int32_t(i)];
+    const SBuiltinEntry& entry = *Code_Function_Table[start + int32_t(i)];
     EXPECT_EQ(std::string(entry.name), expected[i]) << i;
     EXPECT_EQ(entry.flag, 1) << expected[i];
   }

@@ -174,7 +174,7 @@ TEST_F(HeaderTest, BuiltInsAreRegisteredOnceForEachKindOfGame) {
   };
   const SLoad loads[] = {{"2", true}, {"1", false}, {"2", true}, {"1", false}};
   int32_t counts[2] = {0, 0};
-  const SBuiltinEntry* tables[2] = {nullptr, nullptr};
+  const SBuiltinEntry** tables[2] = {nullptr, nullptr};
   for (const SLoad& load : loads) {
     SCOPED_TRACE(load.major);
     UseGameFile(WriteGame(std::string("format 17\nmajor ") + load.major + "\n"));

@@ -109,9 +109,9 @@ TEST_F(ResourceTest, RegistrationFollowsTheContentVersion) {
     // script_execute has a call index of its own; its entry is in the table.
     bool any = false;
     for (int32_t i = 0; i < Code_Function_Count; ++i)
-      if (std::string(Code_Function_Table[i].name) == "script_execute") {
+      if (std::string(Code_Function_Table[i]->name) == "script_execute") {
         any = true;
-        EXPECT_EQ(Code_Function_Table[i].argumentCount, -1);
+        EXPECT_EQ(Code_Function_Table[i]->argumentCount, -1);
       }
     EXPECT_TRUE(any);
     ASSERT_TRUE(Registered("sprite_add", &count));

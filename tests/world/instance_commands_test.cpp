@@ -399,7 +399,7 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
     int32_t index = -1;
     EXPECT_EQ(Code_Function_Find("instance_create", index), !version2);
     std::vector<std::string> names;
-    for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i].name);
+    for (int32_t i = 0; i < Code_Function_Count; ++i) names.push_back(Code_Function_Table[i]->name);
     const std::vector<std::string> tail = {"room_goto", "room_goto_previous", "room_goto_next", "room_previous",
                                            "room_next", "room_restart", "game_end", "game_restart", "game_load",
                                            "game_save", "game_save_buffer", "game_load_buffer", "transition_define",
@@ -413,11 +413,11 @@ TEST(GameArea, RegistersInOrderAndLeavesOutTheVersionOneName) {
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
               (std::vector<std::string>{"move_random", "place_free", "place_empty", "place_meeting"}));
     ASSERT_TRUE(Code_Function_Find("mp_grid_to_ds_grid", index));
-    EXPECT_EQ(Code_Function_Table[index].argumentCount, 2);
+    EXPECT_EQ(Code_Function_Table[index]->argumentCount, 2);
     ASSERT_TRUE(Code_Function_Find("instance_destroy", index));
-    EXPECT_EQ(Code_Function_Table[index].argumentCount, -1);
+    EXPECT_EQ(Code_Function_Table[index]->argumentCount, -1);
     ASSERT_TRUE(Code_Function_Find("rectangle_in_circle", index));
-    EXPECT_EQ(Code_Function_Table[index].flag, 1);
+    EXPECT_EQ(Code_Function_Table[index]->flag, 1);
     Code_Function_Free();
   }
 }
