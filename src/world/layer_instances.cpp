@@ -178,8 +178,10 @@ bool CGameRoom::NoLayerAtByNeighbour(const CGameInstance* instance, int32_t d, C
   if (!m_pLastLayer || m_pLastLayer->m_depth < d) return true;
   // A depth among the listed ones: the next instance was placed by a depth
   // above the new one's, so its layer is likely the first above d.
+  // (Whether that instance is on the layer of its id does not matter: any
+  // layer of this room's list found by it is checked against its neighbour.)
   const CGameInstance* next = instance->m_pNext;
-  if (!next || !next->m_onLayer) return false;
+  if (!next || next->m_layerId == -1) return false;
   CRoomLayer* l = m_layerMap.Find(next->m_layerId);
   if (!l || l->m_depth <= d || (l->m_pPrev && l->m_pPrev->m_depth >= d)) return false;
   above = l;

@@ -299,6 +299,10 @@ class CGameRoom {
   // other work (the placing repeats the question, which the index answers
   // from its last answer without a search).
   void PrepareCreation(int32_t depth, bool behind);
+  // After the placing: asks the cache for the layer of the instance after
+  // the new one (its id-table slot was asked for before), which
+  // NoLayerAtByNeighbour reads a little later.
+  void PrepareLayerPlace(const CGameInstance* instance) const;
   // Links a layer after another (null: at the head) and takes it out again,
   // keeping the layer index; the layer map and count are the callers'.
   void AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor);

@@ -241,7 +241,13 @@ void CGameRoom::PrepareCreation(int32_t depth, bool behind) {
   if (before->m_pPrev) __builtin_prefetch(&before->m_pPrev->m_pNext, 1);
   // The instance after the new one tells where a new managed layer goes
   // (NoLayerAtByNeighbour): its layer's id-table slot.
-  if (Run_Version2 && before->m_onLayer) m_layerMap.Prefetch(before->m_layerId);
+  if (Run_Version2 && before->m_layerId != -1) m_layerMap.Prefetch(before->m_layerId);
+}
+
+void CGameRoom::PrepareLayerPlace(const CGameInstance* instance) const {
+  const CGameInstance* next = instance->m_pNext;
+  if (!next || next->m_layerId == -1) return;
+  if (const CRoomLayer* l = m_layerMap.Find(next->m_layerId)) __builtin_prefetch(&l->m_pPrev, 1);
 }
 
 CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y) {
@@ -250,6 +256,7 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
   PrepareCreation(depth, true);
   instance->m_depth = static_cast<float>(depth);
   PlaceActive(instance);
+  if (Run_Version2) PrepareLayerPlace(instance);
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   if (Run_Version2) AddInstanceToLayer(instance);
