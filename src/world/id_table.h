@@ -79,6 +79,10 @@ class TIdTable {
     m_shift = 32;
   }
   size_t Count() const { return m_count; }
+  // Asks the cache for id's home slot (where a Find starts).
+  void Prefetch(int32_t id) const {
+    if (m_count) __builtin_prefetch(&m_slots[Home(id)]);
+  }
 
  private:
   struct SSlot {

@@ -33,6 +33,11 @@ void CGameRoom::AddInstanceToLayer(CGameInstance* instance) {
     }
   }
   const int32_t d = TruncDepth(instance->m_depth);
+  CRoomLayer* above = nullptr;
+  if (NoLayerAtByNeighbour(instance, d, above)) {
+    AddInstanceToLayerPtr(CreateLayerBefore(d, above), instance);
+    return;
+  }
   CRoomLayer* target = FirstLayerAt(d, true);
   if (!target) target = CreateLayer(d);
   AddInstanceToLayerPtr(target, instance);
@@ -165,6 +170,22 @@ void CGameRoom::UpdateInstanceDepth(CGameInstance* instance) {
   instance->m_layerId = -1;
   instance->m_depth = depth;
   AddInstanceToLayer(instance);
+}
+
+bool CGameRoom::NoLayerAtByNeighbour(const CGameInstance* instance, int32_t d, CRoomLayer*& above) const {
+  if (!m_layerOrder.Ordered()) return false;
+  above = nullptr;
+  if (!m_pLastLayer || m_pLastLayer->m_depth < d) return true;
+  // A depth among the listed ones: the next instance was placed by a depth
+  // above the new one's, so its layer is likely the first above d.
+  // (Whether that instance is on the layer of its id does not matter: any
+  // layer of this room's list found by it is checked against its neighbour.)
+  const CGameInstance* next = instance->m_pNext;
+  if (!next || next->m_layerId == -1) return false;
+  CRoomLayer* l = m_layerMap.Find(next->m_layerId);
+  if (!l || l->m_depth <= d || (l->m_pPrev && l->m_pPrev->m_depth >= d)) return false;
+  above = l;
+  return true;
 }
 
 int32_t CGameRoom::FindInstanceLayerId(int32_t instanceId) const {

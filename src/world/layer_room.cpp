@@ -118,6 +118,18 @@ CRoomLayer* CGameRoom::CreateLayer(int32_t depth) {
   return layer;
 }
 
+CRoomLayer* CGameRoom::CreateLayerBefore(int32_t depth, CRoomLayer* above) {
+  CRoomLayer* layer = LayerPool_Get();
+  layer->m_id = Layer_NextLayerId();
+  layer->m_depth = depth;
+  layer->m_managed = 1;
+  LinkLayerBetween(m_pFirstLayer, m_pLastLayer, layer, above ? above->m_pPrev : m_pLastLayer, above);
+  m_layerOrder.LinkedDeferred(layer);
+  m_layerMap.Set(layer->m_id, layer);
+  ++m_layerCount;
+  return layer;
+}
+
 CRoomLayer* CGameRoom::CreateNamedLayer(int32_t depth, const char* name) {
   CRoomLayer* layer = LayerPool_Get();
   layer->m_id = Layer_NextLayerId();

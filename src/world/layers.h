@@ -163,26 +163,28 @@ struct CLayerTileElement : CLayerElement {
 };
 
 // A layer: 88 bytes (a room whose instances each have a depth of their own
-// has a managed layer for each; a managed layer has no name).
+// has a managed layer for each; a managed layer has no name). What placing
+// a new layer reads and writes of its neighbours, the depth and the list
+// links, lie together at the front, most often on one cache line.
 class CRoomLayer {
  public:
   int32_t m_id = -1;
   int32_t m_depth = 0;
-  float m_xOffset = 0, m_yOffset = 0;
-  float m_hSpeed = 0, m_vSpeed = 0;
-  int32_t m_beginScript = -1, m_endScript = -1;
-  int32_t m_shader = -1;
+  CRoomLayer* m_pNext = nullptr;
+  CRoomLayer* m_pPrev = nullptr;
+  CLayerElement* m_pFirst = nullptr;
+  CLayerElement* m_pLast = nullptr;
   int32_t m_count = 0;
   // How many of the elements are instance elements (the rest animate).
   int32_t m_instanceCount = 0;
   uint8_t m_visible = 1;
   uint8_t m_managed = 0;
   uint8_t m_releaseMode = 1;
+  float m_xOffset = 0, m_yOffset = 0;
+  float m_hSpeed = 0, m_vSpeed = 0;
+  int32_t m_beginScript = -1, m_endScript = -1;
+  int32_t m_shader = -1;
   CElementName m_name;
-  CLayerElement* m_pFirst = nullptr;
-  CLayerElement* m_pLast = nullptr;
-  CRoomLayer* m_pNext = nullptr;
-  CRoomLayer* m_pPrev = nullptr;
 
   bool HasName() const { return m_name.Has(); }
   // Null without a name.

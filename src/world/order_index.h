@@ -9,10 +9,15 @@
 // callers walk the list as the rule says, and the index is made afresh the
 // first time the list is in order again. The keys lie in sorted blocks
 // (world/sorted_blocks.h), not one tree node per key.
+//
+// A node linked where its caller found the place without asking the index
+// (LinkedDeferred) is noted and entered at the next question or change;
+// many of them at once drop the index, made afresh by one walk when asked.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "world/sorted_blocks.h"
 
@@ -22,6 +27,8 @@ class TOrderIndex {
  public:
   // After x was linked between its neighbours.
   void Linked(T* x) {
+    Settle();
+    ++m_nodes;
     T* p = Traits::Prev(x);
     T* n = Traits::Next(x);
     if (p && n) m_disorder -= Bad(p, n);
@@ -40,10 +47,23 @@ class TOrderIndex {
   // by that answer, so the list stays in order and their keys need no
   // reading; x is noted only as the first of a new key.
   void LinkedInPlace(T* x, bool heldBefore) {
+    Settle();
+    ++m_nodes;
     if (m_valid && !heldBefore) m_first.Set(Traits::KeyOf(x), x);
   }
+  // After x was linked, in a list in order (Ordered), between a node of a
+  // smaller key (or none) and one of a greater key (or none): the first of
+  // a new key, in order around it.
+  void LinkedDeferred(T* x) {
+    ++m_nodes;
+    if (m_valid) m_pending.push_back(x);
+  }
+  // Whether the list is in order, without making the index.
+  bool Ordered() const { return m_disorder == 0; }
   // Before x is unlinked from its neighbours.
   void Unlinking(T* x) {
+    Settle();
+    --m_nodes;
     T* p = Traits::Prev(x);
     T* n = Traits::Next(x);
     if (m_disorder == 0 && m_valid && (!p || !Same(p, x))) {
@@ -59,6 +79,7 @@ class TOrderIndex {
   // Whether the list is in order (then the queries below answer); makes the
   // index from the list's head when it was dropped.
   bool InOrder(T* head) {
+    Settle();
     if (m_disorder != 0) return false;
     if (!m_valid) {
       m_first.clear();
@@ -96,14 +117,34 @@ class TOrderIndex {
   // Whether a node may not stand before b (for a == b: its key is unordered).
   static int64_t Bad(const T* a, const T* b) { return Traits::KeyOf(a) <= Traits::KeyOf(b) ? 0 : 1; }
   static bool Same(const T* a, const T* b) { return Traits::KeyOf(a) == Traits::KeyOf(b); }
+  // Enters the nodes linked deferred: each by itself while they are few
+  // beside the nodes listed, else the index is made afresh from the list at
+  // the next question (a walk of at most 16 nodes for each one deferred; a
+  // room filled at new depths asks none meanwhile).
+  void Settle() {
+    if (!m_pending.empty()) SettlePending();
+  }
+  __attribute__((noinline)) void SettlePending() {
+    if (m_valid && int64_t(m_pending.size()) * 16 < m_nodes) {
+      for (T* x : m_pending) m_first.Set(Traits::KeyOf(x), x);
+      m_pending.clear();
+    } else {
+      Drop();
+    }
+  }
   void Drop() {
+    m_pending.clear();
     if (!m_valid) return;
     m_first.clear();
     m_valid = false;
   }
 
   int64_t m_disorder = 0;
+  // The nodes listed (linked and not unlinked since).
+  int64_t m_nodes = 0;
   bool m_valid = true;
   // The first node of each key.
   TSortedBlocks<Key, T*> m_first;
+  // Nodes linked deferred, not yet in m_first (only while m_valid).
+  std::vector<T*> m_pending;
 };

@@ -211,6 +211,9 @@ class CGameRoom {
   void SetLayerDepth(CRoomLayer* layer, int32_t depth, bool merge);
   // Inserts after every layer of equal depth and enters the layer map.
   void InsertLayer(CRoomLayer* layer);
+  // A new managed layer of a depth no layer has, right before above (null:
+  // last), where the caller found that place without the layers' index.
+  CRoomLayer* CreateLayerBefore(int32_t depth, CRoomLayer* above);
   void UnlinkLayer(CRoomLayer* layer);
   // The first layer of a depth that may take an element: with managedOnly a
   // managed one; null when there is none.
@@ -283,12 +286,23 @@ class CGameRoom {
 
  private:
   void EraseTilesIf(float depth, float x, float y, bool atPoint);
-  // Around the making of an instance at depth: asks the active list's and
-  // the layers' indexes where it will go and the cache for the records there
-  // (before), then for their neighbours behind (after), so that those misses
-  // overlap other work (the placing repeats the questions, which the indexes
-  // answer from their last answer without a search).
+  // Whether no layer of depth d is listed, told by the layer of the
+  // instance that follows instance in its list (or by the last layer)
+  // without a search: that layer is of a greater depth and the one before
+  // it of a smaller. Then above is where a new layer of d goes before
+  // (null: last). False when they do not tell.
+  bool NoLayerAtByNeighbour(const CGameInstance* instance, int32_t d, CRoomLayer*& above) const;
+  // Around the making of an instance at depth: asks the active list's index
+  // where it will go and the cache for the instance there (before), then for
+  // its neighbour behind and the id-table slot of its layer, which tells
+  // where a new managed layer goes (after), so that those misses overlap
+  // other work (the placing repeats the question, which the index answers
+  // from its last answer without a search).
   void PrepareCreation(int32_t depth, bool behind);
+  // After the placing: asks the cache for the layer of the instance after
+  // the new one (its id-table slot was asked for before), which
+  // NoLayerAtByNeighbour reads a little later.
+  void PrepareLayerPlace(const CGameInstance* instance) const;
   // Links a layer after another (null: at the head) and takes it out again,
   // keeping the layer index; the layer map and count are the callers'.
   void AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor);

@@ -230,17 +230,24 @@ void CGameRoom::PrepareCreation(int32_t depth, bool behind) {
   // An instance or a layer that goes last has its place at the tail, which
   // the last creation left warm: nothing to ask for (a fill at one depth).
   const float sorted = float(depth);
-  if (m_pLastActive && sorted < m_pLastActive->m_sortedDepth && m_activeOrder.InOrder(m_pFirstActive))
-    if (CGameInstance* before = m_activeOrder.FirstAbove(sorted)) {
-      if (!behind) __builtin_prefetch(&before->m_pPrev, 1);
-      else if (before->m_pPrev) __builtin_prefetch(&before->m_pPrev->m_pNext, 1);
-    }
-  if (Run_Version2 && m_pLastLayer && depth < m_pLastLayer->m_depth && m_layerOrder.InOrder(m_pFirstLayer) &&
-      !m_layerOrder.FirstOf(depth))
-    if (CRoomLayer* above = m_layerOrder.FirstAbove(depth)) {
-      if (!behind) __builtin_prefetch(&above->m_pPrev, 1);
-      else if (above->m_pPrev) __builtin_prefetch(&above->m_pPrev->m_pNext, 1);
-    }
+  if (!m_pLastActive || !(sorted < m_pLastActive->m_sortedDepth) || !m_activeOrder.InOrder(m_pFirstActive)) return;
+  CGameInstance* before = m_activeOrder.FirstAbove(sorted);
+  if (!before) return;
+  if (!behind) {
+    __builtin_prefetch(&before->m_pPrev, 1);
+    __builtin_prefetch(&before->m_layerId);
+    return;
+  }
+  if (before->m_pPrev) __builtin_prefetch(&before->m_pPrev->m_pNext, 1);
+  // The instance after the new one tells where a new managed layer goes
+  // (NoLayerAtByNeighbour): its layer's id-table slot.
+  if (Run_Version2 && before->m_layerId != -1) m_layerMap.Prefetch(before->m_layerId);
+}
+
+void CGameRoom::PrepareLayerPlace(const CGameInstance* instance) const {
+  const CGameInstance* next = instance->m_pNext;
+  if (!next || next->m_layerId == -1) return;
+  if (const CRoomLayer* l = m_layerMap.Find(next->m_layerId)) __builtin_prefetch(&l->m_pPrev, 1);
 }
 
 CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y) {
@@ -249,6 +256,7 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
   PrepareCreation(depth, true);
   instance->m_depth = static_cast<float>(depth);
   PlaceActive(instance);
+  if (Run_Version2) PrepareLayerPlace(instance);
   Instance_AddId(instance);
   Collision_AddInstance(instance);
   if (Run_Version2) AddInstanceToLayer(instance);

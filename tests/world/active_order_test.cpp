@@ -427,4 +427,121 @@ TEST_F(ActiveOrderTest, ManagedLayersOfManyDepthsStayInOrder) {
   EXPECT_EQ(other->layer, room->FindLayer(m[5]->m_layerId));
 }
 
+// Layers kept by the rule in a plain vector, for long churn: a managed layer
+// of a depth goes before the first layer of a greater depth, an instance
+// joins the first managed layer of its depth, an emptied managed layer goes.
+struct SModelLayer {
+  int32_t depth;
+  bool managed;
+  int32_t id;  // -1 until the room's layer is known
+  int32_t count;
+};
+
+struct SLayerChurnCase {
+  const char* name;
+  int32_t range;  // depths from [-range, range]
+  int steps;
+  int destroyPercent;
+  int namedPercent;  // new named layers, and instances made on them
+  int askPercent;    // questions about a depth between the changes
+  int pattern;       // 0 spread, 1 rising, 2 falling
+};
+
+TEST_F(ActiveOrderTest, ManagedLayersFollowTheRuleThroughChurn) {
+  const SLayerChurnCase cases[] = {
+      {"few depths, much reuse", 12, 2500, 35, 4, 10, 0},
+      {"spread depths, mostly new ones", 4000, 3000, 20, 2, 5, 0},
+      {"spread depths, no questions between", 4000, 3000, 30, 0, 0, 0},
+      {"questions after every few new depths", 600, 2500, 25, 5, 40, 0},
+      {"rising depths", 100000, 1500, 25, 3, 10, 1},
+      {"falling depths", 100000, 1500, 25, 3, 10, 2},
+  };
+  for (const SLayerChurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load("object a\nend\n"));
+    CGameRoom* room = Room_Running();
+    std::vector<SModelLayer> model;
+    std::vector<CGameInstance*> live;
+    std::map<int32_t, int32_t> layerIdOf;  // instance id -> its layer's id
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    auto modelFirstManaged = [&](int32_t d) -> SModelLayer* {
+      for (SModelLayer& l : model)
+        if (l.depth == d && l.managed) return &l;
+      return nullptr;
+    };
+    auto modelInsert = [&](const SModelLayer& layer) -> SModelLayer& {
+      size_t k = 0;
+      while (k < model.size() && model[k].depth <= layer.depth) ++k;
+      return *model.insert(model.begin() + std::ptrdiff_t(k), layer);
+    };
+    auto modelById = [&](int32_t id) -> SModelLayer* {
+      for (SModelLayer& l : model)
+        if (l.id == id) return &l;
+      return nullptr;
+    };
+    for (int step = 0; step < c.steps; ++step) {
+      const uint32_t roll = next(100);
+      int32_t depth = int32_t(next(uint32_t(2 * c.range + 1))) - c.range;
+      if (c.pattern == 1) depth = -c.range + 3 * step + int32_t(next(3));
+      if (c.pattern == 2) depth = c.range - 3 * step - int32_t(next(3));
+      if (roll < uint32_t(c.destroyPercent) && !live.empty()) {
+        // One to three go in one removal pass.
+        for (uint32_t n = 1 + next(3); n > 0 && !live.empty(); --n) {
+          const size_t k = next(uint32_t(live.size()));
+          CGameInstance* gone = live[k];
+          live.erase(live.begin() + std::ptrdiff_t(k));
+          SModelLayer* l = modelById(layerIdOf[gone->m_id]);
+          ASSERT_NE(l, nullptr);
+          --l->count;
+          if (l->managed && l->count == 0) model.erase(model.begin() + (l - model.data()));
+          layerIdOf.erase(gone->m_id);
+          Destroy(gone);
+        }
+        room->RemoveMarkedInstances();
+      } else if (roll < uint32_t(c.destroyPercent + c.namedPercent)) {
+        if (next(2) == 0) {
+          CRoomLayer* named = room->CreateNamedLayer(depth, "named");
+          modelInsert(SModelLayer{depth, false, named->m_id, 0});
+        } else {
+          std::vector<SModelLayer*> named;
+          for (SModelLayer& l : model)
+            if (!l.managed) named.push_back(&l);
+          if (named.empty()) continue;
+          SModelLayer* l = named[next(uint32_t(named.size()))];
+          CGameInstance* i = room->CreateInstanceLayer(room->FindLayer(l->id), 0, 0, 0);
+          ++l->count;
+          live.push_back(i);
+          layerIdOf[i->m_id] = l->id;
+        }
+      } else if (roll < uint32_t(c.destroyPercent + c.namedPercent + c.askPercent)) {
+        SModelLayer* want = modelFirstManaged(depth);
+        CRoomLayer* got = room->FirstLayerAt(depth, true);
+        ASSERT_EQ(got != nullptr, want != nullptr) << "step " << step << " depth " << depth;
+        if (got) EXPECT_EQ(got->m_id, want->id) << "step " << step << " depth " << depth;
+      } else {
+        SModelLayer* target = modelFirstManaged(depth);
+        CGameInstance* i = room->CreateInstanceDepth(depth, 0, 0, 0);
+        if (!target) {
+          target = &modelInsert(SModelLayer{depth, true, i->m_layerId, 0});
+        } else {
+          EXPECT_EQ(i->m_layerId, target->id) << "step " << step << " depth " << depth;
+        }
+        ++target->count;
+        live.push_back(i);
+        layerIdOf[i->m_id] = target->id;
+      }
+      std::vector<std::pair<int32_t, int32_t>> got, want;  // depth, id
+      for (CRoomLayer* l = room->m_pFirstLayer; l; l = l->m_pNext) got.push_back({l->m_depth, l->m_id});
+      for (const SModelLayer& l : model) want.push_back({l.depth, l.id});
+      ASSERT_EQ(got, want) << "step " << step;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 }  }  // namespace
