@@ -240,72 +240,42 @@ void Populate(uintptr_t first, uintptr_t end, int advice) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
 }
 
-// Where the program's unwinding tables begin, from the header the linker
-// puts before the search table (PT_GNU_EH_FRAME), or 0 when its pointer is
-// not in a form read here. The tables follow the read-only data and are read
-// only when an exception is thrown.
-uintptr_t UnwindTablesStart(const dl_phdr_info* info) {
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& header = info->dlpi_phdr[i];
-    if (header.p_type != PT_GNU_EH_FRAME || header.p_memsz < 8) continue;
-    const auto* hdr = reinterpret_cast<const uint8_t*>(info->dlpi_addr + header.p_vaddr);
-    int32_t pointer;
-    std::memcpy(&pointer, hdr + 4, sizeof pointer);
-    constexpr uint8_t kPcRelative4 = 0x1b, kAbsolute4 = 0x03, kSigned4 = 0x0b;
-    switch (hdr[1]) {  // the encoding of the pointer to the tables
-      case kPcRelative4: return reinterpret_cast<uintptr_t>(hdr + 4) + intptr_t(pointer);
-      case kAbsolute4: return info->dlpi_addr + uint32_t(pointer);
-      case kSigned4: return info->dlpi_addr + intptr_t(pointer);
-      default: return 0;
-    }
-  }
-  return 0;
-}
+// The program's code ends where the C library's finaliser begins: its
+// section is linked right after the code, before any read-only data that
+// shares the code's segment.
+extern "C" void _fini();
 
-// The walk over the program and its libraries (the program comes first).
-struct SPrefaultWalk {
-  bool program = true;
-  uintptr_t startupCode = 0;  // where the code start-up runs begins; 0: not laid out so
-};
-
-// The program's segments: its code and read-only data are mapped, its data
-// and zeroed data made present and writable past the part the dynamic loader
-// made read-only. The libraries loaded with it (the C library, the maths
-// library, the loader) have their code and read-only data mapped too: a page
-// fault costs far more than mapping a page that is already in memory, and
-// without this their first calls (printing, files, maths) fault page by page.
+// The program's segments (the first the walk visits): its code is made
+// present from where start-up's code begins (startupCode, when the link laid
+// that code out together at the end; else all of it), and its data and
+// zeroed data are made present and writable past the part the dynamic loader
+// made read-only. Read-only data and the libraries' pages are left to fault
+// in: start-up reads few of their pages, and mapping pages never read costs
+// their mapping and unmapping for nothing.
 int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
-  SPrefaultWalk& walk = *static_cast<SPrefaultWalk*>(data);
-  const bool isProgram = walk.program;
-  walk.program = false;
-  // The kernel's own shared object is not a file mapping.
-  if (!isProgram && info->dlpi_name && std::strncmp(info->dlpi_name, "linux-vdso", 10) == 0) return 0;
+  const uintptr_t startupCode = *static_cast<const uintptr_t*>(data);
   uintptr_t writableFrom = 0;  // the end of the part made read-only after relocation
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type == PT_GNU_RELRO)
       writableFrom = (info->dlpi_addr + header.p_vaddr + header.p_memsz + kPage - 1) & ~(kPage - 1);
   }
+  const auto codeEnd = reinterpret_cast<uintptr_t>(&_fini);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type != PT_LOAD) continue;
     uintptr_t first = info->dlpi_addr + header.p_vaddr;
     uintptr_t end = first + header.p_memsz;
-    if (!(header.p_flags & PF_W)) {
-      if (isProgram) {
-        // Code laid out for start-up: what lies before it is run later if at all.
-        if (walk.startupCode > first && walk.startupCode < end) first = walk.startupCode;
-        // Nor is the unwinding tables' part read at start (several hundred
-        // kilobytes where code and read-only data share the segment).
-        if (const uintptr_t tables = UnwindTablesStart(info); tables > first && tables < end) end = tables;
-      }
+    if (header.p_flags & PF_X) {
+      if (startupCode > first && startupCode < end) first = startupCode;
+      if (codeEnd > first && codeEnd < end) end = codeEnd;
       Populate(first, end, kPopulateRead);
-    } else if (isProgram) {
+    } else if (header.p_flags & PF_W) {
       first = std::max(first & ~(kPage - 1), writableFrom);
       Populate(first, end, kPopulateWrite);
     }
   }
-  return 0;
+  return 1;  // the program only
 }
 
 }  // namespace
@@ -351,8 +321,8 @@ void Memory_Prefault(void* block, uint64_t bytes) {
 }
 
 void Memory_PrefaultProgram(const void* startupCode) {
-  SPrefaultWalk walk{.startupCode = reinterpret_cast<uintptr_t>(startupCode)};
-  dl_iterate_phdr(PrefaultSegments, &walk);
+  uintptr_t startupAddress = reinterpret_cast<uintptr_t>(startupCode);
+  dl_iterate_phdr(PrefaultSegments, &startupAddress);
   // The heap: the C library's allocator writes each new page of it as the
   // small blocks of start-up reach it, a fault a page. Its first step (the
   // allocator's padding past the first block) is made present at once. (Asking

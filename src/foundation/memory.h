@@ -62,14 +62,14 @@ void Memory_UnmapHuge(void* block, uint64_t bytes);
 // that cannot do it leaves the pages to fault as usual. Contents never change.
 void Memory_Prefault(void* block, uint64_t bytes);
 
-// Makes the program's own pages present at once: its code and read-only
-// data (not its unwinding tables, read only when an exception is thrown),
-// and its data and zeroed data past the part the dynamic loader made
-// read-only; and the code and read-only data of the libraries loaded with it.
-// A program whose link laid out the code start-up runs together at the end
-// of its code passes the first of it as startupCode: the code before it is
-// left to fault in when (if ever) it runs. Called once, first thing, by the
-// vantor program (not by the test programs).
+// Makes the program's own pages present at once: its code, and its data and
+// zeroed data past the part the dynamic loader made read-only; and the
+// heap's first step. Read-only data and the libraries' pages fault in as
+// they are read (start-up reads few of them). A program whose link laid out
+// the code start-up runs together at the end of its code passes the first of
+// it as startupCode: the code before it is left to fault in when (if ever) it
+// runs. Called once, first thing, by the vantor program (not by the test
+// programs).
 void Memory_PrefaultProgram(const void* startupCode = nullptr);
 
 class MemoryManager {

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -386,11 +387,6 @@ TEST(MemoryPrefault, TheProgramsDataKeepsItsValuesAndItsPagesNeedNoFaults) {
   EXPECT_LT(FaultsToTouch(traps, g_programZeros, sizeof g_programZeros), long(kProgramPages) / 4);
 }
 
-// Read-only data, never read before the test: the kernel maps a few pages
-// around each fault, so without the request reading every page would still trap
-// several times.
-const char g_programConstants[kProgramPages * 4096] = {5, 4, 3};
-
 // Reads a byte of each page of [bytes, bytes + size) and answers the faults trapped.
 long FaultsToRead(const STrapCounter& traps, const char* bytes, size_t size, long& sum) {
   const long before = traps.Read();
@@ -398,19 +394,38 @@ long FaultsToRead(const STrapCounter& traps, const char* bytes, size_t size, lon
   return traps.Read() - before;
 }
 
-TEST(MemoryPrefault, TheProgramsReadOnlyDataIsMappedWithoutFaults) {
-  // Given where the code start-up runs begins, the code before it is left
-  // alone; the read-only data after the code is mapped all the same.
+extern "C" void _fini();  // the C library's finaliser, linked right after the program's code
+
+// Pages of [first, end) that the page table holds (read from
+// /proc/self/pagemap); -1 where the system does not tell.
+long PresentPages(const char* first, const char* end) {
+  const int map = open("/proc/self/pagemap", O_RDONLY);
+  if (map < 0) return -1;
+  long present = 0;
+  for (auto page = reinterpret_cast<uintptr_t>(first) / 4096; page * 4096 < reinterpret_cast<uintptr_t>(end); ++page) {
+    uint64_t entry = 0;
+    if (pread(map, &entry, sizeof entry, off_t(page * sizeof entry)) != sizeof entry) {
+      close(map);
+      return -1;
+    }
+    present += long(entry >> 63);
+  }
+  close(map);
+  return present;
+}
+
+TEST(MemoryPrefault, TheProgramsCodeFromTheStartUpOnIsMapped) {
+  // Given where the code start-up runs begins, the code from there to its end
+  // is mapped, the megabytes never run included.
   Memory_PrefaultProgram(reinterpret_cast<const void*>(&FaultsToRead));
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer reads the shadow of what is read, and its shadow pages fault.
-  GTEST_SKIP() << "the sanitizer's shadow memory adds faults of its own";
-#endif
-  STrapCounter traps;
-  if (!SystemPrefaults() || traps.Read() < 0) GTEST_SKIP() << "this system cannot make pages present on request or count faults";
-  long sum = 0;
-  EXPECT_LT(FaultsToRead(traps, g_programConstants, sizeof g_programConstants, sum), 2);
-  EXPECT_EQ(sum, 5);  // the other pages are zero
+  if (!SystemPrefaults()) GTEST_SKIP() << "this system cannot make pages present on request";
+  const auto* code = reinterpret_cast<const char*>(&FaultsToRead);
+  const auto* codeEnd = reinterpret_cast<const char*>(&_fini);
+  ASSERT_LT(code, codeEnd);
+  const long pages = long((reinterpret_cast<uintptr_t>(codeEnd) - 1) / 4096 - reinterpret_cast<uintptr_t>(code) / 4096 + 1);
+  const long present = PresentPages(code, codeEnd);
+  if (present < 0) GTEST_SKIP() << "this system does not show a program its page table";
+  EXPECT_EQ(present, pages);
   // The heap stays usable and keeps its contents.
   auto* block = static_cast<char*>(std::malloc(100));
   ASSERT_NE(block, nullptr);
