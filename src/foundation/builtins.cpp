@@ -92,9 +92,6 @@ int32_t FindEntry(const char* name) {
   return SlotOf(name, hash).entryPlusOne - 1;
 }
 
-// The registry holds a table for each kind of run the rows tell apart
-// (version-2 content or not, Steam mode or not); the globals above are the
-// current kind's, the others wait here with their name indexes.
 // The registry's own entries, listed for freeing (the table also points at
 // rows, which it never frees nor reads to free).
 struct SOwnedEntry {
@@ -103,6 +100,9 @@ struct SOwnedEntry {
 };
 SOwnedEntry* g_owned = nullptr;
 
+// The registry holds a table for each kind of run the rows tell apart
+// (version-2 content or not, Steam mode or not); the globals above are the
+// current kind's, the others wait here with their name indexes.
 struct SKindTable {
   const SBuiltinEntry** table = nullptr;
   SOwnedEntry* owned = nullptr;
@@ -149,10 +149,9 @@ void MakeCurrent(int32_t kind) {
   g_kind = kind;
 }
 
-// Grows the capacity (by kGrowth at a time) to hold more entries past the count.
-void Reserve(int32_t more) {
-  if (Code_Function_Count + more <= Code_Function_Capacity) return;
-  while (Code_Function_Count + more > Code_Function_Capacity) Code_Function_Capacity += kGrowth;
+// Grows the capacity by kGrowth entries.
+void Grow() {
+  Code_Function_Capacity += kGrowth;
   if (Code_Function_Capacity > g_reserved) {
     // The table's block holds room well past the capacity (doubling from
     // kFirstReservation entries) and is not cleared: the registrations of a
@@ -172,7 +171,7 @@ void Reserve(int32_t more) {
 }
 
 void Put(const SBuiltinEntry* entry) {
-  Reserve(1);
+  if (Code_Function_Count >= Code_Function_Capacity) Grow();
   Code_Function_Table[Code_Function_Count++] = entry;
   g_namesCount = -1;
 }
