@@ -208,18 +208,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
   const bool steam = Run_CommandLineFlags.steam;
   for (size_t i = 0; i < count; ++i) {
     const SBuiltinRow& row = rows[i];
-    switch (row.runs) {
-      case BUILTIN_ALL_RUNS: break;
-      case BUILTIN_VERSION1_ONLY:
-        if (version2) continue;
-        break;
-      case BUILTIN_VERSION2_ONLY:
-        if (!version2) continue;
-        break;
-      case BUILTIN_NOT_STEAM:
-        if (steam) continue;
-        break;
-    }
+    if (!Builtin_RunsNow(row.runs, version2, steam)) continue;
     if (row.nameFits)
       Put(&row);
     else

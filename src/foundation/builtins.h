@@ -57,6 +57,17 @@ enum EBuiltinRuns : uint8_t {
   BUILTIN_NOT_STEAM,      // every run outside Steam mode
 };
 
+// Whether a run with (or without) version-2 content, in (or out of) Steam
+// mode, is among the runs.
+constexpr bool Builtin_RunsNow(EBuiltinRuns runs, bool version2, bool steam) {
+  switch (runs) {
+    case BUILTIN_VERSION1_ONLY: return !version2;
+    case BUILTIN_VERSION2_ONLY: return version2;
+    case BUILTIN_NOT_STEAM: return !steam;
+    default: return true;
+  }
+}
+
 // One name of the registry, 32 bytes. An area's registration table is an
 // array of them, its rows, written {name, handler, argument count[, flag[,
 // runs]]}: the registry points at the rows themselves (so registering a row

@@ -214,17 +214,8 @@ SAddedConstant* g_added = nullptr;
 int32_t g_addedCount = 0;
 int32_t g_addedCapacity = 0;
 
-bool RunsNow(EBuiltinRuns runs, bool version2, bool steam) {
-  switch (runs) {
-    case BUILTIN_VERSION1_ONLY: return !version2;
-    case BUILTIN_VERSION2_ONLY: return version2;
-    case BUILTIN_NOT_STEAM: return !steam;
-    default: return true;
-  }
-}
-
 void Select(const SConstantRows& table, bool version2, bool steam) {
-  if (!RunsNow(table.runs, version2, steam) || table.count == 0) return;
+  if (!Builtin_RunsNow(table.runs, version2, steam) || table.count == 0) return;
   g_selected[g_selectedCount++] = table;
   g_rowCount += int32_t(table.count);
 }
