@@ -37,7 +37,8 @@ std::string FillList(const std::string& list, int n) {
          Store("global.i", Var("global.i") + Num(1) + "    add.v.v\n") + "    b fill\nfilled:\n";
 }
 
-// Counts frames in its step event and ends the game after 40.
+// Counts frames in its step event and calls game_end after 40 (which does
+// nothing on this platform: the run ends at --max-frames).
 std::string StepCounter() {
   return Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n") + Var("global.count") + Num(40) +
          "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
@@ -285,7 +286,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
     client.Ask(11, CPayload().U32(2 | 4).b, vmState);
     client.Send(9, CPayload().U32(1).U64(step).U32(0).U32(0).b);
     client.Send(4);
-    client.ClosedByPeer();
+    FinishUnpaced(client);
   });
   SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
   ide.join();
@@ -548,7 +549,7 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
     overEnd = s;
     client.Send(9, CPayload().U32(1).U64(event).U32(0).U32(0).b);
     client.Send(4);
-    client.ClosedByPeer();
+    FinishUnpaced(client);
   });
   SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3000", path});
   ide.join();

@@ -122,7 +122,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   SFrameStatus before, atBreak;
   std::vector<std::string> list, map, stack, grid, bigGrid, missing, listAfterSet;
   std::string secondGreeting;
-  bool setAnswered = false, closedOnZeroSize = false;
+  bool setAnswered = false, closedOnZeroSize = false, reconnected = false;
   std::thread ide([&] {
     pollfd p{pingSocket, POLLIN, 0};
     if (poll(&p, 1, kIdeWaitMs) > 0) {
@@ -198,13 +198,18 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
       setAnswered = r.U32() == 1 && r.AtEnd();
     }
     listAfterSet = ReadDs(client, 0, 0, -1);
-    // Clear the breakpoint and resume: the game counts its frames and ends.
+    // Clear the breakpoint and resume: the game runs on to its last frame.
     client.Send(9, CPayload().U32(1).U64(step).U32(0).U32(0).b);
     client.Send(4);
     check(PingAnswered(client), "ping after resume");
     // A request claiming size 0 closes the connection.
     client.Send(15, {}, 0);
     closedOnZeroSize = client.ClosedByPeer();
+    // Another IDE may connect to the game running on; it turns frame limiting
+    // off, so the frames left run back to back.
+    CIdeClient again;
+    reconnected = again.Connect(port);
+    if (reconnected) FinishUnpaced(again);
   });
 
   SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500",
@@ -282,6 +287,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   EXPECT_TRUE(setAnswered);
   EXPECT_EQ(listAfterSet, (std::vector<std::string>{"size 2", "5", "\"set\""}));
   EXPECT_TRUE(closedOnZeroSize);
+  EXPECT_TRUE(reconnected);
   EXPECT_NE(run.out.find("Breakpoint at 0x1234 ignored"), std::string::npos);
 }
 
@@ -301,9 +307,10 @@ TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
   std::thread ide([&] {
     CIdeClient client;
     connected = client.Connect(port + 1);
-    if (connected) client.Send(4);
+    if (!connected) return;
+    client.Send(4);
     // Stay until the game has ended.
-    client.ClosedByPeer();
+    FinishUnpaced(client);
   });
   SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500",
                                       WriteGameFile(folder, Game(DebuggedGame(port)))});
@@ -338,8 +345,12 @@ TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
     std::thread ide([&] {
       CIdeClient client;
       loggedIn = client.Connect(port, c.word1, c.word2);
-      if (loggedIn) client.Send(4);  // resume
-      client.ClosedByPeer();
+      if (!loggedIn) {
+        client.ClosedByPeer();
+        return;
+      }
+      client.Send(4);  // resume
+      FinishUnpaced(client);
     });
     SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "300",
                                         WriteGameFile(folder, Game(DebuggedGame(port)))});

@@ -138,3 +138,12 @@ inline SFrameStatus FrameStatus(CIdeClient& ide, uint32_t word, uint32_t flags =
   return s;
 }
 
+// Ends a session whose game runs on to --max-frames (game_end does nothing on
+// this platform): frame limiting off (the frame status's flag 2), so the
+// frames left run back to back instead of at the game's speed; then waits
+// for the run to end and close the connection.
+inline bool FinishUnpaced(CIdeClient& ide) {
+  FrameStatus(ide, 0, 2);
+  return ide.ClosedByPeer();
+}
+
