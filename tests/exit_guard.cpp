@@ -1,6 +1,13 @@
 // Linked into every test program. It registers the engine's hooks before any
 // test runs, as the runner does at start-up.
 //
+// Mesa's software rasterizer draws in the thread that calls it: with threads
+// of its own (one a processor by default), the leak checker's thread walk at
+// the exit of a sanitized vantor that drew crashes on machines of some
+// processor counts (two among them). Set here, it holds for the runs of the
+// vantor binary that the tests start too, unless a test's environment says
+// otherwise.
+//
 // Code under test that ends the process
 // (a headless room start, a game end) would make the test that ran it pass
 // with status 0 before its checks ran; this turns such an end into a failure.
@@ -20,6 +27,8 @@ void FailWhenATestEndsTheProcess() {
   std::fflush(stderr);
   std::_Exit(1);
 }
+
+const bool kSingleThreadedRasterizer = (setenv("LP_NUM_THREADS", "0", 0), true);
 
 const bool kHooksRegistered = (Engine_RegisterHooks(), true);
 
