@@ -68,6 +68,12 @@ void AdoptStrayRoom(CGameRoom* stray, CGameRoom* into) {
   delete stray;
 }
 
+// The removal pass walks the whole active list (a million instances cost
+// milliseconds): it runs when an instance was marked since the last pass.
+void RemoveMarked(CGameRoom* room) {
+  if (Instance_RemovedCount > 0) room->RemoveMarkedInstances();
+}
+
 void MergeCarried(CGameRoom* room) {
   // A carried instance merges into the first active instance of its id.
   std::unordered_map<int32_t, CGameInstance*> firstOfId;
@@ -155,10 +161,13 @@ void StartRoom(int32_t index, bool gameStart) {
       i->m_created = 1;
     }
   }
-  copy->RemoveMarkedInstances();
+  // A kept room may hold instances marked before it was left or read
+  // marked from a saved game: its first pass looks at every instance.
+  if (fresh) RemoveMarked(copy);
+  else copy->RemoveMarkedInstances();
   if (gameStart) {
     PerformEventAll(EVENT_OTHER, 2);
-    copy->RemoveMarkedInstances();
+    RemoveMarked(copy);
   }
   if (fresh && copy->m_pCreationCode) {
     if (Game_ObjectRuntime && GlobalObject) {
@@ -179,21 +188,21 @@ void StartRoom(int32_t index, bool gameStart) {
     }
   }
   PerformEventAll(EVENT_OTHER, 4);
-  copy->RemoveMarkedInstances();
+  RemoveMarked(copy);
 }
 
 void EndRoom(bool gameEnd) {
   CGameRoom* room = Run_Room;
   if (!room) return;
-  room->RemoveMarkedInstances();
+  RemoveMarked(room);
   const int32_t pending = Run_PendingRoom;
   Run_PendingRoom = -1;
   PerformEventAll(EVENT_OTHER, 5);
-  room->RemoveMarkedInstances();
+  RemoveMarked(room);
   if (gameEnd) {
     room->CleanUpPersistentInstances();
     PerformEventAll(EVENT_OTHER, 3);
-    room->RemoveMarkedInstances();
+    RemoveMarked(room);
   }
   // A fatal error in these events ends the game, whatever was pending.
   Run_PendingRoom = ErrorFatalShown ? -400 : pending;
@@ -212,7 +221,7 @@ void EndRoom(bool gameEnd) {
     }
     i = next;
   }
-  room->RemoveMarkedInstances();
+  RemoveMarked(room);
   room->ReleaseLayerTileChunks();
   Camera_FreeScriptInstance();
   const bool kept = room->m_persistent && IsCopy(room);
