@@ -13,6 +13,7 @@
 #include <new>
 
 #include "foundation/memory.h"
+#include "world/record_blocks.h"
 
 // The home slot of an id in a table of 2^(32 - shift) slots (at least 4):
 // four ids in a row (the same id / 4) get four slots side by side, one cache
@@ -119,8 +120,17 @@ class TIdTable {
   static SSlot* Allocate(size_t size) {
     const size_t bytes = size * sizeof(SSlot);
     if (bytes >= kHuge) return static_cast<SSlot*>(Memory_MapHuge(bytes, true));  // zero already
-    void* block = std::calloc(size, sizeof(SSlot));
+    // A new table is written all over at once: its pages are made present
+    // together, not one fault each.
+    if (bytes < kRecordBlockPrefault) {
+      void* block = std::calloc(size, sizeof(SSlot));
+      if (!block) throw std::bad_alloc();
+      return static_cast<SSlot*>(block);
+    }
+    void* block = std::malloc(bytes);
     if (!block) throw std::bad_alloc();
+    Memory_Prefault(block, bytes);
+    std::memset(block, 0, bytes);
     return static_cast<SSlot*>(block);
   }
   static void Release(SSlot* slots, size_t size) {

@@ -3,7 +3,10 @@
 // page and, on a virtual machine, the host's work behind it, often more than
 // filling the records; so a block of 2 MiB or more is mapped on its own on
 // huge pages (one fault per 2 MiB; Memory_MapHuge) and pools grow their
-// blocks geometrically up to that size.
+// blocks geometrically up to that size. The pages of a smaller block from
+// 64 KiB on are made present together when it is made (one request in place
+// of a fault each; a pool hands its records out in address order, so the
+// block fills before the next is made).
 #pragma once
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include "foundation/memory.h"
 
 constexpr size_t kRecordBlockHuge = size_t(2) << 20;
+// From this size on a block below kRecordBlockHuge is made present at once.
+constexpr size_t kRecordBlockPrefault = size_t(64) << 10;
 
 // A block of at least bytes, aligned to 64 bytes (to 2 MiB, on huge pages,
 // from 2 MiB on); never null. Given back with the same bytes.
@@ -21,6 +26,7 @@ inline void* RecordBlock_Alloc(size_t bytes) {
   if (bytes >= kRecordBlockHuge) return Memory_MapHuge(bytes, false);
   void* block = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
   if (!block) throw std::bad_alloc();
+  if (bytes >= kRecordBlockPrefault) Memory_Prefault(block, bytes);
   return block;
 }
 inline void RecordBlock_Free(void* block, size_t bytes) {
@@ -45,8 +51,10 @@ struct TRecordAllocator {
   explicit TRecordAllocator(const TRecordAllocator<U, Populate>&) {}
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes < kRecordBlockHuge) return static_cast<T*>(::operator new(bytes));
-    return static_cast<T*>(Memory_MapHuge(bytes, Populate));
+    if (bytes >= kRecordBlockHuge) return static_cast<T*>(Memory_MapHuge(bytes, Populate));
+    T* block = static_cast<T*>(::operator new(bytes));
+    if (Populate && bytes >= kRecordBlockPrefault) Memory_Prefault(block, bytes);
+    return block;
   }
   void deallocate(T* block, size_t n) {
     const size_t bytes = n * sizeof(T);
