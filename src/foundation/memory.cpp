@@ -280,6 +280,73 @@ int PrefaultSegments(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
+#ifndef VANTOR_ASAN
+namespace {
+// Blocks given back are kept, up to kHugeSpareMost bytes, for the next
+// requests: a table that doubles gives back its old storage just as the
+// pools ask for more, and a fresh page costs its clearing by the system
+// (and, on a virtual machine, the host's work behind it) where a kept one
+// is cleared here at the speed of memory. A request takes the smallest kept
+// block that holds it, the rest of that block staying kept.
+struct SHugeSpare {
+  char* start;
+  uint64_t bytes;
+};
+constexpr uint64_t kHugeSpareMost = uint64_t(64) << 20;
+constexpr size_t kHugeSpareCount = 32;
+struct SHugeSpares {
+  std::mutex lock;
+  SHugeSpare blocks[kHugeSpareCount];
+  size_t count = 0;
+  uint64_t bytes = 0;
+};
+SHugeSpares& HugeSpares() {
+  static SHugeSpares spares;
+  return spares;
+}
+
+// A kept block of whole bytes (a multiple of kHuge), or null; then the kept
+// blocks smaller than that are given back to the system (a growing pool's
+// requests do not shrink, so they would only be held).
+char* TakeHugeSpare(uint64_t whole) {
+  SHugeSpares& s = HugeSpares();
+  std::lock_guard<std::mutex> hold(s.lock);
+  size_t best = s.count;
+  for (size_t k = 0; k < s.count; ++k)
+    if (s.blocks[k].bytes >= whole && (best == s.count || s.blocks[k].bytes < s.blocks[best].bytes)) best = k;
+  if (best == s.count) {
+    for (size_t k = 0; k < s.count;) {
+      if (s.blocks[k].bytes >= whole) {
+        ++k;
+        continue;
+      }
+      munmap(s.blocks[k].start, s.blocks[k].bytes);
+      s.bytes -= s.blocks[k].bytes;
+      s.blocks[k] = s.blocks[--s.count];
+    }
+    return nullptr;
+  }
+  SHugeSpare& b = s.blocks[best];
+  char* block = b.start;
+  b.start += whole;
+  b.bytes -= whole;
+  s.bytes -= whole;
+  if (b.bytes == 0) b = s.blocks[--s.count];
+  return block;
+}
+
+// Keeps a block of whole bytes; false when the kept blocks are full.
+bool KeepHugeSpare(char* block, uint64_t whole) {
+  SHugeSpares& s = HugeSpares();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.count == kHugeSpareCount || s.bytes + whole > kHugeSpareMost) return false;
+  s.blocks[s.count++] = SHugeSpare{block, whole};
+  s.bytes += whole;
+  return true;
+}
+}  // namespace
+#endif
+
 void* Memory_MapHuge(uint64_t bytes, bool populate) {
   const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
 #ifdef VANTOR_ASAN
@@ -291,6 +358,10 @@ void* Memory_MapHuge(uint64_t bytes, bool populate) {
   std::memset(zeroed, 0, whole);
   return zeroed;
 #else
+  if (char* kept = TakeHugeSpare(whole)) {
+    std::memset(kept, 0, whole);
+    return kept;
+  }
   // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
   void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) OutOfMemory(bytes);
@@ -310,7 +381,9 @@ void Memory_UnmapHuge(void* block, uint64_t bytes) {
   (void)bytes;
   std::free(block);
 #else
-  if (block) munmap(block, (bytes + kHuge - 1) / kHuge * kHuge);
+  if (!block) return;
+  const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+  if (!KeepHugeSpare(static_cast<char*>(block), whole)) munmap(block, whole);
 #endif
 }
 

@@ -53,6 +53,8 @@ void Memory_AskForHugePages(void* block, uint64_t bytes);
 // huge page. A refused request ends the process like any other.
 void* Memory_MapHuge(uint64_t bytes, bool populate);
 // Gives back a block of Memory_MapHuge (bytes as asked for); null is nothing.
+// Up to 64 MiB of given-back blocks stay mapped for the next requests
+// (cleared when handed out again) until a larger request finds none.
 void Memory_UnmapHuge(void* block, uint64_t bytes);
 
 // Makes the pages of [block, block + bytes) present and writable in one

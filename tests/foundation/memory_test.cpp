@@ -473,6 +473,28 @@ TEST(MemoryPrefault, AMappedBlockStartsOnAHugePageReadsZeroAndMayComePresent) {
   Memory_UnmapHuge(nullptr, 1);
 }
 
+// A block given back is kept for the next requests: a smaller one is cut
+// from it (here the only kept block large enough), and each reads zero whole
+// though the block was written over before it was given back.
+TEST(MemoryPrefault, AGivenBackBlockServesTheNextRequestsZeroed) {
+  constexpr uint64_t kBytes = 10u << 20;
+  auto* first = static_cast<char*>(Memory_MapHuge(kBytes, true));
+  std::memset(first, 0xAB, kBytes);
+  Memory_UnmapHuge(first, kBytes);
+  for (uint64_t bytes : {uint64_t(8u << 20) - 5, uint64_t(2u << 20)}) {
+    SCOPED_TRACE(bytes);
+    auto* block = static_cast<char*>(Memory_MapHuge(bytes, false));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
+    EXPECT_EQ(std::count(block, block + bytes, 0), int64_t(bytes));
+#if !defined(__SANITIZE_ADDRESS__)  // (under the sanitizer the blocks are the C library's)
+    if (bytes > (6u << 20)) EXPECT_EQ(block, first);
+#endif
+    std::memset(block, 0xCD, bytes);
+    Memory_UnmapHuge(block, bytes);
+  }
+}
+
 TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
   // The pools make their fresh blocks present a window at a time: taking
   // many small blocks, or large ones, traps far less than once a page.
