@@ -11,8 +11,8 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-template <typename Key>
-void ExpectLikeMap(const TSortedBlocks<Key, int>& blocks, const std::map<Key, int>& map, Key probe, int step) {
+template <typename Blocks, typename Key>
+void ExpectLikeMap(const Blocks& blocks, const std::map<Key, int>& map, Key probe, int step) {
   auto above = map.upper_bound(probe), from = map.lower_bound(probe), found = map.find(probe);
   const int* a = blocks.Above(probe);
   const int* f = blocks.From(probe);
@@ -39,7 +39,8 @@ struct SBlocksCase {
 
 // Both built in order over every stride-th key of the case's range (values
 // key x times), when the case asks for it.
-void AppendFirst(TSortedBlocks<int32_t, int>& blocks, std::map<int32_t, int>& map, const SBlocksCase& c,
+template <typename Blocks>
+void AppendFirst(Blocks& blocks, std::map<int32_t, int>& map, const SBlocksCase& c,
                  int32_t stride, int times) {
   if (!c.appendFirst) return;
   for (int32_t k = -c.range; k < c.range; k += stride) {
@@ -55,7 +56,8 @@ int32_t NextKey(uint32_t& seed, const SBlocksCase& c) {
 }
 
 // The key erased from both, or set to the step in both, as the seed says.
-void Change(TSortedBlocks<int32_t, int>& blocks, std::map<int32_t, int>& map, uint32_t seed, int32_t key,
+template <typename Blocks>
+void Change(Blocks& blocks, std::map<int32_t, int>& map, uint32_t seed, int32_t key,
             const SBlocksCase& c, int step) {
   if (int((seed >> 3) % 100) < c.erasePercent) {
     blocks.Erase(key);
@@ -66,7 +68,12 @@ void Change(TSortedBlocks<int32_t, int>& blocks, std::map<int32_t, int>& map, ui
   }
 }
 
-TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
+// Blocks of 4 keys in groups of 4: the same cases split, empty and merge
+// groups as well (the room's sizes reach that at a hundred thousand keys).
+using SSmallBlocks = TSortedBlocks<int32_t, int, 4, 4>;
+
+template <typename Blocks>
+void ExpectCasesLikeMap() {
   const SBlocksCase cases[] = {
       {"few keys, many replacements", 40, 3000, 30, false},
       {"spread keys, mostly sets (splits)", 20000, 12000, 10, false},
@@ -75,7 +82,7 @@ TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
   };
   for (const SBlocksCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TSortedBlocks<int32_t, int> blocks;
+    Blocks blocks;
     std::map<int32_t, int> map;
     AppendFirst(blocks, map, c, 2, 3);
     uint32_t seed = 2101988;
@@ -105,10 +112,16 @@ TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
   }
 }
 
+TEST(SortedBlocksTest, AnswersWhatAMapAnswersThroughSplitsErasuresAndMerges) {
+  ExpectCasesLikeMap<TSortedBlocks<int32_t, int>>();
+  ExpectCasesLikeMap<SSmallBlocks>();
+}
+
 // The room asks about one depth a few times before it changes it (is there
 // a layer of it, where does a new one go) and right after: every answer
 // before and after a change of a key, at the key and beside it, is the map's.
-TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
+template <typename Blocks>
+void ExpectAnswersAroundEachChange() {
   const SBlocksCase cases[] = {
       {"sets and erasures at few keys", 30, 2000, 40, false},
       {"sets spread (splits)", 5000, 4000, 10, false},
@@ -116,7 +129,7 @@ TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
   };
   for (const SBlocksCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TSortedBlocks<int32_t, int> blocks;
+    Blocks blocks;
     std::map<int32_t, int> map;
     AppendFirst(blocks, map, c, 1, 1);
     uint32_t seed = 7;
@@ -128,6 +141,11 @@ TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
       ExpectLikeMap(blocks, map, key, step);
     }
   }
+}
+
+TEST(SortedBlocksTest, AnswersAroundEachChangeOfAKey) {
+  ExpectAnswersAroundEachChange<TSortedBlocks<int32_t, int>>();
+  ExpectAnswersAroundEachChange<SSmallBlocks>();
 }
 
 TEST(SortedBlocksTest, FloatKeysOrderAsTheirValues) {
