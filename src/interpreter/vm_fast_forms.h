@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 #include "foundation/object.h"
+#include "foundation/prefetch.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "interpreter/builtin_variables.h"
@@ -717,8 +718,8 @@ inline void RunWithNumbers(SVMFrame* frame, uint8_t* sp, uint32_t varWord, uint3
   int64_t p = position - 1;
   for (; p > 0 && entries[p] && entries[p]->m_kind == OBJECT_KIND_INSTANCE; --p) {
     if (p > 2) {
-      __builtin_prefetch(entries[p - 2]);
-      __builtin_prefetch(reinterpret_cast<const uint8_t*>(entries[p - 2]) + fields);
+      Cache_Prefetch(entries[p - 2]);
+      Cache_Prefetch(reinterpret_cast<const uint8_t*>(entries[p - 2]) + fields);
     }
     frame->self = entries[p];
     auto* self = reinterpret_cast<CGameInstance*>(entries[p]);

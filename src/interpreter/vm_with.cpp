@@ -14,6 +14,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/prefetch.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
@@ -166,8 +167,8 @@ VM_HANDLER(DoPopEnv) {
         frame->self = entries[position];
         // The instances still to run are scattered: fetch the next ones early.
         for (int64_t ahead = position - 1; ahead > 0 && ahead >= position - 2; --ahead) {
-          __builtin_prefetch(entries[ahead]);
-          __builtin_prefetch(reinterpret_cast<const uint8_t*>(entries[ahead]) + 64);
+          Cache_Prefetch(entries[ahead]);
+          Cache_Prefetch(reinterpret_cast<const uint8_t*>(entries[ahead]) + 64);
         }
         VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
         return sp;

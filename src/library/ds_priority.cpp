@@ -7,6 +7,7 @@
 #include "foundation/byte_stream.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/prefetch.h"
 #include "library/ds_core.h"
 #include "library/ds_slots.h"
 
@@ -164,8 +165,8 @@ void CDsPriority::DeleteExtreme(SValue& result, bool largest) {
   int32_t a = Extreme(largest);
   if (a < 0) return;
   // The winner's slots load while the index drops its pair.
-  __builtin_prefetch(&m_values[a]);
-  __builtin_prefetch(&m_priorities[a]);
+  Cache_Prefetch(&m_values[a]);
+  Cache_Prefetch(&m_priorities[a]);
   if (m_index) {
     m_index->Remove(a, m_count - 1);
     m_index->Settle(largest);

@@ -68,8 +68,7 @@ void AdoptStrayRoom(CGameRoom* stray, CGameRoom* into) {
   delete stray;
 }
 
-// The removal pass walks the whole active list (a million instances cost
-// milliseconds): it runs when an instance was marked since the last pass.
+// The removal pass runs when an instance was marked since the last one.
 void RemoveMarked(CGameRoom* room) {
   if (Instance_RemovedCount > 0) room->RemoveMarkedInstances();
 }
@@ -164,7 +163,7 @@ void StartRoom(int32_t index, bool gameStart) {
   // A kept room may hold instances marked before it was left or read
   // marked from a saved game: its first pass looks at every instance.
   if (fresh) RemoveMarked(copy);
-  else copy->RemoveMarkedInstances();
+  else copy->RemoveMarkedInstances(true);
   if (gameStart) {
     PerformEventAll(EVENT_OTHER, 2);
     RemoveMarked(copy);
@@ -216,8 +215,7 @@ void EndRoom(bool gameEnd) {
       auto* c = new CGameInstance(i->m_id, i->m_objectIndex, false, i->m_x, i->m_y);
       c->CopyFrom(i, false);
       Carry().push_back(c);
-      i->Mark();
-      ++Instance_RemovedCount;
+      Instance_MarkRemoved(i);
     }
     i = next;
   }

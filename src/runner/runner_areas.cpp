@@ -7,4 +7,5 @@ void Run_ResetPendingLists() {
   PendingObjectChangeList.clear();
   PendingDepthList.clear();
   PendingActivationList.clear();
+  PendingRemovalList.clear();
 }

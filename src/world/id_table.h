@@ -13,6 +13,7 @@
 #include <new>
 
 #include "foundation/memory.h"
+#include "foundation/prefetch.h"
 #include "world/record_blocks.h"
 
 // The home slot of an id in a table of 2^(32 - shift) slots (at least 4):
@@ -80,9 +81,14 @@ class TIdTable {
     m_shift = 32;
   }
   size_t Count() const { return m_count; }
-  // Asks the cache for id's home slot (where a Find starts).
+  // Asks the cache for id's home slot (where a Find starts) and the line
+  // after it: a table near half full has runs of entries past a home, and a
+  // Set or an Erase walks to a run's end.
   void Prefetch(int32_t id) const {
-    if (m_count) __builtin_prefetch(&m_slots[Home(id)]);
+    if (!m_count) return;
+    const size_t home = Home(id);
+    Cache_Prefetch(&m_slots[home]);
+    Cache_Prefetch(&m_slots[(home + 4) & (m_size - 1)]);
   }
 
  private:

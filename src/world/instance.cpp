@@ -13,6 +13,7 @@
 #include <new>
 
 #include "foundation/memory.h"
+#include "foundation/prefetch.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "foundation/variable_names.h"
@@ -97,6 +98,8 @@ void* CGameInstance::operator new(size_t size) {
   if (size > kInstanceBlock) return ::operator new(size, std::align_val_t(64));
   if (void* block = g_blocks.freed) {
     std::memcpy(&g_blocks.freed, block, sizeof(void*));
+    // The next creation's block, freed long ago as a rule: asked for now.
+    if (g_blocks.freed) Instance_PrefetchBlock(static_cast<const CGameInstance*>(g_blocks.freed));
     return block;
   }
   if (g_blocks.fresh == g_blocks.freshEnd) NewInstanceChunk();
@@ -260,6 +263,9 @@ CGameInstance::~CGameInstance() {
   // Out of every object list that still holds it (an object change still
   // pending leaves it in the previous object's lists).
   SLinkedList<CGameInstance>::LeaveAll(this);
+  // An instance deleted outside the room's passes (a room's creation code
+  // runs on a temporary one) leaves no pointer on a pending list.
+  Pending_Forget(this);
   if (m_pExtras && m_pExtras->physicsBody && World_PhysicsHooks.instanceFreed) World_PhysicsHooks.instanceFreed(this);
   Instance_FreeSkeleton(this);
   delete m_pExtras;
@@ -333,7 +339,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
     for (uint32_t i = 0; i < slots; ++i) SValue_Assign(m_slots[i], source->m_slots[i], ARRAY_NO_INDEX);
   }
   m_marked = source->m_marked;
-  if (m_marked) ++Instance_RemovedCount;
+  if (m_marked) Instance_NoteMarked(this);
   m_deactivated = source->m_deactivated;
   m_pathIndex = source->m_pathIndex;
   m_pathPosition = source->m_pathPosition;
@@ -457,18 +463,22 @@ CGameInstance* Instance_Find(int32_t id) {
 }
 
 void Instance_PrefetchId(int32_t id) {
-  if (!g_ids.slots.empty()) __builtin_prefetch(&g_ids.slots[g_ids.Home(id)]);
+  // The home slot's line and the next (a run of entries may go on past it).
+  if (g_ids.slots.empty()) return;
+  const size_t home = g_ids.Home(id);
+  Cache_Prefetch(&g_ids.slots[home]);
+  Cache_Prefetch(&g_ids.slots[g_ids.Next(home | 3)]);
 }
 
 void Instance_PrefetchBlock(const CGameInstance* i) {
   const char* p = reinterpret_cast<const char*>(i);
-  for (size_t line = 0; line < sizeof(CGameInstance); line += 64) __builtin_prefetch(p + line, 1);
+  for (size_t line = 0; line < sizeof(CGameInstance); line += 64) Cache_PrefetchWrite(p + line);
 }
 
 void Instance_PrefetchOwned(const CGameInstance* i) {
   Instance_PrefetchId(i->m_id);
-  if (i->m_slots) __builtin_prefetch(i->m_slots, 1);
-  if (i->m_pListNodes) __builtin_prefetch(i->m_pListNodes, 1);
+  if (i->m_slots) Cache_PrefetchWrite(i->m_slots);
+  if (i->m_pListNodes) Cache_PrefetchWrite(i->m_pListNodes);
 }
 
 void Instance_AddId(CGameInstance* instance) {

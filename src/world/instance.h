@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "foundation/object.h"
+#include "foundation/prefetch.h"
 #include "world/linked_list.h"
 
 class CGameObject;
@@ -276,6 +277,7 @@ class CGameInstance : public CObjectBase {
   uint8_t m_onLayer = 0;
   uint8_t m_outsideRoom = 0;
   uint8_t m_mouseOver = 2;
+  uint8_t m_removalListed = 0;  // on the removal list (world/pending_lists.h)
   int32_t m_id = 0;
   CGameObject* m_pObject = nullptr;
   SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
@@ -303,14 +305,14 @@ class CGameInstance : public CObjectBase {
 inline void Instance_Prefetch(const CGameInstance* i, bool base = false) {
   if (base) {
     const char* p = reinterpret_cast<const char*>(i);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
+    Cache_Prefetch(p);
+    Cache_Prefetch(p + 64);
   }
-  __builtin_prefetch(&i->m_x);
+  Cache_Prefetch(&i->m_x);
 }
 // A hint for the slot array of an instance (reads its address).
 inline void Instance_PrefetchSlots(const CGameInstance* i) {
-  if (i->m_slots) __builtin_prefetch(i->m_slots);
+  if (i->m_slots) Cache_Prefetch(i->m_slots);
 }
 // A hint for the id table's line where a lookup of the id starts.
 void Instance_PrefetchId(int32_t id);

@@ -10,6 +10,7 @@
 #include "world/instance.h"
 #include "world/layers.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {
@@ -69,8 +70,7 @@ void Command_InstanceDestroy(CGameInstance* instance) {
   if (!instance || instance->m_beingDestroyed) return;
   instance->m_beingDestroyed = 1;
   DestroyEvents(instance);
-  instance->Mark();
-  ++Instance_RemovedCount;
+  Instance_MarkRemoved(instance);
 }
 
 void Command_InstanceChange(CGameInstance* instance, int32_t objectIndex, bool performEvents) {

@@ -191,8 +191,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
       Command_InstanceDestroy(i);
     } else {
       Instance_PerformEvent(i, i, EVENT_CLEANUP, 0);
-      i->Mark();
-      ++Instance_RemovedCount;
+      Instance_MarkRemoved(i);
     }
   }
 }

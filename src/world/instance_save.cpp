@@ -8,6 +8,7 @@
 #include "library/saved_records.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 namespace {
@@ -128,7 +129,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_persistent = r.Flag();
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, r.S32());
   m_marked = r.Flag();
-  if (m_marked) ++Instance_RemovedCount;
+  if (m_marked) Instance_NoteMarked(this);
   m_pathIndex = r.S32();
   m_pathPosition = r.F32();
   m_pathPositionPrevious = r.F32();

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "foundation/prefetch.h"
 #include "foundation/run_globals.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"
+#include "world/pending_lists.h"
 #include "world/room.h"
 
 void Layer_DestroyInstance(int32_t id) {
@@ -16,8 +18,7 @@ void Layer_DestroyInstance(int32_t id) {
   if (!i || i->m_marked) return;
   PerformEvent(i, i, i->m_objectIndex, EVENT_DESTROY, 0);
   if (i->m_marked) return;
-  i->Mark();
-  ++Instance_RemovedCount;
+  Instance_MarkRemoved(i);
 }
 
 namespace {
@@ -32,7 +33,7 @@ void WalkElementsAhead(CRoomLayer* layer, F&& visit) {
     if (e->kind != LAYER_ELEMENT_INSTANCE) return;
     const auto* ie = static_cast<const CLayerInstanceElement*>(e);
     if (ie->instanceId >= 0) Instance_PrefetchId(ie->instanceId);
-    if (ie->instance) __builtin_prefetch(&ie->instance->m_onLayer, 1);
+    if (ie->instance) Cache_PrefetchWrite(&ie->instance->m_onLayer);
   };
   CLayerElement* ahead = layer->m_pFirst;
   for (int32_t k = 0; k < kAhead && ahead; ++k, ahead = ahead->next) ask(ahead);

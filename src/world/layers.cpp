@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "foundation/prefetch.h"
 #include "world/instance.h"
 #include "world/room.h"
 #include "world/record_blocks.h"
@@ -67,6 +68,7 @@ struct SPool {
     if (!free.empty()) {
       T* record = free.back();
       free.pop_back();
+      if (!free.empty()) Cache_PrefetchWrite(free.back());  // the next one's line
       return record;
     }
     if (fresh == freshEnd) {
@@ -169,6 +171,7 @@ int32_t LayerPool_FreeCount(int32_t pool) {
 }
 
 int32_t Layer_NextElementId() { return g_elementId++; }
+int32_t Layer_PeekElementId() { return g_elementId; }
 
 int32_t Layer_NextLayerId() {
   if (g_layerId < g_highestLoadedLayerId) g_layerId = g_highestLoadedLayerId;

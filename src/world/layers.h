@@ -239,6 +239,8 @@ void LayerElement_BuildTileChunks(CLayerTileGridElement* element);
 
 // Ids.
 int32_t Layer_NextElementId();
+// The id the next element gets (none is given out).
+int32_t Layer_PeekElementId();
 int32_t Layer_NextLayerId();
 void Layer_RaiseLoadedId(int32_t id);
 

@@ -8,11 +8,40 @@
 CPendingList PendingObjectChangeList(&CGameInstance::m_pendingObjectChange);
 CPendingList PendingDepthList(&CGameInstance::m_pendingDepth);
 CPendingList PendingActivationList(&CGameInstance::m_pendingActivation);
+CRemovalList PendingRemovalList;
+
+void Instance_MarkRemoved(CGameInstance* instance) {
+  instance->Mark();
+  Instance_NoteMarked(instance);
+}
+
+void Instance_NoteMarked(CGameInstance* instance) {
+  ++Instance_RemovedCount;
+  PendingRemovalList.Add(instance);
+}
+
+void Pending_Forget(CGameInstance* instance) {
+  PendingObjectChangeList.Remove(instance);
+  PendingDepthList.Remove(instance);
+  PendingActivationList.Remove(instance);
+  PendingRemovalList.Remove(instance);
+}
 
 void CPendingList::Remove(CGameInstance* instance) {
   if (!Holds(instance)) return;
   m_items.erase(std::remove(m_items.begin(), m_items.end(), instance), m_items.end());
   instance->*m_mark = 0;
+}
+
+void CRemovalList::Remove(CGameInstance* instance) {
+  if (!instance->m_removalListed) return;
+  m_items.erase(std::remove(m_items.begin(), m_items.end(), instance), m_items.end());
+  instance->m_removalListed = 0;
+}
+
+void CRemovalList::clear() {
+  for (CGameInstance* i : m_items) i->m_removalListed = 0;
+  m_items.clear();
 }
 
 void CPendingList::NextEpoch() {

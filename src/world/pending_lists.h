@@ -60,6 +60,37 @@ class CPendingList {
 extern CPendingList PendingObjectChangeList;
 extern CPendingList PendingDepthList;
 extern CPendingList PendingActivationList;
+// Every marked instance not yet deleted, in the order it was marked: the
+// removal pass visits these, not the whole active list. An instance's flag
+// says whether it is listed (its block has no room for an epoch word).
+class CRemovalList {
+ public:
+  void Add(CGameInstance* instance) {
+    if (instance->m_removalListed) return;
+    instance->m_removalListed = 1;
+    m_items.push_back(instance);
+  }
+  void Remove(CGameInstance* instance);
+  void clear();
+  // Moves the entries into out (emptied first). They keep their flags: the
+  // taker clears each one's before it deletes or lists it again.
+  void TakeAll(std::vector<CGameInstance*>& out) {
+    out.clear();
+    out.swap(m_items);
+  }
+  size_t size() const { return m_items.size(); }
+
+ private:
+  std::vector<CGameInstance*> m_items;
+};
+extern CRemovalList PendingRemovalList;
+
+// Marks the instance for removal at the next removal pass.
+void Instance_MarkRemoved(CGameInstance* instance);
+// Counts and lists an instance that was marked (or made or read marked).
+void Instance_NoteMarked(CGameInstance* instance);
+// Takes the instance off every pending list (before it is deleted).
+void Pending_Forget(CGameInstance* instance);
 
 // After an event phase: moves the pending (de)activations between the running
 // room's lists, relinks the pending object changes and places the pending

@@ -162,8 +162,9 @@ class CGameRoom {
   CGameInstance* CreateInstanceLayer(CRoomLayer* layer, int32_t objectIndex, float x, float y);
   // Off the id hash and out of its list, then deleted.
   void DeleteInstance(CGameInstance* instance);
-  // Deletes the marked instances of the active list.
-  void RemoveMarkedInstances();
+  // Deletes the marked instances of the active list: those listed since
+  // they were marked, and with walkAll every marked one the walk finds.
+  void RemoveMarkedInstances(bool walkAll = false);
   // Delete every instance of a list (the active one also leaves the pending lists).
   void DeleteActiveInstances();
   void DeleteDeactivatedInstances();
@@ -303,6 +304,11 @@ class CGameRoom {
   // the new one (its id-table slot was asked for before), which
   // NoLayerAtByNeighbour reads a little later.
   void PrepareLayerPlace(const CGameInstance* instance) const;
+  // Asks the cache for the id tables' slots of the ids that the creations
+  // after the next few get: ids given out one after another fill a run of
+  // four slots (a line) and then another run's line, which would be a miss
+  // in a large table each time.
+  void PrepareNextIds() const;
   // Links a layer after another (null: at the head) and takes it out again,
   // keeping the layer index; the layer map and count are the callers'.
   void AttachLayerAfter(CRoomLayer* layer, CRoomLayer* anchor);
@@ -314,6 +320,8 @@ class CGameRoom {
   // The active list as the last walk saw it, true to the list while
   // m_walkVersion equals m_activeVersion.
   std::vector<CGameInstance*, TRecordAllocator<CGameInstance*>> m_walkOrder;
+  // The removal pass's list of marked instances, kept for its capacity.
+  std::vector<CGameInstance*> m_removalBuffer;
   uint64_t m_walkVersion = ~uint64_t(0);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/prefetch.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
@@ -27,10 +28,15 @@ void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameIn
   --count;
 }
 
-void RemoveFromPendingLists(CGameInstance* instance) {
-  PendingObjectChangeList.Remove(instance);
-  PendingDepthList.Remove(instance);
-  PendingActivationList.Remove(instance);
+void RemoveFromPendingLists(CGameInstance* instance) { Pending_Forget(instance); }
+
+// Asks the cache for what removing a marked instance reads besides its
+// block: its id's slots and the neighbours it is unlinked from.
+void PrefetchRemoval(const CGameRoom* room, const CGameInstance* i) {
+  Instance_PrefetchOwned(i);
+  room->m_instanceElementMap.Prefetch(i->m_id);
+  if (i->m_pPrev) Cache_PrefetchWrite(&i->m_pPrev->m_pNext);
+  if (i->m_pNext) Cache_PrefetchWrite(&i->m_pNext->m_pPrev);
 }
 
 char* CopyText(const char* text) { return text ? VM_StrDup(text) : nullptr; }
@@ -217,6 +223,7 @@ void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {
 }
 
 CGameInstance* CGameRoom::CreateInstance(int32_t objectIndex, float x, float y) {
+  PrepareNextIds();
   auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
   PlaceActive(instance);
   Instance_AddId(instance);
@@ -234,24 +241,33 @@ void CGameRoom::PrepareCreation(int32_t depth, bool behind) {
   CGameInstance* before = m_activeOrder.FirstAbove(sorted);
   if (!before) return;
   if (!behind) {
-    __builtin_prefetch(&before->m_pPrev, 1);
-    __builtin_prefetch(&before->m_layerId);
+    Cache_PrefetchWrite(&before->m_pPrev);
+    Cache_Prefetch(&before->m_layerId);
     return;
   }
-  if (before->m_pPrev) __builtin_prefetch(&before->m_pPrev->m_pNext, 1);
+  if (before->m_pPrev) Cache_PrefetchWrite(&before->m_pPrev->m_pNext);
   // The instance after the new one tells where a new managed layer goes
   // (NoLayerAtByNeighbour): its layer's id-table slot.
   if (Run_Version2 && before->m_layerId != -1) m_layerMap.Prefetch(before->m_layerId);
 }
 
+void CGameRoom::PrepareNextIds() const {
+  const int32_t ahead = 4;
+  Instance_PrefetchId(Room_LastInstanceId + 1 + ahead);
+  if (!Run_Version2) return;
+  m_instanceElementMap.Prefetch(Room_LastInstanceId + 1 + ahead);
+  m_elementMap.Prefetch(Layer_PeekElementId() + ahead);
+}
+
 void CGameRoom::PrepareLayerPlace(const CGameInstance* instance) const {
   const CGameInstance* next = instance->m_pNext;
   if (!next || next->m_layerId == -1) return;
-  if (const CRoomLayer* l = m_layerMap.Find(next->m_layerId)) __builtin_prefetch(&l->m_pPrev, 1);
+  if (const CRoomLayer* l = m_layerMap.Find(next->m_layerId)) Cache_PrefetchWrite(&l->m_pPrev);
 }
 
 CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex, float x, float y) {
   PrepareCreation(depth, false);
+  PrepareNextIds();
   auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
   PrepareCreation(depth, true);
   instance->m_depth = static_cast<float>(depth);
@@ -266,6 +282,7 @@ CGameInstance* CGameRoom::CreateInstanceDepth(int32_t depth, int32_t objectIndex
 
 CGameInstance* CGameRoom::CreateInstanceLayer(CRoomLayer* layer, int32_t objectIndex, float x, float y) {
   if (!layer) return nullptr;
+  PrepareNextIds();
   auto* instance = new CGameInstance(++Room_LastInstanceId, objectIndex, true, x, y);
   instance->m_depth = static_cast<float>(layer->m_depth);
   PlaceActive(instance);
@@ -285,19 +302,54 @@ void CGameRoom::DeleteInstance(CGameInstance* instance) {
   Instance_Delete(instance);
 }
 
-void CGameRoom::RemoveMarkedInstances() {
+void CGameRoom::RemoveMarkedInstances(bool walkAll) {
+  if (walkAll)
+    for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext)
+      if (i->m_marked) PendingRemovalList.Add(i);
   const bool rebuild = Instance_RemovedCount > 250 && Game_Options.collisionTree && Collision_DestroyTree();
-  for (CGameInstance* i = m_pFirstActive; i;) {
-    CGameInstance* next = i->m_pNext;
-    if (i->m_marked) {
-      RemoveInstanceFromLayer(i);
-      Instance_RemoveId(i);
-      UnlinkActive(i);
-      RemoveFromPendingLists(i);
-      Instance_Delete(i);
+  // The marked instances, in the order they were marked; those not on this
+  // room's active list (deactivated, or in another room) stay listed until
+  // a pass finds them there.
+  std::vector<CGameInstance*> marked;
+  marked.swap(m_removalBuffer);
+  PendingRemovalList.TakeAll(marked);
+  // Each one's block is asked for some places ahead, then what it points to,
+  // then its layer element, then the element's slot and neighbours (a marked
+  // instance is seldom still in the cache when the pass comes).
+  constexpr size_t kBlockAhead = 16, kOwnedAhead = 8, kElementAhead = 4, kElementSlotAhead = 2;
+  const size_t n = marked.size();
+  const CLayerInstanceElement* elements[kElementAhead] = {};
+  for (size_t k = 0; k < n && k < kBlockAhead; ++k) Instance_PrefetchBlock(marked[k]);
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kBlockAhead < n) Instance_PrefetchBlock(marked[k + kBlockAhead]);
+    if (k + kOwnedAhead < n) PrefetchRemoval(this, marked[k + kOwnedAhead]);
+    if (Run_Version2) {
+      if (k + kElementAhead < n) {
+        const CLayerInstanceElement* e = m_instanceElementMap.Find(marked[k + kElementAhead]->m_id);
+        if (e) Cache_PrefetchWrite(e);
+        elements[(k + kElementAhead) % kElementAhead] = e;
+      }
+      if (k + kElementSlotAhead < n)
+        if (const CLayerInstanceElement* e = elements[(k + kElementSlotAhead) % kElementAhead]) {
+          m_elementMap.Prefetch(e->id);
+          if (e->prev) Cache_PrefetchWrite(&e->prev->next);
+          if (e->next) Cache_PrefetchWrite(&e->next->prev);
+        }
     }
-    i = next;
+    CGameInstance* i = marked[k];
+    i->m_removalListed = 0;
+    if (i->m_pActiveRoom != this || !i->m_marked) {
+      if (i->m_marked) PendingRemovalList.Add(i);
+      continue;
+    }
+    RemoveInstanceFromLayer(i);
+    Instance_RemoveId(i);
+    UnlinkActive(i);
+    RemoveFromPendingLists(i);
+    Instance_Delete(i);
   }
+  marked.clear();
+  marked.swap(m_removalBuffer);
   if (rebuild) Collision_RebuildTree();
   Instance_RemovedCount = 0;
 }

@@ -110,4 +110,59 @@ TEST(InstanceIds, ExistsWithAndFindFollowEveryChangeOfAnInstance) {
   }
 }
 
+// The removal pass takes what was marked since the last one: an instance
+// destroyed while deactivated goes once it is active again and something
+// else is destroyed; the instance a room's creation code runs on may
+// destroy itself (it is deleted right after the code).
+TEST(InstanceIds, DestroyedInstancesGoAtTheNextRemovalPass) {
+  const std::vector<std::string> all = {"b1", "b2", "b3"};
+  const std::string step =
+      Stage(0, Store("global.b1", Call("instance_create_layer", {Num(0), Num(0), Str("things"), Num(0)})) +
+                   Create("b2", 0) + Create("b3", 0) + Drop(Call("instance_deactivate_object", {Global("b1")})) +
+                   Drop(Call("layer_destroy_instances", {Str("things")})) + Exists("marked while deactivated", all)) +
+      Stage(1, Exists("next step", all) + Drop(Call("instance_activate_object", {Global("b1")})) +
+                   Exists("activated", all) + Print({Str("count"), Call("instance_number", {Num(0)})})) +
+      Stage(2, Print({Str("count"), Call("instance_number", {Num(0)})}) +
+                   Drop(Call("instance_destroy", {Global("b2")})) + Exists("b2 destroyed", all)) +
+      Stage(3, Exists("after the pass", all) + Print({Str("count"), Call("instance_number", {Num(0)})})) +
+      Drop(Call("ds_list_add", {Global("steps"), Num(1)}));
+  const std::string body = "object b\n"
+                           "  event destroy\n" +
+                           Print({Str("destroy event"), Var("self.id")}) +
+                           "  end\n"
+                           "end\n"
+                           "object ctl\n"
+                           "  event create\n" +
+                           Store("global.steps", Call("ds_list_create")) +
+                           "  end\n"
+                           "  event step\n" +
+                           step +
+                           "  end\n"
+                           "end\n"
+                           "room r0\n"
+                           "  instance ctl 0 0\n"
+                           "  creation_code\n" +
+                           Drop(Call("instance_destroy")) + Print({Str("room code ran")}) +
+                           "  end\n"
+                           "  layer things 7 10 instances\n"
+                           "end\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game("format 17\nmajor 2\n" + body), {}, 5);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "destroy event 0\n"  // the room code's own instance
+            "room code ran\n"
+            "destroy event 100002\n"
+            "marked while deactivated 0 1 1\n"
+            "next step 0 1 1\n"
+            "activated 0 1 1\n"
+            "count 2\n"
+            "count 2\n"
+            "destroy event 100003\n"
+            "b2 destroyed 0 0 1\n"
+            "after the pass 0 0 1\n"
+            "count 1\n")
+      << run.err;
+}
+
 }  }  // namespace

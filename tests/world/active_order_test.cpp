@@ -43,8 +43,7 @@ class ActiveOrderTest : public WorldTest {
     return items;
   }
   static void Destroy(CGameInstance* i) {
-    i->m_marked = 1;
-    ++Instance_RemovedCount;
+    Instance_MarkRemoved(i);
   }
   static void SetActive(CGameInstance* i, bool active) {
     i->SetDeactivated(!active);

@@ -2,6 +2,7 @@
 // same scenes, pairs found from both sides handled once, partners looked at
 // again while they still overlap, the solid rule, and the pair list's twice
 // handled self-colliding types.
+#include "world/pending_lists.h"
 #include "world/collision_pass.h"
 
 #include <algorithm>
@@ -203,8 +204,7 @@ TEST_F(CollisionTest, TheTreeFollowsCreationsMovesAndRemovals) {
   for (size_t count : {size_t(10), size_t(260)}) {
     SCOPED_TRACE(count);
     for (size_t k = 0; k < count; ++k) {
-      made.back()->m_marked = 1;
-      ++Instance_RemovedCount;
+      Instance_MarkRemoved(made.back());
       made.pop_back();
     }
     Run_Room->RemoveMarkedInstances();

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/pending_lists.h"
 #include "world/instance_commands.h"
 #include "world_fixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(InstanceTest, CreationAndRemovalKeepIdsAndTheIdHash) {
   EXPECT_EQ(b->m_id, 100002);
   EXPECT_EQ(c->m_id, 100003);
   EXPECT_EQ(Instance_Find(100002), b);
-  b->m_marked = 1;
+  Instance_MarkRemoved(b);
   PendingDepthList.push_back(b);
   Run_Room->RemoveMarkedInstances();
   EXPECT_EQ(Instance_Find(100002), nullptr);

@@ -1,4 +1,5 @@
 // The instance iterator's visiting order for each kind of target.
+#include "world/pending_lists.h"
 #include "world/instance_iterator.h"
 #include "world_fixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(IteratorTest, InstancesMadeOrMarkedWhileIterating) {
   for (CGameInstance* i = it.Current(); i; it.Next(), i = it.Current()) {
     seen.push_back(i);
     if (!made) made = room->CreateInstance(child, 0, 0);  // appended: visited later in this walk
-    i->m_marked = 1;  // callers mark rather than remove
+    Instance_MarkRemoved(i);  // callers mark rather than remove
   }
   EXPECT_EQ(seen, (std::vector<CGameInstance*>{first, second, made}));
   room->RemoveMarkedInstances();

@@ -232,7 +232,7 @@ TEST_F(ObjectsTest, InstanceListsFollowTheParentChain) {
   EXPECT_EQ(Object_Get(0)->m_Instances.count, 1);
   EXPECT_EQ(Object_Get(0)->m_InstancesRecursive.count, 2);
   EXPECT_EQ(Object_Get(1)->m_InstancesRecursive.count, 1);
-  k->m_marked = 1;
+  Instance_MarkRemoved(k);
   Run_Room->RemoveMarkedInstances();
   EXPECT_EQ(Object_Get(0)->m_InstancesRecursive.count, 1);
   EXPECT_EQ(Object_Get(0)->m_InstancesRecursive.head->item, b);

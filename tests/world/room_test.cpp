@@ -343,13 +343,54 @@ TEST_F(RoomTest, DepthOrderAcrossCreationActivationAndChanges) {
   EXPECT_EQ(Active().front(), i10);
 
   // Removal takes marked instances out of the pending lists too.
-  i5->m_marked = 1;
+  Instance_MarkRemoved(i5);
   PendingDepthList.push_back(i5);
   PendingObjectChangeList.push_back(i5);
   room->RemoveMarkedInstances();
   EXPECT_TRUE(PendingDepthList.empty());
   EXPECT_TRUE(PendingObjectChangeList.empty());
   EXPECT_EQ(room->m_activeCount, 4);
+}
+
+// The removal pass takes the instances marked since the last pass, in the
+// order they were marked; one that is not on the active list stays listed
+// until a pass finds it there. One marked without being listed (as a kept
+// room's instances may be) goes at a pass that walks the list.
+TEST_F(RoomTest, RemovalPassTakesTheListedMarkedInstances) {
+  ASSERT_TRUE(Load("object a\nend\n"));
+  CGameRoom* room = Room_Running();
+  CGameInstance* made[5];
+  for (CGameInstance*& i : made) i = room->CreateInstance(Object_Find("a"), 0, 0);
+  const int32_t deactivatedId = made[1]->m_id;
+  Instance_DeactivateObject(nullptr, nullptr, deactivatedId);
+  UpdateActiveLists();
+  Instance_MarkRemoved(made[3]);
+  Instance_MarkRemoved(made[1]);  // deactivated
+  Instance_MarkRemoved(made[0]);
+  made[4]->Mark();  // not listed
+  room->RemoveMarkedInstances();
+  EXPECT_EQ(Active(), (std::vector<CGameInstance*>{made[2], made[4]}));
+  EXPECT_EQ(PendingRemovalList.size(), 1u);
+  EXPECT_EQ(Instance_RemovedCount, 0);
+  EXPECT_EQ(Instance_Find(deactivatedId), made[1]);
+
+  // Active again (activation skips marked instances; a saved game may hold
+  // one), it goes at the next pass; the walk takes the unlisted one.
+  made[1]->SetDeactivated(false);
+  PendingActivationList.push_back(made[1]);
+  UpdateActiveLists();
+  room->RemoveMarkedInstances(true);
+  EXPECT_EQ(Active(), (std::vector<CGameInstance*>{made[2]}));
+  EXPECT_EQ(PendingRemovalList.size(), 0u);
+  EXPECT_EQ(Instance_Find(deactivatedId), nullptr);
+
+  // An instance deleted outside a pass leaves the list at once.
+  auto* loose = new CGameInstance(0, 0, false, 0, 0);
+  Instance_MarkRemoved(loose);
+  EXPECT_EQ(PendingRemovalList.size(), 1u);
+  delete loose;
+  EXPECT_EQ(PendingRemovalList.size(), 0u);
+  Instance_RemovedCount = 0;
 }
 
 TEST_F(RoomTest, ActivationByRegionAndObjectWithNotMe) {
