@@ -220,9 +220,11 @@ void EndRoom(bool gameEnd) {
     i = next;
   }
   RemoveMarked(room);
-  room->ReleaseLayerTileChunks();
-  Camera_FreeScriptInstance();
   const bool kept = room->m_persistent && IsCopy(room);
+  // A room that goes with no clean-up event to run deletes its instances'
+  // elements with its layers.
+  room->ReleaseLayerTileChunks(!kept && Object_EventCounts[EVENT_CLEANUP][0] == 0);
+  Camera_FreeScriptInstance();
   if (kept) {
     for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) {
       if (i->m_marked || i->m_deactivated || i->m_persistent) continue;

@@ -25,12 +25,13 @@ namespace {
 // Walks a layer's elements from the head; a pointer some places ahead asks
 // the cache for the id table's line of each instance element's id and for
 // its instance, which the visits look up (every one a miss in a long list
-// otherwise). A visit may take its own element out, no other.
+// otherwise). A visit may take its own element out, no other. Without
+// instances the walk asks for nothing (its visits do not read them).
 template <typename F>
-void WalkElementsAhead(CRoomLayer* layer, F&& visit) {
+void WalkElementsAhead(CRoomLayer* layer, F&& visit, bool instances = true) {
   constexpr int32_t kAhead = 8;
-  const auto ask = [](const CLayerElement* e) {
-    if (e->kind != LAYER_ELEMENT_INSTANCE) return;
+  const auto ask = [instances](const CLayerElement* e) {
+    if (!instances || e->kind != LAYER_ELEMENT_INSTANCE) return;
     const auto* ie = static_cast<const CLayerInstanceElement*>(e);
     if (ie->instanceId >= 0) Instance_PrefetchId(ie->instanceId);
     if (ie->instance) Cache_PrefetchWrite(&ie->instance->m_onLayer);
@@ -317,22 +318,38 @@ void CGameRoom::StartLayers() {
   }
 }
 
-void CGameRoom::ReleaseLayerTileChunks() {
-  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) WalkElementsAhead(l, LayerElement_FreeTileChunks);
+void CGameRoom::ReleaseLayerTileChunks(bool instancesGo) {
+  for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) {
+    if (!instancesGo) {
+      WalkElementsAhead(l, LayerElement_FreeTileChunks);
+      continue;
+    }
+    if (l->m_count == l->m_instanceCount) continue;
+    WalkElementsAhead(l, [](CLayerElement* e) {
+      if (e->kind != LAYER_ELEMENT_INSTANCE) LayerElement_FreeTileChunks(e);
+    }, false);
+  }
   Layer_DeleteScriptInstance();
 }
 
-void CGameRoom::FreeLayers() {
+void CGameRoom::FreeLayers(bool instancesGo) {
   while (CRoomLayer* l = m_pFirstLayer) {
     // RemoveElement(l, e, false) for each element from the head, but for
     // the erasures from the element maps: they are emptied whole below.
-    WalkElementsAhead(l, [l](CLayerElement* e) {
+    // Instances about to be deleted are left as they are: with the layer
+    // map empty, their removal finds no layer to leave.
+    WalkElementsAhead(l, [l, instancesGo](CLayerElement* e) {
       if (e->kind == LAYER_ELEMENT_TILE_GRID) {
         LayerElement_ReleaseOwned(e);
         CRoomLayer::RemoveTileGrid(l, static_cast<CLayerTileGridElement*>(e));
         return;
       }
       if (e->kind == LAYER_ELEMENT_INSTANCE) {
+        if (instancesGo) {  // an instance element owns nothing
+          l->Unlink(e);
+          ElementPool_Put(e);
+          return;
+        }
         if (CGameInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance) {
           instance->m_onLayer = 0;
           instance->m_layerId = -1;
@@ -341,7 +358,7 @@ void CGameRoom::FreeLayers() {
       LayerElement_ReleaseOwned(e);
       l->Unlink(e);
       ElementPool_Put(e);
-    });
+    }, !instancesGo);
     UnlinkLayer(l);
     CRoomLayer::Clear(l);
     LayerPool_Put(l);

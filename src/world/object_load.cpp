@@ -258,6 +258,7 @@ void Object_BuildEventLists() {
   BuildEventList(EVENT_KEYRELEASE, 128);
   BuildEventList(EVENT_GESTURE, 128);
   BuildEventList(EVENT_PRECREATE, 0);
+  BuildEventList(EVENT_CLEANUP, 0);  // no pass: it tells whether a room's end has any to run
   ClearListedCounts(EVENT_COLLISION);
   Object_BuildCollisionPairs();
 }

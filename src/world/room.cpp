@@ -16,6 +16,7 @@
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/layers.h"
+#include "world/object_types.h"
 
 CGameRoom* Run_Room = nullptr;
 int32_t Room_LastInstanceId = 100000;
@@ -70,7 +71,8 @@ CGameRoom::CGameRoom() = default;
 CGameRoom::~CGameRoom() {
   CGameRoom* previous = Run_Room;
   Run_Room = this;
-  if (Run_Version2) {
+  // (The event lists say whether any object has a clean-up event.)
+  if (Run_Version2 && Object_EventCounts[EVENT_CLEANUP][0] > 0) {
     for (CGameInstance* i = m_pFirstActive; i;) {
       CGameInstance* next = i->m_pNext;
       if (!i->m_marked && !i->m_deactivated && !i->m_persistent)
@@ -111,7 +113,7 @@ void CGameRoom::Clear() {
   VM_Free(m_pCodeText);
   m_pCodeText = nullptr;
   m_physicsWorld = 0;
-  FreeLayers();
+  FreeLayers(true);
   DeleteActiveInstances();
   DeleteDeactivatedInstances();
   m_createdIds.clear();

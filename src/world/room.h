@@ -225,8 +225,14 @@ class CGameRoom {
   // The element with that id (the last found one first), or null.
   CLayerElement* FindElement(int32_t id);
   void StartLayers();
-  void ReleaseLayerTileChunks();
-  void FreeLayers();
+  // Frees the layers' tile chunks and takes the instances off their
+  // elements. instancesGo: the room and its instances are deleted next with
+  // nothing run in between that reads them, so the instance elements are
+  // left to that.
+  void ReleaseLayerTileChunks(bool instancesGo = false);
+  // instancesGo: every instance of the room is deleted right after, so the
+  // instances on the layers are not told.
+  void FreeLayers(bool instancesGo = false);
   void CopyLayers(const CGameRoom* source);
   // Instances on layers.
   void AddInstanceToLayer(CGameInstance* instance);

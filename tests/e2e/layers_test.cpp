@@ -53,6 +53,54 @@ TEST(Layers, AVersion2RoomStartsWithItsLayersAndInstancesOnThem) {
   }
 }
 
+// A room left and entered again starts from its layers in the file; the
+// instances it deletes leave with its layers, and a clean-up event at its
+// end sees its instance already off its layer.
+std::string LeftAndEntered(bool cleanUp) {
+  const std::string print = "    call.i show_debug_message 1\n    popz.v\n";
+  std::string game = "object ball\n  event create\n    push.v self.layer\n" + print + "  end\n";
+  if (cleanUp) game += "  event cleanup\n    push.s \"cleanup\"\n    conv.s.v\n" + print + "    push.v self.layer\n" + print + "  end\n";
+  game +=
+      "end\n"
+      "object ctl persistent 1\n"
+      "  event step\n"
+      "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n"
+      "    push.v global.n\n    push.i 3\n    cmp.i.v lt\n    bf shown\n"
+      "    push.v global.n\n    push.i 2\n    mod.i.v\n    call.i room_goto 1\n    popz.v\n"
+      "    b done\n"
+      "  shown:\n"
+      "    push.i 7\n    conv.i.v\n    call.i layer_tilemap_get_id 1\n    call.i tilemap_get_width 1\n" + print +
+      "  done:\n"
+      "  end\n"
+      "end\n"
+      "global_init\n  push.d 0.0\n  pop.v.d global.n\nend\n"
+      "room first\n"
+      "  instance ctl 0 0 id 100001\n"
+      "  instance ball 10 0 id 100002\n"
+      "  instance ball 20 0 id 100003\n"
+      "  layer Back 5 100 background 2\n"
+      "  layer Inst 6 0 instances 100001 100002 100003\n"
+      "  layer Ground 7 50 tilemap 1 2 2 1 2 3 4\n"
+      "end\n"
+      "room second\n"
+      "end\n";
+  return game;
+}
+
+TEST(Layers, ARoomLeftAndEnteredAgainStartsFromItsLayers) {
+  for (bool cleanUp : {false, true}) {
+    SCOPED_TRACE(cleanUp);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game("format 17\nmajor 2\n" + LeftAndEntered(cleanUp)), {}, 4);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Each ball shows its layer when made, twice over, then the tilemap's
+    // width; with the event, each shows its layer gone at both room ends
+    // (the last at the game's end).
+    const std::string cleanUps = cleanUp ? "cleanup\n-1\ncleanup\n-1\n" : "";
+    EXPECT_EQ(run.out, "6\n6\n" + cleanUps + "6\n6\n2\n2\n" + cleanUps) << run.err;
+  }
+}
+
 // Each placed instance takes the depth of the layer that lists it before its
 // create event, whatever its object's depth, and keeps it; the room start
 // events follow the depth order: beta (layer depth 100) before alpha (200),
