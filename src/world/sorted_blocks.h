@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/prefetch.h"
 #include "world/record_blocks.h"
 
 template <typename Key, typename Value, uint32_t kBlockCap = 128, uint32_t kGroupCap = 256>
@@ -313,6 +314,10 @@ class TSortedBlocks {
     return {g, uint32_t(above == 0 ? 0 : above - 1)};
   }
   static uint32_t LowerIn(const SBlock& b, const Key& key) {
+    // The halving reads a line of keys a step, each step waiting on the
+    // last: all the lines it may read are asked for at once first.
+    const char* keys = reinterpret_cast<const char*>(b.keys);
+    for (size_t at = 64; at < b.count * sizeof(Key); at += 64) Cache_Prefetch(keys + at);
     return uint32_t(Partition(b.keys, b.count, [&](const Key& k) { return k < key; }));
   }
   // The number of keys, from the first, that before holds for (the keys are
