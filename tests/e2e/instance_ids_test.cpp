@@ -37,6 +37,13 @@ std::string Stage(int k, const std::string& body) {
          skip + "\n" + body + "  " + skip + ":\n";
 }
 
+// The object ctl (its header's rest given) that makes the steps list and
+// runs the staged step.
+std::string StagedController(const std::string& rest, const std::string& step) {
+  return "object ctl" + rest + "\n  event create\n" + Store("global.steps", Call("ds_list_create")) +
+         "  end\n  event step\n" + step + "  end\nend\n";
+}
+
 std::string Create(const std::string& global, int object) {
   return Store("global." + global, Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(object)}));
 }
@@ -72,15 +79,8 @@ TEST(InstanceIds, ExistsWithAndFindFollowEveryChangeOfAnInstance) {
                    Drop(Call("game_load", {Str("ids.sav")}))) +
       Stage(4, Exists("loaded", all)) + Drop(Call("ds_list_add", {Global("steps"), Num(1)}));
   const std::string body = "object a\nend\n"
-                           "object p persistent 1\nend\n"
-                           "object ctl persistent 1\n"
-                           "  event create\n" +
-                           Store("global.steps", Call("ds_list_create")) +
-                           "  end\n"
-                           "  event step\n" +
-                           step +
-                           "  end\n"
-                           "end\n"
+                           "object p persistent 1\nend\n" +
+                           StagedController(" persistent 1", step) +
                            "room r0 persistent 1\n"
                            "  instance ctl 0 0\n"
                            "end\n"
@@ -130,15 +130,8 @@ TEST(InstanceIds, DestroyedInstancesGoAtTheNextRemovalPass) {
                            "  event destroy\n" +
                            Print({Str("destroy event"), Var("self.id")}) +
                            "  end\n"
-                           "end\n"
-                           "object ctl\n"
-                           "  event create\n" +
-                           Store("global.steps", Call("ds_list_create")) +
-                           "  end\n"
-                           "  event step\n" +
-                           step +
-                           "  end\n"
-                           "end\n"
+                           "end\n" +
+                           StagedController("", step) +
                            "room r0\n"
                            "  instance ctl 0 0\n"
                            "  creation_code\n" +
