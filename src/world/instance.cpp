@@ -524,6 +524,14 @@ void Instance_DeleteAll() {
   }
   g_ids.count = 0;
   g_liveIds.Clear();
+  // Off the removal list at once (each deletion would search it).
+  bool listed = false;
+  for (const SIdEntry& e : entries)
+    if (e.value->m_removalListed) {
+      CRemovalList::Unflag(e.value);
+      listed = true;
+    }
+  if (listed) PendingRemovalList.DropUnflagged();
   std::sort(entries.begin(), entries.end(), [](const SIdEntry& a, const SIdEntry& b) {
     const uint32_t lowA = static_cast<uint32_t>(a.key) & 511, lowB = static_cast<uint32_t>(b.key) & 511;
     return lowA != lowB ? lowA < lowB : a.order < b.order;

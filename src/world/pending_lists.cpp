@@ -39,6 +39,22 @@ void CRemovalList::Remove(CGameInstance* instance) {
   instance->m_removalListed = 0;
 }
 
+void CRemovalList::ForgetRun(CGameInstance* first) {
+  if (m_items.empty()) return;
+  bool any = false;
+  for (CGameInstance* i = first; i; i = i->m_pNext)
+    if (i->m_removalListed) {
+      Unflag(i);
+      any = true;
+    }
+  if (any) DropUnflagged();
+}
+
+void CRemovalList::DropUnflagged() {
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const CGameInstance* i) { return !i->m_removalListed; }),
+                m_items.end());
+}
+
 void CRemovalList::clear() {
   for (CGameInstance* i : m_items) i->m_removalListed = 0;
   m_items.clear();

@@ -72,6 +72,12 @@ class CRemovalList {
   }
   void Remove(CGameInstance* instance);
   void clear();
+  // Before many deletions (a Remove each would search the list each time):
+  // the linked run of instances from first leaves the list at once.
+  void ForgetRun(CGameInstance* first);
+  // The same for the instances of the run that Unflag was given.
+  static void Unflag(CGameInstance* instance) { instance->m_removalListed = 0; }
+  void DropUnflagged();
   // Moves the entries into out (emptied first). They keep their flags: the
   // taker clears each one's before it deletes or lists it again.
   void TakeAll(std::vector<CGameInstance*>& out) {

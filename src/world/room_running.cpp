@@ -355,6 +355,7 @@ void CGameRoom::RemoveMarkedInstances(bool walkAll) {
 }
 
 void CGameRoom::DeleteActiveInstances() {
+  PendingRemovalList.ForgetRun(m_pFirstActive);
   // The instances go from the head, each one's lines asked for some places
   // before (in a long list every one of them is a miss otherwise): its block
   // first, then what the block points to. The places ahead come from the
@@ -397,6 +398,7 @@ void CGameRoom::DeleteActiveInstances() {
 }
 
 void CGameRoom::DeleteDeactivatedInstances() {
+  PendingRemovalList.ForgetRun(m_pFirstDeactivated);
   while (CGameInstance* i = m_pFirstDeactivated) {
     RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);

@@ -390,7 +390,23 @@ TEST_F(RoomTest, RemovalPassTakesTheListedMarkedInstances) {
   EXPECT_EQ(PendingRemovalList.size(), 1u);
   delete loose;
   EXPECT_EQ(PendingRemovalList.size(), 0u);
-  Instance_RemovedCount = 0;
+
+  // A room's deactivated instances deleted together leave it at once; the
+  // listed ones of other lists stay.
+  CGameInstance* other = room->CreateInstance(Object_Find("a"), 0, 0);
+  std::vector<CGameInstance*> asleep;
+  for (int k = 0; k < 3; ++k) {
+    asleep.push_back(room->CreateInstance(Object_Find("a"), 0, 0));
+    Instance_DeactivateObject(nullptr, nullptr, asleep.back()->m_id);
+  }
+  UpdateActiveLists();
+  for (CGameInstance* i : asleep) Instance_MarkRemoved(i);
+  Instance_MarkRemoved(other);
+  room->DeleteDeactivatedInstances();
+  EXPECT_EQ(PendingRemovalList.size(), 1u);
+  room->RemoveMarkedInstances();
+  EXPECT_EQ(Active(), (std::vector<CGameInstance*>{made[2]}));
+  EXPECT_EQ(PendingRemovalList.size(), 0u);
 }
 
 TEST_F(RoomTest, ActivationByRegionAndObjectWithNotMe) {
