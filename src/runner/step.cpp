@@ -129,7 +129,7 @@ void DoAStep() {
   if (PhaseEnds()) return;
   Particle_UpdateAll();
 
-  // Every place that marks an instance counts it: no count, nothing to walk for.
+  // Every place that marks an instance counts and lists it: no count, nothing to remove.
   if (Instance_RemovedCount > 0) Run_Room->RemoveMarkedInstances();
   if (Run_DrawEnabled) {
     Room_Draw(Run_Room);
