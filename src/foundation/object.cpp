@@ -9,7 +9,7 @@
 SObjectTable ObjectTable;
 CObjectBase* ObjectPool = nullptr;
 bool ObjectBase_DisposeCalls = true;
-void (*ObjectBase_PatternRelease)(void* pattern, void* study) = nullptr;
+void (*ObjectBase_PatternRelease)(void* pattern) = nullptr;
 uint32_t GC_CollectionStamp = 0;
 bool GC_ForceMark = true;
 SIdMap IdMaps[4];
@@ -78,9 +78,9 @@ void ObjectTable_Leave(CObjectBase* object) {
 
 CObjectBase::CObjectBase(uint32_t n, uint32_t defaultKind)
     : m_slotCount(n),
+      m_defaultKind(defaultKind),
       m_markStamp(GC_CollectionStamp),
-      m_creationStamp(GC_CollectionStamp),
-      m_defaultKind(defaultKind) {}
+      m_creationStamp(GC_CollectionStamp) {}
 
 CObjectBase::~CObjectBase() {
   ReleasePropertyMap();
@@ -88,16 +88,13 @@ CObjectBase::~CObjectBase() {
   ReleasePattern();
   m_pPrototype = nullptr;
   m_slotCount = 0;
-  MemoryManager::Free(m_pCreationCallStack);
-  m_pCreationCallStack = nullptr;
-  m_pCreationTag = nullptr;
 }
 
 CObjectBase* CObjectBase::Alloc(uint32_t n, uint32_t defaultKind, bool withSlots) {
   CObjectBase* object = ObjectPool;
   if (object) {
-    ObjectPool = object->m_pPoolNext;
-    object->m_pPoolNext = nullptr;
+    ObjectPool = object->m_pScopeLink;
+    object->m_pScopeLink = nullptr;
     if (withSlots && object->m_slotCapacity < n) {
       object->m_slotCapacity = n;
       object->m_slots = static_cast<SValue*>(
@@ -138,19 +135,17 @@ void CObjectBase::Free(CObjectBase* object) {
   }
   object->m_pClassName = nullptr;
   object->m_pPrototype = nullptr;
-  object->m_getOwn = nullptr;
-  object->m_deleteOwn = nullptr;
-  object->m_put = nullptr;
+  object->m_pOperations = nullptr;
   object->m_flags = OBJECT_FLAG_EXTENSIBLE;
   object->Clear();
-  object->m_pScopeLink = nullptr;
-  object->m_pPoolNext = ObjectPool;
+  object->m_pScopeLink = ObjectPool;
   ObjectPool = object;
 }
 
 void CObjectBase::FreePool() {
   while (CObjectBase* object = ObjectPool) {
-    ObjectPool = object->m_pPoolNext;
+    ObjectPool = object->m_pScopeLink;
+    object->m_pScopeLink = nullptr;
     DeletingDtor(object);
   }
 }
@@ -169,11 +164,8 @@ void CObjectBase::ReleaseSlots() {
 }
 
 void CObjectBase::ReleasePattern() {
-  if ((m_pPattern || m_pPatternStudy) && ObjectBase_PatternRelease) {
-    ObjectBase_PatternRelease(m_pPattern, m_pPatternStudy);
-  }
+  if (m_pPattern && ObjectBase_PatternRelease) ObjectBase_PatternRelease(m_pPattern);
   m_pPattern = nullptr;
-  m_pPatternStudy = nullptr;
 }
 
 void CObjectBase::Clear() {

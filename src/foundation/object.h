@@ -29,6 +29,13 @@ using TDeleteHook = void (*)(CObjectBase* object, SValue* out, const char* name,
 // 1 accepted; refused: 2 in strict mode, else 0.
 using TPutHook = int (*)(CObjectBase* object, const char* name, const SValue& value, bool strict);
 
+// An object's property operations; a null one is the prototype chain's.
+struct SObjectOperations {
+  TGetOwnHook getOwn;
+  TDeleteHook deleteOwn;
+  TPutHook put;
+};
+
 class CObjectBase {
  public:
   virtual ~CObjectBase();
@@ -73,19 +80,20 @@ class CObjectBase {
   // linear time: the memory manager keeps a block that already has room.
   void GrowSlots(uint32_t needed);
 
+  // The fields are laid out without holes: an instance's block starts with
+  // them, and every byte here is a byte of every instance.
   SValue* m_slots = nullptr;
-  CObjectBase* m_pPoolNext = nullptr;
+  // The scope chain's link; in the pool of freed objects, the next pooled one.
   CObjectBase* m_pScopeLink = nullptr;
-  void* m_pCreationTag = nullptr;
-  char* m_pCreationCallStack = nullptr;
   CObjectBase* m_pPrototype = nullptr;
+  // A regular expression's compiled pattern, owned (ObjectBase_PatternRelease frees it).
   void* m_pPattern = nullptr;
-  void* m_pPatternStudy = nullptr;
   uint32_t m_slotCount = 0;
   uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
   // The cells m_slots holds: always 0 without a slot array (so one bound
   // check finds a cell), and for variables never above 0 with no slot in use.
   uint32_t m_slotCapacity = 0;
+  uint32_t m_defaultKind = VALUE_UNSET;
   int32_t m_visitStamp = 0;
   uint32_t m_markStamp = 0;
   int32_t m_generation = 0;
@@ -93,10 +101,9 @@ class CObjectBase {
   const char* m_pClassName = nullptr;
   int32_t m_tableIndex = -1;
   int32_t m_kind = OBJECT_KIND_PLAIN;
-  TGetOwnHook m_getOwn = nullptr;
-  TDeleteHook m_deleteOwn = nullptr;
-  TPutHook m_put = nullptr;
-  uint32_t m_defaultKind = VALUE_UNSET;
+  // The property operations of the script object runtime (null: those of the
+  // prototype chain, else the interpreter's plain access).
+  const SObjectOperations* m_pOperations = nullptr;
   CPropertyMap* m_pPropertyMap = nullptr;
 
  protected:
@@ -141,13 +148,13 @@ void ObjectTable_Enter(CObjectBase* object);
 // Takes an object's entry out of the table.
 void ObjectTable_Leave(CObjectBase* object);
 
-// Head of the pool of freed plain objects.
+// Head of the pool of freed plain objects (linked through m_pScopeLink).
 extern CObjectBase* ObjectPool;
 // Cleared while every object is freed at shutdown: no "dispose" calls then.
 extern bool ObjectBase_DisposeCalls;
-// Releases a compiled regular expression and its study data; installed by
-// the script object runtime, which makes them.
-extern void (*ObjectBase_PatternRelease)(void* pattern, void* study);
+// Releases a compiled regular expression (m_pPattern); installed by the
+// script object runtime, which makes them.
+extern void (*ObjectBase_PatternRelease)(void* pattern);
 
 // What values and the object base ask of the script object runtime, which registers them.
 struct SObjectRuntimeHooks {

@@ -191,8 +191,7 @@ int32_t g_spareLocalsCount = 0;
 
 bool Reusable(const CObjectBase* o) {
   return !Game_ObjectRuntime && o->m_kind == OBJECT_KIND_PLAIN && o->m_slots && !o->m_pPropertyMap &&
-         !o->m_pScopeLink && !o->m_pPrototype && !o->m_pPattern && !o->m_pPatternStudy && !o->m_getOwn &&
-         !o->m_deleteOwn && !o->m_put && o->m_flags == OBJECT_FLAG_EXTENSIBLE && o->m_defaultKind == VALUE_UNSET;
+         !o->m_pScopeLink && !o->m_pPrototype && !o->m_pPattern && !o->m_pOperations && o->m_flags == OBJECT_FLAG_EXTENSIBLE && o->m_defaultKind == VALUE_UNSET;
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ void JS_ConstructScriptFunction(SValue& result, CGameInstance* self, CGameInstan
 
 void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t argc, const SValue* args, int32_t flags) {
   CObjectBase* arguments = JS_NewPlainObject("Arguments", JS_Runtime.objectPrototype, 2);
-  arguments->m_getOwn = JS_ArgumentsGetOwn;
+  static const SObjectOperations argumentsOperations = {JS_ArgumentsGetOwn, JS_DefaultDelete, JS_DefaultPut};
+  arguments->m_pOperations = &argumentsOperations;
   JS_SetObject(out, arguments);
   SOwnerHold hold(arguments);
   int32_t room = function ? FunctionLength(function) : 0;

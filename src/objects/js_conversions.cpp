@@ -239,7 +239,8 @@ void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, S
     SValue_InitString(text, "");
   }
   CObjectBase* object = JS_NewPlainObject("String", JS_Runtime.stringPrototype);
-  object->m_getOwn = JS_StringGetOwn;
+  static const SObjectOperations stringOperations = {JS_StringGetOwn, JS_DefaultDelete, JS_DefaultPut};
+  object->m_pOperations = &stringOperations;
   SOwnerHold hold(object);
   const char* s = JS_TextOf(text);
   JS_StoreByName(object, "[[PrimitiveValue]]", text, 0);

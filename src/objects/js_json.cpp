@@ -49,9 +49,7 @@ json_object* JS_ObjectToJSON(CObjectBase* object) {
   if (CPropertyMap* map = object->m_pPropertyMap) {
     // With the default get-own operation the map's cell is the answer;
     // other operations (String wrappers' indexes) are asked by name.
-    TGetOwnHook getOwn = nullptr;
-    for (CObjectBase* o = object; o && !getOwn; o = o->m_pPrototype) getOwn = o->m_getOwn;
-    bool direct = getOwn == JS_DefaultGetOwn;
+    bool direct = JS_GetOwnOperation(object) == JS_DefaultGetOwn;
     std::vector<std::pair<int32_t, SValue>> members;
     members.reserve(size_t(map->m_numUsed));
     map->ForEach([&](const CPropertyMap::Element& e) {

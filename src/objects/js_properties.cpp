@@ -20,23 +20,17 @@ bool IsAccessorObject(const SValue& v) {
   return SValue_Kind(v) == VALUE_OBJECT && v.pObj && v.pObj->m_kind == OBJECT_KIND_ACCESSOR;
 }
 
-TGetOwnHook GetOwnOf(CObjectBase* object) {
+// The first operation of the kind along the prototype chain, or null.
+template <typename Hook>
+Hook OperationOf(CObjectBase* object, Hook SObjectOperations::*kind) {
   for (CObjectBase* o = object; o; o = o->m_pPrototype)
-    if (o->m_getOwn) return o->m_getOwn;
+    if (o->m_pOperations && o->m_pOperations->*kind) return o->m_pOperations->*kind;
   return nullptr;
 }
 
-TDeleteHook DeleteOf(CObjectBase* object) {
-  for (CObjectBase* o = object; o; o = o->m_pPrototype)
-    if (o->m_deleteOwn) return o->m_deleteOwn;
-  return nullptr;
-}
-
-TPutHook PutOf(CObjectBase* object) {
-  for (CObjectBase* o = object; o; o = o->m_pPrototype)
-    if (o->m_put) return o->m_put;
-  return nullptr;
-}
+TGetOwnHook GetOwnOf(CObjectBase* object) { return OperationOf(object, &SObjectOperations::getOwn); }
+TDeleteHook DeleteOf(CObjectBase* object) { return OperationOf(object, &SObjectOperations::deleteOwn); }
+TPutHook PutOf(CObjectBase* object) { return OperationOf(object, &SObjectOperations::put); }
 
 bool ClassIs(const CObjectBase* o, const char* name) {
   return o && o->m_pClassName && std::strcmp(o->m_pClassName, name) == 0;
@@ -95,6 +89,8 @@ struct SOwnerHold {
 };
 
 }  // namespace
+
+TGetOwnHook JS_GetOwnOperation(CObjectBase* object) { return GetOwnOf(object); }
 
 bool JS_IsAccessorValue(const SValue& value) { return IsAccessorObject(value); }
 
@@ -455,9 +451,8 @@ void JS_CreateArray(SValue& out, uint32_t capacity) {
   array->m_pClassName = "Array";
   array->m_pPrototype = JS_Runtime.arrayPrototype;
   array->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  array->m_getOwn = JS_ArrayGetOwn;
-  array->m_deleteOwn = JS_DefaultDelete;
-  array->m_put = JS_ArrayDefine;
+  static const SObjectOperations arrayOperations = {JS_ArrayGetOwn, JS_DefaultDelete, JS_ArrayDefine};
+  array->m_pOperations = &arrayOperations;
   JS_SetObject(out, array);
   SOwnerHold hold(array);
   SValue v;

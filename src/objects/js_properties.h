@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/builtins.h"
+#include "foundation/object.h"
 #include "foundation/value.h"
 
 class CObjectBase;
@@ -17,6 +18,8 @@ void JS_DefaultDelete(CObjectBase* object, SValue* out, const char* name, bool s
 int JS_DefaultPut(CObjectBase* object, const char* name, const SValue& descriptor, bool strict);
 
 // The operations found from an object along its prototype chain.
+// The get-own operation itself (null when the chain has none).
+TGetOwnHook JS_GetOwnOperation(CObjectBase* object);
 void JS_GetOwnProperty(CObjectBase* object, SValue* out, const char* name);
 void JS_DeleteProperty(CObjectBase* object, SValue* out, const char* name, bool strict);
 int JS_DefineOwnProperty(CObjectBase* object, const char* name, const SValue& value, bool strict);

@@ -34,9 +34,22 @@ bool IsRegExpObject(const CObjectBase* o) {
   return o && o->m_pClassName && std::strcmp(o->m_pClassName, "RegExp") == 0;
 }
 
-void ReleasePattern(void* pattern, void* study) {
-  if (study) pcre_free_study(static_cast<pcre_extra*>(study));
-  if (pattern) pcre_free(pattern);
+// A regular expression object's compiled pattern and its study data.
+struct SCompiledPattern {
+  pcre* code = nullptr;
+  pcre_extra* extra = nullptr;
+};
+
+void ReleasePattern(void* pattern) {
+  auto* compiled = static_cast<SCompiledPattern*>(pattern);
+  if (compiled->extra) pcre_free_study(compiled->extra);
+  if (compiled->code) pcre_free(compiled->code);
+  delete compiled;
+}
+
+const SCompiledPattern& PatternOf(const CObjectBase* regexp) {
+  static const SCompiledPattern none;
+  return regexp->m_pPattern ? *static_cast<const SCompiledPattern*>(regexp->m_pPattern) : none;
 }
 
 // One JIT stack for every pattern (the main thread runs every script).
@@ -47,7 +60,7 @@ pcre_jit_stack* JitStack() {
 
 int32_t CaptureCount(const CObjectBase* regexp) {
   int captures = 0;
-  if (regexp->m_pPattern) pcre_fullinfo(static_cast<const pcre*>(regexp->m_pPattern), nullptr, PCRE_INFO_CAPTURECOUNT, &captures);
+  if (const pcre* code = PatternOf(regexp).code) pcre_fullinfo(code, nullptr, PCRE_INFO_CAPTURECOUNT, &captures);
   return captures;
 }
 
@@ -59,8 +72,8 @@ int32_t VectorSize(const CObjectBase* regexp) {
 
 int RunPattern(CObjectBase* regexp, const char* subject, int32_t length, int32_t start, int32_t* vector,
                int32_t size) {
-  auto* code = static_cast<pcre*>(regexp->m_pPattern);
-  auto* extra = static_cast<pcre_extra*>(regexp->m_pPatternStudy);
+  const pcre* code = PatternOf(regexp).code;
+  pcre_extra* extra = PatternOf(regexp).extra;
   if (!code) return PCRE_ERROR_NULL;
   int rc = pcre_exec(code, extra, subject, length, start, 0, vector, size);
   if (rc == PCRE_ERROR_JIT_STACKLIMIT && extra) {
@@ -278,8 +291,8 @@ void JS_RegExpConstruct(SValue& result, CGameInstance*, CGameInstance*, int argc
     if (pcre_jit_stack* stack = JitStack()) pcre_assign_jit_stack(extra, nullptr, stack);
   }
   ObjectBase_PatternRelease = ReleasePattern;
-  regexp->m_pPattern = code;
-  regexp->m_pPatternStudy = extra;
+  if (regexp->m_pPattern) ReleasePattern(regexp->m_pPattern);
+  regexp->m_pPattern = new SCompiledPattern{code, extra};
   JS_AddStringProperty(regexp, "source", source.c_str(), 0);
   JS_AddBoolProperty(regexp, "global", global, 0);
   JS_AddBoolProperty(regexp, "ignoreCase", ignoreCase, 0);

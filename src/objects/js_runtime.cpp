@@ -82,11 +82,9 @@ const char* JS_TextOf(const SValue& string) {
   return string.pRefString && string.pRefString->m_pString ? string.pRefString->m_pString : "";
 }
 
-void JS_SetDefaultOperations(CObjectBase* object) {
-  object->m_getOwn = JS_DefaultGetOwn;
-  object->m_deleteOwn = JS_DefaultDelete;
-  object->m_put = JS_DefaultPut;
-}
+const SObjectOperations JS_DefaultOperations = {JS_DefaultGetOwn, JS_DefaultDelete, JS_DefaultPut};
+
+void JS_SetDefaultOperations(CObjectBase* object) { object->m_pOperations = &JS_DefaultOperations; }
 
 CObjectBase* JS_NewPlainObject(const char* className, CObjectBase* prototype, uint32_t n) {
   // Room for every instance variable (no slot array: the cells live in the

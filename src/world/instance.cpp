@@ -41,7 +41,7 @@ int64_t Instance_PersistentCount = 0;
 // The cache lines of the step's hot fields (see Instance_Prefetch).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(CGameInstance, m_x) % 64 == 0 &&
+static_assert(offsetof(CGameInstance, m_x) % 64 == 0 && offsetof(CGameInstance, m_slotCapacity) < 64 &&
                   offsetof(CGameInstance, m_objectIndex) + sizeof(int32_t) - offsetof(CGameInstance, m_x) <= 64,
               "the walk fields of an instance fill one cache line");
 #pragma GCC diagnostic pop
@@ -67,9 +67,9 @@ namespace {
 // another lie side by side. (One aligned heap block each cost a search of the
 // allocator's free lists that grew with the count.)
 constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
-// Six cache lines an instance with 64-bit pointers: a field added past them
+// Five cache lines an instance with 64-bit pointers: a field added past them
 // costs a whole line for every instance (rarely used ones go to the extras).
-static_assert(sizeof(void*) != 8 || kInstanceBlock == 384, "an instance block is six cache lines");
+static_assert(sizeof(void*) != 8 || kInstanceBlock == 320, "an instance block is five cache lines");
 constexpr size_t kHugeChunk = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 struct SInstanceBlocks {
@@ -527,7 +527,7 @@ void Instance_DeleteAll() {
   // Off the removal list at once (each deletion would search it).
   bool listed = false;
   for (const SIdEntry& e : entries)
-    if (e.value->m_removalListed) {
+    if (CRemovalList::Listed(e.value)) {
       CRemovalList::Unflag(e.value);
       listed = true;
     }
@@ -537,11 +537,6 @@ void Instance_DeleteAll() {
     return lowA != lowB ? lowA < lowB : a.order < b.order;
   });
   for (const SIdEntry& e : entries) delete e.value;
-}
-
-void Instance_ClearWord(uint32_t CGameInstance::*word) {
-  for (SIdEntry& e : g_ids.slots)
-    if (e.value) e.value->*word = 0;
 }
 
 void Instance_Delete(CGameInstance* instance) {

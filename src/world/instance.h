@@ -238,16 +238,15 @@ class CGameInstance : public CObjectBase {
   bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
 
   // The step's hot fields, right after the object base; instances are
-  // allocated on cache lines. The line from offset 192 holds everything the
+  // allocated on cache lines. The line from offset 128 holds everything the
   // image walk, the motion walk (without friction, gravity or a path) and the
   // event passes' test of an instance read, so each fetches one line per
-  // instance; the rest of the line the object base ends in (160..191) holds
+  // instance; the rest of the line the object base ends in (104..127) holds
   // the creation stamp (read when an instance may have been made during the
-  // pass), the list links and the coupled direction and speed.
+  // pass) and the list links.
   int64_t m_creationStamp = 0;
   CGameInstance* m_pNext = nullptr;  // links of the room's active or deactivated list
   CGameInstance* m_pPrev = nullptr;
-  float m_direction = 0, m_speed = 0;
   // The line of the walks.
   float m_x = 0, m_y = 0;
   CCountedMotion m_hspeed, m_vspeed;
@@ -277,7 +276,8 @@ class CGameInstance : public CObjectBase {
   uint8_t m_onLayer = 0;
   uint8_t m_outsideRoom = 0;
   uint8_t m_mouseOver = 2;
-  uint8_t m_removalListed = 0;  // on the removal list (world/pending_lists.h)
+  // The pending lists it is on, a bit each (world/pending_lists.h).
+  uint8_t m_pendingLists = 0;
   int32_t m_id = 0;
   CGameObject* m_pObject = nullptr;
   SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
@@ -295,19 +295,15 @@ class CGameInstance : public CObjectBase {
   int32_t m_layerId = -1;
   float m_depth = 0;
   float m_sortedDepth = 0;
-  // The epochs of the pending lists it was last added to (world/pending_lists.h).
-  uint32_t m_pendingObjectChange = 0, m_pendingDepth = 0, m_pendingActivation = 0;
+  // Kept from each other by SetDirection, SetSpeed and the motion setters.
+  float m_direction = 0, m_speed = 0;
 };
 
 // Hints for the cache (nothing is read or changed): the line of an
-// instance's walk fields; with base also the object base's first two lines,
+// instance's walk fields; with base also the object base's first line,
 // which event code reads (the slot array and its size).
 inline void Instance_Prefetch(const CGameInstance* i, bool base = false) {
-  if (base) {
-    const char* p = reinterpret_cast<const char*>(i);
-    Cache_Prefetch(p);
-    Cache_Prefetch(p + 64);
-  }
+  if (base) Cache_Prefetch(i);
   Cache_Prefetch(&i->m_x);
 }
 // A hint for the slot array of an instance (reads its address).
@@ -350,8 +346,6 @@ bool Instance_IdLive(int32_t id);
 void Instance_NoteState(const CGameInstance* instance);
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
-// Sets one word of every instance of the id table to 0.
-void Instance_ClearWord(uint32_t CGameInstance::*word);
 // Frees an instance that has left its room's lists, the id map and the
 // pending lists. In the object runtime script values may still hold it: it
 // is retired instead (marked, out of its object's lists and the collision

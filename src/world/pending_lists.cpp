@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-CPendingList PendingObjectChangeList(&CGameInstance::m_pendingObjectChange);
-CPendingList PendingDepthList(&CGameInstance::m_pendingDepth);
-CPendingList PendingActivationList(&CGameInstance::m_pendingActivation);
+CPendingList PendingObjectChangeList(PENDING_OBJECT_CHANGE);
+CPendingList PendingDepthList(PENDING_DEPTH);
+CPendingList PendingActivationList(PENDING_ACTIVATION);
 CRemovalList PendingRemovalList;
 
 void Instance_MarkRemoved(CGameInstance* instance) {
@@ -21,6 +21,7 @@ void Instance_NoteMarked(CGameInstance* instance) {
 }
 
 void Pending_Forget(CGameInstance* instance) {
+  if (!instance->m_pendingLists) return;
   PendingObjectChangeList.Remove(instance);
   PendingDepthList.Remove(instance);
   PendingActivationList.Remove(instance);
@@ -30,20 +31,20 @@ void Pending_Forget(CGameInstance* instance) {
 void CPendingList::Remove(CGameInstance* instance) {
   if (!Holds(instance)) return;
   m_items.erase(std::remove(m_items.begin(), m_items.end(), instance), m_items.end());
-  instance->*m_mark = 0;
+  instance->m_pendingLists &= uint8_t(~m_bit);
 }
 
 void CRemovalList::Remove(CGameInstance* instance) {
-  if (!instance->m_removalListed) return;
+  if (!Listed(instance)) return;
   m_items.erase(std::remove(m_items.begin(), m_items.end(), instance), m_items.end());
-  instance->m_removalListed = 0;
+  Unflag(instance);
 }
 
 void CRemovalList::ForgetRun(CGameInstance* first) {
   if (m_items.empty()) return;
   bool any = false;
   for (CGameInstance* i = first; i; i = i->m_pNext)
-    if (i->m_removalListed) {
+    if (Listed(i)) {
       Unflag(i);
       any = true;
     }
@@ -51,33 +52,24 @@ void CRemovalList::ForgetRun(CGameInstance* first) {
 }
 
 void CRemovalList::DropUnflagged() {
-  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const CGameInstance* i) { return !i->m_removalListed; }),
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const CGameInstance* i) { return !Listed(i); }),
                 m_items.end());
 }
 
 void CRemovalList::clear() {
-  for (CGameInstance* i : m_items) i->m_removalListed = 0;
+  for (CGameInstance* i : m_items) Unflag(i);
   m_items.clear();
-}
-
-void CPendingList::NextEpoch() {
-  if (++m_epoch != 0) return;
-  // After four thousand million emptyings the epochs start again: no live
-  // instance may keep a word that a later epoch would match.
-  m_epoch = 1;
-  Instance_ClearWord(m_mark);
 }
 
 void CPendingList::clear() {
-  if (m_items.empty()) return;
+  for (CGameInstance* i : m_items) i->m_pendingLists &= uint8_t(~m_bit);
   m_items.clear();
-  NextEpoch();
 }
 
 void CPendingList::TakeAll(std::vector<CGameInstance*>& out) {
   out.clear();
   out.swap(m_items);
-  if (!out.empty()) NextEpoch();
+  for (CGameInstance* i : out) i->m_pendingLists &= uint8_t(~m_bit);
 }
 
 namespace {

@@ -10,24 +10,30 @@
 
 class CObjectBase;
 
-// A pending list: instances in the order they were added. Each list has an
-// epoch, grown whenever the list is emptied, and an instance keeps, in its
-// own word for the list, the epoch in which it was last added: whether it is
-// on the list is one comparison, never a search, so an instance is added once
-// and leaves in constant steps when it was never added, however long the
-// list. Every addition goes through push_back or AddOnce and every emptying
-// through clear or TakeAll, which keep the words right.
+// The bits of an instance's m_pendingLists: the lists it is on.
+enum : uint8_t {
+  PENDING_OBJECT_CHANGE = 1,
+  PENDING_DEPTH = 2,
+  PENDING_ACTIVATION = 4,
+  PENDING_REMOVAL = 8,
+};
+
+// A pending list: instances in the order they were added. An instance on the
+// list has the list's bit set: whether it is on the list is one test, never a
+// search, so an instance is added once and leaves in constant steps when it
+// was never added, however long the list. Every addition goes through
+// push_back or AddOnce and every emptying through clear or TakeAll, which
+// keep the bits right; an instance deleted while listed leaves the lists
+// first (Pending_Forget), so every entry is alive.
 class CPendingList {
  public:
-  using Mark = uint32_t CGameInstance::*;
-  // epoch: the first epoch (1 unless a test starts near the wrap).
-  explicit CPendingList(Mark mark, uint32_t epoch = 1) : m_mark(mark), m_epoch(epoch) {}
+  explicit CPendingList(uint8_t bit) : m_bit(bit) {}
   CPendingList(const CPendingList&) = delete;
   CPendingList& operator=(const CPendingList&) = delete;
 
   // Appends, even when the instance is on the list already.
   void push_back(CGameInstance* instance) {
-    instance->*m_mark = m_epoch;
+    instance->m_pendingLists |= m_bit;
     m_items.push_back(instance);
   }
   // Appends unless the instance is on the list.
@@ -36,11 +42,12 @@ class CPendingList {
   }
   // Whether the instance was added since the list was last emptied (and has
   // not been removed).
-  bool Holds(const CGameInstance* instance) const { return instance->*m_mark == m_epoch; }
+  bool Holds(const CGameInstance* instance) const { return (instance->m_pendingLists & m_bit) != 0; }
   // Takes every entry of the instance out, keeping the others' order.
   void Remove(CGameInstance* instance);
   void clear();
-  // Moves the entries into out (emptied first), leaving the list empty.
+  // Moves the entries into out (emptied first), leaving the list empty (and
+  // the entries off it).
   void TakeAll(std::vector<CGameInstance*>& out);
 
   size_t size() const { return m_items.size(); }
@@ -51,23 +58,21 @@ class CPendingList {
   const std::vector<CGameInstance*>& Items() const { return m_items; }
 
  private:
-  void NextEpoch();
   std::vector<CGameInstance*> m_items;
-  Mark m_mark;
-  uint32_t m_epoch;  // never 0, the word of an instance never added
+  uint8_t m_bit;
 };
 
 extern CPendingList PendingObjectChangeList;
 extern CPendingList PendingDepthList;
 extern CPendingList PendingActivationList;
 // Every marked instance not yet deleted, in the order it was marked: the
-// removal pass visits these, not the whole active list. An instance's flag
-// says whether it is listed (its block has no room for an epoch word).
+// removal pass visits these, not the whole active list. An instance's bit
+// says whether it is listed.
 class CRemovalList {
  public:
   void Add(CGameInstance* instance) {
-    if (instance->m_removalListed) return;
-    instance->m_removalListed = 1;
+    if (Listed(instance)) return;
+    instance->m_pendingLists |= PENDING_REMOVAL;
     m_items.push_back(instance);
   }
   void Remove(CGameInstance* instance);
@@ -76,9 +81,10 @@ class CRemovalList {
   // the linked run of instances from first leaves the list at once.
   void ForgetRun(CGameInstance* first);
   // The same for the instances of the run that Unflag was given.
-  static void Unflag(CGameInstance* instance) { instance->m_removalListed = 0; }
+  static void Unflag(CGameInstance* instance) { instance->m_pendingLists &= uint8_t(~PENDING_REMOVAL); }
+  static bool Listed(const CGameInstance* instance) { return (instance->m_pendingLists & PENDING_REMOVAL) != 0; }
   void DropUnflagged();
-  // Moves the entries into out (emptied first). They keep their flags: the
+  // Moves the entries into out (emptied first). They keep their bits: the
   // taker clears each one's before it deletes or lists it again.
   void TakeAll(std::vector<CGameInstance*>& out) {
     out.clear();

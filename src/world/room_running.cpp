@@ -337,7 +337,7 @@ void CGameRoom::RemoveMarkedInstances(bool walkAll) {
         }
     }
     CGameInstance* i = marked[k];
-    i->m_removalListed = 0;
+    CRemovalList::Unflag(i);
     if (i->m_pActiveRoom != this || !i->m_marked) {
       if (i->m_marked) PendingRemovalList.Add(i);
       continue;

@@ -80,7 +80,8 @@ TEST_F(ObjectTest, DisposeRunsOnlyForPlainObjectsWithoutSlots) {
   g_disposeFunction = new CFunctionObject(0, VALUE_UNSET);
   g_disposeFunction->m_native = DisposeHandler;
   CObjectBase* prototype = CObjectBase::Alloc(0, VALUE_UNSET, false);
-  prototype->m_getOwn = GetOwnDispose;
+  static const SObjectOperations disposeOperations = {GetOwnDispose, nullptr, nullptr};
+  prototype->m_pOperations = &disposeOperations;
 
   struct Case { const char* what; int32_t kind; bool withSlots; bool enabled; int calls; };
   const Case cases[] = {

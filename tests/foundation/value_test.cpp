@@ -382,7 +382,8 @@ TEST_F(ObjectTextTest, ObjectsWriteTheirToStringText) {
   g_toString = new CFunctionObject(0, VALUE_UNSET);
   g_toString->m_native = ToStringHandler;
   CObjectBase* object = CObjectBase::Alloc(0, VALUE_UNSET, false);
-  object->m_getOwn = ToStringHook;
+  static const SObjectOperations toStringOperations = {ToStringHook, nullptr, nullptr};
+  object->m_pOperations = &toStringOperations;
   SValue value = OfKind(VALUE_OBJECT, reinterpret_cast<int64_t>(object));
   SValue method = OfKind(VALUE_OBJECT, reinterpret_cast<int64_t>(g_toString));
   EXPECT_STREQ(SValue_KindName(method), "method");
@@ -397,7 +398,7 @@ TEST_F(ObjectTextTest, ObjectsWriteTheirToStringText) {
   EXPECT_EQ(TextOf(array), "{ { obj!,,5,obj! },  }");
   SValue_Clear(array);
   // An object without a callable toString writes nothing.
-  object->m_getOwn = nullptr;
+  object->m_pOperations = nullptr;
   EXPECT_EQ(TextOf(value), "");
 }
 

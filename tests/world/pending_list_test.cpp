@@ -52,9 +52,9 @@ TEST_F(PendingListTest, AdditionsRemovalsAndEmptyingsKeepTheOrderOfASearchedList
       {"removed, then added once", {{'o', 0}, {'o', 1}, {'r', 0}, {'o', 0}, {'o', 0}, {'r', 1}, {'o', 1}}},
   };
   for (const SListCase& c : cases) {
-    // A list of its own, on a word no other list of the test uses.
-    CPendingList list(&CGameInstance::m_pendingDepth);
-    for (CGameInstance* i : made) i->m_pendingDepth = 0;
+    // A list of its own, on a bit no other list of the test uses.
+    CPendingList list(PENDING_DEPTH);
+    for (CGameInstance* i : made) i->m_pendingLists = 0;
     std::vector<int32_t> model;
     for (const SListStep& s : c.steps) {
       std::vector<CGameInstance*> taken;
@@ -81,18 +81,26 @@ TEST_F(PendingListTest, AdditionsRemovalsAndEmptyingsKeepTheOrderOfASearchedList
   }
 }
 
-TEST_F(PendingListTest, EpochsStartingAgainForgetEveryEarlierAddition) {
+TEST_F(PendingListTest, EachListKeepsItsOwnBit) {
   ASSERT_TRUE(Load(kGame));
   CGameInstance* a = Make("plain");
   CGameInstance* b = Make("plain");
-  CPendingList list(&CGameInstance::m_pendingDepth, 0xFFFFFFFFu);
-  a->m_pendingDepth = 1;  // added in epoch 1, long ago
-  list.push_back(b);
-  list.clear();  // the epochs start again at 1
-  EXPECT_FALSE(list.Holds(a));
-  list.AddOnce(a);
-  list.AddOnce(b);
-  EXPECT_EQ(list.Items(), (std::vector<CGameInstance*>{a, b}));
+  for (CGameInstance* i : {a, b}) i->m_pendingLists = 0;
+  CPendingList depth(PENDING_DEPTH), change(PENDING_OBJECT_CHANGE);
+  depth.AddOnce(a);
+  change.AddOnce(a);
+  change.AddOnce(b);
+  std::vector<CGameInstance*> taken;
+  change.TakeAll(taken);
+  EXPECT_EQ(taken, (std::vector<CGameInstance*>{a, b}));
+  EXPECT_TRUE(depth.Holds(a));
+  EXPECT_FALSE(change.Holds(a));
+  change.AddOnce(b);
+  depth.clear();
+  EXPECT_FALSE(depth.Holds(a));
+  EXPECT_TRUE(change.Holds(b));
+  change.Remove(b);
+  EXPECT_EQ(a->m_pendingLists | b->m_pendingLists, 0);
 }
 
 TEST_F(PendingListTest, ManyDepthChangesInOneStepPlaceEachInstanceOnce) {
