@@ -23,7 +23,7 @@
 #include "foundation/prefetch.h"
 #include "world/record_blocks.h"
 
-template <typename Key, typename Value, uint32_t kBlockCap = 128, uint32_t kGroupCap = 256>
+template <typename Key, typename Value, uint32_t kBlockCap = 32, uint32_t kGroupCap = 256>
 class TSortedBlocks {
   static_assert(kBlockCap >= 4 && kGroupCap >= 4, "blocks and groups split in halves and merge under a quarter");
 
@@ -315,9 +315,13 @@ class TSortedBlocks {
   }
   static uint32_t LowerIn(const SBlock& b, const Key& key) {
     // The halving reads a line of keys a step, each step waiting on the
-    // last: all the lines it may read are asked for at once first.
+    // last: all the lines it may read are asked for at once first, and the
+    // values' lines too (a block of 32 is a few lines), so that the value
+    // found is not one more wait.
     const char* keys = reinterpret_cast<const char*>(b.keys);
     for (size_t at = 64; at < b.count * sizeof(Key); at += 64) Cache_Prefetch(keys + at);
+    const char* values = reinterpret_cast<const char*>(b.values);
+    for (size_t at = 0; at < b.count * sizeof(Value); at += 64) Cache_Prefetch(values + at);
     return uint32_t(Partition(b.keys, b.count, [&](const Key& k) { return k < key; }));
   }
   // The number of keys, from the first, that before holds for (the keys are
