@@ -315,13 +315,12 @@ class TSortedBlocks {
   }
   static uint32_t LowerIn(const SBlock& b, const Key& key) {
     // The halving reads a line of keys a step, each step waiting on the
-    // last: all the lines it may read are asked for at once first, and the
-    // values' lines too (a block of 32 is a few lines), so that the value
-    // found is not one more wait.
-    const char* keys = reinterpret_cast<const char*>(b.keys);
-    for (size_t at = 64; at < b.count * sizeof(Key); at += 64) Cache_Prefetch(keys + at);
-    const char* values = reinterpret_cast<const char*>(b.values);
-    for (size_t at = 0; at < b.count * sizeof(Value); at += 64) Cache_Prefetch(values + at);
+    // last: every line of the block (a block of 32 is a few lines) is asked
+    // for at once first, before its count is read, so that the count, the
+    // keys and the value found are one wait, not one after another.
+    const auto block = reinterpret_cast<uintptr_t>(&b);
+    for (uintptr_t line = block & ~uintptr_t(63); line < block + sizeof(SBlock); line += 64)
+      Cache_Prefetch(reinterpret_cast<const void*>(line));
     return uint32_t(Partition(b.keys, b.count, [&](const Key& k) { return k < key; }));
   }
   // The number of keys, from the first, that before holds for (the keys are
