@@ -295,7 +295,7 @@ class CGameInstance : public CObjectBase {
   int32_t m_layerId = -1;
   float m_depth = 0;
   float m_sortedDepth = 0;
-  // Kept from each other by SetDirection, SetSpeed and the motion setters.
+  // Kept in step with the horizontal and vertical speeds by the motion setters.
   float m_direction = 0, m_speed = 0;
 };
 
