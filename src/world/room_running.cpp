@@ -35,8 +35,16 @@ void RemoveFromPendingLists(CGameInstance* instance) { Pending_Forget(instance);
 void PrefetchRemoval(const CGameRoom* room, const CGameInstance* i) {
   Instance_PrefetchOwned(i);
   room->m_instanceElementMap.Prefetch(i->m_id);
-  if (i->m_pPrev) Cache_PrefetchWrite(&i->m_pPrev->m_pNext);
-  if (i->m_pNext) Cache_PrefetchWrite(&i->m_pNext->m_pPrev);
+  // The neighbours' links, and their sorted depths, which the depth index
+  // reads to tell whether the instance was the first of its depth.
+  if (const CGameInstance* p = i->m_pPrev) {
+    Cache_PrefetchWrite(&p->m_pNext);
+    Cache_Prefetch(&p->m_sortedDepth);
+  }
+  if (const CGameInstance* n = i->m_pNext) {
+    Cache_PrefetchWrite(&n->m_pPrev);
+    Cache_Prefetch(&n->m_sortedDepth);
+  }
 }
 
 char* CopyText(const char* text) { return text ? VM_StrDup(text) : nullptr; }
