@@ -28,8 +28,6 @@ void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameIn
   --count;
 }
 
-void RemoveFromPendingLists(CGameInstance* instance) { Pending_Forget(instance); }
-
 // Asks the cache for what removing a marked instance reads besides its
 // block: its id's slots and the neighbours it is unlinked from.
 void PrefetchRemoval(const CGameRoom* room, const CGameInstance* i) {
@@ -306,7 +304,7 @@ void CGameRoom::DeleteInstance(CGameInstance* instance) {
   Instance_RemoveId(instance);
   if (instance->m_deactivated) UnlinkDeactivated(instance);
   else UnlinkActive(instance);
-  RemoveFromPendingLists(instance);
+  Pending_Forget(instance);
   Instance_Delete(instance);
 }
 
@@ -353,7 +351,7 @@ void CGameRoom::RemoveMarkedInstances(bool walkAll) {
     RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkActive(i);
-    RemoveFromPendingLists(i);
+    Pending_Forget(i);
     Instance_Delete(i);
   }
   marked.clear();
@@ -399,7 +397,7 @@ void CGameRoom::DeleteActiveInstances() {
     RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkActive(i);
-    RemoveFromPendingLists(i);
+    Pending_Forget(i);
     Instance_Delete(i);
     if (m_activeVersion != version + 1) ahead = false;
   }
@@ -411,7 +409,7 @@ void CGameRoom::DeleteDeactivatedInstances() {
     RemoveInstanceFromLayer(i);
     Instance_RemoveId(i);
     UnlinkDeactivated(i);
-    RemoveFromPendingLists(i);
+    Pending_Forget(i);
     Instance_Delete(i);
   }
 }
