@@ -492,8 +492,9 @@ void FreeHeaderBlock(SManagerState& s, void* pointer) {
 // pool that keeps growing (an instance's variables, a million times) then
 // fills huge pages instead of a fresh 4 KiB page every few hundred blocks.
 // The first chunks of each pool stay plain blocks, so the pools of a game of
-// modest size take no huge page (most of which would lie unused).
-constexpr uint64_t kChunkRegion = uint64_t(4) << 20;
+// modest size take no huge page (most of which would lie unused). A region's
+// huge pages past its first are made present ahead, as chunks reach them.
+constexpr uint64_t kChunkRegion = uint64_t(16) << 20;
 constexpr uint64_t kPlainChunks = 4;
 
 void* NewChunkBlock(SManagerState& s, uint64_t size) {
@@ -505,6 +506,7 @@ void* NewChunkBlock(SManagerState& s, uint64_t size) {
   }
   char* raw = s.chunkRegionNext;
   s.chunkRegionNext += whole;
+  Memory_AheadOfRecord(raw, whole, s.chunkRegionEnd);
   WriteHeader(s, raw, size);
   return raw + kHeaderBytes;
 }
@@ -603,16 +605,9 @@ void* MemoryManager::Alloc(uint64_t size, const char*, int, bool clear) {
   return block;
 }
 
-void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
-  SManagerState& s = State();
-  std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  if (void* block = PoolAlloc(size, clear)) return block;
-  return NewHeaderBlock(s, size);
-}
-
-void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
-  SManagerState& s = State();
-  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+namespace {
+// PoolAlloc with the manager's lock held.
+void* PoolAllocHeld(SManagerState& s, uint64_t size, bool clear) {
   if (!s.poolsSetUp) {
     if (!s.poolsEnabled) return nullptr;
     s.ranges.reserve(16);
@@ -631,6 +626,20 @@ void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
   ASAN_UNPOISON_MEMORY_REGION(block, pool.BlockSize());
   if (clear) std::memset(block, 0, pool.BlockSize());
   return block;
+}
+}  // namespace
+
+void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (void* block = PoolAllocHeld(s, size, clear)) return block;
+  return NewHeaderBlock(s, size);
+}
+
+void* MemoryManager::PoolAlloc(uint64_t size, bool clear) {
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return PoolAllocHeld(s, size, clear);
 }
 
 void MemoryManager::Free(void* pointer) {

@@ -60,17 +60,20 @@ namespace {
 #ifndef VANTOR_INSTANCE_HEAP
 // Blocks of whole cache lines, carved from chunks kept for the run: the
 // first holds 32 instances, each next one twice as many until a chunk reaches
-// 2 MiB; from then on chunks are 4 MiB on huge pages (many instances are
+// 2 MiB; from then on chunks are 16 MiB on huge pages (many instances are
 // thousands of page faults otherwise, and the faults are what making them
-// costs). Freed blocks are taken first (last freed first); then the newest
-// chunk's untouched blocks in address order, so instances made one after
-// another lie side by side. (One aligned heap block each cost a search of the
-// allocator's free lists that grew with the count.)
+// costs), each huge page of a chunk past its first made present ahead by the
+// memory's helper while the one before fills (Memory_AheadOfRecord; a huge
+// page never reached costs address space only). Freed blocks are taken first
+// (last freed first); then the newest chunk's untouched blocks in address
+// order, so instances made one after another lie side by side. (One aligned
+// heap block each cost a search of the allocator's free lists that grew with
+// the count.)
 constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
 // Five cache lines an instance with 64-bit pointers: a field added past them
 // costs a whole line for every instance (rarely used ones go to the extras).
 static_assert(sizeof(void*) != 8 || kInstanceBlock == 320, "an instance block is five cache lines");
-constexpr size_t kHugeChunk = size_t(4) << 20;
+constexpr size_t kHugeChunk = size_t(16) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 struct SInstanceBlocks {
   void* freed = nullptr;  // each freed block holds the next in its first word
@@ -105,6 +108,7 @@ void* CGameInstance::operator new(size_t size) {
   if (g_blocks.fresh == g_blocks.freshEnd) NewInstanceChunk();
   void* block = g_blocks.fresh;
   g_blocks.fresh += kInstanceBlock;
+  Memory_AheadOfRecord(block, kInstanceBlock, g_blocks.freshEnd);
   return block;
 #endif
 }

@@ -93,10 +93,11 @@ struct SLinkedList {
   }
   // The pool: blocks of nodes that are never given back (a freed node waits
   // for the next append), threaded through their next links when free. The
-  // first block holds 256 nodes, each next one twice as many up to 4 MiB;
-  // those of 2 MiB and more lie on huge pages (world/record_blocks.h).
+  // first block holds 256 nodes, each next one twice as many up to 16 MiB;
+  // those of 2 MiB and more lie on huge pages (world/record_blocks.h), each
+  // huge page past a block's first made present ahead (Memory_AheadOfRecord).
   static constexpr size_t kFirstBlockNodes = 256;
-  static constexpr size_t kLastBlockNodes = 2 * kRecordBlockHuge / sizeof(Node);
+  static constexpr size_t kLastBlockNodes = 8 * kRecordBlockHuge / sizeof(Node);
   struct SPool {
     Node* free = nullptr;
     Node* fresh = nullptr;  // the unused rest of the newest block
@@ -125,6 +126,7 @@ struct SLinkedList {
       }
       n = pool.fresh++;
       --pool.freshLeft;
+      Memory_AheadOfRecord(n, sizeof(Node), pool.fresh + pool.freshLeft);
     }
     *n = value;
     return n;

@@ -6,7 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/single_threaded.h>
+#include <csignal>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -493,6 +498,110 @@ TEST(MemoryPrefault, AGivenBackBlockServesTheNextRequestsZeroed) {
     std::memset(block, 0xCD, bytes);
     Memory_UnmapHuge(block, bytes);
   }
+}
+
+// Pages asked for ahead come present while the caller goes on, their
+// contents as they were; the helper doing it leaves the C library counting
+// the process as single-threaded (its locks stay cheap) and takes no
+// signals. Asks past its queue, null and tiny ones are dropped.
+TEST(MemoryPrefault, PagesAskedForAheadComePresentByAHelperTheCLibraryDoesNotCount) {
+  constexpr size_t kPages = 2048;  // 8 MiB
+  auto* block = static_cast<char*>(mmap(nullptr, kPages * 4096, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  block[7 * 4096 + 9] = 'y';
+  const bool singleBefore = __libc_single_threaded;
+  std::set<std::string> tasksBefore;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) tasksBefore.insert(e.path().filename());
+  Memory_PopulateAhead(nullptr, 1 << 20);
+  Memory_PopulateAhead(block, 100);
+  for (size_t k = 0; k < 40; ++k) Memory_PopulateAhead(block + (k % 4) * (kPages / 4) * 4096, (kPages / 4) * 4096);
+  std::vector<unsigned char> present(kPages);
+  size_t resident = 0;
+  for (int wait = 0; wait < 500 && resident < kPages; ++wait) {
+    ASSERT_EQ(mincore(block, kPages * 4096, present.data()), 0);
+    resident = size_t(std::count_if(present.begin(), present.end(), [](unsigned char p) { return p & 1; }));
+    if (resident < kPages) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+#if defined(__x86_64__)
+  EXPECT_EQ(resident, kPages);
+  EXPECT_EQ(bool(__libc_single_threaded), singleBefore);
+  // The helper is one more task of the process, with every signal blocked.
+  int helpers = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (tasksBefore.count(e.path().filename())) continue;
+    std::ifstream status(e.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0) {
+        ++helpers;
+        const uint64_t blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGSEGV, SIGWINCH})
+          EXPECT_TRUE(blocked >> (signal - 1) & 1) << line << " signal " << signal;
+      }
+  }
+  EXPECT_LE(helpers, 1);  // none when an earlier test started it
+#endif
+  EXPECT_EQ(block[7 * 4096 + 9], 'y');
+  EXPECT_EQ(std::count(block, block + kPages * 4096, 0), int64_t(kPages * 4096 - 1));
+  munmap(block, kPages * 4096);
+}
+
+// A pool's record that reaches into a huge page asks for the huge page after
+// it, cut at the block's end; a record within a page asks for nothing. The
+// helper takes asks in order, so once a last ask's page is present every
+// earlier ask has been served.
+TEST(MemoryPrefault, ARecordReachingIntoAHugePageAsksForTheNextOne) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "no helper on this machine: the pages fault in as written";
+#endif
+  constexpr uintptr_t kHuge = 2u << 20, kPage = 4096;
+  // Fresh small pages on a huge page boundary (counted one by one, also
+  // where the system would back them with huge pages unasked).
+  std::vector<std::pair<void*, size_t>> mappings;
+  auto fresh = [&mappings](size_t hugePages) {
+    const size_t bytes = (hugePages + 1) * kHuge;
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(mapped, MAP_FAILED);
+    mappings.emplace_back(mapped, bytes);
+    madvise(mapped, bytes, MADV_NOHUGEPAGE);
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + kHuge - 1) & ~(kHuge - 1));
+  };
+  auto presentIn = [](const char* first, size_t bytes) {
+    std::vector<unsigned char> present(bytes / kPage);
+    EXPECT_EQ(mincore(const_cast<char*>(first), bytes, present.data()), 0);
+    return size_t(std::count_if(present.begin(), present.end(), [](unsigned char p) { return p & 1; }));
+  };
+  struct SCase {
+    uintptr_t record;
+    uint64_t size;
+    uintptr_t end;  // the block's
+    std::vector<size_t> present;  // small pages present in each of the 4 huge pages
+  };
+  const SCase cases[] = {
+      {kHuge, 320, 4 * kHuge, {0, 0, 512, 0}},          // starts a huge page: the next
+      {kHuge + 100, 320, 4 * kHuge, {0, 0, 0, 0}},      // within one: nothing
+      {kHuge - 100, 320, 4 * kHuge, {0, 0, 512, 0}},    // reaches into one: the one after it
+      {kHuge - 320, 320, 4 * kHuge, {0, 0, 0, 0}},      // ends at a boundary: nothing
+      {3 * kHuge, 64, 4 * kHuge, {0, 0, 0, 0}},         // the block ends first: nothing
+      {2 * kHuge, 64, 3 * kHuge + 2 * kPage, {0, 0, 0, 2}},  // cut at the block's end
+  };
+  std::vector<char*> blocks;
+  for (const SCase& c : cases) {
+    blocks.push_back(fresh(4));
+    Memory_AheadOfRecord(blocks.back() + c.record, c.size, blocks.back() + c.end);
+  }
+  char* last = fresh(1);
+  Memory_PopulateAhead(last, 2 * kPage);
+  for (int wait = 0; wait < 500 && presentIn(last, 2 * kPage) < 2; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(presentIn(last, 2 * kPage), 2u);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<size_t> present;
+    for (size_t page = 0; page < 4; ++page) present.push_back(presentIn(blocks[k] + page * kHuge, kHuge));
+    EXPECT_EQ(present, cases[k].present);
+  }
+  for (auto [mapped, bytes] : mappings) munmap(mapped, bytes);
 }
 
 TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
