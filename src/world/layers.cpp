@@ -72,12 +72,18 @@ struct SPool {
       if (!free.empty()) Cache_PrefetchWrite(free.back());  // the next one's line
       return record;
     }
+    return Fresh();
+  }
+  // The next untouched record of the newest block (a new block when none is
+  // left), out of line so the path of a freed record stays short.
+  [[gnu::noinline]] T* Fresh() {
     if (fresh == freshEnd) {
       Fill();
       capacity *= 2;
     }
     Memory_AheadOfRecord(fresh, sizeof(T), freshEnd);
     T* record = new (fresh++) T();
+    if (freshEnd - fresh > 2) Cache_PrefetchWrite(fresh + 2);  // a record ahead, untouched
     ++blocks.back().made;
     return record;
   }

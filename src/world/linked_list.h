@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/prefetch.h"
 #include "world/record_blocks.h"
 
 template <typename T>
@@ -112,23 +113,27 @@ struct SLinkedList {
   static Node* NewNode(const Node& value) {
     SPool& pool = Pool();
     Node* n = pool.free;
-    if (n) {
-      pool.free = n->next;
-    } else {
-      if (pool.freshLeft == 0) {
-        const size_t nodes = pool.nextBlock;
-        auto* block = static_cast<Node*>(RecordBlock_Alloc(sizeof(Node) * nodes));
-        block[0].next = static_cast<Node*>(pool.blocks);
-        pool.blocks = block;
-        pool.fresh = block + 1;
-        pool.freshLeft = nodes - 1;
-        pool.nextBlock = std::min(nodes * 2, kLastBlockNodes);
-      }
-      n = pool.fresh++;
-      --pool.freshLeft;
-      Memory_AheadOfRecord(n, sizeof(Node), pool.fresh + pool.freshLeft);
-    }
+    if (n) pool.free = n->next;
+    else n = FreshNode(pool);
     *n = value;
+    return n;
+  }
+  // The next untouched node of the newest block (a new block when none is
+  // left), out of line so the path of a freed node stays short.
+  [[gnu::noinline]] static Node* FreshNode(SPool& pool) {
+    if (pool.freshLeft == 0) {
+      const size_t nodes = pool.nextBlock;
+      auto* block = static_cast<Node*>(RecordBlock_Alloc(sizeof(Node) * nodes));
+      block[0].next = static_cast<Node*>(pool.blocks);
+      pool.blocks = block;
+      pool.fresh = block + 1;
+      pool.freshLeft = nodes - 1;
+      pool.nextBlock = std::min(nodes * 2, kLastBlockNodes);
+    }
+    Node* n = pool.fresh++;
+    --pool.freshLeft;
+    Memory_AheadOfRecord(n, sizeof(Node), pool.fresh + pool.freshLeft);
+    if (pool.freshLeft > 3) Cache_PrefetchWrite(pool.fresh + 3);  // a node ahead, untouched
     return n;
   }
   static void FreeNode(Node* n) {
