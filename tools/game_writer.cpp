@@ -475,7 +475,7 @@ bool ResolveNames(SGameDescription& game, std::string& error) {
         error = "object " + object.name + ": no object " + event.otherObject + " to collide with";
         return false;
       }
-      game.code[event.code].name = CodeBlockName("gml_Object_", object.name, event.type, event.subtype);
+      game.code[event.code].name = CodeBlockName("vnl_Object_", object.name, event.type, event.subtype);
     }
   }
   int32_t nextId = game.lastInstanceId;
@@ -575,7 +575,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
         }
         if (event.type < 0 || event.type >= 15) return fail("event type out of range");
         if (t.size() != used) return fail("event " + t[1] + " takes no more values");
-        event.code = openBlock("event", CodeBlockName("gml_Object_", object->name, event.type, event.subtype));
+        event.code = openBlock("event", CodeBlockName("vnl_Object_", object->name, event.type, event.subtype));
         object->events.push_back(event);
       } else {
         return fail("an object holds only events and its end");
@@ -591,7 +591,7 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
           return fail("moments come in ascending order of time");
         SGameMoment moment;
         moment.time = int32_t(time);
-        moment.code = openBlock("event", "gml_Timeline_" + timeline->name + "_" + std::to_string(time));
+        moment.code = openBlock("event", "vnl_Timeline_" + timeline->name + "_" + std::to_string(time));
         timeline->moments.push_back(moment);
       } else {
         return fail("a timeline holds moments (moment TIME) and its end");
@@ -614,12 +614,12 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
           return fail(message);
         room->instances.push_back(instance);
       } else if (t.size() == 1 && t[0] == "creation_code") {
-        room->creationCode = int32_t(openBlock("room", "gml_Room_" + room->name + "_Create"));
+        room->creationCode = int32_t(openBlock("room", "vnl_Room_" + room->name + "_Create"));
       } else if (t[0] == "instance_code" && t.size() == 1) {
         if (room->instances.empty()) return fail("instance_code follows an instance");
         SGameInstance& instance = room->instances.back();
         instance.creationCode =
-            int32_t(openBlock("room", "gml_RoomCC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
+            int32_t(openBlock("room", "vnl_RoomCC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
       } else if (TakesLayerLine(t)) {
         if (!ParseLayerLine(t, *room, message)) return fail(message);
       } else {

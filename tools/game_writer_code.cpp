@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t kOperandFollows = 1u << 30;
 
 std::string UnitName(const SGameCode& code, size_t index) {
-  if (code.kind == "script") return "gml_Script_" + code.name;
-  if (code.kind == "global_init") return "gml_GlobalScript_" + std::to_string(index);
+  if (code.kind == "script") return "vnl_Script_" + code.name;
+  if (code.kind == "global_init") return "vnl_GlobalScript_" + std::to_string(index);
   return code.name;
 }
 

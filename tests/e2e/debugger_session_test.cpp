@@ -229,7 +229,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
     SUpload upload;
     if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
     check(upload.whole, "upload");
-    const uint64_t step = upload.eventAddress.count("gml_Object_ctl_3_0") ? upload.eventAddress["gml_Object_ctl_3_0"]
+    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
                                                                              : 0;
     stepAddress = step;
     // The profiler on (flag bit 0), then the game started: a later status
@@ -522,7 +522,7 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
     std::vector<uint8_t> reply;
     SUpload upload;
     if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
-    event = upload.eventAddress.count("gml_Object_ctl_3_0") ? upload.eventAddress["gml_Object_ctl_3_0"] : 0;
+    event = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"] : 0;
     helper = upload.scriptAddress.count("helper") ? upload.scriptAddress["helper"] : 0;
     if (!event || !helper) return check(false, "upload");
     client.Send(9, CPayload().U32(1).U64(event).U32(1).U32(0).b);

@@ -157,7 +157,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
     check(client.Send(21) && client.Reply(sideFile), "side file");
     before = FrameStatus(client, 77);
     // Hostile breakpoints first: wild, misaligned, inside the code but past it.
-    const uint64_t step = upload.eventAddress.count("gml_Object_ctl_3_0") ? upload.eventAddress["gml_Object_ctl_3_0"]
+    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
                                                                              : 0;
     client.Send(9, CPayload().U32(3).U64(0x1234).U32(1).U32(0).U64(step + 2).U32(1).U32(0).U64(step + (1u << 20))
                        .U32(1).U32(0).b);
@@ -230,8 +230,8 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   EXPECT_EQ(upload.tags, (std::vector<uint32_t>{0x5645525F, 0x434F4445, 0x4F424A5F, 0x53435254, 0x46554E43,
                                                   0x43434F44, 0x544D4C4E}));
   EXPECT_EQ(upload.rooms, (std::vector<std::string>{"r0"}));
-  EXPECT_TRUE(upload.eventAddress.count("gml_Object_ctl_3_0"));
-  EXPECT_FALSE(upload.code["gml_Object_ctl_3_0"].empty());
+  EXPECT_TRUE(upload.eventAddress.count("vnl_Object_ctl_3_0"));
+  EXPECT_FALSE(upload.code["vnl_Object_ctl_3_0"].empty());
   // No side file: the 12-byte answer.
   EXPECT_EQ(sideFile.size(), 12u);
 
@@ -247,7 +247,7 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
     EXPECT_EQ(r.U32(), 1u);  // paused
     r.U32();
     r.U64();
-    EXPECT_EQ(r.U64(), upload.eventAddress["gml_Object_ctl_3_0"]);
+    EXPECT_EQ(r.U64(), upload.eventAddress["vnl_Object_ctl_3_0"]);
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_EQ(r.U32(), 100001u);  // self
     r.U32();

@@ -564,8 +564,8 @@ TEST(Profiler, TheReportListsFramesRegionsAndCallsPerFrame) {
   EXPECT_EQ(callsPerFrame("[DoAStep]"), "1.000");
   EXPECT_EQ(callsPerFrame("[HandleMouse]"), "1.000");
   EXPECT_EQ(callsPerFrame("[HandleStep]"), "3.000");
-  EXPECT_EQ(callsPerFrame("gml_Object_a_3_0"), "1.000");
-  EXPECT_EQ(callsPerFrame("gml_Object_a_3_2"), "1.000");
+  EXPECT_EQ(callsPerFrame("vnl_Object_a_3_0"), "1.000");
+  EXPECT_EQ(callsPerFrame("vnl_Object_a_3_2"), "1.000");
   // Called under two code units: two nodes of the tree, one line of the report.
   EXPECT_EQ(callsPerFrame("show_debug_message"), "2.000");
   EXPECT_EQ(Count(ReadText(path), "show_debug_message"), 1u);

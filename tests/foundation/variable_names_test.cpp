@@ -224,17 +224,17 @@ TEST_F(VariableNamesTest, LocalsTableFromFuncRecord) {
 
 TEST_F(VariableNamesTest, FirstLocalsEntryOfACodeNameWins) {
   LocalsImage image;
-  uint32_t code = image.Text("gml_Script_twice");
+  uint32_t code = image.Text("vnl_Script_twice");
   uint32_t a = image.Text("a"), b = image.Text("b");
   image.recordStart = image.bytes.size();
   image.U32(2);
   image.U32(1); image.U32(code); image.U32(0); image.U32(a);
   image.U32(1); image.U32(code); image.U32(0); image.U32(b);
   ASSERT_TRUE(Code_Variable_LoadLocals(image.Record(), image.bytes));
-  EXPECT_STREQ(Code_Variable_GetName("gml_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "a");
+  EXPECT_STREQ(Code_Variable_GetName("vnl_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "a");
   // A new record replaces the table.
   EXPECT_FALSE(Code_Variable_LoadLocals({}, {}));
-  EXPECT_STREQ(Code_Variable_GetName("gml_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_GetName("vnl_Script_twice", VARIABLE_SCOPE_LOCAL, 100000), "<unknown variable>");
 }
 
 TEST_F(VariableNamesTest, MalformedLocalsRecordKeepsWhatWasRead) {

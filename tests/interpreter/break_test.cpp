@@ -91,7 +91,7 @@ TEST_F(BreakTest, TheTableKeepsOneEntryPerAddressAndAtMost255) {
 }
 
 TEST_F(BreakTest, PausesRunTheCoveredInstructionOnceAndRestoreThePatch) {
-  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\npush.v self.px\npush.d 2\nadd.d.v\npop.v.v self.px\n");
+  CCodeUnit* unit = Load(".unit vnl_main\npush.d 1\npop.v.d self.px\npush.v self.px\npush.d 2\nadd.d.v\npop.v.v self.px\n");
   ASSERT_TRUE(unit->code->Prepare());
   uint32_t* add = At(unit, 12 + 8 + 8 + 12);
   uint32_t original = *add;
@@ -100,7 +100,7 @@ TEST_F(BreakTest, PausesRunTheCoveredInstructionOnceAndRestoreThePatch) {
   VM_SetBreakpoint(add, 0, nullptr);
   VM_ApplyBreakpointPatches();
   RunUnit(unit, nullptr, nullptr);
-  EXPECT_EQ(session.pauses, std::vector<std::string>{"gml_main:-1@40"});
+  EXPECT_EQ(session.pauses, std::vector<std::string>{"vnl_main:-1@40"});
   EXPECT_EQ(InstanceVar(self_, "px")->val, 3);  // the add ran exactly once
   EXPECT_EQ(*add, VM_BREAKPOINT_PATCH);
   VM_RemoveBreakpointPatches();
@@ -111,7 +111,7 @@ TEST_F(BreakTest, ConditionsDecideOnVersionTwoContent) {
   const std::pair<double, size_t> cases[] = {{0.5, 0}, {0.6, 1}};
   static const uint8_t condition[] = {1, 2, 3};
   for (auto [value, pauses] : cases) {
-    CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\n");
+    CCodeUnit* unit = Load(".unit vnl_main\npush.d 1\npop.v.d self.px\n");
     ASSERT_TRUE(unit->code->Prepare());
     Session session;
     session.condition = value;
@@ -135,14 +135,14 @@ struct SStepCase {
 
 TEST_F(BreakTest, SteppingModes) {
   const SStepCase cases[] = {
-      {STEP_OVER, false, "gml_main:2@12"},
+      {STEP_OVER, false, "vnl_main:2@12"},
       {STEP_INTO, false, "scr_f:1@0"},
       {STEP_INTO, true, "scr_f:2@20"},
-      {STEP_OUT, true, "gml_main:1@8"},
+      {STEP_OUT, true, "vnl_main:1@8"},
   };
   for (const SStepCase& c : cases) {
     CCodeUnit* main = Load(
-        ".unit gml_main\ncall.i scr_f 0\npopz.v\npush.d 1\npop.v.d self.px\npush.d 2\npop.v.d self.py\n"
+        ".unit vnl_main\ncall.i scr_f 0\npopz.v\npush.d 1\npop.v.d self.px\npush.d 2\npop.v.d self.py\n"
         ".unit scr_f\npush.d 5\npop.v.d self.hp\npush.d 6\nconv.d.v\nret.v\n");
     CCodeUnit* f = Script_Data(Script_Find("scr_f"))->codeUnit;
     Lines(main, "call f\nafter\nend\n", {0, 0, 12, 7, 32, 13});
@@ -165,12 +165,12 @@ TEST_F(BreakTest, SteppingModes) {
 }
 
 TEST_F(BreakTest, ABreakRequestStopsAtTheNextInstruction) {
-  CCodeUnit* unit = Load(".unit gml_main\npush.d 1\npop.v.d self.px\n");
+  CCodeUnit* unit = Load(".unit vnl_main\npush.d 1\npop.v.d self.px\n");
   Session session;
   Debug_AttachSession(&session);
   VMStep.breakRequested = true;
   RunUnit(unit, nullptr, nullptr);
-  EXPECT_EQ(session.pauses, std::vector<std::string>{"gml_main:-1@0"});
+  EXPECT_EQ(session.pauses, std::vector<std::string>{"vnl_main:-1@0"});
   EXPECT_FALSE(VMStep.breakRequested);
 }
 

@@ -162,7 +162,7 @@ TEST_F(BuiltinVariablesTest, GettersAndSettersSeeTheArrayIndex) {
 }
 
 TEST_F(BuiltinVariablesTest, DirectBuiltinPushBeyondTheTableIsReported) {
-  CCodeUnit* unit = Load(".unit gml_test\npushbltn.v $400\n");
+  CCodeUnit* unit = Load(".unit vnl_test\npushbltn.v $400\n");
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
               "DoPushBuiltin :: variable index is out of range 400 max is [0-9]+");
 }

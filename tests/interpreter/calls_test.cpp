@@ -145,7 +145,7 @@ TEST_F(CallsTest, NestedFramesTakeTheirOwnStacksAndRestoreTheArguments) {
 }
 
 TEST_F(CallsTest, MissingScriptIsAnError) {
-  CCodeUnit* unit = Load(".unit gml_main\ncall.i $100050 0\n");
+  CCodeUnit* unit = Load(".unit vnl_main\ncall.i $100050 0\n");
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "call to non-existent script\n");
 }
 

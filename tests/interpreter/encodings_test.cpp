@@ -56,7 +56,7 @@ using Shape = std::string (*)(const SEncoding&);
 
 std::string Loop(const SEncoding& e) {
   // s = 0; for (i = 0; i < 25; i += 1) s = s + i * 0.5 - i / 3; s += g
-  return ".unit gml_test\n.locals 2\npush.d 4\npop.v.d global.g\npush.d 0\npop.v.d local.s\npush.d 0\n"
+  return ".unit vnl_test\n.locals 2\npush.d 4\npop.v.d global.g\npush.d 0\npop.v.d local.s\npush.d 0\n"
          "pop.v.d local.i\ntop: " + e.local("i") + "\npush.d 25\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" +
          e.local("i") + "\npush.d 0.5\nmul.d.v\nadd.v.v\n" + e.local("i") + "\npush.d 3\ndiv.d.v\nsub.v.v\n"
          "pop.v.v local.s\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") +
@@ -65,7 +65,7 @@ std::string Loop(const SEncoding& e) {
 
 std::string GlobalLoop(const SEncoding& e) {
   // g = 0; i = 0; while (g < 100) { g = g + i; i += 1; g -= 1 }  return g * 1000 + i
-  return ".unit gml_test\n.locals 1\npush.d 0\npop.v.d global.g\npush.d 0\npop.v.d local.i\ntop: " +
+  return ".unit vnl_test\n.locals 1\npush.d 0\npop.v.d global.g\npush.d 0\npop.v.d local.i\ntop: " +
          e.global("g") + "\npush.i 100\ncmp.i.v lt\nbf done\n" + e.global("g") + "\n" + e.local("i") +
          "\nadd.v.v\npop.v.v global.g\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\n" + e.global("g") +
          "\npush.e 1\nsub.i.v\npop.v.v global.g\nb top\ndone: " + e.global("g") + "\npush.d 1000\nmul.d.v\n" +
@@ -73,7 +73,7 @@ std::string GlobalLoop(const SEncoding& e) {
 }
 
 std::string Fib(const SEncoding& e) {
-  return ".unit gml_test\npush.d 12\nconv.d.v\ncall.i scr_fib 1\nret.v\n"
+  return ".unit vnl_test\npush.d 12\nconv.d.v\ncall.i scr_fib 1\nret.v\n"
          ".unit scr_fib\n.args 1\n" + e.argument(0) + "\npush.d 2\ncmp.d.v lt\nbf rec\n" + e.argument(0) +
          "\nret.v\nrec: " + e.argument(0) + "\npush.d 1\nsub.d.v\ncall.i scr_fib 1\n" + e.argument(0) +
          "\npush.d 2\nsub.d.v\ncall.i scr_fib 1\nadd.v.v\nret.v\n";
@@ -82,7 +82,7 @@ std::string Fib(const SEncoding& e) {
 std::string ReturnedArguments(const SEncoding& e) {
   // A script returning its argument as it was given: a real, a string (the
   // general forms), an int64; the string is dropped, the rest added.
-  return ".unit gml_test\npush.d 5\nconv.d.v\ncall.i scr_echo 1\npush.s \"ab\"\nconv.s.v\ncall.i scr_echo 1\n" +
+  return ".unit vnl_test\npush.d 5\nconv.d.v\ncall.i scr_echo 1\npush.s \"ab\"\nconv.s.v\ncall.i scr_echo 1\n" +
          e.pop + "\npush.l 9\nconv.l.v\ncall.i scr_echo 1\nadd.v.v\nret.v\n"
          ".unit scr_echo\n.args 1\n" + e.argument(0) + "\nret.v\n";
 }
@@ -90,7 +90,7 @@ std::string ReturnedArguments(const SEncoding& e) {
 std::string TwoArguments(const SEncoding& e) {
   // scr_two(3, "x") reads argument 1 (a string: the general form) and an
   // argument it was not given (argument 2).
-  return ".unit gml_test\npush.s \"x\"\nconv.s.v\npush.d 3\nconv.d.v\ncall.i scr_two 2\nret.v\n"
+  return ".unit vnl_test\npush.s \"x\"\nconv.s.v\npush.d 3\nconv.d.v\ncall.i scr_two 2\nret.v\n"
          ".unit scr_two\n.args 2\n" + e.argument(1) + "\n" + e.pop + "\n" + e.argument(0) + "\npush.d 4\nmul.d.v\n" +
          "ret.v\n";
 }
@@ -98,14 +98,14 @@ std::string TwoArguments(const SEncoding& e) {
 std::string MissingArgument(const SEncoding& e) {
   // An argument the script was not given: an error through the argument
   // selector, undefined through the built-in; the code after it runs on.
-  return ".unit gml_test\npush.d 3\nconv.d.v\ncall.i scr_one 1\nret.v\n"
+  return ".unit vnl_test\npush.d 3\nconv.d.v\ncall.i scr_one 1\nret.v\n"
          ".unit scr_one\n.args 1\n" + e.argument(2) + "\n" + e.pop + "\n" + e.argument(0) +
          "\npush.d 4\nmul.d.v\nret.v\n";
 }
 
 std::string Array(const SEncoding& e) {
   // for (i = 0; i < 40; i += 1) a[i] = i * 2; then the sum of a[i] over i
-  return ".unit gml_test\n.locals 3\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
+  return ".unit vnl_test\n.locals 3\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
          "\npush.d 40\ncmp.d.v lt\nbf summed\n" + e.local("i") + "\npush.d 2\nmul.d.v\n" + e.local("i") +
          "\nconv.v.i\npop.v.v local.a[]\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb fill\n"
          "summed: push.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nsum: " + e.local("i") +
@@ -116,7 +116,7 @@ std::string Array(const SEncoding& e) {
 
 std::string Kinds(const SEncoding& e) {
   // Values the fast forms hand back: a string, an int64, a bool.
-  return ".unit gml_test\n.locals 3\npush.s \"ab\"\npop.v.s local.t\npush.l 5\npop.v.l local.n\npush.b true\n"
+  return ".unit vnl_test\n.locals 3\npush.s \"ab\"\npop.v.s local.t\npush.l 5\npop.v.l local.n\npush.b true\n"
          "pop.v.b global.g\n" + e.local("t") + "\npush.d 1\ncmp.d.v ne\nbf no\n" + e.local("n") +
          "\npush.e 1\nadd.i.v\npop.v.v local.n\n" + e.global("g") + "\npush.d 1\nadd.d.v\npop.v.v global.g\n"
          "no: " + e.local("n") + "\n" + e.global("g") + "\nadd.v.v\nret.v\n";
@@ -125,19 +125,19 @@ std::string Kinds(const SEncoding& e) {
 std::string UnsetLocal(const SEncoding& e) {
   // Reading a local never set: the encoding's own error; the code after it
   // finds the stack as the general form left it.
-  return ".unit gml_test\n.locals 2\npush.d 7\npop.v.d local.k\n" + e.local("u") + "\npush.d 1\nadd.d.v\n" +
+  return ".unit vnl_test\n.locals 2\npush.d 7\npop.v.d local.k\n" + e.local("u") + "\npush.d 1\nadd.d.v\n" +
          e.pop + "\n" + e.local("k") + "\npush.e 2\nmul.i.v\nret.v\n";
 }
 
 std::string UnsetGlobal(const SEncoding& e) {
-  return ".unit gml_test\n.locals 1\npush.d 7\npop.v.d local.k\n" + e.global("gs") + "\npush.d 1\ncmp.d.v lt\n"
+  return ".unit vnl_test\n.locals 1\npush.d 7\npop.v.d local.k\n" + e.global("gs") + "\npush.d 1\ncmp.d.v lt\n"
          "bf skip\npush.d 1\npop.v.d local.k\nskip: " + e.local("k") + "\nret.v\n";
 }
 
 std::string InstanceBuiltins(const SEncoding& e) {
   // Built-ins with side effects: hspeed and vspeed set speed; x moves the
   // instance. Then a string into x (the general store) and a read-only id.
-  return ".unit gml_test\n.locals 1\npush.d 3\npop.v.d self.hspeed\npush.d 4\npop.v.d self.vspeed\n"
+  return ".unit vnl_test\n.locals 1\npush.d 3\npop.v.d self.hspeed\npush.d 4\npop.v.d self.vspeed\n"
          "push.d 10\npop.v.d self.x\npush.v self.x\npush.e 2\nadd.i.v\npop.v.v self.x\npush.v self.speed\n"
          "push.d 100\nmul.d.v\npush.v self.x\nadd.v.v\npop.v.v local.r\npush.d 5\nconv.d.v\npop.v.v self.id\n" +
          e.local("r") + "\npush.v self.id\npush.d 0\nmul.d.v\nadd.v.v\npush.v self.xprevious\nadd.v.v\nret.v\n";
@@ -146,7 +146,7 @@ std::string InstanceBuiltins(const SEncoding& e) {
 std::string GameBuiltinsThroughSelf(const SEncoding& e) {
   // Game-wide built-ins read through self (room_width, instance_count,
   // debug_mode), beside the encoding's locals; then one that reads undefined.
-  return ".unit gml_test\n.locals 1\npush.d 2\npop.v.d local.k\npush.v self.room_width\npush.d 3\nmul.d.v\n" +
+  return ".unit vnl_test\n.locals 1\npush.d 2\npop.v.d local.k\npush.v self.room_width\npush.d 3\nmul.d.v\n" +
          e.local("k") + "\nadd.v.v\npush.v self.instance_count\nadd.v.v\npush.v self.debug_mode\nadd.v.v\n"
          "push.v self.room_height\nadd.v.v\nret.v\n";
 }
@@ -154,7 +154,7 @@ std::string GameBuiltinsThroughSelf(const SEncoding& e) {
 std::string BuiltinAccumulate(const SEncoding& e) {
   // x += k, x *= g, x -= px, hspeed += k (speed follows), x += argument0
   // in a script; then x += t with t a string (the general forms' error).
-  return ".unit gml_test\n.locals 2\npush.d 3\npop.v.d local.k\npush.d 2\npop.v.d global.g\npush.d 5\n"
+  return ".unit vnl_test\n.locals 2\npush.d 3\npop.v.d local.k\npush.d 2\npop.v.d global.g\npush.d 5\n"
          "pop.v.d self.px\npush.d 0\npop.v.d self.hspeed\npush.d 0\npop.v.d self.vspeed\npush.d 10\n"
          "pop.v.d self.x\npush.v self.x\n" + e.local("k") +
          "\nadd.v.v\npop.v.v self.x\npush.v self.x\n" + e.global("g") + "\nmul.v.v\npop.v.v self.x\n"
@@ -172,7 +172,7 @@ std::string BuiltinCompare(const SEncoding& e) {
   auto add = [&](int bit) {
     return e.local("r") + "\npush.e " + std::to_string(bit) + "\nadd.i.v\npop.v.v local.r\n";
   };
-  return ".unit gml_test\n.locals 1\npush.d 0\npop.v.d local.r\npush.d 10\npop.v.d self.x\npush.d 20\n"
+  return ".unit vnl_test\n.locals 1\npush.d 0\npop.v.d local.r\npush.d 10\npop.v.d self.x\npush.d 20\n"
          "pop.v.d self.y\npush.v self.x\npush.i 5\ncmp.i.v gt\nbf a1\n" + add(1) +
          "a1: push.v self.x\npush.d 10\ncmp.d.v eq\nbf a2\n" + add(2) +
          "a2: push.v self.x\npush.v self.y\ncmp.v.v lt\nbt a3\n" + add(4) +
@@ -186,7 +186,7 @@ std::string BuiltinCompare(const SEncoding& e) {
 std::string BuiltinAgainstText(const SEncoding& e) {
   // A built-in compared with a built-in holding a string: the general
   // comparison from the second push on.
-  return ".unit gml_test\n.locals 1\npush.d 3\npop.v.d local.r\npush.d 10\npop.v.d self.x\n"
+  return ".unit vnl_test\n.locals 1\npush.d 3\npop.v.d local.r\npush.d 10\npop.v.d self.x\n"
          "push.v self.x\npush.v self.error_last\ncmp.v.v eq\nbf b1\npush.d 1\npop.v.d local.r\nb1: " +
          e.local("r") + "\nret.v\n";
 }
@@ -194,7 +194,7 @@ std::string BuiltinAgainstText(const SEncoding& e) {
 std::string IndexedByVariables(const SEncoding& e) {
   // Elements indexed by a global, a self and a local variable (stores and
   // reads), then by a local holding a string (the general forms: element 0).
-  return ".unit gml_test\n.locals 3\npush.d 3\npop.v.d global.g\npush.d 2\npop.v.d self.py\npush.d 1\n"
+  return ".unit vnl_test\n.locals 3\npush.d 3\npop.v.d global.g\npush.d 2\npop.v.d self.py\npush.d 1\n"
          "pop.v.d local.k\npush.d 5\nconv.d.v\n" + e.global("g") + "\nconv.v.i\npop.v.v local.a[]\npush.d 7\n"
          "conv.d.v\npush.v self.py\nconv.v.i\npop.v.v global.garr[]\npush.d 9\nconv.d.v\n" + e.local("k") +
          "\nconv.v.i\npop.v.v self.arr[]\n" + e.global("g") + "\nconv.v.i\npush.v local.a[]\npush.v self.py\n"
@@ -204,7 +204,7 @@ std::string IndexedByVariables(const SEncoding& e) {
 
 std::string SelfVariables(const SEncoding& e) {
   // Instance variables of self: px += py * 2 ten times, read in the encoding's locals.
-  return ".unit gml_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
+  return ".unit vnl_test\n.locals 1\npush.d 1\npop.v.d self.px\npush.d 3\npop.v.d self.py\npush.d 0\n"
          "pop.v.d local.i\ntop: " + e.local("i") + "\npush.e 10\ncmp.i.v lt\nbf done\npush.v self.px\n"
          "push.v self.py\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v self.px\n" + e.local("i") +
          "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: push.v self.px\nret.v\n";
@@ -214,7 +214,7 @@ std::string WithBuiltin(const SEncoding& e) {
   // with (all) x = 0; with (all) x += 3 (a body of the built-in's update alone), then
   // with (all) x -= 1; hp = x (a longer body), then the sum of x over the
   // instances of the object in the encoding's reads.
-  return ".unit gml_test\n.locals 2\npush.e -3\npushenv end0\nbody0: push.d 0\npop.v.d self.x\nend0: popenv body0\n"
+  return ".unit vnl_test\n.locals 2\npush.e -3\npushenv end0\nbody0: push.d 0\npop.v.d self.x\nend0: popenv body0\n"
          "push.e -3\npushenv end1\nbody1: push.v self.x\npush.e 3\nadd.i.v\n"
          "pop.v.v self.x\nend1: popenv body1\npush.e -3\npushenv end2\nbody2: push.v self.x\npush.d 1\nsub.d.v\n"
          "pop.v.v self.x\npush.v self.x\npop.v.v self.hp\nend2: popenv body2\npush.d 0\npop.v.d local.s\n"
@@ -229,7 +229,7 @@ std::string CountedLoops(const SEncoding& e) {
   // for (self.px = 0; px != 2.5; px += 0.5) s += 1   doubles, ne
   // for (k = 0 as int64; k < 5; k += 1) s += 100      not a real: the general forms
   // for (j = 0; m < 4; j += 1) m += 1; s += j * 1000  the comparison reads another variable
-  return ".unit gml_test\n.locals 5\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nta: " + e.local("i") +
+  return ".unit vnl_test\n.locals 5\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nta: " + e.local("i") +
          "\npush.e 10\ncmp.i.v lt\nbf da\n" + e.local("s") + "\n" + e.local("i") + "\nadd.v.v\npop.v.v local.s\n" +
          e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb ta\nda: push.d 20\npop.v.d global.g\ntb: " +
          e.global("g") + "\npush.i 3\ncmp.i.v le\nbt db\n" + e.local("s") + "\n" + e.global("g") +
@@ -258,7 +258,7 @@ std::string ArithmeticPairs(const SEncoding& e) {
     const char* type;
   };
   const SConstant constants[] = {{"push.d 3", "d"}, {"push.e 3", "i"}, {"push.i 3", "i"}};
-  std::string text = ".unit gml_test\n.locals 7\npush.d 7\npop.v.d local.a\npush.d 5\npop.v.d local.b\n"
+  std::string text = ".unit vnl_test\n.locals 7\npush.d 7\npop.v.d local.a\npush.d 5\npop.v.d local.b\n"
                      "push.d 1\npop.v.d local.s\npush.l 4\npop.v.l local.n\npush.d 2\npop.v.d global.g\n";
   for (const SConstant& c : constants) {
     for (const char* o1 : ops) {
@@ -289,7 +289,7 @@ std::string SelfAndGlobalArrays(const SEncoding& e) {
   // self.arr[i] = i * 3 for i < 12, then 2-D elements of global.garr
   // (packed row * 32000 + column), stored and read in place and grown; the
   // sum of what is read back.
-  return ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
+  return ".unit vnl_test\n.locals 2\npush.d 0\npop.v.d local.i\nfill: " + e.local("i") +
          "\npush.d 12\ncmp.d.v lt\nbf filled\n" + e.local("i") + "\npush.d 3\nmul.d.v\n" + e.local("i") +
          "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("i") + "\npush.e 1\nadd.i.v\npop.v.v local.i\nb fill\n"
          "filled: push.d 5\nconv.d.v\npush.i 32001\npop.v.v global.garr[]\npush.d 6\nconv.d.v\npush.i 1\n"
@@ -303,7 +303,7 @@ std::string ElementForms(const SEncoding& e) {
   // column 1 of a 2-D array, grown by the first store); s = s + a[k];
   // global.gl = s * self.arr[g]; global.garr[k] = gl (grown); in a script,
   // self.arr[argument1] = argument0 and px = px + self.arr[argument1].
-  return ".unit gml_test\n.locals 3\npush.d 32001\npop.v.d global.g\npush.d 1\npop.v.d self.px\npush.d 0\n"
+  return ".unit vnl_test\n.locals 3\npush.d 32001\npop.v.d global.g\npush.d 1\npop.v.d self.px\npush.d 0\n"
          "pop.v.d local.k\nfill: " + e.local("k") + "\npush.d 6\ncmp.d.v lt\nbf filled\n" + e.local("k") + "\n" +
          e.local("k") + "\nconv.v.i\npop.v.v local.a[]\n" + e.local("k") + "\n" + e.global("g") +
          "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("k") + "\npush.e 1\nadd.i.v\npop.v.v local.k\nb fill\n"
@@ -324,7 +324,7 @@ std::string ElementFallBacks(const SEncoding& e) {
   // The element forms' other cases: a string stored into an element, a
   // number added to it (an error; the code after it runs on), an element
   // indexed by a string, a store past a row's end (grown), a read past it.
-  return ".unit gml_test\n.locals 4\npush.d 0\npop.v.d local.k\npush.d 1\nconv.d.v\npush.i 0\n"
+  return ".unit vnl_test\n.locals 4\npush.d 0\npop.v.d local.k\npush.d 1\nconv.d.v\npush.i 0\n"
          "pop.v.v local.a[]\npush.s \"x\"\npop.v.s local.t\n" + e.local("t") + "\n" + e.local("k") +
          "\nconv.v.i\npop.v.v local.a[]\npush.d 2\npop.v.d local.s\n" + e.local("s") + "\n" + e.local("k") +
          "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\npush.d 5\npop.v.d local.k\n" + e.local("k") +
@@ -341,7 +341,7 @@ std::string ElementsByLocals(const SEncoding& e) {
   // global (decoded forms); lt comparisons of self and global values with
   // bt: self.arr[k] = k and garr[k] = k for k < 4; s = 6 + 6 - 4 = 8;
   // gl = s + garr[32001] = 12.
-  return ".unit gml_test\n.locals 4\npush.d 1\npop.v.d self.px\npush.d 0\npop.v.d local.k\nfill: " +
+  return ".unit vnl_test\n.locals 4\npush.d 1\npop.v.d self.px\npush.d 0\npop.v.d local.k\nfill: " +
          e.local("k") + "\npush.d 4\ncmp.d.v lt\nbf filled\n" + e.local("k") + "\n" + e.local("k") +
          "\nconv.v.i\npop.v.v self.arr[]\n" + e.local("k") + "\n" + e.local("k") + "\nconv.v.i\n"
          "pop.v.v global.garr[]\n" + e.local("k") + "\npush.e 1\nadd.i.v\npop.v.v local.k\nb fill\n"
@@ -364,7 +364,7 @@ std::string LessAndSumFallBacks(const SEncoding& e) {
   // holding a string (it takes the number), a sum whose first read is a
   // string (an error; the code after it runs on), an lt comparison of a
   // string with a number (an error).
-  return ".unit gml_test\n.locals 4\npush.d 3\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.d 0\n"
+  return ".unit vnl_test\n.locals 4\npush.d 3\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.d 0\n"
          "pop.v.d local.k\npush.s \"x\"\npop.v.s local.t\n" + e.local("k") + "\n" + e.local("k") +
          "\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.t\n" + e.local("t") + "\npush.s \"y\"\n"
          "pop.v.s local.t\n" + e.local("t") + "\n" + e.local("k") + "\nconv.v.i\npush.v local.a[]\nadd.v.v\n"
@@ -376,7 +376,7 @@ std::string ScriptCalls(const SEncoding& e) {
   // Script calls and returns: a script with locals and a string argument,
   // one that returns a typed real, one that leaves by exit, one without a
   // return (it runs off its end), and recursion through them.
-  return ".unit gml_test\n.locals 1\npush.s \"ab\"\nconv.s.v\npush.d 4\nconv.d.v\ncall.i scr_two 2\n"
+  return ".unit vnl_test\n.locals 1\npush.s \"ab\"\nconv.s.v\npush.d 4\nconv.d.v\ncall.i scr_two 2\n"
          "pop.v.v local.r\npush.d 3\nconv.d.v\ncall.i scr_down 1\n" + e.local("r") + "\nadd.v.v\n"
          "call.i scr_typed 0\nadd.v.v\ncall.i scr_leave 0\nadd.v.v\ncall.i scr_off 0\nadd.v.v\nret.v\n"
          ".unit scr_two\n.args 2\n.locals 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\npop.v.v local.q\n" +
@@ -394,7 +394,7 @@ std::string ConstantKinds(const SEncoding& e) {
   // (push.e, pushi) and a 32-bit one (push.i): comparisons, updates,
   // reads with arithmetic, two reads with arithmetic, and arithmetic and
   // comparisons on the stack top.
-  return ".unit gml_test\n.locals 3\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
+  return ".unit vnl_test\n.locals 3\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
          "\npush.i 40\ncmp.i.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") + "\npush.e 3\nmul.i.v\n"
          "add.v.v\npop.v.v local.s\n" + e.local("s") + "\n" + e.local("i") + "\npush.i 70000\nsub.i.v\nsub.v.v\n"
          "pop.v.v local.s\n" + e.local("s") + "\npush.i 100000\nadd.i.v\npop.v.v local.s\n" + e.local("s") +
@@ -413,7 +413,7 @@ std::string ConvertedCalls(const SEncoding& e) {
   // (conv.v.i), as a condition (conv.v.b with bf and bt), as an int64
   // (conv.v.l), and one dropped: a[fib(4)] = 7; r = fib(10) + a[3] (fib(1)
   // holds) + 100 (fib(0) does not hold); r * 1000 as an int64.
-  return ".unit gml_test\n.locals 2\npush.d 10\nconv.d.v\ncall.i scr_fib 1\npop.v.v local.r\npush.d 7\nconv.d.v\n"
+  return ".unit vnl_test\n.locals 2\npush.d 10\nconv.d.v\ncall.i scr_fib 1\npop.v.v local.r\npush.d 7\nconv.d.v\n"
          "push.d 4\nconv.d.v\ncall.i scr_fib 1\nconv.v.i\npop.v.v local.a[]\npush.d 1\nconv.d.v\ncall.i scr_fib 1\n"
          "conv.v.b\nbf no\n" + e.local("r") + "\npush.e 3\npush.v local.a[]\nadd.v.v\npop.v.v local.r\nno: push.d 0\n"
          "conv.d.v\ncall.i scr_fib 1\nconv.v.b\nbt yes\n" + e.local("r") + "\npush.d 100\nadd.d.v\npop.v.v local.r\n"
@@ -430,7 +430,7 @@ std::string FirstArgumentAndSums(const SEncoding& e) {
   // scr_a(2) + scr_a(5) where scr_a(n) = n < 3 ? 7 + scr_b(n + 1.5) : n + 100,
   // scr_b(m) = m * 2 + scr_c() as a double, scr_c() = scr_d() + scr_d() as an
   // int32, scr_d() = 5: (7 + (7 + 10)) + 105.
-  return ".unit gml_test\npush.d 2\nconv.d.v\ncall.i scr_a 1\npush.d 5\nconv.d.v\ncall.i scr_a 1\nadd.v.v\nret.v\n"
+  return ".unit vnl_test\npush.d 2\nconv.d.v\ncall.i scr_a 1\npush.d 5\nconv.d.v\ncall.i scr_a 1\nadd.v.v\nret.v\n"
          ".unit scr_a\n.args 1\n" + e.argument(0) + "\npush.e 3\ncmp.i.v lt\nbt small\n" + e.argument(0) +
          "\npush.i 100\nadd.i.v\nret.v\nsmall: push.i 7\n" + e.argument(0) + "\npush.d 1.5\nadd.d.v\n"
          "call.i scr_b 1\nadd.v.i\nret.v\n"
@@ -443,7 +443,7 @@ std::string MissingFirstArgument(const SEncoding& e) {
   // Argument 0 of a script given none, compared and returned: each
   // encoding's general form (an error through the argument selector,
   // undefined through the built-in).
-  return ".unit gml_test\ncall.i scr_none 0\nret.v\n"
+  return ".unit vnl_test\ncall.i scr_none 0\nret.v\n"
          ".unit scr_none\n" + e.argument(0) + "\npush.d 1\ncmp.d.v lt\nbf big\n" + e.argument(0) +
          "\nret.v\nbig: push.d 2\nconv.d.v\nret.v\n";
 }
@@ -456,7 +456,7 @@ std::string Conversions(const SEncoding& e) {
   auto digit = [](const std::string& steps, const char* weight) {
     return steps + "\npush.d " + weight + "\nmul.d.v\nadd.v.v\n";
   };
-  return ".unit gml_test\n.locals 5\npush.d 2.5\npop.v.d local.v\npush.b true\nconv.b.v\npop.v.v local.b\n"
+  return ".unit vnl_test\n.locals 5\npush.d 2.5\npop.v.d local.v\npush.b true\nconv.b.v\npop.v.v local.b\n"
          "push.l 5\npop.v.l local.n\ncall.i test_countdown 0\npop.v.v local.k\npush.s \"3.5\"\npop.v.s local.t\n" +
          e.local("v") + "\nconv.v.d\nconv.d.v\npush.d 2\nmul.d.v\n" +
          digit(e.local("v") + "\nconv.v.i\nconv.i.v", "10") + digit(e.local("v") + "\nconv.v.b\nconv.b.v", "100") +
@@ -476,7 +476,7 @@ std::string TypedStores(const SEncoding& e) {
   // pop.v.d, pop.v.i, pop.v.b into locals, self and global variables: the
   // first store into an unset one, then over numbers, over a string and
   // into a built-in (the general forms); r holds what they read back.
-  return ".unit gml_test\n.locals 3\npush.d 1.5\npop.v.d local.x\npush.d 2.5\npop.v.d local.x\npush.i 3\n"
+  return ".unit vnl_test\n.locals 3\npush.d 1.5\npop.v.d local.x\npush.d 2.5\npop.v.d local.x\npush.i 3\n"
          "pop.v.i self.px\npush.i 4\npop.v.i self.px\npush.d 0\npop.v.d global.g\n" + e.local("x") +
          "\npush.d 2\ncmp.d.v gt\npop.v.b global.g\npush.s \"t\"\npop.v.s local.y\npush.d 7\npop.v.d local.y\n"
          "push.d 9\npop.v.d self.x\n" + e.local("x") + "\npush.v self.px\npush.d 10\nmul.d.v\n"
@@ -628,7 +628,7 @@ TEST_F(EncodingsTest, EachScriptCallOfAUnitNotesItsOwnCallee) {
     for (bool fast : {false, true}) {
       VM_UseFastForms = fast;
       // return scr_one(1) + 0 + scr_two(2)
-      CCodeUnit* main = Load(".unit gml_test\npush.d 1\nconv.d.v\ncall.i scr_one 1\npush.d 0\nadd.d.v\npush.d 2\n"
+      CCodeUnit* main = Load(".unit vnl_test\npush.d 1\nconv.d.v\ncall.i scr_one 1\npush.d 0\nadd.d.v\npush.d 2\n"
                              "conv.d.v\ncall.i scr_two 1\nadd.v.v\nret.v\n"
                              ".unit scr_one\n.args 1\n" + e.argument(0) + "\npush.d 1\nadd.d.v\nret.v\n"
                              ".unit scr_two\n.args 1\n" + e.argument(0) + "\npush.d 10\nmul.d.v\nret.v\n");
@@ -668,7 +668,7 @@ TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
       VM_UseFastForms = fast;
       // s = 0; for (i = 0; i < 3; i += 1) s = s + scr_up(i)
       CCodeUnit* main = Load(Asm_RewriteShapes(
-          ".unit gml_test\n.locals 2\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
+          ".unit vnl_test\n.locals 2\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\ntop: " + e.local("i") +
           "\npush.d 3\ncmp.d.v lt\nbf done\n" + e.local("s") + "\n" + e.local("i") +
           "\ncall.i scr_up 1\nadd.v.v\npop.v.v local.s\n" + e.local("i") +
           "\npush.e 1\nadd.i.v\npop.v.v local.i\nb top\ndone: " + e.local("s") + "\nret.v\n"

@@ -47,7 +47,7 @@ void TestStackText(SValue& result, CGameInstance*, CGameInstance*, int, SValue*)
 TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
   const char* source = "// head\n#line vnl_Object_obj_player_Create_7 10\nx = 1;\ny = scr_fail();\n";
   CCodeUnit* main = Load(
-      ".unit gml_main\npush.i 1\npop.v.i self.px\ncall.i scr_fail 0\npopz.v\n"
+      ".unit vnl_main\npush.i 1\npop.v.i self.px\ncall.i scr_fail 0\npopz.v\n"
       ".unit scr_fail\npush.v self.hp\nret.v\n");
   int32_t callAt = static_cast<int32_t>(std::strstr(source, "y =") - source);
   Attach(main, source, {0, static_cast<int32_t>(std::strstr(source, "x =") - source), 16, callAt});
@@ -64,20 +64,20 @@ TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
 
 TEST_F(ErrorsTest, LocationOfAFrameWithALineTable) {
   const char* source = "a = 1;\nb = c;\n";
-  CCodeUnit* unit = Load(".unit gml_Object_obj_player_Step_0\npush.i 1\npop.v.i self.px\npush.v self.hp\n");
+  CCodeUnit* unit = Load(".unit vnl_Object_obj_player_Step_0\npush.i 1\npop.v.i self.px\npush.v self.hp\n");
   Attach(unit, source, {0, 0, 16, 7});
   Run_HasExitGame = true;
   RunUnit(unit, nullptr, nullptr);
   ASSERT_TRUE(ErrorLast);
   std::string report = ErrorLast->m_pString;
-  EXPECT_NE(report.find("\n at gml_Object_obj_player_Step_0 (line 2) - b = c;\n" + kHashes), std::string::npos)
+  EXPECT_NE(report.find("\n at vnl_Object_obj_player_Step_0 (line 2) - b = c;\n" + kHashes), std::string::npos)
       << report;
-  EXPECT_NE(report.find("stack frame is\ngml_Object_obj_player_Step_0 (line 2)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("stack frame is\nvnl_Object_obj_player_Step_0 (line 2)\n"), std::string::npos) << report;
 }
 
 TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
   EXPECT_EXIT(VM_Error("plain %d", 3), ::testing::ExitedWithCode(1), "plain 3");
-  CCodeUnit* unit = Load(".unit gml_x\npush.v self.hp\n");
+  CCodeUnit* unit = Load(".unit vnl_x\npush.v self.hp\n");
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), "not set before reading it");
 }
 
@@ -85,7 +85,7 @@ TEST_F(ErrorsTest, ExitStatusesOfFrameAndFramelessErrors) {
 // instruction's own selector; popped from the stack they name no instance.
 TEST_F(ErrorsTest, APoppedMemberSelectorTakesNoObjectValues) {
   for (const char* selector : {"-9", "-10"}) {
-    std::string source = ".unit gml_u\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\n"
+    std::string source = ".unit vnl_u\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\npushi 7\n"
                          "pushi " + std::string(selector) + "\npush.v stack.px\n";
     CCodeUnit* unit = Load(source);
     ASSERT_TRUE(unit->code->Prepare()) << unit->code->PrepareError();
@@ -100,7 +100,7 @@ TEST_F(ErrorsTest, IgnoredErrorsAreNotReported) {
   EXPECT_TRUE(VMErrorRaised);
   EXPECT_FALSE(ErrorOccurred);
   VMIgnoreErrors = false;
-  CCodeUnit* unit = Load(".unit gml_ok\npush.i 1\npop.v.i self.px\n");
+  CCodeUnit* unit = Load(".unit vnl_ok\npush.i 1\npop.v.i self.px\n");
   SValue result{};
   Code_Run(nullptr, nullptr, unit, &result, 0);  // a run starts with the flag clear
   EXPECT_FALSE(VMErrorRaised);
@@ -115,18 +115,18 @@ TEST_F(ErrorsTest, CallStackTextsListEveryLevel) {
 
   const char* source = "q = 1;\nscr_a();\n";
   CCodeUnit* main = Load(
-      ".unit gml_main\ncall.i scr_a 0\npopz.v\ncall.i debug_get_callstack 0\npop.v.v self.arr\n"
+      ".unit vnl_main\ncall.i scr_a 0\npopz.v\ncall.i debug_get_callstack 0\npop.v.v self.arr\n"
       ".unit scr_a\ncall.i test_stack_text 0\nret.v\n");
   Attach(main, source, {0, 7});
   RunUnit(main, nullptr, nullptr);
-  EXPECT_EQ(g_stackText, "scr_a:-1\ngml_main:2\n");
+  EXPECT_EQ(g_stackText, "scr_a:-1\nvnl_main:2\n");
   SValue* arr = InstanceVar(self_, "arr");
   ASSERT_EQ(SValue_Kind(*arr), VALUE_ARRAY);
   SValue first{}, second{};
   ASSERT_TRUE(SValue_GetElement(first, *arr, 0));
   ASSERT_TRUE(SValue_GetElement(second, *arr, 1));
   ASSERT_EQ(SValue_Kind(first), VALUE_STRING);
-  EXPECT_STREQ(first.pRefString->m_pString, "gml_main:2");
+  EXPECT_STREQ(first.pRefString->m_pString, "vnl_main:2");
   EXPECT_EQ(SValue_Kind(second), VALUE_REAL);
   EXPECT_EQ(second.val, 0);
   SValue_Free(first);

@@ -61,7 +61,7 @@ TEST_F(ObjectRuntimeTest, ScopeChainFindsTheFirstObjectHoldingTheVariable) {
 }
 
 TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
-  Run(".unit gml_d\n.locals 2\npop.v.u enclosing.$100001\npush.v local.$100001\npop.v.v self.px\n"
+  Run(".unit vnl_d\n.locals 2\npop.v.u enclosing.$100001\npush.v local.$100001\npop.v.v self.px\n"
       "pop.v.n local.$100001\npop.v.v self.py\n"
       "pop.v.n argument.$0\npop.v.v self.hp\n");
   EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "px")), VALUE_UNDEFINED);

@@ -72,7 +72,7 @@ TEST_F(PrepareTest, FindsWhetherCodeReachesItsLocals) {
     EXPECT_EQ(unit->code->reachesLocals, reaches) << code;
   }
   // A local reached only through a selector from the stack is there.
-  SValue r = Run(".unit gml_test\n.locals 1\npush.d 5\npush.e -7\npop.v.d stack.$100000\npush.e -7\n"
+  SValue r = Run(".unit vnl_test\n.locals 1\npush.d 5\npush.e -7\npop.v.d stack.$100000\npush.e -7\n"
                  "push.v stack.$100000\nret.v");
   EXPECT_EQ(r.kind, VALUE_REAL);
   EXPECT_EQ(r.val, 5.0);
@@ -150,15 +150,15 @@ TEST_F(PrepareTest, TargetsAtTheEndAndObjectRuntimeSelectorsAreAccepted) {
 }
 
 TEST_F(PrepareTest, LoadTimePreparationReportsAndRunTimeRefusesToRun) {
-  CCodeUnit* unit = Load(".unit gml_bad\nb 7\n");
+  CCodeUnit* unit = Load(".unit vnl_bad\nb 7\n");
   EXPECT_FALSE(Code_PrepareUnit(unit));
   ASSERT_TRUE(ErrorLast);
   EXPECT_STREQ(ErrorLast->m_pString,
-               "Error on load\nInvalid code in gml_bad at offset 0: branch target 28 is not an instruction start\n");
+               "Error on load\nInvalid code in vnl_bad at offset 0: branch target 28 is not an instruction start\n");
   EXPECT_TRUE(ErrorFatalShown);
   Error_ResetState();
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(1),
-              "Invalid code in gml_bad at offset 0: branch target 28");
+              "Invalid code in vnl_bad at offset 0: branch target 28");
 }
 
 }  }  // namespace

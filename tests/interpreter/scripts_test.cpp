@@ -95,7 +95,7 @@ const char* kScripts =
     ".unit scr_other\npush.d 2\nconv.d.v\nret.v\n"
     ".unit scr_empty\n"
     ".unit scr_bad\npush.i 1\npush.i 0\ndiv.i.i\nret.i\n"
-    ".unit gml_global_init\npush.d 7\npop.v.d global.g\n";
+    ".unit vnl_global_init\npush.d 7\npop.v.d global.g\n";
 
 TEST_F(ScriptsTest, SlotsAndLookups) {
   Build(kScripts, {"scr_add", "", "scr_other", "scr_add"});

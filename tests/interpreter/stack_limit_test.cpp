@@ -23,7 +23,7 @@ struct StackLimitTest : VMTest {
   // after some 237,000 levels). Code after the call sets self.py.
   CCodeUnit* LoadRunaway() {
     return Load(
-        ".unit gml_main\npush.d 5\nconv.d.v\ncall.i scr_runaway 1\npop.v.v self.px\n"
+        ".unit vnl_main\npush.d 5\nconv.d.v\ncall.i scr_runaway 1\npop.v.v self.px\n"
         "push.i 1\npop.v.i self.py\n"
         ".unit scr_runaway\n.locals 1\npush.v self.argument0\npop.v.v local.t\n"
         "push.v self.argument0\ndup.v 0\ndup.v 1\ndup.v 3\ndup.v 7\ndup.v 15\ndup.v 31\n"

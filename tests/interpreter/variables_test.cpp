@@ -198,12 +198,12 @@ TEST_F(VariablesTest, FailedAccessesReportAndEndTheProcess) {
       {"push.i 1\npop.v.f self.px", "Pop :: Execution Engine"},
   };
   for (const SErrorCase& c : cases) {
-    CCodeUnit* unit = Load(std::string(".unit gml_test\n") + c.source);
+    CCodeUnit* unit = Load(std::string(".unit vnl_test\n") + c.source);
     EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255), c.message) << c.source;
   }
   // A built-in read by its id on a target that names no instance.
   const std::string id = std::to_string(Variable_BuiltIn_Find("argument2"));
-  CCodeUnit* unit = Load(".unit gml_test\npush.v argument.$" + id + "\n");
+  CCodeUnit* unit = Load(".unit vnl_test\npush.v argument.$" + id + "\n");
   EXPECT_EXIT(RunUnit(unit, nullptr, nullptr), ::testing::ExitedWithCode(255),
               "Variable <unknown_object>.argument2\\(" + id + ", -2147483648\\) not set");
 }

@@ -24,7 +24,7 @@ class VMEvalTest : public VMTest {
   // "d:2.5", "i:7", "l:5", "b:1", "s:text", or for a variable its kind and
   // value ("real:7", "int32:7", "int64:7", "bool:1", "string:ab", "undefined").
   std::string Eval(const std::string& code, char retType) {
-    SValue r = Run(".unit gml_test\n" + code + "\nret." + std::string(1, retType));
+    SValue r = Run(".unit vnl_test\n" + code + "\nret." + std::string(1, retType));
     return Render(r, retType);
   }
 
@@ -61,7 +61,7 @@ class VMEvalTest : public VMTest {
   std::string ErrorOf(const std::string& code) {
     Run_HasExitGame = true;
     Error_ResetState();
-    SValue r = Run(".unit gml_test\n" + code);
+    SValue r = Run(".unit vnl_test\n" + code);
     (void)r;
     std::string text = ErrorLast && ErrorLast->m_pString ? ErrorLast->m_pString : "";
     Error_ResetState();

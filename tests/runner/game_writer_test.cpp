@@ -53,8 +53,8 @@ TEST(GameWriter, ObjectsWithEventsAndRoomsWithInstances) {
       int32_t subtype;
       const char* code;
     };
-    for (const SExpected& e : {SExpected{0, 0, "gml_Object_player_0_0"}, SExpected{2, 2, "gml_Object_player_2_2"},
-                               SExpected{4, 0, "gml_Object_player_4_0"}}) {
+    for (const SExpected& e : {SExpected{0, 0, "vnl_Object_player_0_0"}, SExpected{2, 2, "vnl_Object_player_2_2"},
+                               SExpected{4, 0, "vnl_Object_player_4_0"}}) {
       uint32_t list = r.U32(events + 4 + 4 * e.type);
       ASSERT_EQ(r.U32(list), 1u) << e.code;
       uint32_t entry = r.U32(list + 4);
@@ -69,7 +69,7 @@ TEST(GameWriter, ObjectsWithEventsAndRoomsWithInstances) {
     EXPECT_EQ(r.Text(room), "first");
     EXPECT_EQ(r.I32(room + 8), 320);
     EXPECT_EQ(r.I32(room + 16), 60);
-    EXPECT_EQ(r.Text(r.Record("CODE", uint32_t(r.I32(room + 32)))), "gml_Room_first_Create");
+    EXPECT_EQ(r.Text(r.Record("CODE", uint32_t(r.I32(room + 32)))), "vnl_Room_first_Create");
     uint32_t instances = r.U32(room + 48);
     ASSERT_EQ(r.U32(instances), 2u);
     uint32_t first = r.U32(instances + 4), second = r.U32(instances + 8);
