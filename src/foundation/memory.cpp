@@ -493,7 +493,8 @@ void FreeHeaderBlock(SManagerState& s, void* pointer) {
 // fills huge pages instead of a fresh 4 KiB page every few hundred blocks.
 // The first chunks of each pool stay plain blocks, so the pools of a game of
 // modest size take no huge page (most of which would lie unused). A region's
-// huge pages past its first are made present ahead, as chunks reach them.
+// huge pages fault in as chunks reach them; one never reached costs address
+// space only.
 constexpr uint64_t kChunkRegion = uint64_t(16) << 20;
 constexpr uint64_t kPlainChunks = 4;
 
@@ -506,7 +507,6 @@ void* NewChunkBlock(SManagerState& s, uint64_t size) {
   }
   char* raw = s.chunkRegionNext;
   s.chunkRegionNext += whole;
-  Memory_AheadOfRecord(raw, whole, s.chunkRegionEnd);
   WriteHeader(s, raw, size);
   return raw + kHeaderBytes;
 }

@@ -64,28 +64,6 @@ void Memory_UnmapHuge(void* block, uint64_t bytes);
 // taking one fault per page. Ranges under two pages are left alone; a system
 // that cannot do it leaves the pages to fault as usual. Contents never change.
 void Memory_Prefault(void* block, uint64_t bytes);
-// The same, done by a thread of its own while the caller goes on, for a
-// range the caller will write soon but not yet: the page work, which where
-// faults are dear costs more than filling the records, then runs beside the
-// game. Contents never change, so a range given back meanwhile comes to no
-// harm. Asks beyond the thread's queue of 16 are dropped; their pages fault
-// in as they are written.
-void Memory_PopulateAhead(void* block, uint64_t bytes);
-
-// For a pool that hands its records out one after another from a block of
-// Memory_MapHuge, with each record it takes (end: the block's end): a record
-// that reaches into a huge page asks for the huge page after it, so the pool
-// itself faults only its block's first.
-inline void Memory_AheadOfRecord(const void* record, uint64_t size, const void* end) {
-  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-  const auto at = reinterpret_cast<uintptr_t>(record);
-  const uintptr_t reached = (at + size - 1) & ~(kHugePage - 1);  // the huge page of its last byte
-  if (((at - 1) & ~(kHugePage - 1)) == reached) return;
-  const uintptr_t next = reached + kHugePage;
-  const auto last = reinterpret_cast<uintptr_t>(end);
-  if (next < last) Memory_PopulateAhead(reinterpret_cast<void*>(next), std::min<uint64_t>(kHugePage, last - next));
-}
-
 // Makes the program's own pages present at once: its code, and its data and
 // zeroed data past the part the dynamic loader made read-only; and the
 // heap's first step. Read-only data and the libraries' pages fault in as

@@ -274,6 +274,30 @@ VM_TRY(TryReadReadArith) {
   return true;
 }
 
+// pushX w; pushY v; push c; op1.T.v; op2.v.v; pop.v.v local.d: the local d
+// takes (w op2 (v op1 c)) at once, with both ops and the store's target
+// found by preparation (s = s + i * 0.5 and the like). The sum goes from a
+// register into the cell: no round through the stack, whose store and load
+// lengthen a loop's chain of sums.
+template <Source W, Source V, Const K, Op O1, Op O2>
+VM_TRY(TryReadReadArithStoreLocal) {
+  const uint32_t* operand = OperandOf(code, r);
+  const SValue* a = SourceCell<W>(frame, operand);
+  const SValue* b = SourceCell<V>(frame, operand + 2);
+  if (!a || a->kind != VALUE_REAL || !b || b->kind != VALUE_REAL) return false;
+  constexpr int32_t length = kConstLength<K>;
+  const uint32_t* arith = operand + 3 + length / 4;
+  SValue* target = SlotCell(frame->locals, VarWord_Id(arith[3]));
+  if (!PlainCell(target)) return false;
+  double z = ArithOf<O2>(a->val, ArithOf<O1>(b->val, ConstantOf<K>(operand + 3)));
+  ArrayRangeError.raised = 0;
+  target->val = z;
+  target->flags = 0;
+  target->kind = VALUE_REAL;
+  Skip(r, 16 + length + 8 + 8, 6);
+  return true;
+}
+
 template <Source W, Source V>
 VM_TRY(TryAccumulate) {
   const uint32_t* operand = OperandOf(code, r);
@@ -808,6 +832,7 @@ VM_TRY(TryBranchIf) {
   VM_CONST_TWO(X, RrG, Source::Global) VM_CONST_TWO(X, RrA, Source::Argument)                               \
   VM_OP_CONSTS(X, RroLL, TryReadReadArith, Source::Local, Source::Local,)                                   \
   VM_OP_CONSTS(X, RasoL, TryReadArithStoreLocal, Source::Local,)                                            \
+  VM_OP_CONSTS(X, RrsoLL, TryReadReadArithStoreLocal, Source::Local, Source::Local,)                       \
   VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
   VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
   X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
@@ -1038,6 +1063,12 @@ VMForm OpIndex(uint32_t word) {
   }
 }
 
+// pop.v.v local.d of a whole slot variable.
+bool StoreOfLocal(uint32_t store, uint32_t target) {
+  return Instr_Opcode(store) == OP_POP && Instr_HasOperand(store) && Instr_Type1(store) == TYPE_VARIABLE &&
+         Instr_Type2(store) == TYPE_VARIABLE && Instr_Imm16(store) == SEL_LOCAL && PlainSlotAccess(target);
+}
+
 // The forms with both arithmetic ops known (kOne, kTwo: the kinds of the
 // constant after one read and after two): a read of two locals with a
 // double or 16-bit constant, and a local's read with such a constant whose
@@ -1050,7 +1081,9 @@ VMForm OpForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, in
   };
   if (Is<FusedReadReadArith<Source::Local, Source::Local>>(h) && kTwo < 2) {
     int32_t at = offset + 16 + (kTwo == 0 ? 12 : 4);
-    return kRroLLDAA + VMForm(16 * kTwo) + 4 * OpIndex(wordAt(at)) + OpIndex(wordAt(at + 4));
+    VMForm ops = 4 * OpIndex(wordAt(at)) + OpIndex(wordAt(at + 4));
+    if (StoreOfLocal(wordAt(at + 8), wordAt(at + 12)) && at + 16 <= size) return kRrsoLLDAA + VMForm(16 * kTwo) + ops;
+    return kRroLLDAA + VMForm(16 * kTwo) + ops;
   }
   if (Is<FusedReadArith<Source::Local, Tail::IntoStore>>(h) && kOne < 2) {
     int32_t at = offset + 8 + (kOne == 0 ? 12 : 4);

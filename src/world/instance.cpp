@@ -62,13 +62,11 @@ namespace {
 // first holds 32 instances, each next one twice as many until a chunk reaches
 // 2 MiB; from then on chunks are 16 MiB on huge pages (many instances are
 // thousands of page faults otherwise, and the faults are what making them
-// costs), each huge page of a chunk past its first made present ahead by the
-// memory's helper while the one before fills (Memory_AheadOfRecord; a huge
-// page never reached costs address space only). Freed blocks are taken first
-// (last freed first); then the newest chunk's untouched blocks in address
-// order, so instances made one after another lie side by side. (One aligned
-// heap block each cost a search of the allocator's free lists that grew with
-// the count.)
+// costs; a huge page never reached costs address space only). Freed blocks
+// are taken first (last freed first); then the newest chunk's untouched
+// blocks in address order, so instances made one after another lie side by
+// side. (One aligned heap block each cost a search of the allocator's free
+// lists that grew with the count.)
 constexpr size_t kInstanceBlock = (sizeof(CGameInstance) + 63) / 64 * 64;
 // Five cache lines an instance with 64-bit pointers: a field added past them
 // costs a whole line for every instance (rarely used ones go to the extras).
@@ -108,7 +106,6 @@ void* CGameInstance::operator new(size_t size) {
   if (g_blocks.fresh == g_blocks.freshEnd) NewInstanceChunk();
   void* block = g_blocks.fresh;
   g_blocks.fresh += kInstanceBlock;
-  Memory_AheadOfRecord(block, kInstanceBlock, g_blocks.freshEnd);
   return block;
 #endif
 }

@@ -33,8 +33,7 @@ namespace {
 // yet handed out, in address order. A new block holds the capacity, which
 // then doubles. Records are made when first handed out, so the pages of a
 // block are touched only as far as it is used; blocks of 2 MiB and more lie
-// on huge pages (world/record_blocks.h), each huge page past a block's first
-// made present ahead (Memory_AheadOfRecord). The pool owns its blocks for the
+// on huge pages (world/record_blocks.h). The pool owns its blocks for the
 // whole run.
 template <typename T>
 struct SPool {
@@ -81,7 +80,6 @@ struct SPool {
       Fill();
       capacity *= 2;
     }
-    Memory_AheadOfRecord(fresh, sizeof(T), freshEnd);
     T* record = new (fresh++) T();
     if (freshEnd - fresh > 2) Cache_PrefetchWrite(fresh + 2);  // a record ahead, untouched
     ++blocks.back().made;

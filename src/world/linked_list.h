@@ -95,8 +95,7 @@ struct SLinkedList {
   // The pool: blocks of nodes that are never given back (a freed node waits
   // for the next append), threaded through their next links when free. The
   // first block holds 256 nodes, each next one twice as many up to 16 MiB;
-  // those of 2 MiB and more lie on huge pages (world/record_blocks.h), each
-  // huge page past a block's first made present ahead (Memory_AheadOfRecord).
+  // those of 2 MiB and more lie on huge pages (world/record_blocks.h).
   static constexpr size_t kFirstBlockNodes = 256;
   static constexpr size_t kLastBlockNodes = 8 * kRecordBlockHuge / sizeof(Node);
   struct SPool {
@@ -132,7 +131,6 @@ struct SLinkedList {
     }
     Node* n = pool.fresh++;
     --pool.freshLeft;
-    Memory_AheadOfRecord(n, sizeof(Node), pool.fresh + pool.freshLeft);
     if (pool.freshLeft > 3) Cache_PrefetchWrite(pool.fresh + 3);  // a node ahead, untouched
     return n;
   }

@@ -271,6 +271,8 @@ std::string ArithmeticPairs(const SEncoding& e) {
     }
   }
   std::string minus = e.local("b") + "\npush.d 2\nmul.d.v\nsub.v.v\n";
+  // A store into a local that holds no number, straight after two reads.
+  text += "push.s \"x\"\npop.v.s local.t\n" + e.local("a") + "\n" + minus + "pop.v.v local.t\n";
   text += "push.s \"x\"\npop.v.s local.t\n" + e.local("s") + "\n" + minus + minus + "pop.v.v local.t\n" +
           e.local("a") + "\n" + e.local("n") + "\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v local.a\n" + e.local("s") +
           "\n" + e.local("a") + "\n" + e.local("n") + "\npush.e 3\nsub.i.v\ndiv.v.v\nadd.v.v\npop.v.v local.s\n"
