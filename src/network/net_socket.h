@@ -44,7 +44,8 @@ class ztSocket {
   bool FlushPending();
   size_t PendingBytes() const { return m_Pending.size() - m_PendingAt; }
   int BytesAvailable() const;
-  // One framed packet: length + 12 when all went out, else -1.
+  // One framed packet: length + 12 when all went out or was kept for the
+  // peer (streams, SendStream), else -1.
   int SendPacket(const void* bytes, int32_t length);
   // One datagram to a host, framed or raw: its length, or -2 / -3 / a resolver code.
   int SendTo(const char* host, int32_t port, const void* bytes, int32_t length, bool framed);
