@@ -455,7 +455,11 @@ bool CPhysicsWorld::AdmitShape(const b2Shape& shape, const b2Transform& transfor
 }
 
 void CPhysicsWorld::RefuseCrowded(const CGameInstance* instance) {
-  Physics_Error("A physics fixture of %s was not bound: the physics world holds too many overlapping fixtures",
+  // Reported once a world: a room of thousands of such bodies is one error, not thousands.
+  if (m_crowdedReported) return;
+  m_crowdedReported = true;
+  Physics_Error("A physics fixture of %s was not bound: the physics world holds too many overlapping fixtures "
+                "(later fixtures that would overlap too many are not bound either)",
                 Object_GetName(instance->m_objectIndex));
 }
 

@@ -151,6 +151,7 @@ class CPhysicsWorld {
   int64_t m_pairEstimate = 0;
   bool m_pairsCounted = false;
   bool m_subStepsHeld = false;
+  bool m_crowdedReported = false;
 
   // The stack's entries by fixture pair (either order), so that a contact
   // finds its pair's entry without a search of the stack: open addressing,

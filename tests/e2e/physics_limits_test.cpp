@@ -21,13 +21,25 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 // Boxes of 16 pixels that collide with nothing (no collision events) at 0.1
-// metres a pixel; the placement of instance i is given.
+// metres a pixel, falling under the room's gravity; the placement of
+// instance i is given. Each frame prints the instances and how many boxes
+// fell in the frame before (those with a body).
 std::string BoxesGame(int count, const std::function<std::pair<int, int>(int)>& place) {
+  std::string fell = Store("self.startY", Var("self.y"));
+  std::string moved = Var("self.y") + Var("self.startY") + "    cmp.v.v gt\n    bf still\n" +
+                      Store("global.moved", Var("global.moved") + Num(1) + "    add.v.v\n") + "still:\n" +
+                      Store("self.startY", Var("self.y"));
+  std::string report = Print({Str("bodies"), Call("instance_number", {"    push.i 0\n    conv.i.v\n"}), Str("fell"),
+                              Var("global.moved")}) +
+                       Store("global.moved", Num(0));
   std::string text =
-      "format 14\nsprite square size 16 16\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\nend\n"
-      "object counter\n  event end_step\n" +
-      Print({Str("bodies"), Call("instance_number", {"    push.i 0\n    conv.i.v\n"})}) +
+      "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
+      "end\n"
+      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      fell + "  end\n  event end_step\n" + moved +
+      "  end\nend\n"
+      "object counter\n  event step\n" +
+      report +
       "  end\nend\n"
       "room r0 width 4000 height 4000 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance counter 0 0\n";
   std::ostringstream rows;
@@ -40,31 +52,29 @@ std::string BoxesGame(int count, const std::function<std::pair<int, int>(int)>& 
 
 // 30,000 boxes on one spot would pair each with every other in the broad
 // phase (450 million pairs, past what the library's pair buffer can hold):
-// the world refuses the bodies past its limit with a runtime error and runs
-// on; as many boxes apart are all bound.
+// the world binds the first 1,448 (2^20 pairs between them), refuses the
+// rest with one runtime error and runs on; as many boxes apart are all bound.
 TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitAreRefused) {
   struct SCase {
     const char* name;
     std::function<std::pair<int, int>(int)> place;
-    bool refused;
+    const char* bodies;
+    size_t errors;
   };
   const SCase cases[] = {
-      {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, true},
-      {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); }, false},
+      {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, "bodies 30000 fell 1448\n", 1},
+      {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); },
+       "bodies 30000 fell 30000\n", 0},
   };
   for (const SCase& c : cases) {
     CTempFolder folder;
     // Runtime errors are reported without ending the run.
     const SRunResult run = RunGame(folder, Game(BoxesGame(30000, c.place)), {"-headless"}, 3);
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
-    EXPECT_EQ(Count(run.out, "bodies 30000\n"), 3u) << c.name << "\n" << run.out.substr(0, 2000);
-    const size_t refusals = Count(run.err, "the physics world holds too many overlapping fixtures");
-    if (c.refused) {
-      // The first 1,448 pair up to the limit of 2^20 pairs.
-      EXPECT_EQ(refusals, 30000u - 1448u) << c.name;
-    } else {
-      EXPECT_EQ(refusals, 0u) << c.name << "\n" << run.err.substr(0, 2000);
-    }
+    // Frames 2 and 3 report the fall of the frame before.
+    EXPECT_EQ(Count(run.out, c.bodies), 2u) << c.name << "\n" << run.out.substr(0, 2000);
+    EXPECT_EQ(Count(run.err, "the physics world holds too many overlapping fixtures"), c.errors)
+        << c.name << "\n" << run.err.substr(0, 2000);
   }
 }
 
