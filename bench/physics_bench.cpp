@@ -10,7 +10,14 @@
 // target, the runner with collision events between the bodies and the walls
 // (the contacts gathered and the events performed).
 //
+//
+// With --bind, the start of a world instead: n boxes 20 pixels apart (none
+// overlapping, none colliding) bound at room start and stepped once, then
+// twice; against the same bodies made and stepped once by the library alone
+// in a process of its own. Whole processes, processor seconds, medians of R.
+//
 //   physics_bench [--runs R] [N[:F] ...]   (default 1000:1000 2000:1000 10000:200)
+//   physics_bench --bind [--runs R] [N ...] (default 1000 10000 100000)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -184,19 +191,125 @@ double RunDirect(const SScene& s, int frames, float& checkY) {
   return ProcessSeconds() - start;
 }
 
+// ---- the start of a world ----
+
+constexpr int kBindColumns = 300;
+constexpr int kBindSpacing = 20;
+constexpr int kBindHalf = 8;
+
+void BindPlace(int i, int& x, int& y) {
+  x = 20 + (i % kBindColumns) * kBindSpacing;
+  y = 20 + (i / kBindColumns) * kBindSpacing;
+}
+
+std::string BindGameText(int count) {
+  const std::string h = std::to_string(kBindHalf);
+  std::string text = "format 14\nsprite square size 16 16\n";
+  text += "object box sprite 0 visible 0 physics 1 density 1 friction 0.3 shape 1 points -" + h + ",-" + h + "," + h +
+          ",-" + h + "," + h + "," + h + ",-" + h + "," + h + "\nend\n";
+  const int rows = (count + kBindColumns - 1) / kBindColumns;
+  text += "room r0 width " + std::to_string(kBindColumns * kBindSpacing + 40) + " height " +
+          std::to_string(rows * kBindSpacing + 40) + " speed 60 physics 1 gravity_y 10 scale 0.1\n";
+  for (int i = 0; i < count; ++i) {
+    int x, y;
+    BindPlace(i, x, y);
+    text += "  instance box " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  }
+  return text + "end\n";
+}
+
+// Processor seconds of a child process that makes the bodies on the library
+// alone and steps them once.
+double RunDirectBind(int count) {
+  pid_t child = fork();
+  if (child == 0) {
+    b2World world(b2Vec2(0, 10));
+    const float h = float(kBindHalf) * kScale;
+    b2PolygonShape box;
+    box.SetAsBox(h, h);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 1;
+    fixture.friction = 0.3f;
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    for (int i = 0; i < count; ++i) {
+      int x, y;
+      BindPlace(i, x, y);
+      def.position.Set(float(x) * kScale, float(y) * kScale);
+      world.CreateBody(&def)->CreateFixture(&fixture);
+    }
+    world.Step(1.0f / 60, 10, 10);
+    _exit(world.GetBodyCount() == count ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "physics_bench: the direct run failed (%d)\n", status);
+    std::exit(1);
+  }
+  return Seconds(usage);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int BindSweep(int runs, std::vector<int> sizes) {
+  if (sizes.empty()) sizes = {1000, 10000, 100000};
+  char pattern[] = "/tmp/physics-bench-XXXXXX";
+  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  std::printf("%8s %18s %18s %16s %7s\n", "bodies", "runner 1 frame s", "runner 2 frames s", "direct 1 step s",
+              "ratio");
+  for (int count : sizes) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!GameWriter_BuildFromText(BindGameText(count), bytes, error)) {
+      std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string game = folder + "/game.ios";
+    std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    std::vector<double> one, two, direct;
+    for (int r = 0; r < runs; ++r) {
+      one.push_back(RunVantor(game, folder, 1));
+      two.push_back(RunVantor(game, folder, 2));
+      direct.push_back(RunDirectBind(count));
+    }
+    std::printf("%8d %18.3f %18.3f %16.3f %7.2f\n", count, Median(one), Median(two), Median(direct),
+                Median(one) / Median(direct));
+    std::fflush(stdout);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 1;
+  bool bind = false;
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
       continue;
     }
+    if (!std::strcmp(argv[i], "--bind")) {
+      bind = true;
+      continue;
+    }
     const int n = std::atoi(argv[i]);
     const char* colon = std::strchr(argv[i], ':');
     sizes.emplace_back(n, colon ? std::atoi(colon + 1) : 1000);
+  }
+  if (bind) {
+    std::vector<int> counts;
+    for (const auto& [n, frames] : sizes) counts.push_back(n);
+    return BindSweep(runs, counts);
   }
   if (sizes.empty()) sizes = {{1000, 1000}, {2000, 1000}, {10000, 200}};
   char pattern[] = "/tmp/physics-bench-XXXXXX";

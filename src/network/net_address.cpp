@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -211,8 +212,13 @@ int32_t Connect(ztSocket* socket, const char* host, int32_t port) {
     socket->m_ConnectStart = Timing_Time();
     return 0;
   }
+  // The connect time-out, or the socket's write time-out when a script set a shorter one.
+  int32_t waitMs = Network_Settings.connectTimeoutMs < 0 ? 0 : Network_Settings.connectTimeoutMs;
+  if (socket->m_TimeoutsSet) waitMs = std::min(waitMs, std::max<int32_t>(socket->m_WriteTimeout, 0));
   pollfd p{fd, POLLOUT, 0};
-  const int ready = poll(&p, 1, Network_Settings.connectTimeoutMs < 0 ? 0 : Network_Settings.connectTimeoutMs);
+  int ready;
+  do ready = poll(&p, 1, waitMs);
+  while (ready < 0 && errno == EINTR);
   if (ready > 0) {
     int error = 0;
     socklen_t errorLength = sizeof error;

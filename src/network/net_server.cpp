@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/timing.h"
 #include "network/debug_server.h"
 #include "network/net_address.h"
 #include "network/net_protocol.h"
@@ -92,19 +93,50 @@ void ztServer::Process() {
     ProcessDatagram();
 }
 
-void ztServer::Refuse(ztSocket* client) {
+void ztServer::Refuse(ztSocket* client, bool fresh) {
   client->ReadPeerName();
   DebugConsole->Output("Client Refused: %s\n", client->m_Address);
   if (client->Send(kRefusal, kRefusalSize) != kRefusalSize) DebugConsole->Output("send error\n");
   client->Shutdown();
-  delete client;
+  if (fresh) {
+    delete client;
+  } else {
+    client->m_State = NET_STATE_CLOSED;
+    Network_Retire(client);
+  }
+}
+
+int32_t ztServer::DebuggerCount(int32_t state) const {
+  int32_t count = 0;
+  for (ztSocket* c : m_Clients) count += c && c != m_Listener && c->m_State == state ? 1 : 0;
+  return count;
+}
+
+bool ztServer::AdmitDebugger() {
+  // The logged-in IDEs are the clients the maximum counts.
+  if (DebuggerCount(NET_STATE_CONNECTED) >= m_MaxClients) return false;
+  // A connection that never logs in holds no place another needs: past a few
+  // waiting ones, the one that has waited longest goes.
+  if (DebuggerCount(NET_STATE_LOGIN) < NET_DEBUGGER_WAITING_LOGINS) return true;
+  ztSocket* oldest = nullptr;
+  for (ztSocket* c : m_Clients)
+    if (c && c != m_Listener && c->m_State == NET_STATE_LOGIN && (!oldest || c->m_AcceptedAt < oldest->m_AcceptedAt))
+      oldest = c;
+  if (oldest) {
+    DebugConsole->Output("Client(%d) Disconnected: %s\n", oldest->m_SocketId, oldest->m_Address);
+    RemoveClient(oldest);
+    oldest->m_State = NET_STATE_CLOSED;
+    Network_Retire(oldest);
+  }
+  return true;
 }
 
 void ztServer::Accept() {
   const int descriptor = m_Listener->Accept();
   if (descriptor < 0) return;
   auto* client = new ztSocket(descriptor, m_Kind, true);
-  if (m_ClientCount >= m_MaxClients) {
+  client->m_AcceptedAt = Timing_Time();
+  if (m_Listener->m_Debugger ? !AdmitDebugger() : m_ClientCount >= m_MaxClients) {
     Refuse(client);
     return;
   }
@@ -221,8 +253,15 @@ void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t leng
     // A debugger's login carries the words the settings name.
     const uint32_t word1 = client->m_Debugger ? Debug_Settings.loginWord1 : kLoginWord1;
     const uint32_t word2 = client->m_Debugger ? Debug_Settings.loginWord2 : kLoginWord2;
-    if (length >= 12 && GetWord(bytes) == word1 && GetWord(bytes + 4) == word2 &&
-        GetWord(bytes + 8) == uint32_t(kLoginSize)) {
+    const bool loginWords = length >= 12 && GetWord(bytes) == word1 && GetWord(bytes + 4) == word2 &&
+                            GetWord(bytes + 8) == uint32_t(kLoginSize);
+    if (loginWords && client->m_Debugger && DebuggerCount(NET_STATE_CONNECTED) >= m_MaxClients) {
+      // Another IDE logged in first among those waiting.
+      RemoveClient(client);
+      Refuse(client, false);
+      return;
+    }
+    if (loginWords) {
       uint8_t answer[kAnswerSize];
       PutWord(answer, kAnswerWord1);
       PutWord(answer + 4, kAnswerWord2);

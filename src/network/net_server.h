@@ -12,6 +12,8 @@ class ztSocket;
 
 constexpr int32_t NET_SERVER_TABLE = 1024;
 constexpr int32_t NET_SERVER_MAX_CLIENTS = 1014;
+// Connections a debug server keeps waiting for their login besides its IDE.
+constexpr int32_t NET_DEBUGGER_WAITING_LOGINS = 4;
 
 class ztServer {
  public:
@@ -42,7 +44,11 @@ class ztServer {
   void ProcessStream();
   void ProcessDatagram();
   void Accept();
-  void Refuse(ztSocket* client);
+  // "VN:BYE" and the connection closed; fresh: not yet in the table (deleted at once).
+  void Refuse(ztSocket* client, bool fresh = true);
+  // Whether a new debugger connection may wait for its login (making room when needed).
+  bool AdmitDebugger();
+  int32_t DebuggerCount(int32_t state) const;
   void ClientGone(ztSocket* client);
   void CloseDebugClient(ztSocket* client);
   int32_t AddToTable(ztSocket* client);

@@ -149,6 +149,46 @@ int ztSocket::Send(const void* bytes, int n) {
   return int(::send(m_Descriptor, bytes, size_t(n), MSG_NOSIGNAL));
 }
 
+int ztSocket::SendStream(const void* bytes, int n) {
+  if (m_Descriptor < 0 || n < 0) return -1;
+  if (!FlushPending()) return -1;
+  if (PendingBytes() > 0) {
+    if (PendingBytes() + size_t(n) > NET_MAX_PENDING_BYTES) return -1;
+    m_Pending.insert(m_Pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + n);
+    return n;
+  }
+  ssize_t sent = n > 0 ? ::send(m_Descriptor, bytes, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
+  if (sent < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    sent = 0;
+  }
+  if (sent < n) {
+    m_Pending.assign(static_cast<const uint8_t*>(bytes) + sent, static_cast<const uint8_t*>(bytes) + n);
+    m_PendingAt = 0;
+  }
+  return n;
+}
+
+bool ztSocket::FlushPending() {
+  while (PendingBytes() > 0) {
+    if (m_Descriptor < 0) return false;
+    const ssize_t sent =
+        ::send(m_Descriptor, m_Pending.data() + m_PendingAt, PendingBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      std::vector<uint8_t>().swap(m_Pending);
+      m_PendingAt = 0;
+      return false;
+    }
+    m_PendingAt += size_t(sent);
+  }
+  // All sent: the memory of a large send goes back.
+  std::vector<uint8_t>().swap(m_Pending);
+  m_PendingAt = 0;
+  return true;
+}
+
 int ztSocket::BytesAvailable() const {
   if (m_Descriptor < 0) return 0;
   int n = 0;
@@ -163,7 +203,12 @@ int ztSocket::SendPacket(const void* bytes, int32_t length) {
   PutWord(m_SendBuffer.data() + 4, kPacketHeaderSize);
   PutWord(m_SendBuffer.data() + 8, uint32_t(length));
   if (length > 0) memcpy(m_SendBuffer.data() + kPacketHeaderSize, bytes, size_t(length));
-  return Send(m_SendBuffer.data(), int(m_SendBuffer.size()));
+  const int n = int(m_SendBuffer.size());
+  const int r = m_Kind == NET_UDP || m_Kind == NET_WS_UDP ? Send(m_SendBuffer.data(), n)
+                                                          : SendStream(m_SendBuffer.data(), n);
+  // The staging area of a large packet is not kept.
+  if (m_SendBuffer.capacity() > 65536) std::vector<uint8_t>().swap(m_SendBuffer);
+  return r;
 }
 
 int ztSocket::SendTo(const char* host, int32_t port, const void* bytes, int32_t length, bool framed) {
@@ -448,6 +493,12 @@ int ztSocket::HandshakeStep() {
   }
 }
 
+int32_t ztSocket::HandshakeWaitMs() const {
+  constexpr int32_t kWaitMs = 5000;
+  if (!m_TimeoutsSet) return kWaitMs;
+  return m_ReadTimeout < 0 ? 0 : m_ReadTimeout < kWaitMs ? m_ReadTimeout : kWaitMs;
+}
+
 int ztSocket::ReadExact(int32_t n) {
   if (m_Receive.size() < size_t(n)) m_Receive.resize(size_t(n));
   int32_t got = 0;
@@ -459,7 +510,7 @@ int ztSocket::ReadExact(int32_t n) {
       continue;
     }
     if (r == 0) break;  // the peer closed
-    if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(5'000'000)) break;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(HandshakeWaitMs())) break;
     // Servers of this program may be the ones to answer.
     Network_PollServers();
     pollfd p{m_Descriptor, POLLIN, 0};

@@ -35,8 +35,17 @@ class ztSocket {
   int Recv(void* buffer, int n);
   int RecvFrom(void* buffer, int n);
   int Send(const void* bytes, int n);
+  // Bytes on a stream without waiting for the peer: what the socket takes
+  // goes now, the rest is kept and sent by FlushPending in later frames, in
+  // order. n when taken, -1 on a failed connection or when more than
+  // NET_MAX_PENDING_BYTES would wait (a send the peer must drain first).
+  int SendStream(const void* bytes, int n);
+  // Sends what the socket takes of the kept bytes; false when the connection failed.
+  bool FlushPending();
+  size_t PendingBytes() const { return m_Pending.size() - m_PendingAt; }
   int BytesAvailable() const;
-  // One framed packet: length + 12 when all went out, else -1.
+  // One framed packet: length + 12 when all went out or was kept for the
+  // peer (streams, SendStream), else -1.
   int SendPacket(const void* bytes, int32_t length);
   // One datagram to a host, framed or raw: its length, or -2 / -3 / a resolver code.
   int SendTo(const char* host, int32_t port, const void* bytes, int32_t length, bool framed);
@@ -75,6 +84,11 @@ class ztSocket {
   int32_t m_OtherPort = 0;
   int32_t m_ReadTimeout = 120;
   int32_t m_WriteTimeout = 120;
+  // network_set_timeout was called: the blocking connect and handshake wait
+  // no longer than these (milliseconds).
+  bool m_TimeoutsSet = false;
+  // When a server accepted this client (microseconds of Timing_Time).
+  int64_t m_AcceptedAt = 0;
   // 0 no packet in progress, -1 unknown size (deliver what arrives), > 0 the packet's whole size.
   int64_t m_Expected = 0;
   int64_t m_Accumulated = 0;
@@ -83,10 +97,19 @@ class ztSocket {
  private:
   // Reads the next header: false when the connection had to be closed.
   bool ReadHeader(bool& readAny);
+  // Stream bytes the peer has not taken yet, from m_PendingAt on.
+  std::vector<uint8_t> m_Pending;
+  size_t m_PendingAt = 0;
   // Blocking wait for exactly n bytes of the handshake: n, or less after the time-out.
   int ReadExact(int32_t n);
+  // How long the blocking handshake waits for each answer: 5 s, or less by network_set_timeout.
+  int32_t HandshakeWaitMs() const;
   void Fail();
 };
+
+// The most bytes a stream socket keeps for a peer that reads slowly; a send
+// that would keep more is refused (one larger packet is taken when nothing waits).
+constexpr size_t NET_MAX_PENDING_BYTES = size_t(64) << 20;
 
 // Settings of the socket layer.
 struct SNetworkSettings {

@@ -164,7 +164,11 @@ void Network_Poll() {
     for (int32_t i = 0; i < NETWORK_MAX_SOCKETS; ++i) {
       SSocketSlot& slot = Network_Slots[i];
       if (!slot.inUse) continue;
-      if (slot.socket) slot.socket->PollConnect();
+      if (slot.socket) {
+        // Bytes a slow peer left of earlier sends go out as it takes them.
+        slot.socket->FlushPending();
+        slot.socket->PollConnect();
+      }
       if (!slot.inUse) continue;
       if (slot.server) {
         slot.server->Process();
@@ -241,7 +245,8 @@ int32_t Network_SendRaw(int32_t id, int32_t bufferId, int32_t size) {
   const uint8_t* bytes = SendBytes(bufferId, size);
   if (!socket || !bytes) return -1;
   if (Network_Settings.trace) Network_HexDump("WRI : ", bytes, size);
-  return socket->Send(bytes, size);
+  if (socket->m_Kind == NET_UDP || socket->m_Kind == NET_WS_UDP) return socket->Send(bytes, size);
+  return socket->SendStream(bytes, size);
 }
 
 int32_t Network_SendUdp(int32_t id, const char* host, int32_t port, int32_t bufferId, int32_t size, bool framed) {

@@ -157,7 +157,10 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Destroy, 1) { Network_DestroySocket(Arg_GetInt32(a
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Timeout, 3) {
   ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 0));
-  if (socket) SetReal(result, socket->SetTimeouts(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+  if (socket) {
+    socket->m_TimeoutsSet = true;
+    SetReal(result, socket->SetTimeouts(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+  }
 }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Config, 2) {

@@ -86,6 +86,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX
 CPhysicsObject::~CPhysicsObject() {
   if (!m_pBody) return;
   for (b2Fixture* f = m_pBody->GetFixtureList(); f; f = f->GetNext()) m_pWorld->ForgetFixture(f);
+  m_pWorld->ForgetPairs();
   // Its joints' records go before the library destroys the joints with the body.
   PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
   m_pWorld->m_world.DestroyBody(m_pBody);
@@ -108,6 +109,7 @@ int32_t CPhysicsObject::RemoveFixture(int32_t id) {
   auto found = m_fixtures.find(id);
   if (found == m_fixtures.end()) return 0;
   m_pWorld->ForgetFixture(found->second.fixture);
+  m_pWorld->ForgetPairs();
   m_pBody->DestroyFixture(found->second.fixture);
   m_fixtures.erase(found);
   return 1;
@@ -204,11 +206,19 @@ void CPhysicsWorld::DestroyObject(CGameInstance* instance) {
   delete object;
 }
 
-std::vector<float> Physics_SubSteps(int32_t updateSpeed, int32_t speed) {
+std::vector<float> Physics_SubSteps(int32_t updateSpeed, int32_t speed, bool* held) {
   std::vector<float> steps;
+  if (held) *held = false;
   if (speed < 1 || updateSpeed < 1) return steps;
+  const float ratio = float(updateSpeed) / float(speed);
+  if (ratio > float(PHYSICS_MAX_SUB_STEPS)) {
+    // More steps than a frame can take: the frame's time in as many as it can.
+    if (held) *held = true;
+    steps.assign(size_t(PHYSICS_MAX_SUB_STEPS), 1.0f / (float(speed) * float(PHYSICS_MAX_SUB_STEPS)));
+    return steps;
+  }
   const float step = 1.0f / float(updateSpeed);
-  for (float r = float(updateSpeed) / float(speed); r > 0; r -= 1) steps.push_back(r > 1 ? step : r * step);
+  for (float r = ratio; r > 0; r -= 1) steps.push_back(r > 1 ? step : r * step);
   return steps;
 }
 
@@ -218,7 +228,15 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   if (m_paused) return;
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext())
     if (CPhysicsObject* object = Physics_ObjectOf(InstanceOf(body))) object->m_previous = body->GetPosition();
-  for (float dt : Physics_SubSteps(m_updateSpeed, speed)) {
+  bool held = false;
+  const std::vector<float> subSteps = Physics_SubSteps(m_updateSpeed, speed, &held);
+  if (held && !m_subStepsHeld)
+    DebugConsole->Output("The physics update speed %d asks for more steps than a frame can take: %d steps a frame\n",
+                         m_updateSpeed, PHYSICS_MAX_SUB_STEPS);
+  m_subStepsHeld = held;
+  // Bodies moved: the broad phase's pairs are counted again when needed.
+  m_pairsCounted = false;
+  for (float dt : subSteps) {
     m_world.Step(dt, m_iterations, m_iterations);
     if (m_pParticles) m_pParticles->Step(dt);
   }
@@ -292,6 +310,7 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
     return -1;
   }
   m_categories[k] = SCategorySlot{owner, uint64_t(int64_t(int32_t(uint32_t(1) << k))), 0};
+  m_categoriesWidened = true;
   for (int32_t partner : partners)
     for (SCategorySlot& m : m_categories)
       if (m.object == partner) {
@@ -334,6 +353,10 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   def.filter.groupIndex = fixture->m_group;
 
   if (CPhysicsObject* object = Physics_ObjectOf(instance)) {
+    if (!AdmitShape(*shape, object->m_pBody->GetTransform())) {
+      RefuseCrowded(instance);
+      return -1;
+    }
     return object->AddFixture(object->m_pBody->CreateFixture(&def), filter);
   }
   b2BodyDef bodyDef;
@@ -351,17 +374,93 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
     ry = offsetX * s + offsetY * c;
   }
   bodyDef.position.Set((instance->m_x - rx) * m_scale, (instance->m_y - ry) * m_scale);
+  if (!AdmitShape(*shape, b2Transform(bodyDef.position, b2Rot(bodyDef.angle)))) {
+    RefuseCrowded(instance);
+    return -1;
+  }
   b2Body* body = m_world.CreateBody(&bodyDef);
   auto* object = new CPhysicsObject(this, body, offsetX, offsetY, k);
   instance->Extras().physicsBody = object;
   const int32_t id = object->AddFixture(body->CreateFixture(&def), filter);
-  // Masks widened by this object reach the bodies bound before it.
-  for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
-    CPhysicsObject* o = Physics_ObjectOf(InstanceOf(b));
-    if (o && o->m_category >= 0)
-      o->ApplyCategory(uint32_t(m_categories[o->m_category].bit), uint32_t(m_categories[o->m_category].mask));
+  // Masks widened by this object reach the bodies bound before it (only a
+  // new category slot widens any: at most 32 walks in a world's life).
+  if (m_categoriesWidened) {
+    m_categoriesWidened = false;
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
+      CPhysicsObject* o = Physics_ObjectOf(InstanceOf(b));
+      if (o && o->m_category >= 0)
+        o->ApplyCategory(uint32_t(m_categories[o->m_category].bit), uint32_t(m_categories[o->m_category].mask));
+    }
   }
   return id;
+}
+
+namespace {
+
+// Counts the proxies whose boxes overlap a box, up to a limit (then stops).
+class COverlapCounter : public b2QueryCallback {
+ public:
+  COverlapCounter(const b2Fixture* self, int64_t limit) : m_self(self), m_limit(limit) {}
+  bool ReportFixture(b2Fixture* fixture) override {
+    if (fixture == m_self) return true;
+    return ++m_count <= m_limit;
+  }
+  int64_t m_count = 0;
+
+ private:
+  const b2Fixture* m_self;
+  int64_t m_limit;
+};
+
+// A box as the broad phase holds it, widened by the library's margin.
+b2AABB Fattened(b2AABB box) {
+  const b2Vec2 margin(b2_aabbExtension, b2_aabbExtension);
+  box.lowerBound -= margin;
+  box.upperBound += margin;
+  return box;
+}
+
+}  // namespace
+
+int64_t CPhysicsWorld::CountPairs(int64_t limit) {
+  // Each pair is met from both of its proxies.
+  int64_t twice = 0;
+  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext())
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        COverlapCounter counter(f, 2 * limit - twice);
+        m_world.QueryAABB(&counter, Fattened(f->GetAABB(child)));
+        twice += counter.m_count;
+        if (twice > 2 * limit) return limit + 1;
+      }
+  return twice / 2;
+}
+
+bool CPhysicsWorld::AdmitShape(const b2Shape& shape, const b2Transform& transform) {
+  int64_t added = 0;
+  for (int32 child = 0; child < shape.GetChildCount() && added <= PHYSICS_MAX_BROAD_PHASE_PAIRS; ++child) {
+    b2AABB box;
+    shape.ComputeAABB(&box, transform, child);
+    COverlapCounter counter(nullptr, PHYSICS_MAX_BROAD_PHASE_PAIRS - added);
+    m_world.QueryAABB(&counter, Fattened(box));
+    added += counter.m_count;
+  }
+  if (m_pairEstimate + added > PHYSICS_MAX_BROAD_PHASE_PAIRS && !m_pairsCounted) {
+    m_pairEstimate = CountPairs(PHYSICS_MAX_BROAD_PHASE_PAIRS);
+    m_pairsCounted = true;
+  }
+  if (m_pairEstimate + added > PHYSICS_MAX_BROAD_PHASE_PAIRS) return false;
+  m_pairEstimate += added;
+  return true;
+}
+
+void CPhysicsWorld::RefuseCrowded(const CGameInstance* instance) {
+  // Reported once a world: a room of thousands of such bodies is one error, not thousands.
+  if (m_crowdedReported) return;
+  m_crowdedReported = true;
+  Physics_Error("A physics fixture of %s was not bound: the physics world holds too many overlapping fixtures "
+                "(later fixtures that would overlap too many are not bound either)",
+                Object_GetName(instance->m_objectIndex));
 }
 
 // ---- contacts ----

@@ -23,6 +23,14 @@ constexpr float PHYSICS_DEG_TO_RAD = 0.017453292f;
 constexpr float PHYSICS_RAD_TO_DEG = 57.295776f;
 constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
 constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
+// The most fixture pairs whose boxes a world lets overlap in its broad phase:
+// a bind that would take the world past it is refused. (The library's pair
+// buffer has 32-bit sizes and overflows past 2^28 pairs; a pair that collides
+// also holds a contact of a few hundred bytes.)
+constexpr int64_t PHYSICS_MAX_BROAD_PHASE_PAIRS = int64_t(1) << 20;
+// The most library steps one frame takes; an update speed that asks for more
+// spreads the frame's time over this many.
+constexpr int32_t PHYSICS_MAX_SUB_STEPS = 64;
 
 // What the engine keeps of a bound fixture: the 32-bit category and mask
 // (the library's filter has 16-bit ones; our contact filter reads these).
@@ -91,6 +99,7 @@ class CPhysicsWorld {
   void Step(int32_t speed, bool pathsActive);
   void SyncBodiesFromInstances();
   // The category slot of an object's fixtures, -1 when it collides with nothing.
+  // Sets m_categoriesWidened when a new slot widened the masks of others.
   int32_t AssignCollisionCategory(int32_t objectIndex);
   int32_t CollisionAncestor(int32_t objectIndex, int32_t partnerCount) const;
   // Body fixture id, or -1 (nothing bound).
@@ -106,6 +115,8 @@ class CPhysicsWorld {
   bool TestOverlap(CGameInstance* self, CGameInstance* other, float x, float y, float angle) const;
   // 1 when a joint of this world had the id.
   int32_t DeleteJoint(int32_t id);
+  // A fixture or body went: the pair count is an upper bound from now on.
+  void ForgetPairs() { m_pairsCounted = false; }
   // The library's debug drawing of this world (made on first use).
   CPhysicsDebugDraw& DebugDraw();
   // The liquid particles of this world (made on first use).
@@ -126,8 +137,22 @@ class CPhysicsWorld {
   // fixtures as the stack's entries do), else null.
   const SPhysicsContact* m_pCurrentContact = nullptr;
   SPhysicsContact m_current;
+  bool m_categoriesWidened = false;
 
  private:
+  // Whether a shape at a transform may join the broad phase: its overlaps
+  // with the proxies there keep the world's pairs within the limit (counted
+  // again whole, once per step, before a refusal). Counts them in when so.
+  bool AdmitShape(const b2Shape& shape, const b2Transform& transform);
+  int64_t CountPairs(int64_t limit);
+  void RefuseCrowded(const CGameInstance* instance);
+  // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
+  // exact after a count until the next step or removal.
+  int64_t m_pairEstimate = 0;
+  bool m_pairsCounted = false;
+  bool m_subStepsHeld = false;
+  bool m_crowdedReported = false;
+
   // The stack's entries by fixture pair (either order), so that a contact
   // finds its pair's entry without a search of the stack: open addressing,
   // a slot live when its stamp is the table's; emptied with the stack.
@@ -163,7 +188,9 @@ void Physics_CreateWorld(CGameRoom* room, float scale);
 void Physics_CreateObjectBody(CGameInstance* instance, CGameRoom* room);
 // The game speed the per-frame speeds use.
 int32_t Physics_GameSpeed();
-// The sub-step times of a frame at update speed over speed (none below one step's worth).
-std::vector<float> Physics_SubSteps(int32_t updateSpeed, int32_t speed);
+// The sub-step times of a frame at update speed over speed (none below one
+// step's worth); more than PHYSICS_MAX_SUB_STEPS are held to that many equal
+// steps over the frame's time (held tells).
+std::vector<float> Physics_SubSteps(int32_t updateSpeed, int32_t speed, bool* held = nullptr);
 // Steps the running room's world; false when it has none.
 bool Physics_StepRoom(bool pathsActive);

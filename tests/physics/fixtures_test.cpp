@@ -23,6 +23,10 @@ TEST(PhysicsSubSteps, TheUpdateSpeedOverTheGameSpeed) {
       {0, 30, {}},
       {-5, 30, {}},
       {60, 0, {}},
+      {64 * 30, 30, std::vector<float>(64, 1.0f / (64 * 30))},  // as many as a frame takes
+      // More than a frame takes: the frame's time in 64 equal steps.
+      {1000000000, 60, std::vector<float>(64, 1.0f / (60.0f * 64))},
+      {2147483647, 1, std::vector<float>(64, 1.0f / 64)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.updateSpeed);
@@ -33,6 +37,11 @@ TEST(PhysicsSubSteps, TheUpdateSpeedOverTheGameSpeed) {
   float total = 0;
   for (float dt : Physics_SubSteps(50, 30)) total += dt;
   EXPECT_NEAR(total, 1.0f / 30, 1e-7f);
+  bool held = false;
+  Physics_SubSteps(1000000000, 60, &held);
+  EXPECT_TRUE(held);
+  Physics_SubSteps(60, 60, &held);
+  EXPECT_FALSE(held);
 }
 
 TEST(PhysicsFixtures, IdsCountOnAndAreNeverReused) {

@@ -1,0 +1,190 @@
+// Peers that do not play along, through the vantor binary on 127.0.0.1: a
+// peer that never reads what the game sends, connects that are never
+// answered, and debugger connections that never log in.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "code_builders.h"
+#include "ide_client.h"
+#include "ide_upload.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Int(int v) { return "    push.i " + std::to_string(v) + "\n    conv.i.v\n"; }
+
+// A TCP listener of the test on 127.0.0.1 with the given backlog.
+struct SListener {
+  int fd = -1;
+  int port = 0;
+  explicit SListener(int backlog) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, backlog);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~SListener() { close(fd); }
+};
+
+int ConnectTo(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The number after "name " on the output, or -1e300 when missing.
+double Value(const std::string& out, const std::string& name) {
+  const size_t at = out.find(name + " ");
+  return at == std::string::npos ? -1e300 : std::atof(out.c_str() + at + name.size() + 1);
+}
+
+// A peer that accepts and never reads: a send larger than the socket takes
+// goes on without the game waiting for it (the rest is kept and sent as the
+// peer takes it); another send while more than the socket layer keeps waits
+// is refused. The game's later frames run: it ends on its own.
+TEST(NetworkPeers, ASendToAPeerThatDoesNotReadKeepsTheFramesRunning) {
+  SListener listener(4);
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  std::atomic<bool> hadToClose{false};
+  std::thread peer([&] {
+    const int client = accept(listener.fd, nullptr, nullptr);
+    // Never reads; unblocks a game stuck in its send only after a long wait.
+    pollfd p{stop[0], POLLIN, 0};
+    if (poll(&p, 1, 120000) <= 0) hadToClose = true;
+    close(client);
+  });
+  const int big = 70 << 20;
+  std::string start = Store("global.s", Call("network_create_socket", {Int(0)}));
+  start += Print({Str("connected"), Call("network_connect_raw", {Var("global.s"), Str("127.0.0.1"), Int(listener.port)})});
+  start += Store("global.b", Call("buffer_create", {Int(big), Int(0), Int(1)}));
+  start += Print({Str("sent"), Call("network_send_packet", {Var("global.s"), Var("global.b"), Int(big)})});
+  start += Print({Str("again"), Call("network_send_raw", {Var("global.s"), Var("global.b"), Int(1)})});
+  const std::string step = Print({Str("frame")});
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nobject ticker\n  event step\n" + step +
+                                              "  end\nend\nroom r0\n  instance ticker 0 0\nend\n"),
+                                 {}, 5);
+  const bool told = write(stop[1], "x", 1) == 1;
+  peer.join();
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(hadToClose) << "the game waited for a peer that does not read";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("connected 0\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Value(run.out, "sent"), double(big + 12)) << run.out;
+  EXPECT_EQ(Value(run.out, "again"), -1.0) << run.out;
+  size_t frames = 0;
+  for (size_t at = run.out.find("frame\n"); at != std::string::npos; at = run.out.find("frame\n", at + 1)) ++frames;
+  EXPECT_EQ(frames, 5u) << run.out;
+}
+
+// A blocking connect waits no longer than the time-outs network_set_timeout
+// gave the socket: to a listener whose backlog is full (the connect itself is
+// never answered) and to one that never sends the greeting.
+TEST(NetworkPeers, ABlockingConnectWaitsNoLongerThanTheSocketTimeouts) {
+  struct SCase {
+    const char* name;
+    bool fullBacklog;
+  };
+  for (const SCase c : {SCase{"full backlog", true}, SCase{"no greeting", false}}) {
+    SListener listener(0);
+    std::vector<int> fillers;
+    if (c.fullBacklog) {
+      // A backlog of 0 holds one connection; further handshakes are dropped.
+      for (int i = 0; i < 2; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(listener.port));
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+      }
+    }
+    std::string start = Store("global.s", Call("network_create_socket", {Int(0)}));
+    start += Drop(Call("network_set_timeout", {Var("global.s"), Int(300), Int(300)}));
+    start += Print({Str("before"), Call("get_timer")});
+    start += Print({Str("connected"), Call("network_connect", {Var("global.s"), Str("127.0.0.1"), Int(listener.port)})});
+    start += Print({Str("after"), Call("get_timer")});
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nroom r0\nend\n"), {}, 1);
+    for (int fd : fillers) close(fd);
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    EXPECT_NE(Value(run.out, "connected"), 0.0) << c.name << run.out;
+    // 300 ms asked; the fixed waits are 5 s (greeting) and 50 s (connect).
+    const double waitedMs = (Value(run.out, "after") - Value(run.out, "before")) / 1000;
+    EXPECT_LT(waitedMs, 3000) << c.name << run.out;
+  }
+}
+
+// Debugger connections that never log in do not keep the IDE out: it logs in
+// past one of them, and past more of them than the server keeps waiting.
+TEST(NetworkPeers, DebuggerConnectionsThatNeverLogInDoNotKeepTheIdeOut) {
+  for (const int silent : {1, 6}) {
+    CTempFolder folder;
+    const int port = FreeLoopbackPort();
+    const std::string options = "[iOS]\nNewDebugger=1\n";
+    WriteBytes(folder.File("options.ini"), std::vector<uint8_t>(options.begin(), options.end()));
+    bool loggedIn = false;
+    std::vector<int> idle;
+    std::thread ide([&] {
+      // The silent ones first: each is greeted and then says nothing.
+      for (int i = 0; i < silent; ++i) {
+        int fd = -1;
+        for (int tries = 0; tries < kIdeWaitMs / 20 && fd < 0; ++tries) {
+          fd = ConnectTo(port);
+          if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::vector<uint8_t> greeting(NetProtocol::kGreetingSize);
+        pollfd p{fd, POLLIN, 0};
+        if (fd >= 0 && poll(&p, 1, kIdeWaitMs) > 0) recv(fd, greeting.data(), greeting.size(), MSG_WAITALL);
+        idle.push_back(fd);
+      }
+      CIdeClient client;
+      loggedIn = client.Connect(port);
+      if (!loggedIn) return;
+      client.Send(4);  // resume
+      FinishUnpaced(client);
+    });
+    // 30 frames once resumed, then the game ends.
+    std::string step = Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n");
+    step += Var("global.count") + Num(30) + "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
+    const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+                             "\nglobal_init\n" + Store("global.count", Num(0)) +
+                             "end\nobject ctl\n  event step\n" + step + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+    WriteBytes(folder.File("game.ios"), Game(game));
+    const SRunResult run =
+        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500", folder.File("game.ios")});
+    ide.join();
+    for (int fd : idle) close(fd);
+    EXPECT_TRUE(loggedIn) << silent << " silent\n" << run.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+}  }  // namespace
