@@ -73,6 +73,12 @@ void RemoveMarked(CGameRoom* room) {
   if (Instance_RemovedCount > 0) room->RemoveMarkedInstances();
 }
 
+void PlaceCarried(CGameRoom* room, CGameInstance* instance) {
+  instance->m_onLayer = 0;
+  instance->m_layerId = -1;
+  room->AddInstanceToLayer(instance);
+}
+
 void MergeCarried(CGameRoom* room) {
   // A carried instance merges into the first active instance of its id.
   std::unordered_map<int32_t, CGameInstance*> firstOfId;
@@ -81,10 +87,16 @@ void MergeCarried(CGameRoom* room) {
   for (CGameInstance*& c : Carry()) {
     auto found = firstOfId.find(c->m_id);
     CGameInstance* e = found == firstOfId.end() ? nullptr : found->second;
+    // The copy carries the layer id of the room it left: here it goes onto
+    // a layer of this room as a new instance of its depth would.
     if (e) {
-      if (Run_Version2) e->m_depth = c->m_depth;
+      if (Run_Version2) {
+        e->m_depth = c->m_depth;
+        room->RemoveInstanceFromLayer(e);
+      }
       e->CopyFrom(c, true);
       e->m_roomStart = 1;
+      PlaceCarried(room, e);
     } else {
       auto* n = new CGameInstance(c->m_id, c->m_objectIndex, false, c->m_x, c->m_y);
       if (Run_Version2) n->m_depth = c->m_depth;
@@ -92,6 +104,7 @@ void MergeCarried(CGameRoom* room) {
       room->PlaceActive(n);
       Instance_AddId(n);
       n->m_roomStart = 1;
+      PlaceCarried(room, n);
       firstOfId.emplace(n->m_id, n);
     }
     delete c;
