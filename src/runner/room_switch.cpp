@@ -7,6 +7,7 @@
 
 #include "drawing/drawing_frame.h"
 #include "foundation/console.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
@@ -195,8 +196,7 @@ void StartRoom(int32_t index, bool gameStart) {
     }
     if (Run_CommandLineFlags.headless) {
       // A fatal error before this point has ended the game: a failure.
-      std::fflush(stdout);
-      std::exit(ErrorFatalShown ? 1 : 0);
+      Process_Exit(ErrorFatalShown ? 1 : 0);
     }
   }
   PerformEventAll(EVENT_OTHER, 4);
