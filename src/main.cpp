@@ -103,8 +103,10 @@ void PrintUsage(FILE* out) {
                "  --help             show this text\n"
                "  --version          show the version and the number of built-in functions\n"
                "runner options are passed to the runner (for example -noaudio, -debug)\n"
-               "Without --window or --offscreen a window opens when DISPLAY or WAYLAND_DISPLAY is set,\n"
-               "and the game runs without drawing otherwise.\n");
+               "Without --window or --offscreen a window opens when DISPLAY or WAYLAND_DISPLAY is set.\n"
+               "With no display nothing is shown, but a game that draws still draws every frame: an\n"
+               "offscreen context opens at its first drawing and renders each frame (in software, on the\n"
+               "CPU, without a GPU), costing as much time as --offscreen; a game that never draws opens none.\n");
 }
 
 int UsageError(const std::string& message) {
