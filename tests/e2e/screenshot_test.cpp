@@ -55,8 +55,11 @@ std::vector<SEndCase> EndCases() {
 }
 
 void CheckShot(const CTempFolder& folder, const SEndCase& c, const SRunResult& run) {
-  if (c.status >= 0) EXPECT_EQ(run.status, c.status) << run.err << run.out;
-  else EXPECT_NE(run.status, 0) << run.out;
+  if (c.status >= 0) {
+    EXPECT_EQ(run.status, c.status) << run.err << run.out;
+  } else {
+    EXPECT_NE(run.status, 0) << run.out;
+  }
   if (c.shown == 0) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
     EXPECT_NE(run.err.find("vantor: no screenshot written to " + folder.File("shot.png") + ": no frame was drawn\n"),
@@ -110,6 +113,28 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenHoweverARunInAWindowEnds) {
       command.push_back(a);
     CheckShot(folder, c, RunProgram(folder, command, 0, {kGles2}));
   }
+}
+
+// Closed as its close button does, once the game has drawn a few frames
+// (its caption says so).
+TEST(Screenshot, TheLastFrameDrawnIsWrittenWhenTheWindowIsClosed) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  // The game's end says how many steps it ran: far fewer than the guard's.
+  std::string game = TickerGame(Drop(Call("window_set_caption", {Str("drawn")})));
+  game.insert(game.find("  event step\n"),
+              "  event other 3\n" + Print({Str("steps"), Var("global.t")}) + "  end\n");
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunProgram(
+      folder,
+      {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", "python3 \"$0\" close drawn & exec \"$@\"",
+       std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--max-frames", "1200",
+       "--save-dir", folder.File("save"), "--screenshot", folder.File("shot.png"), folder.File("game.ios")},
+      0, {kGles2});
+  CheckShot(folder, {"closed", "", {}, false, 0, 0x40}, run);
+  const size_t steps = run.out.find("steps ");
+  ASSERT_NE(steps, std::string::npos) << run.out;
+  EXPECT_LT(std::stoi(run.out.substr(steps + 6)), 600) << run.out;
 }
 
 }  }  // namespace

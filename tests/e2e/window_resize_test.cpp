@@ -2,7 +2,7 @@
 // draws the game over its whole new size, letterboxed as the game area is,
 // and the mouse maps through the same picture: a window point over a room
 // point gives that room point in mouse_x and mouse_y. Under a virtual
-// display, resized from outside (resize_window.py, through the X library).
+// display, resized from outside (x11_window.py, through the X library).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +15,8 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-// A room of 320 x 240 (grey) with a red square of 20 at (100, 50). Once the
+// A room of 320 x 240 (grey) with a red square of 20 at (100, 50); the
+// caption "ready" tells that the game runs in its window. Once the
 // display is no longer 320 wide the painter waits ten steps, prints the
 // display's size and the mouse's room position, and goes to a room whose
 // creation code ends the -headless run.
@@ -24,7 +25,8 @@ std::string PainterGame() {
                                     Var("self.mouse_x"), Var("self.mouse_y")}) +
                              Drop(Call("room_goto", {Num(1)}));
   return "window 320 240\n"
-         "object painter\n  event create\n    push.i 0\n    pop.v.i self.seen\n  end\n"
+         "object painter\n  event create\n    push.i 0\n    pop.v.i self.seen\n" +
+         Drop(Call("window_set_caption", {Str("ready")})) + "  end\n"
          "  event step\n"
          "    push.v self.seen\n    push.i 0\n    cmp.i.v gt\n    bt counting\n" +
          Call("window_get_width") + "    push.i 320\n    cmp.i.v eq\n    bt done\n"
@@ -63,12 +65,12 @@ TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
     // The window is resized and the pointer put on the square's window
     // position (room (110, 60) at twice the size); the run paces itself,
     // with a guard of 20 s.
-    const std::string resize = "python3 \"$0\" 320 240 " + std::to_string(c.width) + " " + std::to_string(c.height) +
-                               " " + std::to_string(c.left + 220) + " 120 & exec \"$@\"";
+    const std::string resize = "python3 \"$0\" resize ready " + std::to_string(c.width) + " " +
+                               std::to_string(c.height) + " " + std::to_string(c.left + 220) + " 120 & exec \"$@\"";
     const SRunResult run = RunProgram(
         folder,
         {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", resize,
-         std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/resize_window.py", VANTOR_BINARY, "--window", "--save-dir",
+         std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--save-dir",
          folder.File("save"), "--max-frames", "1200", "--screenshot", folder.File("shot.png"), folder.File("game.ios"),
          "-headless"},
         0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
