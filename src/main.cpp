@@ -28,6 +28,7 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "host/audio_device.h"
@@ -102,8 +103,10 @@ void PrintUsage(FILE* out) {
                "  --help             show this text\n"
                "  --version          show the version and the number of built-in functions\n"
                "runner options are passed to the runner (for example -noaudio, -debug)\n"
-               "Without --window or --offscreen a window opens when DISPLAY or WAYLAND_DISPLAY is set,\n"
-               "and the game runs without drawing otherwise.\n");
+               "Without --window or --offscreen a window opens when DISPLAY or WAYLAND_DISPLAY is set.\n"
+               "With no display nothing is shown, but a game that draws still draws every frame: an\n"
+               "offscreen context opens at its first drawing and renders each frame (in software, on the\n"
+               "CPU, without a GPU), costing as much time as --offscreen; a game that never draws opens none.\n");
 }
 
 int UsageError(const std::string& message) {
@@ -142,12 +145,30 @@ EDrawing OpenDrawing(const SHostOptions& options, bool& failed) {
   return EDrawing::kOffscreen;
 }
 
-void WriteScreenshot(const SHostOptions& options) {
-  if (options.screenshot.empty()) return;
+// Writes the last frame drawn when a screenshot was asked for; false, with
+// the reason on standard error, when none could be written (the run then
+// fails, whatever else it did).
+bool WriteScreenshot(const SHostOptions& options) {
+  if (options.screenshot.empty()) return true;
   std::string error;
-  if (!Host_Screenshot_Write(options.screenshot, error)) {
-    std::fprintf(stderr, "vantor: no screenshot written to %s: %s\n", options.screenshot.c_str(), error.c_str());
-  }
+  if (Host_Screenshot_Write(options.screenshot, error)) return true;
+  std::fprintf(stderr, "vantor: no screenshot written to %s: %s\n", options.screenshot.c_str(), error.c_str());
+  return false;
+}
+
+// The status of a run that ends here, after its screenshot.
+int EndRun(const SHostOptions& options, bool failed) {
+  const bool written = WriteScreenshot(options);
+  return failed || !written ? 1 : 0;
+}
+
+// The options of the run, for a run that ends the process from inside
+// (-headless, a fatal error, a game that cannot be loaded).
+const SHostOptions* RunOptions = nullptr;
+
+int EndProcess(int status) {
+  if (RunOptions && !WriteScreenshot(*RunOptions) && status == 0) status = 1;
+  return status;
 }
 
 // Without a window: the runner starts at once and the frames run back to
@@ -177,10 +198,10 @@ int RunGameWithoutWindow(const SHostOptions& options) {
     ExitRunner();
     Run_FirstRun = false;
     if (closed || !anotherGame) {
-      WriteScreenshot(options);
+      const int status = EndRun(options, failed);
       Host_GLContext_Destroy();
       std::fflush(stdout);
-      return failed ? 1 : 0;
+      return status;
     }
   }
 }
@@ -264,11 +285,10 @@ int RunMachineWithoutWindow(const SHostOptions& options) {
     ExitRunner();
     Run_FirstRun = false;
   }
-  const bool failed = Run_StartupFailed || ErrorFatalShown;
-  WriteScreenshot(options);
+  const int status = EndRun(options, Run_StartupFailed || ErrorFatalShown);
   Host_GLContext_Destroy();
   std::fflush(stdout);
-  return failed ? 1 : 0;
+  return status;
 }
 
 int RunWithoutWindow(const SHostOptions& options) {
@@ -389,11 +409,10 @@ int RunInWindow(const SHostOptions& options) {
     if (ScreenshotWanted) Host_Screenshot_Capture();
     Host_Window_Present();
   }
-  const bool failed = Run_StartupFailed || ErrorFatalShown;
-  WriteScreenshot(options);
+  const int status = EndRun(options, Run_StartupFailed || ErrorFatalShown);
   Host_GLContext_Destroy();
   std::fflush(stdout);
-  return failed ? 1 : 0;
+  return status;
 }
 
 }  // namespace
@@ -477,7 +496,11 @@ int main(int argc, char** argv) {
   const bool launched = launch.localNotification || !launch.url.empty();
   App_DidFinishLaunching(launched ? &launch : nullptr);
 
+  RunOptions = &options;
+  Process_SetExitHook(EndProcess);
   const int status = drawing == EDrawing::kWindow ? RunInWindow(options) : RunWithoutWindow(options);
+  Process_SetExitHook(nullptr);
+  RunOptions = nullptr;
   if (options.streamCpu) {
     const SOggThreadTimes times = Ogg_StreamingThreadTimes();
     std::fprintf(stderr, "streaming threads: %d, CPU %.3f ms\n", times.threads, double(times.cpuNs) / 1e6);

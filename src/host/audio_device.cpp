@@ -1,6 +1,9 @@
 #include "host/audio_device.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +45,33 @@ void WriteWavHeader(FILE* file, uint32_t bytes) {
   std::fseek(file, 0, SEEK_END);
 }
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries print their own lines on standard error while OpenAL
+// looks for a device (ALSA's configuration errors, OpenAL's failed opens on a
+// machine without a sound card) and when it is unloaded. The program says in
+// one line of its own what it plays through; theirs are shown only when
+// ALSOFT_LOGLEVEL asks for OpenAL's log. Before OpenAL is first used: it
+// reads the variable once.
+void QuietSoundLibraries() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) return;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  // The same library OpenAL's ALSA back end opens; it stays open, as the
+  // handler must outlive every use of it. None on a machine without ALSA.
+  using TAlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+    using TSetHandler = int (*)(TAlsaErrorHandler);
+    if (auto set = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  }
+}
+
+// A process that ends without closing the device (an exit from inside a
+// run) closes it here, before OpenAL itself is unloaded.
+void CloseAtExit() { Host_Audio_Close(); }
+
 bool OpenLoopback(const SOpenALCalls* al) {
   if (!al->alcLoopbackOpenDeviceSOFT || !al->alcRenderSamplesSOFT) return false;
   ALCdevice* device = al->alcLoopbackOpenDeviceSOFT(nullptr);
@@ -81,8 +111,11 @@ EAudioOutput Host_Audio_Output() { return g_Device.output; }
 
 EAudioOutput Host_Audio_Open() {
   if (g_Device.output != EAudioOutput::kNone) return g_Device.output;
+  QuietSoundLibraries();
   const SOpenALCalls* al = Host_OpenAL();
   if (!al) return EAudioOutput::kNone;
+  static const bool closeAtExit = std::atexit(CloseAtExit) == 0;
+  (void)closeAtExit;
   const bool wavWanted = !g_Device.wavPath.empty();
   if (!wavWanted && !g_Device.loopbackOnly) {
     if (ALCdevice* device = al->alcOpenDevice(nullptr)) {

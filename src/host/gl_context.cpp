@@ -243,6 +243,12 @@ void Host_GLContext_Destroy() {
   Ready = false;
 }
 
+bool Host_GLContext_FollowWindow() {
+  if (!Ready || Kind != EGLContextKind::kWindow) return false;
+  Host_Window_GetDrawableSize(&Width, &Height);
+  return true;
+}
+
 bool Host_GLContext_Ready() { return Ready; }
 EGLContextKind Host_GLContext_Kind() { return Kind; }
 uint32_t Host_GLContext_Framebuffer() { return Framebuffer; }

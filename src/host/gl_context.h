@@ -31,6 +31,10 @@ void Host_GLContext_Destroy();
 // for, else why it could not be made.
 bool Host_GLContext_Prepare(int32_t width, int32_t height, std::string& error);
 
+// The window's context takes the drawable's size as it is now (the desktop
+// resized the window); true when it is the window's context.
+bool Host_GLContext_FollowWindow();
+
 bool Host_GLContext_Ready();
 EGLContextKind Host_GLContext_Kind();
 // The framebuffer that stands for the window, and its size.

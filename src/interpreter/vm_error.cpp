@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "interpreter/vm_frame.h"
@@ -29,7 +30,7 @@ void ReportFatal(const char* format, va_list args, int status) {
   char message[1024];
   Format(message, format, args);
   Error_ShowRuntime(message, true);
-  if (!Run_HasExitGame) std::exit(status);
+  if (!Run_HasExitGame) Process_Exit(status);
   g_gameEnd();
 }
 }  // namespace

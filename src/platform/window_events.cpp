@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL_events.h>
 
+#include "host/gl_context.h"
 #include "platform/app_delegate.h"
 #include "platform/gl_view_touches.h"
 #include "platform/io_input.h"
+#include "rendering/window_mapping.h"
 
 namespace {
 
@@ -91,6 +93,8 @@ void WindowEvents_UpdateSize() {
   g_windowSize(&width, &height);
   g_drawableSize(&drawableWidth, &drawableHeight);
   GLView_SetWindowSize(width, height, drawableWidth, drawableHeight);
+  // The window fills its screen: drawing and the mouse follow its drawable.
+  if (Host_GLContext_FollowWindow()) Window_SetDisplaySize(drawableWidth, drawableHeight);
 }
 
 bool WindowEvents_Handle(const SDL_Event& event) {

@@ -147,6 +147,12 @@ void GR_SetBackbufferSize(int32_t width, int32_t height) {
   FramebufferWidth = width;
   FramebufferHeight = height;
 }
+void Window_SetDisplaySize(int32_t width, int32_t height) {
+  if (width < 1 || height < 1) return;
+  GraphicsDevice.displayWidth = width;
+  GraphicsDevice.displayHeight = height;
+  GR_SetBackbufferSize(width, height);
+}
 int32_t Window_GetFramebufferWidth() { return FramebufferWidth; }
 int32_t Window_GetFramebufferHeight() { return FramebufferHeight; }
 

@@ -48,6 +48,10 @@ const SWindowPort* Window_GetPort(int32_t slot);
 // Application-surface pixels per port unit, kept by the room's view update (1 at start).
 void Window_SetPortScale(float x, float y);
 
+// The window's drawable changed size: it is the display (which the
+// application surface is letterboxed into) and the window framebuffer that
+// window points are mapped through.
+void Window_SetDisplaySize(int32_t width, int32_t height);
 // The window framebuffer size recorded by GR_SetBackbufferSize (640 x 480 at first).
 int32_t Window_GetFramebufferWidth();
 int32_t Window_GetFramebufferHeight();

@@ -9,6 +9,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/object.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
@@ -40,7 +41,7 @@ void UnresolvedName() {
     Game_End();
     return;
   }
-  std::exit(1);
+  Process_Exit(1);
 }
 
 // Patches the occurrence chain of one name. Each occurrence's operand word

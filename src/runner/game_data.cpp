@@ -15,6 +15,7 @@
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "interpreter/interpreter_services.h"
 #include "objects/object_runtime_services.h"
@@ -40,7 +41,7 @@ void LoadCannotContinue() {
     Game_End();
     return;
   }
-  std::exit(1);
+  Process_Exit(1);
 }
 
 // A list {u32 count; count u32 values} that must fit its chunk, copied into storage.

@@ -9,6 +9,7 @@
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/process_exit.h"
 #include "physics/physics_module.h"
 #include "world/physics_links.h"
 #include "world/room.h"
@@ -39,7 +40,7 @@ const SPhysicsModule* Open() {
     const char* reason = handle ? (module ? "it was built for another program" : dlerror()) : dlerror();
     ErrorConsole->Output("The physics module %s cannot be opened: %s\n", path.c_str(), reason ? reason : "");
     std::fflush(nullptr);
-    std::exit(1);
+    Process_Exit(1);
   }
   return module;
 }

@@ -7,6 +7,7 @@
 
 #include "drawing/drawing_frame.h"
 #include "foundation/console.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
@@ -73,6 +74,12 @@ void RemoveMarked(CGameRoom* room) {
   if (Instance_RemovedCount > 0) room->RemoveMarkedInstances();
 }
 
+void PlaceCarried(CGameRoom* room, CGameInstance* instance) {
+  instance->m_onLayer = 0;
+  instance->m_layerId = -1;
+  room->AddInstanceToLayer(instance);
+}
+
 void MergeCarried(CGameRoom* room) {
   // A carried instance merges into the first active instance of its id.
   std::unordered_map<int32_t, CGameInstance*> firstOfId;
@@ -81,10 +88,16 @@ void MergeCarried(CGameRoom* room) {
   for (CGameInstance*& c : Carry()) {
     auto found = firstOfId.find(c->m_id);
     CGameInstance* e = found == firstOfId.end() ? nullptr : found->second;
+    // The copy carries the layer id of the room it left: here it goes onto
+    // a layer of this room as a new instance of its depth would.
     if (e) {
-      if (Run_Version2) e->m_depth = c->m_depth;
+      if (Run_Version2) {
+        e->m_depth = c->m_depth;
+        room->RemoveInstanceFromLayer(e);
+      }
       e->CopyFrom(c, true);
       e->m_roomStart = 1;
+      PlaceCarried(room, e);
     } else {
       auto* n = new CGameInstance(c->m_id, c->m_objectIndex, false, c->m_x, c->m_y);
       if (Run_Version2) n->m_depth = c->m_depth;
@@ -92,6 +105,7 @@ void MergeCarried(CGameRoom* room) {
       room->PlaceActive(n);
       Instance_AddId(n);
       n->m_roomStart = 1;
+      PlaceCarried(room, n);
       firstOfId.emplace(n->m_id, n);
     }
     delete c;
@@ -182,8 +196,7 @@ void StartRoom(int32_t index, bool gameStart) {
     }
     if (Run_CommandLineFlags.headless) {
       // A fatal error before this point has ended the game: a failure.
-      std::fflush(stdout);
-      std::exit(ErrorFatalShown ? 1 : 0);
+      Process_Exit(ErrorFatalShown ? 1 : 0);
     }
   }
   PerformEventAll(EVENT_OTHER, 4);

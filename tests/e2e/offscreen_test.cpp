@@ -171,6 +171,26 @@ TEST(OffscreenOnDemand, AGameThatDrawsNothingNeverOpensTheDevice) {
   EXPECT_NE(atStart.out.find("OpenGL: version string"), std::string::npos) << atStart.out;
 }
 
+// What --help and the README say of a run without a display is what it does:
+// a game that draws opens the offscreen device at its first drawing and draws
+// every frame from then on (nothing is "run without drawing").
+TEST(OffscreenOnDemand, TheHelpAndTheReadmeSayThatAGameThatDrawsDrawsEveryFrame) {
+  CTempFolder folder;
+  const SRunResult help = RunVantor(folder, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  const std::string readme = ReadText(std::string(VANTOR_SOURCE_DIR) + "/README.md");
+  for (const std::string& text : {help.out, readme}) {
+    std::string flat;  // lines joined by blanks, as the sentence reads
+    for (char c : text) flat += c == '\n' ? ' ' : c;
+    EXPECT_EQ(flat.find("without drawing"), std::string::npos) << text;
+    EXPECT_NE(flat.find("a game that draws still draws every frame"), std::string::npos) << text;
+    EXPECT_NE(flat.find("at its first drawing"), std::string::npos) << text;
+    EXPECT_NE(flat.find("a game that never draws opens"), std::string::npos) << text;
+  }
+  const SRunResult drawing = RunDrawing(folder, kDrawsAndReads, false, 3);
+  EXPECT_NE(drawing.out.find(kProbe), std::string::npos) << drawing.out;
+}
+
 // When no GL can be opened at all the draw events still run, drawing does
 // nothing, and standard error has one plain line.
 TEST(OffscreenOnDemand, WithoutAnyGLTheDrawEventsRunAndDrawNothing) {

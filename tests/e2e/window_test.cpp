@@ -44,7 +44,7 @@ TEST(Window, WithoutADisplayAWindowAskedForFailsInOneLine) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vantor: --window: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
   EXPECT_EQ(run.out, "");  // the game never started
-  // Not asked for: the game runs without drawing, as it always has.
+  // Not asked for: no window, and a game that draws nothing opens no device.
   const SRunResult plain = RunVantor(folder, Arguments(folder, {}));
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.rfind("hi\n", 0), 0u) << plain.out;

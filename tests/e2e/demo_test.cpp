@@ -1,0 +1,109 @@
+// The demo game as a user watches it: offscreen and in a window (under a
+// virtual display) it plays through its rooms to the finale and stays there,
+// saying that it is over, with no error. The guide, persistent, is drawn in
+// every room it enters: its square and its Draw GUI bar of one more stage.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_compare.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// The demo bundle in folder/demo.
+std::string WriteDemo(const CTempFolder& folder) {
+  // The demo's sound files are named relative to its folder, as vgame reads them.
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(std::string(VANTOR_SOURCE_DIR) + "/examples/demo");
+  const std::vector<uint8_t> demo = Game(ReadText("game.txt"));
+  std::filesystem::current_path(working);
+  WriteBytes(folder.File("demo/games/game.ios"), demo);
+  return folder.File("demo");
+}
+
+uint32_t Rgb(const SImage& image, int x, int y) {
+  const uint8_t* p = image.At(x, y);
+  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+// The guide in the frame: its white square at (320, 240) and its bar of
+// 40 pixels a stage (dark grey, from x 8 to stage x 40 + 8, y 8 to 24).
+void ExpectGuide(const SImage& image, int stage) {
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  EXPECT_EQ(Rgb(image, 320, 240), 0xFFFFFFu) << "the guide's square";
+  EXPECT_EQ(Rgb(image, stage * 40 + 4, 16), 0x202020u) << "the guide's bar";
+  EXPECT_NE(Rgb(image, stage * 40 + 12, 16), 0x202020u) << "past the guide's bar";
+}
+
+// Whether the line of text under the stage (y 50 to 58) has white pixels.
+bool OverSaid(const SImage& image) {
+  for (int y = 50; y < 58; ++y)
+    for (int x = 8; x < 400; ++x)
+      if (Rgb(image, x, y) == 0xFFFFFFu) return true;
+  return false;
+}
+
+void ExpectPlayedWithoutError(const SRunResult& run) {
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"Stage 1: the guide enters room 0", "Stage 2: the guide enters room 1",
+                               "Stage 3: the guide enters room 2", "Stage 4: the guide enters room 1",
+                               "The guide is home after 4 stages. The demo is over.",
+                               "Stage 5: the guide enters room 3"},
+                              missing))
+      << missing << "\n" << run.out;
+  EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+}
+
+// The first frame in each room (the guide moves on every 45 frames), and
+// the finale long after the demo ended.
+TEST(Demo, OffscreenTheGuideIsDrawnInEveryRoomAndTheFinaleStays) {
+  CTempFolder folder;
+  const std::string demo = WriteDemo(folder);
+  struct SFrameCase {
+    int frames, stage;
+    const char* room;
+  } const cases[] = {{1, 1, "meadow"}, {46, 2, "cave"},  {91, 3, "hut"},
+                     {136, 4, "cave again"}, {181, 5, "finale"}, {400, 5, "finale, long after"}};
+  for (const SFrameCase& c : cases) {
+    SCOPED_TRACE(c.room);
+    const SRunResult run =
+        RunVantor(folder, {"--offscreen", "--no-frame-limit", "--save-dir", folder.File("save"), "--max-frames",
+                           std::to_string(c.frames), "--screenshot", folder.File("shot.png"), demo},
+                  0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    SImage image;
+    std::string error;
+    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+    ExpectGuide(image, c.stage);
+    EXPECT_EQ(OverSaid(image), c.stage == 5);
+    if (c.frames == 400) ExpectPlayedWithoutError(run);
+  }
+}
+
+TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  const std::string demo = WriteDemo(folder);
+  const SRunResult run =
+      RunProgram(folder,
+                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
+                  "--save-dir", folder.File("save"), "--max-frames", "400", "--screenshot", folder.File("shot.png"),
+                  demo},
+                 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  ExpectPlayedWithoutError(run);
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ExpectGuide(image, 5);
+  EXPECT_TRUE(OverSaid(image));
+}
+
+}  }  // namespace
