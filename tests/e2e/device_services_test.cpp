@@ -123,4 +123,23 @@ TEST(DeviceServicesEndToEnd, ThePlayersLaunchArgumentReachesTheGame) {
   }
 }
 
+// The local game service keeps its store in the save area: a first run,
+// before any store exists, reads nothing and says nothing of it; the score
+// it posts is kept for the next run.
+TEST(DeviceServicesEndToEnd, TheLocalServicesFirstUseReadsNoStore) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"),
+             Game("global_init\n" + Drop(Call("achievement_login")) +
+                  Drop(Call("achievement_post_score", {Str("board"), Num(5)})) + "end\nroom r0\nend\n"));
+  for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+    SCOPED_TRACE(runNumber);
+    const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3",
+                                              "--no-frame-limit", folder.File("game.ios")},
+                                     0, {{"VANTOR_GAME_SERVICE", "local"}});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(run.out.find("Unable to open file"), std::string::npos) << run.out;
+    EXPECT_NE(ReadText(folder.File("save/gameservice.dat")).find("S 5 board"), std::string::npos);
+  }
+}
+
 }  }  // namespace
