@@ -7,6 +7,7 @@
 #include "interpreter/vm_gc.h"
 #include "network/network_frame.h"
 #include "platform/platform_frame.h"
+#include "platform/view_controller.h"
 #include "runner/event_passes.h"
 #include "runner/game_loop.h"
 #include "runner/input_passes.h"
@@ -86,6 +87,7 @@ void DoAStep() {
   VM_CollectGarbage(nullptr);
   Run_ProcessQueuedLoad();
   IO_Update();
+  Tilt_Tick();
   Zanthe_UpdatePauseEvent();
   if (!Run_Room) return;
 
