@@ -2,6 +2,7 @@
 
 #include "drawing/drawing_frame.h"
 #include "drawing/sprite.h"
+#include "extensions/game_classes.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "interpreter/vm_gc.h"
@@ -88,6 +89,7 @@ void DoAStep() {
   Run_ProcessQueuedLoad();
   IO_Update();
   Tilt_Tick();
+  Ads_Tick();
   Zanthe_UpdatePauseEvent();
   if (!Run_Room) return;
 
