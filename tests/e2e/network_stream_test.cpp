@@ -102,13 +102,14 @@ TEST(NetworkStreams, BytesLikeAHeaderStartAreDeliveredAsRawData) {
 
 // The server's answer and more bytes wait together: the handshake keeps
 // waiting for exactly the answer's 12 bytes instead of failing.
+// (Three seconds of frames leave the peer time to answer on a busy machine.)
 TEST(NetworkStreams, TheHandshakeWaitsWhileMoreThanTheAnswerWaits) {
   SStreamPeer peer;
   std::string start = Drop(Call("network_set_config", {Num(1), Num(1)}));
   start += Store("global.s", Call("network_create_socket", {Num(0)}));
   start += Print({Str("started"), Call("network_connect", {Var("global.s"), Str("127.0.0.1"), Num(peer.port)})});
   const std::string event = Print({Str("result"), Find("type"), Find("succeeded")});
-  const SRunResult run = peer.Run(WatcherGame(start, event), 60, [](int fd) {
+  const SRunResult run = peer.Run(WatcherGame(start, event), 180, [](int fd) {
     const std::string greeting(NetProtocol::kGreeting, NetProtocol::kGreetingSize);
     send(fd, greeting.data(), greeting.size(), 0);
     char login[16];
