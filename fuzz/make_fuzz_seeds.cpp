@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/base64.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
+#include "platform/push_notifications.h"
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
 
@@ -156,6 +158,26 @@ void HostOptionsSeeds() {
   HostOptionsSeed("quote", {"game.ios", "-dir", "a\"b"});
 }
 
+// The schedule as the runner writes it, and the first form (due in seconds).
+void LocalNotificationSeeds() {
+  Push_Reset();
+  Push_ScheduleLocalNotification(2.5, "Come back!", "level=3");
+  Push_ScheduleLocalNotification(86400, "tab\there\nand a line", "back\\slash");
+  std::ifstream in(fuzz::SaveArea() + "local_notifications.txt", std::ios::binary);
+  Seed("local_notifications", "written", std::string(std::istreambuf_iterator<char>(in), {}));
+  Push_Reset();
+  Seed("local_notifications", "seconds", "VNTF 1\nbadge 2\n1700000000\tm\td\n1700000005\tx\\ty\tz\nend\n");
+}
+
+void InputFileSeeds() {
+  Seed("input_file", "taps",
+       "# A double tap, then a key held.\nframe 2\ntouch 0 100 110\nframe 3\nlift 0\nframe 5\ntouch 0 101 110\n"
+       "frame 6\nlift 0\nframe 10\nkey down 65\nframe +3\nkey up 65\n");
+  Seed("input_file", "every",
+       "key tap 0x20\nbutton click 2 1\nwheel up 3\nmove 0 -5 7\nframe 4\ntouch 9 1000000 -1000000\n"
+       "lift 9 1 2\nanswer yes\nanswer no\nbutton down 1\nbutton up 3 0\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,5 +197,7 @@ int main(int argc, char** argv) {
   HighScoreSeeds();
   CommandLineSeeds();
   HostOptionsSeeds();
+  LocalNotificationSeeds();
+  InputFileSeeds();
   return 0;
 }

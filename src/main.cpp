@@ -43,6 +43,7 @@
 #include "platform/app_settings.h"
 #include "platform/frame_driver.h"
 #include "platform/gl_view.h"
+#include "platform/gl_view_touches.h"
 #include "platform/input_script.h"
 #include "platform/platform_frame.h"
 #include "platform/splash_view.h"
@@ -188,6 +189,10 @@ int RunGameWithoutWindow(const SHostOptions& options) {
       if (Host_GLContext_Ready()) {
         RenderTarget_BindFramebuffer(Host_GLContext_Framebuffer(), Host_GLContext_Width(), Host_GLContext_Height());
       }
+      // And its touches are scanned: the fingers of an input file are held
+      // from frame to frame as the window's are.
+      IOS_ScanTouches();
+      WindowEvents_DeliverDevices();
       RunnerProcessFrame();
       if (!options.screenshot.empty() && GraphicsDevice.framePresented) Host_Screenshot_Capture();
       ++frames;
@@ -273,6 +278,8 @@ int RunMachineWithoutWindow(const SHostOptions& options) {
       closed = true;
       break;
     }
+    IOS_ScanTouches();
+    WindowEvents_DeliverDevices();
     StartupMachine.RenderTheScene();
     const int32_t now = StartupMachine.State();
     if (now == 11 || StartupMachine.Finished()) ++frames;

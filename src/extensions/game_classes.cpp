@@ -272,12 +272,19 @@ class CNullAdsProvider : public IAdsProvider {
 class CFakeAdsProvider : public IAdsProvider {
  public:
   void LoadBanner(const char*, bool, const char*) override { reports.bannerReceived(true); }
-  void LoadInterstitial(const char*, bool, const char*) override { reports.interstitialReceived(true); }
+  // Received at the next step's tick, not during the call.
+  void LoadInterstitial(const char*, bool, const char*) override { ++m_PendingInterstitials; }
+  void Tick() override {
+    for (; m_PendingInterstitials > 0; --m_PendingInterstitials) reports.interstitialReceived(true);
+  }
   void ShowInterstitial() override {
     Log("Interstitial will present screen");
     Log("Interstitial will dismiss screen");
     reports.interstitialDismissed();
   }
+
+ private:
+  int32_t m_PendingInterstitials = 0;
 };
 
 }  // namespace
@@ -288,6 +295,10 @@ std::unique_ptr<IAdsProvider> Ads_MakeFakeProvider() { return std::make_unique<C
 void Ads_SetProvider(std::unique_ptr<IAdsProvider> provider) { g_ads.provider = std::move(provider); }
 void Ads_SetViewHooks(SAdsViewHooks hooks) { g_ads.view = hooks; }
 SAdsBanner Ads_Banner() { return g_ads.banner; }
+
+void Ads_Tick() {
+  if (g_ads.provider) Provider().Tick();
+}
 
 void Ads_Reset() {
   SAdsViewHooks view = g_ads.view;

@@ -24,11 +24,14 @@ class IAdsProvider {
   virtual void LoadBanner(const char* adUnit, bool testAds, const char* testDevice) = 0;
   virtual void LoadInterstitial(const char* adUnit, bool testAds, const char* testDevice) = 0;
   virtual void ShowInterstitial() = 0;
+  // Once a step: a provider that answers later answers here.
+  virtual void Tick() {}
   SAdsReports reports;
 };
 // The provider used from now on (null: the stand-in that never receives an
 // advertisement). The fake provider receives every request and dismisses a
-// shown interstitial at once: tests see the event maps with it.
+// shown interstitial at once: tests see the event maps with it. Like a real
+// network it receives an interstitial a step after the load was asked for.
 void Ads_SetProvider(std::unique_ptr<IAdsProvider> provider);
 std::unique_ptr<IAdsProvider> Ads_MakeNullProvider();
 std::unique_ptr<IAdsProvider> Ads_MakeFakeProvider();
@@ -50,3 +53,5 @@ struct SAdsBanner {
 SAdsBanner Ads_Banner();
 // Forgets the banner, interstitial and settings (a new run, tests).
 void Ads_Reset();
+// Once a step, before the step's events: the provider's late answers.
+void Ads_Tick();

@@ -56,6 +56,8 @@ SService& Service() {
 void LoadStore(SService& service) {
   if (service.storeLoaded || service.mode != EGameServiceMode::Local) return;
   service.storeLoaded = true;
+  // No store yet (the first use): nothing to read, and nothing to complain of.
+  if (!LoadSave_SaveFileExists(kStoreName)) return;
   int64_t length = 0;
   uint8_t* bytes = LoadSave_ReadSaveFile(kStoreName, &length);
   if (bytes == nullptr) return;

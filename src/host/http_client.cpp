@@ -1,5 +1,6 @@
 #include "host/http_client.h"
 
+#include <strings.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -214,6 +215,14 @@ curl_slist* RequestHeaders(const std::string& text) {
   return list;
 }
 
+// Whether one of the lines is a header of that name (case does not matter).
+bool NamesHeader(const curl_slist* list, const char* name) {
+  const size_t length = std::strlen(name);
+  for (; list != nullptr; list = list->next)
+    if (list->data != nullptr && strncasecmp(list->data, name, length) == 0 && list->data[length] == ':') return true;
+  return false;
+}
+
 class CHttpClient {
  public:
   ~CHttpClient() { Stop(); }
@@ -331,6 +340,9 @@ class CHttpClient {
     transfer->headers = RequestHeaders(r.headerText);
     if (r.formBody)
       transfer->headers = Curl().slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+    else if (r.hasBody && !NamesHeader(transfer->headers, "Content-Type"))
+      // libcurl would add the form type to any body: only the script's own headers go out.
+      transfer->headers = Curl().slist_append(transfer->headers, "Content-Type:");
     if (transfer->headers != nullptr) Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     if (r.hasBody) {
       Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
@@ -372,9 +384,14 @@ class CHttpClient {
     }
     // The platform log (a line on standard error): the engine's consoles belong to the main thread.
     Host_LogError(("Download Error : " + description).c_str());
-    if (status == 200) Host_LogError("http request failed yet has success response code");
-    // A failure is never reported as a success, nor without a status.
-    if (status == 200 || status <= 0) status = 500;
+    // A failure is never reported as a success; one that got no response at
+    // all (a refused connection) keeps the status 0, so a script tells "no
+    // connection" from an error the server answered.
+    if (status == 200) {
+      Host_LogError("http request failed yet has success response code");
+      status = 500;
+    }
+    if (status < 0) status = 0;
     SHttpReport report;
     report.kind = SHttpReport::kFailed;
     report.id = transfer.request.id;

@@ -73,16 +73,16 @@ struct SFileTarget {
   std::string name;
 };
 
-// The target file gets exactly the response's bytes; a failed transfer leaves it as it was.
+// The target file gets every received byte: the response and the zero byte
+// after it, or for a failed transfer the failure's description.
 int32_t PostFileResult(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {
   auto* target = static_cast<SFileTarget*>(context);
   const std::string* path = target != nullptr ? &target->path : nullptr;
   bool written = false;
-  if (!record->m_Failed && path != nullptr && !path->empty()) {
+  if (path != nullptr && !path->empty()) {
     int32_t count = record->m_Received < record->m_BufferSize ? record->m_Received : record->m_BufferSize;
-    if (count > 0) --count;  // the zero byte after the response
-    written =
-        LoadSave_WriteFile(target->name.c_str(), record->m_pBuffer, record->m_pBuffer != nullptr ? count : 0);
+    if (count < 0 || record->m_pBuffer == nullptr) count = 0;
+    written = LoadSave_WriteFile(target->name.c_str(), record->m_pBuffer, count);
   }
   const char* none = nullptr;
   *mapIndex = DsMap_CreateFromPairsV(6, "id", double(record->m_ID), none, "url", 0.0, RecordUrl(record), "result",

@@ -25,6 +25,8 @@ void Debug_SetGameHooks(const SDebugGameHooks& hooks) { Debug_Game = hooks; }
 
 namespace {
 ztServer* g_server = nullptr;
+// The ping socket holds an entry of the socket table, as a script's would.
+int32_t g_pingId = -1;
 ztSocket* g_ping = nullptr;
 int64_t g_lastPing = 0;
 std::thread* g_pollThread = nullptr;
@@ -77,21 +79,26 @@ void DbgServer_Destroy() {
   DebuggerDestroyIPSocket();
 }
 
+// The ping socket while its entry still holds it (the end of a run closes
+// every entry).
+ztSocket* PingSocket() {
+  SSocketSlot* slot = Network_Slot(g_pingId);
+  return slot != nullptr && g_ping != nullptr && slot->socket == g_ping ? g_ping : nullptr;
+}
+
 void DebuggerCreateIPSocket() {
-  if (Debug_Settings.pingHost.empty() || g_ping) return;
+  if (Debug_Settings.pingHost.empty() || PingSocket()) return;
   DebugConsole->Output("DebuggerCreateIPSocket\n");
-  g_ping = new ztSocket(NET_UDP);
-  g_ping->Init();
-  if (g_ping->m_Descriptor < 0) {
-    delete g_ping;
-    g_ping = nullptr;
-  }
+  g_pingId = Network_CreateSocket(NET_UDP);
+  SSocketSlot* slot = Network_Slot(g_pingId);
+  g_ping = slot != nullptr ? slot->socket : nullptr;
 }
 
 void DebuggerDestroyIPSocket() {
-  if (!g_ping) return;
-  DebugConsole->Output("DebuggerDestroyIPSocket %d\n", 0);
-  delete g_ping;
+  if (g_pingId < 0) return;
+  DebugConsole->Output("DebuggerDestroyIPSocket %d\n", g_pingId);
+  if (PingSocket()) Network_DestroySocket(g_pingId);
+  g_pingId = -1;
   g_ping = nullptr;
 }
 
@@ -160,11 +167,14 @@ void Debug_ServerTick() {
     Debug_State.paused = false;
   }
   const int64_t now = NowMicros();
-  if (g_ping && now - g_lastPing > 500000) {
+  if (g_pingId >= 0 && now - g_lastPing > 500000) {
     g_lastPing = now;
     DebugConsole->Output("PingIP %s Port:%d\n", Debug_Settings.pingHost.c_str(), Debug_Settings.pingPort);
-    const int sent = g_ping->SendTo(Debug_Settings.pingHost.c_str(), Debug_Settings.pingPort, "VNS:Ping", 8, true);
-    DebugConsole->Output("---sent= %d\n", sent);
+    ztSocket* ping = PingSocket();
+    if (ping != nullptr) {
+      const int sent = ping->SendTo(Debug_Settings.pingHost.c_str(), Debug_Settings.pingPort, "VNS:Ping", 8, true);
+      DebugConsole->Output("---sent= %d\n", sent);
+    }
   }
   if (!Debug_State.paused) {
     if (Run_Version2) {

@@ -237,12 +237,7 @@ bool ztSocket::ReadHeader(bool& readAny) {
   readAny = true;
   m_Accumulated += n;
   if (m_Accumulated < int64_t(kPacketHeaderSize)) {
-    // The start of a packet header split over frames waits for the rest.
-    uint8_t words[8];
-    PutWord(words, kPacketMagic);
-    PutWord(words + 4, kPacketHeaderSize);
-    if (memcmp(m_Receive.data(), words, size_t(m_Accumulated < 8 ? m_Accumulated : 8)) == 0 && BytesAvailable() <= 0)
-      return true;
+    // Fewer bytes than a header are raw data, whatever they look like.
     m_Expected = -1;
     return true;
   }
@@ -272,10 +267,7 @@ bool ztSocket::ReadFramed(ztServer* server) {
   while (m_Descriptor >= 0) {
     if (m_Expected == 0) {
       if (!ReadHeader(readAny)) return false;
-      if (m_Expected == 0) {
-        if (m_Accumulated > 0 && BytesAvailable() > 0) continue;
-        break;
-      }
+      if (m_Expected == 0) break;
     }
     const int64_t goal = m_Expected > 0 ? m_Expected : int64_t(m_Receive.size());
     bool handOn = m_Expected > 0 && m_Accumulated >= m_Expected;
@@ -479,7 +471,8 @@ int ztSocket::HandshakeStep() {
       const int n = BytesAvailable();
       DebugConsole->Output("handshake wait2 peek %d\n", n);
       if (n == 0 && expired) return fail();
-      if (n != kAnswerSize) return n > kAnswerSize ? fail() : 1;
+      // Anything but the answer's size waits (more bytes too: the next frame may tell).
+      if (n != kAnswerSize) return 1;
       uint8_t answer[kAnswerSize];
       if (Recv(answer, kAnswerSize) != kAnswerSize) return fail();
       if (GetWord(answer) != kAnswerWord1 || GetWord(answer + 4) != kAnswerWord2 ||

@@ -18,8 +18,9 @@ namespace {
 
 void SetReal(SValue& result, double value) { result.val = value; }
 
-// A new socket entry of the kind: its id, or -1 after the report.
-int32_t CreateSocket(int32_t kind) {
+}  // namespace
+
+int32_t Network_CreateSocket(int32_t kind) {
   if (kind == NET_BLUETOOTH) Error_ShowRuntime("Error: Bluetooth not yet implemented", false);
   const int32_t id = Network_AllocSocketSlot();
   if (id < 0) {
@@ -33,6 +34,8 @@ int32_t CreateSocket(int32_t kind) {
   if (kind == NET_UDP || kind == NET_WS_UDP) ztSocketM_CreateDescriptor(socket);
   return id;
 }
+
+namespace {
 
 // The socket of a live entry holding one; reports "Illegal socket index" otherwise.
 ztSocket* CheckedSocket(int32_t id) {
@@ -76,11 +79,11 @@ void CreateServer(SValue& result, int32_t kind, int32_t port, int32_t maximum, b
 
 }  // namespace
 
-VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket, 1) { SetReal(result, CreateSocket(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket, 1) { SetReal(result, Network_CreateSocket(Arg_GetInt32(args, 0))); }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket_Ext, 2) {
   const int32_t kind = Arg_GetInt32(args, 0), port = Arg_GetInt32(args, 1);
-  const int32_t id = CreateSocket(kind);
+  const int32_t id = Network_CreateSocket(kind);
   SetReal(result, -1);
   if (id < 0) return;
   ztSocket* socket = Network_Slots[id].socket;

@@ -1,8 +1,13 @@
 // The network built-ins: sockets, servers, connects, sends, resolution and settings.
 #pragma once
 
+#include <cstdint>
+
 // Empties the socket table and registers the fifteen network built-ins.
 void InitNetworkFunctions();
+// The body of network_create_socket: a new entry holding a socket of the
+// kind, its id; -1 after the report when the table is full.
+int32_t Network_CreateSocket(int32_t kind);
 
 #include "foundation/builtins.h"
 

@@ -115,6 +115,32 @@ void GLView_TouchEnded(int64_t source, int64_t finger) {
   if (STouchSlot* slot = SlotOfTouch(source, finger)) slot->touch->ended = true;
 }
 
+void GLView_FileTouch(int32_t device, int32_t x, int32_t y) {
+  if (device < 0 || device >= kTouchDeviceCount || GLView_Devices[device] != nullptr) return;
+  const int32_t index = FirstFreeSlot();
+  if (index < 0) return;
+  STouchSlot& slot = GLView_TouchSlots[index];
+  g_touches[index] = STouch{kFileTouchSource, device, false};
+  slot.flags = kTouchValid | kTouchHeld | kTouchNew;
+  slot.touch = &g_touches[index];
+  slot.x = double(x) / GLView_ContentScale;
+  slot.y = double(y) / GLView_ContentScale;
+  GLView_Devices[device] = &slot;
+  GLView_DeviceWords[device] = 1;
+  GLView_UpdateMousePos(device, x, y);
+}
+
+void GLView_FileMove(int32_t device, int32_t x, int32_t y) {
+  if (device < 0 || device >= kTouchDeviceCount) return;
+  if (STouchSlot* slot = GLView_Devices[device]) {
+    slot->x = double(x) / GLView_ContentScale;
+    slot->y = double(y) / GLView_ContentScale;
+  }
+  GLView_UpdateMousePos(device, x, y);
+}
+
+void GLView_FileLift(int32_t device) { GLView_TouchEnded(kFileTouchSource, device); }
+
 void GLView_RecordTap(double x, double y) {
   for (const STouchSlot& slot : GLView_TouchSlots)
     if (!SlotFree(slot)) return;
@@ -162,6 +188,11 @@ void IOS_ScanTouches() {
     }
     slot.flags &= ~kTouchNew;
   }
+}
+
+void GLView_RescanTouches() {
+  for (SPointerRecord& record : GLView_PointerRecords) record.flags = 0;
+  IOS_ScanTouches();
 }
 
 bool GLView_HandleSdlEvent(const SDL_Event& event) {

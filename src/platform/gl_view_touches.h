@@ -26,6 +26,7 @@ struct STouch {
   bool ended = false;  // ended or cancelled
 };
 constexpr int64_t kMouseTouchSource = -1;
+constexpr int64_t kFileTouchSource = -2;  // the fingers of an input file, by device
 
 struct STouchSlot {
   uint32_t flags = 0;
@@ -63,6 +64,13 @@ void GLView_TouchBegan(int64_t source, int64_t finger, double x, double y);
 void GLView_TouchMoved(int64_t source, int64_t finger, double x, double y);
 // A touch ended or was cancelled; the next scan releases it.
 void GLView_TouchEnded(int64_t source, int64_t finger);
+// The fingers of an input file (vantor --input), named by device: a touch
+// at (x, y) pixels takes that device (skipped while it is held), a move
+// moves the device and its touch, a lift ends the touch as the system's end
+// does. They become device words, records and double taps like any touch.
+void GLView_FileTouch(int32_t device, int32_t x, int32_t y);
+void GLView_FileMove(int32_t device, int32_t x, int32_t y);
+void GLView_FileLift(int32_t device);
 // A one-tap gesture at (x, y) points; ignored while any slot is in use.
 void GLView_RecordTap(double x, double y);
 // The device's raw position := (x, y) pixels; device 0 also the mouse position.
@@ -71,6 +79,9 @@ void GLView_UpdateMousePos(int32_t device, int32_t x, int32_t y);
 // Once at the start of every frame: releases ended touches and taps seen
 // before, writes a record for every held touch from the first record on.
 void IOS_ScanTouches();
+// A scan again within the frame (after an input file's touches): the
+// records of the first scan, not read yet, are dropped and written anew.
+void GLView_RescanTouches();
 
 // SDL finger and mouse events (SDL's own touch-made mouse events and
 // mouse-made touches are skipped): true when the event was one of them.

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "host/dialogs.h"
+#include "platform/gl_view_touches.h"
 #include "platform/io_input.h"
+#include "platform/window_events.h"
 
 namespace {
 
@@ -30,12 +32,17 @@ bool ReadInteger(const std::string& token, int64_t low, int64_t high, int64_t& v
   return true;
 }
 
-// Feeds the events of this update, in file order.
+// Feeds the events of this update, in file order. Moves, touches and lifts
+// go through the touch screen as the window's fingers do; a step that
+// touched or lifted scans the touches again, so the step sees them at once.
 void Feed(int64_t update) {
   std::vector<SInputScriptEvent>& events = Script();
   while (NextEvent < events.size() && events[NextEvent].update < update) ++NextEvent;
+  bool moved = false, touched = false;
   for (; NextEvent < events.size() && events[NextEvent].update == update; ++NextEvent) {
     const SInputScriptEvent& e = events[NextEvent];
+    moved = moved || e.kind == SInputScriptEvent::Move;
+    touched = touched || e.kind == SInputScriptEvent::Touch || e.kind == SInputScriptEvent::Lift;
     switch (e.kind) {
       case SInputScriptEvent::KeyDown: IO_QueueSourceKeyEvent(0, e.code); break;
       case SInputScriptEvent::KeyUp: IO_QueueSourceKeyEvent(1, e.code); break;
@@ -43,10 +50,14 @@ void Feed(int64_t update) {
       case SInputScriptEvent::ButtonUp: IO_QueueButtonEvent(1, e.code, e.device); break;
       case SInputScriptEvent::WheelUp: IO_QueueWheel(e.device, true); break;
       case SInputScriptEvent::WheelDown: IO_QueueWheel(e.device, false); break;
-      case SInputScriptEvent::Move: IO_SetRawPosition(e.device, e.x, e.y); break;
+      case SInputScriptEvent::Move: GLView_FileMove(e.device, e.x, e.y); break;
+      case SInputScriptEvent::Touch: GLView_FileTouch(e.device, GLView_RawX[e.device], GLView_RawY[e.device]); break;
+      case SInputScriptEvent::Lift: GLView_FileLift(e.device); break;
       case SInputScriptEvent::Answer: Host_QueueAnswer(e.code != 0); break;
     }
   }
+  if (touched) GLView_RescanTouches();
+  if (moved || touched) WindowEvents_DeliverDevices();
 }
 
 }  // namespace
@@ -121,8 +132,7 @@ bool InputScript_Parse(const std::string& text, const std::string& name, std::ve
         events.push_back(e);
       }
       if (verb != "move") {
-        e.kind = lift ? SInputScriptEvent::ButtonUp : SInputScriptEvent::ButtonDown;
-        e.code = 1;
+        e.kind = lift ? SInputScriptEvent::Lift : SInputScriptEvent::Touch;
         events.push_back(e);
       }
     } else if (verb == "answer") {

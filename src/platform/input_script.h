@@ -8,7 +8,7 @@
 #include <vector>
 
 struct SInputScriptEvent {
-  enum EKind { KeyDown, KeyUp, ButtonDown, ButtonUp, WheelUp, WheelDown, Move, Answer };
+  enum EKind { KeyDown, KeyUp, ButtonDown, ButtonUp, WheelUp, WheelDown, Move, Touch, Lift, Answer };
   int64_t update = 0;  // the input update (1 = the first step) it belongs to
   EKind kind = KeyDown;
   int32_t code = 0;    // key code, button, or 1 yes / 0 no of an answer

@@ -250,9 +250,18 @@ void ToGUI(SValue& result, int argc, SValue* args, int axis) {
 }
 VANTOR_BUILTIN(F_Device_MouseXToGUI) { ToGUI(result, argc, args, 0); }
 VANTOR_BUILTIN(F_Device_MouseYToGUI) { ToGUI(result, argc, args, 1); }
-VANTOR_BUILTIN(F_Device_TiltX) { SValue_SetReal(result, IOS_TiltX); }
-VANTOR_BUILTIN(F_Device_TiltY) { SValue_SetReal(result, IOS_TiltY); }
-VANTOR_BUILTIN(F_Device_TiltZ) { SValue_SetReal(result, IOS_TiltZ); }
+VANTOR_BUILTIN(F_Device_TiltX) {
+  Tilt_Watch();
+  SValue_SetReal(result, IOS_TiltX);
+}
+VANTOR_BUILTIN(F_Device_TiltY) {
+  Tilt_Watch();
+  SValue_SetReal(result, IOS_TiltY);
+}
+VANTOR_BUILTIN(F_Device_TiltZ) {
+  Tilt_Watch();
+  SValue_SetReal(result, IOS_TiltZ);
+}
 
 VANTOR_BUILTIN(F_VirtualKey_Add) {
   SVirtualKey* key = IO_FindFreeVirtualKey();

@@ -13,6 +13,7 @@
 #include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
 #include "foundation/threads.h"
+#include "foundation/timing.h"
 #include "library/builtin_handler.h"
 #include "library/dates.h"
 #include "library/ds_async.h"
@@ -55,7 +56,20 @@ SSchedule& Schedule() {
   return *schedule;
 }
 
-int64_t Now() { return g_clock ? g_clock() : int64_t(std::time(nullptr)); }
+// The notifications' clock, in Unix microseconds: the wall clock when the
+// run's engine clock started, moved on by the engine clock since. A stepped
+// engine clock (vantor --fake-clock) moves it as it moves the game.
+int64_t Now() {
+  if (g_clock) return g_clock();
+  static int64_t origin = INT64_MIN, wallAtOrigin = 0;
+  if (Timing_Origin() != origin) {
+    origin = Timing_Origin();
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    wallAtOrigin = int64_t(wall.tv_sec) * 1000000 + wall.tv_nsec / 1000 - Timing_Time();
+  }
+  return wallAtOrigin + Timing_Time();
+}
 
 std::string SaveFolder() {
   const char* prefix = Platform_GetSavePrefix();
@@ -112,7 +126,9 @@ bool ReadInteger(const std::string& text, int64_t& value) {
 bool Parse(const std::string& text, SSchedule& schedule) {
   std::istringstream lines(text);
   std::string line;
-  if (!std::getline(lines, line) || line != "VNTF 1") return false;
+  if (!std::getline(lines, line) || (line != "VNTF 1" && line != "VNTF 2")) return false;
+  // The first form kept whole seconds.
+  const int64_t unit = line == "VNTF 1" ? 1000000 : 1;
   if (!std::getline(lines, line) || line.compare(0, 6, "badge ") != 0) return false;
   int64_t badge = 0;
   if (!ReadInteger(line.substr(6), badge) || badge < 0 || badge > INT32_MAX) return false;
@@ -128,6 +144,8 @@ bool Parse(const std::string& text, SSchedule& schedule) {
     if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos) return false;
     SLocalNotification item;
     if (!ReadInteger(line.substr(0, tab1), item.due)) return false;
+    if (item.due > INT64_MAX / unit || item.due < INT64_MIN / unit) return false;
+    item.due *= unit;
     if (!Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1), item.message)) return false;
     if (!Unescape(line.substr(tab2 + 1), item.data)) return false;
     schedule.items.push_back(std::move(item));
@@ -171,7 +189,7 @@ void Save(const SSchedule& schedule) {
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "VNTF 1\nbadge " << schedule.badge << "\n";
+    out << "VNTF 2\nbadge " << schedule.badge << "\n";
     for (const SLocalNotification& item : schedule.items)
       out << item.due << '\t' << Escape(item.message) << '\t' << Escape(item.data) << '\n';
     out << "end\n";
@@ -238,7 +256,7 @@ VANTOR_BUILTIN_ARGS(F_PushLocalNotification, 4) {
   Arg_GetString(args, 1);  // the title: not shown on this platform
   const char* message = Arg_GetString(args, 2);
   const char* data = Arg_GetString(args, 3);
-  Push_ScheduleLocalNotification(seconds, message, data);
+  Push_ScheduleLocalNotification(delay, message, data);
   SValue_SetReal(result, 1.0);
 }
 VANTOR_BUILTIN_ARGS(F_PushGetFirstLocalNotification, 1) {
@@ -323,11 +341,14 @@ bool Push_Enabled() { return g_enabled; }
 
 const std::vector<SLocalNotification>& Push_LocalNotifications() { return Loaded().items; }
 
-void Push_ScheduleLocalNotification(int32_t delaySeconds, const char* message, const char* data) {
-  DebugConsole->Output("Post Local Notification in %d seconds:%s\n", delaySeconds, message ? message : "");
+void Push_ScheduleLocalNotification(double delaySeconds, const char* message, const char* data) {
+  if (!(delaySeconds > 0)) delaySeconds = 0;
+  if (delaySeconds > double(INT32_MAX)) delaySeconds = double(INT32_MAX);
+  DebugConsole->Output("Post Local Notification in %d seconds:%s\n", int32_t(delaySeconds), message ? message : "");
   SSchedule& schedule = Loaded();
   SLocalNotification item;
-  item.due = Now() + delaySeconds;
+  // The whole delay, to the microsecond: the printed seconds are only a trace.
+  item.due = Now() + std::llround(delaySeconds * 1e6);
   item.message = message ? message : "";
   item.data = data ? data : "";
   schedule.items.push_back(std::move(item));

@@ -9,13 +9,16 @@
 // Local notifications are kept in the file "local_notifications.txt" of the
 // save area, so a schedule survives the run: one that falls due is queued
 // as a local event in whichever run is going then (checked each step), and
-// leaves the schedule. The badge number is kept there too. A damaged file is
+// leaves the schedule. Due times are kept to the microsecond on the wall
+// clock, which moves with the engine clock during a run (so a stepped clock
+// moves it too). The badge number is kept there too. A damaged file is
 // set aside (renamed with ".damaged") with a log line and the schedule
 // starts empty.
 //
-// File: "VNTF 1", "badge N", then one line a notification:
-// "<due Unix seconds>\t<message>\t<data>" with '\\', tab and line breaks
-// written as \\, \t, \n.
+// File: "VNTF 2", "badge N", then one line a notification:
+// "<due Unix microseconds>\t<message>\t<data>" with '\\', tab and line breaks
+// written as \\, \t, \n. A file of the first form ("VNTF 1", due in whole
+// Unix seconds) is read as well.
 //
 // Remote registration is not supported here: registering answers status 0
 // with an "error" text. Tests inject remote payloads with
@@ -49,14 +52,14 @@ void Push_SetEnabled(bool enabled);
 bool Push_Enabled();
 
 struct SLocalNotification {
-  int64_t due = 0;  // Unix seconds
+  int64_t due = 0;  // Unix microseconds
   std::string message;
   std::string data;
 };
 // The schedule of the current save area, in the order scheduled.
 const std::vector<SLocalNotification>& Push_LocalNotifications();
 // Schedules one delaySeconds from now (and raises the badge).
-void Push_ScheduleLocalNotification(int32_t delaySeconds, const char* message, const char* data);
+void Push_ScheduleLocalNotification(double delaySeconds, const char* message, const char* data);
 // Cancels the one at that position: false outside the schedule.
 bool Push_CancelLocalNotification(int32_t index);
 int32_t Push_Badge();
@@ -64,7 +67,7 @@ void Push_SetBadge(int32_t badge);
 // Forgets what was read (the next use reads the file again), the queue and
 // the iteration index. For tests and a new run in the same process.
 void Push_Reset();
-// Test clock: Unix seconds; null restores time().
+// Test clock: Unix microseconds; null restores the engine-moved wall clock.
 void Push_SetClock(int64_t (*now)());
 
 // The four built-ins, registered after the networking and shader areas.

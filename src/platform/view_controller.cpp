@@ -5,6 +5,8 @@
 #include <net/if.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "host/system_libraries.h"
 #include "platform/app_delegate.h"
@@ -14,6 +16,7 @@ float IOS_TiltX = 0, IOS_TiltY = 0, IOS_TiltZ = 0;
 namespace {
 
 TAccelerometerHook g_accelerometer = nullptr;
+bool g_tiltRunning = false;
 SDL_Sensor* g_sensor = nullptr;
 bool g_sensorTried = false;
 
@@ -30,6 +33,23 @@ bool SdlAccelerometer(float acceleration[3]) {
   if (g_sensor == nullptr) return false;
   Host_Sdl()->sensor_update();
   return Host_Sdl()->sensor_get_data(g_sensor, acceleration, 3) == 0;
+}
+
+// A stand-in sensor for machines without one (and tests): the environment's
+// VANTOR_ACCELEROMETER, "x,y,z" in m/s^2, read once, is what it always reads.
+bool FixedAccelerometer(float acceleration[3]) {
+  static const struct SFixed {
+    bool set = false;
+    float value[3] = {0, 0, 0};
+    SFixed() {
+      const char* text = std::getenv("VANTOR_ACCELEROMETER");
+      char end = 0;
+      set = text != nullptr && std::sscanf(text, "%f,%f,%f%c", &value[0], &value[1], &value[2], &end) == 3;
+    }
+  } fixed;
+  if (!fixed.set) return false;
+  for (int i = 0; i < 3; ++i) acceleration[i] = fixed.value[i];
+  return true;
 }
 
 }  // namespace
@@ -53,14 +73,27 @@ void Tilt_SetAccelerometerHook(TAccelerometerHook hook) { g_accelerometer = hook
 
 void Tilt_Sample() {
   float acceleration[3] = {0, 0, 0};
-  const bool have = g_accelerometer != nullptr ? g_accelerometer(acceleration) : SdlAccelerometer(acceleration);
+  const bool have = g_accelerometer != nullptr
+                        ? g_accelerometer(acceleration)
+                        : FixedAccelerometer(acceleration) || SdlAccelerometer(acceleration);
   if (!have) acceleration[0] = acceleration[1] = acceleration[2] = 0;
   IOS_TiltX = acceleration[0] / SDL_STANDARD_GRAVITY;
   IOS_TiltY = acceleration[1] / SDL_STANDARD_GRAVITY;
   IOS_TiltZ = acceleration[2] / SDL_STANDARD_GRAVITY;
 }
 
+void Tilt_Watch() {
+  if (g_tiltRunning) return;
+  g_tiltRunning = true;
+  Tilt_Sample();
+}
+
+void Tilt_Tick() {
+  if (g_tiltRunning) Tilt_Sample();
+}
+
 void Tilt_Close() {
+  g_tiltRunning = false;
   if (g_sensor != nullptr) {
     Host_Sdl()->sensor_close(g_sensor);
     Host_Sdl()->quit_subsystem(SDL_INIT_SENSOR);

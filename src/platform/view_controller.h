@@ -16,13 +16,20 @@ bool ViewController_ShouldAutorotateTo(int32_t orientation, int32_t allowedMask)
 // Tilt x, y, z in units of standard gravity (0 at start).
 extern float IOS_TiltX, IOS_TiltY, IOS_TiltZ;
 // A source of acceleration in m/s^2; answers false when it has none. Unset,
-// SDL's first accelerometer is read when there is one.
+// the environment's VANTOR_ACCELEROMETER ("x,y,z" in m/s^2, a stand-in that
+// always reads that) or else SDL's first accelerometer is read.
 using TAccelerometerHook = bool (*)(float acceleration[3]);
 void Tilt_SetAccelerometerHook(TAccelerometerHook hook);
 // Takes one sample into the tilt values: the acceleration / standard
 // gravity, or 0 without an accelerometer.
 void Tilt_Sample();
-// Closes the accelerometer SDL opened.
+// The accelerometer runs from the game's first reading of the tilt to the
+// end of the run (so a game that never reads it loads no sensor library):
+// Tilt_Watch starts it with a sample, Tilt_Tick samples it once a step
+// after the input update while it runs.
+void Tilt_Watch();
+void Tilt_Tick();
+// Stops the accelerometer and closes what SDL opened.
 void Tilt_Close();
 
 // How far the view slides up while a text field is edited:

@@ -31,6 +31,7 @@
 #include "platform/gamepad.h"
 #include "platform/io_input.h"
 #include "platform/platform_services.h"
+#include "platform/view_controller.h"
 #include "rendering/model3d.h"
 #include "rendering/rendering_services.h"
 #include "runner/builtin_resources.h"
@@ -241,6 +242,7 @@ void ExitRunner() {
 
 void RunnerFinishRun() {
   IO_End();
+  Tilt_Close();
   Sound_QuitHardware();
   CProfiler::Finish();
 }

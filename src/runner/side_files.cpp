@@ -95,12 +95,13 @@ void ReadOptionsIni(IniFile* options) {
   if (const char* address = Value(options, "debugIP")) {
     std::string host = address;
     size_t colon = host.rfind(':');
+    // Only an address with its port switches the debugger on.
     if (colon != std::string::npos) {
       Options_DebugPort = std::atoi(host.c_str() + colon + 1);
       host.erase(colon);
+      Run_DebuggerRequested = true;
     }
     Options_DebugHost = host;
-    Run_DebuggerRequested = true;
     ErrorConsole->Output("debugIP=%s Port=%d\n", Options_DebugHost.c_str(), Options_DebugPort);
   }
 }

@@ -2,11 +2,13 @@
 
 #include "drawing/drawing_frame.h"
 #include "drawing/sprite.h"
+#include "extensions/game_classes.h"
 #include "foundation/run_globals.h"
 #include "foundation/timing.h"
 #include "interpreter/vm_gc.h"
 #include "network/network_frame.h"
 #include "platform/platform_frame.h"
+#include "platform/view_controller.h"
 #include "runner/event_passes.h"
 #include "runner/game_loop.h"
 #include "runner/input_passes.h"
@@ -86,6 +88,8 @@ void DoAStep() {
   VM_CollectGarbage(nullptr);
   Run_ProcessQueuedLoad();
   IO_Update();
+  Tilt_Tick();
+  Ads_Tick();
   Zanthe_UpdatePauseEvent();
   if (!Run_Room) return;
 

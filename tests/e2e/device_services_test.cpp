@@ -123,4 +123,46 @@ TEST(DeviceServicesEndToEnd, ThePlayersLaunchArgumentReachesTheGame) {
   }
 }
 
+// The local game service keeps its store in the save area: a first run,
+// before any store exists, reads nothing and says nothing of it; the score
+// it posts is kept for the next run.
+TEST(DeviceServicesEndToEnd, TheLocalServicesFirstUseReadsNoStore) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"),
+             Game("global_init\n" + Drop(Call("achievement_login")) +
+                  Drop(Call("achievement_post_score", {Str("board"), Num(5)})) + "end\nroom r0\nend\n"));
+  for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+    SCOPED_TRACE(runNumber);
+    const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3",
+                                              "--no-frame-limit", folder.File("game.ios")},
+                                     0, {{"VANTOR_GAME_SERVICE", "local"}});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(run.out.find("Unable to open file"), std::string::npos) << run.out;
+    EXPECT_NE(ReadText(folder.File("save/gameservice.dat")).find("S 5 board"), std::string::npos);
+  }
+}
+
+// The accelerometer is sampled every step into the tilt values, in units
+// of standard gravity (the environment's stand-in sensor reads m/s^2).
+TEST(DeviceServicesEndToEnd, TheTiltFollowsTheAccelerometer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"0,9.80665,-4.903325", "tilt 0 1 -0.50\n"},
+      {"", "tilt 0 0 0\n"},
+  };
+  for (const auto& [sensor, expected] : cases) {
+    SCOPED_TRACE(sensor);
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"),
+               Game("object t\n  event step\n" +
+                    Print("tilt", {Call("device_get_tilt_x"), Call("device_get_tilt_y"), Call("device_get_tilt_z")}) +
+                    "  end\nend\nroom r0\n  instance t 0 0\nend\n"));
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (!sensor.empty()) environment.emplace_back("VANTOR_ACCELEROMETER", sensor);
+    const SRunResult run = RunVantor(folder, {"--max-frames", "2", "--no-frame-limit", folder.File("game.ios")}, 0,
+                                     environment);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+  }
+}
+
 }  }  // namespace

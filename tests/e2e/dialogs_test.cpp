@@ -231,4 +231,27 @@ TEST(DialogsEndToEnd, PushNeedsTheSettingAndADamagedScheduleIsSetAside) {
   }
 }
 
+// A local notification falls due its whole delay after it was scheduled,
+// on the time the game runs on: under the stepped clock, 75.5 steps of
+// 1/30 s after step 1, so in step 77 (not after 2 s, nor never).
+TEST(DialogsEndToEnd, ALocalNotificationArrivesAfterItsWholeDelayOnTheGamesClock) {
+  CTempFolder folder;
+  WriteText(folder.File("options.ini"), kPushOptions);
+  const std::string create =
+      Store("global.n", Num(1)) +
+      Drop(Call("push_local_notification", {Call("date_current_datetime") + Num(75.5) + Num(30 * 86400) +
+                                                     "    div.v.v\n    add.v.v\n",
+                                                 Str("t"), Str("m"), Str("d-due")}));
+  const std::string step = Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n");
+  const std::string event = Print({Str("push"), Loaded("type"), Loaded("data"), Str("in step"), Var("global.n")});
+  WriteBytes(folder.File("game.ios"),
+             Game("major 1\nobject pusher\n  event create\n" + create + "  end\n  event step\n" + step +
+                  "  end\n  event other 71\n" + event + "  end\nend\nroom r0 speed 30\n  instance pusher 0 0\nend\n"));
+  const SRunResult run = RunVantor(
+      folder, {"--save-dir", folder.File("save"), "--fake-clock", "--max-frames", "90", folder.File("game.ios")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Scheduled local notification in 2 seconds\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("push local d-due in step 77\n"), std::string::npos) << run.out << run.err;
+}
+
 }  }  // namespace

@@ -85,7 +85,8 @@ TEST(Extensions, MissingInitFunctionIsFatal) {
 }
 
 // The advertising class over the stand-in (nothing is ever received) and the
-// fake provider (everything is): the events reach the social asynchronous event.
+// fake provider (everything is; an interstitial only a step after its load
+// was asked for): the events reach the social asynchronous event.
 TEST(Extensions, AdvertisingEventsThroughBothProviders) {
   const std::string game =
       "extension Ads GoogleMobileAdsExt\nextension_file ads.ext - -\n"
@@ -95,7 +96,7 @@ TEST(Extensions, AdvertisingEventsThroughBothProviders) {
       "extension_function ads_load 4 GoogleMobileAds_LoadInterstitial real\n"
       "extension_function ads_status 5 GoogleMobileAds_InterstitialStatus string\n"
       "extension_function ads_show 6 GoogleMobileAds_ShowInterstitial real\n"
-      "object watcher\n  event other 70\n" + Print({Str("event"), Loaded("type"), Loaded("loaded")}) +
+      "object watcher\n  event other 70\n" + Print({Str("event"), Loaded("type"), Loaded("loaded"), Call("ads_status")}) +
       "  end\nend\n"
       "room r0\n  instance watcher 0 0\n  creation_code\n" +
       Drop(Call("ads_init", {Str("unit")})) + Drop(Call("ads_banner", {Str("banner"), N(2.4)})) +
@@ -111,7 +112,8 @@ TEST(Extensions, AdvertisingEventsThroughBothProviders) {
     EXPECT_TRUE(HasLinesInOrder(run.out,
                                 {"banner ad failed to receive", "width 300",
                                  "Interstitial Ad failed to receive: No ad to show.", "status Not Ready",
-                                 "after show Not Ready", "event banner_load 0", "event interstitial_load 0"},
+                                 "after show Not Ready", "event banner_load 0 Not Ready",
+                                 "event interstitial_load 0 Not Ready"},
                                 missing))
         << "missing " << missing << " in\n" << run.out;
   }
@@ -122,9 +124,10 @@ TEST(Extensions, AdvertisingEventsThroughBothProviders) {
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out,
-                                {"banner ad received", "width 300", "interstitialDidReceiveAd", "status Ready",
-                                 "Interstitial did dismiss screen", "after show Not Ready", "event banner_load 1",
-                                 "event interstitial_load 1"},
+                                {"banner ad received", "width 300", "status Not Ready",
+                                 "Interstitial did dismiss screen", "after show Not Ready",
+                                 "interstitialDidReceiveAd", "event banner_load 1 Ready",
+                                 "event interstitial_load 1 Ready"},
                                 missing))
         << "missing " << missing << " in\n" << run.out;
     EXPECT_NE(run.out.find("event interstitial_closed"), std::string::npos) << run.out;

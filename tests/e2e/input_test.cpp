@@ -218,11 +218,14 @@ TEST(InputEvents, AnInstanceMadeJustBeforeTheHoverUpdateEntersAStepLater) {
 }
 
 // A tap target at (80, 80)-(143, 143) with the tap and double-tap events and
-// their global forms on a second object.
+// their global forms on a second object. The device's own double tap (a
+// second touch soon after the first is the right button) is switched off:
+// the gestures follow the left button.
 const std::string kTapGame =
     kTick + "sprite box size 64 64\n" + "object t sprite 0\n" +
     Ev("gesture 0", SayData("tap", {"tapcount", "posX", "posY", "touch"})) +
     Ev("gesture 1", SayData("double tap", {"posX", "posY"})) + "end\n" + "object g\n" +
+    Ev("create", Call("device_mouse_dbclick_enable", {"    push.i 0\n    conv.i.v\n"}) + "    popz.v\n") +
     Ev("gesture 64", SayData("global tap", {"tapcount", "posX", "posY"})) + Ev("gesture 65", Say("global double tap")) + "end\n" +
     "room r0\n  instance tick 0 0\n  instance t 80 80\n  instance g 0 0\nend\n";
 
@@ -515,6 +518,41 @@ TEST(InputFiles, AFaultyInputFileStopsVantorWithItsLine) {
   SRunResult run = RunVantor(folder, {"--input", folder.File("missing.txt"), folder.File("game.ios")});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("cannot read the input file"), std::string::npos) << run.err;
+}
+
+// The fingers of an input file are the touch screen's: a second touch soon
+// after the first is the right button until it lifts, and a finger on a
+// virtual key presses, holds and releases its key.
+TEST(InputFiles, TouchesDoubleTapAndPressVirtualKeys) {
+  const std::string object =
+      "object f\n" +
+      Ev("create", Drop(Call("virtual_key_add", {"    push.i 200\n    conv.i.v\n", "    push.i 200\n    conv.i.v\n",
+                                                  "    push.i 50\n    conv.i.v\n", "    push.i 50\n    conv.i.v\n",
+                                                  "    push.i 65\n    conv.i.v\n"}))) +
+      Ev("keypress 65", Say("A pressed")) + Ev("keyboard 65", Say("A held")) + Ev("keyrelease 65", Say("A released")) +
+      Ev("mouse 53", Say("left pressed")) + Ev("mouse 56", Say("left released")) +
+      Ev("mouse 54", Say("right pressed")) + Ev("mouse 57", Say("right released")) + "end\n";
+  // Steps last 1/30 s: the touch of step 5 comes 0.1 s after the first, the
+  // one of step 30 long after.
+  const std::string input =
+      "frame 2\ntouch 0 100 110\nframe 3\nlift 0\nframe 5\ntouch 0 101 110\nframe 6\nlift 0\n"
+      "frame 10\ntouch 1 210 220\nframe 12\nlift 1\nframe 30\ntouch 0 100 110\nframe 31\nlift 0\n";
+  CTempFolder folder;
+  SRunResult run = RunInput(folder, "major 1\n" + kTick + object + "room r0 speed 30\n  instance tick 0 0\n  instance f 0 0\nend\n",
+                            input, 31);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> steps = Steps(run.out);
+  ASSERT_EQ(steps.size(), 31u) << run.out;
+  EXPECT_EQ(steps[1], "left pressed");
+  EXPECT_EQ(steps[2], "left released");
+  EXPECT_EQ(steps[4], "right pressed");
+  EXPECT_EQ(steps[5], "right released");
+  EXPECT_EQ(steps[9], "A held,A pressed");  // the keyboard event runs for a pressed key too
+  EXPECT_EQ(steps[10], "A held");
+  EXPECT_EQ(steps[11], "A released");
+  EXPECT_EQ(steps[29], "left pressed");
+  EXPECT_EQ(steps[30], "left released");
+  for (size_t k : {0, 3, 6, 8, 12, 28}) EXPECT_EQ(steps[k], "") << "step " << k + 1;
 }
 
 

@@ -172,6 +172,8 @@ TEST_F(GameClasses, InterstitialStatusOverBothProviders) {
   EXPECT_EQ(CallText("GoogleMobileAdsExt", "GoogleMobileAds_InterstitialStatus"), "Not Ready");
   Ads_SetProvider(Ads_MakeFakeProvider());
   CallReal("GoogleMobileAdsExt", "GoogleMobileAds_LoadInterstitial", {}, {}, {});
+  EXPECT_EQ(CallText("GoogleMobileAdsExt", "GoogleMobileAds_InterstitialStatus"), "Not Ready") << "until the next step";
+  Ads_Tick();
   EXPECT_EQ(CallText("GoogleMobileAdsExt", "GoogleMobileAds_InterstitialStatus"), "Ready");
   CallReal("GoogleMobileAdsExt", "GoogleMobileAds_ShowInterstitial", {}, {}, {});
   EXPECT_EQ(CallText("GoogleMobileAdsExt", "GoogleMobileAds_InterstitialStatus"), "Not Ready");

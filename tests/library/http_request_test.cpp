@@ -114,7 +114,7 @@ TEST_F(HttpRequest, BuffersReceiveOrSendAndHeadersAreSent) {
   DsMap_DestroyById(map);
   const double bad = CallReal(F_Http_Request, {Text(base + "/headers"), Text("GET /x HTTP/1.1\r\nX:"), Real(-1), Text("")});
   map = Complete(int32_t(bad));
-  EXPECT_EQ(Entry(map, "http_status").val, 500);
+  EXPECT_EQ(Entry(map, "http_status").val, 0) << "no response at all";
   EXPECT_EQ(TextOf(Entry(map, "result")), "Unsupported request method");
   DsMap_DestroyById(map);
 
@@ -124,7 +124,7 @@ TEST_F(HttpRequest, BuffersReceiveOrSendAndHeadersAreSent) {
   const double tls = CallReal(F_Http_Get, {Text("https://127.0.0.1:" + std::to_string(server.Port()) + "/hello")});
   map = Complete(int32_t(tls));
   ASSERT_GE(map, 0);
-  EXPECT_EQ(Entry(map, "http_status").val, 500);
+  EXPECT_EQ(Entry(map, "http_status").val, 0) << "no response at all";
   EXPECT_EQ(TextOf(Entry(map, "result")).find("hello body"), std::string::npos);
   DsMap_DestroyById(map);
   Buffer_Delete(receive);

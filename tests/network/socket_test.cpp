@@ -46,12 +46,13 @@ TEST_F(Network, HandshakeFramedPacketsSplitAndEmptyThenDisconnect) {
   EXPECT_EQ(g_Events[0].values["ip"], "127.0.0.1");
   const double client = g_Events[0].Real("socket");
 
-  // A packet split over frames, then an empty one and another in one piece.
+  // A packet split over frames after its header, then an empty one and
+  // another in one piece.
   const std::string first = Packet("hello, world");
-  send(fd, first.data(), 7, 0);
+  send(fd, first.data(), 15, 0);
   for (int i = 0; i < 20; ++i) Network_Poll();
   EXPECT_EQ(g_Events.size(), 1u);
-  const std::string rest = first.substr(7) + Packet("") + Packet("xyz");
+  const std::string rest = first.substr(15) + Packet("") + Packet("xyz");
   send(fd, rest.data(), rest.size(), 0);
   ASSERT_TRUE(PollUntil([&] { return g_Events.size() == 4; }));
   EXPECT_EQ(g_Events[1].bytes, "hello, world");

@@ -120,7 +120,7 @@ TEST(InputScript, StatementsBecomeEventsOfTheirStep) {
   using K = SInputScriptEvent;
   const std::vector<std::tuple<int64_t, K::EKind, int32_t, int32_t>> expected = {
       {1, K::KeyDown, 65, 0},   {3, K::ButtonDown, 2, 1}, {3, K::ButtonUp, 2, 1}, {5, K::Move, 0, 3},
-      {5, K::ButtonDown, 1, 3}, {5, K::WheelDown, 0, 0},  {5, K::Move, 0, 3},     {5, K::ButtonUp, 1, 3},
+      {5, K::Touch, 0, 3},      {5, K::WheelDown, 0, 0},  {5, K::Move, 0, 3},     {5, K::Lift, 0, 3},
       {5, K::Move, 0, 0},       {5, K::KeyDown, 32, 0},   {5, K::KeyUp, 32, 0},  {5, K::Answer, 0, 0},
   };
   ASSERT_EQ(events.size(), expected.size());

@@ -54,7 +54,7 @@ TEST_F(OptionsIniTest, IosSectionKeys) {
   Read("[iOS]\ndebugIP=\"other\"\nNewDebugger=0\nTrace=0\n");
   EXPECT_EQ(Options_DebugHost, "other");
   EXPECT_EQ(Options_DebugPort, 6510) << "a value without a port keeps the earlier port";
-  EXPECT_TRUE(Run_DebuggerRequested) << "debugIP asks for the debugger after NewDebugger";
+  EXPECT_FALSE(Run_DebuggerRequested) << "an address without its port does not ask for the debugger";
   EXPECT_FALSE(Run_TraceScripts);
 }
 
