@@ -321,6 +321,11 @@ void Instance_PrefetchOwned(const CGameInstance* i);
 // The bounding box from the mask sprite; with updateTree the collision tree
 // gets the previous box.
 void Compute_BoundingBox(CGameInstance* instance, bool updateTree);
+// The box as tests and the bbox_ variables see it: a dirty box recomputed,
+// and the box of an instance holding a skeleton taken again from its pose,
+// which follows its frame (the integer part of image_index) and animation
+// without marking the box.
+void Instance_RefreshBox(CGameInstance* instance);
 // Whether two instances meet.
 bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise);
 

@@ -30,7 +30,7 @@ int32_t Frame(const CGameInstance* instance) { return static_cast<int32_t>(insta
 
 // The common start of the tests: an up-to-date box; marked instances never collide.
 bool Ready(CGameInstance* instance) {
-  if (instance->m_bboxDirty) Compute_BoundingBox(instance, true);
+  Instance_RefreshBox(instance);
   return !instance->m_marked;
 }
 
@@ -82,6 +82,10 @@ void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
   }
   instance->m_bboxDirty = 0;
   if (updateTree) Collision_UpdateInstance(instance, previous);
+}
+
+void Instance_RefreshBox(CGameInstance* instance) {
+  if (instance->m_bboxDirty || instance->ExtrasRead().skeleton) Compute_BoundingBox(instance, true);
 }
 
 bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
@@ -170,8 +174,8 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
 bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
   bool result = false;
   if (a != b && !a->m_marked && !b->m_marked) {
-    if (a->m_bboxDirty) Compute_BoundingBox(a, true);
-    if (b->m_bboxDirty) Compute_BoundingBox(b, true);
+    Instance_RefreshBox(a);
+    Instance_RefreshBox(b);
     const SInstanceBox &p = a->m_bbox, &q = b->m_bbox;
     SSpriteFacts fa, fb;
     if (p.right >= q.left && q.right >= p.left && p.bottom >= q.top && q.bottom >= p.top && MaskWithFrames(a, fa) &&

@@ -107,7 +107,7 @@ bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
 }
 
 const SInstanceBox& Box(CGameInstance* i) {
-  if (i->m_bboxDirty) Compute_BoundingBox(i, true);
+  Instance_RefreshBox(i);
   return i->m_bbox;
 }
 READ_VARIABLE(bbox_left, Box(i).left)
