@@ -219,6 +219,12 @@ class CGameInstance : public CObjectBase {
   void ApplyFrictionGravity();
   // Marks the bounding box dirty and reports the move to the collision tree.
   void MarkMoved();
+  // The image index; an instance holding a skeleton is posed by its frame,
+  // so its box is marked for the collision tree and the pair index.
+  void SetImageIndex(float index) {
+    m_imageIndex = index;
+    if (m_pExtras && m_pExtras->skeleton) MarkMoved();
+  }
 
   // Paths.
   void SetPathPosition(float p);

@@ -107,8 +107,11 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
 
 bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
   if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
-  if (bool found = false; InstanceSkeleton_Rectangle(this, x1, y1, x2, y2, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Rectangle(this, x1, y1, x2, y2, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   SInstanceBox rectangle{Instance_Near(std::min(x1, x2)), Instance_Near(std::min(y1, y2)),
@@ -137,8 +140,11 @@ bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2,
                  outside(b.right, b.bottom));
   }
   if (!accepted) return false;
-  if (bool found = false; InstanceSkeleton_Ellipse(this, SInstanceBox{A, B, C, D}, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Ellipse(this, SInstanceBox{A, B, C, D}, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   return InstanceSprite_Ellipse(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
@@ -162,8 +168,11 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
   }
   const float top = float(m_bbox.top), bottom1 = float(m_bbox.bottom + 1);
   if ((ya < top && yb < top) || (ya >= bottom1 && yb >= bottom1)) return false;
-  if (bool found = false; InstanceSkeleton_Line(this, xa, ya, xb, yb, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Line(this, xa, ya, xb, yb, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   return InstanceSprite_Line(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),

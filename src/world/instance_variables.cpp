@@ -122,7 +122,7 @@ bool Set_sprite_index(CGameInstance* i, int32_t, const SValue* v) {
   i->SetSpriteIndex(SValue_ToInt32(copy));
   return true;
 }
-FIELD_VARIABLE(image_index, m_imageIndex, Float)
+METHOD_VARIABLE(image_index, m_imageIndex, SetImageIndex, Float)
 READ_VARIABLE(image_single, i->m_imageSpeed != 0 ? -1.0 : double(i->m_imageIndex))
 bool Set_image_single(CGameInstance* i, int32_t, const SValue* v) {
   if (!i) return true;
