@@ -1,18 +1,20 @@
 // Writes the seed corpora of the reader fuzz targets with the runner's own
 // writers: ds_*_write, ini_close, json_encode, Base64_Encode, buffer_save,
-// the saved-game writer and the high-score file. Usage: make_fuzz_seeds <corpus folder>.
+// the PNG writer, the saved-game writer and the high-score file. Usage: make_fuzz_seeds <corpus folder>.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/base64.h"
 #include "fuzz_support.h"
 #include "library/library_services.h"
 #include "platform/push_notifications.h"
+#include "rendering/png_writer.h"
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
 
@@ -101,6 +103,24 @@ void Base64Seeds() {
     text.resize(text.size() - 1);
     Seed("base64", "of" + std::to_string(bytes.size()), std::string{char(8), char(17)} + text);
   }
+}
+
+void ImageSeeds() {
+  // PNGs written by the runner's own PNG writer (through the save area), and
+  // a 1 x 1 GIF with a transparent index.
+  const uint8_t pixels[4 * 6] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128,
+                                 0,   0, 0, 0,   9, 9,   9, 9,   255, 255, 255, 255};
+  for (const auto& [name, width, height] : {std::tuple{"png1x1", 1, 1}, std::tuple{"png3x2", 3, 2}}) {
+    if (!write_png_file("seed.png", pixels, width, height)) continue;
+    int64_t length = 0;
+    if (uint8_t* bytes = LoadSave_ReadSaveFile("seed.png", &length)) {
+      Seed("image", name, std::string(reinterpret_cast<const char*>(bytes), size_t(length)));
+      MemoryManager::Free(bytes);
+    }
+  }
+  const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                         0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+  Seed("image", "gif1x1", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
 }
 
 void BufferSeeds() {
@@ -194,6 +214,7 @@ int main(int argc, char** argv) {
   CsvSeeds();
   Base64Seeds();
   BufferSeeds();
+  ImageSeeds();
   HighScoreSeeds();
   CommandLineSeeds();
   HostOptionsSeeds();

@@ -40,6 +40,11 @@ void SetImageIndex(CGameInstance* self) {
   if (self && hooks.setImageIndex) hooks.setImageIndex(self, 0);
 }
 
+void PoseChanged(CGameInstance* self) {
+  const SSkeletonWorldHooks& hooks = Skeleton_WorldHooks();
+  if (self && hooks.poseChanged) hooks.poseChanged(self);
+}
+
 SValue& Real(SValue& result, double value) {
   SValue_SetReal(result, value);
   return result;
@@ -79,6 +84,7 @@ VANTOR_BUILTIN(F_SKELETON_Animation_Set_Ext) {
   const int32_t track = a.Int(1);
   s->SetAnimationExt(Name(a, 0), track);
   if (track == 0) SetImageIndex(self);
+  PoseChanged(self);
   Real(result, 1);
 }
 
@@ -103,7 +109,10 @@ VANTOR_BUILTIN(F_SKELETON_Animation_Get_Frames) {
 VANTOR_BUILTIN(F_SKELETON_Animation_Clear) {
   SDrawArgs a{argc, args};
   Real(result, 0);
-  if (CSkeletonInstance* s = SkeletonOf(self)) s->ClearTrack(a.Int(0));
+  if (CSkeletonInstance* s = SkeletonOf(self)) {
+    s->ClearTrack(a.Int(0));
+    PoseChanged(self);
+  }
 }
 
 VANTOR_BUILTIN(F_SKELETON_Animation_Get_Frame) {
@@ -115,7 +124,10 @@ VANTOR_BUILTIN(F_SKELETON_Animation_Get_Frame) {
 VANTOR_BUILTIN(F_SKELETON_Animation_Set_Frame) {
   SDrawArgs a{argc, args};
   Real(result, 0);
-  if (CSkeletonInstance* s = SkeletonOf(self)) s->SetFrame(a.Int(0), a.Float(1));
+  if (CSkeletonInstance* s = SkeletonOf(self)) {
+    s->SetFrame(a.Int(0), a.Float(1));
+    PoseChanged(self);
+  }
 }
 
 VANTOR_BUILTIN(F_SKELETON_Animation_Mix) {
@@ -135,6 +147,7 @@ VANTOR_BUILTIN(F_SKELETON_Skin_Set) {
   CSkeletonInstance* s = SkeletonOf(self);
   if (!s) return;
   s->SetSkin(Name(a, 0));
+  PoseChanged(self);
   Real(result, 1);
 }
 
@@ -162,6 +175,7 @@ VANTOR_BUILTIN(F_SKELETON_Attachment_Set) {
     }
   }
   s->SetAttachment(slot, name, false);
+  PoseChanged(self);
   Real(result, 1);
 }
 

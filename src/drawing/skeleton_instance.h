@@ -32,6 +32,9 @@ struct SSkeletonWorldHooks {
   // Performs the instance's Other event of that subtype (self = other = it).
   void (*otherEvent)(CGameInstance* instance, int32_t subtype) = nullptr;
   void (*setImageIndex)(CGameInstance* instance, float index) = nullptr;
+  // The instance's skeleton took a new animation, frame, skin or attachment:
+  // its box follows the new pose.
+  void (*poseChanged)(CGameInstance* instance) = nullptr;
   // The running room's speed; 0 or less when no room runs.
   int32_t (*roomSpeed)() = nullptr;
   // A live instance by id, or null; its sprite index.

@@ -285,6 +285,19 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
                    int32_t xorig, int32_t yorig);
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig);
+// A new sprite of RGBA pixels (rows top to bottom) cut into frames, keeping
+// their alpha; its index, or -1 (nothing added) when none can be made.
+int32_t Sprite_AddFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
+                             bool smooth, int32_t xorig, int32_t yorig);
+// A sprite from an image file whose alpha it keeps (not smoothed), found as
+// Sprite_Add finds files: its index, or -1 (nothing added) when the file is
+// missing or does not load. The replacing form loads into an existing or
+// empty slot: false for an index outside the table, a missing file or one
+// that does not load.
+int32_t Sprite_AddAlpha(const char* fileName, int32_t frames, bool precise, bool preload, int32_t xorig,
+                        int32_t yorig);
+bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bool precise, bool preload,
+                         int32_t xorig, int32_t yorig);
 // Told when a download filled a sprite (the instances showing it are told in
 // turn); unset, nothing.
 void Sprite_SetChangedHook(void (*hook)(int32_t index));

@@ -216,6 +216,30 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
   return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
 }
 
+namespace {
+
+// Loads a file (found as Sprite_Add finds it) into slot index of the table,
+// a new sprite when the slot is empty; the loader's answer, false when the
+// file is missing or a vector file.
+bool ReplaceFromFile(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
+                     bool preload, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  const std::string path = FindFile(fileName);
+  if (path.empty() || VectorFile(path)) return false;
+  CSprite* sprite = g_Sprites[size_t(index)];
+  if (!sprite) {
+    sprite = g_Sprites[size_t(index)] = new CSprite();
+    g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
+    NameMap().Insert(g_Names[size_t(index)].get(), index);
+  }
+  const bool done =
+      sprite->LoadFromFile(path.c_str(), frames, precise, transparent, smooth, preload, xorig, yorig, keepAlpha);
+  sprite->m_name = g_Names[size_t(index)].get();
+  sprite->m_index = index;
+  return done;
+}
+
+}  // namespace
+
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig) {
   if (index < 0 || index >= Sprite_Count() || !fileName) return false;
@@ -230,19 +254,30 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool pr
     StartDownload(fileName, index, frames, precise, transparent, smooth, xorig, yorig);
     return false;
   }
-  const std::string path = FindFile(fileName);
-  if (path.empty() || VectorFile(path)) return false;
-  CSprite* sprite = g_Sprites[size_t(index)];
-  if (!sprite) {
-    sprite = g_Sprites[size_t(index)] = new CSprite();
-    g_Names[size_t(index)] = CopyName(NewSpriteName(index).c_str());
-    NameMap().Insert(g_Names[size_t(index)].get(), index);
-  }
-  const bool done =
-      sprite->LoadFromFile(path.c_str(), frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
-  sprite->m_name = g_Names[size_t(index)].get();
-  sprite->m_index = index;
-  return done;
+  return ReplaceFromFile(index, fileName, frames, precise, transparent, smooth, preload, xorig, yorig, !transparent);
+}
+
+int32_t Sprite_AddFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
+                             bool smooth, int32_t xorig, int32_t yorig) {
+  if (!rgba || width <= 0 || height <= 0) return -1;
+  auto sprite = std::make_unique<CSprite>();
+  if (!sprite->CreateFromImage(rgba, width, height, frames, precise, false, smooth, xorig, yorig, true)) return -1;
+  return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
+}
+
+int32_t Sprite_AddAlpha(const char* fileName, int32_t frames, bool precise, bool preload, int32_t xorig,
+                        int32_t yorig) {
+  const std::string path = fileName ? FindFile(fileName) : std::string();
+  if (path.empty() || VectorFile(path)) return -1;
+  auto sprite = std::make_unique<CSprite>();
+  if (!sprite->LoadFromFile(path.c_str(), frames, precise, true, false, preload, xorig, yorig, true)) return -1;
+  return AppendSlot(sprite.release(), NewSpriteName(Sprite_Count()).c_str());
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bool precise, bool preload,
+                         int32_t xorig, int32_t yorig) {
+  if (index < 0 || index >= Sprite_Count() || !fileName) return false;
+  return ReplaceFromFile(index, fileName, frames, precise, true, false, preload, xorig, yorig, true);
 }
 
 bool Sprite_Delete(int32_t index) {

@@ -1,5 +1,6 @@
 #include "host/game_service.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,3 +184,23 @@ std::vector<SGameServiceChallenge> Host_GameService_Challenges() {
 }
 
 void Host_GameService_ShowView(const char* view) { Host_LogOutput((std::string("Game service view: ") + view).c_str()); }
+
+std::string Host_GameService_PhotoFile(const std::string& playerId) {
+  if (Service().mode != EGameServiceMode::Local || playerId.empty() || playerId.find("..") != std::string::npos)
+    return std::string();
+  for (char c : playerId)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return std::string();
+  return "gameservice_" + playerId + ".png";
+}
+
+bool Host_GameService_PlayerPhoto(const std::string& playerId, std::vector<uint8_t>& png) {
+  png.clear();
+  const std::string name = Host_GameService_PhotoFile(playerId);
+  if (name.empty() || !LoadSave_SaveFileExists(name.c_str())) return false;
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadSaveFile(name.c_str(), &length);
+  if (bytes == nullptr) return false;
+  png.assign(bytes, bytes + length);
+  MemoryManager::Free(bytes);
+  return true;
+}

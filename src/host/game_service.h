@@ -14,6 +14,8 @@
 // The player's id and alias come from the player source the platform
 // registers (the application's settings); VANTOR_GAME_PLAYER "id:alias" in
 // the environment overrides them; with neither the player is "local:Player".
+// The local mode's player photos are PNG files in the save area,
+// "gameservice_<player id>.png"; the other modes have none.
 // Views only log. Main thread only.
 #pragma once
 
@@ -81,3 +83,9 @@ SGameServiceLeaderboard Host_GameService_LoadScores(const std::string& name, boo
 std::vector<SGameServiceChallenge> Host_GameService_Challenges();
 // A view of the service ("achievements", "leaderboards", "sign-in"): logged.
 void Host_GameService_ShowView(const char* view);
+// The save-area file of a player's photo in the local mode; empty in the
+// other modes and for an id that is not a plain file name (letters, digits,
+// '_', '-', '.', no "..").
+std::string Host_GameService_PhotoFile(const std::string& playerId);
+// The bytes of a player's photo file; false when there is none.
+bool Host_GameService_PlayerPhoto(const std::string& playerId, std::vector<uint8_t>& png);

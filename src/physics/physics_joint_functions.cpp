@@ -120,6 +120,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Joint_Enable_Motor, 2) {
 }
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Joint_Get_Value, 2) {
+  SValue_SetReal(result, -1);
   if (CPhysicsJoint* joint = Joint(args)) SValue_SetReal(result, PhysicsJoint_GetValue(joint, Arg_GetInt32(args, 1)));
 }
 

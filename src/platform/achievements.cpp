@@ -13,6 +13,7 @@
 #include "library/async_events.h"
 #include "library/ds_map.h"
 #include "platform/url_services.h"
+#include "rendering/image_decode.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct SGameCenter {
 
 SQueue g_queue;
 SGameCenter g_center;
+TAchievementPictureHook g_pictureHook = nullptr;
 
 void PutLE(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xFF);
@@ -304,14 +306,30 @@ void Achievement_LoadProgress() {
   Post(map);
 }
 
-// The stand-in keeps no photos: the answer names the player and no sprite.
+void Achievement_SetPictureHook(TAchievementPictureHook hook) { g_pictureHook = hook; }
+
 void Achievement_LoadPicture(const char* playerId) {
   if (!g_center.available) return;
-  DebugConsole->Output("No pic loaded\n");
+  const std::string id = playerId && *playerId ? playerId : "-1";
+  int32_t sprite = -1;
+  std::vector<uint8_t> png;
+  if (Host_GameService_PlayerPhoto(id, png)) {
+    int32_t width = 0, height = 0;
+    const uint8_t* pixels = PNG_Decode(png.data(), png.size(), width, height, false);
+    if (pixels) {
+      DebugConsole->Output("Loaded pic ok \n");
+      if (g_pictureHook) sprite = g_pictureHook(pixels, width, height);
+    } else {
+      DebugConsole->Output("Error loading pic %s\n", Host_GameService_PhotoFile(id).c_str());
+    }
+    PNG_FreeDecoded();
+  } else {
+    DebugConsole->Output("No pic loaded\n");
+  }
   int32_t map = NewMap();
   DsMap_AddRealById(map, "id", 1006);
-  DsMap_AddStringById(map, "playerid", playerId && *playerId ? playerId : "-1");
-  DsMap_AddRealById(map, "spriteid", -1);
+  DsMap_AddStringById(map, "playerid", id.c_str());
+  DsMap_AddRealById(map, "spriteid", sprite);
   Post(map);
 }
 

@@ -56,7 +56,13 @@ void Achievement_Logout();
 void Achievement_LoadFriends();
 void Achievement_LoadLeaderboard(const char* name, int32_t first, int32_t last, int32_t filter);
 void Achievement_LoadProgress();
+// A player's photo (the service's PNG) becomes a new sprite through the
+// picture hook; the answer (1006) names it, or -1 when there is none.
 void Achievement_LoadPicture(const char* playerId);
+// Makes a sprite of a picture's RGBA pixels (rows top to bottom): its index,
+// or -1. Registered by drawing; unset, no photo becomes a sprite.
+using TAchievementPictureHook = int32_t (*)(const uint8_t* rgba, int32_t width, int32_t height);
+void Achievement_SetPictureHook(TAchievementPictureHook hook);
 void Achievement_LoadChallenges();
 void Achievement_SendChallenge(const char* playerId, const char* identifier, int32_t score, int32_t type,
                                const char* message);

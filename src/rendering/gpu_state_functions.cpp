@@ -198,7 +198,10 @@ void SetSampler(SValue& result, int argc, SValue* args, const SSamplerSetter& s,
     case 'f': value = FloatBits(Arg_GetFloat(args, index)); break;
     default: value = Arg_GetInt32(args, index); break;
   }
-  if (s.kind == 'a' && (value < 1 || value > 16)) return;
+  if (s.kind == 'a' && (value < 1 || value > 16)) {
+    DebugConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
+    return;
+  }
   if (ext && stage > 7) return;
   for (uint32_t st = ext ? stage : 0; st <= (ext ? stage : 7u); ++st) {
     RS::SetSamplerState(int32_t(st), s.id, value);

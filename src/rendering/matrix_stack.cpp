@@ -60,8 +60,11 @@ bool MatrixStack_Raise() {
 }
 
 void MatrixStack_Pop() {
-  if (MatrixStack.top > 0) --MatrixStack.top;
-  if (MatrixStack.top == 0) Matrix_Identity(MatrixStack.entries[0]);
+  if (MatrixStack.top > 0) {
+    --MatrixStack.top;
+    return;
+  }
+  Matrix_Identity(MatrixStack.entries[0]);
 }
 
 float* MatrixStack_Top() { return MatrixStack.entries[MatrixStack.top]; }

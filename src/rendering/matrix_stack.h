@@ -24,7 +24,7 @@ extern SMatrixStack MatrixStack;
 void MatrixStack_Clear();
 // False when full (the top is already the last entry).
 bool MatrixStack_Raise();
-// Lowers the top; at the base the base becomes the identity.
+// Lowers the top; a pop while already at the base resets it to the identity.
 void MatrixStack_Pop();
 float* MatrixStack_Top();
 

@@ -52,12 +52,14 @@ bool IsNumber(const SValue& v) {
   return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-// A texture value: a texture id or the handle of a texture-page entry; -1
-// none. found is false for any other value (a handle of no entry, a pointer).
+// A texture value, a number or a pointer (as sprite_get_texture and
+// surface_get_texture give them): a texture id or the handle of a
+// texture-page entry; -1 none. found is false for any other value (a handle
+// of no entry).
 STexture* TextureArg(SValue* args, int index, bool& found) {
   found = false;
-  if (SValue_Kind(args[index]) == VALUE_PTR) return nullptr;
-  const int64_t value = Arg_GetInt64(args, index);
+  const int64_t value = SValue_Kind(args[index]) == VALUE_PTR ? int64_t(Arg_GetNumberOrPtr(args, index))
+                                                              : Arg_GetInt64(args, index);
   if (value == -1) {
     found = true;
     return nullptr;

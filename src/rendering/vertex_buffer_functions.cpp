@@ -139,11 +139,11 @@ VERTEX_WRITER(Float3, 8)
 VERTEX_WRITER(Float4, 9)
 VERTEX_WRITER(Ubyte4, 10)
 
-// A texture value: a texture id, -1 for none, or a texture-page entry's
-// handle; any other value draws untextured.
+// A texture value, a number or a pointer: a texture id, -1 for none, or a
+// texture-page entry's handle; any other value draws untextured.
 STexture* TextureOf(SValue* args, int index) {
-  if (SValue_Kind(args[index]) == VALUE_PTR) return nullptr;
-  const int64_t value = Arg_GetInt64(args, index);
+  const int64_t value = SValue_Kind(args[index]) == VALUE_PTR ? int64_t(Arg_GetNumberOrPtr(args, index))
+                                                              : Arg_GetInt64(args, index);
   if (value >= 0 && value < Texture_Count() && Texture_Exists(int32_t(value))) return Texture_GetObject(int32_t(value));
   if (TexturePageHandle_InRange(value)) {
     if (const uint8_t* entry = TexturePageHandle_Entry(value)) {

@@ -219,6 +219,12 @@ class CGameInstance : public CObjectBase {
   void ApplyFrictionGravity();
   // Marks the bounding box dirty and reports the move to the collision tree.
   void MarkMoved();
+  // The image index; an instance holding a skeleton is posed by its frame,
+  // so its box is marked for the collision tree and the pair index.
+  void SetImageIndex(float index) {
+    m_imageIndex = index;
+    if (m_pExtras && m_pExtras->skeleton) MarkMoved();
+  }
 
   // Paths.
   void SetPathPosition(float p);
@@ -321,6 +327,11 @@ void Instance_PrefetchOwned(const CGameInstance* i);
 // The bounding box from the mask sprite; with updateTree the collision tree
 // gets the previous box.
 void Compute_BoundingBox(CGameInstance* instance, bool updateTree);
+// The box as tests and the bbox_ variables see it: a dirty box recomputed,
+// and the box of an instance holding a skeleton taken again from its pose,
+// which follows its frame (the integer part of image_index) and animation
+// without marking the box.
+void Instance_RefreshBox(CGameInstance* instance);
 // Whether two instances meet.
 bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise);
 

@@ -30,7 +30,7 @@ int32_t Frame(const CGameInstance* instance) { return static_cast<int32_t>(insta
 
 // The common start of the tests: an up-to-date box; marked instances never collide.
 bool Ready(CGameInstance* instance) {
-  if (instance->m_bboxDirty) Compute_BoundingBox(instance, true);
+  Instance_RefreshBox(instance);
   return !instance->m_marked;
 }
 
@@ -84,6 +84,10 @@ void Compute_BoundingBox(CGameInstance* instance, bool updateTree) {
   if (updateTree) Collision_UpdateInstance(instance, previous);
 }
 
+void Instance_RefreshBox(CGameInstance* instance) {
+  if (instance->m_bboxDirty || instance->ExtrasRead().skeleton) Compute_BoundingBox(instance, true);
+}
+
 bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
   if (!Ready(this)) return false;
   if (!(float(m_bbox.left) <= px && px < float(m_bbox.right + 1) && float(m_bbox.top) <= py &&
@@ -103,8 +107,11 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
 
 bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
   if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
-  if (bool found = false; InstanceSkeleton_Rectangle(this, x1, y1, x2, y2, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Rectangle(this, x1, y1, x2, y2, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   SInstanceBox rectangle{Instance_Near(std::min(x1, x2)), Instance_Near(std::min(y1, y2)),
@@ -133,8 +140,11 @@ bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2,
                  outside(b.right, b.bottom));
   }
   if (!accepted) return false;
-  if (bool found = false; InstanceSkeleton_Ellipse(this, SInstanceBox{A, B, C, D}, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Ellipse(this, SInstanceBox{A, B, C, D}, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   return InstanceSprite_Ellipse(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
@@ -158,8 +168,11 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
   }
   const float top = float(m_bbox.top), bottom1 = float(m_bbox.bottom + 1);
   if ((ya < top && yb < top) || (ya >= bottom1 && yb >= bottom1)) return false;
-  if (bool found = false; InstanceSkeleton_Line(this, xa, ya, xb, yb, found) || found) return found;
   if (!precise || m_precise != 1) return true;
+  // A skeleton with bounding polygons: the polygons decide.
+  bool found = false;
+  const bool hit = InstanceSkeleton_Line(this, xa, ya, xb, yb, found);
+  if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
   return InstanceSprite_Line(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
@@ -170,8 +183,8 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
 bool Collision_Instance(CGameInstance* a, CGameInstance* b, bool precise) {
   bool result = false;
   if (a != b && !a->m_marked && !b->m_marked) {
-    if (a->m_bboxDirty) Compute_BoundingBox(a, true);
-    if (b->m_bboxDirty) Compute_BoundingBox(b, true);
+    Instance_RefreshBox(a);
+    Instance_RefreshBox(b);
     const SInstanceBox &p = a->m_bbox, &q = b->m_bbox;
     SSpriteFacts fa, fb;
     if (p.right >= q.left && q.right >= p.left && p.bottom >= q.top && q.bottom >= p.top && MaskWithFrames(a, fa) &&

@@ -138,7 +138,8 @@ void InstanceSkeleton_RegisterHooks() {
   hooks.otherEvent = [](CGameInstance* instance, int32_t subtype) {
     Instance_PerformEvent(instance, instance, EVENT_OTHER, subtype);
   };
-  hooks.setImageIndex = [](CGameInstance* instance, float index) { instance->m_imageIndex = index; };
+  hooks.setImageIndex = [](CGameInstance* instance, float index) { instance->SetImageIndex(index); };
+  hooks.poseChanged = [](CGameInstance* instance) { instance->MarkMoved(); };
   hooks.roomSpeed = [] { return Run_Room ? Run_Room->m_speed : 0; };
   hooks.findInstance = Instance_Find;
   hooks.spriteOf = [](const CGameInstance* instance) -> int32_t { return instance->m_spriteIndex; };

@@ -107,7 +107,7 @@ bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
 }
 
 const SInstanceBox& Box(CGameInstance* i) {
-  if (i->m_bboxDirty) Compute_BoundingBox(i, true);
+  Instance_RefreshBox(i);
   return i->m_bbox;
 }
 READ_VARIABLE(bbox_left, Box(i).left)
@@ -122,7 +122,7 @@ bool Set_sprite_index(CGameInstance* i, int32_t, const SValue* v) {
   i->SetSpriteIndex(SValue_ToInt32(copy));
   return true;
 }
-FIELD_VARIABLE(image_index, m_imageIndex, Float)
+METHOD_VARIABLE(image_index, m_imageIndex, SetImageIndex, Float)
 READ_VARIABLE(image_single, i->m_imageSpeed != 0 ? -1.0 : double(i->m_imageIndex))
 bool Set_image_single(CGameInstance* i, int32_t, const SValue* v) {
   if (!i) return true;

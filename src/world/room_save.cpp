@@ -143,8 +143,9 @@ bool RoomTile_Deserialise(RoomTile& t, IBuffer* b) {
 }
 
 void CGameRoom::Serialise(IBuffer* b) {
-  // No physics world is ever made for a room here; the setting stands for it.
-  if (m_physicsWorld) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
+  // A physics world from the game file's setting or made by a script: its
+  // bodies, velocities and joints have no record.
+  if (m_physicsWorld || m_pPhysics) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
   Saved_WriteText(b, m_pCaption);
   Saved_WriteS32(b, m_width);
   Saved_WriteS32(b, m_height);

@@ -541,6 +541,63 @@ TEST_F(SpriteTest, AddDispatchesVectorAndSkeletonFiles) {
   std::filesystem::remove_all(save);
 }
 
+// The alpha forms load a file keeping its alpha (a transparent sprite that
+// takes no colour away) and never smooth; pixels become a sprite the same
+// way. A missing file, an index outside the table or no pixels add nothing.
+TEST_F(SpriteTest, AlphaFilesAndPixelsKeepTheirAlpha) {
+  const std::filesystem::path save = std::filesystem::temp_directory_path() / "vantor_sprite_alpha_test";
+  std::filesystem::create_directories(save);
+  Platform_SetSaveDirectory(save.string());
+  // 4 x 2: opaque red on the left, half-transparent green on the right; the
+  // bottom-left pixel is the red a transparent sprite would take away.
+  const uint32_t pixels[8] = {0xFF0000FFu, 0xFF0000FFu, 0x8000FF00u, 0x8000FF00u,
+                              0xFF0000FFu, 0xFF0000FFu, 0x8000FF00u, 0x8000FF00u};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  ASSERT_TRUE(write_png_file("half.png", bytes, 4, 2));
+
+  EXPECT_EQ(Sprite_AddAlpha("none.png", 1, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_AddAlpha(nullptr, 1, false, true, 0, 0), -1);
+  EXPECT_EQ(Sprite_AddFromPixels(nullptr, 4, 2, 1, false, false, 0, 0), -1);
+  EXPECT_EQ(Sprite_AddFromPixels(bytes, 0, 2, 1, false, false, 0, 0), -1);
+  EXPECT_EQ(Sprite_Count(), 0);
+
+  const int32_t strip = Sprite_AddAlpha("half.png", 2, false, true, 1, 1);
+  ASSERT_EQ(strip, 0);
+  const int32_t empty = Sprite_AddEmpty();
+  const int32_t picture = Sprite_AddFromPixels(bytes, 4, 2, 1, false, true, 3, 0);
+  ASSERT_EQ(picture, 2);
+  EXPECT_TRUE(Sprite_ReplaceAlpha(empty, "half.png", 1, false, true, 0, 0));
+  EXPECT_FALSE(Sprite_ReplaceAlpha(3, "half.png", 1, false, true, 0, 0));
+  EXPECT_FALSE(Sprite_ReplaceAlpha(strip, "none.png", 1, false, true, 0, 0));
+  EXPECT_TRUE(Sprite_Delete(empty));
+  EXPECT_TRUE(Sprite_ReplaceAlpha(empty, "half.png", 1, false, true, 0, 0)) << "an empty slot gets a new sprite";
+
+  const struct {
+    int32_t index, frames, width, xorigin;
+    uint8_t smooth;
+    uint32_t left, right;  // pixels (0, 1) and (width - 1, 1) of the last frame
+  } cases[] = {{strip, 2, 2, 1, 0, 0x8000FF00u, 0x8000FF00u},
+               {empty, 1, 4, 0, 0, 0xFF0000FFu, 0x8000FF00u},
+               {picture, 1, 4, 3, 1, 0xFF0000FFu, 0x8000FF00u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const CSprite* sprite = Sprite_Get(c.index);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->m_frameCount, c.frames);
+    EXPECT_EQ(sprite->m_width, c.width);
+    EXPECT_EQ(sprite->m_xOrigin, c.xorigin);
+    EXPECT_EQ(sprite->m_smooth, c.smooth);
+    EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(c.index)).c_str()), c.index);
+    ASSERT_EQ(sprite->m_bitmaps.size(), size_t(c.frames));
+    EXPECT_EQ(sprite->m_bitmaps.back()->Pixel(0, 1), c.left);
+    EXPECT_EQ(sprite->m_bitmaps.back()->Pixel(c.width - 1, 1), c.right);
+  }
+  EXPECT_EQ(Sprite_Count(), 3);
+
+  Platform_SetSaveDirectory("");
+  std::filesystem::remove_all(save);
+}
+
 // A copy of a sprite on the game file's pages gets a bitmap per frame read
 // from the page: at the page's stored size, the pixels at their target place,
 // the new entry drawing it at the frame's size. A source wider than its

@@ -58,6 +58,47 @@ TEST(D3D, MatrixBuiltinsStackFrustumAndLightsPrintTheirValues) {
   EXPECT_NE(run.status, 0) << "the 51st push is fatal";
 }
 
+// A base set by a script outlives a push and pop above it; only a pop at the
+// base itself brings back the identity.
+TEST(D3D, APopBackToTheBaseKeepsTheBaseMatrix) {
+  const std::string origin = Call("matrix_transform_vertex", {Call("matrix_stack_top"), N(1), N(0), N(0)});
+  const std::string code = Do("matrix_stack_set", {Build(0, 0, 0, 0, 0, 0, 3, 3, 3)}) + Do("matrix_stack_push") +
+                           Do("matrix_stack_pop") + Show(Str("after push and pop")) + Show(origin) +
+                           Do("matrix_stack_pop") + Show(Str("after a pop at the base")) + Show(origin);
+  CTempFolder folder;
+  const SRunResult run = RunOffscreenGame(folder, "major 2\nroom r0\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"after push and pop", "{ { 3,0,0 },  }", "after a pop at the base", "{ { 1,0,0 },  }"},
+                              missing))
+      << missing << "\n" << run.out << run.err;
+}
+
+// The anisotropy setters refuse a value outside 1..16 with a console line and
+// keep the value they had.
+TEST(D3D, AnisotropyOutOfRangeIsNamedOnTheConsole) {
+  const struct {
+    std::string call;
+    bool refused;
+  } cases[] = {{Do("gpu_set_tex_max_aniso", {N(17)}), true},
+               {Do("gpu_set_tex_max_aniso", {N(0)}), true},
+               {Do("gpu_set_tex_max_aniso_ext", {N(0), N(99)}), true},
+               {Do("gpu_set_tex_max_aniso_ext", {N(9), N(0)}), true},
+               {Do("gpu_set_tex_max_aniso", {N(16)}), false}};
+  for (const auto& c : cases) {
+    CTempFolder folder;
+    const SRunResult run = RunOffscreenGame(
+        folder, "major 2\nroom r0\n  creation_code\n" + Do("gpu_set_tex_max_aniso", {N(4)}) + c.call +
+                    Show(Call("gpu_get_tex_max_aniso")) + "  end\nend\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "gpu_set_tex_max_aniso() - value must be between 1 and 16\n";
+    EXPECT_EQ(run.out.find(line) != std::string::npos, c.refused) << c.call << run.out;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {c.refused ? "4" : "16"}, missing)) << c.call << run.out;
+  }
+}
+
 TEST(D3D, EachContentVersionRegistersItsNames) {
   const struct {
     const char* major;

@@ -252,6 +252,33 @@ TEST(PhysicsJoints, RefusedJointsAreNonFatalErrors) {
   }
 }
 
+// Reading a value of a joint that is not there answers -1 with the message:
+// an id never made and a joint deleted.
+TEST(PhysicsJoints, AValueOfAMissingJointIsMinusOne) {
+  const std::string joint = Call("physics_joint_distance_create",
+                                 {N(0), N(1), N(100), N(100), N(200), N(100), N(0)});
+  const struct {
+    const char* name;
+    std::string code;
+  } cases[] = {
+      {"never made", Print({Str("value"), Value("global.j", 0)})},
+      {"deleted", Store("global.j", joint) + Do("physics_joint_delete", {Var("global.j")}) +
+                      Print({Str("value"), Value("global.j", 0)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1) +
+                             "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
+                             "  instance one 100 100\n  instance two 200 100\n"
+                             "  creation_code\n" + Store("global.j", N(99)) + c.code + "  end\nend\n";
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("A joint does not exist"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("value -1\n"), std::string::npos) << run.out;
+  }
+}
+
 // Without a world: the joint, debug and particle calls report it with their
 // prefixes, and a particle query answers -1.
 TEST(PhysicsJoints, CallsWithoutAWorld) {

@@ -132,4 +132,26 @@ TEST(SavedGames, ADamagedOrForeignSaveIsRefusedAndTheGameRunsOn) {
   }
 }
 
+// A room with a physics world, whether its settings ask for one or a script
+// made it, cannot be saved: bodies, velocities and joints have no record.
+TEST(SavedGames, ARoomWithAPhysicsWorldIsNotSavedSilently) {
+  const struct {
+    const char* name;
+    std::string settings, create;
+  } cases[] = {{"from the settings", " physics 1 scale 0.1", ""},
+               {"made by a script", "", Call("physics_world_create", {"0.1"})},
+               {"without a world", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "format 14\nobject ctl\n  event create\n" + c.create +
+                             Call("game_save", {"\"w.sav\""}) + "  end\nend\nroom r0 width 64 height 64" +
+                             c.settings + "\n  instance ctl 10 20\nend\n";
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(text), {}, 2);
+    const bool refused = !c.settings.empty() || !c.create.empty();
+    EXPECT_EQ(run.err.find("ERROR: game_save unavailable for rooms using physics") != std::string::npos, refused)
+        << run.err;
+  }
+}
+
 }  }  // namespace

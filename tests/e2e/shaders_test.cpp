@@ -130,6 +130,62 @@ TEST(Shaders, ALayersShaderDrawsItsInstancesOnly) {
   EXPECT_EQ(rgb(40, 8), 0x000000u);
 }
 
+// Texture values of pointer kind, as surface_get_texture gives them: bound to
+// a shader's second sampler (the left half reads the red surface), drawn by
+// vertex_submit (the right half, white vertices times the red surface) and
+// measured by texture_get_texel_width (a 16-pixel surface).
+TEST(Shaders, PointerTextureValuesBindDrawAndMeasure) {
+  const std::string shader =
+      "shader second vertex \"attribute vec3 in_Position; attribute vec4 in_Colour; attribute vec2 in_TextureCoord;\\n"
+      "uniform mat4 vn_Matrices[5]; varying vec2 v_uv;\\n"
+      "void main() { gl_Position = vn_Matrices[4] * vec4(in_Position, 1.0); v_uv = in_TextureCoord; }\\n\""
+      " fragment \"precision mediump float; varying vec2 v_uv; uniform sampler2D vn_BaseTexture;"
+      " uniform sampler2D u_second;\\n"
+      "void main() { gl_FragColor = texture2D(u_second, vec2(0.5)) + texture2D(vn_BaseTexture, v_uv) * 0.001; }\\n\""
+      " attributes in_Position in_Colour in_TextureCoord\n";
+  auto vertex = [](double x, double y, double u, double v) {
+    return Do("vertex_position_3d", {Var("global.vb"), Num(x), Num(y), Num(0)}) +
+           Do("vertex_colour", {Var("global.vb"), Num(0xFFFFFF), Num(1)}) +
+           Do("vertex_texcoord", {Var("global.vb"), Num(u), Num(v)});
+  };
+  const std::string texture = Call("surface_get_texture", {Var("global.s")});
+  const std::string create =
+      Store("global.s", Call("surface_create", {Num(16), Num(16)})) + Do("vertex_format_begin") +
+      Do("vertex_format_add_position_3d") + Do("vertex_format_add_colour") + Do("vertex_format_add_texcoord") +
+      Store("global.f", Call("vertex_format_end")) + Store("global.vb", Call("vertex_create_buffer")) +
+      Do("vertex_begin", {Var("global.vb"), Var("global.f")}) + vertex(32, 0, 0, 0) + vertex(64, 0, 1, 0) +
+      vertex(64, 32, 1, 1) + vertex(64, 32, 1, 1) + vertex(32, 32, 0, 1) + vertex(32, 0, 0, 0) +
+      Do("vertex_end", {Var("global.vb")}) +
+      Show(Call("round", {"    push.d 1\n" + Call("texture_get_texel_width", {texture}) + "    div.v.d\n"}));
+  const std::string draw =
+      Do("surface_set_target", {Var("global.s")}) + Do("draw_clear", {Num(0x0000FF)}) + Do("surface_reset_target") +
+      Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("shader_set", {Num(0)}) +
+      Do("texture_set_stage", {Call("shader_get_sampler_index", {Num(0), Str("u_second")}), texture}) +
+      Do("draw_rectangle", {Num(0), Num(0), Num(31), Num(31), Num(0)}) + Do("shader_reset") +
+      Do("vertex_submit", {Var("global.vb"), Num(4), texture});
+  const std::string game = "major 2\nwindow 64 32\n" + shader + "object painter\n  event create\n" + create +
+                           "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom r0 width 64 height 32 colour 0\n  instance painter 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
+                                            folder.File("shot.png"), folder.File("game.ios")});
+  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"16"}, missing)) << "the texel width of the surface\n" << run.out;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = image.At(x, y);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  EXPECT_EQ(rgb(16, 16), 0xFF0000u) << "the shader's second sampler";
+  EXPECT_EQ(rgb(48, 16), 0xFF0000u) << "the vertex buffer drawn with the surface";
+}
+
 TEST(VertexBuffers, AScriptBuiltBufferDrawsAndAFrozenOneToo) {
   // Create: a format of position, colour and texture coordinate and two
   // buffers of one square each (red at the left, blue at the right, frozen).

@@ -119,4 +119,44 @@ TEST(SkeletonInstances, AnimatedPictureMovesBetweenFrames) {
   EXPECT_EQ(columns[1] - columns[0], 10);
 }
 
+// The box of a skeleton follows its pose: with the bounding triangle on the
+// walking hip, a new image_index or a new track frame moves bbox_left and
+// the point and rectangle tests along with the hip, without anything else
+// marking the box; with the collision tree too, whose candidates come from
+// the boxes it holds. A precise rectangle in the box's corner that the
+// triangle leaves free meets nothing.
+TEST(SkeletonInstances, TheBoxFollowsTheFrame) {
+  std::string rig = kRig;
+  const std::string onRoot = R"({"name": "box", "bone": "root")";
+  rig.replace(rig.find(onRoot), onRoot.size(), R"({"name": "box", "bone": "hip")");
+  const std::string point = Call("collision_point", {Num(44), Num(30), Num(0), Num(1), Num(0)});
+  const std::string rectangle = Call("collision_rectangle", {Num(42), Num(15), Num(58), Num(20), Num(0), Num(0), Num(0)});
+  const std::string create =
+      Show("frame 0", Var("self.bbox_left")) + Show("point", point) + Show("rectangle", rectangle) +
+      Store("self.image_index", Num(20)) + Show("frame 20", Var("self.bbox_left")) + Show("point", point) +
+      Show("rectangle", rectangle) +
+      Show("precise corner", Call("collision_rectangle", {Num(56), Num(15), Num(59), Num(17), Num(0), Num(1), Num(0)})) +
+      Drop(Call("skeleton_animation_set_frame", {Num(0), Num(25)})) +
+      Show("track frame 25", Var("self.bbox_left"));
+  for (const char* tree : {"0", "1"}) {
+    SCOPED_TRACE(std::string("collision tree ") + tree);
+    CTempFolder folder;
+    WriteText(folder.File("rig.json"), rig);
+    WriteText(folder.File("rig.atlas"), kAtlas);
+    const std::string game =
+        std::string("option collision_tree ") + tree + "\nspeed 30\nwindow 64 48\nsprite rig form extended kind 2 skeleton " +
+        folder.File("rig.json") + " " + folder.File("rig.atlas") + " skeleton_page 8 8\nobject man sprite 0\n  event create\n" +
+        create + "  end\nend\nroom r0 width 64 height 48 speed 30 colour 0\n  instance man 30 24\nend\n";
+    const SRunResult run = RunGame(folder, Game(game), {}, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out,
+                                {"frame 0", "20", "point", "-4", "rectangle", "-4", "frame 20", "40", "point",
+                                 "100001", "rectangle", "100001", "precise corner", "-4", "track frame 25", "45"},
+                                missing))
+        << missing << "\n"
+        << run.out;
+  }
+}
+
 }  }  // namespace
