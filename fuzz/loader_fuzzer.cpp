@@ -2,7 +2,8 @@
 // container check, the pre-scan, the chunk pass and the preparation.
 //
 // The built-ins are registered once per process (the registry keeps a table
-// for each kind of game), so an input costs only the loading of its own game.
+// for each kind of game), so an input costs only the loading of its own game;
+// what it leaves is freed as between two games, so memory stays flat.
 // At exit the target prints how many inputs it ran and how many of them
 // loaded whole, each with its rate: the rate that matters is the second.
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "fuzz_support.h"
+#include "interpreter/vm_gc.h"
+#include "library/library_services.h"
 #include "runner/game_data.h"
 
 namespace {
@@ -64,17 +67,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameFile.end = copy + size;
 
   PreScanGameData(GameFile.data, GameFile.size);
+  bool objectRuntime = false;
   if (!GameFile_LoadFailed && ProcessGameChunks(GameFile.data, GameFile.size)) {
     // The target covers loading and preparing; it does not run the game's own
     // code (a game may loop for ever on purpose): neither the global
     // initialisation code nor the scripts that preparation runs in the
     // object runtime (their code passes the load checks, but may loop).
     Glob_Count = 0;
+    objectRuntime = Game_ObjectRuntime;
     Game_ObjectRuntime = false;
     if (PrepareGame()) ++g_counts.loaded;
   }
 
+  // What the runner frees between two games: the game and its tables, the
+  // objects of the object runtime, the data structures and the requests
+  // (the run's set-up posts a gamepad's discovery with a map of its own).
   FreeGameData();
+  Game_ObjectRuntime = Game_ObjectRuntime || objectRuntime;
+  VM_FreeAllObjects();
+  VM_ResetObjectPools();
+  Game_ObjectRuntime = false;
+  DS_FreeAll();
+  File_CloseAll();
   fuzz::ResetErrors();
   return 0;
 }

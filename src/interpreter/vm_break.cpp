@@ -15,6 +15,7 @@
 
 SVMBreakpoint VM_Breakpoints[VM_BREAKPOINT_SLOTS];
 SVMStepState VMStep;
+SVMInstructionBudget VMBudget;
 
 namespace {
 
@@ -184,6 +185,16 @@ VM_HANDLER(DoBreak) {
 // The step and break checks before each instruction of the debug loop: a
 // step that has arrived, or a break request, pauses before the instruction.
 void VM_DebugBeforeInstruction(SVMFrame* frame) {
+  if (__builtin_expect(VMBudget.on, 0)) {
+    if (VMBudget.left <= 0) {
+      VM_ErrorInFrame(frame, "Execution Error - the evaluation ran past its limit of instructions");
+      // Errors are ignored during an evaluation, so the frame has ended;
+      // should they not be, it ends here all the same.
+      VM_EndFrame(frame);
+      return;
+    }
+    --VMBudget.left;
+  }
   if (!VM_Debugger.isConnected()) return;
   bool arrived = false;
   if (VMStep.mode >= 0 && VM_FrameSourceText(frame)) {

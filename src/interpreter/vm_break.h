@@ -40,6 +40,18 @@ struct SVMStepState {
 };
 extern SVMStepState VMStep;
 
+// A bound on what one debugger evaluation (a watch, a breakpoint's condition)
+// may run: while it is on, every run goes through the debug loop, which
+// counts each instruction of every frame; once the count is spent each
+// frame ends at its next instruction with a runtime error, so the
+// evaluation returns (and answers "Unable to evaluate") whatever its code
+// does. Saved and restored around an evaluation, so evaluations nest.
+struct SVMInstructionBudget {
+  bool on = false;
+  int64_t left = 0;
+};
+extern SVMInstructionBudget VMBudget;
+
 struct SVMFrame;
 // Starts a step of a mode from the current instruction of the frame.
 void VM_BeginStep(SVMFrame* frame, int32_t mode);

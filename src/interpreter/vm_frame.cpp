@@ -364,7 +364,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     VM_PopGCOwner();
   }
 
-  if (VM_Debugger.isConnected()) VM_RunDebug(&frame, result, false);
+  // A debugger evaluation's bound is kept by the debug loop.
+  if (VM_Debugger.isConnected() || VMBudget.on) VM_RunDebug(&frame, result, false);
   else VM_Run(&frame, result);
 
   // Entry arguments still on the stack (a frame ended by an error, or a run

@@ -97,20 +97,27 @@ bool Debug_ReadWatch(CDebugReader& in, SDebugWatch& watch) {
   return in.Ok();
 }
 
-void Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
+namespace {
+// What one evaluation may run: far more than an expression needs (a watch
+// that sums a list of tens of thousands of entries fits), few enough that
+// the game's thread is back within a fraction of a second.
+constexpr int64_t kEvaluationInstructions = 1000000;
+}  // namespace
+
+bool Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   SValue_SetUndefined(result);
   result.kind = VALUE_UNSET;
-  static CObjectBase* scratch = nullptr;
-  if (!scratch) scratch = CObjectBase::Alloc(0, VALUE_UNSET, false);
   const bool ignored = VMIgnoreErrors;
   VMIgnoreErrors = true;
   VMErrorRaised = false;
   std::vector<const char*> table;
   for (const std::string& s : watch.strings) table.push_back(s.c_str());
   Debug_SetWatchStrings(table.data(), int32_t(table.size()));
+  // Without a running script there is no instance: self and other are none,
+  // and the instance built-ins take their no-instance path.
   SVMFrame* current = VMCurrentFrame;
-  CObjectBase* self = current ? current->self : scratch;
-  CObjectBase* other = current ? current->other : scratch;
+  CObjectBase* self = current ? current->self : nullptr;
+  CObjectBase* other = current ? current->other : nullptr;
   CCodeUnit unit(-1, false);
   unit.name = "watch";
   unit.code = new VMBuffer();
@@ -121,12 +128,22 @@ void Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   unit.code->size = int32_t(watch.code.size());
   unit.code->name = "watch";
   unit.code->localsCount = current && current->buffer ? current->buffer->localsCount : 0;
-  VM_ExecuteCode(&unit, self, other, &result, current ? current->locals : nullptr, 0, nullptr, 0, nullptr);
-  VMCurrentFrame = current;
+  // The code comes from outside: it passes the checks game code passes at
+  // load, and runs within its bound of instructions.
+  bool failed = !unit.code->Prepare();
+  if (!failed) {
+    const SVMInstructionBudget outer = VMBudget;
+    VMBudget = SVMInstructionBudget{true, kEvaluationInstructions};
+    VM_ExecuteCode(&unit, self, other, &result, current ? current->locals : nullptr, 0, nullptr, 0, nullptr);
+    VMBudget = outer;
+    VMCurrentFrame = current;
+    failed = VMErrorRaised;
+  }
   Debug_SetWatchStrings(nullptr, 0);
-  if (VMErrorRaised) SValue_SetString(result, "Unable to evaluate");
+  if (failed) SValue_SetString(result, "Unable to evaluate");
   VMErrorRaised = false;
   VMIgnoreErrors = ignored;
+  return !failed;
 }
 
 double Debug_ServerEvaluateCondition(const uint8_t* bytes, uint32_t length) {
@@ -134,7 +151,7 @@ double Debug_ServerEvaluateCondition(const uint8_t* bytes, uint32_t length) {
   SDebugWatch watch;
   if (!Debug_ReadWatch(in, watch)) return 1.0;
   SValue result{};
-  Debug_EvaluateWatch(watch, result);
+  const bool evaluated = Debug_EvaluateWatch(watch, result);
   double value = 0;
   switch (SValue_Kind(result)) {
     case VALUE_REAL: case VALUE_BOOL: value = result.val; break;
@@ -143,6 +160,9 @@ double Debug_ServerEvaluateCondition(const uint8_t* bytes, uint32_t length) {
     default: break;
   }
   SValue_Clear(result);
+  // A condition that raised a runtime error (or could not run) leaves the
+  // error flag set: the interpreter then pauses, and clears it.
+  if (!evaluated) VMErrorRaised = true;
   return value;
 }
 

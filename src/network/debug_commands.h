@@ -27,9 +27,13 @@ struct SDebugWatch {
 // function groups, strings, patches) and applies its fix-ups; false when any
 // length passes the input or any offset falls outside the code.
 bool Debug_ReadWatch(CDebugReader& in, SDebugWatch& watch);
-// Runs a watch in the current frame (or on a scratch context); a runtime
-// error gives the string "Unable to evaluate".
-void Debug_EvaluateWatch(const SDebugWatch& watch, struct SValue& result);
+// Runs a watch in the current frame (with no instance when no script runs),
+// within a bound of instructions. Code that fails the load checks, raises a
+// runtime error or runs past the bound gives the string "Unable to
+// evaluate" and false.
+bool Debug_EvaluateWatch(const SDebugWatch& watch, struct SValue& result);
+// A breakpoint condition's value; one that fails leaves VMErrorRaised set
+// (the interpreter pauses then).
 double Debug_ServerEvaluateCondition(const uint8_t* bytes, uint32_t length);
 
 // Writes one answered command's payload; false when its request is malformed.

@@ -23,6 +23,7 @@
 #include "library/ds_map.h"
 #include "library/ds_priority.h"
 #include "library/ds_stack_queue.h"
+#include "network/debug_game.h"
 #include "network/debug_wire.h"
 #include "objects/js_calls.h"
 #include "objects/js_properties.h"
@@ -202,11 +203,19 @@ void Debug_WriteInstanceBuiltins(CDebugWriter& out, CObjectBase* i) {
   S(out, i, "bbox_top"); S(out, i, "bbox_bottom"); S(out, i, "bbox_left"); S(out, i, "bbox_right");
   F(out, i, "sprite_width"); F(out, i, "sprite_height"); F(out, i, "sprite_xoffset"); F(out, i, "sprite_yoffset");
   // Physics: the built-ins' values; an instance without a body reads zeros.
-  U(out, i, "phy_active"); U(out, i, "phy_fixed_rotation"); F(out, i, "phy_angular_velocity");
-  F(out, i, "phy_linear_velocity_x"); F(out, i, "phy_linear_velocity_y"); F(out, i, "phy_speed_x");
-  F(out, i, "phy_speed_y"); F(out, i, "phy_position_x"); F(out, i, "phy_position_y"); F(out, i, "phy_rotation");
-  U(out, i, "phy_bullet"); F(out, i, "phy_com_x"); F(out, i, "phy_com_y"); U(out, i, "phy_dynamic");
-  U(out, i, "phy_kinematic"); F(out, i, "phy_inertia"); F(out, i, "phy_mass"); U(out, i, "phy_sleeping");
+  // They are read only once the physics module is open (reading them would
+  // open it, and a game without physics may run where there is none): before
+  // that no instance has a body.
+  if (Debug_Game.physicsOpen && Debug_Game.physicsOpen()) {
+    U(out, i, "phy_active"); U(out, i, "phy_fixed_rotation"); F(out, i, "phy_angular_velocity");
+    F(out, i, "phy_linear_velocity_x"); F(out, i, "phy_linear_velocity_y"); F(out, i, "phy_speed_x");
+    F(out, i, "phy_speed_y"); F(out, i, "phy_position_x"); F(out, i, "phy_position_y"); F(out, i, "phy_rotation");
+    U(out, i, "phy_bullet"); F(out, i, "phy_com_x"); F(out, i, "phy_com_y"); U(out, i, "phy_dynamic");
+    U(out, i, "phy_kinematic"); F(out, i, "phy_inertia"); F(out, i, "phy_mass"); U(out, i, "phy_sleeping");
+  } else {
+    // 18 fields of four bytes; a zero u32 and a zero f32 are the same bytes.
+    for (int32_t k = 0; k < 18; ++k) out.U32(0);
+  }
   U(out, i, "timeline_index"); U(out, i, "timeline_running"); F(out, i, "timeline_speed");
   F(out, i, "timeline_position"); U(out, i, "timeline_loop");
   if (Run_Version2) F(out, i, "layer");

@@ -19,6 +19,9 @@ struct SDebugGameHooks {
   // Rooms with their creation code; instanceName gives the side file's n-th instance name.
   void (*writeCreationCode)(CDebugWriter& out, const char* (*instanceName)(uint32_t n));
   void (*writeTimelines)(CDebugWriter& out);
+  // Whether the physics module is open (unset: it is not); before it is no
+  // instance has a body, and the instance view reads the physics fields as zeros.
+  bool (*physicsOpen)();
 };
 void Debug_SetGameHooks(const SDebugGameHooks& hooks);
 extern SDebugGameHooks Debug_Game;

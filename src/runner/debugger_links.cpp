@@ -8,6 +8,7 @@
 #include "network/debug_game.h"
 #include "network/debug_wire.h"
 #include "runner/game_loop.h"
+#include "runner/physics_loader.h"
 #include "runner/profiler.h"
 #include "runner/room_commands.h"
 #include "world/events.h"
@@ -132,5 +133,6 @@ void Runner_RegisterDebuggerHooks() {
       .writeObjects = WriteObjects,
       .writeCreationCode = WriteCreationCode,
       .writeTimelines = WriteTimelines,
+      .physicsOpen = PhysicsModule_Loaded,
   });
 }

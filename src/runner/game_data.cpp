@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_assets.h"
 #include "audio/audio_services.h"
 #include "drawing/drawing_services.h"
 #include "extensions/extension_services.h"
@@ -21,6 +22,7 @@
 #include "objects/object_runtime_services.h"
 #include "platform/platform_services.h"
 #include "rendering/rendering_services.h"
+#include "rendering/shaders.h"
 #include "rendering/texture_page_handles.h"
 #include "rendering/texture_pages.h"
 #include "runner/code_chunks.h"
@@ -229,8 +231,12 @@ bool LoadGameData() {
   return ProcessGameChunks(GameFile.data, GameFile.size);
 }
 
-bool ProcessGameChunks(uint8_t* data, int32_t size) {
-  ReleaseConsole->Output("initialise everything!\n");
+namespace {
+// The game's resource tables, which its chunks fill (their names and much
+// else point into its file): emptied before a game loads and freed with it,
+// so that nothing of one game is left for the next, which may lack some of
+// those chunks.
+void FreeGameTables() {
   Sound_Clear();
   Sprite_Clear();
   Background_Clear();
@@ -240,6 +246,13 @@ bool ProcessGameChunks(uint8_t* data, int32_t size) {
   TimeLine_Init();
   Object_Init();
   Room_Init();
+  Shader_FreeAll();
+}
+}  // namespace
+
+bool ProcessGameChunks(uint8_t* data, int32_t size) {
+  ReleaseConsole->Output("initialise everything!\n");
+  FreeGameTables();
   Option_SetDefaults();
   if (Run_Version2) {
     CameraManager_Clear();
@@ -355,8 +368,8 @@ bool PrepareGame() {
 }
 
 void FreeGameData() {
-  Path_FreeAll();
-  TimeLine_FreeAll();
+  FreeGameTables();
+  Audio_FreeAssets();
   MemoryManager::Free(GameFile.data);
   GameFile = SWadFile{};
   Strg_Count = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +72,8 @@ SWatchCode Assemble(const std::string& text) {
   return w;
 }
 
-// One watch in the wire layout: global variables fixed up by name, string
-// pushes patched into pushes of the watch's own string table.
+// One watch in the wire layout: global variables and functions fixed up by
+// name, string pushes patched into pushes of the watch's own string table.
 CPayload& AppendWatch(CPayload& p, uint32_t id, const SWatchCode& w) {
   p.U32(id).String("w").U32(uint32_t(w.bytes.size())).Raw(w.bytes);
   p.U32(uint32_t(w.unit.variables.size()));
@@ -81,7 +82,11 @@ CPayload& AppendWatch(CPayload& p, uint32_t id, const SWatchCode& w) {
     p.String(name).U32(uint32_t(v.offsets.size()));
     for (uint32_t at : v.offsets) p.U32(v.scope == AsmScope::Global ? 0 : 1).U32(at);
   }
-  p.U32(0);
+  p.U32(uint32_t(w.unit.functions.size()));
+  for (const SAsmFunctionRef& f : w.unit.functions) {
+    p.String(f.name).U32(uint32_t(f.offsets.size()));
+    for (uint32_t at : f.offsets) p.U32(at);
+  }
   p.U32(uint32_t(w.strings.size()));
   for (const std::string& s : w.strings) p.String(s);
   // Every string push: its operand word follows the instruction word.
@@ -409,6 +414,116 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
     EXPECT_EQ(r.String(), "");
     EXPECT_TRUE(r.AtEnd());
   }
+}
+
+// Watch and condition code comes from the IDE: code that never ends is cut
+// off, instance built-ins called while no script runs find no instance, a
+// condition that fails pauses, and the instance view of a game without
+// physics reads zeros where the physics module is absent. The game runs from
+// a folder of its own that holds no physics module; a run that hangs is
+// killed, so a regression fails rather than waits.
+TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
+                           "  end\n  event step\n" + StepCounter() + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string path = WriteGame(folder, game);
+  const std::string program = folder.File("vantor");
+  std::error_code linkError;
+  std::filesystem::create_hard_link(VANTOR_BINARY, program, linkError);
+  if (linkError) std::filesystem::copy_file(VANTOR_BINARY, program);
+  ASSERT_FALSE(std::filesystem::exists(folder.File("vantor_physics.so")));
+
+  // A branch to itself, as the IDE sends it: 54 bytes.
+  const std::vector<uint8_t> spinPacket = CPayload().U32(1).U32(100).String("w").U32(4).U32(0x16000000u).U32(0)
+                                              .U32(0).U32(0).U32(0).b;
+  const SWatchCode spin = Assemble("spin:\n    b spin\n");
+  const SWatchCode divide = Assemble("    push.i 1\n    push.i 0\n    div.i.i\n    conv.i.v\n    ret.v\n");
+  struct SBuiltinCase {
+    const char* name;
+    std::string expected;
+  };
+  const SBuiltinCase builtins[] = {
+      {"move_random", "0"}, {"motion_set", "0"}, {"place_free", "1"}, {"move_snap", "0"}, {"motion_add", "0"},
+  };
+  std::vector<SWatchCode> builtinWatches;
+  for (const SBuiltinCase& c : builtins)
+    builtinWatches.push_back(Assemble(Call(c.name, {Num(4), Num(4)}) + "    ret.v\n"));
+  // A condition in the layout of a watch without its id.
+  auto condition = [](const SWatchCode& w) {
+    CPayload p;
+    AppendWatch(p, 0, w);
+    return std::vector<uint8_t>(p.b.begin() + 4, p.b.end());
+  };
+  auto conditional = [](uint64_t at, uint32_t set, const std::vector<uint8_t>& code) {
+    return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(code.size())).Raw(code).b;
+  };
+
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  std::string spinBeforeStart, spinAtBreak;
+  SWatchReply noInstance;
+  bool pausedOnError = false, pausedOnSpin = false;
+  std::vector<uint8_t> instance;
+  std::thread ide([&] {
+    CIdeClient client;
+    if (!client.Connect(port)) return check(false, "connect");
+    std::vector<uint8_t> reply;
+    SUpload upload;
+    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
+                                                                             : 0;
+    if (!step) return check(false, "upload");
+    // Before the start no script runs.
+    if (client.Send(10, spinPacket) && client.Reply(reply)) {
+      CWireReader r(reply, 12);
+      if (r.U32() == 1 && r.U32() == 100) spinBeforeStart = r.Value();
+    }
+    noInstance = Evaluate(client, builtinWatches);
+    // A condition that raises a runtime error pauses the game.
+    client.Send(9, conditional(step, 1, condition(divide)));
+    client.Send(4);
+    pausedOnError = WaitPaused(client);
+    if (!pausedOnError) return;
+    check(client.Ask(7, CPayload().U32(1).U32(100001).b, instance), "instance view");
+    const SWatchReply looped = Evaluate(client, {spin});
+    spinAtBreak = looped.values.empty() ? looped.why : looped.values[0];
+    // So does one that runs past its bound.
+    client.Send(9, conditional(step, 0, {}));
+    client.Send(9, conditional(step, 1, condition(spin)));
+    client.Send(4);
+    pausedOnSpin = WaitPaused(client);
+    client.Send(9, conditional(step, 0, {}));
+    client.Send(4);
+    FinishUnpaced(client);
+  });
+  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--offscreen", "--save-dir",
+                                       folder.File("save"), "--max-frames", "3000", path});
+  ide.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  EXPECT_EQ(spinBeforeStart, "\"Unable to evaluate\"");
+  EXPECT_EQ(spinAtBreak, "\"Unable to evaluate\"");
+  ASSERT_EQ(noInstance.values.size(), std::size(builtins)) << noInstance.why;
+  for (size_t k = 0; k < std::size(builtins); ++k)
+    EXPECT_EQ(noInstance.values[k], builtins[k].expected) << builtins[k].name;
+  EXPECT_TRUE(pausedOnError);
+  EXPECT_TRUE(pausedOnSpin);
+  // The instance's view: id, object, 11 motion fields, 9 of the sprite, 12
+  // alarms, 7 of the path, 7 more, 4 of the box, 4 of the sprite's size,
+  // then the 18 physics fields, zeros with no module open.
+  CWireReader r(instance, 12);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 100001u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 100001u);
+  for (int k = 0; k < 1 + 11 + 9 + 12 + 7 + 7 + 4 + 4; ++k) r.U32();
+  for (int k = 0; k < 18; ++k) EXPECT_EQ(r.U32(), 0u) << "physics field " << k;
+  EXPECT_TRUE(r.Ok());
 }
 
 // A debug side file giving code units 0..63 each a source text of its own

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "foundation/console.h"
+#include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
 #include "game_file_support.h"
 #include "runner/game_header.h"
@@ -85,6 +86,45 @@ TEST_F(GameFileTest, LengthMismatchInMemoryLoadsNothing) {
   UseGameFile(file);
   EXPECT_TRUE(LoadBothPasses());
   EXPECT_EQ(Run_GameId, 0);
+}
+
+// A game's tables go with it: once it is freed none of its resources is
+// left, and a second game without those chunks (an object-runtime game,
+// whose resource object lists every name it finds) finds none of them.
+// Sounds are the audio engine's, found by name only.
+TEST_F(GameFileTest, ASecondGameFindsNoneOfTheFirstGamesResources) {
+  const std::vector<uint8_t> first = WriteGame(
+      "sprite spr_a\nbackground bg_a\nfont fnt_a\nend\nsound snd_a\npath pth_a\n  point 0 0\nend\n"
+      "timeline tl_a\n  moment 0\n  end\nend\nscript scr_a\n  exit.i\nend\nshader sh_a\n"
+      "object obj_a\nend\nroom rm_a\nend\n");
+  std::string without = "window 640 480 0x8000\n";
+  for (const char* chunk : {"SPRT", "BGND", "FONT", "SOND", "AUDO", "PATH", "TMLN", "SCPT", "SHDR", "OBJT", "ROOM"})
+    without += std::string("omit_chunk ") + chunk + "\n";
+  const std::vector<uint8_t> second = WriteGame(without);
+  struct SKind {
+    EResourceKind kind;
+    const char* name;
+  };
+  const SKind kinds[] = {
+      {RESOURCE_SPRITE, "spr_a"}, {RESOURCE_BACKGROUND, "bg_a"}, {RESOURCE_FONT, "fnt_a"},
+      {RESOURCE_AUDIO, "snd_a"},  {RESOURCE_PATH, "pth_a"},      {RESOURCE_TIMELINE, "tl_a"},
+      {RESOURCE_SCRIPT, "scr_a"}, {RESOURCE_SHADER, "sh_a"},     {RESOURCE_OBJECT, "obj_a"},
+      {RESOURCE_ROOM, "rm_a"},
+  };
+  UseGameFile(first);
+  ::testing::internal::CaptureStderr();
+  const bool loaded = LoadBothPassesAfresh();
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded) << report;
+  for (const SKind& k : kinds) EXPECT_EQ(Resource_Find(k.kind, k.name), 0) << k.name;
+  FreeGameData();
+  for (const SKind& k : kinds) EXPECT_EQ(Resource_Count(k.kind), 0) << k.name;
+  UseGameFile(second);
+  ::testing::internal::CaptureStderr();
+  LoadBothPassesAfresh();
+  ::testing::internal::GetCapturedStderr();
+  for (const SKind& k : kinds) EXPECT_EQ(Resource_Find(k.kind, k.name), -1) << k.name;
+  Code_Function_Free();
 }
 
 // Every prefix of a complete file, and every byte changed, goes through both
