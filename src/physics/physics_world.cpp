@@ -234,10 +234,16 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     DebugConsole->Output("The physics update speed %d asks for more steps than a frame can take: %d steps a frame\n",
                          m_updateSpeed, PHYSICS_MAX_SUB_STEPS);
   m_subStepsHeld = held;
+  const bool iterationsHeld = m_iterations > PHYSICS_MAX_ITERATIONS;
+  if (iterationsHeld && !m_iterationsHeld)
+    DebugConsole->Output("The physics update iterations %d are more than a step can take: %d iterations a step\n",
+                         m_iterations, PHYSICS_MAX_ITERATIONS);
+  m_iterationsHeld = iterationsHeld;
+  const int32_t iterations = iterationsHeld ? PHYSICS_MAX_ITERATIONS : m_iterations;
   // Bodies moved: the broad phase's pairs are counted again when needed.
   m_pairsCounted = false;
   for (float dt : subSteps) {
-    m_world.Step(dt, m_iterations, m_iterations);
+    m_world.Step(dt, iterations, iterations);
     if (m_pParticles) m_pParticles->Step(dt);
   }
   m_world.ClearForces();

@@ -31,6 +31,9 @@ constexpr int64_t PHYSICS_MAX_BROAD_PHASE_PAIRS = int64_t(1) << 20;
 // The most library steps one frame takes; an update speed that asks for more
 // spreads the frame's time over this many.
 constexpr int32_t PHYSICS_MAX_SUB_STEPS = 64;
+// The most velocity and position iterations one library step takes; more
+// would hold a frame for seconds (the default is 10, games ask a few dozen).
+constexpr int32_t PHYSICS_MAX_ITERATIONS = 1000;
 
 // What the engine keeps of a bound fixture: the 32-bit category and mask
 // (the library's filter has 16-bit ones; our contact filter reads these).
@@ -151,6 +154,7 @@ class CPhysicsWorld {
   int64_t m_pairEstimate = 0;
   bool m_pairsCounted = false;
   bool m_subStepsHeld = false;
+  bool m_iterationsHeld = false;
   bool m_crowdedReported = false;
 
   // The stack's entries by fixture pair (either order), so that a contact

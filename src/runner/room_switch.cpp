@@ -89,19 +89,23 @@ void MergeCarried(CGameRoom* room) {
     auto found = firstOfId.find(c->m_id);
     CGameInstance* e = found == firstOfId.end() ? nullptr : found->second;
     // The copy carries the layer id of the room it left: here it goes onto
-    // a layer of this room as a new instance of its depth would.
+    // a layer of this room as a new instance of its depth would. Its body
+    // went with the room it left (a placed instance of its id has one made
+    // where the template placed it): it gets one in this room's world.
     if (e) {
       if (Run_Version2) {
         e->m_depth = c->m_depth;
         room->RemoveInstanceFromLayer(e);
       }
       e->CopyFrom(c, true);
+      e->RecreatePhysicsBody(room);
       e->m_roomStart = 1;
       PlaceCarried(room, e);
     } else {
       auto* n = new CGameInstance(c->m_id, c->m_objectIndex, false, c->m_x, c->m_y);
       if (Run_Version2) n->m_depth = c->m_depth;
       n->CopyFrom(c, true);
+      n->RecreatePhysicsBody(room);
       room->PlaceActive(n);
       Instance_AddId(n);
       n->m_roomStart = 1;

@@ -386,6 +386,11 @@ void CGameInstance::ChangeObject(int32_t index) {
   if (World_PhysicsHooks.objectChanged) World_PhysicsHooks.objectChanged(this);
 }
 
+void CGameInstance::RecreatePhysicsBody(CGameRoom* room) {
+  if (m_pExtras && m_pExtras->physicsBody && World_PhysicsHooks.instanceFreed) World_PhysicsHooks.instanceFreed(this);
+  if (room && World_PhysicsHooks.instanceCreated) World_PhysicsHooks.instanceCreated(this, room);
+}
+
 void CGameInstance::Mark() {
   m_marked = 1;
   // Only a set bit can change: the one of a live instance found for its id.

@@ -145,6 +145,10 @@ class CGameInstance : public CObjectBase {
   // Moves the instance from the previous object's lists to the current one's
   // and to its depth place in the running room.
   void RelinkObject();
+  // The instance's body in the physics world of room: the old one (of
+  // whatever world made it) goes, a new one comes when its object uses
+  // physics and the room has a world.
+  void RecreatePhysicsBody(CGameRoom* room);
 
   // The saved-game record (instance_save.cpp). Serialise recomputes a dirty
   // box first. Deserialise fills a freshly constructed instance; false when

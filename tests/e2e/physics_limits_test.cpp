@@ -1,6 +1,6 @@
 // Physics worlds a game asks too much of, through the vantor binary: more
 // overlapping bodies than the broad phase can pair, and an update speed no
-// frame can step.
+// frame can step or iterations no step can take.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,11 +78,11 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitAreRefused) {
   }
 }
 
-// An update speed of a billion steps a second at 60 frames a second: the
-// frame takes as many steps as it can over its own time, says so once, and
-// the box falls as fast as at the room's own update speed.
-TEST(PhysicsLimits, AnUpdateSpeedNoFrameCanStepIsHeld) {
-  const std::string create = Drop(Call("physics_world_update_speed", {Num(1e9)}));
+// An update speed of a billion steps a second at 60 frames a second, or a
+// billion iterations a step: the frame takes as many steps (each as many
+// iterations) as it can, says so once, and the box falls as fast as at the
+// room's own settings.
+TEST(PhysicsLimits, AnUpdateSpeedOrIterationsNoFrameCanStepAreHeld) {
   const std::string game =
       "format 14\nsprite square size 16 16\n"
       "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
@@ -94,21 +94,33 @@ TEST(PhysicsLimits, AnUpdateSpeedNoFrameCanStepIsHeld) {
       "  end\nend\n"
       "room r0 width 400 height 4000 speed 60 physics 1 gravity_y 10 scale 0.1\n"
       "  instance setter 0 0\n  instance box 100 100\nend\n";
-  CTempFolder held, plain;
-  const SRunResult fast = RunGame(held, Game(game + create + rest), {}, 60);
-  const SRunResult normal = RunGame(plain, Game(game + rest), {}, 60);
-  ASSERT_EQ(fast.status, 0) << fast.err;
-  ASSERT_EQ(normal.status, 0) << normal.err;
-  EXPECT_EQ(Count(fast.out, "asks for more steps than a frame can take"), 1u) << fast.out;
-  EXPECT_EQ(Count(normal.out, "asks for more steps than a frame can take"), 0u) << normal.out;
   // One second (60 frames of the game's speed) of fall: about 5 metres, 50
   // pixels, either way (the finer steps a little less).
   const auto lastY = [](const std::string& out) {
     const size_t at = out.rfind("\ny ");
     return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + 3);
   };
+  CTempFolder plain;
+  const SRunResult normal = RunGame(plain, Game(game + rest), {}, 60);
+  ASSERT_EQ(normal.status, 0) << normal.err;
   EXPECT_NEAR(lastY(normal.out), 150, 2) << normal.out;
-  EXPECT_NEAR(lastY(fast.out), lastY(normal.out), 3) << fast.out;
+  const struct {
+    const char* function;
+    const char* said;
+  } kCases[] = {
+      {"physics_world_update_speed", "asks for more steps than a frame can take"},
+      {"physics_world_update_iterations", "are more than a step can take: 1000 iterations a step"},
+  };
+  for (const auto& [function, said] : kCases) {
+    SCOPED_TRACE(function);
+    CTempFolder held;
+    const std::string create = Drop(Call(function, {Num(1e9)}));
+    const SRunResult fast = RunGame(held, Game(game + create + rest), {}, 60);
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    EXPECT_EQ(Count(fast.out, said), 1u) << fast.out;
+    EXPECT_EQ(Count(normal.out, said), 0u) << normal.out;
+    EXPECT_NEAR(lastY(fast.out), lastY(normal.out), 3) << fast.out;
+  }
 }
 
 }  }  // namespace
