@@ -23,6 +23,7 @@ class CInputQuery : public HTTP_REQ_CONTEXT {
   }
 
   EInputQueryKind m_kind;
+  int32_t m_pass = 0;     // the asynchronous pass it was queued in or after
   bool m_queued = true;   // in the queue: not yet delivered
   bool m_listed = false;  // in the request list
   std::string m_caption, m_text, m_default;
@@ -39,6 +40,11 @@ std::deque<CInputQuery*>& Waiting() {
   return queue;
 }
 int32_t g_currentId = -1;
+// Asynchronous passes begun, and whether one is running: a dialog queued
+// during a pass (by an answer's event) is delivered in the next one, so a
+// pass delivers only what waited when it began.
+int32_t g_pass = 0;
+bool g_inPass = false;
 int32_t g_keepAliveDepth = 0;
 bool g_keepAliveStarted = false;
 
@@ -53,6 +59,7 @@ CInputQuery* FindRecord(int32_t id) {
 void ListOldest() {
   if (Waiting().empty() || Waiting().front()->m_listed) return;
   CInputQuery* oldest = Waiting().front();
+  if (g_inPass && oldest->m_pass == g_pass) return;
   DsMutexLock lock;
   oldest->m_pNext = HttpRequest_List;
   HttpRequest_List = oldest;
@@ -91,8 +98,9 @@ void DropWaiting(bool mapsGone) {
 // Shows the oldest dialog and, on this platform, takes its answer at once.
 void ShowNext() {
   ListOldest();
-  if (Waiting().empty()) return;
+  if (Waiting().empty() || g_currentId != -1) return;
   CInputQuery* oldest = Waiting().front();
+  if (!oldest->m_listed) return;                     // queued in this pass: shown after it
   if (oldest->m_Status == HTTP_STATUS_DONE) return;  // answered, waiting for its delivery
   const int32_t id = oldest->m_ID;
   g_currentId = id;
@@ -177,6 +185,7 @@ int32_t Queue(EInputQueryKind kind, const char* caption, const char* text, const
     query->m_pNext = nullptr;
   }
   const int32_t id = query->m_ID;
+  query->m_pass = g_pass;
   Waiting().push_back(query);
   if (Waiting().size() == 1) ShowNext();
   return id;
@@ -221,6 +230,17 @@ void InputQuery_CompleteLogin(int32_t id, const std::string& user, const std::st
 int32_t InputQuery_CurrentId() { return g_currentId; }
 
 int32_t InputQuery_Pending() { return int32_t(Waiting().size()); }
+
+void InputQuery_BeginPass() {
+  ++g_pass;
+  g_inPass = true;
+  ShowNext();
+}
+
+void InputQuery_EndPass() {
+  g_inPass = false;
+  ShowNext();
+}
 
 void InputQuery_Reset() { DropWaiting(false); }
 

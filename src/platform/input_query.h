@@ -33,6 +33,10 @@ void InputQuery_CompleteLogin(int32_t id, const std::string& user, const std::st
 int32_t InputQuery_CurrentId();
 // Dialogs queued and not yet delivered.
 int32_t InputQuery_Pending();
+// Around each asynchronous pass of the step: a dialog queued during the pass
+// (by the event of an answer) is delivered in the next pass, not this one.
+void InputQuery_BeginPass();
+void InputQuery_EndPass();
 // Forgets the queue: the dialog on show stays in the request list, unanswered;
 // those waiting behind it are deleted.
 void InputQuery_Reset();

@@ -161,8 +161,9 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   texture->targetFlags = createFlags & 0xE;
   texture->next = TextureList;
   TextureList = texture;
-  // A size no texture may have makes one of nothing: no pixels, no GL.
-  if (!GLTexture_SizeFits(width, height)) {
+  // A size no texture may have makes one of nothing: no pixels, no GL. (A
+  // device without sizes other than powers of two rounds to its limit.)
+  if (width <= 0 || height <= 0 || (GraphicsDevice.npotTextures && !GLTexture_SizeFits(width, height))) {
     texture->glTexture = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = 0;
     return texture;
   }

@@ -134,6 +134,19 @@ TEST(HostileDevices, ManyDialogsAreDeliveredInOrder) {
   RunExpecting(folder, game, {"delivered 20000 1"}, 3);
 }
 
+// A dialog queued by the event of an answer is delivered in the next step's
+// asynchronous phase, so a game whose every answer asks again still steps.
+TEST(HostileDevices, DialogsQueuedByAnAnswerWaitForTheNextStep) {
+  const std::string create = Store("global.n", Num(0)) + Drop(Call("show_question_async", {Str("again?")}));
+  const std::string event = Increment("global.n") + Var("global.n") + Num(1000) + "  cmp.v.v ge\n  bt enough\n" +
+                            Drop(Call("show_question_async", {Str("again?")})) + "enough:\n";
+  const std::string step = Print({Str("delivered"), Var("global.n")});
+  const std::string game = "object asker\n  event create\n" + create + "  end\n  event other 63\n" + event +
+                           "  end\n  event step\n" + step + "  end\nend\nroom r0\n  instance asker 0 0\nend\n";
+  CTempFolder folder;
+  RunExpecting(folder, game, {"delivered 0", "delivered 1", "delivered 2"}, 3);
+}
+
 // font_add of a file that is missing or no font makes no font (-1); the
 // text functions then measure and draw with the built-in font. A glyph cache
 // larger than a texture may be makes none: the font measures and draws nothing.
