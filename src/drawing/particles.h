@@ -50,7 +50,7 @@ struct SParticleEmitter {
 // contents and is overwritten when reused; the live ones are the prefix. A
 // system holds at most kMaxParticles live particles: creation, bursts,
 // streams and spawns past it make nothing more.
-constexpr int32_t kMaxParticles = 1000000;
+constexpr int32_t kMaxParticles = 100000;
 struct SParticleSystem {
   std::vector<SParticle> particles;
   int32_t particleCount = 0;

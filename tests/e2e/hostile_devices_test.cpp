@@ -81,7 +81,7 @@ std::string Count(const std::string& label) {
          Drop(Call("part_particles_clear", {Var("global.ps")}));
 }
 
-// A system holds at most a million live particles: creation, bursts and
+// A system holds at most 100,000 live particles: creation, bursts and
 // spawns past that make nothing more, and nothing is allocated for them.
 TEST(HostileDevices, ParticleCountsAreHeldToTheLimit) {
   const std::string spawn = Store("global.a", Call("part_type_create")) +
@@ -93,12 +93,12 @@ TEST(HostileDevices, ParticleCountsAreHeldToTheLimit) {
       Drop(Call("part_emitter_burst", {Var("global.ps"), Var("global.em"), Var("global.pt"), Num(2147483647)}));
   const std::string code = kSystem + Create(1000) + Count("ordinary") + Create(1e9) + Count("billion") +
                            Create(2147483647) + Count("largest") + Create(1e7) + Count("ten million") +
-                           Create(600000) + Create(600000) + Create(5) + Count("in parts") + spawn +
+                           Create(60000) + Create(60000) + Create(5) + Count("in parts") + spawn +
                            Count("spawned") + burst + Count("burst");
   CTempFolder folder;
   RunExpecting(folder, Global(code),
-               {"ordinary 1000", "billion 1000000", "largest 1000000", "ten million 1000000", "in parts 1000000",
-                "spawned 1000000", "burst 1000000"});
+               {"ordinary 1000", "billion 100000", "largest 100000", "ten million 100000", "in parts 100000",
+                "spawned 100000", "burst 100000"});
 }
 
 // Each sync group mixes on a thread of its own: past 64 live groups a new
