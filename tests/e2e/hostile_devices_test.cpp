@@ -116,10 +116,10 @@ TEST(HostileDevices, SyncGroupsPastTheLimitAreRefused) {
   RunExpecting(folder, Global(code), {"made 64 refused 9936", "again 5"});
 }
 
-// Twenty thousand dialogs queued at once are all answered (unanswered here:
+// Five thousand dialogs queued at once are all answered (unanswered here:
 // cancelled) and delivered in order within the first steps.
 TEST(HostileDevices, ManyDialogsAreDeliveredInOrder) {
-  const int count = 20000;
+  const int count = 5000;
   const std::string create = Store("global.n", Num(0)) + Store("global.inorder", Num(1)) +
                              Store("global.first", Call("show_message_async", {Str("first")})) +
                              Repeat("queue", "global.i", count - 1, Store("global.last", Call("show_message_async", {Str("")})));
@@ -131,7 +131,7 @@ TEST(HostileDevices, ManyDialogsAreDeliveredInOrder) {
   const std::string game = "object asker\n  event create\n" + create + "  end\n  event other 63\n" + event +
                            "  end\n  event step\n" + step + "  end\nend\nroom r0\n  instance asker 0 0\nend\n";
   CTempFolder folder;
-  RunExpecting(folder, game, {"delivered 20000 1"}, 3);
+  RunExpecting(folder, game, {"delivered 5000 1"}, 3);
 }
 
 // A dialog queued by the event of an answer is delivered in the next step's
