@@ -27,6 +27,8 @@ struct SAudioVoice;
 #include "audio/ogg_channel.h"
 
 constexpr int32_t kOggThreadCount = 4;
+// Each sync group mixes on a thread of its own: at most this many live at once.
+constexpr int32_t kMaxSyncGroups = 64;
 constexpr int32_t kOggPieceBytes = 16384;
 
 // Command bits of a channel.
@@ -154,6 +156,8 @@ class COggAudio {
   int32_t ChannelTotal() const { return m_channelTotal; }
 
   // Sync groups (the group id is its slot).
+  // A new group in the first free slot, its id; -1 when kMaxSyncGroups are
+  // live or its memory or thread cannot be made (nothing of it stays).
   int32_t CreateSyncGroup(bool looping);
   void DestroySyncGroup(int32_t id);
   COggSyncGroup* SyncGroup(int32_t id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
@@ -338,15 +339,25 @@ void COggSyncGroup::Main(SThread* thread) {
 // ---- the manager's sync groups
 
 int32_t COggAudio::CreateSyncGroup(bool looping) {
-  int32_t slot = 0;
-  while (slot < m_syncCount && m_syncGroups[size_t(slot)]) ++slot;
-  if (slot == m_syncCount) {
-    if (size_t(m_syncCount) >= m_syncGroups.size()) m_syncGroups.resize(m_syncGroups.size() + 8);
-    ++m_syncCount;
+  int32_t slot = 0, live = 0;
+  for (const auto& group : m_syncGroups) live += group ? 1 : 0;
+  if (live >= kMaxSyncGroups) {
+    DebugConsole->Output("Error: no more than %d sync groups can exist at once\n", kMaxSyncGroups);
+    return -1;
   }
-  auto group = std::make_unique<COggSyncGroup>(slot, looping);
-  group->Init(m_channelTotal / kOggThreadCount);
-  m_syncGroups[size_t(slot)] = std::move(group);
+  while (slot < m_syncCount && m_syncGroups[size_t(slot)]) ++slot;
+  try {
+    if (slot == m_syncCount) {
+      if (size_t(m_syncCount) >= m_syncGroups.size()) m_syncGroups.resize(m_syncGroups.size() + 8);
+      ++m_syncCount;
+    }
+    auto group = std::make_unique<COggSyncGroup>(slot, looping);
+    if (!group->Init(m_channelTotal / kOggThreadCount)) return -1;  // the slot stays free
+    m_syncGroups[size_t(slot)] = std::move(group);
+  } catch (const std::bad_alloc&) {
+    DebugConsole->Output("Error: out of memory creating a sync group\n");
+    return -1;
+  }
   return slot;
 }
 

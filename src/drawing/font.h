@@ -125,8 +125,8 @@ bool Font_Exists(int32_t index);
 CFont* Font_Get(int32_t index);
 const char* Font_GetName(int32_t index);
 // A new font "__newfont<index>" from a font file, looked for in the save
-// area and then the bundle; its index also when the file could not be read
-// (the font then has no glyphs).
+// area and then the bundle; -1, with no font made, when the file could not
+// be read or opened as a font.
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
 // New sprite fonts: frame i is the character of the game's code-point table
 // at first + i (first + i itself without a table), or the characters of a

@@ -99,7 +99,9 @@ int32_t Font_Find(const char* name) { return g_Fonts.Find(name); }
 
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
   auto font = std::make_unique<CFont>();
-  font->InitFromFile(fileName, size, bold, italic, first, last, Font_AntiAlias, Font_DynamicTextureSize);
+  // A file that cannot be read as a font makes none (the reason is on the console).
+  if (!font->InitFromFile(fileName, size, bold, italic, first, last, Font_AntiAlias, Font_DynamicTextureSize))
+    return -1;
   return g_Fonts.Append(std::move(font), kNewName);
 }
 

@@ -4,6 +4,8 @@
 // drawn from the engine's generator in a fixed order.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 #include "foundation/colour.h"
 #include "foundation/console.h"
@@ -72,8 +74,28 @@ void Setup(const SParticleType& t, int32_t type, SParticle& p, float x, float y)
   p.seed = Random_Int(100000);
 }
 
-// Appends count particles; returns the index of the first (the count of live
-// ones before), or -1 when nothing was made.
+// Room for up to count more particles in a system, the array grown to hold
+// them; the number that fit. A system holds at most kMaxParticles live ones,
+// and an array that cannot grow leaves it as it was.
+int32_t MakeRoom(SParticleSystem* s, int64_t count) {
+  const int64_t wanted = std::min<int64_t>(int64_t(s->particleCount) + std::max<int64_t>(count, 0), kMaxParticles);
+  if (int64_t(s->particles.size()) < wanted) {
+    try {
+      if (int64_t(s->particles.capacity()) < wanted) {
+        s->particles.reserve(size_t(std::min<int64_t>(std::max<int64_t>(wanted, 2 * int64_t(s->particles.size())),
+                                                      kMaxParticles)));
+      }
+      s->particles.resize(size_t(wanted));
+    } catch (const std::bad_alloc&) {
+      return std::max(int32_t(s->particles.size()) - s->particleCount, 0);
+    }
+  }
+  return int32_t(std::max<int64_t>(wanted - s->particleCount, 0));
+}
+
+// Appends count particles, as many as the system has room for; returns the
+// index of the first (the count of live ones before), or -1 when nothing was
+// made.
 int32_t Append(int32_t system, int32_t type, int32_t count, float x, float y) {
   SParticleSystem* s = ParticleSystem_Get(system);
   if (!s) {
@@ -86,8 +108,8 @@ int32_t Append(int32_t system, int32_t type, int32_t count, float x, float y) {
     return -1;
   }
   const int32_t first = s->particleCount;
-  for (int32_t i = 0; i < count; ++i) {
-    if (int32_t(s->particles.size()) <= s->particleCount) s->particles.resize(size_t(s->particleCount) + 100);
+  const int32_t made = MakeRoom(s, count);
+  for (int32_t i = 0; i < made; ++i) {
     SParticle& p = s->particles[size_t(s->particleCount++)];
     p = SParticle{};
     Setup(*t, type, p, x, y);
@@ -98,7 +120,7 @@ int32_t Append(int32_t system, int32_t type, int32_t count, float x, float y) {
 // n > 0: n particles; n < 0: one with chance 1 in -n.
 void Spawn(int32_t system, int32_t type, int32_t n, float x, float y) {
   if (n < 0) {
-    if (int32_t(Random_Real(1) * double(-n)) == 0) Particles_Create(system, type, 1, x, y);
+    if (int64_t(Random_Real(1) * -double(n)) == 0) Particles_Create(system, type, 1, x, y);
   } else if (n > 0) {
     Particles_Create(system, type, n, x, y);
   }
@@ -139,11 +161,10 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
   SParticleSystem* s = ParticleSystem_Get(system);
   if (!s || emitter < 0 || size_t(emitter) >= s->emitters.size() || !s->emitters[size_t(emitter)].inUse) return;
   if (count < 0) {
-    if (Random_Int(-count) != 0) return;
+    if (Random_Int(count == INT32_MIN ? INT32_MAX : -count) != 0) return;
     count = 1;
   }
-  if (int64_t(s->particles.size()) <= int64_t(s->particleCount) + count)
-    s->particles.resize(size_t(s->particleCount) + size_t(count));
+  count = MakeRoom(s, count);
   const SParticleEmitter e = s->emitters[size_t(emitter)];
   for (int32_t i = 0; i < count; ++i) {
     float u, v;

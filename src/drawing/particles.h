@@ -47,7 +47,10 @@ struct SParticleEmitter {
 };
 
 // Particles are held by value: a slot past the live count keeps its old
-// contents and is overwritten when reused; the live ones are the prefix.
+// contents and is overwritten when reused; the live ones are the prefix. A
+// system holds at most kMaxParticles live particles: creation, bursts,
+// streams and spawns past it make nothing more.
+constexpr int32_t kMaxParticles = 100000;
 struct SParticleSystem {
   std::vector<SParticle> particles;
   int32_t particleCount = 0;

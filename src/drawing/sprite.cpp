@@ -12,6 +12,7 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
+#include "rendering/gl_texture.h"
 #include "rendering/image_decode.h"
 #include "rendering/pixel_readback.h"
 #include "rendering/png_writer.h"
@@ -218,6 +219,12 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
   } else if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) {
     pixels = GIF_DecodeToRGBA(data, size, w, h);
   }
+  // A frame larger than a texture may be makes no sprite.
+  auto framesFit = [&] { return GLTexture_SizeFits(std::max(w / std::max(frames, 1), 1), h); };
+  if (pixels && !framesFit()) {
+    MemoryManager::Free(pixels);
+    return false;
+  }
   if (pixels) {
     CreateFromImage(pixels, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
     MemoryManager::Free(pixels);
@@ -225,7 +232,10 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
   }
   PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
   const uint8_t* png = PNG_Decode(data, size, w, h, false);
-  if (!png) return false;
+  if (!png || !framesFit()) {
+    PNG_FreeDecoded();
+    return false;
+  }
   CreateFromImage(png, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
   PNG_FreeDecoded();
   return true;

@@ -121,7 +121,7 @@ VANTOR_BUILTIN(F_SURFACE_Create_Ext) {
 VANTOR_BUILTIN(F_SURFACE_Resize) {
   const SDrawArgs a{argc, args};
   const int32_t id = a.Int(0, -1), width = a.Int(1), height = a.Int(2);
-  if ((uint32_t(width - 1) | uint32_t(height - 1)) > 8191u) {
+  if ((uint32_t(width - 1) | uint32_t(height - 1)) > 8191u || !GLTexture_SizeFits(width, height)) {
     Error_ShowRuntime("Invalid surface dimensions", false);
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/input_query.h"
 
 #include <cstdlib>
+#include <deque>
 
 #include "foundation/async_requests.h"
 #include "foundation/ds_mutex.h"
@@ -13,52 +14,93 @@ namespace {
 
 class CInputQuery : public HTTP_REQ_CONTEXT {
  public:
-  CInputQuery(THttpProcess process, EInputQueryKind kind, const char* caption, const char* text,
+  CInputQuery(THttpProcess process, THttpCleanup cleanup, EInputQueryKind kind, const char* caption, const char* text,
               const char* defaultText)
-      : HTTP_REQ_CONTEXT(nullptr, 0, process, nullptr, nullptr, false), m_kind(kind) {
+      : HTTP_REQ_CONTEXT(nullptr, 0, process, cleanup, nullptr, false), m_kind(kind) {
     if (caption) m_caption = caption;
     if (text) m_text = text;
     if (defaultText) m_default = defaultText;
   }
 
-  CInputQuery* m_pNextQuery = nullptr;  // towards the older dialogs
   EInputQueryKind m_kind;
+  int32_t m_pass = 0;     // the asynchronous pass it was queued in or after
+  bool m_queued = true;   // in the queue: not yet delivered
+  bool m_listed = false;  // in the request list
   std::string m_caption, m_text, m_default;
   std::string m_answer;             // text input, question
   std::string m_user, m_password;   // login
 };
 
-// Head: the newest dialog; the one on show is the tail.
-CInputQuery* g_queue = nullptr;
+// The dialogs not yet delivered, oldest first. Only the oldest (on show, or
+// answered and waiting for its delivery) is in the request list; the others
+// wait outside it, so the asynchronous pass and each answer cost the same
+// however many dialogs wait.
+std::deque<CInputQuery*>& Waiting() {
+  static std::deque<CInputQuery*>& queue = *new std::deque<CInputQuery*>;  // never destroyed, as the records
+  return queue;
+}
 int32_t g_currentId = -1;
+// Asynchronous passes begun, and whether one is running: a dialog queued
+// during a pass (by an answer's event) is delivered in the next one, so a
+// pass delivers only what waited when it began.
+int32_t g_pass = 0;
+bool g_inPass = false;
 int32_t g_keepAliveDepth = 0;
 bool g_keepAliveStarted = false;
 
 CInputQuery* FindRecord(int32_t id) {
-  for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record; record = record->m_pNext) {
-    if (record->m_ID == id && record->m_URL == std::nullopt && record->m_pContext == nullptr) {
-      for (CInputQuery* query = g_queue; query; query = query->m_pNextQuery)
-        if (query == record) return query;
-    }
+  for (CInputQuery* query : Waiting()) {
+    if (query->m_ID == id) return query->m_listed ? query : nullptr;
   }
   return nullptr;
 }
 
+// The oldest dialog into the request list, at its head.
+void ListOldest() {
+  if (Waiting().empty() || Waiting().front()->m_listed) return;
+  CInputQuery* oldest = Waiting().front();
+  if (g_inPass && oldest->m_pass == g_pass) return;
+  DsMutexLock lock;
+  oldest->m_pNext = HttpRequest_List;
+  HttpRequest_List = oldest;
+  oldest->m_listed = true;
+}
+
 void Unlink(CInputQuery* query) {
-  for (CInputQuery** link = &g_queue; *link; link = &(*link)->m_pNextQuery) {
-    if (*link == query) {
-      *link = query->m_pNextQuery;
-      query->m_pNextQuery = nullptr;
-      return;
+  std::deque<CInputQuery*>& queue = Waiting();
+  if (!queue.empty() && queue.front() == query) {
+    queue.pop_front();
+  } else {
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+      if (*it == query) {
+        queue.erase(it);
+        break;
+      }
     }
   }
+  query->m_queued = false;
+}
+
+// Deletes the dialogs waiting outside the request list; the listed one stays
+// to its owner. mapsGone: their header maps went with the containers.
+void DropWaiting(bool mapsGone) {
+  std::deque<CInputQuery*> waiting;
+  waiting.swap(Waiting());
+  for (CInputQuery* query : waiting) {
+    query->m_queued = false;
+    if (query->m_listed) continue;
+    if (mapsGone) query->m_HeaderMap = -1;
+    delete query;
+  }
+  g_currentId = -1;
 }
 
 // Shows the oldest dialog and, on this platform, takes its answer at once.
 void ShowNext() {
-  CInputQuery* oldest = g_queue;
-  if (!oldest) return;
-  while (oldest->m_pNextQuery) oldest = oldest->m_pNextQuery;
+  ListOldest();
+  if (Waiting().empty() || g_currentId != -1) return;
+  CInputQuery* oldest = Waiting().front();
+  if (!oldest->m_listed) return;                     // queued in this pass: shown after it
   if (oldest->m_Status == HTTP_STATUS_DONE) return;  // answered, waiting for its delivery
   const int32_t id = oldest->m_ID;
   g_currentId = id;
@@ -121,21 +163,31 @@ int32_t Completed(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
       break;
   }
   Unlink(query);
+  query->m_listed = false;  // its owner took it out of the list
   ShowNext();
   return 63;
+}
+
+// A record dropped undelivered with the whole request list (the game ended):
+// the dialogs waiting behind it go too.
+void Dropped(HTTP_REQ_CONTEXT* record) {
+  CInputQuery* query = static_cast<CInputQuery*>(record);
+  if (query->m_queued) DropWaiting(true);
 }
 
 int32_t Queue(EInputQueryKind kind, const char* caption, const char* text, const char* defaultText) {
   CInputQuery* query;
   {
     DsMutexLock lock;
-    query = new CInputQuery(Completed, kind, caption, text, defaultText);
+    query = new CInputQuery(Completed, Dropped, kind, caption, text, defaultText);
+    // Made at the head of the request list: out of it again until it is the oldest.
+    HttpRequest_List = query->m_pNext;
+    query->m_pNext = nullptr;
   }
   const int32_t id = query->m_ID;
-  const bool wasEmpty = g_queue == nullptr;
-  query->m_pNextQuery = g_queue;
-  g_queue = query;
-  if (wasEmpty) ShowNext();
+  query->m_pass = g_pass;
+  Waiting().push_back(query);
+  if (Waiting().size() == 1) ShowNext();
   return id;
 }
 
@@ -177,16 +229,20 @@ void InputQuery_CompleteLogin(int32_t id, const std::string& user, const std::st
 
 int32_t InputQuery_CurrentId() { return g_currentId; }
 
-int32_t InputQuery_Pending() {
-  int32_t count = 0;
-  for (CInputQuery* query = g_queue; query; query = query->m_pNextQuery) ++count;
-  return count;
+int32_t InputQuery_Pending() { return int32_t(Waiting().size()); }
+
+void InputQuery_BeginPass() {
+  ++g_pass;
+  g_inPass = true;
+  ShowNext();
 }
 
-void InputQuery_Reset() {
-  g_queue = nullptr;
-  g_currentId = -1;
+void InputQuery_EndPass() {
+  g_inPass = false;
+  ShowNext();
 }
+
+void InputQuery_Reset() { DropWaiting(false); }
 
 void InputQuery_KeepAlive(bool on) {
   if (on) {

@@ -1,8 +1,8 @@
-// Asynchronous dialogs: each a request record of the asynchronous request
-// list (foundation/async_requests.h) whose answer reaches scripts in the
-// step's asynchronous phase as an event of subtype 63. They are shown one at
-// a time, oldest first: the next is shown once the answer of the one before
-// has been delivered. On this platform a dialog is answered when it is shown
+// Asynchronous dialogs: each a request record whose answer reaches scripts in
+// the step's asynchronous phase as an event of subtype 63. They are shown one
+// at a time, oldest first: the next is shown once the answer of the one
+// before has been delivered. Only the oldest is in the asynchronous request
+// list (foundation/async_requests.h); the rest wait in the queue here. On this platform a dialog is answered when it is shown
 // (host/dialogs.h: the scripted answers, a window's box or prompt, else
 // cancelled).
 //
@@ -33,7 +33,12 @@ void InputQuery_CompleteLogin(int32_t id, const std::string& user, const std::st
 int32_t InputQuery_CurrentId();
 // Dialogs queued and not yet delivered.
 int32_t InputQuery_Pending();
-// Forgets the queue (its records stay in the request list, unanswered).
+// Around each asynchronous pass of the step: a dialog queued during the pass
+// (by the event of an answer) is delivered in the next pass, not this one.
+void InputQuery_BeginPass();
+void InputQuery_EndPass();
+// Forgets the queue: the dialog on show stays in the request list, unanswered;
+// those waiting behind it are deleted.
 void InputQuery_Reset();
 
 // Runs a blocking dialog: with a debugger connected, its keep-alive thread

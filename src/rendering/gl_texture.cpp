@@ -133,6 +133,16 @@ int32_t GLTexture_GetMaxSize() {
   return GraphicsDevice.maxTextureSize > 0 ? GraphicsDevice.maxTextureSize : 2048;
 }
 
+int32_t GLTexture_SideLimit() {
+  constexpr int32_t kAssumedLimit = 16384;
+  return GraphicsDevice.maxTextureSize > 0 ? GraphicsDevice.maxTextureSize : kAssumedLimit;
+}
+
+bool GLTexture_SizeFits(int64_t width, int64_t height) {
+  const int64_t limit = GLTexture_SideLimit();
+  return width >= 1 && height >= 1 && width <= limit && height <= limit;
+}
+
 int32_t GLTexture_RoundUpSize(int32_t n) {
   const int32_t maximum = GLTexture_GetMaxSize();
   if (maximum < 1) return maximum;
@@ -151,7 +161,9 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   texture->targetFlags = createFlags & 0xE;
   texture->next = TextureList;
   TextureList = texture;
-  if (width == 0 || height == 0) {
+  // A size no texture may have makes one of nothing: no pixels, no GL. (A
+  // device without sizes other than powers of two rounds to its limit.)
+  if (width <= 0 || height <= 0 || (GraphicsDevice.npotTextures && !GLTexture_SizeFits(width, height))) {
     texture->glTexture = texture->framebuffer = texture->depthBuffer = texture->stencilBuffer = 0;
     return texture;
   }
@@ -273,6 +285,9 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
     builtChain = UploadImageData(texture, wantMips, mipMode);
     if (!Uploaded(texture)) return;
   } else {
+    // A size the device cannot hold never reaches GL: the texture stays
+    // without a GL name and draws as the default one.
+    if (!GLTexture_SizeFits(texture->width, texture->height)) return;
     if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
     GLTexture_RefreshCpuPixels(texture);
     GenerateAndBind(texture);
@@ -295,7 +310,7 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
 
 void GLTexture_AllocateUninitialised(STexture* texture) {
   if (!texture || !texture->cpuPixels || !GraphicsDevice.glReady || Uploaded(texture)) return;
-  if (texture->width <= 0 || texture->height <= 0) return;
+  if (!GLTexture_SizeFits(texture->width, texture->height)) return;
   ReleaseActiveStage();
   GenerateAndBind(texture);
   TexImage(0, texture->width, texture->height, nullptr);

@@ -101,6 +101,12 @@ void GLTexture_DeleteGL(STexture* texture);
 void GLTexture_Free(STexture* texture);
 int32_t GLTexture_RoundUpSize(int32_t n);
 int32_t GLTexture_GetMaxSize();
+// The longest side a texture of a script's size may have: the device's
+// GL_MAX_TEXTURE_SIZE once it is known, before that 16384 (the device opened
+// later refuses a larger one at its upload). GLTexture_SizeFits: both sides
+// in 1..that limit.
+int32_t GLTexture_SideLimit();
+bool GLTexture_SizeFits(int64_t width, int64_t height);
 void GLTexture_SetBlending();
 // Forgets every stage binding (the GL objects went with their context).
 void GLTexture_ResetStages();

@@ -58,6 +58,18 @@ void ReleaseTarget(int32_t id) {
 
 int32_t CreateWith(int32_t width, int32_t height, int32_t id, bool stencil, int32_t formatKind) {
   SSurface* surface;
+  if (!GLTexture_SizeFits(width, height)) {
+    // A size GL cannot hold fails as a failed texture does, before any is made.
+    if (id >= 0) {
+      surface = Surface_Get(id);
+      if (!surface) return -1;
+      if (surface->texture >= 0) Surface_FreeTexture(id);
+      if (IsApplication(id)) Surface_ApplicationWidth = Surface_ApplicationHeight = 1;
+      Surfaces.erase(id);
+      delete surface;
+    }
+    return -1;
+  }
   if (id < 0) {
     id = NextId;
     while (Surfaces.count(id)) ++id;

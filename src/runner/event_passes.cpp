@@ -13,6 +13,7 @@
 #include "library/ds_map.h"
 #include "library/library_services.h"
 #include "runner/physics_loader.h"
+#include "platform/input_query.h"
 #include "platform/platform_frame.h"
 #include "runner/profiler.h"
 #include "world/events.h"
@@ -326,6 +327,7 @@ void HandleAsync() {
   Platform_DeliverPushNotifications(PerformAsyncEvent);
   Platform_RunNativeCallbacks();
   DsMutexLock lock;
+  InputQuery_BeginPass();
   HTTP_REQ_CONTEXT* previous = nullptr;
   for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record;) {
     HTTP_REQ_CONTEXT* next = record->m_pNext;
@@ -365,4 +367,5 @@ void HandleAsync() {
     previous = record;
     record = next;
   }
+  InputQuery_EndPass();
 }

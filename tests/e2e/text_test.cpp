@@ -101,7 +101,8 @@ TEST(Text, AFontOfTheGameFileMeasuresAndDrawsWithItsAlignments) {
 }
 
 // A font file of the bundle through FreeType: measured without scaling at two
-// sizes, drawn from the glyph cache; a missing file says so and measures 0.
+// sizes, drawn from the glyph cache; a missing file says so and makes no font
+// (-1).
 TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
   const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "DejaVu Sans is not installed";
@@ -115,7 +116,7 @@ TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
       Do("draw_set_font", {Var("global.small")}) + Print(Call("string_width", {Str("WWWW")})) +
       Do("draw_set_font", {Var("global.big")}) + Print(Call("string_width", {Str("WWWW")})) +
       Print(Call("string_height", {Str("W")})) +
-      Do("draw_set_font", {Var("global.none")}) + Print(Call("string_width", {Str("WWWW")}));
+      Print(Call("font_exists", {Var("global.none")})) + Print(Call("string", {Var("global.none")}));
   const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_set_font", {Var("global.big")}) +
                            Do("draw_text", {Num(4), Num(4), Str("WWWW")});
   const std::string game = "major 2\nwindow 128 96\nobject writer\n  event create\n" + create +
@@ -138,7 +139,8 @@ TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
   EXPECT_GT(numbers[0], 4 * 12);
   EXPECT_NEAR(numbers[1], 2 * numbers[0], 4);
   EXPECT_GE(numbers[2], 24);
-  EXPECT_EQ(numbers[3], 0);
+  EXPECT_EQ(numbers[3], 0) << run.out;  // font_exists of the missing file's answer
+  EXPECT_NE(run.out.find("\n-1\n"), std::string::npos) << run.out;
   SImage image;
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;

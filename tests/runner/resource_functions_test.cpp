@@ -537,11 +537,8 @@ TEST_F(ResourceTest, ResourceFilesStayInsideTheirAreas) {
   EXPECT_EQ(CallReal(F_Sound_Get_Preload, {Real(sound)}), 1);
   EXPECT_EQ(CallReal(F_Sound_Add, {Text(outside.string()), Real(0), Real(0)}), -1);
   EXPECT_EQ(CallReal(F_Sound_Add, {Text("../vantor_resource_outside.wav"), Real(0), Real(0)}), -1);
-  // A font file outside both areas is not read: the font is made without glyphs.
-  const int32_t font =
-      int32_t(CallReal(F_Font_Add, {Text(outside.string()), Real(12), Real(0), Real(0), Real(32), Real(127)}));
-  ASSERT_TRUE(Font_Exists(font));
-  EXPECT_EQ(Font_Get(font)->GlyphCount(), 0);
+  // A font file outside both areas is not read: no font is made.
+  EXPECT_EQ(CallReal(F_Font_Add, {Text(outside.string()), Real(12), Real(0), Real(0), Real(32), Real(127)}), -1);
   // With the new audio engine the legacy handlers do nothing.
   Game_Options.newAudioEngine = true;
   EXPECT_EQ(CallReal(F_Sound_Add, {Text("beep.wav"), Real(1), Real(1)}), 0);
