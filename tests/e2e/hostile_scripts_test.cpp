@@ -269,4 +269,23 @@ TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
   }
 }
 
+
+// Code that runs with no instance as self (the game's global initialisation,
+// an object-runtime room's creation code) calling the built-ins that act on
+// self: each does nothing, and the code goes on.
+TEST(HostileScripts, InstanceBuiltinsWithNoInstanceDoNothing) {
+  const std::string calls = Drop(Call("motion_set", {Num(0), Num(1)})) + Drop(Call("place_free", {Num(0), Num(0)})) +
+                            Drop(Call("move_random", {Num(1), Num(1)})) + Drop(Call("move_snap", {Num(8), Num(8)})) +
+                            Drop(Call("motion_add", {Num(0), Num(1)})) + Show(Str("ok"));
+  const std::vector<SCase> cases = {
+      {"global initialisation", Global(calls), {0, {"ok"}, {}}},
+      {"object-runtime room creation code", ObjectGame(calls), {0, {"ok"}, {}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    Check(RunGame(folder, Game(c.game), {}, 1), c.expect);
+  }
+}
+
 }  }  // namespace
