@@ -1,5 +1,7 @@
 #include "host/window.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "host/system_libraries.h"
@@ -67,6 +69,11 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
     error = "the window cannot be made (" + SdlError(sdl) + ")";
     return false;
   }
+  // As for the offscreen context (gl_context.cpp): Mesa's software driver
+  // allocates and frees blocks of a few hundred kilobytes at every draw, and
+  // with glibc's default trim threshold every frame paid their page faults
+  // again; in a window that was half the CPU time of a frame of text.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   Context = sdl->gl_create_context(Window);
   if (Context == nullptr || sdl->gl_make_current(Window, Context) != 0) {
     error = "no GL ES 2 context for the window (" + SdlError(sdl) + ")";

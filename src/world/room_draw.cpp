@@ -746,16 +746,42 @@ bool DrawsNothing(const CGameRoom* room) {
   return true;
 }
 
+// The window's view as the room draw set it for the post-draw pass.
+struct SWindowView {
+  float view[16], projection[16];
+  SWindowView() {
+    GR_GetMatrix(MATRIX_VIEW, view);
+    GR_GetMatrix(MATRIX_PROJECTION, projection);
+  }
+};
+
+bool WorldIsIdentity() {
+  float world[16], identity[16];
+  GR_GetMatrix(MATRIX_WORLD, world);
+  Matrix_Identity(identity);
+  return std::memcmp(world, identity, sizeof world) == 0;
+}
+
+// Whether the application surface, drawn next, replaces every pixel of the
+// window: its box is the whole window, the viewport and the view are still
+// the window's, it goes through the default program untransformed, and
+// every colour channel is written (blending and the alpha test are off for it).
+bool CompositeCovers(const SWindowView& set, int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
+  if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1) return false;
+  if (CRenderStateManager::GetRenderState(RS_COLORWRITEENABLE) != 15) return false;
+  const int32_t* v = GraphicsDevice.viewport;
+  if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h || !WorldIsIdentity()) return false;
+  const SWindowView now;
+  return std::memcmp(now.view, set.view, sizeof now.view) == 0 &&
+         std::memcmp(now.projection, set.projection, sizeof now.projection) == 0;
+}
+
 // The application surface drawn over the whole window while the device is
 // deferred: with blending off the window takes the colour the surface was
 // filled with. False when the result is not that plain (the device then
 // opens and draws it).
 bool CompositeWithoutDevice(int32_t surface, int32_t l, int32_t t, int32_t r, int32_t b, int32_t w, int32_t h) {
-  if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1) return false;
-  float world[16], identity[16];
-  GR_GetMatrix(MATRIX_WORLD, world);
-  Matrix_Identity(identity);
-  if (std::memcmp(world, identity, sizeof world) != 0) return false;
+  if (l != 0 || t != 0 || r != w || b != h || ShaderProgram_Requested() != -1 || !WorldIsIdentity()) return false;
   return GR_DeferClear(GR_DeferredSurfaceColour(surface), 0, 1, 1.0f);
 }
 
@@ -859,18 +885,32 @@ void DrawRoom() {
   GR_D3D_SetView2D(0, 0, float(windowW), float(windowH), 0);
   const float scaleX = Room_PortScaleX, scaleY = Room_PortScaleY;
   Room_PortScaleX = Room_PortScaleY = 1.0f;
-  if (useSurface && room->m_clearDisplayBuffer && !cleared) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
-  PerformDrawEvent(room, window, kDrawPost, false);
+  // The window's clear is owed to the post-draw pass and paid just before
+  // the first thing it draws; when nothing draws, and the application
+  // surface then replaces every pixel, its colour would show nowhere.
+  bool owed = useSurface && room->m_clearDisplayBuffer && !cleared;
+  if (owed && (GR_DeviceDeferred() || (room->m_pFirstLayer && Layer_Dressed))) {
+    GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
+    owed = false;
+  }
+  SWindowView windowView;
+  if (PerformDrawEvent(room, window, kDrawPost, owed)) owed = false;
   if (Surface_StackWords() != 0) {
+    if (owed) GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, 7, 1.0f);
     Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     GR_3DMode = viewed3D;
     return;
   }
   Room_PortScaleX = scaleX, Room_PortScaleY = scaleY;
   if (Run_Version2) GR_SetDepth(0);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
+  if (owed) {
+    const bool covered = Run_ApplicationSurfaceDrawEnabled && Surface_Exists(Run_ApplicationSurface) &&
+                         CompositeCovers(windowView, l, t, r, b, windowW, windowH);
+    GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 0, covered ? 6 : 7, 1.0f);
+  }
   if (Run_ApplicationSurfaceDrawEnabled && useSurface) {
-    int32_t l = 0, t = 0, r = 0, b = 0;
-    Window_GetLetterbox(appW, appH, windowW, windowH, GraphicsDevice.keepAspect, &l, &t, &r, &b);
     // Straight onto the window: no culling, depth test, fog, blending or
     // alpha test; the game's states come back afterwards.
     if (!GR_DeviceDeferred() || !CompositeWithoutDevice(Run_ApplicationSurface, l, t, r, b, windowW, windowH)) {
