@@ -1,6 +1,10 @@
 // Writes the seed corpora of the reader fuzz targets with the runner's own
 // writers: ds_*_write, ini_close, json_encode, Base64_Encode, buffer_save,
-// the saved-game writer and the high-score file. Usage: make_fuzz_seeds <corpus folder>.
+// the saved-game writer, the high-score file and the vector writer. Usage:
+// make_fuzz_seeds <corpus folder>. The seeds of the image, audio, font,
+// skeleton, text, unzip, debugger and network targets are files made once by
+// the tools the tests use (the image fixtures, ImageMagick, sox, lame,
+// Python's zipfile) or by hand, each with its mode byte in front.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include "library/library_services.h"
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
+#include "vector_writer.h"
 
 namespace {
 
@@ -156,6 +161,31 @@ void HostOptionsSeeds() {
   HostOptionsSeed("quote", {"game.ios", "-dir", "a\"b"});
 }
 
+// Vector-sprite data from the vector writer: a rectangle with a line and a
+// gradient beside a second one, with a mask (version 8), and the old head (version 4).
+void VectorSeeds() {
+  SVectorWriterItem shape = VectorWriter_Rectangle(7, 0, 0, 10, 10, 0xFF0000FFu);
+  SVectorWriterSubShape& sub = shape.subShapes[0];
+  sub.lineColours.push_back(0xFF00FF00u);
+  sub.meshes[0].line = 0;
+  sub.meshes[0].linePoints = {0, 0, 200, 0, 200, 20};
+  sub.meshes[0].lineTriangles = {0, 1, 2};
+  SVectorWriterFill gradient;
+  gradient.type = 2;
+  gradient.stops = {{0, 0xFF0000FFu}, {255, 0xFFFF0000u}};
+  sub.fills.push_back(gradient);
+  SVectorWriterSprite sprite = VectorWriter_Sprite({shape, VectorWriter_Rectangle(8, 2, 2, 4, 4, 0x80FFFFFFu)}, 10, 10);
+  sprite.maskWidth = sprite.maskHeight = 2;
+  sprite.masks = {{0x83}};
+  const std::vector<uint8_t> bytes = VectorWriter_Write(sprite);
+  Seed("vector", "shapes", std::string(bytes.begin(), bytes.end()));
+  SVectorWriterSprite old = VectorWriter_Sprite({VectorWriter_Rectangle(1, 0, 0, 4, 4, 0xFFFFFFFFu)}, 4, 4);
+  old.version = 4;
+  old.versionWord = false;
+  const std::vector<uint8_t> oldBytes = VectorWriter_Write(old);
+  Seed("vector", "version4", std::string(oldBytes.begin(), oldBytes.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,5 +205,6 @@ int main(int argc, char** argv) {
   HighScoreSeeds();
   CommandLineSeeds();
   HostOptionsSeeds();
+  VectorSeeds();
   return 0;
 }
