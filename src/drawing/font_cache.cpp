@@ -182,9 +182,10 @@ void BitmapRow(const FT_Bitmap& bitmap, int32_t r, int32_t count, uint8_t* out) 
 bool CFontGlyphCache::RenderGlyph(uint16_t code, bool antialias, SGlyphImage& image) const {
   if (!LoadAndRender(code, antialias, false)) return false;
   const FT_Bitmap& bitmap = m_face->glyph->bitmap;
-  const bool readable = BitmapReadable(bitmap);
-  image.width = readable ? int32_t(bitmap.width) : 0;
-  image.rows = readable ? int32_t(bitmap.rows) : 0;
+  // A bitmap with no rows, no columns or no pixels to read is an empty image.
+  const bool drawn = bitmap.width > 0 && bitmap.rows > 0 && BitmapReadable(bitmap);
+  image.width = drawn ? int32_t(bitmap.width) : 0;
+  image.rows = drawn ? int32_t(bitmap.rows) : 0;
   image.top = ImageTop();
   image.alpha.assign(size_t(image.width) * size_t(image.rows), 0);
   for (int32_t r = 0; r < image.rows; ++r)
