@@ -1,6 +1,11 @@
 // Writes the seed corpora of the reader fuzz targets with the runner's own
 // writers: ds_*_write, ini_close, json_encode, Base64_Encode, buffer_save,
-// the PNG writer, the saved-game writer and the high-score file. Usage: make_fuzz_seeds <corpus folder>.
+// the PNG writer, the saved-game writer, the high-score file, the local
+// notifications' schedule and the vector writer. Usage: make_fuzz_seeds
+// <corpus folder>. The seeds of the audio, font, skeleton, text, unzip,
+// debugger and network targets, and some of the image target's, are files
+// made once by the tools the tests use (the image fixtures, ImageMagick, sox,
+// lame, Python's zipfile) or by hand, each with its mode byte in front.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include "rendering/png_writer.h"
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
+#include "vector_writer.h"
 
 namespace {
 
@@ -107,20 +113,21 @@ void Base64Seeds() {
 
 void ImageSeeds() {
   // PNGs written by the runner's own PNG writer (through the save area), and
-  // a 1 x 1 GIF with a transparent index.
+  // a 1 x 1 GIF with a transparent index, each behind the target's mode byte
+  // (0 the PNG decoder, 2 the GIF decoder).
   const uint8_t pixels[4 * 6] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128,
                                  0,   0, 0, 0,   9, 9,   9, 9,   255, 255, 255, 255};
   for (const auto& [name, width, height] : {std::tuple{"png1x1", 1, 1}, std::tuple{"png3x2", 3, 2}}) {
     if (!write_png_file("seed.png", pixels, width, height)) continue;
     int64_t length = 0;
     if (uint8_t* bytes = LoadSave_ReadSaveFile("seed.png", &length)) {
-      Seed("image", name, std::string(reinterpret_cast<const char*>(bytes), size_t(length)));
+      Seed("image", name, std::string(1, '\0') + std::string(reinterpret_cast<const char*>(bytes), size_t(length)));
       MemoryManager::Free(bytes);
     }
   }
   const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
                          0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
-  Seed("image", "gif1x1", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+  Seed("image", "gif1x1", std::string(1, '\2') + std::string(reinterpret_cast<const char*>(gif), sizeof gif));
 }
 
 void BufferSeeds() {
@@ -198,6 +205,31 @@ void InputFileSeeds() {
        "lift 9 1 2\nanswer yes\nanswer no\nbutton down 1\nbutton up 3 0\n");
 }
 
+// Vector-sprite data from the vector writer: a rectangle with a line and a
+// gradient beside a second one, with a mask (version 8), and the old head (version 4).
+void VectorSeeds() {
+  SVectorWriterItem shape = VectorWriter_Rectangle(7, 0, 0, 10, 10, 0xFF0000FFu);
+  SVectorWriterSubShape& sub = shape.subShapes[0];
+  sub.lineColours.push_back(0xFF00FF00u);
+  sub.meshes[0].line = 0;
+  sub.meshes[0].linePoints = {0, 0, 200, 0, 200, 20};
+  sub.meshes[0].lineTriangles = {0, 1, 2};
+  SVectorWriterFill gradient;
+  gradient.type = 2;
+  gradient.stops = {{0, 0xFF0000FFu}, {255, 0xFFFF0000u}};
+  sub.fills.push_back(gradient);
+  SVectorWriterSprite sprite = VectorWriter_Sprite({shape, VectorWriter_Rectangle(8, 2, 2, 4, 4, 0x80FFFFFFu)}, 10, 10);
+  sprite.maskWidth = sprite.maskHeight = 2;
+  sprite.masks = {{0x83}};
+  const std::vector<uint8_t> bytes = VectorWriter_Write(sprite);
+  Seed("vector", "shapes", std::string(bytes.begin(), bytes.end()));
+  SVectorWriterSprite old = VectorWriter_Sprite({VectorWriter_Rectangle(1, 0, 0, 4, 4, 0xFFFFFFFFu)}, 4, 4);
+  old.version = 4;
+  old.versionWord = false;
+  const std::vector<uint8_t> oldBytes = VectorWriter_Write(old);
+  Seed("vector", "version4", std::string(oldBytes.begin(), oldBytes.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,5 +252,6 @@ int main(int argc, char** argv) {
   HostOptionsSeeds();
   LocalNotificationSeeds();
   InputFileSeeds();
+  VectorSeeds();
   return 0;
 }

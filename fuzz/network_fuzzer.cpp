@@ -3,6 +3,7 @@
 // stream reader as a script socket reads it, in chunks of the second byte's
 // size. Odd: the bytes are one datagram, checked by the reliable layer and
 // delivered. Every delivered message is a new buffer, freed at once.
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ namespace {
 
 bool Setup() {
   fuzz::QuietRunner();
+  // The reader closes its end of a stream it refuses: the rest of the input
+  // written to that end must fail with EPIPE, not end the process.
+  signal(SIGPIPE, SIG_IGN);
   Network_Settings.maxMessageBytes = 1 << 20;
   return true;
 }

@@ -1,5 +1,7 @@
 #include "audio/ogg_channel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,7 +115,14 @@ bool SOggChannel::Open(SAudioAsset* what, COggLog& log) {
   open = true;
   const vorbis_info* info = ov->ov_info(&file, -1);
   rate = info ? int32_t(info->rate) : 44100;
-  channels = info ? info->channels : 1;
+  streamChannels = info ? info->channels : 1;
+  if (streamChannels < 1) {
+    log.Add("Ogg stream with %d channels\n", streamChannels);
+    Close();
+    return false;
+  }
+  channels = streamChannels == 1 ? 1 : 2;
+  if (streamChannels > 2) wide.resize(size_t(kOggPieceBytes / 4) * size_t(streamChannels));
   return true;
 }
 
@@ -123,24 +132,79 @@ void SOggChannel::Close() {
   open = false;
 }
 
+namespace {
+
+// How much of each channel goes to the left and to the right, in the channel
+// order of Vorbis streams of three to eight channels (front left, centre,
+// front right, then the sides and rears, the low-frequency channel last,
+// which is left out). Streams of more channels have no order: every channel
+// goes to both sides.
+struct SMixWeights {
+  float left, right;
+};
+constexpr float kHalf = 0.70710678f;
+constexpr SMixWeights kMixDown[6][8] = {
+    {{1, 0}, {kHalf, kHalf}, {0, 1}},                                                    // L C R
+    {{1, 0}, {0, 1}, {1, 0}, {0, 1}},                                                    // FL FR RL RR
+    {{1, 0}, {kHalf, kHalf}, {0, 1}, {1, 0}, {0, 1}},                                    // FL C FR RL RR
+    {{1, 0}, {kHalf, kHalf}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},                            // ... LFE
+    {{1, 0}, {kHalf, kHalf}, {0, 1}, {1, 0}, {0, 1}, {kHalf, kHalf}, {0, 0}},            // FL C FR SL SR RC LFE
+    {{1, 0}, {kHalf, kHalf}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},            // FL C FR SL SR RL RR LFE
+};
+
+// Mixes frames of `channels` interleaved samples down to stereo; each side
+// is scaled by the sum of its weights, so no sum can pass full scale.
+void MixDownToStereo(const int16_t* in, int32_t frames, int32_t channels, int16_t* out) {
+  float left[256], right[256];
+  float leftSum = 0, rightSum = 0;
+  for (int32_t c = 0; c < channels; ++c) {
+    const SMixWeights w = channels <= 8 ? kMixDown[channels - 3][c] : SMixWeights{1, 1};
+    left[c] = w.left;
+    right[c] = w.right;
+    leftSum += w.left;
+    rightSum += w.right;
+  }
+  for (int32_t c = 0; c < channels; ++c) {
+    left[c] /= leftSum;
+    right[c] /= rightSum;
+  }
+  for (int32_t f = 0; f < frames; ++f, in += channels) {
+    float l = 0, r = 0;
+    for (int32_t c = 0; c < channels; ++c) {
+      l += left[c] * float(in[c]);
+      r += right[c] * float(in[c]);
+    }
+    *out++ = int16_t(std::clamp(std::lrint(l), -32768L, 32767L));
+    *out++ = int16_t(std::clamp(std::lrint(r), -32768L, 32767L));
+  }
+}
+
+}  // namespace
+
 int32_t SOggChannel::Decode(bool looped, COggLog& log, const char** bytes) {
   const STremorCalls* ov = Host_Tremor();
   char* out = memory + half * kOggPieceBytes;
   *bytes = out;
   half ^= 1;
   if (!open || !ov) return 0;
+  // Whole frames only: the decoder answers 0 (as at the end of the stream)
+  // when the room left is less than one frame.
+  const bool mixed = streamChannels > 2;
+  const int32_t frameBytes = 2 * streamChannels;
+  char* target = mixed ? reinterpret_cast<char*>(wide.data()) : out;
+  const int32_t room = (mixed ? int32_t(wide.size()) * 2 : kOggPieceBytes) / frameBytes * frameBytes;
   int32_t done = 0;
   bool rewound = false;
-  while (done < kOggPieceBytes) {
+  while (done < room) {
     int bitstream = 0;
-    const long got = ov->ov_read(&file, out + done, kOggPieceBytes - done, &bitstream);
+    const long got = ov->ov_read(&file, target + done, room - done, &bitstream);
     if (got < 0) {
       log.Add("ov_read error: %d\n", int32_t(got));
       return 0;
     }
     if (got == 0) {
-      // A stream with no samples at all must not spin.
-      if (!looped || (rewound && done == 0)) break;
+      // A stream with no samples at all, or whose start gives none, must not spin.
+      if (!looped || rewound) break;
       const int seek = ov->ov_raw_seek(&file, 0);
       if (seek != 0) {
         log.Add("ov_raw_seek error %d\n", seek);
@@ -152,7 +216,10 @@ int32_t SOggChannel::Decode(bool looped, COggLog& log, const char** bytes) {
     rewound = false;
     done += int32_t(got);
   }
-  return done;
+  if (!mixed) return done;
+  const int32_t frames = done / frameBytes;
+  MixDownToStereo(wide.data(), frames, streamChannels, reinterpret_cast<int16_t*>(out));
+  return frames * 4;
 }
 
 int32_t SOggChannel::FillBuffer(ALuint buffer, bool looped, COggLog& log) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "host/audio_libraries.h"
 
@@ -18,7 +19,9 @@ struct SOggChannel {
   OggVorbis_File file{};
   bool open = false;           // file holds an open stream
   int32_t rate = 0;
-  int32_t channels = 1;
+  int32_t channels = 1;        // of what Decode gives: 1, or 2 for a stream of two or more
+  int32_t streamChannels = 1;  // of the stream itself
+  std::vector<int16_t> wide;   // the frames of a stream of more than two channels, before the mix-down
   char* memory = nullptr;      // two halves of 16384 bytes
   int32_t half = 0;
   ALuint buffers[2] = {0, 0};
@@ -55,7 +58,8 @@ struct SOggChannel {
   bool Open(SAudioAsset* what, COggLog& log);
   void Close();
   // Decodes up to 16384 bytes into the current half (rewinding at the end
-  // when looped); the byte count (0: no data). The half toggles.
+  // when looped); the byte count (0: no data). The half toggles. A stream of
+  // more than two channels is mixed down to stereo.
   int32_t Decode(bool looped, COggLog& log, const char** bytes);
   // Decode, then upload into buffer; the byte count.
   int32_t FillBuffer(ALuint buffer, bool looped, COggLog& log);

@@ -136,9 +136,31 @@ int32_t CFontGlyphCache::ImageTop() const {
 
 namespace {
 
+// True when the bitmap's rows can be read: a font may give a glyph a size
+// and no pixels (a null buffer), or rows shorter than its width needs.
+bool BitmapReadable(const FT_Bitmap& bitmap) {
+  if (bitmap.width == 0 || bitmap.rows == 0) return true;
+  uint64_t bits;
+  switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: bits = 1; break;
+    case FT_PIXEL_MODE_GRAY2: bits = 2; break;
+    case FT_PIXEL_MODE_GRAY4: bits = 4; break;
+    default: bits = 8; break;
+  }
+  const uint64_t pitch = uint64_t(bitmap.pitch < 0 ? -int64_t(bitmap.pitch) : int64_t(bitmap.pitch));
+  return bitmap.buffer && pitch >= (uint64_t(bitmap.width) * bits + 7) / 8;
+}
+
+// The first byte of row r (counted from the top); a negative pitch keeps the
+// rows bottom first.
+const uint8_t* BitmapRowStart(const FT_Bitmap& bitmap, int32_t r) {
+  const int64_t first = bitmap.pitch < 0 ? -int64_t(bitmap.pitch) * (int64_t(bitmap.rows) - 1) : 0;
+  return bitmap.buffer + first + int64_t(r) * bitmap.pitch;
+}
+
 // Alpha bytes of one bitmap row, count of them.
 void BitmapRow(const FT_Bitmap& bitmap, int32_t r, int32_t count, uint8_t* out) {
-  const uint8_t* row = bitmap.buffer + int64_t(r) * bitmap.pitch;
+  const uint8_t* row = BitmapRowStart(bitmap, r);
   switch (bitmap.pixel_mode) {
     case FT_PIXEL_MODE_GRAY:
     case FT_PIXEL_MODE_LCD:
@@ -160,8 +182,10 @@ void BitmapRow(const FT_Bitmap& bitmap, int32_t r, int32_t count, uint8_t* out) 
 bool CFontGlyphCache::RenderGlyph(uint16_t code, bool antialias, SGlyphImage& image) const {
   if (!LoadAndRender(code, antialias, false)) return false;
   const FT_Bitmap& bitmap = m_face->glyph->bitmap;
-  image.width = int32_t(bitmap.width);
-  image.rows = int32_t(bitmap.rows);
+  // A bitmap with no rows, no columns or no pixels to read is an empty image.
+  const bool drawn = bitmap.width > 0 && bitmap.rows > 0 && BitmapReadable(bitmap);
+  image.width = drawn ? int32_t(bitmap.width) : 0;
+  image.rows = drawn ? int32_t(bitmap.rows) : 0;
   image.top = ImageTop();
   image.alpha.assign(size_t(image.width) * size_t(image.rows), 0);
   for (int32_t r = 0; r < image.rows; ++r)
@@ -176,7 +200,7 @@ bool CFontGlyphCache::UploadSlot(int32_t index, bool rendered) {
   // What the quads of this glyph sample (its box and one pixel past it), what
   // the bitmap covers, and what the cell's last glyph left.
   int32_t usedWidth = int32_t(cell.glyph->width) + 1, usedHeight = int32_t(cell.glyph->height) + 1;
-  const FT_Bitmap* bitmap = rendered ? &m_face->glyph->bitmap : nullptr;
+  const FT_Bitmap* bitmap = rendered && BitmapReadable(m_face->glyph->bitmap) ? &m_face->glyph->bitmap : nullptr;
   const int32_t top = rendered ? ImageTop() : 0;
   if (bitmap) {
     usedWidth = std::max(usedWidth, int32_t(bitmap->width));
@@ -205,7 +229,7 @@ bool CFontGlyphCache::UploadSlot(int32_t index, bool rendered) {
       const int64_t y = int64_t(cell.y) + top + r;
       if (y < cell.y || y >= std::min(cellBottom, y1)) continue;
       uint32_t* out = m_scratch.data() + size_t(y - y0) * size_t(w) + size_t(cell.x - x0);
-      const uint8_t* in = bitmap->buffer + int64_t(r) * bitmap->pitch;
+      const uint8_t* in = BitmapRowStart(*bitmap, r);
       if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY) {
         m_row.resize(size_t(columns));
         BitmapRow(*bitmap, r, columns, m_row.data());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
@@ -141,25 +142,55 @@ void CSprite::ComputeBBox() {
   m_bbox = box;
 }
 
-bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
-                              bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+namespace {
+
+// The frames of a strip cut from an RGBA image as CreateFromImage cuts them;
+// false, none made, when memory runs out. The background is taken from the
+// whole strip (its bottom-left pixel's colour, bled across frame edges), so
+// only a strip of several frames that loses its background is made whole
+// before it is cut.
+bool CutStrip(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, int32_t frameWidth, bool transparent,
+              bool smooth, bool keepAlpha, std::vector<std::unique_ptr<CBitmap32>>& frames) {
+  const bool removeBackground = transparent && !keepAlpha;
+  try {
+    frames.reserve(size_t(count));
+    if (count > 1 && removeBackground) {
+      CBitmap32 whole;
+      whole.InitFromRGBA(rgba, width, 0, 0, width, height, true, smooth, false);
+      for (int32_t i = 0; i < count; ++i) {
+        frames.push_back(std::make_unique<CBitmap32>());
+        frames.back()->InitSubRect(whole, i * frameWidth, 0, frameWidth, height);
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        frames.push_back(std::make_unique<CBitmap32>());
+        frames.back()->InitFromRGBA(rgba, width, i * frameWidth, 0, frameWidth, height, removeBackground, smooth,
+                                    keepAlpha);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    frames.clear();
+    frames.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+int32_t StripCount(int32_t frames) { return frames < 1 ? 1 : frames; }
+int32_t StripFrameWidth(int32_t width, int32_t frames) { return std::max(width / StripCount(frames), 1); }
+
+}  // namespace
+
+bool CSprite::TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t frameWidth, int32_t height,
+                        bool precise, bool transparent, bool smooth, int32_t xorig, int32_t yorig) {
   Clear();
   m_transparent = transparent;
   m_smooth = smooth;
-  std::unique_ptr<TImageList> list(TImageList::Create(rgba, width, height));
-  std::unique_ptr<TBitmap> image(list ? list->GetFrame(0) : nullptr);
-  if (image && width > 0 && height > 0) {
-    m_frameCount = frames < 1 ? 1 : frames;
-    m_width = std::max(width / m_frameCount, 1);
+  if (!frames.empty()) {
+    m_frameCount = int32_t(frames.size());
+    m_width = frameWidth;
     m_height = height;
-    CBitmap32 whole;
-    if (keepAlpha) whole.InitFromImage(image.get(), false, false, true);
-    else whole.InitFromImage(image.get(), m_transparent, m_smooth, false);
-    for (int32_t i = 0; i < m_frameCount; ++i) {
-      auto frame = std::make_unique<CBitmap32>();
-      frame->InitSubRect(whole, i * m_width, 0, m_width, m_height);
-      m_bitmaps.push_back(std::move(frame));
-    }
+    m_bitmaps = std::move(frames);
   } else {
     DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
   }
@@ -168,11 +199,28 @@ bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height
   m_precise = precise;
   m_xOrigin = xorig;
   m_yOrigin = yorig;
-  CreateTextures();
-  CreateTexturePageEntries();
-  ComputeBBox();
-  BuildMasks();
+  try {
+    CreateTextures();
+    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i)
+      if (m_bitmaps[i]->IsValid() && !Texture_GetObject(m_textures[i])) throw std::bad_alloc();
+    CreateTexturePageEntries();
+    ComputeBBox();
+    BuildMasks();
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
   return true;
+}
+
+bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
+                              bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  std::vector<std::unique_ptr<CBitmap32>> made;
+  const int32_t frameWidth = StripFrameWidth(width, frames);
+  if (rgba && width > 0 && height > 0 &&
+      !CutStrip(rgba, width, height, StripCount(frames), frameWidth, transparent, smooth, keepAlpha, made))
+    return false;
+  return TakeStrip(std::move(made), frameWidth, height, precise, transparent, smooth, xorig, yorig);
 }
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
@@ -212,6 +260,8 @@ bool CSprite::LoadSWFFile(const char* path, int32_t xorig, int32_t yorig) {
 bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
                                 bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
   if (!data || size == 0) return false;
+  // The frames are cut and the decoded image freed before the textures and
+  // masks are made: at most the image and its frames are held at once.
   int32_t w = 0, h = 0;
   uint8_t* pixels = nullptr;
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
@@ -220,24 +270,30 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
     pixels = GIF_DecodeToRGBA(data, size, w, h);
   }
   // A frame larger than a texture may be makes no sprite.
-  auto framesFit = [&] { return GLTexture_SizeFits(std::max(w / std::max(frames, 1), 1), h); };
-  if (pixels && !framesFit()) {
-    MemoryManager::Free(pixels);
-    return false;
-  }
+  auto framesFit = [&] { return GLTexture_SizeFits(StripFrameWidth(w, frames), h); };
+  std::vector<std::unique_ptr<CBitmap32>> made;
+  bool cut;
   if (pixels) {
-    CreateFromImage(pixels, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
+    if (!framesFit()) {
+      MemoryManager::Free(pixels);
+      return false;
+    }
+    cut = CutStrip(pixels, w, h, StripCount(frames), StripFrameWidth(w, frames), transparent, smooth, keepAlpha, made);
     MemoryManager::Free(pixels);
-    return true;
-  }
-  PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
-  const uint8_t* png = PNG_Decode(data, size, w, h, false);
-  if (!png || !framesFit()) {
+  } else {
+    PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
+    const uint8_t* png = PNG_Decode(data, size, w, h, false);
+    if (!png || !framesFit()) {
+      PNG_FreeDecoded();
+      return false;
+    }
+    cut = CutStrip(png, w, h, StripCount(frames), StripFrameWidth(w, frames), transparent, smooth, keepAlpha, made);
     PNG_FreeDecoded();
+  }
+  if (!cut || !TakeStrip(std::move(made), StripFrameWidth(w, frames), h, precise, transparent, smooth, xorig, yorig)) {
+    DebugConsole->Output("Out of memory for a sprite of %d x %d\n", w, h);
     return false;
   }
-  CreateFromImage(png, w, h, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
-  PNG_FreeDecoded();
   return true;
 }
 

@@ -242,6 +242,11 @@ class CSprite {
 
  private:
   void FreeMasks() const;
+  // Becomes a strip of frames frameWidth x height cut from an image (none:
+  // an empty sprite), with its textures, box and masks; false, the sprite
+  // empty, when memory runs out.
+  bool TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t frameWidth, int32_t height, bool precise,
+                 bool transparent, bool smooth, int32_t xorig, int32_t yorig);
   void FreeOwnEntries();
 };
 

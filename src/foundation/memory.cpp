@@ -347,14 +347,16 @@ bool KeepHugeSpare(char* block, uint64_t whole) {
 }  // namespace
 #endif
 
-void* Memory_MapHuge(uint64_t bytes, bool populate) {
+namespace {
+// Memory_MapHuge, null when the system refuses.
+void* MapHugeOrNull(uint64_t bytes, bool populate) {
   const uint64_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
 #ifdef VANTOR_ASAN
   // Under the sanitizer the block is the C library's: its leak check then
   // finds the pointers kept inside it (to the other blocks of a pool).
   (void)populate;
   void* zeroed = std::aligned_alloc(kHuge, whole);
-  if (!zeroed) OutOfMemory(bytes);
+  if (!zeroed) return nullptr;
   std::memset(zeroed, 0, whole);
   return zeroed;
 #else
@@ -364,7 +366,7 @@ void* Memory_MapHuge(uint64_t bytes, bool populate) {
   }
   // Mapped a huge page longer, then cut to start on a 2 MiB boundary.
   void* mapped = mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) OutOfMemory(bytes);
+  if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
   if (first > start) munmap(mapped, first - start);
@@ -374,6 +376,13 @@ void* Memory_MapHuge(uint64_t bytes, bool populate) {
   if (populate) madvise(block, whole, kPopulateWrite);
   return block;
 #endif
+}
+}  // namespace
+
+void* Memory_MapHuge(uint64_t bytes, bool populate) {
+  void* block = MapHugeOrNull(bytes, populate);
+  if (!block) OutOfMemory(bytes);
+  return block;
 }
 
 void Memory_UnmapHuge(void* block, uint64_t bytes) {
@@ -443,8 +452,13 @@ void WriteHeader(SManagerState& s, char* raw, uint64_t size, uint64_t mappedByte
   s.headerBytes += static_cast<int64_t>(size);
 }
 
-void* NewHeaderBlock(SManagerState& s, uint64_t size) {
-  if (size > kLargestRequest) OutOfMemory(size);
+// A header block; a request the system refuses ends the process, or with
+// mayFail answers null.
+void* NewHeaderBlock(SManagerState& s, uint64_t size, bool mayFail = false) {
+  if (size > kLargestRequest) {
+    if (mayFail) return nullptr;
+    OutOfMemory(size);
+  }
   if (size >= kMappedFrom) {
     constexpr uint64_t kUnit = uint64_t(1) << kMappedUnitShift;
     const uint64_t whole = (size + kHeaderBytes + kUnit - 1) / kUnit * kUnit;
@@ -455,12 +469,15 @@ void* NewHeaderBlock(SManagerState& s, uint64_t size) {
       mapped = s.spareMappedBytes;
       s.spareMapped = nullptr;
     } else {
-      raw = static_cast<char*>(Memory_MapHuge(whole, false));
+      raw = static_cast<char*>(MapHugeOrNull(whole, false));
+      if (!raw && mayFail) return nullptr;
+      if (!raw) OutOfMemory(size);
     }
     WriteHeader(s, raw, size, mapped);
     return raw + kHeaderBytes;
   }
   auto* raw = static_cast<char*>(std::malloc(size + kHeaderBytes));
+  if (!raw && mayFail) return nullptr;
   if (!raw) OutOfMemory(size);
   if (size >= kHugePagesFrom) Memory_AskForHugePages(raw, size + kHeaderBytes);
   WriteHeader(s, raw, size);
@@ -628,6 +645,22 @@ void* PoolAllocHeld(SManagerState& s, uint64_t size, bool clear) {
   return block;
 }
 }  // namespace
+
+void* MemoryManager::TryAlloc(uint64_t size, bool clear) {
+  if (size == 0) return nullptr;
+  void* block;
+  {
+    SManagerState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    block = PoolAllocHeld(s, size, clear);
+    if (!block) block = NewHeaderBlock(s, size, true);
+  }
+  if (block && clear) {
+    Memory_Prefault(block, size);
+    std::memset(block, 0, size);
+  }
+  return block;
+}
 
 void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
   SManagerState& s = State();

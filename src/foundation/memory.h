@@ -77,6 +77,9 @@ void Memory_PrefaultProgram(const void* startupCode = nullptr);
 class MemoryManager {
  public:
   static void* Alloc(uint64_t size, const char* file, int line, bool clear);
+  // Alloc for a request whose size comes from outside input (a decoded
+  // image): null, the process going on, when the system refuses it.
+  static void* TryAlloc(uint64_t size, bool clear);
   static void* AllocBlock(uint64_t size, bool clear);
   static void* PoolAlloc(uint64_t size, bool clear);
   static void Free(void* pointer);

@@ -113,11 +113,23 @@ void CBitmap32::InitGradient(int32_t w, int32_t h, uint32_t c1, uint32_t c2, int
   }
 }
 
+void CBitmap32::InitFromRGBA(const uint8_t* rgba, int32_t imageWidth, int32_t x, int32_t y, int32_t w, int32_t h,
+                             bool removeBackground, bool smooth, bool keepAlpha) {
+  Reset();
+  if (!rgba || w <= 0 || h <= 0 || x < 0 || y < 0 || int64_t(x) + w > imageWidth) return;
+  Allocate(w, h);
+  for (int32_t row = 0; row < h; ++row) {
+    uint32_t* out = &At(0, row);
+    std::memcpy(out, rgba + (size_t(y + row) * size_t(imageWidth) + size_t(x)) * 4, size_t(w) * 4);
+    if (!keepAlpha)
+      for (int32_t i = 0; i < w; ++i) out[i] |= kOpaque;
+  }
+  if (removeBackground) RemoveBackground(smooth);
+}
+
 void CBitmap32::InitFromImage(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha) {
-  CBitmap32 made;
-  if (keepAlpha) made.InitFromBitmap32(bitmap, removeBackground, smooth);
-  else made.InitFromBitmap(bitmap, removeBackground, smooth);
-  InitCopy(made);
+  if (keepAlpha) InitFromBitmap32(bitmap, removeBackground, smooth);
+  else InitFromBitmap(bitmap, removeBackground, smooth);
 }
 
 void CBitmap32::InitFromBitmap(const TBitmap* bitmap, bool removeBackground, bool smooth) {

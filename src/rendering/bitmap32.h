@@ -30,6 +30,11 @@ class CBitmap32 {
   // Opaque two-colour gradient: kind 0 horizontal, 1 vertical, 2 rectangle,
   // 3 ellipse, 4 double horizontal, 5 double vertical; other kinds black.
   void InitGradient(int32_t w, int32_t h, uint32_t colour1, uint32_t colour2, int32_t kind);
+  // The w x h rectangle at (x, y) of RGBA pixels in rows of imageWidth (it
+  // must lie inside the image): with their alpha when keepAlpha, else
+  // opaque; removeBackground as InitFromBitmap.
+  void InitFromRGBA(const uint8_t* rgba, int32_t imageWidth, int32_t x, int32_t y, int32_t w, int32_t h,
+                    bool removeBackground, bool smooth, bool keepAlpha);
   // keepAlpha: InitFromBitmap32, else InitFromBitmap.
   void InitFromImage(const TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
   // 24- and 32-bit bitmaps made opaque; other formats give an invalid bitmap.

@@ -192,6 +192,10 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
 
 STexture* GLTexture_CreateFromRGBA(const uint8_t* pixels, int32_t width, int32_t height) {
   STexture* texture = GLTexture_Create(width, height, 0, 0, 6);
+  if (width > 0 && height > 0 && !texture->cpuPixels) {  // no memory for its pixels
+    GLTexture_Free(texture);
+    return nullptr;
+  }
   GLTexture_SetPixels(texture, width, height, pixels);
   return texture;
 }

@@ -23,6 +23,12 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   return int(count);
 }
 
+// Whether an image or canvas of that size may be decoded.
+bool SizeAccepted(int width, int height) {
+  return width > 0 && height > 0 && uint32_t(width) <= kImageMaxSide && uint32_t(height) <= kImageMaxSide &&
+         uint64_t(width) * uint64_t(height) <= kImageMaxPixels;
+}
+
 // The first image's raster, read line by line (de-interlaced) after a check
 // of its size, and the transparent index of the graphics-control blocks before
 // it (the last one wins; -1 for none). False when the file ends first.
@@ -45,10 +51,10 @@ bool ReadFirstImage(GifFileType* gif, GifByteType*& raster, int& transparent) {
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) != GIF_OK) return false;
     const GifImageDesc& desc = gif->Image;
-    if (desc.Width <= 0 || desc.Height <= 0 || uint64_t(desc.Width) * uint64_t(desc.Height) > kImageMaxPixels)
-      return false;
+    if (!SizeAccepted(desc.Width, desc.Height)) return false;
     const size_t width = size_t(desc.Width);
-    raster = static_cast<GifByteType*>(MemoryManager::Alloc(width * size_t(desc.Height), __FILE__, __LINE__, true));
+    raster = static_cast<GifByteType*>(MemoryManager::TryAlloc(width * size_t(desc.Height), true));
+    if (!raster) return false;
     if (desc.Interlace) {
       static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass) {
@@ -71,8 +77,9 @@ uint8_t* Compose(const GifFileType& gif, const GifByteType* raster, int transpar
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif.SColorMap;
   if (!map || !map->Colors) return nullptr;
   const int32_t w = gif.SWidth, h = gif.SHeight;
-  if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kImageMaxPixels) return nullptr;
-  auto* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * h * 4, __FILE__, __LINE__, true));
+  if (!SizeAccepted(w, h)) return nullptr;
+  auto* out = static_cast<uint8_t*>(MemoryManager::TryAlloc(size_t(w) * h * 4, true));
+  if (!out) return nullptr;
   for (int32_t y = 0; y < desc.Height; ++y) {
     const int64_t cy = int64_t(desc.Top) + y;
     if (cy < 0 || cy >= h) continue;

@@ -42,15 +42,18 @@ bool Decode(jpeg_decompress_struct& info, const uint8_t* data, size_t size, SJpe
     header = jpeg_read_header(&info, FALSE);
   } while (header == JPEG_HEADER_TABLES_ONLY);
   if (header != JPEG_HEADER_OK) return false;
-  if (uint64_t(info.image_width) * info.image_height > kImageMaxPixels) return false;
+  if (info.image_width > kImageMaxSide || info.image_height > kImageMaxSide ||
+      uint64_t(info.image_width) * info.image_height > kImageMaxPixels)
+    return false;
   jpeg_start_decompress(&info);
   const uint32_t w = info.output_width, h = info.output_height;
   const int components = info.output_components;
   if (w == 0 || h == 0 || (components != 1 && components != 3 && components != 4)) return false;
-  uint8_t* row = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * components, __FILE__, __LINE__, false));
+  uint8_t* row = static_cast<uint8_t*>(MemoryManager::TryAlloc(size_t(w) * components, false));
   blocks.row = row;
-  uint8_t* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * h * 4, __FILE__, __LINE__, true));
+  uint8_t* out = static_cast<uint8_t*>(MemoryManager::TryAlloc(size_t(w) * h * 4, true));
   blocks.out = out;
+  if (!row || !out) return false;
   while (info.output_scanline < h) {
     const uint32_t y = info.output_scanline;
     JSAMPROW rows[1] = {row};

@@ -86,8 +86,9 @@ bool ReadPng(SPngReader& reader, SDecodedPng& image) {
   png_read_update_info(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != size_t(width) * 4) return false;
-  image.pixels = static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, false));
-  image.rows = static_cast<png_bytep*>(MemoryManager::Alloc(sizeof(png_bytep) * height, __FILE__, __LINE__, false));
+  image.pixels = static_cast<uint8_t*>(MemoryManager::TryAlloc(rowBytes * height, false));
+  image.rows = static_cast<png_bytep*>(MemoryManager::TryAlloc(sizeof(png_bytep) * height, false));
+  if (!image.pixels || !image.rows) return false;
   for (png_uint_32 y = 0; y < height; ++y) image.rows[y] = image.pixels + size_t(y) * rowBytes;
   png_read_image(png, image.rows);
   png_read_end(png, nullptr);

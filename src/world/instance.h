@@ -59,7 +59,7 @@ extern int64_t Instance_PersistentCount;
 // field acts (a real other than zero, an index of zero or more, a flag that
 // is set). It reads as the plain value; every store and the instance's end
 // keep the count.
-template <typename T, T Initial, int64_t* Count>
+template <typename T, int Initial, int64_t* Count>
 class TCountedField {
  public:
   TCountedField() = default;
@@ -87,11 +87,11 @@ class TCountedField {
     else
       return value >= 0;
   }
-  static_assert(!Acts(Initial), "a new instance's field does not act");
-  T m_value = Initial;
+  static_assert(!Acts(T(Initial)), "a new instance's field does not act");
+  T m_value = T(Initial);
 };
 using CCountedSpriteIndex = TCountedField<int32_t, -1, &Instance_WithSpriteCount>;
-using CCountedMotion = TCountedField<float, 0.0f, &Instance_MotionCount>;
+using CCountedMotion = TCountedField<float, 0, &Instance_MotionCount>;
 using CCountedPathIndex = TCountedField<int32_t, -1, &Instance_MotionCount>;
 using CCountedPersistent = TCountedField<uint8_t, 0, &Instance_PersistentCount>;
 

@@ -115,6 +115,40 @@ TEST(AudioStreams, StreamsThatCannotOpenEndAndFreeTheirVoice) {
   EXPECT_NE(run.out.find("bad 0"), std::string::npos) << run.out;
 }
 
+// Looped streams of three and six channels (in the Vorbis order: front left,
+// centre, front right, then the rears and the low-frequency channel): the
+// front left plays on the left, the front right on the right, and the
+// program ends after its frames (a guard kills a run that does not).
+TEST(AudioStreams, LoopedStreamsOfMoreThanTwoChannelsPlayMixedToStereo) {
+  NEED_SOX();
+  CTempFolder folder;
+  ASSERT_TRUE(MakeTone(folder.File("left.wav"), 440, 0.3));
+  ASSERT_TRUE(MakeTone(folder.File("right.wav"), 660, 0.3));
+  ASSERT_TRUE(MakeTone(folder.File("quiet.wav"), 440, 0.3, 1, 0.0));
+  const std::string l = "'" + folder.File("left.wav") + "' ", r = "'" + folder.File("right.wav") + "' ",
+                    q = "'" + folder.File("quiet.wav") + "' ";
+  for (const auto& [channels, inputs] : std::vector<std::pair<int, std::string>>{{3, l + q + r},
+                                                                                {6, l + q + r + q + q + q}}) {
+    SCOPED_TRACE(channels);
+    ASSERT_TRUE(Sox("-M " + inputs + "'" + folder.File("wide.ogg") + "'"));
+    WriteBytes(folder.File("game.ios"),
+               Game(AudioGame_Text("sound wide kind 1 file wide.ogg\n",
+                                   {{0, AudioGame_Set("global.v", "audio_play_sound", {"0", "1", "1"})},
+                                    {50, AudioGame_Show("playing", "audio_is_playing", {"global.v"})}})));
+    const std::string wav = folder.File("out.wav");
+    const SRunResult result =
+        RunProgram(folder, {"timeout", "-s", "KILL", "300", VANTOR_BINARY, "--save-dir", folder.File("save"),
+                            "--max-frames", "60", "--no-frame-limit", "--sound-wav", wav, folder.File("game.ios")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("playing 1"), std::string::npos) << result.out;
+    const std::vector<int16_t> samples = ReadWavSamples(wav, nullptr, nullptr);
+    const std::vector<int16_t> left = AudioGame_Frames(samples, 0, 3, 58), right = AudioGame_Frames(samples, 1, 3, 58);
+    EXPECT_NEAR(SoundFrequency(left, 44100), 440.0, 2.0);
+    EXPECT_NEAR(SoundFrequency(right, 44100), 660.0, 2.0);
+    EXPECT_LE(AudioGame_LongestQuiet(left, 200), size_t(3));
+  }
+}
+
 // Streams are rendered exactly: two runs give the same samples.
 // Eight looped streams: each of the four streaming threads serves two
 // sources, and the threads start theirs side by side; the mixer adds the

@@ -18,6 +18,7 @@
 
 struct SRunResult {
   int status = -1;  // exit status; 128 + signal when killed by one
+  long maxRssKb = 0;  // the largest resident size the process reached
   std::string out;
   std::string err;
 };
@@ -88,7 +89,9 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   }
   SRunResult result;
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  result.maxRssKb = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);

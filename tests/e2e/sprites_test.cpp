@@ -3,6 +3,9 @@
 // pages into a surface compared with a reference picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +323,109 @@ TEST(Sprites, TableAddsFromFilesAndUrls) {
   ASSERT_EQ(strip.width, 12);
   EXPECT_EQ(strip.At(2, 2)[3], 255);
   EXPECT_EQ(strip.At(8, 2)[3], 0);
+}
+
+// A one-row GIF of the width (every pixel red), written by the GIF writer
+// of the decoder tests' fixtures.
+bool WriteWideGif(const std::string& path, int width) {
+  const std::string code = "import sys; sys.path.insert(0, '" VANTOR_SOURCE_DIR "/tests/rendering'); "
+                           "import image_fixtures as f; f.gif('" + path + "', (" + std::to_string(width) +
+                           ", 1), (0, 0, " + std::to_string(width) + ", 1), [0] * " + std::to_string(width) +
+                           ", global_map=[(255, 0, 0), (0, 0, 255)])";
+  return std::system(("/usr/bin/python3 -c \"" + code + "\"").c_str()) == 0;
+}
+
+// A one-row grey JPEG of the width (ImageMagick refuses sides this long).
+void WriteWideJpeg(const std::string& path, int width) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = JDIMENSION(width);
+  info.image_height = 1;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(size_t(width), 128);
+  JSAMPROW rows[1] = {row.data()};
+  jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+// sprite_add takes images up to 16,384 pixels a side from every decoder.
+TEST(Sprites, AddRefusesImagesWiderThanTheSideLimit) {
+  CTempFolder folder;
+  ASSERT_TRUE(WriteWideGif(folder.File("side.gif"), 16384));
+  ASSERT_TRUE(WriteWideGif(folder.File("past.gif"), 16385));
+  ASSERT_TRUE(WriteWideGif(folder.File("widest.gif"), 65535));
+  WriteWideJpeg(folder.File("side.jpg"), 16384);
+  WriteWideJpeg(folder.File("past.jpg"), 16385);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"side.gif", 16384}, {"past.gif", -1}, {"widest.gif", -1}, {"side.jpg", 16384}, {"past.jpg", -1}};
+  std::string start;
+  for (const auto& [file, width] : cases) {
+    start += Store("global.s", Call("sprite_add", {Str(file), N(1), N(0), N(0), N(0), N(0)}));
+    start += Print({Str(file), Call("sprite_get_width", {Var("global.s")})});
+  }
+  const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nroom r0\nend\n"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [file, width] : cases) {
+    const std::string line = file + " " + std::to_string(width);
+    EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
+  }
+}
+
+// A grey PNG of side x side pixels, all one value (a 8192 x 8192 one is 64 KB).
+bool WriteGreyPng(const std::string& path, int side) {
+  const std::string code = "import sys; sys.path.insert(0, '" VANTOR_SOURCE_DIR "/tests/rendering'); "
+                           "import image_fixtures as f; f.png('" + path + "', " + std::to_string(side) + ", " +
+                           std::to_string(side) + ", 0, 8, [bytes([128]) * " + std::to_string(side) + "] * " +
+                           std::to_string(side) + ")";
+  return std::system(("/usr/bin/python3 -c \"" + code + "\"").c_str()) == 0;
+}
+
+// sprite_add of an image at the decoders' pixel limit holds little more than
+// the image and its frame at once (the largest resident size of the process,
+// against a run that adds a small image; the sanitizer's quarantine of freed
+// blocks is off, so the figure is the program's own). With memory refused
+// (the sanitizer's allocation limit) the call answers -1 and the game goes on.
+TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
+  CTempFolder folder;
+  constexpr int kSide = 8192;
+  ASSERT_TRUE(WriteGreyPng(folder.File("large.png"), kSide));
+  ASSERT_TRUE(WriteGreyPng(folder.File("small.png"), 16));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+  auto run = [&](const std::string& file, const std::string& extra) {
+    const std::string start =
+        Store("global.s", Call("sprite_add", {Str(file), N(1), N(0), N(0), N(0), N(0)})) +
+        Print({Str("added"), Var("global.s"), Call("sprite_get_width", {Var("global.s")})}) +
+        Store("global.t", Call("sprite_add", {Str("small.png"), N(1), N(0), N(0), N(0), N(0)})) +
+        Print({Str("then"), Call("sprite_get_width", {Var("global.t")})});
+    WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nroom r0\nend\n"));
+    return RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit",
+                              folder.File("game.ios")},
+                     0, {{"ASAN_OPTIONS", options + extra}});
+  };
+  const SRunResult small = run("small.png", ""), large = run("large.png", "");
+  ASSERT_EQ(small.status, 0) << small.err;
+  ASSERT_EQ(large.status, 0) << large.err;
+  EXPECT_NE(large.out.find("added 0 8192\n"), std::string::npos) << large.out;
+  EXPECT_NE(large.out.find("then 16\n"), std::string::npos) << large.out;
+  const double bytesPerPixel = double(large.maxRssKb - small.maxRssKb) * 1024.0 / (double(kSide) * kSide);
+  EXPECT_LT(bytesPerPixel, 12.0) << large.maxRssKb << " KB against " << small.maxRssKb << " KB";
+#if defined(__SANITIZE_ADDRESS__)
+  const SRunResult refused = run("large.png", ":allocator_may_return_null=1:max_allocation_size_mb=64");
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  EXPECT_NE(refused.out.find("added -1 -1\n"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("then 16\n"), std::string::npos) << refused.out;
+#endif
 }
 
 std::string SetView(const char* variable, int slot, double value) {

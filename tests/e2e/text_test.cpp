@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,31 @@ TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
   EXPECT_GT(lit, 200);
   EXPECT_EQ(between, 0);
   EXPECT_EQ(outside, 0);
+}
+
+// A font file whose glyphs have a size but no pixels (a BDF glyph without
+// its BITMAP lines, or with fewer than its box has) draws nothing for them
+// and measures them by their advance (8 pixels: 6 points at 96 dpi).
+TEST(Text, AFontFileGlyphWithoutItsBitmapDrawsNothing) {
+  CTempFolder folder;
+  std::ofstream(folder.File("empty.bdf")) << "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-40-iso10646-1\n"
+                                             "SIZE 8 75 75\nFONTBOUNDINGBOX 4 8 0 -2\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\n"
+                                             "FONT_ASCENT 6\nFONT_DESCENT 2\nCHARSET_REGISTRY \"ISO10646\"\n"
+                                             "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 2\n"
+                                             "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 3 4 0 0\nENDCHAR\n"
+                                             "STARTCHAR B\nENCODING 66\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 3 4 0 0\nBITMAP\nE0\nENDCHAR\n"
+                                             "ENDFONT\n";
+  const std::string create =
+      Store("global.f", Call("font_add", {Str("empty.bdf"), Num(6), Num(0), Num(0), Num(32), Num(127)})) +
+      Do("draw_set_font", {Var("global.f")}) + Print(Call("string_width", {Str("ABAB")}));
+  const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_set_font", {Var("global.f")}) +
+                           Do("draw_text", {Num(4), Num(4), Str("ABAB")});
+  const std::string game = "major 2\nwindow 64 32\nobject writer\n  event create\n" + create +
+                           "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom main width 64 height 32 colour 0x000000\n  instance writer 0 0\nend\n";
+  const SRunResult run = RunOffscreenGame(folder, game);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("16\n"), std::string::npos) << run.out;
 }
 
 // A font chunk too short for its code-point table is a damaged file.

@@ -329,7 +329,7 @@ class CReader {
         auto timeline = std::make_unique<BoneTimeline>(kind, bone);
         const float fallback = kind == BoneTimeline::kScale ? 1.0f : 0.0f;
         const float scale = kind == BoneTimeline::kTranslate ? m_scale : 1.0f;
-        ForEachItem(keys, [&](json_object* k) {
+        ForEachItem(keys, [&, kind = kind](json_object* k) {
           const float time = keyTime(k);
           if (kind == BoneTimeline::kRotate)
             timeline->AddKey(time, Float(k, "angle", Float(k, "value", 0)), 0, ReadCurve(k));

@@ -1,0 +1,45 @@
+// libFuzzer target over the requests the IDE debugger sends: the first byte
+// picks what reads the rest. 0: a watch or breakpoint condition (its layout
+// and fix-ups, not run); otherwise one of the answered commands, read with
+// a list, a map, a grid and a buffer in existence for it to name.
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "library/library_services.h"
+#include "network/debug_commands.h"
+#include "network/debug_wire.h"
+
+namespace {
+
+bool Setup() {
+  fuzz::QuietRunner();
+  InitDSFunctions();
+  InitBufferFunctions();
+  fuzz::CallDrop("ds_list_add", {fuzz::Real(fuzz::CallReal("ds_list_create", {})), fuzz::Real(1), fuzz::Text("two")});
+  fuzz::CallDrop("ds_map_add", {fuzz::Real(fuzz::CallReal("ds_map_create", {})), fuzz::Text("k"), fuzz::Real(3)});
+  fuzz::CallDrop("ds_grid_create", {fuzz::Real(3), fuzz::Real(2)});
+  fuzz::CallDrop("buffer_create", {fuzz::Real(64), fuzz::Real(1), fuzz::Real(1)});
+  return true;
+}
+
+constexpr uint32_t kCommands[] = {DBG_FRAME_STATUS, DBG_INSTANCES, DBG_OBJECTS, DBG_VM_STATE, DBG_ARRAYS,
+                                  DBG_DS,           DBG_PING,      DBG_BUFFERS, DBG_SET_DS,   DBG_SURFACES};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = Setup();
+  (void)ready;
+  if (size == 0) return 0;
+  const uint8_t pick = data[0];
+  CDebugReader in(data + 1, size - 1);
+  if (pick == 0) {
+    SDebugWatch watch;
+    Debug_ReadWatch(in, watch);
+  } else {
+    CDebugWriter out;
+    Debug_ReadCommand(kCommands[(pick - 1) % (sizeof kCommands / sizeof kCommands[0])], out, in);
+  }
+  fuzz::ResetErrors();
+  return 0;
+}
