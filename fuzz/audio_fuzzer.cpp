@@ -20,11 +20,6 @@
 
 namespace {
 
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
 void StreamFromMemory(const uint8_t* data, size_t size) {
   SAudioAsset sound;
   sound.oggData = data;
@@ -63,8 +58,7 @@ void MusicFile(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   if (size == 0) return 0;
   const uint8_t mode = data[0] % 3;
   ++data;

@@ -9,18 +9,8 @@
 #include "drawing/font_cache.h"
 #include "fuzz_support.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   if (size == 0) return 0;
   const int32_t points = 1 + (data[0] & 63);
   const bool antialias = (data[0] & 128) != 0;

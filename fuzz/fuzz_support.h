@@ -81,6 +81,12 @@ inline void QuietRunner() {
   });
 }
 
+// QuietRunner, the first time a target is called.
+inline void QuietRunnerOnce() {
+  static const bool ready = (QuietRunner(), true);
+  (void)ready;
+}
+
 // Puts the bytes in the save area under the name.
 inline void PutFile(const char* name, const uint8_t* data, size_t size) {
   const std::string path = SaveArea() + name;

@@ -6,18 +6,8 @@
 #include "fuzz_support.h"
 #include "runner/high_scores.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   fuzz::PutFile("hiscore.dat", data, size);
   HighScore_Reset();
   HighScore_Load();

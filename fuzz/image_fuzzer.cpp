@@ -12,11 +12,6 @@
 
 namespace {
 
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
 // Stops on an image past the limits; reads its first and last pixel.
 void Check(const uint8_t* pixels, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxSide || uint32_t(height) > kImageMaxSide ||
@@ -29,8 +24,7 @@ void Check(const uint8_t* pixels, int32_t width, int32_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   if (size == 0) return 0;
   const uint8_t mode = data[0];
   ++data;

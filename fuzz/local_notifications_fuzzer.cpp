@@ -7,18 +7,8 @@
 #include "fuzz_support.h"
 #include "platform/push_notifications.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   fuzz::PutFile("local_notifications.txt", data, size);
   Push_Reset();
   size_t length = 0;

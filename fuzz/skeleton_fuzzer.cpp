@@ -12,18 +12,8 @@
 #include "drawing/skeleton/skeleton_pose.h"
 #include "fuzz_support.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   const auto* text = reinterpret_cast<const char*>(data);
   const void* nul = std::memchr(data, 0, size);
   std::unique_ptr<skeleton::Atlas> atlas;

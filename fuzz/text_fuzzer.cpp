@@ -17,11 +17,6 @@
 
 namespace {
 
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
 void Mappings(const std::string& text) {
   Gamepad_ClearMappings();
   const int32_t added = Gamepad_ParseMappingText(text);
@@ -35,8 +30,7 @@ void Mappings(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   if (size == 0) return 0;
   const uint8_t mode = data[0] % 4;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -9,18 +9,8 @@
 #include "fuzz_support.h"
 #include "runner/command_unzip.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   fuzz::PutFile("archive.zip", data, size);
   const std::string target = fuzz::SaveArea() + "out";
   std::vector<std::string> paths;

@@ -7,18 +7,8 @@
 #include "drawing/vector_data.h"
 #include "fuzz_support.h"
 
-namespace {
-
-bool Setup() {
-  fuzz::QuietRunner();
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
+  fuzz::QuietRunnerOnce();
   SVectorData vector;
   std::string error;
   VectorData_Read(data, size, vector, error);
