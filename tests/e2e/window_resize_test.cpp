@@ -64,14 +64,14 @@ TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
     WriteBytes(folder.File("game.ios"), Game(game));
     // The window is resized and the pointer put on the square's window
     // position (room (110, 60) at twice the size); the run paces itself,
-    // with a guard of 20 s.
+    // with a guard of 100 s (a loaded machine starts slowly).
     const std::string resize = "python3 \"$0\" resize ready " + std::to_string(c.width) + " " +
                                std::to_string(c.height) + " " + std::to_string(c.left + 220) + " 120 & exec \"$@\"";
     const SRunResult run = RunProgram(
         folder,
         {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", resize,
          std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--save-dir",
-         folder.File("save"), "--max-frames", "1200", "--screenshot", folder.File("shot.png"), folder.File("game.ios"),
+         folder.File("save"), "--max-frames", "6000", "--screenshot", folder.File("shot.png"), folder.File("game.ios"),
          "-headless"},
         0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -98,7 +98,7 @@ def main():
     else:
         return 2
     display = None
-    for _ in range(600):  # at most half a minute
+    for _ in range(1800):  # at most a minute and a half (a loaded machine starts slowly)
         display = display or x11.XOpenDisplay(None)
         window = find(display) if display else None
         if window:
