@@ -19,15 +19,14 @@ std::string Print(const std::string& label, const std::vector<std::string>& valu
   for (const std::string& v : values) code += Str(" ") + "    add.v.v\n" + Call("string", {v}) + "    add.v.v\n";
   return code + "    call.i show_debug_message 1\n    popz.v\n";
 }
-std::string Async(const std::string& key) { return Call("ds_map_find_value", {"    push.v self.async_load\n", Str(key)}); }
 
 // Asks for player p1's photo; the answer prints the sprite, and when there
 // is one its size and name, and the draw event draws it at (0, 0).
 std::string PhotoGame() {
   const std::string sprite = Var("global.pic");
   const std::string answer =
-      Print("answer", {Async("id"), Async("playerid"), Async("spriteid")}) + Async("id") +
-      "    push.i 1006\n    cmp.i.v eq\n    bf skip\n" + Store("global.pic", Async("spriteid")) +
+      Print("answer", {Loaded("id"), Loaded("playerid"), Loaded("spriteid")}) + Loaded("id") +
+      "    push.i 1006\n    cmp.i.v eq\n    bf skip\n" + Store("global.pic", Loaded("spriteid")) +
       "    push.v global.pic\n    push.i 0\n    cmp.i.v lt\n    bt skip\n" +
       Print("sprite", {Call("sprite_get_width", {sprite}), Call("sprite_get_height", {sprite}),
                        Call("sprite_get_name", {sprite})}) +

@@ -21,12 +21,6 @@
 namespace { namespace VANTOR_UNITY_ID {
 
 std::string Num(int v) { return "    push.i " + std::to_string(v) + "\n    conv.i.v\n"; }
-std::string Find(const std::string& key) { return Call("ds_map_find_value", {Var("self.async_load"), Str(key)}); }
-std::string Print(const std::vector<std::string>& values) {
-  std::string code = Call("string", {values[0]});
-  for (size_t i = 1; i < values.size(); ++i) code += Str(" ") + "    add.v.v\n" + Call("string", {values[i]}) + "    add.v.v\n";
-  return code + "    call.i show_debug_message 1\n    popz.v\n";
-}
 std::string Word(uint32_t value) {
   std::string bytes(4, '\0');
   NetProtocol::PutWord(reinterpret_cast<uint8_t*>(bytes.data()), value);
@@ -88,9 +82,9 @@ TEST(NetworkStreams, BytesLikeAHeaderStartAreDeliveredAsRawData) {
   SStreamPeer peer;
   std::string start = Store("global.s", Call("network_create_socket", {Num(0)}));
   start += Print({Str("connected"), Call("network_connect_raw", {Var("global.s"), Str("127.0.0.1"), Num(peer.port)})});
-  const std::string event = Print({Str("data"), Find("type"), Find("size"),
-                                   Call("buffer_read", {Find("buffer"), Num(1)}),
-                                   Call("buffer_read", {Find("buffer"), Num(1)})}) +
+  const std::string event = Print({Str("data"), Loaded("type"), Loaded("size"),
+                                   Call("buffer_read", {Loaded("buffer"), Num(1)}),
+                                   Call("buffer_read", {Loaded("buffer"), Num(1)})}) +
                             "    push.i 99\n    pop.v.i self.room\n";
   const SRunResult run = peer.Run(WatcherGame(start, event), 3600, [](int fd) {
     const std::string bytes = Word(NetProtocol::kPacketMagic) + std::string(1, '\x0c');
@@ -108,7 +102,7 @@ TEST(NetworkStreams, TheHandshakeWaitsWhileMoreThanTheAnswerWaits) {
   std::string start = Drop(Call("network_set_config", {Num(1), Num(1)}));
   start += Store("global.s", Call("network_create_socket", {Num(0)}));
   start += Print({Str("started"), Call("network_connect", {Var("global.s"), Str("127.0.0.1"), Num(peer.port)})});
-  const std::string event = Print({Str("result"), Find("type"), Find("succeeded")});
+  const std::string event = Print({Str("result"), Loaded("type"), Loaded("succeeded")});
   const SRunResult run = peer.Run(WatcherGame(start, event), 180, [](int fd) {
     const std::string greeting(NetProtocol::kGreeting, NetProtocol::kGreetingSize);
     send(fd, greeting.data(), greeting.size(), 0);
