@@ -13,6 +13,12 @@ struct SImage {
   std::vector<uint8_t> pixels;  // width * height * 4 bytes, R G B A, top row first
 
   const uint8_t* At(int32_t x, int32_t y) const { return pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
+  // Red, green and blue of a pixel as 0xRRGGBB; 0xDEADBEEF outside the image.
+  uint32_t Rgb(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xDEADBEEF;
+    const uint8_t* p = At(x, y);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
 };
 
 // False (error set) when the file is missing or not a PNG.

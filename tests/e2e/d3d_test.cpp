@@ -119,11 +119,6 @@ TEST(D3D, EachContentVersionRegistersItsNames) {
   }
 }
 
-uint32_t Rgb(const SImage& image, int x, int y) {
-  const uint8_t* p = image.At(x, y);
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
 SRunResult RunWithShot(const CTempFolder& folder, const std::string& text) {
   WriteBytes(folder.File("game.ios"), Game(text));
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
@@ -190,7 +185,7 @@ TEST(D3D, BlocksAndModelsDrawThroughAnOrthographicProjection) {
       {38, 48, 0x000000, "left of the second draw"},
       {6, 42, 0xFFFFFF, "the explicit white triangle"}, {14, 50, 0x0000FF, "the draw-colour triangle in blue"},
   };
-  for (const auto& p : points) EXPECT_EQ(Rgb(image, p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
+  for (const auto& p : points) EXPECT_EQ(image.Rgb(p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
 }
 
 TEST(D3D, APerspectiveBlockShowsItsNearFaceAtTheCentre) {
@@ -209,10 +204,10 @@ TEST(D3D, APerspectiveBlockShowsItsNearFaceAtTheCentre) {
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
   // The near face spans 20 units at a distance of 90: about 17 of the 64 pixels.
-  EXPECT_EQ(Rgb(image, 32, 32), 0xFEFF00u);  // red with bit 0 clear: it took the draw colour
-  EXPECT_EQ(Rgb(image, 26, 26), 0xFEFF00u);
-  EXPECT_EQ(Rgb(image, 20, 32), 0x000000u);
-  EXPECT_EQ(Rgb(image, 32, 44), 0x000000u);
+  EXPECT_EQ(image.Rgb(32, 32), 0xFEFF00u);  // red with bit 0 clear: it took the draw colour
+  EXPECT_EQ(image.Rgb(26, 26), 0xFEFF00u);
+  EXPECT_EQ(image.Rgb(20, 32), 0x000000u);
+  EXPECT_EQ(image.Rgb(32, 44), 0x000000u);
 }
 
 TEST(D3D, ADirectionalLightLightsTheFaceItFallsOn) {
@@ -241,8 +236,8 @@ TEST(D3D, ADirectionalLightLightsTheFaceItFallsOn) {
     SImage image;
     std::string error;
     ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
-    EXPECT_EQ(Rgb(image, 32, 32), c.rgb) << "light travelling z " << c.dz;
-    EXPECT_EQ(Rgb(image, 4, 4), 0x000000u);
+    EXPECT_EQ(image.Rgb(32, 32), c.rgb) << "light travelling z " << c.dz;
+    EXPECT_EQ(image.Rgb(4, 4), 0x000000u);
   }
 }
 

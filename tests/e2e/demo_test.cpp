@@ -25,26 +25,21 @@ std::string WriteDemo(const CTempFolder& folder) {
   return folder.File("demo");
 }
 
-uint32_t Rgb(const SImage& image, int x, int y) {
-  const uint8_t* p = image.At(x, y);
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
 // The guide in the frame: its white square at (320, 240) and its bar of
 // 40 pixels a stage (dark grey, from x 8 to stage x 40 + 8, y 8 to 24).
 void ExpectGuide(const SImage& image, int stage) {
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);
-  EXPECT_EQ(Rgb(image, 320, 240), 0xFFFFFFu) << "the guide's square";
-  EXPECT_EQ(Rgb(image, stage * 40 + 4, 16), 0x202020u) << "the guide's bar";
-  EXPECT_NE(Rgb(image, stage * 40 + 12, 16), 0x202020u) << "past the guide's bar";
+  EXPECT_EQ(image.Rgb(320, 240), 0xFFFFFFu) << "the guide's square";
+  EXPECT_EQ(image.Rgb(stage * 40 + 4, 16), 0x202020u) << "the guide's bar";
+  EXPECT_NE(image.Rgb(stage * 40 + 12, 16), 0x202020u) << "past the guide's bar";
 }
 
 // Whether the line of text under the stage (y 50 to 58) has white pixels.
 bool OverSaid(const SImage& image) {
   for (int y = 50; y < 58; ++y)
     for (int x = 8; x < 400; ++x)
-      if (Rgb(image, x, y) == 0xFFFFFFu) return true;
+      if (image.Rgb(x, y) == 0xFFFFFFu) return true;
   return false;
 }
 

@@ -31,12 +31,6 @@ SImage Shoot(const CTempFolder& folder, const std::string& text) {
   return image;
 }
 
-// Red, green and blue of a pixel as 0xRRGGBB.
-uint32_t Rgb(const SImage& image, int x, int y) {
-  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xDEADBEEF;
-  const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 TEST(DrawPasses, TheWindowsClearShowsWhereverTheApplicationSurfaceDoesNotCoverIt) {
   // Window colour red, room colour green; the post-draw pass draws a blue
@@ -61,8 +55,8 @@ TEST(DrawPasses, TheWindowsClearShowsWhereverTheApplicationSurfaceDoesNotCoverIt
     text += "end\nroom r0 width 160 height 120 colour 0x00FF00\n  instance painter 0 0\nend\n";
     const SImage shot = Shoot(folder, text);
     ASSERT_EQ(shot.width, 160);
-    EXPECT_EQ(Rgb(shot, 30, 30), c.atSquare);
-    EXPECT_EQ(Rgb(shot, 100, 80), c.elsewhere);
+    EXPECT_EQ(shot.Rgb(30, 30), c.atSquare);
+    EXPECT_EQ(shot.Rgb(100, 80), c.elsewhere);
   }
 }
 

@@ -72,11 +72,6 @@ struct SEnterCase {
   bool lampShown;    // a lamp's square at (40, 8)
 };
 
-uint32_t Rgb(const SImage& image, int x, int y) {
-  const uint8_t* p = image.At(x, y);
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
 TEST(EnteringRooms, InstancesThatEnterARoomOfLayersAreDrawnInItsDrawAndDrawGUIEvents) {
   const std::string toSecond = Do("room_goto", {Num(1)}), toFirst = Do("room_goto", {Num(0)});
   const std::vector<SEnterCase> cases = {
@@ -116,10 +111,10 @@ TEST(EnteringRooms, InstancesThatEnterARoomOfLayersAreDrawnInItsDrawAndDrawGUIEv
     std::string error;
     ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out;
     const uint32_t room = 0x404040;
-    EXPECT_EQ(Rgb(image, 24, 24), c.keeperShown ? 0xFF0000u : room) << "the keeper's Draw event\n" << run.out;
-    EXPECT_EQ(Rgb(image, 3, 3), c.keeperShown ? 0x0000FFu : room) << "the keeper's Draw GUI event\n" << run.out;
-    EXPECT_EQ(Rgb(image, 44, 12), c.lampShown ? 0x00FF00u : room) << "a lamp\n" << run.out;
-    EXPECT_EQ(Rgb(image, 50, 30), room);
+    EXPECT_EQ(image.Rgb(24, 24), c.keeperShown ? 0xFF0000u : room) << "the keeper's Draw event\n" << run.out;
+    EXPECT_EQ(image.Rgb(3, 3), c.keeperShown ? 0x0000FFu : room) << "the keeper's Draw GUI event\n" << run.out;
+    EXPECT_EQ(image.Rgb(44, 12), c.lampShown ? 0x00FF00u : room) << "a lamp\n" << run.out;
+    EXPECT_EQ(image.Rgb(50, 30), room);
   }
 }
 

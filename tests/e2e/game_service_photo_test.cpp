@@ -71,12 +71,8 @@ TEST(GameServicePhoto, APhotoInTheSaveAreaBecomesASprite) {
     SImage image;
     std::string error;
     ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
-    auto rgb = [&](int x, int y) {
-      const uint8_t* p = image.At(x, y);
-      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    };
-    EXPECT_EQ(rgb(2, 2), c.photo == kPicture ? 0xFF0000u : 0u) << "the photo's opaque red half";
-    EXPECT_EQ(rgb(9, 2), 0u) << "its transparent half";
+    EXPECT_EQ(image.Rgb(2, 2), c.photo == kPicture ? 0xFF0000u : 0u) << "the photo's opaque red half";
+    EXPECT_EQ(image.Rgb(9, 2), 0u) << "its transparent half";
   }
 }
 

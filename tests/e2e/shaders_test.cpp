@@ -121,13 +121,9 @@ TEST(Shaders, ALayersShaderDrawsItsInstancesOnly) {
   SImage image;
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
-  auto rgb = [&](int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  };
-  EXPECT_EQ(rgb(8, 8), 0x00FF00u) << run.out;
-  EXPECT_EQ(rgb(40, 40), 0xFFFFFFu);
-  EXPECT_EQ(rgb(40, 8), 0x000000u);
+  EXPECT_EQ(image.Rgb(8, 8), 0x00FF00u) << run.out;
+  EXPECT_EQ(image.Rgb(40, 40), 0xFFFFFFu);
+  EXPECT_EQ(image.Rgb(40, 8), 0x000000u);
 }
 
 // Texture values of pointer kind, as surface_get_texture gives them: bound to
@@ -178,12 +174,8 @@ TEST(Shaders, PointerTextureValuesBindDrawAndMeasure) {
   SImage image;
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
-  auto rgb = [&](int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  };
-  EXPECT_EQ(rgb(16, 16), 0xFF0000u) << "the shader's second sampler";
-  EXPECT_EQ(rgb(48, 16), 0xFF0000u) << "the vertex buffer drawn with the surface";
+  EXPECT_EQ(image.Rgb(16, 16), 0xFF0000u) << "the shader's second sampler";
+  EXPECT_EQ(image.Rgb(48, 16), 0xFF0000u) << "the vertex buffer drawn with the surface";
 }
 
 TEST(VertexBuffers, AScriptBuiltBufferDrawsAndAFrozenOneToo) {
@@ -221,13 +213,9 @@ TEST(VertexBuffers, AScriptBuiltBufferDrawsAndAFrozenOneToo) {
   SImage image;
   std::string error;
   ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
-  auto rgb = [&](int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  };
-  EXPECT_EQ(rgb(16, 16), 0xFF0000u) << "the built buffer";
-  EXPECT_EQ(rgb(48, 16), 0x0000FFu) << "the frozen buffer";
-  EXPECT_EQ(rgb(32, 16), 0x000000u);
+  EXPECT_EQ(image.Rgb(16, 16), 0xFF0000u) << "the built buffer";
+  EXPECT_EQ(image.Rgb(48, 16), 0x0000FFu) << "the frozen buffer";
+  EXPECT_EQ(image.Rgb(32, 16), 0x000000u);
 }
 
 }  }  // namespace

@@ -40,11 +40,6 @@ std::string PainterGame() {
          Drop(Call("show_debug_message", {Str("resized")})) + "  end\nend\n";
 }
 
-uint32_t Rgb(const SImage& image, int x, int y) {
-  const uint8_t* p = image.At(x, y);
-  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
 struct SResizeCase {
   const char* what;
   const char* windowFlags;  // 16 keeps the game's aspect: bars where the window's differs
@@ -93,11 +88,11 @@ TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
                   {l + 196, 96, true, "above and left of the square"},
                   {l + 600, 440, true, "the room's far corner"},
                   {l + 10, 470, true, "the room's bottom left"}};
-    for (const auto& p : pixels) EXPECT_EQ(Rgb(image, p.x, p.y), p.room ? 0x404040u : 0xFF0000u) << p.what;
+    for (const auto& p : pixels) EXPECT_EQ(image.Rgb(p.x, p.y), p.room ? 0x404040u : 0xFF0000u) << p.what;
     // The bars, outside the game area.
     if (l > 0) {
-      EXPECT_NE(Rgb(image, l / 2, 240), 0x404040u);
-      EXPECT_NE(Rgb(image, c.width - l / 2, 240), 0x404040u);
+      EXPECT_NE(image.Rgb(l / 2, 240), 0x404040u);
+      EXPECT_NE(image.Rgb(c.width - l / 2, 240), 0x404040u);
     }
   }
 }
