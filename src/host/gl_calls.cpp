@@ -21,6 +21,7 @@ bool Host_GLCalls_Load(const char** error) {
     *error = "libGLESv2.so.2 lacks a GL ES 2 call";
     return false;
   }
+  calls.BlitFramebuffer = reinterpret_cast<PFNVantorBlitFramebuffer>(dlsym(library, "glBlitFramebuffer"));
   gl = calls;
   return true;
 }

@@ -23,10 +23,18 @@
   X(Uniform2fv) X(Uniform3fv) X(Uniform4fv) X(Uniform1iv) X(Uniform2iv) X(Uniform3iv) X(Uniform4iv)               \
   X(UniformMatrix2fv) X(UniformMatrix3fv) X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer) X(Viewport)
 
+// GL ES 3's framebuffer blit, the one call the renderer uses beyond GL ES 2:
+// bound when the library has it, null otherwise (the renderer then draws).
+using PFNVantorBlitFramebuffer = void(GL_APIENTRYP)(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                                                    GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask,
+                                                    GLenum filter);
+constexpr GLenum kGLReadFramebuffer = 0x8CA8, kGLDrawFramebuffer = 0x8CA9;
+
 struct SGLCalls {
 #define VANTOR_GL_FIELD(name) decltype(&gl##name) name = nullptr;
   VANTOR_GL_CALLS(VANTOR_GL_FIELD)
 #undef VANTOR_GL_FIELD
+  PFNVantorBlitFramebuffer BlitFramebuffer = nullptr;
 };
 
 // The calls of the current context; all null until Host_GLCalls_Load succeeded.

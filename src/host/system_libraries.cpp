@@ -72,6 +72,7 @@ const SSdlCalls* Host_Sdl() {
     bind(table.destroy_window, "SDL_DestroyWindow");
     bind(table.set_window_size, "SDL_SetWindowSize");
     bind(table.get_window_size, "SDL_GetWindowSize");
+    bind(table.get_window_pixel_format, "SDL_GetWindowPixelFormat");
     bind(table.set_window_title, "SDL_SetWindowTitle");
     bind(table.gl_create_context, "SDL_GL_CreateContext");
     bind(table.gl_delete_context, "SDL_GL_DeleteContext");

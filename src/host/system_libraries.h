@@ -57,6 +57,7 @@ struct SSdlCalls {
   decltype(&SDL_DestroyWindow) destroy_window;
   decltype(&SDL_SetWindowSize) set_window_size;
   decltype(&SDL_GetWindowSize) get_window_size;
+  decltype(&SDL_GetWindowPixelFormat) get_window_pixel_format;
   decltype(&SDL_SetWindowTitle) set_window_title;
   decltype(&SDL_GL_CreateContext) gl_create_context;
   decltype(&SDL_GL_DeleteContext) gl_delete_context;

@@ -129,6 +129,14 @@ void Host_Window_GetDrawableSize(int32_t* width, int32_t* height) {
   if (Window != nullptr) Host_Sdl()->gl_get_drawable_size(Window, width, height);
 }
 
+bool Host_Window_BlueFirst() {
+  if (Window == nullptr) return false;
+  const uint32_t format = Host_Sdl()->get_window_pixel_format(Window);
+  // SDL names packed formats from the top bit down: on a little-endian
+  // machine ARGB8888 and RGB888 (XRGB) are stored B, G, R, A/X.
+  return SDL_BYTEORDER == SDL_LIL_ENDIAN && (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+}
+
 void Host_Window_SetTitle(const char* title) {
   Title = title != nullptr ? title : "";
   if (Window != nullptr) Host_Sdl()->set_window_title(Window, Title.c_str());

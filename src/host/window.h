@@ -31,6 +31,9 @@ bool Host_Window_IsOpen();
 void Host_Window_SetSize(int32_t width, int32_t height);
 void Host_Window_GetSize(int32_t* width, int32_t* height);
 void Host_Window_GetDrawableSize(int32_t* width, int32_t* height);
+// Whether the open window keeps 8-bit pixels blue, green, red (and alpha or
+// padding) in memory, as X displays of 24 bits do.
+bool Host_Window_BlueFirst();
 void Host_Window_SetTitle(const char* title);
 std::string Host_Window_Title();
 

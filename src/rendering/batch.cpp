@@ -13,6 +13,7 @@
 #include "rendering/lights.h"
 #include "rendering/matrices.h"
 #include "rendering/render_state.h"
+#include "rendering/render_target.h"
 #include "rendering/shader_program.h"
 #include "rendering/vertex_format.h"
 
@@ -371,6 +372,7 @@ void Batch_DrawArrays(int32_t type, int32_t count, const void* data, int32_t kin
       }
     }
   }
+  RenderTarget_PayOwedClear();
   gl.DrawArrays(mode, 0, count);
   Batch_DisableAttribArrays();
 }

@@ -63,6 +63,10 @@ void TexImage(int32_t level, int32_t width, int32_t height, const void* pixels) 
   gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
+bool WindowOrder(const STexture* texture) {
+  return (texture->targetFlags & kTargetWindowOrder) && GraphicsDevice.windowBGRA;
+}
+
 constexpr GLenum kCompressedPvrtc4 = 0x8C02;  // GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG
 
 void GenerateAndBind(STexture* texture) {
@@ -158,7 +162,7 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   auto* texture = new STexture;
   texture->format = format;
   texture->mipOption = mipOption;
-  texture->targetFlags = createFlags & 0xE;
+  texture->targetFlags = createFlags & (0xE | kTargetWindowOrder);
   texture->next = TextureList;
   TextureList = texture;
   // A size no texture may have makes one of nothing: no pixels, no GL. (A
@@ -304,7 +308,12 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
         builtChain = true;
       }
     } else {
-      TexImage(0, texture->width, texture->height, nullptr);
+      if (WindowOrder(texture)) {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, texture->width, texture->height, 0, GL_BGRA_EXT,
+                      GL_UNSIGNED_BYTE, nullptr);
+      } else {
+        TexImage(0, texture->width, texture->height, nullptr);
+      }
       if (texture->targetFlags & 2) CreateTexture(texture, texture->width, texture->height);
     }
   }
@@ -322,6 +331,17 @@ void GLTexture_AllocateUninitialised(STexture* texture) {
   texture->flags &= ~TEX_HASMIPS;
   if (!PowerOfTwo(texture->width) || !PowerOfTwo(texture->height)) texture->flags |= TEX_NPOT;
   ReleaseActiveStage();
+}
+
+void GLTexture_SubImage(const STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                        const uint8_t* pixels) {
+  if (!WindowOrder(texture)) {
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return;
+  }
+  std::vector<uint8_t> swapped(pixels, pixels + size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < swapped.size(); i += 4) std::swap(swapped[i], swapped[i + 2]);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, swapped.data());
 }
 
 bool GLTexture_UploadRect(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -44,7 +44,10 @@ extern int32_t GLTexture_BaseStage;
 // Counts every change of a stage's texture.
 extern int32_t GLTexture_BindCount;
 
-// createFlags bit 1: render target (its framebuffer comes with the render-target layer).
+// createFlags bit 1: render target (its framebuffer comes with the render-target layer);
+// kTargetWindowOrder: a render target stored in the window's byte order when
+// the device has one other than RGBA (see GraphicsDevice.windowBGRA).
+constexpr uint32_t kTargetWindowOrder = 16;
 STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uint32_t createFlags, int32_t format);
 STexture* GLTexture_CreateFromRGBA(const uint8_t* pixels, int32_t width, int32_t height);
 
@@ -80,6 +83,10 @@ void GLTexture_AllocateUninitialised(STexture* texture);
 // Writes rows of width RGBA pixels into the GL texture at (x, y), leaving the
 // CPU copy as it is and the binding of the active stage as it was; the
 // caller knows no batched quad samples the rectangle. False without GL.
+// RGBA pixels into a rectangle of the bound texture, in the byte order the
+// texture is stored in (a render target in the window's order is swizzled).
+void GLTexture_SubImage(const STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                        const uint8_t* pixels);
 bool GLTexture_UploadRect(STexture* texture, int32_t x, int32_t y, int32_t width, int32_t height,
                           const uint8_t* pixels);
 // Brings a texture's CPU copy up to date (its owner's refresh), before a read.

@@ -12,6 +12,7 @@
 #include "foundation/timing.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
+#include "host/window.h"
 #include "library/ds_map.h"
 #include "rendering/batch.h"
 #include "rendering/debug_overlay.h"
@@ -291,6 +292,12 @@ void GR_ProbeGLCapabilities() {
   }
   const char* extensions = GLText(GL_EXTENSIONS);
   DebugConsole->Output("Extensions:\n%s\n", extensions ? extensions : "");
+  {
+    const char* es = version ? std::strstr(version, "OpenGL ES ") : nullptr;
+    d.framebufferBlit = gl.BlitFramebuffer && es && std::atoi(es + std::strlen("OpenGL ES ")) >= 3;
+    d.windowBGRA = d.framebufferBlit && HasExtension(extensions, "GL_EXT_texture_format_BGRA8888") &&
+                   Host_GLContext_Framebuffer() == 0 && Host_Window_IsOpen() && Host_Window_BlueFirst();
+  }
   if (HasExtension(extensions, "GL_OES_depth24")) {
     d.depth24 = true;
     DebugConsole->Output("OpenGL: 24bit depth supported\n");

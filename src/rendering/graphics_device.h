@@ -27,6 +27,13 @@ struct SGraphicsDevice {
   int32_t maxAnisotropy = 1;
   float maxMipBias = 4.0f;
   int32_t maxTextureSize = 0;
+  // GL ES 3's framebuffer blit is there (the application surface is copied
+  // onto the window with it when the copy is plain).
+  bool framebufferBlit = false;
+  // The window stores its pixels blue first and textures may be made so: an
+  // application surface of the same order is copied onto it as it is,
+  // without converting each pixel.
+  bool windowBGRA = false;
   std::string glslVersion = "0";
   int32_t deviceWidth = 0, deviceHeight = 0;
   int32_t displayWidth = 1024, displayHeight = 768;

@@ -469,6 +469,16 @@ void GR_D3D_Clear(uint32_t colour, int32_t stencil, int32_t flags, float depth) 
     ShaderProgram_UseCurrent();
     return;
   }
+  const int32_t* viewport = GraphicsDevice.viewport;
+  const int32_t fw = RenderTarget_Width(), fh = RenderTarget_Height();
+  const bool whole = viewport[0] == 0 && viewport[1] == 0 && (viewport[2] == fw || viewport[3] == fw) &&
+                     (viewport[3] == fh || viewport[2] == fh);
+  const bool window = RenderTarget_CurrentFramebuffer() == RenderTarget_WindowFramebuffer();
+  if (window && whole && (flags & 3) == 2) {
+    RenderTarget_OweWindowDepthClear(stencil);
+    return;
+  }
+  if (window) RenderTarget_PayOwedClear();
   CRenderStateManager::SaveState();
   CRenderStateManager::SetRenderState(RS_COLORWRITEENABLE, 15);
   CRenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, 0);
@@ -487,10 +497,6 @@ void GR_D3D_Clear(uint32_t colour, int32_t stencil, int32_t flags, float depth) 
     mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   }
   CRenderStateManager::Flush();
-  const int32_t* viewport = GraphicsDevice.viewport;
-  const int32_t fw = RenderTarget_Width(), fh = RenderTarget_Height();
-  const bool whole = viewport[0] == 0 && viewport[1] == 0 && (viewport[2] == fw || viewport[3] == fw) &&
-                     (viewport[3] == fh || viewport[2] == fh);
   if (whole) gl.Disable(GL_SCISSOR_TEST);
   gl.Clear(mask);
   if (whole) gl.Enable(GL_SCISSOR_TEST);

@@ -158,12 +158,12 @@ void GR_UpdateTextureRegion(const uint8_t* pixels, STexture* texture, int32_t x,
   gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (x >= 0 && y >= 0 && cw == width && ch == height) {
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLTexture_SubImage(texture, x, y, width, height, pixels);
   } else {
     const int64_t first = (y < 0 ? -int64_t(y) * width : 0) + std::max(x, 0) - x;
     for (int64_t i = 0; i < ch; ++i) {
-      gl.TexSubImage2D(GL_TEXTURE_2D, 0, std::max(x, 0), std::max(y, 0) + int32_t(i), int32_t(cw), 1, GL_RGBA,
-                       GL_UNSIGNED_BYTE, pixels + 4 * (first + i * width));
+      GLTexture_SubImage(texture, std::max(x, 0), std::max(y, 0) + int32_t(i), int32_t(cw), 1,
+                         pixels + 4 * (first + i * width));
     }
   }
   GLTexture_BindDefault();  // the stages stay true to what GL has bound

@@ -18,6 +18,8 @@ bool StackReady = false;
 int32_t Top = 0;
 SRenderTargetLevel Levels[kRenderTargetLevels];
 const char* BindFile = "";
+bool OwedClear = false;
+int32_t OwedStencil = 0;
 int32_t BindLine = 0;
 
 void InitStack() {
@@ -71,6 +73,35 @@ void GR_BindFramebuffer(uint32_t framebuffer) {
 void RenderTarget_BindFramebuffer(uint32_t framebuffer, int32_t width, int32_t height) {
   WindowFramebuffer = framebuffer;
   BindTop(framebuffer, width, height);
+}
+
+void RenderTarget_OweWindowDepthClear(int32_t stencil) {
+  OwedClear = true;
+  OwedStencil = stencil;
+}
+
+void RenderTarget_PayOwedClear() {
+  if (!OwedClear || CurrentFramebuffer != WindowFramebuffer) return;
+  OwedClear = false;
+  if (!GraphicsDevice.glReady) return;
+  GLint depthMask = 0, stencilMask = 0, stencilClear = 0;
+  GLfloat depthClear = 1.0f;
+  gl.GetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+  gl.GetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  gl.GetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClear);
+  gl.GetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClear);
+  const bool scissor = gl.IsEnabled(GL_SCISSOR_TEST);
+  gl.DepthMask(GL_TRUE);
+  gl.StencilMask(0xFFFFFFFFu);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.ClearDepthf(1.0f);
+  gl.ClearStencil(OwedStencil);
+  gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  gl.DepthMask(GLboolean(depthMask != 0));
+  gl.StencilMask(GLuint(stencilMask));
+  gl.ClearStencil(stencilClear);
+  gl.ClearDepthf(depthClear);
+  if (scissor) gl.Enable(GL_SCISSOR_TEST);
 }
 
 uint32_t RenderTarget_CurrentFramebuffer() { return CurrentFramebuffer; }

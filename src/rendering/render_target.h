@@ -27,6 +27,13 @@ void RenderTarget_BindFramebuffer(uint32_t framebuffer, int32_t width, int32_t h
 void GR_BindFramebuffer(uint32_t framebuffer);
 uint32_t RenderTarget_CurrentFramebuffer();
 uint32_t RenderTarget_WindowFramebuffer();
+// A clear of the window's depth and stencil over the whole window is owed
+// until something is drawn onto the window (Batch_DrawArrays pays it first)
+// or another clear of the window comes: a frame whose window takes only the
+// application surface's copy, which writes colour alone, never pays it.
+void RenderTarget_OweWindowDepthClear(int32_t stencil);
+// Pays an owed clear when the window is the target (GL states come back).
+void RenderTarget_PayOwedClear();
 int32_t RenderTarget_Width();
 int32_t RenderTarget_Height();
 

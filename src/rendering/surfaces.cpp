@@ -8,6 +8,7 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "host/gl_calls.h"
 #include "rendering/batch.h"
 #include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
@@ -56,7 +57,7 @@ void ReleaseTarget(int32_t id) {
   }
 }
 
-int32_t CreateWith(int32_t width, int32_t height, int32_t id, bool stencil, int32_t formatKind) {
+int32_t CreateWith(int32_t width, int32_t height, int32_t id, bool stencil, int32_t formatKind, bool windowOrder) {
   SSurface* surface;
   if (!GLTexture_SizeFits(width, height)) {
     // A size GL cannot hold fails as a failed texture does, before any is made.
@@ -81,7 +82,7 @@ int32_t CreateWith(int32_t width, int32_t height, int32_t id, bool stencil, int3
     surface = Surface_Get(id);
     if (!surface) return -1;
   }
-  const int32_t texture = Texture_CreateEmpty(width, height, true, stencil, formatKind);
+  const int32_t texture = Texture_CreateEmpty(width, height, true, stencil, formatKind, windowOrder);
   if (texture < 0 || !Texture_GetObject(texture)) {
     if (texture >= 0) Texture_Free(texture);
     if (IsApplication(id)) Surface_ApplicationWidth = Surface_ApplicationHeight = 1;
@@ -108,10 +109,14 @@ STexture* TextureOf(int32_t id) {
 
 void Surface_SetRoomHooks(const SSurfaceRoomHooks& hooks) { RoomHooks = hooks; }
 
-int32_t Surface_Create(int32_t width, int32_t height, int32_t id) { return CreateWith(width, height, id, false, 0); }
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
+  return CreateWith(width, height, id, false, 0, IsApplication(id));
+}
+
+int32_t Surface_CreateApplication(int32_t width, int32_t height) { return CreateWith(width, height, -1, false, 0, true); }
 
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t formatKind) {
-  return CreateWith(width, height, id, true, formatKind);
+  return CreateWith(width, height, id, true, formatKind, false);
 }
 
 SSurface* Surface_Get(int32_t id) {
@@ -261,6 +266,25 @@ void Surface_DrawExt(int32_t id, uint32_t colour, float x, float y, float xscale
   if (const SSurface* surface = Surface_Get(id)) {
     Texture_DrawExt(surface->texture, colour, 0, 0, x, y, xscale, yscale, angle * kDegToRad, alpha);
   }
+}
+
+bool Surface_CopyOntoWindow(int32_t id) {
+  STexture* texture = TextureOf(id);
+  if (!GraphicsDevice.glReady || !GraphicsDevice.framebufferBlit || !texture || texture->framebuffer == kGLNone ||
+      texture->framebuffer == 0)
+    return false;
+  const int32_t width = texture->width, height = texture->height;
+  Batch_Flush();
+  gl.BindFramebuffer(kGLReadFramebuffer, texture->framebuffer);
+  gl.BindFramebuffer(kGLDrawFramebuffer, RenderTarget_CurrentFramebuffer());
+  // A surface keeps the room's top row first and the window shows it at the
+  // top: the copy turns it over. With the window blue first and the surface
+  // made in its order that is a plain copy of rows for the driver.
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.BlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.Enable(GL_SCISSOR_TEST);
+  GR_BindFramebuffer(RenderTarget_CurrentFramebuffer());
+  return true;
 }
 
 void Surface_DrawStretched(int32_t id, uint32_t colour, float x, float y, float width, float height, float alpha) {

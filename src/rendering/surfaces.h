@@ -27,6 +27,9 @@ constexpr int32_t kSurfaceStackWords = 504, kSurfaceLevelWords = 14;
 // id < 0: a new surface with the first free id at or above the counter; id >=
 // 0: a new texture for that existing surface. The id, or -1.
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
+// A new surface for the application surface: its texture is stored in the
+// window's byte order, so that its copy onto the window is a plain copy.
+int32_t Surface_CreateApplication(int32_t width, int32_t height);
 // As Surface_Create with a stencil buffer; formatKind 1 and 2 the two extra formats.
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t formatKind);
 SSurface* Surface_Get(int32_t id);
@@ -58,6 +61,11 @@ int32_t Surface_GetTargetId(int32_t slot);
 void Surface_Draw(int32_t id, float x, float y);
 void Surface_DrawExt(int32_t id, uint32_t colour, float x, float y, float xscale, float yscale, float angle,
                      float alpha);
+// The whole surface copied onto the window at its corner, pixel for pixel
+// (GL ES 3's blit): what drawing it there unscaled, untransformed, unblended
+// and unmasked writes. The window must be the current target and of the
+// surface's size. False, with nothing done, where the device cannot blit.
+bool Surface_CopyOntoWindow(int32_t id);
 void Surface_DrawStretched(int32_t id, uint32_t colour, float x, float y, float width, float height, float alpha);
 // Reports "Trying to use non-existing surface." and answers false for an absent id.
 bool Surface_DrawPart(int32_t id, uint32_t colour, float left, float top, float width, float height, float x,

@@ -46,9 +46,12 @@ int32_t Enter(STexture* texture, int32_t width, int32_t height, int32_t sizeWidt
 
 }  // namespace
 
-int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool stencil, int32_t formatKind) {
+int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool stencil, int32_t formatKind,
+                            bool windowOrder) {
   uint32_t flags = 0;
-  if (renderTarget) flags = 2 | (Texture_SurfaceDepthBuffers ? 4 : 0) | (stencil ? 8 : 0);
+  if (renderTarget) {
+    flags = 2 | (Texture_SurfaceDepthBuffers ? 4 : 0) | (stencil ? 8 : 0) | (windowOrder ? kTargetWindowOrder : 0);
+  }
   const int32_t format = formatKind == 1 ? 12 : formatKind == 2 ? 13 : 6;
   STexture* texture = GLTexture_Create(width, height, 1, flags, format);
   return Enter(texture, width, height, texture ? texture->width : 0, texture ? texture->height : 0);

@@ -21,8 +21,10 @@ struct STextureEntry {
 // Whether surfaces get depth buffers (surface_depth_disable clears it).
 extern bool Texture_SurfaceDepthBuffers;
 
-// formatKind 1 and 2: the two extra surface formats (stored as RGBA8).
-int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool stencil, int32_t formatKind);
+// formatKind 1 and 2: the two extra surface formats (stored as RGBA8);
+// windowOrder: a render target stored in the window's byte order.
+int32_t Texture_CreateEmpty(int32_t width, int32_t height, bool renderTarget, bool stencil, int32_t formatKind,
+                            bool windowOrder = false);
 int32_t Texture_CreateFromObject(STexture* texture, int32_t width, int32_t height);
 // byteCount == width * height * 4: RGBA pixels; otherwise image-file data
 // that is never reduced by the texture global scale.

@@ -501,7 +501,7 @@ bool PrepareApplicationSurface(int32_t windowW, int32_t windowH) {
   SurfaceWasEnabled = true;
   if (!Surface_Exists(Run_ApplicationSurface)) {
     Run_ApplicationSurface = kNoApplicationSurface;
-    const int32_t id = Surface_Create(width, height, -1);
+    const int32_t id = Surface_CreateApplication(width, height);
     if (id >= 0) {
       Run_ApplicationSurface = id;
       Surface_ApplicationWidth = width;
@@ -916,10 +916,15 @@ void DrawRoom() {
     if (!GR_DeviceDeferred() || !CompositeWithoutDevice(Run_ApplicationSurface, l, t, r, b, windowW, windowH)) {
       if (GR_DeviceDeferred()) GR_EnsureDevice();
       Batch_Flush();
-      for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
-      Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
-      Batch_Flush();
-      CRenderStateManager::ApplyAll();
+      // Unscaled and plain it is a copy of pixels, which costs the driver
+      // no shading.
+      const bool plain = appW == windowW && appH == windowH && CompositeCovers(windowView, l, t, r, b, windowW, windowH);
+      if (!plain || !Surface_CopyOntoWindow(Run_ApplicationSurface)) {
+        for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) RenderState_ApplyGL(state, 0);
+        Surface_DrawStretched(Run_ApplicationSurface, 0xFFFFFF, float(l), float(t), float(r - l), float(b - t), 1.0f);
+        Batch_Flush();
+        CRenderStateManager::ApplyAll();
+      }
     }
   }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "code_builders.h"
 #include "http_server.h"
 #include "ide_package.h"
 #include "image_compare.h"
@@ -95,6 +96,81 @@ TEST(Window, ADisplayOpensAWindowWhoseLastFrameIsTheOffscreenOne) {
   EXPECT_EQ(a.width, 320);  // the window took the game's size
   EXPECT_EQ(a.height, 240);
   EXPECT_TRUE(Image_CompareFiles(folder.File("window.png"), folder.File("offscreen.png"), 0, 0, error)) << error;
+}
+
+// The application surface reaches the window pixel for pixel however the
+// device copies it: a GL ES 3 device in a window blits it (the surface kept
+// in the window's byte order), a GL ES 2 device draws it, offscreen it goes
+// to a framebuffer of RGBA. Each frame the Draw End event writes the surface
+// from a buffer (grey, with a red line: bytes in RGBA order) and draws a red
+// and a blue box over it; the Draw GUI event draws a green box with the
+// depth test on, further away each frame, so that it shows only where the
+// window's depth was cleared before it.
+std::string CopiedGame() {
+  const std::string bytes = std::to_string(320 * 240 * 4);
+  return "window 320 240\n"
+         "object painter\n"
+         "  event create\n" +
+         Store("global.d", Num(0)) + Store("global.b", Call("buffer_create", {Num(320 * 240 * 4), Num(0), Num(1)})) +
+         Drop(Call("buffer_fill", {Var("global.b"), Num(0), Num(5), Num(double(0xFF404040u)), Num(320 * 240 * 4)})) +
+         Drop(Call("buffer_fill", {Var("global.b"), Num((200 * 320 + 10) * 4), Num(5), Num(double(0xFF0000FFu)),
+                                   Num(40 * 4)})) +
+         "  end\n"
+         "  event step\n" + Store("global.d", "    push.v global.d\n    push.i 10\n    add.i.v\n") + "  end\n"
+         "  event 8 73\n" +
+         Drop(Call("buffer_set_surface", {Var("global.b"), Var("application_surface"), Num(0), Num(0), Num(0)})) +
+         Drop(Call("draw_set_colour", {Num(0x0000FF)})) +
+         Drop(Call("draw_rectangle", {Num(10), Num(10), Num(49), Num(29), Num(0)})) +
+         Drop(Call("draw_set_colour", {Num(0xFF0000)})) +
+         Drop(Call("draw_rectangle", {Num(200), Num(150), Num(239), Num(179), Num(0)})) + "  end\n"
+         "  event 8 64\n" + Drop(Call("gpu_set_ztestenable", {Num(1)})) + Drop(Call("gpu_set_zwriteenable", {Num(1)})) +
+         Drop(Call("matrix_set", {Num(2), Call("matrix_build", {Num(0), Num(0), Var("global.d"), Num(0), Num(0), Num(0),
+                                                                Num(1), Num(1), Num(1)})})) +
+         Drop(Call("draw_set_colour", {Num(0x00FF00)})) +
+         Drop(Call("draw_rectangle", {Num(100), Num(100), Num(139), Num(139), Num(0)})) +
+         Drop(Call("matrix_set", {Num(2), Call("matrix_build_identity")})) +
+         Drop(Call("gpu_set_ztestenable", {Num(0)})) + Drop(Call("gpu_set_zwriteenable", {Num(0)})) + "  end\n"
+         "end\n"
+         "room r0 width 320 height 240 colour 0x404040\n  instance painter 0 0\nend\n";
+}
+
+TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(CopiedGame()));
+  const std::vector<std::string> common = {"--max-frames", "4", "--no-frame-limit"};
+  struct {
+    const char* what;
+    bool window, gles2;
+  } runs[] = {{"a window, GL ES 3", true, false}, {"a window, GL ES 2", true, true}, {"offscreen", false, false}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> command;
+    if (r.window) command = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window"};
+    else command = {VANTOR_BINARY, "--offscreen"};
+    for (const std::string& argument : common) command.push_back(argument);
+    for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
+      command.push_back(argument);
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (r.gles2) environment.push_back(kGles2);
+    const SRunResult run = RunProgram(folder, command, 0, environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    SImage image;
+    std::string error;
+    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+    ASSERT_EQ(image.width, 320);
+    const struct {
+      int x, y;
+      uint32_t rgb;
+      const char* what;
+    } pixels[] = {{5, 5, 0x404040, "the buffer's grey"},
+                  {20, 20, 0xFF0000, "the red box, top left"},
+                  {220, 160, 0x0000FF, "the blue box, bottom right"},
+                  {20, 200, 0xFF0000, "the buffer's red line"},
+                  {20, 201, 0x404040, "below the line"},
+                  {120, 120, 0x00FF00, "the green box, depth tested after the window's clear"}};
+    for (const auto& p : pixels) EXPECT_EQ(image.Rgb(p.x, p.y), p.rgb) << p.what;
+  }
 }
 
 TEST(Window, EachForcingOptionUnderADisplay) {
