@@ -34,11 +34,8 @@ SImage Shot(const CTempFolder& folder, const std::string& frameTen) {
   std::string room = text.substr(0, text.find("room r speed 60")) + "room r width 640 height 240 speed 60\n" +
                      text.substr(text.find("room r speed 60") + 16);
   WriteBytes(folder.File("game.ios"), Game(room));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "14", "--no-frame-limit", "--sound-wav",
-                                            folder.File("out.wav"), "--screenshot", folder.File("shot.png"),
-                                            folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 14, {"--sound-wav", folder.File("out.wav"),
+                                      "--screenshot", folder.File("shot.png")});
   EXPECT_EQ(run.status, 0) << run.err;
   SImage image;
   std::string error;

@@ -20,10 +20,7 @@ std::string Rect(uint32_t colour, double x1, double y1, double x2, double y2) {
 
 SImage Shoot(const CTempFolder& folder, const std::string& text) {
   WriteBytes(folder.File("game.ios"), Game(text));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 3, {"--screenshot", folder.File("shot.png")});
   EXPECT_EQ(run.status, 0) << run.err;
   SImage image;
   std::string error;

@@ -72,11 +72,8 @@ TEST(LayerElements, BackgroundTilemapTileAndSpriteElementsDrawInLayerOrder) {
   WriteBytes(folder.File("game.ios"), Game(ElementsGame()));
   const std::string input = "move 0 100 80\n";
   WriteBytes(folder.File("input.txt"), std::vector<uint8_t>(input.begin(), input.end()));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run =
-      RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--input", folder.File("input.txt"),
-                         "--screenshot", folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--input", folder.File("input.txt"),
+                                      "--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("Error attempting"), std::string::npos) << run.out;
   SImage image;

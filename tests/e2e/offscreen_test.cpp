@@ -64,9 +64,7 @@ TEST(Offscreen, TexturePagesAreDecodedAtTheirFirstBind) {
                                            "background good size 8 8 texture 0\n"
                                            "background cut size 8 8 texture 1\n"
                                            "global_init\n  push.i 0\n" + prefetch + "  push.i 1\n" + prefetch + "end\n"));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Texture page: a RAW image of 8 x 8 needs more data than the file holds\n"), std::string::npos)
       << run.out;

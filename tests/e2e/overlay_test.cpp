@@ -140,10 +140,7 @@ TEST(TextureBuiltins, CoordinatesExistenceAndTheGlobalScale) {
       "sprite framed size 20 20 entries 0\nsprite bare size 4 4\n"
       "object o\n  event create\n" + create + "  end\nend\nroom main width 64 height 64\n  instance o 0 0\nend\n";
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit",
-                                            folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2);
   // The sprite's frame, then the same entry through its texture value, then a frame without an entry.
   const std::string entry = "1250\n2500\n1875\n3125\n20000\n30000\n8000\n8000\n";
   EXPECT_NE(run.out.find(entry + entry + "0\n0\n10000\n10000\n0\n0\n10000\n10000\n"), std::string::npos) << run.out;

@@ -73,10 +73,7 @@ std::string ViewsGame(const SGameOptions& o) {
 
 SImage RunAndShoot(const CTempFolder& folder, const std::string& text, const char* reference = nullptr) {
   WriteBytes(folder.File("game.ios"), Game(text));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 3, {"--screenshot", folder.File("shot.png")});
   EXPECT_EQ(run.status, 0) << run.err;
   std::string error;
   if (reference) {
@@ -211,10 +208,7 @@ TEST(RoomViews, WithViewsOnAndNoneVisibleOnlyThePassesRun) {
                            "    push.i 1\n    pop.v.i self.view_enabled\n  end\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run =
-      RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines;
   std::istringstream in(run.out);

@@ -126,14 +126,22 @@ inline std::vector<uint8_t> Game(const std::string& text) {
   return file;
 }
 
-// A written game run offscreen for a few frames (GL ES 2.0 asked of Mesa).
-inline SRunResult RunOffscreenGame(const CTempFolder& folder, const std::string& text, int frames = 2) {
-  WriteBytes(folder.File("game.ios"), Game(text));
+// folder/game.ios run offscreen for a few frames (GL ES 2.0 asked of Mesa),
+// the options before the game's path.
+inline SRunResult RunOffscreenFrames(const CTempFolder& folder, int frames, const std::vector<std::string>& options = {}) {
+  std::vector<std::string> arguments = {"--offscreen", "--max-frames", std::to_string(frames), "--no-frame-limit"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(folder.File("game.ios"));
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames",
-                                            std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
+  const SRunResult run = RunVantor(folder, arguments);
   unsetenv("MESA_GLES_VERSION_OVERRIDE");
   return run;
+}
+
+// A written game run offscreen for a few frames, its save area in the folder.
+inline SRunResult RunOffscreenGame(const CTempFolder& folder, const std::string& text, int frames = 2) {
+  WriteBytes(folder.File("game.ios"), Game(text));
+  return RunOffscreenFrames(folder, frames, {"--save-dir", folder.File("save")});
 }
 
 // The first file called name under root, "" when none.

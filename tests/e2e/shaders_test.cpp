@@ -55,10 +55,7 @@ TEST(Shaders, UniformsFromScriptsTintTheDrawingAndAFailingShaderDrawsWithTheDefa
     SCOPED_TRACE(extended ? "extended entries" : "classic entries");
     CTempFolder folder;
     WriteBytes(folder.File("game.ios"), Game(ShaderGame(extended)));
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                              folder.File("shot.png"), folder.File("game.ios")});
-    unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Error compiling shader:\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("undeclared_thing"), std::string::npos) << "the failing source follows its log";
@@ -113,10 +110,7 @@ TEST(Shaders, ALayersShaderDrawsItsInstancesOnly) {
       "  layer Shaded 101 100 instances 100001\n  layer Plain 102 200 instances 100002\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   SImage image;
   std::string error;
@@ -164,10 +158,7 @@ TEST(Shaders, PointerTextureValuesBindDrawAndMeasure) {
                            "  end\nend\nroom r0 width 64 height 32 colour 0\n  instance painter 0 0\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"16"}, missing)) << "the texel width of the surface\n" << run.out;
@@ -204,10 +195,7 @@ TEST(VertexBuffers, AScriptBuiltBufferDrawsAndAFrozenOneToo) {
                            "  end\nend\nroom r0 width 64 height 32 colour 0\n  instance painter 0 0\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("6\n"), std::string::npos) << run.out;
   SImage image;

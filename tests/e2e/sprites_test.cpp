@@ -451,10 +451,7 @@ TEST(Sprites, CullingFollowsEachView) {
                            views + "  end\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(text));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "3", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 3, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   SImage image;
   std::string error;

@@ -59,10 +59,7 @@ struct SPixelCase {
 TEST(Text, AFontOfTheGameFileMeasuresAndDrawsWithItsAlignments) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(TextGame()));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   // Width 10 + 8; three lines of height 10; with separation 20: 10 + 2 x 20;
   // "AB AB AB" wrapped at 20 gives three lines of "AB"; width 0 gives none.
@@ -124,10 +121,7 @@ TEST(Text, AFontFileMeasuresAtItsSizeAndDrawsFromTheCache) {
                            "  end\n  event draw\n" + draw +
                            "  end\nend\nroom main width 128 height 96 colour 0x000000\n  instance writer 0 0\nend\n";
   WriteBytes(folder.File("game.ios"), Game(game));
-  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-  const SRunResult run = RunVantor(folder, {"--offscreen", "--max-frames", "2", "--no-frame-limit", "--screenshot",
-                                            folder.File("shot.png"), folder.File("game.ios")});
-  unsetenv("MESA_GLES_VERSION_OVERRIDE");
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("FreeType :: unable to find font file missing.ttf"), std::string::npos) << run.out;
   std::vector<int> numbers;
