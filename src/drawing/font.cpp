@@ -19,6 +19,9 @@
 #include "rendering/debug_overlay.h"
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
+#include "rendering/gl_texture.h"
+#include "rendering/render_state.h"
+#include "rendering/shaders.h"
 #include "rendering/texture_draw.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_page_handles.h"
@@ -37,6 +40,39 @@ uint32_t TopAlpha(uint32_t colour, float alpha) {
   const float product = alpha * 255.0f;
   const uint32_t a = !(product > 0.0f) ? 0u : product >= 255.0f ? 255u : uint32_t(product);
   return a << 24 | (colour & 0xFFFFFFu);
+}
+
+float Lerp(float from, float to, float f) { return f == 0.0f ? from : f == 1.0f ? to : from + (to - from) * f; }
+
+// Narrows a glyph's quad to its ink, grown by grow texels on each side (a
+// filtered sample reads the texels around it): the corners (a parallelogram: top
+// left, top right, bottom right, bottom left) and the texture coordinates,
+// which span the cell's texels from -m to width + m, cut to the ink's box.
+// An edge the ink reaches stays exactly where it was. False when the glyph
+// has no ink.
+bool InkPart(const SGlyphInk& ink, float grow, float width, float height, float m, float (&qx)[4], float (&qy)[4],
+             float& u0, float& v0, float& u1, float& v1) {
+  if (ink.x1 <= ink.x0) return false;
+  const float spanX = width + 2 * m, spanY = height + 2 * m;
+  const float a0 = std::max(ink.x0 - grow + m, 0.0f), a1 = std::min(ink.x1 + grow + m, spanX);
+  const float b0 = std::max(ink.y0 - grow + m, 0.0f), b1 = std::min(ink.y1 + grow + m, spanY);
+  if (a1 <= a0 || b1 <= b0) return false;
+  const float fa[2] = {a0 / spanX, a1 >= spanX ? 1.0f : a1 / spanX};
+  const float fb[2] = {b0 / spanY, b1 >= spanY ? 1.0f : b1 / spanY};
+  const float x[4] = {qx[0], qx[1], qx[2], qx[3]}, y[4] = {qy[0], qy[1], qy[2], qy[3]};
+  // Corner k of the part sits at fa[right], fb[bottom] of the quad.
+  constexpr int kRight[4] = {0, 1, 1, 0}, kBottom[4] = {0, 0, 1, 1};
+  for (int k = 0; k < 4; ++k) {
+    const float f = fa[kRight[k]], h = fb[kBottom[k]];
+    qx[k] = Lerp(Lerp(x[0], x[1], f), Lerp(x[3], x[2], f), h);
+    qy[k] = Lerp(Lerp(y[0], y[1], f), Lerp(y[3], y[2], f), h);
+  }
+  const float left = u0, top = v0;
+  u0 = Lerp(left, u1, fa[0]);
+  u1 = Lerp(left, u1, fa[1]);
+  v0 = Lerp(top, v1, fb[0]);
+  v1 = Lerp(top, v1, fb[1]);
+  return true;
 }
 
 }  // namespace
@@ -70,6 +106,7 @@ void CFont::Clear() {
   m_glyphIndex.clear();
   m_scaleX = m_scaleY = 1.0f;
   m_margin = 0.0f;
+  m_ink.clear();
   m_fontData.clear();
 }
 
@@ -150,6 +187,40 @@ void CFont::InitDebug(const uint8_t* table, int32_t first, int32_t last, int32_t
   const STexturePageEntry e{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, int16_t(texture)};
   std::memcpy(m_debugEntry, &e, sizeof e);
   m_pageEntry = m_debugEntry;
+}
+
+void CFont::FindInk(const uint8_t* rgba, int32_t width, int32_t height) {
+  m_ink.clear();
+  if (!rgba || width <= 0 || height <= 0 || m_sprite >= 0 || m_cache) return;
+  const STexturePageEntry page = m_pageEntry ? TexturePageEntry_Read(m_pageEntry) : STexturePageEntry{};
+  // A texel past the image's edge reads as the edge (clamped) or as the
+  // other side (repeated): inked when either is.
+  auto inked = [&](int32_t x, int32_t y) {
+    auto alpha = [&](int32_t cx, int32_t cy) { return rgba[(size_t(cy) * size_t(width) + size_t(cx)) * 4 + 3] != 0; };
+    const int32_t cx = std::clamp(x, 0, width - 1), cy = std::clamp(y, 0, height - 1);
+    const int32_t wx = (x % width + width) % width, wy = (y % height + height) % height;
+    return alpha(cx, cy) || alpha(wx, wy) || alpha(cx, wy) || alpha(wx, cy);
+  };
+  const float m = m_margin;
+  m_ink.resize(m_ownGlyphs.size());
+  for (size_t i = 0; i < m_ownGlyphs.size(); ++i) {
+    const SFontGlyph& g = m_ownGlyphs[i];
+    // A sample inside the quad lies from -m to width + m; filtering reads
+    // the texel on each side of it.
+    const int32_t fromX = int32_t(std::floor(-m - 0.5f)), toX = int32_t(std::floor(float(g.width) + m - 0.5f)) + 1;
+    const int32_t fromY = int32_t(std::floor(-m - 0.5f)), toY = int32_t(std::floor(float(g.height) + m - 0.5f)) + 1;
+    int32_t x0 = toX + 1, y0 = toY + 1, x1 = fromX - 1, y1 = fromY - 1;
+    for (int32_t y = fromY; y <= toY; ++y) {
+      for (int32_t x = fromX; x <= toX; ++x) {
+        if (!inked(page.sourceX + g.x + x, page.sourceY + g.y + y)) continue;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+    if (x1 >= x0) m_ink[i] = {float(x0), float(y0), float(x1 + 1), float(y1 + 1)};
+  }
 }
 
 void CFont::InitFromSprite(int32_t sprite, const char* text, bool proportional, int32_t separation) {
@@ -346,6 +417,20 @@ int64_t CFont::GetTexture() const {
   return m_ownTexture;
 }
 
+bool CFont::DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float& grow) const {
+  if (m_ink.empty() || gradient) return false;
+  for (int k = 1; k < 4; ++k)
+    if (colours[k] != colours[0]) return false;
+  // The default program blending source over (no depth, test, fog, mask or
+  // stencil), and no smaller mipmap level that could blur ink outwards.
+  if (Shader_Pending() || RenderState_PlainQuadMode() != 2 || !GLTexture_SamplesFullSizeOnly(texture)) return false;
+  // A nearest sample reads the texel under it alone.
+  const bool filtered = CRenderStateManager::GetSamplerState(0, SS_MAGFILTER) == 1 ||
+                        CRenderStateManager::GetSamplerState(0, SS_MINFILTER) == 1;
+  grow = filtered ? 1.0f : 0.0f;
+  return true;
+}
+
 void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
                      float ys, float angle, bool transformed, float alpha) {
   if (!text) return;
@@ -375,6 +460,9 @@ void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gr
   }
   // Glyph lookups may fill cache cells; the entry is read per glyph after it.
   const float m = m_margin;
+  const STextureEntry* lineTexture = Texture_GetEntry(textureId);
+  float grow = 0;
+  const bool inkOnly = lineTexture && DrawsInkOnly(colours, gradient, lineTexture->texture, grow);
   // Gradient corners span the whole line.
   float lineWidth = 0;
   if (gradient) lineWidth = float(TextWidth(text)) * xs;
@@ -417,23 +505,34 @@ void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gr
       cs[2] = bottom1;
       cs[3] = bottom0;
     }
+    // The quad's corners: top left, top right, bottom right, bottom left.
+    float qx[4], qy[4];
     if (!rotated) {
       const float left = x + g->offset * xs;
       const float right = left + g->width * xs, bottom = y + g->height * ys;
-      Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], left - m, y - m, right + m, y - m, right + m,
-                       bottom + m, left - m, bottom + m, u0, v0, u1, v1);
+      qx[0] = qx[3] = left - m;
+      qx[1] = qx[2] = right + m;
+      qy[0] = qy[1] = y - m;
+      qy[2] = qy[3] = bottom + m;
       x += g->shift * xs;
     } else {
       const float px = x + g->offset * xs * c, py = y - g->offset * xs * s;
       const float trx = px + g->width * xs * c, tr_y = py - g->width * xs * s;
       const float brx = trx + g->height * ys * s, bry = tr_y + g->height * ys * c;
       const float blx = px + g->height * ys * s, bly = py + g->height * ys * c;
-      Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], px - m, py - m, trx + m, tr_y - m, brx + m, bry + m,
-                       blx - m, bly + m, u0, v0, u1, v1);
+      qx[0] = px - m, qy[0] = py - m;
+      qx[1] = trx + m, qy[1] = tr_y - m;
+      qx[2] = brx + m, qy[2] = bry + m;
+      qx[3] = blx - m, qy[3] = bly + m;
       x += g->shift * xs * c;
       y -= g->shift * xs * s;
     }
     pen += g->shift * xs;
+    if (inkOnly && !InkPart(m_ink[size_t(g - m_ownGlyphs.data())], grow, float(g->width), float(g->height), m, qx,
+                            qy, u0, v0, u1, v1))
+      continue;
+    Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], qx[0], qy[0], qx[1], qy[1], qx[2], qy[2], qx[3],
+                     qy[3], u0, v0, u1, v1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+struct STexture;
 struct SWadView;
 class CFontGlyphCache;
 
@@ -28,6 +29,13 @@ static_assert(sizeof(SFontGlyph) == 16);
 
 constexpr uint16_t kFontFallbackGlyph = 0x25AF;
 
+// Where a glyph's ink lies: the box of the texels (from its cell's top left,
+// in texel edges) holding any alpha that a sample inside its quad can read.
+// x1 <= x0 when there are none (a space).
+struct SGlyphInk {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class CFont {
  public:
   CFont();
@@ -39,6 +47,10 @@ class CFont {
   bool LoadFromChunk(const SWadView& view, uint32_t record);
   // table: 4 bytes (x, y, width, height) per character first..last.
   void InitDebug(const uint8_t* table, int32_t first, int32_t last, int32_t texture);
+  // The built-in font's image as 32-bit pixels (red, green, blue, alpha):
+  // where each glyph's ink lies, so that a draw whose clear texels leave
+  // the target as it was covers only that part of the glyph's cell.
+  void FindInk(const uint8_t* rgba, int32_t width, int32_t height);
   // count code points taken from the text (UTF-8); an empty font when the
   // sprite does not exist.
   void InitFromSprite(int32_t sprite, const char* text, bool proportional, int32_t separation);
@@ -87,6 +99,11 @@ class CFont {
   void SortGlyphs();
   // A font file's glyph record from the face (its glyph slot then holds it).
   bool MeasureGlyph(SFontGlyph& glyph, uint32_t index);
+  // True when this line's glyphs may be drawn as their ink alone: the font
+  // knows its ink, the line has one colour, and a texel of alpha 0 drawn
+  // now leaves what it covers unchanged; grow says how many texels around
+  // the ink a sample reads (1 when filtered, else 0).
+  bool DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float& grow) const;
   // Draws one line: the plain and coloured forms share it.
   void DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
                 float ys, float angle, bool transformed, float alpha);
@@ -108,6 +125,7 @@ class CFont {
   std::vector<uint32_t> m_glyphIndex;   // a font file's glyphs: the face's index while unmeasured, else 0
   float m_scaleX = 1.0f, m_scaleY = 1.0f;
   float m_margin = 0.0f;
+  std::vector<SGlyphInk> m_ink;  // the built-in font's: one a record of m_ownGlyphs, else empty
   std::vector<uint8_t> m_fontData;
   std::unique_ptr<CFontGlyphCache> m_cache;
 };

@@ -11,6 +11,9 @@
 #include "foundation/utilities.h"
 #include "rendering/debug_overlay.h"
 #include "rendering/graphics_device.h"
+#include "rendering/gl_texture.h"
+#include "rendering/image_decode.h"
+#include "rendering/texture_table.h"
 
 namespace {
 
@@ -24,6 +27,13 @@ CFont* Builtin() {
     g_Builtin = std::make_unique<CFont>();
     const int32_t texture = g_BuiltinTexture ? g_BuiltinTexture() : -1;
     g_Builtin->InitDebug(DebugFont_GlyphTable(), kDebugFontFirst, kDebugFontLast, texture);
+    // Where the glyphs' ink lies, read once from the image's pixels.
+    const STextureEntry* entry = Texture_GetEntry(texture);
+    bool decoded = false;
+    if (const uint8_t* pixels = entry ? GLTexture_GetPixels(entry->texture, decoded) : nullptr) {
+      g_Builtin->FindInk(pixels, entry->width, entry->height);
+    }
+    if (decoded) PNG_FreeDecoded();
   }
   return g_Builtin.get();
 }

@@ -581,6 +581,12 @@ const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded) {
   return nullptr;
 }
 
+bool GLTexture_SamplesFullSizeOnly(const STexture* texture) {
+  if (!texture || (texture->flags & TEX_HASMIPS)) return false;
+  const int32_t mode = MipEnable(0);
+  return mode == 0 || (mode == 2 && !(texture->flags & TEX_WANTMIPS));
+}
+
 void GLTexture_FlushAll(bool all) {
   Batch_Flush();
   for (STexture* texture = TextureList; texture; texture = texture->next) {

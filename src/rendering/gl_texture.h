@@ -68,6 +68,10 @@ void GLTexture_Prepare(STexture* texture);
 // with PNG_FreeDecoded), an RGBA8 "RAW " block in place, else the CPU copy;
 // null for RGBA4444, PVR and unrecognised data.
 const uint8_t* GLTexture_GetPixels(STexture* texture, bool& decoded);
+// True when a draw queued now with the texture on stage 0 samples only its
+// full-size image: it has no smaller mipmap levels and the stage's mipmap
+// setting gives it none when it is bound.
+bool GLTexture_SamplesFullSizeOnly(const STexture* texture);
 // Drops the GL objects of every texture (all) or of those not uploaded from
 // RGBA pixels; their data stays and they upload again on next use.
 void GLTexture_FlushAll(bool all);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -176,6 +177,61 @@ TEST(Text, AFontFileGlyphWithoutItsBitmapDrawsNothing) {
   const SRunResult run = RunOffscreenGame(folder, game);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("16\n"), std::string::npos) << run.out;
+}
+
+// The built-in font draws each glyph's ink alone when its clear texels could
+// change nothing; the colour forms with four equal colours draw whole cells.
+// The same strings drawn both ways onto two surfaces, plain, scaled and
+// turned, at fractions of a pixel, with and without filtering and repeat,
+// must leave the two surfaces the same pixel for pixel.
+TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsItsWholeCells) {
+  const std::string text = "Hi, w0!#";
+  const double c = 0xFFC080;
+  auto strings = [&](bool whole) {
+    auto one = [&](double x, double y, double xs, double ys, double angle) {
+      if (!whole) return Do("draw_text_transformed", {Num(x), Num(y), Str(text), Num(xs), Num(ys), Num(angle)});
+      return Do("draw_text_transformed_colour",
+                {Num(x), Num(y), Str(text), Num(xs), Num(ys), Num(angle), Num(c), Num(c), Num(c), Num(c), Num(1)});
+    };
+    return Do("surface_set_target", {Var(whole ? "global.b" : "global.a")}) +
+           Do("draw_clear_alpha", {Num(0), Num(0)}) + Do("gpu_set_texfilter", {Num(0)}) +
+           Do("gpu_set_texrepeat", {Num(0)}) + Do("draw_set_colour", {Num(c)}) +
+           (whole ? Do("draw_text_colour", {Num(4), Num(4), Str(text), Num(c), Num(c), Num(c), Num(c), Num(1)})
+                  : Do("draw_text", {Num(4), Num(4), Str(text)})) +
+           one(6.5, 28.25, 1, 1, 0) + one(8, 100, 1.5, 1.5, 25) + one(4.25, 130.5, 0.75, 2, -8) +
+           Do("gpu_set_texfilter", {Num(1)}) + one(6.5, 175.75, 1, 1, 0) + one(8, 230, 1.3, 1.1, 15) +
+           Do("gpu_set_texrepeat", {Num(1)}) + one(3.3, 255.6, 0.6, 0.9, 3) + one(2, 275, 1.25, 1.25, 0) +
+           Do("surface_reset_target");
+  };
+  const std::string create = Store("global.a", Call("surface_create", {Num(200), Num(300)})) +
+                             Store("global.b", Call("surface_create", {Num(200), Num(300)}));
+  const std::string draw = strings(false) + strings(true) + Do("gpu_set_texfilter", {Num(0)}) +
+                           Do("gpu_set_texrepeat", {Num(0)}) + Do("draw_set_colour", {Num(0xFFFFFF)}) +
+                           Do("draw_surface", {Var("global.a"), Num(0), Num(0)}) +
+                           Do("draw_surface", {Var("global.b"), Num(200), Num(0)});
+  const std::string game = "major 2\nwindow 400 300\nobject writer\n  event create\n" + create +
+                           "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom main width 400 height 300 colour 0x000000\n  instance writer 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  int lit = 0, differing = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t *a = image.At(x, y), *b = image.At(x + 200, y);
+      if (a[0] || a[1] || a[2]) ++lit;
+      if (std::memcmp(a, b, 4) != 0 && differing++ < 5) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << int(a[0]) << " " << int(a[1]) << " " << int(a[2])
+                      << " against " << int(b[0]) << " " << int(b[1]) << " " << int(b[2]);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lit, 2000) << "the strings were not drawn";
 }
 
 // A font chunk too short for its code-point table is a damaged file.
