@@ -14,6 +14,7 @@
 #include "physics/physics_particles.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/instance_self.h"
 #include "world/object_types.h"
 #include "world/room.h"
 
@@ -609,7 +610,7 @@ bool CPhysicsWorld::TestOverlap(CGameInstance* self, CGameInstance* other, float
 // ---- the running room ----
 
 CPhysicsObject* Physics_ObjectOf(const CGameInstance* instance) {
-  return instance ? static_cast<CPhysicsObject*>(instance->ExtrasRead().physicsBody) : nullptr;
+  return Instance_Is(instance) ? static_cast<CPhysicsObject*>(instance->ExtrasRead().physicsBody) : nullptr;
 }
 
 CPhysicsWorld* Physics_WorldOf(const CGameRoom* room) {

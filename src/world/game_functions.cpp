@@ -6,25 +6,12 @@
 #include "foundation/run_globals.h"
 #include "world/collision_functions.h"
 #include "world/game_builtins.h"
+#include "world/instance_self.h"
 #include "world/motion_builtins.h"
 #include "world/saved_game_functions.h"
 #include "world/world_services.h"
 
 namespace {
-// The area's built-ins act on self and other as instances. Code that runs
-// with no instance (the game's global initialisation, an object-runtime
-// room's creation code) has the global object, a plain object, as both: the
-// built-ins see no instance there, as when self is none.
-CGameInstance* InstanceOrNone(CGameInstance* self) {
-  const CObjectBase* object = reinterpret_cast<const CObjectBase*>(self);
-  return object && object->m_kind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
-template <TBuiltinHandler Handler>
-VANTOR_BUILTIN(OnInstance) {
-  Handler(result, InstanceOrNone(self), InstanceOrNone(other), argc, args);
-}
-
 constexpr SBuiltinRow kGameFunctions[] = {
     {"move_random", OnInstance<F_MoveRandom>, 2, 0},
     {"place_free", OnInstance<F_PlaceFree>, 2, 0},

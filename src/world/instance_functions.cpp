@@ -13,6 +13,7 @@
 #include "world/instance.h"
 #include "world/instance_commands.h"
 #include "world/instance_iterator.h"
+#include "world/instance_self.h"
 #include "world/object_types.h"
 #include "world/pending_lists.h"
 #include "world/room.h"
@@ -21,10 +22,6 @@
 
 namespace {
 bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
-
-// Self or other as an instance: code that runs on the global object (the
-// global initialisation) has none.
-CGameInstance* Inst(CGameInstance* p) { return p && p->m_kind == OBJECT_KIND_INSTANCE ? p : nullptr; }
 
 // An instance result: its id, or the value for none; in the object runtime
 // the instance itself, or null.
@@ -79,8 +76,8 @@ std::vector<int32_t> ArrayNumbers(const SValue& value) {
 
 // instance_find(obj, n)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Find, 2) {
-  self = Inst(self);
-  other = Inst(other);
+  self = Instance_OrNone(self);
+  other = Instance_OrNone(other);
   const int32_t target = Arg_GetInt32(args, 0), n = Arg_GetInt32(args, 1);
   CGameInstance* found = nullptr;
   if (target > 99999) {  // an id: the instance when it is live and n is 0
@@ -108,8 +105,8 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
     SValue_SetReal(result, Instance_IdLive(target) ? 1 : 0);
     return;
   }
-  self = Inst(self);
-  other = Inst(other);
+  self = Instance_OrNone(self);
+  other = Instance_OrNone(other);
   SInstanceIterator it;
   it.Begin(target, self, other);
   bool any = false;
@@ -143,7 +140,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Create_Layer, 4) {
 
 // instance_copy(performevent)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   const bool perform = Arg_GetBool(args, 0);
   if (!self) {
     SValue_SetReal(result, -4);
@@ -175,14 +172,14 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Copy, 1) {
 
 // instance_change(obj, perf)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Change, 2) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
 // instance_destroy([obj [, execute_event]])
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
-  self = Inst(self);
-  other = Inst(other);
+  self = Instance_OrNone(self);
+  other = Instance_OrNone(other);
   const int32_t target = argc > 0 ? Arg_GetInt32(args, 0) : -1;
   const bool withEvents = argc > 1 ? Arg_GetBool(args, 1) : true;
   for (CGameInstance* i : LiveTargets(target, self, other)) {
@@ -198,7 +195,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
 
 // instance_sprite(sprite)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Sprite, 1) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   Command_InstanceSetSprite(self, Arg_GetInt32(args, 0));
 }
 
@@ -212,22 +209,22 @@ VANTOR_BUILTIN_ARGS(F_POSITION_Change, 4) {
 
 // instance_id_get(n): instance_id[n]
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Id_Get, 1) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   const int32_t id = Variable_BuiltIn_Find("instance_id");
   if (id < 0 || !Variable_GetValue(self, id, Arg_GetInt32(args, 0), &result)) SValue_SetReal(result, -4);
 }
 
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_All, 1) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   Instance_DeactivateAll(self, Arg_GetBool(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Object, 1) {
-  self = Inst(self);
-  other = Inst(other);
+  self = Instance_OrNone(self);
+  other = Instance_OrNone(other);
   Instance_DeactivateObject(self, other, Arg_GetInt32(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region, 6) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   Instance_DeactivateRegion(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                             Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5));
 }
@@ -235,8 +232,8 @@ VANTOR_BUILTIN(F_INSTANCE_Activate_All) {
   Instance_ActivateAll();
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Object, 1) {
-  self = Inst(self);
-  other = Inst(other);
+  self = Instance_OrNone(self);
+  other = Instance_OrNone(other);
   Instance_ActivateObject(self, other, Arg_GetInt32(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Region, 5) {
@@ -246,7 +243,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Activate_Region, 5) {
 
 // instance_deactivate_region_special(left, top, width, height, inside, notme, keep, force)
 VANTOR_BUILTIN_ARGS(F_INSTANCE_Deactivate_Region_Special, 8) {
-  self = Inst(self);
+  self = Instance_OrNone(self);
   if (argc < 8) return;
   Instance_DeactivateRegionSpecial(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                    Arg_GetFloat(args, 3), Arg_GetBool(args, 4), Arg_GetBool(args, 5),

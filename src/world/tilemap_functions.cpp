@@ -8,6 +8,7 @@
 #include "foundation/args.h"
 #include "foundation/console.h"
 #include "world/instance.h"
+#include "world/instance_self.h"
 #include "world/layer_builtins.h"
 #include "world/layer_handlers.h"
 #include "world/room.h"
@@ -81,7 +82,10 @@ bool QuotedCheck(const char* name, int argc, int count) {
   return LayerArgs_Check(name, argc, count, ("\"" + std::string(name) + "\"() - wrong number of arguments").c_str());
 }
 
-float DrawDepth(CGameInstance* self) { return self ? self->m_depth : 0.0f; }
+float DrawDepth(CGameInstance* self) {
+  self = Instance_OrNone(self);
+  return self ? self->m_depth : 0.0f;
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "world/events.h"
 #include "world/game_control.h"
 #include "world/instance.h"
+#include "world/instance_self.h"
 #include "world/instance_skeleton.h"
 #include "world/interpreter_instances.h"
 #include "world/lower_hooks.h"
@@ -57,7 +58,7 @@ void World_RegisterHooks() {
     return true;
   });
   Drawing_SetInstanceDrawValues([](const CGameInstance* i, SInstanceDrawValues& v) {
-    if (!i) return false;
+    if (!Instance_Is(i)) return false;
     v = SInstanceDrawValues{i->m_spriteIndex, i->m_imageIndex, i->m_imageBlend,  i->m_x,         i->m_y,
                             i->m_imageXScale, i->m_imageYScale, i->m_imageAngle, i->m_imageAlpha};
     return true;

@@ -276,10 +276,28 @@ TEST(HostileScripts, ObjectRuntimeTextsEndInRangeErrors) {
 TEST(HostileScripts, InstanceBuiltinsWithNoInstanceDoNothing) {
   const std::string calls = Drop(Call("motion_set", {Num(0), Num(1)})) + Drop(Call("place_free", {Num(0), Num(0)})) +
                             Drop(Call("move_random", {Num(1), Num(1)})) + Drop(Call("move_snap", {Num(8), Num(8)})) +
-                            Drop(Call("motion_add", {Num(0), Num(1)})) + Show(Str("ok"));
+                            Drop(Call("motion_add", {Num(0), Num(1)})) + Drop(Call("action_set_relative", {Num(1)})) +
+                            Drop(Call("action_set_motion", {Num(0), Num(1)})) +
+                            Drop(Call("action_set_hspeed", {Num(2)})) + Drop(Call("action_set_gravity", {Num(0), Num(1)})) +
+                            Drop(Call("action_set_friction", {Num(1)})) + Drop(Call("action_move_to", {Num(4), Num(4)})) +
+                            Drop(Call("action_move_start", {})) + Drop(Call("action_reverse_xdir", {})) +
+                            Drop(Call("action_path_position", {Num(0)})) + Drop(Call("action_path_speed", {Num(1)})) +
+                            Drop(Call("action_sprite_transform", {Num(1), Num(1), Num(0), Num(0)})) +
+                            Drop(Call("action_if_empty", {Num(0), Num(0), Num(0)})) +
+                            Drop(Call("action_draw_text", {Str("x"), Num(0), Num(0)})) +
+                            Drop(Call("action_partsyst_create", {Num(0)})) +
+                            Drop(Call("action_set_alarm", {Num(5), Num(0)})) +
+                            Drop(Call("action_set_timeline_speed", {Num(1)})) + Drop(Call("draw_tile", {Num(0), Num(0), Num(0), Num(0), Num(0)})) +
+                            Show(Str("ok"));
+  // draw_self finds no sprite, and a physics built-in no body, as for an
+  // instance without either (an error reported: the run ends with 1).
+  const std::string drawSelf = Drop(Call("draw_self", {})) + Show(Str("ok"));
+  const std::string overlap = Drop(Call("physics_test_overlap", {Num(0), Num(0), Num(0), Num(-1)})) + Show(Str("ok"));
   const std::vector<SCase> cases = {
       {"global initialisation", Global(calls), {0, {"ok"}, {}}},
       {"object-runtime room creation code", ObjectGame(calls), {0, {"ok"}, {}}},
+      {"draw_self", Global(drawSelf), {1, {"ok"}, {"Trying to draw non-existing sprite."}}},
+      {"physics_test_overlap", Global(overlap), {1, {"ok"}, {"does not have an associated physics representation"}}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
