@@ -88,6 +88,7 @@ namespace {
   VM_OP_CONSTS(X, RroLL, TryReadReadArith, Source::Local, Source::Local,)                                   \
   VM_OP_CONSTS(X, RasoL, TryReadArithStoreLocal, Source::Local,)                                            \
   VM_OP_CONSTS(X, RrsoLL, TryReadReadArithStoreLocal, Source::Local, Source::Local,)                       \
+  VM_OP_CONSTS(X, RrswLL, TryReadReadArithStoreFirst, Source::Local, Source::Local,)                       \
   VM_SOURCES4(X, AcL, TryAccumulate, Source::Local) VM_SOURCES4(X, AcS, TryAccumulate, Source::Self)        \
   VM_SOURCES4(X, AcG, TryAccumulate, Source::Global)                                                        \
   X(AsAddL, (TryArithStore<Op::Add, Source::Local>)) X(AsAddS, (TryArithStore<Op::Add, Source::Self>))      \
@@ -147,18 +148,15 @@ namespace {
   X(Bin##O##VI, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_INT32>))                      \
   X(Bin##O##VD, (TryBinary<Op::O, TYPE_VARIABLE, TYPE_DOUBLE>))
 
-// The counted loop forms: for each source, kind of constant, add or
-// subtract, and lt or any comparison.
-#define VM_LOOP_KINDS(X, name, S)                                                                     \
-  X(name##D, S, Const::Double, false, false) X(name##DLt, S, Const::Double, false, true)              \
-  X(name##Ds, S, Const::Double, true, false) X(name##DsLt, S, Const::Double, true, true)              \
-  X(name##E, S, Const::Short, false, false) X(name##ELt, S, Const::Short, false, true)                \
-  X(name##Es, S, Const::Short, true, false) X(name##EsLt, S, Const::Short, true, true)                \
-  X(name##W, S, Const::Word, false, false) X(name##WLt, S, Const::Word, false, true)                  \
-  X(name##Ws, S, Const::Word, true, false) X(name##WsLt, S, Const::Word, true, true)
+// The counted loop forms: for each owner of the variable, each comparison,
+// and whether the loop goes on when it fails (F) or holds (H).
+#define VM_LOOP_OPS(X, name, O)                                                                       \
+  X(name##LtF, O, Op::Lt, false) X(name##LtH, O, Op::Lt, true) X(name##LeF, O, Op::Le, false)         \
+  X(name##LeH, O, Op::Le, true) X(name##EqF, O, Op::Eq, false) X(name##EqH, O, Op::Eq, true)          \
+  X(name##NeF, O, Op::Ne, false) X(name##NeH, O, Op::Ne, true) X(name##GeF, O, Op::Ge, false)         \
+  X(name##GeH, O, Op::Ge, true) X(name##GtF, O, Op::Gt, false) X(name##GtH, O, Op::Gt, true)
 #define VM_LOOP_FORMS(X)                                                                              \
-  VM_LOOP_KINDS(X, LoopL, Source::Local) VM_LOOP_KINDS(X, LoopS, Source::Self)                        \
-  VM_LOOP_KINDS(X, LoopG, Source::Global)
+  VM_LOOP_OPS(X, LoopL, Owner::Local) VM_LOOP_OPS(X, LoopS, Owner::Self) VM_LOOP_OPS(X, LoopG, Owner::Global)
 
 // add.T1.T2; ret.v: a sum returned, for the types TryBinary takes (in the
 // order BinaryForm gives them).
@@ -172,7 +170,7 @@ enum InlineForm : VMForm {
 #define VM_NAME(name, form) k##name,
   VM_INLINE_FORMS(VM_NAME)
 #undef VM_NAME
-#define VM_NAME(name, S, K, Sub, Less) k##name,
+#define VM_NAME(name, O, C, H) k##name,
   VM_LOOP_FORMS(VM_NAME)  // a counted loop's update and back edge
 #undef VM_NAME
   kCallScript,  // call.i of a script
@@ -195,6 +193,13 @@ constexpr bool Grows(InlineForm f) {
          (f >= kPushEL && f <= kPushEG) || (f >= kCvDV && f <= kCvBV) || f == kCvID || f == kCvBD ||
          (f >= kConstValueD && f <= kConstBool);
 }
+
+// Whether a form notes its instruction's offset as it starts. The forms
+// that do not are chosen only where the code goes on after them: the next
+// instruction's form or handler notes its own before anything reads it
+// (the run's result reads it at the code's end), and their fallback to
+// the handler notes it first.
+constexpr bool Notes(InlineForm f) { return !(f >= kRrswLLDAA && f <= kRrswLLEDD); }
 
 // ---- which handler each form stands for
 
@@ -281,31 +286,90 @@ VMForm FirstArgumentForm(VMForm f) {
   return f;
 }
 
-// The counted loop form of an update whose branch goes back to a comparison
-// of the same source (FusedUpdate's Then::Loop), when the comparison reads
-// the same variable in the same words and its constant is of the update's
-// kind k; else 0 (the update and the comparison each run their own form).
-VMForm LoopForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, int k) {
-  int source = Is<FusedUpdate<Source::Local, Then::Loop>>(h)    ? 0
-               : Is<FusedUpdate<Source::Self, Then::Loop>>(h)   ? 1
-               : Is<FusedUpdate<Source::Global, Then::Loop>>(h) ? 2
-                                                                 : -1;
-  if (source < 0) return kCall;
+// The words of a counted loop's back edge at offset (one FusedUpdate's
+// Then::Loop was chosen for) decoded into step, but for the instruction
+// index; compare takes the comparison's word, stayWhen the outcome that
+// stays in the loop (1 when it holds, 0 when it fails, 2 neither: both end
+// the code). False when the comparison reads another variable, or for a
+// subtraction of a NaN (its step is added negated, and a NaN's sign would
+// show).
+bool DecodeLoop(const uint8_t* code, int32_t offset, int32_t size, SLoopStep& step, uint32_t& compare,
+                int& stayWhen) {
   auto wordAt = [&](int64_t at) {
     uint32_t w = 0;
     if (at >= 0 && at + 4 <= size) std::memcpy(&w, code + at, 4);
     return w;
   };
-  int32_t length = k == 0 ? 12 : k == 1 ? 4 : 8;
-  int64_t branchAt = int64_t(offset) + 8 + length + 4 + 8;
+  if (offset + 12 > size) return false;
+  const auto* word = reinterpret_cast<const uint32_t*>(code + offset);
+  int32_t length;
+  double c = ConstantAt(word + 2, length);
+  int64_t arithAt = int64_t(offset) + 8 + length, branchAt = arithAt + 12;
+  uint32_t arith = wordAt(arithAt);
   int64_t target = branchAt + 4 * int64_t(Instr_BranchOffset(wordAt(branchAt)));
-  if (target < 0 || target + 8 + length + 8 > size) return kCall;
-  if (wordAt(target) != wordAt(offset) || wordAt(target + 4) != wordAt(offset + 4) ||
-      static_cast<int>(ConstKind(wordAt(target + 8))) != k)
-    return kCall;
-  bool less = Instr_SubOp(wordAt(target + 8 + length)) == 1;
-  bool sub = Instr_Opcode(wordAt(offset + 8 + length)) == OP_SUB;
-  return kLoopLD + VMForm(source * 12 + k * 4 + (sub ? 2 : 0) + (less ? 1 : 0));
+  if (branchAt + 4 > size || target < 0 || target + 12 > size) return false;
+  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
+  if (VarWord_Id(at[1]) != VarWord_Id(word[1])) return false;
+  int32_t boundLength;
+  double bound = ConstantAt(at + 2, boundLength);
+  int64_t compareAt = target + 8 + boundLength, condAt = compareAt + 4;
+  if (condAt + 4 > size) return false;
+  compare = wordAt(compareAt);
+  uint32_t branch = wordAt(condAt);
+  bool sub = Instr_Opcode(arith) == OP_SUB;
+  if (sub && c != c) return false;
+  step.step = sub ? -c : c;
+  step.bound = bound;
+  step.id = VarWord_Id(word[1]);
+  int32_t jump = int32_t(condAt + 4 * int64_t(Instr_BranchOffset(branch))), fall = int32_t(condAt + 4);
+  bool ifTrue = Instr_Opcode(branch) == OP_BT;
+  int32_t onTrue = ifTrue ? jump : fall, onFalse = ifTrue ? fall : jump;
+  // The outcome that stays: one inside the loop (from the first of its
+  // comparison and its update to the last) if any, else one that is not
+  // the code's end.
+  int64_t low = target < offset ? target : offset, high = condAt > offset ? condAt : offset;
+  auto inside = [&](int32_t pc) { return pc != size && pc >= low && pc <= high; };
+  stayWhen = inside(onTrue) ? 1 : inside(onFalse) ? 0 : onTrue != size ? 1 : onFalse != size ? 0 : 2;
+  step.stayPc = stayWhen == 0 ? onFalse : onTrue;
+  step.leaveAt = int32_t(condAt);
+  step.stayIndex = 0;
+  return true;
+}
+
+// Where a counted loop's turn that leaves the loop goes on (the outcome
+// of its bf/bt that is not step's stay), its branch noted as the
+// instruction that ran.
+[[gnu::noinline]] int32_t LeaveLoop(SVMFrame* frame, const uint8_t* code, const SLoopStep& step) {
+  uint32_t branch;
+  std::memcpy(&branch, code + step.leaveAt, 4);
+  int32_t jump = step.leaveAt + 4 * Instr_BranchOffset(branch), fall = step.leaveAt + 4;
+  frame->instructionOffset = step.leaveAt;
+  return step.stayPc == fall ? jump : fall;
+}
+
+// The place of a comparison's op (cmp.T.v k) among the loop forms' (lt,
+// le, eq, ne, ge, gt).
+VMForm CompareIndex(uint32_t cmp) {
+  uint32_t k = Instr_SubOp(cmp);
+  return k >= 1 && k <= 5 ? VMForm(k - 1) : 5;
+}
+
+// The counted loop form of an update whose branch goes back to a comparison
+// of the same variable (FusedUpdate's Then::Loop), with constants of any
+// kind; else 0 (the update and the comparison each run their own form). A
+// subtraction of a NaN is left to those: its step is added negated, and a
+// NaN's sign would show.
+VMForm LoopForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
+  int source = Is<FusedUpdate<Source::Local, Then::Loop>>(h)    ? 0
+               : Is<FusedUpdate<Source::Self, Then::Loop>>(h)   ? 1
+               : Is<FusedUpdate<Source::Global, Then::Loop>>(h) ? 2
+                                                                 : -1;
+  if (source < 0) return kCall;
+  SLoopStep step;
+  uint32_t compare;
+  int stayWhen;
+  if (!DecodeLoop(code, offset, size, step, compare, stayWhen) || stayWhen == 2) return kCall;
+  return kLoopLLtF + VMForm(source * 12) + 2 * CompareIndex(compare) + VMForm(stayWhen);
 }
 
 // The place of an arithmetic op among add, sub, mul and div.
@@ -337,7 +401,12 @@ VMForm OpForm(VMHandler h, const uint8_t* code, int32_t offset, int32_t size, in
   if (Is<FusedReadReadArith<Source::Local, Source::Local>>(h) && kTwo < 2) {
     int32_t at = offset + 16 + (kTwo == 0 ? 12 : 4);
     VMForm ops = 4 * OpIndex(wordAt(at)) + OpIndex(wordAt(at + 4));
-    if (StoreOfLocal(wordAt(at + 8), wordAt(at + 12)) && at + 16 <= size) return kRrsoLLDAA + VMForm(16 * kTwo) + ops;
+    if (StoreOfLocal(wordAt(at + 8), wordAt(at + 12)) && at + 16 <= size) {
+      // Into the first read's local, when the code goes on after it (the
+      // form notes no instruction offset: see Notes).
+      bool intoFirst = VarWord_Id(wordAt(at + 12)) == VarWord_Id(wordAt(offset + 4)) && at + 16 < size;
+      return (intoFirst ? kRrswLLDAA : kRrsoLLDAA) + VMForm(16 * kTwo) + ops;
+    }
     return kRroLLDAA + VMForm(16 * kTwo) + ops;
   }
   if (Is<FusedReadArith<Source::Local, Tail::IntoStore>>(h) && kOne < 2) {
@@ -442,7 +511,7 @@ VMForm FormOf(VMHandler h, const uint8_t* code, int32_t offset, int32_t size) {
   int32_t oneLength = kOne == 0 ? 12 : kOne == 1 ? 4 : 8;
   bool less = Instr_SubOp(wordAt(offset + 8 + oneLength)) == 1;
   bool ifTrue = Instr_Opcode(wordAt(offset + 8 + oneLength + 4)) == OP_BT;
-  if (VMForm f = LoopForm(h, code, offset, size, kOne)) return f;
+  if (VMForm f = LoopForm(h, code, offset, size)) return f;
   if (VMForm f = OpForm(h, code, offset, size, kOne, kTwo)) return f;
   if (VMForm f = SourceForm<Source::Local>(h, 0, kOne, less, ifTrue)) return f;
   if (VMForm f = SourceForm<Source::Self>(h, 1, kOne, less, ifTrue)) return f;
@@ -525,6 +594,15 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   return FormOf(handler, code, offset, size);
 }
 
+bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t size, const int32_t* indexOf,
+                   SLoopStep& step) {
+  uint32_t compare;
+  int stayWhen;
+  if (form < kLoopLLtF || form > kLoopGGtH || !DecodeLoop(code, offset, size, step, compare, stayWhen)) return false;
+  step.stayIndex = indexOf[step.stayPc >> 2];
+  return true;
+}
+
 // The loop. Registers: the running level's code, handler table, forms and
 // ends (reloaded when a handler switches levels), and pc, the handler
 // index, the instruction offset and sp.
@@ -534,7 +612,7 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 #define VM_LABEL(name, form) &&form_##name,
       VM_INLINE_FORMS(VM_LABEL)
 #undef VM_LABEL
-#define VM_LABEL(name, S, K, Sub, Less) &&form_##name,
+#define VM_LABEL(name, O, C, H) &&form_##name,
       VM_LOOP_FORMS(VM_LABEL)
 #undef VM_LABEL
       &&form_callScript,
@@ -636,16 +714,23 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
     VM_DISPATCH();
   }
 
-  // A counted loop's update and back edge (CountedLoopStep), with the
-  // loop's registers given and taken by value.
-#define VM_LOOP_BODY(name, S, K, Sub, Less)                                                    \
-  form_##name : {                                                                           \
-    frame->instructionOffset = pc;                                                        \
-    SLoopNext next;                                                                         \
-    if (!CountedLoopStep<S, K, Sub, Less>(frame, code, frame->buffer->indexOf, pc, next)) goto form_call_noted; \
-    pc = next.pc;                                                                           \
-    index = next.index;                                                                     \
-    VM_DISPATCH();                                                                          \
+  // A counted loop's update and back edge (LoopTurn). The turn that stays
+  // in the loop notes no instruction offset: it goes on at an instruction
+  // whose form or handler notes its own before anything reads it.
+#define VM_LOOP_BODY(name, O, C, H)                                                        \
+  form_##name : {                                                                          \
+    const VMBuffer* buffer = frame->buffer;                                                \
+    const SLoopStep& step = buffer->loopSteps[index - buffer->firstLoopStep];              \
+    bool holds;                                                                            \
+    if (!LoopTurn<O, C>(frame, step, holds)) goto form_call;                               \
+    if (holds == H) {                                                                      \
+      pc = step.stayPc;                                                                    \
+      index = step.stayIndex;                                                              \
+      VM_DISPATCH();                                                                       \
+    }                                                                                      \
+    pc = LeaveLoop(frame, code, step);                                                     \
+    index = buffer->indexOf[pc >> 2];                                                      \
+    VM_DISPATCH();                                                                         \
   }
   VM_LOOP_FORMS(VM_LOOP_BODY)
 #undef VM_LOOP_BODY
@@ -723,8 +808,11 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
 
 #define VM_BODY(name, form)                                 \
   form_##name:                                              \
-    frame->instructionOffset = pc;                        \
-    if (!form(frame, code, frame->buffer->indexOf, SRun{sp, pc, index})) goto form_call_noted; \
+    if constexpr (Notes(k##name)) frame->instructionOffset = pc; \
+    if (!form(frame, code, frame->buffer->indexOf, SRun{sp, pc, index})) { \
+      if constexpr (Notes(k##name)) goto form_call_noted;  \
+      goto form_call;                                       \
+    }                                                       \
     if constexpr (Grows(k##name)) goto checked;             \
     VM_DISPATCH();
     VM_INLINE_FORMS(VM_BODY)

@@ -156,45 +156,18 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
-// A counted loop's back edge, as preparation found it: pushX v; push c;
-// add/sub.T.v; pop.v.v v; b L, where L starts pushX v; push k; cmp.T.v;
-// bf/bt with the same read of v and a constant k of c's kind (Less: the
-// comparison is lt; Sub: the update subtracts, as preparation found it).
-// The update, the comparison and the branch at once;
-// false (nothing done) when v holds no real. The run loop runs it with
-// its own registers (see form_loop*): next takes where it goes on.
-struct SLoopNext {
-  int32_t pc;
-  int32_t index;
-};
-
-template <Source S, Const K, bool Sub, bool Less>
-VM_INLINE bool CountedLoopStep(SVMFrame* frame, const uint8_t* code, const int32_t* indexOf, int32_t pc,
-                               SLoopNext& next) {
-  const auto* word = reinterpret_cast<const uint32_t*>(code + pc);
-  SValue* cell = SourceCell<S>(frame, word + 1);
+// A counted loop's turn (its back edge, as preparation decoded it in
+// step): v takes its step, holds whether the comparison holds after it.
+// False (nothing done) when v holds no real.
+template <Owner O, Op C>
+VM_INLINE bool LoopTurn(SVMFrame* frame, const SLoopStep& step, bool& holds) {
+  SValue* cell = SlotCell(OwnerObject<O>(frame), step.id);
   if (!cell || cell->kind != VALUE_REAL) return false;
-  constexpr int32_t length = kConstLength<K>;
-  double c = ConstantOf<K>(word + 2);
-  const uint32_t* arith = word + 2 + length / 4;
-  int32_t target = pc + 8 + length + 4 + 8 + 4 * Instr_BranchOffset(arith[3]);
-  const auto* at = reinterpret_cast<const uint32_t*>(code + target);
-  double against = ConstantOf<K>(at + 2);
-  uint32_t compare = at[2 + length / 4], branch = at[3 + length / 4];
-  double e = Math_Epsilon;
-  double v = Sub ? cell->val - c : cell->val + c;
+  double v = cell->val + step.step;
   cell->val = v;
-  if constexpr (S != Source::Global) cell->flags = 0;
+  if constexpr (O != Owner::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
-  int32_t branchAt = target + 8 + length + 4;
-  bool b = Less ? v - against < -e : Holds(compare, v - against);
-  if (Instr_Opcode(branch) == OP_BT ? b : !b) {
-    next.pc = branchAt + 4 * Instr_BranchOffset(branch);
-    next.index = indexOf[next.pc >> 2];
-  } else {
-    next.pc = branchAt + 4;
-    next.index = indexOf[target >> 2] + 4;
-  }
+  holds = CompareOf<C>(v, step.bound);
   return true;
 }
 
@@ -272,23 +245,33 @@ VM_TRY(TryReadReadArith) {
 // found by preparation (s = s + i * 0.5 and the like). The sum goes from a
 // register into the cell: no round through the stack, whose store and load
 // lengthen a loop's chain of sums.
-template <Source W, Source V, Const K, Op O1, Op O2>
+// IntoW: d is w itself, a local (s = s + i * 0.5 and the like, as
+// preparation found it): w's cell, a real, is the one stored.
+template <Source W, Source V, Const K, Op O1, Op O2, bool IntoW = false>
 VM_TRY(TryReadReadArithStoreLocal) {
   const uint32_t* operand = OperandOf(code, r);
-  const SValue* a = SourceCell<W>(frame, operand);
+  SValue* a = SourceCell<W>(frame, operand);
   const SValue* b = SourceCell<V>(frame, operand + 2);
   if (!a || a->kind != VALUE_REAL || !b || b->kind != VALUE_REAL) return false;
   constexpr int32_t length = kConstLength<K>;
   const uint32_t* arith = operand + 3 + length / 4;
-  SValue* target = SlotCell(frame->locals, VarWord_Id(arith[3]));
-  if (!PlainCell(target)) return false;
+  SValue* target = a;
+  if constexpr (!IntoW) {
+    target = SlotCell(frame->locals, VarWord_Id(arith[3]));
+    if (!PlainCell(target)) return false;
+  }
   double z = ArithOf<O2>(a->val, ArithOf<O1>(b->val, ConstantOf<K>(operand + 3)));
   ArrayRangeError.raised = 0;
   target->val = z;
   target->flags = 0;
-  target->kind = VALUE_REAL;
+  if constexpr (!IntoW) target->kind = VALUE_REAL;
   Skip(r, 16 + length + 8 + 8, 6);
   return true;
+}
+
+template <Source W, Source V, Const K, Op O1, Op O2>
+VM_TRY(TryReadReadArithStoreFirst) {
+  return TryReadReadArithStoreLocal<W, V, K, O1, O2, true>(frame, code, indexOf, r);
 }
 
 template <Source W, Source V>
