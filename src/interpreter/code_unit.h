@@ -89,9 +89,11 @@ class VMBuffer {
   int32_t firstCallSite = 0;
   // The counted loops' back edges the run loop runs as loop forms, one
   // entry per instruction from the first to the last (null in buffers
-  // without them): instruction i's is loopSteps[i - firstLoopStep].
+  // without them). Instruction i's is at loopStepBase + i * sizeof
+  // (SLoopStep): the address the entries would start at for instruction 0,
+  // so that the loop finds one with a shift and an add.
   SLoopStep* loopSteps = nullptr;
-  int32_t firstLoopStep = 0;
+  uintptr_t loopStepBase = 0;
   // Whether the code may read or write its level's locals (a local or
   // local-or-self selector, the enclosing scopes, an argument of an outer
   // scope, or a selector chosen at run time); found by preparation.

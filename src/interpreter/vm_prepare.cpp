@@ -304,7 +304,7 @@ bool VMBuffer::Prepare() {
   if (firstLoop >= 0) {
     loopSteps = static_cast<SLoopStep*>(
         MemoryManager::Alloc(uint64_t(lastLoop - firstLoop + 1) * sizeof(SLoopStep), __FILE__, __LINE__, true));
-    firstLoopStep = firstLoop;
+    loopStepBase = reinterpret_cast<uintptr_t>(loopSteps) - uintptr_t(firstLoop) * sizeof(SLoopStep);
     for (int32_t i = firstLoop; i <= lastLoop; ++i)
       VM_LoopStepOf(inlineForms[i], code, starts[i], size, index, loopSteps[i - firstLoop]);
   }

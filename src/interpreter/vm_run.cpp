@@ -720,7 +720,8 @@ bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t siz
 #define VM_LOOP_BODY(name, O, C, H)                                                        \
   form_##name : {                                                                          \
     const VMBuffer* buffer = frame->buffer;                                                \
-    const SLoopStep& step = buffer->loopSteps[index - buffer->firstLoopStep];              \
+    const auto& step = *reinterpret_cast<const SLoopStep*>(                                \
+        buffer->loopStepBase + uintptr_t(uint32_t(index)) * sizeof(SLoopStep));            \
     bool holds;                                                                            \
     if (!LoopTurn<O, C>(frame, step, holds)) goto form_call;                               \
     if (holds == H) {                                                                      \

@@ -156,6 +156,16 @@ VM_TRY(TryUpdate) {
   return true;
 }
 
+// CompareOf<C>(v, bound), lt and ge by the difference the other way
+// round, which is the same difference negated (exactly), against the
+// epsilon itself.
+template <Op C>
+VM_INLINE bool LoopHolds(double v, double bound) {
+  if constexpr (C == Op::Lt) return bound - v > Math_Epsilon;
+  else if constexpr (C == Op::Ge) return bound - v <= Math_Epsilon;
+  else return CompareOf<C>(v, bound);
+}
+
 // A counted loop's turn (its back edge, as preparation decoded it in
 // step): v takes its step, holds whether the comparison holds after it.
 // False (nothing done) when v holds no real.
@@ -167,7 +177,7 @@ VM_INLINE bool LoopTurn(SVMFrame* frame, const SLoopStep& step, bool& holds) {
   cell->val = v;
   if constexpr (O != Owner::Global) cell->flags = 0;
   ArrayRangeError.raised = 0;
-  holds = CompareOf<C>(v, step.bound);
+  holds = LoopHolds<C>(v, step.bound);
   return true;
 }
 
