@@ -33,6 +33,7 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(resultBytes);
   MemoryManager::Free(forms);
   MemoryManager::Free(callSites);
+  MemoryManager::Free(loopSteps);
   Code_CalleesChanged();
   if (ownsCode) MemoryManager::Free(const_cast<uint8_t*>(code));
 }

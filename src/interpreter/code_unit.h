@@ -33,6 +33,19 @@ struct SCallSite {
   int32_t withoutLocals;
 };
 
+// A counted loop's back edge as the run loop's loop forms run it (pushX v;
+// push c; add/sub.T.v; pop.v.v v; b L, where L starts pushX v; push k;
+// cmp.T.v; bf/bt M): what never changes, decoded once by preparation.
+struct SLoopStep {
+  double step;   // added to v at each turn (c, or -c for a subtraction)
+  double bound;  // k
+  int32_t id;    // v's variable id
+  // Where the run goes on when it stays in the loop (never the code's end;
+  // the loop form knows which outcome of the comparison that is).
+  int32_t stayPc, stayIndex;
+  int32_t leaveAt;  // the bf/bt's offset: the last instruction run when the run leaves
+};
+
 // Grows whenever what a script index calls may change: a script, a code
 // unit or a prepared buffer goes or is replaced, the script table changes.
 // Never 0.
@@ -74,6 +87,13 @@ class VMBuffer {
   // without them): the entry of instruction i is callSites[i - firstCallSite].
   SCallSite* callSites = nullptr;
   int32_t firstCallSite = 0;
+  // The counted loops' back edges the run loop runs as loop forms, one
+  // entry per instruction from the first to the last (null in buffers
+  // without them). Instruction i's is at loopStepBase + i * sizeof
+  // (SLoopStep): the address the entries would start at for instruction 0,
+  // so that the loop finds one with a shift and an add.
+  SLoopStep* loopSteps = nullptr;
+  uintptr_t loopStepBase = 0;
   // Whether the code may read or write its level's locals (a local or
   // local-or-self selector, the enclosing scopes, an argument of an outer
   // scope, or a selector chosen at run time); found by preparation.

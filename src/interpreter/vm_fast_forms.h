@@ -124,7 +124,11 @@ inline bool PlainSlotAccess(uint32_t varWord) {
 [[gnu::always_inline]] inline SValue* SlotCell(CObjectBase* object, int32_t id) {
   uint32_t slot = static_cast<uint32_t>(id - VARIABLE_SLOT_BASE);
   if (!object || slot >= object->m_slotCapacity) return nullptr;
-  return &object->m_slots[slot];
+  SValue* cell = &object->m_slots[slot];
+  // A capacity is never above 0 without a slot array: told, so that the
+  // callers' tests of the cell against null fold away.
+  if (!cell) __builtin_unreachable();
+  return cell;
 }
 
 [[gnu::always_inline]] inline uint8_t* PushPlain(uint8_t* sp, const SValue* cell) {

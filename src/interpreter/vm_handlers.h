@@ -98,6 +98,11 @@ VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size)
 // handler preparation chose (0: the handler; vm_run.cpp). A null handler
 // gives the form of the code's end.
 VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
+// Whether a form is one of the counted loop forms; if so, step takes what
+// the form needs of the loop at offset (indexOf: the prepared map of word
+// offsets to instruction indices, the end's included).
+bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t size, const int32_t* indexOf,
+                   SLoopStep& step);
 // The plain run loop (vm_run.cpp) and the parts of a run it shares with the
 // debug loop (vm_frame.cpp): the stack check after an instruction (growth,
 // and the error of code that took more than its level pushed), a level that

@@ -293,6 +293,21 @@ bool VMBuffer::Prepare() {
         MemoryManager::Alloc(uint64_t(lastCall - firstCall + 1) * sizeof(SCallSite), __FILE__, __LINE__, true));
     firstCallSite = firstCall;
   }
+  // The counted loops' back edges: what their forms need, decoded here.
+  SLoopStep step;
+  int32_t firstLoop = -1, lastLoop = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!VM_LoopStepOf(inlineForms[i], code, starts[i], size, index, step)) continue;
+    if (firstLoop < 0) firstLoop = i;
+    lastLoop = i;
+  }
+  if (firstLoop >= 0) {
+    loopSteps = static_cast<SLoopStep*>(
+        MemoryManager::Alloc(uint64_t(lastLoop - firstLoop + 1) * sizeof(SLoopStep), __FILE__, __LINE__, true));
+    loopStepBase = reinterpret_cast<uintptr_t>(loopSteps) - uintptr_t(firstLoop) * sizeof(SLoopStep);
+    for (int32_t i = firstLoop; i <= lastLoop; ++i)
+      VM_LoopStepOf(inlineForms[i], code, starts[i], size, index, loopSteps[i - firstLoop]);
+  }
   endOf = after;
   forms = inlineForms;
   indexOf = index;

@@ -244,6 +244,104 @@ std::string CountedLoops(const SEncoding& e) {
          "\npush.d 1000\nmul.d.v\nadd.v.v\nret.v\n";
 }
 
+// for (v = from; v cmp bound; v += / -= step) s = s * 2 + v, as
+// `top: v; bound; cmp; bf/bt out; body; v; step; add/sub; pop v; b top`
+// (branch bt: the loop goes on while the comparison fails).
+std::string CountedLoop(const std::string& read, const std::string& write, const char* from, const char* bound,
+                        const char* cmp, const char* branch, const char* step, const char* arith,
+                        const std::string& body, const std::string& label) {
+  return "push.d " + std::string(from) + "\npop.v.d " + write + "\n" + label + ": " + read + "\n" + bound + "\n" +
+         cmp + "\n" + branch + " " + label + "_out\n" + body + read + "\n" + step + "\n" + arith + "\npop.v.v " +
+         write + "\nb " + label + "\n" + label + "_out: ";
+}
+
+std::string CountedLoopSenses(const SEncoding& e) {
+  // Every comparison with bf and with bt, counting up and down, over a
+  // local, a global and self.px, with a bound of another constant kind
+  // than the step; then a loop whose variable turns into an int64 midway
+  // and one whose int64 turns into a real (the general forms, then the
+  // loop form again).
+  const std::string local = e.local("i"), global = e.global("g"), self = "push.v self.px";
+  const std::string sum = e.local("s") + "\npush.d 2\nmul.d.v\n";
+  auto body = [&](const std::string& read) { return sum + read + "\nadd.v.v\npop.v.v local.s\n"; };
+  std::string text = ".unit vnl_test\n.locals 4\npush.d 0\npop.v.d local.s\n";
+  struct SLoop {
+    int owner;  // 0 local i, 1 global g, 2 self.px
+    const char *from, *bound, *cmp, *branch, *step, *arith;
+  };
+  const SLoop loops[] = {
+      {0, "0", "push.d 7", "cmp.d.v lt", "bf", "push.e 1", "add.i.v"},
+      {1, "0", "push.i 7", "cmp.i.v le", "bf", "push.d 1.5", "add.d.v"},
+      {2, "0", "push.e 8", "cmp.i.v ne", "bf", "push.i 2", "add.i.v"},
+      {0, "10", "push.d 3", "cmp.d.v ge", "bf", "push.e 2", "sub.i.v"},
+      {1, "5", "push.e 1", "cmp.i.v gt", "bf", "push.d 0.5", "sub.d.v"},
+      {2, "0", "push.d 0", "cmp.d.v eq", "bf", "push.e 1", "add.i.v"},
+      {0, "10", "push.e 3", "cmp.i.v lt", "bt", "push.d 2.5", "sub.d.v"},
+      {1, "9", "push.d 3", "cmp.d.v le", "bt", "push.i 2", "sub.i.v"},
+      {2, "0", "push.i 5", "cmp.i.v ge", "bt", "push.e 1", "add.i.v"},
+      {0, "0", "push.e 4", "cmp.i.v gt", "bt", "push.d 1", "add.d.v"},
+      {1, "0", "push.d 6", "cmp.d.v eq", "bt", "push.e 2", "add.i.v"},
+      {2, "0", "push.i 0", "cmp.i.v ne", "bt", "push.e 3", "add.i.v"},
+  };
+  int n = 0;
+  for (const SLoop& l : loops) {
+    const std::string& read = l.owner == 0 ? local : l.owner == 1 ? global : self;
+    const char* write = l.owner == 0 ? "local.i" : l.owner == 1 ? "global.g" : "self.px";
+    text += CountedLoop(read, write, l.from, l.bound, l.cmp, l.branch, l.step, l.arith, body(read),
+                        "l" + std::to_string(n++));
+  }
+  // if (i == 4) i = 6 as an int64
+  text += CountedLoop(local, "local.i", "0", "push.d 10", "cmp.d.v lt", "bf", "push.e 1", "add.i.v",
+                      local + "\npush.e 4\ncmp.i.v eq\nbf keep\npush.l 6\npop.v.l local.i\nkeep: " + body(local),
+                      "toInt64");
+  // k = 0 as an int64; if (k == 2) k = 2.5
+  text += "push.l 0\npop.v.l local.k\nkt: " + e.local("k") + "\npush.e 6\ncmp.i.v lt\nbf kd\n" + e.local("k") +
+          "\npush.e 2\ncmp.i.v eq\nbf kk\npush.d 2.5\npop.v.d local.k\nkk: " + body(e.local("k")) + e.local("k") +
+          "\npush.e 1\nadd.i.v\npop.v.v local.k\nb kt\nkd: " + e.local("s") + "\n" + local + "\nadd.v.v\n" +
+          e.local("k") + "\nadd.v.v\nret.v\n";
+  return text;
+}
+
+std::string CountedLoopTurnsToText(const SEncoding& e) {
+  // for (i = 0; i < 5; i += 1) { if (++c > 6) break; if (i == 2) i = "x" }:
+  // each update of the string fails where it is, through the general forms
+  // (a failed add goes on; the count ends the loop).
+  return ".unit vnl_test\n.locals 2\npush.d 0\npop.v.d local.c\n" +
+         CountedLoop(e.local("i"), "local.i", "0", "push.d 5", "cmp.d.v lt", "bf", "push.e 1", "add.i.v",
+                     e.local("c") + "\npush.e 1\nadd.i.v\npop.v.v local.c\n" + e.local("c") +
+                         "\npush.e 6\ncmp.i.v gt\nbt t_out\n" + e.local("i") +
+                         "\npush.e 2\ncmp.i.v eq\nbf keep\npush.s \"x\"\npop.v.s local.i\nkeep: ",
+                     "t") +
+         e.local("c") + "\nret.v\n";
+}
+
+std::string LoopsLeavingAtTheEnd(const SEncoding& e) {
+  // A value below two loops whose last turn leaves at the code's end (bf
+  // and bt): the run's result is the value.
+  return ".unit vnl_test\n.locals 2\npush.d 42\nconv.d.v\npush.d 0\npop.v.d local.z\nta: " + e.local("z") +
+         "\npush.e 3\ncmp.i.v lt\nbf tb\n" + e.local("z") + "\npush.e 1\nadd.i.v\npop.v.v local.z\nb ta\ntb: " +
+         e.local("z") + "\npush.d 9\ncmp.d.v ge\nbt end\n" + e.local("z") +
+         "\npush.d 2\nadd.d.v\npop.v.v local.z\nb tb\nend:\n";
+}
+
+std::string SumsIntoTheFirstRead(const SEncoding& e) {
+  // s = s o2 (b o1 c) for every pair of ops and each kind of constant;
+  // then with s an int64, and with b an int64 (the general forms).
+  const char* ops[] = {"add", "sub", "mul", "div"};
+  const std::pair<const char*, const char*> constants[] = {{"push.d 3", "d"}, {"push.e 3", "i"}, {"push.i 3", "i"}};
+  std::string text = ".unit vnl_test\n.locals 4\npush.d 7\npop.v.d local.s\npush.d 5\npop.v.d local.b\n";
+  auto into = [&](const std::string& b, const char* c, const char* type, const char* o1, const char* o2) {
+    return e.local("s") + "\n" + e.local(b) + "\n" + c + "\n" + o1 + "." + type + ".v\n" + o2 + ".v.v\npop.v.v local.s\n";
+  };
+  for (auto& [push, type] : constants)
+    for (const char* o1 : ops)
+      for (const char* o2 : ops) text += into("b", push, type, o1, o2);
+  text += "push.d 1000\nconv.d.v\n" + e.local("s") + "\nadd.v.v\npop.v.v global.g\n";
+  text += "push.l 4\npop.v.l local.s\n" + into("b", "push.d 2", "d", "mul", "add");
+  text += "push.l 3\npop.v.l local.n\n" + into("n", "push.e 2", "i", "add", "sub");
+  return text + e.global("g") + "\n" + e.local("s") + "\nadd.v.v\nret.v\n";
+}
+
 std::string ArithmeticPairs(const SEncoding& e) {
   // Every pair of arithmetic ops (add, sub, mul, div) after a constant of
   // each kind (a double, a 16-bit and a 32-bit integer), with z = b o1 c:
@@ -522,6 +620,10 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"loop", Loop, Expect::Same},
       {"globals", GlobalLoop, Expect::Same},
       {"counted loops", CountedLoops, Expect::Same},
+      {"counted loops in every sense", CountedLoopSenses, Expect::Same},
+      {"a counted loop's variable turned to text", CountedLoopTurnsToText, Expect::Error},
+      {"loops leaving at the code's end", LoopsLeavingAtTheEnd, Expect::Same},
+      {"sums into their first read", SumsIntoTheFirstRead, Expect::Same},
       {"arithmetic pairs", ArithmeticPairs, Expect::Same},
       {"fib", Fib, Expect::Same},
       {"returned arguments", ReturnedArguments, Expect::Same},
@@ -574,6 +676,9 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       }
       if (c.shape == CountedLoops) {  // 45 + 108 + 5 + 500 + 4000
         EXPECT_EQ(fast, "real:4658") << fast;
+      }
+      if (c.shape == LoopsLeavingAtTheEnd) {
+        EXPECT_EQ(fast, "real:42") << fast;
       }
       if (c.shape == ConstantKinds) {  // 6703940 / 65536
         EXPECT_EQ(fast, "real:102.294") << fast;
