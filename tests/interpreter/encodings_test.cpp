@@ -324,6 +324,14 @@ std::string LoopsLeavingAtTheEnd(const SEncoding& e) {
          "\npush.d 2\nadd.d.v\npop.v.v local.z\nb tb\nend:\n";
 }
 
+std::string SumsAtTheEnd(const SEncoding& e) {
+  // A value below a last statement of several instructions (read, read,
+  // constant, two ops, store) that falls off the code's end: the run's
+  // result is the value, whatever runs the statement.
+  return ".unit vnl_test\n.locals 2\npush.d 3\npop.v.d local.s\npush.d 5\npop.v.d local.b\npush.d 41\nconv.d.v\n" +
+         e.local("s") + "\n" + e.local("b") + "\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v local.s\n";
+}
+
 std::string SumsIntoTheFirstRead(const SEncoding& e) {
   // s = s o2 (b o1 c) for every pair of ops and each kind of constant;
   // then with s an int64, and with b an int64 (the general forms).
@@ -624,6 +632,7 @@ TEST_F(EncodingsTest, EveryEncodingBehavesAsItsGeneralForms) {
       {"a counted loop's variable turned to text", CountedLoopTurnsToText, Expect::Error},
       {"loops leaving at the code's end", LoopsLeavingAtTheEnd, Expect::Same},
       {"sums into their first read", SumsIntoTheFirstRead, Expect::Same},
+      {"a sum falling off the code's end", SumsAtTheEnd, Expect::Same},
       {"arithmetic pairs", ArithmeticPairs, Expect::Same},
       {"fib", Fib, Expect::Same},
       {"returned arguments", ReturnedArguments, Expect::Same},
@@ -814,3 +823,4 @@ TEST_F(EncodingsTest, ScriptCallsFollowScriptsReplacedBetweenRuns) {
 }
 
 }  }  // namespace
+
