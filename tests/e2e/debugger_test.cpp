@@ -291,17 +291,38 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   EXPECT_NE(run.out.find("Breakpoint at 0x1234 ignored"), std::string::npos);
 }
 
+// A listening socket on a free loopback port whose next port is free too
+// (other tests hold ports of their own while this one runs); -1 when none
+// was found.
+int TakePortBeforeAFreeOne(int& port) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (taken < 0 || bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      if (taken >= 0) close(taken);
+      continue;
+    }
+    listen(taken, 1);
+    socklen_t length = sizeof a;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    const int next = socket(AF_INET, SOCK_STREAM, 0);
+    a.sin_port = htons(uint16_t(port + 1));
+    const bool free = port < 65535 && next >= 0 && bind(next, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (next >= 0) close(next);
+    if (free) return taken;
+    close(taken);
+  }
+  return -1;
+}
+
 TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
   CTempFolder folder;
-  const int taken = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(taken, 1);
-  socklen_t length = sizeof a;
-  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
-  const int port = ntohs(a.sin_port);
+  int port = 0;
+  const int taken = TakePortBeforeAFreeOne(port);
+  ASSERT_GE(taken, 0) << "no free pair of loopback ports";
   WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\n");
   bool connected = false;
   std::thread ide([&] {
