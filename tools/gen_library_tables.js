@@ -34,6 +34,7 @@ const cases = [
   ['String', 'a,b,c', 'split', [',']], ['String', 'a,b,c', 'split', [',', 2]], ['String', 'abc', 'split', ['']],
   ['String', '', 'split', [',']], ['String', '', 'split', ['']], ['String', 'a,,b', 'split', [',']],
   ['String', 'abc', 'split', []], ['String', 'a--b--c', 'split', ['--']], ['String', 'abc', 'split', ['', 0]],
+  ['String', 'h\u00e9', 'split', ['']],
   ['String', 'a,b,', 'split', [',']], ['String', 'abc', 'split', ['abc']], ['String', 'a b c', 'split', [' ', 5]],
   ['String', 'abc', 'replace', ['b', '[$&]']], ['String', 'abc', 'replace', ['b', '$$']],
   ['String', 'abc', 'replace', ['b', "$`$'"]], ['String', 'abc', 'replace', ['x', 'y']],
@@ -92,12 +93,16 @@ const cases = [
   ['Array!', [1, 2, 3], 'shift', []], ['Array!', [], 'shift', []],
   ['Array!', [1, 2], 'unshift', [7, 8]], ['Array!', [1, 2], 'unshift', []],
   ['Array.', null, 'isArray', [[1]]], ['Array.', null, 'isArray', ['x']], ['Array.', null, 'isArray', []],
+  // Zero of either sign has the text "0".
+  ['Number', -0, 'toString', []], ['Number', -0, 'toString', [10]], ['Number', -0, 'toString', [2]],
+  ['Number', -0, 'toPrecision', []], ['Array', [-0, 1], 'join', [';']], ['Array', [-0], 'toString', []],
+  ['Array!', [1, -0, -1], 'sort', []],
 ];
 
 function token(v) {
   if (v === undefined) return 'u';
   if (v === null) return 'N';
-  if (typeof v === 'number') return 'n' + String(v);
+  if (typeof v === 'number') return 'n' + (Object.is(v, -0) ? '-0' : String(v));
   if (typeof v === 'string') return 's' + v;
   if (typeof v === 'boolean') return 'b' + String(v);
   if (Array.isArray(v)) return 'A' + v.map(token).join('\x01');

@@ -20,7 +20,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "objects/number_format.h"
 
 namespace {
 
@@ -114,11 +113,9 @@ int AppendText(std::string& out, const SValue& value) {
     return 0;
   }
   if (SValue_Kind(value) == VALUE_REAL) {
-    char buffer[40];
-    if (Dtoa_FormatDouble(buffer, value.val, sizeof buffer)) {
-      out += buffer;
-      return 0;
-    }
+    char buffer[JS_NUMBER_TEXT_SIZE];
+    out += JS_NumberText(value.val, buffer);
+    return 0;
   }
   SValue text;
   int r = JS_ToStringValue(text, value);
@@ -753,9 +750,10 @@ namespace {
 // The default order on a store whose elements are reals, strings and
 // undefined: each element's text is made once and the pairs are sorted by
 // text. Elements with the same text are the same value here (the text of a
-// real reads back as that real), so any order of equal texts gives the
-// result the quicksort gives; std::sort keeps n log n even when many
-// elements are equal.
+// real reads back as that real; negative zero, whose text is that of zero,
+// is left to the quicksort), so any order of equal texts gives the result
+// the quicksort gives; std::sort keeps n log n even when many elements are
+// equal.
 struct SKeyed {
   SValue value;
   const char* key;  // null for undefined
@@ -765,13 +763,14 @@ bool KeyedSortable(const SValue* slots, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t k = SValue_Kind(slots[i]);
     if (k != VALUE_REAL && k != VALUE_STRING && k != VALUE_UNDEFINED) return false;
+    if (k == VALUE_REAL && slots[i].val == 0 && std::signbit(slots[i].val)) return false;
   }
   return true;
 }
 
 bool SortByKeys(SValue* slots, uint32_t n) {
   if (n < 2 || !KeyedSortable(slots, n)) return false;
-  constexpr size_t kDigits = 32;
+  constexpr size_t kDigits = JS_NUMBER_TEXT_SIZE;
   std::vector<SKeyed> items(n);
   std::vector<char> digits;
   for (uint32_t i = 0; i < n; ++i)
@@ -785,9 +784,7 @@ bool SortByKeys(SValue* slots, uint32_t n) {
     if (SValue_Kind(slots[i]) == VALUE_STRING) {
       items[i].key = JS_TextOf(slots[i]);
     } else if (SValue_Kind(slots[i]) == VALUE_REAL) {
-      char* text = &digits[size_t(i) * kDigits];
-      if (!Dtoa_FormatDouble(text, slots[i].val, kDigits)) return false;
-      items[i].key = text;
+      items[i].key = JS_NumberText(slots[i].val, &digits[size_t(i) * kDigits]);
     }
   }
   std::sort(items.begin(), items.end(), [](const SKeyed& a, const SKeyed& b) {

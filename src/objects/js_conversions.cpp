@@ -134,6 +134,14 @@ int JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint) { return F_JS
 
 // ---------------------------------------------------------------- ToString
 
+const char* JS_NumberText(double d, char* buffer) {
+  if (std::isnan(d)) std::strcpy(buffer, "NaN");
+  else if (std::isinf(d)) std::strcpy(buffer, d > 0 ? "Infinity" : "-Infinity");
+  else if (d == 0) std::strcpy(buffer, "0");  // the layout would write "-0" for negative zero
+  else if (!Dtoa_FormatDouble(buffer, d, JS_NUMBER_TEXT_SIZE)) std::strcpy(buffer, "NaN");
+  return buffer;
+}
+
 int JS_ToString(SValue& out, const SValue& value) {
   switch (SValue_Kind(value)) {
     case VALUE_STRING: CopyInto(out, value); return 0;
@@ -141,13 +149,8 @@ int JS_ToString(SValue& out, const SValue& value) {
     case VALUE_NULL: SValue_InitString(out, "null"); return 0;
     case VALUE_BOOL: SValue_InitString(out, value.val != 0 ? "true" : "false"); return 0;
     case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: {
-      double d = JS_NumberOf(value);
-      char text[256];
-      if (std::isnan(d)) std::strcpy(text, "NaN");
-      else if (std::isinf(d)) std::strcpy(text, d > 0 ? "Infinity" : "-Infinity");
-      else if (d == 0) std::strcpy(text, "0");
-      else if (!Dtoa_FormatDouble(text, d, sizeof text)) std::strcpy(text, "NaN");
-      SValue_InitString(out, text);
+      char text[JS_NUMBER_TEXT_SIZE];
+      SValue_InitString(out, JS_NumberText(JS_NumberOf(value), text));
       return 0;
     }
     case VALUE_OBJECT: {

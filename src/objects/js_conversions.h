@@ -3,6 +3,7 @@
 // pending. Out values start unset or undefined and are not released first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/value.h"
@@ -15,6 +16,13 @@ int F_JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint);
 int JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint);
 int JS_Object_DefaultValue(CObjectBase* object, SValue& out, int32_t hint);
 int JS_ToString(SValue& out, const SValue& value);
+// Room for the text of every number ToString writes.
+constexpr size_t JS_NUMBER_TEXT_SIZE = 64;
+// The ToString text of a number in buffer (JS_NUMBER_TEXT_SIZE bytes):
+// "NaN", "Infinity", "-Infinity", "0" for zero of either sign, else the
+// shortest digits that read back as d. Every number-to-text path of the
+// runtime goes through here. Answers buffer.
+const char* JS_NumberText(double d, char* buffer);
 int JS_ToInt32(SValue& out, const SValue& value);
 int JS_ToUint32(SValue& out, const SValue& value);
 bool JS_ToBoolean(const SValue& value);

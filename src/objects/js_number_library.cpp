@@ -15,7 +15,6 @@
 #include "objects/js_properties.h"
 #include "objects/js_runtime.h"
 #include "objects/js_services.h"
-#include "objects/number_format.h"
 
 namespace {
 
@@ -54,8 +53,8 @@ bool OddInteger(double y) {
 }
 
 std::string NumberText(double d) {
-  char buffer[64];
-  return Dtoa_FormatDouble(buffer, d, sizeof buffer) ? std::string(buffer) : std::string("NaN");
+  char buffer[JS_NUMBER_TEXT_SIZE];
+  return JS_NumberText(d, buffer);
 }
 
 // The this object's "[[PrimitiveValue]]" as a real (0 when missing).

@@ -173,6 +173,7 @@ struct LibraryTest : RuntimeTest {
     if (got.size() < 2 || want.size() < 2 || got[0] != 'n' || want[0] != 'n') return false;
     double a = std::strtod(got.c_str() + 1, nullptr), b = std::strtod(want.c_str() + 1, nullptr);
     if (std::isnan(a) && std::isnan(b)) return true;
+    if (std::isinf(a) || std::isinf(b)) return a == b;
     return std::fabs(a - b) <= 4e-16 * std::fmax(std::fabs(a), std::fabs(b));
   }
 

@@ -38,6 +38,7 @@ const SLibraryCase kOwnCases[] = {
     {"Number", "n0", "toPrecision", {"n0"},
      "throws RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
     {"Number", "nNaN", "toPrecision", {"n2"}, "s\"NaN\""},
+    {"Number", "n-0", "toLocaleString", {}, "s\"0\""},  // the value's text, not a locale's
     {"Number", "n2.5", "toFixed", {"n0"}, "s\"2\""},
     {"Number", "n1", "toFixed", {"n21"}, "throws RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
     {"Number", "nNaN", "toFixed", {"n2"}, "s\"NaN\""},
