@@ -106,6 +106,32 @@ CObjectBase* ArrayThis(CGameInstance* self) {
   return nullptr;
 }
 
+// The store-bound writers on an array that a preventExtensions, seal or
+// freeze closed: adding an element is a TypeError, and so is rewriting a
+// read-only element.
+bool CanAddElement(CObjectBase* o, uint64_t index) {
+  if (o->IsExtensible()) return true;
+  char message[80];
+  std::snprintf(message, sizeof message, "Cannot add property %llu, object is not extensible",
+                static_cast<unsigned long long>(index));
+  JS_ThrowTypeError(message);
+  return false;
+}
+
+bool CanRewriteElements(CObjectBase* o) {
+  CObjectBase* store = JS_ArrayStore(o);
+  if (o->IsExtensible() || !store || !store->m_slots) return true;
+  for (uint32_t i = 0; i < store->m_slotCount; ++i) {
+    const SValue& slot = store->m_slots[i];
+    if (SValue_Kind(slot) == VALUE_UNSET || (slot.flags & JS_WRITABLE)) continue;
+    char message[80];
+    std::snprintf(message, sizeof message, "Cannot assign to read only property '%u' of object", i);
+    JS_ThrowTypeError(message);
+    return false;
+  }
+  return true;
+}
+
 // Appends a value's ToString text: 0 done, else the conversion's code.
 int AppendText(std::string& out, const SValue& value) {
   if (SValue_Kind(value) == VALUE_STRING) {
@@ -327,6 +353,7 @@ VANTOR_BUILTIN(JS_Array_push) {
   CObjectBase* o = JS_SelfObject(self);
   if (argc == 1 && JS_ClassIs(o, "Array") && JS_ArrayStore(o)) {
     CObjectBase* store = JS_ArrayStore(o);
+    if (!CanAddElement(o, store->m_slotCount)) return;
     if (!ArrayStore_SetElement(store, store->m_slotCount, args[0])) return;
     JS_ResultReal(result, store->m_slotCount);
     return;
@@ -454,6 +481,7 @@ VANTOR_BUILTIN(JS_Array_unshift) {
   uint32_t n = store->m_slotCount;
   if (argc > 0) {
     uint64_t total = uint64_t(n) + uint64_t(argc);
+    if (!CanAddElement(o, total - 1)) return;
     if (total > JS_ARRAY_MAX_LENGTH) {
       JS_ThrowRangeError("Invalid array length");
       return;
@@ -812,6 +840,7 @@ VANTOR_BUILTIN(JS_Array_sort) {
     }
   }
   SHold hold(o);
+  if (!CanRewriteElements(o)) return;
   CObjectBase* store = JS_ArrayStore(o);
   uint32_t n = store->m_slotCount;
   int r = 0;

@@ -240,17 +240,26 @@ bool DefineProperties(CObjectBase* target, const SValue& properties) {
 }
 
 // seal and freeze: clears bits on every own property, then extensibility.
+// An array's elements keep their bits in the element store's slots, and its
+// "length" (an accessor standing for a data property) loses the writable
+// bit as a data property does, which its setter then obeys.
 bool Restrict(CObjectBase* object, uint32_t clear) {
+  const bool array = JS_IsArray(object);
   for (const std::string& name : OwnNames(object, 0)) {
+    if (array && JS_IsDigitName(name.c_str(), nullptr)) continue;
     SValue own;
     JS_GetOwnProperty(object, &own, name.c_str());
     if (SValue_Kind(own) == VALUE_UNSET) continue;
     SValue copy = own;
-    copy.flags &= ~(JS_IsAccessorValue(own) ? (clear & ~uint32_t(JS_WRITABLE)) : clear);
+    const bool accessor = JS_IsAccessorValue(own) && !(array && name == "length");
+    copy.flags &= ~(accessor ? (clear & ~uint32_t(JS_WRITABLE)) : clear);
     if (JS_DefaultPut(object, name.c_str(), copy, true) == 2) {
       JS_ThrowTypeError("NoMessage");
       return false;
     }
+  }
+  if (CObjectBase* store = array ? JS_ArrayStore(object) : nullptr) {
+    for (uint32_t i = 0; store->m_slots && i < store->m_slotCount; ++i) store->m_slots[i].flags &= ~clear;
   }
   object->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
   return true;

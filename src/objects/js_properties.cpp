@@ -113,6 +113,13 @@ void JS_DefaultDelete(CObjectBase* object, SValue* out, const char* name, bool s
       return;
     }
     SValue& cell = store->m_slots[index];
+    // An element of a sealed or frozen array stays.
+    const uint32_t kind = SValue_Kind(cell);
+    if (!object->IsExtensible() && kind != VALUE_UNSET && kind != VALUE_UNDEFINED && !(cell.flags & JS_CONFIGURABLE)) {
+      if (strict) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+      JS_SetBool(*out, false);
+      return;
+    }
     if (SValue_NeedsRelease(cell)) SValue_Free(cell);
     JS_SetUndefined(cell);
     JS_SetBool(*out, true);
@@ -154,7 +161,10 @@ int JS_DefaultPut(CObjectBase* object, const char* name, const SValue& descripto
     if (!(cf & JS_CONFIGURABLE)) return reject;
     f = (f & ~uint32_t(JS_ENUMERABLE | JS_CONFIGURABLE)) | (f & cf & (JS_ENUMERABLE | JS_CONFIGURABLE));
   } else if (currentAccessor) {
-    VM_Error("these are both accessors i guess??");
+    // Both accessors: one that cannot be configured keeps its halves.
+    if (!(cf & JS_CONFIGURABLE) && (AccessorHalf(current, 0) != AccessorHalf(descriptor, 0) ||
+                                    AccessorHalf(current, 1) != AccessorHalf(descriptor, 1)))
+      return reject;
   } else if (!(cf & (JS_CONFIGURABLE | JS_WRITABLE))) {
     if ((f & JS_WRITABLE) || ck != SValue_Kind(descriptor)) return reject;
     if (!EqualValues(current, descriptor)) return reject;
@@ -490,9 +500,11 @@ int ArrayStore_SetElement(CObjectBase* store, uint32_t index, const SValue& valu
   copy.kind = VALUE_UNDEFINED;
   SValue_Copy(copy, value);
   SValue& cell = store->m_slots[index];
+  // An element that a seal made non-configurable stays so when rewritten.
+  const bool sealed = (cell.flags & (JS_WRITABLE | JS_CONFIGURABLE)) == JS_WRITABLE;
   if (SValue_NeedsRelease(cell)) SValue_Free(cell);
   cell = copy;
-  cell.flags = JS_WRITABLE | JS_CONFIGURABLE;
+  cell.flags = sealed ? JS_WRITABLE : JS_WRITABLE | JS_CONFIGURABLE;
   if (SValue_Kind(copy) == VALUE_OBJECT) GC_WriteBarrier(store, copy.pObj);
   return 1;
 }
@@ -506,6 +518,9 @@ void JS_ArrayLengthSetter(SValue&, CGameInstance* self, CGameInstance*, int argc
   auto* object = reinterpret_cast<CObjectBase*>(self);
   CObjectBase* store = JS_IsArray(object) ? JS_ArrayStore(object) : nullptr;
   if (!store || argc < 1) return;
+  // A frozen array's "length" is read-only (its cell lost the writable bit).
+  SValue* lengthCell = JS_FindOwnCell(object, JS_NameId(object, "length", false));
+  if (lengthCell && !(lengthCell->flags & JS_WRITABLE)) return;
   SValue n{};
   if (JS_ToUint32(n, args[0]) != 0) return;
   double length = n.val;
@@ -538,6 +553,16 @@ void JS_ArrayGetOwn(CObjectBase* object, SValue* out, const char* name) {
 int JS_ArrayDefine(CObjectBase* object, const char* name, const SValue& value, bool strict) {
   uint64_t index;
   if (JS_IsDigitName(name, &index) && index <= 0x7FFFFFFFu) {
+    // A sealed or frozen array takes no new element, and a frozen one
+    // keeps the values of its read-only elements.
+    SValue current;
+    JS_ArrayGetOwn(object, &current, name);
+    const uint32_t ck = SValue_Kind(current);
+    if (ck == VALUE_UNSET || ck == VALUE_UNDEFINED) {
+      if (!object->IsExtensible()) return strict ? 2 : 0;
+    } else if (!object->IsExtensible() && !(current.flags & (JS_WRITABLE | JS_CONFIGURABLE))) {
+      return SameValueAndFlags(current, value) ? 1 : (strict ? 2 : 0);
+    }
     return ArrayStore_SetElement(JS_ArrayStore(object), uint32_t(index), value) ? 1 : (strict ? 2 : 0);
   }
   return JS_DefaultPut(object, name, value, strict);

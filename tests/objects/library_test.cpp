@@ -304,6 +304,86 @@ TEST_F(ObjectCalls, FreezeSealAndExtensibility) {
   EXPECT_EQ(ThrownText(), "TypeError: NoMessage");
 }
 
+namespace {
+
+void GetterA(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { JS_SetReal(result, 1); }
+void GetterB(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { JS_SetReal(result, 2); }
+
+}  // namespace
+
+// Redefining an accessor as an accessor: a configurable one takes the new
+// halves, one that is not keeps its own (the same halves are accepted).
+TEST_F(ObjectCalls, AccessorsRedefinedAsAccessors) {
+  CObjectBase* o = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+  const SValue a = FunctionValue(GetterA, 0), b = FunctionValue(GetterB, 0);
+  auto accessor = [&](const SValue& getter, bool configurable) {
+    CObjectBase* d = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
+    JS_AddValueProperty(d, "get", getter, 7);
+    if (configurable) JS_AddBoolProperty(d, "configurable", true, 7);
+    return Obj(d);
+  };
+  auto read = [&](const char* name) {
+    SValue v;
+    JS_GetProperty(o, &v, name);
+    return Number(v);
+  };
+  Static("defineProperty", {Obj(o), Str("open"), accessor(a, true)});
+  Static("defineProperty", {Obj(o), Str("open"), accessor(b, true)});
+  EXPECT_FALSE(VMErrorRaised);
+  EXPECT_EQ(read("open"), 2);
+  Static("defineProperty", {Obj(o), Str("fixed"), accessor(a, false)});
+  Static("defineProperty", {Obj(o), Str("fixed"), accessor(a, false)});
+  EXPECT_FALSE(JS_ExceptionState.inFlight);
+  Static("defineProperty", {Obj(o), Str("fixed"), accessor(b, false)});
+  EXPECT_EQ(ThrownText(), "TypeError: NoMessage");
+  JS_ResetExceptionState();
+  EXPECT_EQ(read("fixed"), 1);
+  VMErrorRaised = false;  // the uncaught throw is reported too
+  Static("freeze", {Obj(o)});
+  EXPECT_EQ(Show(Static("isFrozen", {Obj(o)})), "btrue");
+  EXPECT_FALSE(VMErrorRaised);
+}
+
+// A frozen array keeps its elements and length and takes no new element; a
+// sealed one keeps its elements (writable still) and takes none.
+TEST_F(ObjectCalls, FrozenAndSealedArrays) {
+  auto put = [](const SValue& a, const char* name, double value) {
+    JS_PutProperty(a.pObj, Num(value), name, false);
+  };
+  auto removed = [](const SValue& a, const char* name) {
+    SValue done;
+    JS_DeleteProperty(a.pObj, &done, name, false);
+    return done.val != 0;
+  };
+  VMErrorRaised = false;
+  SValue frozen = Decode("An1n2n3");
+  Static("freeze", {frozen});
+  EXPECT_FALSE(VMErrorRaised);
+  EXPECT_EQ(Show(Static("isFrozen", {frozen})), "btrue");
+  put(frozen, "0", 9);
+  put(frozen, "5", 9);
+  put(frozen, "length", 0);
+  EXPECT_FALSE(removed(frozen, "1"));
+  EXPECT_EQ(Show(frozen), "a[1,2,3]");
+  Static("defineProperty", {frozen, Str("1"), Descriptor("v=2")});  // the same value and attributes
+  EXPECT_FALSE(JS_ExceptionState.inFlight);
+  for (const char* name : {"1", "3"}) {
+    Static("defineProperty", {frozen, Str(name), Descriptor("v=8")});
+    EXPECT_EQ(ThrownText(), "TypeError: NoMessage") << name;
+    JS_ResetExceptionState();
+  }
+  EXPECT_EQ(Show(frozen), "a[1,2,3]");
+
+  SValue sealed = Decode("An1n2");
+  Static("seal", {sealed});
+  EXPECT_EQ(Show(Static("isSealed", {sealed})), "btrue");
+  put(sealed, "0", 7);
+  put(sealed, "2", 7);
+  EXPECT_FALSE(removed(sealed, "0"));  // also after its write
+  EXPECT_EQ(Show(sealed), "a[7,2]");
+  EXPECT_EQ(Show(Static("isSealed", {sealed})), "btrue");
+}
+
 TEST_F(ObjectCalls, DefinePropertiesChecksItsArgument) {
   CObjectBase* o = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
   Static("defineProperties", {Obj(o), Str("s")});
