@@ -503,17 +503,34 @@ VANTOR_BUILTIN(JS_Array_unshift) {
   JS_ResultReal(result, n);
 }
 
+namespace {
+
+// The array's element count as it stands now: the start argument's
+// conversion may have run script code that changed the array.
+int64_t CurrentLength(CObjectBase* o) {
+  CObjectBase* store = JS_ArrayStore(o);
+  return store && store->m_slots ? int64_t(store->m_slotCount) : 0;
+}
+
+}  // namespace
+
 VANTOR_BUILTIN(JS_Array_indexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
-  CObjectBase* store = JS_ArrayStore(o);
-  int64_t n = store->m_slotCount;
+  SHold hold(o);
+  const int64_t n = JS_ArrayLength(o);
+  if (n == 0) {
+    JS_ResultReal(result, -1);
+    return;
+  }
   int64_t start = argc > 1 ? Int32Arg(args[1], 0) : 0;
+  if (JS_ExceptionState.deliveryPending) return;
   if (start < 0) start = n + start > 0 ? n + start : 0;
   const SValue& target = JS_Arg(argc, args, 0);
-  for (int64_t i = start; i < n; ++i)
-    if (JS_StrictEquals(store->m_slots[i], target)) {
+  const int64_t end = std::min(n, CurrentLength(o));
+  for (int64_t i = start; i < end; ++i)
+    if (JS_StrictEquals(JS_ArrayStore(o)->m_slots[i], target)) {
       JS_ResultReal(result, double(i));
       return;
     }
@@ -524,16 +541,22 @@ VANTOR_BUILTIN(JS_Array_lastIndexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
-  CObjectBase* store = JS_ArrayStore(o);
-  int64_t n = store->m_slotCount;
+  SHold hold(o);
+  const int64_t n = JS_ArrayLength(o);
+  if (n == 0) {
+    JS_ResultReal(result, -1);
+    return;
+  }
   int64_t start = n - 1;
   if (argc > 1) {
     int64_t given = Int32Arg(args[1], 0);
+    if (JS_ExceptionState.deliveryPending) return;
     if (given < start) start = given;
   }
   const SValue& target = JS_Arg(argc, args, 0);
+  start = std::min(start, CurrentLength(o) - 1);
   for (int64_t i = start; i >= 0; --i)
-    if (JS_StrictEquals(store->m_slots[i], target)) {
+    if (JS_StrictEquals(JS_ArrayStore(o)->m_slots[i], target)) {
       JS_ResultReal(result, double(i));
       return;
     }
@@ -626,8 +649,11 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
       count = 3;
     }
     int r = JS_CallFunction(thisArg, &callResult, callback, count, call);
-    SValue_Clear(call[reducing ? 1 : 0]);
+    // The element as the callback saw it (filter keeps it: the callback may
+    // have changed or removed the array's own).
+    SValue& seen = call[reducing ? 1 : 0];
     if (r == 2) {
+      SValue_Clear(seen);
       SValue_Clear(callResult);
       done = false;
       break;
@@ -638,10 +664,7 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
       case ITER_SOME: stop = Truth(callResult) == 1; break;
       case ITER_MAP: ArrayStore_SetElement(JS_ArrayStore(made), uint32_t(i), callResult); break;
       case ITER_FILTER:
-        if (Truth(callResult) == 1) {
-          SValue* again = element(i);
-          if (again) ArrayStore_SetElement(JS_ArrayStore(made), JS_ArrayLength(made), *again);
-        }
+        if (Truth(callResult) == 1) ArrayStore_SetElement(JS_ArrayStore(made), JS_ArrayLength(made), seen);
         break;
       case ITER_REDUCE: case ITER_REDUCE_RIGHT:
         SValue_Clear(out);
@@ -650,6 +673,7 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
         break;
       default: break;
     }
+    SValue_Clear(seen);
     SValue_Clear(callResult);
     if (stop) {
       if (made) VM_PopGCOwner();
