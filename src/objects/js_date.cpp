@@ -108,9 +108,12 @@ double Date_DayFromYear(double y) {
 
 double Date_YearFromTime(double t) {
   if (!std::isfinite(t)) return JS_NaN();
+  // The estimate is within a year of the answer wherever years are still
+  // whole doubles; past that (|t| far beyond every clipped time) a step no
+  // longer moves y, so the correction is bounded to a few steps.
   double y = std::floor(t / (kMsPerDay * 365.2425)) + 1970;
-  while (TimeFromYear(y) > t) --y;
-  while (TimeFromYear(y + 1) <= t) ++y;
+  for (int i = 0; i < 4 && TimeFromYear(y) > t; ++i) --y;
+  for (int i = 0; i < 4 && TimeFromYear(y + 1) <= t; ++i) ++y;
   return y;
 }
 
@@ -162,7 +165,9 @@ double Date_ParseText(const char* text) {
 }
 
 bool Date_ISOText(double t, char* out, size_t size) {
-  if (!std::isfinite(t)) return false;
+  // Beyond the clipped range (+-8.64e15 ms, years -271821 to 275760) the
+  // year has no six-digit text.
+  if (!std::isfinite(t) || std::fabs(t) > 8.64e15) return false;
   double year = Date_YearFromTime(t);
   char yearText[16];
   if (year >= 0 && year <= 9999) std::snprintf(yearText, sizeof yearText, "%04d", int(year));

@@ -92,6 +92,26 @@ TEST_F(DateTest, ConstructorForms) {
   EXPECT_EQ(ISO(Construct("Date", {Num(-1)})), "1969-12-31T23:59:59.999Z");
 }
 
+// A single number is stored unclipped; toISOString has text only for the
+// clipped range, and finding the year of any finite time ends.
+TEST_F(DateTest, TimesPastTheClippedRangeHaveNoISOText) {
+  EXPECT_EQ(ISO(Construct("Date", {Num(8.64e15)})), "+275760-09-13T00:00:00.000Z");
+  EXPECT_EQ(ISO(Construct("Date", {Num(-8.64e15)})), "-271821-04-20T00:00:00.000Z");
+  for (double t : {8.64e15 + 1, -8.64e15 - 1, 1e20, 1e308, -1e308, double(INFINITY)}) {
+    JS_ResetExceptionState();
+    ISO(Construct("Date", {Num(t)}));
+    EXPECT_EQ(ThrownText(), "RangeError: Invalid time value") << t;
+  }
+  JS_ResetExceptionState();
+  for (double t : {1e308, -1e308, 1e20, -1e20}) {
+    const double year = Date_YearFromTime(t);
+    EXPECT_TRUE(std::isfinite(year)) << t;
+    EXPECT_EQ(year > 1970, t > 0) << t;
+  }
+  EXPECT_EQ(Date_YearFromTime(8.64e15), 275760.0);
+  EXPECT_EQ(Date_YearFromTime(-8.64e15), -271821.0);
+}
+
 TEST_F(DateTest, LeftOutMethodsAndOddThisValues) {
   SValue d = Construct("Date", {Num(0)});
   for (const char* name : {"getTime", "valueOf", "toString", "getUTCFullYear", "setTime", "toJSON"}) {
