@@ -41,6 +41,8 @@ uint32_t JS_LengthOf(CObjectBase* object);
 bool JS_HasIndex(CObjectBase* object, uint32_t index);
 // The this-argument rule of apply, call and bind.
 CObjectBase* JS_ThisFromArgument(int argc, const SValue* args);
+// The most arguments apply spreads into one call (more: a RangeError).
+constexpr uint32_t JS_MAX_CALL_ARGUMENTS = 1u << 17;
 
 // ---------------------------------------------------------------- Object and Function
 VANTOR_BUILTIN(JS_FunctionToString);

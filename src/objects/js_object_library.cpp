@@ -337,7 +337,12 @@ VANTOR_BUILTIN(JS_FunctionApply) {
     if (JS_ToNumber(number, length) == 0 && number.val > 0) n = std::floor(number.val);
   }
   SValue_Clear(length);
-  if (n > JS_ARRAY_MAX_LENGTH) n = JS_ARRAY_MAX_LENGTH;
+  // Every argument is read and held at once: a list past the call's limit
+  // is refused before any is read.
+  if (n > JS_MAX_CALL_ARGUMENTS) {
+    JS_ThrowRangeError("Too many arguments in function call");
+    return;
+  }
   std::vector<SValue> values(static_cast<size_t>(n));
   for (size_t i = 0; i < values.size(); ++i) {
     char name[16];
