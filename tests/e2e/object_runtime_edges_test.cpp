@@ -1,0 +1,208 @@
+// Object-runtime games through the vantor binary that take the library to
+// its edges: the texts of negative zero, a frozen array, array methods whose
+// argument conversions and callbacks empty the array, time values past the
+// clipped range and apply with a huge argument list. Each gives a result or
+// an error the game catches, and the game goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using Code = std::string;
+
+Code S(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+Code N(const std::string& number) { return "    push.d " + number + "\n    conv.d.v\n"; }
+Code G(const std::string& name) { return "    push.v self." + name + "\n"; }
+Code Member(const Code& object, const std::string& name) { return object + "    push.v objvalue." + name + "\n"; }
+Code Reversed(const std::vector<Code>& args) {
+  Code out;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
+  return out;
+}
+// object.name(args...): the object is evaluated once (dup makes the this).
+Code Method(const Code& object, const std::string& name, const std::vector<Code>& args = {}) {
+  return Reversed(args) + object + "    dup.v 0\n    push.v objvalue." + name + "\n    call.v " +
+         std::to_string(args.size()) + "\n";
+}
+Code Helper(const std::string& name, const std::vector<Code>& args) {
+  return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
+}
+Code New(const std::string& constructor, const std::vector<Code>& args) {
+  return Reversed(args) + G(constructor) + "    call.i \"@@new@@\" " + std::to_string(args.size() + 1) + "\n";
+}
+Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
+Code Drop(const Code& value) { return value + "    popz.v\n"; }
+Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v self." + name + "\n"; }
+Code SetGlobal(const std::string& name, const Code& value) { return value + "    pop.v.v global." + name + "\n"; }
+Code SetMember(const Code& object, const std::string& name, const Code& value) {
+  return value + object + "    pop.v.v objvalue." + name + "\n";
+}
+Code SetIndex(const Code& object, const std::string& index, const Code& value) {
+  return value + N(index) + object + "    pop.v.v member.k\n";
+}
+Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+// try { body } catch (e) { print e } with the interpreter's try hooks.
+Code TryPrintCatch(const Code& body, const std::string& label) {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+         "    popz.v\n" + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
+         "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Print("    push.v self.e\n") +
+         Call0("@@finish_catch@@") + label + "_end:\n";
+}
+Code ScriptRef(int index) {
+  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+}
+
+// Instance names 0 and 1 are the runtime's own (prototype, element store):
+// the code names them first, so the game's own names come after.
+Code RoomGame(const Code& body, const Code& header = "") {
+  return header + "window 640 480 0x8000\nroom r\n  creation_code\n    b start\n" + G("prototype") +
+         "    popz.v\n" + G("elements") + "    popz.v\nstart:\n" + body + "  end\nend\n";
+}
+
+SRunResult RunText(const Code& text) {
+  CTempFolder folder;
+  return RunGame(folder, ::Game(text), {}, 1);
+}
+
+// Negative zero: the Number methods, join, String of an array and the
+// default sort order all use the text "0".
+const Code kNegativeZero =
+    Set("z", New("Number", {N("-0")})) + Print(Method(G("z"), "toString")) +
+    Print(Method(G("z"), "toString", {N("10")})) + Print(Method(G("z"), "toLocaleString")) +
+    Print(Method(G("z"), "toPrecision")) +
+    Print(Method(Helper("@@NewArray@@", {N("-0"), N("1")}), "join", {S(";")})) +
+    Print(Helper("@@NewArray@@", {N("-0")}) + "    push.v self.global\n" + G("String") + "    call.v 1\n") +
+    Print(Method(Method(Helper("@@NewArray@@", {N("1"), N("-0"), N("-1")}), "sort"), "join"));
+const char* const kNegativeZeroOut = "0\n0\n0\n0\n0;1\n0\n-1,0,1\n";
+
+// Object.freeze of an array: its elements and length are read-only and it
+// takes no new element; the store-bound methods that would write throw.
+const Code kFrozenArray =
+    Set("arr", Helper("@@NewArray@@", {N("1"), N("2"), N("3")})) +
+    Drop(Method(G("Object"), "freeze", {G("arr")})) + Print(Method(G("Object"), "isFrozen", {G("arr")})) +
+    SetIndex(G("arr"), "0", N("9")) + SetIndex(G("arr"), "5", N("9")) + SetMember(G("arr"), "length", N("0")) +
+    Print(Method(G("arr"), "join")) + Print(Member(G("arr"), "length")) +
+    TryPrintCatch(Drop(Method(G("arr"), "push", {N("4")})), "push") +
+    TryPrintCatch(Drop(Method(G("arr"), "unshift", {N("4")})), "unshift") +
+    TryPrintCatch(Drop(Method(G("arr"), "sort")), "sort") + TryPrintCatch(Drop(Method(G("arr"), "pop")), "pop") +
+    Print(Method(G("arr"), "join")) +
+    // A sealed array's elements stay writable; it takes no new element.
+    Set("sealed", Helper("@@NewArray@@", {N("1"), N("2")})) +
+    Drop(Method(G("Object"), "seal", {G("sealed")})) + SetIndex(G("sealed"), "0", N("7")) +
+    SetIndex(G("sealed"), "2", N("7")) + Print(Method(G("sealed"), "join")) + Print(S("after"));
+const char* const kFrozenArrayOut =
+    "true\n1,2,3\n3\n"
+    "TypeError: Cannot add property 3, object is not extensible\n"
+    "TypeError: Cannot add property 3, object is not extensible\n"
+    "TypeError: Cannot assign to read only property '0' of object\n"
+    "TypeError: Trying to delete a non-configurable variable in a strict mode script.\n"
+    "1,2,3\n7,2\nafter\n";
+
+TEST(ObjectRuntimeEdges, NegativeZeroHasTheTextOfZero) {
+  SRunResult run = RunText(RoomGame(kNegativeZero));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kNegativeZeroOut) << run.err;
+}
+
+TEST(ObjectRuntimeEdges, AFrozenArrayRefusesWrites) {
+  SRunResult run = RunText(RoomGame(kFrozenArray));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kFrozenArrayOut) << run.err;
+}
+
+// The same games in the other compilers' code shapes.
+TEST(ObjectRuntimeEdges, OtherCodeShapesGiveTheSame) {
+  SRunResult run = RunText(RoomGame(kNegativeZero + kFrozenArray, "shapes other\n"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kNegativeZeroOut) + kFrozenArrayOut) << run.err;
+}
+
+// A script that, once armed, empties global.arr and answers 990: as the
+// valueOf of an argument and as a callback. (Every script's top-level code
+// also runs once at start, unarmed.)
+const Code kEmpties =
+    "global_init\n" + SetGlobal("armed", N("0")) + "end\n"
+    "script empties\n"
+    "  push.v global.armed\n  conv.v.b\n  bf skip\n" +
+    SetMember("  push.v global.arr\n", "length", N("0")) + N("990") + "  ret.v\n"
+    "skip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
+
+// global.arr = self.arr = 1,000 one-letter texts.
+Code Fresh() {
+  return SetGlobal("arr", Method(S(std::string(1000, 'a')), "split", {S("")})) +
+         Set("arr", "    push.v global.arr\n");
+}
+
+TEST(ObjectRuntimeEdges, ArrayMethodsReadTheArrayAfterScriptRan) {
+  const Code arg = G("arg");
+  const Code empties = G("empties");
+  struct SCall {
+    std::string method;
+    std::vector<Code> args;
+    bool printLength;  // print the array's length after, not the result
+  };
+  const std::vector<SCall> calls = {
+      {"indexOf", {N("1"), arg}, false},        {"lastIndexOf", {N("999"), arg}, false},
+      {"slice", {arg}, true},                   {"splice", {arg, N("2")}, true},
+      {"forEach", {empties}, true},             {"map", {empties}, true},
+      {"every", {empties}, false},              {"some", {empties}, false},
+      {"reduce", {empties}, false},             {"reduceRight", {empties}, false},
+  };
+  Code body = Set("empties", ScriptRef(0)) + Set("arg", Helper("@@NewObject@@", {})) +
+              SetMember(arg, "valueOf", empties) + SetGlobal("armed", N("1"));
+  for (const SCall& c : calls) {
+    body += Fresh();
+    body += c.printLength ? Drop(Method(G("arr"), c.method, c.args)) + Print(Member(G("arr"), "length"))
+                          : Print(Method(G("arr"), c.method, c.args));
+  }
+  // filter keeps the element its callback saw; sort's comparison that empties
+  // the array ends the sort with a TypeError.
+  body += Fresh() + Print(Method(Method(G("arr"), "filter", {empties}), "join")) + Fresh() +
+          TryPrintCatch(Drop(Method(G("arr"), "sort", {empties})), "sort") + Print(S("after"));
+  SRunResult run = RunText(RoomGame(body, kEmpties));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "-1\n-1\n0\n998\n0\n0\ntrue\ntrue\n990\n990\na\n"
+            "TypeError: Could not convert array entry to string in call to Array.prototype.sort.\nafter\n")
+      << run.err;
+}
+
+// Time values past the clipped range have no ISO text: a RangeError; the
+// range's own ends have one.
+TEST(ObjectRuntimeEdges, HugeTimeValuesAreRangeErrors) {
+  Code body;
+  int label = 0;
+  for (const char* t : {"1e308", "8.64e15", "-8.64e15", "8640000000000001", "-1e300"})
+    body += TryPrintCatch(Print(Method(New("Date", {N(t)}), "toISOString")), "t" + std::to_string(label++));
+  body += Print(S("after"));
+  SRunResult run = RunText(RoomGame(body));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "RangeError: Invalid time value\n+275760-09-13T00:00:00.000Z\n-271821-04-20T00:00:00.000Z\n"
+            "RangeError: Invalid time value\nRangeError: Invalid time value\nafter\n")
+      << run.err;
+}
+
+// apply spreads at most its limit of arguments: a longer array-like is a
+// RangeError before any element is read, in bounded memory.
+TEST(ObjectRuntimeEdges, ApplyRefusesAHugeArgumentList) {
+  const Code math = G("Math");
+  const Code body =
+      TryPrintCatch(Print(Method(Member(math, "max"), "apply",
+                                 {"    push.v self.undefined\n", Helper("@@NewObject@@", {S("length"), N("4294967295")})})),
+                    "huge") +
+      Print(Method(Member(math, "max"), "apply",
+                   {"    push.v self.undefined\n",
+                    Helper("@@NewObject@@", {S("length"), N("3"), S("0"), N("1"), S("1"), N("7"), S("2"), N("2")})})) +
+      Print(S("after"));
+  SRunResult run = RunText(RoomGame(body));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "RangeError: Too many arguments in function call\n7\nafter\n") << run.err;
+  EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
+}
+
+}  }  // namespace
