@@ -496,6 +496,9 @@ VANTOR_BUILTIN(JS_Array_unshift) {
       copy.kind = VALUE_UNDEFINED;
       SValue_Copy(copy, args[i]);
       store->m_slots[i] = copy;
+      // Elements as every element writer makes them (an argument's own flags
+      // word would make the element read-only).
+      store->m_slots[i].flags = JS_WRITABLE | JS_CONFIGURABLE;
       if (SValue_Kind(copy) == VALUE_OBJECT) GC_WriteBarrier(store, copy.pObj);
     }
     n = uint32_t(total);

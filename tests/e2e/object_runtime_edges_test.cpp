@@ -93,14 +93,17 @@ const Code kFrozenArray =
     // A sealed array's elements stay writable; it takes no new element.
     Set("sealed", Helper("@@NewArray@@", {N("1"), N("2")})) +
     Drop(Method(G("Object"), "seal", {G("sealed")})) + SetIndex(G("sealed"), "0", N("7")) +
-    SetIndex(G("sealed"), "2", N("7")) + Print(Method(G("sealed"), "join")) + Print(S("after"));
+    SetIndex(G("sealed"), "2", N("7")) + Print(Method(G("sealed"), "join")) +
+    // unshift's elements are writable as every other element.
+    Set("u", Helper("@@NewArray@@", {N("1")})) + Drop(Method(G("u"), "unshift", {N("0")})) +
+    SetIndex(G("u"), "0", N("5")) + Print(Method(G("u"), "join")) + Print(S("after"));
 const char* const kFrozenArrayOut =
     "true\n1,2,3\n3\n"
     "TypeError: Cannot add property 3, object is not extensible\n"
     "TypeError: Cannot add property 3, object is not extensible\n"
     "TypeError: Cannot assign to read only property '0' of object\n"
     "TypeError: Trying to delete a non-configurable variable in a strict mode script.\n"
-    "1,2,3\n7,2\nafter\n";
+    "1,2,3\n7,2\n5,1\nafter\n";
 
 TEST(ObjectRuntimeEdges, NegativeZeroHasTheTextOfZero) {
   SRunResult run = RunText(RoomGame(kNegativeZero));

@@ -587,6 +587,20 @@ TEST_F(ArrayCalls, IterationMethods) {
   EXPECT_EQ(Method("join", undefinedInside, {}), "s\"1,,3\"");
 }
 
+// unshift's elements take assignments as every other element does; on an
+// array closed to new elements the store-bound writers throw.
+TEST_F(ArrayCalls, UnshiftedElementsAndClosedArrays) {
+  SValue a = Decode("An1");
+  EXPECT_EQ(Method("unshift", a, {Num(0)}), "n2");
+  JS_PutProperty(a.pObj, Num(5), "0", false);
+  EXPECT_EQ(Show(a), "a[5,1]");
+  a.pObj->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;  // preventExtensions
+  EXPECT_EQ(Method("sort", a, {}), "a[1,5]");  // its elements stay writable
+  EXPECT_EQ(Method("push", a, {Num(2)}), "throws TypeError: Cannot add property 2, object is not extensible");
+  EXPECT_EQ(Method("unshift", a, {Num(2)}), "throws TypeError: Cannot add property 2, object is not extensible");
+  EXPECT_EQ(Show(a), "a[1,5]");
+}
+
 TEST_F(ArrayCalls, ConstructorForms) {
   auto make = [&](std::vector<SValue> args) {
     SValue out;
