@@ -234,6 +234,47 @@ TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsItsWholeCells) {
   EXPECT_GT(lit, 2000) << "the strings were not drawn";
 }
 
+// A shader of the game that draws what the default program draws: the
+// built-in font under it is drawn as whole cells.
+const char* const kPassThrough =
+    "shader pass vertex \"attribute vec3 in_Position; attribute vec4 in_Colour; attribute vec2 in_TextureCoord;\\n"
+    "uniform mat4 vn_Matrices[5]; varying vec4 v_colour; varying vec2 v_uv;\\n"
+    "void main() { gl_Position = vn_Matrices[4] * vec4(in_Position, 1.0); v_colour = in_Colour;"
+    " v_uv = in_TextureCoord; }\\n\""
+    " fragment \"precision mediump float; varying vec4 v_colour; varying vec2 v_uv; uniform sampler2D vn_BaseTexture;\\n"
+    "void main() { gl_FragColor = v_colour * texture2D(vn_BaseTexture, v_uv); }\\n\""
+    " attributes in_Position in_Colour in_TextureCoord\n";
+
+// No texel between two glyph cells of the built-in font has ink: an 'm' (its
+// cell just right of the 'l') drawn on whole pixels leaves the column left of
+// it and the row above it clear, both through the default program and as
+// whole cells under a game shader.
+TEST(Text, TheBuiltInFontDrawsNothingBesideAGlyph) {
+  const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_text", {Num(10), Num(10), Str("m")}) +
+                           Do("shader_set", {Num(0)}) + Do("draw_text", {Num(40), Num(10), Str("m")}) +
+                           Do("shader_reset");
+  const std::string game = std::string("major 2\nwindow 64 32\n") + kPassThrough + "object writer\n  event draw\n" +
+                           draw + "  end\nend\nroom main width 64 height 32 colour 0x000000\n  instance writer 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  for (int left : {10, 40}) {
+    int lit = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = left - 8; x < left + 24; ++x) {
+        if (image.Rgb(x, y) == 0) continue;
+        ++lit;
+        EXPECT_TRUE(x >= left && y >= 10) << "ink beside the glyph at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(lit, 20) << "the 'm' at " << left << " was not drawn";
+  }
+}
+
 // A font chunk too short for its code-point table is a damaged file.
 TEST(Text, AFontChunkWithoutItsCodeTableFailsToLoad) {
   CTempFolder folder;
