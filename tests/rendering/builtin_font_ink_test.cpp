@@ -73,6 +73,8 @@ TEST_F(BuiltinFontInk, OnlyADrawThatCannotChangeAPixelTakesTheInk) {
     }
     Batch_Flush();
   }
+  // The font holds a texture of this test's device.
+  Text_Shutdown();
 }
 
 }  }  // namespace
