@@ -154,7 +154,9 @@ double ShapeAlpha(int shape, double x, double y) {
 // The debug overlay's font image: characters 32 to 126 drawn into the glyph
 // cells of the overlay's glyph table (x, y, advance, height), each from a
 // 3 x 5 pattern (15 bits, top row first) at twice its size. Lower-case
-// letters use the capitals' patterns.
+// letters use the capitals' patterns. A pattern wider than its cell is cut
+// to the cell: a texel outside every cell stays clear, as a glyph drawn with
+// its border of half a texel reads the texels just past its cell.
 struct SGlyphCell {
   int x, y, width, height;
 };
@@ -199,8 +201,9 @@ std::vector<uint8_t> DebugFontMask() {
         if (!(kGlyphPatterns[i] >> (14 - (row * 3 + column)) & 1)) continue;
         for (int dy = 0; dy < kScale; ++dy) {
           for (int dx = 0; dx < kScale; ++dx) {
-            int x = left + column * kScale + dx, y = top + row * kScale + dy;
-            if (x < kWidth && y < kHeight) mask[size_t(y) * kWidth + size_t(x)] = 1;
+            const int x = left + column * kScale + dx, y = top + row * kScale + dy;
+            if (x >= cell.x + cell.width || y >= cell.y + cell.height || x >= kWidth || y >= kHeight) continue;
+            mask[size_t(y) * kWidth + size_t(x)] = 1;
           }
         }
       }

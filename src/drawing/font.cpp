@@ -44,12 +44,11 @@ uint32_t TopAlpha(uint32_t colour, float alpha) {
 
 float Lerp(float from, float to, float f) { return f == 0.0f ? from : f == 1.0f ? to : from + (to - from) * f; }
 
-// Narrows a glyph's quad to its ink, grown by grow texels on each side (a
-// filtered sample reads the texels around it): the corners (a parallelogram: top
-// left, top right, bottom right, bottom left) and the texture coordinates,
-// which span the cell's texels from -m to width + m, cut to the ink's box.
-// An edge the ink reaches stays exactly where it was. False when the glyph
-// has no ink.
+// Narrows a glyph's quad to its ink, grown by grow texels on each side: the
+// corners (a parallelogram: top left, top right, bottom right, bottom left)
+// and the texture coordinates, which span the cell's texels from -m to
+// width + m, cut to the ink's box. An edge the ink reaches stays exactly
+// where it was. False when the glyph has no ink.
 bool InkPart(const SGlyphInk& ink, float grow, float width, float height, float m, float (&qx)[4], float (&qy)[4],
              float& u0, float& v0, float& u1, float& v1) {
   if (ink.x1 <= ink.x0) return false;
@@ -417,18 +416,22 @@ int64_t CFont::GetTexture() const {
   return m_ownTexture;
 }
 
-bool CFont::DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float& grow) const {
-  if (m_ink.empty() || gradient) return false;
+bool CFont::DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float x, float y,
+                         float xs, float ys, bool rotated) const {
+  if (m_ink.empty() || gradient || rotated || xs != 1.0f || ys != 1.0f) return false;
   for (int k = 1; k < 4; ++k)
     if (colours[k] != colours[0]) return false;
   // The default program blending source over (no depth, test, fog, mask or
   // stencil), and no smaller mipmap level that could blur ink outwards.
   if (Shader_Pending() || RenderState_PlainQuadMode() != 2 || !GLTexture_SamplesFullSizeOnly(texture)) return false;
-  // A nearest sample reads the texel under it alone.
-  const bool filtered = CRenderStateManager::GetSamplerState(0, SS_MAGFILTER) == 1 ||
-                        CRenderStateManager::GetSamplerState(0, SS_MINFILTER) == 1;
-  grow = filtered ? 1.0f : 0.0f;
-  return true;
+  // A nearest sample reads the texel under it alone; a filtered one weighs
+  // its neighbours by the sample's exact place, which the two quads'
+  // interpolations may round apart.
+  if (CRenderStateManager::GetSamplerState(0, SS_MAGFILTER) != 0 ||
+      CRenderStateManager::GetSamplerState(0, SS_MINFILTER) != 0) {
+    return false;
+  }
+  return GR_WorldPointOnPixelGrid(x, y);
 }
 
 void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
@@ -461,8 +464,10 @@ void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gr
   // Glyph lookups may fill cache cells; the entry is read per glyph after it.
   const float m = m_margin;
   const STextureEntry* lineTexture = Texture_GetEntry(textureId);
-  float grow = 0;
-  const bool inkOnly = lineTexture && DrawsInkOnly(colours, gradient, lineTexture->texture, grow);
+  // The ink's box keeps a clear texel around it: its edges stay a texel away
+  // from any texel that could change a pixel.
+  constexpr float kGrow = 1.0f;
+  const bool inkOnly = lineTexture && DrawsInkOnly(colours, gradient, lineTexture->texture, x, y, xs, ys, rotated);
   // Gradient corners span the whole line.
   float lineWidth = 0;
   if (gradient) lineWidth = float(TextWidth(text)) * xs;
@@ -528,7 +533,7 @@ void CFont::DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gr
       y -= g->shift * xs * s;
     }
     pen += g->shift * xs;
-    if (inkOnly && !InkPart(m_ink[size_t(g - m_ownGlyphs.data())], grow, float(g->width), float(g->height), m, qx,
+    if (inkOnly && !InkPart(m_ink[size_t(g - m_ownGlyphs.data())], kGrow, float(g->width), float(g->height), m, qx,
                             qy, u0, v0, u1, v1))
       continue;
     Texture_DrawQuad(t->texture, cs[0], cs[1], cs[2], cs[3], qx[0], qy[0], qx[1], qy[1], qx[2], qy[2], qx[3],

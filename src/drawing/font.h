@@ -99,11 +99,14 @@ class CFont {
   void SortGlyphs();
   // A font file's glyph record from the face (its glyph slot then holds it).
   bool MeasureGlyph(SFontGlyph& glyph, uint32_t index);
-  // True when this line's glyphs may be drawn as their ink alone: the font
-  // knows its ink, the line has one colour, and a texel of alpha 0 drawn
-  // now leaves what it covers unchanged; grow says how many texels around
-  // the ink a sample reads (1 when filtered, else 0).
-  bool DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float& grow) const;
+  // True when this line's glyphs, from (x, y) at scales xs and ys, draw the
+  // same pixels as their ink alone as their whole cells: the font knows its
+  // ink, the line has one colour, a texel of alpha 0 drawn now leaves what
+  // it covers unchanged, and every pixel centre lies half a pixel inside the
+  // cells' texels (nearest samples, no turn, scale 1, whole pixels), so that
+  // no rounding of the GPU tells the two quads apart.
+  bool DrawsInkOnly(const uint32_t (&colours)[4], bool gradient, const STexture* texture, float x, float y,
+                    float xs, float ys, bool rotated) const;
   // Draws one line: the plain and coloured forms share it.
   void DrawLine(const uint16_t* text, const uint32_t (&colours)[4], bool gradient, float x, float y, float xs,
                 float ys, float angle, bool transformed, float alpha);

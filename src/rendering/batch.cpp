@@ -280,8 +280,9 @@ SShaderProgram* Shader_BindForVertexFormat(int32_t kind) {
   const SVertexFormat* format = IsFormat(kind) ? VertexFormat_Find(kind) : nullptr;
   if (IsFormat(kind) && !format) return nullptr;
   const uint32_t usage = UsageSet(kind, format);
-  const bool fog = CRenderStateManager::GetRenderState(RS_FOGENABLE) != 0;
-  const bool alphaTest = CRenderStateManager::GetRenderState(RS_ALPHATESTENABLE) != 0;
+  // The states the last flush applied: those the queued vertices were queued
+  // with (a request made since waits for the flush after this draw).
+  const bool fog = RenderShadow.fog, alphaTest = RenderShadow.alphaTest;
   SShaderProgram* program = ShaderProgram_Get(ShaderProgram_Bound());
   bool lit = false;
   int32_t lightCount = 0;
@@ -289,7 +290,7 @@ SShaderProgram* Shader_BindForVertexFormat(int32_t kind) {
     const int32_t variant = (fog ? 1 : 0) + (alphaTest ? 2 : 0);
     int32_t id = -1;
     if (usage == 15) {
-      if (CRenderStateManager::GetRenderState(RS_LIGHTING)) {
+      if (RenderShadow.lighting) {
         lit = true;
         lightCount = Shader_LightUploadCount(Lights.count);
         id = Shader_DefaultProgram(SHADERGROUP_LIT3D, variant + 4 * Shader_LightClass(Lights.count));
@@ -311,12 +312,12 @@ SShaderProgram* Shader_BindForVertexFormat(int32_t kind) {
       program->matrixGeneration = GR_MatrixGeneration;
     }
   }
-  if (fog) Shader_SetFogUniforms(program);
-  if (alphaTest) {
-    if (program->builtin[U_ALPHATESTENABLED] != -1) gl.Uniform1i(program->builtin[U_ALPHATESTENABLED], 1);
-    if (program->builtin[U_ALPHAREFVALUE] != -1) {
-      gl.Uniform1f(program->builtin[U_ALPHAREFVALUE], float(CRenderStateManager::GetRenderState(RS_ALPHAREF)) / 255);
-    }
+  // A program keeps its uniforms: a script shader drawn with fog or the
+  // alpha test once is told when they are off again.
+  Shader_SetFogUniforms(program);
+  if (program->builtin[U_ALPHATESTENABLED] != -1) gl.Uniform1i(program->builtin[U_ALPHATESTENABLED], alphaTest ? 1 : 0);
+  if (alphaTest && program->builtin[U_ALPHAREFVALUE] != -1) {
+    gl.Uniform1f(program->builtin[U_ALPHAREFVALUE], float(RenderShadow.alphaRef) / 255);
   }
   if (lit) Shader_SetLightUniforms(program, lightCount);
   if (format && !program->attribLocations.empty()) {

@@ -223,9 +223,10 @@ int32_t Shader_DefaultProgram(int32_t group, int32_t variant) {
 }
 
 void Shader_SetFogUniforms(const SShaderProgram* program) {
-  const bool fog = CRenderStateManager::GetRenderState(RS_FOGENABLE) != 0;
+  const bool fog = RenderShadow.fog;
   UniformBool(program->builtin[U_VS_FOGENABLED], fog);
   UniformBool(program->builtin[U_PS_FOGENABLED], fog);
+  if (!fog) return;
   Uniform1(program->builtin[U_FOGSTART], RenderShadow.fogStart);
   const float range = RenderShadow.fogEnd - RenderShadow.fogStart;
   Uniform1(program->builtin[U_RCPFOGRANGE], range > 0 ? 1.0f / range : 1.0f);

@@ -21,7 +21,8 @@ void Shader_CreateDefaultShaders();
 void Shader_ResetDefaultShaders();
 // The program id of a group's variant, -1 when it did not compile.
 int32_t Shader_DefaultProgram(int32_t group, int32_t variant);
-// Uniform uploads to the program current in GL.
+// Uniform uploads to the program current in GL. The fog ones say whether the
+// last flush turned fog on, and with it on give its colour and range.
 void Shader_SetFogUniforms(const SShaderProgram* program);
 void Shader_SetLightUniforms(const SShaderProgram* program, int32_t lightCount);
 // Lights uploaded and light class for n enabled lights of the longer kind.

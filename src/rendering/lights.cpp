@@ -1,5 +1,6 @@
 #include "rendering/lights.h"
 
+#include "rendering/batch.h"
 #include "rendering/graphics_device.h"
 
 SLightSet Lights;
@@ -17,9 +18,15 @@ void SetColour(float* out, uint32_t colour) {
 
 }  // namespace
 
-void Light_SetAmbient(uint32_t colour) { SetColour(Lights.ambient, colour); }
+// The light set is read when a batch is drawn: every change draws what was
+// queued under the lights before it first.
+void Light_SetAmbient(uint32_t colour) {
+  Batch_Flush();
+  SetColour(Lights.ambient, colour);
+}
 
 void Light_DefineDirection(int32_t index, uint32_t colour, float dx, float dy, float dz) {
+  Batch_Flush();
   const int32_t slot = index & 7;
   SetColour(Lights.colour[slot], colour);
   if (GraphicsDevice.programmable != 1) return;
@@ -33,6 +40,7 @@ void Light_DefineDirection(int32_t index, uint32_t colour, float dx, float dy, f
 }
 
 void Light_DefinePoint(int32_t index, uint32_t colour, float x, float y, float z, float range) {
+  Batch_Flush();
   const int32_t slot = index & 7;
   SetColour(Lights.colour[slot], colour);
   float* p = Lights.position[slot];
@@ -46,6 +54,7 @@ void Light_DefinePoint(int32_t index, uint32_t colour, float x, float y, float z
 
 void Light_Enable(int32_t index, bool on) {
   if (GraphicsDevice.programmable != 1) return;
+  Batch_Flush();
   const int32_t bit = 1 << (index & 7);
   Lights.enabledMask = on ? (Lights.enabledMask | bit) : (Lights.enabledMask & ~bit);
   Lights.directionalCount = Lights.pointCount = 0;

@@ -502,3 +502,21 @@ void GR_D3D_Clear(uint32_t colour, int32_t stencil, int32_t flags, float depth) 
   if (whole) gl.Enable(GL_SCISSOR_TEST);
   CRenderStateManager::RestoreState();
 }
+
+bool GR_WorldPointOnPixelGrid(float x, float y) {
+  // Within these the GPU's own rounding keeps every corner and sample far
+  // (nearly half a pixel) from a pixel centre's or texel's edge.
+  constexpr double kUnit = 1e-5, kCorner = 1e-3;
+  const float* m = GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+  const double z = GR_Depth;
+  const double w = x * double(m[3]) + y * double(m[7]) + z * m[11] + m[15];
+  if (m[3] != 0 || m[7] != 0 || std::fabs(w - 1) > kUnit || m[1] != 0 || m[4] != 0) return false;
+  const double halfWidth = GraphicsDevice.appliedViewport[2] * 0.5, halfHeight = GraphicsDevice.appliedViewport[3] * 0.5;
+  if (std::fabs(std::fabs(m[0] * halfWidth) - 1) > kUnit || std::fabs(std::fabs(m[5] * halfHeight) - 1) > kUnit) {
+    return false;
+  }
+  // The viewport lies on whole pixels: from its corner in either direction.
+  const double px = (x * double(m[0]) + z * m[8] + m[12] + 1) * halfWidth;
+  const double py = (y * double(m[5]) + z * m[9] + m[13] + 1) * halfHeight;
+  return std::fabs(px - std::round(px)) <= kCorner && std::fabs(py - std::round(py)) <= kCorner;
+}

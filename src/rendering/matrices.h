@@ -76,6 +76,12 @@ int32_t GR_D3D_TransformStackPop();
 int32_t GR_D3D_TransformStackTop();
 int32_t GR_D3D_TransformStackDiscard();
 void GR_D3D_TransformVertex(float* x, float* y, float* z);
+// True when the device matrices and viewport take the point (x, y) at the 2D
+// depth to a pixel corner of the render target and one unit along x and y to
+// one pixel along the target's axes (either way round, never turned): a
+// rectangle from there on whole units covers whole pixels, their centres
+// half a pixel inside its edges.
+bool GR_WorldPointOnPixelGrid(float x, float y);
 
 // flags bit 0 colour, bit 1 depth and stencil; colour red in the low byte.
 void GR_D3D_Clear(uint32_t colour, int32_t stencil, int32_t flags, float depth);

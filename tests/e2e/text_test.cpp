@@ -3,6 +3,7 @@
 // measured and drawn with each alignment, and the built-in font's fallback.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +233,119 @@ TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsItsWholeCells) {
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(lit, 2000) << "the strings were not drawn";
+}
+
+// A text of the characters from to to, each as a \x escape of the assembler.
+std::string Characters(int from, int to) {
+  std::string out;
+  char escape[8];
+  for (int c = from; c <= to; ++c) {
+    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+    out += escape;
+  }
+  return out;
+}
+
+// A shader of the game that draws what the default program draws: the
+// built-in font under it is drawn as whole cells.
+const char* const kPassThrough =
+    "shader pass vertex \"attribute vec3 in_Position; attribute vec4 in_Colour; attribute vec2 in_TextureCoord;\\n"
+    "uniform mat4 vn_Matrices[5]; varying vec4 v_colour; varying vec2 v_uv;\\n"
+    "void main() { gl_Position = vn_Matrices[4] * vec4(in_Position, 1.0); v_colour = in_Colour;"
+    " v_uv = in_TextureCoord; }\\n\""
+    " fragment \"precision mediump float; varying vec4 v_colour; varying vec2 v_uv; uniform sampler2D vn_BaseTexture;\\n"
+    "void main() { gl_FragColor = v_colour * texture2D(vn_BaseTexture, v_uv); }\\n\""
+    " attributes in_Position in_Colour in_TextureCoord\n";
+
+// The built-in font drawn by the default program and by a pass-through game
+// shader gives the same pixels: every glyph on whole pixels and at half
+// pixels, text at a quarter and half pixel, mirrored and turned half round,
+// through a camera of 360 x 160 onto surfaces 1, 1.5, 1.25 and 1.05 times
+// its size. Left column the default program, right column the shader.
+TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsThroughAPassThroughShader) {
+  const double c = 0xFFC080;
+  const std::string sample = "Hello, @ World! lm DEMO";
+  const std::string content =
+      Do("draw_text", {Num(4), Num(4), Str(Characters(32, 63))}) +
+      Do("draw_text", {Num(4), Num(20), Str(Characters(64, 95))}) +
+      Do("draw_text", {Num(4), Num(36), Str(Characters(96, 126))}) +
+      Do("draw_text", {Num(4.5), Num(52.5), Str(Characters(32, 63))}) +
+      Do("draw_text", {Num(4.5), Num(68.5), Str(Characters(64, 95))}) +
+      Do("draw_text", {Num(4.5), Num(84.5), Str(Characters(96, 126))}) +
+      Do("draw_text", {Num(4.25), Num(100.5), Str(sample)}) + Do("draw_text", {Num(200.5), Num(100), Str("@lm")}) +
+      Do("draw_text_transformed", {Num(350), Num(118), Str(sample), Num(-1), Num(1), Num(0)}) +
+      Do("draw_text_transformed", {Num(350), Num(156), Str(sample), Num(1), Num(1), Num(180)});
+  const double scales[] = {1, 1.5, 1.25, 1.05};
+  std::string create = Store("global.cam", Call("camera_create_view", {Num(0), Num(0), Num(360), Num(160)}));
+  std::string draw = Do("gpu_set_texfilter", {Num(0)}) + Do("draw_set_colour", {Num(c)});
+  int top = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int shader = 0; shader < 2; ++shader) {
+      const std::string surface = "global.s" + std::to_string(2 * i + shader);
+      create += Store(surface, Call("surface_create", {Num(360 * scales[i]), Num(160 * scales[i])}));
+      draw += Do("surface_set_target", {Var(surface)}) + Do("camera_apply", {Var("global.cam")}) +
+              Do("draw_clear_alpha", {Num(0), Num(0)}) + (shader ? Do("shader_set", {Num(0)}) : "") + content +
+              (shader ? Do("shader_reset") : "") + Do("surface_reset_target");
+    }
+    for (int shader = 0; shader < 2; ++shader) {
+      draw += Do("draw_surface", {Var("global.s" + std::to_string(2 * i + shader)), Num(540 * shader), Num(top)});
+    }
+    top += int(160 * scales[i]);
+  }
+  const std::string game = std::string("major 2\nwindow 1080 768\n") + kPassThrough + "object writer\n  event create\n" +
+                           create + "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom main width 1080 height 768 colour 0x000000\n  instance writer 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_EQ(image.width, 1080);
+  int lit = 0, differing = 0;
+  for (int y = 0; y < 768; ++y) {
+    for (int x = 0; x < 540; ++x) {
+      const uint8_t *a = image.At(x, y), *b = image.At(x + 540, y);
+      if (a[0] || a[1] || a[2]) ++lit;
+      if (std::memcmp(a, b, 4) != 0 && differing++ < 5) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << int(a[0]) << " " << int(a[1]) << " " << int(a[2])
+                      << " against " << int(b[0]) << " " << int(b[1]) << " " << int(b[2]);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lit, 20000) << "the texts were not drawn";
+}
+
+// No texel between two glyph cells of the built-in font has ink: an 'm' (its
+// cell just right of the 'l') drawn on whole pixels leaves the column left of
+// it and the row above it clear, both through the default program and as
+// whole cells under a game shader.
+TEST(Text, TheBuiltInFontDrawsNothingBesideAGlyph) {
+  const std::string draw = Do("draw_set_colour", {Num(0xFFFFFF)}) + Do("draw_text", {Num(10), Num(10), Str("m")}) +
+                           Do("shader_set", {Num(0)}) + Do("draw_text", {Num(40), Num(10), Str("m")}) +
+                           Do("shader_reset");
+  const std::string game = std::string("major 2\nwindow 64 32\n") + kPassThrough + "object writer\n  event draw\n" +
+                           draw + "  end\nend\nroom main width 64 height 32 colour 0x000000\n  instance writer 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  for (int left : {10, 40}) {
+    int lit = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = left - 8; x < left + 24; ++x) {
+        if (image.Rgb(x, y) == 0) continue;
+        ++lit;
+        EXPECT_TRUE(x >= left && y >= 10) << "ink beside the glyph at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(lit, 20) << "the 'm' at " << left << " was not drawn";
+  }
 }
 
 // A font chunk too short for its code-point table is a damaged file.

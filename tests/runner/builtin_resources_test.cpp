@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "rendering/debug_font.h"
 #include "runner/builtin_resources.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -65,6 +67,31 @@ TEST(BuiltinResources, ShapesAndGlyphsHaveTheirPixels) {
   const uint8_t* font = BuiltinResource_Data(15, size);
   EXPECT_EQ(Alpha(font, 12 + 2 + 2, 17 + 1 + 4), 255);
   EXPECT_EQ(Alpha(font, 12, 17), 0);
+}
+
+// A glyph is drawn with a border of half a texel, which reads the texels
+// just past its cell: no texel outside every glyph cell may have ink.
+TEST(BuiltinResources, TheFontImageHasInkOnlyInsideTheGlyphCells) {
+  BuiltinResource_SetTable(BuiltinResource_Table());
+  uint32_t size;
+  const uint8_t* font = BuiltinResource_Data(15, size);
+  const uint8_t* cells = DebugFont_GlyphTable();
+  std::vector<bool> inCell(256 * 128, false);
+  for (int32_t i = 0; i <= kDebugFontLast - kDebugFontFirst; ++i) {
+    const uint8_t* cell = cells + 4 * i;
+    for (uint32_t y = cell[1]; y < uint32_t(cell[1] + cell[3]) && y < 128; ++y)
+      for (uint32_t x = cell[0]; x < uint32_t(cell[0] + cell[2]) && x < 256; ++x) inCell[y * 256 + x] = true;
+  }
+  int inked = 0, outside = 0;
+  for (uint32_t y = 0; y < 128; ++y) {
+    for (uint32_t x = 0; x < 256; ++x) {
+      if (Alpha(font, x, y) == 0) continue;
+      ++inked;
+      if (!inCell[y * 256 + x] && outside++ < 5) ADD_FAILURE() << "ink at " << x << "," << y << " outside every cell";
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inked, 1000);
 }
 
 }  }  // namespace
