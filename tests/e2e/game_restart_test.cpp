@@ -74,7 +74,8 @@ TEST(GameRestart, PersistentInstancesEndWithTheirGame) {
 // The draw colour, alpha and the render states a game set do not reach the
 // next one: each game starts in the colour the first started in (black for
 // version-1 content, the options' draw colour for version-2 content, white
-// without it) with alpha 1, the normal blend mode and no texture filtering.
+// without it) with alpha 1, the normal blend mode and the window flags' texture
+// filtering.
 TEST(GameRestart, DrawAndRenderStateStartAgain) {
   struct SCase {
     const char* name;
