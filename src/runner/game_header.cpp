@@ -12,6 +12,7 @@
 #include "objects/object_runtime_services.h"
 #include "platform/device_id.h"
 #include "platform/os_functions.h"
+#include "rendering/graphics_device.h"
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
 #include "runner/game_data.h"
@@ -35,7 +36,7 @@ std::vector<int32_t> Game_RoomOrder;
 
 std::vector<std::string> Option_ConstantNames;
 std::vector<std::string> Option_ConstantValues;
-uint32_t Run_DrawColour = 0;
+uint32_t Run_DrawColour = 0xFFFFFFFFu;
 int32_t Game_VersionMajor = 0;
 int32_t Game_VersionMinor = 0;
 
@@ -169,6 +170,9 @@ void Option_SetDefaults() {
   Game_Options.displayReset = false;
   Game_Options.everyErrorFatal = false;
   Run_CommandLineFlags.displayErrors = true;
+  // Without the option's constant a game draws in white, as version-2
+  // content's first draw colour is.
+  Run_DrawColour = 0xFFFFFFFFu;
 }
 
 int32_t OPTN_Load(uint32_t offset, uint32_t size) {
@@ -218,6 +222,7 @@ int32_t OPTN_Load(uint32_t offset, uint32_t size) {
     }
     if (std::strcmp(name, "@@DrawColour") == 0) {
       Run_DrawColour = uint32_t(std::strtoul(value, nullptr, 0));
+      GR_SetColour(Run_DrawColour);
       continue;
     }
     if (std::strcmp(name, "VersionMajor") == 0) Game_VersionMajor = int32_t(std::strtol(value, nullptr, 10));

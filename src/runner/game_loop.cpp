@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/audio_frame.h"
+#include "drawing/text_draw.h"
 #include "extensions/extension_frame.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
@@ -15,6 +16,8 @@
 #include "platform/io_input.h"
 #include "platform/platform_frame.h"
 #include "platform/virtual_keys.h"
+#include "rendering/graphics_device.h"
+#include "rendering/render_state.h"
 #include "rendering/rendering_frame.h"
 #include "rendering/rendering_services.h"
 #include "runner/command_line.h"
@@ -66,18 +69,28 @@ int32_t Run_DisplayLinkMultiple(float refreshRate, int32_t rate) {
 }
 
 void StartGame() {
+  // Version-2 content starts every game in the options' draw colour.
+  if (Run_Version2) GR_SetColour(Run_DrawColour);
   Object_BuildEventLists();
   Run_ResetValues();
   Run_StepCount = 0;
   if (!Extension_RunInitFunctions()) return;
+  GR_D3D_SetTexInterpolation(GraphicsDevice.interpolateDefault);
   Run_StartFirstRoom();
 }
 
 void EndGame() {
   EndRoom(true);
   Run_DeleteRunningRooms();
+  // The persistent instances the last room gave up go with the game: none of
+  // them reaches the next one, and nothing they hold outlives the collection below.
+  Run_FreePersistentCarry();
   if (!Extension_RunFinalFunctions()) return;
   Audio_StopAll();
+  Text_ResetDrawState();
+  // Every render and sampler state back to its default, the state stack
+  // empty; the next draw applies them all.
+  CRenderStateManager::Init();
   VM_CollectGarbage(nullptr);
 }
 

@@ -7,7 +7,6 @@
 
 #include "drawing/drawing_frame.h"
 #include "foundation/console.h"
-#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
@@ -17,6 +16,7 @@
 #include "platform/platform_frame.h"
 #include "platform/virtual_keys.h"
 #include "runner/game_header.h"
+#include "runner/runner_startup.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -200,7 +200,7 @@ void StartRoom(int32_t index, bool gameStart) {
     }
     if (Run_CommandLineFlags.headless) {
       // A fatal error before this point has ended the game: a failure.
-      Process_Exit(ErrorFatalShown ? 1 : 0);
+      RunnerExitProcess(ErrorFatalShown ? 1 : 0);
     }
   }
   PerformEventAll(EVENT_OTHER, 4);
@@ -273,6 +273,9 @@ void SwitchRoom(int32_t index) {
 
 void Run_StartFirstRoom() {
   DeleteCopies();
+  // A new game starts with nothing carried: persistent instances of a game
+  // that ended do not join its first room.
+  Run_FreePersistentCarry();
   Copies().assign(size_t(Room_Count() > 0 ? Room_Count() : 0), nullptr);
   StartRoom(Room_First(), true);
   if (Run_PendingRoom >= 0) SwitchRoom(Run_PendingRoom);

@@ -12,6 +12,7 @@
 #include "foundation/constants.h"
 #include "foundation/file_layer.h"
 #include "foundation/memory.h"
+#include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "foundation/timing.h"
@@ -41,6 +42,7 @@
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
 #include "runner/high_score_functions.h"
+#include "runner/room_switch.h"
 #include "runner/run_state.h"
 #include "runner/runner_areas.h"
 #include "world/actions.h"
@@ -238,6 +240,15 @@ void ExitRunner() {
   RunnerShutdown();
   RunnerRestartCommandLine();
   Command_Free();
+}
+
+void RunnerExitProcess(int status) {
+  Run_DeleteRunningRooms();
+  Run_FreePersistentCarry();
+  RunnerFinishRun();
+  RunnerShutdown();
+  Command_Free();
+  Process_Exit(status);
 }
 
 void RunnerFinishRun() {

@@ -15,6 +15,10 @@ void SetReleaseMode(int32_t checks);
 void ExitRunner();
 void RunnerFinishRun();
 void RunnerShutdown();
+// Ends the process from inside a run (-headless after a room's creation
+// code): the game and the runner are freed as at the end of a run, without
+// the events of a game's end, then the process exits with the status.
+[[noreturn]] void RunnerExitProcess(int status);
 void RunnerRestartCommandLine();
 void Splash_ClearFrames();
 void DrawSplash(const uint8_t* data, int32_t size);

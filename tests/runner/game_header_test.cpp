@@ -3,6 +3,7 @@
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
 #include "game_file_support.h"
+#include "rendering/graphics_device.h"
 #include "runner/command_line.h"
 #include "runner/game_header.h"
 #include "runner/game_loop.h"
@@ -138,11 +139,16 @@ TEST_F(HeaderTest, SpecialConstantsAreAppliedNotKept) {
                           "constant \"Speed\" \"fast\"\n"));
     ASSERT_TRUE(LoadBothPasses());
     EXPECT_EQ(Run_DrawColour, c.colour) << c.text;
+    EXPECT_EQ(GR_GetColour() & 0xFFFFFF, c.colour) << "the draw colour from the options on";
     EXPECT_EQ(Run_SleepMargin, 25);
     EXPECT_EQ(Game_VersionMajor, 4);
     EXPECT_EQ(Option_ConstantNames, (std::vector<std::string>{"VersionMajor", "Speed"}));
     EXPECT_EQ(Option_ConstantValues, (std::vector<std::string>{"4", "fast"}));
   }
+  // A game without the colour's constant draws in white from its start.
+  UseGameFile(WriteGame("constant \"A\" \"1\"\n"));
+  ASSERT_TRUE(LoadBothPasses());
+  EXPECT_EQ(Run_DrawColour, 0xFFFFFFFFu);
   Run_SleepMargin = 10;
 }
 
