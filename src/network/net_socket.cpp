@@ -237,8 +237,11 @@ bool ztSocket::ReadHeader(bool& readAny) {
   readAny = true;
   m_Accumulated += n;
   if (m_Accumulated < int64_t(kPacketHeaderSize)) {
-    // Fewer bytes than a header are raw data, whatever they look like.
-    m_Expected = -1;
+    // A peer that speaks only in headed messages (an IDE, a client yet to
+    // log in) may have its header split by the link: the bytes wait for the
+    // rest. Elsewhere fewer bytes than a header are raw data, whatever they
+    // look like.
+    if (!SpeaksInHeaders()) m_Expected = -1;
     return true;
   }
   const uint32_t magic = GetWord(m_Receive.data()), second = GetWord(m_Receive.data() + 4);
@@ -248,6 +251,9 @@ bool ztSocket::ReadHeader(bool& readAny) {
   } else if (magic == kDebugMagic && second == kDebugHeaderWord) {
     m_Expected = third;
     if (m_Expected < int64_t(kPacketHeaderSize)) m_Expected = kPacketHeaderSize;
+  } else if (m_State == NET_STATE_LOGIN && third == uint32_t(kLoginSize)) {
+    // The login names its own size in its third word.
+    m_Expected = kLoginSize;
   } else {
     m_Expected = -1;
     return true;

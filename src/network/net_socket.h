@@ -95,8 +95,11 @@ class ztSocket {
   bool m_IPv6 = false;
 
  private:
-  // Reads the next header: false when the connection had to be closed.
+  // Reads the next header: false when the connection had to be closed. A
+  // header not yet whole of a peer that speaks in headers stays in progress
+  // (accumulated bytes, no expected size).
   bool ReadHeader(bool& readAny);
+  bool SpeaksInHeaders() const { return m_Debugger || m_State == NET_STATE_LOGIN; }
   // Stream bytes the peer has not taken yet, from m_PendingAt on.
   std::vector<uint8_t> m_Pending;
   size_t m_PendingAt = 0;
