@@ -247,4 +247,23 @@ TEST(NetworkPeers, TheBytesKeptForPeersAreBoundedOverAllSockets) {
   EXPECT_LE(reports, size_t(kSockets)) << run.out;
 }
 
+// Time-outs past the 32-bit range are the longest there are: a framed
+// connect (to the game's own server) and a raw one still connect.
+TEST(NetworkPeers, VeryLongTimeoutsDoNotCutConnectsShort) {
+  const int port = FreeLoopbackPort();
+  std::string start = Store("global.server", Call("network_create_server", {Int(0), Int(port), Int(4)}));
+  for (const char* kind : {"framed", "raw"}) {
+    const std::string s = std::string("global.") + kind;
+    start += Store(s, Call("network_create_socket", {Int(0)}));
+    start += Drop(Call("network_set_timeout", {Var(s), Num(1e12), Num(1e12)}));
+    start += Print({Str(kind), Call(std::string(kind) == "raw" ? "network_connect_raw" : "network_connect",
+                                    {Var(s), Str("127.0.0.1"), Int(port)})});
+  }
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nroom r0\nend\n"), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Value(run.out, "framed"), 0.0) << run.out;
+  EXPECT_EQ(Value(run.out, "raw"), 0.0) << run.out;
+}
+
 }  }  // namespace
