@@ -190,6 +190,7 @@ int ztSocket::SendStream(const void* bytes, int n) {
 }
 
 bool ztSocket::KeepPending(const uint8_t* bytes, size_t n) {
+  if (n == 0) return true;
   try {
     if (!m_Pending.empty() && m_Pending.back().size() + n <= m_Pending.back().capacity()) {
       m_Pending.back().insert(m_Pending.back().end(), bytes, bytes + n);
