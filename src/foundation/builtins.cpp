@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "foundation/builtin_call.h"
 #include "foundation/memory.h"
 #include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
@@ -20,6 +21,7 @@ constexpr int32_t kFirstReservation = 4096;
 int32_t g_reserved = 0;  // entries the table's block has room for
 constexpr const char* kTag = "Files/Code/Code_Function";
 constinit TExtensionFunctionFinder g_extensionFinder = nullptr;
+constinit uint64_t g_generation = 0;
 
 // Name -> the first entry of that name. Every entry carries its name's hash
 // (a row's was computed when the program was compiled), so a lookup can walk
@@ -171,6 +173,7 @@ void Grow() {
 }
 
 void Put(const SBuiltinEntry* entry) {
+  ++g_generation;
   if (Code_Function_Count >= Code_Function_Capacity) Grow();
   Code_Function_Table[Code_Function_Count++] = entry;
   g_namesCount = -1;
@@ -225,7 +228,10 @@ void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler) {
   SBuiltinEntry* own = entry->ownsEntry ? const_cast<SBuiltinEntry*>(entry) : NewEntry(*entry);
   own->handler = handler;
   Code_Function_Table[at] = own;
+  ++g_generation;
 }
+
+uint64_t Code_Function_Generation() { return g_generation; }
 
 bool Code_Function_Find(const char* name, int32_t& index) {
   index = -1;
@@ -265,6 +271,7 @@ void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& ha
 }
 
 bool Code_Function_SelectForRun() {
+  ++g_generation;
   const int32_t kind = (Run_Version2 ? 1 : 0) | (Run_CommandLineFlags.steam ? 2 : 0);
   if (kind != g_kind) {
     StoreCurrent();
@@ -285,6 +292,7 @@ void Code_Function_MarkFilled() { g_kinds[g_kind].filled = true; }
 // system unmaps it, which costs a process that is about to end more than
 // everything else its end does.)
 void Code_Function_Free() {
+  ++g_generation;
   StoreCurrent();
   for (SKindTable& k : g_kinds) {
     for (SOwnedEntry* owned = k.owned; owned;) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/args.h"
+#include "foundation/builtin_call.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/memory.h"
@@ -80,8 +81,12 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   VMCurrentBuiltin = entry;
   VM_PushGCOwner(nullptr);
   WithArgumentArray(sp, argc, [&](SValue* args) {
-    entry->handler(result, reinterpret_cast<CGameInstance*>(frame->self),
-                   reinterpret_cast<CGameInstance*>(frame->other), argc, args);
+    auto* self = reinterpret_cast<CGameInstance*>(frame->self);
+    auto* other = reinterpret_cast<CGameInstance*>(frame->other);
+    if (argc >= entry->argumentCount)
+      entry->handler(result, self, other, argc, args);
+    else
+      Code_Function_CallPadded(entry->handler, entry->argumentCount, result, self, other, argc, args);
   });
   VM_PopGCOwner();
   VMCurrentBuiltin = saved;

@@ -107,8 +107,12 @@ constexpr int64_t kEvaluationInstructions = 1000000;
 bool Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   SValue_SetUndefined(result);
   result.kind = VALUE_UNSET;
+  // An error inside the evaluation is the evaluation's answer: no error box,
+  // and so no error pause of the debugger inside a request it is answering.
   const bool ignored = VMIgnoreErrors;
+  const bool displayed = Run_CommandLineFlags.displayErrors;
   VMIgnoreErrors = true;
+  Run_CommandLineFlags.displayErrors = false;
   VMErrorRaised = false;
   std::vector<const char*> table;
   for (const std::string& s : watch.strings) table.push_back(s.c_str());
@@ -143,6 +147,7 @@ bool Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   if (failed) SValue_SetString(result, "Unable to evaluate");
   VMErrorRaised = false;
   VMIgnoreErrors = ignored;
+  Run_CommandLineFlags.displayErrors = displayed;
   return !failed;
 }
 
@@ -437,11 +442,24 @@ bool Debug_ReadCommand(uint32_t command, CDebugWriter& out, CDebugReader& in) {
   }
 }
 
+namespace {
+// Requests being answered: one answered inside another (an evaluation that
+// reached the server again) writes a reply of its own, not over the outer one.
+int32_t g_answering = 0;
+struct SAnswering {
+  SAnswering() { ++g_answering; }
+  ~SAnswering() { --g_answering; }
+};
+}  // namespace
+
 void Debug_ProcessPacket(ztSocket* client, const uint8_t* bytes, int32_t length) {
   if (length < 16) return;
   const uint32_t command = NetProtocol::GetWord(bytes + 12);
   CDebugReader in(bytes, size_t(length));
   in.Bytes(16);
+  CDebugWriter nested;
+  CDebugWriter& reply = g_answering > 0 ? nested : g_reply;
+  const SAnswering answering;
   switch (command) {
     case DBG_PAUSE: Debug_SetPaused(true); return;
     case DBG_RESUME: Debug_SetPaused(false); return;
@@ -453,25 +471,25 @@ void Debug_ProcessPacket(ztSocket* client, const uint8_t* bytes, int32_t length)
       DebugConsole->Output("Got Debugger quit command\n");
       return;
     case DBG_GAME_STRUCTURE:
-      Debug_WriteGameStructure(g_reply);
-      DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", int(g_reply.Size()));
-      client->Send(g_reply.Data(), int(g_reply.Size()));
+      Debug_WriteGameStructure(reply);
+      DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", int(reply.Size()));
+      client->Send(reply.Data(), int(reply.Size()));
       return;
     case DBG_SIDE_FILE:
-      Debug_WriteZTDebug(g_reply);
-      DebugConsole->Output("Debug_SendZTDebug: packet size %d\n", int(g_reply.Size()));
-      client->Send(g_reply.Data(), int(g_reply.Size()));
+      Debug_WriteZTDebug(reply);
+      DebugConsole->Output("Debug_SendZTDebug: packet size %d\n", int(reply.Size()));
+      client->Send(reply.Data(), int(reply.Size()));
       return;
     case DBG_FRAME_STATUS: case DBG_INSTANCES: case DBG_OBJECTS: case DBG_WATCHES: case DBG_VM_STATE:
     case DBG_ARRAYS: case DBG_DS: case DBG_PING: case DBG_BUFFERS: case DBG_SET_DS: case DBG_SURFACES:
     case DBG_BATCH: {
-      BeginReply(g_reply, command);
-      const bool ok = command == DBG_BATCH ? Batch(in, g_reply) : Debug_ReadCommand(command, g_reply, in);
+      BeginReply(reply, command);
+      const bool ok = command == DBG_BATCH ? Batch(in, reply) : Debug_ReadCommand(command, reply, in);
       if (!ok) {
         DebugConsole->Output("Debugger request %d refused: malformed\n", int(command));
         return;
       }
-      SendReply(client, g_reply);
+      SendReply(client, reply);
       return;
     }
     default:

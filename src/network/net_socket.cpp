@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "foundation/console.h"
 #include "foundation/timing.h"
@@ -29,6 +30,15 @@ using namespace NetProtocol;
 
 SNetworkSettings Network_Settings;
 int32_t Network_LastError = 0;
+
+namespace {
+size_t g_PendingAll = 0;
+// Sends smaller than this share the last chunk kept, so a run of small sends
+// to a slow peer costs one allocation per chunk rather than one per send.
+constexpr size_t kSharedChunkBytes = 64 << 10;
+}  // namespace
+
+size_t Network_PendingBytesAll() { return g_PendingAll; }
 
 void Network_HexDump(const char* title, const uint8_t* bytes, int32_t length) {
   DebugConsole->Output("%s", title);
@@ -152,40 +162,85 @@ int ztSocket::Send(const void* bytes, int n) {
 int ztSocket::SendStream(const void* bytes, int n) {
   if (m_Descriptor < 0 || n < 0) return -1;
   if (!FlushPending()) return -1;
-  if (PendingBytes() > 0) {
-    if (PendingBytes() + size_t(n) > NET_MAX_PENDING_BYTES) return -1;
-    m_Pending.insert(m_Pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + n);
-    return n;
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  const size_t size = size_t(n);
+  // The whole send may have to wait: it is measured against both bounds
+  // before any of it goes.
+  const bool overSocket = m_PendingBytes > 0 && m_PendingBytes + size > NET_MAX_PENDING_BYTES;
+  const bool overAll = g_PendingAll > 0 && g_PendingAll + size > NET_MAX_PENDING_ALL_BYTES;
+  if (overSocket || overAll) {
+    if (!m_RefusalReported)
+      DebugConsole->Output("Send of %d bytes refused: %zu bytes wait for this peer, %zu for all peers\n", n,
+                           m_PendingBytes, g_PendingAll);
+    m_RefusalReported = true;
+    return -1;
   }
-  ssize_t sent = n > 0 ? ::send(m_Descriptor, bytes, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
+  if (m_PendingBytes > 0) return KeepPending(from, size) ? n : -1;
+  ssize_t sent = n > 0 ? ::send(m_Descriptor, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
   if (sent < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
     sent = 0;
   }
-  if (sent < n) {
-    m_Pending.assign(static_cast<const uint8_t*>(bytes) + sent, static_cast<const uint8_t*>(bytes) + n);
-    m_PendingAt = 0;
+  if (size_t(sent) < size && !KeepPending(from + sent, size - size_t(sent))) {
+    // Part of the message went and the rest cannot follow: the stream is cut.
+    if (sent > 0) Shutdown();
+    return -1;
   }
   return n;
 }
 
+bool ztSocket::KeepPending(const uint8_t* bytes, size_t n) {
+  if (n == 0) return true;
+  try {
+    if (!m_Pending.empty() && m_Pending.back().size() + n <= m_Pending.back().capacity()) {
+      m_Pending.back().insert(m_Pending.back().end(), bytes, bytes + n);
+    } else {
+      std::vector<uint8_t> chunk;
+      chunk.reserve(n < kSharedChunkBytes ? kSharedChunkBytes : n);
+      chunk.assign(bytes, bytes + n);
+      m_Pending.push_back(std::move(chunk));
+    }
+  } catch (const std::bad_alloc&) {
+    DebugConsole->Output("Send of %zu bytes refused: no memory to keep them\n", n);
+    return false;
+  }
+  m_PendingBytes += n;
+  g_PendingAll += n;
+  return true;
+}
+
+void ztSocket::DropPending() {
+  g_PendingAll -= m_PendingBytes;
+  m_PendingBytes = 0;
+  m_PendingAt = 0;
+  std::deque<std::vector<uint8_t>>().swap(m_Pending);
+  m_RefusalReported = false;
+}
+
 bool ztSocket::FlushPending() {
-  while (PendingBytes() > 0) {
-    if (m_Descriptor < 0) return false;
-    const ssize_t sent =
-        ::send(m_Descriptor, m_Pending.data() + m_PendingAt, PendingBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (!m_Pending.empty()) {
+    if (m_Descriptor < 0) {
+      DropPending();
+      return false;
+    }
+    const std::vector<uint8_t>& front = m_Pending.front();
+    const ssize_t sent = ::send(m_Descriptor, front.data() + m_PendingAt, front.size() - m_PendingAt,
+                                MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-      std::vector<uint8_t>().swap(m_Pending);
-      m_PendingAt = 0;
+      DropPending();
       return false;
     }
     m_PendingAt += size_t(sent);
+    m_PendingBytes -= size_t(sent);
+    g_PendingAll -= size_t(sent);
+    if (m_PendingAt == front.size()) {
+      m_Pending.pop_front();
+      m_PendingAt = 0;
+    }
   }
-  // All sent: the memory of a large send goes back.
-  std::vector<uint8_t>().swap(m_Pending);
-  m_PendingAt = 0;
+  m_RefusalReported = false;
   return true;
 }
 
@@ -237,8 +292,11 @@ bool ztSocket::ReadHeader(bool& readAny) {
   readAny = true;
   m_Accumulated += n;
   if (m_Accumulated < int64_t(kPacketHeaderSize)) {
-    // Fewer bytes than a header are raw data, whatever they look like.
-    m_Expected = -1;
+    // A peer that speaks only in headed messages (an IDE, a client yet to
+    // log in) may have its header split by the link: the bytes wait for the
+    // rest. Elsewhere fewer bytes than a header are raw data, whatever they
+    // look like.
+    if (!SpeaksInHeaders()) m_Expected = -1;
     return true;
   }
   const uint32_t magic = GetWord(m_Receive.data()), second = GetWord(m_Receive.data() + 4);
@@ -248,6 +306,9 @@ bool ztSocket::ReadHeader(bool& readAny) {
   } else if (magic == kDebugMagic && second == kDebugHeaderWord) {
     m_Expected = third;
     if (m_Expected < int64_t(kPacketHeaderSize)) m_Expected = kPacketHeaderSize;
+  } else if (m_State == NET_STATE_LOGIN && third == uint32_t(kLoginSize)) {
+    // The login names its own size in its third word.
+    m_Expected = kLoginSize;
   } else {
     m_Expected = -1;
     return true;
@@ -556,6 +617,8 @@ int ztSocket::ClearLinger() {
 }
 
 void ztSocket::Shutdown() {
+  // Bytes kept for the peer can no longer go.
+  DropPending();
   if (m_Descriptor >= 0) {
     ::shutdown(m_Descriptor, SHUT_RDWR);
     ::close(m_Descriptor);

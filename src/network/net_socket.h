@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class ztServer;
@@ -37,12 +38,15 @@ class ztSocket {
   int Send(const void* bytes, int n);
   // Bytes on a stream without waiting for the peer: what the socket takes
   // goes now, the rest is kept and sent by FlushPending in later frames, in
-  // order. n when taken, -1 on a failed connection or when more than
-  // NET_MAX_PENDING_BYTES would wait (a send the peer must drain first).
+  // order. n when taken; -1 on a failed connection, when the bytes kept could
+  // not be allocated, or when the send would take the bytes waiting past
+  // NET_MAX_PENDING_BYTES for this socket or NET_MAX_PENDING_ALL_BYTES for
+  // all of them (a send the peers must drain first; refused before any byte
+  // goes, so no message is cut).
   int SendStream(const void* bytes, int n);
   // Sends what the socket takes of the kept bytes; false when the connection failed.
   bool FlushPending();
-  size_t PendingBytes() const { return m_Pending.size() - m_PendingAt; }
+  size_t PendingBytes() const { return m_PendingBytes; }
   int BytesAvailable() const;
   // One framed packet: length + 12 when all went out or was kept for the
   // peer (streams, SendStream), else -1.
@@ -95,11 +99,22 @@ class ztSocket {
   bool m_IPv6 = false;
 
  private:
-  // Reads the next header: false when the connection had to be closed.
+  // Reads the next header: false when the connection had to be closed. A
+  // header not yet whole of a peer that speaks in headers stays in progress
+  // (accumulated bytes, no expected size).
   bool ReadHeader(bool& readAny);
-  // Stream bytes the peer has not taken yet, from m_PendingAt on.
-  std::vector<uint8_t> m_Pending;
+  bool SpeaksInHeaders() const { return m_Debugger || m_State == NET_STATE_LOGIN; }
+  // Stream bytes the peer has not taken yet: chunks in order, the first from
+  // m_PendingAt on. A send keeps its own chunk (small ones share one), so
+  // keeping bytes never copies those already kept.
+  std::deque<std::vector<uint8_t>> m_Pending;
   size_t m_PendingAt = 0;
+  size_t m_PendingBytes = 0;
+  // A refused send was reported; the next report waits until the bytes have gone.
+  bool m_RefusalReported = false;
+  // Keeps bytes for the peer: false when they could not be allocated.
+  bool KeepPending(const uint8_t* bytes, size_t n);
+  void DropPending();
   // Blocking wait for exactly n bytes of the handshake: n, or less after the time-out.
   int ReadExact(int32_t n);
   // How long the blocking handshake waits for each answer: 5 s, or less by network_set_timeout.
@@ -110,6 +125,11 @@ class ztSocket {
 // The most bytes a stream socket keeps for a peer that reads slowly; a send
 // that would keep more is refused (one larger packet is taken when nothing waits).
 constexpr size_t NET_MAX_PENDING_BYTES = size_t(64) << 20;
+// The most bytes all stream sockets together keep; a send that would keep
+// more is refused (one larger packet is taken when nothing waits anywhere).
+constexpr size_t NET_MAX_PENDING_ALL_BYTES = size_t(128) << 20;
+// The bytes all stream sockets keep for their peers.
+size_t Network_PendingBytesAll();
 
 // Settings of the socket layer.
 struct SNetworkSettings {

@@ -1,5 +1,7 @@
 #include "network/network_functions.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "foundation/args.h"
@@ -17,6 +19,16 @@
 namespace {
 
 void SetReal(SValue& result, double value) { result.val = value; }
+
+// A time-out in milliseconds: one past the 32-bit range is the longest there
+// is, not what its low bits happen to say; NaN is 0.
+int32_t TimeoutMs(const SValue* args, int index) {
+  const double ms = Arg_GetReal(args, index);
+  if (std::isnan(ms)) return 0;
+  if (ms >= 2147483647.0) return INT32_MAX;
+  if (ms <= -2147483648.0) return INT32_MIN;
+  return int32_t(ms);
+}
 
 }  // namespace
 
@@ -162,7 +174,7 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Timeout, 3) {
   ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 0));
   if (socket) {
     socket->m_TimeoutsSet = true;
-    SetReal(result, socket->SetTimeouts(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    SetReal(result, socket->SetTimeouts(TimeoutMs(args, 1), TimeoutMs(args, 2)));
   }
 }
 
@@ -170,7 +182,7 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Config, 2) {
   const int32_t option = Arg_GetInt32(args, 0);
   switch (option) {
     case 0:
-      Network_Settings.connectTimeoutMs = Arg_GetInt32(args, 1);
+      Network_Settings.connectTimeoutMs = TimeoutMs(args, 1);
       break;
     case 1:
       Network_Settings.nonBlockingConnects = Arg_GetBool(args, 1);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/builtin_call.h"
+#include "foundation/builtins.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/threads.h"
@@ -122,8 +124,10 @@ int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function
     SValue scratch;
     JS_SetUndefined(scratch);
     SOwnerHold hold(thisObject);
-    function->m_native(result ? *result : scratch, reinterpret_cast<CGameInstance*>(thisObject),
-                       reinterpret_cast<CGameInstance*>(thisObject), argc, args);
+    // A built-in reads its array up to the count it was registered with.
+    Code_Function_CallPadded(function->m_native, Code_Function_ArgumentsOf(function->m_native),
+                             result ? *result : scratch, reinterpret_cast<CGameInstance*>(thisObject),
+                             reinterpret_cast<CGameInstance*>(thisObject), argc, args);
     SValue_Clear(scratch);
   }
   return JS_ExceptionState.deliveryPending ? 2 : 0;

@@ -526,6 +526,77 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
   EXPECT_TRUE(r.Ok());
 }
 
+// Watches whose built-ins report errors, in a run that shows errors (as an
+// IDE starts it): the error is the evaluation's answer, with no error pause
+// inside the request, so the watches' reply comes first under its own
+// command and the ping's after it. Built-ins called with fewer arguments than
+// they take read undefined values past those given: an error, "Unable to
+// evaluate".
+TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
+                           Store("global.lst", Call("ds_list_create")) + "  end\n  event step\n" + StepCounter() +
+                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string path = WriteGame(folder, game);
+  struct SCase {
+    const char* name;
+    SWatchCode code;
+    const char* expected;  // null: any value
+  };
+  const SCase cases[] = {
+      {"ds_list_add of a missing list", Assemble(Call("ds_list_add", {Num(9999), Num(1)}) + "    ret.v\n"), nullptr},
+      {"ds_grid_get of a missing grid",
+       Assemble(Call("ds_grid_get", {Num(9999), Num(0), Num(0)}) + "    ret.v\n"), nullptr},
+      {"ds_list_set with one argument",
+       Assemble(Call("ds_list_set", {Var("global.lst")}) + "    ret.v\n"), "\"Unable to evaluate\""},
+      {"mp_grid_path with none", Assemble(Call("mp_grid_path") + "    ret.v\n"), "\"Unable to evaluate\""},
+      {"window_set_colour with none", Assemble(Call("window_set_colour") + "    ret.v\n"), "\"Unable to evaluate\""},
+      {"a value after them", Assemble("    push.d 2.5\n    conv.d.v\n    ret.v\n"), "2.5"},
+  };
+  std::vector<uint32_t> commands;
+  std::vector<std::string> values;
+  bool pingAfter = false;
+  std::thread ide([&] {
+    CIdeClient client;
+    if (!client.Connect(port)) return;
+    client.Send(4);
+    CPayload p;
+    p.U32(uint32_t(std::size(cases)));
+    for (size_t k = 0; k < std::size(cases); ++k) AppendWatch(p, uint32_t(100 + k), cases[k].code);
+    // The watches, a ping and a resume (which lets a paused game go on).
+    client.Send(10, p.b);
+    client.Send(15);
+    client.Send(4);
+    for (int k = 0; k < 2; ++k) {
+      std::vector<uint8_t> reply;
+      if (!client.Reply(reply)) break;
+      CWireReader r(reply, 8);
+      commands.push_back(r.U32());
+      if (commands.back() != 10 || r.U32() != std::size(cases)) continue;
+      for (size_t i = 0; r.Ok() && i < std::size(cases); ++i)
+        values.push_back(r.U32() == 100 + i ? r.Value() : "bad id");
+    }
+    std::vector<uint8_t> reply;
+    pingAfter = client.Ask(15, {}, reply);
+    FinishUnpaced(client);
+  });
+  SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "300", path});
+  ide.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(commands, (std::vector<uint32_t>{10, 15}));
+  ASSERT_EQ(values.size(), std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    if (cases[k].expected) {
+      EXPECT_EQ(values[k], cases[k].expected) << cases[k].name;
+    }
+  }
+  EXPECT_TRUE(pingAfter);
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+}
+
 // A debug side file giving code units 0..63 each a source text of its own
 // (200 lines) and a line table that puts every instruction word on a line
 // of its own, so that each step reaches the next instruction.

@@ -4,9 +4,12 @@
 // watches, hostile requests, and the resume that lets the game end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "code_builders.h"
 #include "ide_client.h"
@@ -380,6 +383,116 @@ TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
     EXPECT_EQ(run.err.find("debugLogin") != std::string::npos, c.reported) << run.err;
     if (!c.loggedIn) EXPECT_NE(run.out.find("ERROR: login failed"), std::string::npos) << run.out;
   }
+}
+
+// Sends the bytes in pieces of the given sizes, a pause between them so that
+// the game reads each piece apart (any link may split a request so).
+void SendInPieces(int fd, const std::vector<uint8_t>& bytes, const std::vector<size_t>& pieces) {
+  size_t at = 0;
+  for (size_t piece : pieces) {
+    if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    send(fd, bytes.data() + at, piece, MSG_NOSIGNAL);
+    at += piece;
+  }
+  if (at < bytes.size()) send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+}
+
+// A connection of its own: the greeting read (retrying while the game still
+// holds the IDE before, which it lets go on a later frame), then the login
+// in pieces.
+int LogInInPieces(int port, const std::vector<size_t>& pieces) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kIdeWaitMs / 20; ++tries) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    char greeting[NetProtocol::kGreetingSize];
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        recv(fd, greeting, sizeof greeting, MSG_WAITALL) != NetProtocol::kGreetingSize) {
+      close(fd);
+      fd = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (fd < 0) return -1;
+  std::vector<uint8_t> login(16);
+  NetProtocol::PutWord(login.data(), NetProtocol::kLoginWord1);
+  NetProtocol::PutWord(login.data() + 4, NetProtocol::kLoginWord2);
+  NetProtocol::PutWord(login.data() + 8, 16);
+  SendInPieces(fd, login, pieces);
+  uint8_t answer[NetProtocol::kAnswerSize];
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, kIdeWaitMs) <= 0 || recv(fd, answer, sizeof answer, MSG_WAITALL) != NetProtocol::kAnswerSize ||
+      NetProtocol::GetWord(answer) != NetProtocol::kAnswerWord1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What came back for a ping: "answered", "closed" or "other".
+std::string PingOutcome(int fd, const std::vector<uint8_t>& request, const std::vector<size_t>& pieces) {
+  SendInPieces(fd, request, pieces);
+  uint8_t reply[16];
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, kIdeWaitMs) <= 0) return "no answer";
+  const ssize_t n = recv(fd, reply, sizeof reply, MSG_WAITALL);
+  if (n == 0) return "closed";
+  if (n == 16 && NetProtocol::GetWord(reply) == NetProtocol::kDebugMagic && NetProtocol::GetWord(reply + 4) == 16 &&
+      NetProtocol::GetWord(reply + 8) == 15)
+    return "answered";
+  return "other";
+}
+
+// The bytes of a request are kept across reads until it is whole, its header
+// included; so is the login's. A header that is malformed once whole still
+// closes the connection.
+TEST(DebuggerEndToEnd, RequestsArrivingInPiecesAreAnswered) {
+  std::vector<uint8_t> ping(16), malformed(16);
+  NetProtocol::PutWord(ping.data(), NetProtocol::kDebugMagic);
+  NetProtocol::PutWord(ping.data() + 4, NetProtocol::kDebugHeaderWord);
+  NetProtocol::PutWord(ping.data() + 8, 16);
+  NetProtocol::PutWord(ping.data() + 12, 15);
+  malformed = ping;
+  NetProtocol::PutWord(malformed.data(), 0x12345678u);
+  const std::vector<size_t> byBytes(16, 1);
+  const struct {
+    const char* name;
+    std::vector<size_t> login;
+    const std::vector<uint8_t>& request;
+    std::vector<size_t> pieces;
+    const char* outcome;
+  } kCases[] = {
+      {"ping in 7 + 9", {16}, ping, {7, 9}, "answered"},
+      {"ping a byte at a time", {16}, ping, byBytes, "answered"},
+      {"header of 11 + 5", {16}, ping, {11, 5}, "answered"},
+      {"login in 5 + 11", {5, 11}, ping, {16}, "answered"},
+      {"login a byte at a time", byBytes, ping, {16}, "answered"},
+      {"malformed header in 5 + 11", {16}, malformed, {5, 11}, "closed"},
+  };
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\n");
+  std::vector<std::string> outcomes;
+  std::thread ide([&] {
+    for (const auto& c : kCases) {
+      const int fd = LogInInPieces(port, c.login);
+      outcomes.push_back(fd < 0 ? "no login" : PingOutcome(fd, c.request, c.pieces));
+      if (fd >= 0) close(fd);
+    }
+    CIdeClient client;
+    if (!client.Connect(port)) return;
+    client.Send(4);
+    FinishUnpaced(client);
+  });
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "300",
+                                      WriteGameFile(folder, Game(DebuggedGame(port)))});
+  ide.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(outcomes.size(), std::size(kCases)) << run.out;
+  for (size_t i = 0; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], kCases[i].outcome) << kCases[i].name;
 }
 
 }  }  // namespace

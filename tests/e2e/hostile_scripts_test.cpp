@@ -306,4 +306,43 @@ TEST(HostileScripts, InstanceBuiltinsWithNoInstanceDoNothing) {
   }
 }
 
+// Built-ins called with fewer arguments than they take, from game code and
+// through a function value: each reads the values given and, past them,
+// undefined ones (never the stack beyond): an error naming a missing
+// argument. Built-ins that take fewer themselves (layer_create with its
+// depth alone) work as before.
+TEST(HostileScripts, BuiltinsCalledWithTooFewArgumentsReadOnlyWhatTheyGet) {
+  auto object = [](const std::string& create) {
+    return "object ctl\n  event create\n" + create + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  };
+  const std::string list = Store("global.l", Call("ds_list_create"));
+  // A function value's call: the arguments, this, then the function.
+  const std::string viaValue = list + Var("global.l") + Num(-1) + "  push.v global.ds_list_set\n  call.v 1\n";
+  const std::vector<SCase> cases = {
+      {"mp_grid_path with none", object(Drop(Call("mp_grid_path")) + Show(Str("after"))),
+       {1, {}, {"mp_grid_path argument 2 incorrect type (undefined)"}}},
+      {"ds_list_set with one", Global(list + Drop(Call("ds_list_set", {Var("global.l")}))),
+       {1, {}, {"ds_list_set argument 2 incorrect type (undefined)"}}},
+      {"ds_list_set with one, other compilers' shapes",
+       "shapes other\n" + Global(list + Drop(Call("ds_list_set", {Var("global.l")}))),
+       {1, {}, {"ds_list_set argument 2 incorrect type (undefined)"}}},
+      {"ds_list_set with one, old format", "format 14\n" + Global(list + Drop(Call("ds_list_set", {Var("global.l")}))),
+       {1, {}, {"ds_list_set argument 2 incorrect type (undefined)"}}},
+      {"window_set_colour with none", Global(Drop(Call("window_set_colour"))),
+       {1, {}, {"window_set_colour argument 1 incorrect type (undefined)"}}},
+      {"ds_list_set through a function value", Global(Drop(viaValue)),
+       {1, {}, {"argument 2 incorrect type (undefined)"}}},
+      {"layer_create with its depth alone", object(Drop(Call("layer_create", {Num(100)})) + Show(Str("made"))),
+       {0, {"made"}, {}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(c.game), {}, 1);
+    Check(run, c.expect);
+    EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << run.err.substr(0, 3000);
+  }
+}
+
 }  }  // namespace

@@ -187,4 +187,83 @@ TEST(NetworkPeers, DebuggerConnectionsThatNeverLogInDoNotKeepTheIdeOut) {
   }
 }
 
+// Eight raw sockets to peers that never read, each offered 8 MiB a frame
+// for five frames: 40 MiB a socket stays under what one socket may keep, but
+// the 320 MiB together pass what all of them may keep. Sends past that are
+// refused (the console says so once a socket) and the bytes the game took
+// stay near the limit; the frames go on.
+TEST(NetworkPeers, TheBytesKeptForPeersAreBoundedOverAllSockets) {
+  constexpr int kSockets = 8, kFrames = 5, kChunk = 8 << 20;
+  SListener listener(kSockets * 2);
+  // A small receive window: the peers' side holds next to nothing.
+  const int small = 64 << 10;
+  setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  std::thread peer([&] {
+    std::vector<int> clients;
+    pollfd p[2] = {{listener.fd, POLLIN, 0}, {stop[0], POLLIN, 0}};
+    while (int(clients.size()) < kSockets && poll(p, 2, 120000) > 0 && !(p[1].revents & POLLIN))
+      if (p[0].revents & POLLIN) clients.push_back(accept(listener.fd, nullptr, nullptr));
+    pollfd wait{stop[0], POLLIN, 0};
+    poll(&wait, 1, 120000);
+    for (int fd : clients) close(fd);
+  });
+  std::string start = Store("global.taken", Int(0)) + Store("global.refused", Int(0));
+  start += Store("global.b", Call("buffer_create", {Int(kChunk), Int(0), Int(1)}));
+  std::string step;
+  for (int k = 0; k < kSockets; ++k) {
+    const std::string s = "global.s" + std::to_string(k), at = std::to_string(k);
+    start += Store(s, Call("network_create_socket", {Int(0)}));
+    start += Drop(Call("network_connect_raw", {Var(s), Str("127.0.0.1"), Int(listener.port)}));
+    step += Store("global.r", Call("network_send_raw", {Var(s), Var("global.b"), Int(kChunk)}));
+    step += Var("global.r") + Int(0) + "    cmp.v.v lt\n    bt refused" + at + "\n";
+    step += Store("global.taken", Var("global.taken") + Int(1) + "    add.v.v\n") + "    b next" + at + "\n";
+    step += "refused" + at + ":\n" + Store("global.refused", Var("global.refused") + Int(1) + "    add.v.v\n");
+    step += "next" + at + ":\n";
+  }
+  step += Print({Str("sends"), Var("global.taken"), Var("global.refused")});
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nobject sender\n  event step\n" + step +
+                                              "  end\nend\nroom r0\n  instance sender 0 0\nend\n"),
+                                 {}, kFrames);
+  const bool told = write(stop[1], "x", 1) == 1;
+  peer.join();
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t last = run.out.rfind("sends ");
+  ASSERT_NE(last, std::string::npos) << run.out;
+  int taken = -1, refused = -1;
+  std::istringstream(run.out.substr(last + 6)) >> taken >> refused;
+  EXPECT_EQ(taken + refused, kSockets * kFrames) << run.out;
+  // 128 MiB kept over all sockets, and what the sockets themselves hold.
+  EXPECT_GT(refused, 0) << run.out;
+  EXPECT_LE(int64_t(taken) * kChunk, int64_t(256) << 20) << run.out;
+  size_t reports = 0;
+  for (size_t at = run.out.find("Send of "); at != std::string::npos; at = run.out.find("Send of ", at + 1)) ++reports;
+  EXPECT_GE(reports, 1u) << run.out;
+  EXPECT_LE(reports, size_t(kSockets)) << run.out;
+}
+
+// Time-outs past the 32-bit range are the longest there are: a framed
+// connect (to the game's own server) and a raw one still connect.
+TEST(NetworkPeers, VeryLongTimeoutsDoNotCutConnectsShort) {
+  const int port = FreeLoopbackPort();
+  std::string start = Store("global.server", Call("network_create_server", {Int(0), Int(port), Int(4)}));
+  for (const char* kind : {"framed", "raw"}) {
+    const std::string s = std::string("global.") + kind;
+    start += Store(s, Call("network_create_socket", {Int(0)}));
+    start += Drop(Call("network_set_timeout", {Var(s), Num(1e12), Num(1e12)}));
+    start += Print({Str(kind), Call(std::string(kind) == "raw" ? "network_connect_raw" : "network_connect",
+                                    {Var(s), Str("127.0.0.1"), Int(port)})});
+  }
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game("global_init\n" + start + "end\nroom r0\nend\n"), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Value(run.out, "framed"), 0.0) << run.out;
+  EXPECT_EQ(Value(run.out, "raw"), 0.0) << run.out;
+}
+
 }  }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/builtin_call.h"
 #include "foundation/builtins.h"
 #include "foundation/run_globals.h"
 
@@ -335,6 +336,43 @@ TEST_F(RegistryTest, NamesRegisteredBeforeAFillGoWithTheNextKind) {
   EXPECT_FALSE(Code_Function_Find("other", index));
   Run_Version2 = version2;
   Run_CommandLineFlags.steam = steam;
+}
+
+// A handler gets an array of at least its registered count: values past
+// those passed are undefined, argc stays the number passed, and what the
+// handler changes in the passed values stays with the caller.
+TEST(CallPadded, TheArrayHoldsTheRegisteredCount) {
+  static std::vector<std::string> seen;
+  static int seenArgc = -1;
+  const TBuiltinHandler record = [](SValue& r, CGameInstance*, CGameInstance*, int argc, SValue* args) {
+    seenArgc = argc;
+    seen.clear();
+    for (int i = 0; i < 3; ++i) seen.push_back(SValue_KindName(args[i]));
+    args[0].val = 9;
+    r.val = 1;
+  };
+  const struct {
+    int registered, argc;
+    std::vector<std::string> kinds;
+  } kCases[] = {
+      {3, 1, {"number", "undefined", "undefined"}},
+      {3, 0, {"undefined", "undefined", "undefined"}},
+      {3, 3, {"number", "number", "number"}},
+  };
+  for (const auto& c : kCases) {
+    SValue args[3];
+    for (SValue& a : args) {
+      a.kind = VALUE_REAL;
+      a.flags = 0;
+      a.val = 4;
+    }
+    SValue result{};
+    Code_Function_CallPadded(record, c.registered, result, nullptr, nullptr, c.argc, args);
+    EXPECT_EQ(seenArgc, c.argc);
+    EXPECT_EQ(seen, c.kinds) << c.argc;
+    EXPECT_EQ(result.val, 1);
+    EXPECT_EQ(args[0].val, c.argc > 0 ? 9 : 4);
+  }
 }
 
 }  }  // namespace
