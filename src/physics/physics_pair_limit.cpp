@@ -140,18 +140,25 @@ bool CPhysicsWorld::MayStep() {
   // each queued box against the broad phase as it is now.
   int64_t pairs = 0, queued = 0;
   bool crowded = false;
-  for (size_t i = 0; i < m_touched.size() && !crowded; ++i) {
-    CPhysicsObject* object = m_touched[i];
-    if (!object->m_pBody->IsEnabled()) continue;
-    for (b2Fixture* f = object->m_pBody->GetFixtureList(); f && !crowded; f = f->GetNext())
+  const auto count = [&](b2Body* body, int64_t times) {
+    if (!body->IsEnabled()) return;  // no boxes
+    for (b2Fixture* f = body->GetFixtureList(); f && !crowded; f = f->GetNext())
       for (int32 child = 0; child < f->GetShape()->GetChildCount() && !crowded; ++child) {
         COverlapCounter counter(f, PHYSICS_MAX_BROAD_PHASE_PAIRS - pairs);
         m_world.QueryAABB(&counter, Fattened(f->GetAABB(child)));
         pairs += counter.m_count;
-        queued += object->m_touches * counter.m_count;
+        queued += times * counter.m_count;
         crowded = pairs > PHYSICS_MAX_BROAD_PHASE_PAIRS || queued > PHYSICS_MAX_STEP_PAIRS;
       }
-  }
+  };
+  for (size_t i = 0; i < m_touched.size() && !crowded; ++i) count(m_touched[i]->m_pBody, m_touched[i]->m_touches);
+  // Kinematic bodies move by their velocities, and their pairs with static
+  // and kinematic bodies never reach the contact filter that tells how many
+  // pairs a step met: their boxes count as moved ones.
+  for (b2Body* body = m_world.GetBodyList(); body && !crowded; body = body->GetNext())
+    if (body->GetType() == b2_kinematicBody && body->IsAwake() &&
+        (body->GetLinearVelocity().LengthSquared() != 0 || body->GetAngularVelocity() != 0))
+      count(body, 1);
   // The world's own pairs: counted when the moved bodies or the last step
   // came near the limit.
   if (!crowded && (m_recountBeforeStep || m_pairEstimate + pairs > PHYSICS_MAX_BROAD_PHASE_PAIRS)) {
