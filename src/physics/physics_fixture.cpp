@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "interpreter/vm_error.h"
+#include "physics/physics_values.h"
 
 namespace {
 
@@ -114,8 +115,10 @@ int32_t CPhysicsFixture::AddPoint(float x, float y) {
 std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) const {
   switch (m_shape) {
     case PHYSICS_SHAPE_CIRCLE: {
-      if (!Physics_Finite(m_radius) || m_radius <= 0 || !Physics_Finite(m_centre.x) || !Physics_Finite(m_centre.y)) {
-        Physics_Error("The circle shape of fixture %d needs a finite radius above 0", m_id);
+      if (!Physics_LengthFits(m_radius) || m_radius <= 0 || !Physics_LengthFits(m_centre.x) ||
+          !Physics_LengthFits(m_centre.y)) {
+        Physics_Error("The circle shape of fixture %d needs a finite radius above 0 and within %g metres", m_id,
+                      double(PHYSICS_MAX_LENGTH));
         return nullptr;
       }
       auto circle = std::make_unique<b2CircleShape>();
@@ -124,8 +127,10 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
       return circle;
     }
     case PHYSICS_SHAPE_BOX: {
-      if (!Physics_Finite(m_halfWidth) || !Physics_Finite(m_halfHeight) || m_halfWidth <= 0 || m_halfHeight <= 0) {
-        Physics_Error("The box shape of fixture %d needs finite half sizes above 0", m_id);
+      if (!Physics_LengthFits(m_halfWidth) || !Physics_LengthFits(m_halfHeight) || m_halfWidth <= 0 ||
+          m_halfHeight <= 0) {
+        Physics_Error("The box shape of fixture %d needs finite half sizes above 0 and within %g metres", m_id,
+                      double(PHYSICS_MAX_LENGTH));
         return nullptr;
       }
       auto box = std::make_unique<b2PolygonShape>();
@@ -134,8 +139,9 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
     }
     case PHYSICS_SHAPE_EDGE: {
       for (const b2Vec2& p : m_points)
-        if (!Physics_Finite(p.x) || !Physics_Finite(p.y)) {
-          Physics_Error("The edge shape of fixture %d has a point that is not a finite number", m_id);
+        if (!Physics_LengthFits(p.x) || !Physics_LengthFits(p.y)) {
+          Physics_Error("The edge shape of fixture %d has a point that is not a finite number within %g metres", m_id,
+                        double(PHYSICS_MAX_LENGTH));
           return nullptr;
         }
       if (b2DistanceSquared(m_points[0], m_points[1]) <= kMinVertexDistance * kMinVertexDistance) {
@@ -152,8 +158,9 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
         return nullptr;
       }
       for (const b2Vec2& p : m_points)
-        if (!Physics_Finite(p.x) || !Physics_Finite(p.y)) {
-          Physics_Error("The polygon shape of fixture %d has a point that is not a finite number", m_id);
+        if (!Physics_LengthFits(p.x) || !Physics_LengthFits(p.y)) {
+          Physics_Error("The polygon shape of fixture %d has a point that is not a finite number within %g metres",
+                        m_id, double(PHYSICS_MAX_LENGTH));
           return nullptr;
         }
       // The library needs three points that are not on one line (it welds
@@ -174,8 +181,9 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
       }
       const size_t n = m_points.size();
       for (size_t i = 0; i < n; ++i) {
-        if (!Physics_Finite(m_points[i].x) || !Physics_Finite(m_points[i].y)) {
-          Physics_Error("The chain shape of fixture %d has a point that is not a finite number", m_id);
+        if (!Physics_LengthFits(m_points[i].x) || !Physics_LengthFits(m_points[i].y)) {
+          Physics_Error("The chain shape of fixture %d has a point that is not a finite number within %g metres", m_id,
+                        double(PHYSICS_MAX_LENGTH));
           return nullptr;
         }
         if ((i + 1 < n || m_loop) &&

@@ -5,6 +5,7 @@
 #include "library/builtin_handler.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_handlers.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/instance_iterator.h"
@@ -40,11 +41,18 @@ CPhysicsFixture* Fixture(SValue* args) {
   return fixture;
 }
 
-// Numbers bound for the library: finite, else a message and nothing done.
-bool Finite(std::initializer_list<float> values) {
+// Numbers bound for the library, lengths in metres and other values: finite
+// and within what its floats hold, else a message and nothing done.
+bool Fit(std::initializer_list<float> lengths, std::initializer_list<float> values = {}) {
+  for (float v : lengths)
+    if (!Physics_LengthFits(v)) {
+      Physics_Error("A physics position or length must be a finite number within %g metres",
+                    double(PHYSICS_MAX_LENGTH));
+      return false;
+    }
   for (float v : values)
-    if (!Physics_Finite(v)) {
-      Physics_Error("A physics value must be a finite number");
+    if (!Physics_ValueFits(v)) {
+      Physics_Error("A physics value must be a finite number within %g", double(PHYSICS_MAX_VALUE));
       return false;
     }
   return true;
@@ -74,7 +82,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_World_Create, 1) {
     return;
   }
   const float scale = Arg_GetFloat(args, 0);
-  if (!Finite({scale}) || scale <= 0) {
+  if (!Fit({}, {scale}) || scale <= 0) {
     if (scale <= 0) Physics_Error("The pixels-to-metres scale of a physics world must be above 0");
     return;
   }
@@ -175,7 +183,7 @@ void Bind(SValue& result, CGameInstance* self, SValue* args, float ox, float oy)
     Physics_Error("Cannot bind a fixture if no physics world exists for the current room");
     return;
   }
-  if (!Finite({ox, oy}) || !Unlocked(world)) return;
+  if (!Fit({}, {ox, oy}) || !Unlocked(world)) return;
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 0), self, self); CGameInstance* i = it.Current(); it.Next()) {
     if (!Live(i)) continue;
@@ -200,7 +208,7 @@ void Apply(CGameInstance* self, SValue* args, EApply kind) {
   if (!world) return;
   const float x = Arg_GetFloat(args, 0) * world->m_scale, y = Arg_GetFloat(args, 1) * world->m_scale;
   const float vx = Arg_GetFloat(args, 2), vy = Arg_GetFloat(args, 3);
-  if (!Finite({x, y, vx, vy}) || !Unlocked(world)) return;
+  if (!Fit({x, y}, {vx, vy}) || !Unlocked(world)) return;
   b2Body* body = o->m_pBody;
   if (body->GetType() != b2_dynamicBody) return;
   b2Vec2 point(x, y), vector(vx, vy);
@@ -221,7 +229,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Local_Impulse, 4) { Apply(self, args, APPLY_
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Torque, 1) {
   CPhysicsObject* o = Body(self);
   const float torque = Arg_GetFloat(args, 0);
-  if (!o || !Finite({torque}) || !Unlocked(Physics_CurrentWorld())) return;
+  if (!o || !Fit({}, {torque}) || !Unlocked(Physics_CurrentWorld())) return;
   if (o->m_pBody->GetType() == b2_dynamicBody) o->m_pBody->ApplyTorque(torque, true);
 }
 
@@ -229,7 +237,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Angular_Impulse, 1) {
   CPhysicsObject* o = Body(self);
   CPhysicsWorld* world = o ? World() : nullptr;
   const float impulse = Arg_GetFloat(args, 0);
-  if (!world || !Finite({impulse}) || !Unlocked(world)) return;
+  if (!world || !Fit({}, {impulse}) || !Unlocked(world)) return;
   if (o->m_pBody->GetType() == b2_dynamicBody) o->m_pBody->ApplyAngularImpulse(impulse, true);
 }
 
@@ -241,13 +249,20 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Mass_Properties, 4) {
   data.mass = Arg_GetFloat(args, 0);
   data.center.Set(Arg_GetFloat(args, 1) * world->m_scale, Arg_GetFloat(args, 2) * world->m_scale);
   data.I = Arg_GetFloat(args, 3);
-  if (!Finite({data.mass, data.center.x, data.center.y, data.I}) || !Unlocked(world)) return;
-  // The library keeps the inertia about the centre: I - mass x |centre|^2 must stay positive.
+  if (!Fit({data.center.x, data.center.y}, {data.mass, data.I}) || !Unlocked(world)) return;
+  // The library keeps the inertia about the centre: I - mass x |centre|^2 must
+  // stay positive (a mass not above 0 counts as 1); mass and inertia within
+  // what its floats hold.
   const float mass = data.mass > 0 ? data.mass : 1.0f;
   if (o->m_pBody->GetType() == b2_dynamicBody && !o->m_pBody->IsFixedRotation() && data.I > 0 &&
-      data.I - mass * b2Dot(data.center, data.center) <= 0) {
+      !Physics_MassDataFits(mass, data.center, data.I)) {
     Physics_Error("The inertia given to physics_mass_properties must exceed the mass times the squared distance of "
-                  "the centre");
+                  "the centre, and mass and inertia stay within %g and %g",
+                  double(PHYSICS_MAX_MASS), double(PHYSICS_MAX_INERTIA));
+    return;
+  }
+  if (o->m_pBody->GetType() == b2_dynamicBody && data.mass > PHYSICS_MAX_MASS) {
+    Physics_Error("The mass given to physics_mass_properties must not be above %g", double(PHYSICS_MAX_MASS));
     return;
   }
   o->m_pBody->SetMassData(&data);
@@ -267,7 +282,7 @@ void SetFixtureValue(SValue& result, CGameInstance* self, SValue* args, Write wr
   SValue_SetReal(result, 0);
   CPhysicsObject* o = Body(self);
   const float value = Arg_GetFloat(args, 1);
-  if (!o || !Finite({value}) || !Unlocked(Physics_CurrentWorld())) return;
+  if (!o || !Fit({}, {value}) || !Unlocked(Physics_CurrentWorld())) return;
   if (b2Fixture* f = o->FindFixture(Arg_GetInt32(args, 0))) write(f, value);
 }
 }  // namespace
@@ -288,6 +303,11 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Set_Density, 2) {
   SetFixtureValue(result, self, args, [](b2Fixture* f, float v) {
     if (v < 0) {
       Physics_Error("A density must not be negative");
+      return;
+    }
+    if (f->GetBody()->GetType() == b2_dynamicBody && !Physics_MassFits(*f->GetShape(), v)) {
+      Physics_Error("The density %g gives a physics fixture a mass or inertia the physics world cannot hold",
+                    double(v));
       return;
     }
     f->SetDensity(v);
@@ -321,7 +341,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Test_Overlap, 4) {
   if (!world) return;
   const float x = Arg_GetFloat(args, 0) * world->m_scale, y = Arg_GetFloat(args, 1) * world->m_scale;
   const float angle = Arg_GetFloat(args, 2) * PHYSICS_DEG_TO_RAD;
-  if (!Finite({x, y, angle})) return;
+  if (!Fit({x, y}, {angle})) return;
   int32_t target = Arg_GetInt32(args, 3);
   if (target == -1) target = self->m_id;
   SInstanceIterator it;

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "physics/physics_fixture.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -57,6 +59,14 @@ CPhysicsJoint* PhysicsJoint_Find(int32_t id) {
 
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint) {
   return joint ? reinterpret_cast<CPhysicsJoint*>(const_cast<b2Joint*>(joint)->GetUserData().pointer) : nullptr;
+}
+
+bool PhysicsJoint_Going(const CPhysicsJoint* record) {
+  for (b2Body* body : {record->m_pJoint->GetBodyA(), record->m_pJoint->GetBodyB()}) {
+    const auto* instance = reinterpret_cast<const CGameInstance*>(body->GetUserData().pointer);
+    if (instance && instance->m_marked) return true;
+  }
+  return false;
 }
 
 int32_t PhysicsJoint_Count() { return int32_t(Table().size()); }
@@ -218,8 +228,13 @@ float PhysicsJoint_GetValue(CPhysicsJoint* record, int32_t code) {
 void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t code, float value) {
   b2Joint* joint = record->m_pJoint;
   const int32_t kind = record->m_kind;
-  if (!Physics_Finite(value)) {
-    Physics_Error("physics_joint_set_value: the value must be a finite number");
+  // Lengths (metres, unscaled) and spring values have their own bounds.
+  const bool length = code == 15 || code == 22;
+  const bool spring = code == 17 || code == 18;
+  if (length ? !Physics_LengthFits(value) : spring ? !(value == value && value <= PHYSICS_MAX_FREQUENCY)
+                                                  : !Physics_ValueFits(value)) {
+    Physics_Error("physics_joint_set_value: the value must be a finite number within %g",
+                  double(length ? PHYSICS_MAX_LENGTH : spring ? PHYSICS_MAX_FREQUENCY : PHYSICS_MAX_VALUE));
     return;
   }
   if (record->m_pWorld->m_world.IsLocked()) {

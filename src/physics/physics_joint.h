@@ -35,6 +35,9 @@ CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef* def, 
 int32_t PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id);
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
+// Whether either body of the joint belongs to a destroyed instance (the
+// joint goes when the instance is freed).
+bool PhysicsJoint_Going(const CPhysicsJoint* joint);
 // The joints of a body go before the body (with the gears over them).
 void PhysicsJoint_DeleteOfBody(CPhysicsWorld* world, b2Body* body);
 // Records of a world being freed whose joints the library frees with it.

@@ -2,12 +2,15 @@
 
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
 
 namespace {
 
-// What every creator checks before the library sees the definition.
-bool Acceptable(const CPhysicsWorld* world, const b2Body* a, const b2Body* b, std::initializer_list<float> values) {
+// What every creator checks before the library sees the definition: lengths
+// in metres and the other values within what the library's floats hold.
+bool Acceptable(const CPhysicsWorld* world, const b2Body* a, const b2Body* b, std::initializer_list<float> lengths,
+                std::initializer_list<float> values) {
   if (world->m_world.IsLocked()) {
     Physics_Error("The physics world cannot change while it steps");
     return false;
@@ -16,12 +19,27 @@ bool Acceptable(const CPhysicsWorld* world, const b2Body* a, const b2Body* b, st
     Physics_Error("A physics joint needs the bodies of two different instances");
     return false;
   }
+  for (float v : lengths)
+    if (!Physics_LengthFits(v)) {
+      Physics_Error("The values of a physics joint must be finite numbers (positions and lengths within %g metres)",
+                    double(PHYSICS_MAX_LENGTH));
+      return false;
+    }
   for (float v : values)
-    if (!Physics_Finite(v)) {
-      Physics_Error("The values of a physics joint must be finite numbers");
+    if (!Physics_ValueFits(v)) {
+      Physics_Error("The values of a physics joint must be finite numbers within %g", double(PHYSICS_MAX_VALUE));
       return false;
     }
   return true;
+}
+
+// A spring's frequency and damping ratio: the library's stiffness is the mass
+// times the frequency squared.
+bool SpringFits(float frequency, float ratio) {
+  if (frequency <= PHYSICS_MAX_FREQUENCY && ratio <= PHYSICS_MAX_FREQUENCY) return true;
+  Physics_Error("The frequency and damping ratio of a physics joint must not be above %g",
+                double(PHYSICS_MAX_FREQUENCY));
+  return false;
 }
 
 bool NotNegative(std::initializer_list<float> values) {
@@ -57,7 +75,7 @@ int32_t Made(CPhysicsWorld* world, const b2JointDef& def, int32_t kind, float fr
 int32_t PhysicsJoint_CreateDistance(CPhysicsWorld* world, b2Body* a, b2Body* b, float x1, float y1, float x2,
                                     float y2, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x1 * s, y1 * s, x2 * s, y2 * s})) return -1;
+  if (!Acceptable(world, a, b, {x1 * s, y1 * s, x2 * s, y2 * s}, {})) return -1;
   Wake(a, b);
   b2DistanceJointDef def;
   def.Initialize(a, b, b2Vec2(x1 * s, y1 * s), b2Vec2(x2 * s, y2 * s));
@@ -68,7 +86,7 @@ int32_t PhysicsJoint_CreateDistance(CPhysicsWorld* world, b2Body* a, b2Body* b, 
 int32_t PhysicsJoint_CreateRope(CPhysicsWorld* world, b2Body* a, b2Body* b, float x1, float y1, float x2, float y2,
                                 float maxLength, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x1 * s, y1 * s, x2 * s, y2 * s, maxLength * s}) || !NotNegative({maxLength}))
+  if (!Acceptable(world, a, b, {x1 * s, y1 * s, x2 * s, y2 * s, maxLength * s}, {}) || !NotNegative({maxLength}))
     return -1;
   Wake(a, b);
   b2DistanceJointDef def;
@@ -87,7 +105,7 @@ int32_t PhysicsJoint_CreateRope(CPhysicsWorld* world, b2Body* a, b2Body* b, floa
 int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* world, b2Body* a, b2Body* b, float x, float y, float lower,
                                     float upper, bool limit, float maxTorque, float speed, bool motor, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x * s, y * s, lower, upper, maxTorque, speed}) || !NotNegative({maxTorque}) ||
+  if (!Acceptable(world, a, b, {x * s, y * s}, {lower, upper, maxTorque, speed}) || !NotNegative({maxTorque}) ||
       !Ordered(lower, upper))
     return -1;
   Wake(a, b);
@@ -107,7 +125,7 @@ int32_t PhysicsJoint_CreatePrismatic(CPhysicsWorld* world, b2Body* a, b2Body* b,
                                      float axisY, float lower, float upper, bool limit, float maxForce, float speed,
                                      bool motor, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x * s, y * s, axisX, axisY, lower * s, upper * s, maxForce, speed}) ||
+  if (!Acceptable(world, a, b, {x * s, y * s, lower * s, upper * s}, {axisX, axisY, maxForce, speed}) ||
       !NotNegative({maxForce}) || !Ordered(lower, upper))
     return -1;
   Wake(a, b);
@@ -127,8 +145,8 @@ int32_t PhysicsJoint_CreatePulley(CPhysicsWorld* world, b2Body* a, b2Body* b, fl
                                   float groundX2, float groundY2, float localX1, float localY1, float localX2,
                                   float localY2, float ratio, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b,
-                  {groundX1 * s, groundY1 * s, groundX2 * s, groundY2 * s, localX1, localY1, localX2, localY2, ratio}))
+  if (!Acceptable(world, a, b, {groundX1 * s, groundY1 * s, groundX2 * s, groundY2 * s, localX1, localY1, localX2, localY2},
+                  {ratio}))
     return -1;
   if (!(ratio > b2_epsilon)) {
     Physics_Error("The ratio of a pulley joint must be above 0");
@@ -147,8 +165,8 @@ int32_t PhysicsJoint_CreateWheel(CPhysicsWorld* world, b2Body* a, b2Body* b, flo
                                  float axisY, bool motor, float maxTorque, float speed, float frequency,
                                  float dampingRatio, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x * s, y * s, axisX, axisY, maxTorque, speed, frequency, dampingRatio}) ||
-      !NotNegative({maxTorque, frequency, dampingRatio}))
+  if (!Acceptable(world, a, b, {x * s, y * s}, {axisX, axisY, maxTorque, speed, frequency, dampingRatio}) ||
+      !NotNegative({maxTorque, frequency, dampingRatio}) || !SpringFits(frequency, dampingRatio))
     return -1;
   Wake(a, b);
   b2WheelJointDef def;
@@ -163,8 +181,8 @@ int32_t PhysicsJoint_CreateWheel(CPhysicsWorld* world, b2Body* a, b2Body* b, flo
 int32_t PhysicsJoint_CreateWeld(CPhysicsWorld* world, b2Body* a, b2Body* b, float x, float y, float referenceAngle,
                                 float frequency, float dampingRatio, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x * s, y * s, referenceAngle, frequency, dampingRatio}) ||
-      !NotNegative({frequency, dampingRatio}))
+  if (!Acceptable(world, a, b, {x * s, y * s}, {referenceAngle, frequency, dampingRatio}) ||
+      !NotNegative({frequency, dampingRatio}) || !SpringFits(frequency, dampingRatio))
     return -1;
   Wake(a, b);
   b2WeldJointDef def;
@@ -177,7 +195,7 @@ int32_t PhysicsJoint_CreateWeld(CPhysicsWorld* world, b2Body* a, b2Body* b, floa
 int32_t PhysicsJoint_CreateFriction(CPhysicsWorld* world, b2Body* a, b2Body* b, float x, float y, float maxForce,
                                     float maxTorque, bool collide) {
   const float s = world->m_scale;
-  if (!Acceptable(world, a, b, {x * s, y * s, maxForce, maxTorque}) || !NotNegative({maxForce, maxTorque}))
+  if (!Acceptable(world, a, b, {x * s, y * s}, {maxForce, maxTorque}) || !NotNegative({maxForce, maxTorque}))
     return -1;
   Wake(a, b);
   b2FrictionJointDef def;
@@ -192,7 +210,7 @@ int32_t PhysicsJoint_CreateGear(CPhysicsWorld* world, b2Body* a, b2Body* b, CPhy
                                 CPhysicsJoint* joint2, float ratio) {
   auto coupled = [](const CPhysicsJoint* j) { return j->m_kind == e_revoluteJoint || j->m_kind == e_prismaticJoint; };
   if (!coupled(joint1) || !coupled(joint2)) return -1;
-  if (!Acceptable(world, a, b, {ratio})) return -1;
+  if (!Acceptable(world, a, b, {}, {ratio})) return -1;
   if (ratio == 0) {
     Physics_Error("The ratio of a gear joint must not be 0");
     return -1;

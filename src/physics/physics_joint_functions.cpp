@@ -43,6 +43,12 @@ CPhysicsWorld* Bodies(const char* name, CGameInstance* self, CGameInstance* othe
       Physics_Error("Unable to find instance: %d", target);
       return nullptr;
     }
+    // A destroyed instance's body goes with its joints when the instance is
+    // freed: a joint made on it now would outlive nothing.
+    if (instances[k]->m_marked) {
+      Physics_Error("%s: The instance %d has been destroyed", name, instances[k]->m_id);
+      return nullptr;
+    }
   }
   CPhysicsWorld* world = Physics_CurrentWorld();
   CPhysicsObject* oa = Physics_ObjectOf(instances[0]);
@@ -108,7 +114,9 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Joint_Gear_Create, 5) {
   if (!world) return;
   CPhysicsJoint* joint1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
   CPhysicsJoint* joint2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
-  if (!joint1 || !joint2) {
+  // Joints of destroyed instances go with their bodies: a gear over them
+  // would be left holding joints that are gone.
+  if (!joint1 || !joint2 || PhysicsJoint_Going(joint1) || PhysicsJoint_Going(joint2)) {
     Physics_Error("%s", kNoJoint);
     return;
   }

@@ -7,6 +7,7 @@
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "physics/physics_fixture.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -42,8 +43,9 @@ CPhysicsObject* Settable(CGameInstance* i, bool scaled, const SValue* value, flo
   failed = false;
   SValue copy = *value;
   number = float(SValue_ToReal(copy));
-  if (!Physics_Finite(number)) {
-    Physics_Error("A physics property of \"%s\" must be a finite number", Object_GetName(i->m_objectIndex));
+  if (!Physics_ValueFits(number)) {
+    Physics_Error("A physics property of \"%s\" must be a finite number within %g", Object_GetName(i->m_objectIndex),
+                  double(PHYSICS_MAX_VALUE));
     return nullptr;
   }
   if (object->m_pBody->GetWorld()->IsLocked()) {
@@ -56,6 +58,15 @@ CPhysicsObject* Settable(CGameInstance* i, bool scaled, const SValue* value, flo
 float Scale() {
   CPhysicsWorld* world = Physics_CurrentWorld();
   return world ? world->m_scale : 0;
+}
+
+// A position or velocity in the library's units, else a message and false.
+bool Fits(CGameInstance* i, float value, bool length) {
+  if (length ? Physics_LengthFits(value) : Physics_ValueFits(value)) return true;
+  Physics_Error("A physics %s of \"%s\" must be within %g %s", length ? "position" : "velocity",
+                Object_GetName(i->m_objectIndex), double(length ? PHYSICS_MAX_LENGTH : PHYSICS_MAX_VALUE),
+                length ? "metres" : "metres a second");
+  return false;
 }
 
 #define PHY_GET(name, needsWorld, expr)                               \
@@ -109,14 +120,14 @@ bool Set_phy_position_x(CGameInstance* i, int32_t, const SValue* v) {
   float n;
   bool failed;
   CPhysicsObject* o = Settable(i, true, v, n, failed);
-  if (o) o->SetPosition(n * Scale(), o->m_pBody->GetPosition().y);
+  if (o && Fits(i, n * Scale(), true)) o->SetPosition(n * Scale(), o->m_pBody->GetPosition().y);
   return !failed;
 }
 bool Set_phy_position_y(CGameInstance* i, int32_t, const SValue* v) {
   float n;
   bool failed;
   CPhysicsObject* o = Settable(i, true, v, n, failed);
-  if (o) o->SetPosition(o->m_pBody->GetPosition().x, n * Scale());
+  if (o && Fits(i, n * Scale(), true)) o->SetPosition(o->m_pBody->GetPosition().x, n * Scale());
   return !failed;
 }
 bool Set_phy_rotation(CGameInstance* i, int32_t, const SValue* v) {
@@ -140,6 +151,7 @@ bool Set_velocity(CGameInstance* i, int32_t, const SValue* v) {
   CPhysicsObject* o = Settable(i, true, v, n, failed);
   if (!o) return !failed;
   const float value = n * Scale() * (kPerFrame ? float(Physics_GameSpeed()) : 1.0f);
+  if (!Fits(i, value, false)) return true;
   const b2Vec2 now = o->m_pBody->GetLinearVelocity();
   o->SetLinearVelocity(kY ? now.x : value, kY ? value : now.y);
   return true;
@@ -176,7 +188,10 @@ bool Set_phy_active(CGameInstance* i, int32_t, const SValue* v) {
   float n;
   bool failed;
   CPhysicsObject* o = Settable(i, false, v, n, failed);
-  if (o) o->m_pBody->SetEnabled(n > 0.5f);
+  if (!o) return !failed;
+  // An enabled body's boxes join the broad phase's next pair search.
+  o->m_pBody->SetEnabled(n > 0.5f);
+  o->m_pWorld->TouchBody(o);
   return !failed;
 }
 

@@ -12,6 +12,7 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_particles.h"
+#include "physics/physics_values.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/instance_self.h"
@@ -68,6 +69,9 @@ class CPhysicsWorld::CListener : public b2ContactListener {
 class CPhysicsWorld::CFilter : public b2ContactFilter {
  public:
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    // Every new pair of the library's pair search between bodies that may
+    // collide passes here, those it keeps no contact for at each search.
+    ++m_calls;
     const b2Filter& fa = a->GetFilterData();
     const b2Filter& fb = b->GetFilterData();
     if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
@@ -76,6 +80,7 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
     if (!ra || !rb) return b2ContactFilter::ShouldCollide(a, b);
     return (ra->mask & rb->category) != 0 && (rb->mask & ra->category) != 0;
   }
+  int64_t m_calls = 0;
 };
 
 // ---- CPhysicsObject ----
@@ -86,6 +91,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX
 
 CPhysicsObject::~CPhysicsObject() {
   if (!m_pBody) return;
+  m_pWorld->ForgetTouched(this);
   for (b2Fixture* f = m_pBody->GetFixtureList(); f; f = f->GetNext()) m_pWorld->ForgetFixture(f);
   m_pWorld->ForgetPairs();
   // Its joints' records go before the library destroys the joints with the body.
@@ -122,22 +128,28 @@ void CPhysicsObject::ApplyCategory(uint32_t category, uint32_t mask) {
     bound.filter->category = category;
     bound.filter->mask = mask;
     bound.fixture->Refilter();
+    m_pWorld->TouchBody(this);
   }
 }
 
 void CPhysicsObject::SetPosition(float x, float y) {
   m_pBody->SetTransform(b2Vec2(x, y), m_pBody->GetAngle());
   m_pBody->SetAwake(true);
+  m_pWorld->TouchBody(this);
 }
 
 void CPhysicsObject::SetAngle(float degrees) {
   m_pBody->SetTransform(m_pBody->GetPosition(), degrees * PHYSICS_DEG_TO_RAD);
   m_pBody->SetAwake(true);
+  m_pWorld->TouchBody(this);
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
   const b2Vec2 v(vx, vy);
-  if (v.LengthSquared() > 0 && m_pBody->GetType() == b2_staticBody) m_pBody->SetType(b2_kinematicBody);
+  if (v.LengthSquared() > 0 && m_pBody->GetType() == b2_staticBody) {
+    m_pBody->SetType(b2_kinematicBody);
+    m_pWorld->TouchBody(this);
+  }
   if (m_pBody->GetType() != b2_staticBody) m_pBody->SetLinearVelocity(v);
   m_pBody->SetAwake(true);
 }
@@ -190,8 +202,8 @@ CPhysicsParticles& CPhysicsWorld::Particles() {
 }
 
 void CPhysicsWorld::SetGravity(float gx, float gy) {
-  if (!Physics_Finite(gx) || !Physics_Finite(gy)) {
-    Physics_Error("The gravity of the physics world must be finite numbers");
+  if (!Physics_ValueFits(gx) || !Physics_ValueFits(gy)) {
+    Physics_Error("The gravity of the physics world must be finite numbers within %g", double(PHYSICS_MAX_VALUE));
     return;
   }
   m_world.SetGravity(b2Vec2(gx, gy));
@@ -241,10 +253,14 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
                          m_iterations, PHYSICS_MAX_ITERATIONS);
   m_iterationsHeld = iterationsHeld;
   const int32_t iterations = iterationsHeld ? PHYSICS_MAX_ITERATIONS : m_iterations;
-  // Bodies moved: the broad phase's pairs are counted again when needed.
-  m_pairsCounted = false;
   for (float dt : subSteps) {
+    // A world whose pairs would pass what the library can pair holds still.
+    if (!MayStep()) break;
+    m_pFilter->m_calls = 0;
+    // Bodies move: the broad phase's pairs are counted again when needed.
+    m_pairsCounted = false;
     m_world.Step(dt, iterations, iterations);
+    if (SteppedCrowded()) m_recountBeforeStep = true;
     if (m_pParticles) m_pParticles->Step(dt);
   }
   m_world.ClearForces();
@@ -338,13 +354,19 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
                           fixture->m_angularDamping, offsetX, offsetY, instance->m_x, instance->m_y,
                           instance->m_imageAngle};
   for (float v : values)
-    if (!Physics_Finite(v)) {
-      Physics_Error("A physics fixture of %s was not bound: its values must be finite numbers",
-                    Object_GetName(instance->m_objectIndex));
+    if (!Physics_ValueFits(v)) {
+      Physics_Error("A physics fixture of %s was not bound: its values must be finite numbers within %g",
+                    Object_GetName(instance->m_objectIndex), double(PHYSICS_MAX_VALUE));
       return -1;
     }
   if (fixture->m_density < 0 || fixture->m_linearDamping < 0 || fixture->m_angularDamping < 0) {
     Physics_Error("A physics fixture of %s was not bound: density and damping must not be negative",
+                  Object_GetName(instance->m_objectIndex));
+    return -1;
+  }
+  if (!Physics_MassFits(*shape, fixture->m_density)) {
+    Physics_Error("A physics fixture of %s was not bound: its density and shape give a mass or inertia the physics "
+                  "world cannot hold",
                   Object_GetName(instance->m_objectIndex));
     return -1;
   }
@@ -381,6 +403,11 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
     ry = offsetX * s + offsetY * c;
   }
   bodyDef.position.Set((instance->m_x - rx) * m_scale, (instance->m_y - ry) * m_scale);
+  if (!Physics_LengthFits(bodyDef.position.x) || !Physics_LengthFits(bodyDef.position.y)) {
+    Physics_Error("A physics fixture of %s was not bound: its position must be within %g metres",
+                  Object_GetName(instance->m_objectIndex), double(PHYSICS_MAX_LENGTH));
+    return -1;
+  }
   if (!AdmitShape(*shape, b2Transform(bodyDef.position, b2Rot(bodyDef.angle)))) {
     RefuseCrowded(instance);
     return -1;
@@ -402,72 +429,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   return id;
 }
 
-namespace {
-
-// Counts the proxies whose boxes overlap a box, up to a limit (then stops).
-class COverlapCounter : public b2QueryCallback {
- public:
-  COverlapCounter(const b2Fixture* self, int64_t limit) : m_self(self), m_limit(limit) {}
-  bool ReportFixture(b2Fixture* fixture) override {
-    if (fixture == m_self) return true;
-    return ++m_count <= m_limit;
-  }
-  int64_t m_count = 0;
-
- private:
-  const b2Fixture* m_self;
-  int64_t m_limit;
-};
-
-// A box as the broad phase holds it, widened by the library's margin.
-b2AABB Fattened(b2AABB box) {
-  const b2Vec2 margin(b2_aabbExtension, b2_aabbExtension);
-  box.lowerBound -= margin;
-  box.upperBound += margin;
-  return box;
-}
-
-}  // namespace
-
-int64_t CPhysicsWorld::CountPairs(int64_t limit) {
-  // Each pair is met from both of its proxies.
-  int64_t twice = 0;
-  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext())
-    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-        COverlapCounter counter(f, 2 * limit - twice);
-        m_world.QueryAABB(&counter, Fattened(f->GetAABB(child)));
-        twice += counter.m_count;
-        if (twice > 2 * limit) return limit + 1;
-      }
-  return twice / 2;
-}
-
-bool CPhysicsWorld::AdmitShape(const b2Shape& shape, const b2Transform& transform) {
-  int64_t added = 0;
-  for (int32 child = 0; child < shape.GetChildCount() && added <= PHYSICS_MAX_BROAD_PHASE_PAIRS; ++child) {
-    b2AABB box;
-    shape.ComputeAABB(&box, transform, child);
-    COverlapCounter counter(nullptr, PHYSICS_MAX_BROAD_PHASE_PAIRS - added);
-    m_world.QueryAABB(&counter, Fattened(box));
-    added += counter.m_count;
-  }
-  if (m_pairEstimate + added > PHYSICS_MAX_BROAD_PHASE_PAIRS && !m_pairsCounted) {
-    m_pairEstimate = CountPairs(PHYSICS_MAX_BROAD_PHASE_PAIRS);
-    m_pairsCounted = true;
-  }
-  if (m_pairEstimate + added > PHYSICS_MAX_BROAD_PHASE_PAIRS) return false;
-  m_pairEstimate += added;
-  return true;
-}
-
-void CPhysicsWorld::RefuseCrowded(const CGameInstance* instance) {
-  // Reported once a world: a room of thousands of such bodies is one error, not thousands.
-  if (m_crowdedReported) return;
-  m_crowdedReported = true;
-  Physics_Error("A physics fixture of %s was not bound: the physics world holds too many overlapping fixtures "
-                "(later fixtures that would overlap too many are not bound either)",
-                Object_GetName(instance->m_objectIndex));
+bool CPhysicsWorld::SteppedCrowded() const {
+  return m_pFilter->m_calls + int64_t(m_world.GetContactCount()) > PHYSICS_MAX_BROAD_PHASE_PAIRS / 2;
 }
 
 // ---- contacts ----

@@ -28,6 +28,11 @@ constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 // buffer has 32-bit sizes and overflows past 2^28 pairs; a pair that collides
 // also holds a contact of a few hundred bytes.)
 constexpr int64_t PHYSICS_MAX_BROAD_PHASE_PAIRS = int64_t(1) << 20;
+// The most pairs the library's next step may form from the bodies scripts
+// moved since the last one, a body moved n times counting n times (each move
+// may queue its boxes again): a world past it, or past the pair limit, does
+// not step.
+constexpr int64_t PHYSICS_MAX_STEP_PAIRS = PHYSICS_MAX_BROAD_PHASE_PAIRS * 16;
 // The most library steps one frame takes; an update speed that asks for more
 // spreads the frame's time over this many.
 constexpr int32_t PHYSICS_MAX_SUB_STEPS = 64;
@@ -82,6 +87,10 @@ class CPhysicsObject {
   b2Vec2 m_previous;
   int32_t m_category;
   int32_t m_nextFixtureId = 0;
+  // Moves and changes by scripts since the world's last step, and the body's
+  // place in the world's list of them (-1 when none).
+  int64_t m_touches = 0;
+  int32_t m_touchSlot = -1;
   struct SBound {
     b2Fixture* fixture;
     std::unique_ptr<SPhysicsFixtureFilter> filter;
@@ -120,6 +129,10 @@ class CPhysicsWorld {
   int32_t DeleteJoint(int32_t id);
   // A fixture or body went: the pair count is an upper bound from now on.
   void ForgetPairs() { m_pairsCounted = false; }
+  // A script moved a body or changed it in the broad phase (its boxes are
+  // queued for the library's next pair search); a body going leaves the list.
+  void TouchBody(CPhysicsObject* object);
+  void ForgetTouched(CPhysicsObject* object);
   // The library's debug drawing of this world (made on first use).
   CPhysicsDebugDraw& DebugDraw();
   // The liquid particles of this world (made on first use).
@@ -149,6 +162,16 @@ class CPhysicsWorld {
   bool AdmitShape(const b2Shape& shape, const b2Transform& transform);
   int64_t CountPairs(int64_t limit);
   void RefuseCrowded(const CGameInstance* instance);
+  // Whether the library may step now: the pairs its search can form from the
+  // bodies scripts moved, and the world's pairs when those or the last step
+  // came near the limit (counted then, within the limit), keep within the
+  // limits. A refusal is said once a world; the moved bodies stay listed.
+  bool MayStep();
+  // After a library step: whether the pairs it met came near the limit.
+  bool SteppedCrowded() const;
+  std::vector<CPhysicsObject*> m_touched;
+  bool m_recountBeforeStep = false;
+  bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
   // exact after a count until the next step or removal.
   int64_t m_pairEstimate = 0;

@@ -252,6 +252,36 @@ TEST(PhysicsJoints, RefusedJointsAreNonFatalErrors) {
   }
 }
 
+// Instances destroyed in the same event keep their bodies and joints until
+// they are freed, but nothing new is joined to them: a gear over joints of
+// destroyed pivots and a joint on a destroyed instance are refused (-1, a
+// message each), and the game goes on.
+TEST(PhysicsJoints, NothingIsJoinedToDestroyedInstances) {
+  const auto revolute = [](const std::string& first, const std::string& second, double x) {
+    return Call("physics_joint_revolute_create",
+                {first, second, N(x), N(100), N(0), N(0), N(0), N(0), N(0), N(0), N(0)});
+  };
+  const std::string code =
+      Store("global.j1", revolute(N(0), N(1), 100)) + Store("global.j2", revolute(N(2), N(3), 200)) +
+      Store("global.pivot", Call("instance_find", {N(0), N(0)})) + Do("instance_destroy", {N(0)}) +
+      Do("instance_destroy", {N(2)}) +
+      Print({Str("gear"), Call("physics_joint_gear_create", {N(1), N(3), Var("global.j1"), Var("global.j2"), N(1)})}) +
+      Print({Str("joint"), revolute(Var("global.pivot"), N(1), 100)});
+  const std::string text = "format 14\nsprite square size 8 8\n" + Body("p1", 0) + Body("a", 1) + Body("p2", 0) +
+                           Body("b", 1) +
+                           "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
+                           "  instance p1 100 100\n  instance a 150 100\n  instance p2 200 100\n"
+                           "  instance b 250 100\n  creation_code\n" +
+                           code + "  end\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "gear -1\njoint -1\n");
+  EXPECT_NE(run.err.find("A joint does not exist"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("physics_joint_revolute_create: The instance 100001 has been destroyed"), std::string::npos)
+      << run.err;
+}
+
 // Reading a value of a joint that is not there answers -1 with the message:
 // an id never made and a joint deleted.
 TEST(PhysicsJoints, AValueOfAMissingJointIsMinusOne) {

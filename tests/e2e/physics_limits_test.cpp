@@ -1,8 +1,10 @@
 // Physics worlds a game asks too much of, through the vantor binary: more
-// overlapping bodies than the broad phase can pair, and an update speed no
-// frame can step or iterations no step can take.
+// overlapping bodies than the broad phase can pair (bound so, moved there by
+// scripts, or one chain's own edges), and an update speed no frame can step
+// or iterations no step can take.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -76,6 +78,82 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitAreRefused) {
     EXPECT_EQ(Count(run.err, "the physics world holds too many overlapping fixtures"), c.errors)
         << c.name << "\n" << run.err.substr(0, 2000);
   }
+}
+
+// 1,600 boxes bound apart fall; on frame 3 a script moves them all onto one
+// spot (1.3 million pairs, past the 2^20 the broad phase may hold), and the
+// world holds still, said once; on frame 6 they go back to their places and
+// fall again. Each frame prints how many fell in the frame before (a move by
+// a script counts as one).
+TEST(PhysicsLimits, BodiesMovedOntoOneSpotHoldTheWorldStill) {
+  const std::string frame = Var("global.frame");
+  const auto when = [&](int k, const std::string& label, const std::string& body) {
+    return frame + Num(k) + "    cmp.v.v eq\n    bf " + label + "\n" + body + label + ":\n";
+  };
+  const auto moveTo = [](const std::string& x, const std::string& y) {
+    return Store("self.phy_position_x", x) + Store("self.phy_position_y", y);
+  };
+  const std::string text =
+      "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
+      Store("global.frame", Num(0)) +
+      "end\n"
+      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      Store("self.startY", Var("self.y")) + Store("self.homeX", Var("self.x")) + Store("self.homeY", Var("self.y")) +
+      "  end\n  event step\n" + when(3, "gather", moveTo(Num(1000), Num(1000))) +
+      when(6, "spread", moveTo(Var("self.homeX"), Var("self.homeY"))) + "  end\n  event end_step\n" +
+      Var("self.y") + Var("self.startY") + "    cmp.v.v eq\n    bt still\n" +
+      Store("global.moved", Var("global.moved") + Num(1) + "    add.v.v\n") + "still:\n" +
+      Store("self.startY", Var("self.y")) +
+      "  end\nend\n"
+      "object counter\n  event begin_step\n" +
+      Store("global.frame", frame + Num(1) + "    add.v.v\n") + "  end\n  event step\n" +
+      Print({Str("frame"), frame, Str("fell"), Var("global.moved")}) + Store("global.moved", Num(0)) +
+      "  end\nend\n"
+      "room r0 width 2000 height 2000 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance counter 0 0\n";
+  std::ostringstream rows;
+  for (int i = 0; i < 1600; ++i) rows << "  instance box " << 20 + i % 40 * 20 << " " << 20 + i / 40 * 20 << "\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text + rows.str() + "end\n"), {"-headless"}, 9);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  const std::string said = "The physics world holds too many overlapping fixtures to step: it does not move until "
+                           "fewer overlap\n";
+  EXPECT_EQ(Count(run.out, said), 1u) << run.out;
+  std::string frames = run.out;
+  if (frames.find(said) != std::string::npos) frames.erase(frames.find(said), said.size());
+  EXPECT_EQ(frames,
+            "frame 1 fell 0\nframe 2 fell 1600\nframe 3 fell 1600\nframe 4 fell 1600\nframe 5 fell 0\n"
+            "frame 6 fell 0\nframe 7 fell 1600\nframe 8 fell 1600\nframe 9 fell 1600\n");
+}
+
+// A looped chain of n points on a star 8 pixels wide, every edge crossing
+// the middle, bound to the instance whose create event it is; prints the tag
+// and the bind's result.
+std::string StarChain(int points, const std::string& tag) {
+  std::string code = Store("self.f", Call("physics_fixture_create")) +
+                     Drop(Call("physics_fixture_set_chain_shape", {Var("self.f"), Num(1)}));
+  for (int i = 0; i < points; ++i) {
+    const double angle = 6.283185307179586 * i / points, radius = i % 2 ? 0.3 : 4.0;
+    code += Drop(Call("physics_fixture_add_point",
+                      {Var("self.f"), Num(radius * std::cos(angle)), Num(radius * std::sin(angle))}));
+  }
+  return code + Print({Str(tag), Call("physics_fixture_bind", {Var("self.id"), Var("self.f")})});
+}
+
+// One chain of 1,500 edges whose own edges would make 1.1 million pairs: the
+// bind is refused (said once) and the game goes on; a star of 40 is bound.
+TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsRefused) {
+  const std::string text =
+      "format 14\nsprite square size 16 16\nobject big sprite 0\n  event create\n" + StarChain(1500, "big") +
+      "  end\n  event step\n" + Print({Str("on")}) + "  end\nend\nobject small sprite 0\n  event create\n" +
+      StarChain(40, "small") +
+      "  end\nend\n"
+      "room r0 width 200 height 200 speed 30 physics 1 scale 0.1\n  instance big 50 100\n  instance small 150 100\n"
+      "end\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.out, "big -1\nsmall 0\non\non\non\n");
+  EXPECT_EQ(Count(run.err, "the physics world holds too many overlapping fixtures"), 1u) << run.err.substr(0, 2000);
 }
 
 // An update speed of a billion steps a second at 60 frames a second, or a
