@@ -121,11 +121,13 @@ TEST(HostileDevices, SyncGroupsPastTheLimitAreRefused) {
 // A channel count past the device's sources (or past 32 bits, which would
 // wrap) is held to what the device gives, said once a call; the sources are
 // remade at that count in bounded memory and a sound still plays. Counts
-// of 2 and below give 4.
+// of 2 and below, NaN among them, give 4.
 TEST(HostileDevices, ChannelCountsPastTheDeviceAreHeldToIt) {
   const std::string infinity = Num(1e300) + Num(1e300) + "    mul.v.v\n";
+  const std::string nan = infinity + infinity + "    sub.v.v\n";
   const std::string code = Drop(Call("audio_channel_num", {Num(1e9)})) + Drop(Call("audio_channel_num", {infinity})) +
-                           Drop(Call("audio_channel_num", {Num(5)})) + Drop(Call("audio_channel_num", {Num(5e9)})) +
+                           Drop(Call("audio_channel_num", {Num(5)})) + Drop(Call("audio_channel_num", {nan})) +
+                           Drop(Call("audio_channel_num", {Num(5e9)})) +
                            Drop(Call("audio_channel_num", {Num(-1e10)})) +
                            Print({Str("played"), Call("audio_play_sound", {Num(0), Num(1), Num(0)}) + Num(0) +
                                                      "  cmp.v.v ge\n  conv.b.v\n"});
@@ -147,7 +149,7 @@ TEST(HostileDevices, ChannelCountsPastTheDeviceAreHeldToIt) {
   EXPECT_TRUE(HasLinesInOrder(run.out,
                               {"Audio channel count 1000000000" + past, "Audio setting channel count to " + most,
                                "Audio channel count 2147483647" + past, "Audio setting channel count to 8",
-                               "Audio channel count 2147483647" + past, "Audio setting channel count to " + most,
+                               "Audio setting channel count to 4", "Audio channel count 2147483647" + past, "Audio setting channel count to " + most,
                                "Audio setting channel count to 4", "played 1"},
                               missing))
       << missing << "\n" << run.out.substr(0, 3000);
