@@ -17,12 +17,12 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-// 1024 x 1024 of one colour: 4 MB decoded, each such image 12 MB of room
-// (its bitmap, the texture's copy and GL's texture).
-void WriteLargePng(const std::string& path) {
+// An image of one colour; 1024 x 1024 is 4 MB decoded, each such image 12
+// MB of room (its bitmap, the texture's copy and GL's texture).
+void WriteLargePng(const std::string& path, int32_t width = 1024, int32_t height = 1024) {
   SImage image;
-  image.width = image.height = 1024;
-  image.pixels.resize(size_t(1024) * 1024 * 4);
+  image.width = width, image.height = height;
+  image.pixels.resize(size_t(width) * size_t(height) * 4);
   for (size_t i = 0; i < image.pixels.size(); i += 4) {
     image.pixels[i] = 0x20, image.pixels[i + 1] = 0x40, image.pixels[i + 2] = 0x80, image.pixels[i + 3] = 0xFF;
   }
@@ -82,6 +82,48 @@ TEST(ImageMemory, ImagesPastTheRoomAreRefusedAndTheGameDraws) {
   EXPECT_EQ(Count(run.out, "Out of memory for a sprite of 1024 x 1024\n"), 2u) << run.out.substr(0, 4000);
   EXPECT_EQ(Count(run.out, "Out of memory for a background of 1024 x 1024\n"), 1u) << run.out.substr(0, 4000);
   EXPECT_EQ(Count(run.out, "OpenGL: device opened on demand\n"), 1u);
+}
+
+// A texture GL has no memory for is said once and draws as the default
+// texture; the frame goes on. The sanitizer's allocation limit (4 MB) lets
+// every block of the program's own for a 1020 x 1028 image through (4 MB
+// less 64 bytes, and a few bytes of header) but not GL's texture of it,
+// which is aligned past 4 MB: the texture of the sprite added before the
+// device opened fails at its first draw, that of one added after it as it
+// is made, and that sprite is refused.
+TEST(ImageMemory, ATextureGLHasNoMemoryForIsSaidOnceAndTheFrameGoesOn) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "GL's memory is refused through the address sanitizer's allocation limit";
+#else
+  CTempFolder folder;
+  WriteLargePng(folder.File("big.png"), 1020, 1028);
+  const std::string create = Store("global.a", AddSprite()) + Show(Var("global.a")) + Store("global.drawn", Num(0));
+  const std::string draw = Drop(Call("draw_sprite", {Var("global.a"), Num(0), Num(0), Num(0)})) +
+                           "    push.v global.drawn\n    push.i 0\n    cmp.i.v eq\n    bf done\n" +
+                           Store("global.drawn", Num(1)) + Show(AddSprite()) + "  done:\n" + Show(Str("drawn"));
+  const std::string text = "object adder\n  event create\n" + create + "  end\n  event draw\n" + draw +
+                           "  end\nend\nroom r0 width 32 height 32\n  instance adder 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(text));
+  // GL's own paths that fail for want of memory are not the program's to
+  // check for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      std::string(asan ? asan : "") + ":detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=4";
+  const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3",
+                                            "--no-frame-limit", folder.File("game.ios")},
+                                   0, {{"ASAN_OPTIONS", options}});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  const std::string texture = "Out of memory for a texture of 1020 x 1028";
+  std::string missing;
+  // The first draw is batched: the second sprite's texture fails as it is
+  // made, the first one's when the batch is drawn.
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"0", texture, "Out of memory for a sprite of 1020 x 1028", "-1", "drawn", texture,
+                               "drawn", "drawn"},
+                              missing))
+      << missing << "\n" << run.out.substr(0, 4000);
+  EXPECT_EQ(Count(run.out, texture + "\n"), 2u) << run.out.substr(0, 4000);
+#endif
 }
 
 }  }  // namespace
