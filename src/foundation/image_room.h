@@ -13,7 +13,7 @@
 #include <cstdint>
 
 // Kept free of images under an address-space limit.
-constexpr uint64_t kImageRoomReserve = uint64_t(512) << 20;
+constexpr uint64_t kImageRoomReserve = uint64_t(1) << 30;
 
 // The room an image of width x height takes as frames and textures: its
 // bitmap, the texture's copy of it and the texture GL makes of that.
