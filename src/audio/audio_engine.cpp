@@ -179,7 +179,7 @@ void Audio_SetChannelCount(int32_t requested) {
     n = limit;
   }
   if (n == int64_t(g_Sources.size())) return;
-  DebugConsole->Output("Audio setting channel count to %d\n", n);
+  DebugConsole->Output("Audio setting channel count to %d\n", int32_t(n));
   Audio_StopAll(1);
   Ogg_Audio().Quit();
   DeleteSources();
