@@ -448,6 +448,10 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
     if (r.Ok() && (out.maskWidth <= 0 || out.maskHeight <= 0 ||
                    uint64_t(out.maskWidth) * uint64_t(out.maskHeight) > kImageMaxPixels))
       r.Fail("the mask size is out of range");
+    // Each mask is made whole (a byte a pixel) however few runs it has: all
+    // of them together may be as large as the largest image, no larger.
+    if (r.Ok() && uint64_t(masks) * uint64_t(out.maskWidth) * uint64_t(out.maskHeight) > kImageMaxPixels * 4)
+      r.Fail("the masks are larger than an image may be");
   }
   out.frames.resize(r.Ok() ? frames : 0);
   for (SVectorFrame& frame : out.frames) {

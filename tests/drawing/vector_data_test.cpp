@@ -324,6 +324,10 @@ TEST_F(VectorSpriteTest, DamagedDataIsRefused) {
          s.masks = {{0x81, 0x02}};
        })},
       {"an empty mask size", written([](auto& s) { s.masks = {{0x00}}; })},
+      {"masks larger than an image together", written([](auto& s) {
+         s.maskWidth = 8192, s.maskHeight = 8192;
+         s.masks.assign(5, {0x80});
+       })},
       {"a palette index past the palette", oldBitmap(5, {0, 1, 0, 0, 2, 0, 0, 0}, {}, {1, 2, 3, 4, 5, 6, 7, 8})},
       {"palette indices short of the image", oldBitmap(8, {0, 0, 0, 0}, {}, {1, 2, 3, 4})},
       {"raw pixels short of the image", oldBitmap(6, Bytes(12, 9), {}, {})},

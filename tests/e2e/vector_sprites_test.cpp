@@ -98,4 +98,27 @@ TEST(VectorSprites, BitmapsWithAnEmptySideAreRefused) {
   EXPECT_EQ(refusals, 2u) << run.out;
 }
 
+// Masks are made a byte a pixel however few bytes their runs take: twenty
+// of 8192 x 8192 in a file of a few hundred bytes are refused whole, in
+// little memory, and the next file is added.
+TEST(VectorSprites, MasksLargerThanAnImageTogetherAreRefused) {
+  CTempFolder folder;
+  SVectorWriterSprite masked = VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3);
+  masked.maskWidth = masked.maskHeight = 8192;
+  masked.masks.assign(20, {0x80});
+  WriteVector(folder.File("masks.zts"), masked);
+  WriteVector(folder.File("shape.zts"), VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3));
+  const std::string code =
+      Show(Call("sprite_add", {Str("masks.zts"), N(1), N(0), N(0), N(0), N(0)})) +
+      Show(Call("sprite_get_width", {Call("sprite_add", {Str("shape.zts"), N(1), N(0), N(0), N(0), N(0)})}));
+  const std::string text = "object adder\n  event create\n" + code + "  end\nend\nroom r0\n  instance adder 0 0\nend\n";
+  const SRunResult run = RunGame(folder, Game(text), {}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "6"}, missing)) << missing << "\n" << run.out;
+  EXPECT_NE(run.out.find("Vector sprite data refused: the masks are larger than an image may be"), std::string::npos)
+      << run.out;
+  EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the masks were made";
+}
+
 }  }  // namespace
