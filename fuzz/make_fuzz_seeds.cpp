@@ -206,7 +206,8 @@ void InputFileSeeds() {
 }
 
 // Vector-sprite data from the vector writer: a rectangle with a line and a
-// gradient beside a second one, with a mask (version 8), and the old head (version 4).
+// gradient beside a second one, with a mask (version 8), the old head (version 4)
+// and a palette bitmap of no width (version 7).
 void VectorSeeds() {
   SVectorWriterItem shape = VectorWriter_Rectangle(7, 0, 0, 10, 10, 0xFF0000FFu);
   SVectorWriterSubShape& sub = shape.subShapes[0];
@@ -228,6 +229,15 @@ void VectorSeeds() {
   old.versionWord = false;
   const std::vector<uint8_t> oldBytes = VectorWriter_Write(old);
   Seed("vector", "version4", std::string(oldBytes.begin(), oldBytes.end()));
+  // A palette bitmap of version 7 whose rows hold no pixels (refused).
+  SVectorWriterSprite palette;
+  palette.version = 7;
+  SVectorWriterItem flat;
+  flat.type = 2, flat.bitmapKind = 5, flat.width = 0, flat.height = 0x7FFFFFFF;
+  flat.block3 = {1, 2, 3, 4};
+  palette.items = {flat};
+  const std::vector<uint8_t> flatBytes = VectorWriter_Write(palette);
+  Seed("vector", "flat_palette", std::string(flatBytes.begin(), flatBytes.end()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "audio/audio_engine.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -149,19 +151,41 @@ void Audio_CreateSources(int32_t count) {
   Audio_CheckALError("Audio_CreateSources");
 }
 
+int32_t Audio_DeviceSourceLimit() {
+  constexpr int32_t kAssumedLimit = 256;  // OpenAL Soft's default
+  const SOpenALCalls* al = AL();
+  ALCcontext* context = al ? al->alcGetCurrentContext() : nullptr;
+  ALCdevice* device = context ? al->alcGetContextsDevice(context) : nullptr;
+  if (!device) return kAssumedLimit;
+  ALCint mono = 0, stereo = 0;
+  al->alcGetIntegerv(device, ALC_MONO_SOURCES, 1, &mono);
+  al->alcGetIntegerv(device, ALC_STEREO_SOURCES, 1, &stereo);
+  al->alcGetError(device);
+  const int64_t total = int64_t(std::max(mono, 0)) + int64_t(std::max(stereo, 0));
+  if (total < 4) return kAssumedLimit;
+  return int32_t(std::min<int64_t>(total, INT32_MAX) / 4 * 4);
+}
+
 void Audio_SetChannelCount(int32_t requested) {
   // Without a device (a game without sounds) there are no sources to change.
   if (!Audio_State.inUse || Audio_State.noAudio || g_Sources.empty()) return;
-  int32_t n = requested > 2 ? requested : 2;
+  int64_t n = requested > 2 ? requested : 2;
   n = (n + 3) / 4 * 4;
-  if (n == int32_t(g_Sources.size())) return;
-  DebugConsole->Output("Audio setting channel count to %d\n", n);
+  // A count past the device's sources is bounded before anything is sized
+  // by it: the device makes no more, and each costs a name and a stream slot.
+  if (const int32_t limit = Audio_DeviceSourceLimit(); n > limit) {
+    DebugConsole->Output("Audio channel count %d is past the device's %d sources: using %d\n", requested, limit,
+                         limit);
+    n = limit;
+  }
+  if (n == int64_t(g_Sources.size())) return;
+  DebugConsole->Output("Audio setting channel count to %d\n", int32_t(n));
   Audio_StopAll(1);
   Ogg_Audio().Quit();
   DeleteSources();
   for (auto& voice : g_Voices) AudioEmitter_RemoveVoice(voice->emitter, voice.get());
   g_Voices.clear();
-  Audio_CreateSources(n);
+  Audio_CreateSources(int32_t(n));
 }
 
 SAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {

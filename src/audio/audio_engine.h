@@ -54,6 +54,10 @@ inline bool Audio_Off() { return Audio_State.noAudio || !Audio_State.inUse; }
 // Starts the engine on the open device (sources, distance model, listener).
 void Audio_Init();
 void Audio_CreateSources(int32_t count);
+// The sources the open device can make (a multiple of four); 256 when it does not say.
+int32_t Audio_DeviceSourceLimit();
+// Remakes the sources for a count of requested rounded up to a multiple of
+// four (at least 4), bounded by Audio_DeviceSourceLimit.
 void Audio_SetChannelCount(int32_t requested);
 int32_t Audio_SourceCount();
 uint32_t Audio_Source(int32_t index);

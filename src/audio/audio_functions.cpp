@@ -4,6 +4,8 @@
 // in sound_functions.cpp; emitters, the listener, sync groups and the debug
 // overlay in audio_positional_functions.cpp; audio groups, buffer sounds,
 // play queues and recording in audio_buffer_functions.cpp).
+#include <climits>
+
 #include "audio/audio_assets.h"
 #include "audio/audio_buffer_functions.h"
 #include "audio/audio_engine.h"
@@ -42,7 +44,12 @@ VANTOR_BUILTIN(F_AUDIO_System) {
 }
 VANTOR_BUILTIN_ARGS(F_AUDIO_Channel_Num, 1) {
   VANTOR_AUDIO_GUARD;
-  Audio_SetChannelCount(Arg_GetInt32(args, 0));
+  // A count past 32 bits asks for the most there may be (it would wrap);
+  // NaN and the rest read as any other integer argument.
+  const double asked = Arg_GetReal(args, 0);
+  if (asked >= double(INT32_MAX)) Audio_SetChannelCount(INT32_MAX);
+  else if (asked <= double(INT32_MIN)) Audio_SetChannelCount(0);
+  else Audio_SetChannelCount(Arg_GetInt32(args, 0));
 }
 VANTOR_BUILTIN_ARGS(F_AUDIO_Play_Sound, 3) {
   VANTOR_AUDIO_GUARD;

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/game_file.h"
+#include "foundation/image_room.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
+#include "rendering/graphics_device.h"
 #include "rendering/image_decode.h"
 #include "rendering/pixel_readback.h"
 #include "rendering/png_writer.h"
@@ -53,6 +56,8 @@ void CBackground::FreeTexture() {
 
 void CBackground::Reset() {
   m_bitmap.reset();
+  ImageRoom_Give(m_imageRoom);
+  m_imageRoom = 0;
   m_width = m_height = 0;
   m_transparent = m_smooth = m_preload = false;
   FreeOwnEntry();
@@ -125,15 +130,56 @@ bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, size_t le
     pixels = PNG_Decode(bytes, length, w, h, false);
     png = true;
   }
-  std::unique_ptr<TImageList> list(pixels && w > 0 && h > 0 ? TImageList::Create(pixels, w, h) : nullptr);
+  const bool decoded = pixels && w > 0 && h > 0;
+  const bool made = decoded && CreateFromPixels(pixels, w, h, transparent, smooth, preload, keepAlpha);
   if (png) PNG_FreeDecoded();
   else if (pixels) MemoryManager::Free(pixels);
-  std::unique_ptr<TBitmap> image(list ? list->GetFrame(0) : nullptr);
-  if (!image) {
+  if (!decoded) {
     DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
     return false;
   }
-  CreateFromImage(image.get(), transparent, smooth, preload, keepAlpha);
+  // Memory that runs out leaves the background empty, as an image that
+  // cannot be decoded does.
+  if (!made) DebugConsole->Output("Out of memory for a background of %d x %d\n", w, h);
+  return made;
+}
+
+bool CBackground::CreateFromPixels(const uint8_t* rgba, int32_t width, int32_t height, bool transparent, bool smooth,
+                                   bool preload, bool keepAlpha) {
+  Reset();
+  const uint64_t room = ImageRoom_ForImage(width, height);
+  if (!ImageRoom_Take(room)) return false;
+  m_imageRoom = room;
+  try {
+    const int32_t maximum = GLTexture_GetMaxSize();
+    CBitmap32 red;
+    if (width > maximum || height > maximum) {
+      DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                           maximum);
+      width = std::min(width, maximum);
+      height = std::min(height, maximum);
+      red.InitFilled(width, height, 0xFF0000FF);
+      rgba = reinterpret_cast<const uint8_t*>(red.Pixels());
+    }
+    auto bitmap = std::make_unique<CBitmap32>();
+    bitmap->InitFromRGBA(rgba, width, 0, 0, width, height, transparent, smooth, keepAlpha);
+    m_bitmap = std::move(bitmap);
+  } catch (const std::bad_alloc&) {
+    Reset();
+    return false;
+  }
+  m_transparent = transparent;
+  m_smooth = smooth;
+  m_preload = preload;
+  m_width = width;
+  m_height = height;
+  CreateTexture();
+  const STexture* texture = Texture_GetObject(m_texture);
+  if (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))) {
+    Reset();
+    return false;
+  }
+  CreateTexturePageEntry();
   return true;
 }
 

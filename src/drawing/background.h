@@ -43,7 +43,9 @@ class CBackground {
   // that cannot be read leaves the background reset. Always true.
   bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);
   // Decodes JPEG, GIF or PNG bytes told by their first bytes; false (and
-  // "Failed to decode background data in <name>") when nothing decodes them.
+  // "Failed to decode background data in <name>") when nothing decodes them,
+  // false and the background empty (and "Out of memory for a background of
+  // <w> x <h>") when its bitmap or texture cannot be made.
   bool LoadFromData(const char* name, const uint8_t* bytes, size_t length, bool transparent, bool smooth,
                     bool preload, bool keepAlpha);
   // Becomes a run-time background of the image. An image wider or higher than
@@ -95,8 +97,13 @@ class CBackground {
   // and tile ids stay).
   void Reset();
   void FreeOwnEntry();
+  // CreateFromImage of decoded RGBA pixels without a copy of them on the
+  // way; false, the background empty, when memory runs out.
+  bool CreateFromPixels(const uint8_t* rgba, int32_t width, int32_t height, bool transparent, bool smooth,
+                        bool preload, bool keepAlpha);
 
   std::unique_ptr<CBitmap32> m_bitmap;
+  uint64_t m_imageRoom = 0;  // image room taken for a bitmap from a file (given back by Reset)
   uint8_t m_ownEntry[22] = {};
 };
 

@@ -10,10 +10,12 @@
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
 #include "foundation/game_file.h"
+#include "foundation/image_room.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
+#include "rendering/graphics_device.h"
 #include "rendering/image_decode.h"
 #include "rendering/pixel_readback.h"
 #include "rendering/png_writer.h"
@@ -59,6 +61,8 @@ void CSprite::Clear() {
   m_skeleton = nullptr;
   FreeOwnEntries();
   FreeTextures();
+  ImageRoom_Give(m_imageRoom);
+  m_imageRoom = 0;
   m_bitmaps.clear();
   m_bitmapScales.clear();
   m_textures.clear();
@@ -201,8 +205,13 @@ bool CSprite::TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t 
   m_yOrigin = yorig;
   try {
     CreateTextures();
-    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i)
-      if (m_bitmaps[i]->IsValid() && !Texture_GetObject(m_textures[i])) throw std::bad_alloc();
+    // A texture without its pixels, or one the open device could not make
+    // (it uploads as it is made), is memory run out.
+    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i) {
+      const STexture* texture = Texture_GetObject(m_textures[i]);
+      if (m_bitmaps[i]->IsValid() && (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))))
+        throw std::bad_alloc();
+    }
     CreateTexturePageEntries();
     ComputeBBox();
     BuildMasks();
@@ -271,29 +280,35 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
   }
   // A frame larger than a texture may be makes no sprite.
   auto framesFit = [&] { return GLTexture_SizeFits(StripFrameWidth(w, frames), h); };
-  std::vector<std::unique_ptr<CBitmap32>> made;
-  bool cut;
-  if (pixels) {
-    if (!framesFit()) {
-      MemoryManager::Free(pixels);
-      return false;
-    }
-    cut = CutStrip(pixels, w, h, StripCount(frames), StripFrameWidth(w, frames), transparent, smooth, keepAlpha, made);
-    MemoryManager::Free(pixels);
-  } else {
+  const uint8_t* decoded = pixels;
+  if (!pixels) {
     PNG_FreeDecoded();  // a kept image would be answered instead of these bytes
-    const uint8_t* png = PNG_Decode(data, size, w, h, false);
-    if (!png || !framesFit()) {
-      PNG_FreeDecoded();
-      return false;
-    }
-    cut = CutStrip(png, w, h, StripCount(frames), StripFrameWidth(w, frames), transparent, smooth, keepAlpha, made);
-    PNG_FreeDecoded();
+    decoded = PNG_Decode(data, size, w, h, false);
   }
-  if (!cut || !TakeStrip(std::move(made), StripFrameWidth(w, frames), h, precise, transparent, smooth, xorig, yorig)) {
+  auto release = [&] {
+    if (pixels) MemoryManager::Free(pixels);
+    else PNG_FreeDecoded();
+  };
+  if (!decoded || !framesFit()) {
+    release();
+    return false;
+  }
+  const uint64_t room = ImageRoom_ForImage(w, h);
+  if (!ImageRoom_Take(room)) {
+    release();
     DebugConsole->Output("Out of memory for a sprite of %d x %d\n", w, h);
     return false;
   }
+  std::vector<std::unique_ptr<CBitmap32>> made;
+  const bool cut =
+      CutStrip(decoded, w, h, StripCount(frames), StripFrameWidth(w, frames), transparent, smooth, keepAlpha, made);
+  release();
+  if (!cut || !TakeStrip(std::move(made), StripFrameWidth(w, frames), h, precise, transparent, smooth, xorig, yorig)) {
+    ImageRoom_Give(room);
+    DebugConsole->Output("Out of memory for a sprite of %d x %d\n", w, h);
+    return false;
+  }
+  m_imageRoom = room;
   return true;
 }
 

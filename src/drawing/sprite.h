@@ -229,6 +229,7 @@ class CSprite {
   // bitmaps read back from pages stored scaled down keep their frame's size.
   std::vector<int32_t> m_bitmapScales;
   std::vector<int32_t> m_textures;                     // own textures, -1 once freed
+  uint64_t m_imageRoom = 0;  // image room taken for frames from a file (given back by Clear)
   int32_t m_fileMaskCount = 0;
   const uint8_t* m_fileMasks = nullptr;  // packed masks in the game file, or null
   float m_playbackSpeed = 30.0f;

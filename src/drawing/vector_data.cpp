@@ -297,7 +297,8 @@ bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32
   item.width = r.I32();
   item.height = r.I32();
   if (!r.Ok()) return false;
-  if (item.width < 0 || item.height < 0 || uint64_t(item.width) * uint64_t(item.height) > kImageMaxPixels)
+  if (item.width < 0 || item.height < 0 || uint32_t(item.width) > kImageMaxSide ||
+      uint32_t(item.height) > kImageMaxSide || uint64_t(item.width) * uint64_t(item.height) > kImageMaxPixels)
     return r.Fail("a bitmap's size is out of range");
   if (version >= 8) {
     item.pageEntry = r.I32();
@@ -306,6 +307,10 @@ bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32
   }
   const uint32_t l1 = r.U32(), l2 = r.U32(), l3 = r.U32();
   if (!r.Ok()) return false;
+  // Palette and raw images are walked row by row at the size given here: an
+  // empty side would walk rows that hold nothing.
+  const bool sizedHere = item.bitmapKind >= 5 && item.bitmapKind <= 9;
+  if (sizedHere && (item.width == 0 || item.height == 0)) return r.Fail("a bitmap's size is out of range");
   if (uint64_t(l1) + l2 + l3 > r.Left()) return r.Fail("a bitmap's blocks go past the data");
   const size_t start = r.Position();
   const uint8_t* b1 = r.Bytes(l1);
@@ -443,6 +448,10 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
     if (r.Ok() && (out.maskWidth <= 0 || out.maskHeight <= 0 ||
                    uint64_t(out.maskWidth) * uint64_t(out.maskHeight) > kImageMaxPixels))
       r.Fail("the mask size is out of range");
+    // Each mask is made whole (a byte a pixel) however few runs it has: all
+    // of them together may be as large as the largest image, no larger.
+    if (r.Ok() && uint64_t(masks) * uint64_t(out.maskWidth) * uint64_t(out.maskHeight) > kImageMaxPixels * 4)
+      r.Fail("the masks are larger than an image may be");
   }
   out.frames.resize(r.Ok() ? frames : 0);
   for (SVectorFrame& frame : out.frames) {

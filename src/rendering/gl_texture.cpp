@@ -295,13 +295,22 @@ void GLTexture_Upload(STexture* texture, bool releaseStage, int32_t mipMode) {
   } else {
     // A size the device cannot hold never reaches GL: the texture stays
     // without a GL name and draws as the default one.
-    if (!GLTexture_SizeFits(texture->width, texture->height)) return;
+    if (!GLTexture_SizeFits(texture->width, texture->height) || (texture->flags & TEX_REFUSED)) return;
     if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #1 %d,%d\n", texture->width, texture->height);
     GLTexture_RefreshCpuPixels(texture);
     GenerateAndBind(texture);
     if (texture->cpuPixels) {
       if (!GraphicsDevice.quiet) DebugConsole->Output("Texture #2 %d,%d\n", texture->width, texture->height);
+      for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
+      }
       TexImage(0, texture->width, texture->height, texture->cpuPixels);
+      if (gl.GetError() == GL_OUT_OF_MEMORY) {
+        // Said once: the texture draws as the default one from now on.
+        DebugConsole->Output("Out of memory for a texture of %d x %d\n", texture->width, texture->height);
+        texture->flags |= TEX_REFUSED;
+        DeleteGLNames(texture);
+        return;
+      }
       texture->flags |= TEX_RGBA8;
       if (wantMips) {
         GLTexture_BuildMipChain(texture, texture->width, texture->height, texture->cpuPixels);

@@ -11,7 +11,8 @@
 constexpr uint32_t kGLNone = 0xFFFFFFFFu;
 
 // TEX_REFUSED: image data that can never be uploaded here (a damaged header,
-// PVRTC without the extension); said once, then drawn as the default texture.
+// PVRTC without the extension), or pixels GL had no memory for; said once,
+// then drawn as the default texture.
 enum ETextureFlags : uint32_t {
   TEX_FULLSIZE = 0x02, TEX_NPOT = 0x04, TEX_WANTMIPS = 0x10, TEX_HASMIPS = 0x20, TEX_RGBA8 = 0x40,
   TEX_REFUSED = 0x100

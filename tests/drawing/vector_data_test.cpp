@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -268,12 +269,12 @@ TEST_F(VectorSpriteTest, DamagedDataIsRefused) {
       return VectorWriter_Write(s);
     };
   };
-  auto oldBitmap = [](int32_t kind, Bytes b1, Bytes b2, Bytes b3) {
+  auto oldBitmap = [](int32_t kind, Bytes b1, Bytes b2, Bytes b3, int32_t width = 2, int32_t height = 2) {
     return [=] {
       SVectorWriterSprite s;
       s.version = 7;
       SVectorWriterItem item;
-      item.type = 2, item.bitmapKind = kind, item.width = 2, item.height = 2;
+      item.type = 2, item.bitmapKind = kind, item.width = width, item.height = height;
       item.block1 = b1, item.block2 = b2, item.block3 = b3;
       SVectorWriterFill gradient;  // made before the refusal would leak
       gradient.type = 2;
@@ -323,11 +324,20 @@ TEST_F(VectorSpriteTest, DamagedDataIsRefused) {
          s.masks = {{0x81, 0x02}};
        })},
       {"an empty mask size", written([](auto& s) { s.masks = {{0x00}}; })},
+      {"masks larger than an image together", written([](auto& s) {
+         s.maskWidth = 8192, s.maskHeight = 8192;
+         s.masks.assign(5, {0x80});
+       })},
       {"a palette index past the palette", oldBitmap(5, {0, 1, 0, 0, 2, 0, 0, 0}, {}, {1, 2, 3, 4, 5, 6, 7, 8})},
       {"palette indices short of the image", oldBitmap(8, {0, 0, 0, 0}, {}, {1, 2, 3, 4})},
       {"raw pixels short of the image", oldBitmap(6, Bytes(12, 9), {}, {})},
       {"a truncated alpha plane", oldBitmap(2, kJpeg, truncatedAlpha, {})},
       {"an alpha plane of other bytes", oldBitmap(2, kJpeg, {1, 2, 3, 4, 5, 6}, {})},
+      // Sizes whose rows would be walked without a byte read.
+      {"a palette image of no width and the most rows", oldBitmap(5, {}, {}, {1, 2, 3, 4}, 0, INT32_MAX)},
+      {"a palette image of no height", oldBitmap(8, {0, 0, 0, 0}, {}, {1, 2, 3, 4}, 4, 0)},
+      {"a raw image of no width", oldBitmap(6, {}, {}, {}, 0, 1 << 20)},
+      {"a side past the image limits", oldBitmap(9, Bytes(16388 * 4, 1), {}, {}, 16388, 1)},
       {"a bitmap of a negative size", [] {
          SVectorWriterSprite s;
          SVectorWriterItem item;

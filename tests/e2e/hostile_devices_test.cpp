@@ -1,10 +1,12 @@
 // Scripts that ask the devices for what no game means to ask: surfaces and
 // sprites larger than a texture may be, particle counts in the billions,
-// thousands of audio sync groups, tens of thousands of dialogs at once, a
-// font file that is not there. Each is refused in a way the game can see or
-// simply works, in bounded time and memory; none ends the process.
+// thousands of audio sync groups, a billion audio channels, tens of
+// thousands of dialogs at once, a font file that is not there. Each is
+// refused in a way the game can see or simply works, in bounded time and
+// memory; none ends the process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +116,45 @@ TEST(HostileDevices, SyncGroupsPastTheLimitAreRefused) {
                            Print({Str("again"), Call("audio_create_sync_group", {Num(0)})});
   CTempFolder folder;
   RunExpecting(folder, Global(code), {"made 64 refused 9936", "again 5"});
+}
+
+// A channel count past the device's sources (or past 32 bits, which would
+// wrap) is held to what the device gives, said once a call; the sources are
+// remade at that count in bounded memory and a sound still plays. Counts
+// of 2 and below, NaN among them, give 4.
+TEST(HostileDevices, ChannelCountsPastTheDeviceAreHeldToIt) {
+  const std::string infinity = Num(1e300) + Num(1e300) + "    mul.v.v\n";
+  const std::string nan = infinity + infinity + "    sub.v.v\n";
+  const std::string code = Drop(Call("audio_channel_num", {Num(1e9)})) + Drop(Call("audio_channel_num", {infinity})) +
+                           Drop(Call("audio_channel_num", {Num(5)})) + Drop(Call("audio_channel_num", {nan})) +
+                           Drop(Call("audio_channel_num", {Num(5e9)})) +
+                           Drop(Call("audio_channel_num", {Num(-1e10)})) +
+                           Print({Str("played"), Call("audio_play_sound", {Num(0), Num(1), Num(0)}) + Num(0) +
+                                                     "  cmp.v.v ge\n  conv.b.v\n"});
+  const std::string game = "sound squeak image " + std::string(VANTOR_SOURCE_DIR) +
+                           "/examples/demo/sounds/squeak.wav\nobject ctl\n  event create\n" + code +
+                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit",
+                                            "--sound-wav", folder.File("out.wav"), folder.File("game.ios")});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  const std::string first = "Audio channel count 1000000000 is past the device's ";
+  const size_t at = run.out.find(first);
+  ASSERT_NE(at, std::string::npos) << run.out.substr(0, 3000);
+  const int limit = std::atoi(run.out.c_str() + at + first.size());
+  EXPECT_TRUE(limit >= 4 && limit <= 4096 && limit % 4 == 0) << limit;
+  const std::string most = std::to_string(limit), past = " is past the device's " + most + " sources: using " + most;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"Audio channel count 1000000000" + past, "Audio setting channel count to " + most,
+                               "Audio channel count 2147483647" + past, "Audio setting channel count to 8",
+                               "Audio setting channel count to 4", "Audio channel count 2147483647" + past, "Audio setting channel count to " + most,
+                               "Audio setting channel count to 4", "played 1"},
+                              missing))
+      << missing << "\n" << run.out.substr(0, 3000);
+  EXPECT_EQ(run.out.find("Error creating audio sources"), std::string::npos) << run.out.substr(0, 3000);
+  EXPECT_LT(run.maxRssKb, 1500L * 1024) << "the sources were sized by the count asked for";
 }
 
 // Five thousand dialogs queued at once are all answered (unanswered here:

@@ -64,4 +64,61 @@ TEST(VectorSprites, DrawnTestedAndAddedThroughTheProgram) {
       << missing << "\n" << run.out << run.err;
 }
 
+// A palette or raw bitmap of an old file with an empty side (and rows up to
+// the most a 32-bit count gives) is refused before any row is walked:
+// sprite_add answers -1 at once and says why, and the next file is added.
+TEST(VectorSprites, BitmapsWithAnEmptySideAreRefused) {
+  CTempFolder folder;
+  struct SCase {
+    const char* file;
+    int32_t kind, width, height;
+  } const cases[] = {{"flat.zts", 5, 0, 0x7FFFFFFF}, {"thin.zts", 6, 0x7FFFFFFF, 0}};
+  std::string code;
+  for (const SCase& c : cases) {
+    SVectorWriterSprite old;
+    old.version = 7;
+    SVectorWriterItem item;
+    item.type = 2, item.bitmapKind = c.kind, item.width = c.width, item.height = c.height;
+    item.block3 = {1, 2, 3, 4};
+    old.items = {item};
+    WriteVector(folder.File(c.file), old);
+    code += Show(Call("sprite_add", {Str(c.file), N(1), N(0), N(0), N(0), N(0)}));
+  }
+  WriteVector(folder.File("shape.zts"), VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3));
+  code += Show(Call("sprite_get_width", {Call("sprite_add", {Str("shape.zts"), N(1), N(0), N(0), N(0), N(0)})}));
+  const std::string text = "object adder\n  event create\n" + code + "  end\nend\nroom r0\n  instance adder 0 0\nend\n";
+  const SRunResult run = RunGame(folder, Game(text), {}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "-1", "6"}, missing)) << missing << "\n" << run.out;
+  size_t refusals = 0;
+  for (size_t at = run.out.find("a bitmap's size is out of range"); at != std::string::npos;
+       at = run.out.find("a bitmap's size is out of range", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2u) << run.out;
+}
+
+// Masks are made a byte a pixel however few bytes their runs take: twenty
+// of 8192 x 8192 in a file of a few hundred bytes are refused whole, in
+// little memory, and the next file is added.
+TEST(VectorSprites, MasksLargerThanAnImageTogetherAreRefused) {
+  CTempFolder folder;
+  SVectorWriterSprite masked = VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3);
+  masked.maskWidth = masked.maskHeight = 8192;
+  masked.masks.assign(20, {0x80});
+  WriteVector(folder.File("masks.zts"), masked);
+  WriteVector(folder.File("shape.zts"), VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3));
+  const std::string code =
+      Show(Call("sprite_add", {Str("masks.zts"), N(1), N(0), N(0), N(0), N(0)})) +
+      Show(Call("sprite_get_width", {Call("sprite_add", {Str("shape.zts"), N(1), N(0), N(0), N(0), N(0)})}));
+  const std::string text = "object adder\n  event create\n" + code + "  end\nend\nroom r0\n  instance adder 0 0\nend\n";
+  const SRunResult run = RunGame(folder, Game(text), {}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "6"}, missing)) << missing << "\n" << run.out;
+  EXPECT_NE(run.out.find("Vector sprite data refused: the masks are larger than an image may be"), std::string::npos)
+      << run.out;
+  EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the masks were made";
+}
+
 }  }  // namespace
