@@ -406,22 +406,38 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
   JS_SetUnset(value);
   CObjectBase* o = it.object;
   if (it.state == 0) {
+    // The (position+1)-th occupied entry in storage order. The entry after
+    // the last one taken is where the next is looked for while the map is
+    // unchanged, so a whole loop visits the entry array once.
     CPropertyMap* map = o->m_pPropertyMap;
-    int32_t seen = 0;
     bool produced = false;
+    int32_t used = 0;
     if (map) {
-      map->ForEach([&](const CPropertyMap::Element& e) {
-        if (seen++ != it.position || produced) return;
-        {
-          const char* text = JS_NameOfId(e.k);
-          if (text) SValue_InitString(name, text);
-          value = *e.v;
-          produced = true;
+      used = map->m_numUsed;
+      if (it.cursorMap != map || it.cursorEntries != map->m_elements || it.cursorUsed != used) {
+        int32_t index = 0;
+        for (int32_t seen = 0; index < map->m_curSize; ++index) {
+          if (map->m_elements[index].hash == 0) continue;
+          if (seen++ == it.position) break;
         }
-      });
+        it.cursorIndex = index;
+      }
+      int32_t index = it.cursorIndex;
+      while (index < map->m_curSize && map->m_elements[index].hash == 0) ++index;
+      if (index < map->m_curSize) {
+        const CPropertyMap::Element& e = map->m_elements[index];
+        if (const char* text = JS_NameOfId(e.k)) SValue_InitString(name, text);
+        value = *e.v;
+        produced = true;
+        ++index;
+      }
+      it.cursorMap = map;
+      it.cursorEntries = map->m_elements;
+      it.cursorUsed = used;
+      it.cursorIndex = index;
     }
     ++it.position;
-    if (!produced || it.position >= seen) {
+    if (!produced || it.position >= used) {
       it.state = o->m_slotCount >= 2 ? 1 : 2;
       it.position = 0;
     }
@@ -452,44 +468,62 @@ bool SameValue(const SValue& a, const SValue& b) {
 
 }  // namespace
 
+namespace {
+
+// The next name of one object's own phases (no prototype), under the
+// iterator's mask and shadowing rules; false when its phases are over.
+bool NextOwnName(SForInIterator& it, SValue& name) {
+  while (it.state != 2) {
+    SValue n, v;
+    JS_ForInIterator_Step(it, n, v);
+    bool keep = SValue_Kind(n) == VALUE_STRING;
+    const char* text = keep ? JS_TextOf(n) : "";
+    if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
+    if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
+    if (keep && (v.flags & it.mask) != it.mask) keep = false;
+    if (keep && it.shadowing) {
+      SValue a, b;
+      JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
+      JS_GetOwnByPrototypeOps(it.object, &b, text);
+      keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
+    }
+    if (keep) {
+      name = n;
+      return true;
+    }
+    SValue_Clear(n);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The walk of the prototype chain keeps one level besides the iterator
+// itself: its sub-iterator, the prototype being enumerated, which gives way
+// to the next prototype's when it ends. So a chain of any length takes no
+// native stack and no more memory than a short one.
 bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
+  SForInIterator* level = it.sub ? it.sub : &it;
   for (;;) {
-    while (it.state != 2) {
-      SValue n, v;
-      JS_ForInIterator_Step(it, n, v);
-      bool keep = SValue_Kind(n) == VALUE_STRING;
-      const char* text = keep ? JS_TextOf(n) : "";
-      if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
-      if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
-      if (keep && (v.flags & it.mask) != it.mask) keep = false;
-      if (keep && it.shadowing) {
-        SValue a, b;
-        JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
-        JS_GetOwnByPrototypeOps(it.object, &b, text);
-        keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
-      }
-      if (keep) {
-        name = n;
-        return true;
-      }
-      SValue_Clear(n);
-    }
-    if (!it.walkPrototypes) return false;
-    if (!it.sub) {
-      CObjectBase* prototype = it.object ? it.object->m_pPrototype : nullptr;
-      if (!prototype) return false;
-      it.sub = new SForInIterator;
-      JS_ForInIterator_Init(*it.sub, prototype, it.mask);
-      it.sub->walkPrototypes = true;
-      it.sub->showInternal = it.showInternal;
-      it.sub->shadowing = it.shadowing ? it.shadowing : it.object;
-    }
-    if (JS_ForInIterator_Next(*it.sub, name)) return true;
+    if (NextOwnName(*level, name)) return true;
+    CObjectBase* prototype = level->walkPrototypes && level->object ? level->object->m_pPrototype : nullptr;
+    if (!prototype) break;
+    auto* next = new SForInIterator;
+    JS_ForInIterator_Init(*next, prototype, level->mask);
+    next->walkPrototypes = true;
+    next->showInternal = level->showInternal;
+    next->shadowing = level->shadowing ? level->shadowing : level->object;
+    JS_ForInIterator_Free(it.sub);
+    it.sub = next;
+    level = next;
+  }
+  // The chain is over: its level goes, and later calls answer false at once.
+  if (it.sub) {
     JS_ForInIterator_Free(it.sub);
     it.sub = nullptr;
     it.walkPrototypes = false;
-    return false;
   }
+  return false;
 }
 
 void JS_ForInIterator_Free(SForInIterator* iterator) {

@@ -50,6 +50,13 @@ struct SForInIterator {
   bool showInternal = false;
   CObjectBase* shadowing = nullptr;
   SForInIterator* sub = nullptr;
+  // Where the property-map phase stands in the map's entry array: valid
+  // while the map is the one noted with the same entries and count (a
+  // property added or the map rebuilt finds the place again by counting).
+  const void* cursorMap = nullptr;
+  const void* cursorEntries = nullptr;
+  int32_t cursorUsed = -1;
+  int32_t cursorIndex = 0;
 };
 void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask);
 bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);

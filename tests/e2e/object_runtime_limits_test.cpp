@@ -1,0 +1,99 @@
+// Object-runtime games (window flag 0x8000) through the vantor binary that
+// push the runtime's sizes: a prototype chain tens of thousands deep, texts
+// and objects of tens of thousands of characters and properties (sizes at
+// which a cost quadratic in them takes minutes under the sanitizers), a
+// conversion that calls itself without end, and exceptions thrown by
+// functions that conversions and library methods call. Each either works in
+// time linear in its size or ends in an exception the script catches. The
+// deep cases run with a 1 MiB stack, where a walk that recursed once per
+// level would overflow it long before the depth reached.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+constexpr size_t kSmallStack = size_t(1) << 20;
+
+std::string ObjectGame(const std::string& scripts, const std::string& code) {
+  return "window 640 480 0x8000\n" + scripts + "room r\n  creation_code\n" + code + "  end\nend\n";
+}
+std::string Show(const std::string& value) { return Drop(value + "  call.i \"$PRINT\" 1\n"); }
+// object.method(args...): the arguments last first, this, then the function.
+std::string Method(const std::string& object, const std::string& method, const std::vector<std::string>& args) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + object + object + "  push.v objvalue." + method + "\n  call.v " + std::to_string(args.size()) + "\n";
+}
+// The body count times, counting in the variable counter; label names the loop.
+std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body) {
+  return Store(counter, Num(0)) + label + ":\n" + Var(counter) + Num(count) + "  cmp.v.v lt\n  bf " + label + "_end\n" +
+         body + Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label + "_end:\n";
+}
+// object[key] = value.
+std::string PutKey(const std::string& object, const std::string& key, const std::string& value) {
+  return value + key + object + "  pop.v.v member.k\n";
+}
+std::string GetKey(const std::string& object, const std::string& key) { return key + object + "  push.v member.k\n"; }
+// The names a for-in loop over the value lists: their count into counter,
+// the last one into last.
+std::string ForInCount(const std::string& label, const std::string& value, const std::string& counter,
+                       const std::string& last) {
+  return Store(counter, Num(0)) + Store(last, Str("")) + value + "  call.i \"@@ForInIterator@@\" 1\n" + label +
+         ":\n  dup.v 0\n  call.i \"@@ForInIteratorGetNext@@\" 1\n  dup.v 0\n  call.i \"@@typeof@@\" 1\n" +
+         Str("undefined") + "  cmp.v.v eq\n  bt " + label + "_end\n  pop.v.v " + last + "\n" +
+         Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label +
+         "_end:\n  popz.v\n  call.i \"@@ForInIteratorDelete@@\" 1\n  popz.v\n";
+}
+
+struct SCase {
+  const char* name;
+  std::string game;
+  std::string out;
+};
+
+void RunCases(const std::vector<SCase>& cases) {
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(c.game), {}, 1, kSmallStack);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, c.out) << run.err.substr(0, 3000);
+  }
+}
+
+// o = Object.create(...Object.create(root)...) 50,000 deep, root = {tag: 1}:
+// every walk over the chain is a loop (node gives the same answers).
+TEST(ObjectRuntimeLimits, APrototypeChainTensOfThousandsDeep) {
+  const std::string build = Store("self.root", Num(1) + Str("tag") + "  call.i \"@@NewObject@@\" 2\n") +
+                            Store("self.o", Var("self.root")) +
+                            Repeat("chain", "self.i", 50000, Store("self.o", Method(Var("self.Object"), "create", {Var("self.o")})));
+  const std::string walks =
+      ForInCount("names", Var("self.o"), "self.n", "self.last") + Show(Var("self.n")) + Show(Var("self.last")) +
+      Show(Str("tag") + Var("self.o") + "  cmp.v.v 11\n  conv.b.v\n") +
+      Show(Str("nope") + Var("self.o") + "  cmp.v.v 11\n  conv.b.v\n") +
+      Show(Call("\"@@instanceof@@\"", {Var("self.Object"), Var("self.o")})) +
+      Show(Method(Var("self.root"), "isPrototypeOf", {Var("self.o")})) + Show(Var("self.o") + "  push.v objvalue.tag\n") +
+      Show(GetKey(Var("self.o"), Str("tag"))) + Show(Method(Var("self.o"), "toString", {})) +
+      // o.tag = 2 lands on o; the root keeps 1.
+      Num(2) + Var("self.o") + "  pop.v.v objvalue.tag\n" + Show(Var("self.o") + "  push.v objvalue.tag\n") +
+      Show(Var("self.root") + "  push.v objvalue.tag\n");
+  RunCases({{"chain", ObjectGame("", build + walks), "1\ntag\ntrue\nfalse\ntrue\ntrue\n1\n1\n[object Object]\n2\n1\n"}});
+}
+
+// An object of 30,000 properties: Object.keys and for-in list them in
+// time linear in their number.
+TEST(ObjectRuntimeLimits, KeysOfAnObjectOfManyProperties) {
+  const std::string code =
+      Store("self.o", "  call.i \"@@NewObject@@\" 0\n") +
+      Repeat("fill", "self.i", 30000, PutKey(Var("self.o"), Call("string", {Var("self.i")}), Var("self.i"))) +
+      Show(Method(Var("self.Object"), "keys", {Var("self.o")}) + "  push.v objvalue.length\n") +
+      ForInCount("names", Var("self.o"), "self.n", "self.last") + Show(Var("self.n"));
+  RunCases({{"keys", ObjectGame("", code), "30000\n30000\n"}});
+}
+
+}  }  // namespace

@@ -1,0 +1,107 @@
+// The for-in walk: the property-map phase lists the (position+1)-th
+// occupied entry of the map at each step, in storage order, also when the
+// loop adds and deletes properties; a prototype chain of any length is
+// walked in a loop.
+#include <string>
+#include <vector>
+
+#include "objects/js_services.h"
+#include "runtime_fixture.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using ForInWalk = RuntimeTest;
+
+// The name of the (position+1)-th occupied entry, counted from the map's start.
+std::string NthOccupied(const CPropertyMap* map, int32_t position) {
+  int32_t seen = 0;
+  std::string name;
+  bool found = false;
+  map->ForEach([&](const CPropertyMap::Element& e) {
+    if (found || seen++ != position) return;
+    name = JS_NameOfId(e.k);
+    found = true;
+  });
+  return found ? name : "<none>";
+}
+
+std::string Name(int i) { return "p" + std::to_string(i); }
+
+// Each case: properties to start with, and at some steps of the walk a
+// number of new properties added (n > 0) or of the first ones deleted (n < 0).
+struct SCase {
+  const char* name;
+  int start;
+  std::vector<std::pair<int, int>> changes;  // (step, n)
+};
+
+TEST_F(ForInWalk, MapPhaseTakesTheNthOccupiedEntryThroughChanges) {
+  const SCase cases[] = {
+      {"unchanged", 300, {}},
+      {"added without growth", 20, {{3, 1}, {7, 2}}},
+      {"added with growth", 40, {{5, 200}, {30, 500}}},
+      {"deleted", 50, {{10, -20}, {20, -5}}},
+      {"added and deleted", 60, {{2, 100}, {4, -30}, {50, 400}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CObjectBase* o = JS_NewPlainObject("Object", nullptr);
+    int next = 0;
+    for (; next < c.start; ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+    SForInIterator it;
+    JS_ForInIterator_Init(it, o, 0);
+    int deleted = 0;
+    for (int step = 0; it.state == 0; ++step) {
+      for (const auto& [at, n] : c.changes) {
+        if (at != step) continue;
+        for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+        for (int k = 0; k < -n; ++k, ++deleted) {
+          SValue out;
+          JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
+        }
+      }
+      std::string expected = NthOccupied(o->m_pPropertyMap, it.position);
+      SValue name, value;
+      bool produced = JS_ForInIterator_Step(it, name, value);
+      ASSERT_TRUE(produced) << step;
+      EXPECT_EQ(JS_TextOf(name), expected) << step;
+      SValue_Clear(name);
+    }
+  }
+}
+
+// Every level of a chain 100,000 deep, each with a property of its own and
+// one that the level below hides with another value: the walk lists each
+// own name once, and the hidden ones not at all.
+TEST_F(ForInWalk, ALongChainIsWalkedInALoop) {
+  constexpr int kDepth = 100000;
+  CObjectBase* root = JS_NewPlainObject("Object", nullptr);
+  JS_StoreByName(root, "base", Num(-1), 7);
+  CObjectBase* o = root;
+  for (int i = 0; i < kDepth; ++i) {
+    o = JS_NewPlainObject("Object", o);
+    if (i % 1000 == 0) JS_StoreByName(o, Name(i).c_str(), Num(i), 7);
+  }
+  JS_StoreByName(o, "base", Num(1), 7);  // hides the root's
+  SValue ov;
+  JS_SetObject(ov, o);
+  SValue it;
+  JS_SetUndefined(it);
+  F_JS_ForInIterator(it, nullptr, nullptr, 1, &ov);
+  std::vector<std::string> names;
+  for (;;) {
+    SValue name = Num(0);
+    F_JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &it);
+    if (SValue_Kind(name) != VALUE_STRING) break;
+    names.push_back(JS_TextOf(name));
+    SValue_Clear(name);
+  }
+  SValue ignored = Num(0);
+  F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &it);
+  ASSERT_EQ(names.size(), size_t(kDepth / 1000 + 1));
+  EXPECT_EQ(names.front(), "base");
+  EXPECT_EQ(names[1], Name(kDepth - 1000));  // nearest level first
+  EXPECT_EQ(names.back(), Name(0));
+}
+
+}  }  // namespace
