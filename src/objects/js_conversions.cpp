@@ -37,23 +37,9 @@ struct SOwnerHold {
   ~SOwnerHold() { VM_PopGCOwner(); }
 };
 
-// The UTF-16 copy a String wrapper owns.
-struct SUtf16Text : SValueOwned {
-  std::u16string text;
-};
-
 void StoreUtf16(CObjectBase* object, const char* text) {
   auto* copy = new SUtf16Text;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  for (int32_t i = 0, n = JS_Utf16Length(text); i < n; ++i) {
-    char unit[8];
-    JS_Utf16CharAt(text, i, unit);
-    const auto* u = reinterpret_cast<const unsigned char*>(unit);
-    char16_t c = u[0] < 0x80 ? u[0] : u[0] < 0xE0 ? char16_t(((u[0] & 0x1F) << 6) | (u[1] & 0x3F))
-                                                  : char16_t(((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
-    copy->text.push_back(c);
-  }
-  (void)p;
+  JS_Utf16Units(text, copy->text);
   SValue v;
   v.ptr = static_cast<SValueOwned*>(copy);
   v.flags = 0;

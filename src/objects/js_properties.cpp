@@ -634,6 +634,38 @@ bool JS_Utf16CharAt(const char* text, int32_t k, char out[8]) {
   return false;
 }
 
+void JS_Utf16Units(const char* text, std::u16string& out) {
+  out.clear();
+  for (auto* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p;) {
+    uint32_t c = NextCodePoint(p);
+    if (c > 0xFFFF) {
+      uint32_t v = c - 0x10000;
+      out.push_back(char16_t(0xD800 + (v >> 10)));
+      out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c));
+    }
+  }
+}
+
+namespace {
+
+// The code unit at k of a String wrapper's text, from its UTF-16 copy
+// (without one, by a walk over the text).
+bool WrapperCharAt(CObjectBase* object, const char* text, int32_t k, char out[8]) {
+  SValue* cell = JS_FindOwnCell(object, JS_NameId(object, "[[PrimitiveValue_UTF16]]", false));
+  if (cell && SValue_Kind(*cell) == VALUE_PTR && cell->ptr) {
+    if (const auto* copy = dynamic_cast<const SUtf16Text*>(static_cast<SValueOwned*>(cell->ptr))) {
+      if (k < 0 || size_t(k) >= copy->text.size()) return false;
+      out[EncodeUtf8(copy->text[size_t(k)], out)] = '\0';
+      return true;
+    }
+  }
+  return JS_Utf16CharAt(text, k, out);
+}
+
+}  // namespace
+
 void JS_StringGetOwn(CObjectBase* object, SValue* out, const char* name) {
   JS_SetUnset(*out);
   SValue* cell = JS_FindOwnCell(object, JS_NameId(object, name, true));
@@ -657,7 +689,7 @@ void JS_StringGetOwn(CObjectBase* object, SValue* out, const char* name) {
   SValue* primitive = JS_FindOwnCell(object, JS_NameId(object, "[[PrimitiveValue]]", true));
   const char* s = primitive && SValue_Kind(*primitive) == VALUE_STRING ? JS_TextOf(*primitive) : "";
   char unit[8];
-  if (JS_Utf16CharAt(s, k, unit)) {
+  if (WrapperCharAt(object, s, k, unit)) {
     // The character's placeholder cell keeps it, so the value the caller
     // gets (without a reference, as every get-own answers) stays owned.
     SValue* placeholder = JS_FindOwnCell(object, JS_NameId(object, name, true));

@@ -85,6 +85,16 @@ TEST(ObjectRuntimeLimits, APrototypeChainTensOfThousandsDeep) {
   RunCases({{"chain", ObjectGame("", build + walks), "1\ntag\ntrue\nfalse\ntrue\ntrue\n1\n1\n[object Object]\n2\n1\n"}});
 }
 
+// A text of 60,000 UTF-16 units: its wrapper, made for each member read,
+// takes time linear in its length.
+TEST(ObjectRuntimeLimits, MembersOfALongText) {
+  const std::string code = Store("self.s", Call("string_repeat", {Str("ab\u00e9"), Num(20000)})) +
+                           Show(Var("self.s") + "  push.v objvalue.length\n") +
+                           Show(GetKey(Var("self.s"), Num(59999))) +
+                           Show(Method(Var("self.s"), "charCodeAt", {Num(59998)}));
+  RunCases({{"text", ObjectGame("", code), "60000\n\u00e9\n98\n"}});
+}
+
 // An object of 30,000 properties: Object.keys and for-in list them in
 // time linear in their number.
 TEST(ObjectRuntimeLimits, KeysOfAnObjectOfManyProperties) {
