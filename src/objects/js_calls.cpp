@@ -24,6 +24,37 @@ namespace {
 
 // Stack kept free below the deepest call: room for the error report.
 constexpr size_t kCallStackReserve = size_t(256) << 10;
+// Calls of function objects from native code (conversions, getters and
+// setters, library callbacks) nest a whole run of the interpreter each, with
+// its own operand stack: deeper than this they are a RangeError, long before
+// memory or the machine stack (large frames under sanitizers) run out.
+constexpr int32_t kMaxNativeCallDepth = 512;
+int32_t g_nativeCallDepth = 0;
+
+// One level of those calls, while it runs.
+struct SNativeCallLevel {
+  SNativeCallLevel() { ++g_nativeCallDepth; }
+  ~SNativeCallLevel() { --g_nativeCallDepth; }
+  SNativeCallLevel(const SNativeCallLevel&) = delete;
+  SNativeCallLevel& operator=(const SNativeCallLevel&) = delete;
+};
+
+// Whether another call may start: not while an exception is on its way to
+// its handler (the code that would run is being left), nor past the depth or
+// near the machine stack's end (a RangeError then).
+bool MayCall() {
+  if (JS_ExceptionState.deliveryPending) return false;
+  if (g_nativeCallDepth < kMaxNativeCallDepth && Thread_StackHasRoom(kCallStackReserve)) return true;
+  // The throw itself may call functions (the report of an uncaught error
+  // asks for its text): those fail without throwing again.
+  thread_local bool throwing = false;
+  if (!throwing) {
+    throwing = true;
+    JS_ThrowRangeError("Maximum call stack size exceeded");
+    throwing = false;
+  }
+  return false;
+}
 
 SScriptCallHooks g_callHooks;
 
@@ -86,19 +117,10 @@ void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
 int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;
   // Calls nested through native functions (an array's text made from its
-  // elements' texts, a callback calling back) grow the machine stack: near its
-  // end the call is a thrown RangeError, as a runaway recursion is.
-  // The throw itself may call functions (the report of an uncaught error
-  // asks for its text): those fail without throwing again.
-  if (!Thread_StackHasRoom(kCallStackReserve)) {
-    thread_local bool throwing = false;
-    if (!throwing) {
-      throwing = true;
-      JS_ThrowRangeError("Maximum call stack size exceeded");
-      throwing = false;
-    }
-    return 2;
-  }
+  // elements' texts, a callback calling back, a valueOf converting its own
+  // object) are bounded as a runaway recursion is.
+  if (!MayCall()) return 2;
+  SNativeCallLevel level;
   CObjectBase* thisObject =
       JS_IsObjectValue(function->m_boundThis) ? function->m_boundThis.pObj : self;
   if (argc < 0 || !args) argc = 0;
@@ -151,6 +173,8 @@ namespace {
 
 void CallHalf(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value) {
   if (!accessor || !JS_IsAccessorValue(*accessor)) return;
+  if (!MayCall()) return;  // a getter that reads itself, without end
+  SNativeCallLevel level;
   SValue* cell = JS_FindOwnCell(accessor->pObj, half);
   CFunctionObject* g = cell ? AsFunction(*cell) : nullptr;
   if (!g) {

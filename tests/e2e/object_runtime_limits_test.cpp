@@ -39,6 +39,13 @@ std::string PutKey(const std::string& object, const std::string& key, const std:
   return value + key + object + "  pop.v.v member.k\n";
 }
 std::string GetKey(const std::string& object, const std::string& key) { return key + object + "  push.v member.k\n"; }
+// try { body } catch (e) { show e }; label names the blocks.
+std::string TryShow(const std::string& label, const std::string& body) {
+  auto helper = [](const std::string& name) { return Drop("  call.i \"" + name + "\" 0\n"); };
+  return "  push.i -1\n  conv.i.v\n  push.i @" + label + "_catch\n  conv.i.v\n  call.i \"@@try_hook@@\" 2\n  popz.v\n" +
+         body + helper("@@try_unhook@@") + "  b " + label + "_end\n" + label + "_catch:\n  pop.v.v self.e\n" +
+         helper("@@try_unhook@@") + Show(Var("self.e")) + helper("@@finish_catch@@") + label + "_end:\n";
+}
 // The names a for-in loop over the value lists: their count into counter,
 // the last one into last.
 std::string ForInCount(const std::string& label, const std::string& value, const std::string& counter,
@@ -104,6 +111,61 @@ TEST(ObjectRuntimeLimits, KeysOfAnObjectOfManyProperties) {
       Show(Method(Var("self.Object"), "keys", {Var("self.o")}) + "  push.v objvalue.length\n") +
       ForInCount("names", Var("self.o"), "self.n", "self.last") + Show(Var("self.n"));
   RunCases({{"keys", ObjectGame("", code), "30000\n30000\n"}});
+}
+
+// Scripts called as methods of objects whose "armed" is a number: thrower
+// throws new Error("x"), noisy shows that it ran, selfmul returns this * 1
+// (so a valueOf of it converts its own object again, without end), selfget
+// returns this.p (a getter of p reading itself). Every
+// script's code also runs once at start, unarmed.
+std::string Armed(const std::string& label, const std::string& body) {
+  return "  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + Str("number") + "  cmp.v.v eq\n  bf " + label + "\n" +
+         body + label + ":\n" + Str("") + "  ret.v\n";
+}
+const std::string kScripts =
+    "script thrower\n" +
+    Armed("t", Str("x") + "  push.v scope.Error\n  call.i \"@@new@@\" 2\n  call.i \"@@throw@@\" 1\n  popz.v\n") +
+    "end\nscript noisy\n" + Armed("n", Show(Str("noisy ran"))) + "end\nscript selfmul\n" +
+    Armed("s", "  call.i \"@@This@@\" 0\n" + Num(1) + "  mul.v.v imm 0x100\n  ret.v\n") + "end\nscript selfget\n" +
+    Armed("g", "  call.i \"@@This@@\" 0\n  push.v objvalue.p\n  ret.v\n") + "end\n";
+std::string Function(int script) { return "  push.i " + std::to_string(100000 + script) + "\n  conv.i.v\n  call.i \"@@script_ref@@\" 1\n"; }
+// {armed: 1, name: the function}
+std::string ArmedObject(const std::string& name, const std::string& function) {
+  return function + Str(name) + Num(1) + Str("armed") + "  call.i \"@@NewObject@@\" 4\n";
+}
+
+// An exception thrown by a function that a conversion or a library method
+// calls reaches the script's handler as it was thrown: the operator or the
+// method throws nothing over it and calls no further function.
+TEST(ObjectRuntimeLimits, ExceptionsFromCalledFunctionsReachTheHandlerUnchanged) {
+  const std::string code =
+      Store("self.o", ArmedObject("valueOf", Function(0))) + Store("self.t", ArmedObject("toString", Function(0))) +
+      Store("self.q", ArmedObject("toString", Function(1))) +
+      Store("self.list", Var("self.q") + Var("self.t") + "  call.i \"@@NewArray@@\" 2\n") +
+      TryShow("add", Show(Str("v=") + Var("self.o") + "  add.v.v imm 0x100\n")) +
+      TryShow("mul", Show(Var("self.o") + Num(2) + "  mul.v.v imm 0x100\n")) +
+      TryShow("less", Show(Var("self.o") + Num(2) + "  cmp.v.v 7\n  conv.b.v\n")) +
+      TryShow("conv", Show(Var("self.o") + "  conv.v.d imm 0x200\n")) +
+      TryShow("join", Show(Method(Var("self.list"), "join", {}))) + Show(Str("after"));
+  RunCases({{"exceptions", ObjectGame(kScripts, code), "Error: x\nError: x\nError: x\nError: x\nError: x\nafter\n"}});
+}
+
+// A valueOf returning this * 1, a getter of p returning this.p: each
+// recurses until the depth bound, a RangeError the script catches at once.
+TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
+  const std::string getter = Function(3) + Function(3) + "  call.i \"@@NewProperty@@\" 2\n";
+  const std::string tooDeep = "RangeError: Maximum call stack size exceeded\nafter\n";
+  RunCases({
+      {"valueOf",
+       ObjectGame(kScripts, Store("self.r", ArmedObject("valueOf", Function(2))) +
+                                TryShow("deep", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) +
+                                Show(Str("after"))),
+       tooDeep},
+      {"getter",
+       ObjectGame(kScripts, Store("self.r", ArmedObject("p", getter)) +
+                                TryShow("deep", Show(Var("self.r") + "  push.v objvalue.p\n")) + Show(Str("after"))),
+       tooDeep},
+  });
 }
 
 }  }  // namespace
