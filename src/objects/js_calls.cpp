@@ -419,6 +419,7 @@ void F_JS_NewArray(SValue& result, CGameInstance*, CGameInstance*, int argc, SVa
 // ---------------------------------------------------------------- for-in
 
 void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask) {
+  JS_StringListIndexes(object);
   iterator = SForInIterator{};
   iterator.object = object;
   iterator.mask = mask;

@@ -231,14 +231,9 @@ void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, S
   const char* s = JS_TextOf(text);
   JS_StoreByName(object, "[[PrimitiveValue]]", text, 0);
   StoreUtf16(object, s);
+  // The placeholders of the indexes are made when the properties are first
+  // listed (JS_StringListIndexes): a read finds each character without them.
   int32_t n = JS_Utf16Length(s);
-  SValue undefined;
-  JS_SetUndefined(undefined);
-  for (int32_t i = 0; i < n; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%d", i);
-    JS_StoreByName(object, name, undefined, 7);
-  }
   JS_AddRealProperty(object, "length", n, 0);
   SValue_Free(text);
   JS_SetObject(out, object);

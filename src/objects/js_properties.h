@@ -69,4 +69,9 @@ void JS_Utf16Units(const char* text, std::u16string& out);
 // ("[[PrimitiveValue_UTF16]]"): its characters are read from here.
 struct SUtf16Text : SValueOwned {
   std::u16string text;
+  bool indexesListed = false;  // the placeholders of its indexes are made
 };
+// Makes a String wrapper's placeholder properties, named by the indexes of
+// its text, the first time something lists its properties (a wrapper made
+// for one member read never needs them); nothing for any other object.
+void JS_StringListIndexes(CObjectBase* object);

@@ -92,14 +92,15 @@ TEST(ObjectRuntimeLimits, APrototypeChainTensOfThousandsDeep) {
   RunCases({{"chain", ObjectGame("", build + walks), "1\ntag\ntrue\nfalse\ntrue\ntrue\n1\n1\n[object Object]\n2\n1\n"}});
 }
 
-// A text of 60,000 UTF-16 units: its wrapper, made for each member read,
-// takes time linear in its length.
+// A text of 45,000 UTF-16 units: its wrapper, made for each member read,
+// takes time linear in its length, and for-in lists its 45,000 indexes.
 TEST(ObjectRuntimeLimits, MembersOfALongText) {
-  const std::string code = Store("self.s", Call("string_repeat", {Str("ab\u00e9"), Num(20000)})) +
+  const std::string code = Store("self.s", Call("string_repeat", {Str("ab\u00e9"), Num(15000)})) +
                            Show(Var("self.s") + "  push.v objvalue.length\n") +
-                           Show(GetKey(Var("self.s"), Num(59999))) +
-                           Show(Method(Var("self.s"), "charCodeAt", {Num(59998)}));
-  RunCases({{"text", ObjectGame("", code), "60000\n\u00e9\n98\n"}});
+                           Show(GetKey(Var("self.s"), Num(44999))) +
+                           Show(Method(Var("self.s"), "charCodeAt", {Num(44998)})) +
+                           ForInCount("indexes", Var("self.s"), "self.n", "self.last") + Show(Var("self.n"));
+  RunCases({{"text", ObjectGame("", code), "45000\n\u00e9\n98\n45000\n"}});
 }
 
 // An object of 30,000 properties: Object.keys and for-in list them in

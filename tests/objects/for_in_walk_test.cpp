@@ -2,6 +2,7 @@
 // occupied entry of the map at each step, in storage order, also when the
 // loop adds and deletes properties; a prototype chain of any length is
 // walked in a loop.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,34 @@ TEST_F(ForInWalk, ALongChainIsWalkedInALoop) {
   EXPECT_EQ(names.front(), "base");
   EXPECT_EQ(names[1], Name(kDepth - 1000));  // nearest level first
   EXPECT_EQ(names.back(), Name(0));
+}
+
+// A String wrapper's indexes: a character read needs no placeholders of
+// the others; a listing makes them once, the character read among them.
+TEST_F(ForInWalk, StringWrapperIndexesAreListedOnce) {
+  SValue text = Str("a\xC3\xA9" "c"), wrapper;
+  ASSERT_EQ(F_JS_ToObject(wrapper, text), 0);
+  SValue_Free(text);
+  SValue v;
+  JS_GetProperty(wrapper.pObj, &v, "1");
+  EXPECT_EQ(Text(v), "\xC3\xA9");
+  SValue* other = JS_FindOwnCell(wrapper.pObj, JS_NameId(wrapper.pObj, "2", false));
+  EXPECT_TRUE(!other || SValue_Kind(*other) == VALUE_UNSET);
+  for (int pass = 0; pass < 2; ++pass) {
+    SForInIterator it;
+    JS_ForInIterator_Init(it, wrapper.pObj, JS_ENUMERABLE);
+    std::vector<std::string> names;
+    SValue name;
+    while (JS_ForInIterator_Next(it, name)) {
+      names.push_back(JS_TextOf(name));
+      SValue_Clear(name);
+    }
+    JS_ForInIterator_Free(it.sub);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2"})) << pass;
+  }
+  JS_GetProperty(wrapper.pObj, &v, "2");
+  EXPECT_EQ(Text(v), "c");
 }
 
 }  }  // namespace
