@@ -63,13 +63,18 @@ struct SCase {
   std::string out;
 };
 
-void RunCases(const std::vector<SCase>& cases) {
+// Each case's game in our code's shapes, and with otherShapes in other
+// compilers' shapes too.
+void RunCases(const std::vector<SCase>& cases, bool otherShapes = false) {
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    SRunResult run = RunGame(folder, Game(c.game), {}, 1, kSmallStack);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, c.out) << run.err.substr(0, 3000);
+    for (const char* shapes : {"", "shapes other\n"}) {
+      if (*shapes && !otherShapes) continue;
+      SCOPED_TRACE(std::string(c.name) + " " + shapes);
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(shapes + c.game), {}, 1, kSmallStack);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, c.out) << run.err.substr(0, 3000);
+    }
   }
 }
 
@@ -148,7 +153,8 @@ TEST(ObjectRuntimeLimits, ExceptionsFromCalledFunctionsReachTheHandlerUnchanged)
       TryShow("less", Show(Var("self.o") + Num(2) + "  cmp.v.v 7\n  conv.b.v\n")) +
       TryShow("conv", Show(Var("self.o") + "  conv.v.d imm 0x200\n")) +
       TryShow("join", Show(Method(Var("self.list"), "join", {}))) + Show(Str("after"));
-  RunCases({{"exceptions", ObjectGame(kScripts, code), "Error: x\nError: x\nError: x\nError: x\nError: x\nafter\n"}});
+  RunCases({{"exceptions", ObjectGame(kScripts, code), "Error: x\nError: x\nError: x\nError: x\nError: x\nafter\n"}},
+           true);
 }
 
 // A valueOf returning this * 1, a getter of p returning this.p: each
