@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/memory.h"
@@ -493,11 +495,56 @@ bool SameValue(const SValue& a, const SValue& b) {
 
 }  // namespace
 
+// The levels of a prototype walk already listed, nearer to the loop's object
+// than the one being listed, that may hide one of its names: by variable id
+// the levels whose property map held that name when they were listed, and
+// the levels that answer names their map does not hold (other get-own
+// operations, slot arrays), asked for every name. Each level is asked by its
+// own get-own operation when a name comes, so what it deleted or changed
+// since counts; a name it gained after being listed may hide or not, as a
+// property added during the loop may be listed or not.
+struct SForInShadows {
+  using Levels = std::vector<std::pair<int32_t, CObjectBase*>>;  // (level, object), nearest first
+  std::unordered_map<int32_t, Levels> byName;
+  Levels asked;
+  int32_t count = 0;
+};
+
 namespace {
+
+void RecordLevel(SForInShadows& shadows, CObjectBase* object) {
+  const int32_t level = shadows.count++;
+  if (!object) return;
+  if (JS_GetOwnOperation(object) != JS_DefaultGetOwn || object->m_slots) {
+    shadows.asked.emplace_back(level, object);
+    return;
+  }
+  if (CPropertyMap* map = object->m_pPropertyMap)
+    map->ForEach([&](const CPropertyMap::Element& e) { shadows.byName[e.k].emplace_back(level, object); });
+}
+
+// The value of the name as a lookup from the loop's object finds it before
+// the level being listed, or unset: the nearest of the recorded levels that
+// has it now.
+void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* text, SValue& out) {
+  JS_SetUnset(out);
+  static const SForInShadows::Levels kNone;
+  auto found = shadows.byName.find(JS_NameId(object, text, false));
+  const SForInShadows::Levels& named = found != shadows.byName.end() ? found->second : kNone;
+  size_t i = 0, j = 0;
+  while (i < named.size() || j < shadows.asked.size()) {
+    bool fromNamed = j >= shadows.asked.size() || (i < named.size() && named[i].first < shadows.asked[j].first);
+    CObjectBase* level = fromNamed ? named[i++].second : shadows.asked[j++].second;
+    TGetOwnHook hook = JS_GetOwnOperation(level);
+    if (!hook) continue;
+    hook(level, &out, text);
+    if (SValue_Kind(out) != VALUE_UNSET) return;
+  }
+}
 
 // The next name of one object's own phases (no prototype), under the
 // iterator's mask and shadowing rules; false when its phases are over.
-bool NextOwnName(SForInIterator& it, SValue& name) {
+bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name) {
   while (it.state != 2) {
     SValue n, v;
     JS_ForInIterator_Step(it, n, v);
@@ -507,9 +554,16 @@ bool NextOwnName(SForInIterator& it, SValue& name) {
     if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
     if (keep && (v.flags & it.mask) != it.mask) keep = false;
     if (keep && it.shadowing) {
+      // Listed when the lookup from the loop's object finds this level's
+      // value: neither hidden by a nearer level nor deleted.
       SValue a, b;
-      JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
       JS_GetOwnByPrototypeOps(it.object, &b, text);
+      if (shadows) {
+        NearerValue(*shadows, it.object, text, a);
+        if (SValue_Kind(a) == VALUE_UNSET) a = b;  // no nearer level has it
+      } else {
+        JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
+      }
       keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
     }
     if (keep) {
@@ -525,14 +579,17 @@ bool NextOwnName(SForInIterator& it, SValue& name) {
 
 // The walk of the prototype chain keeps one level besides the iterator
 // itself: its sub-iterator, the prototype being enumerated, which gives way
-// to the next prototype's when it ends. So a chain of any length takes no
-// native stack and no more memory than a short one.
+// to the next prototype's when it ends; what the levels passed hold is kept
+// by name (SForInShadows). So a chain of any length takes no native stack,
+// and each name is looked up once, not along the chain.
 bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   SForInIterator* level = it.sub ? it.sub : &it;
   for (;;) {
-    if (NextOwnName(*level, name)) return true;
+    if (NextOwnName(*level, it.shadows, name)) return true;
     CObjectBase* prototype = level->walkPrototypes && level->object ? level->object->m_pPrototype : nullptr;
     if (!prototype) break;
+    if (!it.shadows) it.shadows = new SForInShadows;
+    RecordLevel(*it.shadows, level->object);
     auto* next = new SForInIterator;
     JS_ForInIterator_Init(*next, prototype, level->mask);
     next->walkPrototypes = true;
@@ -548,12 +605,15 @@ bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
     it.sub = nullptr;
     it.walkPrototypes = false;
   }
+  delete it.shadows;
+  it.shadows = nullptr;
   return false;
 }
 
 void JS_ForInIterator_Free(SForInIterator* iterator) {
   while (iterator) {
     SForInIterator* sub = iterator->sub;
+    delete iterator->shadows;
     delete iterator;
     iterator = sub;
   }

@@ -1,7 +1,8 @@
 // The for-in walk: the property-map phase lists the (position+1)-th
 // occupied entry of the map at each step, in storage order, also when the
 // loop adds and deletes properties; a prototype chain of any length is
-// walked in a loop.
+// walked in a loop, each inherited name hidden or not by what the nearer
+// levels hold when it comes.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -71,17 +72,17 @@ TEST_F(ForInWalk, MapPhaseTakesTheNthOccupiedEntryThroughChanges) {
   }
 }
 
-// Every level of a chain 100,000 deep, each with a property of its own and
-// one that the level below hides with another value: the walk lists each
-// own name once, and the hidden ones not at all.
+// A chain 30,000 deep, each level with a name of its own, the root's
+// "base" hidden by the first level: the walk lists each level's name once
+// and the hidden one not at all, in time linear in the depth.
 TEST_F(ForInWalk, ALongChainIsWalkedInALoop) {
-  constexpr int kDepth = 100000;
+  constexpr int kDepth = 30000;
   CObjectBase* root = JS_NewPlainObject("Object", nullptr);
   JS_StoreByName(root, "base", Num(-1), 7);
   CObjectBase* o = root;
   for (int i = 0; i < kDepth; ++i) {
     o = JS_NewPlainObject("Object", o);
-    if (i % 1000 == 0) JS_StoreByName(o, Name(i).c_str(), Num(i), 7);
+    JS_StoreByName(o, Name(i).c_str(), Num(i), 7);
   }
   JS_StoreByName(o, "base", Num(1), 7);  // hides the root's
   SValue ov;
@@ -99,10 +100,50 @@ TEST_F(ForInWalk, ALongChainIsWalkedInALoop) {
   }
   SValue ignored = Num(0);
   F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &it);
-  ASSERT_EQ(names.size(), size_t(kDepth / 1000 + 1));
-  EXPECT_EQ(names.front(), "base");
-  EXPECT_EQ(names[1], Name(kDepth - 1000));  // nearest level first
+  ASSERT_EQ(names.size(), size_t(kDepth + 1));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "base"), 1);
+  // The loop's object first, the level next to the root last.
+  std::vector<std::string> first(names.begin(), names.begin() + 2);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"base", Name(kDepth - 1)}));
+  EXPECT_EQ(names[2], Name(kDepth - 2));
   EXPECT_EQ(names.back(), Name(0));
+}
+
+// top -> mid {b: 2, c: 9} -> low {z: 0} -> root {a: 1, b: 2, c: 3}: a name
+// of the root is listed unless a nearer level has it now with another value,
+// also when that level deleted or changed it after it was listed itself.
+TEST_F(ForInWalk, NearerLevelsHideByWhatTheyHoldNow) {
+  for (bool changed : {false, true}) {
+    CObjectBase* root = JS_NewPlainObject("Object", nullptr);
+    JS_StoreByName(root, "a", Num(1), 7);
+    JS_StoreByName(root, "b", Num(2), 7);
+    JS_StoreByName(root, "c", Num(3), 7);
+    CObjectBase* low = JS_NewPlainObject("Object", root);
+    JS_StoreByName(low, "z", Num(0), 7);
+    CObjectBase* mid = JS_NewPlainObject("Object", low);
+    JS_StoreByName(mid, "b", Num(2), 7);
+    JS_StoreByName(mid, "c", Num(9), 7);
+    CObjectBase* top = JS_NewPlainObject("Object", mid);
+    SForInIterator it;
+    JS_ForInIterator_Init(it, top, JS_ENUMERABLE);
+    it.walkPrototypes = true;
+    std::vector<std::string> names;
+    SValue name;
+    while (JS_ForInIterator_Next(it, name)) {
+      names.push_back(JS_TextOf(name));
+      SValue_Clear(name);
+      if (changed && names.back() == "z") {  // mid is behind the walk now
+        SValue out;
+        JS_DeleteProperty(mid, &out, "c", false);
+        JS_StoreByName(mid, "b", Num(5), 7);
+      }
+    }
+    JS_ForInIterator_Free(it.sub);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, changed ? (std::vector<std::string>{"a", "b", "c", "c", "z"})
+                             : (std::vector<std::string>{"a", "b", "b", "c", "z"}));
+  }
 }
 
 // A String wrapper's indexes: a character read needs no placeholders of
