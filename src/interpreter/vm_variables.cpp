@@ -417,7 +417,12 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
     if (cell && SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
       VM_ObjectOps.callSetter(x.pObj, &value, cell);
     } else if (slot >= 0) {
-      if (!cell) cell = Variable_Cell(x.pObj, slot);
+      // A data property found on a prototype is not written there: a
+      // writable one is shadowed by an own property of the object, a
+      // read-only one refuses the assignment.
+      SValue* own = Variable_Cell(x.pObj, slot);
+      if (cell && cell != own && !(cell->flags & 4)) own = nullptr;
+      cell = own;
       if (cell) {
         bool fresh = SValue_Kind(*cell) == VALUE_UNSET;
         uint32_t flags = cell->flags;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/builtin_call.h"
@@ -26,6 +28,37 @@ namespace {
 
 // Stack kept free below the deepest call: room for the error report.
 constexpr size_t kCallStackReserve = size_t(256) << 10;
+// Calls of function objects from native code (conversions, getters and
+// setters, library callbacks) nest a whole run of the interpreter each, with
+// its own operand stack: deeper than this they are a RangeError, long before
+// memory or the machine stack (large frames under sanitizers) run out.
+constexpr int32_t kMaxNativeCallDepth = 512;
+int32_t g_nativeCallDepth = 0;
+
+// One level of those calls, while it runs.
+struct SNativeCallLevel {
+  SNativeCallLevel() { ++g_nativeCallDepth; }
+  ~SNativeCallLevel() { --g_nativeCallDepth; }
+  SNativeCallLevel(const SNativeCallLevel&) = delete;
+  SNativeCallLevel& operator=(const SNativeCallLevel&) = delete;
+};
+
+// Whether another call may start: not while an exception is on its way to
+// its handler (the code that would run is being left), nor past the depth or
+// near the machine stack's end (a RangeError then).
+bool MayCall() {
+  if (JS_ExceptionState.deliveryPending) return false;
+  if (g_nativeCallDepth < kMaxNativeCallDepth && Thread_StackHasRoom(kCallStackReserve)) return true;
+  // The throw itself may call functions (the report of an uncaught error
+  // asks for its text): those fail without throwing again.
+  thread_local bool throwing = false;
+  if (!throwing) {
+    throwing = true;
+    JS_ThrowRangeError("Maximum call stack size exceeded");
+    throwing = false;
+  }
+  return false;
+}
 
 SScriptCallHooks g_callHooks;
 
@@ -88,19 +121,10 @@ void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
 int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;
   // Calls nested through native functions (an array's text made from its
-  // elements' texts, a callback calling back) grow the machine stack: near its
-  // end the call is a thrown RangeError, as a runaway recursion is.
-  // The throw itself may call functions (the report of an uncaught error
-  // asks for its text): those fail without throwing again.
-  if (!Thread_StackHasRoom(kCallStackReserve)) {
-    thread_local bool throwing = false;
-    if (!throwing) {
-      throwing = true;
-      JS_ThrowRangeError("Maximum call stack size exceeded");
-      throwing = false;
-    }
-    return 2;
-  }
+  // elements' texts, a callback calling back, a valueOf converting its own
+  // object) are bounded as a runaway recursion is.
+  if (!MayCall()) return 2;
+  SNativeCallLevel level;
   CObjectBase* thisObject =
       JS_IsObjectValue(function->m_boundThis) ? function->m_boundThis.pObj : self;
   if (argc < 0 || !args) argc = 0;
@@ -155,6 +179,8 @@ namespace {
 
 void CallHalf(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value) {
   if (!accessor || !JS_IsAccessorValue(*accessor)) return;
+  if (!MayCall()) return;  // a getter that reads itself, without end
+  SNativeCallLevel level;
   SValue* cell = JS_FindOwnCell(accessor->pObj, half);
   CFunctionObject* g = cell ? AsFunction(*cell) : nullptr;
   if (!g) {
@@ -399,6 +425,7 @@ void F_JS_NewArray(SValue& result, CGameInstance*, CGameInstance*, int argc, SVa
 // ---------------------------------------------------------------- for-in
 
 void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask) {
+  JS_StringListIndexes(object);
   iterator = SForInIterator{};
   iterator.object = object;
   iterator.mask = mask;
@@ -410,22 +437,38 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
   JS_SetUnset(value);
   CObjectBase* o = it.object;
   if (it.state == 0) {
+    // The (position+1)-th occupied entry in storage order. The entry after
+    // the last one taken is where the next is looked for while the map is
+    // unchanged, so a whole loop visits the entry array once.
     CPropertyMap* map = o->m_pPropertyMap;
-    int32_t seen = 0;
     bool produced = false;
+    int32_t used = 0;
     if (map) {
-      map->ForEach([&](const CPropertyMap::Element& e) {
-        if (seen++ != it.position || produced) return;
-        {
-          const char* text = JS_NameOfId(e.k);
-          if (text) SValue_InitString(name, text);
-          value = *e.v;
-          produced = true;
+      used = map->m_numUsed;
+      if (it.cursorMap != map || it.cursorEntries != map->m_elements || it.cursorUsed != used) {
+        int32_t index = 0;
+        for (int32_t seen = 0; index < map->m_curSize; ++index) {
+          if (map->m_elements[index].hash == 0) continue;
+          if (seen++ == it.position) break;
         }
-      });
+        it.cursorIndex = index;
+      }
+      int32_t index = it.cursorIndex;
+      while (index < map->m_curSize && map->m_elements[index].hash == 0) ++index;
+      if (index < map->m_curSize) {
+        const CPropertyMap::Element& e = map->m_elements[index];
+        if (const char* text = JS_NameOfId(e.k)) SValue_InitString(name, text);
+        value = *e.v;
+        produced = true;
+        ++index;
+      }
+      it.cursorMap = map;
+      it.cursorEntries = map->m_elements;
+      it.cursorUsed = used;
+      it.cursorIndex = index;
     }
     ++it.position;
-    if (!produced || it.position >= seen) {
+    if (!produced || it.position >= used) {
       it.state = o->m_slotCount >= 2 ? 1 : 2;
       it.position = 0;
     }
@@ -456,49 +499,125 @@ bool SameValue(const SValue& a, const SValue& b) {
 
 }  // namespace
 
-bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
-  for (;;) {
-    while (it.state != 2) {
-      SValue n, v;
-      JS_ForInIterator_Step(it, n, v);
-      bool keep = SValue_Kind(n) == VALUE_STRING;
-      const char* text = keep ? JS_TextOf(n) : "";
-      if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
-      if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
-      if (keep && (v.flags & it.mask) != it.mask) keep = false;
-      if (keep && it.shadowing) {
-        SValue a, b;
+// The levels of a prototype walk already listed, nearer to the loop's object
+// than the one being listed, that may hide one of its names: by variable id
+// the levels whose property map held that name when they were listed, and
+// the levels that answer names their map does not hold (other get-own
+// operations, slot arrays), asked for every name. Each level is asked by its
+// own get-own operation when a name comes, so what it deleted or changed
+// since counts; a name it gained after being listed may hide or not, as a
+// property added during the loop may be listed or not.
+struct SForInShadows {
+  using Levels = std::vector<std::pair<int32_t, CObjectBase*>>;  // (level, object), nearest first
+  std::unordered_map<int32_t, Levels> byName;
+  Levels asked;
+  int32_t count = 0;
+};
+
+namespace {
+
+void RecordLevel(SForInShadows& shadows, CObjectBase* object) {
+  const int32_t level = shadows.count++;
+  if (!object) return;
+  if (JS_GetOwnOperation(object) != JS_DefaultGetOwn || object->m_slots) {
+    shadows.asked.emplace_back(level, object);
+    return;
+  }
+  if (CPropertyMap* map = object->m_pPropertyMap)
+    map->ForEach([&](const CPropertyMap::Element& e) { shadows.byName[e.k].emplace_back(level, object); });
+}
+
+// The value of the name as a lookup from the loop's object finds it before
+// the level being listed, or unset: the nearest of the recorded levels that
+// has it now.
+void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* text, SValue& out) {
+  JS_SetUnset(out);
+  static const SForInShadows::Levels kNone;
+  auto found = shadows.byName.find(JS_NameId(object, text, false));
+  const SForInShadows::Levels& named = found != shadows.byName.end() ? found->second : kNone;
+  size_t i = 0, j = 0;
+  while (i < named.size() || j < shadows.asked.size()) {
+    bool fromNamed = j >= shadows.asked.size() || (i < named.size() && named[i].first < shadows.asked[j].first);
+    CObjectBase* level = fromNamed ? named[i++].second : shadows.asked[j++].second;
+    TGetOwnHook hook = JS_GetOwnOperation(level);
+    if (!hook) continue;
+    hook(level, &out, text);
+    if (SValue_Kind(out) != VALUE_UNSET) return;
+  }
+}
+
+// The next name of one object's own phases (no prototype), under the
+// iterator's mask and shadowing rules; false when its phases are over.
+bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name) {
+  while (it.state != 2) {
+    SValue n, v;
+    JS_ForInIterator_Step(it, n, v);
+    bool keep = SValue_Kind(n) == VALUE_STRING;
+    const char* text = keep ? JS_TextOf(n) : "";
+    if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
+    if (keep && SValue_Kind(v) == VALUE_UNSET) keep = false;
+    if (keep && (v.flags & it.mask) != it.mask) keep = false;
+    if (keep && it.shadowing) {
+      // Listed when the lookup from the loop's object finds this level's
+      // value: neither hidden by a nearer level nor deleted.
+      SValue a, b;
+      JS_GetOwnByPrototypeOps(it.object, &b, text);
+      if (shadows) {
+        NearerValue(*shadows, it.object, text, a);
+        if (SValue_Kind(a) == VALUE_UNSET) a = b;  // no nearer level has it
+      } else {
         JS_GetOwnByPrototypeOps(it.shadowing, &a, text);
-        JS_GetOwnByPrototypeOps(it.object, &b, text);
-        keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
       }
-      if (keep) {
-        name = n;
-        return true;
-      }
-      SValue_Clear(n);
+      keep = SValue_Kind(a) != VALUE_UNSET && SameValue(a, b);
     }
-    if (!it.walkPrototypes) return false;
-    if (!it.sub) {
-      CObjectBase* prototype = it.object ? it.object->m_pPrototype : nullptr;
-      if (!prototype) return false;
-      it.sub = new SForInIterator;
-      JS_ForInIterator_Init(*it.sub, prototype, it.mask);
-      it.sub->walkPrototypes = true;
-      it.sub->showInternal = it.showInternal;
-      it.sub->shadowing = it.shadowing ? it.shadowing : it.object;
+    if (keep) {
+      name = n;
+      return true;
     }
-    if (JS_ForInIterator_Next(*it.sub, name)) return true;
+    SValue_Clear(n);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The walk of the prototype chain keeps one level besides the iterator
+// itself: its sub-iterator, the prototype being enumerated, which gives way
+// to the next prototype's when it ends; what the levels passed hold is kept
+// by name (SForInShadows). So a chain of any length takes no native stack,
+// and each name is looked up once, not along the chain.
+bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
+  SForInIterator* level = it.sub ? it.sub : &it;
+  for (;;) {
+    if (NextOwnName(*level, it.shadows, name)) return true;
+    CObjectBase* prototype = level->walkPrototypes && level->object ? level->object->m_pPrototype : nullptr;
+    if (!prototype) break;
+    if (!it.shadows) it.shadows = new SForInShadows;
+    RecordLevel(*it.shadows, level->object);
+    auto* next = new SForInIterator;
+    JS_ForInIterator_Init(*next, prototype, level->mask);
+    next->walkPrototypes = true;
+    next->showInternal = level->showInternal;
+    next->shadowing = level->shadowing ? level->shadowing : level->object;
+    JS_ForInIterator_Free(it.sub);
+    it.sub = next;
+    level = next;
+  }
+  // The chain is over: its level goes, and later calls answer false at once.
+  if (it.sub) {
     JS_ForInIterator_Free(it.sub);
     it.sub = nullptr;
     it.walkPrototypes = false;
-    return false;
   }
+  delete it.shadows;
+  it.shadows = nullptr;
+  return false;
 }
 
 void JS_ForInIterator_Free(SForInIterator* iterator) {
   while (iterator) {
     SForInIterator* sub = iterator->sub;
+    delete iterator->shadows;
     delete iterator;
     iterator = sub;
   }

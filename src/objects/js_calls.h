@@ -41,6 +41,7 @@ void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance* self, CGameInstanc
 void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 
 // For-in iteration.
+struct SForInShadows;
 struct SForInIterator {
   CObjectBase* object = nullptr;
   int32_t state = 2;
@@ -50,6 +51,16 @@ struct SForInIterator {
   bool showInternal = false;
   CObjectBase* shadowing = nullptr;
   SForInIterator* sub = nullptr;
+  // Of the first level, while a walk of the prototype chain lists a
+  // prototype: what the nearer levels held (js_calls.cpp).
+  SForInShadows* shadows = nullptr;
+  // Where the property-map phase stands in the map's entry array: valid
+  // while the map is the one noted with the same entries and count (a
+  // property added or the map rebuilt finds the place again by counting).
+  const void* cursorMap = nullptr;
+  const void* cursorEntries = nullptr;
+  int32_t cursorUsed = -1;
+  int32_t cursorIndex = 0;
 };
 void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32_t mask);
 bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);

@@ -37,23 +37,9 @@ struct SOwnerHold {
   ~SOwnerHold() { VM_PopGCOwner(); }
 };
 
-// The UTF-16 copy a String wrapper owns.
-struct SUtf16Text : SValueOwned {
-  std::u16string text;
-};
-
 void StoreUtf16(CObjectBase* object, const char* text) {
   auto* copy = new SUtf16Text;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  for (int32_t i = 0, n = JS_Utf16Length(text); i < n; ++i) {
-    char unit[8];
-    JS_Utf16CharAt(text, i, unit);
-    const auto* u = reinterpret_cast<const unsigned char*>(unit);
-    char16_t c = u[0] < 0x80 ? u[0] : u[0] < 0xE0 ? char16_t(((u[0] & 0x1F) << 6) | (u[1] & 0x3F))
-                                                  : char16_t(((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
-    copy->text.push_back(c);
-  }
-  (void)p;
+  JS_Utf16Units(text, copy->text);
   SValue v;
   v.ptr = static_cast<SValueOwned*>(copy);
   v.flags = 0;
@@ -248,14 +234,9 @@ void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, S
   const char* s = JS_TextOf(text);
   JS_StoreByName(object, "[[PrimitiveValue]]", text, 0);
   StoreUtf16(object, s);
+  // The placeholders of the indexes are made when the properties are first
+  // listed (JS_StringListIndexes): a read finds each character without them.
   int32_t n = JS_Utf16Length(s);
-  SValue undefined;
-  JS_SetUndefined(undefined);
-  for (int32_t i = 0; i < n; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%d", i);
-    JS_StoreByName(object, name, undefined, 7);
-  }
   JS_AddRealProperty(object, "length", n, 0);
   SValue_Free(text);
   JS_SetObject(out, object);

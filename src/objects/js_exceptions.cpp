@@ -90,7 +90,11 @@ void F_JS_TryUnhook(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
   MemoryManager::Free(record);
 }
 
+// While a delivery is pending, the exception on its way to its handler is
+// the one the script sees: native code that goes on after it (a conversion
+// that failed because of it, a second callback) throws nothing over it.
 void JS_Throw(const SValue& value) {
+  if (JS_ExceptionState.deliveryPending) return;
   SValue copy;
   JS_SetUndefined(copy);
   SValue_Copy(copy, value);  // before the old value goes: it may be the same
@@ -179,6 +183,7 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
 namespace {
 
 void ThrowError(int32_t type, const char* text) {
+  if (JS_ExceptionState.deliveryPending) return;  // see JS_Throw
   SValue message, error;
   SValue_InitString(message, text ? text : "");
   JS_SetUndefined(error);

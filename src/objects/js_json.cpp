@@ -44,6 +44,7 @@ json_object* JS_ObjectToJSON(CObjectBase* object) {
     if (o == object) return nullptr;
   Converting.push_back(object);
   json_object* json = json_object_new_object();
+  JS_StringListIndexes(object);
   // The own enumerable properties in the for-in iterator's order: the
   // property map, then the element store.
   if (CPropertyMap* map = object->m_pPropertyMap) {

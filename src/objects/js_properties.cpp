@@ -659,6 +659,57 @@ bool JS_Utf16CharAt(const char* text, int32_t k, char out[8]) {
   return false;
 }
 
+void JS_Utf16Units(const char* text, std::u16string& out) {
+  out.clear();
+  for (auto* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p;) {
+    uint32_t c = NextCodePoint(p);
+    if (c > 0xFFFF) {
+      uint32_t v = c - 0x10000;
+      out.push_back(char16_t(0xD800 + (v >> 10)));
+      out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c));
+    }
+  }
+}
+
+namespace {
+
+// A String wrapper's UTF-16 copy (the one it owns), or null.
+SUtf16Text* WrapperUnits(CObjectBase* object) {
+  SValue* cell = JS_FindOwnCell(object, JS_NameId(object, "[[PrimitiveValue_UTF16]]", false));
+  if (!cell || SValue_Kind(*cell) != VALUE_PTR || !cell->ptr || !(cell->flags & JS_OWNED_POINTER)) return nullptr;
+  return dynamic_cast<SUtf16Text*>(static_cast<SValueOwned*>(cell->ptr));
+}
+
+// The code unit at k of a String wrapper's text, from its UTF-16 copy
+// (without one, by a walk over the text).
+bool WrapperCharAt(CObjectBase* object, const char* text, int32_t k, char out[8]) {
+  if (const SUtf16Text* copy = WrapperUnits(object)) {
+    if (k < 0 || size_t(k) >= copy->text.size()) return false;
+    out[EncodeUtf8(copy->text[size_t(k)], out)] = '\0';
+    return true;
+  }
+  return JS_Utf16CharAt(text, k, out);
+}
+
+}  // namespace
+
+void JS_StringListIndexes(CObjectBase* object) {
+  if (!object || !object->m_pOperations || object->m_pOperations->getOwn != JS_StringGetOwn) return;
+  SUtf16Text* copy = WrapperUnits(object);
+  if (!copy || copy->indexesListed) return;
+  copy->indexesListed = true;
+  SValue undefined;
+  JS_SetUndefined(undefined);
+  for (size_t i = 0; i < copy->text.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%zu", i);
+    int32_t id = JS_NameId(object, name, true);
+    if (!JS_FindOwnCell(object, id)) JS_StoreById(object, id, undefined, 7);  // a character read keeps its own
+  }
+}
+
 void JS_StringGetOwn(CObjectBase* object, SValue* out, const char* name) {
   JS_SetUnset(*out);
   SValue* cell = JS_FindOwnCell(object, JS_NameId(object, name, true));
@@ -682,10 +733,11 @@ void JS_StringGetOwn(CObjectBase* object, SValue* out, const char* name) {
   SValue* primitive = JS_FindOwnCell(object, JS_NameId(object, "[[PrimitiveValue]]", true));
   const char* s = primitive && SValue_Kind(*primitive) == VALUE_STRING ? JS_TextOf(*primitive) : "";
   char unit[8];
-  if (JS_Utf16CharAt(s, k, unit)) {
-    // The character's placeholder cell keeps it, so the value the caller
-    // gets (without a reference, as every get-own answers) stays owned.
-    SValue* placeholder = JS_FindOwnCell(object, JS_NameId(object, name, true));
+  if (WrapperCharAt(object, s, k, unit)) {
+    // The character's placeholder cell (made now when the indexes were not
+    // listed yet) keeps it, so the value the caller gets (without a
+    // reference, as every get-own answers) stays owned.
+    SValue* placeholder = JS_OwnCell(object, JS_NameId(object, name, true));
     SValue character;
     SValue_InitString(character, unit);
     if (placeholder) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/builtins.h"
 #include "foundation/object.h"
@@ -62,3 +63,15 @@ int32_t JS_Utf16Length(const char* text);
 // The text of the one UTF-16 code unit at index k (UTF-8; a lone surrogate
 // half is written as its three-byte form).
 bool JS_Utf16CharAt(const char* text, int32_t k, char out[8]);
+// All the text's code units in one pass, as JS_Utf16Length counts them.
+void JS_Utf16Units(const char* text, std::u16string& out);
+// The UTF-16 copy of its text that a String wrapper owns
+// ("[[PrimitiveValue_UTF16]]"): its characters are read from here.
+struct SUtf16Text : SValueOwned {
+  std::u16string text;
+  bool indexesListed = false;  // the placeholders of its indexes are made
+};
+// Makes a String wrapper's placeholder properties, named by the indexes of
+// its text, the first time something lists its properties (a wrapper made
+// for one member read never needs them); nothing for any other object.
+void JS_StringListIndexes(CObjectBase* object);

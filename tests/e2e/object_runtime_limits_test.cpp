@@ -1,0 +1,178 @@
+// Object-runtime games (window flag 0x8000) through the vantor binary that
+// push the runtime's sizes: a prototype chain tens of thousands deep, texts
+// and objects of tens of thousands of characters and properties (sizes at
+// which a cost quadratic in them takes minutes under the sanitizers), a
+// conversion that calls itself without end, and exceptions thrown by
+// functions that conversions and library methods call. Each either works in
+// time linear in its size or ends in an exception the script catches. The
+// deep cases run with a 1 MiB stack, where a walk that recursed once per
+// level would overflow it long before the depth reached.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+constexpr size_t kSmallStack = size_t(1) << 20;
+
+std::string ObjectGame(const std::string& scripts, const std::string& code) {
+  return "window 640 480 0x8000\n" + scripts + "room r\n  creation_code\n" + code + "  end\nend\n";
+}
+std::string Show(const std::string& value) { return Drop(value + "  call.i \"$PRINT\" 1\n"); }
+// object.method(args...): the arguments last first, this, then the function.
+std::string Method(const std::string& object, const std::string& method, const std::vector<std::string>& args) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+  return code + object + object + "  push.v objvalue." + method + "\n  call.v " + std::to_string(args.size()) + "\n";
+}
+// The body count times, counting in the variable counter; label names the loop.
+std::string Repeat(const std::string& label, const std::string& counter, int count, const std::string& body) {
+  return Store(counter, Num(0)) + label + ":\n" + Var(counter) + Num(count) + "  cmp.v.v lt\n  bf " + label + "_end\n" +
+         body + Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label + "_end:\n";
+}
+// object[key] = value.
+std::string PutKey(const std::string& object, const std::string& key, const std::string& value) {
+  return value + key + object + "  pop.v.v member.k\n";
+}
+std::string GetKey(const std::string& object, const std::string& key) { return key + object + "  push.v member.k\n"; }
+// try { body } catch (e) { show e }; label names the blocks.
+std::string TryShow(const std::string& label, const std::string& body) {
+  auto helper = [](const std::string& name) { return Drop("  call.i \"" + name + "\" 0\n"); };
+  return "  push.i -1\n  conv.i.v\n  push.i @" + label + "_catch\n  conv.i.v\n  call.i \"@@try_hook@@\" 2\n  popz.v\n" +
+         body + helper("@@try_unhook@@") + "  b " + label + "_end\n" + label + "_catch:\n  pop.v.v self.e\n" +
+         helper("@@try_unhook@@") + Show(Var("self.e")) + helper("@@finish_catch@@") + label + "_end:\n";
+}
+// The names a for-in loop over the value lists: their count into counter,
+// the last one into last.
+std::string ForInCount(const std::string& label, const std::string& value, const std::string& counter,
+                       const std::string& last) {
+  return Store(counter, Num(0)) + Store(last, Str("")) + value + "  call.i \"@@ForInIterator@@\" 1\n" + label +
+         ":\n  dup.v 0\n  call.i \"@@ForInIteratorGetNext@@\" 1\n  dup.v 0\n  call.i \"@@typeof@@\" 1\n" +
+         Str("undefined") + "  cmp.v.v eq\n  bt " + label + "_end\n  pop.v.v " + last + "\n" +
+         Store(counter, Var(counter) + Num(1) + "  add.v.v\n") + "  b " + label + "\n" + label +
+         "_end:\n  popz.v\n  call.i \"@@ForInIteratorDelete@@\" 1\n  popz.v\n";
+}
+
+struct SCase {
+  const char* name;
+  std::string game;
+  std::string out;
+};
+
+// Each case's game in our code's shapes, and with otherShapes in other
+// compilers' shapes too.
+void RunCases(const std::vector<SCase>& cases, bool otherShapes = false) {
+  for (const SCase& c : cases) {
+    for (const char* shapes : {"", "shapes other\n"}) {
+      if (*shapes && !otherShapes) continue;
+      SCOPED_TRACE(std::string(c.name) + " " + shapes);
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(shapes + c.game), {}, 1, kSmallStack);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, c.out) << run.err.substr(0, 3000);
+    }
+  }
+}
+
+// o = Object.create(...Object.create(root)...) 50,000 deep, root = {tag: 1}:
+// every walk over the chain is a loop (node gives the same answers).
+TEST(ObjectRuntimeLimits, APrototypeChainTensOfThousandsDeep) {
+  const std::string build = Store("self.root", Num(1) + Str("tag") + "  call.i \"@@NewObject@@\" 2\n") +
+                            Store("self.o", Var("self.root")) +
+                            Repeat("chain", "self.i", 50000, Store("self.o", Method(Var("self.Object"), "create", {Var("self.o")})));
+  const std::string walks =
+      ForInCount("names", Var("self.o"), "self.n", "self.last") + Show(Var("self.n")) + Show(Var("self.last")) +
+      Show(Str("tag") + Var("self.o") + "  cmp.v.v 11\n  conv.b.v\n") +
+      Show(Str("nope") + Var("self.o") + "  cmp.v.v 11\n  conv.b.v\n") +
+      Show(Call("\"@@instanceof@@\"", {Var("self.Object"), Var("self.o")})) +
+      Show(Method(Var("self.root"), "isPrototypeOf", {Var("self.o")})) + Show(Var("self.o") + "  push.v objvalue.tag\n") +
+      Show(GetKey(Var("self.o"), Str("tag"))) + Show(Method(Var("self.o"), "toString", {})) +
+      // o.tag = 2 lands on o; the root keeps 1.
+      Num(2) + Var("self.o") + "  pop.v.v objvalue.tag\n" + Show(Var("self.o") + "  push.v objvalue.tag\n") +
+      Show(Var("self.root") + "  push.v objvalue.tag\n");
+  RunCases({{"chain", ObjectGame("", build + walks), "1\ntag\ntrue\nfalse\ntrue\ntrue\n1\n1\n[object Object]\n2\n1\n"}});
+}
+
+// A text of 45,000 UTF-16 units: its wrapper, made for each member read,
+// takes time linear in its length, and for-in lists its 45,000 indexes.
+TEST(ObjectRuntimeLimits, MembersOfALongText) {
+  const std::string code = Store("self.s", Call("string_repeat", {Str("ab\u00e9"), Num(15000)})) +
+                           Show(Var("self.s") + "  push.v objvalue.length\n") +
+                           Show(GetKey(Var("self.s"), Num(44999))) +
+                           Show(Method(Var("self.s"), "charCodeAt", {Num(44998)})) +
+                           ForInCount("indexes", Var("self.s"), "self.n", "self.last") + Show(Var("self.n"));
+  RunCases({{"text", ObjectGame("", code), "45000\n\u00e9\n98\n45000\n"}});
+}
+
+// An object of 30,000 properties: Object.keys and for-in list them in
+// time linear in their number.
+TEST(ObjectRuntimeLimits, KeysOfAnObjectOfManyProperties) {
+  const std::string code =
+      Store("self.o", "  call.i \"@@NewObject@@\" 0\n") +
+      Repeat("fill", "self.i", 30000, PutKey(Var("self.o"), Call("string", {Var("self.i")}), Var("self.i"))) +
+      Show(Method(Var("self.Object"), "keys", {Var("self.o")}) + "  push.v objvalue.length\n") +
+      ForInCount("names", Var("self.o"), "self.n", "self.last") + Show(Var("self.n"));
+  RunCases({{"keys", ObjectGame("", code), "30000\n30000\n"}});
+}
+
+// Scripts called as methods of objects whose "armed" is a number: thrower
+// throws new Error("x"), noisy shows that it ran, selfmul returns this * 1
+// (so a valueOf of it converts its own object again, without end), selfget
+// returns this.p (a getter of p reading itself). Every
+// script's code also runs once at start, unarmed.
+std::string Armed(const std::string& label, const std::string& body) {
+  return "  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + Str("number") + "  cmp.v.v eq\n  bf " + label + "\n" +
+         body + label + ":\n" + Str("") + "  ret.v\n";
+}
+const std::string kScripts =
+    "script thrower\n" +
+    Armed("t", Str("x") + "  push.v scope.Error\n  call.i \"@@new@@\" 2\n  call.i \"@@throw@@\" 1\n  popz.v\n") +
+    "end\nscript noisy\n" + Armed("n", Show(Str("noisy ran"))) + "end\nscript selfmul\n" +
+    Armed("s", "  call.i \"@@This@@\" 0\n" + Num(1) + "  mul.v.v imm 0x100\n  ret.v\n") + "end\nscript selfget\n" +
+    Armed("g", "  call.i \"@@This@@\" 0\n  push.v objvalue.p\n  ret.v\n") + "end\n";
+std::string Function(int script) { return "  push.i " + std::to_string(100000 + script) + "\n  conv.i.v\n  call.i \"@@script_ref@@\" 1\n"; }
+// {armed: 1, name: the function}
+std::string ArmedObject(const std::string& name, const std::string& function) {
+  return function + Str(name) + Num(1) + Str("armed") + "  call.i \"@@NewObject@@\" 4\n";
+}
+
+// An exception thrown by a function that a conversion or a library method
+// calls reaches the script's handler as it was thrown: the operator or the
+// method throws nothing over it and calls no further function.
+TEST(ObjectRuntimeLimits, ExceptionsFromCalledFunctionsReachTheHandlerUnchanged) {
+  const std::string code =
+      Store("self.o", ArmedObject("valueOf", Function(0))) + Store("self.t", ArmedObject("toString", Function(0))) +
+      Store("self.q", ArmedObject("toString", Function(1))) +
+      Store("self.list", Var("self.q") + Var("self.t") + "  call.i \"@@NewArray@@\" 2\n") +
+      TryShow("add", Show(Str("v=") + Var("self.o") + "  add.v.v imm 0x100\n")) +
+      TryShow("mul", Show(Var("self.o") + Num(2) + "  mul.v.v imm 0x100\n")) +
+      TryShow("less", Show(Var("self.o") + Num(2) + "  cmp.v.v 7\n  conv.b.v\n")) +
+      TryShow("conv", Show(Var("self.o") + "  conv.v.d imm 0x200\n")) +
+      TryShow("join", Show(Method(Var("self.list"), "join", {}))) + Show(Str("after"));
+  RunCases({{"exceptions", ObjectGame(kScripts, code), "Error: x\nError: x\nError: x\nError: x\nError: x\nafter\n"}},
+           true);
+}
+
+// A valueOf returning this * 1, a getter of p returning this.p: each
+// recurses until the depth bound, a RangeError the script catches at once.
+TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
+  const std::string getter = Function(3) + Function(3) + "  call.i \"@@NewProperty@@\" 2\n";
+  const std::string tooDeep = "RangeError: Maximum call stack size exceeded\nafter\n";
+  RunCases({
+      {"valueOf",
+       ObjectGame(kScripts, Store("self.r", ArmedObject("valueOf", Function(2))) +
+                                TryShow("deep", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) +
+                                Show(Str("after"))),
+       tooDeep},
+      {"getter",
+       ObjectGame(kScripts, Store("self.r", ArmedObject("p", getter)) +
+                                TryShow("deep", Show(Var("self.r") + "  push.v objvalue.p\n")) + Show(Str("after"))),
+       tooDeep},
+  });
+}
+
+}  }  // namespace
