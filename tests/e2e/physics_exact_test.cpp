@@ -18,7 +18,6 @@ namespace { namespace VANTOR_UNITY_ID {
 
 std::string Number(double d) { return "    push.d " + std::to_string(d) + "\n    conv.d.v\n"; }
 std::string Show() { return "    call.i show_debug_message 1\n    popz.v\n"; }
-std::string Print(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n" + Show(); }
 // The variable's value with every decimal its double holds (a float's value
 // is exact in 20 decimals' worth of text only up to rounding that cannot
 // reach its own bits).
