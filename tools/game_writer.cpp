@@ -755,7 +755,7 @@ std::vector<uint8_t> GameWriter_Build(const SGameDescription& game) {
   auto put = [&](uint32_t value) {
     for (int i = 0; i < 4; ++i) file.push_back(uint8_t(value >> (8 * i)));
   };
-  file.insert(file.end(), {'F', 'O', 'R', 'M'});
+  for (char c : {'F', 'O', 'R', 'M'}) file.push_back(uint8_t(c));
   put(position - 8);
   auto chunkStart = [&](const std::string& id) -> uint32_t {
     for (size_t i = 0; i < chunks.size(); ++i) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-VANTOR_BUILTIN(F_Graphic_Pending) {}
-
 const SBuiltinRow kGraphicFunctions[] = {
     {"display_get_width", F_DISPLAY_Get_Width, 0},
     {"display_get_height", F_DISPLAY_Get_Height, 0},

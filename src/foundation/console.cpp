@@ -31,7 +31,8 @@ void CDebugConsole::Output(const char* format, ...) {
   char line[kLineSize];
   va_list args;
   va_start(args, format);
-  int written = std::vsnprintf(line, sizeof(line), format ? format : "", args);
+  int written = format ? std::vsnprintf(line, sizeof(line), format, args) : 0;
+  if (!format) line[0] = '\0';
   va_end(args);
   if (written < 0) line[0] = '\0';
 

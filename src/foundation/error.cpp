@@ -165,7 +165,8 @@ void Error_Raise(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
+  int written = format ? std::vsnprintf(message, sizeof message, format, args) : 0;
+  if (!format) message[0] = '\0';
   va_end(args);
   if (written < 0) message[0] = '\0';
   if (g_scriptErrorHook) g_scriptErrorHook(message);

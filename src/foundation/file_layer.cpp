@@ -182,7 +182,9 @@ const char* Platform_GetSavePrefix() {
 bool Path_Normalise(std::string_view path, std::string& out) {
   out.clear();
   if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
-  out = "/";
+  // Not out = "/": GCC 12 inlines that assignment of a literal and reports
+  // an overlap of the copy (-Wrestrict) that cannot happen.
+  out.push_back('/');
   size_t start = 0;
   while (start < path.size()) {
     size_t end = path.find_first_of("/\\", start);

@@ -93,7 +93,8 @@ bool Host_RunnerCommandLine(const std::string& gamePath, const std::vector<std::
       error = "runner options cannot hold a double quote: " + option;
       return false;
     }
-    commandLine += " " + Token(option);
+    commandLine += ' ';
+    commandLine += Token(option);
   }
   if (gamePath.find('"') != std::string::npos) {
     error = "the game path cannot hold a double quote: " + gamePath;

@@ -12,7 +12,7 @@ struct SVMFrame;
 struct SJSExceptionState {
   bool deliveryPending = false;  // a handler was chosen; frames stop until it is reached
   bool inFlight = false;         // thrown and not yet caught
-  SValue thrown{0.0, 0, VALUE_UNDEFINED};
+  SValue thrown{{0.0}, 0, VALUE_UNDEFINED};
   uint8_t* targetStack = nullptr;
   SVMFrame* targetFrame = nullptr;
   int32_t handlerOffset = -1;

@@ -606,7 +606,15 @@ bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t siz
 // The loop. Registers: the running level's code, handler table, forms and
 // ends (reloaded when a handler switches levels), and pc, the handler
 // index, the instruction offset and sp.
-[[gnu::optimize("no-tree-slp-vectorize")]] void VM_RunPlain(SVMFrame* frame, SValue* result) {
+// GCC's straight-line vectoriser would pair the loads of pc and the handler
+// index, which then wait for the handlers' separate stores of them to retire;
+// clang takes no such attribute.
+#if defined(__clang__)
+#define VM_LOOP_ATTRIBUTES
+#else
+#define VM_LOOP_ATTRIBUTES [[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
   static const void* const kLabels[kFormCount] = {
       &&form_call,
 #define VM_LABEL(name, form) &&form_##name,

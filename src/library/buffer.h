@@ -37,12 +37,12 @@ class IBuffer : public IValueStream {
 
   // Aligns the position and writes the value as the data type.
   // 0; -1 for an unsupported type or a value without text; -2 when full.
-  virtual int32_t Write(int32_t type, const SValue& value);
+  int32_t Write(int32_t type, const SValue& value) override;
   // Aligns the position and reads one item into the value.
   // 0; -1 with the value real -3 outside the buffer, or real 0 for an unsupported type.
-  virtual int32_t Read(int32_t type, SValue& value);
+  int32_t Read(int32_t type, SValue& value) override;
   // base 0 from the start, 1 from the position, 2 back from the end; answers the new position.
-  virtual int32_t Seek(int32_t base, int32_t offset);
+  int32_t Seek(int32_t base, int32_t offset) override;
   // A typed value at the offset; the position and used size stay. Texts cannot be peeked.
   virtual void Peek(int32_t offset, int32_t type, SValue& value);
   virtual void Poke(int32_t offset, int32_t type, const SValue& value);
@@ -68,9 +68,9 @@ class IBuffer : public IValueStream {
   int32_t CopyFromMemory(const void* source, int32_t sourceLength, int32_t sourceOffset, int32_t count,
                          int32_t destinationOffset, bool grow, bool destinationWraps, bool sourceWraps);
   // A buffer_string; a null text is written as the one-byte text 0x04.
-  int32_t WriteCString(const char* text);
+  int32_t WriteCString(const char* text) override;
   // A buffer_string as a new copy (freed with VM_Free by the caller), or null.
-  char* ReadCString();
+  char* ReadCString() override;
   int32_t Tell() const override { return m_Position; }
   int32_t UsedSize() const override { return m_UsedSize; }
   SValue& Scratch() override { return m_Scratch; }

@@ -24,9 +24,13 @@ class CDebugWriter {
   void F32(float v) { Raw(&v, 4); }
   void F64(double v) { Raw(&v, 8); }
   void U64(uint64_t v) { Raw(&v, 8); }
+  // Grown and copied into rather than inserted at the end: GCC 12 reports an
+  // insert into the vector just cleared as an overflow, a false alarm.
   void Raw(const void* bytes, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    m_Bytes.insert(m_Bytes.end(), b, b + n);
+    if (n == 0) return;
+    const size_t at = m_Bytes.size();
+    m_Bytes.resize(at + n);
+    std::memcpy(m_Bytes.data() + at, bytes, n);
   }
   // u32 length + 1, the text and its NUL; a missing text is "<null>".
   void String(const char* text) {

@@ -324,9 +324,12 @@ std::string Gamepad_ListMappings() {
       const SGamepadMapping::SEntry& entry = it->entries[e];
       if (entry.kind == 0) continue;
       out += std::string(kElementNames[e]) + ":";
-      if (entry.kind == 1) out += "a" + std::to_string(entry.value);
-      else if (entry.kind == 2) out += "b" + std::to_string(entry.value);
-      else out += "h" + std::to_string(entry.value) + "." + std::to_string(entry.second);
+      out += entry.kind == 1 ? 'a' : entry.kind == 2 ? 'b' : 'h';
+      out += std::to_string(entry.value);
+      if (entry.kind != 1 && entry.kind != 2) {
+        out += '.';
+        out += std::to_string(entry.second);
+      }
       out += ",";
     }
     out += "\n";

@@ -271,7 +271,7 @@ void GR_ProbeGLCapabilities() {
   GLint maxSize = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   d.maxTextureSize = maxSize;
-  d.glslVersion = "0";
+  d.glslVersion.assign(1, '0');
   if (d.programmable == 1) {
     if (const char* glsl = GLText(GL_SHADING_LANGUAGE_VERSION)) {
       d.glslVersion = glsl;

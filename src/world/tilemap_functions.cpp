@@ -79,7 +79,8 @@ bool IndexFits(const CLayerTilemapElement* t, const STileSet* set, uint32_t word
 
 // The "name"() form of the tile elements' count messages.
 bool QuotedCheck(const char* name, int argc, int count) {
-  return LayerArgs_Check(name, argc, count, ("\"" + std::string(name) + "\"() - wrong number of arguments").c_str());
+  std::string message = std::string(1, '"').append(name).append("\"() - wrong number of arguments");
+  return LayerArgs_Check(name, argc, count, message.c_str());
 }
 
 float DrawDepth(CGameInstance* self) {

@@ -173,9 +173,9 @@ TEST_F(ParticlesTest, RegionBurstsStayInsideTheirShapes) {
       const float u = (system->particles[size_t(i)].x - 100) / 200, v = (system->particles[size_t(i)].y - 50) / 50;
       ASSERT_GE(u, 0) << c.shape;
       ASSERT_LE(u, 1) << c.shape;
-      if (c.shape == 1) ASSERT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.25 + 1e-5) << c.distribution;
-      if (c.shape == 2) ASSERT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5 + 1e-5) << c.distribution;
-      if (c.shape == 3) ASSERT_NEAR(u, v, 1e-5) << c.distribution;
+      if (c.shape == 1) { ASSERT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.25 + 1e-5) << c.distribution; }
+      if (c.shape == 2) { ASSERT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5 + 1e-5) << c.distribution; }
+      if (c.shape == 3) { ASSERT_NEAR(u, v, 1e-5) << c.distribution; }
     }
   }
 }

@@ -67,7 +67,7 @@ TEST(GameServicePhoto, APhotoInTheSaveAreaBecomesASprite) {
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing: " << missing << "\n" << run.out << run.err;
-    if (c.photo != kPicture) EXPECT_EQ(run.out.find("sprite "), std::string::npos) << run.out;
+    if (c.photo != kPicture) { EXPECT_EQ(run.out.find("sprite "), std::string::npos) << run.out; }
     SImage image;
     std::string error;
     ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;

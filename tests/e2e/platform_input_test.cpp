@@ -13,7 +13,6 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-std::string Say(const std::string& text) { return Str(text) + "    call.i show_debug_message 1\n    popz.v\n"; }
 std::string Ev(const std::string& name, const std::string& body) { return "  event " + name + "\n" + body + "  end\n"; }
 // Prints the label and the values, separated by blanks.
 std::string SayValues(const std::string& label, const std::vector<std::string>& values) {

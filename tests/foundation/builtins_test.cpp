@@ -295,7 +295,7 @@ TEST_F(RegistryTest, EachKindOfRunKeepsItsOwnTable) {
     EXPECT_TRUE(Code_Function_Find(k.name, index)) << k.name;
     EXPECT_EQ(index, 0);
     for (const SKind& other : kinds)
-      if (&other != &k) EXPECT_FALSE(Code_Function_Find(other.name, index)) << k.name << " " << other.name;
+      if (&other != &k) { EXPECT_FALSE(Code_Function_Find(other.name, index)) << k.name << " " << other.name; }
   }
   Code_Function_Free();
   for (const SKind& k : kinds) {

@@ -237,8 +237,9 @@ TEST_F(PooledMemory, FreshChunkBlocksReadAsFilledAndLinked) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(filled(chunk[i]));
     EXPECT_EQ(link(chunk[i]), i + 1 < chunk.size() ? chunk[i + 1] : nullptr);
-    if (i + 1 < chunk.size())
+    if (i + 1 < chunk.size()) {
       EXPECT_EQ(static_cast<char*>(chunk[i]) - static_cast<char*>(chunk[i + 1]), int64_t(kSize));
+    }
   }
   // A third chunk: a released block first, then its fresh blocks in order.
   void* top = Take(kSize, false);
@@ -451,7 +452,7 @@ TEST(MemoryPrefault, ABlockKeepsItsBytesAndItsPagesNeedNoFaults) {
   EXPECT_EQ(block[5 * 4096 + 3], 'x');
   EXPECT_EQ(block[0], 0);
   STrapCounter traps;
-  if (SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, kPages * 4096), long(kPages) / 4);
+  if (SystemPrefaults() && traps.Read() >= 0) { EXPECT_LT(FaultsToTouch(traps, block, kPages * 4096), long(kPages) / 4); }
   // A range under two pages is left alone; null and empty ranges are no requests.
   Memory_Prefault(nullptr, 1 << 20);
   Memory_Prefault(block, 0);

@@ -124,7 +124,7 @@ TEST(ValueSlab, FreshCellsReadAsFilledAndLinked) {
   SValue* previous = nullptr;
   for (int i = 0; i < CValueSlab::kCellsPerChunk; ++i) {
     SValue* cell = slab.Take();
-    if (previous) ASSERT_EQ(cell, previous - 1) << i;
+    if (previous) { ASSERT_EQ(cell, previous - 1) << i; }
     ASSERT_TRUE(filled(cell)) << i;
     ASSERT_EQ(link(cell), i + 1 < CValueSlab::kCellsPerChunk ? cell - 1 : nullptr) << i;
     previous = cell;

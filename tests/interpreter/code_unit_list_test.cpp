@@ -55,7 +55,7 @@ TEST(CodeUnitList, ReleasesInAnyOrderKeepTheRestInOrder) {
     for (int at : c.released) units[size_t(at)].reset();
     EXPECT_EQ(ListedIndexes(units), c.left) << c.what;
     EXPECT_EQ(Code_UnitCount, before + int32_t(c.left.size())) << c.what;
-    if (head == nullptr) EXPECT_EQ(BackwardIndexes(), c.left) << c.what;
+    if (head == nullptr) { EXPECT_EQ(BackwardIndexes(), c.left) << c.what; }
     units.clear();
     EXPECT_EQ(Code_UnitCount, before) << c.what;
     EXPECT_EQ(Code_UnitList, head) << c.what;

@@ -146,7 +146,7 @@ TEST_F(DsList, VacatedSlotsReadAsTheirRulesSay) {
         const SValue* v = l->Get(i);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(SValue_Kind(*v), SValue_Kind(slots[size_t(i)])) << i;
-        if (SValue_Kind(*v) == VALUE_REAL) EXPECT_EQ(v->val, slots[size_t(i)].val) << i;
+        if (SValue_Kind(*v) == VALUE_REAL) { EXPECT_EQ(v->val, slots[size_t(i)].val) << i; }
       }
     }
   }
@@ -181,7 +181,7 @@ TEST_F(DsList, LastDeletesLeaveRealZeroForEveryKind) {
     for (int i = 0; i < 3; ++i) list.Add(c.value);
     for (int i = 0; i < 3; ++i) list.Delete(list.Size() - 1);
     ASSERT_EQ(list.Size(), 20);
-    if (SValue_Kind(c.value) == VALUE_STRING) EXPECT_EQ(c.value.pRefString->m_refCount, 1);
+    if (SValue_Kind(c.value) == VALUE_STRING) { EXPECT_EQ(c.value.pRefString->m_refCount, 1); }
     // A set past the end shows the vacated slots, on the list and on a copy.
     CDsList copy;
     copy.Assign(list);

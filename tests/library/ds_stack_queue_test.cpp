@@ -183,8 +183,8 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
             model.head = 0;
           }
           ASSERT_EQ(SValue_Kind(*out), expected.kind) << "step " << step;
-          if (expected.kind == VALUE_REAL) ASSERT_EQ(out->val, expected.real) << "step " << step;
-          if (expected.kind == VALUE_STRING) ASSERT_EQ(TextOf(*out), expected.text) << "step " << step;
+          if (expected.kind == VALUE_REAL) { ASSERT_EQ(out->val, expected.real) << "step " << step; }
+          if (expected.kind == VALUE_STRING) { ASSERT_EQ(TextOf(*out), expected.text) << "step " << step; }
         } else if (op == 3) {
           queue.Clear();
           for (int32_t i = 0; i < model.capacity; ++i) model.storage[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, ""};

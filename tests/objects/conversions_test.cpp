@@ -71,7 +71,7 @@ TEST_F(Conversions, Int32AndUint32AreModularForEveryMagnitude) {
   } cases[] = {
       {2147483648.0, -2147483648.0, 2147483648.0},  {4294967295.0, -1, 4294967295.0},  {-1.5, -1, 4294967295.0},
       {-1, -1, 4294967295.0},  {1e20, 1661992960, 1661992960},  {-1e20, -1661992960, 2632974336.0},
-      {9.3e18, -81657856.0, 4213309440.0},  {1.8e308, 0, 0},
+      {9.3e18, -81657856.0, 4213309440.0},  {1.7e308, 0, 0},
       {std::numeric_limits<double>::infinity(), 0, 0},  {std::numeric_limits<double>::quiet_NaN(), 0, 0},
       {4294967296.0 * 3 + 5, 5, 5},
   };
@@ -190,7 +190,7 @@ TEST_F(Conversions, ParseIntAndParseFloat) {
     SValue_Free(args[0]);
     if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(out.val)) << c.text;
     else EXPECT_EQ(out.val, c.expected) << c.text << " radix " << c.radix;
-    if (c.expected == 0) EXPECT_FALSE(std::signbit(out.val)) << c.text;
+    if (c.expected == 0) { EXPECT_FALSE(std::signbit(out.val)) << c.text; }
   }
   struct {
     const char* text;

@@ -325,8 +325,8 @@ TEST_F(Dialogs, GetIntegerAndGetStringResults) {
     Host_QueueDialogAnswer(c.answer);
     SCall call(c.name, {Text("prompt"), Real(10)});
     EXPECT_EQ(call.result.kind, c.kind) << c.name;
-    if (c.kind == VALUE_REAL) EXPECT_EQ(call.result.val, c.number) << c.name;
-    if (c.kind == VALUE_STRING) EXPECT_EQ(call.String(), c.text) << c.name;
+    if (c.kind == VALUE_REAL) { EXPECT_EQ(call.result.val, c.number) << c.name; }
+    if (c.kind == VALUE_STRING) { EXPECT_EQ(call.String(), c.text) << c.name; }
   }
   EXPECT_EQ(defaults.front(), "10");  // the default offered is the text of the value
 }

@@ -128,7 +128,7 @@ TEST(InputScript, StatementsBecomeEventsOfTheirStep) {
     SCOPED_TRACE(k);
     EXPECT_EQ(events[k].update, std::get<0>(expected[k]));
     EXPECT_EQ(events[k].kind, std::get<1>(expected[k]));
-    if (events[k].kind != K::Move) EXPECT_EQ(events[k].code, std::get<2>(expected[k]));
+    if (events[k].kind != K::Move) { EXPECT_EQ(events[k].code, std::get<2>(expected[k])); }
     EXPECT_EQ(events[k].device, std::get<3>(expected[k]));
   }
   EXPECT_EQ(events[3].x, 10);

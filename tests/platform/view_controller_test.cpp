@@ -87,7 +87,7 @@ TEST(DeviceIdentifier, StableForAGameDifferentBetweenGamesNeverTheMachineId) {
   const std::string first = IOS_GetDeviceIdentifier();
   EXPECT_EQ(first.size(), 40u);
   EXPECT_EQ(IOS_GetDeviceIdentifier(), first);
-  if (!machineId.empty()) EXPECT_EQ(first.find(machineId), std::string::npos);
+  if (!machineId.empty()) { EXPECT_EQ(first.find(machineId), std::string::npos); }
   IOS_SetGameIdentity("Second-2");
   EXPECT_NE(IOS_GetDeviceIdentifier(), first);
   IOS_SetDeviceIDOverride("another device");

@@ -160,7 +160,7 @@ TEST_F(PageDrawTest, VertexOrdersCornerIdsAndAlphaRounding) {
       const int32_t corner = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
       EXPECT_EQ(corner, c.order[i]) << "vertex " << i;
       const uint32_t bits = c.ids[corner] < 0 ? 0x10001 : kBits[c.ids[corner]];
-      EXPECT_EQ(v[i].colour & 0xFFFFFF, 0xFFFFFF & ~0x10001u | bits) << "vertex " << i;
+      EXPECT_EQ(v[i].colour & 0xFFFFFF, (0xFFFFFF & ~0x10001u) | bits) << "vertex " << i;
       EXPECT_EQ(v[i].colour >> 24, c.alpha) << "vertex " << i;
     }
   }

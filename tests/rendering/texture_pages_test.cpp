@@ -171,7 +171,7 @@ TEST(TextureImageHeader, PagesNeedingMoreDataThanThereIsAreRefused) {
       read = TextureImage_ReadHeader(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), info);
     }).first;
     EXPECT_EQ(read, c.readable) << c.data.size();
-    if (!c.readable && c.data[0] != 'G') EXPECT_NE(out, "") << "a refused page is logged";
+    if (!c.readable && c.data[0] != 'G') { EXPECT_NE(out, "") << "a refused page is logged"; }
   }
 }
 

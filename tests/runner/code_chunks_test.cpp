@@ -80,7 +80,7 @@ TEST_F(CodeChunksTest, OldFormatCodeIsRewrittenToTheCurrentCode) {
   for (size_t i = 0; i < plain.size(); ++i) {
     uint32_t expected = current[i] & 0xFFFF0000u;
     if ((expected >> 24 & 0x1F) == 30) expected = (expected & ~(0x1Fu << 24)) | 31u << 24;
-    if (plain[i] != 0 || i == 0) EXPECT_EQ(rewritten[i] & 0xFFFF0000u, expected) << i;
+    if (plain[i] != 0 || i == 0) { EXPECT_EQ(rewritten[i] & 0xFFFF0000u, expected) << i; }
   }
 }
 

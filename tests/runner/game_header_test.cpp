@@ -52,7 +52,7 @@ TEST_F(HeaderTest, GeneralHeaderAtEveryFormatLevel) {
     EXPECT_EQ(Run_DisplayName, c.display ? "Shown" : "unset");
     EXPECT_EQ(Game_DebuggerPort, c.port ? 6600 : 6502);
     EXPECT_EQ(Game_Speed, c.speed ? 30.0f : 0.0f);
-    if (c.speed) EXPECT_EQ(Run_FrameTimer.GetFPS(), 30.0);
+    if (c.speed) { EXPECT_EQ(Run_FrameTimer.GetFPS(), 30.0); }
   }
 }
 

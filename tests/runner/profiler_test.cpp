@@ -104,7 +104,7 @@ TEST_F(ProfilerTest, TheBlockCarriesTheTreeAndTheFrameRecordsThenStartsAgain) {
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(r.Next(BUFFER_U32), keys[k]);
       const double frameTime = r.Next(BUFFER_U32);
-      if (k > 0) EXPECT_GT(frameTime, 0);
+      if (k > 0) { EXPECT_GT(frameTime, 0); }
       const uint32_t links = uint32_t(r.Next(BUFFER_U32));
       EXPECT_EQ(links, uint32_t(int32_t(nexts[k])) << 16 | (uint32_t(int32_t(firsts[k])) & 0xFFFF));
     }

@@ -520,7 +520,7 @@ TEST_F(ActiveOrderTest, ManagedLayersFollowTheRuleThroughChurn) {
         SModelLayer* want = modelFirstManaged(depth);
         CRoomLayer* got = room->FirstLayerAt(depth, true);
         ASSERT_EQ(got != nullptr, want != nullptr) << "step " << step << " depth " << depth;
-        if (got) EXPECT_EQ(got->m_id, want->id) << "step " << step << " depth " << depth;
+        if (got) { EXPECT_EQ(got->m_id, want->id) << "step " << step << " depth " << depth; }
       } else {
         SModelLayer* target = modelFirstManaged(depth);
         CGameInstance* i = room->CreateInstanceDepth(depth, 0, 0, 0);

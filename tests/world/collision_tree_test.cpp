@@ -199,8 +199,9 @@ TEST(CollisionTree, LineWalkFindsTheBoxesTheSegmentCrosses) {
         const float px = tx1 + (tx2 - tx1) * t, py = ty1 + (ty2 - ty1) * t;
         sampled = px >= b.minX + 0.01f && px < b.maxX + 0.99f && py >= b.minY + 0.01f && py < b.maxY + 0.99f;
       }
-      if (sampled)
+      if (sampled) {
         EXPECT_TRUE(found.count(Data(i))) << "box " << i << " segment " << x1 << "," << y1 << " " << x2 << "," << y2;
+      }
     }
   }
   // A segment that enters a box only within its last pixel column is found.

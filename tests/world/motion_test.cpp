@@ -142,7 +142,7 @@ TEST_F(MotionTest, ShapeTestsMatchBruteForcePixelSets) {
       walked = inBox(x1 + t * (x2 - x1), y1 + t * (y2 - y1));
     }
     const bool line = i->CollisionLine(false, float(x1), float(y1), float(x2), float(y2));
-    if (walked) EXPECT_TRUE(line) << x1 << "," << y1 << " " << x2 << "," << y2;
+    if (walked) { EXPECT_TRUE(line) << x1 << "," << y1 << " " << x2 << "," << y2; }
     lineHits += line;
     // Ellipse (centre and radii in whole pixels, halves dropped): when a box
     // pixel lies inside it the test accepts the box.
@@ -154,8 +154,8 @@ TEST_F(MotionTest, ShapeTestsMatchBruteForcePixelSets) {
         for (int py = box.top; py <= box.bottom; ++py)
           inside |= std::pow((px - cx) / rx, 2) + std::pow((py - cy) / ry, 2) <= 1;
       const bool ellipse = i->CollisionEllipse(false, float(x1), float(y1), float(x2), float(y2));
-      if (inside) EXPECT_TRUE(ellipse) << x1 << "," << y1 << " " << x2 << "," << y2;
-      if (!rectangle) EXPECT_FALSE(ellipse) << x1 << "," << y1 << " " << x2 << "," << y2;
+      if (inside) { EXPECT_TRUE(ellipse) << x1 << "," << y1 << " " << x2 << "," << y2; }
+      if (!rectangle) { EXPECT_FALSE(ellipse) << x1 << "," << y1 << " " << x2 << "," << y2; }
       ellipseHits += ellipse;
     }
   }

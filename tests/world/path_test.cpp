@@ -97,8 +97,8 @@ TEST(Path, ComputedPolylines) {
   for (const SCase& c : cases) {
     CPath path = MakePath(c.kind, c.closed, c.precision, c.points);
     ExpectPoints(ComputedXY(path), c.computed, c.name);
-    if (c.length >= 0) EXPECT_NEAR(path.GetLength(), c.length, 1e-3) << c.name;
-    if (!path.Computed().empty()) EXPECT_EQ(path.GetLength(), path.Computed().back().l) << c.name;
+    if (c.length >= 0) { EXPECT_NEAR(path.GetLength(), c.length, 1e-3) << c.name; }
+    if (!path.Computed().empty()) { EXPECT_EQ(path.GetLength(), path.Computed().back().l) << c.name; }
   }
 }
 

@@ -18,11 +18,11 @@ void ExpectLikeMap(const Blocks& blocks, const std::map<Key, int>& map, Key prob
   const int* f = blocks.From(probe);
   const int* x = blocks.Find(probe);
   ASSERT_EQ(a != nullptr, above != map.end()) << "step " << step << " key " << probe;
-  if (a) EXPECT_EQ(*a, above->second) << "step " << step << " key " << probe;
+  if (a) { EXPECT_EQ(*a, above->second) << "step " << step << " key " << probe; }
   ASSERT_EQ(f != nullptr, from != map.end()) << "step " << step << " key " << probe;
-  if (f) EXPECT_EQ(*f, from->second) << "step " << step << " key " << probe;
+  if (f) { EXPECT_EQ(*f, from->second) << "step " << step << " key " << probe; }
   ASSERT_EQ(x != nullptr, found != map.end()) << "step " << step << " key " << probe;
-  if (x) EXPECT_EQ(*x, found->second) << "step " << step << " key " << probe;
+  if (x) { EXPECT_EQ(*x, found->second) << "step " << step << " key " << probe; }
   // Above's second form answers the same and tells whether the probe is held.
   bool held = !x;
   EXPECT_EQ(blocks.Above(probe, held), a) << "step " << step << " key " << probe;
