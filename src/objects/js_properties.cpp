@@ -703,7 +703,7 @@ void JS_StringListIndexes(CObjectBase* object) {
   SValue undefined;
   JS_SetUndefined(undefined);
   for (size_t i = 0; i < copy->text.size(); ++i) {
-    char name[16];
+    char name[24];  // the digits of any size_t
     std::snprintf(name, sizeof name, "%zu", i);
     int32_t id = JS_NameId(object, name, true);
     if (!JS_FindOwnCell(object, id)) JS_StoreById(object, id, undefined, 7);  // a character read keeps its own
