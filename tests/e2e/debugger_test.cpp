@@ -83,18 +83,6 @@ std::vector<std::string> ReadDs(CIdeClient& ide, uint32_t kind, uint32_t index, 
   return out;
 }
 
-// A watch over borrowed bytecode: no fix-ups, no strings.
-std::vector<uint8_t> Watch(uint32_t id, const std::vector<uint8_t>& code) {
-  return CPayload().U32(1).U32(id).String("w").U32(uint32_t(code.size())).Raw(code).U32(0).U32(0).U32(0).U32(0).b;
-}
-std::string WatchResult(CIdeClient& ide, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> reply;
-  if (!ide.Ask(10, payload, reply)) return "no reply";
-  CWireReader r(reply, 12);
-  if (r.U32() != 1 || r.U32() != 7) return "bad reply";
-  return r.Value();
-}
-
 bool PingAnswered(CIdeClient& ide) {
   std::vector<uint8_t> reply;
   return ide.Ask(15, {}, reply) && reply.size() == 16 && NetProtocol::GetWord(reply.data() + 4) == 16 &&
@@ -381,7 +369,7 @@ TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
     ide.join();
     EXPECT_EQ(loggedIn, c.loggedIn) << c.setting;
     EXPECT_EQ(run.err.find("debugLogin") != std::string::npos, c.reported) << run.err;
-    if (!c.loggedIn) EXPECT_NE(run.out.find("ERROR: login failed"), std::string::npos) << run.out;
+    if (!c.loggedIn) { EXPECT_NE(run.out.find("ERROR: login failed"), std::string::npos) << run.out; }
   }
 }
 
