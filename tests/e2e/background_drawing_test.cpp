@@ -141,12 +141,9 @@ TEST(BackgroundDrawing, RoomDrawsSlotsAndTiles) {
       kBackgrounds + "window 64 64\nroom main width 64 height 64 colour 0x000000\n  creation_code\n" + code +
       "  end\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(text));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_TRUE(ScreenshotOf(folder, text, run, image));
   struct SPoint {
     int x, y;
     int r, g, b;

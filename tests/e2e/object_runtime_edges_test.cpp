@@ -8,49 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "object_code.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
-using Code = std::string;
+using namespace object_code;
 
-Code S(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
-Code N(const std::string& number) { return "    push.d " + number + "\n    conv.d.v\n"; }
-Code G(const std::string& name) { return "    push.v self." + name + "\n"; }
-Code Member(const Code& object, const std::string& name) { return object + "    push.v objvalue." + name + "\n"; }
-Code Reversed(const std::vector<Code>& args) {
-  Code out;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
-  return out;
-}
-// object.name(args...): the object is evaluated once (dup makes the this).
-Code Method(const Code& object, const std::string& name, const std::vector<Code>& args = {}) {
-  return Reversed(args) + object + "    dup.v 0\n    push.v objvalue." + name + "\n    call.v " +
-         std::to_string(args.size()) + "\n";
-}
-Code Helper(const std::string& name, const std::vector<Code>& args) {
-  return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
-}
-Code New(const std::string& constructor, const std::vector<Code>& args) {
-  return Reversed(args) + G(constructor) + "    call.i \"@@new@@\" " + std::to_string(args.size() + 1) + "\n";
-}
-Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
 Code Drop(const Code& value) { return value + "    popz.v\n"; }
-Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v self." + name + "\n"; }
 Code SetGlobal(const std::string& name, const Code& value) { return value + "    pop.v.v global." + name + "\n"; }
 Code SetMember(const Code& object, const std::string& name, const Code& value) {
   return value + object + "    pop.v.v objvalue." + name + "\n";
 }
 Code SetIndex(const Code& object, const std::string& index, const Code& value) {
   return value + N(index) + object + "    pop.v.v member.k\n";
-}
-Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
-// try { body } catch (e) { print e } with the interpreter's try hooks.
-Code TryPrintCatch(const Code& body, const std::string& label) {
-  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
-         "    popz.v\n" + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
-         "    pop.v.v self.e\n" + Call0("@@try_unhook@@") + Print("    push.v self.e\n") +
-         Call0("@@finish_catch@@") + label + "_end:\n";
 }
 Code ScriptRef(int index) {
   return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";

@@ -73,12 +73,9 @@ TEST(QueuedState, ALaterFogOrAlphaTestChangeLeavesWhatWasQueuedBeforeIt) {
   const std::string game = std::string("major 2\nwindow 32 96\n") + kFlagShader + "object drawer\n  event draw\n" +
                            draw + "  end\nend\nroom main width 32 height 96 colour 0x000000\n  instance drawer 0 0\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   for (size_t row = 0; row < cases.size(); ++row) {
     SCOPED_TRACE(cases[row].what);
     for (size_t slot = 0; slot < cases[row].squares.size(); ++slot) {
@@ -112,12 +109,9 @@ TEST(QueuedState, ALaterLightChangeLeavesWhatWasQueuedBeforeIt) {
   const std::string game = "major 1\nwindow 32 16\nobject drawer\n  event draw\n" + draw +
                            "  end\nend\nroom main width 32 height 16 colour 0x000000\n  instance drawer 0 0\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   EXPECT_EQ(image.Rgb(8, 8), 0xFF0000u) << "the first square under the red ambient light";
   EXPECT_EQ(image.Rgb(24, 8), 0x00FF00u) << "the second square under the green";
 }

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game_writer.h"
+#include "image_compare.h"
 
 struct SRunResult {
   int status = -1;  // exit status; 128 + signal when killed by one
@@ -142,6 +145,21 @@ inline SRunResult RunOffscreenFrames(const CTempFolder& folder, int frames, cons
 inline SRunResult RunOffscreenGame(const CTempFolder& folder, const std::string& text, int frames = 2) {
   WriteBytes(folder.File("game.ios"), Game(text));
   return RunOffscreenFrames(folder, frames, {"--save-dir", folder.File("save")});
+}
+
+// A written game (folder/game.ios) run offscreen for a few frames and its last
+// frame read back from the screenshot; a failure names the run's status, its
+// error output and why the picture could not be read.
+inline ::testing::AssertionResult ScreenshotOf(const CTempFolder& folder, const std::string& text, SRunResult& run,
+                                               SImage& image, int frames = 2) {
+  WriteBytes(folder.File("game.ios"), Game(text));
+  run = RunOffscreenFrames(folder, frames, {"--screenshot", folder.File("shot.png")});
+  if (run.status != 0) return ::testing::AssertionFailure() << "status " << run.status << "\n" << run.err;
+  std::string error;
+  if (!Image_ReadPng(folder.File("shot.png"), image, error)) {
+    return ::testing::AssertionFailure() << error << "\n" << run.out << run.err;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The first file called name under root, "" when none.

@@ -109,12 +109,9 @@ TEST(Shaders, ALayersShaderDrawsItsInstancesOnly) {
       "  creation_code\n" + Do("layer_shader", {Num(101), Num(0)}) + "  end\n"
       "  layer Shaded 101 100 instances 100001\n  layer Plain 102 200 instances 100002\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.out << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   EXPECT_EQ(image.Rgb(8, 8), 0x00FF00u) << run.out;
   EXPECT_EQ(image.Rgb(40, 40), 0xFFFFFFu);
   EXPECT_EQ(image.Rgb(40, 8), 0x000000u);

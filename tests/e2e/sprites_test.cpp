@@ -450,12 +450,9 @@ TEST(Sprites, CullingFollowsEachView) {
                            "  instance thing 100 100\n  instance thing 1200 100\n  creation_code\n" +
                            views + "  end\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(text));
-  const SRunResult run = RunOffscreenFrames(folder, 3, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_TRUE(ScreenshotOf(folder, text, run, image, 3));
   ASSERT_EQ(image.width, 640);
   for (int x : {58, 608}) {  // ports halve the width only
     const uint8_t* p = image.At(x, 115);

@@ -214,12 +214,9 @@ TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsItsWholeCells) {
                            "  end\n  event draw\n" + draw +
                            "  end\nend\nroom main width 400 height 300 colour 0x000000\n  instance writer 0 0\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   int lit = 0, differing = 0;
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 200; ++x) {
@@ -296,12 +293,9 @@ TEST(Text, TheBuiltInFontDrawsTheSamePixelsAsThroughAPassThroughShader) {
                            create + "  end\n  event draw\n" + draw +
                            "  end\nend\nroom main width 1080 height 768 colour 0x000000\n  instance writer 0 0\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   ASSERT_EQ(image.width, 1080);
   int lit = 0, differing = 0;
   for (int y = 0; y < 768; ++y) {
@@ -329,12 +323,9 @@ TEST(Text, TheBuiltInFontDrawsNothingBesideAGlyph) {
   const std::string game = std::string("major 2\nwindow 64 32\n") + kPassThrough + "object writer\n  event draw\n" +
                            draw + "  end\nend\nroom main width 64 height 32 colour 0x000000\n  instance writer 0 0\nend\n";
   CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunOffscreenFrames(folder, 2, {"--screenshot", folder.File("shot.png")});
-  ASSERT_EQ(run.status, 0) << run.err;
+  SRunResult run;
   SImage image;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error << run.err;
+  ASSERT_TRUE(ScreenshotOf(folder, game, run, image));
   for (int left : {10, 40}) {
     int lit = 0;
     for (int y = 0; y < 32; ++y) {
