@@ -15,6 +15,7 @@ SDL_Window* Window = nullptr;
 SDL_GLContext Context = nullptr;
 bool VideoUp = false;
 std::string Title;
+bool VideoThroughEgl = false;
 int32_t SwapInterval = 1;
 EWindowGL Interface = EWindowGL::kNone;
 
@@ -46,13 +47,36 @@ std::string SdlError(const SSdlCalls* sdl) {
 
 constexpr uint32_t kWindowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
 
-// One attempt at the window and its context, with SDL's X11 driver told to
-// make it through EGL or left to GLX (which SDL itself leaves for EGL when
-// the X server offers no GL ES profile).
-bool OpenThrough(bool egl, int32_t width, int32_t height, std::string& error) {
+// SDL's X11 driver chooses between GLX and EGL when its video starts, from
+// the hint; GLX with a GL ES profile it leaves for EGL itself where the X
+// server offers no such profile.
+bool StartVideo(bool egl) {
   const SSdlCalls* sdl = Host_Sdl();
-  // Read when SDL loads the GL library, that is when the first GL window is made.
+  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
+  // Only the drivers of a real display: without one SDL would pick its
+  // offscreen or dummy driver, which has no GL ES window.
+  sdl->set_hint(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11");
   sdl->set_hint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl ? "1" : "0");
+  sdl->set_hint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  sdl->set_hint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  VideoUp = sdl->init_subsystem(SDL_INIT_VIDEO) == 0;
+  VideoThroughEgl = egl;
+  return VideoUp;
+}
+
+// One attempt at the window and its context.
+bool OpenWindow(int32_t width, int32_t height, std::string& error) {
+  const SSdlCalls* sdl = Host_Sdl();
+  sdl->gl_reset_attributes();
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  sdl->gl_set_attribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  sdl->gl_set_attribute(SDL_GL_RED_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_GREEN_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_BLUE_SIZE, 8);
+  sdl->gl_set_attribute(SDL_GL_DOUBLEBUFFER, 1);
+  sdl->gl_set_attribute(SDL_GL_DEPTH_SIZE, 24);
+  sdl->gl_set_attribute(SDL_GL_STENCIL_SIZE, 8);
   Window = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               kWindowFlags);
   if (Window == nullptr) {
@@ -77,16 +101,10 @@ std::string Host_Window_Unavailable() {
   if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   const SSdlCalls* sdl = Host_Sdl();
   if (sdl == nullptr) return "SDL2 cannot be loaded";
-  // Only the drivers of a real display: without one SDL would pick its
-  // offscreen or dummy driver, which has no GL ES window.
-  sdl->set_hint(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11");
-  sdl->set_hint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  sdl->set_hint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (sdl->init_subsystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo(EglForced())) {
     const char* which = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
     return std::string("the display of ") + which + "=" + std::getenv(which) + " cannot be used (" + SdlError(sdl) + ")";
   }
-  VideoUp = true;
   return {};
 }
 
@@ -97,16 +115,6 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
     error = "the display is not open";
     return false;
   }
-  sdl->gl_reset_attributes();
-  sdl->gl_set_attribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  sdl->gl_set_attribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  sdl->gl_set_attribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  sdl->gl_set_attribute(SDL_GL_RED_SIZE, 8);
-  sdl->gl_set_attribute(SDL_GL_GREEN_SIZE, 8);
-  sdl->gl_set_attribute(SDL_GL_BLUE_SIZE, 8);
-  sdl->gl_set_attribute(SDL_GL_DOUBLEBUFFER, 1);
-  sdl->gl_set_attribute(SDL_GL_DEPTH_SIZE, 24);
-  sdl->gl_set_attribute(SDL_GL_STENCIL_SIZE, 8);
   Title = title != nullptr ? title : "";
   // As for the offscreen context (gl_context.cpp): Mesa's software driver
   // allocates and frees blocks of a few hundred kilobytes at every draw, and
@@ -115,12 +123,21 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   // GLX first: on an X server without DRI3 (a virtual display, a remote
   // desktop) EGL sends every frame through the X connection, several times
-  // the cost of the frame, where GLX puts it through shared memory. EGL when
-  // GLX cannot make the context, or when VANTOR_WINDOW_EGL asks for it.
-  // Once SDL has gone over to EGL it stays there for the rest of the process.
-  if (!(EglForced() ? OpenThrough(true, width, height, error)
-                    : OpenThrough(false, width, height, error) || OpenThrough(true, width, height, error))) {
-    return false;
+  // the cost of the frame, where GLX puts it through shared memory. Where
+  // GLX cannot make the window (an X server without GLX) the video starts
+  // again through EGL, and stays there for the rest of the process.
+  if (!OpenWindow(width, height, error)) {
+    if (VideoThroughEgl) return false;
+    sdl->quit_subsystem(SDL_INIT_VIDEO);
+    if (!StartVideo(true)) {
+      error += "; through EGL the display cannot be used (" + SdlError(sdl) + ")";
+      return false;
+    }
+    std::string egl;
+    if (!OpenWindow(width, height, egl)) {
+      error += "; through EGL " + egl;
+      return false;
+    }
   }
   // The display paces the swaps where it can, unless told otherwise; the frame driver does elsewhere.
   sdl->gl_set_swap_interval(SwapInterval);
