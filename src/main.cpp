@@ -214,6 +214,9 @@ int RunGameWithoutWindow(const SHostOptions& options) {
 CStartupMachine StartupMachine;
 bool ScreenshotWanted = false;
 bool SteppedClock = false;
+// Frames run as fast as they go (no frame limit, or a test's clock): the
+// swaps do not wait for the display either.
+bool UnpacedSwaps = false;
 std::string ShownTitle;
 
 // The window's title while the game runs: its caption (window_set_caption),
@@ -325,8 +328,9 @@ void BindWindowHooks() {
             if (ScreenshotWanted) Host_Screenshot_Capture();
             Host_Window_Present();
             // The display link's interval is the swap interval.
-            static int32_t swapInterval = 1;
-            const int32_t wanted = Platform_DisplayLinkInUse ? GLView_FrameDriver.AnimationFrameInterval() : 1;
+            static int32_t swapInterval = -1;
+            const int32_t wanted =
+                UnpacedSwaps ? 0 : Platform_DisplayLinkInUse ? GLView_FrameDriver.AnimationFrameInterval() : 1;
             if (wanted != swapInterval && Host_Window_SetSwapInterval(wanted)) swapInterval = wanted;
           },
   });
@@ -369,15 +373,19 @@ int RunInWindow(const SHostOptions& options) {
   Startup_SetGameFileHook([] { return GameInBundle; });
   GLView_FrameDriver.SetClock(WindowClock);
   WindowEvents_UpdateSize();
-  int32_t width = 0, height = 0;
-  Host_Window_GetDrawableSize(&width, &height);
-  DebugConsole->Output("Window: GL ES 2 context through SDL2, %d x %d\n", width, height);
-  CFrameDriver& driver = GLView_FrameDriver;
-  driver.SetDisplayLinkSupported(true);
-  StartupMachine.Reset(true);
   // Frames wait for the driver unless frame limiting is off or the clock is
   // a test's, which moves only when read.
   const bool paced = options.frameLimit && !options.fakeClock;
+  UnpacedSwaps = !paced;
+  Host_Window_SetSwapInterval(paced ? 1 : 0);
+  int32_t width = 0, height = 0;
+  Host_Window_GetDrawableSize(&width, &height);
+  DebugConsole->Output("Window: GL ES 2 context through SDL2 and %s, %d x %d, swap interval %d\n",
+                       Host_Window_GLInterface() == EWindowGL::kEgl ? "EGL" : "GLX", width, height,
+                       int(Host_Window_SwapInterval()));
+  CFrameDriver& driver = GLView_FrameDriver;
+  driver.SetDisplayLinkSupported(true);
+  StartupMachine.Reset(true);
   long long frames = 0;
   bool measured = false;
   SDL_Event event;

@@ -79,6 +79,7 @@ const SSdlCalls* Host_Sdl() {
     bind(table.gl_make_current, "SDL_GL_MakeCurrent");
     bind(table.gl_get_drawable_size, "SDL_GL_GetDrawableSize");
     bind(table.gl_set_swap_interval, "SDL_GL_SetSwapInterval");
+    bind(table.gl_get_swap_interval, "SDL_GL_GetSwapInterval");
     bind(table.gl_swap_window, "SDL_GL_SwapWindow");
     bind(table.poll_event, "SDL_PollEvent");
     bind(table.wait_event_timeout, "SDL_WaitEventTimeout");

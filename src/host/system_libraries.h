@@ -64,6 +64,7 @@ struct SSdlCalls {
   decltype(&SDL_GL_MakeCurrent) gl_make_current;
   decltype(&SDL_GL_GetDrawableSize) gl_get_drawable_size;
   decltype(&SDL_GL_SetSwapInterval) gl_set_swap_interval;
+  decltype(&SDL_GL_GetSwapInterval) gl_get_swap_interval;
   decltype(&SDL_GL_SwapWindow) gl_swap_window;
   decltype(&SDL_PollEvent) poll_event;
   decltype(&SDL_WaitEventTimeout) wait_event_timeout;

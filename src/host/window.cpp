@@ -1,8 +1,11 @@
 #include "host/window.h"
 
+#include <EGL/egl.h>
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "host/system_libraries.h"
 
@@ -12,10 +15,29 @@ SDL_Window* Window = nullptr;
 SDL_GLContext Context = nullptr;
 bool VideoUp = false;
 std::string Title;
+bool VideoThroughEgl = false;
+int32_t SwapInterval = 1;
+EWindowGL Interface = EWindowGL::kNone;
 
 bool Set(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
+}
+
+bool EglForced() {
+  const char* value = std::getenv("VANTOR_WINDOW_EGL");
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// Whether the context current on this thread is an EGL one. EGL is looked at
+// only when something has loaded it already: SDL does for an EGL window.
+bool EglContextCurrent() {
+  void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  auto current = reinterpret_cast<decltype(&eglGetCurrentContext)>(dlsym(library, "eglGetCurrentContext"));
+  const bool egl = current != nullptr && current() != EGL_NO_CONTEXT;
+  dlclose(library);
+  return egl;
 }
 
 std::string SdlError(const SSdlCalls* sdl) {
@@ -23,35 +45,28 @@ std::string SdlError(const SSdlCalls* sdl) {
   return text != nullptr && *text != '\0' ? text : "no reason given";
 }
 
-}  // namespace
+constexpr uint32_t kWindowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
 
-std::string Host_Window_Unavailable() {
-  if (VideoUp) return {};
-  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
-  if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+// SDL's X11 driver chooses between GLX and EGL when its video starts, from
+// the hint; GLX with a GL ES profile it leaves for EGL itself where the X
+// server offers no such profile.
+bool StartVideo(bool egl) {
   const SSdlCalls* sdl = Host_Sdl();
-  if (sdl == nullptr) return "SDL2 cannot be loaded";
+  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
   // Only the drivers of a real display: without one SDL would pick its
   // offscreen or dummy driver, which has no GL ES window.
   sdl->set_hint(SDL_HINT_VIDEODRIVER, wayland && x11 ? "wayland,x11" : wayland ? "wayland" : "x11");
-  sdl->set_hint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  sdl->set_hint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl ? "1" : "0");
   sdl->set_hint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   sdl->set_hint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (sdl->init_subsystem(SDL_INIT_VIDEO) != 0) {
-    const char* which = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
-    return std::string("the display of ") + which + "=" + std::getenv(which) + " cannot be used (" + SdlError(sdl) + ")";
-  }
-  VideoUp = true;
-  return {};
+  VideoUp = sdl->init_subsystem(SDL_INIT_VIDEO) == 0;
+  VideoThroughEgl = egl;
+  return VideoUp;
 }
 
-bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::string& error) {
-  Host_Window_Close();
+// One attempt at the window and its context.
+bool OpenWindow(int32_t width, int32_t height, std::string& error) {
   const SSdlCalls* sdl = Host_Sdl();
-  if (!VideoUp || sdl == nullptr) {
-    error = "the display is not open";
-    return false;
-  }
   sdl->gl_reset_attributes();
   sdl->gl_set_attribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   sdl->gl_set_attribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -62,26 +77,70 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
   sdl->gl_set_attribute(SDL_GL_DOUBLEBUFFER, 1);
   sdl->gl_set_attribute(SDL_GL_DEPTH_SIZE, 24);
   sdl->gl_set_attribute(SDL_GL_STENCIL_SIZE, 8);
-  Title = title != nullptr ? title : "";
-  Window = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  Window = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              kWindowFlags);
   if (Window == nullptr) {
     error = "the window cannot be made (" + SdlError(sdl) + ")";
     return false;
   }
-  // As for the offscreen context (gl_context.cpp): Mesa's software driver
-  // allocates and frees blocks of a few hundred kilobytes at every draw, and
-  // with glibc's default trim threshold every frame paid their page faults
-  // again; in a window that was half the CPU time of a frame of text.
-  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   Context = sdl->gl_create_context(Window);
   if (Context == nullptr || sdl->gl_make_current(Window, Context) != 0) {
     error = "no GL ES 2 context for the window (" + SdlError(sdl) + ")";
     Host_Window_Close();
     return false;
   }
-  // The display paces the swaps where it can; the frame driver does otherwise.
-  sdl->gl_set_swap_interval(1);
+  Interface = EglContextCurrent() ? EWindowGL::kEgl : EWindowGL::kGlx;
+  return true;
+}
+
+}  // namespace
+
+std::string Host_Window_Unavailable() {
+  if (VideoUp) return {};
+  const bool x11 = Set("DISPLAY"), wayland = Set("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  const SSdlCalls* sdl = Host_Sdl();
+  if (sdl == nullptr) return "SDL2 cannot be loaded";
+  if (!StartVideo(EglForced())) {
+    const char* which = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
+    return std::string("the display of ") + which + "=" + std::getenv(which) + " cannot be used (" + SdlError(sdl) + ")";
+  }
+  return {};
+}
+
+bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::string& error) {
+  Host_Window_Close();
+  const SSdlCalls* sdl = Host_Sdl();
+  if (!VideoUp || sdl == nullptr) {
+    error = "the display is not open";
+    return false;
+  }
+  Title = title != nullptr ? title : "";
+  // As for the offscreen context (gl_context.cpp): Mesa's software driver
+  // allocates and frees blocks of a few hundred kilobytes at every draw, and
+  // with glibc's default trim threshold every frame paid their page faults
+  // again; in a window that was half the CPU time of a frame of text.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  // GLX first: on an X server without DRI3 (a virtual display, a remote
+  // desktop) EGL sends every frame through the X connection, several times
+  // the cost of the frame, where GLX puts it through shared memory. Where
+  // GLX cannot make the window (an X server without GLX) the video starts
+  // again through EGL, and stays there for the rest of the process.
+  if (!OpenWindow(width, height, error)) {
+    if (VideoThroughEgl) return false;
+    sdl->quit_subsystem(SDL_INIT_VIDEO);
+    if (!StartVideo(true)) {
+      error += "; through EGL the display cannot be used (" + SdlError(sdl) + ")";
+      return false;
+    }
+    std::string egl;
+    if (!OpenWindow(width, height, egl)) {
+      error += "; through EGL " + egl;
+      return false;
+    }
+  }
+  // The display paces the swaps where it can, unless told otherwise; the frame driver does elsewhere.
+  sdl->gl_set_swap_interval(SwapInterval);
   return true;
 }
 
@@ -97,6 +156,7 @@ void Host_Window_Close() {
     sdl->destroy_window(Window);
     Window = nullptr;
   }
+  Interface = EWindowGL::kNone;
 }
 
 bool Host_Window_IsOpen() { return Window != nullptr && Context != nullptr; }
@@ -107,8 +167,8 @@ void Host_Window_SetSize(int32_t width, int32_t height) {
   // A resized window's GL surface keeps its old size until the display has
   // seen the change; a new window of the new size, with the same context
   // made current on it, has the size at once.
-  SDL_Window* resized = sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                           height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  SDL_Window* resized =
+      sdl->create_window(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kWindowFlags);
   if (resized == nullptr || (Context != nullptr && sdl->gl_make_current(resized, Context) != 0)) {
     if (resized != nullptr) sdl->destroy_window(resized);
     sdl->set_window_size(Window, width, height);
@@ -116,7 +176,7 @@ void Host_Window_SetSize(int32_t width, int32_t height) {
   }
   sdl->destroy_window(Window);
   Window = resized;
-  sdl->gl_set_swap_interval(1);
+  sdl->gl_set_swap_interval(SwapInterval);
 }
 
 void Host_Window_GetSize(int32_t* width, int32_t* height) {
@@ -151,8 +211,13 @@ void Host_Window_Present() {
 }
 
 bool Host_Window_SetSwapInterval(int32_t interval) {
+  SwapInterval = interval;
   return Host_Window_IsOpen() && Host_Sdl()->gl_set_swap_interval(interval) == 0;
 }
+
+int32_t Host_Window_SwapInterval() { return Host_Window_IsOpen() ? Host_Sdl()->gl_get_swap_interval() : 0; }
+
+EWindowGL Host_Window_GLInterface() { return Interface; }
 
 bool Host_Window_PollEvent(SDL_Event* event) { return VideoUp && Host_Sdl()->poll_event(event) == 1; }
 

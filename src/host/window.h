@@ -1,6 +1,9 @@
 // The host's window: an SDL2 window with an OpenGL ES 2.0 context (RGB 8,
-// double buffered, depth 24 and stencil 8; through EGL under X11 as well),
-// standing for the GL view's layer. Its default framebuffer is the window
+// double buffered, depth 24 and stencil 8), standing for the GL view's layer.
+// Under X11 the context is made through GLX with a GL ES profile where the
+// X server offers one, else (or with VANTOR_WINDOW_EGL set to anything but
+// 0) through EGL; under Wayland through EGL. Either way the GL ES library's
+// calls (src/host/gl_calls.h) reach it. Its default framebuffer is the window
 // framebuffer; a frame is shown by swapping. SDL2 is opened on first use
 // (Host_Sdl), and whether a display exists is decided before SDL is asked,
 // so that SDL never falls back to a driver of its own. SDL's synthetic mouse
@@ -12,6 +15,8 @@
 #include <string>
 
 union SDL_Event;
+
+enum class EWindowGL { kNone, kGlx, kEgl };
 
 // Why no window can be opened here, or empty text when one can: neither
 // DISPLAY nor WAYLAND_DISPLAY is set, SDL2 cannot be loaded, or its video
@@ -40,8 +45,13 @@ std::string Host_Window_Title();
 bool Host_Window_MakeCurrent();
 // Shows the frame drawn (swaps the buffers).
 void Host_Window_Present();
-// Displays refreshes between two swaps; false when the driver refuses.
+// Display refreshes between two swaps (0: swaps do not wait for the
+// display), kept for the windows made later; false when the driver refuses.
 bool Host_Window_SetSwapInterval(int32_t interval);
+// The interval the driver swaps the open window's buffers with.
+int32_t Host_Window_SwapInterval();
+// What the open window's context was made through.
+EWindowGL Host_Window_GLInterface();
 
 // The window's events: the next one, or (waiting at most milliseconds) the
 // next one to come; false when there is none.

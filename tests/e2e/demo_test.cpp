@@ -101,4 +101,31 @@ TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
   EXPECT_TRUE(OverSaid(image));
 }
 
+// The demo bundle as the build makes it shows its splash over the window at
+// start-up: no file is missing, and the frame before the game's first one is
+// the splash (a night-blue corner, a pale "V" in the middle), not black.
+TEST(Demo, InAWindowTheBuiltBundleShowsItsSplash) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  const SRunResult run =
+      RunProgram(folder,
+                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
+                  "--save-dir", folder.File("save"), "--max-frames", "0", "--screenshot", folder.File("shot.png"),
+                  VANTOR_DEMO_BUNDLE},
+                 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Unable to open file"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Unable to open file"), std::string::npos) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  const uint8_t* corner = image.At(2, 2);
+  EXPECT_NEAR(corner[0], 0x1A, 2);
+  EXPECT_NEAR(corner[1], 0x24, 2);
+  EXPECT_NEAR(corner[2], 0x48, 2);
+  EXPECT_EQ(image.Rgb(320, 350), 0xF2E8C8u) << "the foot of the V";
+}
+
 }  }  // namespace

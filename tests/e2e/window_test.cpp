@@ -32,11 +32,20 @@ std::vector<std::string> Arguments(const CTempFolder& folder, std::vector<std::s
   return host;
 }
 
+// The two ways the window's context is made under X11: GLX with a GL ES
+// profile (the default where the X server offers one, as the virtual display
+// does) and EGL, asked for through the environment.
+struct SPath {
+  const char* name;
+  std::pair<std::string, std::string> variable;
+};
+const SPath kPaths[] = {{"GLX", {"VANTOR_WINDOW_EGL", ""}}, {"EGL", {"VANTOR_WINDOW_EGL", "1"}}};
+
 // vantor under a virtual X display of its own.
-SRunResult RunUnderXvfb(const CTempFolder& folder, const std::vector<std::string>& host) {
+SRunResult RunUnderXvfb(const CTempFolder& folder, const std::vector<std::string>& host, const SPath& path = kPaths[0]) {
   std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY};
   for (const std::string& argument : Arguments(folder, host)) command.push_back(argument);
-  return RunProgram(folder, command, 0, {kGles2});
+  return RunProgram(folder, command, 0, {kGles2, path.variable});
 }
 
 TEST(Window, WithoutADisplayAWindowAskedForFailsInOneLine) {
@@ -76,26 +85,70 @@ TEST(Window, ADisplayThatCannotBeUsedFallsBackOffscreenUnlessAWindowWasAskedFor)
 TEST(Window, ADisplayOpensAWindowWhoseLastFrameIsTheOffscreenOne) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
-  const SRunResult window = RunUnderXvfb(folder, {"--screenshot", folder.File("window.png")});
-  ASSERT_EQ(window.status, 0) << window.err;
-  std::string missing;
-  EXPECT_TRUE(HasLinesInOrder(window.out, {"InitRunner", "hi"}, missing)) << missing << "\n" << window.out;
-  EXPECT_NE(window.out.find(kWindowLine), std::string::npos) << window.out;
-  // The display rate was measured and chose the pacing.
-  EXPECT_TRUE(window.out.find("Window: no steady display rate, frames paced by the timer\n") != std::string::npos ||
-              window.out.find(" Hz, frames paced by the display\n") != std::string::npos)
-      << window.out;
+  for (const SPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    const SRunResult window = RunUnderXvfb(folder, {"--screenshot", folder.File(std::string(path.name) + ".png")}, path);
+    ASSERT_EQ(window.status, 0) << window.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(window.out, {"InitRunner", "hi"}, missing)) << missing << "\n" << window.out;
+    // GLX unless EGL was asked for; without a frame limit the swaps do not
+    // wait for the display either (swap interval 0, as the driver reports it).
+    const std::string line = std::string(kWindowLine) + " and " + path.name + ", 640 x 480, swap interval 0\n";
+    EXPECT_NE(window.out.find(line), std::string::npos) << window.out;
+    // The display rate was measured and chose the pacing.
+    EXPECT_TRUE(window.out.find("Window: no steady display rate, frames paced by the timer\n") != std::string::npos ||
+                window.out.find(" Hz, frames paced by the display\n") != std::string::npos)
+        << window.out;
+  }
 
   const SRunResult offscreen = RunVantor(folder, Arguments(folder, {"--offscreen", "--screenshot", folder.File("offscreen.png")}),
                                          0, {kGles2});
   ASSERT_EQ(offscreen.status, 0) << offscreen.err;
-  SImage a, b;
-  std::string error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("window.png"), a, error)) << error;
-  ASSERT_TRUE(Image_ReadPng(folder.File("offscreen.png"), b, error)) << error;
-  EXPECT_EQ(a.width, 320);  // the window took the game's size
-  EXPECT_EQ(a.height, 240);
-  EXPECT_TRUE(Image_CompareFiles(folder.File("window.png"), folder.File("offscreen.png"), 0, 0, error)) << error;
+  for (const SPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    const std::string shot = folder.File(std::string(path.name) + ".png");
+    SImage a;
+    std::string error;
+    ASSERT_TRUE(Image_ReadPng(shot, a, error)) << error;
+    EXPECT_EQ(a.width, 320);  // the window took the game's size
+    EXPECT_EQ(a.height, 240);
+    EXPECT_TRUE(Image_CompareFiles(shot, folder.File("offscreen.png"), 0, 0, error)) << error;
+  }
+}
+
+// A run with its frames limited swaps with the display (swap interval 1, as
+// the driver reports it). The virtual display's GLX has no swap control (it
+// reports 0 whatever is asked), so EGL shows it.
+TEST(Window, ALimitedRunSwapsWithTheDisplay) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(kGame));
+  const SRunResult run = RunProgram(folder,
+                                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window",
+                                     "--max-frames", "2", folder.File("game.ios")},
+                                    0, {kGles2, kPaths[1].variable});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 1\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
+}
+
+// An X server without GLX: the window's context is made through EGL, and
+// the game runs in it as anywhere.
+TEST(Window, AnXServerWithoutGlxGivesTheContextThroughEgl) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(kGame));
+  const SRunResult run = RunProgram(folder,
+                                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -extension GLX", VANTOR_BINARY,
+                                     "--window", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                                    0, {kGles2, kPaths[0].variable});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 0\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
 }
 
 // The application surface reaches the window pixel for pixel however the
@@ -142,7 +195,12 @@ TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
   struct {
     const char* what;
     bool window, gles2;
-  } runs[] = {{"a window, GL ES 3", true, false}, {"a window, GL ES 2", true, true}, {"offscreen", false, false}};
+    const SPath& path;
+  } runs[] = {{"a window through GLX, GL ES 3", true, false, kPaths[0]},
+              {"a window through GLX, GL ES 2", true, true, kPaths[0]},
+              {"a window through EGL, GL ES 3", true, false, kPaths[1]},
+              {"a window through EGL, GL ES 2", true, true, kPaths[1]},
+              {"offscreen", false, false, kPaths[0]}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.what);
     std::vector<std::string> command;
@@ -151,7 +209,7 @@ TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
     for (const std::string& argument : common) command.push_back(argument);
     for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
       command.push_back(argument);
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::pair<std::string, std::string>> environment = {r.path.variable};
     if (r.gles2) environment.push_back(kGles2);
     const SRunResult run = RunProgram(folder, command, 0, environment);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -206,23 +264,26 @@ TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
   std::string error;
   ASSERT_TRUE(Image_WritePng(folder.File("bundle/games/splash.png"), splash, error)) << error;
   // No frame of the game: the run ends when the game would start.
-  const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames",
-                                     "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
-                                    0, {kGles2});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("ES2 fallback to splash.png\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("hi\n"), std::string::npos) << run.out;
-  SImage shot;
-  ASSERT_TRUE(Image_ReadPng(folder.File("splash.png"), shot, error)) << error;
-  ASSERT_EQ(shot.width, 640);  // the window before the game sizes it
-  ASSERT_EQ(shot.height, 480);
-  // Stretched with linear filtering: the halves are whole away from the middle.
-  for (const auto& [x, y, red] : {std::tuple{5, 5, true}, std::tuple{200, 470, true}, std::tuple{440, 10, false},
-                                  std::tuple{635, 475, false}}) {
-    const uint8_t* p = shot.At(x, y);
-    EXPECT_EQ(p[0], red ? 255 : 0) << x << "," << y;
-    EXPECT_EQ(p[2], red ? 0 : 255) << x << "," << y;
+  for (const SPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    const SRunResult run = RunProgram(folder,
+                                      {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames",
+                                       "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
+                                      0, {kGles2, path.variable});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ES2 fallback to splash.png\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("hi\n"), std::string::npos) << run.out;
+    SImage shot;
+    ASSERT_TRUE(Image_ReadPng(folder.File("splash.png"), shot, error)) << error;
+    ASSERT_EQ(shot.width, 640);  // the window before the game sizes it
+    ASSERT_EQ(shot.height, 480);
+    // Stretched with linear filtering: the halves are whole away from the middle.
+    for (const auto& [x, y, red] : {std::tuple{5, 5, true}, std::tuple{200, 470, true}, std::tuple{440, 10, false},
+                                    std::tuple{635, 475, false}}) {
+      const uint8_t* p = shot.At(x, y);
+      EXPECT_EQ(p[0], red ? 255 : 0) << x << "," << y;
+      EXPECT_EQ(p[2], red ? 0 : 255) << x << "," << y;
+    }
   }
 }
 

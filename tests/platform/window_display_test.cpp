@@ -1,6 +1,7 @@
 // The host's window in this process, under a virtual X display of its own:
 // WindowUnderXvfb runs this program again under xvfb-run with only the
-// WindowDisplay cases, which open the window, size it to a game, read a
+// WindowDisplay cases, once with the context made through GLX and once
+// through EGL, which open the window, size it to a game, read a
 // drawn frame back, take pushed SDL events into the touch slots, devices
 // and life cycle, and dismiss a message box by a scripted answer.
 #include <SDL2/SDL.h>
@@ -43,15 +44,21 @@ constexpr const char* kInner = "VANTOR_WINDOW_DISPLAY_RUN";
 
 bool InnerRun() { return std::getenv(kInner) != nullptr; }
 
-TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplay) {
+// Both ways of making the window's context: GLX with a GL ES profile (what
+// the virtual display offers), and EGL when asked for.
+TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplayThroughGlxAndEgl) {
   if (InnerRun()) GTEST_SKIP() << "this is the run under the virtual display";
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string command = std::string(kInner) +
-                              "=1 MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
-                              "' --gtest_filter='WindowDisplay.*' > /dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see what failed";
+  for (const char* path : {"glx", "egl"}) {
+    SCOPED_TRACE(path);
+    const std::string command = std::string(kInner) + "=" + path + " VANTOR_WINDOW_EGL=" +
+                                (std::strcmp(path, "egl") == 0 ? "1" : "0") +
+                                " MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+                                "' --gtest_filter='WindowDisplay.*' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see what failed";
+  }
 }
 
 class WindowDisplay : public ::testing::Test {
@@ -68,6 +75,34 @@ class WindowDisplay : public ::testing::Test {
     EXPECT_FALSE(Host_Window_IsOpen());
   }
 };
+
+TEST_F(WindowDisplay, TheContextIsMadeThroughTheInterfaceAskedFor) {
+  EXPECT_EQ(Host_Window_GLInterface(),
+            std::strcmp(std::getenv(kInner), "egl") == 0 ? EWindowGL::kEgl : EWindowGL::kGlx);
+  // The GL ES library's calls reach the context whichever made it.
+  const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(std::string(version).rfind("OpenGL ES 2.0", 0), 0u) << version;
+}
+
+// A swap interval set is kept by the window made for a new size, and by a
+// window opened later.
+TEST_F(WindowDisplay, TheSwapIntervalSetIsKeptAcrossNewWindows) {
+  if (!Host_Window_SetSwapInterval(1)) GTEST_SKIP() << "the driver has no swap control (the virtual display's GLX)";
+  for (const int32_t interval : {0, 1}) {
+    SCOPED_TRACE(interval);
+    ASSERT_TRUE(Host_Window_SetSwapInterval(interval));
+    EXPECT_EQ(Host_Window_SwapInterval(), interval);
+    std::string error;
+    ASSERT_TRUE(Host_GLContext_Prepare(72 + interval, 40, error)) << error;
+    EXPECT_EQ(Host_GLContext_Width(), 72 + interval);
+    EXPECT_EQ(Host_Window_SwapInterval(), interval);
+    Host_GLContext_Destroy();
+    ASSERT_TRUE(Host_Window_Open(64, 48, "test", error)) << error;
+    ASSERT_TRUE(Host_GLContext_UseWindow(error)) << error;
+    EXPECT_EQ(Host_Window_SwapInterval(), interval);
+  }
+}
 
 TEST_F(WindowDisplay, TheWindowTakesTheGamesSizeAndItsFrameReadsBack) {
   EXPECT_EQ(Host_GLContext_Kind(), EGLContextKind::kWindow);
