@@ -620,10 +620,15 @@ bool GameWriter_Parse(std::string_view text, SGameDescription& game, std::string
         SGameInstance& instance = room->instances.back();
         instance.creationCode =
             int32_t(openBlock("room", "vnl_RoomCC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
+      } else if (t[0] == "instance_precreate_code" && t.size() == 1) {
+        if (room->instances.empty()) return fail("instance_precreate_code follows an instance");
+        SGameInstance& instance = room->instances.back();
+        instance.preCreateCode =
+            int32_t(openBlock("room", "vnl_RoomPC_" + room->name + "_" + std::to_string(room->instances.size() - 1)));
       } else if (TakesLayerLine(t)) {
         if (!ParseLayerLine(t, *room, message)) return fail(message);
       } else {
-        return fail("a room holds instances, layers, creation_code, instance_code and its end");
+        return fail("a room holds instances, layers, creation_code, instance_code, instance_precreate_code and its end");
       }
       continue;
     }

@@ -67,6 +67,7 @@ struct SGameInstance {
   int32_t x = 0, y = 0;
   int32_t id = 0;           // 0: the next id
   int32_t creationCode = -1;  // index of a code block
+  int32_t preCreateCode = -1;  // index of a code block
 };
 
 // A layer of a version-2 room (type 1 background, 2 instances, 3 assets, 4 tilemap).

@@ -140,7 +140,7 @@ void WriteRoom(CChunk& c, const SGameDescription& g, const SGameRoom& room) {
     WriteF32(c, 1.0f);
     c.U32(0xFFFFFFFF);
     WriteF32(c, 0.0f);
-    c.I32(-1);  // pre-create code
+    c.I32(instance.preCreateCode);
   }
   c.SetLocalRef(start + 52, c.Size());
   c.U32(0);

@@ -102,6 +102,7 @@ struct SErrorEvent {
   int32_t number;         // the event number, or the moment's time step
   const char* eventName;  // the event's name (not read for moments)
   const char* ownerName;  // the object's or the time line's name
+  const char* codeName = nullptr;  // set for code run outside any event: what runs, in place of the event lines
 };
 // Describes the running event for the runtime report; unset: action 0, no names.
 using TErrorEventHook = SErrorEvent (*)();

@@ -72,7 +72,9 @@ void ReplaceErrorLast(const char* text) {
 std::string FormatHeader(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message) {
   std::string header(kHeaderLimit + 1, '\0');
   int written;
-  if (event.timelineMoment) {
+  if (event.codeName) {
+    written = std::snprintf(header.data(), header.size(), "%sERROR in\n%s:\n\n\n%s", prefix, event.codeName, message);
+  } else if (event.timelineMoment) {
     written = std::snprintf(header.data(), header.size(),
                             "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
                             actionNumber, event.number, event.ownerName, message);

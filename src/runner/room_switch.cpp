@@ -48,6 +48,14 @@ void RunCode(CGameInstance* instance, CCodeUnit* unit) {
   SValue_Clear(result);
 }
 
+// An instance's creation or pre-create code runs as its own kind of event, so
+// that its errors and event_type name it, not the event that ran last.
+void RunInstanceCode(CGameInstance* instance, CCodeUnit* unit, int32_t type) {
+  if (!unit) return;
+  CEventContextScope context(instance->m_objectIndex, type, instance->m_id);
+  RunCode(instance, unit);
+}
+
 bool IsCopy(const CGameRoom* room) {
   for (CGameRoom* copy : Copies())
     if (copy == room) return true;
@@ -172,9 +180,9 @@ void StartRoom(int32_t index, bool gameStart) {
       }
       if (i->m_marked) continue;
       PerformEvent(i, i, i->m_objectIndex, EVENT_PRECREATE, 0);
-      RunCode(i, entry.preCreateCode);
+      RunInstanceCode(i, entry.preCreateCode, EVENT_INSTANCE_PRECREATE_CODE);
       PerformEvent(i, i, i->m_objectIndex, EVENT_CREATE, 0);
-      RunCode(i, entry.creationCode);
+      RunInstanceCode(i, entry.creationCode, EVENT_INSTANCE_CREATION_CODE);
       i->m_created = 1;
     }
   }
@@ -187,6 +195,7 @@ void StartRoom(int32_t index, bool gameStart) {
     RemoveMarked(copy);
   }
   if (fresh && copy->m_pCreationCode) {
+    CEventContextScope context(index, EVENT_ROOM_CREATION_CODE, 0);
     if (Game_ObjectRuntime && GlobalObject) {
       // The object runtime runs room code on the global object.
       SValue result = SValue_MakeUndefined();

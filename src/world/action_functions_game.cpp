@@ -148,8 +148,8 @@ VANTOR_BUILTIN(F_ACTION_ExecuteScript) {
 }
 
 VANTOR_BUILTIN(F_ACTION_Inherited) {
-  // A time line's moment belongs to no object.
-  if (Current_Event_Type == EVENT_TIMELINE_MOMENT) return;
+  // A time line's moment and the code a room places belong to no object.
+  if (!Event_IsObjectEvent(Current_Event_Type)) return;
   const CGameObject* object = Object_Get(Current_Event_Object);
   if (!object || !Object_Exists(object->m_parentIndex)) return;
   PerformEvent(self, other, object->m_parentIndex, Current_Event_Type, Current_Event_Number);

@@ -31,6 +31,15 @@ constexpr int32_t EVENT_OTHER_END_OF_PATH = 8;
 
 // Event type of a running timeline moment (the number is then the moment's time).
 constexpr int32_t EVENT_TIMELINE_MOMENT = 100000;
+// Event types of the code a room places, run outside any event: the room's
+// creation code (object: the room index, number 0) and an instance's creation
+// and pre-create code (object: the instance's object index, number: its id).
+constexpr int32_t EVENT_ROOM_CREATION_CODE = 100001;
+constexpr int32_t EVENT_INSTANCE_CREATION_CODE = 100002;
+constexpr int32_t EVENT_INSTANCE_PRECREATE_CODE = 100003;
+// Whether an event type is one of an object type's own tables (not a moment
+// nor a room's code), so that an inherited run can go on to the parent.
+inline bool Event_IsObjectEvent(int32_t type) { return type < EVENT_TIMELINE_MOMENT; }
 // Event runs that may nest.
 constexpr int32_t EVENT_RECURSION_LIMIT = 32;
 
@@ -62,6 +71,28 @@ extern int32_t Current_Event_Object;
 extern int32_t Current_Event_Type;
 extern int32_t Current_Event_Number;
 extern int32_t Current_Event_Action;
+
+// Sets the running event's object, type and number for its lifetime and
+// restores the ones it found.
+class CEventContextScope {
+ public:
+  CEventContextScope(int32_t object, int32_t type, int32_t number)
+      : m_object(Current_Event_Object), m_type(Current_Event_Type), m_number(Current_Event_Number) {
+    Current_Event_Object = object;
+    Current_Event_Type = type;
+    Current_Event_Number = number;
+  }
+  CEventContextScope(const CEventContextScope&) = delete;
+  CEventContextScope& operator=(const CEventContextScope&) = delete;
+  ~CEventContextScope() {
+    Current_Event_Object = m_object;
+    Current_Event_Type = m_type;
+    Current_Event_Number = m_number;
+  }
+
+ private:
+  int32_t m_object, m_type, m_number;
+};
 // Nested event runs (0 when none runs).
 extern int32_t Event_Recursion_Depth;
 // The drag-and-drop relative flag ("argument_relative").

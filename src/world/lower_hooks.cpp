@@ -44,10 +44,10 @@ void PerformUser(CGameInstance* self, CGameInstance* other, int32_t n) {
   PerformEvent(self, other, self->m_objectIndex, EVENT_OTHER, n + 10);
 }
 
-// The lookup goes on up from the parent; a timeline moment has no owning
-// object type.
+// The lookup goes on up from the parent; a timeline moment and the code a
+// room places have no owning object type.
 void PerformInherited(CGameInstance* self, CGameInstance* other) {
-  if (Current_Event_Type == EVENT_TIMELINE_MOMENT) return;
+  if (!Event_IsObjectEvent(Current_Event_Type)) return;
   const CGameObject* owner = Object_Get(Current_Event_Object);
   if (!owner || !Object_Get(owner->m_parentIndex)) return;
   PerformEvent(self, other, owner->m_parentIndex, Current_Event_Type, Current_Event_Number);

@@ -1,5 +1,7 @@
 #include "world/world_hooks.h"
 
+#include <string>
+
 #include "drawing/graphic_functions.h"
 #include "foundation/console.h"
 #include "foundation/resource_names.h"
@@ -25,6 +27,26 @@
 #include "world/virtual_key_hooks.h"
 #include "world/world_variables.h"
 
+namespace {
+// What runs when the code a room places raised the error, or null in an event.
+const char* PlacedCodeName() {
+  static std::string name;
+  switch (Current_Event_Type) {
+    case EVENT_ROOM_CREATION_CODE:
+      name = std::string("room creation code\nfor room ") + Room_GetName(Current_Event_Object);
+      return name.c_str();
+    case EVENT_INSTANCE_CREATION_CODE:
+    case EVENT_INSTANCE_PRECREATE_CODE:
+      name = std::string(Current_Event_Type == EVENT_INSTANCE_CREATION_CODE ? "creation code" : "pre-create code") +
+             " of instance " + std::to_string(Current_Event_Number) + "\nfor object " +
+             Object_GetName(Current_Event_Object);
+      return name.c_str();
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
 void World_RegisterHooks() {
   InstanceVariables_Bind();
   RoomVariables_Bind();
@@ -34,6 +56,7 @@ void World_RegisterHooks() {
   Resource_Register(RESOURCE_ROOM, {Room_Find, Room_Count, Room_GetName});
   Resource_Register(RESOURCE_TIMELINE, {TimeLine_Find, TimeLine_Count, TimeLine_GetName});
   Error_SetEventHook([] {
+    if (const char* code = PlacedCodeName()) return SErrorEvent{Current_Event_Action, false, 0, "", "", code};
     const bool moment = Current_Event_Type == EVENT_TIMELINE_MOMENT;
     return SErrorEvent{Current_Event_Action, moment, Current_Event_Number,
                        moment ? "" : EventToString(Current_Event_Type, Current_Event_Number),
