@@ -1,7 +1,8 @@
 // Script exceptions thrown by script functions that built-ins call (array
-// callbacks, a text conversion, a getter), several frames and script
-// levels deep, caught at the outermost level or on the way: the game goes
-// on, and the levels the handler returns to see their own arguments.
+// callbacks, text conversions, getters and setters), several frames and
+// script levels deep, caught at the outermost level or on the way, or
+// passing a finally: the game goes on, and the level that takes the
+// exception sees its own arguments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,9 @@ Code Call(const std::string& name, const std::vector<Code>& args) {
 }
 Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
 Code Drop(const Code& value) { return value + "    popz.v\n"; }
+Code SetMember(const Code& object, const std::string& name, const Code& value) {
+  return value + object + "    pop.v.v objvalue." + name + "\n";
+}
 Code SetGlobal(const std::string& name, const Code& value) { return value + "    pop.v.v global." + name + "\n"; }
 Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
 // try { body } catch (e) { print "caught " + e }.
@@ -69,7 +73,17 @@ const Code kScripts =
     Script("joiner", Drop(Method(G("arr"), "join", {G("badText")})), Arg0()) +                          // 7
     Script("getter", Drop(Member(G("held"), "p")), Arg0()) +                                            // 8
     Script("reducer", Drop(Method(G("arr"), "reduce", {G("fThrow")})), Arg0()) +                        // 9
-    Script("filterer", Drop(Method(G("arr"), "filter", {G("fViaForEach")})), Arg0());                  // 10
+    Script("filterer", Drop(Method(G("arr"), "filter", {G("fViaForEach")})), Arg0()) +                 // 10
+    // Catches what the getter level let through, then returns its own argument.
+    Script("guarded", TryPrintCatch(Drop(Call("getter", {S("p"), S("q")})), "guard"), Arg0()) +       // 11
+    Script("setter", SetMember(G("held"), "s", N("5")), Arg0()) +                                      // 12
+    Script("texter", Drop(Call("string", {G("badText")})), Arg0()) +                                   // 13
+    // try { mapper("p", "q") } finally { print "finally" }
+    Script("withFinally",
+           "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+           "    popz.v\n" + Drop(Call("mapper", {S("p"), S("q")})) + Call0("@@try_unhook@@") + "fin:\n" +
+               Call0("@@try_unhook@@") + Print(S("finally")) + Call0("@@finish_finally@@"),
+           Arg0());                                                                                   // 14
 
 Code Game(const Code& cases, bool otherShapes) {
   Code setup = SetGlobal("fThrow", ScriptRef(0)) + SetGlobal("fMapper", ScriptRef(2)) +
@@ -79,6 +93,8 @@ Code Game(const Code& cases, bool otherShapes) {
                SetGlobal("held", Call("@@NewObject@@", {})) +
                Drop(Method("    push.v self.Object\n", "defineProperty",
                            {G("held"), S("p"), Call("@@NewObject@@", {S("get"), G("fThrow")})})) +
+               Drop(Method("    push.v self.Object\n", "defineProperty",
+                           {G("held"), S("s"), Call("@@NewObject@@", {S("set"), G("fThrow")})})) +
                SetGlobal("armed", N("1"));
   return Code(otherShapes ? "shapes other\n" : "") + kScripts +
          "window 640 480 0x8000\nroom r\n  creation_code\n" + setup + cases + "  end\nend\n";
@@ -106,6 +122,12 @@ std::vector<SCase> Cases() {
        "caught boom\nnext\n1,2,3\n"},
       {"toString in join", TryPrintCatch(Print(Call("joiner", pq)), "f") + after, "caught boom\nnext\n1,2,3\n"},
       {"getter", TryPrintCatch(Print(Call("getter", pq)), "g") + after, "caught boom\nnext\n1,2,3\n"},
+      {"setter", TryPrintCatch(Print(Call("setter", pq)), "s") + after, "caught boom\nnext\n1,2,3\n"},
+      {"toString in string()", TryPrintCatch(Print(Call("texter", pq)), "t") + after, "caught boom\nnext\n1,2,3\n"},
+      {"finally, then caught outside", TryPrintCatch(Print(Call("withFinally", pq)), "w") + after,
+       "finally\ncaught boom\nnext\n1,2,3\n"},
+      // The handler's level reads its own argument after the catch.
+      {"handler's argument", Print(Call("guarded", {S("own")})) + after, "caught boom\nown\nnext\n1,2,3\n"},
       // Caught on the way: each of forEach's three calls catches its own,
       // and the levels outside go on.
       {"caught inside", TryPrintCatch(Print(Call("viaCatcher", pq)), "h") + after,
