@@ -24,5 +24,9 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
   SValue_Copy(copy, s.thrown);
   std::memcpy(sp, &copy, sizeof copy);
   VM_Jump(frame, s.handlerOffset);
+  // The frames the exception passed restored the arguments of the levels
+  // they were called from, which may have been left since.
+  VMArguments = s.targetArgs;
+  VMArgumentCount = s.targetArgCount;
   return true;
 }

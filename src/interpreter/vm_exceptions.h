@@ -16,6 +16,9 @@ struct SJSExceptionState {
   uint8_t* targetStack = nullptr;
   SVMFrame* targetFrame = nullptr;
   int32_t handlerOffset = -1;
+  // The handler level's arguments, which the handler runs with.
+  SValue* targetArgs = nullptr;
+  int32_t targetArgCount = 0;
 };
 extern SJSExceptionState JS_ExceptionState;
 

@@ -323,6 +323,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.argc = argc;
   SValue* savedArgs = VMArguments;
   int32_t savedArgCount = VMArgumentCount;
+  frame.olderArgs = savedArgs;
+  frame.olderArgCount = savedArgCount;
   VMArguments = entryArgs;
   VMArgumentCount = argc;
 

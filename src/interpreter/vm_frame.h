@@ -35,6 +35,11 @@ struct SVMFrame {
   int32_t depth;           // script call records above the base record
   int32_t instructionOffset;
   uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
+  // The older frame's running level's arguments (VMArguments and
+  // VMArgumentCount) when this frame started: an exception unwinding past
+  // this frame leaves the older frame's levels with them.
+  SValue* olderArgs;
+  int32_t olderArgCount;
 };
 
 // 64 bytes on the operand stack, under the arguments of a script call. The

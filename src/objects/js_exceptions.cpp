@@ -114,6 +114,13 @@ void JS_Unwind() {
   SJSExceptionState& s = JS_ExceptionState;
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
+    // Leaving a level releases the arguments VMArguments names, which are
+    // the running level's only in the innermost frame: an older frame's
+    // running level's are those the frame inside it started from.
+    if (!passed.empty()) {
+      VMArguments = passed.back()->olderArgs;
+      VMArgumentCount = passed.back()->olderArgCount;
+    }
     uint8_t* target = frame->base;
     while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) target = VM_ReturnFromScript(frame);
     s.targetStack = target;
@@ -123,6 +130,8 @@ void JS_Unwind() {
     if (handler != -1) {
       s.targetFrame = frame;
       s.handlerOffset = handler;
+      s.targetArgs = VMArguments;
+      s.targetArgCount = VMArgumentCount;
       // Every frame inside this one ends; this one stops after the running
       // instruction and takes the exception (JS_DeliverException).
       for (SVMFrame* inner : passed) VM_EndFrame(inner);
