@@ -34,12 +34,6 @@ std::string Show(const std::string& expression) { return Drop(Call("show_debug_m
 std::string AddSprite() { return Call("sprite_add", {Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)}); }
 std::string AddBackground() { return Call("background_add", {Str("big.png"), Num(0), Num(0)}); }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 SRunResult RunWithRoom(const CTempFolder& folder, const std::string& text, const char* megabytes) {
   WriteBytes(folder.File("game.ios"), Game(text));
   setenv("VANTOR_IMAGE_MEMORY_MB", megabytes, 1);
@@ -79,9 +73,9 @@ TEST(ImageMemory, ImagesPastTheRoomAreRefusedAndTheGameDraws) {
                                std::to_string(0x804020)},
                               missing))
       << missing << "\n" << run.out.substr(0, 4000);
-  EXPECT_EQ(Count(run.out, "Out of memory for a sprite of 1024 x 1024\n"), 2u) << run.out.substr(0, 4000);
-  EXPECT_EQ(Count(run.out, "Out of memory for a background of 1024 x 1024\n"), 1u) << run.out.substr(0, 4000);
-  EXPECT_EQ(Count(run.out, "OpenGL: device opened on demand\n"), 1u);
+  EXPECT_EQ(Occurrences(run.out, "Out of memory for a sprite of 1024 x 1024\n"), 2u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, "Out of memory for a background of 1024 x 1024\n"), 1u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, "OpenGL: device opened on demand\n"), 1u);
 }
 
 // A texture GL has no memory for is said once and draws as the default
@@ -122,7 +116,7 @@ TEST(ImageMemory, ATextureGLHasNoMemoryForIsSaidOnceAndTheFrameGoesOn) {
                                "drawn", "drawn"},
                               missing))
       << missing << "\n" << run.out.substr(0, 4000);
-  EXPECT_EQ(Count(run.out, texture + "\n"), 2u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, texture + "\n"), 2u) << run.out.substr(0, 4000);
 #endif
 }
 

@@ -569,19 +569,13 @@ std::vector<std::string> ReportLines(const std::string& path) {
   return lines;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST(Profiler, TheReportListsFramesRegionsAndCallsPerFrame) {
   CTempFolder folder;
   SRunResult run = RunInput(folder, kProfiledGame, "", 5, {"-profiledump", "profile.txt", "0"});
   EXPECT_EQ(run.status, 0) << run.err;
   // A name without a folder lands in the save area; interval 0: only the final dump.
   const std::string path = folder.File("save/profile.txt");
-  EXPECT_EQ(Count(run.out, "Dumping profile data to " + path), 1u) << run.out;
+  EXPECT_EQ(Occurrences(run.out, "Dumping profile data to " + path), 1u) << run.out;
   const std::vector<std::string> lines = ReportLines(path);
   ASSERT_GE(lines.size(), 10u);
   EXPECT_EQ(lines[0], folder.File("game.ios") + " (iOS)");
@@ -606,7 +600,7 @@ TEST(Profiler, TheReportListsFramesRegionsAndCallsPerFrame) {
   EXPECT_EQ(callsPerFrame("vnl_Object_a_3_2"), "1.000");
   // Called under two code units: two nodes of the tree, one line of the report.
   EXPECT_EQ(callsPerFrame("show_debug_message"), "2.000");
-  EXPECT_EQ(Count(ReadText(path), "show_debug_message"), 1u);
+  EXPECT_EQ(Occurrences(ReadText(path), "show_debug_message"), 1u);
 }
 
 TEST(Profiler, DumpsEveryIntervalAndAtTheEnd) {
@@ -614,7 +608,7 @@ TEST(Profiler, DumpsEveryIntervalAndAtTheEnd) {
   // 130 frames of 20 ms: dumps after each full second and the final one.
   SRunResult run = RunInput(folder, kProfiledGame, "", 130, {"-profiledump", folder.File("out/p.txt"), "1"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Count(run.out, "Dumping profile data to " + folder.File("out/p.txt")), 3u);
+  EXPECT_EQ(Occurrences(run.out, "Dumping profile data to " + folder.File("out/p.txt")), 3u);
   const std::vector<std::string> lines = ReportLines(folder.File("out/p.txt"));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "Frame Count:                   130");

@@ -98,8 +98,7 @@ TEST(NetworkPeers, ASendToAPeerThatDoesNotReadKeepsTheFramesRunning) {
   EXPECT_NE(run.out.find("connected 0\n"), std::string::npos) << run.out;
   EXPECT_EQ(Value(run.out, "sent"), double(big + 12)) << run.out;
   EXPECT_EQ(Value(run.out, "again"), -1.0) << run.out;
-  size_t frames = 0;
-  for (size_t at = run.out.find("frame\n"); at != std::string::npos; at = run.out.find("frame\n", at + 1)) ++frames;
+  const size_t frames = Occurrences(run.out, "frame\n");
   EXPECT_EQ(frames, 5u) << run.out;
 }
 
@@ -241,8 +240,7 @@ TEST(NetworkPeers, TheBytesKeptForPeersAreBoundedOverAllSockets) {
   // 128 MiB kept over all sockets, and what the sockets themselves hold.
   EXPECT_GT(refused, 0) << run.out;
   EXPECT_LE(int64_t(taken) * kChunk, int64_t(256) << 20) << run.out;
-  size_t reports = 0;
-  for (size_t at = run.out.find("Send of "); at != std::string::npos; at = run.out.find("Send of ", at + 1)) ++reports;
+  const size_t reports = Occurrences(run.out, "Send of ");
   EXPECT_GE(reports, 1u) << run.out;
   EXPECT_LE(reports, size_t(kSockets)) << run.out;
 }

@@ -184,10 +184,7 @@ TEST(PhysicsJoints, JointsGoWithTheirBodiesAndGearsWithTheirJoints) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("ids 1 2 3 4 5\ndeleted\n"), std::string::npos) << run.out;
   // the deleted joint's gear
-  size_t count = 0;
-  for (size_t at = run.err.find("A joint does not exist"); at != std::string::npos;
-       at = run.err.find("A joint does not exist", at + 1))
-    ++count;
+  const size_t count = Occurrences(run.err, "A joint does not exist");
   EXPECT_EQ(count, 1u) << run.err;
 }
 

@@ -16,12 +16,6 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Boxes of 16 pixels that collide with nothing (no collision events) at 0.1
 // metres a pixel, falling under the room's gravity; the placement of
 // instance i is given. Each frame prints the instances and how many boxes
@@ -74,8 +68,8 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitAreRefused) {
     const SRunResult run = RunGame(folder, Game(BoxesGame(30000, c.place)), {"-headless"}, 3);
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
     // Frames 2 and 3 report the fall of the frame before.
-    EXPECT_EQ(Count(run.out, c.bodies), 2u) << c.name << "\n" << run.out.substr(0, 2000);
-    EXPECT_EQ(Count(run.err, "the physics world holds too many overlapping fixtures"), c.errors)
+    EXPECT_EQ(Occurrences(run.out, c.bodies), 2u) << c.name << "\n" << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.err, "the physics world holds too many overlapping fixtures"), c.errors)
         << c.name << "\n" << run.err.substr(0, 2000);
   }
 }
@@ -117,7 +111,7 @@ TEST(PhysicsLimits, BodiesMovedOntoOneSpotHoldTheWorldStill) {
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
   const std::string said = "The physics world holds too many overlapping fixtures to step: it does not move until "
                            "fewer overlap\n";
-  EXPECT_EQ(Count(run.out, said), 1u) << run.out;
+  EXPECT_EQ(Occurrences(run.out, said), 1u) << run.out;
   std::string frames = run.out;
   if (frames.find(said) != std::string::npos) frames.erase(frames.find(said), said.size());
   EXPECT_EQ(frames,
@@ -153,7 +147,7 @@ TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsRefused) {
   const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
   EXPECT_EQ(run.out, "big -1\nsmall 0\non\non\non\n");
-  EXPECT_EQ(Count(run.err, "the physics world holds too many overlapping fixtures"), 1u) << run.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(run.err, "the physics world holds too many overlapping fixtures"), 1u) << run.err.substr(0, 2000);
 }
 
 // An update speed of a billion steps a second at 60 frames a second, or a
@@ -195,8 +189,8 @@ TEST(PhysicsLimits, AnUpdateSpeedOrIterationsNoFrameCanStepAreHeld) {
     const std::string create = Drop(Call(function, {Num(1e9)}));
     const SRunResult fast = RunGame(held, Game(game + create + rest), {}, 60);
     ASSERT_EQ(fast.status, 0) << fast.err;
-    EXPECT_EQ(Count(fast.out, said), 1u) << fast.out;
-    EXPECT_EQ(Count(normal.out, said), 0u) << normal.out;
+    EXPECT_EQ(Occurrences(fast.out, said), 1u) << fast.out;
+    EXPECT_EQ(Occurrences(normal.out, said), 0u) << normal.out;
     EXPECT_NEAR(lastY(fast.out), lastY(normal.out), 3) << fast.out;
   }
 }

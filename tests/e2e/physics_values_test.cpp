@@ -88,10 +88,9 @@ TEST(PhysicsValues, NumbersTheLibraryCannotHoldAreRefused) {
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
   EXPECT_EQ(run.out, expected + "on\non\non\n");
   for (const std::string& message : {metres, values, mass}) {
-    size_t expectedCount = 0, count = 0;
+    size_t expectedCount = 0;
     for (const auto& c : kCases) expectedCount += c.message == message ? 1 : 0;
-    for (size_t at = run.err.find(message); at != std::string::npos; at = run.err.find(message, at + 1)) ++count;
-    EXPECT_EQ(count, expectedCount) << message << "\n" << run.err.substr(0, 6000);
+    EXPECT_EQ(Occurrences(run.err, message), expectedCount) << message << "\n" << run.err.substr(0, 6000);
   }
 }
 

@@ -162,6 +162,13 @@ inline ::testing::AssertionResult ScreenshotOf(const CTempFolder& folder, const 
   return ::testing::AssertionSuccess();
 }
 
+// How many times part stands in text (overlapping ones counted).
+inline size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The first file called name under root, "" when none.
 inline std::string FindFileUnder(const std::string& root, const std::string& name) {
   if (!std::filesystem::exists(root)) return "";

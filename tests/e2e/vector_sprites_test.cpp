@@ -91,10 +91,7 @@ TEST(VectorSprites, BitmapsWithAnEmptySideAreRefused) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "-1", "6"}, missing)) << missing << "\n" << run.out;
-  size_t refusals = 0;
-  for (size_t at = run.out.find("a bitmap's size is out of range"); at != std::string::npos;
-       at = run.out.find("a bitmap's size is out of range", at + 1))
-    ++refusals;
+  const size_t refusals = Occurrences(run.out, "a bitmap's size is out of range");
   EXPECT_EQ(refusals, 2u) << run.out;
 }
 
