@@ -25,6 +25,16 @@ std::string WriteDemo(const CTempFolder& folder) {
   return folder.File("demo");
 }
 
+// The bundle played in a window on a virtual display without a frame limit,
+// the last frame's screenshot in folder/shot.png.
+SRunResult RunInWindow(const CTempFolder& folder, const std::string& bundle, int frames) {
+  return RunProgram(folder,
+                    {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
+                     "--save-dir", folder.File("save"), "--max-frames", std::to_string(frames), "--screenshot",
+                     folder.File("shot.png"), bundle},
+                    0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+}
+
 // The guide in the frame: its white square at (320, 240) and its bar of
 // 40 pixels a stage (dark grey, from x 8 to stage x 40 + 8, y 8 to 24).
 void ExpectGuide(const SImage& image, int stage) {
@@ -87,12 +97,7 @@ TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
   const std::string demo = WriteDemo(folder);
-  const SRunResult run =
-      RunProgram(folder,
-                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
-                  "--save-dir", folder.File("save"), "--max-frames", "400", "--screenshot", folder.File("shot.png"),
-                  demo},
-                 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  const SRunResult run = RunInWindow(folder, demo, 400);
   ExpectPlayedWithoutError(run);
   SImage image;
   std::string error;
@@ -107,12 +112,7 @@ TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
 TEST(Demo, InAWindowTheBuiltBundleShowsItsSplash) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
-  const SRunResult run =
-      RunProgram(folder,
-                 {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
-                  "--save-dir", folder.File("save"), "--max-frames", "0", "--screenshot", folder.File("shot.png"),
-                  VANTOR_DEMO_BUNDLE},
-                 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  const SRunResult run = RunInWindow(folder, VANTOR_DEMO_BUNDLE, 0);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("Unable to open file"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("Unable to open file"), std::string::npos) << run.err;
