@@ -10,11 +10,12 @@ namespace {
 // Hard bound on particles when the game sets no maximum, so a tiny radius
 // in a huge shape cannot take all memory.
 constexpr int32_t kParticleLimit = 1 << 20;
-// The contacts a step may make: liquid makes a few a particle, and the
-// cells' bound on them counts up to about 25 where a falling block lands,
-// while n particles on one point make n (n - 1) / 2, 450 million for 30,000.
+// The contacts a step may make. Settling water makes ten to twenty a
+// particle, and the cells' bound on them counts 20 to 45 (a deep tank
+// sloshing), while n particles on one point make n (n - 1) / 2, 450 million
+// for 30,000.
 constexpr int64_t kContactFloor = int64_t(1) << 22;
-constexpr int64_t kContactsPerParticle = 32;
+constexpr int64_t kContactsPerParticle = 64;
 // Rows and lattice points a group's creation may visit: beyond those a
 // full group of kParticleLimit needs.
 constexpr int64_t kLatticeVisitLimit = int64_t(8) * kParticleLimit;
