@@ -61,7 +61,8 @@ const char* const kCrowded = "The physics particles overlap too much to step: th
 // 30,000 particles on one point would make 450 million contacts (before,
 // the run ended on a failed allocation): the particle step holds, said once,
 // until the game deletes all but 100 of them; 29,929 particles spread 4
-// pixels apart fall from the first step.
+// pixels apart fall from the first step, and so do 9,801 whose radius then
+// grows past their spacing.
 TEST(LiquidParticleLimits, ParticlesOnOnePointHoldTheStepUntilFewerOverlap) {
   const struct {
     const char* name;
@@ -77,6 +78,10 @@ TEST(LiquidParticleLimits, ParticlesOnOnePointHoldTheStepUntilFewerOverlap) {
                      {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)})),
        30000, "00011", 1},
       {"on a lattice", Lattice(346), 29929, "11111", 0},
+      // Cells of 60 pixels hold 225 particles each, while about 700 lie
+      // within a diameter of each: 3.4 million contacts, within the bound.
+      {"on a lattice, the radius grown 15-fold", Lattice(198) + Do("physics_particle_set_radius", {Num(30)}), 9801,
+       "11111", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

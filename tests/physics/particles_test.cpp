@@ -304,6 +304,10 @@ TEST(PhysicsParticles, ParticlesOnOnePointHoldTheStep) {
   BoxGroup(spread->Particles(), 0, 0, 70, 70);  // 69 x 69 or more, two pixels apart
   EXPECT_GE(spread->Particles().Count(), 4000);
   EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
+  // Grown 25-fold, the cells' bound passes the limit (625 particles a cell)
+  // while the pairs within a diameter do not.
+  spread->Particles().SetRadius(25);
+  EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
 }
 
 }  }  // namespace

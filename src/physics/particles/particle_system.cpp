@@ -16,6 +16,11 @@ constexpr int32_t kParticleLimit = 1 << 20;
 // for 30,000.
 constexpr int64_t kContactFloor = int64_t(1) << 22;
 constexpr int64_t kContactsPerParticle = 64;
+// When the cells' bound passes the limit, the pairs within a diameter are
+// counted (nothing made) over at most this many times the limit's pairs of
+// the cells: a radius grown on packed liquid still steps, while particles
+// sharing a cell far apart (positions past the grid's edge) do not.
+constexpr int64_t kContactVisitsPerLimit = 8;
 // Rows and lattice points a group's creation may visit: beyond those a
 // full group of kParticleLimit needs.
 constexpr int64_t kLatticeVisitLimit = int64_t(8) * kParticleLimit;
@@ -517,8 +522,8 @@ bool CParticleSystem::FindContacts() {
       pairs += count * (it->end - it->begin);
     }
   }
-  if (pairs > ContactLimit()) return false;
   const float diameter2 = diameter * diameter;
+  if (pairs > ContactLimit() && !ContactsFit(diameter2)) return false;
   auto touch = [&](int32_t a, int32_t b) {
     if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) return;
     const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
@@ -537,6 +542,29 @@ bool CParticleSystem::FindContacts() {
         const SCellRun& other = m_runs[size_t(run.next[k])];
         for (int32_t t = other.begin; t < other.end; ++t) touch(a, m_cells[size_t(t)].second);
       }
+    }
+  return true;
+}
+
+bool CParticleSystem::ContactsFit(float diameter2) const {
+  const int64_t limit = ContactLimit();
+  int64_t within = 0, visited = 0;
+  for (const SCellRun& run : m_runs)
+    for (int32_t s = run.begin; s < run.end; ++s) {
+      const int32_t a = m_cells[size_t(s)].second;
+      const auto count = [&](int32_t begin, int32_t end) {
+        visited += end - begin;
+        for (int32_t t = begin; t < end; ++t) {
+          const int32_t b = m_cells[size_t(t)].second;
+          if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) continue;
+          const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
+          within += b2Dot(d, d) < diameter2 ? 1 : 0;
+        }
+      };
+      count(s + 1, run.end);
+      for (int32_t k = 0; k < 4; ++k)
+        if (run.next[k] >= 0) count(m_runs[size_t(run.next[k])].begin, m_runs[size_t(run.next[k])].end);
+      if (within > limit || visited > kContactVisitsPerLimit * limit) return false;
     }
   return true;
 }

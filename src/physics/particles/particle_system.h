@@ -150,9 +150,14 @@ class CParticleSystem {
   // everything else, and sets the ranges again.
   void Regroup();
   void SetRanges();
-  // The contacts of the step, unless the particles the occupied cells could
-  // pair pass ContactLimit(): then false, and none is made.
+  // The contacts of the step, unless the pairs the occupied cells could make
+  // and then the pairs within a diameter (ContactsFit) pass ContactLimit():
+  // then false, and none is made.
   bool FindContacts();
+  // Whether the pairs of the cells' runs within a diameter stay within
+  // ContactLimit(), counted without making them; false as well past a bound
+  // on the pairs visited.
+  bool ContactsFit(float diameter2) const;
   void SolvePressure(float dt);
   void SolveRigid(float dt);
   void SolveFixtures(float dt);
