@@ -1,5 +1,6 @@
 #include "physics/physics_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -21,24 +22,55 @@ int32_t g_lastId = 0;
 // The library's own minimum distance between chain and polygon vertices.
 constexpr float kMinVertexDistance = 0.5f * b2_linearSlop;
 
-// At least three points apart by more than the library's welding distance,
-// spanning an area: what the library's hull needs.
+// Whether the library's polygon set-up takes the points: it welds points
+// closer than its welding distance (keeping the first), wraps the rest in
+// their convex hull and needs three hull points spanning an area, whose
+// centroid and mass divide by it. The same steps in the same floats, so
+// points that round onto one line far from the origin are caught as the
+// library would meet them; the area must pass the square of the library's
+// slop, far above the least the library's checks take.
 bool PolygonHasArea(const std::vector<b2Vec2>& points) {
-  size_t distinct = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
+  std::vector<b2Vec2> welded;
+  const size_t given = std::min(points.size(), size_t(b2_maxPolygonVertices));
+  for (size_t i = 0; i < given; ++i) {
+    const b2Vec2& p = points[i];
     bool unique = true;
-    for (size_t j = 0; j < i && unique; ++j)
-      unique = b2DistanceSquared(points[i], points[j]) > kMinVertexDistance * kMinVertexDistance;
-    distinct += unique ? 1 : 0;
+    for (size_t j = 0; j < welded.size() && unique; ++j)
+      unique = b2DistanceSquared(p, welded[j]) >= kMinVertexDistance * kMinVertexDistance;
+    if (unique) welded.push_back(p);
   }
-  if (distinct < 3) return false;
+  const size_t n = welded.size();
+  if (n < 3) return false;
+  // The hull from the rightmost point (lowest y of those), turning clockwise
+  // to the outermost point and, of points on one line, the farthest.
+  size_t first = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (welded[i].x > welded[first].x || (welded[i].x == welded[first].x && welded[i].y < welded[first].y))
+      first = i;
+  std::vector<b2Vec2> hull;
+  size_t current = first;
+  for (;;) {
+    if (hull.size() == n) return false;  // no closing turn: the floats disagree
+    hull.push_back(welded[current]);
+    size_t next = 0;
+    for (size_t j = 1; j < n; ++j) {
+      if (next == current) {
+        next = j;
+        continue;
+      }
+      const b2Vec2 r = welded[next] - welded[current];
+      const b2Vec2 v = welded[j] - welded[current];
+      const float c = b2Cross(r, v);
+      if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) next = j;
+    }
+    current = next;
+    if (next == first) break;
+  }
+  if (hull.size() < 3) return false;
+  // Twice the area, in triangles from the first hull point.
   float area = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const b2Vec2& a = points[i];
-    const b2Vec2& b = points[(i + 1) % points.size()];
-    area += a.x * b.y - a.y * b.x;
-  }
-  return std::fabs(area) * 0.5f > b2_linearSlop * b2_linearSlop;
+  for (size_t i = 1; i + 1 < hull.size(); ++i) area += b2Cross(hull[i] - hull[0], hull[i + 1] - hull[0]);
+  return 0.5f * area > b2_linearSlop * b2_linearSlop;
 }
 
 }  // namespace
@@ -131,6 +163,13 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
           m_halfHeight <= 0) {
         Physics_Error("The box shape of fixture %d needs finite half sizes above 0 and within %g metres", m_id,
                       double(PHYSICS_MAX_LENGTH));
+        return nullptr;
+      }
+      // A box is a polygon of its corners, held to the same need of an area.
+      const std::vector<b2Vec2> corners = {b2Vec2(-m_halfWidth, -m_halfHeight), b2Vec2(m_halfWidth, -m_halfHeight),
+                                           b2Vec2(m_halfWidth, m_halfHeight), b2Vec2(-m_halfWidth, m_halfHeight)};
+      if (!PolygonHasArea(corners)) {
+        Physics_Error("The box shape of fixture %d has no area", m_id);
         return nullptr;
       }
       auto box = std::make_unique<b2PolygonShape>();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/console.h"
 #include "foundation/value.h"
 #include "foundation/value_stream.h"
 #include "library/buffer.h"
 #include "physics/physics_fixture.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
 
 namespace {
@@ -112,10 +114,11 @@ int32_t CPhysicsParticles::GroupEnd() {
     shape = SParticleShape::Polygon(m_pendingShape.points, m_pendingShape.count);
   CParticleGroup* group = m_system.CreateGroup(m_pending, shape);
   if (!group) return -1;
-  int32_t slot = 0;
+  int32_t slot = m_filledBelow;
   while (slot < int32_t(m_slots.size()) && Group(slot)) ++slot;
   if (slot == int32_t(m_slots.size())) m_slots.resize((m_slots.size() * 3 + 3) / 2, 0);
   m_slots[size_t(slot)] = m_system.SerialOf(group);
+  m_filledBelow = slot + 1;
   return slot;
 }
 
@@ -125,6 +128,7 @@ void CPhysicsParticles::GroupJoin(int32_t to, int32_t from) {
   if (!a || !b || a == b) return;
   m_system.JoinGroups(a, b);
   m_slots[size_t(from)] = 0;
+  m_filledBelow = std::min(m_filledBelow, from);
 }
 
 void CPhysicsParticles::DeleteGroup(int32_t group) {
@@ -132,6 +136,7 @@ void CPhysicsParticles::DeleteGroup(int32_t group) {
   if (!g) return;
   m_system.DestroyGroup(g);
   m_slots[size_t(group)] = 0;
+  m_filledBelow = std::min(m_filledBelow, group);
 }
 
 // ---- destruction by region ----
@@ -230,7 +235,13 @@ float CPhysicsParticles::Radius() const { return m_system.m_radius / m_pWorld->m
 
 void CPhysicsParticles::SetRadius(float radius) {
   const float r = radius * m_pWorld->m_scale;
-  if (std::isfinite(r) && r > 0) m_system.m_radius = r;
+  if (r >= PHYSICS_MIN_PARTICLE_RADIUS && r <= PHYSICS_MAX_LENGTH) {
+    m_system.m_radius = r;
+    return;
+  }
+  Physics_Error("A physics particle radius must be a number from %g to %g metres (%g pixels at this scale)",
+                double(PHYSICS_MIN_PARTICLE_RADIUS), double(PHYSICS_MAX_LENGTH),
+                double(PHYSICS_MIN_PARTICLE_RADIUS) / double(m_pWorld->m_scale));
 }
 
 void CPhysicsParticles::SetDensity(float density) {
@@ -245,7 +256,15 @@ void CPhysicsParticles::SetGravityScale(float scale) {
   if (std::isfinite(scale)) m_system.m_gravityScale = scale;
 }
 
-void CPhysicsParticles::Step(float dt) { m_system.Step(dt, m_pWorld->m_world.GetGravity()); }
+void CPhysicsParticles::Step(float dt) {
+  const int32_t groups = m_system.GroupCount();
+  const bool stepped = m_system.Step(dt, m_pWorld->m_world.GetGravity());
+  // Groups left empty went with the step, and their slots with them.
+  if (m_system.GroupCount() < groups) m_filledBelow = 0;
+  if (stepped || m_crowdedReported) return;
+  m_crowdedReported = true;
+  DebugConsole->Output("The physics particles overlap too much to step: they do not move until fewer overlap\n");
+}
 
 bool CPhysicsParticles::Selected(int32_t index, uint32_t typeMask, int32_t category) const {
   const uint32_t flags = m_system.m_flags[size_t(index)];

@@ -69,6 +69,8 @@ class CPhysicsParticles {
   void DrawExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, uint32_t colour, float xscale,
                float yscale, float radians, float alpha) const;
 
+  // One particle step; a step held because too many particles overlap is
+  // said once on the console in the system's life.
   void Step(float dt);
 
   CParticleSystem m_system;
@@ -88,6 +90,10 @@ class CPhysicsParticles {
   CParticleGroup* Group(int32_t slot) const;
 
   CPhysicsWorld* m_pWorld;
+  // Every slot below this one holds a live group (so a run of group
+  // creations does not search the table from its start each time).
+  int32_t m_filledBelow = 0;
+  bool m_crowdedReported = false;
 };
 
 // The alpha byte of a 0..1 alpha: the low 8 bits of alpha x 255 truncated.

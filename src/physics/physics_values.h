@@ -8,6 +8,10 @@
 
 // Positions, sizes, shape points, anchors and joint lengths.
 constexpr float PHYSICS_MAX_LENGTH = 1e6f;
+// The least liquid-particle radius. Neighbours are found on a grid of cells
+// one diameter wide numbered in 31 bits each way: positions within
+// PHYSICS_MAX_LENGTH then keep their own cells (5e8 of them to either side).
+constexpr float PHYSICS_MIN_PARTICLE_RADIUS = 1e-3f;
 // Every other number: velocities, forces, impulses, torques, gravity,
 // densities, friction, restitution, damping, angles, motor speeds and maxima,
 // joint ratios.

@@ -94,4 +94,78 @@ TEST(PhysicsValues, NumbersTheLibraryCannotHoldAreRefused) {
   }
 }
 
+
+// Shapes too small for the library's mass and hull (its failed check used to
+// end the run), through every shape kind and both ways a size reaches metres:
+// each is refused with a message and the bind gives -1, the game goes on;
+// the controls beside them bind. The plain instance gets every fixture (density
+// 0: the shape alone decides, not its mass far from the body's origin).
+TEST(PhysicsValues, ShapesTooSmallForTheLibraryAreRefused) {
+  const std::string f = Var("global.f");
+  const std::string tiny = Num(1) + Num(1e30) + "    div.v.v\n";
+  const auto points = [&](bool chain, bool loop, const std::vector<std::pair<double, double>>& xy) {
+    std::string code = chain ? Do("physics_fixture_set_chain_shape", {f, Num(loop ? 1 : 0)})
+                             : Do("physics_fixture_set_polygon_shape", {f});
+    for (const auto& [x, y] : xy) code += Do("physics_fixture_add_point", {f, Num(x), Num(y)});
+    return code;
+  };
+  const auto bind = [&](const std::string& name, const std::string& shape, double density) {
+    return Print({Str(name)}) + Store("global.f", Call("physics_fixture_create")) + shape +
+           Do("physics_fixture_set_density", {f, Num(density)}) +
+           Print({Str("bound"), Call("physics_fixture_bind", {Num(1), f}) + Num(0) + "    cmp.v.v ge\n    conv.b.v\n"});
+  };
+  const auto scale = [](double metresPerPixel) {
+    return Do("physics_world_create", {Num(1) + Num(1 / metresPerPixel) + "    div.v.v\n"});
+  };
+  const std::string box8 = Do("physics_fixture_set_box_shape", {f, Num(8), Num(8)});
+  const struct {
+    const char* name;
+    std::string code;
+    double density;
+    int bound;  // 1 bound, 0 refused
+    const char* message;
+  } kCases[] = {
+      {"box 1e-30 by 8", Do("physics_fixture_set_box_shape", {f, tiny, Num(8)}), 1, 0, "has no area"},
+      {"static box 1e-30 by 8", Do("physics_fixture_set_box_shape", {f, tiny, Num(8)}), 0, 0, "has no area"},
+      {"box 0.01 by 0.01", Do("physics_fixture_set_box_shape", {f, Num(0.01), Num(0.01)}), 1, 0, "has no area"},
+      {"box 8 by 8", box8, 1, 1, nullptr},
+      {"circle 1e-30", Do("physics_fixture_set_circle_shape", {f, tiny}), 1, 1, nullptr},
+      {"edge of no length", Do("physics_fixture_set_edge_shape", {f, Num(5), Num(5), Num(5), Num(5.001)}), 1, 0,
+       "has no length"},
+      {"chain with one point twice", points(true, false, {{0, 0}, {10, 0}, {10, 0.01}, {20, 0}}), 0, 0,
+       "neighbouring points closer"},
+      {"loop closing on its start", points(true, true, {{0, 0}, {10, 0}, {10, 10}, {0.01, 0}}), 0, 0,
+       "neighbouring points closer"},
+      {"polygon of close points", points(false, false, {{0, 0}, {0.01, 0}, {0.01, 0.01}}), 1, 0, "has no area"},
+      {"polygon on a line far out", points(false, false, {{1e6, 1e6}, {1e6 + 10, 1e6}, {1e6 + 5, 1e6 + 0.001}}), 0, 0,
+       "has no area"},
+      {"polygon far out", points(false, false, {{1e5, 1e5}, {1e5 + 10, 1e5}, {1e5 + 10, 1e5 + 10}}), 0, 1, nullptr},
+      // A fixture keeps the metres of the scale it was shaped at.
+      {"box of 8 shaped at 1e-6 metres a pixel", scale(1e-6) + box8 + scale(0.1), 1, 0, "has no area"},
+      {"box of 8 bound at 1e-6 metres a pixel", box8 + scale(1e-6), 1, 1, nullptr},
+      {"box of 8 at 1e-6 metres a pixel", scale(1e-6) + box8, 1, 0, "has no area"},
+  };
+  std::string code = Do("physics_world_create", {Num(0.1)});
+  std::string expected;
+  for (const auto& c : kCases) {
+    code += bind(c.name, c.code, c.density) + scale(0.1);
+    expected += std::string(c.name) + "\nbound " + std::to_string(c.bound) + "\n";
+  }
+  const std::string text =
+      "format 14\nsprite square size 16 16\nobject maker\n  event create\n" + code + "  end\n  event step\n" +
+      Print({Str("on")}) +
+      "  end\nend\n"
+      "object plain sprite 0\nend\n"
+      "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n  instance plain 200 200\n  instance maker 0 0\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, expected + "on\non\non\n");
+  for (const char* message : {"has no area", "has no length", "neighbouring points closer"}) {
+    size_t count = 0;
+    for (const auto& c : kCases) count += c.message && std::string(c.message) == message ? 1 : 0;
+    EXPECT_EQ(Occurrences(run.err, message), count) << message << "\n" << run.err.substr(0, 3000);
+  }
+}
+
 }  }  // namespace

@@ -150,6 +150,22 @@ TEST(PhysicsFixtures, ShapesTheLibraryWouldRefuseAreNotMade) {
          f.AddPoint(0, 0), f.AddPoint(0.001f, 0), f.AddPoint(1, 0);
        },
        false},
+      {"box of no area", [](CPhysicsFixture& f) { f.SetBoxShape(1e-30f, 0.8f); }, false},
+      {"box narrower than the welding distance", [](CPhysicsFixture& f) { f.SetBoxShape(0.001f, 1); }, false},
+      {"small box", [](CPhysicsFixture& f) { f.SetBoxShape(0.01f, 0.01f); }, true},
+      // Far out, the third point rounds onto the line of the other two.
+      {"collinear far out",
+       [](CPhysicsFixture& f) {
+         f.SetPolygonShape();
+         f.AddPoint(1e5f, 1e5f), f.AddPoint(1e5f + 1, 1e5f), f.AddPoint(1e5f + 0.5f, 1e5f + 1e-4f);
+       },
+       false},
+      {"triangle far out",
+       [](CPhysicsFixture& f) {
+         f.SetPolygonShape();
+         f.AddPoint(1e5f, 1e5f), f.AddPoint(1e5f + 1, 1e5f), f.AddPoint(1e5f + 1, 1e5f + 1);
+       },
+       true},
       {"no shape", [](CPhysicsFixture&) {}, false},
   };
   for (const auto& c : kCases) {

@@ -286,4 +286,28 @@ TEST(PhysicsParticles, RigidGroupsAndWalls) {
   EXPECT_EQ(p.m_system.m_positions[size_t(wall)].y, 100 * kScale);
 }
 
+
+// Particles on one point pair past the contact limit (4,000 make 8 million
+// pairs): the step moves nothing until enough of them are gone, then steps
+// again; as many on a lattice step at once.
+TEST(PhysicsParticles, ParticlesOnOnePointHoldTheStep) {
+  auto world = MakeWorld(1.0f);
+  CParticleSystem& system = world->Particles().m_system;
+  for (int32_t i = 0; i < 4000; ++i) world->Particles().CreateParticle(0, 0, 0, 50, 50, 0, 0, 1);
+  EXPECT_FALSE(system.Step(1.0f / 60, b2Vec2(0, 10)));
+  EXPECT_EQ(system.m_positions[0], b2Vec2(5, 5));
+  EXPECT_EQ(system.m_velocities[0], b2Vec2(0, 0));
+  for (int32_t i = 100; i < 4000; ++i) system.DestroyParticle(i);
+  EXPECT_TRUE(system.Step(1.0f / 60, b2Vec2(0, 10)));
+  EXPECT_NE(system.m_positions[0], b2Vec2(5, 5));
+  auto spread = MakeWorld(1.0f);
+  BoxGroup(spread->Particles(), 0, 0, 70, 70);  // 69 x 69 or more, two pixels apart
+  EXPECT_GE(spread->Particles().Count(), 4000);
+  EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
+  // Grown 25-fold, the cells' bound passes the limit (625 particles a cell)
+  // while the pairs within a diameter do not.
+  spread->Particles().SetRadius(25);
+  EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
+}
+
 }  }  // namespace

@@ -10,6 +10,20 @@ namespace {
 // Hard bound on particles when the game sets no maximum, so a tiny radius
 // in a huge shape cannot take all memory.
 constexpr int32_t kParticleLimit = 1 << 20;
+// The contacts a step may make. Settling water makes ten to twenty a
+// particle, and the cells' bound on them counts 20 to 45 (a deep tank
+// sloshing), while n particles on one point make n (n - 1) / 2, 450 million
+// for 30,000.
+constexpr int64_t kContactFloor = int64_t(1) << 22;
+constexpr int64_t kContactsPerParticle = 64;
+// When the cells' bound passes the limit, the pairs within a diameter are
+// counted (nothing made) over at most this many times the limit's pairs of
+// the cells: a radius grown on packed liquid still steps, while particles
+// sharing a cell far apart (positions past the grid's edge) do not.
+constexpr int64_t kContactVisitsPerLimit = 8;
+// Rows and lattice points a group's creation may visit: beyond those a
+// full group of kParticleLimit needs.
+constexpr int64_t kLatticeVisitLimit = int64_t(8) * kParticleLimit;
 // Share of one diameter per step a unit of pressure pushes two particles apart.
 constexpr float kPressureStrength = 0.05f;
 // Largest push of one contact, in diameters per step.
@@ -178,6 +192,33 @@ bool SParticleShape::Contains(const b2Transform& transform, b2Vec2 point) const 
   return true;
 }
 
+bool SParticleShape::Extent(double low, double high, double& from, double& to) const {
+  if (kind == kCircle) {
+    const double cy = centre.y, r = radius;
+    if (high < cy - r || low > cy + r) return false;
+    const double dy = cy < low ? low - cy : cy > high ? cy - high : 0.0;
+    const double half = std::sqrt(std::max(0.0, r * r - dy * dy));
+    from = double(centre.x) - half;
+    to = double(centre.x) + half;
+    return true;
+  }
+  if (kind != kPolygon) return false;
+  bool met = false;
+  const auto take = [&](double x) {
+    from = met ? std::min(from, x) : x;
+    to = met ? std::max(to, x) : x;
+    met = true;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const b2Vec2 a = points[i], b = points[(i + 1) % count];
+    if (a.y >= low && a.y <= high) take(a.x);
+    for (double y : {low, high})
+      if ((a.y < y && b.y > y) || (a.y > y && b.y < y))
+        take(double(a.x) + (double(b.x) - double(a.x)) * (y - double(a.y)) / (double(b.y) - double(a.y)));
+  }
+  return met;
+}
+
 bool SParticleShape::Bounds(const b2Transform& transform, b2Vec2& lower, b2Vec2& upper) const {
   if (kind == kCircle) {
     const b2Vec2 c = b2Mul(transform, centre);
@@ -240,8 +281,19 @@ CParticleGroup* CParticleSystem::CreateGroup(const SParticleGroupDef& def, const
   if (std::isfinite(lower.y / stride) && std::isfinite(upper.y / stride)) {
     const double y0 = std::ceil(double(lower.y) / stride), y1 = std::floor(double(upper.y) / stride);
     const double x0 = std::ceil(double(lower.x) / stride), x1 = std::floor(double(upper.x) / stride);
-    for (double iy = y0; iy <= y1 && made < room; ++iy)
-      for (double ix = x0; ix <= x1 && made < room; ++ix) {
+    // Each row only where the shape lies within a stride of it (a stride
+    // wider each way, for rounding), and within a bound on the rows and
+    // points visited: a huge or thin shape of small particles cannot hold
+    // the walk.
+    int64_t visits = 0;
+    for (double iy = y0; iy <= y1 && made < room && visits < kLatticeVisitLimit; ++iy) {
+      ++visits;
+      double from, to;
+      const double y = double(float(iy * stride));
+      if (!shape.Extent(y - stride, y + stride, from, to)) continue;
+      const double xa = std::max(x0, std::ceil(from / stride) - 1), xb = std::min(x1, std::floor(to / stride) + 1);
+      for (double ix = xa; ix <= xb && made < room && visits < kLatticeVisitLimit; ++ix) {
+        ++visits;
         const b2Vec2 local(float(ix * stride), float(iy * stride));
         if (!shape.Contains(b2Transform(b2Vec2(0, 0), b2Rot(0)), local)) continue;
         const b2Vec2 p = b2Mul(place, local);
@@ -249,6 +301,7 @@ CParticleGroup* CParticleSystem::CreateGroup(const SParticleGroupDef& def, const
         Append(def.flags, p, v, def.colour, def.userData, g);
         ++made;
       }
+    }
   }
   g->m_end = Count();
   m_groups.emplace(g->m_serial, std::move(group));
@@ -392,13 +445,13 @@ float CParticleSystem::GroupAngularVelocity(const CParticleGroup& group) const {
 
 // ---- the step ----
 
-void CParticleSystem::Step(float dt, b2Vec2 gravity) {
+bool CParticleSystem::Step(float dt, b2Vec2 gravity) {
   RemoveZombies();
-  if (Count() == 0 || !(dt > 0) || !std::isfinite(dt)) return;
+  if (Count() == 0 || !(dt > 0) || !std::isfinite(dt)) return true;
+  if (!FindContacts()) return false;
   const b2Vec2 pull = (dt * m_gravityScale) * gravity;
   for (int32_t i = 0; i < Count(); ++i)
     if (!(m_flags[size_t(i)] & PARTICLE_WALL)) m_velocities[size_t(i)] += pull;
-  FindContacts();
   SolvePressure(dt);
   SolveRigid(dt);
   SolveFixtures(dt);
@@ -429,9 +482,12 @@ void CParticleSystem::Step(float dt, b2Vec2 gravity) {
       m_velocities[size_t(i)] = v + b2Cross(w, r);
     }
   }
+  return true;
 }
 
-void CParticleSystem::FindContacts() {
+int64_t CParticleSystem::ContactLimit() const { return kContactFloor + kContactsPerParticle * int64_t(Count()); }
+
+bool CParticleSystem::FindContacts() {
   m_contacts.clear();
   const float diameter = 2.0f * m_radius;
   const int32_t n = Count();
@@ -441,7 +497,33 @@ void CParticleSystem::FindContacts() {
     m_cells[size_t(i)] = {CellKey(CellCoordinate(p.x, diameter), CellCoordinate(p.y, diameter)), i};
   }
   std::sort(m_cells.begin(), m_cells.end());
+  // The occupied cells, each with the cells after it that it pairs with.
+  m_runs.clear();
+  for (int32_t s = 0; s < n;) {
+    int32_t t = s + 1;
+    while (t < n && m_cells[size_t(t)].first == m_cells[size_t(s)].first) ++t;
+    m_runs.push_back(SCellRun{m_cells[size_t(s)].first, s, t, {-1, -1, -1, -1}});
+    s = t;
+  }
+  // Every pair within a diameter lies in one cell or two neighbouring ones,
+  // so the pairs those cells make bound the contacts before any is made.
+  int64_t pairs = 0;
+  for (SCellRun& run : m_runs) {
+    const uint64_t cx = run.key & 0xFFFFFFFFu, cy = run.key >> 32;
+    const uint64_t others[4] = {CellKey(cx + 1, cy), CellKey(cx - 1, cy + 1), CellKey(cx, cy + 1),
+                                CellKey(cx + 1, cy + 1)};
+    const int64_t count = run.end - run.begin;
+    pairs += count * (count - 1) / 2;
+    for (int32_t k = 0; k < 4; ++k) {
+      auto it = std::lower_bound(m_runs.begin(), m_runs.end(), others[k],
+                                 [](const SCellRun& r, uint64_t key) { return r.key < key; });
+      if (it == m_runs.end() || it->key != others[k]) continue;
+      run.next[k] = int32_t(it - m_runs.begin());
+      pairs += count * (it->end - it->begin);
+    }
+  }
   const float diameter2 = diameter * diameter;
+  if (pairs > ContactLimit() && !ContactsFit(diameter2)) return false;
   auto touch = [&](int32_t a, int32_t b) {
     if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) return;
     const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
@@ -451,18 +533,40 @@ void CParticleSystem::FindContacts() {
     const b2Vec2 normal = length > 1e-6f * diameter ? (1.0f / length) * d : b2Vec2(0, 1);
     m_contacts.push_back(SContact{a, b, 1.0f - length / diameter, normal});
   };
-  for (size_t s = 0; s < m_cells.size(); ++s) {
-    const uint64_t key = m_cells[s].first;
-    const int32_t a = m_cells[s].second;
-    for (size_t t = s + 1; t < m_cells.size() && m_cells[t].first == key; ++t) touch(a, m_cells[t].second);
-    const uint64_t cx = key & 0xFFFFFFFFu, cy = key >> 32;
-    const uint64_t others[4] = {CellKey(cx + 1, cy), CellKey(cx - 1, cy + 1), CellKey(cx, cy + 1),
-                                CellKey(cx + 1, cy + 1)};
-    for (uint64_t other : others) {
-      auto it = std::lower_bound(m_cells.begin(), m_cells.end(), std::pair<uint64_t, int32_t>(other, INT32_MIN));
-      for (; it != m_cells.end() && it->first == other; ++it) touch(a, it->second);
+  for (const SCellRun& run : m_runs)
+    for (int32_t s = run.begin; s < run.end; ++s) {
+      const int32_t a = m_cells[size_t(s)].second;
+      for (int32_t t = s + 1; t < run.end; ++t) touch(a, m_cells[size_t(t)].second);
+      for (int32_t k = 0; k < 4; ++k) {
+        if (run.next[k] < 0) continue;
+        const SCellRun& other = m_runs[size_t(run.next[k])];
+        for (int32_t t = other.begin; t < other.end; ++t) touch(a, m_cells[size_t(t)].second);
+      }
     }
-  }
+  return true;
+}
+
+bool CParticleSystem::ContactsFit(float diameter2) const {
+  const int64_t limit = ContactLimit();
+  int64_t within = 0, visited = 0;
+  for (const SCellRun& run : m_runs)
+    for (int32_t s = run.begin; s < run.end; ++s) {
+      const int32_t a = m_cells[size_t(s)].second;
+      const auto count = [&](int32_t begin, int32_t end) {
+        visited += end - begin;
+        for (int32_t t = begin; t < end; ++t) {
+          const int32_t b = m_cells[size_t(t)].second;
+          if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) continue;
+          const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
+          within += b2Dot(d, d) < diameter2 ? 1 : 0;
+        }
+      };
+      count(s + 1, run.end);
+      for (int32_t k = 0; k < 4; ++k)
+        if (run.next[k] >= 0) count(m_runs[size_t(run.next[k])].begin, m_runs[size_t(run.next[k])].end);
+      if (within > limit || visited > kContactVisitsPerLimit * limit) return false;
+    }
+  return true;
 }
 
 void CParticleSystem::SolvePressure(float dt) {

@@ -36,6 +36,9 @@ struct SParticleShape {
   // points span no area.
   static SParticleShape Polygon(const b2Vec2* points, int32_t count);
   bool Contains(const b2Transform& transform, b2Vec2 point) const;
+  // The x extent of the shape (unplaced) between the lines at y low and y
+  // high; false when the band misses it.
+  bool Extent(double low, double high, double& from, double& to) const;
   // The box the shape covers once placed; false for an empty shape.
   bool Bounds(const b2Transform& transform, b2Vec2& lower, b2Vec2& upper) const;
 };
@@ -109,8 +112,12 @@ class CParticleSystem {
   b2Vec2 GroupLinearVelocity(const CParticleGroup& group) const;
   float GroupAngularVelocity(const CParticleGroup& group) const;
 
-  // One step of dt seconds under the gravity.
-  void Step(float dt, b2Vec2 gravity);
+  // One step of dt seconds under the gravity; false (and nothing moved) when
+  // the particles lie so close together that their contacts would pass
+  // ContactLimit().
+  bool Step(float dt, b2Vec2 gravity);
+  // The most neighbour contacts a step makes: a floor, and more for more particles.
+  int64_t ContactLimit() const;
   // Removes marked particles, then the empty groups that asked for it (the
   // step does this first).
   void RemoveZombies();
@@ -143,7 +150,14 @@ class CParticleSystem {
   // everything else, and sets the ranges again.
   void Regroup();
   void SetRanges();
-  void FindContacts();
+  // The contacts of the step, unless the pairs the occupied cells could make
+  // and then the pairs within a diameter (ContactsFit) pass ContactLimit():
+  // then false, and none is made.
+  bool FindContacts();
+  // Whether the pairs of the cells' runs within a diameter stay within
+  // ContactLimit(), counted without making them; false as well past a bound
+  // on the pairs visited.
+  bool ContactsFit(float diameter2) const;
   void SolvePressure(float dt);
   void SolveRigid(float dt);
   void SolveFixtures(float dt);
@@ -153,5 +167,13 @@ class CParticleSystem {
   std::map<uint32_t, std::unique_ptr<CParticleGroup>> m_groups;  // by serial: creation order
   std::vector<SContact> m_contacts;
   std::vector<float> m_weights;
-  std::vector<std::pair<uint64_t, int32_t>> m_cells;
+  std::vector<std::pair<uint64_t, int32_t>> m_cells;  // (cell key, particle), sorted
+  // An occupied cell: its entries in m_cells and the runs of the four cells
+  // after it (right, below left, below, below right) it pairs with, -1 empty.
+  struct SCellRun {
+    uint64_t key;
+    int32_t begin, end;
+    int32_t next[4];
+  };
+  std::vector<SCellRun> m_runs;
 };

@@ -1,0 +1,168 @@
+// Liquid particles a game asks too much of, through the vantor binary: tens
+// of thousands of particles on one point (each within a diameter of every
+// other), a radius too small for the grid the neighbours are found on, and
+// group shapes whose lattice no walk could cover. The particle step holds
+// (said once) while too many overlap, the radius is refused with a message,
+// and the run goes on; the same numbers of particles spread as water step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Do(const std::string& name, const std::vector<std::string>& args = {}) { return Drop(Call(name, args)); }
+
+// 1 / d, for numbers the writer's decimal form would round to 0.
+std::string Reciprocal(double d) { return Num(1) + Num(d) + "    div.v.v\n"; }
+
+// body run with self.k from 0 to n - 1; labels start with the name.
+std::string Repeat(const std::string& name, const std::string& n, const std::string& body) {
+  return Store("self.k", Num(0)) + name + ":\n" + Var("self.k") + n + "    cmp.v.v lt\n    bf " + name + "_end\n" +
+         body + Store("self.k", Var("self.k") + Num(1) + "    add.v.v\n") + "    b " + name + "\n" + name + "_end:\n";
+}
+
+// A room at 0.1 metres a pixel under gravity whose pour object runs the
+// code at its creation; from then on each frame prints the particle count,
+// whether particle 0 moved since the frame before, and on frame 4 deletes
+// every particle from index 100 on.
+std::string PourGame(const std::string& create) {
+  const std::string readY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
+                            Do("physics_particle_get_data_particle", {Num(0), Var("global.buffer"), Num(2)}) +
+                            Do("buffer_read", {Var("global.buffer"), Num(8)}) +
+                            Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
+  const std::string frame = Var("global.frame");
+  return "format 14\nobject pour\n  event create\n" + Store("global.frame", Num(0)) +
+         Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) + create + readY +
+         Store("self.lastY", Var("self.y")) +
+         "  end\n  event step\n" + Store("global.frame", frame + Num(1) + "    add.v.v\n") + readY +
+         Print({Str("frame"), frame, Str("count"), Call("physics_particle_count"), Str("moved"),
+                Var("self.y") + Var("self.lastY") + "    cmp.v.v ne\n    conv.b.v\n"}) +
+         Store("self.lastY", Var("self.y")) + frame + Num(4) + "    cmp.v.v eq\n    bf kept\n" +
+         Repeat("cut", Call("physics_particle_count") + Num(100) + "    sub.v.v\n",
+                Do("physics_particle_delete", {Var("self.k") + Num(100) + "    add.v.v\n"})) +
+         "kept:\n  end\nend\n"
+         "room r0 width 400 height 400 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\nend\n";
+}
+
+// A box group of particles of radius 2 pixels, spaced 4 apart.
+std::string Lattice(double halfSide) {
+  return Do("physics_particle_set_radius", {Num(2)}) +
+         Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
+                                             Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
+         Do("physics_particle_group_box", {Num(halfSide), Num(halfSide)}) + Do("physics_particle_group_end");
+}
+
+const char* const kCrowded = "The physics particles overlap too much to step: they do not move until fewer overlap\n";
+
+// 30,000 particles on one point would make 450 million contacts (before,
+// the run ended on a failed allocation): the particle step holds, said once,
+// until the game deletes all but 100 of them; 29,929 particles spread 4
+// pixels apart fall from the first step, and so do 9,801 whose radius then
+// grows past their spacing.
+TEST(LiquidParticleLimits, ParticlesOnOnePointHoldTheStepUntilFewerOverlap) {
+  const struct {
+    const char* name;
+    std::string create;
+    int count;
+    const char* moved;  // frames 2 to 6
+    size_t said;
+  } kCases[] = {
+      {"on one point",
+       Do("physics_particle_set_radius", {Num(2)}) +
+           Repeat("make", Num(30000),
+                  Do("physics_particle_create",
+                     {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)})),
+       30000, "00011", 1},
+      {"on a lattice", Lattice(346), 29929, "11111", 0},
+      // Cells of 60 pixels hold 225 particles each, while about 700 lie
+      // within a diameter of each: 3.4 million contacts, within the bound.
+      {"on a lattice, the radius grown 15-fold", Lattice(198) + Do("physics_particle_set_radius", {Num(30)}), 9801,
+       "11111", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(PourGame(c.create)), {"-headless"}, 6);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    std::string expected;
+    for (int frame = 1; frame <= 6; ++frame)
+      expected += "frame " + std::to_string(frame) + " count " + std::to_string(frame <= 4 ? c.count : 100) +
+                  " moved " + (frame == 1 ? '0' : c.moved[frame - 2]) + "\n";
+    EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
+    std::string frames = run.out;
+    if (frames.find(kCrowded) != std::string::npos) frames.erase(frames.find(kCrowded), std::string(kCrowded).size());
+    EXPECT_EQ(frames, expected);
+  }
+}
+
+// A radius the neighbour grid cannot hold (every particle of the group would
+// share one cell, and the step would pair each with every other), 0 or
+// negative is refused with a message and the old one kept; the least radius
+// taken is 0.001 metres (0.01 pixels here).
+TEST(LiquidParticleLimits, ARadiusTooSmallForTheGridIsRefused) {
+  const struct {
+    const char* name;
+    std::string radius;
+    const char* reads;
+  } kCases[] = {
+      {"1e-30", Reciprocal(1e30), "2"},
+      {"0", Num(0), "2"},
+      {"negative", Num(-3), "2"},
+      {"the least", Num(0.01), "0.01"},
+      {"huge", Num(1e30), "2"},
+  };
+  std::string create = Lattice(100);
+  std::string expected;
+  size_t refused = 0;
+  for (const auto& c : kCases) {
+    create += Do("physics_particle_set_radius", {c.radius}) +
+              Print({Str(c.name), Call("physics_particle_get_radius")}) + Do("physics_particle_set_radius", {Num(2)});
+    expected += std::string(c.name) + " " + c.reads + "\n";
+    refused += std::string(c.reads) == "2" ? 1 : 0;
+  }
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(PourGame(create)), {"-headless"}, 3);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, expected + "frame 1 count 2401 moved 0\nframe 2 count 2401 moved 1\nframe 3 count 2401 moved 1\n");
+  EXPECT_EQ(Occurrences(run.err, "A physics particle radius must be"), refused) << run.err.substr(0, 3000);
+}
+
+
+// A group of particles 4 pixels apart in a circle of 1e20 pixels, or in a
+// triangle a billion pixels tall and at most one wide, would walk a lattice
+// of 1e39 or 1e17 points (before, the run never ended): the walk is bounded
+// and the run goes on. The system holds at most 1,000 particles here; a box
+// beside them gets its 9 x 9 (the lattice inside its edges).
+TEST(LiquidParticleLimits, GroupShapesNoLatticeWalkCouldCoverEnd) {
+  const auto group = [](const std::string& name, const std::string& shape) {
+    return Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
+                                               Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
+           shape + Store("self.g", Call("physics_particle_group_end")) +
+           Print({Str(name), Call("physics_particle_group_count", {Var("self.g")}) + Num(1000) +
+                                 "    cmp.v.v le\n    conv.b.v\n"});
+  };
+  const std::string create =
+      Do("physics_particle_set_max_count", {Num(1000)}) + Do("physics_particle_set_radius", {Num(2)}) +
+      group("box", Do("physics_particle_group_box", {Num(20), Num(20)})) +
+      Print({Str("count"), Call("physics_particle_count")}) +
+      group("circle", Do("physics_particle_group_circle", {Num(1e20)})) +
+      group("sliver", Do("physics_particle_group_polygon") +
+                          Do("physics_particle_group_add_point", {Num(0), Num(0)}) +
+                          Do("physics_particle_group_add_point", {Num(1e9), Num(1e9)}) +
+                          Do("physics_particle_group_add_point", {Num(1e9), Num(1e9 + 1)}));
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(PourGame(create)));
+  // Killed if it outlasts a generous limit.
+  const SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "600", VANTOR_BINARY, "--save-dir",
+                                             folder.File("save"), "--max-frames", "2", "--no-frame-limit",
+                                             folder.File("game.ios"), "-headless"});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out.substr(0, run.out.find("frame 1")), "box 1\ncount 81\ncircle 1\nsliver 1\n");
+  EXPECT_NE(run.out.find("frame 2 count"), std::string::npos) << run.out;
+}
+
+}  }  // namespace
