@@ -100,18 +100,18 @@ std::vector<uint8_t> WithInstanceIndex(std::vector<uint8_t> file, int32_t index,
 // runtime's global object (whose properties, parseInt among them, are found
 // by name) nor an instance set by name grows its slots to it. The runs are
 // killed after two minutes, so a run that grows to gigabytes fails rather
-// than waits.
+// than waits, and one that grows past 1 GiB fails.
 TEST(HostileLoads, AVariableIndexPastTheChunkGrowsNothing) {
   constexpr int32_t kFar = 0x0FFFFFFF - 100000;
   // Object-runtime game: parseInt named by code that never runs.
   const std::string objectRuntime = "window 640 480 0x8000\ncode unused\n    push.v self.parseInt\n    popz.v\nend\n"
                                     "room r\n  creation_code\n" +
                                     Str("loaded") + "    call.i \"$PRINT\" 1\n    popz.v\n  end\nend\n";
-  // A plain game whose VARI names x (with no occurrence left) and sets x by name.
+  // A plain game whose VARI names far (with no occurrence left) and sets far by name.
   const std::string byName =
-      "code unused\n    push.v self.x\n    popz.v\nend\n" +
-      Creates(Drop(Call("variable_instance_set", {Var("self.id"), Str("x"), Num(5)})) +
-              Show(Call("variable_instance_get", {Var("self.id"), Str("x")})));
+      "code unused\n    push.v self.far\n    popz.v\nend\n" +
+      Creates(Drop(Call("variable_instance_set", {Var("self.id"), Str("far"), Num(5)})) +
+              Show(Call("variable_instance_get", {Var("self.id"), Str("far")})));
   const struct {
     const char* name;
     std::vector<uint8_t> file;
@@ -131,6 +131,8 @@ TEST(HostileLoads, AVariableIndexPastTheChunkGrowsNothing) {
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out, {c.line}, missing)) << run.out.substr(0, 3000);
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
+    // Slots to the index would take 4 GiB.
+    EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the slots grew to the index";
   }
 }
 
