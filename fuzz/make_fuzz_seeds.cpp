@@ -206,8 +206,8 @@ void InputFileSeeds() {
 }
 
 // Vector-sprite data from the vector writer: a rectangle with a line and a
-// gradient beside a second one, with a mask (version 8), the old head (version 4)
-// and a palette bitmap of no width (version 7).
+// gradient beside a second one, with a mask (version 8), the old head (version 4),
+// a palette bitmap of no width (version 7) and a box past the int32 range.
 void VectorSeeds() {
   SVectorWriterItem shape = VectorWriter_Rectangle(7, 0, 0, 10, 10, 0xFF0000FFu);
   SVectorWriterSubShape& sub = shape.subShapes[0];
@@ -238,6 +238,12 @@ void VectorSeeds() {
   palette.items = {flat};
   const std::vector<uint8_t> flatBytes = VectorWriter_Write(palette);
   Seed("vector", "flat_palette", std::string(flatBytes.begin(), flatBytes.end()));
+  // A box past what 32-bit integers hold (1e12 twips, 5e10 pixels, a side).
+  SVectorWriterSprite huge = VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3);
+  huge.left = huge.top = -1e12f;
+  huge.right = huge.bottom = 1e12f;
+  const std::vector<uint8_t> hugeBytes = VectorWriter_Write(huge);
+  Seed("vector", "huge_box", std::string(hugeBytes.begin(), hugeBytes.end()));
 }
 
 }  // namespace

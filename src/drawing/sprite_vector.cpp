@@ -11,6 +11,18 @@
 #include "library/maths.h"
 #include "rendering/matrices.h"
 
+namespace {
+
+// A float held to the int32 range, as the platform's conversion holds it
+// (values past the range give its ends, not undefined results).
+int32_t HeldToInt32(float value) {
+  if (!(value > -2147483648.0f)) return value != value ? 0 : INT32_MIN;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  return int32_t(value);
+}
+
+}  // namespace
+
 bool CSprite::LoadSWF(const uint8_t* data, size_t size, int32_t xorig, int32_t yorig) {
   auto read = std::make_unique<SVectorData>();
   std::string error;
@@ -28,8 +40,8 @@ bool CSprite::LoadSWF(const uint8_t* data, size_t size, int32_t xorig, int32_t y
     if (fromFile) m_precise = 1;
     SetMasks(v.maskRuns);
   } else {
-    m_width = int32_t(v.right);
-    m_height = int32_t(v.bottom);
+    m_width = HeldToInt32(v.right);
+    m_height = HeldToInt32(v.bottom);
     if (fromFile) m_precise = 0;
   }
   if (fromFile) {
@@ -48,13 +60,14 @@ bool CSprite::LoadSWF(const uint8_t* data, size_t size, int32_t xorig, int32_t y
   for (float cx : {float(m_bbox.left), float(m_bbox.right)})
     for (float cy : {float(m_bbox.top), float(m_bbox.bottom)})
       radius = std::max(radius, std::sqrt((cx - ox) * (cx - ox) + (cy - oy) * (cy - oy)));
-  m_cullRadius = int32_t(radius);
+  m_cullRadius = HeldToInt32(radius);
   return true;
 }
 
 SRect CSprite::VectorBox() const {
   if (!m_vector) return SRect{};
-  return SRect{int32_t(m_vector->left), int32_t(m_vector->top), int32_t(m_vector->right), int32_t(m_vector->bottom)};
+  return SRect{HeldToInt32(m_vector->left), HeldToInt32(m_vector->top), HeldToInt32(m_vector->right),
+               HeldToInt32(m_vector->bottom)};
 }
 
 void CSprite::FreeSWF() {

@@ -125,6 +125,8 @@ bool Typed(uint32_t target, const SOperand& o, uint8_t* out) {
       }
     }
     case OpClass::String: {
+      // A target no conversion makes is refused before the text is read.
+      if (target > TYPE_STRING || target == TYPE_VARIABLE) return false;
       const char* t = VM_Text(o.s);
       switch (target) {
         case TYPE_DOUBLE: VM_Write(out, std::atof(t)); break;

@@ -365,7 +365,10 @@ class StackRun {
         }
         bool fromKnown = KindOf(t1) != Kind::None;
         bool toKnown = t2 <= TYPE_STRING;
-        if (fromKnown && toKnown && (!Take(off, s, t1) || !PushType(off, s, t2))) return false;
+        if (!fromKnown) break;
+        // The source is checked whatever the target: a conversion to a type
+        // it does not make fails at run time and leaves its source in place.
+        if (!Take(off, s, t1) || !PushType(off, s, toKnown ? t2 : t1)) return false;
         break;
       }
       case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB:

@@ -199,6 +199,11 @@ int32_t VARI_Load(uint32_t offset, uint32_t size) {
     if (index == -6) {
       id = std::strcmp(name, "arguments") == 0 ? Code_Variable_SetName(name, -1, kArgumentsSlot)
                                                : Code_Variable_SetName(name, -6, -6);
+    } else if (scope == VARIABLE_SCOPE_SELF && index >= VARI_InstanceCount) {
+      // An instance index past the chunk's own instance count is no slot of
+      // the name list: its name is not entered in the name map, through
+      // which objects would grow their slot arrays to the index.
+      id = VARIABLE_ID_BASE + index;
     } else {
       id = Code_Variable_SetName(name, scope, index);
     }

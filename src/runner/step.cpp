@@ -88,6 +88,7 @@ void DoAStep() {
   Run_DeltaTime = now - Run_StepTime;
   Run_StepTime = now;
   VM_CollectGarbage(nullptr);
+  Object_FreeRetired();
   Run_ProcessQueuedLoad();
   IO_Update();
   Tilt_Tick();

@@ -10,6 +10,7 @@
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "interpreter/vm_frame.h"
 #include "world/events.h"
 #include "world/instance.h"
 
@@ -25,6 +26,10 @@ namespace {
 using object_table_detail::buckets;
 using object_table_detail::SNode;
 int32_t g_entryCount = 0;
+// Types taken out of the table while code ran: their event code may be the
+// code running (their own event, a child's inherited one, a level further
+// up the call chain), so they are destroyed once no code runs.
+std::vector<CGameObject*> g_retired;
 
 SNode* FindNode(int32_t index) {
   for (SNode* n = buckets[index & 511].head; n; n = n->next)
@@ -200,9 +205,17 @@ void Object_Delete(int32_t index) {
   auto& bucket = buckets[index & 511];
   (n->prev ? n->prev->next : bucket.head) = n->next;
   (n->next ? n->next->prev : bucket.tail) = n->prev;
-  delete n->value;
+  if (VMCurrentFrame) g_retired.push_back(n->value);
+  else delete n->value;
   delete n;
   --g_entryCount;
+}
+
+void Object_FreeRetired() {
+  if (VMCurrentFrame || g_retired.empty()) return;
+  std::vector<CGameObject*> retired;
+  retired.swap(g_retired);
+  for (CGameObject* object : retired) delete object;
 }
 
 // A chain that comes back to an object it passed is a cycle; it is refused
@@ -264,6 +277,8 @@ bool Object_Prepare() {
 
 void Object_FreeAll() {
   Object_EventsChanged();
+  for (CGameObject* object : g_retired) delete object;
+  g_retired.clear();
   for (auto& bucket : buckets) {
     while (SNode* n = bucket.head) {
       bucket.head = n->next;

@@ -134,7 +134,11 @@ const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 // A new empty object with index Object_Count; answers the index.
 int32_t Object_Add();
+// Takes the object out of the table. While code runs it is destroyed only
+// later, by Object_FreeRetired: its own event code may be running.
 void Object_Delete(int32_t index);
+// Destroys the objects deleted while code ran, once no code runs.
+void Object_FreeRetired();
 // Enters an object in the table under an index (replacing one held there).
 void Object_Enter(int32_t index, CGameObject* object);
 // Links parent pointers. A cycle of parents is not linked at all: the answer

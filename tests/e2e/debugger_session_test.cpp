@@ -531,7 +531,9 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
 // inside the request, so the watches' reply comes first under its own
 // command and the ping's after it. Built-ins called with fewer arguments than
 // they take read undefined values past those given: an error, "Unable to
-// evaluate".
+// evaluate". So is code that would read two pushed numbers as a string (or
+// four as a value) in a conversion to a type past string: it fails the
+// checks that game code passes at load.
 TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
   CTempFolder folder;
   const int port = FreeLoopbackPort();
@@ -545,6 +547,7 @@ TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
     SWatchCode code;
     const char* expected;  // null: any value
   };
+  const std::string kTwoNumbers = "    pushi.e 0x1111\n    pushi.e 0x2222\n";
   const SCase cases[] = {
       {"ds_list_add of a missing list", Assemble(Call("ds_list_add", {Num(9999), Num(1)}) + "    ret.v\n"), nullptr},
       {"ds_grid_get of a missing grid",
@@ -553,6 +556,13 @@ TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
        Assemble(Call("ds_list_set", {Var("global.lst")}) + "    ret.v\n"), "\"Unable to evaluate\""},
       {"mp_grid_path with none", Assemble(Call("mp_grid_path") + "    ret.v\n"), "\"Unable to evaluate\""},
       {"window_set_colour with none", Assemble(Call("window_set_colour") + "    ret.v\n"), "\"Unable to evaluate\""},
+      {"numbers as a string to none", Assemble(kTwoNumbers + "    conv.s.n\n    conv.d.v\n    ret.v\n"),
+       "\"Unable to evaluate\""},
+      {"numbers as a string to int16", Assemble(kTwoNumbers + "    conv.s.e\n    conv.d.v\n    ret.v\n"),
+       "\"Unable to evaluate\""},
+      {"numbers as a value to none",
+       Assemble("    pushi.e 1\n    pushi.e 0\n" + kTwoNumbers + "    conv.v.n\n    popz.d\n    conv.d.v\n    ret.v\n"),
+       "\"Unable to evaluate\""},
       {"a value after them", Assemble("    push.d 2.5\n    conv.d.v\n    ret.v\n"), "2.5"},
   };
   std::vector<uint32_t> commands;

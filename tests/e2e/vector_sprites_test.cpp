@@ -118,4 +118,39 @@ TEST(VectorSprites, MasksLargerThanAnImageTogetherAreRefused) {
   EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the masks were made";
 }
 
+// A vector sprite whose box lies past what 32-bit integers hold, or whose
+// corners lie farther than 2^31 pixels from its origin: its size, box and
+// cull radius are held to the int32 range, so it loads (from the game file
+// and from a ".zts" file) and is drawn like any other.
+TEST(VectorSprites, BoxesPastTheInt32RangeAreHeld) {
+  CTempFolder folder;
+  auto boxed = [](float left, float top, float right, float bottom) {
+    SVectorWriterSprite sprite = VectorWriter_Sprite({VectorWriter_Rectangle(5, 0, 0, 6, 3, 0xFF0000FFu)}, 6, 3);
+    sprite.left = left, sprite.top = top, sprite.right = right, sprite.bottom = bottom;  // twips, 20 a pixel
+    return sprite;
+  };
+  // 5e10 pixels on each side, and 2e9 pixels on each side (corners 2.8e9 away).
+  WriteVector(folder.File("huge.zts"), boxed(-1e12f, -1e12f, 1e12f, 1e12f));
+  WriteVector(folder.File("far.zts"), boxed(-4e10f, -4e10f, 4e10f, 4e10f));
+  std::string code = Store("global.s", Call("surface_create", {N(16), N(16)})) +
+                     Do("surface_set_target", {Var("global.s")}) + Do("draw_sprite", {N(0), N(0), N(8), N(8)});
+  for (const char* file : {"huge.zts", "far.zts"}) {
+    code += Store("global.z", Call("sprite_add", {Str(file), N(1), N(0), N(0), N(0), N(0)})) +
+            Show(Call("sprite_get_width", {Var("global.z")})) + Show(Call("sprite_get_bbox_left", {Var("global.z")})) +
+            Do("draw_sprite", {Var("global.z"), N(0), N(8), N(8)});
+  }
+  code += Do("surface_reset_target") + Show(Str("drawn"));
+  // The game file's sprite: a box from its record, 2e9 pixels from the origin.
+  const std::string text =
+      "major 2\nsprite far size 8 8 bbox -2000000000 -2000000000 2000000000 2000000000 form extended kind 1 "
+      "vector_rect 8 8 0xFF0000FF\nobject drawer\n  event create\n" + code +
+      "  end\nend\nroom r0 width 16 height 16\n  instance drawer 0 0\nend\n";
+  const SRunResult run = RunOffscreenGame(folder, text, 1);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"2147483647", "-2147483648", "2000000000", "-2000000000", "drawn"}, missing))
+      << missing << "\n" << run.out;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err.substr(0, 3000);
+}
+
 }  }  // namespace

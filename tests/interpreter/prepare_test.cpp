@@ -122,6 +122,8 @@ TEST_F(PrepareTest, StackMisuseIsALoadError) {
       {"push.v stack.px", "at offset 0: takes 4 bytes from a stack of 0"},
       {"push.d 1\npush.d 2\npop.v.v self.px", "at offset 24: reads a value from an item that is not one"},
       {"push.i 1\npush.i 2\nconv.s.v", "at offset 16: reads a string from an item that is not one"},
+      {"push.i 1\npush.i 2\nconv.s.n\npopz.d", "at offset 16: reads a string from an item that is not one"},
+      {"push.d 1\npush.d 2\nconv.v.u\npopz.d\npopz.d", "at offset 24: reads a value from an item that is not one"},
       {"push.d 1\nadd.s.s", "at offset 12: reads a string from an item that is not one"},
       {"push.s \"a\"\ndup.d 0\npopz.s", "at offset 12: reads a string from an item that is not one"},
       {"push.d 1\ndup.s 0", "at offset 12: copies a string from an item that is not one"},
