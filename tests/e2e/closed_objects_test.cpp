@@ -43,6 +43,12 @@ Code Increment(const std::string& object, const std::string& name) {
          "    dup.v swap 1 1\n    pop.v.v objvalue." + name + "\n";
 }
 
+// with (o) { body }: self is the object inside.
+Code With(const std::string& object, const Code& body, const std::string& label) {
+  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
+         label + "\n";
+}
+
 Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
 Code PrintJoin(const std::string& array) {
   return Print(Method(G(array), "join")) + Print(Member(G(array), "length"));
@@ -161,9 +167,29 @@ std::vector<SCase> OpenObjectCases() {
   };
 }
 
+// Stores through self inside a with-block over the object: a closed object
+// takes what a store by name takes, an open one everything.
+std::vector<SCase> WithBlockCases() {
+  const Code stores = N("5") + "    pop.v.v self.p\n" + "    push.d 6\n    pop.v.d self.q\n";
+  auto withStores = [&](const std::string& label) { return With("o", stores, label) + PrintMember("o", "p") + PrintMember("o", "q"); };
+  return {
+      {"with sealed undefined", Set("o", Object({S("p"), Undefined()})) + Close("seal", "o") + withStores("w1"),
+       "undefined\nundefined\n"},
+      {"with not extensible", Set("o", Object({S("p"), Undefined()})) + Close("preventExtensions", "o") + withStores("w2"),
+       "undefined\nundefined\n"},
+      {"with frozen", Set("o", Object({S("p"), N("1")})) + Close("freeze", "o") + withStores("w3"),
+       "1\nundefined\n"},
+      {"with sealed value", Set("o", Object({S("p"), N("1")})) + Close("seal", "o") + withStores("w4"),
+       "5\nundefined\n"},
+      {"with open", Set("o", Object({S("p"), Undefined()})) + withStores("w5"), "5\n6\n"},
+  };
+}
+
 TEST(ClosedObjects, APropertyHoldingUndefinedCountsAsAbsent) { RunCases(UndefinedPropertyCases()); }
 
 TEST(ClosedObjects, OpenPropertiesTakeEveryStore) { RunCases(OpenObjectCases()); }
+
+TEST(ClosedObjects, StoresThroughSelfTakeWhatAStoreByNameTakes) { RunCases(WithBlockCases()); }
 
 // An inherited setter is called by both forms of store, however closed the
 // object is.
@@ -263,7 +289,7 @@ TEST(ClosedObjects, MutatingArrayMethodsRefuseAClosedArray) { RunCases(MethodCas
 // The same games in the other compilers' code shapes.
 TEST(ClosedObjects, OtherCodeShapesGiveTheSame) {
   std::vector<SCase> all = UndefinedPropertyCases();
-  for (const auto& more : {OpenObjectCases(), SetterCases(), LengthCases(), MethodCases()})
+  for (const auto& more : {OpenObjectCases(), WithBlockCases(), SetterCases(), LengthCases(), MethodCases()})
     all.insert(all.end(), more.begin(), more.end());
   RunCases(all, "shapes other\n");
 }
