@@ -117,17 +117,17 @@ std::vector<SCase> UndefinedPropertyCases() {
   // object takes one value there (which keeps the property's attributes) by
   // either form; one inherited is shadowed by a writable own property.
   const Code readOnly = Object({S("value"), Undefined()});
-  const Code withReadOnly = Set("o", Object({})) +
+  const Code ownReadOnly = Set("o", Object({})) +
                             Drop(Method(G("Object"), "defineProperty", {G("o"), S("p"), readOnly}));
   const Code inheritsReadOnly = Set("proto", Object({})) +
                                 Drop(Method(G("Object"), "defineProperty", {G("proto"), S("p"), readOnly})) +
                                 Set("o", Method(G("Object"), "create", {G("proto")}));
   cases.push_back({"read-only undefined by name",
-                   withReadOnly + ByName("o", "p", N("5")) + PrintMember("o", "p") + ByName("o", "p", N("6")) +
+                   ownReadOnly + ByName("o", "p", N("5")) + PrintMember("o", "p") + ByName("o", "p", N("6")) +
                        PrintMember("o", "p"),
                    "5\n5\n"});
   cases.push_back({"read-only undefined by key",
-                   withReadOnly + ByKey("o", S("p"), N("5")) + PrintMember("o", "p") + ByKey("o", S("p"), N("6")) +
+                   ownReadOnly + ByKey("o", S("p"), N("5")) + PrintMember("o", "p") + ByKey("o", S("p"), N("6")) +
                        PrintMember("o", "p"),
                    "5\n5\n"});
   cases.push_back({"inherited read-only undefined by name",
@@ -224,6 +224,10 @@ std::vector<SCase> LengthCases() {
       {"sealed grows",
        Set("a", Array({N("1")})) + Close("seal", "a") + ByName("a", "length", N("3")) + PrintJoin("a"),
        "1,\n3\n"},
+      {"open elements",
+       Set("a", Array({N("1"), N("2"), N("3")})) + ByKey("a", N("0"), N("9")) + ByKey("a", S("1"), N("8")) +
+           ByKey("a", N("5"), N("7")) + PrintJoin("a"),
+       "9,8,3,,,7\n6\n"},
       {"open shrinks",
        Set("a", Array({N("1"), N("2"), N("3")})) + ByName("a", "length", N("1")) + PrintJoin("a") +
            ByKey("a", S("length"), N("0")) + PrintJoin("a"),
