@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t FLAGS_NEW_VARIABLE = 7;
 constexpr uint32_t FLAG_CONFIGURABLE = 2;
+constexpr uint32_t FLAG_WRITABLE = 4;
 
 // The target hooks, each member set (the defaults stand for a game without instances).
 void VisitNone(int32_t, TTargetVisitor, void*) {}
@@ -67,7 +68,15 @@ bool WriteOn(CObjectBase* object, int32_t id, int32_t arrayIndex, const SValue* 
     return Variable_BuiltIn_Table[id].setter(Variable_InstanceOf(object), arrayIndex, value);
   }
   SValue* cell = Variable_Cell(object, id - VARIABLE_SLOT_BASE);
-  if (cell) SValue_Assign(*cell, *value, arrayIndex);
+  if (!cell) return true;
+  // A sealed, frozen or non-extensible object takes a value only where a
+  // store by name on it would: into a writable property that holds one (a
+  // property holding undefined counts as absent). Refused, nothing is said.
+  if (!object->IsExtensible()) {
+    const uint32_t kind = SValue_Kind(*cell);
+    if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED || !(cell->flags & FLAG_WRITABLE)) return true;
+  }
+  SValue_Assign(*cell, *value, arrayIndex);
   return true;
 }
 

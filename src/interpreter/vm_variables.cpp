@@ -404,6 +404,17 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
   }
 }
 
+// Whether a store by name writes the object's own cell, as the object's
+// [[CanPut]] and its define operation decide for a store by key. A property
+// that holds undefined counts as absent: with none found along the chain the
+// object must take a new property; else the property found must be
+// writable, and unless it is the object's own, the object must take one.
+bool TakesStoreByName(CObjectBase* object, const SValue* found, const SValue* own) {
+  if (!found || SValue_Kind(*found) == VALUE_UNDEFINED) return object->IsExtensible();
+  if (!(found->flags & 4)) return false;
+  return found == own || object->IsExtensible();
+}
+
 // Member stores of the object runtime (selectors -9 and -10).
 void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, SValue& value) {
   uint32_t kind = SValue_Kind(x);
@@ -418,20 +429,15 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
       VM_ObjectOps.callSetter(x.pObj, &value, cell);
     } else if (slot >= 0) {
       // A data property found on a prototype is not written there: a
-      // writable one is shadowed by an own property of the object, a
-      // read-only one refuses the assignment.
+      // writable one is shadowed by an own property of the object.
       SValue* own = Variable_Cell(x.pObj, slot);
-      if (cell && cell != own && !(cell->flags & 4)) own = nullptr;
-      cell = own;
-      if (cell) {
-        bool fresh = SValue_Kind(*cell) == VALUE_UNSET;
-        uint32_t flags = cell->flags;
-        if (fresh ? x.pObj->IsExtensible() : (flags & 4) != 0) {
-          VM_PushGCOwner(x.pObj);
-          SValue_Assign(*cell, value, a.index);
-          cell->flags = fresh ? 7 : flags;
-          VM_PopGCOwner();
-        }
+      if (own && TakesStoreByName(x.pObj, cell, own)) {
+        bool fresh = SValue_Kind(*own) == VALUE_UNSET;
+        uint32_t flags = own->flags;
+        VM_PushGCOwner(x.pObj);
+        SValue_Assign(*own, value, a.index);
+        own->flags = fresh ? 7 : flags;
+        VM_PopGCOwner();
       }
     }
   } else if (!VMBadRefsIgnore) {

@@ -48,31 +48,60 @@ void GetIndex(CObjectBase* o, uint32_t i, SValue& out) {
   JS_GetProperty(o, &out, SIndexName(i).text);
 }
 
-void PutIndex(CObjectBase* o, uint64_t i, const SValue& value) {
-  JS_PutProperty(o, value, SIndexName(i).text, false);
+// The writes of the methods that work through [[Put]] and delete: one the
+// object refuses is a TypeError, as it is for the methods that index the
+// element store, and the method stops there (false; also when a setter
+// threw).
+bool Stopped() { return JS_ExceptionState.deliveryPending; }
+
+bool Put(CObjectBase* o, const char* name, const SValue& value) {
+  if (JS_CanPut(o, name) && JS_PutProperty(o, value, name, true) != 2) return !Stopped();
+  SValue own;
+  JS_GetOwnProperty(o, &own, name);
+  const uint32_t k = SValue_Kind(own);
+  char message[96];
+  if (!o->IsExtensible() && (k == VALUE_UNSET || k == VALUE_UNDEFINED))
+    std::snprintf(message, sizeof message, "Cannot add property %s, object is not extensible", name);
+  else
+    std::snprintf(message, sizeof message, "Cannot assign to read only property '%s' of object", name);
+  JS_ThrowTypeError(message);
+  return false;
 }
 
-void DeleteIndex(CObjectBase* o, uint64_t i) {
+bool PutIndex(CObjectBase* o, uint64_t i, const SValue& value) { return Put(o, SIndexName(i).text, value); }
+
+// A strict delete: the one it refuses throws (false answers an index that
+// was not there).
+bool DeleteIndex(CObjectBase* o, uint64_t i) {
   SValue done;
   JS_DefaultDelete(o, &done, SIndexName(i).text, true);
+  return !Stopped();
 }
 
-void SetLength(CObjectBase* o, double n) {
+// An array's "length" refuses a write without a word (a frozen array's, or
+// one that would remove elements a seal keeps): here that is a TypeError too.
+bool SetLength(CObjectBase* o, double n) {
   SValue v;
   JS_SetReal(v, n);
-  JS_PutProperty(o, v, "length", false);
+  if (!Put(o, "length", v)) return false;
+  if (!JS_IsArray(o) || double(JS_ArrayLength(o)) == n) return true;
+  SValue own;
+  JS_GetOwnProperty(o, &own, "length");
+  JS_ThrowTypeError((own.flags & JS_WRITABLE) ? "Trying to delete a non-configurable variable in a strict mode script."
+                                              : "Cannot assign to read only property 'length' of object");
+  return false;
 }
 
 // Moves index from to index to: put when the source exists, else delete.
-void MoveIndex(CObjectBase* o, uint64_t from, uint64_t to) {
+bool MoveIndex(CObjectBase* o, uint64_t from, uint64_t to) {
   if (from <= 0xFFFFFFFFu && JS_HasIndex(o, uint32_t(from))) {
     SValue v;
     GetIndex(o, uint32_t(from), v);
-    PutIndex(o, to, v);
+    const bool done = PutIndex(o, to, v);
     SValue_Clear(v);
-  } else {
-    DeleteIndex(o, to);
+    return done;
   }
+  return DeleteIndex(o, to);
 }
 
 CObjectBase* NewArray(SValue& holder, uint32_t capacity) {
@@ -342,8 +371,10 @@ VANTOR_BUILTIN(JS_Array_pop) {
   SValue v;
   GetIndex(o, n - 1, v);
   if (SValue_Kind(v) == VALUE_UNSET) JS_SetUndefined(v);
-  DeleteIndex(o, n - 1);
-  SetLength(o, n - 1);
+  if (!DeleteIndex(o, n - 1) || !SetLength(o, n - 1)) {
+    SValue_Clear(v);
+    return;
+  }
   SValue_Clear(result);
   result = v;
 }
@@ -359,8 +390,9 @@ VANTOR_BUILTIN(JS_Array_push) {
     return;
   }
   double n = JS_LengthOf(o);
-  for (int i = 0; i < argc; ++i) PutIndex(o, uint64_t(n) + uint64_t(i), args[i]);
-  SetLength(o, n + argc);
+  for (int i = 0; i < argc; ++i)
+    if (!PutIndex(o, uint64_t(n) + uint64_t(i), args[i])) return;
+  if (!SetLength(o, n + argc)) return;
   JS_ResultReal(result, n + argc);
 }
 
@@ -374,18 +406,17 @@ VANTOR_BUILTIN(JS_Array_reverse) {
     SValue lv, uv;
     GetIndex(o, lower, lv);
     GetIndex(o, upper, uv);
+    bool done = true;
     if (hasLower && hasUpper) {
-      PutIndex(o, lower, uv);
-      PutIndex(o, upper, lv);
+      done = PutIndex(o, lower, uv) && PutIndex(o, upper, lv);
     } else if (hasUpper) {
-      PutIndex(o, lower, uv);
-      DeleteIndex(o, upper);
+      done = PutIndex(o, lower, uv) && DeleteIndex(o, upper);
     } else if (hasLower) {
-      PutIndex(o, upper, lv);
-      DeleteIndex(o, lower);
+      done = PutIndex(o, upper, lv) && DeleteIndex(o, lower);
     }
     SValue_Clear(lv);
     SValue_Clear(uv);
+    if (!done) return;
   }
   JS_ResultObject(result, o);
 }
@@ -395,16 +426,18 @@ VANTOR_BUILTIN(JS_Array_shift) {
   CObjectBase* o = JS_SelfObject(self);
   uint32_t n = JS_LengthOf(o);
   if (n == 0) {
-    SetLength(o, 0);
-    SValue_Clear(result);
+    if (SetLength(o, 0)) SValue_Clear(result);
     return;
   }
   SValue first;
   GetIndex(o, 0, first);
   if (SValue_Kind(first) == VALUE_UNSET) JS_SetUndefined(first);
-  for (uint32_t k = 1; k < n; ++k) MoveIndex(o, k, k - 1);
-  DeleteIndex(o, n - 1);
-  SetLength(o, n - 1);
+  bool done = true;
+  for (uint32_t k = 1; k < n && done; ++k) done = MoveIndex(o, k, k - 1);
+  if (!done || !DeleteIndex(o, n - 1) || !SetLength(o, n - 1)) {
+    SValue_Clear(first);
+    return;
+  }
   SValue_Clear(result);
   result = first;
 }
@@ -458,15 +491,17 @@ VANTOR_BUILTIN(JS_Array_splice) {
   if (deleteCount > n - actualStart) deleteCount = n - actualStart;
   int64_t itemCount = argc > 2 ? argc - 2 : 0;
   for (int64_t k = 0; k < deleteCount; ++k) CopyIndexTo(o, uint32_t(actualStart + k), a, uint32_t(k));
+  bool done = true;
   if (itemCount < deleteCount) {
-    for (int64_t k = actualStart; k < n - deleteCount; ++k) MoveIndex(o, uint64_t(k + deleteCount), uint64_t(k + itemCount));
-    for (int64_t k = n - 1; k >= n - deleteCount + itemCount; --k) DeleteIndex(o, uint64_t(k));
+    for (int64_t k = actualStart; k < n - deleteCount && done; ++k)
+      done = MoveIndex(o, uint64_t(k + deleteCount), uint64_t(k + itemCount));
+    for (int64_t k = n - 1; k >= n - deleteCount + itemCount && done; --k) done = DeleteIndex(o, uint64_t(k));
   } else if (itemCount > deleteCount) {
-    for (int64_t k = n - deleteCount; k > actualStart; --k)
-      MoveIndex(o, uint64_t(k + deleteCount - 1), uint64_t(k + itemCount - 1));
+    for (int64_t k = n - deleteCount; k > actualStart && done; --k)
+      done = MoveIndex(o, uint64_t(k + deleteCount - 1), uint64_t(k + itemCount - 1));
   }
-  for (int64_t i = 0; i < itemCount; ++i) PutIndex(o, uint64_t(actualStart + i), args[2 + i]);
-  SetLength(o, double(n - deleteCount + itemCount));
+  for (int64_t i = 0; i < itemCount && done; ++i) done = PutIndex(o, uint64_t(actualStart + i), args[2 + i]);
+  if (!done || !SetLength(o, double(n - deleteCount + itemCount))) return;
   SValue_Clear(result);
   result = array;
 }

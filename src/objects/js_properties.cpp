@@ -83,6 +83,13 @@ bool EqualValues(const SValue& a, const SValue& b) {
   }
 }
 
+// Whether the delete operation refuses an element of an array: a sealed or
+// frozen array keeps its elements (one that holds undefined counts as absent).
+bool ElementStays(const CObjectBase* array, const SValue& cell) {
+  const uint32_t kind = SValue_Kind(cell);
+  return !array->IsExtensible() && kind != VALUE_UNSET && kind != VALUE_UNDEFINED && !(cell.flags & JS_CONFIGURABLE);
+}
+
 struct SOwnerHold {
   explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
   ~SOwnerHold() { VM_PopGCOwner(); }
@@ -113,9 +120,7 @@ void JS_DefaultDelete(CObjectBase* object, SValue* out, const char* name, bool s
       return;
     }
     SValue& cell = store->m_slots[index];
-    // An element of a sealed or frozen array stays.
-    const uint32_t kind = SValue_Kind(cell);
-    if (!object->IsExtensible() && kind != VALUE_UNSET && kind != VALUE_UNDEFINED && !(cell.flags & JS_CONFIGURABLE)) {
+    if (ElementStays(object, cell)) {
       if (strict) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
       JS_SetBool(*out, false);
       return;
@@ -321,7 +326,10 @@ bool JS_CanPut(CObjectBase* object, const char* name) {
     JS_GetOwnProperty(c, &p, name);
     uint32_t pk = SValue_Kind(p);
     if (pk == VALUE_UNSET) continue;
-    if (pk == VALUE_UNDEFINED || IsAccessorObject(p)) return object->IsExtensible();
+    // A setter along the chain takes the assignment, however closed the
+    // object is; one without a setter leaves it to the object.
+    if (IsAccessorObject(p)) return AccessorHalf(p, 1) != nullptr || object->IsExtensible();
+    if (pk == VALUE_UNDEFINED) return object->IsExtensible();
     return (p.flags & JS_WRITABLE) != 0;
   }
   return object->IsExtensible();
@@ -529,6 +537,16 @@ void JS_ArrayLengthSetter(SValue&, CGameInstance* self, CGameInstance*, int argc
     return;
   }
   uint32_t newLength = uint32_t(length);
+  // The elements go from the end down; one that cannot be deleted stops the
+  // length just above it.
+  if (!object->IsExtensible() && store->m_slots) {
+    for (uint32_t i = store->m_slotCount; i > newLength; --i) {
+      if (ElementStays(object, store->m_slots[i - 1])) {
+        newLength = i;
+        break;
+      }
+    }
+  }
   uint32_t capacity = store->m_slots ? store->m_slotCapacity : 0;
   if (newLength < capacity) {
     ResizeStore(store, newLength, VALUE_UNSET);
