@@ -1,6 +1,7 @@
 // Peers that do not play along, through the vantor binary on 127.0.0.1: a
 // peer that never reads what the game sends, connects that are never
-// answered, and debugger connections that never log in.
+// answered, debugger connections that never log in, and packet headers that
+// announce more than ever comes.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "foundation/digest.h"
 #include "ide_client.h"
 #include "ide_upload.h"
 #include "run_vantor.h"
@@ -184,6 +186,103 @@ TEST(NetworkPeers, DebuggerConnectionsThatNeverLogInDoNotKeepTheIdeOut) {
     EXPECT_TRUE(loggedIn) << silent << " silent\n" << run.out;
     EXPECT_EQ(run.status, 0) << run.err;
   }
+}
+
+// A connection to the game's server once it listens (a minute at most).
+int ConnectWhenListening(int port) {
+  int fd = -1;
+  for (int tries = 0; tries < kIdeWaitMs / 20 && fd < 0; ++tries) {
+    fd = ConnectTo(port);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fd;
+}
+
+// The hex MD5 of the bytes, as buffer_md5 gives it.
+std::string Md5Hex(const std::vector<uint8_t>& bytes) {
+  MD5Context context;
+  MD5_Init(&context);
+  MD5_Update(&context, bytes.data(), bytes.size());
+  MD5_Final(&context);
+  std::string text;
+  char two[3];
+  for (uint8_t b : context.digest) {
+    snprintf(two, sizeof two, "%02x", b);
+    text += two;
+  }
+  return text;
+}
+
+bool SendAll(int fd, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t sent = send(fd, bytes, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes += sent;
+    n -= size_t(sent);
+  }
+  return true;
+}
+
+// Every other client of a game's server sends one packet header announcing
+// the largest packet there may be and nothing more: the runner holds no more
+// for them than the bytes that came. The last client then sends a packet of
+// that largest size in many small writes, and it arrives whole.
+TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
+  constexpr int kClients = 63;  // every entry of the socket table but the server's
+  constexpr uint32_t kLargest = 16u << 20;
+  const int port = FreeLoopbackPort();
+  std::vector<uint8_t> payload(kLargest);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 2654435761u) >> 13);
+  std::vector<int> clients;
+  bool allConnected = true;
+  std::thread peers([&] {
+    uint8_t header[12];
+    NetProtocol::PutWord(header, NetProtocol::kPacketMagic);
+    NetProtocol::PutWord(header + 4, NetProtocol::kPacketHeaderSize);
+    NetProtocol::PutWord(header + 8, kLargest);
+    for (int i = 0; i < kClients; ++i) {
+      const int fd = i == 0 ? ConnectWhenListening(port) : ConnectTo(port);
+      if (fd < 0 || !SendAll(fd, header, sizeof header)) {
+        allConnected = false;
+        if (fd >= 0) close(fd);
+        return;
+      }
+      clients.push_back(fd);
+    }
+    // The last one sends its payload in 4 KiB pieces.
+    for (size_t at = 0; at < payload.size(); at += 4096)
+      if (!SendAll(clients.back(), payload.data() + at, 4096)) return;
+  });
+  // Connections and the packet are counted; 30 frames after both are in, the
+  // game ends on a room that does not exist (a minute of frames bounds a run
+  // where they never are).
+  std::string start = Store("global.server", Call("network_create_server_raw", {Int(0), Int(port), Int(kClients)}));
+  start += Store("global.joined", Int(0)) + Store("global.whole", Int(0)) + Store("global.after", Int(0));
+  std::string event = Loaded("type") + Int(1) + "    cmp.v.v eq\n    bf notjoin\n";
+  event += Store("global.joined", Var("global.joined") + Int(1) + "    add.v.v\n") + "notjoin:\n";
+  event += Loaded("type") + Int(3) + "    cmp.v.v eq\n    bf notdata\n";
+  event += Print({Str("data"), Loaded("size"), Call("buffer_md5", {Loaded("buffer"), Int(0), Loaded("size")})});
+  event += Store("global.whole", Int(1)) + "notdata:\n";
+  std::string step = Var("global.whole") + Int(1) + "    cmp.v.v eq\n    bf wait\n";
+  step += Var("global.joined") + Int(kClients) + "    cmp.v.v ge\n    bf wait\n";
+  step += Store("global.after", Var("global.after") + Int(1) + "    add.v.v\n");
+  step += Var("global.after") + Int(30) + "    cmp.v.v gt\n    bf wait\n    push.i 99\n    pop.v.i self.room\nwait:\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nobject watcher\n  event other 68\n" + event +
+                                           "  end\n  event step\n" + step +
+                                           "  end\nend\nroom r0\n  instance watcher 0 0\nend\n"));
+  const SRunResult run =
+      RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3600", folder.File("game.ios")});
+  peers.join();
+  for (int fd : clients) close(fd);
+  EXPECT_TRUE(allConnected);
+  // It ended on purpose, on a room that does not exist, once all were in.
+  EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(Occurrences(run.out, "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n"), 1u) << run.out;
+  // What 62 buffers of the announced size would hold is about 1 GiB; the
+  // packet that came, its copies and the runner itself are far less.
+  EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
 }
 
 // Eight raw sockets to peers that never read, each offered 8 MiB a frame
