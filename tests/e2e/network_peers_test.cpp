@@ -198,6 +198,82 @@ int ConnectWhenListening(int port) {
   return fd;
 }
 
+// A connection that completes before the deadline, or -1.
+int ConnectBefore(int port, std::chrono::steady_clock::time_point deadline) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    int error = -1;
+    socklen_t length = sizeof error;
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return fd;
+}
+
+// Hundreds of connections one after the other, each holding 11 bytes of a
+// login: the debug server takes every connection as it comes (those past the
+// few it keeps waiting go), so they are all in within the bound and the IDE
+// that connects after them logs in.
+TEST(NetworkPeers, HalfLoginsDoNotHoldTheIdeBack) {
+  constexpr int kHalfLogins = 300;
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  const std::string options = "[iOS]\nNewDebugger=1\n";
+  WriteBytes(folder.File("options.ini"), std::vector<uint8_t>(options.begin(), options.end()));
+  int opened = 0;
+  bool loggedIn = false, inTime = false;
+  std::vector<int> halves;
+  std::thread ide([&] {
+    const int first = ConnectWhenListening(port);
+    if (first < 0) return;
+    halves.push_back(first);
+    // Generous: the server takes them in a second or two even under load;
+    // one that takes only a few a second needs nearly a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    uint8_t login[NetProtocol::kLoginSize];
+    NetProtocol::PutWord(login, NetProtocol::kLoginWord1);
+    NetProtocol::PutWord(login + 4, NetProtocol::kLoginWord2);
+    NetProtocol::PutWord(login + 8, NetProtocol::kLoginSize);
+    NetProtocol::PutWord(login + 12, 0);
+    for (opened = 0; opened < kHalfLogins; ++opened) {
+      const int fd = opened == 0 ? first : ConnectBefore(port, deadline);
+      if (fd < 0) break;
+      if (opened > 0) halves.push_back(fd);
+      send(fd, login, 11, MSG_NOSIGNAL);
+    }
+    CIdeClient client;
+    loggedIn = client.Connect(port);
+    inTime = std::chrono::steady_clock::now() < deadline;
+    if (!loggedIn) return;
+    client.Send(4);  // resume
+    FinishUnpaced(client);
+  });
+  std::string step = Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n");
+  step += Var("global.count") + Num(30) + "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
+  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) + "\nglobal_init\n" +
+                           Store("global.count", Num(0)) + "end\nobject ctl\n  event step\n" + step +
+                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run =
+      RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500", folder.File("game.ios")});
+  ide.join();
+  for (int fd : halves) close(fd);
+  EXPECT_EQ(opened, kHalfLogins);
+  EXPECT_TRUE(loggedIn);
+  EXPECT_TRUE(inTime) << "the half logins and the IDE's took past the bound";
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The hex MD5 of the bytes, as buffer_md5 gives it.
 std::string Md5Hex(const std::vector<uint8_t>& bytes) {
   MD5Context context;
