@@ -301,64 +301,87 @@ bool SendAll(int fd, const uint8_t* bytes, size_t n) {
 
 // Every other client of a game's server sends one packet header announcing
 // the largest packet there may be and nothing more: the runner holds no more
-// for them than the bytes that came. The last client then sends a packet of
-// that largest size in many small writes, and it arrives whole.
+// for them than the bytes that came, under a raw server (the clients are
+// connected at once) and a framed one (a header before the login fails it).
+// The last client then sends a packet of that largest size in many small
+// writes, and it arrives whole.
 TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
   constexpr int kClients = 63;  // every entry of the socket table but the server's
   constexpr uint32_t kLargest = 16u << 20;
-  const int port = FreeLoopbackPort();
   std::vector<uint8_t> payload(kLargest);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 2654435761u) >> 13);
-  std::vector<int> clients;
-  bool allConnected = true;
-  std::thread peers([&] {
-    uint8_t header[12];
-    NetProtocol::PutWord(header, NetProtocol::kPacketMagic);
-    NetProtocol::PutWord(header + 4, NetProtocol::kPacketHeaderSize);
-    NetProtocol::PutWord(header + 8, kLargest);
-    for (int i = 0; i < kClients; ++i) {
-      const int fd = i == 0 ? ConnectWhenListening(port) : ConnectTo(port);
-      if (fd < 0 || !SendAll(fd, header, sizeof header)) {
-        allConnected = false;
-        if (fd >= 0) close(fd);
-        return;
+  for (const bool raw : {true, false}) {
+    SCOPED_TRACE(raw ? "raw server" : "framed server");
+    const int port = FreeLoopbackPort();
+    std::vector<int> clients;
+    bool allConnected = true;
+    std::thread peers([&] {
+      uint8_t header[12];
+      NetProtocol::PutWord(header, NetProtocol::kPacketMagic);
+      NetProtocol::PutWord(header + 4, NetProtocol::kPacketHeaderSize);
+      NetProtocol::PutWord(header + 8, kLargest);
+      uint8_t login[NetProtocol::kLoginSize];
+      NetProtocol::PutWord(login, NetProtocol::kLoginWord1);
+      NetProtocol::PutWord(login + 4, NetProtocol::kLoginWord2);
+      NetProtocol::PutWord(login + 8, NetProtocol::kLoginSize);
+      NetProtocol::PutWord(login + 12, 0);
+      for (int i = 0; i < kClients; ++i) {
+        const int fd = i == 0 ? ConnectWhenListening(port) : ConnectTo(port);
+        bool sent = fd >= 0;
+        if (sent && !raw && i == kClients - 1) {
+          // The one that sends the packet logs in first.
+          uint8_t greeting[NetProtocol::kGreetingSize], answer[NetProtocol::kAnswerSize];
+          pollfd p{fd, POLLIN, 0};
+          sent = poll(&p, 1, kIdeWaitMs) > 0 &&
+                 recv(fd, greeting, sizeof greeting, MSG_WAITALL) == NetProtocol::kGreetingSize &&
+                 SendAll(fd, login, sizeof login) && poll(&p, 1, kIdeWaitMs) > 0 &&
+                 recv(fd, answer, sizeof answer, MSG_WAITALL) == NetProtocol::kAnswerSize;
+        }
+        if (!sent || !SendAll(fd, header, sizeof header)) {
+          allConnected = false;
+          if (fd >= 0) close(fd);
+          return;
+        }
+        clients.push_back(fd);
       }
-      clients.push_back(fd);
-    }
-    // The last one sends its payload in 4 KiB pieces.
-    for (size_t at = 0; at < payload.size(); at += 4096)
-      if (!SendAll(clients.back(), payload.data() + at, 4096)) return;
-  });
-  // Connections and the packet are counted; 30 frames after both are in, the
-  // game ends on a room that does not exist (a minute of frames bounds a run
-  // where they never are).
-  std::string start = Store("global.server", Call("network_create_server_raw", {Int(0), Int(port), Int(kClients)}));
-  start += Store("global.joined", Int(0)) + Store("global.whole", Int(0)) + Store("global.after", Int(0));
-  std::string event = Loaded("type") + Int(1) + "    cmp.v.v eq\n    bf notjoin\n";
-  event += Store("global.joined", Var("global.joined") + Int(1) + "    add.v.v\n") + "notjoin:\n";
-  event += Loaded("type") + Int(3) + "    cmp.v.v eq\n    bf notdata\n";
-  event += Print({Str("data"), Loaded("size"), Call("buffer_md5", {Loaded("buffer"), Int(0), Loaded("size")})});
-  event += Store("global.whole", Int(1)) + "notdata:\n";
-  std::string step = Var("global.whole") + Int(1) + "    cmp.v.v eq\n    bf wait\n";
-  step += Var("global.joined") + Int(kClients) + "    cmp.v.v ge\n    bf wait\n";
-  step += Store("global.after", Var("global.after") + Int(1) + "    add.v.v\n");
-  step += Var("global.after") + Int(30) + "    cmp.v.v gt\n    bf wait\n    push.i 99\n    pop.v.i self.room\nwait:\n";
-  CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nobject watcher\n  event other 68\n" + event +
-                                           "  end\n  event step\n" + step +
-                                           "  end\nend\nroom r0\n  instance watcher 0 0\nend\n"));
-  const SRunResult run =
-      RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3600", folder.File("game.ios")});
-  peers.join();
-  for (int fd : clients) close(fd);
-  EXPECT_TRUE(allConnected);
-  // It ended on purpose, on a room that does not exist, once all were in.
-  EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-  EXPECT_EQ(Occurrences(run.out, "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n"), 1u) << run.out;
-  // What 62 buffers of the announced size would hold is about 1 GiB; the
-  // packet that came, its copies and the runner itself are far less.
-  EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
+      // The last one sends its payload in 4 KiB pieces.
+      for (size_t at = 0; at < payload.size(); at += 4096)
+        if (!SendAll(clients.back(), payload.data() + at, 4096)) return;
+    });
+    // Connections and the packet are counted; 30 frames after all are in, the
+    // game ends on a room that does not exist (a minute of frames bounds a run
+    // where they never are). Only the client that logs in joins a framed server.
+    const int joins = raw ? kClients : 1;
+    std::string start = Store("global.server", Call(raw ? "network_create_server_raw" : "network_create_server",
+                                                    {Int(0), Int(port), Int(kClients)}));
+    start += Store("global.joined", Int(0)) + Store("global.whole", Int(0)) + Store("global.after", Int(0));
+    std::string event = Loaded("type") + Int(1) + "    cmp.v.v eq\n    bf notjoin\n";
+    event += Store("global.joined", Var("global.joined") + Int(1) + "    add.v.v\n") + "notjoin:\n";
+    event += Loaded("type") + Int(3) + "    cmp.v.v eq\n    bf notdata\n";
+    event += Print({Str("data"), Loaded("size"), Call("buffer_md5", {Loaded("buffer"), Int(0), Loaded("size")})});
+    event += Store("global.whole", Int(1)) + "notdata:\n";
+    std::string step = Var("global.whole") + Int(1) + "    cmp.v.v eq\n    bf wait\n";
+    step += Var("global.joined") + Int(joins) + "    cmp.v.v ge\n    bf wait\n";
+    step += Store("global.after", Var("global.after") + Int(1) + "    add.v.v\n");
+    step += Var("global.after") + Int(30) + "    cmp.v.v gt\n    bf wait\n    push.i 99\n    pop.v.i self.room\nwait:\n";
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nobject watcher\n  event other 68\n" +
+                                             event + "  end\n  event step\n" + step +
+                                             "  end\nend\nroom r0\n  instance watcher 0 0\nend\n"));
+    const SRunResult run =
+        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3600", folder.File("game.ios")});
+    peers.join();
+    for (int fd : clients) close(fd);
+    EXPECT_TRUE(allConnected);
+    // It ended on purpose, on a room that does not exist, once all were in.
+    EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(Occurrences(run.out, "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n"), 1u)
+        << run.out;
+    // What 62 buffers of the announced size would hold is about 1 GiB; the
+    // packet that came, its copies and the runner itself are far less.
+    EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
+  }
 }
 
 // Eight raw sockets to peers that never read, each offered 8 MiB a frame
