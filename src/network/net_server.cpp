@@ -16,6 +16,12 @@
 
 using namespace NetProtocol;
 
+namespace {
+// Connections one look takes at most: the system queues no more, and a
+// flood that refills the queue as fast as it is taken still leaves the frame.
+constexpr int32_t kAcceptsPerLook = SOMAXCONN;
+}  // namespace
+
 ztServer::ztServer(bool raw) : m_Raw(raw) { m_Datagram.assign(65536, 0); }
 
 ztServer::~ztServer() {
@@ -53,7 +59,10 @@ int ztServer::Init(int32_t kind, int32_t port, int32_t maximum, bool debugger) {
     return r < 0 ? r : -1;
   }
   if (kind == NET_TCP) {
-    if (int r = listener->Listen(5); r != 0) {
+    // Connections that come together wait in the system's queue until the
+    // next look takes them all; a short queue would turn the rest away for
+    // the client's retry, a second or more later.
+    if (int r = listener->Listen(SOMAXCONN); r != 0) {
       DebugConsole->Output("cannot listen on selected port\n");
       delete listener;
       return r < 0 ? r : -1;
@@ -131,14 +140,14 @@ bool ztServer::AdmitDebugger() {
   return true;
 }
 
-void ztServer::Accept() {
+bool ztServer::Accept() {
   const int descriptor = m_Listener->Accept();
-  if (descriptor < 0) return;
+  if (descriptor < 0) return false;
   auto* client = new ztSocket(descriptor, m_Kind, true);
   client->m_AcceptedAt = Timing_Time();
   if (m_Listener->m_Debugger ? !AdmitDebugger() : m_ClientCount >= m_MaxClients) {
     Refuse(client);
-    return;
+    return true;
   }
   int32_t id = -1;
   if (m_Listener->m_Debugger) {
@@ -147,7 +156,7 @@ void ztServer::Accept() {
     id = Network_AllocSocketSlot();
     if (id < 0) {
       Refuse(client);
-      return;
+      return true;
     }
     Network_Slots[id].serverClient = true;
     Network_Slots[id].socket = client;
@@ -155,7 +164,7 @@ void ztServer::Accept() {
   if (AddToTable(client) < 0) {
     if (id >= 0) Network_Slots[id] = SSocketSlot{};
     Refuse(client);
-    return;
+    return true;
   }
   ++m_ClientCount;
   client->ReadPeerName();
@@ -171,10 +180,11 @@ void ztServer::Accept() {
       if (id >= 0) Network_CloseSocketObject(client);
       else delete client;
     }
-    return;
+    return true;
   }
   client->m_State = NET_STATE_CONNECTED;
   Network_PostConnectEvent(m_SocketId, id, client->m_Port, client->m_OtherPort, client->m_Address, true);
+  return true;
 }
 
 void ztServer::ClientGone(ztSocket* client) {
@@ -209,7 +219,10 @@ void ztServer::ProcessStream() {
     if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ztSocket* c = copy[i];
     if (c == m_Listener) {
-      if (m_Listener->m_Descriptor >= 0) Accept();
+      // Every connection waiting is taken now: what each may cost is bounded
+      // by the clients kept (and, for the debugger, those waiting to log in).
+      for (int32_t n = 0; n < kAcceptsPerLook && m_Listener && m_Listener->m_Descriptor >= 0; ++n)
+        if (!Accept()) break;
       continue;
     }
     // An event may have closed this client meanwhile.

@@ -43,7 +43,8 @@ class ztServer {
  private:
   void ProcessStream();
   void ProcessDatagram();
-  void Accept();
+  // Accepts one waiting connection (refused when no place is left): false when none waited.
+  bool Accept();
   // "VN:BYE" and the connection closed; fresh: not yet in the table (deleted at once).
   void Refuse(ztSocket* client, bool fresh = true);
   // Whether a new debugger connection may wait for its login (making room when needed).

@@ -301,14 +301,18 @@ bool ztSocket::ReadHeader(bool& readAny) {
   }
   const uint32_t magic = GetWord(m_Receive.data()), second = GetWord(m_Receive.data() + 4);
   const uint32_t third = GetWord(m_Receive.data() + 8);
+  if (m_State == NET_STATE_LOGIN) {
+    // Before its login a client is owed nothing past it: the login names its
+    // own size in its third word; any other header is handed on alone and
+    // fails the login.
+    m_Expected = third == uint32_t(kLoginSize) ? kLoginSize : int64_t(kPacketHeaderSize);
+    return true;
+  }
   if (magic == kPacketMagic && second == kPacketHeaderSize) {
     m_Expected = int64_t(third) + kPacketHeaderSize;
   } else if (magic == kDebugMagic && second == kDebugHeaderWord) {
     m_Expected = third;
     if (m_Expected < int64_t(kPacketHeaderSize)) m_Expected = kPacketHeaderSize;
-  } else if (m_State == NET_STATE_LOGIN && third == uint32_t(kLoginSize)) {
-    // The login names its own size in its third word.
-    m_Expected = kLoginSize;
   } else {
     m_Expected = -1;
     return true;
@@ -318,7 +322,26 @@ bool ztSocket::ReadHeader(bool& readAny) {
     Fail();
     return false;
   }
-  if (m_Expected > int64_t(m_Receive.size())) m_Receive.resize(size_t(m_Expected));
+  // The buffer grows as the packet's bytes arrive (ReadFramed), not to what
+  // the header announces: a peer that never sends them costs nothing.
+  return true;
+}
+
+bool ztSocket::MakeRoom(int waiting) {
+  const int64_t size = int64_t(m_Receive.size());
+  if (m_Accumulated < size || m_Expected <= size) return true;
+  // Doubling keeps a large packet's growth linear in its size; never past
+  // what has come and never past the packet.
+  int64_t grown = size * 2 > m_Accumulated + waiting ? size * 2 : m_Accumulated + waiting;
+  if (grown > m_Expected) grown = m_Expected;
+  try {
+    m_Receive.resize(size_t(grown));
+  } catch (const std::bad_alloc&) {
+    DebugConsole->Output("Packet of %lld bytes refused: no memory to receive it, connection closed\n",
+                         (long long)m_Expected);
+    Fail();
+    return false;
+  }
   return true;
 }
 
@@ -330,10 +353,13 @@ bool ztSocket::ReadFramed(ztServer* server) {
       if (!ReadHeader(readAny)) return false;
       if (m_Expected == 0) break;
     }
-    const int64_t goal = m_Expected > 0 ? m_Expected : int64_t(m_Receive.size());
     bool handOn = m_Expected > 0 && m_Accumulated >= m_Expected;
     if (!handOn) {
       const int waiting = BytesAvailable();
+      if (waiting > 0 && m_Expected > 0 && !MakeRoom(waiting)) return false;
+      // A packet is read into the room the buffer has, a raw stream up to its end.
+      const int64_t room = int64_t(m_Receive.size());
+      const int64_t goal = m_Expected > 0 && m_Expected < room ? m_Expected : room;
       if (waiting > 0 && goal > m_Accumulated) {
         const int n = Recv(m_Receive.data() + m_Accumulated, int(goal - m_Accumulated));
         if (n < 1) break;

@@ -103,6 +103,9 @@ class ztSocket {
   // header not yet whole of a peer that speaks in headers stays in progress
   // (accumulated bytes, no expected size).
   bool ReadHeader(bool& readAny);
+  // Grows the receive buffer of a packet in progress that filled it, for
+  // bytes waiting: false when it could not be (the connection is closed).
+  bool MakeRoom(int waiting);
   bool SpeaksInHeaders() const { return m_Debugger || m_State == NET_STATE_LOGIN; }
   // Stream bytes the peer has not taken yet: chunks in order, the first from
   // m_PendingAt on. A send keeps its own chunk (small ones share one), so

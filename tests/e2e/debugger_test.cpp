@@ -435,8 +435,8 @@ std::string PingOutcome(int fd, const std::vector<uint8_t>& request, const std::
 }
 
 // The bytes of a request are kept across reads until it is whole, its header
-// included; so is the login's. A header that is malformed once whole still
-// closes the connection.
+// included; so is the login's, and so are those of a large request. A header
+// that is malformed once whole still closes the connection.
 TEST(DebuggerEndToEnd, RequestsArrivingInPiecesAreAnswered) {
   std::vector<uint8_t> ping(16), malformed(16);
   NetProtocol::PutWord(ping.data(), NetProtocol::kDebugMagic);
@@ -445,7 +445,12 @@ TEST(DebuggerEndToEnd, RequestsArrivingInPiecesAreAnswered) {
   NetProtocol::PutWord(ping.data() + 12, 15);
   malformed = ping;
   NetProtocol::PutWord(malformed.data(), 0x12345678u);
-  const std::vector<size_t> byBytes(16, 1);
+  // A request of 1 MiB (the ping and what pads it): the reader's buffer grows
+  // through the pieces as they come.
+  std::vector<uint8_t> large = ping;
+  large.resize(size_t(1) << 20);
+  NetProtocol::PutWord(large.data() + 8, uint32_t(large.size()));
+  const std::vector<size_t> byBytes(16, 1), bySixteenths(16, large.size() / 16);
   const struct {
     const char* name;
     std::vector<size_t> login;
@@ -459,6 +464,7 @@ TEST(DebuggerEndToEnd, RequestsArrivingInPiecesAreAnswered) {
       {"login in 5 + 11", {5, 11}, ping, {16}, "answered"},
       {"login a byte at a time", byBytes, ping, {16}, "answered"},
       {"malformed header in 5 + 11", {16}, malformed, {5, 11}, "closed"},
+      {"ping of 1 MiB in 16 pieces", {16}, large, bySixteenths, "answered"},
   };
   CTempFolder folder;
   const int port = FreeLoopbackPort();

@@ -1,6 +1,7 @@
 // Peers that do not play along, through the vantor binary on 127.0.0.1: a
 // peer that never reads what the game sends, connects that are never
-// answered, and debugger connections that never log in.
+// answered, debugger connections that never log in, and packet headers that
+// announce more than ever comes.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "foundation/digest.h"
 #include "ide_client.h"
 #include "ide_upload.h"
 #include "run_vantor.h"
@@ -183,6 +185,202 @@ TEST(NetworkPeers, DebuggerConnectionsThatNeverLogInDoNotKeepTheIdeOut) {
     for (int fd : idle) close(fd);
     EXPECT_TRUE(loggedIn) << silent << " silent\n" << run.out;
     EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// A connection to the game's server once it listens (a minute at most).
+int ConnectWhenListening(int port) {
+  int fd = -1;
+  for (int tries = 0; tries < kIdeWaitMs / 20 && fd < 0; ++tries) {
+    fd = ConnectTo(port);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fd;
+}
+
+// A connection that completes before the deadline, or -1.
+int ConnectBefore(int port, std::chrono::steady_clock::time_point deadline) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    int error = -1;
+    socklen_t length = sizeof error;
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return fd;
+}
+
+// Hundreds of connections one after the other, each holding 11 bytes of a
+// login: the debug server takes every connection as it comes (those past the
+// few it keeps waiting go), so they are all in within the bound and the IDE
+// that connects after them logs in.
+TEST(NetworkPeers, HalfLoginsDoNotHoldTheIdeBack) {
+  constexpr int kHalfLogins = 300;
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  const std::string options = "[iOS]\nNewDebugger=1\n";
+  WriteBytes(folder.File("options.ini"), std::vector<uint8_t>(options.begin(), options.end()));
+  int opened = 0;
+  bool loggedIn = false, inTime = false;
+  std::vector<int> halves;
+  std::thread ide([&] {
+    const int first = ConnectWhenListening(port);
+    if (first < 0) return;
+    halves.push_back(first);
+    // Generous: the server takes them in a second or two even under load;
+    // one that takes only a few a second needs nearly a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    uint8_t login[NetProtocol::kLoginSize];
+    NetProtocol::PutWord(login, NetProtocol::kLoginWord1);
+    NetProtocol::PutWord(login + 4, NetProtocol::kLoginWord2);
+    NetProtocol::PutWord(login + 8, NetProtocol::kLoginSize);
+    NetProtocol::PutWord(login + 12, 0);
+    for (opened = 0; opened < kHalfLogins; ++opened) {
+      const int fd = opened == 0 ? first : ConnectBefore(port, deadline);
+      if (fd < 0) break;
+      if (opened > 0) halves.push_back(fd);
+      send(fd, login, 11, MSG_NOSIGNAL);
+    }
+    CIdeClient client;
+    loggedIn = client.Connect(port);
+    inTime = std::chrono::steady_clock::now() < deadline;
+    if (!loggedIn) return;
+    client.Send(4);  // resume
+    FinishUnpaced(client);
+  });
+  std::string step = Store("global.count", Var("global.count") + Num(1) + "    add.v.v\n");
+  step += Var("global.count") + Num(30) + "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
+  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) + "\nglobal_init\n" +
+                           Store("global.count", Num(0)) + "end\nobject ctl\n  event step\n" + step +
+                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run =
+      RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1500", folder.File("game.ios")});
+  ide.join();
+  for (int fd : halves) close(fd);
+  EXPECT_EQ(opened, kHalfLogins);
+  EXPECT_TRUE(loggedIn);
+  EXPECT_TRUE(inTime) << "the half logins and the IDE's took past the bound";
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The hex MD5 of the bytes, as buffer_md5 gives it.
+std::string Md5Hex(const std::vector<uint8_t>& bytes) {
+  MD5Context context;
+  MD5_Init(&context);
+  MD5_Update(&context, bytes.data(), bytes.size());
+  MD5_Final(&context);
+  std::string text;
+  char two[3];
+  for (uint8_t b : context.digest) {
+    snprintf(two, sizeof two, "%02x", b);
+    text += two;
+  }
+  return text;
+}
+
+bool SendAll(int fd, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t sent = send(fd, bytes, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes += sent;
+    n -= size_t(sent);
+  }
+  return true;
+}
+
+// Every other client of a game's server sends one packet header announcing
+// the largest packet there may be and nothing more: the runner holds no more
+// for them than the bytes that came, under a raw server (the clients are
+// connected at once) and a framed one (a header before the login fails it).
+// The last client then sends a packet of that largest size in many small
+// writes, and it arrives whole.
+TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
+  constexpr int kClients = 63;  // every entry of the socket table but the server's
+  constexpr uint32_t kLargest = 16u << 20;
+  std::vector<uint8_t> payload(kLargest);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 2654435761u) >> 13);
+  for (const bool raw : {true, false}) {
+    SCOPED_TRACE(raw ? "raw server" : "framed server");
+    const int port = FreeLoopbackPort();
+    std::vector<int> clients;
+    bool allConnected = true;
+    std::thread peers([&] {
+      uint8_t header[12];
+      NetProtocol::PutWord(header, NetProtocol::kPacketMagic);
+      NetProtocol::PutWord(header + 4, NetProtocol::kPacketHeaderSize);
+      NetProtocol::PutWord(header + 8, kLargest);
+      uint8_t login[NetProtocol::kLoginSize];
+      NetProtocol::PutWord(login, NetProtocol::kLoginWord1);
+      NetProtocol::PutWord(login + 4, NetProtocol::kLoginWord2);
+      NetProtocol::PutWord(login + 8, NetProtocol::kLoginSize);
+      NetProtocol::PutWord(login + 12, 0);
+      for (int i = 0; i < kClients; ++i) {
+        const int fd = i == 0 ? ConnectWhenListening(port) : ConnectTo(port);
+        bool sent = fd >= 0;
+        if (sent && !raw && i == kClients - 1) {
+          // The one that sends the packet logs in first.
+          uint8_t greeting[NetProtocol::kGreetingSize], answer[NetProtocol::kAnswerSize];
+          pollfd p{fd, POLLIN, 0};
+          sent = poll(&p, 1, kIdeWaitMs) > 0 &&
+                 recv(fd, greeting, sizeof greeting, MSG_WAITALL) == NetProtocol::kGreetingSize &&
+                 SendAll(fd, login, sizeof login) && poll(&p, 1, kIdeWaitMs) > 0 &&
+                 recv(fd, answer, sizeof answer, MSG_WAITALL) == NetProtocol::kAnswerSize;
+        }
+        if (!sent || !SendAll(fd, header, sizeof header)) {
+          allConnected = false;
+          if (fd >= 0) close(fd);
+          return;
+        }
+        clients.push_back(fd);
+      }
+      // The last one sends its payload in 4 KiB pieces.
+      for (size_t at = 0; at < payload.size(); at += 4096)
+        if (!SendAll(clients.back(), payload.data() + at, 4096)) return;
+    });
+    // Connections and the packet are counted; 30 frames after all are in, the
+    // game ends on a room that does not exist (a minute of frames bounds a run
+    // where they never are). Only the client that logs in joins a framed server.
+    const int joins = raw ? kClients : 1;
+    std::string start = Store("global.server", Call(raw ? "network_create_server_raw" : "network_create_server",
+                                                    {Int(0), Int(port), Int(kClients)}));
+    start += Store("global.joined", Int(0)) + Store("global.whole", Int(0)) + Store("global.after", Int(0));
+    std::string event = Loaded("type") + Int(1) + "    cmp.v.v eq\n    bf notjoin\n";
+    event += Store("global.joined", Var("global.joined") + Int(1) + "    add.v.v\n") + "notjoin:\n";
+    event += Loaded("type") + Int(3) + "    cmp.v.v eq\n    bf notdata\n";
+    event += Print({Str("data"), Loaded("size"), Call("buffer_md5", {Loaded("buffer"), Int(0), Loaded("size")})});
+    event += Store("global.whole", Int(1)) + "notdata:\n";
+    std::string step = Var("global.whole") + Int(1) + "    cmp.v.v eq\n    bf wait\n";
+    step += Var("global.joined") + Int(joins) + "    cmp.v.v ge\n    bf wait\n";
+    step += Store("global.after", Var("global.after") + Int(1) + "    add.v.v\n");
+    step += Var("global.after") + Int(30) + "    cmp.v.v gt\n    bf wait\n    push.i 99\n    pop.v.i self.room\nwait:\n";
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nobject watcher\n  event other 68\n" +
+                                             event + "  end\n  event step\n" + step +
+                                             "  end\nend\nroom r0\n  instance watcher 0 0\nend\n"));
+    const SRunResult run =
+        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3600", folder.File("game.ios")});
+    peers.join();
+    for (int fd : clients) close(fd);
+    EXPECT_TRUE(allConnected);
+    // It ended on purpose, on a room that does not exist, once all were in.
+    EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(Occurrences(run.out, "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n"), 1u)
+        << run.out;
+    // What 62 buffers of the announced size would hold is about 1 GiB; the
+    // packet that came, its copies and the runner itself are far less.
+    EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
   }
 }
 
