@@ -275,4 +275,29 @@ TEST(ExceptionHandlers, LeavingAFinallyBlockDropsItsException) {
   }
 }
 
+// A catch block that reads a real's bits as a text pointer: bad code, found
+// when an exception first takes it (the run's error, not a crash); never
+// taken, it is no error.
+TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
+  auto game = [](const Code& body) {
+    return "global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + body +
+           Print(S("after")) + "  end\nend\n";
+  };
+  auto bad = [](const Code& body, const std::string& label) {
+    return Hook(label, "") + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label +
+           ":\n    popz.v\n    push.d 12345.678\n    conv.s.v\n" + Print(S("handled")) + label + "_end:\n";
+  };
+  CTempFolder untaken;
+  SRunResult run = RunGame(untaken, ::Game(game(bad(Print(S("body")), "c"))), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "body\nafter\n") << run.err;
+  CTempFolder taken;
+  run = RunGame(taken, ::Game(game(bad(Throw(S("x")), "c"))), {}, 1);
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Invalid code in vnl_Room_r_Create at offset"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("reads a string from an item that is not one"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
 }  }  // namespace
