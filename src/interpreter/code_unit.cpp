@@ -8,6 +8,7 @@
 #include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_stack_check.h"
 #include "foundation/game_file.h"
 
 CCodeUnit* Code_UnitList = nullptr;
@@ -31,6 +32,7 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(indexOf);
   MemoryManager::Free(endOf);
   MemoryManager::Free(resultBytes);
+  VM_FreeHandlerShapes(handlerShapes);
   MemoryManager::Free(forms);
   MemoryManager::Free(callSites);
   MemoryManager::Free(loopSteps);

@@ -54,6 +54,8 @@ inline void Code_CalleesChanged() {
   if (++Code_Generation == 0) Code_Generation = 1;
 }
 
+struct SHandlerShapes;
+
 class VMBuffer {
  public:
   VMBuffer() = default;
@@ -80,6 +82,9 @@ class VMBuffer {
   // Per instruction: the bytes of the whole item on top that a run ending after
   // it leaves as its result (16 a value; 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;
+  // The handler offsets walked so far and what their walks found
+  // (VM_CheckHandlerShapes); null until an exception first takes one.
+  SHandlerShapes* handlerShapes = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

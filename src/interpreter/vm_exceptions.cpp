@@ -1,8 +1,10 @@
 // The script exception state and its delivery to the handler's frame.
 #include "interpreter/vm_exceptions.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "foundation/memory.h"
 #include "interpreter/vm_frame.h"
 
 SJSExceptionState JS_ExceptionState;
@@ -19,6 +21,7 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
     return false;
   }
   s.deliveryPending = false;
+  if (s.intoCatch) s.inFlight = false;
   sp = s.targetStack - sizeof(SValue);
   SValue copy = SValue_MakeUndefined();
   SValue_Copy(copy, s.thrown);
@@ -29,4 +32,46 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
   VMArguments = s.targetArgs;
   VMArgumentCount = s.targetArgCount;
   return true;
+}
+
+int64_t VM_LevelDistance(const SVMFrame* frame, const uint8_t* record) {
+  return (frame->stack + frame->stackSize) - record;
+}
+
+bool JS_InEnteredFinally(const SVMFrame* frame) {
+  const SFinallyEntered& f = JS_ExceptionState.finally;
+  return f.frame && frame == f.frame && frame->base && frame->buffer == f.code &&
+         VM_LevelDistance(frame, frame->base) == f.level;
+}
+
+void JS_DropFinallyException() {
+  SJSExceptionState& s = JS_ExceptionState;
+  s.finally = SFinallyEntered{};
+  if (s.deliveryPending) return;  // a newer exception is on its way
+  s.inFlight = false;
+  s.targetFrame = nullptr;
+  SValue_Clear(s.thrown);
+  s.thrown = SValue_MakeUndefined();
+}
+
+void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* chain) {
+  auto bits = reinterpret_cast<uintptr_t>(chain);
+  for (auto* t = reinterpret_cast<SVMTryRecord*>(bits & ~VM_TRY_FINALLY_MARK); t;) {
+    SVMTryRecord* previous = t->previous;
+    MemoryManager::Free(t);
+    t = previous;
+  }
+  const SFinallyEntered& f = JS_ExceptionState.finally;
+  if ((bits & VM_TRY_FINALLY_MARK) && f.frame == frame && VM_LevelDistance(frame, record) == f.level)
+    JS_DropFinallyException();
+}
+
+void VM_EndFrameTries(SVMFrame* frame) {
+  if (frame->base) {
+    void* chain;
+    std::memcpy(&chain, frame->base + offsetof(SVMCallRecord, tryRecord), sizeof chain);
+    std::memset(frame->base + offsetof(SVMCallRecord, tryRecord), 0, sizeof chain);
+    if (chain) VM_ReleaseTryRecords(frame, frame->base, chain);
+  }
+  if (JS_ExceptionState.finally.frame == frame) JS_DropFinallyException();
 }

@@ -370,6 +370,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (VM_Debugger.isConnected() || VMBudget.on) VM_RunDebug(&frame, result, false);
   else VM_Run(&frame, result);
 
+  VM_EndFrameTries(&frame);
   // Entry arguments still on the stack (a frame ended by an error, or a run
   // whose code never took them) are released here.
   entryArgs = frame.args;

@@ -261,22 +261,7 @@ bool VMBuffer::Prepare() {
     MemoryManager::Free(index);
     return false;
   }
-  // A form or chain that runs several instructions notes the first one's
-  // offset, and the run's result reads the noted instruction's width. When
-  // the code falls off its end, the last straight run of instructions (none
-  // of them a branch, a return, an exit or a with-block edge) is what ran
-  // last: each of them takes the width its last one leaves.
-  if (count > 0) {
-    auto straight = [&](int32_t i) {
-      switch (Instr_Opcode(WordAt(code, starts[i]))) {
-        case OP_B: case OP_BT: case OP_BF: case OP_RET: case OP_EXIT: case OP_PUSHENV: case OP_POPENV: case OP_BREAK:
-          return false;
-        default:
-          return true;
-      }
-    };
-    for (int32_t i = count - 2; i >= 0 && straight(count - 1) && straight(i); --i) ends[i] = ends[count - 1];
-  }
+  VM_SpreadEndOverTail(*this, starts, ends);
   auto* table = static_cast<VMHandler*>(
       MemoryManager::Alloc(uint64_t(count + 1) * sizeof(VMHandler), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/code_unit.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 
 // Releases the values of argc stack arguments from args on.
@@ -167,7 +168,7 @@ template <bool InLoop = false>
   frame->localsShared = localsShared;
   frame->pc = returnPc;
   frame->handlerIndex = buffer->indexOf[returnPc >> 2];
-  if (tryRecord) MemoryManager::Free(tryRecord);
+  if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
   int32_t argc = VMArgumentCount;
   VM_ReleaseArgumentItems(VMArguments, argc);
   VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
@@ -221,7 +222,7 @@ template <bool InLoop = false>
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
-  if (tryRecord) MemoryManager::Free(tryRecord);
+  if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
   // The caller's arguments lie right above the caller's record (see
   // VM_EnterScript).
   VMArguments = reinterpret_cast<SValue*>(callerBase + sizeof(SVMCallRecord));

@@ -16,12 +16,22 @@
 // returns and the end of the code end a path. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
+//
+// A handler block (a catch block, or a finally block an exception enters)
+// starts with the level's stack holding just the thrown value. Only the
+// offset a try hook is given leads there, so each handler offset is walked
+// on its own when an exception first takes it, in shapes of its own (its
+// paths may meet the others' at other heights). A walk stops where it
+// reaches an instruction with a shape an earlier walk of the unit went on
+// from.
 #include "interpreter/vm_stack_check.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "interpreter/vm_instruction.h"
 
@@ -61,22 +71,59 @@ Kind KindOf(uint32_t type) {
 }
 
 using Shape = std::vector<uint8_t>;
+// Per instruction index: shapes that a finished walk went on from there with.
+using Seen = std::unordered_map<int32_t, std::vector<Shape>>;
+
+constexpr size_t kMaxSeenPerInstruction = 8;
 
 class StackRun {
  public:
   StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, uint8_t* endBytes,
-           SStackCheckFault& fault)
+           SStackCheckFault& fault, const Seen* seen = nullptr)
       : b_(b),
         indexOf_(indexOf),
         starts_(starts),
         endBytes_(endBytes),
         fault_(fault),
+        seen_(seen),
         shapes_(starts.size()),
         known_(starts.size(), 0),
         queued_(starts.size(), 0) {}
 
   bool Run(int32_t entryOffset) {
     if (starts_.empty()) return true;
+    FindTargets();
+    if (!Reach(0, Shape{}, 0)) return false;
+    bool entryIsStart = entryOffset > 0 && entryOffset < b_.size && (entryOffset & 3) == 0 && IndexAt(entryOffset) != 0;
+    if (entryIsStart && !Reach(0, Shape{}, entryOffset)) return false;
+    return Finish();
+  }
+
+  // The paths from a handler offset (an instruction start), the thrown
+  // value alone on the stack.
+  bool RunHandler(int32_t offset) {
+    if (starts_.empty()) return true;
+    FindTargets();
+    Shape thrown;
+    if (!Push(offset, thrown, Kind::Value) || !Reach(offset, thrown, offset)) return false;
+    return Finish();
+  }
+
+  // Adds the shapes this finished walk went on from to seen, within the
+  // bound of cells kept.
+  void Keep(Seen& seen, size_t& cells, size_t maxCells) const {
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+      if (!known_[i]) continue;
+      std::vector<Shape>& at = seen[static_cast<int32_t>(i)];
+      if (at.size() >= kMaxSeenPerInstruction || cells + shapes_[i].size() > maxCells) continue;
+      if (std::find(at.begin(), at.end(), shapes_[i]) != at.end()) continue;
+      at.push_back(shapes_[i]);
+      cells += shapes_[i].size() + 1;
+    }
+  }
+
+ private:
+  void FindTargets() {
     target_.assign(starts_.size(), 0);
     for (int32_t off : starts_) {
       uint32_t w = WordAt(b_.code, off);
@@ -86,9 +133,9 @@ class StackRun {
       int32_t to = off + 4 * Instr_BranchOffset(w);
       if (branches && !Instr_IsBreak(w) && to >= 0 && to < b_.size) target_[static_cast<size_t>(IndexAt(to))] = 1;
     }
-    if (!Reach(0, Shape{}, 0)) return false;
-    bool entryIsStart = entryOffset > 0 && entryOffset < b_.size && (entryOffset & 3) == 0 && IndexAt(entryOffset) != 0;
-    if (entryIsStart && !Reach(0, Shape{}, entryOffset)) return false;
+  }
+
+  bool Finish() {
     while (!work_.empty()) {
       int32_t i = work_.back();
       work_.pop_back();
@@ -98,7 +145,6 @@ class StackRun {
     return true;
   }
 
- private:
   bool Bad(int32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
     va_list args;
     va_start(args, format);
@@ -131,6 +177,10 @@ class StackRun {
       return true;
     }
     size_t i = static_cast<size_t>(IndexAt(target));
+    if (seen_) {
+      auto at = seen_->find(static_cast<int32_t>(i));
+      if (at != seen_->end() && std::find(at->second.begin(), at->second.end(), s) != at->second.end()) return true;
+    }
     if (!known_[i]) {
       stored_ += s.size();
       if (stored_ > kMaxStoredCells) return Bad(from, "the stack shapes are too large to check");
@@ -492,6 +542,7 @@ class StackRun {
   const std::vector<int32_t>& starts_;
   uint8_t* endBytes_;
   SStackCheckFault& fault_;
+  const Seen* seen_;
   std::vector<Shape> shapes_;
   std::vector<uint8_t> known_;
   std::vector<uint8_t> queued_;
@@ -507,4 +558,77 @@ bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const s
   std::memset(endBytes, 0xFF, starts.size());
   StackRun run(buffer, indexOf, starts, endBytes, fault);
   return run.Run(entryOffset);
+}
+
+void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& starts, uint8_t* endBytes) {
+  size_t count = starts.size();
+  if (count == 0) return;
+  auto straight = [&](size_t i) {
+    switch (Instr_Opcode(WordAt(buffer.code, starts[i]))) {
+      case OP_B: case OP_BT: case OP_BF: case OP_RET: case OP_EXIT: case OP_PUSHENV: case OP_POPENV: case OP_BREAK:
+        return false;
+      default:
+        return true;
+    }
+  };
+  if (!straight(count - 1)) return;
+  for (size_t i = count - 1; i-- > 0 && straight(i);) endBytes[i] = endBytes[count - 1];
+}
+
+struct SHandlerShapes {
+  std::vector<int32_t> starts;
+  Seen seen;
+  size_t seenCells = 0;
+  // Per instruction: 0 not walked as a handler, 1 sound, 2 bad (its fault in faults).
+  std::vector<uint8_t> state;
+  std::unordered_map<int32_t, SStackCheckFault> faults;
+};
+
+void VM_FreeHandlerShapes(SHandlerShapes* shapes) { delete shapes; }
+
+bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, SStackCheckFault& fault) {
+  if (!buffer.IsPrepared() || !buffer.resultBytes || offset < 0 || offset >= buffer.size ||
+      !buffer.IsInstructionStart(offset)) {
+    fault.offset = offset;
+    std::snprintf(fault.detail, sizeof fault.detail, "no instruction starts at the handler offset");
+    return false;
+  }
+  SHandlerShapes*& shapes = buffer.handlerShapes;
+  const int32_t count = buffer.indexOf[buffer.size >> 2];
+  if (!shapes) {
+    // The instruction offsets again, and the shapes the unit's own paths
+    // go on from, which the handler walks stop at.
+    shapes = new SHandlerShapes();
+    shapes->starts.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) shapes->starts[static_cast<size_t>(i)] = i == 0 ? 0 : buffer.endOf[i - 1];
+    shapes->state.assign(static_cast<size_t>(count), 0);
+    std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
+    SStackCheckFault unused;
+    StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused);
+    if (own.Run(buffer.entryOffset)) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  }
+  const size_t index = static_cast<size_t>(buffer.indexOf[offset >> 2]);
+  if (shapes->state[index] == 1) return true;
+  if (shapes->state[index] == 2) {
+    fault = shapes->faults[static_cast<int32_t>(index)];
+    return false;
+  }
+  std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
+  StackRun run(buffer, buffer.indexOf, shapes->starts, ends.data(), fault, &shapes->seen);
+  if (!run.RunHandler(offset)) {
+    shapes->state[index] = 2;
+    shapes->faults[static_cast<int32_t>(index)] = fault;
+    return false;
+  }
+  shapes->state[index] = 1;
+  // What the run's result takes where a handler path ends: the smaller of
+  // what each path leaves.
+  VM_SpreadEndOverTail(buffer, shapes->starts, ends.data());
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t got = ends[static_cast<size_t>(i)];
+    uint8_t& have = buffer.resultBytes[i];
+    if (got != 0xFF && (have == 0xFF || got < have)) have = got;
+  }
+  run.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  return true;
 }

@@ -67,12 +67,7 @@ bool JS_ForInIterator_Next(SForInIterator& iterator, SValue& name);
 bool JS_ForInIterator_Step(SForInIterator& iterator, SValue& name, SValue& value);
 void JS_ForInIterator_Free(SForInIterator* iterator);
 
-// Exceptions (the state in flight: interpreter/vm_exceptions.h).
-struct SVMTryRecord {
-  SVMTryRecord* previous;
-  int32_t catchOffset;
-  int32_t finallyOffset;
-};
+// Exceptions (the state in flight and the try records: interpreter/vm_exceptions.h).
 void F_JS_TryHook(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_TryUnhook(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_Throw(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);

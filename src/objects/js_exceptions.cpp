@@ -17,6 +17,7 @@
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_stack_check.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_properties.h"
@@ -25,16 +26,26 @@
 
 namespace {
 
-SVMTryRecord* TryOf(const uint8_t* record) {
-  if (!record) return nullptr;
+// A level's try-record field: the chain's address, bit 0 the mark of the
+// finally block an exception entered.
+uintptr_t TryBits(const uint8_t* record) {
   void* t;
   std::memcpy(&t, record + offsetof(SVMCallRecord, tryRecord), sizeof t);
-  return static_cast<SVMTryRecord*>(t);
+  return reinterpret_cast<uintptr_t>(t);
+}
+
+void SetTryBits(uint8_t* record, uintptr_t bits) {
+  void* p = reinterpret_cast<void*>(bits);
+  std::memcpy(record + offsetof(SVMCallRecord, tryRecord), &p, sizeof p);
+}
+
+SVMTryRecord* TryOf(const uint8_t* record) {
+  if (!record) return nullptr;
+  return reinterpret_cast<SVMTryRecord*>(TryBits(record) & ~VM_TRY_FINALLY_MARK);
 }
 
 void SetTry(uint8_t* record, SVMTryRecord* t) {
-  void* p = t;
-  std::memcpy(record + offsetof(SVMCallRecord, tryRecord), &p, sizeof p);
+  SetTryBits(record, reinterpret_cast<uintptr_t>(t) | (TryBits(record) & VM_TRY_FINALLY_MARK));
 }
 
 // A handler offset the running code may jump to: an instruction start.
@@ -79,6 +90,15 @@ void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* arg
   record->catchOffset = argc > 0 ? CheckedOffset(frame, SValue_ToInt32(args[0])) : -1;
   record->finallyOffset = argc > 1 ? CheckedOffset(frame, SValue_ToInt32(args[1])) : -1;
   SetTry(frame->base, record);
+  // A try statement in the level of the finally block an exception entered:
+  // one outside the block shows the block was left (by a break or a
+  // continue); the finish of one inside is its own.
+  if (JS_InEnteredFinally(frame)) {
+    SFinallyEntered& f = JS_ExceptionState.finally;
+    int32_t at = frame->instructionOffset;
+    if (at <= f.start || at >= f.limit) JS_DropFinallyException();
+    else if (record->finallyOffset != -1) ++f.open;
+  }
 }
 
 void F_JS_TryUnhook(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
@@ -110,8 +130,39 @@ void F_JS_Throw(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args)
   JS_Throw(argc > 0 ? args[0] : undefined);
 }
 
+namespace {
+
+// Whether the code a handler offset leads to may run (each handler's paths
+// are checked as the unit's own were when it was prepared); reports bad code.
+bool HandlerRuns(SVMFrame* frame, int32_t handler) {
+  SStackCheckFault fault;
+  if (VM_CheckHandlerShapes(*frame->buffer, handler, fault)) return true;
+  VM_Error("Invalid code in %s at offset %d: %s\n", frame->buffer->name ? frame->buffer->name : "<unnamed>",
+           fault.offset, fault.detail);
+  return false;
+}
+
+// The exception enters the finally block at start, handler of the level's
+// innermost try record t.
+void EnterFinally(SVMFrame* frame, const SVMTryRecord* t, int32_t start) {
+  SFinallyEntered& f = JS_ExceptionState.finally;
+  f.frame = frame;
+  f.level = VM_LevelDistance(frame, frame->base);
+  f.code = frame->buffer;
+  f.start = start;
+  f.limit = frame->buffer->size;
+  f.open = 0;
+  for (const SVMTryRecord* outer = t->previous; outer; outer = outer->previous)
+    for (int32_t h : {outer->catchOffset, outer->finallyOffset})
+      if (h > start && h < f.limit) f.limit = h;
+  SetTryBits(frame->base, TryBits(frame->base) | VM_TRY_FINALLY_MARK);
+}
+
+}  // namespace
+
 void JS_Unwind() {
   SJSExceptionState& s = JS_ExceptionState;
+  s.finally = SFinallyEntered{};
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     // Leaving a level releases the arguments VMArguments names, which are
@@ -127,9 +178,12 @@ void JS_Unwind() {
     s.deliveryPending = true;
     SVMTryRecord* t = TryOf(frame->base);
     int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
+    if (handler != -1 && !HandlerRuns(frame, handler)) handler = -1;
     if (handler != -1) {
       s.targetFrame = frame;
       s.handlerOffset = handler;
+      s.intoCatch = t->catchOffset != -1;
+      if (!s.intoCatch) EnterFinally(frame, t, handler);
       s.targetArgs = VMArguments;
       s.targetArgCount = VMArgumentCount;
       // Every frame inside this one ends; this one stops after the running
@@ -148,12 +202,29 @@ void JS_Unwind() {
 void F_JS_FinishCatch(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
   JS_ExceptionState.inFlight = false;
   JS_ExceptionState.targetFrame = nullptr;
+  JS_ExceptionState.finally = SFinallyEntered{};
 }
 
+// Only the end of the finally block the exception entered sends it on to
+// the next handler: the end of another try statement's finally block (in
+// that level, or in a function the block calls) ends that statement alone,
+// and one past the block shows the block was left, dropping the exception.
 void F_JS_FinishFinally(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
-  if (!JS_ExceptionState.inFlight) return;
+  SJSExceptionState& s = JS_ExceptionState;
+  SVMFrame* frame = VMCurrentFrame;
+  if (!s.inFlight || !frame || !JS_InEnteredFinally(frame)) return;
+  SFinallyEntered& f = s.finally;
+  int32_t at = frame->instructionOffset;
+  if (at <= f.start || at >= f.limit) {
+    JS_DropFinallyException();
+    return;
+  }
+  if (f.open > 0) {
+    --f.open;
+    return;
+  }
   SValue_Clear(result);
-  SValue_Copy(result, JS_ExceptionState.thrown);
+  SValue_Copy(result, s.thrown);
   JS_Unwind();
 }
 

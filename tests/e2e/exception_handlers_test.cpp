@@ -1,0 +1,303 @@
+// Script functions whose result comes from a block that only an exception
+// reaches (a catch block, a finally block an exception entered, and what
+// those blocks hold: a nested catch, a loop, a with-block), run by built-ins
+// (map, a sort comparison, a getter, toString, a replace function) and
+// called directly; the handler offsets reach the try hook as integers,
+// reals, 64-bit integers or through a variable. And exceptions that a
+// finally block leaves by return, break or continue: they are dropped, and a
+// later try/finally that ends normally goes on; one that the finally block
+// ends normally goes on to the next handler, past try/finally blocks that
+// end normally inside the finally block and in the functions it calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using Code = std::string;
+
+Code S(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
+Code N(const std::string& number) { return "    push.d " + number + "\n    conv.d.v\n"; }
+Code G(const std::string& name) { return "    push.v global." + name + "\n"; }
+Code Arg(int n) { return "    push.v argument.$" + std::to_string(n) + "\n"; }
+Code Reversed(const std::vector<Code>& args) {
+  Code out;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
+  return out;
+}
+Code Method(const Code& object, const std::string& name, const std::vector<Code>& args = {}) {
+  return Reversed(args) + object + "    dup.v 0\n    push.v objvalue." + name + "\n    call.v " +
+         std::to_string(args.size()) + "\n";
+}
+Code Call(const std::string& name, const std::vector<Code>& args) {
+  return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
+}
+Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
+Code Drop(const Code& value) { return value + "    popz.v\n"; }
+Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v global." + name + "\n"; }
+Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+Code Join(const Code& a, const Code& b, const char* op) { return a + b + "    " + op + ".v.v\n"; }
+Code Throw(const Code& value) { return Drop(Call("@@throw@@", {value})); }
+Code ScriptRef(int index) {
+  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+}
+
+// How a handler offset reaches the try hook.
+enum class EOffset { Integer, Real, Long, Variable };
+
+Code Offset(const std::string& label, EOffset how) {
+  if (label.empty()) return how == EOffset::Real ? N("-1") : "    push.i -1\n    conv.i.v\n";
+  switch (how) {
+    case EOffset::Integer: return "    push.i @" + label + "\n    conv.i.v\n";
+    case EOffset::Real: return "    push.i @" + label + "\n    conv.i.d\n    conv.d.v\n";
+    case EOffset::Long: return "    push.i @" + label + "\n    conv.i.l\n    conv.l.v\n";
+    case EOffset::Variable:
+      return Set("at_" + label, "    push.i @" + label + "\n    conv.i.v\n") + G("at_" + label);
+  }
+  return "";
+}
+Code Hook(const std::string& catchLabel, const std::string& finallyLabel, EOffset how = EOffset::Integer) {
+  return Offset(finallyLabel, how) + Offset(catchLabel, how) + "    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+}
+Code Ret(const Code& value) { return value + "    ret.v\n"; }
+
+// try { body } finally { fin }, its finally block reached by both paths
+// (the exception path leaves the thrown value under the block's items).
+Code TryFinally(const Code& body, const Code& fin, const std::string& label) {
+  return Hook("", label) + body + label + ":\n" + Call0("@@try_unhook@@") + fin + Call0("@@finish_finally@@");
+}
+// try { body } finally { fin }, where only an exception reaches this copy
+// of the finally block (it takes the thrown value off first); the normal
+// path runs its own copy, normal.
+Code TryFinallyCopies(const Code& body, const Code& normal, const Code& fin, const std::string& label) {
+  return Hook("", label) + body + Call0("@@try_unhook@@") + normal + "    b " + label + "_end\n" + label +
+         ":\n    popz.v\n" + Call0("@@try_unhook@@") + fin + Call0("@@finish_finally@@") + label + "_end:\n";
+}
+// try { body } catch (e) { handler } with e in global.<name>.
+Code TryCatch(const Code& body, const std::string& name, const Code& handler, const std::string& label,
+              EOffset how = EOffset::Integer) {
+  return Hook(label, "", how) + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
+         "    pop.v.v global." + name + "\n" + Call0("@@try_unhook@@") + handler + Call0("@@finish_catch@@") +
+         label + "_end:\n";
+}
+
+// A script whose body runs once armed (every script's top-level code also
+// runs once at start); unarmed it returns 0.
+Code Script(const std::string& name, const Code& body) {
+  return "script " + name + "\n  push.v global.armed\n  conv.v.b\n  bf skip\n" + body + "skip:\n" +
+         Ret("  push.i 0\n  conv.i.v\n") + "end\n";
+}
+
+// The functions, each called with one number v (or a and b) where it takes one.
+Code Scripts(EOffset how) {
+  const Code e = G("e");
+  // try { throw v } catch (e) { return e * 10 }, and the same finishing its catch block first.
+  Code selfcatch = TryCatch(Throw(Arg(0)), "e", Ret(Join(e, N("10"), "mul")), "c", how) + Ret(N("-1"));
+  Code finished =
+      TryCatch(Throw(Arg(0)), "e", Call0("@@finish_catch@@") + Ret(Join(e, N("10"), "mul")), "c", how) + Ret(N("-1"));
+  Code comparer = TryCatch(Throw(Join(Arg(0), Arg(1), "sub")), "e", Ret(e), "c", how) + Ret(N("0"));
+  Code getter = TryCatch(Throw(N("7")), "e", Ret(Join(e, N("6"), "mul")), "c", how) + Ret(N("-1"));
+  Code text = TryCatch(Throw(S("txt")), "e", Ret(Join(S("T:"), e, "add")), "c", how) + Ret(S("none"));
+  Code replacer =
+      TryCatch(Throw(Arg(0)), "e", Ret(Join(Join(S("<"), e, "add"), S(">"), "add")), "c", how) + Ret(S("none"));
+  // catch (e) { try { throw e + 1 } catch (f) { return f * 100 } }
+  Code nested = TryCatch(Throw(Arg(0)), "e",
+                         TryCatch(Throw(Join(e, N("1"), "add")), "f", Ret(Join(G("f"), N("100"), "mul")), "c2", how),
+                         "c", how) +
+                Ret(N("-1"));
+  // catch (e) { s = 0; for (i = 0; i < e; i++) s += 10; with ({}) s += 1; return s }
+  Code loop = Set("s", N("0")) + Set("i", N("0")) + "top:\n" + G("i") + e + "    cmp.v.v lt\n    bf out\n" +
+              Set("s", Join(G("s"), N("10"), "add")) + Set("i", Join(G("i"), N("1"), "add")) + "    b top\nout:\n" +
+              Call("@@NewObject@@", {}) + "    pushenv value w_end\nw_body:\n" + Set("s", Join(G("s"), N("1"), "add")) +
+              "w_end:\n    popenv w_body\n" + Ret(G("s"));
+  Code looper = TryCatch(Throw(Arg(0)), "e", loop, "c", how) + Ret(N("-1"));
+  // try { try { throw v } finally { r = v * 2 } } catch (e) { return r + e }
+  Code viaFinally =
+      TryCatch(TryFinally(Throw(Arg(0)), Set("r", Join(Arg(0), N("2"), "mul")), "fin"), "e", Ret(Join(G("r"), e, "add")),
+               "c", how) +
+      Ret(N("-1"));
+  return Script("selfcatch", selfcatch) +     // 0
+         Script("finished", finished) +       // 1
+         Script("comparer", comparer) +       // 2
+         Script("getter", getter) +           // 3
+         Script("text", text) +               // 4
+         Script("replacer", replacer) +       // 5
+         Script("nested", nested) +           // 6
+         Script("looper", looper) +           // 7
+         Script("viaFinally", viaFinally);    // 8
+}
+
+// Instance names 0 and 1 are the runtime's own (prototype, element store),
+// and the room's code runs on the global object, where the first instance
+// and global names would meet: the code names them first, and the game's
+// own globals come after four unused ones.
+const Code kNames =
+    "    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
+    "    push.v self.Object\n    popz.v\n    push.v self.RegExp\n    popz.v\n    push.v global.unused0\n    popz.v\n"
+    "    push.v global.unused1\n    popz.v\n    push.v global.unused2\n    popz.v\n    push.v global.unused3\n"
+    "    popz.v\nstart:\n";
+
+Code Map(int script) {
+  return Print(Method(Method(Call("@@NewArray@@", {N("1"), N("2")}), "map", {ScriptRef(script)}), "join"));
+}
+
+Code Game(const Code& header, EOffset how) {
+  Code body =
+      Set("armed", N("1")) + Map(0) + Map(1) + Map(6) + Map(7) + Map(8) +
+      Print(Method(Method(Call("@@NewArray@@", {N("3"), N("1"), N("2")}), "sort", {ScriptRef(2)}), "join")) +
+      Set("held", Call("@@NewObject@@", {})) +
+      Drop(Method("    push.v self.Object\n", "defineProperty",
+                  {G("held"), S("p"), Call("@@NewObject@@", {S("get"), ScriptRef(3)})})) +
+      Print(G("held") + "    push.v objvalue.p\n") +
+      Print(Method(Call("@@NewArray@@", {Call("@@NewObject@@", {S("toString"), ScriptRef(4)})}), "join")) +
+      Print(Method(S("abcb"), "replace", {S("b"), ScriptRef(5)})) +
+      Print(Method(S("abcb"), "replace",
+                   {Reversed({S("b"), S("g")}) + "    push.v self.RegExp\n    call.i \"@@new@@\" 3\n", ScriptRef(5)})) +
+      // Called directly, each returns the same.
+      Print(Call("selfcatch", {N("3")})) + Print(Call("nested", {N("3")})) + Print(Call("looper", {N("3")})) +
+      Print(Call("viaFinally", {N("3")})) + Print(S("after"));
+  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + Scripts(how) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body +
+         "  end\nend\n";
+}
+
+const char* const kOut =
+    "10,20\n10,20\n200,300\n11,21\n3,6\n1,2,3\n42\nT:txt\na<b>cb\na<b>c<b>\n30\n400\n31\n9\nafter\n";
+
+TEST(ExceptionHandlers, FunctionsReturnFromCatchBlocks) {
+  struct SShape {
+    const char* name;
+    Code header;
+  };
+  // Every encoding of the offsets in our shapes; the other shapes and the
+  // old format with integer offsets.
+  const std::vector<SShape> shapes = {{"ours", ""}, {"other", "shapes other\n"}, {"format 14", "format 14\n"}};
+  for (const SShape& shape : shapes) {
+    for (EOffset how : {EOffset::Integer, EOffset::Real, EOffset::Long, EOffset::Variable}) {
+      if (!shape.header.empty() && how != EOffset::Integer) continue;
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, ::Game(Game(shape.header, how)), {}, 1);
+      EXPECT_EQ(run.status, 0) << shape.name << " offset " << int(how) << "\n" << run.err;
+      EXPECT_EQ(run.out, kOut) << shape.name << " offset " << int(how) << "\n" << run.err;
+    }
+  }
+}
+
+// Leaving a finally block that an exception entered by return, break or
+// continue drops that exception: a later try/finally that ends normally,
+// at the same level or elsewhere, goes on. A finally block that ends
+// normally sends it on to the next handler, past the try/finally blocks
+// that end normally inside it or in the functions it calls.
+
+// for (i = 0; i < count; i++) { body }
+Code Loop(const std::string& label, const std::string& count, const Code& body) {
+  return Set("i", N("0")) + label + ":\n" + G("i") + N(count) + "    cmp.v.v lt\n    bf " + label + "_out\n" + body +
+         label + "_next:\n" + Set("i", Join(G("i"), N("1"), "add")) + "    b " + label + "\n" + label + "_out:\n";
+}
+Code Later(const std::string& label) {
+  return TryFinally(Print(S("later body")), Print(S("later finally")), label);
+}
+Code Caught(const Code& body, const std::string& label) {
+  return TryCatch(body, "e", Print(Join(S("caught "), G("e"), "add")), label);
+}
+// break out of a finally block in a loop that an exception entered.
+Code Break(const std::string& label) {
+  return Loop(label, "3", TryFinallyCopies(Throw(S("brk")), "", Print(S("break")) + "    b " + label + "_out\n",
+                                           label + "_fin"));
+}
+
+struct SDropCase {
+  const char* name;
+  Code body;
+  const char* out;
+};
+
+std::vector<SDropCase> DropCases() {
+  return {
+      {"return", Map(0) + Later("l"), "3,6\nlater body\nlater finally\n"},
+      {"return, then a catch", Map(0) + Caught(Print(S("x")), "c") + Later("l"),
+       "3,6\nx\nlater body\nlater finally\n"},
+      {"break", Break("top") + Later("l"), "break\nlater body\nlater finally\n"},
+      {"break, then a script", Break("top") + Drop(Call("callee", {})), "break\ncallee body\ncallee finally\n"},
+      {"continue",
+       Loop("top", "2",
+            TryFinallyCopies(Print(S("try")) + G("i") + N("0") + "    cmp.v.v eq\n    bf go\n" + Throw(S("cont")) + "go:\n",
+                             Print(S("normal")) + "    b top_next\n", Print(S("continue")) + "    b top_next\n", "f")) +
+           Later("l"),
+       "try\ncontinue\ntry\nnormal\nlater body\nlater finally\n"},
+      // The exception goes on from a finally block that ends normally.
+      {"ends normally", Caught(TryFinally(Throw(S("up")), Print(S("finally")), "f"), "c") + Later("l"),
+       "finally\ncaught up\nlater body\nlater finally\n"},
+      {"calls a try/finally",
+       Caught(TryFinally(Throw(S("up")), Drop(Call("callee", {})) + Print(S("finally")), "f"), "c"),
+       "callee body\ncallee finally\nfinally\ncaught up\n"},
+      {"holds a try/finally",
+       Caught(TryFinally(Throw(S("up")),
+                         TryFinally(Print(S("inner")), Print(S("inner finally")), "g") + Print(S("finally")), "f"),
+              "c"),
+       "inner\ninner finally\nfinally\ncaught up\n"},
+      {"in a loop", Caught(Loop("top", "3", TryFinallyCopies(Throw(S("up")), "", Print(S("finally")), "f")), "c"),
+       "finally\ncaught up\n"},
+  };
+}
+
+// Each case in a script of its own (script 2 on), called in turn; then a
+// break at the room code's own level and a try/finally there.
+Code DroppingGame(const Code& header) {
+  // try { throw "lost" } finally { return v * 3 }
+  Code returner = TryFinallyCopies(Throw(S("lost")), "", Ret(Join(Arg(0), N("3"), "mul")), "fin") + Ret(N("-1"));
+  // try { print "callee body" } finally { print "callee finally" } return 0
+  Code callee = TryFinally(Print(S("callee body")), Print(S("callee finally")), "fin") + Ret(N("0"));
+  Code scripts = Script("returner", returner) + Script("callee", callee);
+  Code body = Set("armed", N("1"));
+  int k = 0;
+  for (const SDropCase& c : DropCases()) {
+    std::string name = "case" + std::to_string(k++);
+    scripts += Script(name, c.body + Ret(N("0")));
+    body += Print(S(std::string("-- ") + c.name)) + Drop(Call(name, {}));
+  }
+  body += Print(S("-- room")) + Break("room") + Later("room_l") + Print(S("after"));
+  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + scripts +
+         "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
+}
+
+TEST(ExceptionHandlers, LeavingAFinallyBlockDropsItsException) {
+  std::string out;
+  for (const SDropCase& c : DropCases()) out += std::string("-- ") + c.name + "\n" + c.out;
+  out += "-- room\nbreak\nlater body\nlater finally\nafter\n";
+  for (const char* header : {"", "shapes other\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, ::Game(DroppingGame(header)), {}, 1);
+    EXPECT_EQ(run.status, 0) << header << "\n" << run.err;
+    EXPECT_EQ(run.out, out) << header << "\n" << run.err;
+  }
+}
+
+// A catch block that reads a real's bits as a text pointer: bad code, found
+// when an exception first takes it (the run's error, not a crash); never
+// taken, it is no error.
+TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
+  auto game = [](const Code& body) {
+    return "global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + body +
+           Print(S("after")) + "  end\nend\n";
+  };
+  auto bad = [](const Code& body, const std::string& label) {
+    return Hook(label, "") + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label +
+           ":\n    popz.v\n    push.d 12345.678\n    conv.s.v\n" + Print(S("handled")) + label + "_end:\n";
+  };
+  CTempFolder untaken;
+  SRunResult run = RunGame(untaken, ::Game(game(bad(Print(S("body")), "c"))), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "body\nafter\n") << run.err;
+  CTempFolder taken;
+  run = RunGame(taken, ::Game(game(bad(Throw(S("x")), "c"))), {}, 1);
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Invalid code in vnl_Room_r_Create at offset"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("reads a string from an item that is not one"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
+}  }  // namespace
