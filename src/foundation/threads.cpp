@@ -1,7 +1,28 @@
 #include "foundation/threads.h"
 
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
+
+// Switching stacks is told to the address sanitizer, which otherwise takes
+// the fresh stack's frames for overflows of the thread's own.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_ASAN_FIBERS 1
+#endif
+#endif
+#ifndef VANTOR_ASAN_FIBERS
+#define VANTOR_ASAN_FIBERS 0
+#endif
+#if VANTOR_ASAN_FIBERS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 Mutex::~Mutex() { pthread_mutex_destroy(&m_mutex); }
 
@@ -64,6 +85,11 @@ void Thread_SleepMs(int ms) {
   while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
 }
 
+namespace {
+// The lowest usable address of the fresh stack the thread runs on, 0 on its own.
+thread_local uintptr_t t_freshStackLow = 0;
+}  // namespace
+
 bool Thread_StackHasRoom(size_t bytes) {
   // The lowest address of this thread's stack (stacks grow down), found once;
   // 0 when it cannot be told.
@@ -76,6 +102,72 @@ bool Thread_StackHasRoom(size_t bytes) {
     pthread_attr_destroy(&attributes);
     return known ? reinterpret_cast<uintptr_t>(address) : uintptr_t(0);
   }();
+  const uintptr_t bottom = t_freshStackLow ? t_freshStackLow : low;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return low == 0 || here < low || here - low >= bytes;
+  return bottom == 0 || here < bottom || here - bottom >= bytes;
+}
+
+namespace {
+
+// A run on a fresh stack: what it calls, the two contexts and, under the
+// address sanitizer, the caller's stack as the switch reports it.
+struct SFreshStackRun {
+  void (*function)(void*);
+  void* argument;
+  ucontext_t caller;
+  ucontext_t callee;
+  const void* callerBottom;
+  size_t callerSize;
+};
+thread_local SFreshStackRun* t_starting = nullptr;
+
+void FreshStackEntry() {
+  SFreshStackRun* run = t_starting;
+#if VANTOR_ASAN_FIBERS
+  __sanitizer_finish_switch_fiber(nullptr, &run->callerBottom, &run->callerSize);
+#endif
+  run->function(run->argument);
+#if VANTOR_ASAN_FIBERS
+  // This stack ends: its fake frames go with it.
+  __sanitizer_start_switch_fiber(nullptr, run->callerBottom, run->callerSize);
+#endif
+  // Returning resumes the caller (uc_link).
+}
+
+}  // namespace
+
+bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t total = THREAD_FRESH_STACK_BYTES + page;
+  void* block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                     -1, 0);
+  if (block == MAP_FAILED) return false;
+  // The lowest page stays unmapped for access: running past the end faults.
+  auto* low = static_cast<uint8_t*>(block);
+  mprotect(low, page, PROT_NONE);
+  SFreshStackRun run{function, argument, {}, {}, nullptr, 0};
+  if (getcontext(&run.callee) != 0) {
+    munmap(block, total);
+    return false;
+  }
+  run.callee.uc_stack.ss_sp = low + page;
+  run.callee.uc_stack.ss_size = THREAD_FRESH_STACK_BYTES;
+  run.callee.uc_link = &run.caller;
+  makecontext(&run.callee, FreshStackEntry, 0);
+  const uintptr_t savedLow = t_freshStackLow;
+  SFreshStackRun* savedStarting = t_starting;
+  t_freshStackLow = reinterpret_cast<uintptr_t>(low + page);
+  t_starting = &run;
+#if VANTOR_ASAN_FIBERS
+  void* fakeStack = nullptr;
+  __sanitizer_start_switch_fiber(&fakeStack, low + page, THREAD_FRESH_STACK_BYTES);
+#endif
+  swapcontext(&run.caller, &run.callee);
+#if VANTOR_ASAN_FIBERS
+  __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+  t_starting = savedStarting;
+  t_freshStackLow = savedLow;
+  munmap(block, total);
+  return true;
 }

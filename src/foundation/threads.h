@@ -73,3 +73,14 @@ void Thread_SleepMs(int ms);
 // bound (native functions calling back into functions) ask it before going
 // deeper. True when the thread's stack cannot be told.
 bool Thread_StackHasRoom(size_t bytes);
+// Runs function(argument) on the calling thread on a stack of its own of
+// THREAD_FRESH_STACK_BYTES (its pages taken as they are touched, given back
+// when it returns), so that calls nested deeper than the thread's stack
+// holds go on; Thread_StackHasRoom measures that stack while it runs. False,
+// with nothing run, when no such stack can be had.
+constexpr size_t THREAD_FRESH_STACK_BYTES = size_t(64) << 20;
+bool Thread_RunOnFreshStack(void (*function)(void*), void* argument);
+template <typename F>
+bool Thread_RunOnFreshStack(F& body) {
+  return Thread_RunOnFreshStack([](void* f) { (*static_cast<F*>(f))(); }, &body);
+}

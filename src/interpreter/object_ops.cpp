@@ -139,6 +139,7 @@ void CallSetter(CObjectBase*, const SValue*, const SValue*) {}
 void CreateArgumentsObject(SValue& out, CFunctionObject*, int32_t, const SValue*, int32_t) { SetUndefined(out); }
 void ThrowTypeError(const char* text) { VM_Error("TypeError: %s", text ? text : ""); }
 void ThrowReferenceError(const char* text) { VM_Error("ReferenceError: %s", text ? text : ""); }
+void ThrowRangeError(const char* text) { VM_Error("RangeError: %s", text ? text : ""); }
 void ClearRuntime() {}
 
 constexpr SObjectRuntimeOps kDefaults = {
@@ -165,6 +166,7 @@ constexpr SObjectRuntimeOps kDefaults = {
     .createArgumentsObject = CreateArgumentsObject,
     .throwTypeError = ThrowTypeError,
     .throwReferenceError = ThrowReferenceError,
+    .throwRangeError = ThrowRangeError,
     .clearRuntime = ClearRuntime,
 };
 
@@ -205,5 +207,6 @@ void VM_SetObjectRuntimeOps(const SObjectRuntimeOps& ops) {
   Take(o.createArgumentsObject, ops.createArgumentsObject, d.createArgumentsObject);
   Take(o.throwTypeError, ops.throwTypeError, d.throwTypeError);
   Take(o.throwReferenceError, ops.throwReferenceError, d.throwReferenceError);
+  Take(o.throwRangeError, ops.throwRangeError, d.throwRangeError);
   Take(o.clearRuntime, ops.clearRuntime, d.clearRuntime);
 }

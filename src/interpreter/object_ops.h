@@ -47,6 +47,7 @@ struct SObjectRuntimeOps {
   // Script errors thrown with a message.
   void (*throwTypeError)(const char* text);
   void (*throwReferenceError)(const char* text);
+  void (*throwRangeError)(const char* text);
   // Forgets the runtime's own objects (every object has just been freed).
   void (*clearRuntime)();
 };

@@ -17,6 +17,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "interpreter/object_ops.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -218,6 +219,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   if (unit->entryOffset != 0 && !buffer->IsInstructionStart(unit->entryOffset)) {
     VM_ErrorInFrame(frame, "Invalid code in %s: entry offset %d is not an instruction start",
                     unit->name ? unit->name : "<unnamed>", unit->entryOffset);
+    return PlaceResult(sp, argc, Zero());
+  }
+  if (frame->depth >= VMLevelLimit) {
+    VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
     return PlaceResult(sp, argc, Zero());
   }
   if (StackDepthBytes(frame, sp) + int64_t(sizeof(SVMCallRecord)) > VM_STACK_LIMIT)

@@ -21,6 +21,7 @@
 SVMFrame* VMCurrentFrame = nullptr;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
+int32_t VMLevelLimit = INT32_MAX;
 
 namespace {
 
@@ -338,6 +339,9 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (previous) previous->newer = &frame;
   frame.older = previous;
   VMCurrentFrame = &frame;
+  const int32_t olderLevelLimit = VMLevelLimit;
+  if (Game_ObjectRuntime)
+    VMLevelLimit = previous ? olderLevelLimit - previous->depth - VM_NATIVE_LEVEL_COST : VM_MAX_SCRIPT_LEVELS;
 
   const int32_t localsCount = VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount;
   if (locals) {
@@ -378,6 +382,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
 
   if (frame.older) frame.older->newer = nullptr;
   VMCurrentFrame = frame.older;
+  VMLevelLimit = olderLevelLimit;
   VMArguments = savedArgs;
   VMArgumentCount = savedArgCount;
   if (frame.localsShared == 0 && frame.locals) {

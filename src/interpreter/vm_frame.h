@@ -84,6 +84,17 @@ extern SVMFrame* VMCurrentFrame;
 extern SValue* VMArguments;
 extern int32_t VMArgumentCount;
 
+// The script levels an object-runtime game may nest: a script call adds one,
+// a call made by native code (a callback, an accessor, a conversion) adds
+// VM_NATIVE_LEVEL_COST, for its level also takes native stack. A call past
+// the bound is a RangeError the script can catch.
+constexpr int32_t VM_MAX_SCRIPT_LEVELS = 13600;
+constexpr int32_t VM_NATIVE_LEVEL_COST = 4;
+// The depth the running frame's script calls may reach: the bound less the
+// levels of the frames it runs inside. Without the object runtime there is
+// none (the operand stack's limit holds).
+extern int32_t VMLevelLimit;
+
 // Runs a code unit. result may be null; locals null makes the frame create
 // its own; args holds argc values.
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,

@@ -703,10 +703,10 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     if (__builtin_expect(site->generation != Code_Generation, 0) && !FindCallee(word, site))
       goto form_call_noted;
     // Room for the record and a working stack below the arguments, and a
-    // depth the limit cannot reach (the stack holds at most its size);
+    // depth neither limit can reach (the stack holds at most its size);
     // else the handler grows the stack or reports the overflow.
     if (sp - frame->stack < 1024 + int64_t(sizeof(SVMCallRecord)) ||
-        frame->stackSize > VM_STACK_LIMIT - int64_t(sizeof(SVMCallRecord)))
+        frame->stackSize > VM_STACK_LIMIT - int64_t(sizeof(SVMCallRecord)) || frame->depth >= VMLevelLimit)
       goto form_call_noted;
     // The callee's code as noted, not back from the frame just written
     // (each load would wait for its store); its first instruction, at 0,

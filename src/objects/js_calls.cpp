@@ -28,11 +28,14 @@ namespace {
 
 // Stack kept free below the deepest call: room for the error report.
 constexpr size_t kCallStackReserve = size_t(256) << 10;
+// A call that finds less stack than this left runs on a fresh stack: a
+// level under the sanitizers takes a few hundred KiB of it.
+constexpr size_t kFreshStackBelow = size_t(1) << 20;
 // Calls of function objects from native code (conversions, getters and
-// setters, library callbacks) nest a whole run of the interpreter each, with
-// its own operand stack: deeper than this they are a RangeError, long before
-// memory or the machine stack (large frames under sanitizers) run out.
-constexpr int32_t kMaxNativeCallDepth = 512;
+// setters, library callbacks) nest a whole run of the interpreter each. Those
+// that run script code are bounded with every script level
+// (VM_MAX_SCRIPT_LEVELS); this bounds those of native functions too.
+constexpr int32_t kMaxNativeCallDepth = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
 int32_t g_nativeCallDepth = 0;
 
 // One level of those calls, while it runs.
@@ -43,12 +46,7 @@ struct SNativeCallLevel {
   SNativeCallLevel& operator=(const SNativeCallLevel&) = delete;
 };
 
-// Whether another call may start: not while an exception is on its way to
-// its handler (the code that would run is being left), nor past the depth or
-// near the machine stack's end (a RangeError then).
-bool MayCall() {
-  if (JS_ExceptionState.deliveryPending) return false;
-  if (g_nativeCallDepth < kMaxNativeCallDepth && Thread_StackHasRoom(kCallStackReserve)) return true;
+void ThrowTooDeep() {
   // The throw itself may call functions (the report of an uncaught error
   // asks for its text): those fail without throwing again.
   thread_local bool throwing = false;
@@ -57,7 +55,40 @@ bool MayCall() {
     JS_ThrowRangeError("Maximum call stack size exceeded");
     throwing = false;
   }
+}
+
+// Whether another call may start: not while an exception is on its way to
+// its handler (the code that would run is being left), nor past the bound
+// of script levels (a RangeError then).
+bool MayCall() {
+  if (JS_ExceptionState.deliveryPending) return false;
+  const SVMFrame* frame = VMCurrentFrame;
+  if (g_nativeCallDepth < kMaxNativeCallDepth &&
+      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST)
+    return true;
+  ThrowTooDeep();
   return false;
+}
+
+// Runs call() as one level of those calls: on a fresh stack when the
+// thread's runs low, else while room for the error report is left (a
+// RangeError then); answers as JS_CallFunction does.
+template <typename F>
+int CallLevel(F&& call) {
+  if (!Thread_StackHasRoom(kFreshStackBelow)) {
+    int answer = 2;
+    auto body = [&] {
+      SNativeCallLevel level;
+      answer = call();
+    };
+    if (Thread_RunOnFreshStack(body)) return answer;
+    if (!Thread_StackHasRoom(kCallStackReserve)) {
+      ThrowTooDeep();
+      return 2;
+    }
+  }
+  SNativeCallLevel level;
+  return call();
 }
 
 SScriptCallHooks g_callHooks;
@@ -118,13 +149,22 @@ void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
   if (!g_callHooks.profileLeave) g_callHooks.profileEnter = nullptr;
 }
 
+namespace {
+int CallFunctionObject(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args);
+}  // namespace
+
 int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   if (!function) return JS_ExceptionState.deliveryPending ? 2 : 0;
   // Calls nested through native functions (an array's text made from its
   // elements' texts, a callback calling back, a valueOf converting its own
   // object) are bounded as a runaway recursion is.
   if (!MayCall()) return 2;
-  SNativeCallLevel level;
+  return CallLevel([&] { return CallFunctionObject(self, result, function, argc, args); });
+}
+
+namespace {
+
+int CallFunctionObject(CObjectBase* self, SValue* result, CFunctionObject* function, int32_t argc, SValue* args) {
   CObjectBase* thisObject =
       JS_IsObjectValue(function->m_boundThis) ? function->m_boundThis.pObj : self;
   if (argc < 0 || !args) argc = 0;
@@ -157,6 +197,8 @@ int JS_CallFunction(CObjectBase* self, SValue* result, CFunctionObject* function
   return JS_ExceptionState.deliveryPending ? 2 : 0;
 }
 
+}  // namespace
+
 bool JS_IsCallable(const SValue& value) {
   uint32_t k = SValue_Kind(value);
   switch (k) {
@@ -177,10 +219,18 @@ int32_t JS_CallIfCallable(CObjectBase* self, SValue* result, const SValue& funct
 
 namespace {
 
+void CallAccessor(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value);
+
 void CallHalf(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value) {
   if (!accessor || !JS_IsAccessorValue(*accessor)) return;
   if (!MayCall()) return;  // a getter that reads itself, without end
-  SNativeCallLevel level;
+  CallLevel([&] {
+    CallAccessor(self, out, accessor, half, value);
+    return 0;
+  });
+}
+
+void CallAccessor(CObjectBase* self, SValue* out, const SValue* accessor, int32_t half, const SValue* value) {
   SValue* cell = JS_FindOwnCell(accessor->pObj, half);
   CFunctionObject* g = cell ? AsFunction(*cell) : nullptr;
   if (!g) {

@@ -38,6 +38,7 @@ void ObjectRuntime_RegisterHooks() {
       .createArgumentsObject = JS_CreateArgumentsObject,
       .throwTypeError = JS_ThrowTypeError,
       .throwReferenceError = JS_ThrowReferenceError,
+      .throwRangeError = JS_ThrowRangeError,
       .clearRuntime = JS_ClearRuntime,
   });
   Json_SetObjectConverter(JS_ObjectToJSON);

@@ -114,4 +114,33 @@ TEST(ThreadTest, FailedStartLeavesRunningClearAndTheErrorCode) {
   EXPECT_EQ(value, 0);
 }
 
+// A run on a fresh stack: Thread_StackHasRoom measures that stack, runs
+// nest (each on a stack of its own), recursion deeper than the thread's own
+// stack holds completes, and the thread's own stack is measured again after.
+int Recurse(int n) {
+  volatile char pad[4096];
+  pad[0] = char(n);
+  return n == 0 ? pad[0] : 1 + Recurse(n - 1);
+}
+
+TEST(ThreadTest, FreshStacksNestAndHoldDeepRecursion) {
+  const bool roomBefore = Thread_StackHasRoom(size_t(48) << 20);
+  bool roomInside = false, roomNested = false;
+  int depth = 0;
+  auto nested = [&] {
+    roomNested = Thread_StackHasRoom(size_t(48) << 20);
+    depth = Recurse(12000);  // some 48 MiB
+  };
+  auto outer = [&] {
+    roomInside = Thread_StackHasRoom(size_t(48) << 20) && !Thread_StackHasRoom(THREAD_FRESH_STACK_BYTES);
+    (void)Recurse(100);
+    EXPECT_TRUE(Thread_RunOnFreshStack(nested));
+  };
+  ASSERT_TRUE(Thread_RunOnFreshStack(outer));
+  EXPECT_TRUE(roomInside);
+  EXPECT_TRUE(roomNested);
+  EXPECT_EQ(depth, 12000);
+  EXPECT_EQ(Thread_StackHasRoom(size_t(48) << 20), roomBefore);
+}
+
 }  }  // namespace
