@@ -141,35 +141,19 @@ float PushedSpeed(const b2Body* body, float ownSpeed, float reach) {
   return pushed;
 }
 
-// Counts the proxies of the broad phase whose boxes overlap a box, but for
-// the marked ones, up to a limit (then stops).
-class CUnmarkedCounter {
- public:
-  CUnmarkedCounter(const std::vector<uint8_t>& marks, int64_t limit) : m_marks(marks), m_limit(limit) {}
-  bool QueryCallback(int32 proxy) {
-    if (size_t(proxy) < m_marks.size() && m_marks[size_t(proxy)]) return true;
-    return ++m_count <= m_limit;
-  }
-  int64_t m_count = 0;
-
- private:
-  const std::vector<uint8_t>& m_marks;
-  int64_t m_limit;
-};
-
-// Counts the boxes of a tree overlapping a box whose ids are above one, up
-// to a limit (then stops).
+// Counts the boxes of a tree overlapping a box, but for one proxy's own and
+// those whose ids are at most a floor, up to a limit (then stops).
 class CLaterCounter {
  public:
-  CLaterCounter(int32 self, int64_t limit) : m_self(self), m_limit(limit) {}
+  CLaterCounter(int32 self, int32 floor, int64_t limit) : m_self(self), m_floor(floor), m_limit(limit) {}
   bool QueryCallback(int32 proxy) {
-    if (proxy <= m_self) return true;
+    if (proxy == m_self || proxy <= m_floor) return true;
     return ++m_count <= m_limit;
   }
   int64_t m_count = 0;
 
  private:
-  int32 m_self;
+  int32 m_self, m_floor;
   int64_t m_limit;
 };
 
@@ -327,18 +311,15 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
     }
   }
   if (m_movers.empty()) return 0;
-  // Pairs with the proxies that stay, then between the moving ones (each once).
+  // Pairs with every box the broad phase holds (those of the moving proxies
+  // where they are now too: more than the search meets, never fewer), then
+  // between the moving ones where they go (each once).
   int64_t pairs = 0;
-  for (const SMover& mover : m_movers) {
-    if (size_t(mover.proxy) >= m_moverMarks.size()) m_moverMarks.resize(size_t(mover.proxy) + 1, 0);
-    m_moverMarks[size_t(mover.proxy)] = 1;
-  }
   for (size_t i = 0; i < m_movers.size() && pairs <= limit; ++i) {
-    CUnmarkedCounter counter(m_moverMarks, limit - pairs);
+    CLaterCounter counter(m_movers[i].proxy, -1, limit - pairs);
     broadPhase.Query(&counter, m_movers[i].region);
     pairs += counter.m_count;
   }
-  for (const SMover& mover : m_movers) m_moverMarks[size_t(mover.proxy)] = 0;
   if (pairs > limit) return limit + 1;
   // The tree widens what it holds by the margin: given each region less it.
   b2DynamicTree moving;
@@ -347,7 +328,7 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
     mover.slot = moving.CreateProxy(b2AABB{mover.region.lowerBound + fattening, mover.region.upperBound - fattening},
                                     nullptr);
   for (size_t i = 0; i < m_movers.size() && pairs <= limit; ++i) {
-    CLaterCounter counter(m_movers[i].slot, limit - pairs);
+    CLaterCounter counter(m_movers[i].slot, m_movers[i].slot, limit - pairs);
     moving.Query(&counter, m_movers[i].region);
     pairs += counter.m_count;
   }

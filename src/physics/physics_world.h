@@ -186,7 +186,7 @@ class CPhysicsWorld {
   bool SteppedCrowded() const;
   std::vector<CPhysicsObject*> m_touched;
   // CountStepPairs' scratch: a body's boxes, the proxies that leave their
-  // places (and their slots in a tree of their boxes), marks by proxy id.
+  // places (and their slots in a tree of their boxes).
   struct SMover {
     int32 proxy;
     int32 slot;
@@ -194,7 +194,6 @@ class CPhysicsWorld {
   };
   std::vector<b2AABB> m_boxes;
   std::vector<SMover> m_movers;
-  std::vector<uint8_t> m_moverMarks;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
