@@ -306,30 +306,55 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
         region.upperBound = b2Max(from.upperBound, to.upperBound + b2Vec2(slack, slack)) + b2Vec2(margin, margin);
         region.lowerBound += b2_aabbMultiplier * b2Min(shift - b2Vec2(slack, slack), b2Vec2(0, 0));
         region.upperBound += b2_aabbMultiplier * b2Max(shift + b2Vec2(slack, slack), b2Vec2(0, 0));
-        m_movers.push_back(SMover{proxies[child].proxyId, 0, region});
+        // How far the box of the step reaches past the held one, each way.
+        const b2Vec2 below = b2Max(held.lowerBound - region.lowerBound, b2Vec2(0, 0));
+        const b2Vec2 above = b2Max(region.upperBound - held.upperBound, b2Vec2(0, 0));
+        m_movers.push_back(SMover{proxies[child].proxyId, 0, {below.x, below.y, above.x, above.y}, region});
       }
     }
   }
   if (m_movers.empty()) return 0;
-  // Pairs with every box the broad phase holds (those of the moving proxies
-  // where they are now too: more than the search meets, never fewer), then
-  // between the moving ones where they go (each once).
+  // A moving box whose box of the step reaches at most so far past its held
+  // one, each way, meets the box of the step of another only where that,
+  // widened as far the other ways, meets its held one: the boxes of the
+  // step widened by the reaches of nearly all of them (the boxes that reach
+  // farther, a few, in a tree of their own) are counted against every box
+  // the broad phase holds. The count is more than the search meets (pairs
+  // of those that reach no farther are met from both, and the held boxes of
+  // moving proxies too), never fewer.
+  float reach[4];
+  bool fewFarther = true;
+  for (int way = 0; way < 4; ++way) {
+    m_reaches.clear();
+    for (const SMover& mover : m_movers) m_reaches.push_back(mover.past[way]);
+    const size_t most = m_reaches.size() - m_reaches.size() / 32 - 1;
+    std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
+    reach[way] = m_reaches[most];
+    fewFarther = fewFarther && reach[way] >= *std::max_element(m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
+  }
+  // Below one's box, the others reach above theirs, and so on.
+  const b2Vec2 down(reach[2], reach[3]), up(reach[0], reach[1]);
   int64_t pairs = 0;
   for (size_t i = 0; i < m_movers.size() && pairs <= limit; ++i) {
     CLaterCounter counter(m_movers[i].proxy, -1, limit - pairs);
-    broadPhase.Query(&counter, m_movers[i].region);
+    broadPhase.Query(&counter, b2AABB{m_movers[i].region.lowerBound - down, m_movers[i].region.upperBound + up});
     pairs += counter.m_count;
   }
-  if (pairs > limit) return limit + 1;
-  // The tree widens what it holds by the margin: given each region less it.
-  b2DynamicTree moving;
+  if (pairs > limit || fewFarther) return std::min(pairs, limit + 1);
+  // The far reaching ones with each other where they go (each pair once);
+  // the tree widens what it holds by the margin: given each box less it.
+  b2DynamicTree farther;
   const b2Vec2 fattening(margin, margin);
+  m_far.clear();
   for (SMover& mover : m_movers)
-    mover.slot = moving.CreateProxy(b2AABB{mover.region.lowerBound + fattening, mover.region.upperBound - fattening},
-                                    nullptr);
-  for (size_t i = 0; i < m_movers.size() && pairs <= limit; ++i) {
-    CLaterCounter counter(m_movers[i].slot, m_movers[i].slot, limit - pairs);
-    moving.Query(&counter, m_movers[i].region);
+    if (mover.past[0] > reach[0] || mover.past[1] > reach[1] || mover.past[2] > reach[2] || mover.past[3] > reach[3]) {
+      mover.slot = farther.CreateProxy(
+          b2AABB{mover.region.lowerBound + fattening, mover.region.upperBound - fattening}, nullptr);
+      m_far.push_back(&mover);
+    }
+  for (size_t i = 0; i < m_far.size() && pairs <= limit; ++i) {
+    CLaterCounter counter(m_far[i]->slot, m_far[i]->slot, limit - pairs);
+    farther.Query(&counter, m_far[i]->region);
     pairs += counter.m_count;
   }
   return std::min(pairs, limit + 1);

@@ -190,10 +190,13 @@ class CPhysicsWorld {
   struct SMover {
     int32 proxy;
     int32 slot;
+    float past[4];  // how far region reaches past the proxy's held box: below in x, y, above in x, y
     b2AABB region;
   };
   std::vector<b2AABB> m_boxes;
   std::vector<SMover> m_movers;
+  std::vector<float> m_reaches;
+  std::vector<SMover*> m_far;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
