@@ -2,7 +2,8 @@
 // 32-bit sizes, and every overlapping pair of boxes it meets while searching
 // for new contacts takes a place there (a pair that collides a contact too):
 // a bind that would crowd the world is refused, and a world whose next step
-// would pair past the limit does not step.
+// would pair past the limit does not step: boxes moved by scripts, and the
+// boxes every moving body's step takes out of their places, counted before.
 #include <algorithm>
 #include <cmath>
 #include <vector>
