@@ -216,7 +216,7 @@ void Apply(CGameInstance* self, SValue* args, EApply kind) {
     point = body->GetWorldPoint(point);
     vector = body->GetWorldVector(vector);
   }
-  if (kind == APPLY_FORCE || kind == APPLY_LOCAL_FORCE) body->ApplyForce(vector, point, true);
+  if (kind == APPLY_FORCE || kind == APPLY_LOCAL_FORCE) o->ApplyForce(vector, point);
   else body->ApplyLinearImpulse(vector, point, true);
 }
 }  // namespace
@@ -230,7 +230,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Torque, 1) {
   CPhysicsObject* o = Body(self);
   const float torque = Arg_GetFloat(args, 0);
   if (!o || !Fit({}, {torque}) || !Unlocked(Physics_CurrentWorld())) return;
-  if (o->m_pBody->GetType() == b2_dynamicBody) o->m_pBody->ApplyTorque(torque, true);
+  if (o->m_pBody->GetType() == b2_dynamicBody) o->ApplyTorque(torque);
 }
 
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Apply_Angular_Impulse, 1) {

@@ -159,6 +159,19 @@ void CPhysicsObject::SetAngularVelocity(float degrees) {
   m_pBody->SetAwake(true);
 }
 
+void CPhysicsObject::ApplyForce(const b2Vec2& force, const b2Vec2& point) {
+  m_pBody->ApplyForce(force, point, true);
+  m_force += force;
+  m_torque += b2Cross(point - m_pBody->GetWorldCenter(), force);
+  m_pWorld->m_forcesApplied = true;
+}
+
+void CPhysicsObject::ApplyTorque(float torque) {
+  m_pBody->ApplyTorque(torque, true);
+  m_torque += torque;
+  m_pWorld->m_forcesApplied = true;
+}
+
 // ---- CPhysicsWorld ----
 
 CPhysicsWorld::CPhysicsWorld(int32_t updateSpeed, float scale)
@@ -255,7 +268,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   const int32_t iterations = iterationsHeld ? PHYSICS_MAX_ITERATIONS : m_iterations;
   for (float dt : subSteps) {
     // A world whose pairs would pass what the library can pair holds still.
-    if (!MayStep()) break;
+    if (!MayStep(dt)) break;
     m_pFilter->m_calls = 0;
     // Bodies move: the broad phase's pairs are counted again when needed.
     m_pairsCounted = false;
@@ -268,6 +281,8 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     CGameInstance* instance = InstanceOf(body);
     CPhysicsObject* object = Physics_ObjectOf(instance);
     if (!object) continue;
+    object->m_force.SetZero();
+    object->m_torque = 0;
     const float angle = body->GetAngle();
     float ox = object->m_offsetX, oy = object->m_offsetY;
     if (ox != 0 || oy != 0) {
@@ -281,6 +296,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     instance->SetImageAngle(angle * -PHYSICS_RAD_TO_DEG);
     instance->MarkMoved();
   }
+  m_forcesApplied = false;
   FireCollisionEvents();
 }
 

@@ -80,6 +80,9 @@ class CPhysicsObject {
   void SetAngle(float degrees);
   void SetLinearVelocity(float vx, float vy);
   void SetAngularVelocity(float degrees);
+  // Forces on a dynamic body for the frame's steps (the world keeps their sum too).
+  void ApplyForce(const b2Vec2& force, const b2Vec2& point);
+  void ApplyTorque(float torque);
 
   b2Body* m_pBody;
   CPhysicsWorld* m_pWorld;
@@ -91,6 +94,10 @@ class CPhysicsObject {
   // place in the world's list of them (-1 when none).
   int64_t m_touches = 0;
   int32_t m_touchSlot = -1;
+  // The forces and torque applied since the frame's steps began, as the
+  // library sums them (read only while the world's m_forcesApplied is set).
+  b2Vec2 m_force{0, 0};
+  float m_torque = 0;
   struct SBound {
     b2Fixture* fixture;
     std::unique_ptr<SPhysicsFixtureFilter> filter;
@@ -154,6 +161,8 @@ class CPhysicsWorld {
   const SPhysicsContact* m_pCurrentContact = nullptr;
   SPhysicsContact m_current;
   bool m_categoriesWidened = false;
+  // Some body had a force or torque applied since the frame's steps began.
+  bool m_forcesApplied = false;
 
  private:
   // Whether a shape at a transform may join the broad phase: its overlaps
@@ -162,14 +171,32 @@ class CPhysicsWorld {
   bool AdmitShape(const b2Shape& shape, const b2Transform& transform);
   int64_t CountPairs(int64_t limit);
   void RefuseCrowded(const CGameInstance* instance);
-  // Whether the library may step now: the pairs its search can form from the
-  // bodies scripts moved, and the world's pairs when those or the last step
-  // came near the limit (counted then, within the limit), keep within the
-  // limits. A refusal is said once a world; the moved bodies stay listed.
-  bool MayStep();
+  // Whether the library may step now by dt: the pairs its searches can form
+  // from the bodies scripts moved and from every body the step moves, and
+  // the world's pairs when those or the last step came near the limit
+  // (counted then, within the limit), keep within the limits. A refusal is
+  // said once a world; the moved bodies stay listed.
+  bool MayStep(float dt);
+  // The pairs the search at the end of a library step of dt can form, up to
+  // a limit (then limit + 1): the boxes the step takes out of their places
+  // in the broad phase, at the most the step can move them, against the
+  // rest and each other.
+  int64_t CountStepPairs(float dt, int64_t limit);
   // After a library step: whether the pairs it met came near the limit.
   bool SteppedCrowded() const;
   std::vector<CPhysicsObject*> m_touched;
+  // CountStepPairs' scratch: a body's boxes, the proxies that leave their
+  // places (and their slots in a tree of their boxes).
+  struct SMover {
+    int32 proxy;
+    int32 slot;
+    float past[4];  // how far region reaches past the proxy's held box: below in x, y, above in x, y
+    b2AABB region;
+  };
+  std::vector<b2AABB> m_boxes;
+  std::vector<SMover> m_movers;
+  std::vector<float> m_reaches;
+  std::vector<SMover*> m_far;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,

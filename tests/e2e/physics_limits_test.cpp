@@ -1,7 +1,7 @@
 // Physics worlds a game asks too much of, through the vantor binary: more
 // overlapping bodies than the broad phase can pair (bound so, moved there by
-// scripts, or one chain's own edges), and an update speed no frame can step
-// or iterations no step can take.
+// scripts or by their own velocities, or one chain's own edges), and an
+// update speed no frame can step or iterations no step can take.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +148,112 @@ TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsRefused) {
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
   EXPECT_EQ(run.out, "big -1\nsmall 0\non\non\non\n");
   EXPECT_EQ(Occurrences(run.err, "the physics world holds too many overlapping fixtures"), 1u) << run.err.substr(0, 2000);
+}
+
+// Bodies bound apart that their own velocities, set in their create events,
+// would carry across each other in one step; a probe bar far from them spins
+// 45 degrees a step (at 60 steps a second) and prints its rotation after each
+// frame's step. No gravity.
+struct SMovers {
+  const char* name;
+  std::string objects;  // the movers' objects
+  std::string rows;     // their instances
+  double scale;
+};
+
+std::string MoversGame(const SMovers& c) {
+  const std::string spin = Store("self.phy_angular_velocity", Num(2700));
+  return "format 14\nsprite square size 16 16\n" + c.objects +
+         "object probe sprite 0 physics 1 density 1 shape 1 points -10,-1,10,-1,10,1,-10,1\n  event create\n" + spin +
+         "  end\n  event end_step\n" + Print({Str("probe"), Call("round", {Var("self.phy_rotation")})}) +
+         "  end\nend\n"
+         "room r0 width 12000 height 12000 speed 60 physics 1 gravity_y 0 scale " +
+         std::to_string(c.scale) + "\n  instance probe 11500 11500\n" + c.rows + "end\n";
+}
+
+// Thin bars of a half length, spinning 45 degrees a step, with a collision
+// event between them or none.
+std::string SpinningBars(int halfLength, bool events) {
+  const std::string l = std::to_string(halfLength);
+  return "object bar sprite 0 physics 1 density 1 shape 1 points -" + l + ",-0.5," + l + ",-0.5," + l + ",0.5,-" + l +
+         ",0.5\n  event create\n" + Store("self.phy_angular_velocity", Num(2700)) + "  end\n" +
+         (events ? "  event collision bar\n  end\n" : "") + "end\n";
+}
+
+// Circles of 2 pixels sent to a point, or all the same way, in one step.
+std::string SentCircles(const std::string& speedX, const std::string& speedY) {
+  return "object ball sprite 0 physics 1 density 1 shape 0 points 0,0,2,0\n  event create\n" +
+         Store("self.phy_speed_x", speedX) + Store("self.phy_speed_y", speedY) + "  end\nend\n";
+}
+
+// One open chain zig-zagging along n points 2 pixels apart (each edge
+// touching only its neighbours) on a body spinning 45 degrees a step.
+std::string SpinningChain(int points) {
+  std::string code = Store("self.f", Call("physics_fixture_create")) +
+                     Drop(Call("physics_fixture_set_chain_shape", {Var("self.f"), Num(0)})) +
+                     Drop(Call("physics_fixture_set_density", {Var("self.f"), Num(1)}));
+  for (int i = 0; i < points; ++i)
+    code += Drop(Call("physics_fixture_add_point", {Var("self.f"), Num(2.0 * (i - points / 2)), Num(i % 2 * 3)}));
+  return "object zig sprite 0\n  event create\n" + code +
+         Drop(Call("physics_fixture_bind", {Var("self.id"), Var("self.f")})) +
+         Store("self.phy_angular_velocity", Num(2700)) + "  end\nend\n";
+}
+
+std::string Rows(const char* object, int count, const std::function<std::pair<int, int>(int)>& place) {
+  std::ostringstream rows;
+  for (int i = 0; i < count; ++i) {
+    const auto [x, y] = place(i);
+    rows << "  instance " << object << " " << x << " " << y << "\n";
+  }
+  return rows.str();
+}
+
+const char kStepHeld[] =
+    "The physics world holds too many overlapping fixtures to step: it does not move until fewer overlap\n";
+
+// Bodies that their own velocities or spin would carry onto each other in
+// one step (two million pairs, past the 2^20 the broad phase may hold; a
+// chain's own edges pairing with each other, which the library pairs and
+// drops without a filter seeing them): the world holds still before the
+// step and says so once, and the game runs on. Scenes that move as much
+// without crowding step.
+TEST(PhysicsLimits, BodiesTheirOwnMotionWouldCrowdHoldTheWorldStill) {
+  const auto column = [](int i) { return std::pair<int, int>(5000, 1000 + 2 * i); };
+  const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 45 - 22) * 6, 2000 + (i / 45 - 22) * 6); };
+  const auto apart = [](int i) { return std::pair<int, int>(100 + i % 20 * 60, 100 + i / 20 * 60); };
+  const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 45 * 40, 200 + i / 45 * 40); };
+  const std::string toPoint = Num(2000) + Var("self.x") + "    sub.v.v\n";
+  const std::string toPointY = Num(2000) + Var("self.y") + "    sub.v.v\n";
+  const SMovers crowded[] = {
+      // 2,000 bars 2 pixels apart, 6,000 long: each turn spans them all.
+      {"spinning bars", SpinningBars(3000, false), Rows("bar", 2000, column), 0.1},
+      {"spinning bars with a collision event", SpinningBars(3000, true), Rows("bar", 2000, column), 0.1},
+      // 2,025 circles 6 pixels apart sent to their middle (within the
+      // library's 2 metres a step at 0.01 metres a pixel).
+      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 2025, grid), 0.01},
+      {"one chain on a spinning body", SpinningChain(3000), "  instance zig 5000 5000\n", 0.1},
+  };
+  for (const SMovers& c : crowded) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out, std::string(kStepHeld) + "probe 0\nprobe 0\nprobe 0\n");
+  }
+  const SMovers calm[] = {
+      {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
+      {"bars apart with a collision event", SpinningBars(20, true), Rows("bar", 200, apart), 0.1},
+      // (Each box the broad phase holds for them reaches four moves ahead.)
+      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 2025, sparse), 0.01},
+      {"a short chain on a spinning body", SpinningChain(40), "  instance zig 5000 5000\n", 0.1},
+  };
+  for (const SMovers& c : calm) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out, "probe 45\nprobe 90\nprobe 135\n");
+  }
 }
 
 // An update speed of a billion steps a second at 60 frames a second, or a
