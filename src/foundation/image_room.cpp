@@ -49,6 +49,12 @@ bool ImageRoom_Take(uint64_t bytes) {
   return true;
 }
 
+bool ImageRoom_Fits(uint64_t bytes) {
+  if (!ImageRoom_Take(bytes)) return false;
+  ImageRoom_Give(bytes);
+  return true;
+}
+
 void ImageRoom_Give(uint64_t bytes) { g_Held -= bytes < g_Held ? bytes : g_Held; }
 
 uint64_t ImageRoom_Held() { return g_Held; }
