@@ -242,7 +242,8 @@ void CSprite::SayOutOfMemory(int32_t width, int32_t height) {
 }
 
 bool CSprite::TakeRoom(int32_t width, int32_t height, size_t count) {
-  const uint64_t room = ImageRoom_ForImage(width, height) * count;
+  const uint64_t each = ImageRoom_ForImage(width, height);
+  const uint64_t room = count > 0 && each >= kImageRoomNever / count ? kImageRoomNever : each * count;
   if (!ImageRoom_Take(room)) {
     SayOutOfMemory(width, height);
     return false;
@@ -419,7 +420,8 @@ bool CSprite::CreateBitmapsFromTextures(bool* outOfRoom) {
   for (int32_t i = 0; i < m_frameCount; ++i) {
     const STexturePageEntry e = entryOf(i);
     const int32_t k = StoredScale(e);
-    room += ImageRoom_ForImage(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1));
+    room = std::min(room + ImageRoom_ForImage(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1)),
+                    kImageRoomNever);
   }
   if (!ImageRoom_Take(room)) {
     if (outOfRoom) *outOfRoom = true;
@@ -584,7 +586,7 @@ bool CSprite::RemakeFromBitmaps() {
 
 bool CSprite::DropFrameBitmaps() {
   // What cannot be remade leaves no frames: the sprite keeps its name,
-  // index and flags, its frames and their room are let go.
+  // index and size, its frames and their room are let go.
   const char* name = m_name;
   const int32_t index = m_index;
   const int32_t width = m_width, height = m_height;
@@ -771,13 +773,16 @@ void CSprite::Merge(const CSprite* source) {
     return;
   }
   const size_t count = source->m_bitmaps.size();
+  const uint64_t held = m_imageRoom;
   if (!TakeRoom(m_width, m_height, count)) return;
-  const uint64_t room = ImageRoom_ForImage(m_width, m_height) * count;
+  const uint64_t room = m_imageRoom - held;
   const size_t before = m_bitmaps.size();
   try {
-    for (const auto& bitmap : source->m_bitmaps) {
+    // By index: a sprite merged with itself grows as it is read.
+    for (size_t i = 0; i < count; ++i) {
+      const CBitmap32& bitmap = *source->m_bitmaps[i];
       auto copy = std::make_unique<CBitmap32>();
-      copy->InitCopy(*bitmap);
+      copy->InitCopy(bitmap);
       copy->Resize(m_width, m_height);
       m_bitmaps.push_back(std::move(copy));
     }

@@ -38,6 +38,7 @@ bool AddressSpaceHas(uint64_t bytes) {
 }  // namespace
 
 bool ImageRoom_Take(uint64_t bytes) {
+  if (bytes >= kImageRoomNever) return false;
   if (const uint64_t setting = SettingBytes()) {
     if (bytes > setting || g_Held > setting - bytes) return false;
   } else if (bytes > 0 && !AddressSpaceHas(bytes + kImageRoomReserve + g_Held / 3)) {

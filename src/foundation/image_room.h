@@ -20,8 +20,12 @@ constexpr uint64_t kImageRoomReserve = uint64_t(1) << 30;
 
 // The room an image of width x height takes as frames and textures: its
 // bitmap, the texture's copy of it and the texture GL makes of that.
+// More than any address space holds: never taken. The room of an image too
+// large to count is this.
+constexpr uint64_t kImageRoomNever = uint64_t(1) << 62;
 constexpr uint64_t ImageRoom_ForImage(int32_t width, int32_t height) {
-  return uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0) * 4 * 3;
+  const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
+  return pixels >= kImageRoomNever / 12 ? kImageRoomNever : pixels * 4 * 3;
 }
 
 // True, the bytes counted as held, when they fit; false, nothing held, else.
