@@ -35,6 +35,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 CBackground::~CBackground() {
   FreeOwnEntry();
   FreeTexture();
+  ImageRoom_Give(m_imageRoom);
 }
 
 int64_t CBackground::GetTexture() const {
@@ -147,9 +148,7 @@ bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, size_t le
 bool CBackground::CreateFromPixels(const uint8_t* rgba, int32_t width, int32_t height, bool transparent, bool smooth,
                                    bool preload, bool keepAlpha) {
   Reset();
-  const uint64_t room = ImageRoom_ForImage(width, height);
-  if (!ImageRoom_Take(room)) return false;
-  m_imageRoom = room;
+  if (!TakeRoom(width, height)) return false;
   try {
     const int32_t maximum = GLTexture_GetMaxSize();
     CBitmap32 red;
@@ -173,64 +172,130 @@ bool CBackground::CreateFromPixels(const uint8_t* rgba, int32_t width, int32_t h
   m_preload = preload;
   m_width = width;
   m_height = height;
-  CreateTexture();
-  const STexture* texture = Texture_GetObject(m_texture);
-  if (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))) {
-    Reset();
-    return false;
-  }
-  CreateTexturePageEntry();
+  return MakeTexture();
+}
+
+bool CBackground::TakeRoom(int64_t width, int64_t height) {
+  const uint64_t room = ImageRoom_ForImage(int32_t(std::clamp<int64_t>(width, 0, INT32_MAX)),
+                                           int32_t(std::clamp<int64_t>(height, 0, INT32_MAX)));
+  if (!ImageRoom_Take(room)) return false;
+  m_imageRoom += room;
   return true;
 }
 
-void CBackground::CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload,
+bool CBackground::MakeTexture() {
+  try {
+    CreateTexture();
+    const STexture* texture = Texture_GetObject(m_texture);
+    if (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))) throw std::bad_alloc();
+    CreateTexturePageEntry();
+  } catch (const std::bad_alloc&) {
+    Reset();
+    return false;
+  }
+  return true;
+}
+
+void CBackground::SayOutOfMemory(int32_t width, int32_t height) {
+  DebugConsole->Output("Out of memory for a background of %d x %d\n", width, height);
+}
+
+bool CBackground::CreateMade(int32_t width, int32_t height, bool preload, void (*fill)(CBitmap32&, int32_t, int32_t,
+                                                                                    const void*),
+                             const void* context) {
+  Reset();
+  const int32_t w = std::max(width, 1), h = std::max(height, 1);
+  if (!GLTexture_SizeFits(w, h)) {
+    DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                         GLTexture_SideLimit());
+    return false;
+  }
+  if (!TakeRoom(w, h)) {
+    SayOutOfMemory(width, height);
+    return false;
+  }
+  try {
+    auto bitmap = std::make_unique<CBitmap32>();
+    fill(*bitmap, w, h, context);
+    m_bitmap = std::move(bitmap);
+  } catch (const std::bad_alloc&) {
+    Reset();
+    SayOutOfMemory(width, height);
+    return false;
+  }
+  m_preload = preload;
+  m_width = width;
+  m_height = height;
+  if (MakeTexture()) return true;
+  SayOutOfMemory(width, height);
+  return false;
+}
+
+bool CBackground::CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload,
                                   bool keepAlpha) {
   Reset();
   m_transparent = transparent;
   m_smooth = smooth;
   m_preload = preload;
-  m_width = image ? image->GetWidth() : 0;
-  m_height = image ? image->GetHeight() : 0;
-  const int32_t maximum = GLTexture_GetMaxSize();
-  std::unique_ptr<TBitmap> red;
-  if (m_width > maximum || m_height > maximum) {
-    DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
-                         maximum);
-    m_width = std::min(m_width, maximum);
-    m_height = std::min(m_height, maximum);
-    CBitmap32 filled;
-    filled.InitFilled(m_width, m_height, 0xFF0000FF);
-    red.reset(filled.CreateTBitmap());
-    image = red.get();
+  const int32_t width = image ? image->GetWidth() : 0, height = image ? image->GetHeight() : 0;
+  if (!TakeRoom(width, height)) {
+    SayOutOfMemory(width, height);
+    return false;
   }
-  m_bitmap = std::make_unique<CBitmap32>();
-  if (keepAlpha) m_bitmap->InitFromBitmap32(image, transparent, smooth);
-  else m_bitmap->InitFromBitmap(image, transparent, smooth);
-  CreateTexture();
-  CreateTexturePageEntry();
-}
-
-void CBackground::CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload) {
-  Reset();
-  m_preload = preload;
   m_width = width;
   m_height = height;
-  m_bitmap = std::make_unique<CBitmap32>();
-  m_bitmap->InitFilled(width, height, colour);
-  CreateTexture();
-  CreateTexturePageEntry();
+  const int32_t maximum = GLTexture_GetMaxSize();
+  try {
+    std::unique_ptr<TBitmap> red;
+    if (m_width > maximum || m_height > maximum) {
+      DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                           maximum);
+      m_width = std::min(m_width, maximum);
+      m_height = std::min(m_height, maximum);
+      CBitmap32 filled;
+      filled.InitFilled(m_width, m_height, 0xFF0000FF);
+      red.reset(filled.CreateTBitmap());
+      image = red.get();
+    }
+    m_bitmap = std::make_unique<CBitmap32>();
+    if (keepAlpha) m_bitmap->InitFromBitmap32(image, transparent, smooth);
+    else m_bitmap->InitFromBitmap(image, transparent, smooth);
+  } catch (const std::bad_alloc&) {
+    Reset();
+    SayOutOfMemory(width, height);
+    return false;
+  }
+  if (MakeTexture()) return true;
+  SayOutOfMemory(width, height);
+  return false;
 }
 
-void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
+namespace {
+
+struct SGradient {
+  uint32_t colour1, colour2;
+  int32_t kind;
+};
+
+}  // namespace
+
+bool CBackground::CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload) {
+  return CreateMade(width, height, preload,
+                    [](CBitmap32& bitmap, int32_t w, int32_t h, const void* context) {
+                      bitmap.InitFilled(w, h, *static_cast<const uint32_t*>(context));
+                    },
+                    &colour);
+}
+
+bool CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
                                  bool preload) {
-  Reset();
-  m_preload = preload;
-  m_width = width;
-  m_height = height;
-  m_bitmap = std::make_unique<CBitmap32>();
-  m_bitmap->InitGradient(width, height, colour1, colour2, kind);
-  CreateTexture();
-  CreateTexturePageEntry();
+  const SGradient gradient{colour1, colour2, kind};
+  return CreateMade(width, height, preload,
+                    [](CBitmap32& bitmap, int32_t w, int32_t h, const void* context) {
+                      const auto& g = *static_cast<const SGradient*>(context);
+                      bitmap.InitGradient(w, h, g.colour1, g.colour2, g.kind);
+                    },
+                    &gradient);
 }
 
 void CBackground::SetAlphaFromBackground(const CBackground* source) {
@@ -243,53 +308,91 @@ void CBackground::SetAlphaFromBackground(const CBackground* source) {
   CreateTexturePageEntry();
 }
 
-void CBackground::Assign(const CBackground& source) {
-  if (&source == this) return;
+bool CBackground::Assign(const CBackground& source) {
+  if (&source == this) return true;
   Reset();
+  if (source.m_bitmap) {
+    const int32_t width = source.m_bitmap->GetWidth(), height = source.m_bitmap->GetHeight();
+    if (!TakeRoom(width, height)) {
+      SayOutOfMemory(width, height);
+      return false;
+    }
+    try {
+      auto bitmap = std::make_unique<CBitmap32>();
+      bitmap->InitCopy(*source.m_bitmap);
+      m_bitmap = std::move(bitmap);
+    } catch (const std::bad_alloc&) {
+      Reset();
+      SayOutOfMemory(width, height);
+      return false;
+    }
+  }
   m_width = source.m_width;
   m_height = source.m_height;
   m_transparent = source.m_transparent;
   m_smooth = source.m_smooth;
   m_preload = source.m_preload;
   if (!source.m_ownsPageEntry) m_pageEntry = source.m_pageEntry;
-  if (source.m_bitmap) {
-    m_bitmap = std::make_unique<CBitmap32>();
-    m_bitmap->InitCopy(*source.m_bitmap);
+  if (!m_bitmap) {
+    CreateTexturePageEntry();
+    return true;
   }
-  CreateTexture();
-  if (!source.m_pageEntry || source.m_ownsPageEntry) CreateTexturePageEntry();
+  if (MakeTexture()) return true;
+  SayOutOfMemory(source.m_bitmap->GetWidth(), source.m_bitmap->GetHeight());
+  return false;
 }
 
-bool CBackground::CreateBitmapFromTexture() {
+bool CBackground::CreateBitmapFromTexture(bool* outOfRoom) {
+  if (outOfRoom) *outOfRoom = false;
   if (m_bitmap || !m_pageEntry) return false;
   const STexturePageEntry e = TexturePageEntry_Read(m_pageEntry);
   // An entry without source pixels has nothing to read (and nothing to
   // divide by).
   if (e.sourceWidth <= 0 || e.sourceHeight <= 0) return false;
-  uint8_t* read =
-      GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth, e.sourceHeight);
-  if (!read) return false;
   // The factor by which the page stores the image reduced; a source wider
   // than its target is not scaled.
   const int32_t s = std::max(int32_t(e.targetWidth / e.sourceWidth), 1);
-  CBitmap32 whole;
-  whole.InitFilled(std::max(e.fullWidth / s, 1), std::max(e.fullHeight / s, 1), 0);
-  int32_t byteLength = 0;
-  uint32_t* pixels = whole.GetData(byteLength);
-  std::fill(pixels, pixels + byteLength / 4, 0u);
-  const int32_t bw = whole.GetWidth(), bh = whole.GetHeight();
-  const int32_t left = e.targetX / s, top = e.targetY / s;
-  const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
-  for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
-    const int32_t y = top + row;
-    if (y < 0 || y >= bh) continue;
-    std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
-                read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+  const int32_t wholeWidth = std::max(e.fullWidth / s, 1), wholeHeight = std::max(e.fullHeight / s, 1);
+  if (!TakeRoom(wholeWidth, wholeHeight)) {
+    if (outOfRoom) *outOfRoom = true;
+    SayOutOfMemory(wholeWidth, wholeHeight);
+    return false;
   }
-  MemoryManager::Free(read);
-  std::unique_ptr<TBitmap> image(whole.CreateTBitmap());
-  m_bitmap = std::make_unique<CBitmap32>();
-  m_bitmap->InitFromBitmap32(image.get(), false, false);
+  uint8_t* read =
+      GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth, e.sourceHeight);
+  if (!read) {
+    ImageRoom_Give(m_imageRoom);
+    m_imageRoom = 0;
+    return false;
+  }
+  try {
+    CBitmap32 whole;
+    whole.InitFilled(wholeWidth, wholeHeight, 0);
+    uint32_t* pixels = whole.Pixels();
+    std::fill(pixels, pixels + whole.PixelCount(), 0u);
+    const int32_t bw = whole.GetWidth(), bh = whole.GetHeight();
+    const int32_t left = e.targetX / s, top = e.targetY / s;
+    const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
+    for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
+      const int32_t y = top + row;
+      if (y < 0 || y >= bh) continue;
+      std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
+                  read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+    }
+    MemoryManager::Free(read);
+    read = nullptr;
+    std::unique_ptr<TBitmap> image(whole.CreateTBitmap());
+    auto bitmap = std::make_unique<CBitmap32>();
+    bitmap->InitFromBitmap32(image.get(), false, false);
+    m_bitmap = std::move(bitmap);
+  } catch (const std::bad_alloc&) {
+    if (read) MemoryManager::Free(read);
+    ImageRoom_Give(m_imageRoom);
+    m_imageRoom = 0;
+    if (outOfRoom) *outOfRoom = true;
+    SayOutOfMemory(wholeWidth, wholeHeight);
+    return false;
+  }
   if (!m_ownsPageEntry) m_pageEntry = nullptr;
   CreateTexture();
   CreateTexturePageEntry();

@@ -48,20 +48,30 @@ class CBackground {
   // <w> x <h>") when its bitmap or texture cannot be made.
   bool LoadFromData(const char* name, const uint8_t* bytes, size_t length, bool transparent, bool smooth,
                     bool preload, bool keepAlpha);
+  // Every fill below that makes a bitmap takes image room for it (as an
+  // image from a file does, foundation/image_room.h), given back when the
+  // background is reset or deleted. Past the room, or when memory runs out,
+  // the fill answers false, the background is left empty and the console
+  // says "Out of memory for a background of <w> x <h>".
+  //
   // Becomes a run-time background of the image. An image wider or higher than
   // the largest texture becomes an opaque red one of the size cut to it.
-  void CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha);
-  void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
-  void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
+  bool CreateFromImage(const TBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha);
+  // A bitmap of max(width, 1) x max(height, 1) (the background keeps the
+  // sizes given); a side past the largest texture makes none, with the
+  // console line of an image file past it.
+  bool CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
+  bool CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
   // Alpha from the other's grey, when both own bitmaps; else a console line.
   void SetAlphaFromBackground(const CBackground* source);
   // Becomes a copy of source: size and flags, its bitmap copied, a file
   // entry shared. The tile-set fields are not copied.
-  void Assign(const CBackground& source);
+  bool Assign(const CBackground& source);
   // Gives a background without a bitmap one of its own, read back from its
   // page entry, with its own texture and entry of the same size on screen.
-  // False when it has a bitmap already or the pixels cannot be read.
-  bool CreateBitmapFromTexture();
+  // False when it has a bitmap already or the pixels cannot be read, and
+  // false with *outOfRoom set when the room or memory runs out.
+  bool CreateBitmapFromTexture(bool* outOfRoom = nullptr);
   // Own texture and page entry from the bitmap.
   void CreateTexture();
   void CreateTexturePageEntry();
@@ -102,8 +112,19 @@ class CBackground {
   bool CreateFromPixels(const uint8_t* rgba, int32_t width, int32_t height, bool transparent, bool smooth,
                         bool preload, bool keepAlpha);
 
+  // Room for a bitmap of width x height added to what the background holds;
+  // false, nothing taken, when it does not fit.
+  bool TakeRoom(int64_t width, int64_t height);
+  // The own texture and page entry of the bitmap; false, the background
+  // reset, when the texture cannot be made.
+  bool MakeTexture();
+  static void SayOutOfMemory(int32_t width, int32_t height);
+  // CreateColour and CreateGradient: fill makes the bitmap of w x h.
+  bool CreateMade(int32_t width, int32_t height, bool preload,
+                  void (*fill)(CBitmap32& bitmap, int32_t w, int32_t h, const void* context), const void* context);
+
   std::unique_ptr<CBitmap32> m_bitmap;
-  uint64_t m_imageRoom = 0;  // image room taken for a bitmap from a file (given back by Reset)
+  uint64_t m_imageRoom = 0;  // image room taken for the bitmap (given back by Reset and the destructor)
   uint8_t m_ownEntry[22] = {};
 };
 
@@ -126,7 +147,9 @@ bool Background_Replace(int32_t index, const char* fileName, bool removeBack, bo
 int32_t Background_AddAlpha(const char* fileName, bool preload);
 bool Background_ReplaceAlpha(int32_t index, const char* fileName, bool preload);
 bool Background_Delete(int32_t index);
-// A new slot holding a copy of the background with pixels of its own; -1 when absent.
+// A new slot holding a copy of the background with pixels of its own; -1
+// when absent. A copy the room or memory cannot hold is a new empty
+// background, as an image file past them is.
 int32_t Background_Duplicate(int32_t index);
 // The target slot (a new background when it is empty) becomes a copy of the
 // source; false unless both lie in the table and the source exists. Names stay.

@@ -163,8 +163,10 @@ int32_t Background_Duplicate(int32_t index) {
   const CBackground* source = g_Backgrounds.Get(index);
   if (!source) return -1;
   auto copy = std::make_unique<CBackground>();
-  copy->Assign(*source);
-  copy->CreateBitmapFromTexture();
+  if (copy->Assign(*source)) {
+    bool outOfRoom = false;
+    if (!copy->CreateBitmapFromTexture(&outOfRoom) && outOfRoom) copy = std::make_unique<CBackground>();
+  }
   return g_Backgrounds.Append(std::move(copy), kNewName);
 }
 

@@ -205,13 +205,7 @@ bool CSprite::TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t 
   m_yOrigin = yorig;
   try {
     CreateTextures();
-    // A texture without its pixels, or one the open device could not make
-    // (it uploads as it is made), is memory run out.
-    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i) {
-      const STexture* texture = Texture_GetObject(m_textures[i]);
-      if (m_bitmaps[i]->IsValid() && (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))))
-        throw std::bad_alloc();
-    }
+    if (!TexturesMade()) throw std::bad_alloc();
     CreateTexturePageEntries();
     ComputeBBox();
     BuildMasks();
@@ -224,12 +218,38 @@ bool CSprite::TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t 
 
 bool CSprite::CreateFromImage(const uint8_t* rgba, int32_t width, int32_t height, int32_t frames, bool precise,
                               bool transparent, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha) {
+  const bool image = rgba && width > 0 && height > 0;
+  const uint64_t room = image ? ImageRoom_ForImage(width, height) : 0;
+  if (!ImageRoom_Take(room)) {
+    SayOutOfMemory(width, height);
+    return false;
+  }
   std::vector<std::unique_ptr<CBitmap32>> made;
   const int32_t frameWidth = StripFrameWidth(width, frames);
-  if (rgba && width > 0 && height > 0 &&
-      !CutStrip(rgba, width, height, StripCount(frames), frameWidth, transparent, smooth, keepAlpha, made))
+  if ((image && !CutStrip(rgba, width, height, StripCount(frames), frameWidth, transparent, smooth, keepAlpha,
+                          made)) ||
+      !TakeStrip(std::move(made), frameWidth, height, precise, transparent, smooth, xorig, yorig)) {
+    ImageRoom_Give(room);
+    if (image) SayOutOfMemory(width, height);
     return false;
-  return TakeStrip(std::move(made), frameWidth, height, precise, transparent, smooth, xorig, yorig);
+  }
+  m_imageRoom = room;
+  return true;
+}
+
+void CSprite::SayOutOfMemory(int32_t width, int32_t height) {
+  DebugConsole->Output("Out of memory for a sprite of %d x %d\n", width, height);
+}
+
+bool CSprite::TakeRoom(int32_t width, int32_t height, size_t count) {
+  const uint64_t each = ImageRoom_ForImage(width, height);
+  const uint64_t room = count > 0 && each >= kImageRoomNever / count ? kImageRoomNever : each * count;
+  if (!ImageRoom_Take(room)) {
+    SayOutOfMemory(width, height);
+    return false;
+  }
+  m_imageRoom += room;
+  return true;
 }
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
@@ -296,7 +316,7 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
   const uint64_t room = ImageRoom_ForImage(w, h);
   if (!ImageRoom_Take(room)) {
     release();
-    DebugConsole->Output("Out of memory for a sprite of %d x %d\n", w, h);
+    SayOutOfMemory(w, h);
     return false;
   }
   std::vector<std::unique_ptr<CBitmap32>> made;
@@ -305,16 +325,21 @@ bool CSprite::LoadFromImageData(const uint8_t* data, size_t size, int32_t frames
   release();
   if (!cut || !TakeStrip(std::move(made), StripFrameWidth(w, frames), h, precise, transparent, smooth, xorig, yorig)) {
     ImageRoom_Give(room);
-    DebugConsole->Output("Out of memory for a sprite of %d x %d\n", w, h);
+    SayOutOfMemory(w, h);
     return false;
   }
   m_imageRoom = room;
   return true;
 }
 
-void CSprite::Assign(const CSprite& other) {
-  if (other.m_kind != kBitmap || &other == this) return;
+bool CSprite::Assign(const CSprite& other) {
+  if (other.m_kind != kBitmap || &other == this) return true;
   Clear();
+  for (const auto& bitmap : other.m_bitmaps)
+    if (!TakeRoom(bitmap->GetWidth(), bitmap->GetHeight())) {
+      Clear();
+      return false;
+    }
   m_width = other.m_width;
   m_height = other.m_height;
   m_bbox = other.m_bbox;
@@ -333,20 +358,40 @@ void CSprite::Assign(const CSprite& other) {
   m_playbackSpeed = other.m_playbackSpeed;
   m_speedType = other.m_speedType;
   if (!other.m_ownsPageEntries) m_pageEntries = other.m_pageEntries;
-  for (const auto& bitmap : other.m_bitmaps) {
-    auto copy = std::make_unique<CBitmap32>();
-    copy->InitCopy(*bitmap);
-    m_bitmaps.push_back(std::move(copy));
+  try {
+    for (const auto& bitmap : other.m_bitmaps) {
+      auto copy = std::make_unique<CBitmap32>();
+      copy->InitCopy(*bitmap);
+      m_bitmaps.push_back(std::move(copy));
+    }
+    m_bitmapScales = other.m_bitmapScales;
+    CreateTextures();
+    if (!TexturesMade()) throw std::bad_alloc();
+    if (other.m_pageEntries.empty() || other.m_ownsPageEntries) CreateTexturePageEntries();
+    if (other.m_masksBuilt && other.m_fileMasks == nullptr) {
+      m_masks = other.m_masks;
+      m_masksBuilt = true;
+    } else {
+      BuildMasks();
+    }
+  } catch (const std::bad_alloc&) {
+    const int32_t width = m_width, height = m_height;
+    Clear();
+    SayOutOfMemory(width, height);
+    return false;
   }
-  m_bitmapScales = other.m_bitmapScales;
-  CreateTextures();
-  if (other.m_pageEntries.empty() || other.m_ownsPageEntries) CreateTexturePageEntries();
-  if (other.m_masksBuilt && other.m_fileMasks == nullptr) {
-    m_masks = other.m_masks;
-    m_masksBuilt = true;
-  } else {
-    BuildMasks();
+  return true;
+}
+
+bool CSprite::TexturesMade() const {
+  // A texture without its pixels, or one the open device could not make
+  // (it uploads as it is made), is memory run out.
+  for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i) {
+    const STexture* texture = Texture_GetObject(m_textures[i]);
+    if (m_bitmaps[i]->IsValid() && (!texture || (GraphicsDevice.glReady && !GLTexture_Uploaded(texture))))
+      return false;
   }
+  return true;
 }
 
 namespace {
@@ -360,53 +405,89 @@ int32_t StoredScale(const STexturePageEntry& e) {
 
 }  // namespace
 
-bool CSprite::CreateBitmapsFromTextures() {
+bool CSprite::CreateBitmapsFromTextures(bool* outOfRoom) {
+  if (outOfRoom) *outOfRoom = false;
   if (m_kind != kBitmap) return false;
-  std::vector<std::unique_ptr<CBitmap32>> made;
-  for (int32_t i = 0; i < m_frameCount; ++i) {
+  auto entryOf = [&](int32_t i) {
     const uint8_t* bytes = size_t(i) < m_pageEntries.size() ? m_pageEntries[size_t(i)] : nullptr;
     STexturePageEntry e;
     if (bytes) e = TexturePageEntry_Read(bytes);
     else e.fullWidth = int16_t(m_width), e.fullHeight = int16_t(m_height);
+    return e;
+  };
+  // The room of every frame is taken before any is made.
+  uint64_t room = 0;
+  for (int32_t i = 0; i < m_frameCount; ++i) {
+    const STexturePageEntry e = entryOf(i);
     const int32_t k = StoredScale(e);
-    auto bitmap = std::make_unique<CBitmap32>();
-    bitmap->InitFilled(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1), 0);
-    int32_t byteLength = 0;
-    uint32_t* pixels = bitmap->GetData(byteLength);
-    std::fill(pixels, pixels + byteLength / 4, 0u);
-    if (bytes && e.sourceWidth > 0 && e.sourceHeight > 0) {
-      uint8_t* read = GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth,
-                                           e.sourceHeight);
-      if (!read) return false;
-      // The stored rows at the entry's place, clipped to the bitmap.
-      const int32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
-      const int32_t left = e.targetX / k, top = e.targetY / k;
-      const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
-      for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
-        const int32_t y = top + row;
-        if (y < 0 || y >= bh) continue;
-        std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
-                    read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+    room = std::min(room + ImageRoom_ForImage(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1)),
+                    kImageRoomNever);
+  }
+  if (!ImageRoom_Take(room)) {
+    if (outOfRoom) *outOfRoom = true;
+    SayOutOfMemory(m_width, m_height);
+    return false;
+  }
+  auto fail = [&](bool memory) {
+    ImageRoom_Give(room);
+    if (outOfRoom) *outOfRoom = memory;
+    if (memory) SayOutOfMemory(m_width, m_height);
+    return false;
+  };
+  std::vector<std::unique_ptr<CBitmap32>> made;
+  try {
+    for (int32_t i = 0; i < m_frameCount; ++i) {
+      const uint8_t* bytes = size_t(i) < m_pageEntries.size() ? m_pageEntries[size_t(i)] : nullptr;
+      const STexturePageEntry e = entryOf(i);
+      const int32_t k = StoredScale(e);
+      auto bitmap = std::make_unique<CBitmap32>();
+      bitmap->InitFilled(std::max(e.fullWidth / k, 1), std::max(e.fullHeight / k, 1), 0);
+      uint32_t* pixels = bitmap->Pixels();
+      std::fill(pixels, pixels + bitmap->PixelCount(), 0u);
+      if (bytes && e.sourceWidth > 0 && e.sourceHeight > 0) {
+        uint8_t* read = GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth,
+                                             e.sourceHeight);
+        if (!read) return fail(false);
+        // The stored rows at the entry's place, clipped to the bitmap.
+        const int32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
+        const int32_t left = e.targetX / k, top = e.targetY / k;
+        const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
+        for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
+          const int32_t y = top + row;
+          if (y < 0 || y >= bh) continue;
+          std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
+                      read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+        }
+        MemoryManager::Free(read);
       }
-      MemoryManager::Free(read);
+      made.push_back(std::move(bitmap));
     }
-    made.push_back(std::move(bitmap));
+  } catch (const std::bad_alloc&) {
+    return fail(true);
   }
   m_bitmaps = std::move(made);
   m_bitmapScales.clear();
+  m_imageRoom += room;
   return true;
 }
 
-void CSprite::OwnPagesFromBitmaps() {
+bool CSprite::OwnPagesFromBitmaps() {
   m_bitmapScales.assign(m_bitmaps.size(), 1);
   for (size_t i = 0; i < m_bitmapScales.size() && i < m_pageEntries.size(); ++i)
     if (m_pageEntries[i]) m_bitmapScales[i] = StoredScale(TexturePageEntry_Read(m_pageEntries[i]));
   if (!m_ownsPageEntries) m_pageEntries.clear();
-  CreateTextures();
-  CreateTexturePageEntries();
+  try {
+    CreateTextures();
+    if (!TexturesMade()) throw std::bad_alloc();
+    CreateTexturePageEntries();
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory(m_width, m_height);
+    return DropFrameBitmaps();
+  }
+  return true;
 }
 
-void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+bool CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
                                int32_t xorig, int32_t yorig, bool useAlpha) {
   const char* name = m_name;
   const int32_t index = m_index;
@@ -423,23 +504,47 @@ void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transpa
   m_preload = preload;
   m_xOrigin = xorig;
   m_yOrigin = yorig;
-  auto frame = std::make_unique<CBitmap32>();
-  frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
-  m_bitmaps.push_back(std::move(frame));
-  CreateTextures();
-  CreateTexturePageEntries();
-  ComputeBBox();
-  BuildMasks();
+  auto fail = [&] {
+    const int32_t width = m_width, height = m_height;
+    Clear();
+    m_name = name;
+    m_index = index;
+    SayOutOfMemory(width, height);
+    return false;
+  };
+  if (!TakeRoom(m_width, m_height)) {
+    Clear();
+    m_name = name;
+    m_index = index;
+    return false;
+  }
+  try {
+    auto frame = std::make_unique<CBitmap32>();
+    frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
+    m_bitmaps.push_back(std::move(frame));
+    CreateTextures();
+    if (!TexturesMade()) return fail();
+    CreateTexturePageEntries();
+    ComputeBBox();
+    BuildMasks();
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
+  return true;
 }
 
-void CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha) {
-  if (m_kind != kBitmap || !bitmap) return;
+bool CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha) {
+  if (m_kind != kBitmap || !bitmap) return false;
   if (m_frameCount > 0 && m_bitmaps.empty()) {
     // Frames on the game file's pages: bitmaps of the sprite's own first,
     // each at the sprite's size, so every frame's entry is made alike.
-    if (!CreateBitmapsFromTextures()) return;
-    for (auto& frame : m_bitmaps)
-      if (frame->GetWidth() != m_width || frame->GetHeight() != m_height) frame->Resize(m_width, m_height);
+    if (!CreateBitmapsFromTextures()) return false;
+    try {
+      for (auto& frame : m_bitmaps)
+        if (frame->GetWidth() != m_width || frame->GetHeight() != m_height) frame->Resize(m_width, m_height);
+    } catch (const std::bad_alloc&) {
+      return DropFrameBitmaps();
+    }
     m_bitmapScales.clear();
     m_pageEntries.clear();
   }
@@ -447,16 +552,51 @@ void CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool s
     m_width = bitmap->GetWidth();
     m_height = bitmap->GetHeight();
   }
-  auto frame = std::make_unique<CBitmap32>();
-  frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
-  frame->Resize(m_width, m_height);
-  m_bitmaps.push_back(std::move(frame));
+  if (!TakeRoom(m_width, m_height)) return false;
+  const uint64_t frameRoom = ImageRoom_ForImage(m_width, m_height);
+  try {
+    auto frame = std::make_unique<CBitmap32>();
+    frame->InitFromImage(bitmap, transparent, smooth, useAlpha);
+    frame->Resize(m_width, m_height);
+    m_bitmaps.push_back(std::move(frame));
+  } catch (const std::bad_alloc&) {
+    ImageRoom_Give(frameRoom);
+    m_imageRoom -= frameRoom;
+    SayOutOfMemory(m_width, m_height);
+    return false;
+  }
   m_frameCount = int32_t(m_bitmaps.size());
-  FreeOwnEntries();
-  CreateTextures();
-  CreateTexturePageEntries();
-  ComputeBBox();
-  BuildMasks();
+  return RemakeFromBitmaps();
+}
+
+bool CSprite::RemakeFromBitmaps() {
+  try {
+    FreeOwnEntries();
+    CreateTextures();
+    if (!TexturesMade()) throw std::bad_alloc();
+    CreateTexturePageEntries();
+    ComputeBBox();
+    BuildMasks();
+  } catch (const std::bad_alloc&) {
+    SayOutOfMemory(m_width, m_height);
+    return DropFrameBitmaps();
+  }
+  return true;
+}
+
+bool CSprite::DropFrameBitmaps() {
+  // What cannot be remade leaves no frames: the sprite keeps its name,
+  // index and size, its frames and their room are let go.
+  const char* name = m_name;
+  const int32_t index = m_index;
+  const int32_t width = m_width, height = m_height;
+  Clear();
+  m_name = name;
+  m_index = index;
+  m_width = width;
+  m_height = height;
+  m_frameCount = 0;
+  return false;
 }
 
 void CSprite::SetBBoxMode(int32_t mode) {
@@ -632,17 +772,30 @@ void CSprite::Merge(const CSprite* source) {
     Error_ShowRuntime("sprite_merge() requires the source sprite to have been duplicated", false);
     return;
   }
-  for (const auto& bitmap : source->m_bitmaps) {
-    auto copy = std::make_unique<CBitmap32>();
-    copy->InitCopy(*bitmap);
-    copy->Resize(m_width, m_height);
-    m_bitmaps.push_back(std::move(copy));
+  const size_t count = source->m_bitmaps.size();
+  const uint64_t held = m_imageRoom;
+  if (!TakeRoom(m_width, m_height, count)) return;
+  const uint64_t room = m_imageRoom - held;
+  const size_t before = m_bitmaps.size();
+  try {
+    // By index: a sprite merged with itself grows as it is read.
+    for (size_t i = 0; i < count; ++i) {
+      const CBitmap32& bitmap = *source->m_bitmaps[i];
+      auto copy = std::make_unique<CBitmap32>();
+      copy->InitCopy(bitmap);
+      copy->Resize(m_width, m_height);
+      m_bitmaps.push_back(std::move(copy));
+    }
+  } catch (const std::bad_alloc&) {
+    // The sprite stays as it was.
+    m_bitmaps.resize(before);
+    ImageRoom_Give(room);
+    m_imageRoom -= room;
+    SayOutOfMemory(m_width, m_height);
+    return;
   }
   m_frameCount = int32_t(m_bitmaps.size());
-  CreateTextures();
-  CreateTexturePageEntries();
-  ComputeBBox();
-  BuildMasks();
+  RemakeFromBitmaps();
 }
 
 bool CSprite::SaveFrame(int32_t frame, const char* name) const {
@@ -655,7 +808,13 @@ bool CSprite::SaveFrame(int32_t frame, const char* name) const {
 bool CSprite::SaveStrip(const char* name) const {
   if (m_kind != kBitmap || m_frameCount <= 0 || m_bitmaps.size() < size_t(m_frameCount)) return false;
   const size_t w = size_t(m_width), h = size_t(m_height), frames = size_t(m_frameCount);
-  std::vector<uint32_t> strip(w * frames * h, 0);
+  // As many pixels as the frames hold already: only memory can refuse it.
+  std::vector<uint32_t> strip;
+  try {
+    strip.assign(w * frames * h, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (size_t i = 0; i < frames; ++i) {
     const CBitmap32& b = *m_bitmaps[i];
     for (size_t y = 0; y < h && y < size_t(b.GetHeight()); ++y)

@@ -64,31 +64,41 @@ class CSprite {
   // into frames; false, the sprite unchanged, when nothing decodes them.
   bool LoadFromImageData(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent,
                          bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+  // Every change below that makes bitmaps takes image room for them (as an
+  // image from a file does, foundation/image_room.h), given back by Clear
+  // (and so on deletion). Past the room, or when memory runs out, the
+  // console says "Out of memory for a sprite of <w> x <h>" and the change
+  // answers false as it says.
+  //
   // Becomes a copy of a bitmap sprite (frames on the game file's pages are
   // shared, own bitmaps copied); other kinds leave this sprite unchanged.
-  void Assign(const CSprite& other);
+  // False, the sprite cleared, when the copy's room runs out.
+  bool Assign(const CSprite& other);
   // A one-frame sprite from a captured bitmap (the name and index stay).
   // useAlpha keeps the capture's alpha; transparent takes the colour of the
-  // bottom-left pixel away.
-  void CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+  // bottom-left pixel away. False, the sprite cleared, when its room runs out.
+  bool CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
                         int32_t xorig, int32_t yorig, bool useAlpha);
   // Appends a captured bitmap as a frame stretched to the sprite's size (a
   // sprite without frames takes the bitmap's size). A sprite whose frames lie
   // on the game file's pages first gets bitmaps of its own read back from
-  // them at its size; when they cannot be read, nothing is added.
-  void AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha);
+  // them at its size; when they cannot be read, nothing is added. False
+  // when nothing is added; when the frames could not be remade the sprite
+  // is left without frames.
+  bool AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool useAlpha);
   // Gives a bitmap sprite whose frames lie on texture pages a bitmap of its
   // own per frame, read back from the pages at their stored size: a frame
   // stored at 1/k of its size (k = target width / source width, at least 1)
   // gets a bitmap of its full size divided by k, the stored pixels at their
   // place in it. An entry that is absent or has no source pixels gives a
   // transparent bitmap. False (and no bitmaps) for other kinds or when a
-  // page cannot be read.
-  bool CreateBitmapsFromTextures();
+  // page cannot be read, and with *outOfRoom set when the room runs out.
+  bool CreateBitmapsFromTextures(bool* outOfRoom = nullptr);
   // After CreateBitmapsFromTextures: own textures and page entries in place
   // of the shared ones, each bitmap drawn k times its size (m_bitmapScales)
-  // so the frame keeps its size on screen.
-  void OwnPagesFromBitmaps();
+  // so the frame keeps its size on screen. False, the frames dropped, when
+  // memory runs out.
+  bool OwnPagesFromBitmaps();
 
   // Largest distance from the origin to a corner of the frame, rounded up.
   void ComputeCullRadius();
@@ -145,7 +155,8 @@ class CSprite {
   bool SaveStrip(const char* name) const;
   // Alpha := min(alpha, grey of the source's frame) over the own bitmaps.
   void SetAlphaFromSprite(const CSprite* source);
-  // Appends the source's own frames resized to this sprite's size.
+  // Appends the source's own frames resized to this sprite's size (none
+  // when their room runs out).
   void Merge(const CSprite* source);
 
   // ---- Vector sprites (sprite_vector.cpp, vector_render.cpp) ---------------
@@ -229,7 +240,7 @@ class CSprite {
   // bitmaps read back from pages stored scaled down keep their frame's size.
   std::vector<int32_t> m_bitmapScales;
   std::vector<int32_t> m_textures;                     // own textures, -1 once freed
-  uint64_t m_imageRoom = 0;  // image room taken for frames from a file (given back by Clear)
+  uint64_t m_imageRoom = 0;  // image room taken for the own frame bitmaps (given back by Clear)
   int32_t m_fileMaskCount = 0;
   const uint8_t* m_fileMasks = nullptr;  // packed masks in the game file, or null
   float m_playbackSpeed = 30.0f;
@@ -249,6 +260,17 @@ class CSprite {
   bool TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t frameWidth, int32_t height, bool precise,
                  bool transparent, bool smooth, int32_t xorig, int32_t yorig);
   void FreeOwnEntries();
+  static void SayOutOfMemory(int32_t width, int32_t height);
+  // Room for count frames of width x height added to what the sprite
+  // holds; false (said, nothing taken) when it does not fit.
+  bool TakeRoom(int32_t width, int32_t height, size_t count = 1);
+  // Whether every own bitmap has its texture (with the device open, uploaded).
+  bool TexturesMade() const;
+  // Textures, entries, box and masks of the own bitmaps; false, the frames
+  // dropped, when memory runs out.
+  bool RemakeFromBitmaps();
+  // Clear keeping the name, index and size; false.
+  bool DropFrameBitmaps();
 };
 
 // The loaders of skeleton sprites, registered by the code that reads that
@@ -309,7 +331,9 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bo
 void Sprite_SetChangedHook(void (*hook)(int32_t index));
 // Frees an existing sprite and its name, leaving the slot empty; false when absent.
 bool Sprite_Delete(int32_t index);
-// A new slot holding a copy of the sprite; -1 when absent.
+// A new slot holding a copy of the sprite; -1 when absent, and -1 (nothing
+// appended) when the copy's room runs out.
 int32_t Sprite_Duplicate(int32_t index);
-// The target (an existing sprite) becomes a copy of the source; false when either is absent.
+// The target (an existing sprite) becomes a copy of the source; false when
+// either is absent. A copy past the room leaves the target without frames.
 bool Sprite_Assign(int32_t target, int32_t source);

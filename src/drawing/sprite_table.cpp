@@ -301,12 +301,19 @@ bool Sprite_Delete(int32_t index) {
 
 int32_t Sprite_Duplicate(int32_t index) {
   if (!Sprite_Exists(index)) return -1;
-  auto* copy = new CSprite();
-  copy->Assign(*g_Sprites[size_t(index)]);
+  auto copy = std::make_unique<CSprite>();
+  if (!copy->Assign(*g_Sprites[size_t(index)])) return -1;
   // Frames on the game file's pages become bitmaps of the copy's own, so
   // the editing built-ins apply to it.
-  if (copy->m_bitmaps.empty() && copy->CreateBitmapsFromTextures()) copy->OwnPagesFromBitmaps();
-  return AppendSlot(copy, NewSpriteName(Sprite_Count()).c_str());
+  bool outOfRoom = false;
+  if (copy->m_bitmaps.empty()) {
+    if (copy->CreateBitmapsFromTextures(&outOfRoom)) {
+      if (!copy->OwnPagesFromBitmaps()) return -1;
+    } else if (outOfRoom) {
+      return -1;
+    }
+  }
+  return AppendSlot(copy.release(), NewSpriteName(Sprite_Count()).c_str());
 }
 
 bool Sprite_Assign(int32_t target, int32_t source) {

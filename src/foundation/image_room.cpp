@@ -38,6 +38,7 @@ bool AddressSpaceHas(uint64_t bytes) {
 }  // namespace
 
 bool ImageRoom_Take(uint64_t bytes) {
+  if (bytes >= kImageRoomNever) return false;
   if (const uint64_t setting = SettingBytes()) {
     if (bytes > setting || g_Held > setting - bytes) return false;
   } else if (bytes > 0 && !AddressSpaceHas(bytes + kImageRoomReserve + g_Held / 3)) {
@@ -46,6 +47,12 @@ bool ImageRoom_Take(uint64_t bytes) {
     return false;
   }
   g_Held += bytes;
+  return true;
+}
+
+bool ImageRoom_Fits(uint64_t bytes) {
+  if (!ImageRoom_Take(bytes)) return false;
+  ImageRoom_Give(bytes);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "rendering/bitmap.h"
 
@@ -38,10 +39,13 @@ void CBitmap32::Reset() {
 }
 
 void CBitmap32::Allocate(int32_t w, int32_t h) {
+  // A count of pixels past what a vector may hold is memory run out too.
+  const uint64_t count = uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0));
+  if (count > m_pixels.max_size()) throw std::bad_alloc();
+  m_pixels.assign(size_t(count), 0);
   m_valid = true;
   m_width = w;
   m_height = h;
-  m_pixels.assign(size_t(w) * size_t(h), 0);
 }
 
 void CBitmap32::InitCopy(const CBitmap32& other) {
@@ -222,7 +226,9 @@ void CBitmap32::SetAlphaFrom(const CBitmap32* other) {
 
 void CBitmap32::Resize(int32_t w, int32_t h) {
   if (!m_valid || w <= 0 || h <= 0 || (w == m_width && h == m_height)) return;
-  std::vector<uint32_t> resized(size_t(w) * size_t(h), 0);
+  std::vector<uint32_t> resized;
+  if (uint64_t(w) * uint64_t(h) > resized.max_size()) throw std::bad_alloc();
+  resized.assign(size_t(w) * size_t(h), 0);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t sy = int32_t(int64_t(m_height) * y / h);
     for (int32_t x = 0; x < w; ++x) resized[size_t(y) * size_t(w) + size_t(x)] = Pixel(int32_t(int64_t(m_width) * x / w), sy);

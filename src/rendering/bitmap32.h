@@ -4,7 +4,9 @@
 // creation. A pixel word holds alpha in its top byte over three colour
 // bytes, so a colour given as an integer (red low) lies in memory as red,
 // green, blue, alpha; pixels taken from a TBitmap keep its byte order.
-// Every failed constructor leaves the bitmap invalid (0 x 0, no pixels).
+// Every failed constructor leaves the bitmap invalid (0 x 0, no pixels);
+// one that runs out of memory (or is asked for more pixels than memory can
+// hold) throws std::bad_alloc, never another exception.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +66,9 @@ class CBitmap32 {
     return m_pixels.data();
   }
   const uint32_t* Pixels() const { return m_pixels.data(); }
+  uint32_t* Pixels() { return m_pixels.data(); }
+  // Width x height, the count of pixels.
+  size_t PixelCount() const { return m_pixels.size(); }
   uint32_t Pixel(int32_t x, int32_t y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
 
  private:

@@ -483,8 +483,20 @@ STexture* GLTexture_GetDefault() { return DefaultTexture; }
 
 void GLTexture_DeleteGL(STexture* texture) {
   if (!texture) return;
-  for (STexture*& slot : Stages) {
-    if (slot == texture) slot = nullptr;
+  // A stage that held the texture holds the default one from now on, in GL
+  // as in its slot: GL binds no texture in place of a deleted one, and a
+  // stage whose slot says "default" is not bound again.
+  for (int32_t stage = 0; stage < kTextureStages; ++stage) {
+    if (Stages[stage] != texture) continue;
+    Stages[stage] = nullptr;
+    if (!GraphicsDevice.glReady || !DefaultTexture || texture == DefaultTexture) continue;
+    const int32_t active = ActiveStage;
+    ActiveStage = stage;
+    if (stage != active) gl.ActiveTexture(GL_TEXTURE0 + stage);
+    BindDefaultTexture();
+    GLTexture_ApplySamplerState();
+    ActiveStage = active;
+    if (stage != active) gl.ActiveTexture(GL_TEXTURE0 + active);
   }
   DeleteGLNames(texture);
 }

@@ -8,6 +8,7 @@
 #include "drawing/texture_handles.h"
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "foundation/image_room.h"
 #include "rendering/bitmap.h"
 #include "rendering/gl_texture.h"
 #include "rendering/pixel_readback.h"
@@ -347,38 +348,56 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Replace, 9) {
 // The capture of a rectangle of the window or of a surface, or null.
 using TCapture = std::unique_ptr<TBitmap>;
 
-VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Screen, 10) {
+// Whether an image of width x height made of a capture of a surface fits
+// the image room now (said when not): asked before the capture, which
+// holds as much again and may be as large as a texture whatever the
+// surface's size. (A capture of the screen is no larger than the window.)
+bool CaptureFits(int32_t width, int32_t height, const char* kind) {
+  if (width < 1 || height < 1 || ImageRoom_Fits(ImageRoom_ForImage(width, height))) return true;
+  DebugConsole->Output("Out of memory for a %s of %d x %d\n", kind, width, height);
+  return false;
+}
+
+// A new sprite of a capture; -1 (its slot left empty) when its room runs out.
+template <typename Make>
+void CreateSprite(SValue& result, TCapture bitmap, Make&& make) {
   const int32_t index = Sprite_AddEmpty();
   SValue_SetReal(result, index);
+  if (!bitmap) return;
+  if (make(*Sprite_Get(index), bitmap.get())) return;
+  Sprite_Delete(index);
+  SValue_SetReal(result, -1);
+}
+
+VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Screen, 10) {
+  SValue_SetReal(result, -1);
   TCapture bitmap(GR_CreateBitmapFromScreen(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                             Arg_GetInt32(args, 3)));
-  if (!bitmap) return;
-  CSprite* sprite = Sprite_Get(index);
-  if (argc == 8) {
-    const bool removeBack = On(args, 4);
-    sprite->CreateFromBitmap(bitmap.get(), true, removeBack, On(args, 5), true, Arg_GetInt32(args, 6),
-                             Arg_GetInt32(args, 7), !removeBack);
-  } else {
-    sprite->CreateFromBitmap(bitmap.get(), On(args, 4), On(args, 5), On(args, 6), On(args, 7), Arg_GetInt32(args, 8),
-                             Arg_GetInt32(args, 9), false);
-  }
+  CreateSprite(result, std::move(bitmap), [&](CSprite& sprite, const TBitmap* image) {
+    if (argc == 8) {
+      const bool removeBack = On(args, 4);
+      return sprite.CreateFromBitmap(image, true, removeBack, On(args, 5), true, Arg_GetInt32(args, 6),
+                                     Arg_GetInt32(args, 7), !removeBack);
+    }
+    return sprite.CreateFromBitmap(image, On(args, 4), On(args, 5), On(args, 6), On(args, 7), Arg_GetInt32(args, 8),
+                                   Arg_GetInt32(args, 9), false);
+  });
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Create_From_Surface, 11) {
-  const int32_t index = Sprite_AddEmpty();
-  SValue_SetReal(result, index);
+  SValue_SetReal(result, -1);
+  if (!CaptureFits(Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), "sprite")) return;
   TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
-  if (!bitmap) return;
-  CSprite* sprite = Sprite_Get(index);
-  if (argc == 11) {
-    sprite->CreateFromBitmap(bitmap.get(), On(args, 5), On(args, 6), On(args, 7), On(args, 8), Arg_GetInt32(args, 9),
-                             Arg_GetInt32(args, 10), true);
-  } else {
+  CreateSprite(result, std::move(bitmap), [&](CSprite& sprite, const TBitmap* image) {
+    if (argc == 11) {
+      return sprite.CreateFromBitmap(image, On(args, 5), On(args, 6), On(args, 7), On(args, 8), Arg_GetInt32(args, 9),
+                                     Arg_GetInt32(args, 10), true);
+    }
     const bool removeBack = On(args, 5);
-    sprite->CreateFromBitmap(bitmap.get(), true, removeBack, On(args, 6), false, Arg_GetInt32(args, 7),
-                             Arg_GetInt32(args, 8), !removeBack);
-  }
+    return sprite.CreateFromBitmap(image, true, removeBack, On(args, 6), false, Arg_GetInt32(args, 7),
+                                   Arg_GetInt32(args, 8), !removeBack);
+  });
 }
 
 VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Screen, 7) {
@@ -402,6 +421,7 @@ VANTOR_BUILTIN_ARGS(F_Sprite_Add_From_Surface, 8) {
     Error_ShowRuntime("sprite_add_from_surface: not supported with vector sprites", false);
     return;
   }
+  if (!CaptureFits(Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), "sprite")) return;
   TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
                                        Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
   if (!bitmap) return;
@@ -564,6 +584,7 @@ VANTOR_BUILTIN_ARGS(F_Background_Create_From_Screen, 7) {
 VANTOR_BUILTIN_ARGS(F_Background_Create_From_Surface, 8) {
   const int32_t index = Background_AddEmpty();
   SValue_SetReal(result, index);
+  if (!CaptureFits(Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), "background")) return;
   TCapture bitmap(Surface_CreateBitmap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
   if (!bitmap) return;

@@ -6,8 +6,10 @@
 
 #include "capture_streams.h"
 #include "drawing/background.h"
+#include "drawing/sprite.h"
 #include "drawing/drawing_services.h"
 #include "drawing/tilesets.h"
+#include "foundation/image_room.h"
 #include "foundation/run_globals.h"
 #include "rendering/bitmap.h"
 #include "rendering/graphics_device.h"
@@ -255,6 +257,29 @@ TEST_F(BackgroundTest, FillsOwnPixelsAndAlphaNeedsThemOnBothSides) {
   EXPECT_EQ(Background_Get(0)->GetBitmap()->Pixel(4, 2), 0xFF0000FFu);
   EXPECT_TRUE(Background_Get(0)->m_ownsPageEntry);
   EXPECT_NE(Background_Get(0)->m_pageEntry, colour->m_pageEntry);
+}
+
+// The game's end gives back the room of every image it made at run time:
+// colours, gradients, copies and assignments of backgrounds, sprites of
+// pixels and their copies, freed with the tables and not deleted one by one.
+TEST_F(BackgroundTest, TheGamesEndGivesBackTheRoomOfEveryImage) {
+  ASSERT_TRUE(Load(WriteGame("major 1\nbackground a size 8 8\n"))) << s_Report;
+  const uint64_t start = ImageRoom_Held();
+  ASSERT_TRUE(Background_Get(Background_AddEmpty())->CreateColour(64, 32, 0x0000FF, false));
+  ASSERT_TRUE(Background_Get(Background_AddEmpty())->CreateGradient(16, 16, 0, 0xFFFFFF, 2, false));
+  const int32_t copy = Background_Duplicate(1);
+  ASSERT_NE(Background_Get(copy)->GetBitmap(), nullptr);
+  ASSERT_TRUE(Background_Assign(0, 2));
+  const std::vector<uint32_t> pixels(8 * 4, 0xFF00FF00u);
+  const int32_t sprite = Sprite_AddFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 4, 2, false, false,
+                                              0, 0);
+  ASSERT_GE(sprite, 0);
+  ASSERT_GE(Sprite_Duplicate(sprite), 0);
+  EXPECT_EQ(ImageRoom_Held() - start, ImageRoom_ForImage(64, 32) * 2 + ImageRoom_ForImage(16, 16) * 2 +
+                                          ImageRoom_ForImage(8, 4) * 2);
+  Background_Free();
+  Sprite_Free();
+  EXPECT_EQ(ImageRoom_Held(), start);
 }
 
 }  }  // namespace

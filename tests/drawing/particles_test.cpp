@@ -20,10 +20,18 @@ namespace { namespace VANTOR_UNITY_ID {
 class ParticlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Version-1 content (the effect systems' depths), whatever a game loaded
+    // by an earlier test was.
+    m_version2 = Run_Version2;
+    Run_Version2 = false;
     Particle_Init();
     Random_SetSeed(2101988);
   }
-  void TearDown() override { Particle_Init(); }
+  void TearDown() override {
+    Particle_Init();
+    Run_Version2 = m_version2;
+  }
+  bool m_version2 = false;
   // A system with one type of the given life at (x, y).
   static SParticleSystem* OneParticle(int32_t& system, int32_t& type, float x, float y) {
     system = ParticleSystem_Create(-1, true);

@@ -86,6 +86,10 @@ void RecordEvent(CGameInstance*, int32_t subtype) {
 class SkeletonInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Version-1 content (no room: 30 frames a second), whatever a game
+    // loaded by an earlier test was.
+    m_version2 = Run_Version2;
+    Run_Version2 = false;
     g_Calls = SCalls();
     m_saved = Skeleton_WorldHooks();
     SSkeletonWorldHooks hooks;
@@ -107,7 +111,9 @@ class SkeletonInstanceTest : public ::testing::Test {
     m_data.reset();
     m_atlas.reset();
     Skeleton_SetWorldHooks(m_saved);
+    Run_Version2 = m_version2;
   }
+  bool m_version2 = false;
   float TrackTime() const { return m_skeleton->State()->GetCurrent(0)->time; }
   CGameInstance* FakeInstance() { return reinterpret_cast<CGameInstance*>(&m_fake); }
 

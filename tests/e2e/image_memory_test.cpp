@@ -1,5 +1,5 @@
-// Images added from files until memory runs out, through the vantor
-// program. The room images may take is set by VANTOR_IMAGE_MEMORY_MB (an
+// Images added from files, made from sizes and copied until memory runs
+// out, through the vantor program. The room images may take is set by VANTOR_IMAGE_MEMORY_MB (an
 // address-space limit cannot be set under the sanitizer): the image that
 // does not fit is refused as out of memory (sprite_add -1, background_add a
 // new empty background), the console says so once, images given back make
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,223 @@ TEST(ImageMemory, ATextureGLHasNoMemoryForIsSaidOnceAndTheFrameGoesOn) {
       << missing << "\n" << run.out.substr(0, 4000);
   EXPECT_EQ(Occurrences(run.out, texture + "\n"), 2u) << run.out.substr(0, 4000);
 #endif
+}
+
+// A game of one object whose create event runs code, run under a room of
+// megabytes for a few frames (through the environment of the run).
+SRunResult RunCreate(const CTempFolder& folder, const std::string& create, const char* megabytes,
+                     const std::string& more = "", int frames = 2) {
+  const std::string text = "object maker\n  event create\n" + create + "  end\n" + more +
+                           "end\nroom r0 width 32 height 32\n  instance maker 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(text));
+  return RunVantor(folder,
+                   {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames), "--no-frame-limit",
+                    folder.File("game.ios")},
+                   0, {{"VANTOR_IMAGE_MEMORY_MB", megabytes}});
+}
+
+// How many lines of text are line.
+size_t LinesOf(const std::string& text, const std::string& line) { return Occurrences("\n" + text, "\n" + line + "\n"); }
+
+std::string Surface8() { return Store("global.surface", Call("surface_create", {Num(8), Num(8)})); }
+std::string Delete(const char* function, const std::string& variable) { return Drop(Call(function, {Var(variable)})); }
+
+// Every owner of image room gives it back when it lets its image go: under
+// room for two 512 x 512 images (3 MB each), twelve rounds of making one
+// (from a file, a copy, a colour, a gradient, a surface, a replacement) and
+// freeing it each make an image of full size.
+TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
+  struct SCase {
+    const char* name;
+    std::string setup;  // run once before the rounds
+    std::string round;  // shows one line per round
+    std::string expected;
+  };
+  const std::string sprite = Call("sprite_add", {Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)});
+  const std::string background = Call("background_add", {Str("big.png"), Num(0), Num(0)});
+  auto width = [](const char* kind, const std::string& variable) {
+    return Show(Call(std::string(kind) + "_get_width", {Var(variable)}));
+  };
+  const std::string fromSurface =
+      Call("sprite_create_from_surface", {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0),
+                                          Num(0), Num(0)});
+  const SCase cases[] = {
+      {"sprite_add", "", Store("global.x", sprite) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"),
+       "512"},
+      {"background_add", "",
+       Store("global.x", background) + width("background", "global.x") + Delete("background_delete", "global.x"),
+       "512"},
+      {"sprite_replace", Store("global.x", sprite),
+       Drop(Call("sprite_replace", {Var("global.x"), Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           width("sprite", "global.x"),
+       "512"},
+      {"background_replace", Store("global.x", background),
+       Drop(Call("background_replace", {Var("global.x"), Str("big.png"), Num(0), Num(0)})) +
+           width("background", "global.x"),
+       "512"},
+      {"sprite_duplicate", Store("global.a", sprite),
+       Store("global.x", Call("sprite_duplicate", {Var("global.a")})) + width("sprite", "global.x") +
+           Delete("sprite_delete", "global.x"),
+       "512"},
+      {"background_duplicate", Store("global.a", background),
+       Store("global.x", Call("background_duplicate", {Var("global.a")})) + width("background", "global.x") +
+           Delete("background_delete", "global.x"),
+       "512"},
+      {"sprite_assign", Store("global.a", sprite) + Store("global.x", sprite),
+       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "512"},
+      {"background_assign", Store("global.a", background) + Store("global.x", background),
+       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "512"},
+      {"background_create_colour", "",
+       Store("global.x", Call("background_create_colour", {Num(512), Num(512), Num(255)})) +
+           width("background", "global.x") + Delete("background_delete", "global.x"),
+       "512"},
+      {"background_create_gradient", "",
+       Store("global.x", Call("background_create_gradient", {Num(512), Num(512), Num(0), Num(255), Num(1)})) +
+           width("background", "global.x") + Delete("background_delete", "global.x"),
+       "512"},
+      {"sprite_create_from_surface", Surface8(),
+       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "512"},
+      {"sprite_add_from_surface (two frames in room for two)", Surface8(),
+       Store("global.x", fromSurface) +
+           Drop(Call("sprite_add_from_surface",
+                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)})) +
+           Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "2"},
+      {"background_create_from_surface", Surface8(),
+       Store("global.x", Call("background_create_from_surface",
+                              {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)})) +
+           width("background", "global.x") + Delete("background_delete", "global.x"),
+       "512"},
+  };
+  constexpr int kRounds = 12;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    WriteLargePng(folder.File("big.png"), 512, 512);
+    std::string create = c.setup;
+    for (int i = 0; i < kRounds; ++i) create += c.round;
+    // Room for two images (6 MB) and a little more.
+    const SRunResult run = RunCreate(folder, create, "7");
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(LinesOf(run.out, c.expected), size_t(kRounds)) << run.out.substr(0, 4000);
+    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 0u) << run.out.substr(0, 4000);
+  }
+}
+
+// The room images hold is given back when a restarted game deletes what the
+// game before it added: each of eight games deletes the background the one
+// before added and adds one of its own, at full size.
+TEST(ImageMemory, RestartedGamesGiveBackTheRoomOfWhatTheyDelete) {
+  CTempFolder folder;
+  WriteLargePng(folder.File("big.png"), 512, 512);
+  const std::string create =
+      "    push.v global.b\n    push.i 0\n    cmp.i.v ge\n    bf fresh\n" + Delete("background_delete", "global.b") +
+      "  fresh:\n" + Store("global.b", AddBackground()) + Show(Call("background_get_width", {Var("global.b")})) +
+      Store("global.runs", Var("global.runs") + Num(1) + "    add.v.v\n") + Var("global.runs") +
+      "    push.i 8\n    cmp.i.v lt\n    bf last\n" + Drop(Call("game_restart")) + "  last:\n";
+  const std::string text = "global_init\n    push.i 0\n    pop.v.i global.runs\n    push.i -1\n    pop.v.i global.b\nend\n"
+                           "object maker\n  event create\n" + create +
+                           "  end\nend\nroom r0 width 32 height 32\n  instance maker 0 0\nend\n";
+  WriteBytes(folder.File("game.ios"), Game(text));
+  const SRunResult run = RunVantor(
+      folder, {"--save-dir", folder.File("save"), "--max-frames", "12", "--no-frame-limit", folder.File("game.ios")},
+      0, {{"VANTOR_IMAGE_MEMORY_MB", "7"}});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(LinesOf(run.out, "512"), 8u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, "Out of memory"), 0u) << run.out.substr(0, 4000);
+}
+
+// Copies and images made from sizes take room as images from files do:
+// past it a sprite copy or capture answers -1 and a background one is a new
+// empty background, with the console's line; the game goes on and what is
+// freed makes room again.
+TEST(ImageMemory, CopiesAndMadeImagesPastTheRoomAreRefused) {
+  struct SCase {
+    const char* name;
+    std::string made;     // the new image's index
+    const char* kind;     // sprite or background
+    std::string refused;  // the width shown of a refused one
+  };
+  const SCase cases[] = {
+      {"sprite_duplicate", Call("sprite_duplicate", {Var("global.a")}), "sprite", "-1"},
+      {"background_duplicate", Call("background_duplicate", {Var("global.b")}), "background", "0"},
+      {"background_create_colour", Call("background_create_colour", {Num(512), Num(512), Num(255)}), "background",
+       "0"},
+      {"background_create_gradient", Call("background_create_gradient", {Num(512), Num(512), Num(0), Num(255), Num(3)}),
+       "background", "0"},
+      {"sprite_create_from_surface",
+       Call("sprite_create_from_surface",
+            {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0), Num(0), Num(0)}),
+       "sprite", "-1"},
+      {"background_create_from_surface",
+       Call("background_create_from_surface",
+            {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)}),
+       "background", "0"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    WriteLargePng(folder.File("big.png"), 512, 512);
+    // A sprite and a background fill the room; the third image is refused;
+    // once one of them is deleted, it is made.
+    const std::string width = Show(Call(std::string(c.kind) + "_get_width", {c.made}));
+    // The sprite copied stays; the background goes instead.
+    const std::string free = std::string(c.name) == "sprite_duplicate" ? Delete("background_delete", "global.b")
+                                                                       : Delete("sprite_delete", "global.a");
+    const std::string create = Surface8() + Store("global.a", AddSprite()) + Store("global.b", AddBackground()) +
+                               Show(Str("full")) + width + free + Show(Str("freed")) + width;
+    const SRunResult run = RunCreate(folder, create, "7");
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    const std::string said = "Out of memory for a " + std::string(c.kind) + " of 512 x 512";
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"full", said, c.refused, "freed", "512"}, missing))
+        << missing << "\n" << run.out.substr(0, 4000);
+    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 1u) << run.out.substr(0, 4000);
+  }
+}
+
+// Colours and gradients of any size: a side past the largest texture (or
+// none the sizes can give) makes an empty background with the console line
+// of an image file past it; a size in bounds past the room, one with the
+// out-of-memory line; the game goes on and makes the next one. The sizes
+// come as doubles and as integers.
+TEST(ImageMemory, ColoursAndGradientsPastTheLimitsAreEmptyBackgrounds) {
+  // The largest texture assumed while no device is open.
+  const std::string limit = "Error creating background: image width or height exceeds maximum texture size of 16384";
+  struct SCase {
+    const char* name;
+    std::string width, height;
+    std::string said;
+  };
+  const std::string largest = "    push.i 2147483647\n    conv.i.v\n";
+  const SCase cases[] = {
+      {"(2^31 - 1) squared as integers", largest, largest, limit},
+      {"(2^31 - 1) squared as doubles", Num(2147483647.0), Num(2147483647.0), limit},
+      {"100000 squared", Num(100000), Num(100000), limit},
+      {"a side past the largest texture", Num(16385), Num(8), limit},
+      {"16129 x 11782, past the room", Num(16129), Num(11782), "Out of memory for a background of 16129 x 11782"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* function : {"background_create_colour", "background_create_gradient"}) {
+      SCOPED_TRACE(function);
+      const bool gradient = std::string(function) == "background_create_gradient";
+      std::vector<std::string> args = {c.width, c.height, Num(255)};
+      if (gradient) args.insert(args.end(), {Num(0), Num(1)});
+      std::vector<std::string> small = {Num(4), Num(2), Num(255)};
+      if (gradient) small.insert(small.end(), {Num(0), Num(1)});
+      const std::string create = Store("global.x", Call(function, args)) +
+                                 Show(Call("background_exists", {Var("global.x")})) +
+                                 Show(Call("background_get_width", {Var("global.x")})) + Show(Str("next")) +
+                                 Show(Call("background_get_width", {Call(function, small)}));
+      CTempFolder folder;
+      const SRunResult run = RunCreate(folder, create, "64");
+      ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      std::string missing;
+      EXPECT_TRUE(HasLinesInOrder(run.out, {c.said, "1", "0", "next", "4"}, missing))
+          << missing << "\n" << run.out.substr(0, 4000);
+    }
+  }
 }
 
 }  }  // namespace

@@ -110,4 +110,48 @@ TEST(Surfaces, NestedTargetsStackAndMisuseIsReported) {
   }
 }
 
+// An image freed while its texture is the one bound for drawing leaves the
+// next draw without a texture in its colour: a white primitive without a
+// texture (a triangle list) drawn into a surface after a surface or a sprite
+// that was drawn is freed comes out white, not black.
+TEST(Surfaces, AnUntexturedDrawAfterTheBoundImageIsFreedKeepsItsColour) {
+  struct SCase {
+    const char* name;
+    std::string make, draw, free;
+  };
+  const SCase cases[] = {
+      {"surface_free", Store("global.x", Call("surface_create", {N(8), N(8)})),
+       Do("draw_surface", {Var("global.x"), N(0), N(0)}), Do("surface_free", {Var("global.x")})},
+      {"sprite_delete", Store("global.x", Call("sprite_add", {Str("red.png"), N(1), N(0), N(0), N(0), N(0)})),
+       Do("draw_sprite", {Var("global.x"), N(0), N(0), N(0)}), Do("sprite_delete", {Var("global.x")})},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    SImage red;
+    red.width = red.height = 8;
+    red.pixels.assign(8 * 8 * 4, 0);
+    for (size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+    std::string error;
+    ASSERT_TRUE(Image_WritePng(folder.File("red.png"), red, error)) << error;
+    // The image is drawn and the batch drawn (a pixel read), so its texture
+    // is bound; then it is freed and a white triangle drawn on the same
+    // target.
+    const std::string code =
+        c.make + Store("global.t", Call("surface_create", {N(8), N(8)})) +
+        Do("surface_set_target", {Var("global.t")}) + Do("draw_clear_alpha", {N(0), N(0)}) + c.draw +
+        Do("surface_getpixel", {Var("global.t"), N(0), N(0)}) + c.free + Do("draw_primitive_begin", {N(4)}) +
+        Do("draw_vertex_colour", {N(0), N(0), N(0xFFFFFF), N(1)}) +
+        Do("draw_vertex_colour", {N(16), N(0), N(0xFFFFFF), N(1)}) +
+        Do("draw_vertex_colour", {N(0), N(16), N(0xFFFFFF), N(1)}) + Do("draw_primitive_end") +
+        Do("surface_reset_target") +
+        Show(Call("surface_getpixel", {Var("global.t"), N(4), N(4)}));
+    const SRunResult run =
+        RunOffscreenGame(folder, "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"16777215"}, missing)) << missing << "\n" << run.out;
+  }
+}
+
 }  }  // namespace

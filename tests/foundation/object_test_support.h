@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -22,6 +23,11 @@ struct ObjectTest : ::testing::Test {
     }
     ObjectBase_DisposeCalls = true;
     CObjectBase::FreePool();
+    // The table goes back to none, so the next test grows it from its
+    // first size whatever this one made.
+    MemoryManager::Free(ObjectTable.entries);
+    ObjectTable.entries = nullptr;
+    ObjectTable.capacity = ObjectTable.count = 0;
     ObjectTable.hint = 0;
   }
   static std::vector<uint32_t> Bitmap() { return std::vector<uint32_t>((ObjectTable.capacity + 31) / 32, 0u); }

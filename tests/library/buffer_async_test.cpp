@@ -66,6 +66,10 @@ struct BufferAsync : LibraryTest {
   fs::path root;
   void SetUp() override {
     LibraryTest::SetUp();
+    // Events an earlier test posted and no step took (a loaded game's audio
+    // groups, gamepads) are taken first: the passes below count only this
+    // test's.
+    RunAsyncPass();
     Buffer_FreeAll();
     std::string pattern = (fs::temp_directory_path() / "vantor-async-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

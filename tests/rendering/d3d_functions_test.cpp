@@ -432,7 +432,9 @@ TEST_F(D3DDrawing, PageCoordinatesRepeatStateAndARecordingDrawnMovedShiftsItsPix
   EXPECT_TRUE(repeatSeen);
   EXPECT_FALSE(GR_D3D_GetTexRepeat());
 
-  // A recording drawn at x + 10 is the same picture moved 10 pixels right.
+  // A recording drawn at x + 10 is the same picture moved 10 pixels right
+  // (on a target cleared of what the shapes above drew).
+  GR_D3D_Clear(Rgba(0, 0, 0, 255), 0, 3, 1);
   CGraphicsRecorder r;
   const uint32_t white = Rgba(255, 255, 255, 255);
   const SVertex36 quad[] = {{4, 4, 0, 0, 0, 0, white, 0, 0}, {20, 4, 0, 0, 0, 0, white, 0, 0},

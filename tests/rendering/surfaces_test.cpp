@@ -36,6 +36,8 @@ class SurfacesTest : public CRenderTest {
     CRenderTest::SetUp();
     GR_SetColour(0xFFFFFF);
     GR_SetAlpha(1);
+    m_Backbuffer[0] = Window_GetFramebufferWidth();
+    m_Backbuffer[1] = Window_GetFramebufferHeight();
     GR_SetBackbufferSize(kTargetWidth, kTargetHeight);
   }
   void TearDown() override {
@@ -44,8 +46,11 @@ class SurfacesTest : public CRenderTest {
     while (RenderTarget_Pop()) {
     }
     Surface_FreeAll();
+    // The window's size goes back to what the next test finds at its start.
+    GR_SetBackbufferSize(m_Backbuffer[0], m_Backbuffer[1]);
     CRenderTest::TearDown();
   }
+  int32_t m_Backbuffer[2] = {};
   // Fills the current target's pixel (x, y) with an opaque colour.
   static void Mark(int32_t x, int32_t y, uint32_t colour) {
     GR_SetColour(colour);

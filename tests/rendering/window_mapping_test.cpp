@@ -30,6 +30,9 @@ bool TwoViews(SWindowRoom& room) {
 struct WindowMappingTest : ::testing::Test {
   void SetUp() override {
     saved = GraphicsDevice;
+    // Version-1 content (views, not cameras), whatever a game loaded by an
+    // earlier test was; TearDown leaves it so too.
+    Run_Version2 = false;
     Window_ResetPorts();
     Window_SetPortScale(1, 1);
     Window_SetRoomHook(TwoViews);
