@@ -184,6 +184,10 @@ TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
       {"a room change and back",
        InstanceGame(DeleteA(), At(2, Drop(Call("room_goto_next"))) + At(3, Drop(Call("room_goto_previous")))),
        {"deleted", "frame 2 1 0 1 1 0 0"}, {}},
+      {"an instance_change still to be taken out of the type's lists",
+       InstanceGame("", At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_change", {Num(2), Num(0)}))) +
+                                DeleteA())),
+       {"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k"}, {}},
       {"a game restart", InstanceGame(DeleteA(), At(2, Drop(Call("game_restart")))), {"deleted"}, {}},
       {"deleted while its room is kept away",
        InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, DeleteA()) + At(4, Drop(Call("room_goto_previous"))),
@@ -203,6 +207,32 @@ TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
     const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
     for (const char* line : {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"})
       EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+  }
+}
+
+// The deleted type is the parent: its child's instances stay the child's,
+// with their own and inherited events as far as the chain now goes.
+TEST(ObjectDelete, AParentTypeDeletedWhileChildrenLive) {
+  const std::string deleteP = Drop(Call("object_delete", {Num(0)})) + Line("deleted");
+  const std::vector<SCase> cases = {
+      {"in the create event", InstanceGame(deleteP, ""), {"deleted", "frame 3 0 2 1 1 1 1", "ai 1 a", "ki 2 k", "in a", "a step", "k step"}, {"in p", "p step"}},
+      {"while the room is kept away",
+       InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, deleteP) + At(4, Drop(Call("room_goto_previous"))),
+                    "room r persistent 1\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
+                    "room r2\nend\n"),
+       {"deleted", "frame 6 0 2 1 1 1 1", "ai 1 a"}, {}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
+    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
+    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
+    for (const char* line : {"p step", "in p"}) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
   }
 }
