@@ -117,17 +117,11 @@ VANTOR_BUILTIN(F_OBJECT_Add) { SValue_SetReal(result, Object_Add()); }
 
 VANTOR_BUILTIN_ARGS(F_OBJECT_Delete, 1) {
   int32_t index = Arg_GetInt32(args, 0);
-  CGameObject* object = Object_Get(index);
-  if (!object) {
+  if (!Object_Get(index)) {
     Error_ShowRuntime("Trying to delete non-existing object.", false);
     return;
   }
-  // Children keep the parent index (walks by index end at a missing type) but
-  // must not keep a pointer to the freed type; the event lists and collision
-  // pairs must not name it either.
-  Object_ForEach([object](CGameObject* other) {
-    if (other->m_pParent == object) other->m_pParent = nullptr;
-  });
+  // The event lists and collision pairs must not name the type either.
   Object_Delete(index);
   Object_BuildEventLists();
   SValue_SetReal(result, 1);

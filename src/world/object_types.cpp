@@ -10,6 +10,7 @@
 
 #include "foundation/console.h"
 #include "foundation/memory.h"
+#include "foundation/object.h"
 #include "interpreter/vm_frame.h"
 #include "world/events.h"
 #include "world/instance.h"
@@ -31,6 +32,31 @@ int32_t g_entryCount = 0;
 // up the call chain), so they are destroyed once no code runs.
 std::vector<CGameObject*> g_retired;
 
+// Once a type leaves the table nothing may reach it through a pointer: its
+// instances (wherever they are: active, deactivated, in a kept room, on the
+// way out) stay, with their object index, but with no type, so no events and
+// no type lists; an instance_change still to take one out of its lists drops
+// that step; children keep their parent index but not the pointer. The
+// ancestors' lists give up the instances they held through the type, as the
+// chain no longer passes it. The type's own lists go with the type.
+void Detach(CGameObject* object) {
+  for (auto* n = object->m_InstancesRecursive.head; n; n = n->next) {
+    CGameObject* a = object->m_pParent;
+    for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
+  }
+  for (auto& bucket : buckets)
+    for (SNode* n = bucket.head; n; n = n->next)
+      if (n->value && n->value->m_pParent == object) n->value->m_pParent = nullptr;
+  const SObjectTable& table = ObjectTable;
+  for (uint32_t k = 0; table.entries && k < table.capacity; ++k) {
+    CObjectBase* entry = table.entries[k];
+    if (!entry || entry->m_kind != OBJECT_KIND_INSTANCE) continue;
+    auto* instance = static_cast<CGameInstance*>(entry);
+    if (instance->m_pObject == object) instance->m_pObject = nullptr;
+    if (instance->m_pExtras && instance->m_pExtras->previousObject == object) instance->m_pExtras->previousObject = nullptr;
+  }
+}
+
 SNode* FindNode(int32_t index) {
   for (SNode* n = buckets[index & 511].head; n; n = n->next)
     if (n->key == index) return n;
@@ -40,6 +66,7 @@ SNode* FindNode(int32_t index) {
 void Insert(int32_t index, CGameObject* object) {
   Object_EventsChanged();
   if (SNode* n = FindNode(index)) {
+    if (n->value) Detach(n->value);
     delete n->value;
     n->value = object;
     return;
@@ -202,6 +229,7 @@ void Object_Delete(int32_t index) {
   SNode* n = FindNode(index);
   if (!n) return;
   Object_EventsChanged();
+  if (n->value) Detach(n->value);
   auto& bucket = buckets[index & 511];
   (n->prev ? n->prev->next : bucket.head) = n->next;
   (n->next ? n->next->prev : bucket.tail) = n->prev;

@@ -134,8 +134,10 @@ const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 // A new empty object with index Object_Count; answers the index.
 int32_t Object_Add();
-// Takes the object out of the table. While code runs it is destroyed only
-// later, by Object_FreeRetired: its own event code may be running.
+// Takes the object out of the table. Its instances stay, with their object
+// index but no type; its children keep the parent index but not the pointer.
+// While code runs it is destroyed only later, by Object_FreeRetired: its own
+// event code may be running.
 void Object_Delete(int32_t index);
 // Destroys the objects deleted while code ran, once no code runs.
 void Object_FreeRetired();

@@ -7,6 +7,7 @@
 // same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,135 @@ TEST(ObjectDelete, AnObjectWhoseCodeRunsGoesWhenItEnds) {
     // Each line once: nothing ran twice, no event of the deleted type ran again.
     for (const std::string& line : c.lines) EXPECT_EQ(Occurrences(run.out, line + "\n"), 1u) << line;
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
+  }
+}
+
+}  }  // namespace
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// A type deleted while instances of it live, and while it is the parent of
+// another type. Its instances stay with their object index and no type: no
+// events of it, no type lists (instance_number, with, collisions by object),
+// no name; the child keeps its own events but its chain ends at the missing
+// index. Then the game goes on doing with them what games do.
+std::string Line(const std::string& text) { return Drop(Call("show_debug_message", {Str(text)})); }
+std::string EventOf(const std::string& name, const std::string& code) { return "  event " + name + "\n" + code + "  end\n"; }
+std::string WithValue(const std::string& target, const std::string& tag, const std::string& body) {
+  return target + "    pushenv " + tag + "_end\n" + tag + "_body:\n" + body + tag + "_end:\n    popenv " + tag + "_body\n";
+}
+std::string At(int frame, const std::string& body) {
+  const std::string skip = "skip" + std::to_string(frame);
+  return "    push.v global.n\n    push.i " + std::to_string(frame) + "\n    cmp.i.v eq\n    bf " + skip + "\n" + body +
+         "  " + skip + ":\n";
+}
+// Once: a restarted game runs the create event again.
+std::string DeleteA() {
+  return Call("object_exists", {Num(1)}) + "    conv.v.b\n    bf gone\n" + Drop(Call("object_delete", {Num(1)})) +
+         Line("deleted") + "  gone:\n";
+}
+// What the controller reads every step.
+std::string Probe() {
+  return Print({Str("frame"), Var("global.n"), Call("instance_number", {Num(0)}), Call("instance_number", {Num(1)}),
+                Call("instance_number", {Num(2)}), Call("instance_exists", {Var("global.ai")}),
+                Call("place_meeting", {Num(0), Num(0), Num(1)}), Call("object_is_ancestor", {Num(2), Num(0)})}) +
+         WithValue(Var("global.ai") + "    conv.v.i\n", "wa",
+                   Print({Str("ai"), Var("self.object_index"), Call("object_get_name", {Var("self.object_index")})})) +
+         WithValue(Var("global.ki") + "    conv.v.i\n", "wk",
+                   Print({Str("ki"), Var("self.object_index"), Call("object_get_name", {Var("self.object_index")})})) +
+         WithValue("    push.i 0\n", "wp", Print({Str("in p"), Var("self.object_index")})) +
+         WithValue("    push.i 1\n", "wd", Line("in a"));
+}
+
+// a is not drawn unless asked for, so each later reader of its type is met first somewhere.
+std::string InstanceGame(const std::string& createDelete, const std::string& steps, const std::string& rooms = "",
+                         const std::string& aVisible = "0") {
+  return "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite s size 8 8\n"
+         "object p\n" + EventOf("step", Line("p step")) + "end\n"
+         "object a sprite 0 visible " + aVisible + " parent p\n" + EventOf("step", Line("a step")) + EventOf("draw", Line("a draw")) +
+         EventOf("destroy", Line("a destroy")) + EventOf("collision c", Line("a meets c")) + "end\n"
+         "object k sprite 0 parent a\n" + EventOf("step", Line("k step")) + "end\n"
+         "object c sprite 0 persistent 1\n" +
+         EventOf("create", Store("global.ai", Call("instance_find", {Num(1), Num(0)})) +
+                               Store("global.ki", Call("instance_find", {Num(2), Num(0)})) + createDelete) +
+         EventOf("step", "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n" + Probe() + steps) +
+         EventOf("collision a", Line("c meets a")) + "end\n" +
+         (rooms.empty() ? "room r\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
+                          "room r2\nend\n"
+                        : rooms);
+}
+
+TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
+  const std::string kept = "frame 3 1 0 1 1 0 0";  // p alone under p, a type-less instance, k unrelated to p
+  const std::vector<SCase> cases = {
+      {"the game goes on, drawn", InstanceGame(DeleteA(), "", "", "1"), {"deleted", kept, "ai 1 <undefined>"}, {}},
+      {"the game goes on", InstanceGame(DeleteA(), ""), {"deleted", kept, "ai 1 <undefined>", "ki 2 k", "in p 0", "k step", "p step"}, {}},
+      {"the instance is destroyed",
+       InstanceGame(DeleteA(), At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_destroy"))))),
+       {"deleted", "frame 2 1 0 1 1 0 0", "frame 3 1 0 1 0 0 0"}, {}},
+      {"the instance changes type",
+       InstanceGame(DeleteA(), At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_change", {Num(2), Num(1)}))))),
+       {"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k"}, {}},
+      {"everything deactivated and activated again",
+       InstanceGame(DeleteA(), At(2, Drop(Call("instance_deactivate_all", {Num(1)}))) +
+                                   At(3, Drop(Call("instance_activate_all")))),
+       {"deleted", "frame 4 1 0 1 1 0 0"}, {}},
+      {"the game saved and loaded",
+       InstanceGame(DeleteA(), At(2, Drop(Call("game_save", {Str("g.sav")}))) + At(3, Drop(Call("game_load", {Str("g.sav")})))),
+       {"deleted", "frame 2 1 0 1 1 0 0"}, {}},
+      {"a room change and back",
+       InstanceGame(DeleteA(), At(2, Drop(Call("room_goto_next"))) + At(3, Drop(Call("room_goto_previous")))),
+       {"deleted", "frame 2 1 0 1 1 0 0"}, {}},
+      {"an instance_change still to be taken out of the type's lists",
+       InstanceGame("", At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_change", {Num(2), Num(0)}))) +
+                                DeleteA())),
+       {"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k"}, {}},
+      {"a game restart", InstanceGame(DeleteA(), At(2, Drop(Call("game_restart")))), {"deleted"}, {}},
+      {"deleted while its room is kept away",
+       InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, DeleteA()) + At(4, Drop(Call("room_goto_previous"))),
+                    "room r persistent 1\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
+                    "room r2\nend\n"),
+       {"deleted", "frame 6 1 0 1 1 0 0", "ai 1 <undefined>"}, {}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
+    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
+    // Nothing of the deleted type runs once it is gone.
+    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
+    for (const char* line : {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"})
+      EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+  }
+}
+
+// The deleted type is the parent: its child's instances stay the child's,
+// with their own and inherited events as far as the chain now goes.
+TEST(ObjectDelete, AParentTypeDeletedWhileChildrenLive) {
+  const std::string deleteP = Drop(Call("object_delete", {Num(0)})) + Line("deleted");
+  const std::vector<SCase> cases = {
+      {"in the create event", InstanceGame(deleteP, ""), {"deleted", "frame 3 0 2 1 1 1 1", "ai 1 a", "ki 2 k", "in a", "a step", "k step"}, {"in p", "p step"}},
+      {"while the room is kept away",
+       InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, deleteP) + At(4, Drop(Call("room_goto_previous"))),
+                    "room r persistent 1\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
+                    "room r2\nend\n"),
+       {"deleted", "frame 6 0 2 1 1 1 1", "ai 1 a"}, {}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
+    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
+    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
+    for (const char* line : {"p step", "in p"}) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
   }
 }
 
