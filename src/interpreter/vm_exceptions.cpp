@@ -67,11 +67,17 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
 }
 
 void VM_EndFrameTries(SVMFrame* frame) {
-  if (frame->base) {
+  // Every level the frame still holds (more than the base level when an
+  // error or an exception ended it inside script calls), down to its base
+  // record, whose base distance is -1.
+  for (uint8_t* record = frame->base; record;) {
     void* chain;
-    std::memcpy(&chain, frame->base + offsetof(SVMCallRecord, tryRecord), sizeof chain);
-    std::memset(frame->base + offsetof(SVMCallRecord, tryRecord), 0, sizeof chain);
-    if (chain) VM_ReleaseTryRecords(frame, frame->base, chain);
+    std::memcpy(&chain, record + offsetof(SVMCallRecord, tryRecord), sizeof chain);
+    std::memset(record + offsetof(SVMCallRecord, tryRecord), 0, sizeof chain);
+    if (chain) VM_ReleaseTryRecords(frame, record, chain);
+    int32_t baseDistance;
+    std::memcpy(&baseDistance, record + offsetof(SVMCallRecord, baseDistance), sizeof baseDistance);
+    record = baseDistance == -1 ? nullptr : record + baseDistance;
   }
   if (JS_ExceptionState.finally.frame == frame) JS_DropFinallyException();
 }

@@ -71,6 +71,7 @@ void JS_DropFinallyException();
 // chain, non-zero): frees its try records; a level that held the finally
 // block an exception entered drops that exception.
 void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* chain);
-// A frame's run ended: the try records of the level it stopped in go, and
-// an exception whose finally block was in the frame is dropped.
+// A frame's run ended: the try records of every level it still holds go
+// (the level it stopped in and those under it), and an exception whose
+// finally block was in the frame is dropped.
 void VM_EndFrameTries(SVMFrame* frame);

@@ -70,7 +70,7 @@ double ConstructTime(int argc, SValue* args) {
   }
   double c[7] = {0, 0, 1, 0, 0, 0, 0};
   for (int i = 0; i < argc && i < 7; ++i) c[i] = Arg_GetReal(args, i);
-  if (JS_ExceptionState.inFlight) return 0;
+  if (JS_ExceptionState.deliveryPending) return 0;
   return Date_TimeClip(FromComponents(c));
 }
 

@@ -164,7 +164,7 @@ CObjectBase* RegExpArgument(int argc, SValue* args) {
   SValue made = SValue_MakeUndefined();
   SValue undefined = SValue_MakeUndefined();
   JS_RegExpConstruct(made, nullptr, nullptr, 1, argc > 0 ? args : &undefined);
-  if (JS_ExceptionState.inFlight || !JS_IsObjectValue(made)) return nullptr;
+  if (JS_ExceptionState.deliveryPending || !JS_IsObjectValue(made)) return nullptr;
   return made.pObj;
 }
 
@@ -431,11 +431,11 @@ void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, i
   if (!JS_IsObjectValue(match)) {
     SValue_Free(text);
     SValue_Clear(result);
-    if (!JS_ExceptionState.inFlight) JS_SetNull(result);
+    if (!JS_ExceptionState.deliveryPending) JS_SetNull(result);
     return;
   }
   uint32_t n = 0;
-  while (JS_IsObjectValue(match) && !JS_ExceptionState.inFlight) {
+  while (JS_IsObjectValue(match) && !JS_ExceptionState.deliveryPending) {
     SValue key, element;
     JS_SetReal(key, 0);
     JS_SetUndefined(element);
@@ -469,7 +469,7 @@ void JS_StringSearch(SValue& result, CGameInstance* self, CGameInstance*, int ar
     else if (rc != PCRE_ERROR_NOMATCH) ReportExecError(rc, "unknown error\n");
   }
   SValue_Free(text);
-  if (JS_ExceptionState.inFlight) return;
+  if (JS_ExceptionState.deliveryPending) return;
   SValue_Clear(result);
   JS_SetReal(result, found);
 }
@@ -523,7 +523,7 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
     }
     PutLastIndex(regexp, 0, false);
   }
-  if (JS_ExceptionState.inFlight) return;
+  if (JS_ExceptionState.deliveryPending) return;
   if (records.empty()) {
     SetString(result, s, size_t(n));
     return;
@@ -548,7 +548,7 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
       int r = JS_CallFunction(GlobalObject, &value, static_cast<CFunctionObject*>(replaceValue.pObj),
                               record.count + 2, callArgs.data());
       for (SValue& a : callArgs) SValue_Free(a);
-      if (r == JS_PENDING || JS_ExceptionState.inFlight) {
+      if (r == JS_PENDING || JS_ExceptionState.deliveryPending) {
         SValue_Free(value);
         return;
       }
@@ -591,7 +591,7 @@ void JS_RegExpSplit(CObjectBase* array, CObjectBase* regexp, const char* subject
   while (q < n) {
     int32_t count = 0;
     int32_t e = JS_RegExpExecAt(regexp, s, n, vector.data(), int32_t(vector.size()), &count, q);
-    if (JS_ExceptionState.inFlight) return;
+    if (JS_ExceptionState.deliveryPending) return;
     if (e < 0) break;  // nothing from q on: nothing from any later start either
     if (count == 0) count = int32_t(vector.size() / 3);
     if (e == p) {

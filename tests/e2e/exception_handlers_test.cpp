@@ -300,4 +300,36 @@ TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
+
+// Library calls made inside a finally block that an exception entered run
+// to their end: the exception still in flight is no exception of theirs.
+TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
+  const Code names =
+      "    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
+      "    push.v self.Object\n    popz.v\n    push.v self.RegExp\n    popz.v\n    push.v self.Date\n    popz.v\n"
+      "    push.v global.unused0\n    popz.v\n    push.v global.unused1\n    popz.v\n    push.v global.unused2\n"
+      "    popz.v\n    push.v global.unused3\n    popz.v\n    push.v global.unused4\n    popz.v\nstart:\n";
+  auto regexp = [](const std::string& pattern, const std::string& flags) {
+    return Reversed({S(pattern), S(flags)}) + "    push.v self.RegExp\n    call.i \"@@new@@\" 3\n";
+  };
+  const Code date = Method(Reversed({N("2020"), N("0")}) + "    push.v self.Date\n    call.i \"@@new@@\" 3\n",
+                           "toISOString");
+  const Code calls = Print(Method(S("a-b-c"), "replace", {regexp("-", "g"), S("+")})) +
+                     Print(Method(S("axb"), "search", {S("x")})) +
+                     Print(Method(Method(S("a1b2"), "match", {regexp("[0-9]", "g")}), "join")) +
+                     Print(Method(Method(S("a-b"), "split", {regexp("-", "")}), "join")) +
+                     Print(Method(regexp("x", ""), "exec", {S("axb")})) + Print(date);
+  const char* const out = "a+b+c\n1\n1,2\na,b\nx\n2020-01-01T00:00:00.000Z\n";
+  for (const char* header : {"", "shapes other\n"}) {
+    const Code body = calls + Caught(TryFinally(Throw(S("up")), calls, "f"), "c") + Print(S("after"));
+    CTempFolder folder;
+    SRunResult run = RunGame(folder,
+                             ::Game(std::string(header) + "global_init\n" + names +
+                                    "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n"),
+                             {}, 1);
+    EXPECT_EQ(run.status, 0) << header << "\n" << run.err;
+    EXPECT_EQ(run.out, std::string(out) + out + "caught up\nafter\n") << header << "\n" << run.err;
+  }
+}
+
 }  }  // namespace
