@@ -104,6 +104,11 @@ void Variable_SetTargetHooks(const SVariableTargetHooks& hooks);
 // The cell of a slot variable on an object; null when the object has no
 // variables or the slot lies beyond its slot array.
 SValue* Variable_Cell(CObjectBase* object, int32_t slot);
+// Assigns a value (or an element of it) into a variable's cell as a plain
+// store does: a cell that was unset becomes an ordinary property (writable,
+// enumerable, configurable: 7); one that held a value keeps its attribute
+// flags. The value's own attribute flags are not taken.
+void Variable_AssignCell(SValue& cell, const SValue& value, int32_t arrayIndex);
 
 bool Variable_GetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, SValue* result);
 bool Variable_SetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, const SValue* value);

@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t FLAGS_NEW_VARIABLE = 7;
 constexpr uint32_t FLAG_CONFIGURABLE = 2;
 constexpr uint32_t FLAG_WRITABLE = 4;
+constexpr uint32_t FLAGS_ATTRIBUTES = 7;
 
 // The target hooks, each member set (the defaults stand for a game without instances).
 void VisitNone(int32_t, TTargetVisitor, void*) {}
@@ -76,17 +77,14 @@ bool WriteOn(CObjectBase* object, int32_t id, int32_t arrayIndex, const SValue* 
     const uint32_t kind = SValue_Kind(*cell);
     if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED || !(cell->flags & FLAG_WRITABLE)) return true;
   }
-  SValue_Assign(*cell, *value, arrayIndex);
+  Variable_AssignCell(*cell, *value, arrayIndex);
   return true;
 }
 
-// Assigns keeping the cell's flags word, or 7 for a variable that was unset.
+// Variable_AssignCell with the owner on the collector's owner stack.
 void AssignTracked(CObjectBase* owner, SValue* cell, const SValue* value, int32_t arrayIndex) {
   VM_PushGCOwner(owner);
-  bool wasUnset = SValue_Kind(*cell) == VALUE_UNSET;
-  uint32_t flags = cell->flags;
-  SValue_Assign(*cell, *value, arrayIndex);
-  cell->flags = wasUnset ? FLAGS_NEW_VARIABLE : flags;
+  Variable_AssignCell(*cell, *value, arrayIndex);
   VM_PopGCOwner();
 }
 
@@ -107,6 +105,13 @@ void Variable_SetTargetHooks(const SVariableTargetHooks& hooks) {
   g_targets.find = hooks.find ? hooks.find : FindNone;
   g_targets.objectOf = hooks.objectOf ? hooks.objectOf : ObjectOfNone;
   g_targets.objectName = hooks.objectName ? hooks.objectName : NameNone;
+}
+
+void Variable_AssignCell(SValue& cell, const SValue& value, int32_t arrayIndex) {
+  const uint32_t attributes = SValue_Kind(cell) == VALUE_UNSET ? FLAGS_NEW_VARIABLE : cell.flags & FLAGS_ATTRIBUTES;
+  SValue_Assign(cell, value, arrayIndex);
+  // The other bits of the flags word (a pointer's ownership) are the new value's.
+  cell.flags = (cell.flags & ~FLAGS_ATTRIBUTES) | attributes;
 }
 
 SValue* Variable_Cell(CObjectBase* object, int32_t slot) {

@@ -161,7 +161,8 @@ uint8_t* FastPushGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
 }
 
 // A whole-value store of a number over a number: the cell takes the value
-// (with its flags, or for globals keeping the cell's flags).
+// (with its flags for a local; a property of self or of the global object
+// keeps the cell's attribute flags).
 template <bool KeepFlags>
 [[gnu::always_inline]] inline bool StorePlain(SVMFrame* frame, uint8_t* sp, SValue* cell) {
   if (frame->base - sp < 16 || !PlainCell(cell)) return false;
@@ -175,7 +176,7 @@ template <bool KeepFlags>
 }
 
 inline uint8_t* FastPopSelf(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (StorePlain<false>(frame, sp, SlotCell(frame->self, VarWord_Id(*operand)))) return sp + 16;
+  if (StorePlain<true>(frame, sp, SlotCell(frame->self, VarWord_Id(*operand)))) return sp + 16;
   return Pop(word, sp, operand, frame);
 }
 
@@ -472,12 +473,14 @@ inline void SkipFused(SVMFrame* frame, int32_t bytes, int32_t count) {
 // When the item below is no real, the first three run and the last
 // instruction runs on its own.
 // The cell a whole-variable store (pop.v.v local/self/global) writes when
-// it holds a number, or null; global tells the store to keep its flags.
-[[gnu::always_inline]] inline SValue* StoreCell(SVMFrame* frame, uint32_t store, uint32_t target, bool& global) {
+// it holds a number, or null; keepFlags tells the store to keep the cell's
+// attribute flags (a property of self or of the global object keeps them; a
+// local takes the flags of the number stored, 0).
+[[gnu::always_inline]] inline SValue* StoreCell(SVMFrame* frame, uint32_t store, uint32_t target, bool& keepFlags) {
   CObjectBase* object = Instr_Imm16(store) == SEL_LOCAL ? frame->locals
                         : Instr_Imm16(store) == SEL_SELF ? frame->self
                                                          : GlobalObject;
-  global = Instr_Imm16(store) == SEL_GLOBAL;
+  keepFlags = Instr_Imm16(store) != SEL_LOCAL;
   SValue* cell = SlotCell(object, VarWord_Id(target));
   return PlainCell(cell) ? cell : nullptr;
 }
@@ -496,11 +499,11 @@ template <Tail T>
     if (frame->base - sp >= 16 && RealAt(sp, below)) {
       double r = Arith(Instr_Opcode(arith[1]), below, z);
       if constexpr (T == Tail::IntoStore) {
-        bool global;
-        if (SValue* target = StoreCell(frame, arith[2], arith[3], global)) {
+        bool keepFlags;
+        if (SValue* target = StoreCell(frame, arith[2], arith[3], keepFlags)) {
           ArrayRangeError.raised = 0;
           target->val = r;
-          if (!global) target->flags = 0;
+          if (!keepFlags) target->flags = 0;
           target->kind = VALUE_REAL;
           sp += 16;
           return 5;
@@ -555,7 +558,7 @@ uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
       double z = ArithOf<op>(x, y);
       ArrayRangeError.raised = 0;
       cell->val = z;
-      if constexpr (D != Source::Global) cell->flags = 0;
+      if constexpr (D == Source::Local) cell->flags = 0;
       cell->kind = VALUE_REAL;
       SkipFused(frame, 12, 2);
       return sp + 32;
@@ -660,7 +663,7 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
   double c = ConstantAt(operand + 1, constantLength);
   const uint32_t* arith = operand + 1 + constantLength / 4;
   cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
-  if constexpr (S != Source::Global) cell->flags = 0;
+  if constexpr (S == Source::Local) cell->flags = 0;
   ArrayRangeError.raised = 0;
   int32_t after = frame->instructionOffset + 8 + constantLength + 4 + 8;
   if constexpr (Next == Then::Branch) {
@@ -682,7 +685,7 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
       cell = SourceCell<S>(frame, operand);
       if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
       cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
-      if constexpr (S != Source::Global) cell->flags = 0;
+      if constexpr (S == Source::Local) cell->flags = 0;
       ArrayRangeError.raised = 0;
     }
   } else {
@@ -848,7 +851,7 @@ uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
   const SValue* by = SourceCell<V>(frame, operand + 2);
   if (cell && cell->kind == VALUE_REAL && by && by->kind == VALUE_REAL) {
     cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
-    if constexpr (W != Source::Global) cell->flags = 0;
+    if constexpr (W == Source::Local) cell->flags = 0;
     ArrayRangeError.raised = 0;
     SkipFused(frame, 28, 4);
     return sp;
@@ -957,19 +960,19 @@ template <Owner O, bool Known>
   if (!s || s->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
   const SValue* element = Element(SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6])), VM_TruncInt32(by->val));
   if (!element || element->kind != VALUE_REAL) return false;
-  bool global = false;
+  bool keepFlags = false;
   SValue* target;
   if constexpr (Known) {
     target = SlotCell(frame->locals, VarWord_Id(at[9]));
     if (!PlainCell(target)) return false;
   } else {
-    target = StoreCell(frame, at[8], at[9], global);
+    target = StoreCell(frame, at[8], at[9], keepFlags);
   }
   if (!target) return false;
   double z = Known ? s->val + element->val : Arith(Instr_Opcode(at[7]), s->val, element->val);
   ArrayRangeError.raised = 0;
   target->val = z;
-  if (!global) target->flags = 0;
+  if (!keepFlags) target->flags = 0;
   target->kind = VALUE_REAL;
   return true;
 }

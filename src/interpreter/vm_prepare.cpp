@@ -115,7 +115,12 @@ class Checker {
     }
     if (id < VARIABLE_SLOT_BASE) return Fail(off, "variable id %d names no variable", id);
     int32_t slot = id - VARIABLE_SLOT_BASE;
-    if (selectorKnown && selector == SEL_LOCAL && slot >= localsNamed_) localsNamed_ = slot + 1;
+    // Only a slot inside the local table gets a cell of the level's locals
+    // (old files size them by the slots named): one past it is no variable
+    // the file holds, and the object runtime, which lets it pass, answers it
+    // at run time as an unknown variable.
+    if (selectorKnown && selector == SEL_LOCAL && slot < limits_.locals && slot >= localsNamed_)
+      localsNamed_ = slot + 1;
     if (Game_ObjectRuntime) return true;  // objects may keep variables in property maps
     int32_t limit = limits_.instances;
     const char* table = "instance";

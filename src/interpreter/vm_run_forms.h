@@ -144,7 +144,7 @@ VM_TRY(TryUpdate) {
   double c = ConstantOf<K>(operand + 1);
   const uint32_t* arith = operand + 1 + length / 4;
   cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
-  if constexpr (S != Source::Global) cell->flags = 0;
+  if constexpr (S == Source::Local) cell->flags = 0;
   ArrayRangeError.raised = 0;
   int32_t after = r.pc + 8 + length + 4 + 8;
   if constexpr (Next == Then::None) {
@@ -175,7 +175,7 @@ VM_INLINE bool LoopTurn(SVMFrame* frame, const SLoopStep& step, bool& holds) {
   if (!cell || cell->kind != VALUE_REAL) return false;
   double v = cell->val + step.step;
   cell->val = v;
-  if constexpr (O != Owner::Global) cell->flags = 0;
+  if constexpr (O == Owner::Local) cell->flags = 0;
   ArrayRangeError.raised = 0;
   holds = LoopHolds<C>(v, step.bound);
   return true;
@@ -291,7 +291,7 @@ VM_TRY(TryAccumulate) {
   const SValue* by = SourceCell<V>(frame, operand + 2);
   if (!cell || cell->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
   cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
-  if constexpr (W != Source::Global) cell->flags = 0;
+  if constexpr (W == Source::Local) cell->flags = 0;
   ArrayRangeError.raised = 0;
   Skip(r, 28, 4);
   return true;
@@ -306,7 +306,7 @@ VM_TRY(TryArithStore) {
   if (!PlainCell(cell)) return false;
   ArrayRangeError.raised = 0;
   cell->val = ArithOf<op>(x, y);
-  if constexpr (D != Source::Global) cell->flags = 0;
+  if constexpr (D == Source::Local) cell->flags = 0;
   cell->kind = VALUE_REAL;
   r.sp = sp + 32;
   Skip(r, 12, 2);
@@ -368,7 +368,7 @@ VM_TRY(TryPushArgument) {
 
 template <Owner O>
 VM_TRY(TryPop) {
-  if (!StorePlain<O == Owner::Global>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
+  if (!StorePlain<O != Owner::Local>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
     return false;
   r.sp += 16;
   Skip(r, 8, 1);
@@ -521,7 +521,7 @@ VM_TRY(TryPopTyped) {
   else if constexpr (T == TYPE_INT32) v.val = VM_Read<int32_t>(r.sp);
   else v.val = VM_Read<int32_t>(r.sp) != 0 ? 1.0 : 0.0;
   v.kind = T == TYPE_BOOL ? VALUE_BOOL : VALUE_REAL;
-  v.flags = O == Owner::Global ? cell->flags : 0;
+  v.flags = O == Owner::Local ? 0 : cell->flags;
   ArrayRangeError.raised = 0;
   *cell = v;
   r.sp += width;

@@ -432,11 +432,8 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
       // writable one is shadowed by an own property of the object.
       SValue* own = Variable_Cell(x.pObj, slot);
       if (own && TakesStoreByName(x.pObj, cell, own)) {
-        bool fresh = SValue_Kind(*own) == VALUE_UNSET;
-        uint32_t flags = own->flags;
         VM_PushGCOwner(x.pObj);
-        SValue_Assign(*own, value, a.index);
-        own->flags = fresh ? 7 : flags;
+        Variable_AssignCell(*own, value, a.index);
         VM_PopGCOwner();
       }
     }

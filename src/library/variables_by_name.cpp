@@ -73,7 +73,7 @@ void Variables_Write(CObjectBase* object, const char* name, const SValue& value)
   } else if (Variable_Cell(object, id - VARIABLE_SLOT_BASE)) {
     Variable_SetValueOn(object, id, ARRAY_NO_INDEX, &value);
   } else if (cell) {
-    SValue_Assign(*cell, value, ARRAY_NO_INDEX);
+    Variable_AssignCell(*cell, value, ARRAY_NO_INDEX);
   }
 }
 

@@ -136,4 +136,34 @@ TEST(HostileLoads, AVariableIndexPastTheChunkGrowsNothing) {
   }
 }
 
+
+// Old files size a level's locals by the local slots its code names. The
+// object runtime's preparation lets a slot past the variable tables pass,
+// but a local slot past the local table gets no cell of the locals: a store
+// into it keeps nothing, a read of it reports an unknown variable, and the
+// locals stay small (a cell for every slot to the far one would take 4 GiB).
+TEST(HostileLoads, ALocalSlotPastTheLocalTableGrowsNothing) {
+  const std::string far = "local.$" + std::to_string(0x0FFFFFFF);
+  const std::string named = Num(5) + "    pop.v.v local.n\n" + Show(Var("local.n"));
+  const std::string store = Num(1) + "    pop.v.v " + far + "\n";
+  auto game = [](const std::string& code) {
+    return "format 14\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + code + "  end\nend\n";
+  };
+  const SCase cases[] = {
+      {"store", game(named + store + Show(Str("stored"))), 0, {"5", "stored"}, ""},
+      {"read", game(named + store + Show(Var(far))), 255, {"5"},
+       "Variable Get -7.<unknown variable>(268435455, -2147483648)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game(c.game));
+    const SRunResult run =
+        RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
+                            "--max-frames", "1", "--no-frame-limit", folder.File("game.ios")});
+    Check(run, c);
+    EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the locals grew to the slot";
+  }
+}
+
 }  }  // namespace
