@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,16 +19,9 @@
 #include "foundation/timing.h"
 #include "network/net_protocol.h"
 #include "network/net_socket.h"
+#include "peak_memory.h"
 
 namespace {
-
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
 
 std::vector<uint8_t> Header(uint32_t length) {
   std::vector<uint8_t> header(NetProtocol::kPacketHeaderSize);

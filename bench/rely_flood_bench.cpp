@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,7 @@
 #include "foundation/timing.h"
 #include "network/net_protocol.h"
 #include "network/net_reliable.h"
-
-namespace {
-
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-}  // namespace
+#include "peak_memory.h"
 
 int main(int argc, char** argv) {
   std::vector<long> counts;

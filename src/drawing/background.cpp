@@ -370,15 +370,7 @@ bool CBackground::CreateBitmapFromTexture(bool* outOfRoom) {
     whole.InitFilled(wholeWidth, wholeHeight, 0);
     uint32_t* pixels = whole.Pixels();
     std::fill(pixels, pixels + whole.PixelCount(), 0u);
-    const int32_t bw = whole.GetWidth(), bh = whole.GetHeight();
-    const int32_t left = e.targetX / s, top = e.targetY / s;
-    const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
-    for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
-      const int32_t y = top + row;
-      if (y < 0 || y >= bh) continue;
-      std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
-                  read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
-    }
+    TexturePageEntry_PlaceRows(e, s, read, pixels, whole.GetWidth(), whole.GetHeight());
     MemoryManager::Free(read);
     read = nullptr;
     std::unique_ptr<TBitmap> image(whole.CreateTBitmap());

@@ -204,11 +204,7 @@ bool CSprite::TakeStrip(std::vector<std::unique_ptr<CBitmap32>> frames, int32_t 
   m_xOrigin = xorig;
   m_yOrigin = yorig;
   try {
-    CreateTextures();
-    if (!TexturesMade()) throw std::bad_alloc();
-    CreateTexturePageEntries();
-    ComputeBBox();
-    BuildMasks();
+    BuildFromBitmaps();
   } catch (const std::bad_alloc&) {
     Clear();
     return false;
@@ -448,16 +444,7 @@ bool CSprite::CreateBitmapsFromTextures(bool* outOfRoom) {
         uint8_t* read = GR_ReadTexturePixels(Texture_GetObject(e.texture), e.sourceX, e.sourceY, e.sourceWidth,
                                              e.sourceHeight);
         if (!read) return fail(false);
-        // The stored rows at the entry's place, clipped to the bitmap.
-        const int32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
-        const int32_t left = e.targetX / k, top = e.targetY / k;
-        const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), bw);
-        for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
-          const int32_t y = top + row;
-          if (y < 0 || y >= bh) continue;
-          std::memcpy(&pixels[size_t(y) * size_t(bw) + size_t(x0)],
-                      read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
-        }
+        TexturePageEntry_PlaceRows(e, k, read, pixels, bitmap->GetWidth(), bitmap->GetHeight());
         MemoryManager::Free(read);
       }
       made.push_back(std::move(bitmap));
@@ -569,14 +556,18 @@ bool CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent, bool s
   return RemakeFromBitmaps();
 }
 
+void CSprite::BuildFromBitmaps() {
+  CreateTextures();
+  if (!TexturesMade()) throw std::bad_alloc();
+  CreateTexturePageEntries();
+  ComputeBBox();
+  BuildMasks();
+}
+
 bool CSprite::RemakeFromBitmaps() {
   try {
     FreeOwnEntries();
-    CreateTextures();
-    if (!TexturesMade()) throw std::bad_alloc();
-    CreateTexturePageEntries();
-    ComputeBBox();
-    BuildMasks();
+    BuildFromBitmaps();
   } catch (const std::bad_alloc&) {
     SayOutOfMemory(m_width, m_height);
     return DropFrameBitmaps();

@@ -266,8 +266,11 @@ class CSprite {
   bool TakeRoom(int32_t width, int32_t height, size_t count = 1);
   // Whether every own bitmap has its texture (with the device open, uploaded).
   bool TexturesMade() const;
-  // Textures, entries, box and masks of the own bitmaps; false, the frames
-  // dropped, when memory runs out.
+  // The textures, page entries, box and masks of the frame bitmaps;
+  // std::bad_alloc when memory (or a texture) cannot be had.
+  void BuildFromBitmaps();
+  // The same anew over the own bitmaps; false, the frames dropped, when
+  // memory runs out.
   bool RemakeFromBitmaps();
   // Clear keeping the name, index and size; false.
   bool DropFrameBitmaps();

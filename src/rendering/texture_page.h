@@ -7,6 +7,8 @@
 // so they are kept as pointers to their 22 bytes and read field by field.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,4 +27,20 @@ inline STexturePageEntry TexturePageEntry_Read(const uint8_t* bytes) {
   STexturePageEntry entry;
   std::memcpy(&entry, bytes, kTexturePageEntrySize);
   return entry;
+}
+
+// Puts the pixels read from an entry's rectangle on its page (source width by
+// source height, four bytes a pixel) at the entry's target place, divided by
+// the factor the page stores it reduced by, in a frame of width by height
+// pixels; what falls outside the frame is left out.
+inline void TexturePageEntry_PlaceRows(const STexturePageEntry& e, int32_t scale, const uint8_t* read,
+                                       uint32_t* pixels, int32_t width, int32_t height) {
+  const int32_t left = e.targetX / scale, top = e.targetY / scale;
+  const int32_t x0 = std::max(left, 0), x1 = std::min(left + int32_t(e.sourceWidth), width);
+  for (int32_t row = 0; row < e.sourceHeight && x1 > x0; ++row) {
+    const int32_t y = top + row;
+    if (y < 0 || y >= height) continue;
+    std::memcpy(&pixels[size_t(y) * size_t(width) + size_t(x0)],
+                read + (size_t(row) * size_t(e.sourceWidth) + size_t(x0 - left)) * 4, size_t(x1 - x0) * 4);
+  }
 }
