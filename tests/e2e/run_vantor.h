@@ -57,6 +57,15 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The display number from which `xvfb-run -a` looks for a free one, spread
+// by process and by call: displays started at the same moment by tests
+// running side by side would otherwise race for the same number, and a game
+// could open its window beside another test's.
+inline std::string XvfbFirstDisplay() {
+  static int calls = 0;
+  return std::to_string(100 + (int(getpid()) * 37 + 13 * calls++) % 3000);
+}
+
 // Runs a program (its path first) with the arguments; standard output and
 // error go to files in folder. A stackBytes above 0 is the main thread's
 // stack limit for the run (deep recursion then shows at depths a test can

@@ -55,7 +55,8 @@ TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplayThroughGlxAndEgl) {
     SCOPED_TRACE(path);
     const std::string command = std::string(kInner) + "=" + path + " VANTOR_WINDOW_EGL=" +
                                 (std::strcmp(path, "egl") == 0 ? "1" : "0") +
-                                " MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+                                " MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -n " +
+                                std::to_string(3200 + int(getpid()) % 3000) + " -s '-screen 0 1024x768x24' '" + self +
                                 "' --gtest_filter='WindowDisplay.*' > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see what failed";
   }
