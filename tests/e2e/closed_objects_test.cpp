@@ -72,23 +72,14 @@ SRunResult RunText(const Code& text) {
   return RunGame(folder, ::Game(text), {}, 1);
 }
 
-struct SCase {
-  std::string label;
-  Code body;
-  std::string out;  // what the case prints after its label
-};
+using SCase = SLabelledCase;
 
 // Each case prints its label, then its results; one game runs them all.
 void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
-  Code body;
-  std::string expected;
-  for (const SCase& c : cases) {
-    body += Print(S(c.label)) + c.body;
-    expected += c.label + "\n" + c.out;
-  }
-  SRunResult run = RunText(header + RoomGame(body));
+  const SLabelledRun all = LabelledRun(cases);
+  SRunResult run = RunText(header + RoomGame(all.body));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, expected + "after\n") << run.err;
+  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
 }
 
 // A property holding undefined counts as absent, whatever form the store

@@ -13,32 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "object_code.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
-using Code = std::string;
+using object_code::Call0;
+using object_code::Code;
+using object_code::Method;
+using object_code::N;
+using object_code::Print;
+using object_code::Reversed;
+using object_code::S;
 
-Code S(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
-Code N(const std::string& number) { return "    push.d " + number + "\n    conv.d.v\n"; }
+// Globals by name, script arguments, built-in calls.
 Code G(const std::string& name) { return "    push.v global." + name + "\n"; }
 Code Arg(int n) { return "    push.v argument.$" + std::to_string(n) + "\n"; }
-Code Reversed(const std::vector<Code>& args) {
-  Code out;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
-  return out;
-}
-Code Method(const Code& object, const std::string& name, const std::vector<Code>& args = {}) {
-  return Reversed(args) + object + "    dup.v 0\n    push.v objvalue." + name + "\n    call.v " +
-         std::to_string(args.size()) + "\n";
-}
-Code Call(const std::string& name, const std::vector<Code>& args) {
-  return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
-}
-Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
+Code Call(const std::string& name, const std::vector<Code>& args) { return object_code::Helper(name, args); }
 Code Drop(const Code& value) { return value + "    popz.v\n"; }
 Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v global." + name + "\n"; }
-Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
 Code Join(const Code& a, const Code& b, const char* op) { return a + b + "    " + op + ".v.v\n"; }
 Code Throw(const Code& value) { return Drop(Call("@@throw@@", {value})); }
 Code ScriptRef(int index) {

@@ -46,4 +46,24 @@ inline Code TryPrintCatch(const Code& body, const std::string& label) {
          Call0("@@finish_catch@@") + label + "_end:\n";
 }
 
+// A case that prints its label, then what its body shows.
+struct SLabelledCase {
+  std::string label;
+  Code body;
+  std::string out;  // what the case prints after its label
+};
+// The cases' code one after another, and the output expected of it.
+struct SLabelledRun {
+  Code body;
+  std::string expected;
+};
+inline SLabelledRun LabelledRun(const std::vector<SLabelledCase>& cases) {
+  SLabelledRun run;
+  for (const SLabelledCase& c : cases) {
+    run.body += Print(S(c.label)) + c.body;
+    run.expected += c.label + "\n" + c.out;
+  }
+  return run;
+}
+
 }  // namespace object_code

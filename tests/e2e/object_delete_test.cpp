@@ -163,6 +163,23 @@ std::string InstanceGame(const std::string& createDelete, const std::string& ste
                         : rooms);
 }
 
+// Runs each case's game for a few frames: it ends well, prints its lines in
+// order and none of its absent ones, and none of gone after "deleted".
+void RunDeleteCases(const std::vector<SCase>& cases, const std::vector<std::string>& gone) {
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
+    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
+    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
+    for (const std::string& line : gone) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+  }
+}
+
 TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
   const std::string kept = "frame 3 1 0 1 1 0 0";  // p alone under p, a type-less instance, k unrelated to p
   const std::vector<SCase> cases = {
@@ -195,20 +212,8 @@ TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
                     "room r2\nend\n"),
        {"deleted", "frame 6 1 0 1 1 0 0", "ai 1 <undefined>"}, {}},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
-    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
-    // Nothing of the deleted type runs once it is gone.
-    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
-    for (const char* line : {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"})
-      EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
-    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
-  }
+  // Nothing of the deleted type runs once it is gone.
+  RunDeleteCases(cases, {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"});
 }
 
 // The deleted type is the parent: its child's instances stay the child's,
@@ -223,18 +228,7 @@ TEST(ObjectDelete, AParentTypeDeletedWhileChildrenLive) {
                     "room r2\nend\n"),
        {"deleted", "frame 6 0 2 1 1 1 1", "ai 1 a"}, {}},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
-    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
-    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
-    for (const char* line : {"p step", "in p"}) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
-    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
-  }
+  RunDeleteCases(cases, {"p step", "in p"});
 }
 
 }  }  // namespace

@@ -58,11 +58,7 @@ const Code kCreate =
 
 const Code kTrue = "    push.b true\n    conv.b.v\n";
 
-struct SCase {
-  std::string label;
-  Code body;
-  std::string out;  // what the case prints after its label
-};
+using SCase = SLabelledCase;
 
 std::vector<SCase> Cases() {
   std::vector<SCase> cases;
@@ -122,19 +118,14 @@ std::vector<SCase> Cases() {
 }
 
 void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
-  Code body;
-  std::string expected;
-  for (const SCase& c : cases) {
-    body += Print(S(c.label)) + c.body;
-    expected += c.label + "\n" + c.out;
-  }
+  const SLabelledRun all = LabelledRun(cases);
   const Code text = header + "window 640 480 0x8000\nobject thing\n  event create\n" + kCreate +
                     "  end\nend\nroom r\n  instance thing 10 10 id 100050\n  creation_code\n" +
-                    Set("i", Call("instance_find", {N("0"), N("0")})) + body + Print(S("after")) + "  end\nend\n";
+                    Set("i", Call("instance_find", {N("0"), N("0")})) + all.body + Print(S("after")) + "  end\nend\n";
   CTempFolder folder;
   SRunResult run = RunGame(folder, ::Game(text), {}, 1);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, expected + "after\n") << run.err;
+  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
 }
 
 TEST(VariableAttributes, APlainStoreMakesAnOrdinaryProperty) { RunCases(Cases()); }
