@@ -347,8 +347,13 @@ bool CFont::InitFromFile(const char* fileName, int32_t size, bool bold, bool ita
   m_lineHeight = Ceil26(metrics.height);
   m_glyphCells.assign(m_ownGlyphs.size(), -1);
   m_cache = std::make_unique<CFontGlyphCache>();
-  m_cache->Init(cacheSize, cacheSize, face, Ceil26(metrics.max_advance), Ceil26(metrics.height),
-                int32_t(metrics.ascender));
+  // A cell for every glyph of the face at most: more would never be filled.
+  if (!m_cache->Init(cacheSize, cacheSize, face, Ceil26(metrics.max_advance), Ceil26(metrics.height),
+                     int32_t(metrics.ascender), int64_t(m_ownGlyphs.size())) &&
+      m_cache->Refused()) {
+    m_cache.reset();  // the face goes with it
+    return false;
+  }
   m_ownTexture = m_cache->TextureId();
   m_margin = 0.0f;
   return true;

@@ -56,7 +56,8 @@ class CFont {
   void InitFromSprite(int32_t sprite, const char* text, bool proportional, int32_t separation);
   void InitFromSprite(int32_t sprite, const std::vector<uint16_t>& codes, bool proportional, int32_t separation);
   // A font file read through FreeType; false (with the reason on the debug
-  // console) leaves a font without glyphs.
+  // console) leaves a font without glyphs. A glyph page past the image room
+  // is refused so (foundation/image_room.h).
   bool InitFromFile(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last,
                     bool antialias, int32_t cacheSize);
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "drawing/font.h"
+#include "foundation/console.h"
+#include "foundation/image_room.h"
 #include "rendering/batch.h"
 #include "rendering/gl_texture.h"
 #include "rendering/texture_table.h"
@@ -40,17 +42,44 @@ void CFontGlyphCache::Release() {
   }
   m_texture = -1;
   m_object = nullptr;
+  ImageRoom_Give(m_imageRoom);
+  m_imageRoom = 0;
   if (m_face) FT_Done_Face(m_face);
   m_face = nullptr;
 }
 
 bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t cellWidth, int32_t cellHeight,
-                           int32_t ascender) {
+                           int32_t ascender, int64_t cellLimit) {
   Release();
+  m_refused = false;
   m_face = face;
   m_cellWidth = std::max(cellWidth, 1);
   m_cellHeight = std::max(cellHeight, 1);
   m_ascender = ascender;
+  // The page is no larger than a texture can be; its cells are no more than
+  // the glyphs that can ever be in them at once, and it is cut to the rows
+  // and columns those cells fill.
+  const int32_t side = GLTexture_SideLimit();
+  width = std::min(width, side);
+  height = std::min(height, side);
+  const int64_t planned = CellsFitting(width, height, cellLimit);
+  if (planned >= 2) {
+    const int64_t columns = (int64_t(width) - 4) / (m_cellWidth + kSpacing);
+    const int64_t rows = (planned + columns - 1) / columns;
+    width = int32_t(std::min<int64_t>(width, 4 + std::min(columns, planned) * (m_cellWidth + kSpacing)));
+    height = int32_t(std::min<int64_t>(height, 4 + rows * (m_cellHeight + kSpacing)));
+  }
+  // The page and its cells take image room as an image of its size does.
+  if (width > 0 && height > 0) {
+    const uint64_t room = std::min(ImageRoom_ForImage(width, height) + uint64_t(planned) * sizeof(SGlyphCell),
+                                   kImageRoomNever);
+    if (!ImageRoom_Take(room)) {
+      DebugConsole->Output("Out of memory for a font page of %d x %d\n", width, height);
+      m_refused = true;
+      return false;
+    }
+    m_imageRoom = room;
+  }
   m_texture = Texture_CreateEmpty(width, height, false, false, 4);
   m_object = Texture_GetObject(m_texture);
   if (!m_object || !m_object->cpuPixels) return false;
@@ -64,9 +93,7 @@ bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t 
   GLTexture_AllocateUninitialised(m_object);
   m_object->refreshCpuPixels = &CFontGlyphCache::RefreshCpuCopy;
   m_object->refreshOwner = this;
-  const int64_t rows = (m_height - 4) / (m_cellHeight + kSpacing);
-  const int64_t columns = (m_width - 4) / (m_cellWidth + kSpacing);
-  const int64_t count = rows > 0 && columns > 0 ? rows * columns : 0;
+  const int64_t count = CellsFitting(m_width, m_height, cellLimit);
   // A cache of fewer than two cells cannot rotate: the font draws no glyphs.
   if (count < 2) return false;
   m_cells.resize(size_t(count));
@@ -87,6 +114,12 @@ bool CFontGlyphCache::Init(int32_t width, int32_t height, FT_Face face, int32_t 
   m_head = 0;
   m_tail = int32_t(count) - 1;
   return true;
+}
+
+int64_t CFontGlyphCache::CellsFitting(int32_t width, int32_t height, int64_t cellLimit) const {
+  const int64_t rows = (int64_t(height) - 4) / (m_cellHeight + kSpacing);
+  const int64_t columns = (int64_t(width) - 4) / (m_cellWidth + kSpacing);
+  return rows > 0 && columns > 0 ? std::min(rows * columns, std::max<int64_t>(cellLimit, 2)) : 0;
 }
 
 uint8_t CFontGlyphCache::AlphaAt(int32_t x, int32_t y) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 struct SFontGlyph;
@@ -38,9 +39,16 @@ struct SGlyphImage {
 class CFontGlyphCache {
  public:
   ~CFontGlyphCache();
-  // Makes the texture (width x height) and its cells; false when not even two
-  // cells fit. The cache takes the face.
-  bool Init(int32_t width, int32_t height, FT_Face face, int32_t cellWidth, int32_t cellHeight, int32_t ascender);
+  // Makes the texture (width x height, each side held to the largest a
+  // texture may have) and its cells, no more than cellLimit (at least two);
+  // the texture is cut to the rows and columns those cells fill;
+  // false when not even two cells fit, or when the page and its cells find
+  // no image room (foundation/image_room.h): then Refused() is true and the
+  // console says "Out of memory for a font page of <w> x <h>". The room is
+  // given back by Release. The cache takes the face.
+  bool Init(int32_t width, int32_t height, FT_Face face, int32_t cellWidth, int32_t cellHeight, int32_t ascender,
+            int64_t cellLimit = INT32_MAX);
+  bool Refused() const { return m_refused; }
   // Puts the glyph into the tail cell (moved to the head): returns its index.
   // loaded: the face's glyph slot already holds this glyph.
   int32_t AddGlyph(SFontGlyph* glyph, int32_t frame, bool antialias, bool loaded = false);
@@ -59,6 +67,8 @@ class CFontGlyphCache {
   void Release();
 
  private:
+  // The cells a page of width x height holds, no more than cellLimit (at least two).
+  int64_t CellsFitting(int32_t width, int32_t height, int64_t cellLimit) const;
   void ClearCell(const SGlyphCell& cell);
   bool LoadAndRender(uint16_t code, bool antialias, bool loaded) const;
   bool RenderGlyph(uint16_t code, bool antialias, SGlyphImage& image) const;
@@ -80,6 +90,8 @@ class CFontGlyphCache {
   std::vector<SGlyphCell> m_cells;
   int32_t m_head = -1, m_tail = -1;
   bool m_antialias = true;
+  bool m_refused = false;
+  uint64_t m_imageRoom = 0;  // the image room the page and its cells hold
   std::vector<uint32_t> m_scratch;  // RGBA rows of one upload
   std::vector<uint8_t> m_row;       // a packed bitmap row as alpha bytes
 };

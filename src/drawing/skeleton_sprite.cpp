@@ -1,12 +1,14 @@
 #include "drawing/skeleton_sprite.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/file_layer.h"
+#include "foundation/image_room.h"
 #include "foundation/memory.h"
 #include "rendering/image_decode.h"
 #include "rendering/texture_table.h"
@@ -21,6 +23,37 @@ int32_t g_EmbeddedPageWidth = 0, g_EmbeddedPageHeight = 0;
 // Set only while a skeleton sprite's own atlas is disposed: the atlases made
 // for run-time attachments keep the textures they borrow.
 bool g_Disposing = false;
+
+// Every page texture the hook made: the pages that use it (the pages of one
+// atlas that name the same image share its texture) and the image room it
+// holds, given back with the texture when its last page is disposed.
+struct SPageTexture {
+  int32_t pages = 0;
+  uint64_t room = 0;
+};
+std::map<int32_t, SPageTexture> g_PageTextures;
+
+// While an atlas of a skeleton sprite is read: the pages made so far by the
+// image they were made from (the embedded page is the empty name), so that
+// an image named again is read once. A page that could not be made is kept
+// too (-1): it is not read again either.
+struct SMadePage {
+  int32_t texture = -1;
+  int32_t width = 0, height = 0;
+};
+std::map<std::string, SMadePage> g_MadePages;
+bool g_Reading = false;
+
+// Reads an atlas with its pages made through the hooks above; pages made
+// for an atlas that is not kept are freed with it.
+std::unique_ptr<skeleton::Atlas> ReadAtlas(const char* text, size_t length, std::string& error) {
+  g_MadePages.clear();
+  g_Reading = true;
+  std::unique_ptr<skeleton::Atlas> atlas = skeleton::Atlas::Create(text, length, "", error);
+  g_Reading = false;
+  g_MadePages.clear();
+  return atlas;
+}
 
 constexpr uint8_t kKeySeed = 0xA7;
 inline uint8_t NextKey(uint8_t key) { return uint8_t(key * 37 + 101); }
@@ -81,7 +114,7 @@ std::unique_ptr<CSkeletonSprite> CSkeletonSprite::CreateFromData(const uint8_t* 
   SkeletonText_Unscramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
   SkeletonText_Unscramble(reinterpret_cast<uint8_t*>(atlas.data()), atlas.size());
   std::string error;
-  sprite->m_atlas = skeleton::Atlas::Create(atlas.data(), atlas.size(), "", error);
+  sprite->m_atlas = ReadAtlas(atlas.data(), atlas.size(), error);
   g_EmbeddedPage = nullptr;
   if (!sprite->m_atlas) {
     Spine_ErrorHook(error.c_str());
@@ -129,7 +162,7 @@ bool CSkeletonSprite::Load(const char* baseName, const char* directory) {
   if (!haveAtlas || !haveJson) return false;
   std::string error;
   // Pages are looked up by their names alone.
-  auto atlas = skeleton::Atlas::Create(reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), "", error);
+  auto atlas = ReadAtlas(reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), error);
   if (!atlas) {
     Spine_ErrorHook(error.c_str());
     DebugConsole->Output("Error: %s\n", error.c_str());
@@ -172,32 +205,86 @@ CSkeletonSprite::~CSkeletonSprite() {
   g_Disposing = false;
 }
 
+namespace {
+
+// The texture of a page image of width x height (decoded as pixels), with
+// the image room it takes; -1, nothing held, when the room refuses it (the
+// console says so) or the data is no image.
+int32_t MakePageTexture(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+  // The room is taken before anything is decoded (data that is no PNG is
+  // left to the decoder to say so).
+  uint64_t room = 0;
+  if (PNG_IsPng(data, size)) {
+    int32_t headerWidth = 0, headerHeight = 0;
+    if (!PNG_GetSize(data, size, headerWidth, headerHeight)) return -1;
+    room = ImageRoom_ForImage(headerWidth, headerHeight);
+    if (!ImageRoom_Take(room)) {
+      DebugConsole->Output("Out of memory for a skeleton page of %d x %d\n", headerWidth, headerHeight);
+      return -1;
+    }
+  }
+  uint8_t* pixels = PNG_Decode(data, size, width, height, false);
+  if (!pixels) {
+    ImageRoom_Give(room);
+    return -1;
+  }
+  const int32_t texture =
+      Texture_CreateFromMemory(width, height, pixels, uint32_t(uint64_t(width) * uint64_t(height) * 4));
+  PNG_FreeDecoded();
+  g_PageTextures[texture] = {1, room};
+  return texture;
+}
+
+}  // namespace
+
 void SkeletonAnimation_CreatePageTexture(skeleton::AtlasPage* page, const char* path) {
   if (!page) return;
+  // Every page of an atlas that has an embedded page shows that image.
+  const std::string key = g_EmbeddedPage ? std::string() : std::string(path ? path : "");
+  if (g_Reading) {
+    const auto made = g_MadePages.find(key);
+    if (made != g_MadePages.end()) {
+      page->rendererObject = made->second.texture;
+      if (page->rendererObject < 0) return;
+      page->width = made->second.width;
+      page->height = made->second.height;
+      ++g_PageTextures[page->rendererObject].pages;
+      return;
+    }
+  }
   int32_t width = 0, height = 0;
   if (g_EmbeddedPage) {
-    if (uint8_t* pixels = PNG_Decode(g_EmbeddedPage, g_EmbeddedPageSize, width, height, false)) {
+    page->rendererObject = MakePageTexture(g_EmbeddedPage, g_EmbeddedPageSize, width, height);
+    if (page->rendererObject >= 0) {
       page->width = g_EmbeddedPageWidth;
       page->height = g_EmbeddedPageHeight;
-      page->rendererObject = Texture_CreateFromMemory(width, height, pixels, uint32_t(width) * uint32_t(height) * 4);
-      PNG_FreeDecoded();
     }
-    return;
+  } else {
+    std::vector<uint8_t> file;
+    if (path && ReadWhole(path, file) && !file.empty()) {
+      page->rendererObject = MakePageTexture(file.data(), file.size(), width, height);
+      if (page->rendererObject >= 0) {
+        page->width = width;
+        page->height = height;
+      }
+    }
   }
-  std::vector<uint8_t> file;
-  if (!path || !ReadWhole(path, file) || file.empty()) return;
-  if (uint8_t* pixels = PNG_Decode(file.data(), file.size(), width, height, false)) {
-    page->width = width;
-    page->height = height;
-    page->rendererObject = Texture_CreateFromMemory(width, height, pixels, uint32_t(width) * uint32_t(height) * 4);
-    PNG_FreeDecoded();
-  }
+  if (g_Reading) g_MadePages[key] = {page->rendererObject, page->width, page->height};
 }
 
 void SkeletonAnimation_DisposePageTexture(skeleton::AtlasPage* page) {
-  if (!page || page->rendererObject < 0 || !g_Disposing) return;
-  Texture_Free(page->rendererObject);
+  if (!page || page->rendererObject < 0 || !(g_Disposing || g_Reading)) return;
+  const int32_t texture = page->rendererObject;
   page->rendererObject = -1;
+  const auto use = g_PageTextures.find(texture);
+  if (use == g_PageTextures.end()) {
+    Texture_Free(texture);
+    return;
+  }
+  if (--use->second.pages > 0) return;
+  ImageRoom_Give(use->second.room);
+  g_PageTextures.erase(use);
+  Texture_Free(texture);
 }
 
 void Spine_ErrorHook(const char* message) { DebugConsole->Output("Spine Error:%s\n", message ? message : ""); }

@@ -7,7 +7,9 @@
 // with what was accepted.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,7 +33,47 @@ void WriteLargePng(const std::string& path, int32_t width = 1024, int32_t height
   ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
 }
 
+// An image of one colour written by python3 a row at a time: sides of
+// thousands cost no memory to write and a few kilobytes of file.
+void WriteOneColourPng(const std::string& path, int32_t width, int32_t height) {
+  const std::string code =
+      "import struct, zlib\n"
+      "w, h = " + std::to_string(width) + ", " + std::to_string(height) + "\n"
+      "def chunk(kind, data):\n"
+      "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+      "row = b'\\0' + bytes([0x20, 0x40, 0x80, 0xff]) * w\n"
+      "z = zlib.compressobj(9)\n"
+      "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
+      "with open('" + path + "', 'wb') as f:\n"
+      "    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) +\n"
+      "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
+  const std::string script = path + ".py";
+  WriteBytes(script, {code.begin(), code.end()});
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+}
+
+// A skeleton sprite, name.json with name.atlas, whose atlas names the page
+// image four times (a page each, a region on each).
+void WriteSkeleton(const CTempFolder& folder, const std::string& name, const std::string& page, int32_t side) {
+  std::string atlas;
+  for (const char* region : {"body", "arm", "leg", "head"})
+    atlas += page + "\nsize: " + std::to_string(side) + ", " + std::to_string(side) + "\n" + region +
+             "\n  xy: 0, 0\n  size: 4, 8\n\n";
+  const std::string json = R"({"bones": [{"name": "root"}], "slots": [{"name": "body", "bone": "root",
+    "attachment": "body"}], "skins": {"default": {"body": {"body": {"width": 4, "height": 8}}}}})";
+  WriteBytes(folder.File(name + ".atlas"), {atlas.begin(), atlas.end()});
+  WriteBytes(folder.File(name + ".json"), {json.begin(), json.end()});
+}
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 std::string Show(const std::string& expression) { return Drop(Call("show_debug_message", {expression})); }
+std::string AddSkeleton(const char* name = "skeleton") {
+  return Call("sprite_add", {Str(std::string(name) + ".json"), Num(1), Num(0), Num(0), Num(0), Num(0)});
+}
+std::string AddFont(double size) {
+  return Call("font_add", {Str("face.ttf"), Num(size), Num(0), Num(0), Num(32), Num(127)});
+}
 std::string AddSprite() { return Call("sprite_add", {Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)}); }
 std::string AddBackground() { return Call("background_add", {Str("big.png"), Num(0), Num(0)}); }
 
@@ -142,8 +184,9 @@ std::string Delete(const char* function, const std::string& variable) { return D
 
 // Every owner of image room gives it back when it lets its image go: under
 // room for two 512 x 512 images (3 MB each), twelve rounds of making one
-// (from a file, a copy, a colour, a gradient, a surface, a replacement) and
-// freeing it each make an image of full size.
+// (from a file, a copy, a colour, a gradient, a surface, a replacement, a
+// font's glyph page, a skeleton's atlas pages) and freeing it each make an
+// image of full size.
 TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   struct SCase {
     const char* name;
@@ -206,12 +249,30 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
                               {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
        "512"},
+      // A font's glyph page of 512 x 512 (a 24-point face fills it).
+      {"font_add", Drop(Call("font_set_dynamic_texture_size", {Num(512)})),
+       Store("global.x", AddFont(24)) + Show(Call("font_exists", {Var("global.x")})) +
+           Delete("font_delete", "global.x"),
+       "1"},
+      // A skeleton whose four pages are one image of 512 x 512.
+      {"sprite_add (skeleton)", "",
+       Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
+           Delete("sprite_delete", "global.x"),
+       "1"},
+      {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
+       Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})),
+       "1"},
   };
   constexpr int kRounds = 12;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool font = std::string(c.name) == "font_add";
+    if (font && !std::filesystem::exists(kDejaVu)) continue;  // DejaVu Sans is not installed
     CTempFolder folder;
     WriteLargePng(folder.File("big.png"), 512, 512);
+    WriteSkeleton(folder, "skeleton", "big.png", 512);
+    if (font) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
     std::string create = c.setup;
     for (int i = 0; i < kRounds; ++i) create += c.round;
     // Room for two images (6 MB) and a little more.
@@ -336,6 +397,117 @@ TEST(ImageMemory, ColoursAndGradientsPastTheLimitsAreEmptyBackgrounds) {
           << missing << "\n" << run.out.substr(0, 4000);
     }
   }
+}
+
+// A font's glyph page takes room as an image does: a page past the room is
+// refused (font_add -1) with the console's line, never an abort, and the
+// next font is made; a page is no larger than a texture can be (a size of
+// 100000 is held to 16384, the largest texture assumed before the device
+// opens) and no larger than its face's glyphs fill (a face of 1 point on a
+// page of 16384 takes a strip of it). The fonts made draw.
+TEST(ImageMemory, FontPagesPastTheRoomAreRefusedAndFontsWithinItDraw) {
+  if (!std::filesystem::exists(kDejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct SCase {
+    const char* name;
+    double page, size;
+    int count;
+    std::vector<std::string> shown;
+    bool refused;  // each font, with the console's line
+  };
+  const SCase cases[] = {
+      {"200 points on a page of 16384, past the room", 16384, 200, 1, {"-1"}, true},
+      {"200 points on a page of 100000, held to 16384", 100000, 200, 2, {"-1", "-1"}, true},
+      {"1 point on pages of 16384, three times", 16384, 1, 3, {"0", "1", "2"}, false},
+      {"12 points on the default page, three times", 1024, 12, 3, {"0", "1", "2"}, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
+    std::string create = Drop(Call("font_set_dynamic_texture_size", {Num(c.page)}));
+    std::string draw = Drop(Call("draw_set_colour", {Num(0xFFFFFF)}));
+    for (int i = 0; i < c.count; ++i) {
+      const std::string font = "global.f" + std::to_string(i);
+      create += Store(font, AddFont(c.size)) + Show(Var(font));
+      draw += Drop(Call("draw_set_font", {Var(font)})) + Drop(Call("draw_text", {Num(4), Num(4), Str("W")}));
+    }
+    // The game goes on: a font of 12 points on a page of 256 is made and drawn.
+    create += Drop(Call("font_set_dynamic_texture_size", {Num(256)})) + Store("global.n", AddFont(12)) +
+              Show(Str("next")) + Show(Call("font_exists", {Var("global.n")}));
+    draw += Drop(Call("draw_set_font", {Var("global.n")})) + Drop(Call("draw_text", {Num(40), Num(4), Str("W")}));
+    const std::string text = "window 64 32\nobject writer\n  event create\n" + create + "  end\n  event draw\n" + draw +
+                             "  end\nend\nroom r0 width 64 height 32 colour 0x000000\n  instance writer 0 0\nend\n";
+    WriteBytes(folder.File("game.ios"), Game(text));
+    const SRunResult run = RunVantor(folder,
+                                     {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "2",
+                                      "--no-frame-limit", "--screenshot", folder.File("shot.png"),
+                                      folder.File("game.ios")},
+                                     0, {{"VANTOR_IMAGE_MEMORY_MB", "64"}, {"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    std::vector<std::string> expected = c.shown;
+    expected.insert(expected.end(), {"next", "1"});
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, expected, missing)) << missing << "\n" << run.out.substr(0, 4000);
+    EXPECT_EQ(Occurrences(run.out, "Out of memory"), c.refused ? size_t(c.count) : 0u) << run.out.substr(0, 4000);
+    // The page refused: its sides as the cells cut them, held to 16384.
+    const std::string said = "\nOut of memory for a font page of ";
+    size_t pages = 0;
+    for (size_t at = run.out.find(said); at != std::string::npos; at = run.out.find(said, at + 1), ++pages) {
+      int width = 0, height = 0;
+      ASSERT_EQ(std::sscanf(run.out.c_str() + at + said.size(), "%d x %d", &width, &height), 2);
+      EXPECT_TRUE(width > 8192 && width <= 16384 && height > 8192 && height <= 16384) << width << " x " << height;
+    }
+    EXPECT_EQ(pages, c.refused ? size_t(c.count) : 0u) << run.out.substr(0, 4000);
+    SImage image;
+    std::string error;
+    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+    // Each W: ink at the left (the fonts made) and at the right (the next one).
+    int left = 0, right = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.At(x, y)[0] > 128) ++(x < 36 ? left : right);
+    EXPECT_GT(right, 10);
+    if (!c.refused && c.size >= 12) {
+      EXPECT_GT(left, 10);
+    }
+  }
+}
+
+// A skeleton's atlas pages take room as the images they are: an atlas that
+// names one page image four times reads it once and takes its room once;
+// a skeleton past the room is refused (sprite_add -1) with one line for its
+// image, before anything is decoded; the sprites it leaves room for are
+// made, and deleting a skeleton gives its room back.
+TEST(ImageMemory, SkeletonPagesTakeTheRoomOfTheirImagesOnce) {
+  CTempFolder folder;
+  // 2048 x 2048: 48 MB of room in 64, once; four times it would not fit.
+  WriteOneColourPng(folder.File("page.png"), 2048, 2048);
+  WriteSkeleton(folder, "skeleton", "page.png", 2048);
+  // 8192 x 8192: 768 MB, past the room before it is decoded.
+  WriteOneColourPng(folder.File("huge.png"), 8192, 8192);
+  WriteSkeleton(folder, "huge", "huge.png", 8192);
+  WriteLargePng(folder.File("big.png"), 1200, 1200);  // 17 MB of room
+  const std::string create =
+      Show(Str("huge")) + Show(AddSkeleton("huge")) + Show(AddSkeleton("huge")) + Show(Str("pages")) +
+      Store("global.a", AddSkeleton()) + Show(Var("global.a")) + Show(AddSkeleton()) + Show(AddSprite()) +
+      Delete("sprite_delete", "global.a") + Store("global.c", AddSprite()) +
+      Show(Call("sprite_get_width", {Var("global.c")})) + Show(AddSkeleton()) + Delete("sprite_delete", "global.c") +
+      Store("global.a", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.a")}));
+  const std::string draw = Drop(Call("draw_sprite", {Var("global.a"), Num(0), Num(16), Num(16)})) + Show(Str("drawn"));
+  const SRunResult run = RunCreate(folder, create, "64", "  event draw\n" + draw + "  end\n");
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  const std::string huge = "Out of memory for a skeleton page of 8192 x 8192";
+  const std::string page = "Out of memory for a skeleton page of 2048 x 2048";
+  const std::string sprite = "Out of memory for a sprite of 1200 x 1200";
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"huge", huge, "-1", huge, "-1", "pages", "0", page, "-1", sprite, "-1", "1200", page,
+                               "-1", "1", "drawn", "drawn"},
+                              missing))
+      << missing << "\n" << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, huge + "\n"), 2u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, page + "\n"), 2u) << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, "Out of memory"), 5u) << run.out.substr(0, 4000);
 }
 
 }  }  // namespace
