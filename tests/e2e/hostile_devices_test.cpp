@@ -190,7 +190,8 @@ TEST(HostileDevices, DialogsQueuedByAnAnswerWaitForTheNextStep) {
 
 // font_add of a file that is missing or no font makes no font (-1); the
 // text functions then measure and draw with the built-in font. A glyph cache
-// larger than a texture may be makes none: the font measures and draws nothing.
+// asked larger than a texture may be is held to the largest texture (and cut
+// to the cells its glyphs fill): the font measures and draws.
 TEST(HostileDevices, FontsThatCannotBeMadeAreRefused) {
   const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   CTempFolder folder;
