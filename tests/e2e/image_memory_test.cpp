@@ -254,6 +254,12 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
        Store("global.x", AddFont(24)) + Show(Call("font_exists", {Var("global.x")})) +
            Delete("font_delete", "global.x"),
        "1"},
+      {"font_replace_sprite (of a font_add)",
+       Drop(Call("font_set_dynamic_texture_size", {Num(512)})) + Store("global.a", sprite),
+       Store("global.x", AddFont(24)) +
+           Drop(Call("font_replace_sprite", {Var("global.x"), Var("global.a"), Num(32), Num(1), Num(0)})) +
+           Show(Call("font_exists", {Var("global.x")})),
+       "1"},
       // A skeleton whose four pages are one image of 512 x 512.
       {"sprite_add (skeleton)", "",
        Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
@@ -267,7 +273,7 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   constexpr int kRounds = 12;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool font = std::string(c.name) == "font_add";
+    const bool font = std::string(c.name).rfind("font_", 0) == 0;
     if (font && !std::filesystem::exists(kDejaVu)) continue;  // DejaVu Sans is not installed
     CTempFolder folder;
     WriteLargePng(folder.File("big.png"), 512, 512);
