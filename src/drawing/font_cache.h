@@ -9,9 +9,9 @@
 // something reads the copy. Main thread only.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <vector>
 
 struct SFontGlyph;

@@ -1,5 +1,6 @@
-// Images added from files, made from sizes and copied until memory runs
-// out, through the vantor program. The room images may take is set by VANTOR_IMAGE_MEMORY_MB (an
+// Images added from files, made from sizes and copied, fonts' glyph pages
+// and skeletons' atlas pages, until memory runs out, through the vantor
+// program. The room images may take is set by VANTOR_IMAGE_MEMORY_MB (an
 // address-space limit cannot be set under the sanitizer): the image that
 // does not fit is refused as out of memory (sprite_add -1, background_add a
 // new empty background), the console says so once, images given back make
