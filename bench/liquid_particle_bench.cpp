@@ -1,16 +1,27 @@
-// The liquid-particle step: n water particles poured into a closed box of four
-// static walls, left to settle, then timed. Prints the processor time per step
-// (neighbours on the grid, pressure and damping, the walls' push-out) and per
-// particle.
-//   particle_bench [N ...]   (default 2000 10000 100000)
+// The liquid-particle step. Prints the processor time per step and per
+// particle of one scene:
+//   tank N   n water particles poured into a closed box of four static walls,
+//            left to settle, then timed (neighbours on the grid, pressure and
+//            damping, the walls' push-out);
+//   pegs B   water of about 9 B particles made over a field of B static pegs
+//            (0.1 m boxes 0.3 m apart) in a walled box, timed from its
+//            first step as it falls through them: every particle among many
+//            fixtures, each fixture near a few particles;
+//   pile B   the same water with all B boxes on one spot in its middle: each
+//            box covers every particle near it, so the particle step holds
+//            (says "held") once the pairs pass the bound.
+//   liquid_particle_bench [tank|pegs|pile] [N ...]
+//     (default: tank 2000 10000 100000; pegs and pile 200 2000 20000)
 #include <box2d/box2d.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "peak_memory.h"
 #include "physics/particles/particle_system.h"
 
 namespace {
@@ -21,42 +32,90 @@ double Seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void Run(int32_t n) {
-  b2World world(b2Vec2(0, 10));
-  // A box about twice as wide as the liquid's square, as deep as it is wide.
-  const float radius = 0.05f;
-  const float side = std::sqrt(float(n)) * 2 * radius;
-  const float width = 2 * side;
+constexpr float kRadius = 0.05f;
+constexpr float kDt = 1.0f / 60;
+
+// Four static walls (left, right, floor, roof) around [0, width] x [0, height].
+void Walls(b2World& world, float width, float height) {
   b2BodyDef def;
   b2Body* box = world.CreateBody(&def);
   b2PolygonShape wall;
-  wall.SetAsBox(0.5f, width, b2Vec2(-0.5f, width / 2), 0);
+  wall.SetAsBox(0.5f, height, b2Vec2(-0.5f, height / 2), 0);
   box->CreateFixture(&wall, 0);
-  wall.SetAsBox(0.5f, width, b2Vec2(width + 0.5f, width / 2), 0);
+  wall.SetAsBox(0.5f, height, b2Vec2(width + 0.5f, height / 2), 0);
   box->CreateFixture(&wall, 0);
-  wall.SetAsBox(width, 0.5f, b2Vec2(width / 2, width + 0.5f), 0);
+  wall.SetAsBox(width, 0.5f, b2Vec2(width / 2, height + 0.5f), 0);
   box->CreateFixture(&wall, 0);
-  CParticleSystem particles(&world);
-  particles.m_radius = radius;
-  SParticleGroupDef group;
-  group.position = b2Vec2(width / 2, width - side / 2 - radius);
-  particles.CreateGroup(group, SParticleShape::Box(side / 2, side / 2));
-  const float dt = 1.0f / 60;
-  for (int32_t i = 0; i < 60; ++i) particles.Step(dt, world.GetGravity());
-  const int32_t steps = n >= 100000 ? 20 : 200;
+  wall.SetAsBox(width, 0.5f, b2Vec2(width / 2, -0.5f), 0);
+  box->CreateFixture(&wall, 0);
+}
+
+// Steps timed, then the figures of the line.
+void Time(CParticleSystem& particles, b2World& world, int32_t steps, const char* what, int32_t size) {
+  int32_t held = 0;
   const double start = Seconds();
-  for (int32_t i = 0; i < steps; ++i) particles.Step(dt, world.GetGravity());
+  for (int32_t i = 0; i < steps; ++i) held += particles.Step(kDt, world.GetGravity()) ? 0 : 1;
   const double perStep = (Seconds() - start) / steps;
-  std::printf("%8d particles: %9.3f ms a step, %7.1f ns a particle\n", particles.Count(), perStep * 1e3,
-              perStep * 1e9 / particles.Count());
+  std::printf("%s %6d, %7d particles: %9.3f ms a step, %7.1f ns a particle, %d of %d steps held, peak %ld MiB\n",
+              what, size, particles.Count(), perStep * 1e3, perStep * 1e9 / particles.Count(), held, steps,
+              PeakKiB() / 1024);
+}
+
+void Tank(int32_t n) {
+  b2World world(b2Vec2(0, 10));
+  // A box about twice as wide as the liquid's square, as deep as it is wide.
+  const float side = std::sqrt(float(n)) * 2 * kRadius;
+  const float width = 2 * side;
+  Walls(world, width, width);
+  CParticleSystem particles(&world);
+  particles.m_radius = kRadius;
+  SParticleGroupDef group;
+  group.position = b2Vec2(width / 2, width - side / 2 - kRadius);
+  particles.CreateGroup(group, SParticleShape::Box(side / 2, side / 2));
+  for (int32_t i = 0; i < 60; ++i) particles.Step(kDt, world.GetGravity());
+  Time(particles, world, n >= 100000 ? 20 : 200, "tank", n);
+}
+
+// Pegs on a lattice 0.3 m apart (or all on one spot), water made over them.
+void Field(int32_t boxes, bool piled) {
+  b2World world(b2Vec2(0, 10));
+  const int32_t side = std::max(1, int32_t(std::lround(std::sqrt(double(boxes)))));
+  const float spacing = 0.3f;
+  const float width = float(side) * spacing;
+  Walls(world, width, width + 1);
+  b2BodyDef def;
+  b2Body* body = world.CreateBody(&def);
+  b2PolygonShape peg;
+  for (int32_t i = 0; i < boxes; ++i) {
+    const b2Vec2 at = piled ? b2Vec2(width / 2, width / 2 + 1)
+                            : b2Vec2((float(i % side) + 0.5f) * spacing, (float(i / side) + 0.5f) * spacing + 1);
+    peg.SetAsBox(0.05f, 0.05f, at, 0);
+    body->CreateFixture(&peg, 0);
+  }
+  CParticleSystem particles(&world);
+  particles.m_radius = kRadius;
+  SParticleGroupDef group;
+  group.position = b2Vec2(width / 2, width / 2 + 1);
+  particles.CreateGroup(group, SParticleShape::Box(width / 2 - kRadius, width / 2 - kRadius));
+  Time(particles, world, boxes >= 20000 ? 3 : 10, piled ? "pile" : "pegs", boxes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int first = 1;
+  const char* scene = "tank";
+  if (argc > 1 && (!std::strcmp(argv[1], "tank") || !std::strcmp(argv[1], "pegs") || !std::strcmp(argv[1], "pile")))
+    scene = argv[first++];
   std::vector<int32_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {2000, 10000, 100000};
-  for (int32_t n : sizes) Run(n);
+  for (int i = first; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  const bool tank = !std::strcmp(scene, "tank");
+  if (sizes.empty()) sizes = tank ? std::vector<int32_t>{2000, 10000, 100000} : std::vector<int32_t>{200, 2000, 20000};
+  for (int32_t n : sizes) {
+    if (tank)
+      Tank(n);
+    else
+      Field(n, !std::strcmp(scene, "pile"));
+  }
   return 0;
 }
