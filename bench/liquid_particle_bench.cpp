@@ -9,13 +9,18 @@
 //            fixtures, each fixture near a few particles;
 //   pile B   the same water with all B boxes on one spot in its middle: each
 //            box covers every particle near it, so the particle step holds
-//            (says "held") once the pairs pass the bound.
-//   liquid_particle_bench [tank|pegs|pile] [N ...]
-//     (default: tank 2000 10000 100000; pegs and pile 200 2000 20000)
+//            (says "held") once the pairs pass the bound;
+//   drop B   B dynamic boxes (0.3 m) dropped into about 10 B settled
+//            particles, the world stepped with the particles.
+// Each line ends with a checksum of the particles' and bodies' positions and
+// velocities: builds that must move them alike print the same.
+//   liquid_particle_bench [tank|pegs|pile|drop] [N ...]
+//     (default: tank 2000 10000 100000; the others 200 2000 20000)
 #include <box2d/box2d.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,15 +55,35 @@ void Walls(b2World& world, float width, float height) {
   box->CreateFixture(&wall, 0);
 }
 
-// Steps timed, then the figures of the line.
-void Time(CParticleSystem& particles, b2World& world, int32_t steps, const char* what, int32_t size) {
+// FNV-1a over the bytes of the values.
+template <typename T>
+uint64_t Hash(uint64_t h, const T* values, size_t count) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+  for (size_t i = 0; i < count * sizeof(T); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// Steps timed (the world too when asked), then the figures of the line.
+void Time(CParticleSystem& particles, b2World& world, int32_t steps, const char* what, int32_t size,
+          bool stepWorld = false) {
   int32_t held = 0;
   const double start = Seconds();
-  for (int32_t i = 0; i < steps; ++i) held += particles.Step(kDt, world.GetGravity()) ? 0 : 1;
+  for (int32_t i = 0; i < steps; ++i) {
+    if (stepWorld) world.Step(kDt, 8, 3);
+    held += particles.Step(kDt, world.GetGravity()) ? 0 : 1;
+  }
   const double perStep = (Seconds() - start) / steps;
-  std::printf("%s %6d, %7d particles: %9.3f ms a step, %7.1f ns a particle, %d of %d steps held, peak %ld MiB\n",
+  uint64_t h = 14695981039346656037ull;
+  h = Hash(h, particles.m_positions.data(), particles.m_positions.size());
+  h = Hash(h, particles.m_velocities.data(), particles.m_velocities.size());
+  for (const b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
+    const b2Vec2 state[2] = {body->GetPosition(), body->GetLinearVelocity()};
+    h = Hash(h, state, 2);
+  }
+  std::printf("%s %6d, %7d particles: %9.3f ms a step, %7.1f ns a particle, %d of %d steps held, peak %ld MiB, "
+              "checksum %016llx\n",
               what, size, particles.Count(), perStep * 1e3, perStep * 1e9 / particles.Count(), held, steps,
-              PeakKiB() / 1024);
+              PeakKiB() / 1024, static_cast<unsigned long long>(h));
 }
 
 void Tank(int32_t n) {
@@ -100,13 +125,40 @@ void Field(int32_t boxes, bool piled) {
   Time(particles, world, boxes >= 20000 ? 3 : 10, piled ? "pile" : "pegs", boxes);
 }
 
+// Dynamic boxes dropped into settled water, the world stepped with it.
+void Drop(int32_t boxes) {
+  b2World world(b2Vec2(0, 10));
+  const int32_t n = 10 * boxes;
+  const float side = std::sqrt(float(n)) * 2 * kRadius;
+  const float width = 2 * side;
+  const float height = 2 * side + 0.4f * float(boxes) / std::max(1.0f, width / 0.4f) + 1;
+  Walls(world, width, height);
+  CParticleSystem particles(&world);
+  particles.m_radius = kRadius;
+  SParticleGroupDef group;
+  group.position = b2Vec2(width / 2, height - side / 2 - kRadius);
+  particles.CreateGroup(group, SParticleShape::Box(side, side / 2));
+  for (int32_t i = 0; i < 30; ++i) particles.Step(kDt, world.GetGravity());
+  // Rows of boxes 0.4 m apart above the water.
+  const int32_t perRow = std::max(1, int32_t(width / 0.4f) - 1);
+  b2PolygonShape shape;
+  shape.SetAsBox(0.15f, 0.15f);
+  for (int32_t i = 0; i < boxes; ++i) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position = b2Vec2((float(i % perRow) + 1) * 0.4f, height - side - 0.5f - float(i / perRow) * 0.4f);
+    world.CreateBody(&def)->CreateFixture(&shape, 1.0f);
+  }
+  Time(particles, world, boxes >= 20000 ? 10 : 60, "drop", boxes, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 1;
   const char* scene = "tank";
-  if (argc > 1 && (!std::strcmp(argv[1], "tank") || !std::strcmp(argv[1], "pegs") || !std::strcmp(argv[1], "pile")))
-    scene = argv[first++];
+  for (const char* name : {"tank", "pegs", "pile", "drop"})
+    if (argc > 1 && !std::strcmp(argv[1], name)) scene = argv[first++];
   std::vector<int32_t> sizes;
   for (int i = first; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   const bool tank = !std::strcmp(scene, "tank");
@@ -114,6 +166,8 @@ int main(int argc, char** argv) {
   for (int32_t n : sizes) {
     if (tank)
       Tank(n);
+    else if (!std::strcmp(scene, "drop"))
+      Drop(n);
     else
       Field(n, !std::strcmp(scene, "pile"));
   }
