@@ -7,9 +7,10 @@
 //            (0.1 m boxes 0.3 m apart) in a walled box, timed from its
 //            first step as it falls through them: every particle among many
 //            fixtures, each fixture near a few particles;
-//   pile B   the same water with all B boxes on one spot in its middle: each
-//            box covers every particle near it, so the particle step holds
-//            (says "held") once the pairs pass the bound;
+//   pile B   the same water with B boxes a quarter of its side on one spot
+//            in its middle: each box meets a sixteenth of the particles, so
+//            past a few hundred boxes the particle step holds (says "held")
+//            as the pairs pass the bound;
 //   drop B   B dynamic boxes (0.3 m) dropped into about 10 B settled
 //            particles, the world stepped with the particles.
 // Each line ends with a checksum of the particles' and bodies' positions and
@@ -114,7 +115,8 @@ void Field(int32_t boxes, bool piled) {
   for (int32_t i = 0; i < boxes; ++i) {
     const b2Vec2 at = piled ? b2Vec2(width / 2, width / 2 + 1)
                             : b2Vec2((float(i % side) + 0.5f) * spacing, (float(i / side) + 0.5f) * spacing + 1);
-    peg.SetAsBox(0.05f, 0.05f, at, 0);
+    const float half = piled ? width / 8 : 0.05f;
+    peg.SetAsBox(half, half, at, 0);
     body->CreateFixture(&peg, 0);
   }
   CParticleSystem particles(&world);
