@@ -246,4 +246,61 @@ TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesHoldTheStepUntilFewe
   }
 }
 
+// A cup 200 pixels wide inside and 120 deep (a floor with its top at y 200,
+// walls with their inner sides at x 100 and 300), as three static pieces or
+// as 57 tiles of 8 pixels (past the few fixtures every particle meets, so
+// the particles are looked up by cell): liquid of radius 2 poured in stays
+// in it, while without a cup it falls past the floor's line. On frame 90 the
+// game prints the count and how many particles lie below the floor's top or
+// beyond a wall.
+TEST(LiquidParticleLimits, LiquidInACupOfManyPiecesStaysInItAsInACupOfOne) {
+  std::string tiles;
+  for (int x = 96; x <= 304; x += 8) tiles += "  instance tile " + std::to_string(x) + " 204\n";
+  for (int y = 84; y <= 196; y += 8)
+    tiles += "  instance tile 96 " + std::to_string(y) + "\n  instance tile 304 " + std::to_string(y) + "\n";
+  const struct {
+    const char* name;
+    std::string instances;
+    const char* out;
+  } kCases[] = {
+      {"three pieces", "  instance floor 200 204\n  instance wall 96 140\n  instance wall 304 140\n",
+       "count 855 outside 0\n"},
+      {"57 tiles", tiles, "count 855 outside 0\n"},
+      {"no cup", "", "count 855 outside 855\n"},
+  };
+  const std::string readXY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
+                             Do("physics_particle_get_data_particle", {Var("self.k"), Var("global.buffer"), Num(2)}) +
+                             Store("self.x", Call("buffer_read", {Var("global.buffer"), Num(8)})) +
+                             Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
+  const std::string outside = Var("self.y") + Num(200) + "    cmp.v.v gt\n" + Var("self.x") + Num(100) +
+                              "    cmp.v.v lt\n    or.b.b\n" + Var("self.x") + Num(300) +
+                              "    cmp.v.v gt\n    or.b.b\n    bf inside\n" +
+                              Store("self.out", Var("self.out") + Num(1) + "    add.v.v\n") + "inside:\n";
+  const std::string game =
+      "format 14\nsprite square size 4 4\n"
+      "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -108,-4,108,-4,108,4,-108,4\nend\n"
+      "object wall sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-60,4,-60,4,60,-4,60\nend\n"
+      "object tile sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
+      "object pour\n  event create\n" +
+      Store("global.frame", Num(0)) + Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
+      Do("physics_particle_set_radius", {Num(2)}) +
+      Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(130), Num(0), Num(0), Num(0), Num(0),
+                                          Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
+      Do("physics_particle_group_box", {Num(90), Num(40)}) + Do("physics_particle_group_end") +
+      "  end\n  event step\n" + Store("global.frame", Var("global.frame") + Num(1) + "    add.v.v\n") +
+      Var("global.frame") + Num(90) + "    cmp.v.v eq\n    bf done\n" + Store("self.out", Num(0)) +
+      Repeat("count", Call("physics_particle_count"), readXY + outside) +
+      Print({Str("count"), Call("physics_particle_count"), Str("outside"), Var("self.out")}) +
+      "done:\n  end\nend\n"
+      "room r0 width 400 height 300 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(game + c.instances + "end\n"), {"-headless"}, 90);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 }  }  // namespace
