@@ -17,8 +17,8 @@ namespace {
 // meet: a floor, and more for more particles. Water among pegs or boxes
 // that do not overlap makes 2 to 6 a particle (the cells round the boxes
 // out), while 2,000 boxes on one spot, each a quarter of the water's side,
-// make 160 a particle, and 20,000 static boxes over 160,000 particles, each
-// box meeting them all, 3 billion.
+// make over 100 a particle, and 20,000 static boxes over 160,000 particles,
+// each box meeting them all, 3 billion.
 constexpr int64_t kFixturePairFloor = int64_t(1) << 20;
 constexpr int64_t kFixturePairsPerParticle = 32;
 // The work of the solve (rows and entries walked, particles met again after
@@ -112,8 +112,9 @@ bool ShapeDistance(const b2Shape* shape, int32_t child, b2Vec2 p, float& distanc
 }
 
 // The cells [x0, x1] x [y0, y1] (biased coordinates) of a box on a level of
-// cells of the size: a path no longer than a cell that touches the box
-// starts within a cell of it, and a cell more each way takes up rounding.
+// cells of the size: a particle whose path, no longer than a cell, touches
+// the box lies within a cell of it, and a cell more each way takes up
+// rounding.
 struct SCellRange {
   uint64_t x0, x1, y0, y1;
 };
