@@ -261,7 +261,16 @@ void CPhysicsParticles::Step(float dt) {
   const bool stepped = m_system.Step(dt, m_pWorld->m_world.GetGravity());
   // Groups left empty went with the step, and their slots with them.
   if (m_system.GroupCount() < groups) m_filledBelow = 0;
-  if (stepped || m_crowdedReported) return;
+  if (stepped) return;
+  if (m_system.Held() == CParticleSystem::EHeld::kAmongFixtures) {
+    if (m_amongFixturesReported) return;
+    m_amongFixturesReported = true;
+    DebugConsole->Output(
+        "The physics particles lie among too many fixtures to step: they do not move until fewer fixtures cover "
+        "them\n");
+    return;
+  }
+  if (m_crowdedReported) return;
   m_crowdedReported = true;
   DebugConsole->Output("The physics particles overlap too much to step: they do not move until fewer overlap\n");
 }

@@ -94,6 +94,7 @@ class CPhysicsParticles {
   // creations does not search the table from its start each time).
   int32_t m_filledBelow = 0;
   bool m_crowdedReported = false;
+  bool m_amongFixturesReported = false;  // said once: the fixtures held the step
 };
 
 // The alpha byte of a 0..1 alpha: the low 8 bits of alpha x 255 truncated.

@@ -1,9 +1,12 @@
 // Liquid particles a game asks too much of, through the vantor binary: tens
 // of thousands of particles on one point (each within a diameter of every
-// other), a radius too small for the grid the neighbours are found on, and
-// group shapes whose lattice no walk could cover. The particle step holds
-// (said once) while too many overlap, the radius is refused with a message,
-// and the run goes on; the same numbers of particles spread as water step.
+// other), a radius too small for the grid the neighbours are found on, group
+// shapes whose lattice no walk could cover, and thousands of fixtures piled
+// over the liquid. The particle step holds (said once) while too many
+// overlap or too many fixtures cover them, the radius is refused with a
+// message, and the run goes on; the same numbers of particles spread as
+// water, and liquid among thousands of fixtures spread out, step, and
+// liquid in a cup of many pieces stays in it as in a cup of one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,10 +51,10 @@ std::string PourGame(const std::string& create) {
          "room r0 width 400 height 400 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\nend\n";
 }
 
-// A box group of particles of radius 2 pixels, spaced 4 apart.
-std::string Lattice(double halfSide) {
+// A box group of particles of radius 2 pixels, spaced 4 apart, centred on (c, c).
+std::string Lattice(double halfSide, double c = 200) {
   return Do("physics_particle_set_radius", {Num(2)}) +
-         Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
+         Do("physics_particle_group_begin", {Num(0), Num(0), Num(c), Num(c), Num(0), Num(0), Num(0), Num(0),
                                              Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
          Do("physics_particle_group_box", {Num(halfSide), Num(halfSide)}) + Do("physics_particle_group_end");
 }
@@ -163,6 +166,141 @@ TEST(LiquidParticleLimits, GroupShapesNoLatticeWalkCouldCoverEnd) {
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
   EXPECT_EQ(run.out.substr(0, run.out.find("frame 1")), "box 1\ncount 81\ncircle 1\nsliver 1\n");
   EXPECT_NE(run.out.find("frame 2 count"), std::string::npos) << run.out;
+}
+
+// A room of 800 x 800 pixels at 0.1 metres a pixel with the instances given:
+// a square of water (radius 2, spaced 4) of the half side centred in it, and
+// static slabs of 200 x 200 pixels or pegs of 4 x 4. Each frame prints the
+// particle count and whether particle 0 (a corner of the square) moved since
+// the frame before; on frame 4 every particle from index 100 on is deleted.
+std::string FieldGame(double halfSide, const std::string& instances) {
+  const std::string readY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
+                            Do("physics_particle_get_data_particle", {Num(0), Var("global.buffer"), Num(2)}) +
+                            Do("buffer_read", {Var("global.buffer"), Num(8)}) +
+                            Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
+  const std::string frame = Var("global.frame");
+  return "format 14\nsprite square size 4 4\n"
+         "object slab sprite 0 physics 1 density 0 restitution 0 shape 1 points "
+         "-100,-100,100,-100,100,100,-100,100\nend\n"
+         "object peg sprite 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n"
+         "object pour\n  event create\n" +
+         Store("global.frame", Num(0)) + Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
+         Lattice(halfSide, 400) + readY + Store("self.lastY", Var("self.y")) + "  end\n  event step\n" +
+         Store("global.frame", frame + Num(1) + "    add.v.v\n") + readY +
+         Print({Str("frame"), frame, Str("count"), Call("physics_particle_count"), Str("moved"),
+                Var("self.y") + Var("self.lastY") + "    cmp.v.v ne\n    conv.b.v\n"}) +
+         Store("self.lastY", Var("self.y")) + frame + Num(4) + "    cmp.v.v eq\n    bf kept\n" +
+         Repeat("cut", Call("physics_particle_count") + Num(100) + "    sub.v.v\n",
+                Do("physics_particle_delete", {Var("self.k") + Num(100) + "    add.v.v\n"})) +
+         "kept:\n  end\nend\n"
+         "room r0 width 800 height 800 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n" +
+         instances + "end\n";
+}
+
+// n instances of the object at (x, y), or on a lattice from (x, y) with the
+// stride given, rows of the width.
+std::string Instances(const std::string& object, int n, int x, int y, int stride = 0, int width = 1) {
+  std::string lines;
+  for (int i = 0; i < n; ++i)
+    lines += "  instance " + object + " " + std::to_string(x + stride * (i % width)) + " " +
+             std::to_string(y + stride * (i / width)) + "\n";
+  return lines;
+}
+
+const char* const kAmongFixtures =
+    "The physics particles lie among too many fixtures to step: they do not move until fewer fixtures cover them\n";
+
+// 1,200 static slabs of 200 pixels piled in the middle of 22,201 particles:
+// each slab meets the 3,000 particles its box covers, 3.6 million pairs a
+// step (before, each slab was tried against every particle, 27 million
+// pairs a step, and the step never held). The particle step holds, said
+// once, until the game deletes all but 100 particles (at a corner, away
+// from the slabs). 100 such slabs, and 2,025 pegs spread among the
+// particles, step from the first frame.
+TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesHoldTheStepUntilFewerMeetThem) {
+  const struct {
+    const char* name;
+    std::string instances;
+    const char* moved;  // frames 2 to 6
+    size_t said;
+  } kCases[] = {
+      {"1,200 slabs on one spot", Instances("slab", 1200, 400, 400), "00011", 1},
+      {"100 slabs on one spot", Instances("slab", 100, 400, 400), "11111", 0},
+      {"2,025 pegs spread", Instances("peg", 2025, 106, 106, 13, 45), "11111", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(FieldGame(300, c.instances)), {"-headless"}, 6);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
+    std::string expected;
+    for (int frame = 1; frame <= 6; ++frame)
+      expected += "frame " + std::to_string(frame) + " count " + (frame <= 4 ? "22201" : "100") + " moved " +
+                  (frame == 1 ? '0' : c.moved[frame - 2]) + "\n";
+    EXPECT_EQ(Occurrences(run.out, kAmongFixtures), c.said) << run.out.substr(0, 3000);
+    std::string frames = run.out;
+    if (frames.find(kAmongFixtures) != std::string::npos)
+      frames.erase(frames.find(kAmongFixtures), std::string(kAmongFixtures).size());
+    EXPECT_EQ(frames, expected);
+  }
+}
+
+// A cup 200 pixels wide inside and 120 deep (a floor with its top at y 200,
+// walls with their inner sides at x 100 and 300), as three static pieces or
+// as 57 tiles of 8 pixels (past the few fixtures every particle meets, so
+// the particles are looked up by cell): liquid of radius 2 poured in stays
+// in it, while without a cup it falls past the floor's line. On frame 90 the
+// game prints the count and how many particles lie below the floor's top or
+// beyond a wall.
+TEST(LiquidParticleLimits, LiquidInACupOfManyPiecesStaysInItAsInACupOfOne) {
+  std::string tiles;
+  for (int x = 96; x <= 304; x += 8) tiles += "  instance tile " + std::to_string(x) + " 204\n";
+  for (int y = 84; y <= 196; y += 8)
+    tiles += "  instance tile 96 " + std::to_string(y) + "\n  instance tile 304 " + std::to_string(y) + "\n";
+  const struct {
+    const char* name;
+    std::string instances;
+    const char* out;
+  } kCases[] = {
+      {"three pieces", "  instance floor 200 204\n  instance wall 96 140\n  instance wall 304 140\n",
+       "count 855 outside 0\n"},
+      {"57 tiles", tiles, "count 855 outside 0\n"},
+      {"no cup", "", "count 855 outside 855\n"},
+  };
+  const std::string readXY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
+                             Do("physics_particle_get_data_particle", {Var("self.k"), Var("global.buffer"), Num(2)}) +
+                             Store("self.x", Call("buffer_read", {Var("global.buffer"), Num(8)})) +
+                             Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
+  const std::string outside = Var("self.y") + Num(200) + "    cmp.v.v gt\n" + Var("self.x") + Num(100) +
+                              "    cmp.v.v lt\n    or.b.b\n" + Var("self.x") + Num(300) +
+                              "    cmp.v.v gt\n    or.b.b\n    bf inside\n" +
+                              Store("self.out", Var("self.out") + Num(1) + "    add.v.v\n") + "inside:\n";
+  const std::string game =
+      "format 14\nsprite square size 4 4\n"
+      "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -108,-4,108,-4,108,4,-108,4\nend\n"
+      "object wall sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-60,4,-60,4,60,-4,60\nend\n"
+      "object tile sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
+      "object pour\n  event create\n" +
+      Store("global.frame", Num(0)) + Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
+      Do("physics_particle_set_radius", {Num(2)}) +
+      Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(130), Num(0), Num(0), Num(0), Num(0),
+                                          Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
+      Do("physics_particle_group_box", {Num(90), Num(40)}) + Do("physics_particle_group_end") +
+      "  end\n  event step\n" + Store("global.frame", Var("global.frame") + Num(1) + "    add.v.v\n") +
+      Var("global.frame") + Num(90) + "    cmp.v.v eq\n    bf done\n" + Store("self.out", Num(0)) +
+      Repeat("count", Call("physics_particle_count"), readXY + outside) +
+      Print({Str("count"), Call("physics_particle_count"), Str("outside"), Var("self.out")}) +
+      "done:\n  end\nend\n"
+      "room r0 width 400 height 300 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(game + c.instances + "end\n"), {"-headless"}, 90);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, c.out);
+  }
 }
 
 }  }  // namespace

@@ -310,4 +310,76 @@ TEST(PhysicsParticles, ParticlesOnOnePointHoldTheStep) {
   EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
 }
 
+// Boxes of 60 x 60 pixels, all on one spot in the middle of a block of
+// 70 x 70 particles two pixels apart, each meeting the 900 or more of them
+// its box covers: 2,000 pass the fixtures' pair limit, and the step holds
+// with nothing moved, the particles, a rigid group, a dynamic body beside
+// them; gone, the step moves again. 100 such boxes step.
+TEST(PhysicsParticles, ParticlesUnderManyFixturesHoldTheStep) {
+  for (const int32_t boxes : {2000, 100}) {
+    SCOPED_TRACE(boxes);
+    auto world = MakeWorld(1.0f);
+    CParticleSystem& system = world->Particles().m_system;
+    BoxGroup(world->Particles(), 0, 0, 70, 70);
+    const int32_t rigid = BoxGroup(world->Particles(), 0, -100, 4, 4, PARTICLE_GROUP_RIGID);
+    b2BodyDef def;
+    std::vector<b2Body*> slabs;
+    b2PolygonShape square;
+    square.SetAsBox(3, 3);
+    for (int32_t i = 0; i < boxes; ++i) {
+      slabs.push_back(world->m_world.CreateBody(&def));
+      slabs.back()->CreateFixture(&square, 0);
+    }
+    def.type = b2_dynamicBody;
+    def.position = b2Vec2(5, 5);
+    b2Body* dropped = world->m_world.CreateBody(&def);
+    dropped->CreateFixture(&square, 1);
+    const std::vector<b2Vec2> positions = system.m_positions;
+    const std::vector<b2Vec2> velocities = system.m_velocities;
+    const b2Vec2 groupVelocity = world->Particles().m_system.FindGroup(world->Particles().m_slots[size_t(rigid)])
+                                     ->m_linearVelocity;
+    const bool stepped = system.Step(1.0f / 60, b2Vec2(0, 10));
+    EXPECT_EQ(stepped, boxes < 1000);
+    EXPECT_EQ(system.Held(), stepped ? CParticleSystem::EHeld::kNo : CParticleSystem::EHeld::kAmongFixtures);
+    if (stepped) continue;
+    EXPECT_EQ(system.m_positions, positions);
+    EXPECT_EQ(system.m_velocities, velocities);
+    EXPECT_EQ(dropped->GetLinearVelocity(), b2Vec2(0, 0));
+    EXPECT_EQ(system.FindGroup(world->Particles().m_slots[size_t(rigid)])->m_linearVelocity, groupVelocity);
+    for (b2Body* slab : slabs) world->m_world.DestroyBody(slab);
+    EXPECT_TRUE(system.Step(1.0f / 60, b2Vec2(0, 10)));
+    EXPECT_EQ(system.Held(), CParticleSystem::EHeld::kNo);
+    EXPECT_NE(system.m_positions, positions);
+  }
+}
+
+// A floor of one box, and the same floor with 40 tiles buried in it (their
+// boxes out of the liquid's reach, but in the box of all particles): the
+// first meets every particle, the second looks them up by cell, and the
+// pour ends bit for bit alike, at rest on the floor.
+TEST(PhysicsParticles, FixturesLookedUpByCellPushAsEveryParticleTried) {
+  std::vector<b2Vec2> ends[2];
+  for (int32_t buried = 0; buried < 2; ++buried) {
+    auto world = MakeWorld(1.0f);
+    b2BodyDef def;
+    b2Body* ground = world->m_world.CreateBody(&def);
+    b2PolygonShape shape;
+    shape.SetAsBox(40, 2, b2Vec2(0, 6), 0);  // top at 4 metres, 40 pixels
+    ground->CreateFixture(&shape, 0);
+    for (int32_t i = 0; buried && i < 40; ++i) {
+      shape.SetAsBox(0.2f, 0.2f, b2Vec2(-19.5f + float(i), 7.5f), 0);
+      ground->CreateFixture(&shape, 0);
+    }
+    // Two blocks of liquid, one each side, so that the box of all particles
+    // takes in every tile.
+    BoxGroup(world->Particles(), -150, 0, 20, 20);
+    BoxGroup(world->Particles(), 150, 0, 20, 20);
+    StepFrames(*world, 90);
+    ends[buried] = world->Particles().m_system.m_positions;
+    for (const b2Vec2& q : ends[buried]) EXPECT_LT(q.y, 4.0f);
+  }
+  ASSERT_EQ(ends[0].size(), ends[1].size());
+  EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(b2Vec2)), 0);
+}
+
 }  }  // namespace

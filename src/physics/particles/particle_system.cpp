@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/particles/particle_cells.h"
 #include "physics/particles/particle_flags.h"
 
 namespace {
@@ -30,95 +31,11 @@ constexpr float kPressureStrength = 0.05f;
 constexpr float kMaxPush = 0.25f;
 constexpr float kViscousStrength = 0.25f;
 
-bool Finite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Finite(b2Vec2 v) { return Particle_Finite(v); }
 
-// A cell coordinate saturated into 31 bits, biased to be unsigned.
-uint64_t CellCoordinate(float v, float size) {
-  const double c = std::floor(double(v) / double(size));
-  const double bounded = std::clamp(c, -1073741824.0, 1073741823.0);
-  return uint64_t(int64_t(bounded) + 1073741825);  // 1 .. 2^31: a neighbour never leaves 32 bits
-}
+uint64_t CellCoordinate(float v, float size) { return Particle_CellCoordinate(double(v), double(size)); }
 
-uint64_t CellKey(uint64_t cx, uint64_t cy) { return (cy << 32) | cx; }
-
-// The closest point to p on the segment a..b.
-b2Vec2 ClosestOnSegment(b2Vec2 p, b2Vec2 a, b2Vec2 b) {
-  const b2Vec2 e = b - a;
-  const float length2 = b2Dot(e, e);
-  if (length2 <= 0) return a;
-  const float t = std::clamp(b2Dot(p - a, e) / length2, 0.0f, 1.0f);
-  return a + t * e;
-}
-
-// The signed distance from a local point to a shape child and the outward
-// normal (local), for circles, polygons, edges and chain links.
-bool ShapeDistance(const b2Shape* shape, int32_t child, b2Vec2 p, float& distance, b2Vec2& normal) {
-  switch (shape->GetType()) {
-    case b2Shape::e_circle: {
-      const auto* circle = static_cast<const b2CircleShape*>(shape);
-      const b2Vec2 d = p - circle->m_p;
-      const float length = d.Length();
-      normal = length > 0 ? (1.0f / length) * d : b2Vec2(0, -1);
-      distance = length - circle->m_radius;
-      return true;
-    }
-    case b2Shape::e_polygon: {
-      const auto* polygon = static_cast<const b2PolygonShape*>(shape);
-      const int32_t n = polygon->m_count;
-      if (n < 3) return false;
-      float separation = -b2_maxFloat;
-      int32_t best = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        const float s = b2Dot(polygon->m_normals[i], p - polygon->m_vertices[i]);
-        if (s > separation) {
-          separation = s;
-          best = i;
-        }
-      }
-      if (separation <= 0) {
-        distance = separation - polygon->m_radius;
-        normal = polygon->m_normals[best];
-        return true;
-      }
-      float closest2 = b2_maxFloat;
-      b2Vec2 closest(0, 0);
-      for (int32_t i = 0; i < n; ++i) {
-        const b2Vec2 c = ClosestOnSegment(p, polygon->m_vertices[i], polygon->m_vertices[(i + 1) % n]);
-        const float d2 = b2DistanceSquared(p, c);
-        if (d2 < closest2) {
-          closest2 = d2;
-          closest = c;
-        }
-      }
-      const float length = std::sqrt(closest2);
-      normal = length > 0 ? (1.0f / length) * (p - closest) : polygon->m_normals[best];
-      distance = length - polygon->m_radius;
-      return true;
-    }
-    case b2Shape::e_edge:
-    case b2Shape::e_chain: {
-      b2EdgeShape edge;
-      if (shape->GetType() == b2Shape::e_chain)
-        static_cast<const b2ChainShape*>(shape)->GetChildEdge(&edge, child);
-      else
-        edge = *static_cast<const b2EdgeShape*>(shape);
-      const b2Vec2 c = ClosestOnSegment(p, edge.m_vertex1, edge.m_vertex2);
-      const b2Vec2 d = p - c;
-      const float length = d.Length();
-      if (length > 0) {
-        normal = (1.0f / length) * d;
-      } else {
-        const b2Vec2 e = edge.m_vertex2 - edge.m_vertex1;
-        normal = b2Vec2(e.y, -e.x);
-        if (normal.Normalize() == 0) normal = b2Vec2(0, -1);
-      }
-      distance = length - edge.m_radius;
-      return true;
-    }
-    default:
-      return false;
-  }
-}
+uint64_t CellKey(uint64_t cx, uint64_t cy) { return Particle_CellKey(cx, cy); }
 
 }  // namespace
 
@@ -446,15 +363,38 @@ float CParticleSystem::GroupAngularVelocity(const CParticleGroup& group) const {
 // ---- the step ----
 
 bool CParticleSystem::Step(float dt, b2Vec2 gravity) {
+  m_held = EHeld::kNo;
   RemoveZombies();
   if (Count() == 0 || !(dt > 0) || !std::isfinite(dt)) return true;
-  if (!FindContacts()) return false;
+  if (!FindContacts()) {
+    m_held = EHeld::kCrowded;
+    return false;
+  }
+  // The fixtures' pairs are counted once the velocities are known: what the
+  // step changed before then goes back if they hold it.
+  m_savedVelocities.assign(m_velocities.begin(), m_velocities.end());
+  m_savedGroups.clear();
+  for (const auto& [serial, group] : m_groups)
+    m_savedGroups.push_back(
+        SGroupState{group->m_position, group->m_angle, group->m_linearVelocity, group->m_angularVelocity});
   const b2Vec2 pull = (dt * m_gravityScale) * gravity;
   for (int32_t i = 0; i < Count(); ++i)
     if (!(m_flags[size_t(i)] & PARTICLE_WALL)) m_velocities[size_t(i)] += pull;
   SolvePressure(dt);
   SolveRigid(dt);
-  SolveFixtures(dt);
+  if (!SolveFixtures(dt)) {
+    m_velocities.swap(m_savedVelocities);
+    size_t k = 0;
+    for (auto& [serial, group] : m_groups) {
+      const SGroupState& saved = m_savedGroups[k++];
+      group->m_position = saved.position;
+      group->m_angle = saved.angle;
+      group->m_linearVelocity = saved.linearVelocity;
+      group->m_angularVelocity = saved.angularVelocity;
+    }
+    m_held = EHeld::kAmongFixtures;
+    return false;
+  }
   for (int32_t i = 0; i < Count(); ++i) {
     if (m_flags[size_t(i)] & PARTICLE_WALL) {
       m_velocities[size_t(i)].SetZero();
@@ -616,76 +556,5 @@ void CParticleSystem::SolveRigid(float dt) {
     const b2Rot turn(w * dt);
     g.m_position = c + b2Mul(turn, g.m_position - c) + dt * v;
     g.m_angle += w * dt;
-  }
-}
-
-void CParticleSystem::SolveFixtures(float dt) {
-  if (!m_pWorld || Count() == 0) return;
-  const int32_t n = Count();
-  b2AABB all;
-  all.lowerBound = all.upperBound = m_positions[0];
-  for (int32_t i = 0; i < n; ++i) {
-    const b2Vec2 p = m_positions[size_t(i)], q = p + dt * m_velocities[size_t(i)];
-    all.lowerBound = b2Min(all.lowerBound, b2Min(p, q));
-    all.upperBound = b2Max(all.upperBound, b2Max(p, q));
-  }
-  const b2Vec2 margin(m_radius, m_radius);
-  all.lowerBound -= margin;
-  all.upperBound += margin;
-  if (!Finite(all.lowerBound) || !Finite(all.upperBound)) return;
-  struct CQuery : b2QueryCallback {
-    std::vector<b2Fixture*> fixtures;
-    bool ReportFixture(b2Fixture* fixture) override {
-      if (!fixture->IsSensor()) fixtures.push_back(fixture);
-      return true;
-    }
-  } query;
-  m_pWorld->QueryAABB(&query, all);
-  const float mass = ParticleMass();
-  for (b2Fixture* fixture : query.fixtures) {
-    b2Body* body = fixture->GetBody();
-    const b2Transform& xf = body->GetTransform();
-    const b2Shape* shape = fixture->GetShape();
-    for (int32_t child = 0; child < shape->GetChildCount(); ++child) {
-      b2AABB box;
-      shape->ComputeAABB(&box, xf, child);
-      box.lowerBound -= margin;
-      box.upperBound += margin;
-      for (int32_t i = 0; i < n; ++i) {
-        if (m_flags[size_t(i)] & PARTICLE_WALL) continue;
-        const b2Vec2 p = m_positions[size_t(i)];
-        b2Vec2& v = m_velocities[size_t(i)];
-        b2Vec2 q = p + dt * v;
-        if (std::max(p.x, q.x) < box.lowerBound.x || std::min(p.x, q.x) > box.upperBound.x ||
-            std::max(p.y, q.y) < box.lowerBound.y || std::min(p.y, q.y) > box.upperBound.y)
-          continue;
-        // A path that crosses the surface stops on it; one that ends closer
-        // than the radius ends a radius out. The speed into the surface goes,
-        // and the position (not the speed) takes the correction, so resting
-        // particles gain no energy from the push.
-        b2RayCastInput ray{p, q, 1.0f};
-        b2RayCastOutput hit;
-        bool changed = false;
-        b2Vec2 into(0, 0);
-        if (b2DistanceSquared(p, q) > 0 && shape->RayCast(&hit, ray, xf, child)) {
-          q = p + hit.fraction * (q - p) + (0.01f * m_radius) * hit.normal;
-          into = hit.normal;
-          changed = true;
-        }
-        float distance;
-        b2Vec2 normal;
-        if (ShapeDistance(shape, child, b2MulT(xf, q), distance, normal) && distance < m_radius) {
-          into = b2Mul(xf.q, normal);
-          q += (m_radius - distance) * into;
-          changed = true;
-        }
-        if (!changed) continue;
-        const float closing = b2Dot(v, into);
-        const b2Vec2 newVelocity = closing < 0 ? v - closing * into : v;
-        if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * (newVelocity - v), q, true);
-        v = newVelocity;
-        m_positions[size_t(i)] = q - dt * v;
-      }
-    }
   }
 }

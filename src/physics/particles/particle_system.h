@@ -4,7 +4,8 @@
 // bit); the next step removes the marked ones, moves the rest down in
 // order, and removes groups left empty that asked for it. Each step runs
 // gravity, pressure and damping between neighbours found on a grid of the
-// particle diameter, rigid groups, and the push-out of the world's fixtures.
+// particle diameter, rigid groups, and the push-out of the world's fixtures
+// (each fixture meets the particles of the cells its box covers).
 // Nothing reads a clock and every loop runs in index order, so the same
 // calls give the same particles bit for bit. Main thread only.
 #pragma once
@@ -114,10 +115,18 @@ class CParticleSystem {
 
   // One step of dt seconds under the gravity; false (and nothing moved) when
   // the particles lie so close together that their contacts would pass
-  // ContactLimit().
+  // ContactLimit(), or so many fixtures cover them that the pairs of a
+  // fixture and a particle it meets would pass FixturePairLimit() (Held()
+  // says which).
   bool Step(float dt, b2Vec2 gravity);
   // The most neighbour contacts a step makes: a floor, and more for more particles.
   int64_t ContactLimit() const;
+  // The most pairs of a fixture and a particle near its box a step meets,
+  // counted as for the contacts.
+  int64_t FixturePairLimit() const;
+  enum class EHeld { kNo, kCrowded, kAmongFixtures };
+  // Why the last step held, kNo when it moved.
+  EHeld Held() const { return m_held; }
   // Removes marked particles, then the empty groups that asked for it (the
   // step does this first).
   void RemoveZombies();
@@ -160,8 +169,45 @@ class CParticleSystem {
   bool ContactsFit(float diameter2) const;
   void SolvePressure(float dt);
   void SolveRigid(float dt);
-  void SolveFixtures(float dt);
-
+  // The push-out of the fixtures; false (the positions as they were, no body
+  // touched) when the pairs it would meet pass FixturePairLimit().
+  bool SolveFixtures(float dt);
+  // The fixture push-out's grid (particle_fixtures.cpp): each particle's
+  // path this step (from its position to where its velocity takes it) sits
+  // in the cell of its lower corner on the finest level whose cells (the
+  // diameter times 4^level) are no smaller than the path; a path no level
+  // holds, or not finite, is met by every fixture. A particle a fixture
+  // moves is placed again (its old entry stays, and is passed over).
+  struct SFixtureEntry {
+    int32_t level;
+    int32_t particle;
+    uint64_t key;
+  };
+  struct SFixtureTarget {
+    b2Fixture* fixture;
+    int32_t child;
+    b2AABB box;  // the child's box grown by the radius
+  };
+  struct SPushedBody {
+    b2Body* body;
+    b2Vec2 impulse, point;
+  };
+  // Where a particle's path sits: its level and cell, level -1 for none.
+  void PlaceForFixtures(int32_t i, float dt, int32_t& level, uint64_t& key) const;
+  void BuildFixtureGrid(float dt);
+  // Whether the pairs the targets' cells give stay within the limit: first
+  // by the rows their boxes cover, then, past that, by the cells, counting
+  // the cells walked as well.
+  bool FixturePairsFit(int64_t limit) const;
+  // Calls visit(particle) for the entries in the cells of the box on every
+  // level, moved particles included, then for the particles no level holds;
+  // adds the rows and entries walked to work. With count, only adds.
+  template <typename Visit>
+  void VisitFixtureCells(const b2AABB& box, bool count, Visit&& visit, int64_t& work) const;
+  // The push-out of one particle from one fixture child, as it has always
+  // been; the impulse on a dynamic body waits in m_pushedBodies. True when
+  // the particle moved.
+  bool PushOut(int32_t i, const SFixtureTarget& target, float dt);
   b2World* m_pWorld;
   uint32_t m_nextSerial = 1;
   std::map<uint32_t, std::unique_ptr<CParticleGroup>> m_groups;  // by serial: creation order
@@ -176,4 +222,30 @@ class CParticleSystem {
     int32_t next[4];
   };
   std::vector<SCellRun> m_runs;
+  EHeld m_held = EHeld::kNo;
+  float m_fixtureCell = 1.0f;  // the cell size of level 0
+  std::vector<SFixtureEntry> m_fixtureEntries;  // sorted by level, key and particle
+  static constexpr int32_t kFixtureLevels = 16;
+  // Where each level's entries begin in m_fixtureEntries (level 0's are
+  // m_cells, the contacts' cells: every particle by its position).
+  int32_t m_fixtureLevelBegin[kFixtureLevels + 1] = {};
+  uint32_t m_fixtureLevelsUsed = 0;  // a bit for each level with an entry or a moved particle
+  std::map<std::pair<int32_t, uint64_t>, std::vector<int32_t>> m_fixtureMoved;  // by level and cell
+  std::vector<int32_t> m_fixtureWide;     // particles no level holds
+  std::vector<int32_t> m_fixtureLevel;    // each particle's level, -1 wide
+  std::vector<uint64_t> m_fixtureKey;     // each particle's cell
+  std::vector<uint32_t> m_fixtureMark;    // each particle's last target, to meet it once
+  uint32_t m_fixtureMarkNow = 0;
+  std::vector<int32_t> m_fixtureMet;
+  std::vector<SFixtureTarget> m_fixtureTargets;
+  std::vector<SPushedBody> m_pushedBodies;
+  // What a held step puts back.
+  std::vector<b2Vec2> m_savedPositions, m_savedVelocities;
+  struct SGroupState {
+    b2Vec2 position;
+    float angle;
+    b2Vec2 linearVelocity;
+    float angularVelocity;
+  };
+  std::vector<SGroupState> m_savedGroups;
 };
