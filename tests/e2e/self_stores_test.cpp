@@ -149,6 +149,19 @@ std::vector<SCase> Cases() {
                        Drop(Method(G("Object"), "preventExtensions", {G("m3")})) +
                        Drop(Method(G("m3"), "m", {N("5")})) + PrintMember("m3", "p"),
                    "set\n5\nset\ngot1\ngot\n"});
+  // Through other: inside a with-block over a second object (read through
+  // other, the room's self), other is the first one.
+  cases.push_back({"other",
+                   Set("oa", Object({})) + Define("oa", "p", Object({S("get"), kGetter, S("set"), kSetter})) +
+                       Define("oa", "r", Object({S("value"), N("1")})) + Set("ob", Object({})) +
+                       With("oa",
+                            "    push.v other.ob\n    pushenv value otb_end\notb:\n" + N("5") +
+                                "    pop.v.v other.p\n" + N("6") + "    pop.v.v other.r\n" +
+                                Print("    push.v other.p\n") + N("7") + "    pop.v.v self.q\n" +
+                                "otb_end:\n    popenv otb\n",
+                            "ota") +
+                       PrintMember("oa", "p") + PrintMember("oa", "r") + PrintMember("ob", "q"),
+                   "set\n5\ngot\ngot\n1\n7\n"});
   // Controls: an ordinary property takes every store (10 to 14, then the
   // sums 19, 20, 40), and a method's stores go on as before.
   cases.push_back({"open writable",
@@ -177,6 +190,9 @@ void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
 TEST(SelfStores, AStoreThroughSelfIsTheStoreByName) { RunCases(Cases()); }
 
 TEST(SelfStores, OtherCodeShapesGiveTheSame) { RunCases(Cases(), "shapes other\n"); }
+
+// The same games at the old format level (old layouts and opcodes).
+TEST(SelfStores, OldFormatLevelGivesTheSame) { RunCases(Cases(), "format 14\n"); }
 
 }  // namespace VANTOR_UNITY_ID
 }  // namespace
