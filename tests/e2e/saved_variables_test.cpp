@@ -77,9 +77,9 @@ std::string SavedGame(const std::string& header, const Code& checks) {
 }
 
 // with (instance) { body } in a game without the object runtime: the
-// instance's id on the stack.
+// instance's id on the stack as an int32.
 Code PlainWith(const std::string& variable, const Code& body, const std::string& label) {
-  return G(variable) + "    pushenv " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " + label +
+  return G(variable) + "    conv.v.i\n    pushenv " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " + label +
          "\n";
 }
 
@@ -134,6 +134,29 @@ TEST(SavedVariables, APlainGameStoresAfterALoadAsBefore) {
     const SRunResult run = RunSaved(SavedGame(shapes, find + checks));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "11\n3\n9\n9\n5\n") << run.err;
+  }
+}
+
+// An instance deactivated by the event that saves is saved among the active
+// ones (it moves at the end of the event): the load brings it back
+// deactivated, and activation brings it back into the room.
+TEST(SavedVariables, AnInstanceDeactivatedWhileSavingComesBackDeactivated) {
+  const Code count = Print(Call("instance_number", {N("1")}));
+  const Code step = UnlessStep(0, "s1") + Drop(Call("instance_deactivate_object", {N("1")})) +
+                    Drop(Call("game_save", {S("a.sav")})) + Drop(Call("game_load", {S("a.sav")})) +
+                    "    b done\ns1:\n" + UnlessStep(1, "s2") + count +
+                    Drop(Call("instance_activate_object", {N("1")})) + "    b done\ns2:\n" + UnlessStep(2, "done") +
+                    count + Call("instance_find", {N("1"), N("0")}) + "    pop.v.v self.k\n" +
+                    PlainWith("k", Print("    push.v self.hp\n"), "kw") + "done:\n";
+  const std::string text = "game_id 4244\nglobal_init\n" + Call("ds_list_create", {}) +
+                           "    pop.v.v global.l\n  end\nobject thing\nend\nobject kept\n  event create\n" + kCreate +
+                           "  end\nend\nobject ctl\n  event step\n" + step +
+                           "  end\nend\nroom r\n  instance thing 10 10\n  instance kept 20 20\n  instance ctl 0 0\nend\n";
+  for (const char* header : {"", "format 17\nmajor 2\n"}) {
+    SCOPED_TRACE(header);
+    const SRunResult run = RunSaved(header + text);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0\n1\n10\n") << run.err;
   }
 }
 
