@@ -23,6 +23,7 @@
 #include "runner/high_scores.h"
 #include "saved_game_world.h"
 #include "vector_writer.h"
+#include "world/room_activation.h"
 
 namespace {
 
@@ -151,6 +152,14 @@ void BufferSeeds() {
 void SavedGameSeeds() {
   const std::vector<uint8_t> saved = FuzzSavedGame_Start();
   Seed("saved_game", "first_room", std::string(saved.begin(), saved.end()));
+  // Saved while the b instances wait, deactivated, on the active list for
+  // the end of the event.
+  Instance_DeactivateObject(nullptr, nullptr, 1);
+  CBuffer deactivating(1, BUFFER_GROW, 1);
+  Run_WriteSavedGame(&deactivating);
+  Seed("saved_game", "deactivating",
+       std::string(deactivating.m_pData, deactivating.m_pData + deactivating.m_Position));
+  Instance_ActivateObject(nullptr, nullptr, 1);
 }
 
 void HighScoreSeeds() {

@@ -109,6 +109,21 @@ SValue* Variable_Cell(CObjectBase* object, int32_t slot);
 // enumerable, configurable: 7); one that held a value keeps its attribute
 // flags. The value's own attribute flags are not taken.
 void Variable_AssignCell(SValue& cell, const SValue& value, int32_t arrayIndex);
+// The object runtime's [[Get]] and [[Put]] of a variable by name (o.p, and
+// a variable of self, other or an instance of an object-runtime game): the
+// first cell that holds a value along the object and its prototypes (null
+// when none does); a read of it that calls the getter of an accessor (false,
+// result untouched, when none is found); a store that calls a setter
+// found there, or else writes the object's own cell where a writable
+// property was found or none and the object takes new ones (a property
+// holding undefined counts as absent). A refused store says nothing.
+SValue* Variable_FindMemberCell(CObjectBase* object, int32_t slot);
+bool Variable_GetMember(CObjectBase* object, int32_t slot, int32_t arrayIndex, SValue* result);
+void Variable_PutMember(CObjectBase* object, int32_t slot, int32_t arrayIndex, const SValue& value);
+// Moves a value read back from a saved game into a variable's cell (source
+// is left undefined). A set value is an ordinary variable (attributes 7), as
+// a plain store makes it: the saved form keeps no attributes.
+void Variable_TakeSaved(SValue& cell, SValue& value);
 
 bool Variable_GetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, SValue* result);
 bool Variable_SetValue(CGameInstance* instance, int32_t id, int32_t arrayIndex, const SValue* value);

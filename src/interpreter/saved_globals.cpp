@@ -5,7 +5,6 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
-#include "foundation/value_saved.h"
 #include "interpreter/builtin_variables.h"
 
 SSavedGlobals::~SSavedGlobals() {
@@ -15,7 +14,7 @@ SSavedGlobals::~SSavedGlobals() {
 void Variable_ApplySaved(SSavedGlobals& saved) {
   for (size_t i = 0; i < saved.values.size(); ++i) {
     SValue* cell = Variable_Cell(GlobalObject, int32_t(i));
-    if (cell) SValue_MoveInto(*cell, saved.values[i]);
+    if (cell) Variable_TakeSaved(*cell, saved.values[i]);
   }
   MemoryManager::Free(Variable_GlobalSetMap);
   Variable_GlobalSetMap = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/builtins.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/object_ops.h"
@@ -53,31 +54,69 @@ const char* ObjectName(int32_t objectIndex, const char* fallback) {
   return name ? name : fallback;
 }
 
+bool IsAccessor(const SValue& cell) {
+  return SValue_Kind(cell) == VALUE_OBJECT && cell.pObj && cell.pObj->m_kind == OBJECT_KIND_ACCESSOR;
+}
+
+// Whether a read of an object's cell needs the object's [[Get]]: the cell
+// holds an accessor, or holds nothing and the object has prototypes.
+bool NeedsGet(const CObjectBase* object, const SValue* cell) {
+  if (!object) return false;
+  if (!cell || SValue_Kind(*cell) == VALUE_UNSET) return object->m_pPrototype != nullptr;
+  return IsAccessor(*cell);
+}
+
+// A variable read through self, other or an instance of an object-runtime
+// game is the object's [[Get]], as a read by name (o.p) is: an accessor
+// calls its getter, and a variable the object does not hold is looked for
+// along its prototypes. Anything else is the cell's value.
 bool ReadOn(CObjectBase* object, int32_t id, int32_t arrayIndex, SValue* result) {
   if (id < VARIABLE_BUILTIN_LIMIT) {
     if (id < 0 || id >= Variable_BuiltIn_Count()) return false;
     return Variable_BuiltIn_Table[id].getter(Variable_InstanceOf(object), arrayIndex, result);
   }
-  SValue* cell = Variable_Cell(object, id - VARIABLE_SLOT_BASE);
+  const int32_t slot = id - VARIABLE_SLOT_BASE;
+  SValue* cell = Variable_Cell(object, slot);
+  if (Game_ObjectRuntime && NeedsGet(object, cell) && Variable_GetMember(object, slot, arrayIndex, result))
+    return true;
   if (!cell) return false;
   return SValue_GetElement(*result, *cell, arrayIndex);
 }
 
+// Whether a store into an object's own cell is a plain assignment, as the
+// object's [[Put]] would make it: the cell holds a writable data property
+// (a property holding undefined counts as absent: the object must take
+// one), or is unset on an open object with no prototype.
+bool PlainPut(const CObjectBase* object, const SValue& cell) {
+  const uint32_t kind = SValue_Kind(cell);
+  if (kind == VALUE_UNSET) return object->IsExtensible() && !object->m_pPrototype;
+  if (kind == VALUE_UNDEFINED) return object->IsExtensible() && (cell.flags & FLAG_WRITABLE);
+  return (cell.flags & FLAG_WRITABLE) && !IsAccessor(cell);
+}
+
+// A variable stored through self, other or an instance: in an object-runtime
+// game the object's [[Put]], as a store by name (o.p = v) makes it, so an
+// accessor's setter is called (its own or one inherited), and a read-only
+// property or a closed object refuses without a word. Other games have no
+// attributes: every store takes its variable, which stays ordinary.
 bool WriteOn(CObjectBase* object, int32_t id, int32_t arrayIndex, const SValue* value) {
   if (id < VARIABLE_BUILTIN_LIMIT) {
     if (id < 0 || id >= Variable_BuiltIn_Count() || !Variable_BuiltIn_Table[id].settable) return false;
     return Variable_BuiltIn_Table[id].setter(Variable_InstanceOf(object), arrayIndex, value);
   }
-  SValue* cell = Variable_Cell(object, id - VARIABLE_SLOT_BASE);
+  const int32_t slot = id - VARIABLE_SLOT_BASE;
+  SValue* cell = Variable_Cell(object, slot);
   if (!cell) return true;
-  // A sealed, frozen or non-extensible object takes a value only where a
-  // store by name on it would: into a writable property that holds one (a
-  // property holding undefined counts as absent). Refused, nothing is said.
-  if (!object->IsExtensible()) {
-    const uint32_t kind = SValue_Kind(*cell);
-    if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED || !(cell->flags & FLAG_WRITABLE)) return true;
+  if (!Game_ObjectRuntime) {
+    SValue_Assign(*cell, *value, arrayIndex);
+    cell->flags |= FLAGS_NEW_VARIABLE;
+    return true;
   }
-  Variable_AssignCell(*cell, *value, arrayIndex);
+  if (PlainPut(object, *cell)) {
+    Variable_AssignCell(*cell, *value, arrayIndex);
+    return true;
+  }
+  Variable_PutMember(object, slot, arrayIndex, *value);
   return true;
 }
 
@@ -112,6 +151,49 @@ void Variable_AssignCell(SValue& cell, const SValue& value, int32_t arrayIndex) 
   SValue_Assign(cell, value, arrayIndex);
   // The other bits of the flags word (a pointer's ownership) are the new value's.
   cell.flags = (cell.flags & ~FLAGS_ATTRIBUTES) | attributes;
+}
+
+void Variable_TakeSaved(SValue& cell, SValue& value) {
+  SValue_MoveInto(cell, value);
+  if (SValue_Kind(cell) != VALUE_UNSET) cell.flags = (cell.flags & ~FLAGS_ATTRIBUTES) | FLAGS_NEW_VARIABLE;
+}
+
+SValue* Variable_FindMemberCell(CObjectBase* object, int32_t slot) {
+  for (CObjectBase* o = object; o; o = o->m_pPrototype) {
+    SValue* cell = Variable_Cell(o, slot);
+    if (cell && SValue_Kind(*cell) != VALUE_UNSET) return cell;
+  }
+  return nullptr;
+}
+
+bool Variable_GetMember(CObjectBase* object, int32_t slot, int32_t arrayIndex, SValue* result) {
+  SValue* cell = Variable_FindMemberCell(object, slot);
+  if (!cell) return false;
+  if (!IsAccessor(*cell)) {
+    SValue_GetElement(*result, *cell, arrayIndex);
+    return true;
+  }
+  VM_ObjectOps.callGetter(object, result, cell);
+  // An accessor without a getter (or one whose call threw) reads undefined.
+  if (SValue_Kind(*result) == VALUE_UNSET) *result = SValue_MakeUndefined();
+  return true;
+}
+
+void Variable_PutMember(CObjectBase* object, int32_t slot, int32_t arrayIndex, const SValue& value) {
+  SValue* found = Variable_FindMemberCell(object, slot);
+  if (found && IsAccessor(*found)) {
+    VM_ObjectOps.callSetter(object, &value, found);
+    return;
+  }
+  // A data property found on a prototype is not written there: a writable
+  // one is shadowed by an own property of the object. One holding undefined
+  // counts as absent: the object must take a new property.
+  SValue* own = Variable_Cell(object, slot);
+  if (!own) return;
+  const bool takes = !found || SValue_Kind(*found) == VALUE_UNDEFINED
+                         ? object->IsExtensible()
+                         : (found->flags & FLAG_WRITABLE) && (found == own || object->IsExtensible());
+  if (takes) AssignTracked(object, own, &value, arrayIndex);
 }
 
 SValue* Variable_Cell(CObjectBase* object, int32_t slot) {

@@ -50,11 +50,10 @@ bool Variable_LoadAll(IValueStream* buffer) {
   if (stored != count) VM_Error("Save game format has changed");
   for (int32_t i = 0; i < count; ++i) {
     SValue* cell = Variable_Cell(GlobalObject, i);
-    SValue scratch{};
-    SValue& target = cell ? *cell : scratch;
-    if (SValue_NeedsRelease(target)) SValue_Free(target);
-    SValue_Deserialise(target, buffer);
-    if (!cell) SValue_Free(scratch);
+    SValue value{};
+    SValue_Deserialise(value, buffer);
+    if (cell) Variable_TakeSaved(*cell, value);
+    SValue_Clear(value);
   }
   int32_t length = ReadInt(buffer);
   MemoryManager::Free(Variable_GlobalSetMap);

@@ -139,6 +139,20 @@ inline bool PlainSlotAccess(uint32_t varWord) {
 
 [[gnu::always_inline]] inline bool PlainCell(const SValue* cell) { return cell && PlainNumber(cell->kind); }
 
+// The object whose slot arrays an access reads and writes: the locals,
+// self or the global object.
+enum class Owner { Local, Self, Global };
+
+// Whether a fast form may write into an owner's cell that holds a number:
+// a property of self that is not writable goes the general way, which
+// refuses it as a store by name does (the cells of locals and of the
+// global object take every store).
+template <Owner O>
+[[gnu::always_inline]] inline bool OwnerWrites(const SValue* cell) {
+  constexpr uint32_t kWritable = 4;
+  return O != Owner::Self || (cell->flags & kWritable) != 0;
+}
+
 template <VMHandler General>
 uint8_t* FastPushSelf(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   const SValue* cell = SlotCell(frame->self, VarWord_Id(*operand));
@@ -163,30 +177,30 @@ uint8_t* FastPushGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
 // A whole-value store of a number over a number: the cell takes the value
 // (with its flags for a local; a property of self or of the global object
 // keeps the cell's attribute flags).
-template <bool KeepFlags>
+template <Owner O>
 [[gnu::always_inline]] inline bool StorePlain(SVMFrame* frame, uint8_t* sp, SValue* cell) {
-  if (frame->base - sp < 16 || !PlainCell(cell)) return false;
+  if (frame->base - sp < 16 || !PlainCell(cell) || !OwnerWrites<O>(cell)) return false;
   SValue v;
   std::memcpy(&v, sp, 16);
   if (!PlainNumber(v.kind)) return false;
   ArrayRangeError.raised = 0;
-  if constexpr (KeepFlags) v.flags = cell->flags;
+  if constexpr (O != Owner::Local) v.flags = cell->flags;
   *cell = v;
   return true;
 }
 
 inline uint8_t* FastPopSelf(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (StorePlain<true>(frame, sp, SlotCell(frame->self, VarWord_Id(*operand)))) return sp + 16;
+  if (StorePlain<Owner::Self>(frame, sp, SlotCell(frame->self, VarWord_Id(*operand)))) return sp + 16;
   return Pop(word, sp, operand, frame);
 }
 
 inline uint8_t* FastPopLocal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (StorePlain<false>(frame, sp, SlotCell(frame->locals, VarWord_Id(*operand)))) return sp + 16;
+  if (StorePlain<Owner::Local>(frame, sp, SlotCell(frame->locals, VarWord_Id(*operand)))) return sp + 16;
   return DoPopToLocal(word, sp, operand, frame);
 }
 
 inline uint8_t* FastPopGlobal(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
-  if (StorePlain<true>(frame, sp, SlotCell(GlobalObject, VarWord_Id(*operand)))) return sp + 16;
+  if (StorePlain<Owner::Global>(frame, sp, SlotCell(GlobalObject, VarWord_Id(*operand)))) return sp + 16;
   return Pop(word, sp, operand, frame);
 }
 
@@ -247,10 +261,6 @@ inline uint8_t* FastPushArgument(uint32_t word, uint8_t* sp, const uint32_t* ope
   return &array->rows[row].items[column];
 }
 
-// The object whose slot arrays an element access reads and writes: the
-// locals, self or the global object.
-enum class Owner { Local, Self, Global };
-
 template <Owner O>
 [[gnu::always_inline]] inline CObjectBase* OwnerObject(SVMFrame* frame) {
   return O == Owner::Local ? frame->locals : O == Owner::Self ? frame->self : GlobalObject;
@@ -284,7 +294,7 @@ uint8_t* FastPopElement(uint32_t word, uint8_t* sp, const uint32_t* operand, SVM
     SValue* element = Element(cell, index);
     SValue v;
     std::memcpy(&v, sp + 4, 16);
-    if (element && PlainNumber(element->kind) && PlainNumber(v.kind) &&
+    if (element && PlainNumber(element->kind) && PlainNumber(v.kind) && OwnerWrites<O>(cell) &&
         (cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1)) {
       ArrayRangeError.raised = 0;
       *element = v;
@@ -317,6 +327,12 @@ inline uint8_t* FastConvRealToInt(uint32_t word, uint8_t* sp, const uint32_t* op
 // loop's forms, chosen by preparation where the read's index is 0: the
 // index needs no decoding).
 enum class Source { Local, Self, Global, Argument, FirstArgument };
+
+// OwnerWrites of a source's cell (arguments are only read).
+template <Source S>
+[[gnu::always_inline]] inline bool SourceWrites(const SValue* cell) {
+  return OwnerWrites<S == Source::Self ? Owner::Self : Owner::Local>(cell);
+}
 
 [[gnu::always_inline]] inline bool ArgumentsAligned() {
   return (reinterpret_cast<uintptr_t>(VMArguments) & (alignof(SValue) - 1)) == 0;
@@ -482,7 +498,8 @@ inline void SkipFused(SVMFrame* frame, int32_t bytes, int32_t count) {
                                                          : GlobalObject;
   keepFlags = Instr_Imm16(store) != SEL_LOCAL;
   SValue* cell = SlotCell(object, VarWord_Id(target));
-  return PlainCell(cell) ? cell : nullptr;
+  if (!PlainCell(cell) || (Instr_Imm16(store) == SEL_SELF && !OwnerWrites<Owner::Self>(cell))) return nullptr;
+  return cell;
 }
 
 // How much of a read with constant arithmetic is fused.
@@ -554,7 +571,7 @@ uint8_t* FusedArithStore(uint32_t word, uint8_t* sp, const uint32_t* operand, SV
   double x, y;
   if (frame->base - sp >= 32 && RealAt(sp, y) && RealAt(sp + 16, x)) {
     SValue* cell = SourceCell<D>(frame, operand + 1);
-    if (PlainCell(cell)) {
+    if (PlainCell(cell) && SourceWrites<D>(cell)) {
       double z = ArithOf<op>(x, y);
       ArrayRangeError.raised = 0;
       cell->val = z;
@@ -582,7 +599,8 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
       if constexpr (Store) {
         SValue v;
         std::memcpy(&v, sp + 16, 16);
-        if (PlainNumber(v.kind) && (cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1)) {
+        if (PlainNumber(v.kind) && OwnerWrites<O>(cell) &&
+            (cell->pRefArray->owner == cell || cell->pRefArray->refcount == 1)) {
           ArrayRangeError.raised = 0;
           *element = v;
           SkipFused(frame, 12, 2);
@@ -604,7 +622,7 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
         SValue v;
         std::memcpy(&v, sp + 16, 16);
         if (row < array->rowCount && column == array->rows[row].length && column < array->rows[row].capacity &&
-            PlainNumber(v.kind) && (array->owner == cell || array->refcount == 1)) {
+            PlainNumber(v.kind) && OwnerWrites<O>(cell) && (array->owner == cell || array->refcount == 1)) {
           ArrayRangeError.raised = 0;
           array->rows[row].items[column] = v;
           array->rows[row].length = column + 1;
@@ -658,7 +676,7 @@ enum class Then { None, Branch, Loop, PopEnv };
 template <Source S, Then Next>
 uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue* cell = SourceCell<S>(frame, operand);
-  if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+  if (!cell || cell->kind != VALUE_REAL || !SourceWrites<S>(cell)) return SourceGeneral<S>(word, sp, operand, frame);
   int32_t constantLength;
   double c = ConstantAt(operand + 1, constantLength);
   const uint32_t* arith = operand + 1 + constantLength / 4;
@@ -683,7 +701,7 @@ uint8_t* FusedUpdate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFra
     for (;;) {
       if (!NextWithInstance(frame, sp, arith + 3, start, startIndex, after)) return sp;
       cell = SourceCell<S>(frame, operand);
-      if (!cell || cell->kind != VALUE_REAL) return SourceGeneral<S>(word, sp, operand, frame);
+      if (!cell || cell->kind != VALUE_REAL || !SourceWrites<S>(cell)) return SourceGeneral<S>(word, sp, operand, frame);
       cell->val = Instr_Opcode(arith[0]) == OP_ADD ? cell->val + c : cell->val - c;
       if constexpr (S == Source::Local) cell->flags = 0;
       ArrayRangeError.raised = 0;
@@ -849,7 +867,7 @@ template <Source W, Source V>
 uint8_t* FusedAccumulate(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFrame* frame) {
   SValue* cell = SourceCell<W>(frame, operand);
   const SValue* by = SourceCell<V>(frame, operand + 2);
-  if (cell && cell->kind == VALUE_REAL && by && by->kind == VALUE_REAL) {
+  if (cell && cell->kind == VALUE_REAL && SourceWrites<W>(cell) && by && by->kind == VALUE_REAL) {
     cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
     if constexpr (W == Source::Local) cell->flags = 0;
     ArrayRangeError.raised = 0;
@@ -914,7 +932,8 @@ template <Owner O>
   if (!value || !PlainNumber(value->kind) || !by || by->kind != VALUE_REAL) return false;
   int32_t index = VM_TruncInt32(by->val);
   SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(at[6]));
-  if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0 || !OwnsArray(cell)) return false;
+  if (!cell || cell->kind != VALUE_ARRAY || !cell->pRefArray || index < 0 || !OwnsArray(cell) || !OwnerWrites<O>(cell))
+    return false;
   SRefArray* array = cell->pRefArray;
   int32_t row, column;
   SplitIndex(index, row, column);

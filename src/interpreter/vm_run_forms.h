@@ -139,7 +139,7 @@ template <Source S, Then Next, Const K>
 VM_TRY(TryUpdate) {
   const uint32_t* operand = OperandOf(code, r);
   SValue* cell = SourceCell<S>(frame, operand);
-  if (!cell || cell->kind != VALUE_REAL) return false;
+  if (!cell || cell->kind != VALUE_REAL || !SourceWrites<S>(cell)) return false;
   constexpr int32_t length = kConstLength<K>;
   double c = ConstantOf<K>(operand + 1);
   const uint32_t* arith = operand + 1 + length / 4;
@@ -172,7 +172,7 @@ VM_INLINE bool LoopHolds(double v, double bound) {
 template <Owner O, Op C>
 VM_INLINE bool LoopTurn(SVMFrame* frame, const SLoopStep& step, bool& holds) {
   SValue* cell = SlotCell(OwnerObject<O>(frame), step.id);
-  if (!cell || cell->kind != VALUE_REAL) return false;
+  if (!cell || cell->kind != VALUE_REAL || !OwnerWrites<O>(cell)) return false;
   double v = cell->val + step.step;
   cell->val = v;
   if constexpr (O == Owner::Local) cell->flags = 0;
@@ -289,7 +289,7 @@ VM_TRY(TryAccumulate) {
   const uint32_t* operand = OperandOf(code, r);
   SValue* cell = SourceCell<W>(frame, operand);
   const SValue* by = SourceCell<V>(frame, operand + 2);
-  if (!cell || cell->kind != VALUE_REAL || !by || by->kind != VALUE_REAL) return false;
+  if (!cell || cell->kind != VALUE_REAL || !SourceWrites<W>(cell) || !by || by->kind != VALUE_REAL) return false;
   cell->val = Arith(Instr_Opcode(operand[3]), cell->val, by->val);
   if constexpr (W == Source::Local) cell->flags = 0;
   ArrayRangeError.raised = 0;
@@ -303,7 +303,7 @@ VM_TRY(TryArithStore) {
   uint8_t* sp = r.sp;
   if (frame->base - sp < 32 || !RealAt(sp, y) || !RealAt(sp + 16, x)) return false;
   SValue* cell = SourceCell<D>(frame, OperandOf(code, r) + 1);
-  if (!PlainCell(cell)) return false;
+  if (!PlainCell(cell) || !SourceWrites<D>(cell)) return false;
   ArrayRangeError.raised = 0;
   cell->val = ArithOf<op>(x, y);
   if constexpr (D == Source::Local) cell->flags = 0;
@@ -368,7 +368,7 @@ VM_TRY(TryPushArgument) {
 
 template <Owner O>
 VM_TRY(TryPop) {
-  if (!StorePlain<O != Owner::Local>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
+  if (!StorePlain<O>(frame, r.sp, SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)))))
     return false;
   r.sp += 16;
   Skip(r, 8, 1);
@@ -515,7 +515,7 @@ VM_TRY(TryPopTyped) {
   constexpr int32_t width = ItemWidth(T);
   if (frame->base - r.sp < width) return false;
   SValue* cell = SlotCell(OwnerObject<O>(frame), VarWord_Id(*OperandOf(code, r)));
-  if (!PlainCell(cell)) return false;
+  if (!PlainCell(cell) || !OwnerWrites<O>(cell)) return false;
   SValue v;
   if constexpr (T == TYPE_DOUBLE) v.val = VM_Read<double>(r.sp);
   else if constexpr (T == TYPE_INT32) v.val = VM_Read<int32_t>(r.sp);
@@ -564,7 +564,8 @@ VM_TRY(TryPopElement) {
   SValue* element = Element(cell, index);
   SValue v;
   std::memcpy(&v, r.sp + 4, 16);
-  if (!element || !PlainNumber(element->kind) || !PlainNumber(v.kind) || !OwnsArray(cell)) return false;
+  if (!element || !PlainNumber(element->kind) || !PlainNumber(v.kind) || !OwnsArray(cell) || !OwnerWrites<O>(cell))
+    return false;
   ArrayRangeError.raised = 0;
   *element = v;
   r.sp += 20;
@@ -585,7 +586,7 @@ VM_TRY(TryConvElement) {
   if constexpr (Store) {
     SValue v;
     std::memcpy(&v, sp + 16, 16);
-    if (!PlainNumber(v.kind)) return false;
+    if (!PlainNumber(v.kind) || (cell && !OwnerWrites<O>(cell))) return false;
     if (element) {
       if (!PlainNumber(element->kind) || !OwnsArray(cell)) return false;
       ArrayRangeError.raised = 0;

@@ -180,16 +180,6 @@ bool ReadLocal(SVMFrame* frame, int32_t slot, int32_t index, SValue* result) {
   return SValue_GetElement(*result, *cell, index);
 }
 
-// Member reads of the object runtime (selectors -9 and -10): arrays by
-// index, objects through their cells and prototypes.
-SValue* FindMemberCell(CObjectBase* object, int32_t slot) {
-  for (CObjectBase* o = object; o; o = o->m_pPrototype) {
-    SValue* cell = Variable_Cell(o, slot);
-    if (cell && SValue_Kind(*cell) != VALUE_UNSET) return cell;
-  }
-  return nullptr;
-}
-
 // A member of any other value is read on the object that wraps it (a
 // string, number or bool object made for the read). x's own reference is
 // released; false when there is no object: the TypeError is thrown, or the
@@ -243,12 +233,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   const bool undefinedOrUnset = kind == VALUE_UNDEFINED || kind == VALUE_UNSET;
   const bool object = (kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj;
   if (object || (!undefinedOrUnset && WrapForMemberRead(x))) {
-    if (SValue* cell = FindMemberCell(x.pObj, a.id - VARIABLE_SLOT_BASE)) {
-      if (SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR)
-        VM_ObjectOps.callGetter(x.pObj, &slot, cell);
-      else
-        SValue_GetElement(slot, *cell, a.index);
-    }
+    Variable_GetMember(x.pObj, a.id - VARIABLE_SLOT_BASE, a.index, &slot);
   } else if (undefinedOrUnset && !VMBadRefsIgnore) {
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
                   VarName(frame, a.selector, a.id), a.id, a.index);
@@ -404,17 +389,6 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
   }
 }
 
-// Whether a store by name writes the object's own cell, as the object's
-// [[CanPut]] and its define operation decide for a store by key. A property
-// that holds undefined counts as absent: with none found along the chain the
-// object must take a new property; else the property found must be
-// writable, and unless it is the object's own, the object must take one.
-bool TakesStoreByName(CObjectBase* object, const SValue* found, const SValue* own) {
-  if (!found || SValue_Kind(*found) == VALUE_UNDEFINED) return object->IsExtensible();
-  if (!(found->flags & 4)) return false;
-  return found == own || object->IsExtensible();
-}
-
 // Member stores of the object runtime (selectors -9 and -10).
 void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, SValue& value) {
   uint32_t kind = SValue_Kind(x);
@@ -423,20 +397,8 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
   } else if (a.selector == SEL_MEMBER && kind == VALUE_OBJECT && x.pObj) {
     VM_ObjectOps.putMemberByKey(x, key, value);
   } else if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && x.pObj) {
-    int32_t slot = a.selector == SEL_OBJECT_VALUE ? a.id - VARIABLE_SLOT_BASE : -1;
-    SValue* cell = slot >= 0 ? FindMemberCell(x.pObj, slot) : nullptr;
-    if (cell && SValue_Kind(*cell) == VALUE_OBJECT && cell->pObj && cell->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
-      VM_ObjectOps.callSetter(x.pObj, &value, cell);
-    } else if (slot >= 0) {
-      // A data property found on a prototype is not written there: a
-      // writable one is shadowed by an own property of the object.
-      SValue* own = Variable_Cell(x.pObj, slot);
-      if (own && TakesStoreByName(x.pObj, cell, own)) {
-        VM_PushGCOwner(x.pObj);
-        Variable_AssignCell(*own, value, a.index);
-        VM_PopGCOwner();
-      }
-    }
+    if (a.selector == SEL_OBJECT_VALUE && a.id >= VARIABLE_SLOT_BASE)
+      Variable_PutMember(x.pObj, a.id - VARIABLE_SLOT_BASE, a.index, value);
   } else if (!VMBadRefsIgnore) {
     char text[256];
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",

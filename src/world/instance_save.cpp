@@ -1,7 +1,6 @@
 // The saved-game record of one instance: its fields in a fixed order as
 // typed buffer items, then its variables when it has slots.
 #include "foundation/console.h"
-#include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
 #include "library/buffer.h"
@@ -175,7 +174,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
     r.Value(value);
     SValue* cell = r.ok ? Variable_Cell(this, i) : nullptr;
     if (cell) {
-      SValue_MoveInto(*cell, value);
+      Variable_TakeSaved(*cell, value);
     } else {
       SValue_Clear(value);
     }

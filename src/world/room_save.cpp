@@ -208,25 +208,22 @@ bool CGameRoom::Deserialise(IBuffer* b, bool current) {
   for (int32_t l = 0; l < layers && r.ok; ++l)
     if (!CRoomLayer::Deserialise(this, b)) r.Fail();
 
-  // Ids are unique within a room; a record that repeats one is damaged.
+  // Ids are unique within a room; a record that repeats one is damaged. Each
+  // instance goes on the list its own flag names: one deactivated or
+  // activated by the event that saved was still on the other list, waiting
+  // for the end of the event to move it.
   std::unordered_set<int32_t> ids;
-  const int32_t active = r.Count(kInstanceBytes);
-  for (int32_t n = 0; n < active && r.ok; ++n) {
-    CGameInstance* instance = ReadInstance(b);
-    if (!instance || !ids.insert(instance->m_id).second) {
-      delete instance;
-      return false;
+  for (int list = 0; list < 2 && r.ok; ++list) {
+    const int32_t count = r.Count(kInstanceBytes);
+    for (int32_t n = 0; n < count && r.ok; ++n) {
+      CGameInstance* instance = ReadInstance(b);
+      if (!instance || !ids.insert(instance->m_id).second) {
+        delete instance;
+        return false;
+      }
+      if (instance->m_deactivated) AppendDeactivated(instance);
+      else PlaceActive(instance);
     }
-    PlaceActive(instance);
-  }
-  const int32_t deactivated = r.Count(kInstanceBytes);
-  for (int32_t n = 0; n < deactivated && r.ok; ++n) {
-    CGameInstance* instance = ReadInstance(b);
-    if (!instance || !ids.insert(instance->m_id).second) {
-      delete instance;
-      return false;
-    }
-    AppendDeactivated(instance);
   }
   if (!r.ok) return false;
   if (current) AdoptLoadedInstances();

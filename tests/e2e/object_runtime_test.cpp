@@ -94,8 +94,10 @@ TEST(ObjectRuntime, ExceptionsAreCaughtThroughTryHooks) {
   EXPECT_EQ(run.out, "finally\nTypeError: bad\nbad\nRangeError: NoMessage\nafter\n") << run.err;
 }
 
-// A script function as the setter of a property: its throw leaves the
-// nested run and the native setter call, and the room code catches it.
+// A script function as the setter of a property (the accessor made in the
+// object literal, as a compiler writes it: an accessor held by a variable is
+// that variable's getter and setter): its throw leaves the nested run and
+// the native setter call, and the room code catches it.
 // (Every script's top-level code also runs once at start, with no
 // arguments: the throw waits for an argument.)
 const std::string kThrower =
@@ -107,8 +109,8 @@ const std::string kThrower =
     "end\n";
 const std::string kSetterThrows =
     "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n    pop.v.v self.g\n"
-    "    push.v self.g\n    push.v self.g\n    call.i \"@@NewProperty@@\" 2\n    pop.v.v self.acc\n"
-    "    push.v self.acc\n    push.s \"p\"\n    conv.s.v\n    call.i \"@@NewObject@@\" 2\n    pop.v.v self.o\n" +
+    "    push.v self.g\n    push.v self.g\n    call.i \"@@NewProperty@@\" 2\n"
+    "    push.s \"p\"\n    conv.s.v\n    call.i \"@@NewObject@@\" 2\n    pop.v.v self.o\n" +
     Print("    push.v self.g\n    call.i \"@@typeof@@\" 1\n") + Hook("caught", "") +
     "    push.d 5\n    conv.d.v\n    push.v self.o\n    pop.v.v objvalue.p\n" + Call0("@@try_unhook@@") +
     Print("    push.s \"not reached\"\n    conv.s.v\n") + "    b end\n"
