@@ -113,10 +113,15 @@ inline void VM_Jump(SVMFrame* frame, int32_t pc) {
   frame->pc = pc;
   frame->handlerIndex = frame->buffer->indexOf ? frame->buffer->indexOf[pc >> 2] : 0;
 }
-// Ends the frame's code at once (errors while errors are ignored).
+// Ends the frame's code at once (errors while errors are ignored, an
+// exception passing through). A frame ended so leaves no result: its
+// instruction offset moves past the code, where no run's result lies (the
+// stack under an instruction that failed holds what that instruction left,
+// not the item the end of its straight run would).
 inline void VM_EndFrame(SVMFrame* frame) {
   frame->depth = 0;
   VM_Jump(frame, frame->buffer->size);
+  frame->instructionOffset = frame->buffer->size;
 }
 
 class CScript;
