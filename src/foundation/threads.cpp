@@ -86,25 +86,54 @@ void Thread_SleepMs(int ms) {
 }
 
 namespace {
-// The lowest usable address of the fresh stack the thread runs on, 0 on its own.
-thread_local uintptr_t t_freshStackLow = 0;
+// The stack the thread runs on: its lowest usable address and its top (0, 0
+// on the thread's own until it is found), and the bytes that the stacks
+// under it (the thread's own, and fresh ones it switched from) had in use
+// when the thread switched to it.
+thread_local uintptr_t t_stackLow = 0;
+thread_local uintptr_t t_stackTop = 0;
+thread_local size_t t_usedBelow = 0;
+// The deepest address asked about on the current fresh stack (0 on the
+// thread's own): how far it was used, for giving its pages back.
+thread_local uintptr_t t_deepest = 0;
+
+// The thread's own stack: its lowest address and its top, found once; 0
+// when they cannot be told.
+struct SOwnStack {
+  uintptr_t low = 0, top = 0;
+};
+const SOwnStack& OwnStack() {
+  thread_local const SOwnStack own = [] {
+    SOwnStack s;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return s;
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0) {
+      s.low = reinterpret_cast<uintptr_t>(address);
+      s.top = s.low + size;
+    }
+    pthread_attr_destroy(&attributes);
+    return s;
+  }();
+  return own;
+}
+
+inline uintptr_t Here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
 }  // namespace
 
 bool Thread_StackHasRoom(size_t bytes) {
-  // The lowest address of this thread's stack (stacks grow down), found once;
-  // 0 when it cannot be told.
-  thread_local uintptr_t low = [] {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t(0);
-    void* address = nullptr;
-    size_t size = 0;
-    const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0;
-    pthread_attr_destroy(&attributes);
-    return known ? reinterpret_cast<uintptr_t>(address) : uintptr_t(0);
-  }();
-  const uintptr_t bottom = t_freshStackLow ? t_freshStackLow : low;
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const uintptr_t bottom = t_stackLow ? t_stackLow : OwnStack().low;
+  const uintptr_t here = Here();
+  if (t_stackLow && (t_deepest == 0 || here < t_deepest)) t_deepest = here;
   return bottom == 0 || here < bottom || here - bottom >= bytes;
+}
+
+size_t Thread_StackUsed() {
+  const uintptr_t top = t_stackLow ? t_stackTop : OwnStack().top;
+  const uintptr_t here = Here();
+  return t_usedBelow + (top > here ? top - here : 0);
 }
 
 namespace {
@@ -134,40 +163,94 @@ void FreshStackEntry() {
   // Returning resumes the caller (uc_link).
 }
 
+// Fresh stacks given back are kept for the next runs: a thread whose own
+// stack is nearly used up runs every call that needs room on one, and
+// mapping and unmapping 64 MiB each time costs far more than the call.
+// Each keeps the pages its top end used, up to kKeptPages; those below
+// go back to the system when it returns.
+constexpr int kKeptStacks = 4;
+constexpr size_t kKeptPages = size_t(1) << 20;
+size_t PageSize() {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  return page;
+}
+size_t MappedBytes() { return THREAD_FRESH_STACK_BYTES + PageSize(); }
+
+// The stacks a thread keeps, unmapped when it ends.
+struct SKeptStacks {
+  uint8_t* blocks[kKeptStacks] = {};
+  int count = 0;
+  ~SKeptStacks() {
+    while (count > 0) munmap(blocks[--count], MappedBytes());
+  }
+};
+thread_local SKeptStacks t_kept;
+
+// A fresh stack's mapping (its lowest page guards it), kept or new; null
+// when none can be had.
+uint8_t* TakeStack() {
+  if (t_kept.count > 0) return t_kept.blocks[--t_kept.count];
+  void* block = mmap(nullptr, MappedBytes(), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  // The lowest page stays unmapped for access: running past the end faults.
+  mprotect(block, PageSize(), PROT_NONE);
+  return static_cast<uint8_t*>(block);
+}
+
+// Gives a stack back: kept (its pages below the top kKeptPages returned
+// when the run reached below them), or unmapped when enough are kept.
+void GiveStack(uint8_t* block, uintptr_t deepest) {
+  if (t_kept.count == kKeptStacks) {
+    munmap(block, MappedBytes());
+    return;
+  }
+  uint8_t* low = block + PageSize();
+  uint8_t* keptFrom = low + THREAD_FRESH_STACK_BYTES - kKeptPages;
+  if (deepest != 0 && deepest < reinterpret_cast<uintptr_t>(keptFrom))
+    madvise(low, size_t(keptFrom - low), MADV_DONTNEED);
+  t_kept.blocks[t_kept.count++] = block;
+}
+
 }  // namespace
 
 bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
-  const size_t page = size_t(sysconf(_SC_PAGESIZE));
-  const size_t total = THREAD_FRESH_STACK_BYTES + page;
-  void* block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                     -1, 0);
-  if (block == MAP_FAILED) return false;
-  // The lowest page stays unmapped for access: running past the end faults.
-  auto* low = static_cast<uint8_t*>(block);
-  mprotect(low, page, PROT_NONE);
+  uint8_t* block = TakeStack();
+  if (!block) return false;
+  uint8_t* low = block + PageSize();
   SFreshStackRun run{function, argument, {}, {}, nullptr, 0};
   if (getcontext(&run.callee) != 0) {
-    munmap(block, total);
+    GiveStack(block, 0);
     return false;
   }
-  run.callee.uc_stack.ss_sp = low + page;
+  run.callee.uc_stack.ss_sp = low;
   run.callee.uc_stack.ss_size = THREAD_FRESH_STACK_BYTES;
   run.callee.uc_link = &run.caller;
   makecontext(&run.callee, FreshStackEntry, 0);
-  const uintptr_t savedLow = t_freshStackLow;
+  const uintptr_t savedLow = t_stackLow, savedTop = t_stackTop, savedDeepest = t_deepest;
+  const size_t savedBelow = t_usedBelow;
   SFreshStackRun* savedStarting = t_starting;
-  t_freshStackLow = reinterpret_cast<uintptr_t>(low + page);
+  t_usedBelow = Thread_StackUsed();
+  t_stackLow = reinterpret_cast<uintptr_t>(low);
+  t_stackTop = t_stackLow + THREAD_FRESH_STACK_BYTES;
+  t_deepest = 0;
   t_starting = &run;
 #if VANTOR_ASAN_FIBERS
   void* fakeStack = nullptr;
-  __sanitizer_start_switch_fiber(&fakeStack, low + page, THREAD_FRESH_STACK_BYTES);
+  __sanitizer_start_switch_fiber(&fakeStack, low, THREAD_FRESH_STACK_BYTES);
 #endif
   swapcontext(&run.caller, &run.callee);
 #if VANTOR_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
+  const uintptr_t deepest = t_deepest;
   t_starting = savedStarting;
-  t_freshStackLow = savedLow;
-  munmap(block, total);
+  t_stackLow = savedLow;
+  t_stackTop = savedTop;
+  t_deepest = savedDeepest;
+  t_usedBelow = savedBelow;
+  GiveStack(block, deepest);
   return true;
 }
+
+int Thread_KeptFreshStacks() { return t_kept.count; }

@@ -73,13 +73,21 @@ void Thread_SleepMs(int ms);
 // bound (native functions calling back into functions) ask it before going
 // deeper. True when the thread's stack cannot be told.
 bool Thread_StackHasRoom(size_t bytes);
+// The bytes of native stack the calling thread has in use: on its own
+// stack, and on every fresh stack it runs nested on (up to the caller's
+// frame). What a chain of nested calls really takes, wherever it runs.
+size_t Thread_StackUsed();
 // Runs function(argument) on the calling thread on a stack of its own of
-// THREAD_FRESH_STACK_BYTES (its pages taken as they are touched, given back
-// when it returns), so that calls nested deeper than the thread's stack
-// holds go on; Thread_StackHasRoom measures that stack while it runs. False,
-// with nothing run, when no such stack can be had.
+// THREAD_FRESH_STACK_BYTES (its pages taken as they are touched), so that
+// calls nested deeper than the thread's stack holds go on;
+// Thread_StackHasRoom measures that stack while it runs. A few stacks given
+// back are kept per thread for the next runs, each with the pages of its
+// top MiB (those below, when a run reached them, go back to the system).
+// False, with nothing run, when no such stack can be had.
 constexpr size_t THREAD_FRESH_STACK_BYTES = size_t(64) << 20;
 bool Thread_RunOnFreshStack(void (*function)(void*), void* argument);
+// The fresh stacks the calling thread keeps for its next runs.
+int Thread_KeptFreshStacks();
 template <typename F>
 bool Thread_RunOnFreshStack(F& body) {
   return Thread_RunOnFreshStack([](void* f) { (*static_cast<F*>(f))(); }, &body);

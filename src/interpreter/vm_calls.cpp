@@ -125,8 +125,7 @@ int64_t StackDepthBytes(const SVMFrame* frame, const uint8_t* sp) { return frame
   sp += 16 * argc;
   frame->depth = levels;
   while (frame->depth > 0) sp = VM_ReturnFromScript(frame);
-  VM_EndFrame(frame);
-  frame->instructionOffset = frame->buffer->size;  // the run leaves no result
+  VM_EndFrame(frame);  // the run leaves no result
   return sp;
 }
 

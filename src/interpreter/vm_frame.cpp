@@ -155,7 +155,8 @@ void ReleaseStack(uint8_t* stack, int32_t size, uint8_t* range) {
 
 // The run's result: the item on top where the code ended, as many bytes of
 // it as preparation found whole there, the rest zero (a typed item reads as
-// a real's bits). A run that an error ended takes nothing.
+// a real's bits). A run that an error ended takes nothing (VM_EndFrame moved
+// its instruction offset past the code).
 void CopyResult(const SVMFrame* frame, const uint8_t* sp, SValue* result) {
   const VMBuffer* b = frame->buffer;
   int32_t at = frame->instructionOffset;

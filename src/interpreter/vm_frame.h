@@ -86,10 +86,15 @@ extern int32_t VMArgumentCount;
 
 // The script levels an object-runtime game may nest: a script call adds one,
 // a call made by native code (a callback, an accessor, a conversion) adds
-// VM_NATIVE_LEVEL_COST, for its level also takes native stack. A call past
-// the bound is a RangeError the script can catch.
+// VM_NATIVE_LEVEL_COST, about what such a level costs beside a script call
+// in the standard's engines (a recursion whose every level is a script
+// function, a library method and one more script call goes about a third
+// as deep as a plain one). What a native level takes of the native stack is
+// measured apart and bounded by the object runtime (a level under the
+// sanitizers takes several times what it takes in a release build). A call
+// past either bound is a RangeError the script can catch.
 constexpr int32_t VM_MAX_SCRIPT_LEVELS = 13600;
-constexpr int32_t VM_NATIVE_LEVEL_COST = 4;
+constexpr int32_t VM_NATIVE_LEVEL_COST = 2;
 // The depth the running frame's script calls may reach: the bound less the
 // levels of the frames it runs inside. Without the object runtime there is
 // none (the operand stack's limit holds).
@@ -113,10 +118,15 @@ inline void VM_Jump(SVMFrame* frame, int32_t pc) {
   frame->pc = pc;
   frame->handlerIndex = frame->buffer->indexOf ? frame->buffer->indexOf[pc >> 2] : 0;
 }
-// Ends the frame's code at once (errors while errors are ignored).
+// Ends the frame's code at once (errors while errors are ignored, an
+// exception passing through). A frame ended so leaves no result: its
+// instruction offset moves past the code, where no run's result lies (the
+// stack under an instruction that failed holds what that instruction left,
+// not the item the end of its straight run would).
 inline void VM_EndFrame(SVMFrame* frame) {
   frame->depth = 0;
   VM_Jump(frame, frame->buffer->size);
+  frame->instructionOffset = frame->buffer->size;
 }
 
 class CScript;

@@ -37,6 +37,12 @@ constexpr size_t kFreshStackBelow = size_t(1) << 20;
 // (VM_MAX_SCRIPT_LEVELS); this bounds those of native functions too.
 constexpr int32_t kMaxNativeCallDepth = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
 int32_t g_nativeCallDepth = 0;
+// The native stack those calls may take in all, on the thread's stack and
+// the fresh ones they run on: what their levels really cost, which the
+// bound of levels does not see (a native function's own frames, the
+// sanitizers' larger frames). Far above what the bound of levels takes in
+// a release build; it keeps endless recursion of any kind within memory.
+constexpr size_t kMaxNativeStackBytes = size_t(320) << 20;
 
 // One level of those calls, while it runs.
 struct SNativeCallLevel {
@@ -64,7 +70,7 @@ bool MayCall() {
   if (JS_ExceptionState.deliveryPending) return false;
   const SVMFrame* frame = VMCurrentFrame;
   if (g_nativeCallDepth < kMaxNativeCallDepth &&
-      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST)
+      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST && Thread_StackUsed() < kMaxNativeStackBytes)
     return true;
   ThrowTooDeep();
   return false;

@@ -607,6 +607,93 @@ TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
   EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
 
+// A watch or breakpoint condition that a runtime error ends gives no value,
+// wherever the error falls: also inside the straight run of instructions
+// that ends the code, whose end leaves a whole value on top while the
+// stack at the error holds narrower items. Numbers pushed there would
+// otherwise be read as a value (here a string record at an address the
+// request chose, which "Unable to evaluate" would then release). The
+// controls: a value that the code leaves by running off its end, as before.
+TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
+  CTempFolder folder;
+  const int port = FreeLoopbackPort();
+  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
+                           "  end\n  event step\n" + StepCounter() + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string path = WriteGame(folder, game);
+  // Under the error's 4-byte zero: a string kind, no flags and the high half
+  // of a pointer, as the 16 bytes of a value would lie.
+  const std::string kFakeString = "    push.i 1\n    push.i 0\n    push.i 1094795585\n";
+  const std::string kDivideByZero = "    push.i 1\n    push.i 0\n    div.i.i\n";
+  struct SCase {
+    const char* name;
+    SWatchCode code;
+    const char* expected;
+  };
+  const SCase cases[] = {
+      {"error, then a conversion to a value", Assemble(kFakeString + kDivideByZero + "    conv.i.v\n"),
+       "\"Unable to evaluate\""},
+      {"error, then two conversions", Assemble(kFakeString + kDivideByZero + "    conv.i.d\n    conv.d.v\n"),
+       "\"Unable to evaluate\""},
+      {"error, then a value pushed", Assemble(kFakeString + kDivideByZero + "    push.d 3.5\n    conv.d.v\n"),
+       "\"Unable to evaluate\""},
+      {"error, then a return", Assemble(kFakeString + kDivideByZero + "    conv.i.v\n    ret.v\n"),
+       "\"Unable to evaluate\""},
+      {"a value at the end", Assemble(kFakeString + "    push.d 2.5\n    conv.d.v\n"), "2.5"},
+      {"a real at the end", Assemble("    push.i 1\n    push.d 7\n"), "7"},
+      {"a value returned", Assemble("    push.d 4.5\n    conv.d.v\n    ret.v\n"), "4.5"},
+  };
+  auto condition = [](const SWatchCode& w) {
+    CPayload p;
+    AppendWatch(p, 0, w);
+    return std::vector<uint8_t>(p.b.begin() + 4, p.b.end());
+  };
+  auto conditional = [](uint64_t at, uint32_t set, const std::vector<uint8_t>& code) {
+    return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(code.size())).Raw(code).b;
+  };
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  SWatchReply watches, atBreak;
+  bool pausedOnCondition = false, pingAfter = false;
+  std::thread ide([&] {
+    CIdeClient client;
+    if (!client.Connect(port)) return check(false, "connect");
+    std::vector<uint8_t> reply;
+    SUpload upload;
+    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
+                                                                             : 0;
+    if (!step) return check(false, "upload");
+    std::vector<SWatchCode> codes;
+    for (const SCase& c : cases) codes.push_back(c.code);
+    watches = Evaluate(client, codes);
+    // The same code as a breakpoint condition: its failure pauses the game,
+    // and the watches then run inside the paused event.
+    client.Send(9, conditional(step, 1, condition(cases[0].code)));
+    client.Send(4);
+    pausedOnCondition = WaitPaused(client);
+    if (pausedOnCondition) atBreak = Evaluate(client, codes);
+    client.Send(9, conditional(step, 0, {}));
+    client.Send(4);
+    pingAfter = client.Ask(15, {}, reply);
+    FinishUnpaced(client);
+  });
+  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", VANTOR_BINARY, "--offscreen", "--save-dir",
+                                       folder.File("save"), "--max-frames", "3000", path});
+  ide.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(pausedOnCondition);
+  EXPECT_TRUE(pingAfter);
+  for (const SWatchReply* reply : {&watches, &atBreak}) {
+    ASSERT_EQ(reply->values.size(), std::size(cases)) << reply->why;
+    for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(reply->values[k], cases[k].expected) << cases[k].name;
+  }
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+}
+
 // A debug side file giving code units 0..63 each a source text of its own
 // (200 lines) and a line table that puts every instruction word on a line
 // of its own, so that each step reaches the next instruction.

@@ -178,60 +178,94 @@ TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
 // The script rec: while global.n is above 0 it counts it down and calls
 // itself once more the given way; it answers 0. (global.n starts at 0, so
 // its code run at start does nothing; the first names are the runtime's
-// own, prototype and element store.)
+// own, prototype and element store.) Then hop, which calls rec, and hop2,
+// which calls hop: a function of hop or hop2 passed to native code makes
+// each level one call from native code and one or two script calls.
 std::string Recursing(const std::string& recurse) {
   return "global_init\n  b start\n  push.v self.prototype\n  popz.v\n  push.v self.elements\n  popz.v\nstart:\n" +
          Store("global.n", Num(0)) + "end\nscript rec\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
          Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n") + recurse + "done:\n" + Num(0) +
-         "  ret.v\nend\n";
+         "  ret.v\nend\nscript hop\n  call.i rec 0\n  ret.v\nend\nscript hop2\n  call.i hop 0\n  ret.v\nend\n";
 }
 
 // Recursion through native code (each level a call that a library method,
-// an accessor or a conversion makes) goes 2,900 levels deep, through script
-// calls 9,900; endless, either ends in a RangeError the script catches, in
-// bounded memory, and the game goes on. With a 1 MiB stack, far less than
-// those levels take natively.
+// an accessor or a conversion makes, and none, one or two script calls)
+// goes 3,000 levels deep, through script calls 10,000; endless, each ends in
+// a RangeError the script catches, in bounded memory, and the game goes on.
+// With a 1 MiB stack, far less than those levels take natively.
 TEST(ObjectRuntimeLimits, RecursionGoesDeepAndEndlessRecursionIsARangeError) {
-  const std::string f = Var("global.f");
   const std::string o = Var("global.o");
-  // {name: rec}, and {p: an accessor whose getter and setter are rec}.
+  // {name: f}, and {p: an accessor whose getter and setter are f}.
   auto objectWith = [](const std::string& name) {
-    return Store("global.o", Function(0) + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
+    return Store("global.o", Var("global.f") + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
   };
   const std::string withAccessor =
-      Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
+      Store("global.o", Var("global.f") + Var("global.f") + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                             "  call.i \"@@NewObject@@\" 2\n");
   struct SRecursion {
     const char* name;
     std::string setup;
     std::string recurse;
     int depth;
+    bool native;  // each level a call from native code (run with 0, 1 and 2 script calls beside)
   };
+  const std::string f = Var("global.f");
   const std::vector<SRecursion> kinds = {
-      {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 2900},
-      {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 2900},
-      {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 2900},
-      {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 2900},
-      {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 2900},
-      {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 2900},
-      {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 2900},
-      {"function value", "", Drop(f + f + "  call.v 0\n"), 9900},
-      {"script", "", Drop("  call.i rec 0\n"), 9900},
+      {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 3000, true},
+      {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 3000, true},
+      {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 3000, true},
+      {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 3000, true},
+      {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 3000, true},
+      {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 3000, true},
+      {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 3000, true},
+      {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 3000, true},
+      {"function value", "", Drop(f + f + "  call.v 0\n"), 10000, false},
+      {"script", "", Drop("  call.i rec 0\n"), 10000, false},
   };
   for (const SRecursion& k : kinds) {
-    const std::string start = Drop(f + f + "  call.v 0\n");
-    const std::string code = Store("global.f", Function(0)) + k.setup + Store("global.n", Num(k.depth)) + start +
-                             Show(Var("global.n")) + Store("global.n", Num(1e9)) + TryShow("deep", start) +
-                             Show(Str("after"));
-    for (const char* shapes : {"", "shapes other\n"}) {
-      SCOPED_TRACE(std::string(k.name) + " " + shapes);
-      CTempFolder folder;
-      SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
-      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
-      EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
+    for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
+      const std::string start = Drop(f + f + "  call.v 0\n");
+      const std::string code = Store("global.f", Function(hops)) + Store("global.h", Num(hops)) + k.setup + Store("global.n", Num(k.depth)) +
+                               start + Show(Var("global.n")) + Store("global.n", Num(1e9)) + TryShow("deep", start) +
+                               Show(Str("after"));
+      for (const char* shapes : {"", "shapes other\n"}) {
+        SCOPED_TRACE(std::string(k.name) + " with script calls: " + std::to_string(hops) + " " + shapes);
+        CTempFolder folder;
+        SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+        EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
+        EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
+      }
     }
   }
+}
+
+// Five sorts of 2,000 numbers with a comparison function, with a 1 MiB
+// stack: each comparison is a call from native code that finds less stack
+// left than such a call runs with, so it runs on a fresh stack (the same
+// one, kept, call after call). The order comes out right every time.
+TEST(ObjectRuntimeLimits, SortsWithAComparisonFunctionOnASmallStack) {
+  // (The first names are the runtime's own, as in Recursing.)
+  const std::string compare =
+      "global_init\n  b start\n  push.v self.prototype\n  popz.v\n  push.v self.elements\n  popz.v\nstart:\nend\n"
+      "script compare\n  push.v self.argument_count\n  push.i 1\n  cmp.i.v gt\n  bf skip\n"
+      "  push.v argument.$0\n  push.v argument.$1\n  sub.v.v\n  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
+  const std::string arr = Var("global.a");
+  // a.push((i * 7919) mod 2000) for i below 2000: a permutation of 0 .. 1999.
+  auto fill = [&](int k) {
+    return Store("global.a", "  call.i \"@@NewArray@@\" 0\n") +
+           Repeat("fill" + std::to_string(k), "global.i", 2000,
+                  Drop(Method(arr, "push", {Var("global.i") + Num(7919) + "  mul.v.v\n" + Num(2000) + "  mod.v.v\n"})));
+  };
+  const std::string sortOnce = Drop(Method(arr, "sort", {Function(0)})) + Show(GetKey(arr, Num(0))) +
+                               Show(GetKey(arr, Num(1999))) + Show(GetKey(arr, Num(1000)));
+  std::string code;
+  std::string out;
+  for (int k = 0; k < 5; ++k) {
+    code += fill(k) + sortOnce;
+    out += "0\n1999\n1000\n";
+  }
+  RunCases({{"sorts", ObjectGame(compare, code), out}});
 }
 
 }  }  // namespace

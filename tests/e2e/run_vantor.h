@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,7 +135,10 @@ inline SRunResult RunGame(const CTempFolder& folder, const std::vector<uint8_t>&
 inline std::vector<uint8_t> Game(const std::string& text) {
   std::vector<uint8_t> file;
   std::string error;
-  if (!GameWriter_BuildFromText(text, file, error)) std::abort();
+  if (!GameWriter_BuildFromText(text, file, error)) {
+    std::fprintf(stderr, "game text: %s\n", error.c_str());
+    std::abort();
+  }
   return file;
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "foundation/threads.h"
 
@@ -141,6 +146,97 @@ TEST(ThreadTest, FreshStacksNestAndHoldDeepRecursion) {
   EXPECT_TRUE(roomNested);
   EXPECT_EQ(depth, 12000);
   EXPECT_EQ(Thread_StackHasRoom(size_t(48) << 20), roomBefore);
+}
+
+// Fresh stacks given back are kept and taken again (runs one after the
+// other use the same one, at most four are kept however deep runs nest);
+// Thread_StackUsed counts every stack of the chain; a run that went deep
+// gives the pages below its stack's top MiB back to the system.
+uintptr_t AddressOfALocal() {
+  volatile char here = 0;
+  return reinterpret_cast<uintptr_t>(&here);
+}
+
+// Runs levels nested fresh stacks, each inside the last; notes the stack used
+// at the innermost.
+void NestFresh(int levels, size_t& usedInnermost) {
+  if (levels == 0) {
+    usedInnermost = Thread_StackUsed();
+    return;
+  }
+  auto body = [&] {
+    volatile char pad[16384];
+    pad[0] = 1;
+    NestFresh(levels - 1, usedInnermost);
+    pad[1] = pad[0];
+  };
+  ASSERT_TRUE(Thread_RunOnFreshStack(body));
+}
+
+// The pages of [from, from + bytes) that are resident.
+size_t ResidentPages(uintptr_t from, size_t bytes) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  from &= ~(page - 1);
+  std::vector<unsigned char> in((bytes + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(from), bytes, in.data()) != 0) return size_t(-1);
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+TEST(ThreadTest, FreshStacksAreKeptTakenAgainAndMeasuredAlongTheChain) {
+  struct SCase {
+    const char* name;
+    int nested;  // fresh stacks inside one another
+  };
+  const SCase cases[] = {{"one", 1}, {"two nested", 2}, {"six nested", 6}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t usedHere = Thread_StackUsed();
+    size_t usedInnermost = 0;
+    NestFresh(c.nested, usedInnermost);
+    // Each stack of the chain adds at least the frames that run on it.
+    EXPECT_GT(usedInnermost, usedHere + size_t(c.nested) * 16384);
+    EXPECT_GE(Thread_KeptFreshStacks(), std::min(c.nested, 4));
+    EXPECT_LE(Thread_KeptFreshStacks(), 4);
+    EXPECT_EQ(Thread_StackUsed() / 4096, usedHere / 4096);
+  }
+  // Runs one after the other take the same stack.
+  uintptr_t first = 0, second = 0;
+  auto noteFirst = [&] { first = AddressOfALocal(); };
+  auto noteSecond = [&] { second = AddressOfALocal(); };
+  ASSERT_TRUE(Thread_RunOnFreshStack(noteFirst));
+  ASSERT_TRUE(Thread_RunOnFreshStack(noteSecond));
+  EXPECT_LT(first > second ? first - second : second - first, size_t(1) << 20);
+}
+
+TEST(ThreadTest, AFreshStackKeptAfterADeepRunGivesItsDeepPagesBack) {
+  uintptr_t deep = 0, top = 0;
+  size_t residentDuring = 0;
+  auto body = [&] {
+    top = AddressOfALocal();
+    (void)Recurse(4000);  // some 16 MiB
+    // Measured where the recursion went: the stack's pages there are in use.
+    struct SProbe {
+      static int Down(int n, uintptr_t& at) {
+        volatile char pad[4096];
+        pad[0] = char(n);
+        if (n == 0) {
+          at = reinterpret_cast<uintptr_t>(&pad[0]);
+          (void)Thread_StackHasRoom(1);
+          return pad[0];
+        }
+        return pad[0] + Down(n - 1, at);
+      }
+    };
+    (void)SProbe::Down(4000, deep);
+    residentDuring = ResidentPages(deep, size_t(8) << 20);
+  };
+  ASSERT_TRUE(Thread_RunOnFreshStack(body));
+  ASSERT_GT(top, deep + (size_t(15) << 20));
+  EXPECT_GT(residentDuring, size_t(1000));
+  EXPECT_EQ(ResidentPages(deep, size_t(8) << 20), 0u);
+  EXPECT_GE(Thread_KeptFreshStacks(), 1);
 }
 
 }  }  // namespace
