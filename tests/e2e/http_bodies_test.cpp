@@ -63,7 +63,8 @@ bool Sanitized() {
 // Eight requests to a server that announces 1 GiB and sends 16 bytes each,
 // beside two large bodies that arrive whole and, where the allocation limit
 // can be set (the address sanitizer's), one of 24 MiB past a limit of
-// 16 MiB: that one fails with its reason in its event, the rest go on.
+// 16 MiB and one whose buffer target would have to grow past it: those fail
+// with their reason in their event, the rest go on.
 TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   CTempFolder folder;
   CHttpTestServer server(folder.Path(), kBodiesHandler);
@@ -76,7 +77,12 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   start += Store("global.large", Call("http_get_file", {Str(base + "/large"), Str("large.bin")}));
   start += Store("global.chunked", Call("http_get_file", {Str(base + "/large-chunked"), Str("chunked.bin")}));
   start += Store("global.over", Call("http_get", {Str(base + "/over")}));
-  start += Print({Str("ids"), Var("global.large"), Var("global.chunked"), Var("global.over")});
+  // A buffer target: the body goes at the buffer's position when it is
+  // done, here past 12 MiB, so the buffer has to grow past the limit.
+  start += Store("global.buffer", Call("buffer_create", {Num(12 << 20), Num(0), Num(1)}));
+  start += Store("global.into", Call("http_request", {Str(base + "/large"), Str("GET"), Call("ds_map_create"), Var("global.buffer")}));
+  start += Drop(Call("buffer_seek", {Var("global.buffer"), Num(0), Num(12 << 20)}));
+  start += Print({Str("ids"), Var("global.large"), Var("global.chunked"), Var("global.over"), Var("global.into")});
   start += Store("global.seen", Num(0)) + Store("global.done", Num(0));
 
   // Progress of an announcing request that has its 16 bytes counts it once;
@@ -96,7 +102,7 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   event += Store("global.done", Var("global.done") + Num(1) + "    add.v.v\n");
   event += "check:\n";
   event += Var("global.seen") + "    push.i 8\n    cmp.i.v eq\n    bf out\n";
-  event += Var("global.done") + "    push.i 3\n    cmp.i.v eq\n    bf out\n";
+  event += Var("global.done") + "    push.i 4\n    cmp.i.v eq\n    bf out\n";
   event += Print({Str("finished")});
   event += "    push.i 99\n    pop.v.i self.room\nout:\n";
 
@@ -122,7 +128,9 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   const std::string large = ids.substr(0, ids.find(' '));
   const std::string rest = ids.substr(ids.find(' ') + 1);
   const std::string chunked = rest.substr(0, rest.find(' '));
-  const std::string over = rest.substr(rest.find(' ') + 1);
+  const std::string rest2 = rest.substr(rest.find(' ') + 1);
+  const std::string over = rest2.substr(0, rest2.find(' '));
+  const std::string into = rest2.substr(rest2.find(' ') + 1);
   const std::string save = folder.File("save");
   EXPECT_NE(run.out.find("done " + large + " 0 200 " + save + "/large.bin\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("done " + chunked + " 0 200 " + save + "/chunked.bin\n"), std::string::npos) << run.out;
@@ -137,8 +145,11 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   if (Sanitized()) {
     // A failed request reads as the others that failed: status 0, the reason as its result.
     EXPECT_NE(run.out.find("done " + over + " 0 500 Out of memory for the response\n"), std::string::npos) << run.out;
+    // The buffer could not grow: the request failed, the buffer kept its place.
+    EXPECT_NE(run.out.find("done " + into + " -1 200 12582912\n"), std::string::npos) << run.out;
   } else {
     EXPECT_NE(run.out.find("done " + over + " 0 200 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("done " + into + " 0 200 18874368\n"), std::string::npos) << run.out;
   }
 }
 
