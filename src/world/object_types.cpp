@@ -44,19 +44,7 @@ void Detach(CGameObject* object) {
     CGameObject* a = object->m_pParent;
     for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
   }
-  std::vector<CGameObject*> children;
-  children.swap(object->m_Children);
-  for (CGameObject* child : children) child->m_pParent = nullptr;
-  while (auto* n = object->m_Pointing.head) {
-    CGameInstance* instance = n->item;
-    if (instance->m_pObject == object) {
-      instance->PointAt(instance->m_pObject, nullptr);
-    } else if (instance->m_pExtras && instance->m_pExtras->previousObject == object) {
-      instance->PointAt(instance->m_pExtras->previousObject, nullptr);
-    } else {
-      object->m_Pointing.Remove(instance);  // not reached: every node names a pointer
-    }
-  }
+  object->LetGo();
 }
 
 SNode* FindNode(int32_t index) {
@@ -85,19 +73,23 @@ CGameObject::CGameObject(int32_t index) : m_index(index) { Clear(); }
 
 CGameObject::~CGameObject() {
   Clear();
-  // Children no longer reach it (a type taken out of the table let them go then).
-  for (CGameObject* child : m_Children) child->m_pParent = nullptr;
-  m_Children.clear();
-  // Nor do instances: none points at a type that leaves the table, so only
-  // the types never entered in one can have any here.
+  // A type taken out of the table let them go then; the tables freed whole
+  // (Object_FreeAll) let them go here.
+  LetGo();
+  std::free(m_pShapePoints);
+}
+
+void CGameObject::LetGo() {
+  std::vector<CGameObject*> children;
+  children.swap(m_Children);
+  for (CGameObject* child : children) child->m_pParent = nullptr;
   while (auto* n = m_Pointing.head) {
     CGameInstance* instance = n->item;
     if (instance->m_pObject == this) instance->PointAt(instance->m_pObject, nullptr);
     else if (instance->m_pExtras && instance->m_pExtras->previousObject == this)
       instance->PointAt(instance->m_pExtras->previousObject, nullptr);
-    else m_Pointing.Remove(instance);
+    else m_Pointing.Remove(instance);  // not reached: each node stands for a pointer
   }
-  std::free(m_pShapePoints);
 }
 
 void CGameObject::SetParentPointer(CGameObject* parent) {

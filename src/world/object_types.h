@@ -63,6 +63,9 @@ class CGameObject {
   bool IsDescendantOf(int32_t index) const;
   // Links the parent pointer, keeping the parents' lists of children.
   void SetParentPointer(CGameObject* parent);
+  // Nothing points at the type any more: its children's parent pointers and
+  // its instances' type pointers (m_Pointing) become null.
+  void LetGo();
 
   uint32_t m_flags = 0x12;
   int32_t m_spriteIndex = -1;
