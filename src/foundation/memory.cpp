@@ -775,7 +775,11 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
       HeaderOf(pointer)->fullSize = size;
       return pointer;
     }
-    return GrowMapped(s, pointer, size, newWhole);
+    // The last block freed, when it fits, is taken as a new block would take
+    // it: its pages are present, where the pages a move adds are fresh ones
+    // the system clears as they are first written.
+    const bool spareFits = s.spareMapped && s.spareMappedBytes >= newWhole && s.spareMappedBytes / 2 < newWhole;
+    if (!spareFits) return GrowMapped(s, pointer, size, newWhole);
   }
 #endif
   void* moved = TryAlloc(size, false);

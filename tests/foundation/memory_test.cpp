@@ -522,9 +522,11 @@ TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
 }
 
 // A block grown by steps (a pool block, a block of the C library, blocks
-// mapped on their own) keeps its bytes at every step; a request the system
-// refuses answers null and leaves the block as it was.
+// mapped on their own, moved or grown into the last block given back) keeps
+// its bytes at every step; a request the system refuses answers null and
+// leaves the block as it was.
 TEST_F(PooledMemory, GrowingKeepsTheBytesAndARefusalKeepsTheBlock) {
+  MemoryManager::Free(Take(uint64_t(24) << 20, false));  // kept for the step to 20 MiB
   auto* block = static_cast<uint8_t*>(MemoryManager::TryGrow(nullptr, 24));
   ASSERT_NE(block, nullptr);
   uint64_t filled = 0;
@@ -534,7 +536,7 @@ TEST_F(PooledMemory, GrowingKeepsTheBytesAndARefusalKeepsTheBlock) {
   };
   fill(24);
   for (uint64_t size : {uint64_t(200), uint64_t(5000), uint64_t(1) << 20, uint64_t(3) << 20, uint64_t(3) << 20,
-                        (uint64_t(3) << 20) + 4000, uint64_t(9) << 20, uint64_t(40) << 20}) {
+                        (uint64_t(3) << 20) + 4000, uint64_t(9) << 20, uint64_t(20) << 20, uint64_t(40) << 20}) {
     SCOPED_TRACE(size);
     block = static_cast<uint8_t*>(MemoryManager::TryGrow(block, size));
     ASSERT_NE(block, nullptr);
