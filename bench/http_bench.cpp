@@ -6,7 +6,12 @@
 // completion copy into the record). Prints MB/s of each (best of three runs)
 // and our share of libcurl's speed.
 //
+// With "announce N" it makes N requests to a server that announces a body
+// of 1 GiB, sends 16 bytes and holds, and prints the process's peak
+// resident size and address space once each has its bytes.
+//
 //   http_bench [MB...]   (default: 10 100 1000)
+//   http_bench announce [N]   (default 8)
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +33,7 @@
 #include "foundation/async_requests.h"
 #include "foundation/ds_mutex.h"
 #include "foundation/memory.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -73,6 +80,13 @@ class CLoopbackServer {
         if (got <= 0) break;
         request.append(piece, size_t(got));
       }
+      if (request.starts_with("GET /announce")) {
+        // 1 GiB announced, 16 bytes sent, the connection held until the end.
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n0123456789abcdef";
+        if (send(client, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size())) m_Held.push_back(client);
+        else close(client);
+        continue;
+      }
       size_t bytes = 0;
       if (request.starts_with("GET /")) bytes = std::strtoull(request.c_str() + 5, nullptr, 10);
       std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
@@ -85,11 +99,14 @@ class CLoopbackServer {
       }
       close(client);
     }
+    while (!m_Stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int held : m_Held) close(held);
   }
 
   int m_Socket = -1;
   int m_Port = 0;
   std::atomic<bool> m_Stop{false};
+  std::vector<int> m_Held;  // connections that announced more than they sent
   std::thread m_Thread;
 };
 
@@ -124,6 +141,7 @@ struct SOutcome {
 
 int32_t NoteDone(HTTP_REQ_CONTEXT* record, void* context, int32_t*) {
   auto* outcome = static_cast<SOutcome*>(context);
+  if (outcome == nullptr) return 0;
   outcome->done = true;
   outcome->size = record->m_Failed ? -1 : record->m_BufferSize - 1;
   return 0;
@@ -164,17 +182,58 @@ double Best(int runs, double (*fetch)(const std::string&, size_t), const std::st
   return best;
 }
 
+// The largest address space this process has reached, in KiB.
+long PeakAddressKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
+  return 0;
+}
+
+// Requests to a server that announces 1 GiB, sends 16 bytes and holds: the
+// records are polled until every one has its 16 bytes; prints the process's
+// peak resident size and address space.
+int Announce(const CLoopbackServer& server, int requests) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/announce";
+  const long residentBefore = PeakKiB(), addressBefore = PeakAddressKiB();
+  for (int i = 0; i < requests; ++i) LoadSave_HttpGet(url.c_str(), NoteDone, nullptr, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  int arrived = 0;
+  while (arrived < requests && Seconds(start) < 30) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DsMutexLock lock;
+    arrived = 0;
+    for (HTTP_REQ_CONTEXT* record = HttpRequest_List; record != nullptr; record = record->m_pNext) {
+      if (record->m_pPoll) record->m_pPoll(record);
+      if (record->m_Received >= 16 && record->m_Status == HTTP_STATUS_PROGRESS) ++arrived;
+    }
+  }
+  std::printf("%d requests announcing 1 GiB, %d with their 16 bytes after %.2f s: peak resident %.1f MiB "
+              "(%.1f before them), peak address space %.0f MiB (%.0f before them)\n",
+              requests, arrived, Seconds(start), double(PeakKiB()) / 1024, double(residentBefore) / 1024,
+              double(PeakAddressKiB()) / 1024, double(addressBefore) / 1024);
+  std::fflush(stdout);
+  // The held transfers end with the process.
+  std::_Exit(arrived == requests ? 0 : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(size_t(std::atof(argv[i]) * 1e6));
+  int announce = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "announce") == 0) announce = i + 1 < argc ? std::atoi(argv[++i]) : 8;
+    else sizes.push_back(size_t(std::atof(argv[i]) * 1e6));
+  }
   if (sizes.empty()) sizes = {size_t(10e6), size_t(100e6), size_t(1000e6)};
   setenv("NO_PROXY", "127.0.0.1", 1);
   setenv("no_proxy", "127.0.0.1", 1);
   MemoryManager::Init();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   CLoopbackServer server;
+  if (announce > 0) return Announce(server, announce);
   std::printf("%10s %14s %14s %8s\n", "body", "libcurl MB/s", "ours MB/s", "ours/libcurl");
   for (size_t bytes : sizes) {
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + std::to_string(bytes);

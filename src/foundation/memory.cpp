@@ -721,6 +721,74 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   return moved;
 }
 
+#ifndef VANTOR_ASAN
+namespace {
+// A mapped header block moved, with its pages, to a fresh place of newWhole
+// bytes on a 2 MiB boundary (the pages past the old ones read zero); the new
+// user pointer, or null with the block left as it was.
+void* GrowMapped(SManagerState& s, void* pointer, uint64_t size, uint64_t newWhole) {
+  SBlockHeader* header = HeaderOf(pointer);
+  const uint64_t oldWhole = uint64_t(header->mapped) << kMappedUnitShift, oldSize = header->fullSize;
+  void* place = mmap(nullptr, newWhole + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (place == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(place);
+  const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  if (first > start) munmap(place, first - start);
+  if (const uintptr_t tail = start + newWhole + kHuge - (first + newWhole)) munmap(reinterpret_cast<void*>(first + newWhole), tail);
+  void* moved = mremap(header, oldWhole, newWhole, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(first));
+  if (moved == MAP_FAILED) {
+    munmap(reinterpret_cast<void*>(first), newWhole);
+    return nullptr;
+  }
+  Memory_AskForHugePages(moved, newWhole);
+  s.headerBytes -= static_cast<int64_t>(oldSize);
+  s.headerBlocks.erase(reinterpret_cast<uintptr_t>(pointer));
+  WriteHeader(s, static_cast<char*>(moved), size, newWhole);
+  return static_cast<char*>(moved) + kHeaderBytes;
+}
+}  // namespace
+#endif
+
+void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
+  if (!pointer) return TryAlloc(size, false);
+  SManagerState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  uint64_t capacity;
+  char* chunk = ChunkHolding(s, pointer);
+  const bool header = !(chunk && PoolOfChunk(chunk));
+  if (!header) {
+    capacity = PoolOfChunk(chunk)->BlockSize();
+  } else if (IsHeaderBlock(s, pointer)) {
+    capacity = HeaderSize(pointer);
+  } else {
+    DebugConsole->Output("Why are we growing a block that we didn't alloc?!\n");
+    std::abort();
+  }
+  if (capacity >= size) return pointer;
+  if (size > kLargestRequest) return nullptr;
+#ifndef VANTOR_ASAN
+  if (header && HeaderOf(pointer)->mapped != 0) {
+    const uint64_t newWhole = (size + kHeaderBytes + kHuge - 1) / kHuge * kHuge;
+    if (newWhole <= uint64_t(HeaderOf(pointer)->mapped) << kMappedUnitShift) {
+      s.headerBytes += static_cast<int64_t>(size - HeaderOf(pointer)->fullSize);
+      HeaderOf(pointer)->size = static_cast<int32_t>(static_cast<uint32_t>(size));
+      HeaderOf(pointer)->fullSize = size;
+      return pointer;
+    }
+    // The last block freed, when it fits, is taken as a new block would take
+    // it: its pages are present, where the pages a move adds are fresh ones
+    // the system clears as they are first written.
+    const bool spareFits = s.spareMapped && s.spareMappedBytes >= newWhole && s.spareMappedBytes / 2 < newWhole;
+    if (!spareFits) return GrowMapped(s, pointer, size, newWhole);
+  }
+#endif
+  void* moved = TryAlloc(size, false);
+  if (!moved) return nullptr;
+  std::memcpy(moved, pointer, capacity);
+  Free(pointer);
+  return moved;
+}
+
 uint64_t MemoryManager::Capacity(const void* pointer) {
   if (!pointer) return 0;
   SManagerState& s = State();

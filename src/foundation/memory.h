@@ -80,6 +80,11 @@ class MemoryManager {
   // Alloc for a request whose size comes from outside input (a decoded
   // image): null, the process going on, when the system refuses it.
   static void* TryAlloc(uint64_t size, bool clear);
+  // Grows a block (of the manager, or null) to hold at least size bytes,
+  // keeping its bytes (those past them are not cleared): the block, perhaps
+  // moved, or null when the system refuses, the old block then as it was. A
+  // block mapped on its own grows by moving its pages, never by copying them.
+  static void* TryGrow(void* pointer, uint64_t size);
   static void* AllocBlock(uint64_t size, bool clear);
   static void* PoolAlloc(uint64_t size, bool clear);
   static void Free(void* pointer);

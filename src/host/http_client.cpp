@@ -100,13 +100,19 @@ struct SBody {
   size_t size = 0;
   size_t capacity = 0;  // body bytes the block holds (one more is allocated)
 
-  // Room for at least wanted bytes; the old bytes move once.
-  void Reserve(size_t wanted) {
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(wanted) + 1, kTag, __LINE__, false));
-    AdviseLargePages(block, wanted + 1);
-    if (size > 0) std::memcpy(block, data.get(), size);
-    data.reset(block);
+  // Room for at least wanted bytes, the old bytes kept (a large block moves
+  // its pages, not its bytes). False, the body as it was, when the system
+  // has no memory for it.
+  bool Reserve(size_t wanted) {
+    auto* block = static_cast<uint8_t*>(MemoryManager::TryGrow(data.get(), uint64_t(wanted) + 1));
+    if (block == nullptr) return false;
+    if (block != data.get()) {
+      (void)data.release();
+      data.reset(block);
+      AdviseLargePages(block, wanted + 1);
+    }
     capacity = wanted;
+    return true;
   }
 
   // Fresh pages of a large block are each faulted in on their first write,
@@ -129,6 +135,7 @@ struct STransfer {
   std::string responseHeaders;  // of the last response (a redirect starts them again)
   char error[CURL_ERROR_SIZE] = {};
   bool tooLarge = false;
+  bool outOfMemory = false;  // the body could not grow: the request fails, the process goes on
   FILE* file = nullptr;  // a download's file
 
   ~STransfer() {
@@ -143,6 +150,17 @@ bool IsToken(const std::string& text) {
   for (unsigned char c : text)
     if (c <= 32 || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c) != nullptr) return false;
   return true;
+}
+
+// The room a body grows to for needed bytes. The block grows as the bytes
+// arrive, never to what the server announces: a server that announces a
+// large body and sends little costs only what it sent. Doubling keeps the
+// copies of a large body linear in its size; the announced length (when the
+// bytes stay within it) and the largest response bound the growth.
+size_t GrownCapacity(size_t capacity, size_t needed, int64_t announced) {
+  size_t wanted = std::max(needed, capacity * 2);
+  if (announced > 0 && uint64_t(announced) >= needed) wanted = std::min(wanted, size_t(announced));
+  return std::min(wanted, kMaxResponseBytes);
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -166,13 +184,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   curl_off_t length = -1;
   if (Curl().easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
   const size_t needed = body.size + bytes;
-  if (needed > body.capacity) {
-    // The announced length at once; past it (a decoded body can be longer) by doubling.
-    size_t wanted = std::max(needed, body.capacity * 2);
-    if (length > 0 && uint64_t(length) >= needed && uint64_t(length) <= kMaxResponseBytes &&
-        uint64_t(length) > body.capacity)
-      wanted = size_t(length);
-    body.Reserve(std::min(wanted, kMaxResponseBytes));
+  if (needed > body.capacity && !body.Reserve(GrownCapacity(body.capacity, needed, int64_t(length)))) {
+    transfer->outOfMemory = true;
+    return 0;
   }
   std::memcpy(body.data.get() + body.size, data, bytes);
   body.size = needed;
@@ -404,9 +418,12 @@ class CHttpClient {
   static void Finish(STransfer& transfer, CURLcode code) {
     long status = 0;
     Curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK || transfer.tooLarge) {
-      std::string description = transfer.tooLarge ? "The response is too large" : Curl().easy_strerror(code);
-      if (!transfer.tooLarge && transfer.error[0] != '\0') description += std::string(": ") + transfer.error;
+    if (code != CURLE_OK || transfer.tooLarge || transfer.outOfMemory) {
+      std::string description = transfer.tooLarge      ? "The response is too large"
+                                : transfer.outOfMemory ? "Out of memory for the response"
+                                                       : Curl().easy_strerror(code);
+      if (!transfer.tooLarge && !transfer.outOfMemory && transfer.error[0] != '\0')
+        description += std::string(": ") + transfer.error;
       Fail(transfer, description, status);
       return;
     }
@@ -423,7 +440,10 @@ class CHttpClient {
     report.kind = SHttpReport::kComplete;
     report.id = transfer.request.id;
     report.status = int32_t(status);
-    if (transfer.body.data == nullptr) transfer.body.Reserve(0);
+    if (transfer.body.data == nullptr && !transfer.body.Reserve(0)) {
+      Fail(transfer, "Out of memory for the response", status);
+      return;
+    }
     report.bytes = int32_t(transfer.body.size);
     report.body = std::move(transfer.body.data);
     report.headers = std::move(transfer.responseHeaders);

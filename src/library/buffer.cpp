@@ -144,8 +144,12 @@ IBuffer::~IBuffer() {
 }
 
 void IBuffer::TakeBlock(int32_t size) {
-  uint64_t bytes = uint64_t(size) + uint64_t(m_Alignment);
-  m_pBlock = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kTag, __LINE__, true));
+  const uint64_t bytes = uint64_t(size) + uint64_t(m_Alignment);
+  PlaceBlock(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kTag, __LINE__, true)), bytes, size);
+}
+
+void IBuffer::PlaceBlock(uint8_t* block, uint64_t bytes, int32_t size) {
+  m_pBlock = block;
   m_AllocatedBytes = static_cast<uint32_t>(bytes);
   auto address = reinterpret_cast<uintptr_t>(m_pBlock);
   m_pData = reinterpret_cast<uint8_t*>((address + uintptr_t(m_Alignment) - 1) & ~(uintptr_t(m_Alignment) - 1));
@@ -192,13 +196,27 @@ void IBuffer::CopyInWrapped(int64_t offset, const uint8_t* bytes, int32_t count)
   }
 }
 
+bool IBuffer::TryResize(int32_t newSize) {
+  newSize = std::max(newSize, 0);
+  const uint64_t bytes = uint64_t(newSize) + uint64_t(m_Alignment);
+  auto* block = static_cast<uint8_t*>(MemoryManager::TryAlloc(bytes, true));
+  if (block == nullptr) return false;
+  ResizeInto(block, bytes, newSize);
+  return true;
+}
+
 void IBuffer::Resize(int32_t newSize) {
   newSize = std::max(newSize, 0);
+  const uint64_t bytes = uint64_t(newSize) + uint64_t(m_Alignment);
+  ResizeInto(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kTag, __LINE__, true)), bytes, newSize);
+}
+
+void IBuffer::ResizeInto(uint8_t* block, uint64_t bytes, int32_t newSize) {
   uint8_t* oldBlock = m_pBlock;
   uint8_t* oldData = m_pData;
   int32_t oldSize = m_Size;
   bool ownedOld = m_OwnsBlock;
-  TakeBlock(newSize);
+  PlaceBlock(block, bytes, newSize);
   if (oldData != nullptr && std::min(oldSize, newSize) > 0)
     std::memcpy(m_pData, oldData, size_t(std::min(oldSize, newSize)));
   if (ownedOld) MemoryManager::Free(oldBlock);

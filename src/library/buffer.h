@@ -56,6 +56,9 @@ class IBuffer : public IValueStream {
   virtual void MD5(SValue* value, int32_t offset, int32_t size);
   virtual void SHA1(SValue* value, int32_t offset, int32_t size);
   virtual void Resize(int32_t newSize);
+  // Resize for a size that comes from outside (a response's body): false,
+  // the buffer as it was, when there is no memory for it.
+  bool TryResize(int32_t newSize);
   virtual void CopyTo(int32_t offset, int32_t size, IBuffer* destination, int32_t destinationOffset);
   // stride below 1: elements on aligned starts; the bytes between are gaps.
   virtual void Fill(int32_t offset, int32_t size, int32_t type, const SValue& value, int32_t stride,
@@ -95,6 +98,10 @@ class IBuffer : public IValueStream {
   bool Wraps() const { return m_Type == BUFFER_WRAP && m_Size > 0; }
   void AlignPosition();
   void TakeBlock(int32_t size);
+  // The block (bytes long, cleared) becomes the buffer's, of size bytes on its alignment.
+  void PlaceBlock(uint8_t* block, uint64_t bytes, int32_t size);
+  // Resize with the new block given.
+  void ResizeInto(uint8_t* block, uint64_t bytes, int32_t newSize);
   void RaiseUsedSize(int64_t end);
   // The range a save, encode or digest takes: offset clamped into the buffer,
   // a negative size meaning all, cut at the end (0 and 0 for an empty buffer).

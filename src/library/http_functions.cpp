@@ -51,18 +51,24 @@ int32_t PostBufferResult(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIn
   const int32_t count =
       record->m_pBuffer != nullptr ? (record->m_Received < record->m_BufferSize ? record->m_Received : record->m_BufferSize) : 0;
   const int32_t start = buffer->m_Position;
+  // A body the buffer has no room for, and no memory to grow to, fails the
+  // request; the buffer stays as it was.
+  bool written = record->m_Received > 0;
   if (count > 0 && int64_t(start) + count <= INT32_MAX) {
-    if (start + count > buffer->m_Size) buffer->Resize(start + count);
-    buffer->m_Position = start;
-    buffer->WriteBytes(record->m_pBuffer, 1, count);
-    buffer->Seek(BUFFER_SEEK_START, start + count);
+    if (start + count > buffer->m_Size && !buffer->TryResize(start + count)) {
+      written = false;
+    } else {
+      buffer->m_Position = start;
+      buffer->WriteBytes(record->m_pBuffer, 1, count);
+      buffer->Seek(BUFFER_SEEK_START, start + count);
+    }
   }
   const char* none = nullptr;
   *mapIndex = DsMap_CreateFromPairsV(
       8, "id", double(record->m_ID), none, "url", 0.0, RecordUrl(record), "result", double(buffer->m_Position), none,
       "http_status", double(record->m_HttpStatus), none, "response_headers", double(record->m_HeaderMap), none,
       "contentLength", double(record->m_Received), none, "sizeDownloaded", double(record->m_Received), none, "status",
-      record->m_Received > 0 ? 0.0 : -1.0, none);
+      written ? 0.0 : -1.0, none);
   return kHttpEvent;
 }
 

@@ -108,7 +108,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
     return;
   }
   object->m_parentIndex = par;
-  if (par <= 999999) object->m_pParent = parent;
+  if (par <= 999999) object->SetParentPointer(parent);
   Object_EventsChanged();
   Object_BuildEventLists();
 }
@@ -122,8 +122,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Delete, 1) {
     return;
   }
   // The event lists and collision pairs must not name the type either.
-  Object_Delete(index);
-  Object_BuildEventLists();
+  Object_DeleteListed(index);
   SValue_SetReal(result, 1);
 }
 

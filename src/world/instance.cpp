@@ -285,7 +285,7 @@ void CGameInstance::MarkMoved() {
 void CGameInstance::SetObjectIndex(int32_t index, bool link) {
   m_objectIndex = index == -1 ? 0 : index;
   if (m_pObject) m_pObject->RemoveInstance(this);
-  m_pObject = Object_Get(m_objectIndex);
+  PointAt(m_pObject, Object_Get(m_objectIndex));
   if (!m_pObject) return;
   if (link) m_pObject->AddInstance(this);
   m_maskIndex = m_pObject->m_maskIndex;
@@ -295,6 +295,13 @@ void CGameInstance::SetObjectIndex(int32_t index, bool link) {
   m_persistent = (m_pObject->m_flags & OBJECT_FLAG_PERSISTENT) != 0;
   SetSpriteIndex(m_pObject->m_spriteIndex);
   MarkMoved();
+}
+
+void CGameInstance::PointAt(CGameObject*& pointer, CGameObject* object) {
+  if (pointer == object) return;
+  if (pointer) pointer->m_Pointing.Remove(this);
+  pointer = object;
+  if (object) object->m_Pointing.Append(this);
 }
 
 void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
@@ -331,7 +338,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_solid = source->m_solid;
   m_persistent = source->m_persistent;
   m_objectIndex = source->m_objectIndex;
-  m_pObject = source->m_pObject;
+  PointAt(m_pObject, source->m_pObject);
   if (link && m_pObject) m_pObject->AddInstance(this);
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, source->GetAlarm(i));
   // Slot variables: each value copied by the value rules.
@@ -369,9 +376,9 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
 void CGameInstance::ChangeObject(int32_t index) {
   PendingObjectChangeList.AddOnce(this);
   m_objectIndex = index;
-  if (!ExtrasRead().previousObject) Extras().previousObject = m_pObject;
+  if (!ExtrasRead().previousObject) PointAt(Extras().previousObject, m_pObject);
   CGameObject* object = Object_Get(index);
-  m_pObject = object;
+  PointAt(m_pObject, object);
   if (!object) return;
   m_maskIndex = object->m_maskIndex;
   if (!Run_Version2) {
@@ -408,7 +415,7 @@ void CGameInstance::RelinkObject() {
   if (m_retired) return;
   if (m_pExtras && m_pExtras->previousObject) {
     m_pExtras->previousObject->RemoveInstance(this);
-    m_pExtras->previousObject = nullptr;
+    PointAt(m_pExtras->previousObject, nullptr);
   }
   if (m_pObject) m_pObject->AddInstance(this);
   if (m_deactivated || !Run_Room) return;
@@ -556,7 +563,7 @@ void Instance_Delete(CGameInstance* instance) {
   if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
   if (instance->m_pExtras && instance->m_pExtras->previousObject) {
     instance->m_pExtras->previousObject->RemoveInstance(instance);
-    instance->m_pExtras->previousObject = nullptr;
+    instance->PointAt(instance->m_pExtras->previousObject, nullptr);
   }
   Collision_RemoveInstance(instance);
 }

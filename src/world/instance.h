@@ -113,7 +113,7 @@ struct SInstanceExtras {
   void* physicsBody = nullptr;
   void* skeleton = nullptr;
   float gravityDirection = 270;
-  CGameObject* previousObject = nullptr;
+  CGameObject* previousObject = nullptr;  // set through CGameInstance::PointAt
 };
 extern const SInstanceExtras Instance_NoExtras;
 
@@ -133,6 +133,10 @@ class CGameInstance : public CObjectBase {
 
   // Object type and its lists.
   void SetObjectIndex(int32_t index, bool link);
+  // Points one of its type pointers (m_pObject, the extras' previousObject)
+  // at object, keeping the types' lists of the instances that point at them
+  // (CGameObject::m_Pointing).
+  void PointAt(CGameObject*& pointer, CGameObject* object);
   // Stores the flag; with version-2 content the instance's layer element moves too.
   void SetDeactivated(bool flag);
   // Marks the instance for destruction (m_marked); what counts the marked
@@ -289,7 +293,7 @@ class CGameInstance : public CObjectBase {
   // The pending lists it is on, a bit each (world/pending_lists.h).
   uint8_t m_pendingLists = 0;
   int32_t m_id = 0;
-  CGameObject* m_pObject = nullptr;
+  CGameObject* m_pObject = nullptr;  // set through PointAt
   SInstanceExtras* m_pExtras = nullptr;  // owned; null until first used
   float m_imageXScale = 1, m_imageYScale = 1;
   float m_imageAngle = 0, m_imageAlpha = 1;

@@ -194,7 +194,7 @@ void Layer_CreateScriptInstance() {
   if (g_scriptInstance) return;
   // No object: not in any object's lists and no object's settings.
   g_scriptInstance = new CGameInstance(0, -1, false, 0, 0);
-  g_scriptInstance->m_pObject = nullptr;
+  g_scriptInstance->PointAt(g_scriptInstance->m_pObject, nullptr);
   g_scriptInstance->m_objectIndex = -1;
 }
 

@@ -183,6 +183,40 @@ void ClearListedCounts(int32_t type) {
   std::fill_n(Object_EventCounts[type], g_listedEnd[type], 0);
 }
 
+// The event types given lists, each with its highest subtype listed.
+struct SListedType {
+  int32_t type;
+  int32_t highestSubtype;
+};
+constexpr SListedType kListedTypes[] = {
+    {EVENT_CREATE, 0},       {EVENT_DESTROY, 0},    {EVENT_ALARM, 12},       {EVENT_STEP, 16},
+    {EVENT_KEYBOARD, 128},   {EVENT_MOUSE, 128},    {EVENT_OTHER, 128},      {EVENT_DRAW, 0},
+    {EVENT_KEYPRESS, 128},   {EVENT_KEYRELEASE, 128}, {EVENT_GESTURE, 128},  {EVENT_PRECREATE, 0},
+    {EVENT_CLEANUP, 0},  // no pass: it tells whether a room's end has any to run
+};
+
+// The lists (event type, subtype) that hold the object, in list order.
+void ListedEvents(const CGameObject* object, std::vector<int32_t>& scratch,
+                  std::vector<std::pair<int32_t, int32_t>>& listed) {
+  listed.clear();
+  for (const SListedType& row : kListedTypes)
+    ForEachChainSubtype(object, row.type, scratch, [&](int32_t subtype) {
+      if (subtype <= row.highestSubtype) listed.emplace_back(row.type, subtype);
+    });
+}
+
+// Takes the index out of one list (kept in ascending order).
+void Unlist(int32_t type, int32_t subtype, int32_t index) {
+  SEventObjectList& list = Object_EventLists[type][subtype];
+  int32_t& count = Object_EventCounts[type][subtype];
+  if (list.items == nullptr) return;
+  int32_t* end = list.items + count;
+  int32_t* at = std::lower_bound(list.items, end, index);
+  if (at == end || *at != index) return;
+  std::memmove(at, at + 1, size_t(end - at - 1) * sizeof(int32_t));
+  --count;
+}
+
 void BuildEventList(int32_t type, int32_t highestSubtype) {
   ClearListedCounts(type);
   std::vector<int32_t> scratch;
@@ -246,21 +280,39 @@ int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
 }
 
 void Object_BuildEventLists() {
-  BuildEventList(EVENT_CREATE, 0);
-  BuildEventList(EVENT_DESTROY, 0);
-  BuildEventList(EVENT_ALARM, 12);
-  BuildEventList(EVENT_STEP, 16);
-  BuildEventList(EVENT_KEYBOARD, 128);
-  BuildEventList(EVENT_MOUSE, 128);
-  BuildEventList(EVENT_OTHER, 128);
-  BuildEventList(EVENT_DRAW, 0);
-  BuildEventList(EVENT_KEYPRESS, 128);
-  BuildEventList(EVENT_KEYRELEASE, 128);
-  BuildEventList(EVENT_GESTURE, 128);
-  BuildEventList(EVENT_PRECREATE, 0);
-  BuildEventList(EVENT_CLEANUP, 0);  // no pass: it tells whether a room's end has any to run
+  for (const SListedType& row : kListedTypes) BuildEventList(row.type, row.highestSubtype);
   ClearListedCounts(EVENT_COLLISION);
   Object_BuildCollisionPairs();
+}
+
+// The lists change only for the type and its descendants: the type leaves
+// every list, a descendant those of the events it found only through the
+// type or above it (its chain now ends at the type). The collision pairs can
+// change only when the type took part in one (a chain with a collision event
+// marks its first, and every target is the type or below it).
+void Object_DeleteListed(int32_t index) {
+  CGameObject* object = Object_Get(index);
+  if (!object) return;
+  std::vector<CGameObject*> family{object};
+  for (size_t k = 0; k < family.size() && family.size() <= size_t(std::max(Object_Count, 0)) + 1; ++k)
+    for (CGameObject* child : family[k]->m_Children)
+      if (Object_Get(child->m_index) == child) family.push_back(child);
+  std::vector<int32_t> scratch;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> before(family.size());
+  bool paired = false;
+  for (size_t k = 0; k < family.size(); ++k) {
+    ListedEvents(family[k], scratch, before[k]);
+    paired = paired || (family[k]->m_flags & OBJECT_FLAG_COLLISION_PAIR) != 0;
+  }
+  Object_Delete(index);
+  for (const auto& [type, subtype] : before[0]) Unlist(type, subtype, index);
+  std::vector<std::pair<int32_t, int32_t>> after;
+  for (size_t k = 1; k < family.size(); ++k) {
+    ListedEvents(family[k], scratch, after);
+    for (const auto& row : before[k])
+      if (std::find(after.begin(), after.end(), row) == after.end()) Unlist(row.first, row.second, family[k]->m_index);
+  }
+  if (paired) Object_BuildCollisionPairs();
 }
 
 void Object_BuildCollisionPairs() {

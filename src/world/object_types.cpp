@@ -44,17 +44,7 @@ void Detach(CGameObject* object) {
     CGameObject* a = object->m_pParent;
     for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
   }
-  for (auto& bucket : buckets)
-    for (SNode* n = bucket.head; n; n = n->next)
-      if (n->value && n->value->m_pParent == object) n->value->m_pParent = nullptr;
-  const SObjectTable& table = ObjectTable;
-  for (uint32_t k = 0; table.entries && k < table.capacity; ++k) {
-    CObjectBase* entry = table.entries[k];
-    if (!entry || entry->m_kind != OBJECT_KIND_INSTANCE) continue;
-    auto* instance = static_cast<CGameInstance*>(entry);
-    if (instance->m_pObject == object) instance->m_pObject = nullptr;
-    if (instance->m_pExtras && instance->m_pExtras->previousObject == object) instance->m_pExtras->previousObject = nullptr;
-  }
+  object->LetGo();
 }
 
 SNode* FindNode(int32_t index) {
@@ -83,7 +73,37 @@ CGameObject::CGameObject(int32_t index) : m_index(index) { Clear(); }
 
 CGameObject::~CGameObject() {
   Clear();
+  // A type taken out of the table let them go then; the tables freed whole
+  // (Object_FreeAll) let them go here.
+  LetGo();
   std::free(m_pShapePoints);
+}
+
+void CGameObject::LetGo() {
+  std::vector<CGameObject*> children;
+  children.swap(m_Children);
+  for (CGameObject* child : children) child->m_pParent = nullptr;
+  while (auto* n = m_Pointing.head) {
+    CGameInstance* instance = n->item;
+    if (instance->m_pObject == this) instance->PointAt(instance->m_pObject, nullptr);
+    else if (instance->m_pExtras && instance->m_pExtras->previousObject == this)
+      instance->PointAt(instance->m_pExtras->previousObject, nullptr);
+    else m_Pointing.Remove(instance);  // not reached: each node stands for a pointer
+  }
+}
+
+void CGameObject::SetParentPointer(CGameObject* parent) {
+  if (parent == m_pParent) return;
+  if (m_pParent) {
+    auto& siblings = m_pParent->m_Children;
+    auto at = std::find(siblings.begin(), siblings.end(), this);
+    if (at != siblings.end()) {
+      *at = siblings.back();
+      siblings.pop_back();
+    }
+  }
+  m_pParent = parent;
+  if (parent) parent->m_Children.push_back(this);
 }
 
 void CGameObject::Clear() {
@@ -93,7 +113,7 @@ void CGameObject::Clear() {
   m_depth = 0;
   m_parentIndex = -1;
   m_maskIndex = -1;
-  m_pParent = nullptr;
+  SetParentPointer(nullptr);
   MemoryManager::Free(m_pName);
   m_pName = nullptr;
   for (SEventTable& table : m_events) {
@@ -285,7 +305,7 @@ bool Object_LinkParents() {
   if (cycle) return false;
   Object_ForEach([](CGameObject* o) {
     if (o->m_parentIndex < 0 || o->m_parentIndex > 99999) return;
-    if (CGameObject* p = Object_Get(o->m_parentIndex)) o->m_pParent = p;
+    if (CGameObject* p = Object_Get(o->m_parentIndex)) o->SetParentPointer(p);
   });
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "world/linked_list.h"
 
@@ -60,6 +61,11 @@ class CGameObject {
   void ClearInstanceLists();
   // Whether the parent chain (the object itself not included) reaches index.
   bool IsDescendantOf(int32_t index) const;
+  // Links the parent pointer, keeping the parents' lists of children.
+  void SetParentPointer(CGameObject* parent);
+  // Nothing points at the type any more: its children's parent pointers and
+  // its instances' type pointers (m_Pointing) become null.
+  void LetGo();
 
   uint32_t m_flags = 0x12;
   int32_t m_spriteIndex = -1;
@@ -88,6 +94,14 @@ class CGameObject {
   } m_events[EVENT_TYPE_COUNT];
   SLinkedList<CGameInstance> m_Instances;           // own instances
   SLinkedList<CGameInstance> m_InstancesRecursive;  // own and descendants'
+  // Every instance that points at the type, wherever it is (active,
+  // deactivated, in a kept room, on the way out), once for each of its two
+  // pointers (its type, the type a pending instance_change takes it out of)
+  // that does: deleting the type reaches them without a walk over all
+  // instances. Kept by CGameInstance::PointAt; never cleared with the lists.
+  SLinkedList<CGameInstance> m_Pointing;
+  // The types whose parent pointer is this one (each once).
+  std::vector<CGameObject*> m_Children;
 };
 
 // One pair of objects of which at least one has a collision event with the other.
@@ -137,8 +151,14 @@ int32_t Object_Add();
 // Takes the object out of the table. Its instances stay, with their object
 // index but no type; its children keep the parent index but not the pointer.
 // While code runs it is destroyed only later, by Object_FreeRetired: its own
-// event code may be running.
+// event code may be running. Costs what the type holds (its instances, its
+// descendants and theirs), not the size of the table or of the world.
 void Object_Delete(int32_t index);
+// Object_Delete with the event lists and collision pairs brought up to date
+// (object_delete): the type leaves every list, and its descendants the lists
+// of the events they had only through it. The pairs are made again only
+// when the type took part in one.
+void Object_DeleteListed(int32_t index);
 // Destroys the objects deleted while code ran, once no code runs.
 void Object_FreeRetired();
 // Enters an object in the table under an index (replacing one held there).

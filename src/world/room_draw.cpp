@@ -656,7 +656,7 @@ void Camera_CreateScriptInstance() {
   if (CameraScriptInstance) return;
   // No object: not in any object's lists and no object's settings.
   CameraScriptInstance = new CGameInstance(0, -1, false, 0, 0);
-  CameraScriptInstance->m_pObject = nullptr;
+  CameraScriptInstance->PointAt(CameraScriptInstance->m_pObject, nullptr);
   CameraScriptInstance->m_objectIndex = -1;
 }
 

@@ -231,4 +231,56 @@ TEST(ObjectDelete, AParentTypeDeletedWhileChildrenLive) {
   RunDeleteCases(cases, {"p step", "in p"});
 }
 
+// Deleting a type takes it out of the event lists and takes its descendants
+// out of those of the events they had only through it, and touches nothing
+// else: types before and after it in the lists keep their events, a
+// descendant keeps its own, collision pairs stay as they were while the
+// deleted type took part in none and are made again when it did.
+TEST(ObjectDelete, TheEventListsLoseTheTypeAndWhatItsDescendantsHadThroughIt) {
+  const std::string step = "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n" +
+                           Print({Str("frame"), Var("global.n"), Call("instance_number", {Num(1)})});
+  const std::string kAlarm = "    push.i 3\n    push.i 0\n    pop.v.i self.alarm[]\n";
+  // mid (2) goes in frame 2, b (5) in frame 4.
+  const std::string game =
+      "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite s size 8 8\n"
+      "object a0\n" + EventOf("step", Line("a0 step")) + "end\n"
+      "object top\n" + EventOf("step", Print({Str("top step"), Var("self.object_index")})) +
+      EventOf("create", kAlarm) + EventOf("alarm 0", Line("top alarm")) + "end\n"
+      "object mid parent top\n" + EventOf("step", Print({Str("mid step"), Var("self.object_index")}) +
+                                           Drop(Call("event_inherited"))) + "end\n"
+      "object low sprite 0 parent mid\n" + EventOf("draw", Line("low draw")) +
+      EventOf("create", kAlarm) + "end\n"
+      "object a4\n" + EventOf("step", Line("a4 step")) + "end\n"
+      "object b sprite 0\n" + EventOf("collision low", Line("b meets low")) + "end\n"
+      "object c\n" + EventOf("step", step + At(2, Drop(Call("object_delete", {Num(2)})) + Line("mid deleted")) +
+                                       At(4, Drop(Call("object_delete", {Num(5)})) + Line("b deleted"))) + "end\n"
+      "room r\n  instance c 0 0\n  instance a0 0 0\n  instance top 0 0\n  instance mid 0 0\n  instance low 0 0\n"
+      "  instance a4 0 0\n  instance b 0 0\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(game), {}, 7);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 4000);
+  EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+  const size_t midGone = run.out.find("mid deleted\n"), bGone = run.out.find("b deleted\n");
+  ASSERT_NE(midGone, std::string::npos) << run.out;
+  ASSERT_NE(bGone, std::string::npos) << run.out;
+  const std::string before = run.out.substr(0, midGone), between = run.out.substr(midGone, bGone - midGone),
+                    after = run.out.substr(bGone);
+  // Before: low's step is mid's, which goes on to top's; top's list holds all three.
+  for (const char* line : {"frame 1 3", "top step 1", "mid step 3", "top step 3", "low draw", "b meets low"})
+    EXPECT_NE(before.find(std::string(line) + "\n"), std::string::npos) << line << " in\n" << before;
+  // Once mid is gone: low keeps its own draw and its alarm's time but no step
+  // (its chain ends at mid), top and the types around mid keep theirs, b
+  // still meets low.
+  EXPECT_EQ(Occurrences(after + between, "mid step"), 0u) << run.out;
+  EXPECT_EQ(Occurrences(after + between, "top step 3"), 0u) << run.out;
+  for (const std::string& part : {between, after})
+    for (const char* line : {"frame", "a0 step", "a4 step", "top step 1", "low draw"})
+      EXPECT_NE(part.find(std::string(line)), std::string::npos) << line << " in\n" << part;
+  EXPECT_NE(run.out.find("frame 3 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(between.find("b meets low\n"), std::string::npos) << between;
+  // Once b is gone, nothing meets low; the rest goes on.
+  EXPECT_EQ(Occurrences(after, "b meets low"), 0u) << after;
+  EXPECT_EQ(Occurrences(run.out, "top alarm"), 1u) << run.out;  // top's own, low had its alarm through mid
+}
+
 }  }  // namespace

@@ -520,4 +520,35 @@ TEST_F(PooledMemory, FreshBlocksOfEveryPoolNeedFewFaults) {
     for (void* block : blocks) MemoryManager::Free(block);
   }
 }
+
+// A block grown by steps (a pool block, a block of the C library, blocks
+// mapped on their own, moved or grown into the last block given back) keeps
+// its bytes at every step; a request the system refuses answers null and
+// leaves the block as it was.
+TEST_F(PooledMemory, GrowingKeepsTheBytesAndARefusalKeepsTheBlock) {
+  MemoryManager::Free(Take(uint64_t(24) << 20, false));  // kept for the step to 20 MiB
+  auto* block = static_cast<uint8_t*>(MemoryManager::TryGrow(nullptr, 24));
+  ASSERT_NE(block, nullptr);
+  uint64_t filled = 0;
+  auto fill = [&](uint64_t to) {
+    for (uint64_t i = filled; i < to; ++i) block[i] = uint8_t(i * 7 + 3);
+    filled = to;
+  };
+  fill(24);
+  for (uint64_t size : {uint64_t(200), uint64_t(5000), uint64_t(1) << 20, uint64_t(3) << 20, uint64_t(3) << 20,
+                        (uint64_t(3) << 20) + 4000, uint64_t(9) << 20, uint64_t(20) << 20, uint64_t(40) << 20}) {
+    SCOPED_TRACE(size);
+    block = static_cast<uint8_t*>(MemoryManager::TryGrow(block, size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(MemoryManager::Capacity(block), size);
+    uint64_t wrong = 0;
+    for (uint64_t i = 0; i < filled; ++i) wrong += block[i] != uint8_t(i * 7 + 3);
+    EXPECT_EQ(wrong, 0u);
+    fill(size);
+  }
+  EXPECT_EQ(MemoryManager::TryGrow(block, uint64_t(1) << 50), nullptr);
+  EXPECT_EQ(block[filled - 1], uint8_t((filled - 1) * 7 + 3));
+  EXPECT_EQ(MemoryManager::TryGrow(block, 100), block);  // a block never shrinks
+  MemoryManager::Free(block);
+}
 }  }  // namespace
