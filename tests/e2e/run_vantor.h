@@ -66,6 +66,14 @@ inline std::string XvfbFirstDisplay() {
   return std::to_string(100 + (int(getpid()) * 37 + 13 * calls++) % 3000);
 }
 
+// The virtual display's server arguments (xvfb-run -s), with extra ones. The
+// server does not reset when its last client leaves (-noreset): a client that
+// connects while it resets, as vantor does when it closes the display to try
+// it again through EGL, is refused, the more often the busier the machine.
+inline std::string XvfbServer(const std::string& extra = "") {
+  return "-screen 0 1024x768x24 -noreset" + (extra.empty() ? std::string() : " " + extra);
+}
+
 // Runs a program (its path first) with the arguments; standard output and
 // error go to files in folder. A stackBytes above 0 is the main thread's
 // stack limit for the run (deep recursion then shows at depths a test can
