@@ -190,48 +190,62 @@ std::string Recursing(const std::string& recurse) {
 // an accessor or a conversion makes) goes 2,900 levels deep, through script
 // calls 9,900; endless, either ends in a RangeError the script catches, in
 // bounded memory, and the game goes on. With a 1 MiB stack, far less than
-// those levels take natively.
-TEST(ObjectRuntimeLimits, RecursionGoesDeepAndEndlessRecursionIsARangeError) {
+// those levels take natively. Each kind a test of its own, run side by side
+// with the others.
+struct SRecursion {
+  const char* name;
+  std::string setup;
+  std::string recurse;
+  int depth;
+};
+const std::vector<SRecursion>& RecursionKinds() {
+  static const std::vector<SRecursion> kinds = [] {
+    const std::string f = Var("global.f");
+    const std::string o = Var("global.o");
+    // {name: rec}, and {p: an accessor whose getter and setter are rec}.
+    auto objectWith = [](const std::string& name) {
+      return Store("global.o", Function(0) + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
+    };
+    const std::string withAccessor =
+        Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
+                              "  call.i \"@@NewObject@@\" 2\n");
+    return std::vector<SRecursion>{
+        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 2900},
+        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 2900},
+        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 2900},
+        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 2900},
+        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 2900},
+        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 2900},
+        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 2900},
+        {"function value", "", Drop(f + f + "  call.v 0\n"), 9900},
+        {"script", "", Drop("  call.i rec 0\n"), 9900},
+    };
+  }();
+  return kinds;
+}
+
+class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
+  const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
-  const std::string o = Var("global.o");
-  // {name: rec}, and {p: an accessor whose getter and setter are rec}.
-  auto objectWith = [](const std::string& name) {
-    return Store("global.o", Function(0) + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
-  };
-  const std::string withAccessor =
-      Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
-                            "  call.i \"@@NewObject@@\" 2\n");
-  struct SRecursion {
-    const char* name;
-    std::string setup;
-    std::string recurse;
-    int depth;
-  };
-  const std::vector<SRecursion> kinds = {
-      {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 2900},
-      {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 2900},
-      {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 2900},
-      {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 2900},
-      {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 2900},
-      {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 2900},
-      {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 2900},
-      {"function value", "", Drop(f + f + "  call.v 0\n"), 9900},
-      {"script", "", Drop("  call.i rec 0\n"), 9900},
-  };
-  for (const SRecursion& k : kinds) {
-    const std::string start = Drop(f + f + "  call.v 0\n");
-    const std::string code = Store("global.f", Function(0)) + k.setup + Store("global.n", Num(k.depth)) + start +
-                             Show(Var("global.n")) + Store("global.n", Num(1e9)) + TryShow("deep", start) +
-                             Show(Str("after"));
-    for (const char* shapes : {"", "shapes other\n"}) {
-      SCOPED_TRACE(std::string(k.name) + " " + shapes);
-      CTempFolder folder;
-      SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
-      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
-      EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
-    }
+  const std::string start = Drop(f + f + "  call.v 0\n");
+  const std::string code = Store("global.f", Function(0)) + k.setup + Store("global.n", Num(k.depth)) + start +
+                           Show(Var("global.n")) + Store("global.n", Num(1e9)) + TryShow("deep", start) +
+                           Show(Str("after"));
+  for (const char* shapes : {"", "shapes other\n"}) {
+    SCOPED_TRACE(shapes);
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
+    EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(0), RecursionKinds().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return TestNameOf(RecursionKinds()[info.param].name);
+                         });
 
 }  }  // namespace

@@ -118,6 +118,19 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   return result;
 }
 
+// A table case's words as a test name: each word capitalised, all but
+// letters and digits dropped ("repeat of 64 KiB" is RepeatOf64KiB).
+inline std::string TestNameOf(const std::string& words) {
+  std::string name;
+  bool start = true;
+  for (const char c : words) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (kept) name += start && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    start = !kept;
+  }
+  return name;
+}
+
 // Runs vantor with the arguments, as RunProgram does.
 inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
                             size_t stackBytes = 0,
