@@ -1,8 +1,19 @@
-# Writes OUT: one CTest test a test suite of the GoogleTest program EXE, run
-# with a filter on the suite (--gtest_filter=Suite.*), each with TIMEOUT.
-# Called after EXE is built. A sanitized test process spends about a third
-# of a second starting and ending (its globals registered, the leak check at
+# Writes OUT: the CTest tests of the GoogleTest program EXE, each with TIMEOUT.
+# Called after EXE is built.
+#
+# A test suite is one CTest test, run with a filter on the suite
+# (--gtest_filter=Suite.*): a sanitized test process spends about a third of
+# a second starting and ending (its globals registered, the leak check at
 # exit), which a process for each test case paid some 1,500 times.
+#
+# A suite that COSTS (tests/test_costs.txt) lists at SPLIT seconds or more is
+# split so that CTest runs its cases side by side: its cases, in their order,
+# are packed into parts of about SHARD seconds each, a case of that much or
+# more alone. A part of one case is named Suite.Case, others Suite.partN; each
+# is run with a filter listing its cases. Every test gets the cost listed for
+# it (a part the sum of its cases', a case not listed the suite's share), so
+# that on a machine with no measured costs yet the long tests start first;
+# CTest's own measurements take over after a run.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status
@@ -10,17 +21,126 @@ execute_process(COMMAND "${EXE}" --gtest_list_tests
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${status}):\n${listing}")
 endif()
+if(NOT DEFINED SPLIT)
+  set(SPLIT 8)
+endif()
+if(NOT DEFINED SHARD)
+  set(SHARD 4)
+endif()
+
+# Costs in milliseconds, by name: "seconds name" lines, # for comments.
+if(DEFINED COSTS AND EXISTS "${COSTS}")
+  file(STRINGS "${COSTS}" cost_lines REGEX "^[0-9]")
+  foreach(line IN LISTS cost_lines)
+    if(line MATCHES "^([0-9]+)(\\.([0-9]))?[ \t]+([^ \t]+)$")
+      set(tenths 0)
+      if(NOT CMAKE_MATCH_3 STREQUAL "")
+        set(tenths ${CMAKE_MATCH_3})
+      endif()
+      math(EXPR "cost_${CMAKE_MATCH_4}" "${CMAKE_MATCH_1} * 1000 + ${tenths} * 100")
+    endif()
+  endforeach()
+endif()
+
+# ms as seconds with one decimal.
+function(seconds ms out)
+  math(EXPR whole "${ms} / 1000")
+  math(EXPR tenth "(${ms} % 1000) / 100")
+  set(${out} "${whole}.${tenth}" PARENT_SCOPE)
+endfunction()
+
+set(content "")
+function(add_one name filter ms)
+  set(line "add_test([=[${name}]=] [==[${EXE}]==] [=[--gtest_filter=${filter}]=])\n")
+  if(ms GREATER 0)
+    seconds(${ms} cost)
+    string(APPEND line "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT ${TIMEOUT} COST ${cost})\n")
+  else()
+    string(APPEND line "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT ${TIMEOUT})\n")
+  endif()
+  set(content "${content}${line}" PARENT_SCOPE)
+endfunction()
+
+# The suite gathered so far (its name and cases) goes out as its tests.
+function(flush_suite)
+  if(suite STREQUAL "")
+    return()
+  endif()
+  set(total 0)
+  if(DEFINED "cost_${suite}")
+    set(total ${cost_${suite}})
+  endif()
+  math(EXPR split_ms "${SPLIT} * 1000")
+  list(LENGTH cases count)
+  if(total LESS split_ms OR count LESS 2)
+    add_one("${suite}" "${suite}.*" ${total})
+    set(content "${content}" PARENT_SCOPE)
+    return()
+  endif()
+  # A case without a cost of its own takes an even share of what the listed
+  # ones leave of the suite's.
+  set(listed 0)
+  set(unlisted 0)
+  foreach(case IN LISTS cases)
+    if(DEFINED "cost_${suite}.${case}")
+      math(EXPR listed "${listed} + ${cost_${suite}.${case}}")
+    else()
+      math(EXPR unlisted "${unlisted} + 1")
+    endif()
+  endforeach()
+  set(share 0)
+  if(unlisted GREATER 0 AND total GREATER listed)
+    math(EXPR share "(${total} - ${listed}) / ${unlisted}")
+  endif()
+  math(EXPR shard_ms "${SHARD} * 1000")
+  set(part 0)
+  set(members "")
+  set(part_ms 0)
+  list(APPEND cases "")  # the end: the last part goes out
+  foreach(case IN LISTS cases)
+    set(ms ${share})
+    if(DEFINED "cost_${suite}.${case}")
+      set(ms ${cost_${suite}.${case}})
+    endif()
+    # A part goes out once it holds SHARD seconds, or before a case that
+    # would take it past that.
+    math(EXPR with "${part_ms} + ${ms}")
+    if(members AND (case STREQUAL "" OR part_ms GREATER_EQUAL shard_ms OR with GREATER shard_ms))
+      list(LENGTH members size)
+      if(size EQUAL 1)
+        add_one("${suite}.${members}" "${suite}.${members}" ${part_ms})
+      else()
+        math(EXPR part "${part} + 1")
+        list(TRANSFORM members PREPEND "${suite}.")
+        list(JOIN members ":" filter)
+        add_one("${suite}.part${part}" "${filter}" ${part_ms})
+      endif()
+      set(members "")
+      set(part_ms 0)
+    endif()
+    if(NOT case STREQUAL "")
+      list(APPEND members "${case}")
+      math(EXPR part_ms "${part_ms} + ${ms}")
+    endif()
+  endforeach()
+  set(content "${content}" PARENT_SCOPE)
+endfunction()
+
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
-set(content "")
+set(suite "")
+set(cases "")
 foreach(line IN LISTS lines)
   # A suite's line starts in the first column and ends its name with a dot
-  # (a typed or value-parameterised suite adds a comment after it).
+  # (a typed or value-parameterised suite adds a comment after it); its
+  # cases follow, indented, a parameterised one with a comment.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    flush_suite()
     set(suite "${CMAKE_MATCH_1}")
-    string(APPEND content
-           "add_test([=[${suite}]=] [==[${EXE}]==] [=[--gtest_filter=${suite}.*]=])\n"
-           "set_tests_properties([=[${suite}]=] PROPERTIES TIMEOUT ${TIMEOUT})\n")
+    set(cases "")
+  elseif(line MATCHES "^  ([^ #][^ ]*)( .*)?$" AND NOT suite STREQUAL "")
+    list(APPEND cases "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+flush_suite()
 file(WRITE "${OUT}" "${content}")

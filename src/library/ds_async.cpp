@@ -51,10 +51,10 @@ int32_t DsMap_TryAddRealById(int32_t id, const char* key, double value) {
 void DS_FreeAll() {
   DsMutexLock lock;
   // Maps and lists first (their nested containers go with them), then the other kinds.
-  DsTable_FreeAll(DS_MapTable());
-  DsTable_FreeAll(DS_ListTable());
-  DsTable_FreeAll(DS_StackTable());
-  DsTable_FreeAll(DS_QueueTable());
-  DsTable_FreeAll(DS_PriorityTable());
-  DsTable_FreeAll(DS_GridTable());
+  SDsIdTable* const tables[] = {&DS_MapTable(),   &DS_ListTable(),     &DS_StackTable(),
+                                &DS_QueueTable(), &DS_PriorityTable(), &DS_GridTable()};
+  for (SDsIdTable* table : tables) DsTable_FreeAll(*table);
+  // The tables are as at start: the next container of each kind is 0 again,
+  // and an id of one that was freed here is out of range.
+  for (SDsIdTable* table : tables) DsTable_ReleaseArrays(*table);
 }

@@ -8,7 +8,8 @@ void InitFileFunctions();
 void InitMiscFunctions();
 void InitDSFunctions();
 void InitBufferFunctions();
-// Destroys every container of every kind (library/ds_async.cpp).
+// Destroys every container of every kind and empties their id tables, so
+// that ids start at 0 again (library/ds_async.cpp).
 void DS_FreeAll();
 void File_CloseAll();
 void Buffer_FreeAll();

@@ -29,7 +29,7 @@ std::string WriteDemo(const CTempFolder& folder) {
 // the last frame's screenshot in folder/shot.png.
 SRunResult RunInWindow(const CTempFolder& folder, const std::string& bundle, int frames) {
   return RunProgram(folder,
-                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window", "--no-frame-limit",
+                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window", "--no-frame-limit",
                      "--save-dir", folder.File("save"), "--max-frames", std::to_string(frames), "--screenshot",
                      folder.File("shot.png"), bundle},
                     0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});

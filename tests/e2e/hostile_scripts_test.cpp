@@ -129,54 +129,66 @@ std::string TooLong(const std::string& what, const std::string& bytes) {
 
 // Texts a script sizes: past 64 MiB a runtime error, before anything is
 // made; up to it they are made. string_format holds its field and decimals
-// to what a text may hold instead.
-TEST(HostileScripts, TextsPastTheLimitAreRefused) {
-  const std::string half = Store("global.s", Repeated("x", 33554432));
-  const std::vector<SCase> cases = {
-      {"repeat", Global(Show(Length(Repeated("xy", 2147483647)))), {1, {}, {TooLong("string_repeat", "4294967294")}}},
-      {"repeat of 64 KiB",
-       Global(Store("global.k", Repeated("x", 65536)) +
-              Show(Length(Call("string_repeat", {Var("global.k"), Num(65537)})))),
-       {1, {}, {TooLong("string_repeat", "4295032832")}}},
-      {"join at the limit",
-       Global(half + Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
-       {0, {"67108864"}, {}}},
-      {"join past the limit",
-       Global(half + Store("global.s", Var("global.s") + Str("x") + "  add.v.v\n") +
-              Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
-       {255, {}, {TooLong("DoAdd", "67108866")}}},
-      {"multiplied",
-       Global(Show(Length(Num(2147483647) + Str("xy") + "  mul.v.v\n"))),
-       {255, {}, {TooLong("DoMul", "4294967294")}}},
-      {"replaced",
-       Global(Show(Length(Call("string_replace_all", {Repeated("a", 2048), Str("a"), Repeated("x", 65536)})))),
-       {1, {}, {TooLong("string_replace_all", "134217728")}}},
-      {"text form",
-       Global(Show(Length(Call("string", {Call("array_create", {Num(5), Repeated("x", 16777216)})})))),
-       {1, {}, {"Converting a value to text :: a text of "}}},
-      {"JSON of one text held five times",
-       Global(Store("global.t", Repeated("x", 16777216)) + Store("global.l", Call("ds_list_create")) +
-              Drop(Call("ds_list_add", {Var("global.l"), Var("global.t"), Var("global.t"), Var("global.t"),
-                                        Var("global.t"), Var("global.t")})) +
-              Store("global.m", Call("ds_map_create")) +
-              Drop(Call("ds_map_add_list", {Var("global.m"), Str("k"), Var("global.l")})) +
-              Show(Length(Call("json_encode", {Var("global.m")})))),
-       {1, {}, {TooLong("JSON text", "83886080")}}},
-      {"formats",
-       Global(Show(Length(Call("string_format", {Num(1), Num(1e9), Num(0)}))) +
-              Show(Length(Call("string_format", {Num(1.5), Num(0), Num(1e9)}))) +
-              Store("global.f", Call("string_format", {Num(-1.5), Num(-1e9), Num(2)})) + Show(Length(Var("global.f"))) +
-              Show(Str("[") + Call("string_copy", {Var("global.f"), Num(1), Num(7)}) + "  add.v.v\n" + Str("]") +
-                   "  add.v.v\n") +
-              Show(Str("[") + Call("string_format", {Num(3.14159), Num(3), Num(2)}) + "  add.v.v\n")),
-       {0, {"67108864", "67108864", "67108864", "[-1.50  ]", "[ 3.14"}, {}}},
-  };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    Check(RunGame(folder, Game(c.game), {}, 1), c.expect);
-  }
+// to what a text may hold instead. Each case a test of its own, run side by
+// side with the others.
+const std::vector<SCase>& TextCases() {
+  static const std::vector<SCase> cases = [] {
+    const std::string half = Store("global.s", Repeated("x", 33554432));
+    return std::vector<SCase>{
+        {"repeat", Global(Show(Length(Repeated("xy", 2147483647)))), {1, {}, {TooLong("string_repeat", "4294967294")}}},
+        {"repeat of 64 KiB",
+         Global(Store("global.k", Repeated("x", 65536)) +
+                Show(Length(Call("string_repeat", {Var("global.k"), Num(65537)})))),
+         {1, {}, {TooLong("string_repeat", "4295032832")}}},
+        {"join at the limit",
+         Global(half + Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
+         {0, {"67108864"}, {}}},
+        {"join past the limit",
+         Global(half + Store("global.s", Var("global.s") + Str("x") + "  add.v.v\n") +
+                Show(Length(Var("global.s") + Var("global.s") + "  add.v.v\n"))),
+         {255, {}, {TooLong("DoAdd", "67108866")}}},
+        {"multiplied",
+         Global(Show(Length(Num(2147483647) + Str("xy") + "  mul.v.v\n"))),
+         {255, {}, {TooLong("DoMul", "4294967294")}}},
+        {"replaced",
+         Global(Show(Length(Call("string_replace_all", {Repeated("a", 2048), Str("a"), Repeated("x", 65536)})))),
+         {1, {}, {TooLong("string_replace_all", "134217728")}}},
+        {"text form",
+         Global(Show(Length(Call("string", {Call("array_create", {Num(5), Repeated("x", 16777216)})})))),
+         {1, {}, {"Converting a value to text :: a text of "}}},
+        {"JSON of one text held five times",
+         Global(Store("global.t", Repeated("x", 16777216)) + Store("global.l", Call("ds_list_create")) +
+                Drop(Call("ds_list_add", {Var("global.l"), Var("global.t"), Var("global.t"), Var("global.t"),
+                                          Var("global.t"), Var("global.t")})) +
+                Store("global.m", Call("ds_map_create")) +
+                Drop(Call("ds_map_add_list", {Var("global.m"), Str("k"), Var("global.l")})) +
+                Show(Length(Call("json_encode", {Var("global.m")})))),
+         {1, {}, {TooLong("JSON text", "83886080")}}},
+        {"formats",
+         Global(Show(Length(Call("string_format", {Num(1), Num(1e9), Num(0)}))) +
+                Show(Length(Call("string_format", {Num(1.5), Num(0), Num(1e9)}))) +
+                Store("global.f", Call("string_format", {Num(-1.5), Num(-1e9), Num(2)})) + Show(Length(Var("global.f"))) +
+                Show(Str("[") + Call("string_copy", {Var("global.f"), Num(1), Num(7)}) + "  add.v.v\n" + Str("]") +
+                     "  add.v.v\n") +
+                Show(Str("[") + Call("string_format", {Num(3.14159), Num(3), Num(2)}) + "  add.v.v\n")),
+         {0, {"67108864", "67108864", "67108864", "[-1.50  ]", "[ 3.14"}, {}}},
+    };
+  }();
+  return cases;
 }
+
+class HostileScriptTexts : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(HostileScriptTexts, PastTheLimitAreRefused) {
+  const SCase& c = TextCases()[GetParam()];
+  CTempFolder folder;
+  Check(RunGame(folder, Game(c.game), {}, 1), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostileScriptTexts, ::testing::Range(size_t(0), TextCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return TestNameOf(TextCases()[info.param].name);
+                         });
 
 // Containers sized past what a script may ask for: a runtime error, and
 // nothing is allocated. Sizes below the limit are made as asked.

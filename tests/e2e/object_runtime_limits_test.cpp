@@ -192,53 +192,67 @@ std::string Recursing(const std::string& recurse) {
 // an accessor or a conversion makes, and none, one or two script calls)
 // goes 3,000 levels deep, through script calls 10,000; endless, each ends in
 // a RangeError the script catches, in bounded memory, and the game goes on.
-// With a 1 MiB stack, far less than those levels take natively.
-TEST(ObjectRuntimeLimits, RecursionGoesDeepAndEndlessRecursionIsARangeError) {
-  const std::string o = Var("global.o");
-  // {name: f}, and {p: an accessor whose getter and setter are f}.
-  auto objectWith = [](const std::string& name) {
-    return Store("global.o", Var("global.f") + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
-  };
-  const std::string withAccessor =
-      Store("global.o", Var("global.f") + Var("global.f") + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
-                            "  call.i \"@@NewObject@@\" 2\n");
-  struct SRecursion {
-    const char* name;
-    std::string setup;
-    std::string recurse;
-    int depth;
-    bool native;  // each level a call from native code (run with 0, 1 and 2 script calls beside)
-  };
+// With a 1 MiB stack, far less than those levels take natively. Each kind a
+// test of its own, run side by side with the others.
+struct SRecursion {
+  const char* name;
+  std::string setup;
+  std::string recurse;
+  int depth;
+  bool native;  // each level a call from native code (run with 0, 1 and 2 script calls beside)
+};
+const std::vector<SRecursion>& RecursionKinds() {
+  static const std::vector<SRecursion> kinds = [] {
+    const std::string f = Var("global.f");
+    const std::string o = Var("global.o");
+    // {name: f}, and {p: an accessor whose getter and setter are f}.
+    auto objectWith = [](const std::string& name) {
+      return Store("global.o", Var("global.f") + Str(name) + "  call.i \"@@NewObject@@\" 2\n");
+    };
+    const std::string withAccessor =
+        Store("global.o", Var("global.f") + Var("global.f") + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
+                              "  call.i \"@@NewObject@@\" 2\n");
+    return std::vector<SRecursion>{
+        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 3000, true},
+        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 3000, true},
+        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 3000, true},
+        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 3000, true},
+        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 3000, true},
+        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 3000, true},
+        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 3000, true},
+        {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 3000, true},
+        {"function value", "", Drop(f + f + "  call.v 0\n"), 10000, false},
+        {"script", "", Drop("  call.i rec 0\n"), 10000, false},
+    };
+  }();
+  return kinds;
+}
+
+class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
+  const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
-  const std::vector<SRecursion> kinds = {
-      {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 3000, true},
-      {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 3000, true},
-      {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 3000, true},
-      {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 3000, true},
-      {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 3000, true},
-      {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 3000, true},
-      {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 3000, true},
-      {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 3000, true},
-      {"function value", "", Drop(f + f + "  call.v 0\n"), 10000, false},
-      {"script", "", Drop("  call.i rec 0\n"), 10000, false},
-  };
-  for (const SRecursion& k : kinds) {
-    for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
-      const std::string start = Drop(f + f + "  call.v 0\n");
-      const std::string code = Store("global.f", Function(hops)) + Store("global.h", Num(hops)) + k.setup + Store("global.n", Num(k.depth)) +
-                               start + Show(Var("global.n")) + Store("global.n", Num(1e9)) + TryShow("deep", start) +
-                               Show(Str("after"));
-      for (const char* shapes : {"", "shapes other\n"}) {
-        SCOPED_TRACE(std::string(k.name) + " with script calls: " + std::to_string(hops) + " " + shapes);
-        CTempFolder folder;
-        SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
-        EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-        EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
-        EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
-      }
+  for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
+    const std::string start = Drop(f + f + "  call.v 0\n");
+    const std::string code = Store("global.f", Function(hops)) + Store("global.h", Num(hops)) + k.setup +
+                             Store("global.n", Num(k.depth)) + start + Show(Var("global.n")) +
+                             Store("global.n", Num(1e9)) + TryShow("deep", start) + Show(Str("after"));
+    for (const char* shapes : {"", "shapes other\n"}) {
+      SCOPED_TRACE("script calls: " + std::to_string(hops) + " " + shapes);
+      CTempFolder folder;
+      SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
+      EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(0), RecursionKinds().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return TestNameOf(RecursionKinds()[info.param].name);
+                         });
 
 // Five sorts of 2,000 numbers with a comparison function, with a 1 MiB
 // stack: each comparison is a call from native code that finds less stack

@@ -67,6 +67,14 @@ inline std::string XvfbFirstDisplay() {
   return std::to_string(100 + (int(getpid()) * 37 + 13 * calls++) % 3000);
 }
 
+// The virtual display's server arguments (xvfb-run -s), with extra ones. The
+// server does not reset when its last client leaves (-noreset): a client that
+// connects while it resets, as vantor does when it closes the display to try
+// it again through EGL, is refused, the more often the busier the machine.
+inline std::string XvfbServer(const std::string& extra = "") {
+  return "-screen 0 1024x768x24 -noreset" + (extra.empty() ? std::string() : " " + extra);
+}
+
 // Runs a program (its path first) with the arguments; standard output and
 // error go to files in folder. A stackBytes above 0 is the main thread's
 // stack limit for the run (deep recursion then shows at depths a test can
@@ -109,6 +117,19 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   return result;
+}
+
+// A table case's words as a test name: each word capitalised, all but
+// letters and digits dropped ("repeat of 64 KiB" is RepeatOf64KiB).
+inline std::string TestNameOf(const std::string& words) {
+  std::string name;
+  bool start = true;
+  for (const char c : words) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (kept) name += start && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    start = !kept;
+  }
+  return name;
 }
 
 // Runs vantor with the arguments, as RunProgram does.

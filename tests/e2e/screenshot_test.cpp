@@ -108,7 +108,7 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenHoweverARunInAWindowEnds) {
     CTempFolder folder;
     // The error's message box is answered at once.
     WriteBytes(folder.File("answers.txt"), std::vector<uint8_t>{'o', 'k', '\n'});
-    std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY};
+    std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY};
     for (const std::string& a : Arguments(folder, c, {"--window", "--answers", folder.File("answers.txt")}))
       command.push_back(a);
     CheckShot(folder, c, RunProgram(folder, command, 0, {kGles2}));
@@ -127,7 +127,7 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenWhenTheWindowIsClosed) {
   WriteBytes(folder.File("game.ios"), Game(game));
   const SRunResult run = RunProgram(
       folder,
-      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", "sh", "-c", "python3 \"$0\" close drawn & exec \"$@\"",
+      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), "sh", "-c", "python3 \"$0\" close drawn & exec \"$@\"",
        std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--max-frames", "1200",
        "--save-dir", folder.File("save"), "--screenshot", folder.File("shot.png"), folder.File("game.ios")},
       0, {kGles2});

@@ -64,7 +64,7 @@ TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
                                std::to_string(c.height) + " " + std::to_string(c.left + 220) + " 120 & exec \"$@\"";
     const SRunResult run = RunProgram(
         folder,
-        {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", "sh", "-c", resize,
+        {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), "sh", "-c", resize,
          std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--save-dir",
          folder.File("save"), "--max-frames", "6000", "--screenshot", folder.File("shot.png"), folder.File("game.ios"),
          "-headless"},

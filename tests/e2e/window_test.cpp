@@ -43,7 +43,7 @@ const SPath kPaths[] = {{"GLX", {"VANTOR_WINDOW_EGL", ""}}, {"EGL", {"VANTOR_WIN
 
 // vantor under a virtual X display of its own.
 SRunResult RunUnderXvfb(const CTempFolder& folder, const std::vector<std::string>& host, const SPath& path = kPaths[0]) {
-  std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY};
+  std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY};
   for (const std::string& argument : Arguments(folder, host)) command.push_back(argument);
   return RunProgram(folder, command, 0, {kGles2, path.variable});
 }
@@ -124,7 +124,7 @@ TEST(Window, ALimitedRunSwapsWithTheDisplay) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(kGame));
   const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window",
+                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window",
                                      "--max-frames", "2", folder.File("game.ios")},
                                     0, {kGles2, kPaths[1].variable});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -141,7 +141,7 @@ TEST(Window, AnXServerWithoutGlxGivesTheContextThroughEgl) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(kGame));
   const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24 -extension GLX", VANTOR_BINARY,
+                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer("-extension GLX"), VANTOR_BINARY,
                                      "--window", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
                                     0, {kGles2, kPaths[0].variable});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -204,7 +204,7 @@ TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
   for (const auto& r : runs) {
     SCOPED_TRACE(r.what);
     std::vector<std::string> command;
-    if (r.window) command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--window"};
+    if (r.window) command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window"};
     else command = {VANTOR_BINARY, "--offscreen"};
     for (const std::string& argument : common) command.push_back(argument);
     for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
@@ -267,7 +267,7 @@ TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
   for (const SPath& path : kPaths) {
     SCOPED_TRACE(path.name);
     const SRunResult run = RunProgram(folder,
-                                      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames",
+                                      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--max-frames",
                                        "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
                                       0, {kGles2, path.variable});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -306,7 +306,7 @@ TEST(Window, ADevelopmentBundleRunsTheGameTheIdeServes) {
       << "[Settings]\nZTTargetRunner = 1\nZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
   const SRunResult run =
       RunProgram(folder,
-                 {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", "-screen 0 1024x768x24", VANTOR_BINARY, "--max-frames", "2",
+                 {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--max-frames", "2",
                   "--no-frame-limit", "--save-dir", folder.File("save"), folder.File("bundle")},
                  0, {kGles2, {"NO_PROXY", "127.0.0.1"}});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -42,6 +42,17 @@ TEST_F(DsList, IdsStartAtZeroAndAreReused) {
   EXPECT_EQ(Reported("Data structure with index does not exist."), 1);
 }
 
+// Once every container is freed the ids start again at 0, and an id of a
+// list freed then is out of range (reported), as before any list was made.
+TEST_F(DsList, FreeingEveryContainerStartsTheIdsAgain) {
+  for (int i = 0; i < 3; ++i) NewList();
+  DS_FreeAll();
+  Call(F_DS_List_Destroy, {Real(2)});
+  EXPECT_EQ(Reported("Data structure with index does not exist."), 1);
+  EXPECT_EQ(NewList(), 0);
+  EXPECT_EQ(NewList(), 1);
+}
+
 TEST_F(DsList, GrowthSteps) {
   CDsList list;
   std::vector<int32_t> capacities;

@@ -44,6 +44,7 @@ class AppLifecycleTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
   static void TearDownTestSuite() { SDL_Quit(); }
   void SetUp() override {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what earlier users of SDL left queued
     g_messages.clear();
     g_pushes.clear();
     GLView_FrameDriver = CFrameDriver();

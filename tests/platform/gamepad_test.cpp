@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,9 +178,30 @@ TEST_F(GamepadTest, MappingLinesParseAndListBack) {
 }
 
 // The game-controller subsystem on the dummy video driver, without a display.
-TEST(GamepadSdl, AVirtualControllerConnectsReadsAndIsLost) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+// The driver is named for this test only; the subsystem ends with it, and
+// with it the device events it queued.
+class GamepadSdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    m_HadDriver = driver != nullptr;
+    if (m_HadDriver) m_Driver = driver;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    m_Started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!m_Started) GTEST_SKIP() << SDL_GetError();
+  }
+  void TearDown() override {
+    if (m_Started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (m_HadDriver) setenv("SDL_VIDEODRIVER", m_Driver.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+  }
+
+ private:
+  bool m_Started = false, m_HadDriver = false;
+  std::string m_Driver;
+};
+
+TEST_F(GamepadSdl, AVirtualControllerConnectsReadsAndIsLost) {
   Pad_SetReader(nullptr);
   Pad_CreateDevices();
   Pad_UseSystemControllers();

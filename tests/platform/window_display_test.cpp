@@ -45,7 +45,10 @@ constexpr const char* kInner = "VANTOR_WINDOW_DISPLAY_RUN";
 bool InnerRun() { return std::getenv(kInner) != nullptr; }
 
 // Both ways of making the window's context: GLX with a GL ES profile (what
-// the virtual display offers), and EGL when asked for.
+// the virtual display offers), and EGL when asked for. The server does not
+// reset when its last client leaves (-noreset): a client that connects while
+// it resets is refused, the more often the busier the machine. The inner
+// run's output is shown when it fails.
 TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplayThroughGlxAndEgl) {
   if (InnerRun()) GTEST_SKIP() << "this is the run under the virtual display";
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
@@ -53,12 +56,23 @@ TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplayThroughGlxAndEgl) {
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   for (const char* path : {"glx", "egl"}) {
     SCOPED_TRACE(path);
-    const std::string command = std::string(kInner) + "=" + path + " VANTOR_WINDOW_EGL=" +
+    const std::string log = testing::TempDir() + "window_display_" + std::to_string(getpid()) + "_" + path + ".txt";
+    // The variables that choose SDL's video driver are the display's alone.
+    const std::string command = "env -u SDL_VIDEODRIVER " + std::string(kInner) + "=" + path + " VANTOR_WINDOW_EGL=" +
                                 (std::strcmp(path, "egl") == 0 ? "1" : "0") +
                                 " MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -n " +
-                                std::to_string(3200 + int(getpid()) % 3000) + " -s '-screen 0 1024x768x24' '" + self +
-                                "' --gtest_filter='WindowDisplay.*' > /dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see what failed";
+                                std::to_string(3200 + int(getpid()) % 3000) +
+                                " -s '-screen 0 1024x768x24 -noreset' '" + self +
+                                "' --gtest_filter='WindowDisplay.*' > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::string output;
+    if (FILE* file = std::fopen(log.c_str(), "rb")) {
+      char block[4096];
+      for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) output.append(block, n);
+      std::fclose(file);
+    }
+    std::remove(log.c_str());
+    EXPECT_EQ(status, 0) << command << "\nprinted:\n" << output;
   }
 }
 
@@ -119,7 +133,8 @@ TEST_F(WindowDisplay, TheWindowTakesTheGamesSizeAndItsFrameReadsBack) {
   gl.Clear(GL_COLOR_BUFFER_BIT);
   Host_Screenshot_Capture();
   Host_Window_Present();
-  const std::string path = testing::TempDir() + "window_frame.png";
+  // A file of this process's own: runs side by side share the folder.
+  const std::string path = testing::TempDir() + "window_frame_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(Host_Screenshot_Write(path, error)) << error;
   SImage image;
   ASSERT_TRUE(Image_ReadPng(path, image, error)) << error;

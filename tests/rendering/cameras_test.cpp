@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/builtins.h"
+#include "foundation/console.h"
 #include "foundation/run_globals.h"
 #include "foundation/value.h"
 #include "library/buffer.h"
@@ -27,6 +28,9 @@ struct CCameraTest : ::testing::Test {
     Cameras().Clear();
     Camera_SetWorldHooks({});
     Window_SetRoomHook(nullptr);
+    // A refused built-in's error is fatal: later tests report theirs again.
+    Error_ResetState();
+    Run_PendingRoom = -1;
   }
 };
 

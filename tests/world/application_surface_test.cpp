@@ -50,6 +50,7 @@ struct ApplicationSurfaceTest : WorldTest {
       GR_D3D_Finish();
       Host_GLContext_Destroy();
     }
+    RenderTarget_Reset();  // no window framebuffer or size left for later tests
     unsetenv("MESA_GLES_VERSION_OVERRIDE");
     WorldTest::TearDown();
   }

@@ -17,6 +17,7 @@
 #include "interpreter/vm_error.h"
 #include "runner/game_data.h"
 #include "runner/game_file_support.h"
+#include "runner/game_header.h"
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -43,6 +44,19 @@ inline void F_TestAgain(SValue&, CGameInstance* self, CGameInstance*, int, SValu
 
 class WorldTest : public ::testing::Test {
  protected:
+  // The switches a loaded game's general header sets, as the next test of the
+  // process finds them before any game is loaded.
+  struct SHeaderSwitches {
+    bool version2 = Run_Version2, debuggerDisabled = Game_DebuggerDisabled, objectRuntime = Game_ObjectRuntime,
+         newLayout = Game_NewLayout;
+    int32_t formatLevel = Game_FormatLevel;
+    void Restore() const {
+      Run_Version2 = version2, Game_DebuggerDisabled = debuggerDisabled, Game_ObjectRuntime = objectRuntime;
+      Game_NewLayout = newLayout, Game_FormatLevel = formatLevel;
+    }
+  };
+  const SHeaderSwitches headerSwitches;  // taken as the fixture is made
+
   void SetUp() override {
     Error_ResetState();
     // Errors print without a message box; not headless, which would end the
@@ -73,6 +87,7 @@ class WorldTest : public ::testing::Test {
     Event_Recursion_Depth = 0;
     Run_PendingRoom = -1;
     Error_ResetState();
+    headerSwitches.Restore();
   }
   // Loads the game and prepares its objects and event lists; false when the load failed.
   bool Load(const std::string& text) {
