@@ -15,7 +15,6 @@ void JS_ResetExceptionState() {
   SValue_Clear(s.thrown);
   for (SVMFinallyCompletion& c : s.finallies) SValue_Clear(c.thrown);
   s.finallies.clear();
-  s.learned.clear();
   s.deliveryPending = false;
   s.intoCatch = false;
   s.inFlight = false;
@@ -84,6 +83,12 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
     t = previous;
   }
   if (bits & VM_TRY_FINALLY_MARK) DropLevelFinallies(frame, VM_LevelDistance(frame, record));
+}
+
+uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base) {
+  uint64_t h = 14695981039346656037ull;
+  for (; at < base; ++at) h = (h ^ *at) * 1099511628211ull;
+  return h;
 }
 
 bool VM_FrameHoldsTries(const SVMFrame* frame) {

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/value.h"
@@ -30,6 +29,10 @@ struct SVMTryRecord {
   int32_t finallyOffset;
   int32_t hookOffset;  // the hook call's instruction
   int64_t height;
+  // A digest of the level's items under the height: code that took them
+  // while the statement ran (a record its code never unhooked) finds them
+  // changed, and its handler is bad code rather than run on other items.
+  uint64_t digest;
   CObjectBase* self;
   CObjectBase* other;
 };
@@ -65,8 +68,6 @@ struct SJSExceptionState {
   SValue* targetArgs = nullptr;
   int32_t targetArgCount = 0;
   std::vector<SVMFinallyCompletion> finallies;
-  // Per code: the finally offset each try hook call was last given.
-  std::unordered_map<const VMBuffer*, std::unordered_map<int32_t, int32_t>> learned;
 };
 extern SJSExceptionState JS_ExceptionState;
 
@@ -95,6 +96,8 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
 // (the level it stopped in and those under it), with the completions of
 // the frame's finally blocks in progress.
 void VM_EndFrameTries(SVMFrame* frame);
+// The digest of a level's items from the stack position at to its base.
+uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base);
 // Whether a frame's end needs VM_EndFrameTries: it ended inside script
 // levels, or its base level holds try records or a finally block.
 bool VM_FrameHoldsTries(const SVMFrame* frame);

@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "interpreter/vm_instruction.h"
@@ -612,10 +614,14 @@ struct SHandlerShapes {
   HookShapes hooks;
   // Per handler walk (handler index, hook index and height in cells): 1
   // sound, 2 bad (its fault in faults).
-  std::unordered_map<uint64_t, uint8_t> state;
-  std::unordered_map<uint64_t, SStackCheckFault> faults;
+  using WalkKey = std::tuple<int32_t, int32_t, size_t, int32_t>;
+  std::map<WalkKey, uint8_t> state;
+  std::map<WalkKey, SStackCheckFault> faults;
   // Per finally block's offset: the offset of its own finish call.
   std::unordered_map<int32_t, int32_t> finallyEnds;
+  // Per try hook call's offset: the finally offset it was last given.
+  std::unordered_map<int32_t, int32_t> hookFinally;
+  bool walked = false;  // the unit's own paths were walked
 };
 
 void VM_FreeHandlerShapes(SHandlerShapes* shapes) { delete shapes; }
@@ -627,11 +633,12 @@ int32_t g_finishFinallyIndex = -1;
 
 SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   SHandlerShapes*& shapes = buffer.handlerShapes;
-  if (shapes) return *shapes;
+  if (!shapes) shapes = new SHandlerShapes();
+  if (shapes->walked) return *shapes;
+  shapes->walked = true;
   // The instruction offsets again, and the shapes the unit's own paths go
   // on from, which the handler walks stop at.
   const int32_t count = buffer.indexOf[buffer.size >> 2];
-  shapes = new SHandlerShapes();
   shapes->starts.resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) shapes->starts[static_cast<size_t>(i)] = i == 0 ? 0 : buffer.endOf[i - 1];
   std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
@@ -685,9 +692,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
     start = *match;
     hookIndex = found->first;
   }
-  const uint64_t key = (uint64_t(uint32_t(buffer.indexOf[offset >> 2])) << 40) ^
-                       (uint64_t(uint32_t(hookIndex + 1)) << 20) ^ uint64_t(uint32_t(start.size())) ^
-                       (sendsOn >= 0 ? uint64_t(1) << 63 : 0);
+  const SHandlerShapes::WalkKey key{buffer.indexOf[offset >> 2], hookIndex, start.size(), sendsOn};
   auto known = shapes.state.find(key);
   if (known != shapes.state.end()) {
     if (known->second == 1) return true;
@@ -762,15 +767,22 @@ int32_t PushedFinallyOffset(const VMBuffer& buffer, int32_t i) {
 
 }  // namespace
 
-int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start, const std::unordered_map<int32_t, int32_t>& learned) {
+void VM_NoteHookFinally(VMBuffer& buffer, int32_t hookOffset, int32_t finallyOffset) {
+  if (!buffer.handlerShapes) buffer.handlerShapes = new SHandlerShapes();
+  buffer.handlerShapes->hookFinally[hookOffset] = finallyOffset;
+}
+
+int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
   if (!Usable(buffer, start) || g_finishFinallyIndex < 0) return -1;
   SHandlerShapes& shapes = ShapesOf(buffer);
+  const std::unordered_map<int32_t, int32_t>& learned = shapes.hookFinally;
   auto known = shapes.finallyEnds.find(start);
   if (known != shapes.finallyEnds.end()) return known->second;
   // The finish call that closes the block: each try statement with a
   // finally block begun inside it closes at a finish of its own first.
   const int32_t count = buffer.indexOf[buffer.size >> 2];
   int32_t open = 0, end = -1;
+  bool guessed = false;  // a hook whose finally offset is not known yet
   for (int32_t i = buffer.indexOf[start >> 2]; i < count && end == -1; ++i) {
     int32_t off = i == 0 ? 0 : buffer.endOf[i - 1];
     uint32_t w = WordAt(buffer.code, off);
@@ -780,6 +792,7 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start, const std::unordered
       int32_t finallyOffset = PushedFinallyOffset(buffer, i);
       if (finallyOffset == -2) {
         auto at = learned.find(off);
+        guessed |= at == learned.end();
         finallyOffset = at == learned.end() ? -1 : at->second;
       }
       if (finallyOffset >= 0) ++open;
@@ -788,6 +801,6 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start, const std::unordered
       else --open;
     }
   }
-  shapes.finallyEnds[start] = end;
+  if (!guessed) shapes.finallyEnds[start] = end;
   return end;
 }

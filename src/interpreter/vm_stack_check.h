@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "interpreter/code_unit.h"
@@ -50,6 +49,8 @@ void VM_SetTryCalls(int32_t tryHook, int32_t finishFinally);
 // The offset of the finish call that ends the finally block starting at
 // start (-1 when none does): the first one past those of the try
 // statements with a finally block begun inside it. A hook's finally offset
-// comes from its constant pushes, else from learned (hook offset to the
-// finally offset it was last given).
-int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start, const std::unordered_map<int32_t, int32_t>& learned);
+// comes from its constant pushes, else from what VM_NoteHookFinally last
+// noted for it.
+int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start);
+// A try hook call at hookOffset was given finallyOffset (kept with the code).
+void VM_NoteHookFinally(VMBuffer& buffer, int32_t hookOffset, int32_t finallyOffset);

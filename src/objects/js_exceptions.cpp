@@ -97,10 +97,12 @@ void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* arg
   // arguments, when they lie on this level's stack.
   bool onStack = argsEnd && argsEnd >= frame->stack && argsEnd <= frame->base;
   record->height = onStack ? VM_LevelDistance(frame, argsEnd) : -1;
+  record->digest = onStack ? VM_LevelItemsDigest(argsEnd, frame->base) : 0;
   record->self = frame->self;
   record->other = frame->other;
   SetTry(frame->base, record);
-  JS_ExceptionState.learned[frame->buffer][record->hookOffset] = record->finallyOffset;
+  if (record->finallyOffset != -1 && frame->buffer->IsPrepared())
+    VM_NoteHookFinally(*frame->buffer, record->hookOffset, record->finallyOffset);
   // A try statement outside a finally block in progress in the level shows
   // that the block was left (by a break or a continue).
   if (TryBits(frame->base) & VM_TRY_FINALLY_MARK)
@@ -145,13 +147,18 @@ bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_
   SStackCheckFault fault;
   int64_t levelBytes = height - VM_LevelDistance(frame, frame->base);
   bool known = t->height != -1;
-  if (levelBytes >= 0 && levelBytes < INT32_MAX &&
+  const uint8_t* at = frame->stack + frame->stackSize - height;
+  if (levelBytes >= 0 && levelBytes < INT32_MAX && (!known || VM_LevelItemsDigest(at, frame->base) == t->digest) &&
       VM_CheckHandlerShapes(*frame->buffer, handler, known ? t->hookOffset : -1, known ? int32_t(levelBytes) : 0,
                             end, fault))
     return true;
   if (levelBytes < 0) {
     fault.offset = t->hookOffset;
     std::snprintf(fault.detail, sizeof fault.detail, "a try statement's stack lies outside its level");
+  }
+  if (known && fault.detail[0] == 0) {
+    fault.offset = t->hookOffset;
+    std::snprintf(fault.detail, sizeof fault.detail, "the stack under a try statement changed while it ran");
   }
   VM_Error("Invalid code in %s at offset %d: %s\n", frame->buffer->name ? frame->buffer->name : "<unnamed>",
            fault.offset, fault.detail);
@@ -179,7 +186,7 @@ void JS_Unwind() {
     s.deliveryPending = true;  // no script runs while the handler is checked
     const bool intoCatch = t && t->catchOffset != -1;
     const int32_t end =
-        handler == -1 || intoCatch ? -1 : VM_FinallyBlockEnd(*frame->buffer, handler, s.learned[frame->buffer]);
+        handler == -1 || intoCatch ? -1 : VM_FinallyBlockEnd(*frame->buffer, handler);
     if (handler != -1 && !HandlerRuns(frame, t, handler, height, end)) handler = -1;
     if (handler != -1) {
       s.targetFrame = frame;

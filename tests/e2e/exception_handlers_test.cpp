@@ -297,6 +297,24 @@ TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
 }
 
 
+// A try record that its code never unhooked, in a with-block the code has
+// left and whose place other items took: its handler would read those items
+// as the with-block. The exception is the run's error, not a crash.
+TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
+  const Code body = Set("o", Call("@@NewObject@@", {})) + G("o") + "    pushenv value w_end\nw_body:\n" + Hook("c", "") +
+                    "    b w_end\nc:\n    pop.v.v global.e\n" + Print(S("handled")) + "w_end:\n    popenv w_body\n" +
+                    N("1.5") + N("2.5") + Throw(S("x")) + "    popz.v\n    popz.v\n" + Print(S("after"));
+  CTempFolder folder;
+  SRunResult run = RunGame(folder,
+                           ::Game("global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" +
+                                  body + "  end\nend\n"),
+                           {}, 1);
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("the stack under a try statement changed while it ran"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
 // Library calls made inside a finally block that an exception entered run
 // to their end: the exception still in flight is no exception of theirs.
 TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
