@@ -20,6 +20,7 @@
 #include "interpreter/object_ops.h"
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_script_levels.h"
@@ -80,6 +81,7 @@ uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) 
   if (profiling) Profiler_Push(0, index);
   const SBuiltinEntry* saved = VMCurrentBuiltin;
   VMCurrentBuiltin = entry;
+  VMBuiltinArgsEnd = sp + 16 * static_cast<ptrdiff_t>(argc);
   VM_PushGCOwner(nullptr);
   WithArgumentArray(sp, argc, [&](SValue* args) {
     auto* self = reinterpret_cast<CGameInstance*>(frame->self);

@@ -8,10 +8,19 @@
 #include "interpreter/vm_frame.h"
 
 SJSExceptionState JS_ExceptionState;
+uint8_t* VMBuiltinArgsEnd = nullptr;
 
 void JS_ResetExceptionState() {
-  SValue_Clear(JS_ExceptionState.thrown);
-  JS_ExceptionState = SJSExceptionState{};
+  SJSExceptionState& s = JS_ExceptionState;
+  SValue_Clear(s.thrown);
+  for (SVMFinallyCompletion& c : s.finallies) SValue_Clear(c.thrown);
+  s.finallies.clear();
+  s.deliveryPending = false;
+  s.intoCatch = false;
+  s.inFlight = false;
+  s.thrown = SValue_MakeUndefined();
+  s.targetFrame = nullptr;
+  s.handlerOffset = -1;
 }
 
 bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
@@ -21,12 +30,15 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
     return false;
   }
   s.deliveryPending = false;
-  if (s.intoCatch) s.inFlight = false;
-  sp = s.targetStack - sizeof(SValue);
-  SValue copy = SValue_MakeUndefined();
-  SValue_Copy(copy, s.thrown);
-  std::memcpy(sp, &copy, sizeof copy);
+  s.inFlight = false;
+  s.targetFrame = nullptr;
+  sp = frame->stack + frame->stackSize - s.targetHeight - sizeof(SValue);
+  // The value moves to the handler's stack.
+  std::memcpy(sp, &s.thrown, sizeof s.thrown);
+  s.thrown = SValue_MakeUndefined();
   VM_Jump(frame, s.handlerOffset);
+  frame->self = s.targetSelf;
+  frame->other = s.targetOther;
   // The frames the exception passed restored the arguments of the levels
   // they were called from, which may have been left since.
   VMArguments = s.targetArgs;
@@ -38,21 +50,30 @@ int64_t VM_LevelDistance(const SVMFrame* frame, const uint8_t* record) {
   return (frame->stack + frame->stackSize) - record;
 }
 
-bool JS_InEnteredFinally(const SVMFrame* frame) {
-  const SFinallyEntered& f = JS_ExceptionState.finally;
-  return f.frame && frame == f.frame && frame->base && frame->buffer == f.code &&
-         VM_LevelDistance(frame, frame->base) == f.level;
+void JS_DropLeftFinallies(const SVMFrame* frame, int64_t level, int32_t offset) {
+  std::vector<SVMFinallyCompletion>& f = JS_ExceptionState.finallies;
+  while (!f.empty() && f.back().frame == frame && f.back().level == level) {
+    const SVMFinallyCompletion& c = f.back();
+    if (c.code == frame->buffer && offset > c.start && (c.end < 0 || offset <= c.end)) return;
+    SValue_Clear(f.back().thrown);
+    f.pop_back();
+  }
 }
 
-void JS_DropFinallyException() {
-  SJSExceptionState& s = JS_ExceptionState;
-  s.finally = SFinallyEntered{};
-  if (s.deliveryPending) return;  // a newer exception is on its way
-  s.inFlight = false;
-  s.targetFrame = nullptr;
-  SValue_Clear(s.thrown);
-  s.thrown = SValue_MakeUndefined();
+namespace {
+
+// Drops the completions of a level that goes (or of every level of a frame
+// that ends, level -1).
+void DropLevelFinallies(const SVMFrame* frame, int64_t level) {
+  std::vector<SVMFinallyCompletion>& f = JS_ExceptionState.finallies;
+  for (size_t k = f.size(); k-- > 0;) {
+    if (f[k].frame != frame || (level != -1 && f[k].level != level)) continue;
+    SValue_Clear(f[k].thrown);
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(k));
+  }
 }
+
+}  // namespace
 
 void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* chain) {
   auto bits = reinterpret_cast<uintptr_t>(chain);
@@ -61,9 +82,20 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
     MemoryManager::Free(t);
     t = previous;
   }
-  const SFinallyEntered& f = JS_ExceptionState.finally;
-  if ((bits & VM_TRY_FINALLY_MARK) && f.frame == frame && VM_LevelDistance(frame, record) == f.level)
-    JS_DropFinallyException();
+  if (bits & VM_TRY_FINALLY_MARK) DropLevelFinallies(frame, VM_LevelDistance(frame, record));
+}
+
+uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base) {
+  uint64_t h = 14695981039346656037ull;
+  for (; at < base; ++at) h = (h ^ *at) * 1099511628211ull;
+  return h;
+}
+
+bool VM_FrameHoldsTries(const SVMFrame* frame) {
+  if (frame->depth > 0 || !frame->base) return frame->base != nullptr;
+  void* chain;
+  std::memcpy(&chain, frame->base + offsetof(SVMCallRecord, tryRecord), sizeof chain);
+  return chain != nullptr;
 }
 
 void VM_EndFrameTries(SVMFrame* frame) {
@@ -79,5 +111,5 @@ void VM_EndFrameTries(SVMFrame* frame) {
     std::memcpy(&baseDistance, record + offsetof(SVMCallRecord, baseDistance), sizeof baseDistance);
     record = baseDistance == -1 ? nullptr : record + baseDistance;
   }
-  if (JS_ExceptionState.finally.frame == frame) JS_DropFinallyException();
+  DropLevelFinallies(frame, -1);
 }

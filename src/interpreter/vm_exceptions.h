@@ -1,77 +1,112 @@
-// The script exception in flight: what was thrown, and the frame and handler
-// that take it. A throw (by the object runtime) records the exception and
-// chooses the handler; the run loop of the handler's frame delivers it.
+// Script exceptions as the interpreter holds them: the try records of each
+// script level, the finally blocks in progress with the completion each one
+// holds, and the exception on its way to its handler. A throw (by the object
+// runtime) records the exception and chooses the handler; the run loop of
+// the handler's frame delivers it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/value.h"
 
+class CObjectBase;
 struct SVMFrame;
 class VMBuffer;
 
-// A try block's handlers (16 bytes, heap), chained from a script level's
-// call record, innermost first. The record's field holds the chain's
-// address, with bit 0 set while the level holds the finally block that the
-// exception in flight entered (SJSExceptionState::finally).
+// A try statement's record (heap), chained from its script level's call
+// record, innermost first: its handlers and what its level had when the
+// statement began: the operand stack's height (as its distance from the
+// stack's top end, which the stack's growth keeps; -1 when unknown, the
+// level's base then) with the with-blocks, switch values and repeat counts
+// open there, and self and other. The record's field holds the chain's
+// address, with bit 0 set while the level holds a finally block in progress
+// (SVMFinallyCompletion).
 struct SVMTryRecord {
   SVMTryRecord* previous;
   int32_t catchOffset;
   int32_t finallyOffset;
+  int32_t hookOffset;  // the hook call's instruction
+  int64_t height;
+  // A digest of the level's items under the height: code that took them
+  // while the statement ran (a record its code never unhooked) finds them
+  // changed, and its handler is bad code rather than run on other items.
+  uint64_t digest;
+  CObjectBase* self;
+  CObjectBase* other;
 };
 constexpr uintptr_t VM_TRY_FINALLY_MARK = 1;
 
-// The finally block an exception entered, while its code runs: its frame,
-// its level's call record (as its distance from the stack's top end, which
-// the stack's growth keeps), its code and the block's offset; limit, the
-// first offset after it that a handler around it starts at (the code's size
-// without one); open, the try blocks with a finally begun in the level since,
-// whose finish is their own.
-struct SFinallyEntered {
-  SVMFrame* frame = nullptr;  // null: no finally block holds the exception
-  int64_t level = 0;
-  const VMBuffer* code = nullptr;
-  int32_t start = 0;
-  int32_t limit = 0;
-  int32_t open = 0;
+// A finally block that an exception entered, while its code runs: its
+// frame, level (its call record's distance from the stack's top end), code,
+// the block's offset and the offset of its own finish call, and the
+// exception that entered it, which its end sends on. Blocks in progress
+// nest, innermost last.
+struct SVMFinallyCompletion {
+  SVMFrame* frame;
+  int64_t level;
+  const VMBuffer* code;
+  int32_t start;
+  int32_t end;
+  SValue thrown;
 };
 
 struct SJSExceptionState {
   bool deliveryPending = false;  // a handler was chosen; frames stop until it is reached
-  bool inFlight = false;         // thrown and not yet caught
   bool intoCatch = false;        // the chosen handler is a catch block
+  // Thrown and not yet taken by a handler (what native callers look at to
+  // see that their call threw; the model itself goes by the records).
+  bool inFlight = false;
   SValue thrown{{0.0}, 0, VALUE_UNDEFINED};
-  uint8_t* targetStack = nullptr;
   SVMFrame* targetFrame = nullptr;
   int32_t handlerOffset = -1;
+  int64_t targetHeight = 0;  // the handler level's stack height (distance from the top end)
+  CObjectBase* targetSelf = nullptr;
+  CObjectBase* targetOther = nullptr;
   // The handler level's arguments, which the handler runs with.
   SValue* targetArgs = nullptr;
   int32_t targetArgCount = 0;
-  SFinallyEntered finally;
+  std::vector<SVMFinallyCompletion> finallies;
 };
 extern SJSExceptionState JS_ExceptionState;
 
-// Releases the thrown value and forgets the exception.
+// Where the arguments of the running built-in call end on the operand stack
+// (the stack's height before the call's arguments were pushed).
+extern uint8_t* VMBuiltinArgsEnd;
+
+// Releases the thrown value and every completion, and forgets the exception.
 void JS_ResetExceptionState();
 // Called by the run loops when their code has stopped with a delivery
-// pending: the target frame takes the exception (its stack reset and the
-// value pushed, true; the new stack pointer in sp); any other frame ends.
-// A catch block that takes it has caught it: it is no longer in flight.
+// pending: the target frame takes the exception (its level's stack cut back
+// to the try statement's height, self and other as they were there, the
+// value pushed: true; the new stack pointer in sp); any other frame ends.
 bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp);
 
 // The distance of a level's call record from its frame's stack top end.
 int64_t VM_LevelDistance(const SVMFrame* frame, const uint8_t* record);
-// Whether the frame's running level holds the finally block the exception
-// in flight entered.
-bool JS_InEnteredFinally(const SVMFrame* frame);
-// The finally block the exception entered was left other than by its end
-// (a return, a break or a continue): the exception is dropped.
-void JS_DropFinallyException();
+// Drops the innermost completions of the frame's level whose block does not
+// hold offset (a return, a break or a continue left them).
+void JS_DropLeftFinallies(const SVMFrame* frame, int64_t level, int32_t offset);
 // A level's call record goes (record, with its try-record field value
-// chain, non-zero): frees its try records; a level that held the finally
-// block an exception entered drops that exception.
+// chain, non-zero): frees its try records; the finally blocks in progress
+// in it drop their completions.
 void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* chain);
 // A frame's run ended: the try records of every level it still holds go
-// (the level it stopped in and those under it), and an exception whose
-// finally block was in the frame is dropped.
+// (the level it stopped in and those under it), with the completions of
+// the frame's finally blocks in progress.
 void VM_EndFrameTries(SVMFrame* frame);
+// The digest of a level's items from the stack position at to its base.
+uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base);
+// Whether a frame's end needs VM_EndFrameTries: it ended inside script
+// levels, or its base level holds try records or a finally block.
+bool VM_FrameHoldsTries(const SVMFrame* frame);
+
+// The instance lists of the with-blocks (of three or more instances) that
+// are open, innermost last: an exception's handler frees those of the
+// blocks it leaves (every one of a frame inside its frame, and those of its
+// own frame deeper than the handler level's height); a frame that ends
+// frees those it left open.
+void VM_WithUnwind(const SVMFrame* frame, int64_t height);
+void VM_WithEndFrame(const SVMFrame* frame);
+extern size_t VMWithListsOpen;

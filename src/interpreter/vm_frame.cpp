@@ -19,6 +19,7 @@
 #include "interpreter/vm_instruction.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
+bool VMStartsEvaluation = false;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
 int32_t VMLevelLimit = INT32_MAX;
@@ -302,6 +303,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.depth = 0;
   frame.instructionOffset = 0;
   frame.reservation = nullptr;
+  frame.evaluation = VMStartsEvaluation;
+  VMStartsEvaluation = false;
   frame.self = self;
   frame.other = other;
   frame.stack = TakeBlock();
@@ -375,7 +378,8 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (VM_Debugger.isConnected() || VMBudget.on) VM_RunDebug(&frame, result, false);
   else VM_Run(&frame, result);
 
-  VM_EndFrameTries(&frame);
+  if (VM_FrameHoldsTries(&frame)) VM_EndFrameTries(&frame);
+  if (VMWithListsOpen) VM_WithEndFrame(&frame);
   // Entry arguments still on the stack (a frame ended by an error, or a run
   // whose code never took them) are released here.
   entryArgs = frame.args;

@@ -40,6 +40,9 @@ struct SVMFrame {
   // this frame leaves the older frame's levels with them.
   SValue* olderArgs;
   int32_t olderArgCount;
+  // A debugger's evaluation (a watch, a breakpoint's condition): an
+  // exception its code does not catch stays in it (VMStartsEvaluation).
+  bool evaluation;
 };
 
 // 64 bytes on the operand stack, under the arguments of a script call. The
@@ -81,6 +84,9 @@ constexpr int32_t VM_STACK_LIMIT = 255 << 20;
 constexpr int32_t VM_STACK_MAX_SIZE = 256 << 20;
 
 extern SVMFrame* VMCurrentFrame;
+// Set by the debugger before it runs an evaluation's code: the frame that
+// VM_ExecuteCode starts next is the evaluation's (SVMFrame::evaluation).
+extern bool VMStartsEvaluation;
 extern SValue* VMArguments;
 extern int32_t VMArgumentCount;
 

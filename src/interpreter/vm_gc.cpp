@@ -30,7 +30,9 @@ int32_t g_rootMarkerCount = 0;
 void MarkRoots(uint32_t* bitmap, int32_t bitCount) {
   GC_MarkObject(GlobalObject, bitmap, bitCount);
   for (int32_t i = 0; i < g_rootMarkerCount; ++i) g_rootMarkers[i](bitmap, bitCount);
-  GC_MarkValue(&JS_ExceptionState.thrown, bitmap, bitCount);  // an exception in flight
+  // An exception on its way, and those the finally blocks in progress hold.
+  GC_MarkValue(&JS_ExceptionState.thrown, bitmap, bitCount);
+  for (SVMFinallyCompletion& c : JS_ExceptionState.finallies) GC_MarkValue(&c.thrown, bitmap, bitCount);
 }
 
 // Instances belong to their rooms until they are retired.

@@ -18,12 +18,13 @@
 // code; cells that differ otherwise become numbers.
 //
 // A handler block (a catch block, or a finally block an exception enters)
-// starts with the level's stack holding just the thrown value. Only the
-// offset a try hook is given leads there, so each handler offset is walked
-// on its own when an exception first takes it, in shapes of its own (its
-// paths may meet the others' at other heights). A walk stops where it
-// reaches an instruction with a shape an earlier walk of the unit went on
-// from.
+// starts with the level's stack as its try statement found it (the shape
+// the walks met at the statement's try hook call, less the hook's
+// arguments) and the thrown value on it. Only the offset a try hook is given
+// leads there, so each handler offset is walked on its own when an exception
+// first takes it from a hook, in shapes of its own (its paths may meet the
+// others' at other heights). A walk stops where it reaches an instruction
+// with a shape an earlier walk of the unit went on from.
 #include "interpreter/vm_stack_check.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "interpreter/vm_instruction.h"
@@ -76,11 +79,17 @@ using Seen = std::unordered_map<int32_t, std::vector<Shape>>;
 
 constexpr size_t kMaxSeenPerInstruction = 8;
 
+// Per try hook call (its instruction index): the shapes its statement
+// starts with, one per height (cells that differ between walks are numbers).
+using HookShapes = std::unordered_map<int32_t, std::vector<Shape>>;
+
 class StackRun {
  public:
   StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, uint8_t* endBytes,
-           SStackCheckFault& fault, const Seen* seen = nullptr)
-      : b_(b),
+           SStackCheckFault& fault, const Seen* seen = nullptr, HookShapes* hooks = nullptr, int32_t hookIndex = -1)
+      : hooks_(hooks),
+        hookIndex_(hookIndex),
+        b_(b),
         indexOf_(indexOf),
         starts_(starts),
         endBytes_(endBytes),
@@ -100,11 +109,12 @@ class StackRun {
   }
 
   // The paths from a handler offset (an instruction start), the thrown
-  // value alone on the stack.
-  bool RunHandler(int32_t offset) {
+  // value on the try statement's stack.
+  bool RunHandler(int32_t offset, const Shape& start, int32_t sendsOn) {
+    sendsOn_ = sendsOn;
     if (starts_.empty()) return true;
     FindTargets();
-    Shape thrown;
+    Shape thrown = start;
     if (!Push(offset, thrown, Kind::Value) || !Reach(offset, thrown, offset)) return false;
     return Finish();
   }
@@ -452,6 +462,11 @@ class StackRun {
         size_t argc = Instr_Low16(w) + (t1 == TYPE_VARIABLE ? 2u : 0u);
         for (size_t k = 0; k < argc; ++k)
           if (!Take(off, s, TYPE_VARIABLE)) return false;
+        if (hooks_ && t1 == TYPE_INT32 && hookIndex_ >= 0 && int32_t(operand) == hookIndex_) NoteHook(off, s);
+        if (off == sendsOn_) {  // the block's end sends its exception on: the path goes no further
+          falls = false;
+          return true;
+        }
         if (!Push(off, s, Kind::Value)) return false;
         break;
       }
@@ -484,6 +499,20 @@ class StackRun {
         break;
     }
     return true;
+  }
+
+  // A try hook call: the shape its statement starts with (its arguments
+  // taken), joined with those of the same height met before.
+  void NoteHook(int32_t off, const Shape& s) {
+    std::vector<Shape>& at = (*hooks_)[IndexAt(off)];
+    for (Shape& have : at) {
+      if (have.size() != s.size()) continue;
+      for (size_t k = 0; k < s.size(); ++k)
+        if (have[k] != s[k]) have[k] = have[k] == CELL_WITH || s[k] == CELL_WITH ? CELL_WITH : CELL_NUMBER;
+      Normalize(have);
+      return;
+    }
+    if (at.size() < kMaxSeenPerInstruction) at.push_back(s);
   }
 
   bool StepPop(int32_t off, Shape& s, uint32_t w, uint32_t operand) {
@@ -537,6 +566,9 @@ class StackRun {
     return true;
   }
 
+  HookShapes* hooks_;
+  int32_t hookIndex_;
+  int32_t sendsOn_ = -1;
   const VMBuffer& b_;
   const int32_t* indexOf_;
   const std::vector<int32_t>& starts_;
@@ -579,56 +611,196 @@ struct SHandlerShapes {
   std::vector<int32_t> starts;
   Seen seen;
   size_t seenCells = 0;
-  // Per instruction: 0 not walked as a handler, 1 sound, 2 bad (its fault in faults).
-  std::vector<uint8_t> state;
-  std::unordered_map<int32_t, SStackCheckFault> faults;
+  HookShapes hooks;
+  // Per handler walk (handler index, hook index and height in cells): 1
+  // sound, 2 bad (its fault in faults).
+  using WalkKey = std::tuple<int32_t, int32_t, size_t, int32_t>;
+  std::map<WalkKey, uint8_t> state;
+  std::map<WalkKey, SStackCheckFault> faults;
+  // Per finally block's offset: the offset of its own finish call.
+  std::unordered_map<int32_t, int32_t> finallyEnds;
+  // Per try hook call's offset: the finally offset it was last given.
+  std::unordered_map<int32_t, int32_t> hookFinally;
+  bool walked = false;  // the unit's own paths were walked
 };
 
 void VM_FreeHandlerShapes(SHandlerShapes* shapes) { delete shapes; }
 
-bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, SStackCheckFault& fault) {
-  if (!buffer.IsPrepared() || !buffer.resultBytes || offset < 0 || offset >= buffer.size ||
-      !buffer.IsInstructionStart(offset)) {
-    fault.offset = offset;
+namespace {
+
+int32_t g_tryHookIndex = -1;
+int32_t g_finishFinallyIndex = -1;
+
+SHandlerShapes& ShapesOf(VMBuffer& buffer) {
+  SHandlerShapes*& shapes = buffer.handlerShapes;
+  if (!shapes) shapes = new SHandlerShapes();
+  if (shapes->walked) return *shapes;
+  shapes->walked = true;
+  // The instruction offsets again, and the shapes the unit's own paths go
+  // on from, which the handler walks stop at.
+  const int32_t count = buffer.indexOf[buffer.size >> 2];
+  shapes->starts.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) shapes->starts[static_cast<size_t>(i)] = i == 0 ? 0 : buffer.endOf[i - 1];
+  std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
+  SStackCheckFault unused;
+  StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused, nullptr, &shapes->hooks, g_tryHookIndex);
+  if (own.Run(buffer.entryOffset)) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  return *shapes;
+}
+
+bool Usable(const VMBuffer& buffer, int32_t offset) {
+  return buffer.IsPrepared() && buffer.resultBytes && offset >= 0 && offset < buffer.size &&
+         buffer.IsInstructionStart(offset);
+}
+
+}  // namespace
+
+void VM_SetTryCalls(int32_t tryHook, int32_t finishFinally) {
+  g_tryHookIndex = tryHook;
+  g_finishFinallyIndex = finishFinally;
+}
+
+bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset, int32_t levelBytes,
+                           int32_t sendsOn, SStackCheckFault& fault) {
+  fault.offset = offset;
+  if (!Usable(buffer, offset)) {
     std::snprintf(fault.detail, sizeof fault.detail, "no instruction starts at the handler offset");
     return false;
   }
-  SHandlerShapes*& shapes = buffer.handlerShapes;
+  SHandlerShapes& shapes = ShapesOf(buffer);
   const int32_t count = buffer.indexOf[buffer.size >> 2];
-  if (!shapes) {
-    // The instruction offsets again, and the shapes the unit's own paths
-    // go on from, which the handler walks stop at.
-    shapes = new SHandlerShapes();
-    shapes->starts.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) shapes->starts[static_cast<size_t>(i)] = i == 0 ? 0 : buffer.endOf[i - 1];
-    shapes->state.assign(static_cast<size_t>(count), 0);
-    std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
-    SStackCheckFault unused;
-    StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused);
-    if (own.Run(buffer.entryOffset)) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  // The shape the try statement started with: none before its hook when
+  // the hook was not called from this code's stack.
+  Shape start;
+  int32_t hookIndex = -1;
+  if (hookOffset >= 0 || levelBytes != 0) {
+    auto found = Usable(buffer, hookOffset) ? shapes.hooks.find(buffer.indexOf[hookOffset >> 2]) : shapes.hooks.end();
+    const Shape* match = nullptr;
+    if (found != shapes.hooks.end())
+      for (const Shape& have : found->second) {
+        // A with-block record's cell stands for 24, 32 or 40 bytes.
+        int64_t withs = std::count(have.begin(), have.end(), uint8_t(CELL_WITH));
+        int64_t extra = levelBytes - 4 * (int64_t(have.size()) - withs) - 24 * withs;
+        if (extra >= 0 && extra % 8 == 0 && extra <= 16 * withs) match = &have;
+      }
+    if (!match) {
+      std::snprintf(fault.detail, sizeof fault.detail,
+                    "the try statement's stack of %d bytes at offset %d is not one its code makes", levelBytes,
+                    hookOffset);
+      return false;
+    }
+    start = *match;
+    hookIndex = found->first;
   }
-  const size_t index = static_cast<size_t>(buffer.indexOf[offset >> 2]);
-  if (shapes->state[index] == 1) return true;
-  if (shapes->state[index] == 2) {
-    fault = shapes->faults[static_cast<int32_t>(index)];
+  const SHandlerShapes::WalkKey key{buffer.indexOf[offset >> 2], hookIndex, start.size(), sendsOn};
+  auto known = shapes.state.find(key);
+  if (known != shapes.state.end()) {
+    if (known->second == 1) return true;
+    fault = shapes.faults[key];
     return false;
   }
   std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
-  StackRun run(buffer, buffer.indexOf, shapes->starts, ends.data(), fault, &shapes->seen);
-  if (!run.RunHandler(offset)) {
-    shapes->state[index] = 2;
-    shapes->faults[static_cast<int32_t>(index)] = fault;
+  StackRun run(buffer, buffer.indexOf, shapes.starts, ends.data(), fault, &shapes.seen, &shapes.hooks, g_tryHookIndex);
+  if (!run.RunHandler(offset, start, sendsOn)) {
+    shapes.state[key] = 2;
+    shapes.faults[key] = fault;
     return false;
   }
-  shapes->state[index] = 1;
+  shapes.state[key] = 1;
   // What the run's result takes where a handler path ends: the smaller of
   // what each path leaves.
-  VM_SpreadEndOverTail(buffer, shapes->starts, ends.data());
+  VM_SpreadEndOverTail(buffer, shapes.starts, ends.data());
   for (int32_t i = 0; i < count; ++i) {
     uint8_t got = ends[static_cast<size_t>(i)];
     uint8_t& have = buffer.resultBytes[i];
     if (got != 0xFF && (have == 0xFF || got < have)) have = got;
   }
-  run.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  run.Keep(shapes.seen, shapes.seenCells, kMaxStoredCells);
   return true;
+}
+
+namespace {
+
+// The finally offset a try hook call at instruction index i is given, when
+// its code pushes it as a constant (-2 when it does not).
+int32_t PushedFinallyOffset(const VMBuffer& buffer, int32_t i) {
+  auto startOf = [&](int32_t k) { return k == 0 ? 0 : buffer.endOf[k - 1]; };
+  // Back over the catch offset's pushes, then the finally offset's: each
+  // a constant push and its conversions.
+  int32_t value = -2;
+  for (int32_t arg = 0; arg < 2; ++arg) {
+    for (;;) {
+      if (--i < 0) return -2;
+      uint32_t w = WordAt(buffer.code, startOf(i));
+      if (Instr_Opcode(w) == OP_CONV) continue;
+      if (Instr_Opcode(w) == OP_PUSHI) {
+        value = static_cast<int16_t>(w & 0xFFFF);
+      } else if (Instr_Opcode(w) == OP_PUSH && Instr_Length(w) >= 8) {
+        uint32_t t = Instr_Type1(w);
+        const uint8_t* at = buffer.code + startOf(i) + 4;
+        if (t == TYPE_INT32) {
+          int32_t v;
+          std::memcpy(&v, at, 4);
+          value = v;
+        } else if (t == TYPE_DOUBLE && Instr_Length(w) >= 12) {
+          double v;
+          std::memcpy(&v, at, 8);
+          value = v >= -1 && v < 2147483647.0 ? static_cast<int32_t>(v) : -2;
+        } else if (t == TYPE_INT64 && Instr_Length(w) >= 12) {
+          int64_t v;
+          std::memcpy(&v, at, 8);
+          value = v >= -1 && v < 2147483647 ? static_cast<int32_t>(v) : -2;
+        } else {
+          value = -2;
+        }
+      } else if (Instr_Opcode(w) == OP_PUSH || Instr_Opcode(w) == OP_PUSHGLOBAL || Instr_Opcode(w) == OP_PUSHLOCAL ||
+                 Instr_Opcode(w) == OP_PUSHBUILTIN) {
+        value = -2;
+      } else {
+        return -2;
+      }
+      break;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+void VM_NoteHookFinally(VMBuffer& buffer, int32_t hookOffset, int32_t finallyOffset) {
+  if (!buffer.handlerShapes) buffer.handlerShapes = new SHandlerShapes();
+  buffer.handlerShapes->hookFinally[hookOffset] = finallyOffset;
+}
+
+int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
+  if (!Usable(buffer, start) || g_finishFinallyIndex < 0) return -1;
+  SHandlerShapes& shapes = ShapesOf(buffer);
+  const std::unordered_map<int32_t, int32_t>& learned = shapes.hookFinally;
+  auto known = shapes.finallyEnds.find(start);
+  if (known != shapes.finallyEnds.end()) return known->second;
+  // The finish call that closes the block: each try statement with a
+  // finally block begun inside it closes at a finish of its own first.
+  const int32_t count = buffer.indexOf[buffer.size >> 2];
+  int32_t open = 0, end = -1;
+  bool guessed = false;  // a hook whose finally offset is not known yet
+  for (int32_t i = buffer.indexOf[start >> 2]; i < count && end == -1; ++i) {
+    int32_t off = i == 0 ? 0 : buffer.endOf[i - 1];
+    uint32_t w = WordAt(buffer.code, off);
+    if (Instr_Opcode(w) != OP_CALL || Instr_Type1(w) != TYPE_INT32 || Instr_Length(w) < 8) continue;
+    int32_t callee = static_cast<int32_t>(WordAt(buffer.code, off + 4));
+    if (callee == g_tryHookIndex) {
+      int32_t finallyOffset = PushedFinallyOffset(buffer, i);
+      if (finallyOffset == -2) {
+        auto at = learned.find(off);
+        guessed |= at == learned.end();
+        finallyOffset = at == learned.end() ? -1 : at->second;
+      }
+      if (finallyOffset >= 0) ++open;
+    } else if (callee == g_finishFinallyIndex) {
+      if (open == 0) end = off;
+      else --open;
+    }
+  }
+  if (!guessed) shapes.finallyEnds[start] = end;
+  return end;
 }

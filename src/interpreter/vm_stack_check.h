@@ -29,10 +29,28 @@ bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const s
 void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& starts, uint8_t* endBytes);
 
 // Whether the paths from a handler offset of a prepared buffer (where an
-// exception resumes its level, the thrown value alone on the level's
-// stack) read each item as what was pushed, as the check above; walked
-// once per offset. Where such a path ends, the buffer's resultBytes take
-// the smaller of the bytes found. False (with the fault) for bad code, or
-// an offset that starts no instruction.
-bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, SStackCheckFault& fault);
+// exception resumes its level: the level's stack as the try statement whose
+// hook call is at hookOffset found it, levelBytes, and the thrown value on
+// it) read each item as what was pushed, as the check above; walked once
+// per offset, hook and height. A hook offset of -1 with levelBytes 0: an
+// empty stack. Where such a path ends, the buffer's resultBytes take the
+// smaller of the bytes found. sendsOn: for a finally block, the offset of
+// its own finish call, which sends the exception on (a path ends there).
+// False (with the fault) for bad code, an offset that starts no
+// instruction, or a height the code never had at the hook.
+bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset, int32_t levelBytes,
+                           int32_t sendsOn, SStackCheckFault& fault);
 void VM_FreeHandlerShapes(SHandlerShapes* shapes);
+
+// The built-in indices of the try hook and the finish of a finally block,
+// which the checks above recognise calls of (registered at start-up).
+void VM_SetTryCalls(int32_t tryHook, int32_t finishFinally);
+
+// The offset of the finish call that ends the finally block starting at
+// start (-1 when none does): the first one past those of the try
+// statements with a finally block begun inside it. A hook's finally offset
+// comes from its constant pushes, else from what VM_NoteHookFinally last
+// noted for it.
+int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start);
+// A try hook call at hookOffset was given finallyOffset (kept with the code).
+void VM_NoteHookFinally(VMBuffer& buffer, int32_t hookOffset, int32_t finallyOffset);

@@ -16,6 +16,7 @@
 #include "foundation/object.h"
 #include "foundation/prefetch.h"
 #include "interpreter/vm_error.h"
+#include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instances.h"
@@ -71,7 +72,56 @@ uint8_t* SkipBlock(uint8_t* sp, SVMFrame* frame, uint32_t word) {
   return sp;
 }
 
+// The open with-blocks' instance lists (see VM_WithUnwind): each with its
+// frame and its distance from the frame's stack top end.
+struct SOpenList {
+  const SVMFrame* frame;
+  int64_t distance;
+  CObjectBase** entries;
+};
+std::vector<SOpenList>& OpenLists() {
+  static std::vector<SOpenList> lists;
+  return lists;
+}
+
+void NoteOpen(const SVMFrame* frame, const uint8_t* sp, CObjectBase** entries) {
+  OpenLists().push_back({frame, frame->stack + frame->stackSize - sp, entries});
+  VMWithListsOpen = OpenLists().size();
+}
+
+// The block's list closes: it and any list left open above it go.
+void NoteClosed(CObjectBase** entries) {
+  std::vector<SOpenList>& lists = OpenLists();
+  for (size_t k = lists.size(); k-- > 0;) {
+    if (lists[k].entries != entries) continue;
+    for (size_t above = k + 1; above < lists.size(); ++above) MemoryManager::Free(lists[above].entries);
+    lists.resize(k);
+    break;
+  }
+  VMWithListsOpen = lists.size();
+}
+
 }  // namespace
+
+size_t VMWithListsOpen = 0;
+
+void VM_WithUnwind(const SVMFrame* frame, int64_t height) {
+  std::vector<SOpenList>& lists = OpenLists();
+  while (!lists.empty() && (lists.back().frame != frame || lists.back().distance > height)) {
+    MemoryManager::Free(lists.back().entries);
+    lists.pop_back();
+  }
+  VMWithListsOpen = lists.size();
+}
+
+void VM_WithEndFrame(const SVMFrame* frame) {
+  std::vector<SOpenList>& lists = OpenLists();
+  while (!lists.empty() && lists.back().frame == frame) {
+    MemoryManager::Free(lists.back().entries);
+    lists.pop_back();
+  }
+  VMWithListsOpen = lists.size();
+}
 
 VM_HANDLER(DoPushEnv) {
   if (word & (1u << 23)) {
@@ -143,7 +193,9 @@ VM_HANDLER(DoPushEnv) {
   frame->self = list[n - 1];
   VM_Write(sp -= 8, entries);
   sp = PushWord(sp, static_cast<int64_t>(n));
-  return PushWord(sp, kManyMarker);
+  sp = PushWord(sp, kManyMarker);
+  NoteOpen(frame, sp, entries);
+  return sp;
 }
 
 CObjectBase** VM_WithMany(const uint8_t* sp, const SVMFrame* frame, int64_t& position) {
@@ -174,6 +226,7 @@ VM_HANDLER(DoPopEnv) {
         return sp;
       }
     }
+    NoteClosed(entries);
     MemoryManager::Free(entries);
     sp += 24;
   } else if (state != 0) {

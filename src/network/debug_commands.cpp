@@ -138,7 +138,9 @@ bool Debug_EvaluateWatch(const SDebugWatch& watch, SValue& result) {
   if (!failed) {
     const SVMInstructionBudget outer = VMBudget;
     VMBudget = SVMInstructionBudget{true, kEvaluationInstructions};
+    VMStartsEvaluation = true;
     VM_ExecuteCode(&unit, self, other, &result, current ? current->locals : nullptr, 0, nullptr, 0, nullptr);
+    VMStartsEvaluation = false;
     VMBudget = outer;
     VMCurrentFrame = current;
     failed = VMErrorRaised;

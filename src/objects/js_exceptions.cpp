@@ -3,7 +3,9 @@
 // throw records the exception in the interpreter's exception state and
 // chooses the handler; callers return normally and the run loop of the
 // handler's frame resumes there (JS_DeliverException).
+#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,8 +28,8 @@
 
 namespace {
 
-// A level's try-record field: the chain's address, bit 0 the mark of the
-// finally block an exception entered.
+// A level's try-record field: the chain's address, bit 0 the mark of a
+// finally block in progress in the level.
 uintptr_t TryBits(const uint8_t* record) {
   void* t;
   std::memcpy(&t, record + offsetof(SVMCallRecord, tryRecord), sizeof t);
@@ -84,21 +86,27 @@ void ReportUnhandled() {
 
 void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SVMFrame* frame = VMCurrentFrame;
+  uint8_t* argsEnd = VMBuiltinArgsEnd;
   if (!frame || !frame->base) return;
   auto* record = static_cast<SVMTryRecord*>(MemoryManager::Alloc(sizeof(SVMTryRecord), __FILE__, __LINE__, true));
   record->previous = TryOf(frame->base);
   record->catchOffset = argc > 0 ? CheckedOffset(frame, SValue_ToInt32(args[0])) : -1;
   record->finallyOffset = argc > 1 ? CheckedOffset(frame, SValue_ToInt32(args[1])) : -1;
+  record->hookOffset = frame->instructionOffset;
+  // The level's stack where the statement begins: above the hook's
+  // arguments, when they lie on this level's stack.
+  bool onStack = argsEnd && argsEnd >= frame->stack && argsEnd <= frame->base;
+  record->height = onStack ? VM_LevelDistance(frame, argsEnd) : -1;
+  record->digest = onStack ? VM_LevelItemsDigest(argsEnd, frame->base) : 0;
+  record->self = frame->self;
+  record->other = frame->other;
   SetTry(frame->base, record);
-  // A try statement in the level of the finally block an exception entered:
-  // one outside the block shows the block was left (by a break or a
-  // continue); the finish of one inside is its own.
-  if (JS_InEnteredFinally(frame)) {
-    SFinallyEntered& f = JS_ExceptionState.finally;
-    int32_t at = frame->instructionOffset;
-    if (at <= f.start || at >= f.limit) JS_DropFinallyException();
-    else if (record->finallyOffset != -1) ++f.open;
-  }
+  if (record->finallyOffset != -1 && frame->buffer->IsPrepared())
+    VM_NoteHookFinally(*frame->buffer, record->hookOffset, record->finallyOffset);
+  // A try statement outside a finally block in progress in the level shows
+  // that the block was left (by a break or a continue).
+  if (TryBits(frame->base) & VM_TRY_FINALLY_MARK)
+    JS_DropLeftFinallies(frame, VM_LevelDistance(frame, frame->base), record->hookOffset);
 }
 
 void F_JS_TryUnhook(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
@@ -132,37 +140,35 @@ void F_JS_Throw(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args)
 
 namespace {
 
-// Whether the code a handler offset leads to may run (each handler's paths
-// are checked as the unit's own were when it was prepared); reports bad code.
-bool HandlerRuns(SVMFrame* frame, int32_t handler) {
+// Whether the code a handler offset leads to may run, on the stack its try
+// statement began with (each handler's paths are checked as the unit's own
+// were when it was prepared); reports bad code.
+bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_t height, int32_t end) {
   SStackCheckFault fault;
-  if (VM_CheckHandlerShapes(*frame->buffer, handler, fault)) return true;
+  int64_t levelBytes = height - VM_LevelDistance(frame, frame->base);
+  bool known = t->height != -1;
+  const uint8_t* at = frame->stack + frame->stackSize - height;
+  if (levelBytes >= 0 && levelBytes < INT32_MAX && (!known || VM_LevelItemsDigest(at, frame->base) == t->digest) &&
+      VM_CheckHandlerShapes(*frame->buffer, handler, known ? t->hookOffset : -1, known ? int32_t(levelBytes) : 0,
+                            end, fault))
+    return true;
+  if (levelBytes < 0) {
+    fault.offset = t->hookOffset;
+    std::snprintf(fault.detail, sizeof fault.detail, "a try statement's stack lies outside its level");
+  }
+  if (known && fault.detail[0] == 0) {
+    fault.offset = t->hookOffset;
+    std::snprintf(fault.detail, sizeof fault.detail, "the stack under a try statement changed while it ran");
+  }
   VM_Error("Invalid code in %s at offset %d: %s\n", frame->buffer->name ? frame->buffer->name : "<unnamed>",
            fault.offset, fault.detail);
   return false;
-}
-
-// The exception enters the finally block at start, handler of the level's
-// innermost try record t.
-void EnterFinally(SVMFrame* frame, const SVMTryRecord* t, int32_t start) {
-  SFinallyEntered& f = JS_ExceptionState.finally;
-  f.frame = frame;
-  f.level = VM_LevelDistance(frame, frame->base);
-  f.code = frame->buffer;
-  f.start = start;
-  f.limit = frame->buffer->size;
-  f.open = 0;
-  for (const SVMTryRecord* outer = t->previous; outer; outer = outer->previous)
-    for (int32_t h : {outer->catchOffset, outer->finallyOffset})
-      if (h > start && h < f.limit) f.limit = h;
-  SetTryBits(frame->base, TryBits(frame->base) | VM_TRY_FINALLY_MARK);
 }
 
 }  // namespace
 
 void JS_Unwind() {
   SJSExceptionState& s = JS_ExceptionState;
-  s.finally = SFinallyEntered{};
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     // Leaving a level releases the arguments VMArguments names, which are
@@ -172,60 +178,84 @@ void JS_Unwind() {
       VMArguments = passed.back()->olderArgs;
       VMArgumentCount = passed.back()->olderArgCount;
     }
-    uint8_t* target = frame->base;
-    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) target = VM_ReturnFromScript(frame);
-    s.targetStack = target;
-    s.deliveryPending = true;
+    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) VM_ReturnFromScript(frame);
     SVMTryRecord* t = TryOf(frame->base);
     int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
-    if (handler != -1 && !HandlerRuns(frame, handler)) handler = -1;
+    int64_t level = frame->base ? VM_LevelDistance(frame, frame->base) : 0;
+    int64_t height = t && t->height != -1 ? t->height : level;
+    s.deliveryPending = true;  // no script runs while the handler is checked
+    const bool intoCatch = t && t->catchOffset != -1;
+    const int32_t end =
+        handler == -1 || intoCatch ? -1 : VM_FinallyBlockEnd(*frame->buffer, handler);
+    if (handler != -1 && !HandlerRuns(frame, t, handler, height, end)) handler = -1;
     if (handler != -1) {
       s.targetFrame = frame;
       s.handlerOffset = handler;
-      s.intoCatch = t->catchOffset != -1;
-      if (!s.intoCatch) EnterFinally(frame, t, handler);
+      s.intoCatch = intoCatch;
+      s.targetHeight = height;
+      s.targetSelf = t->self;
+      s.targetOther = t->other;
       s.targetArgs = VMArguments;
       s.targetArgCount = VMArgumentCount;
       // Every frame inside this one ends; this one stops after the running
-      // instruction and takes the exception (JS_DeliverException).
-      for (SVMFrame* inner : passed) VM_EndFrame(inner);
+      // instruction and takes the exception (JS_DeliverException). The
+      // with-blocks the handler leaves free their lists; the finally blocks
+      // it leaves drop their completions.
+      for (SVMFrame* inner : passed) {
+        VM_EndFrame(inner);
+        VM_EndFrameTries(inner);
+      }
+      VM_WithUnwind(frame, height);
+      JS_DropLeftFinallies(frame, level, handler);
+      if (!s.intoCatch) {
+        SVMFinallyCompletion c{frame, level, frame->buffer, handler, end, SValue_MakeUndefined()};
+        SValue_Copy(c.thrown, s.thrown);
+        s.finallies.push_back(c);
+        SetTryBits(frame->base, TryBits(frame->base) | VM_TRY_FINALLY_MARK);
+      }
       frame->pc = frame->buffer->size;
       return;
     }
     passed.push_back(frame);
+    // A debugger's evaluation is a frame of its own: what it throws stays in it.
+    if (frame->evaluation) break;
   }
   s.deliveryPending = false;
   s.targetFrame = nullptr;
   ReportUnhandled();
+  // The run goes on (errors are ignored): the frames the exception left end.
+  for (SVMFrame* inner : passed) {
+    VM_EndFrame(inner);
+    VM_EndFrameTries(inner);
+  }
 }
 
+// A catch block's end: what it caught is done with (the records hold
+// nothing of it).
 void F_JS_FinishCatch(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
-  JS_ExceptionState.inFlight = false;
-  JS_ExceptionState.targetFrame = nullptr;
-  JS_ExceptionState.finally = SFinallyEntered{};
+  if (!JS_ExceptionState.deliveryPending) JS_ExceptionState.inFlight = false;
 }
 
-// Only the end of the finally block the exception entered sends it on to
-// the next handler: the end of another try statement's finally block (in
-// that level, or in a function the block calls) ends that statement alone,
-// and one past the block shows the block was left, dropping the exception.
+// The end of a finally block an exception entered sends that exception on;
+// the end of any other (one that ran normally, in that level or in a
+// function the block calls) is that statement's alone, and a finish outside
+// the block shows the block was left, dropping its exception.
 void F_JS_FinishFinally(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) {
   SJSExceptionState& s = JS_ExceptionState;
   SVMFrame* frame = VMCurrentFrame;
-  if (!s.inFlight || !frame || !JS_InEnteredFinally(frame)) return;
-  SFinallyEntered& f = s.finally;
-  int32_t at = frame->instructionOffset;
-  if (at <= f.start || at >= f.limit) {
-    JS_DropFinallyException();
-    return;
-  }
-  if (f.open > 0) {
-    --f.open;
-    return;
-  }
+  if (!frame || !frame->base || !(TryBits(frame->base) & VM_TRY_FINALLY_MARK)) return;
+  const int64_t level = VM_LevelDistance(frame, frame->base);
+  const int32_t at = frame->instructionOffset;
+  JS_DropLeftFinallies(frame, level, at);
+  if (s.finallies.empty()) return;
+  SVMFinallyCompletion& c = s.finallies.back();
+  if (c.frame != frame || c.level != level || (c.end != at && c.end >= 0)) return;
+  SValue thrown = c.thrown;
+  s.finallies.pop_back();
   SValue_Clear(result);
-  SValue_Copy(result, s.thrown);
-  JS_Unwind();
+  SValue_Copy(result, thrown);
+  JS_Throw(thrown);
+  SValue_Clear(thrown);
 }
 
 // ---------------------------------------------------------------- error objects

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/constants.h"
 #include "foundation/object.h"
@@ -12,6 +13,7 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_stack_check.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
 #include "objects/js_date.h"
@@ -459,4 +461,9 @@ void JS_RegisterVMHelpers() {
       {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, 1},
   };
   Code_Function_RegisterRows(helpers);
+  // The exception checks recognise calls of the try hook and of a finally
+  // block's finish.
+  int32_t hook = -1, finish = -1;
+  if (Code_Function_Find("@@try_hook@@", hook) && Code_Function_Find("@@finish_finally@@", finish))
+    VM_SetTryCalls(hook, finish);
 }

@@ -859,3 +859,91 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
 }
 
 }  }  // namespace
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// A watch is a frame of its own: an exception its code does not catch is its
+// answer ("Unable to evaluate") and never reaches the handlers of the game
+// paused under it; one it catches is answered, and one whose finally block
+// hooks and throws again runs to its bound. The game pauses inside a try
+// block (past its hook) and inside a script called from one, and goes on
+// there afterwards.
+TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
+  const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+                           "    popz.v\n";
+  auto mark = [](const std::string& name) {
+    return Store("global." + name, Var("global." + name) + Num(1) + "    add.v.v\n");
+  };
+  const std::string tryBlock = hook + mark("body") + Drop(Call("helper")) + mark("after") +
+                               "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b c_end\nc:\n    pop.v.v global.e\n" +
+                               "    call.i \"@@try_unhook@@\" 0\n    popz.v\n" + mark("caught") +
+                               "    call.i \"@@finish_catch@@\" 0\n    popz.v\nc_end:\n";
+  const std::string helper = mark("helper") + mark("helperEnd") + "    push.i 0\n    conv.i.v\n    ret.v\n";
+  const std::string throwing = "    push.s \"W\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    ret.v\n";
+  // try { throw "x" } catch (e) { return e + "!" }
+  const std::string catching = hook + "    push.s \"x\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    popz.v\n"
+                               "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b c_end\nc:\n"
+                               "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    push.s \"!\"\n    conv.s.v\n    add.v.v\n"
+                               "    ret.v\nc_end:\n    push.i 0\n    conv.i.v\n    ret.v\n";
+  // try { throw } finally { try { throw } finally ... }, until the bound.
+  const std::string looping = "    push.i @l\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+                              "    popz.v\nl:\n    popz.v\n    push.i @l\n    conv.i.v\n    push.i -1\n    conv.i.v\n"
+                              "    call.i \"@@try_hook@@\" 2\n    popz.v\n    push.s \"y\"\n    conv.s.v\n"
+                              "    call.i \"@@throw@@\" 1\n    ret.v\n";
+  std::string counters;
+  for (const char* name : {"count", "body", "after", "caught", "helper", "helperEnd"})
+    counters += Store(std::string("global.") + name, Num(0));
+  const std::string show = Print({Var("global.body"), Var("global.after"), Var("global.caught"),
+                                  Var("global.helper"), Var("global.helperEnd")});
+  for (const bool inScript : {false, true}) {
+    CTempFolder folder;
+    const int port = FreeLoopbackPort();
+    const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+                             "\nglobal_init\n" + counters + "end\nscript helper\n" + helper +
+                             "end\nobject ctl\n  event create\n" + counters + "  end\n  event step\n" + tryBlock + StepCounter() + Var("global.count") +
+                             Num(50) + "    cmp.v.v eq\n    bf shown\n" + show + "shown:\n  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+    const std::string path = WriteGame(folder, game);
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) failures.push_back(what);
+    };
+    SWatchReply answers;
+    std::thread ide([&] {
+      CIdeClient client;
+      if (!client.Connect(port)) return check(false, "connect");
+      std::vector<uint8_t> reply;
+      SUpload upload;
+      if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+      uint64_t code = 0;
+      if (inScript && upload.scriptAddress.count("helper")) code = upload.scriptAddress["helper"];
+      if (!inScript && upload.eventAddress.count("vnl_Object_ctl_3_0")) code = upload.eventAddress["vnl_Object_ctl_3_0"];
+      if (!code) return check(false, "upload");
+      // In the try block past its hook (36 bytes); in the script, past its
+      // first line (28 bytes).
+      const uint64_t at = code + (inScript ? 28 : 36);
+      FrameStatus(client, 1);
+      client.Send(4);
+      FrameStatus(client, 2);
+      client.Send(9, CPayload().U32(1).U64(at).U32(1).U32(0).b);
+      if (!WaitPaused(client)) return check(false, "break " + std::to_string(FrameStatus(client, 1).ok));
+      answers = Evaluate(client, {Assemble(throwing), Assemble(catching), Assemble(looping)});
+      client.Send(9, CPayload().U32(1).U64(at).U32(0).U32(0).b);
+      client.Send(4);
+      FinishUnpaced(client);
+    });
+    SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
+    ide.join();
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(answers.values.size(), 3u) << answers.why << "\n" << run.out;
+    EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");
+    EXPECT_EQ(answers.values[1], "\"x!\"");
+    EXPECT_EQ(answers.values[2], "\"Unable to evaluate\"");
+    // The paused step went on where it stood: every step ran its try block
+    // and the script to their ends, and nothing was caught.
+    EXPECT_NE(run.out.find("50 50 0 50 50\n"), std::string::npos) << inScript << "\n" << run.out;
+    EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+  }
+}
+
+}  }  // namespace

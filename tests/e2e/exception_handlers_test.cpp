@@ -10,6 +10,8 @@
 // end normally inside the finally block and in the functions it calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace { namespace VANTOR_UNITY_ID {
 
 using object_code::Call0;
 using object_code::Code;
+using object_code::Member;
 using object_code::Method;
 using object_code::N;
 using object_code::Print;
@@ -294,6 +297,24 @@ TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
 }
 
 
+// A try record that its code never unhooked, in a with-block the code has
+// left and whose place other items took: its handler would read those items
+// as the with-block. The exception is the run's error, not a crash.
+TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
+  const Code body = Set("o", Call("@@NewObject@@", {})) + G("o") + "    pushenv value w_end\nw_body:\n" + Hook("c", "") +
+                    "    b w_end\nc:\n    pop.v.v global.e\n" + Print(S("handled")) + "w_end:\n    popenv w_body\n" +
+                    N("1.5") + N("2.5") + Throw(S("x")) + "    popz.v\n    popz.v\n" + Print(S("after"));
+  CTempFolder folder;
+  SRunResult run = RunGame(folder,
+                           ::Game("global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" +
+                                  body + "  end\nend\n"),
+                           {}, 1);
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("the stack under a try statement changed while it ran"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
 // Library calls made inside a finally block that an exception entered run
 // to their end: the exception still in flight is no exception of theirs.
 TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
@@ -322,6 +343,200 @@ TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
                              {}, 1);
     EXPECT_EQ(run.status, 0) << header << "\n" << run.err;
     EXPECT_EQ(run.out, std::string(out) + out + "caught up\nafter\n") << header << "\n" << run.err;
+  }
+}
+
+
+// Exceptions as one model: each try statement keeps its level's stack (with
+// its with-blocks and their self and other, switch values and repeat
+// counts); each finally block an exception entered holds that exception
+// until its own end, whatever else is thrown and caught, or left by break
+// or continue, while it runs. Answers as the standard gives them.
+namespace model {
+
+Code Log(const std::string& text) { return Print(S(text)); }
+Code Unhook() { return Call0("@@try_unhook@@"); }
+// try { body } catch (x) { log("c" + x) }
+Code LogCatch(const Code& body, const std::string& label) {
+  return TryCatch(body, "x_" + label, Print(Join(S("c"), G("x_" + label), "add")), label);
+}
+// r = "none"; try { try { throw "A" } finally { fin; log("end") } } catch (e) { r = e } log(r)
+Code Outer(const Code& fin) {
+  return Set("r", S("none")) +
+         TryCatch(TryFinally(Throw(S("A")), fin + Log("end"), "of"), "e", Set("r", G("e")), "oc") + Print(G("r"));
+}
+// while (true) { try { break } finally { log("ib") } }: the break runs the
+// block inline, then leaves; in our shape or the others'.
+Code WhileBreak(bool other) {
+  Code body = Unhook() + Log("ib") + "    b wb_out\n";
+  Code inner = other ? TryFinallyCopies(body, Log("ib"), Log("ib"), "wf") : TryFinally(body, Log("ib"), "wf");
+  return "wb:\n" + inner + "    b wb\nwb_out:\n";
+}
+// for (i = 0; i < 2; i++) { try { continue } finally { log("ic") } }
+Code ForContinue(bool other) {
+  Code body = Unhook() + Log("ic") + "    b lp_next\n";
+  return Loop("lp", "2", other ? TryFinallyCopies(body, Log("ic"), Log("ic"), "cf") : TryFinally(body, Log("ic"), "cf"));
+}
+// with (o) { body }, o an object value; with (objects of index n) { body }
+Code WithValue(const Code& body, const std::string& label) {
+  return G("o") + "    pushenv value " + label + "_end\n" + label + "_body:\n" + body + label + "_end:\n    popenv " +
+         label + "_body\n";
+}
+Code WithObjects(const Code& body, const std::string& label) {
+  return "    push.i 0\n    pushenv " + label + "_end\n" + label + "_body:\n" + body + label + "_end:\n    popenv " +
+         label + "_body\n";
+}
+// switch (1) { case 1: body }, its value on the stack while the case runs.
+Code Switch(const Code& body, const std::string& label) {
+  return N("1") + "    dup.v 0\n" + N("1") + "    cmp.v.v eq\n    bt " + label + "_1\n    b " + label + "_end\n" + label +
+         "_1:\n" + body + label + "_end:\n    popz.v\n";
+}
+// repeat (2) { body }, its count on the stack.
+Code Repeat(const Code& body, const std::string& label) {
+  return "    push.i 2\n" + label + ":\n    dup.i 0\n    push.i 0\n    cmp.i.i gt\n    bf " + label + "_end\n" + body +
+         "    push.i 1\n    sub.i.i\n    b " + label + "\n" + label + "_end:\n    popz.i\n";
+}
+Code ScriptExecute(int script) {
+  return "    push.d " + std::to_string(script) + "\n    conv.d.v\n    call.i script_execute 1\n";
+}
+
+struct SCase {
+  const char* name;
+  Code body;
+  const char* out;
+};
+
+// Scripts 0..3 are helpers; every case is a script of its own after them.
+const char* const kHelperNames[] = {"thrower", "thrower5", "throwz", "recurse"};
+Code Helpers() {
+  Code thrower = LogCatch(Throw(S("C")), "hc") + Ret(N("0"));                   // 0: throws and catches "C"
+  Code thrower5 = Throw(S("5")) + Ret(N("0"));                                   // 1: throws 5
+  Code throwz = Throw(S("Z")) + Ret(N("0"));                                     // 2: throws "Z"
+  Code recurse = Ret(ScriptExecute(3));                                          // 3: recurses through script_execute
+  return Script(kHelperNames[0], thrower) + Script(kHelperNames[1], thrower5) + Script(kHelperNames[2], throwz) +
+         Script(kHelperNames[3], recurse);
+}
+
+std::vector<SCase> Cases() {
+  const Code mapped = Drop(Method(Call("@@NewArray@@", {N("1")}), "map", {ScriptRef(0)}));
+  const Code builtin = Drop(Method(N("1"), "toFixed", {N("200")}));
+  const Code name = Print(Member(G("x_w"), "name"));
+  return {
+      // An inner try statement in the finally block ends without its finish.
+      {"break", Outer(WhileBreak(false)), "ib\nend\nA\n"},
+      {"break, other shape", Outer(WhileBreak(true)), "ib\nend\nA\n"},
+      {"continue", Outer(ForContinue(false)), "ic\nic\nend\nA\n"},
+      {"continue, other shape", Outer(ForContinue(true)), "ic\nic\nend\nA\n"},
+      {"inline finally", Outer(TryFinallyCopies(Log("t"), Log("ib"), Log("ib"), "g")), "t\nib\nend\nA\n"},
+      // break takes the inner block's exception away, not the outer's.
+      {"break drops the inner", Outer("wb:\n" + TryFinallyCopies(Throw(S("B")), "", Log("ib") + "    b wb_out\n", "g") +
+                                      "    b wb\nwb_out:\n"),
+       "ib\nend\nA\n"},
+      // Thrown and caught while the block runs.
+      {"caught in the block", Outer(LogCatch(Throw(S("C")), "k")), "cC\nend\nA\n"},
+      {"caught in a function", Outer(Drop(Call(kHelperNames[0], {}))), "cC\nend\nA\n"},
+      {"caught in a callback", Outer(mapped), "cC\nend\nA\n"},
+      {"nested finally blocks",
+       Outer(TryCatch(TryFinally(Throw(S("B")), LogCatch(Throw(S("C")), "k2") + Log("fb"), "fb"), "y", Log("caught B"),
+                      "cy")),
+       "cC\nfb\ncaught B\nend\nA\n"},
+      // With-blocks.
+      {"self after a with-block", Set("o", Call("@@NewObject@@", {S("tag"), S("in o")})) +
+                                      TryCatch(WithValue(Throw(S("5")), "w"), "e", "", "c") +
+                                      Print(Call("@@This@@", {}) + G("o") + "    cmp.v.v eq\n    conv.b.v\n"),
+       "false\n"},
+      {"with value, catch", Set("o", Call("@@NewObject@@", {})) + WithValue(LogCatch(Throw(S("5")), "k"), "w") + Log("after"),
+       "c5\nafter\n"},
+      {"with value, finally, called", Set("o", Call("@@NewObject@@", {})) +
+                                          LogCatch(WithValue(TryFinally(Drop(Call(kHelperNames[1], {})), Log("f"), "f"), "w"), "k") +
+                                          Log("after"),
+       "f\nc5\nafter\n"},
+      {"with value, built-in", Set("o", Call("@@NewObject@@", {})) +
+                                   WithValue(TryCatch(builtin, "x_w", name, "k"), "w") + Log("after"),
+       "RangeError\nafter\n"},
+      {"with instances, catch", WithObjects(LogCatch(Throw(S("5")), "k"), "w") + Log("after"), "c5\nafter\n"},
+      {"with instances, finally", LogCatch(WithObjects(TryFinally(Drop(Call(kHelperNames[1], {})), Log("f"), "f"), "w"), "k") + Log("after"),
+       "f\nc5\nafter\n"},
+      // Switch values and repeat counts stay.
+      {"switch", Switch(LogCatch(Throw(S("5")), "k") + Log("in"), "s") + Log("after"), "c5\nin\nafter\n"},
+      {"repeat", Repeat(LogCatch(Throw(S("5")), "k"), "rp") + Log("after"), "c5\nc5\nafter\n"},
+      // Frames a built-in starts.
+      {"script_execute", LogCatch(Drop(ScriptExecute(2)), "k") + Log("after"), "cZ\nafter\n"},
+      {"recursion through script_execute", TryCatch(Drop(ScriptExecute(3)), "x_w", name, "k") + Log("after"),
+       "RangeError\nafter\n"},
+  };
+}
+
+// The code with each label it defines renamed to the label and suffix.
+Code Relabelled(const Code& code, const std::string& suffix) {
+  std::vector<std::string> labels;
+  for (size_t at = 0; at < code.size();) {
+    size_t end = code.find('\n', at);
+    std::string line = code.substr(at, end - at);
+    if (!line.empty() && line.back() == ':' && line.find(' ') == std::string::npos) labels.push_back(line.substr(0, line.size() - 1));
+    at = end == std::string::npos ? code.size() : end + 1;
+  }
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  Code out;
+  for (size_t i = 0; i < code.size();) {
+    if (code[i] == '"') {  // texts stay as they are
+      size_t close = code.find('"', i + 1);
+      out += code.substr(i, close + 1 - i);
+      i = close + 1;
+    } else if (word(code[i]) && (i == 0 || !word(code[i - 1]))) {
+      size_t j = i;
+      while (j < code.size() && word(code[j])) ++j;
+      std::string token = code.substr(i, j - i);
+      out += token;
+      if (std::find(labels.begin(), labels.end(), token) != labels.end()) out += suffix;
+      i = j;
+    } else {
+      out += code[i++];
+    }
+  }
+  return out;
+}
+
+// Each case in a script called from the room's code; the with-block and
+// script_execute cases again at the room's own level.
+Code ModelGame(const Code& header) {
+  Code scripts = Helpers();
+  Code body = Set("armed", N("1"));
+  int k = 0;
+  for (const SCase& c : Cases()) {
+    std::string script = "case" + std::to_string(k++);
+    scripts += Script(script, c.body + Ret(N("0")));
+    body += Print(S(std::string("-- ") + c.name)) + Drop(Call(script, {}));
+  }
+  for (const SCase& c : Cases()) {
+    std::string n = c.name;
+    if (n.rfind("with", 0) != 0 && n.rfind("script", 0) != 0 && n != "switch" && n != "repeat") continue;
+    body += Print(S("-- room " + n)) + Relabelled(c.body, "_r" + std::to_string(k++));
+  }
+  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + scripts +
+         "object thing\nend\nwindow 640 480 0x8000\nroom r\n  instance thing 0 0\n  creation_code\n" + body +
+         Print(S("done")) + "  end\nend\n";
+}
+
+std::string ModelOut() {
+  std::string out, room;
+  for (const SCase& c : Cases()) {
+    out += std::string("-- ") + c.name + "\n" + c.out;
+    std::string n = c.name;
+    if (n.rfind("with", 0) == 0 || n.rfind("script", 0) == 0 || n == "switch" || n == "repeat")
+      room += "-- room " + n + "\n" + c.out;
+  }
+  return out + room + "done\n";
+}
+
+}  // namespace model
+
+TEST(ExceptionHandlers, OneModelForTryCatchAndFinally) {
+  for (const char* header : {"", "shapes other\n", "format 14\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, ::Game(model::ModelGame(header)), {}, 1);
+    EXPECT_EQ(run.status, 0) << header << "\n" << run.err;
+    EXPECT_EQ(run.out, model::ModelOut()) << header << "\n" << run.err;
   }
 }
 
