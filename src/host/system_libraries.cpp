@@ -65,6 +65,7 @@ const SSdlCalls* Host_Sdl() {
     bind(table.init_subsystem, "SDL_InitSubSystem");
     bind(table.quit_subsystem, "SDL_QuitSubSystem");
     bind(table.get_error, "SDL_GetError");
+    bind(table.get_current_video_driver, "SDL_GetCurrentVideoDriver");
     bind(table.set_hint, "SDL_SetHint");
     bind(table.gl_set_attribute, "SDL_GL_SetAttribute");
     bind(table.gl_reset_attributes, "SDL_GL_ResetAttributes");
@@ -115,6 +116,17 @@ const SSdlPadCalls* Host_SdlPads() {
     bind(table.name, "SDL_GameControllerName");
     bind(table.button, "SDL_GameControllerGetButton");
     bind(table.axis, "SDL_GameControllerGetAxis");
+    return bind.Ok() ? &table : nullptr;
+  }();
+  return calls;
+}
+
+const SXlibCalls* Host_Xlib() {
+  static const SXlibCalls* const calls = [] {
+    static SXlibCalls table;
+    CLibraryBinder bind("libX11.so.6");  // the name SDL's X11 driver loads it by
+    bind(table.open_display, "XOpenDisplay");
+    bind(table.close_display, "XCloseDisplay");
     return bind.Ok() ? &table : nullptr;
   }();
   return calls;

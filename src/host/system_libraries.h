@@ -1,4 +1,4 @@
-// The system's HTTP (libcurl), zip (libzip) and SDL2 libraries, opened on
+// The system's HTTP (libcurl), zip (libzip), SDL2 and Xlib libraries, opened on
 // first use rather than when the program starts. Together with what they need in
 // turn (TLS, Kerberos, LDAP, compression, name resolution) they are some
 // forty libraries whose loading and linking cost many times the rest of an
@@ -50,6 +50,7 @@ struct SSdlCalls {
   decltype(&SDL_InitSubSystem) init_subsystem;
   decltype(&SDL_QuitSubSystem) quit_subsystem;
   decltype(&SDL_GetError) get_error;
+  decltype(&SDL_GetCurrentVideoDriver) get_current_video_driver;
   decltype(&SDL_SetHint) set_hint;
   decltype(&SDL_GL_SetAttribute) gl_set_attribute;
   decltype(&SDL_GL_ResetAttributes) gl_reset_attributes;
@@ -98,6 +99,15 @@ struct SSdlPadCalls {
   decltype(&SDL_GameControllerGetAxis) axis;
 };
 
+// Xlib's connection calls (the library SDL's X11 driver loads), for holding
+// a connection to the X server of its own. Xlib's header is not included: it
+// defines macros (Bool, Status, None) and types (Window) by common names.
+struct _XDisplay;
+struct SXlibCalls {
+  _XDisplay* (*open_display)(const char* name);
+  int (*close_display)(_XDisplay* display);
+};
+
 // The calls, the library opened on the first call (from any thread); null
 // when it cannot be opened or lacks a call, which is written once to
 // standard error.
@@ -106,3 +116,4 @@ const SZipCalls* Host_Zip();
 const SSdlCalls* Host_Sdl();
 // The game-controller calls, like the rest of SDL.
 const SSdlPadCalls* Host_SdlPads();
+const SXlibCalls* Host_Xlib();

@@ -64,6 +64,31 @@ bool StartVideo(bool egl) {
   return VideoUp;
 }
 
+// A connection to the X server of its own, held while SDL's video closes and
+// starts again. An X server that resets when its last client leaves (a
+// virtual display's default, a bare X session) turns away a client that
+// connects while it resets; with this connection open it never sees its last
+// client go. Nothing is held when SDL's video is not on X11 or Xlib cannot be
+// loaded.
+class CHeldXDisplay {
+ public:
+  CHeldXDisplay() {
+    const char* driver = Host_Sdl()->get_current_video_driver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    m_Xlib = Host_Xlib();
+    if (m_Xlib != nullptr) m_Display = m_Xlib->open_display(nullptr);
+  }
+  ~CHeldXDisplay() {
+    if (m_Display != nullptr) m_Xlib->close_display(m_Display);
+  }
+  CHeldXDisplay(const CHeldXDisplay&) = delete;
+  CHeldXDisplay& operator=(const CHeldXDisplay&) = delete;
+
+ private:
+  const SXlibCalls* m_Xlib = nullptr;
+  _XDisplay* m_Display = nullptr;
+};
+
 // One attempt at the window and its context.
 bool OpenWindow(int32_t width, int32_t height, std::string& error) {
   const SSdlCalls* sdl = Host_Sdl();
@@ -125,13 +150,17 @@ bool Host_Window_Open(int32_t width, int32_t height, const char* title, std::str
   // desktop) EGL sends every frame through the X connection, several times
   // the cost of the frame, where GLX puts it through shared memory. Where
   // GLX cannot make the window (an X server without GLX) the video starts
-  // again through EGL, and stays there for the rest of the process.
+  // again through EGL, and stays there for the rest of the process; the X
+  // server is held meanwhile (CHeldXDisplay).
   if (!OpenWindow(width, height, error)) {
     if (VideoThroughEgl) return false;
-    sdl->quit_subsystem(SDL_INIT_VIDEO);
-    if (!StartVideo(true)) {
-      error += "; through EGL the display cannot be used (" + SdlError(sdl) + ")";
-      return false;
+    {
+      const CHeldXDisplay held;
+      sdl->quit_subsystem(SDL_INIT_VIDEO);
+      if (!StartVideo(true)) {
+        error += "; through EGL the display cannot be used (" + SdlError(sdl) + ")";
+        return false;
+      }
     }
     std::string egl;
     if (!OpenWindow(width, height, egl)) {

@@ -69,8 +69,10 @@ inline std::string XvfbFirstDisplay() {
 
 // The virtual display's server arguments (xvfb-run -s), with extra ones. The
 // server does not reset when its last client leaves (-noreset): a client that
-// connects while it resets, as vantor does when it closes the display to try
-// it again through EGL, is refused, the more often the busier the machine.
+// connects while it resets is refused, the more often the busier the machine.
+// vantor holds the server when it starts SDL's video again through EGL
+// (Window.AnXServerWithoutGlxThatResetsGivesTheContextThroughEgl runs without
+// -noreset); the flag keeps the tests apart from the server's resets anyway.
 inline std::string XvfbServer(const std::string& extra = "") {
   return "-screen 0 1024x768x24 -noreset" + (extra.empty() ? std::string() : " " + extra);
 }
