@@ -330,6 +330,7 @@ void CPhysicsWorld::GatherJointErrors() {
   // correction along a chain within the step.
   m_jointSets.clear();
   m_jointSetOf.clear();
+  if (m_world.GetJointCount() == 0) return;
   const auto setOf = [&](b2Body* body) -> int32_t {
     if (body->GetType() != b2_dynamicBody) return -1;
     auto [at, fresh] = m_jointSetOf.emplace(body, int32_t(m_jointSets.size()));
@@ -451,9 +452,9 @@ void CPhysicsWorld::BuildMovers(float dt) {
     const float slack = std::min(dt * pushed, 2 * (b2_maxTranslation + b2_maxRotation * reach)) + joined + 0.001f +
                         1e-5f * (std::abs(centre.x) + std::abs(centre.y) + reach);
     const float spread = std::abs(turn) * reach + slack;
+    // Where the body goes (worked out for its first box that leaves its place).
     b2Transform next;
-    next.q.Set(body->GetAngle() + turn);
-    next.p = centre + move - b2Mul(next.q, body->GetLocalCenter());
+    bool placed = false;
     size_t k = 0;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
       const b2FixtureProxy* proxies = CFixtureProxies::Of(f);
@@ -474,6 +475,11 @@ void CPhysicsWorld::BuildMovers(float dt) {
           continue;
         }
         b2AABB to;
+        if (!placed) {
+          next.q.Set(body->GetAngle() + turn);
+          next.p = centre + move - b2Mul(next.q, body->GetLocalCenter());
+          placed = true;
+        }
         f->GetShape()->ComputeAABB(&to, next, child);
         const b2Vec2 shift = to.GetCenter() - from.GetCenter();
         b2AABB region;
@@ -510,15 +516,19 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
   // at most once.
   const int64_t proxies = broadPhase.GetProxyCount();
   if (proxies * (proxies - 1) / 2 <= limit) return proxies * (proxies - 1) / 2;
+  if (!m_anyAwake) return 0;
   CollectStepBodies();
   if (m_stepBodies.empty()) return 0;
   GatherJointErrors();
   BuildMovers(dt);
   if (m_movers.empty()) return 0;
-  // A cheap bound first (the boxes counted on grids); the exact count only
-  // when that passes the limit.
-  const int64_t cheap = CountStepPairsByCells(limit);
-  if (cheap <= limit) return cheap;
+  // A cheap bound first (the boxes counted on grids, which takes a look at
+  // every proxy); the exact count only when that passes the limit, or at
+  // once when few boxes move among many (a search of the tree each).
+  if (int64_t(m_movers.size()) * 32 >= proxies) {
+    const int64_t cheap = CountStepPairsByCells(limit);
+    if (cheap <= limit) return cheap;
+  }
   const float margin = b2_aabbExtension;
   // A moving box whose box of the step reaches at most so far past its held
   // one, each way, meets the box of the step of another only where that,
@@ -590,8 +600,7 @@ int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
     std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
     const float cut = 4 * std::max(m_reaches[most], 0.0f);
     float largest = 0;
-    for (float r : m_reaches)
-      if (r <= cut) largest = std::max(largest, r);
+    for (float r : m_reaches) largest = r <= cut && r > largest ? r : largest;
     (axis ? size.y : size.x) = largest;
   }
   m_cornerCounts.Clear();

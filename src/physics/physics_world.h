@@ -226,6 +226,8 @@ class CPhysicsWorld {
   std::vector<b2AABB> m_countBoxes, m_largeBoxes;
   CPhysicsCornerCounts m_cornerCounts;
   CPhysicsCellCounts m_cellCounts;
+  // Some body of the world could move when the frame's steps began.
+  bool m_anyAwake = true;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
