@@ -25,7 +25,7 @@
 // in a process of its own. Whole processes, processor seconds, medians of R.
 //
 //   physics_bench [--runs R] [N[:F] ...]   (default 1000:1000 2000:1000 10000:200)
-//   physics_bench --sleep [--runs R] [N[:F] ...] (default 1000:300 10000:300 100000:100)
+//   physics_bench --sleep [--runs R] [N[:F] ...] (default 1000:2000 10000:600 30000:300)
 //   physics_bench --bind [--runs R] [N ...] (default 1000 10000 100000)
 // VANTOR names another runner to time (an older build, side by side);
 // KEEP=DIR keeps the games there (for a profiler).
@@ -391,7 +391,7 @@ double RunDirectSleep(int count, int frames, int& awake, float& check) {
 }
 
 int SleepSweep(int runs, std::vector<std::pair<int, int>> sizes) {
-  if (sizes.empty()) sizes = {{1000, 300}, {10000, 300}, {100000, 100}};
+  if (sizes.empty()) sizes = {{1000, 2000}, {10000, 600}, {30000, 300}};
   char pattern[] = "/tmp/physics-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
   std::printf("%8s %7s %14s %14s %7s %7s\n", "bodies", "frames", "runner ms/step", "direct ms/step", "ratio", "awake");

@@ -297,9 +297,10 @@ void CPhysicsWorld::ForgetTouched(CPhysicsObject* object) {
 void CPhysicsWorld::CollectStepBodies() {
   // Every awake body that can move; then what the step wakes: the bodies
   // those share a contact (touching, or that may touch in the step) or a
-  // joint with, and theirs in turn. Sleeping bodies nothing awake reaches
-  // stay where they are.
-  // The rest, static or asleep, are kept in m_stillBodies.
+  // joint with, and those the woken touch or are joined to in turn (two
+  // sleeping bodies begin no contact). Sleeping bodies nothing awake
+  // reaches stay where they are. The rest, static or asleep, are kept in
+  // m_stillBodies.
   m_stepBodies.clear();
   m_stillBodies.clear();
   m_woken.clear();
@@ -318,8 +319,10 @@ void CPhysicsWorld::CollectStepBodies() {
     if (other->GetType() == b2_staticBody || !other->IsEnabled() || other->IsAwake()) return;
     if (m_woken.insert(other).second) m_stepBodies.push_back(other);
   };
+  const size_t awake = m_stepBodies.size();
   for (size_t i = 0; i < m_stepBodies.size(); ++i) {
-    for (b2ContactEdge* e = m_stepBodies[i]->GetContactList(); e; e = e->next) reach(e->other);
+    for (b2ContactEdge* e = m_stepBodies[i]->GetContactList(); e; e = e->next)
+      if (i < awake || e->contact->IsTouching()) reach(e->other);
     for (b2JointEdge* e = m_stepBodies[i]->GetJointList(); e; e = e->next) reach(e->other);
   }
 }
