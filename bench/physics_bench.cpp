@@ -11,13 +11,24 @@
 // (the contacts gathered and the events performed).
 //
 //
+// With --sleep, a world at rest instead: n boxes in stacks of ten on a floor,
+// the stacks a pixel apart (their boxes in the broad phase overlap, so each
+// body has contacts with its neighbours, touching or not), stepped until
+// every body sleeps (S frames), then F frames more; the runner as a whole
+// process (a run of S + F frames less a run of S), against the library
+// alone over the same F steps after S. The falling scene's figures to
+// compare are its steps while the boxes fall (1000:400 and 10000:150).
+//
 // With --bind, the start of a world instead: n boxes 20 pixels apart (none
 // overlapping, none colliding) bound at room start and stepped once, then
 // twice; against the same bodies made and stepped once by the library alone
 // in a process of its own. Whole processes, processor seconds, medians of R.
 //
 //   physics_bench [--runs R] [N[:F] ...]   (default 1000:1000 2000:1000 10000:200)
+//   physics_bench --sleep [--runs R] [N[:F] ...] (default 1000:2000 10000:600 30000:300)
 //   physics_bench --bind [--runs R] [N ...] (default 1000 10000 100000)
+// VANTOR names another runner to time (an older build, side by side);
+// KEEP=DIR keeps the games there (for a profiler).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -101,6 +112,16 @@ std::string GameText(const SScene& s, bool events) {
   return text + "end\n";
 }
 
+// Writes a game, and a copy into KEEP when that is set.
+void WriteGame(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& keptName) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (const char* keep = getenv("KEEP")) {
+    std::filesystem::create_directories(keep);
+    std::filesystem::copy_file(path, std::string(keep) + "/" + keptName + ".ios",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
 double Seconds(const rusage& r) {
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
 }
@@ -115,7 +136,8 @@ double RunVantor(const std::string& game, const std::string& folder, int frames)
     dup2(null, 1);
     dup2(null, 2);
     const std::string save = folder + "/save", count = std::to_string(frames);
-    execl(VANTOR_BINARY, VANTOR_BINARY, "--save-dir", save.c_str(), "--max-frames", count.c_str(),
+    const char* binary = getenv("VANTOR") ? getenv("VANTOR") : VANTOR_BINARY;
+    execl(binary, binary, "--save-dir", save.c_str(), "--max-frames", count.c_str(),
           "--no-frame-limit", game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -271,8 +293,7 @@ int BindSweep(int runs, std::vector<int> sizes) {
       return 1;
     }
     const std::string game = folder + "/game.ios";
-    std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    WriteGame(game, bytes, "bind-" + std::to_string(count));
     std::vector<double> one, two, direct;
     for (int r = 0; r < runs; ++r) {
       one.push_back(RunVantor(game, folder, 1));
@@ -287,15 +308,131 @@ int BindSweep(int runs, std::vector<int> sizes) {
   return 0;
 }
 
+// ---- a world at rest ----
+
+constexpr int kStack = 10;        // boxes a stack
+constexpr int kStackSpacing = 11;  // stacks 1 pixel apart: each box near eight others
+constexpr int kSettle = 240;      // frames until every body sleeps
+
+int StackCount(int count) { return (count + kStack - 1) / kStack; }
+
+void StackPlace(int i, int floorY, int& x, int& y) {
+  x = 30 + (i / kStack) * kStackSpacing;
+  y = floorY - kHalf - (i % kStack) * 2 * kHalf;
+}
+
+std::string SleepGameText(int count) {
+  const std::string h = std::to_string(kHalf);
+  const int width = StackCount(count) * kStackSpacing + 60, floorY = kStack * 2 * kHalf + 60;
+  std::string text = "format 14\nsprite square size 10 10\n";
+  text += "object box sprite 0 visible 0 physics 1 group 1 density 1 friction 0.5 shape 1 points -" + h + ",-" + h +
+          "," + h + ",-" + h + "," + h + "," + h + ",-" + h + "," + h + "\nend\n";
+  const std::string hw = std::to_string(width / 2);
+  text += "object floor sprite 0 visible 0 physics 1 group 1 density 0 friction 0.5 shape 1 points -" + hw + ",-10," +
+          hw + ",-10," + hw + ",10,-" + hw + ",10\nend\n";
+  text += "room r0 width " + std::to_string(width) + " height " + std::to_string(floorY + 20) +
+          " speed 60 physics 1 gravity_y 10 scale 0.1\n";
+  for (int i = 0; i < count; ++i) {
+    int x, y;
+    StackPlace(i, floorY, x, y);
+    text += "  instance box " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  }
+  text += "  instance floor " + std::to_string(width / 2) + " " + std::to_string(floorY + 10) + "\n";
+  return text + "end\n";
+}
+
+// The same world on the library alone: processor seconds of frames steps
+// after the settling ones; the bodies still awake then.
+double RunDirectSleep(int count, int frames, int& awake, float& check) {
+  b2World world(b2Vec2(0, 10));
+  const int width = StackCount(count) * kStackSpacing + 60, floorY = kStack * 2 * kHalf + 60;
+  const float h = float(kHalf) * kScale;
+  b2PolygonShape box;
+  const b2Vec2 corners[] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+  box.Set(corners, 4);
+  b2FixtureDef fixture;
+  fixture.shape = &box;
+  fixture.density = 1;
+  fixture.friction = 0.5f;
+  fixture.filter.groupIndex = 1;
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  for (int i = 0; i < count; ++i) {
+    int x, y;
+    StackPlace(i, floorY, x, y);
+    def.position.Set(float(x) * kScale, float(y) * kScale);
+    world.CreateBody(&def)->CreateFixture(&fixture);
+  }
+  b2BodyDef ground;
+  ground.position.Set(float(width / 2) * kScale, float(floorY + 10) * kScale);
+  b2PolygonShape floorShape;
+  const float hw = float(width / 2) * kScale, hh = 10 * kScale;
+  const b2Vec2 c[] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  floorShape.Set(c, 4);
+  b2FixtureDef f;
+  f.shape = &floorShape;
+  f.friction = 0.5f;
+  f.filter.groupIndex = 1;
+  world.CreateBody(&ground)->CreateFixture(&f);
+  float sum = 0;
+  const auto step = [&] {
+    world.Step(1.0f / 60, 10, 10);
+    world.ClearForces();
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) sum += b->GetPosition().y / kScale + b->GetAngle();
+  };
+  for (int k = 0; k < kSettle; ++k) step();
+  const double start = ProcessSeconds();
+  for (int k = 0; k < frames; ++k) step();
+  const double spent = ProcessSeconds() - start;
+  awake = 0;
+  for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) awake += b->IsAwake() && b->GetType() == b2_dynamicBody;
+  check = sum;
+  return spent;
+}
+
+int SleepSweep(int runs, std::vector<std::pair<int, int>> sizes) {
+  if (sizes.empty()) sizes = {{1000, 2000}, {10000, 600}, {30000, 300}};
+  char pattern[] = "/tmp/physics-bench-XXXXXX";
+  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  std::printf("%8s %7s %14s %14s %7s %7s\n", "bodies", "frames", "runner ms/step", "direct ms/step", "ratio", "awake");
+  for (const auto& [count, frames] : sizes) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!GameWriter_BuildFromText(SleepGameText(count), bytes, error)) {
+      std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string game = folder + "/game.ios";
+    WriteGame(game, bytes, "sleep-" + std::to_string(count));
+    double runner = 1e30, direct = 1e30;
+    int awake = 0;
+    for (int r = 0; r < runs; ++r) {
+      const double whole = RunVantor(game, folder, kSettle + frames);
+      const double settled = RunVantor(game, folder, kSettle);
+      runner = std::min(runner, (whole - settled) / double(frames));
+      float check = 0;
+      direct = std::min(direct, RunDirectSleep(count, frames, awake, check) / double(frames));
+    }
+    std::printf("%8d %7d %14.3f %14.3f %7.2f %7d\n", count, frames, runner * 1e3, direct * 1e3, runner / direct, awake);
+    std::fflush(stdout);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 1;
-  bool bind = false;
+  bool bind = false, sleep = false;
   std::vector<std::pair<int, int>> sizes;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--sleep")) {
+      sleep = true;
       continue;
     }
     if (!std::strcmp(argv[i], "--bind")) {
@@ -311,6 +448,7 @@ int main(int argc, char** argv) {
     for (const auto& [n, frames] : sizes) counts.push_back(n);
     return BindSweep(runs, counts);
   }
+  if (sleep) return SleepSweep(runs, sizes);
   if (sizes.empty()) sizes = {{1000, 1000}, {2000, 1000}, {10000, 200}};
   char pattern[] = "/tmp/physics-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
@@ -327,8 +465,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       const std::string game = folder + "/game.ios";
-      std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  std::streamsize(bytes.size()));
+      WriteGame(game, bytes, std::string(events ? "events-" : "falling-") + std::to_string(count));
       for (int r = 0; r < runs; ++r) {
         const double whole = RunVantor(game, folder, frames);
         const double one = RunVantor(game, folder, 1);

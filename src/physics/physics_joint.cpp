@@ -61,6 +61,13 @@ CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint) {
   return joint ? reinterpret_cast<CPhysicsJoint*>(const_cast<b2Joint*>(joint)->GetUserData().pointer) : nullptr;
 }
 
+float PhysicsJoint_Coordinate(const b2Joint* joint) {
+  auto* j = const_cast<b2Joint*>(joint);
+  if (j->GetType() == e_revoluteJoint) return static_cast<b2RevoluteJoint*>(j)->GetJointAngle();
+  if (j->GetType() == e_prismaticJoint) return static_cast<b2PrismaticJoint*>(j)->GetJointTranslation();
+  return 0;
+}
+
 bool PhysicsJoint_Going(const CPhysicsJoint* record) {
   for (b2Body* body : {record->m_pJoint->GetBodyA(), record->m_pJoint->GetBodyB()}) {
     const auto* instance = reinterpret_cast<const CGameInstance*>(body->GetUserData().pointer);

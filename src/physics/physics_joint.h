@@ -27,7 +27,14 @@ class CPhysicsJoint {
   // A gear's two joints, and the gears over a joint.
   int32_t m_gearJoints[2] = {0, 0};
   std::vector<int32_t> m_gears;
+  // A gear's joint coordinates as it was made (the first plus the ratio
+  // times the second): what its position solver holds them to.
+  float m_gearConstant = 0;
 };
+
+// A revolute joint's angle or a prismatic joint's translation (a gear's
+// coordinates), else 0.
+float PhysicsJoint_Coordinate(const b2Joint* joint);
 
 // The library joint made from the definition and its new record.
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef* def, int32_t kind);

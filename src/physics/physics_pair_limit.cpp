@@ -10,6 +10,8 @@
 
 #include "foundation/console.h"
 #include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
+#include "physics/physics_values.h"
 #include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/object_types.h"
@@ -90,15 +92,84 @@ float PointSpeed(const b2Body* body, float reach) {
   return body->GetLinearVelocity().Length() + std::abs(body->GetAngularVelocity()) * reach;
 }
 
-// Whether the library's step wakes a sleeping body: an awake body that moves
-// touches it or is joined to it.
-bool TouchesAwake(const b2Body* body) {
-  const auto moves = [](const b2Body* other) { return other->IsAwake() && other->GetType() != b2_staticBody; };
-  for (const b2ContactEdge* e = body->GetContactList(); e; e = e->next)
-    if (e->contact->IsTouching() && moves(e->other)) return true;
-  for (const b2JointEdge* e = body->GetJointList(); e; e = e->next)
-    if (moves(e->other)) return true;
-  return false;
+// How far a joint's position solver may carry the anchors of its bodies in
+// one step (metres) and turn them (radians): the whole error of its
+// constraints, which the library corrects within a step (a point, a rigid
+// length, a pulley's or a gear's sum, a limit), and whether it may drive
+// them as fast as the library lets bodies go (a spring, a motor).
+struct SJointError {
+  float linear = 0, angular = 0;
+  bool drives = false;
+};
+
+SJointError JointError(b2Joint* joint) {
+  SJointError e;
+  const b2Vec2 d = joint->GetAnchorB() - joint->GetAnchorA();
+  const auto outside = [](float v, float lower, float upper) { return std::max({0.0f, lower - v, v - upper}); };
+  const float turned = joint->GetBodyB()->GetAngle() - joint->GetBodyA()->GetAngle();
+  switch (joint->GetType()) {
+    case e_distanceJoint: {
+      auto* j = static_cast<b2DistanceJoint*>(joint);
+      e.linear = outside(j->GetCurrentLength(), j->GetMinLength(), j->GetMaxLength());
+      e.drives = j->GetStiffness() > 0;
+      break;
+    }
+    case e_revoluteJoint: {
+      auto* j = static_cast<b2RevoluteJoint*>(joint);
+      e.linear = d.Length();
+      if (j->IsLimitEnabled()) e.angular = outside(j->GetJointAngle(), j->GetLowerLimit(), j->GetUpperLimit());
+      e.drives = j->IsMotorEnabled();
+      break;
+    }
+    case e_weldJoint: {
+      auto* j = static_cast<b2WeldJoint*>(joint);
+      e.linear = d.Length();
+      e.angular = std::abs(turned - j->GetReferenceAngle());
+      e.drives = j->GetStiffness() > 0;
+      break;
+    }
+    case e_prismaticJoint: {
+      auto* j = static_cast<b2PrismaticJoint*>(joint);
+      const b2Vec2 axis = joint->GetBodyA()->GetWorldVector(j->GetLocalAxisA());
+      e.linear = std::abs(b2Cross(axis, d));
+      if (j->IsLimitEnabled()) e.linear += outside(b2Dot(axis, d), j->GetLowerLimit(), j->GetUpperLimit());
+      e.angular = std::abs(turned - j->GetReferenceAngle());
+      e.drives = j->IsMotorEnabled();
+      break;
+    }
+    case e_wheelJoint: {
+      auto* j = static_cast<b2WheelJoint*>(joint);
+      const b2Vec2 axis = joint->GetBodyA()->GetWorldVector(j->GetLocalAxisA());
+      e.linear = std::abs(b2Cross(axis, d));
+      if (j->IsLimitEnabled()) e.linear += outside(b2Dot(axis, d), j->GetLowerLimit(), j->GetUpperLimit());
+      e.drives = j->IsMotorEnabled() || j->GetStiffness() > 0;
+      break;
+    }
+    case e_pulleyJoint: {
+      auto* j = static_cast<b2PulleyJoint*>(joint);
+      const float ratio = j->GetRatio();
+      const float error = j->GetLengthA() + ratio * j->GetLengthB() - j->GetCurrentLengthA() -
+                          ratio * j->GetCurrentLengthB();
+      e.linear = std::abs(error) * std::max(1.0f, 1 / ratio);
+      break;
+    }
+    case e_gearJoint: {
+      auto* j = static_cast<b2GearJoint*>(joint);
+      const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
+      const float ratio = j->GetRatio();
+      const float error = PhysicsJoint_Coordinate(j->GetJoint1()) + ratio * PhysicsJoint_Coordinate(j->GetJoint2()) -
+                          (record ? record->m_gearConstant : 0);
+      // A coordinate is a prismatic joint's translation or a revolute one's angle.
+      e.linear = e.angular = std::abs(error) * std::max(1.0f, 1 / std::abs(ratio));
+      break;
+    }
+    default:  // a friction joint only slows its bodies
+      break;
+  }
+  // (Not a number: as far as can be.)
+  if (!(e.linear <= PHYSICS_MAX_LENGTH)) e.linear = 4 * PHYSICS_MAX_LENGTH;
+  if (!(e.angular <= 1e6f)) e.angular = 1e6f;
+  return e;
 }
 
 // How fast a body's points may go besides its own velocity once its
@@ -223,22 +294,110 @@ void CPhysicsWorld::ForgetTouched(CPhysicsObject* object) {
   object->m_touches = 0;
 }
 
-int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
-  // The library's step moves every awake body (and every body an awake one
-  // touches or is joined to) by its velocity after gravity, force and
-  // damping, within b2_maxTranslation and b2_maxRotation; contacts and joints
-  // change that velocity within the step by what the points pushing it can
-  // give. Then each proxy whose box over the step, from where it is to where
-  // it goes, leaves its box in the broad phase (or leaves it far too large)
-  // takes the box of the step, widened by the library's margin and four
-  // times its move, and is paired with every proxy whose box overlaps that.
+void CPhysicsWorld::CollectStepBodies() {
+  // Every awake body that can move; then what the step wakes: the bodies
+  // those share a contact (touching, or that may touch in the step) or a
+  // joint with, and those the woken touch or are joined to in turn (two
+  // sleeping bodies begin no contact). Sleeping bodies nothing awake
+  // reaches stay where they are. The rest, static or asleep, are kept in
+  // m_stillBodies.
+  m_stepBodies.clear();
+  m_stillBodies.clear();
+  m_woken.clear();
+  bool sleepers = false;
+  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
+    if (!body->IsEnabled()) continue;
+    if (body->GetType() != b2_staticBody && body->IsAwake()) {
+      m_stepBodies.push_back(body);
+    } else {
+      m_stillBodies.push_back(body);
+      sleepers = sleepers || body->GetType() != b2_staticBody;
+    }
+  }
+  if (!sleepers || m_stepBodies.empty()) return;
+  const auto reach = [&](b2Body* other) {
+    if (other->GetType() == b2_staticBody || !other->IsEnabled() || other->IsAwake()) return;
+    if (m_woken.insert(other).second) m_stepBodies.push_back(other);
+  };
+  const size_t awake = m_stepBodies.size();
+  for (size_t i = 0; i < m_stepBodies.size(); ++i) {
+    for (b2ContactEdge* e = m_stepBodies[i]->GetContactList(); e; e = e->next)
+      if (i < awake || e->contact->IsTouching()) reach(e->other);
+    for (b2JointEdge* e = m_stepBodies[i]->GetJointList(); e; e = e->next) reach(e->other);
+  }
+}
+
+void CPhysicsWorld::GatherJointErrors() {
+  // The bodies joined to each other (through bodies the joints can move)
+  // share the errors of all their joints: the position solver passes a
+  // correction along a chain within the step.
+  m_jointSets.clear();
+  m_jointSetOf.clear();
+  if (m_world.GetJointCount() == 0) return;
+  const auto setOf = [&](b2Body* body) -> int32_t {
+    if (body->GetType() != b2_dynamicBody) return -1;
+    auto [at, fresh] = m_jointSetOf.emplace(body, int32_t(m_jointSets.size()));
+    if (fresh) m_jointSets.push_back(SJointSet{at->second, 0, 0, false});
+    return at->second;
+  };
+  const auto root = [&](int32_t set) {
+    while (m_jointSets[size_t(set)].parent != set) {
+      m_jointSets[size_t(set)].parent = m_jointSets[size_t(m_jointSets[size_t(set)].parent)].parent;
+      set = m_jointSets[size_t(set)].parent;
+    }
+    return set;
+  };
+  for (b2Body* body : m_stepBodies)
+    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) {
+      b2Joint* joint = edge->joint;
+      // Each joint once: from its first body in the list that moves.
+      if (joint->GetBodyA() != body && joint->GetBodyA()->GetType() != b2_staticBody &&
+          joint->GetBodyA()->IsEnabled() && (joint->GetBodyA()->IsAwake() || m_woken.count(joint->GetBodyA())))
+        continue;
+      const SJointError error = JointError(joint);
+      b2Body* bodies[4] = {joint->GetBodyA(), joint->GetBodyB(), nullptr, nullptr};
+      if (joint->GetType() == e_gearJoint) {
+        // A gear moves the bodies of the joints it couples too.
+        bodies[2] = static_cast<b2GearJoint*>(joint)->GetJoint1()->GetBodyA();
+        bodies[3] = static_cast<b2GearJoint*>(joint)->GetJoint2()->GetBodyA();
+      }
+      int32_t joined = -1;
+      for (b2Body* b : bodies) {
+        const int32_t set = b ? setOf(b) : -1;
+        if (set < 0) continue;
+        const int32_t top = root(set);
+        if (joined < 0) {
+          joined = top;
+        } else if (top != joined) {
+          SJointSet& from = m_jointSets[size_t(top)];
+          SJointSet& into = m_jointSets[size_t(joined)];
+          from.parent = joined;
+          into.linear += from.linear;
+          into.angular += from.angular;
+          into.drives = into.drives || from.drives;
+        }
+      }
+      if (joined < 0) continue;
+      SJointSet& set = m_jointSets[size_t(joined)];
+      set.linear += error.linear;
+      set.angular += error.angular;
+      set.drives = set.drives || error.drives;
+    }
+  for (SJointSet& set : m_jointSets) {
+    const SJointSet& top = m_jointSets[size_t(root(set.parent))];
+    set.linear = top.linear;
+    set.angular = top.angular;
+    set.drives = top.drives;
+  }
+}
+
+void CPhysicsWorld::BuildMovers(float dt) {
   const b2BroadPhase& broadPhase = m_world.GetContactManager().m_broadPhase;
   const b2Vec2 gravity = m_world.GetGravity();
   const float margin = b2_aabbExtension;
   m_movers.clear();
-  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
-    if (body->GetType() == b2_staticBody || !body->IsEnabled()) continue;
-    if (!body->IsAwake() && !TouchesAwake(body)) continue;  // stays asleep
+  m_countBoxes.clear();
+  for (b2Body* body : m_stepBodies) {
     const b2Vec2 centre = body->GetWorldCenter();
     const b2Transform& now = body->GetTransform();
     m_boxes.clear();
@@ -253,6 +412,10 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
     if (m_boxes.empty()) continue;
     b2Vec2 v = body->GetLinearVelocity();
     float w = body->GetAngularVelocity();
+    // How far the position solver may carry the body's points for its
+    // joints: the errors of its set, each turn at most a circle of reach.
+    float joined = 0;
+    bool driven = false;
     if (body->GetType() == b2_dynamicBody) {
       const float mass = body->GetMass();
       const float inertia = body->GetInertia() - mass * b2Dot(body->GetLocalCenter(), body->GetLocalCenter());
@@ -269,19 +432,32 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
       if (inertia > 0) w += dt * (1 / inertia) * torque;
       v *= 1 / (1 + dt * body->GetLinearDamping());
       w *= 1 / (1 + dt * body->GetAngularDamping());
+      if (body->GetJointList()) {
+        const auto set = m_jointSetOf.find(body);
+        if (set != m_jointSetOf.end()) {
+          const SJointSet& s = m_jointSets[size_t(set->second)];
+          // A correction of a point at the distance r from the centre turns
+          // the body by at most its length over twice the radius of gyration.
+          float turn = body->IsFixedRotation() ? 0 : s.angular;
+          if (!body->IsFixedRotation() && s.linear > 0)
+            turn += inertia > 0 && mass > 0 ? s.linear / (2 * std::sqrt(inertia / mass)) : 4.0f;
+          joined = s.linear + std::min(2 * reach, turn * reach);
+          driven = s.drives;
+        }
+      }
     }
     const float ownSpeed = v.Length() + std::abs(w) * reach;
-    const float pushed = PushedSpeed(body, ownSpeed, reach);
+    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach);
     b2Vec2 move = dt * v;
     if (move.LengthSquared() > b2_maxTranslationSquared) move *= b2_maxTranslation / move.Length();
     const float turn = std::clamp(dt * w, -b2_maxRotation, b2_maxRotation);
-    // What the pushes and float rounding may add to any point's move.
-    const float slack = std::min(dt * pushed, 2 * (b2_maxTranslation + b2_maxRotation * reach)) + 0.001f +
+    // What the pushes, the joints and float rounding may add to any point's move.
+    const float slack = std::min(dt * pushed, 2 * (b2_maxTranslation + b2_maxRotation * reach)) + joined + 0.001f +
                         1e-5f * (std::abs(centre.x) + std::abs(centre.y) + reach);
     const float spread = std::abs(turn) * reach + slack;
+    // Where the body goes (worked out for its first box that leaves its place).
     b2Transform next;
-    next.q.Set(body->GetAngle() + turn);
-    next.p = centre + move - b2Mul(next.q, body->GetLocalCenter());
+    bool placed = false;
     size_t k = 0;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
       const b2FixtureProxy* proxies = CFixtureProxies::Of(f);
@@ -297,9 +473,16 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
             held.upperBound.x >= std::max(from.upperBound.x, high.x + spread) &&
             held.upperBound.y >= std::max(from.upperBound.y, high.y + spread) &&
             held.lowerBound.x >= low.x + spread - 5 * margin && held.lowerBound.y >= low.y + spread - 5 * margin &&
-            held.upperBound.x <= high.x - spread + 5 * margin && held.upperBound.y <= high.y - spread + 5 * margin)
+            held.upperBound.x <= high.x - spread + 5 * margin && held.upperBound.y <= high.y - spread + 5 * margin) {
+          m_countBoxes.push_back(held);
           continue;
+        }
         b2AABB to;
+        if (!placed) {
+          next.q.Set(body->GetAngle() + turn);
+          next.p = centre + move - b2Mul(next.q, body->GetLocalCenter());
+          placed = true;
+        }
         f->GetShape()->ComputeAABB(&to, next, child);
         const b2Vec2 shift = to.GetCenter() - from.GetCenter();
         b2AABB region;
@@ -311,10 +494,45 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
         const b2Vec2 below = b2Max(held.lowerBound - region.lowerBound, b2Vec2(0, 0));
         const b2Vec2 above = b2Max(region.upperBound - held.upperBound, b2Vec2(0, 0));
         m_movers.push_back(SMover{proxies[child].proxyId, 0, {below.x, below.y, above.x, above.y}, region});
+        // Where the proxy may be at the search: held, or moved within the box of the step.
+        b2AABB anywhere = held;
+        anywhere.Combine(region);
+        m_countBoxes.push_back(anywhere);
       }
     }
   }
+}
+
+int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
+  // The library's step moves every awake body (and every body an awake one
+  // touches or is joined to) by its velocity after gravity, force and
+  // damping, within b2_maxTranslation and b2_maxRotation; contacts and joints
+  // change that velocity within the step by what the points pushing it can
+  // give, and the position solver carries jointed bodies by their joints'
+  // errors. Then each proxy whose box over the step, from where it is to
+  // where it goes, leaves its box in the broad phase (or leaves it far too
+  // large) takes the box of the step, widened by the library's margin and
+  // four times its move, and is paired with every proxy whose box overlaps
+  // that.
+  const b2BroadPhase& broadPhase = m_world.GetContactManager().m_broadPhase;
+  // However far everything goes, a search pairs each proxy with each other
+  // at most once.
+  const int64_t proxies = broadPhase.GetProxyCount();
+  if (proxies * (proxies - 1) / 2 <= limit) return proxies * (proxies - 1) / 2;
+  if (!m_anyAwake) return 0;
+  CollectStepBodies();
+  if (m_stepBodies.empty()) return 0;
+  GatherJointErrors();
+  BuildMovers(dt);
   if (m_movers.empty()) return 0;
+  // A cheap bound first (the boxes counted on grids, which takes a look at
+  // every proxy); the exact count only when that passes the limit, or at
+  // once when few boxes move among many (a search of the tree each).
+  if (int64_t(m_movers.size()) * 32 >= proxies) {
+    const int64_t cheap = CountStepPairsByCells(limit);
+    if (cheap <= limit) return cheap;
+  }
+  const float margin = b2_aabbExtension;
   // A moving box whose box of the step reaches at most so far past its held
   // one, each way, meets the box of the step of another only where that,
   // widened as far the other ways, meets its held one: the boxes of the
@@ -357,6 +575,64 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
     CLaterCounter counter(m_far[i]->slot, m_far[i]->slot, limit - pairs);
     farther.Query(&counter, m_far[i]->region);
     pairs += counter.m_count;
+  }
+  return std::min(pairs, limit + 1);
+}
+
+int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
+  // Where each proxy may be at the search: the boxes of the bodies the step
+  // moves are in; then the held boxes of the rest.
+  const b2BroadPhase& broadPhase = m_world.GetContactManager().m_broadPhase;
+  for (b2Body* body : m_stillBodies) {
+    if (!m_woken.empty() && m_woken.count(body)) continue;  // counted with the moving ones
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+      const b2FixtureProxy* proxy = CFixtureProxies::Of(f);
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child)
+        m_countBoxes.push_back(broadPhase.GetFatAABB(proxy[child].proxyId));
+    }
+  }
+  // Nearly all are counted by their corners, widened by the largest size
+  // among them (up to four times the size of nearly all); the few larger
+  // one by one, or by the cells of a coarser grid they touch when many.
+  b2Vec2 size;
+  for (int axis = 0; axis < 2; ++axis) {
+    m_reaches.clear();
+    for (const b2AABB& box : m_countBoxes)
+      m_reaches.push_back(axis ? box.upperBound.y - box.lowerBound.y : box.upperBound.x - box.lowerBound.x);
+    const size_t most = m_reaches.size() - m_reaches.size() / 32 - 1;
+    std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
+    const float cut = 4 * std::max(m_reaches[most], 0.0f);
+    float largest = 0;
+    for (float r : m_reaches) largest = r <= cut && r > largest ? r : largest;
+    (axis ? size.y : size.x) = largest;
+  }
+  m_cornerCounts.Clear();
+  m_largeBoxes.clear();
+  for (const b2AABB& box : m_countBoxes) {
+    if (box.upperBound.x - box.lowerBound.x <= size.x && box.upperBound.y - box.lowerBound.y <= size.y)
+      m_cornerCounts.Add(box.lowerBound);
+    else
+      m_largeBoxes.push_back(box);
+  }
+  m_cornerCounts.Build(size, 2 * m_countBoxes.size());
+  constexpr size_t kOneByOne = 16;
+  const bool gridded = m_largeBoxes.size() > kOneByOne;
+  if (gridded) {
+    m_cellCounts.Reset(std::clamp(4 * std::max(size.x, size.y), 0.01f, 1e5f), m_largeBoxes.size() * 4 + 64);
+    for (const b2AABB& box : m_largeBoxes) m_cellCounts.Add(box);
+  }
+  const int64_t every = int64_t(m_countBoxes.size());
+  int64_t pairs = 0;
+  for (size_t i = 0; i < m_movers.size() && pairs <= limit; ++i) {
+    const b2AABB& region = m_movers[i].region;
+    int64_t large = 0;
+    if (gridded) {
+      large = m_cellCounts.Overlapping(region);
+      if (large < 0) large = every;
+    } else {
+      for (const b2AABB& box : m_largeBoxes) large += b2TestOverlap(box, region) ? 1 : 0;
+    }
+    pairs += m_cornerCounts.Overlapping(region) + large;
   }
   return std::min(pairs, limit + 1);
 }

@@ -252,8 +252,13 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   if (speed < 1) return;
   if (pathsActive) SyncBodiesFromInstances();
   if (m_paused) return;
-  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext())
+  // (A world whose every body sleeps stays so through the frame's steps:
+  // only an awake body wakes another.)
+  m_anyAwake = false;
+  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
+    m_anyAwake = m_anyAwake || (body->IsAwake() && body->GetType() != b2_staticBody && body->IsEnabled());
     if (CPhysicsObject* object = Physics_ObjectOf(InstanceOf(body))) object->m_previous = body->GetPosition();
+  }
   bool held = false;
   const std::vector<float> subSteps = Physics_SubSteps(m_updateSpeed, speed, &held);
   if (held && !m_subStepsHeld)

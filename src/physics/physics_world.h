@@ -7,9 +7,13 @@
 
 #include <box2d/box2d.h>
 
+#include "physics/physics_cell_counts.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CGameInstance;
@@ -182,6 +186,16 @@ class CPhysicsWorld {
   // in the broad phase, at the most the step can move them, against the
   // rest and each other.
   int64_t CountStepPairs(float dt, int64_t limit);
+  // The boxes of the step of the bodies in m_stepBodies, into m_movers, and
+  // where every proxy of theirs may be at the search, into m_countBoxes.
+  void BuildMovers(float dt);
+  // An upper bound on CountStepPairs' count from the cells of a grid its
+  // boxes touch, up to a limit (then limit + 1).
+  int64_t CountStepPairsByCells(int64_t limit);
+  // The bodies the next library step can move (into m_stepBodies).
+  void CollectStepBodies();
+  // The joint errors each of those bodies may be carried by (m_jointSets).
+  void GatherJointErrors();
   // After a library step: whether the pairs it met came near the limit.
   bool SteppedCrowded() const;
   std::vector<CPhysicsObject*> m_touched;
@@ -197,6 +211,23 @@ class CPhysicsWorld {
   std::vector<SMover> m_movers;
   std::vector<float> m_reaches;
   std::vector<SMover*> m_far;
+  std::vector<b2Body*> m_stepBodies, m_stillBodies;
+  std::unordered_set<const b2Body*> m_woken;
+  // Bodies joined to each other, each set with its joints' errors summed.
+  struct SJointSet {
+    int32_t parent;
+    float linear, angular;
+    bool drives;
+  };
+  std::vector<SJointSet> m_jointSets;
+  std::unordered_map<const b2Body*, int32_t> m_jointSetOf;
+  // CountStepPairsByCells' scratch: where each proxy may be at the search,
+  // and those boxes counted.
+  std::vector<b2AABB> m_countBoxes, m_largeBoxes;
+  CPhysicsCornerCounts m_cornerCounts;
+  CPhysicsCellCounts m_cellCounts;
+  // Some body of the world could move when the frame's steps began.
+  bool m_anyAwake = true;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,

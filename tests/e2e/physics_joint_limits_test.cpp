@@ -1,0 +1,193 @@
+// Joints that would carry their bodies onto one spot in one step, through
+// the vantor binary: the library's position solver corrects a joint's whole
+// error within a step, so 1,600 boxes joined to one static hub, whose
+// joints' errors all point at the hub, would land there together (1.3
+// million pairs, past the 2^20 the broad phase may hold). The world holds
+// still before that step and says so once; the same joints without such
+// errors move as ever.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+constexpr int kHubX = 2000, kHubY = 2000;
+
+const char kStepHeld[] =
+    "The physics world holds too many overlapping fixtures to step: it does not move until fewer overlap\n";
+
+std::string Sub(const std::string& a, const std::string& b) { return a + b + "    sub.v.v\n"; }
+
+// How a box joins the hub (object 0) in its create event, and what its
+// step event does on frame 2 (the frame's number in global.frame).
+struct SJointCase {
+  const char* name;
+  std::string create;
+  std::string onFrame2;
+};
+
+// The box goes to the hub, is joined there, and goes back home: the joint's
+// anchors, one on each body, are a box's distance apart.
+std::string JoinedAtHub(const std::string& join) {
+  return Store("self.phy_position_x", Num(kHubX)) + Store("self.phy_position_y", Num(kHubY)) + join +
+         Store("self.phy_position_x", Var("self.homeX")) + Store("self.phy_position_y", Var("self.homeY"));
+}
+
+std::string Joint(const std::string& function, const std::vector<std::string>& rest) {
+  std::vector<std::string> args = {Num(0), Num(-1)};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return Store("self.j", Call(function, args));
+}
+
+// 1,600 boxes of 16 pixels 40 apart around the hub, colliding with nothing,
+// under gravity; each frame prints how many moved in the frame before.
+std::string JointGame(const SJointCase& c) {
+  const std::string frame = Var("global.frame");
+  const std::string moved = Var("self.x") + Var("self.lastX") + "    cmp.v.v ne\n    bt mark\n" + Var("self.y") +
+                            Var("self.lastY") + "    cmp.v.v eq\n    bt still\nmark:\n" +
+                            Store("global.moved", Var("global.moved") + Num(1) + "    add.v.v\n") + "still:\n" +
+                            Store("self.lastX", Var("self.x")) + Store("self.lastY", Var("self.y"));
+  std::string text =
+      "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
+      Store("global.frame", Num(0)) +
+      "end\n"
+      "object hub sprite 0 physics 1 density 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
+      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      Store("self.homeX", Var("self.x")) + Store("self.homeY", Var("self.y")) + Store("self.lastX", Var("self.x")) +
+      Store("self.lastY", Var("self.y")) + c.create + "  end\n  event step\n" + frame + Num(2) +
+      "    cmp.v.v eq\n    bf later\n" + c.onFrame2 + "later:\n  end\n  event end_step\n" + moved +
+      "  end\nend\n"
+      "object counter\n  event begin_step\n" +
+      Store("global.frame", frame + Num(1) + "    add.v.v\n") + "  end\n  event step\n" +
+      Print({Str("frame"), frame, Str("moved"), Var("global.moved")}) + Store("global.moved", Num(0)) +
+      "  end\nend\n"
+      "room r0 width 4000 height 4000 speed 60 physics 1 gravity_y 10 scale 0.1\n"
+      "  instance hub " +
+      std::to_string(kHubX) + " " + std::to_string(kHubY) + "\n  instance counter 0 0\n";
+  for (int i = 0; i < 1600; ++i)
+    text += "  instance box " + std::to_string(kHubX - 780 + i % 40 * 40) + " " +
+            std::to_string(kHubY - 780 + i / 40 * 40) + "\n";
+  return text + "end\n";
+}
+
+// Each of the library's joints our built-ins make whose position solver can
+// carry bodies: a length set to 0 by a built-in, or anchors a box's
+// distance apart (a point, a slider's axis and limits, a wheel's axis
+// across its line to the hub, a pulley's length from the hub).
+TEST(PhysicsJointLimits, JointsThatWouldCarryBodiesOntoOneSpotHoldTheWorldStill) {
+  // The wheel's axis across the line from the hub to the box.
+  const std::string acrossX = Sub(Num(kHubY), Var("self.homeY")), acrossY = Sub(Var("self.homeX"), Num(kHubX));
+  const SJointCase crowded[] = {
+      {"a distance joint's length set to 0",
+       Joint("physics_joint_distance_create", {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(0)}),
+       Drop(Call("physics_joint_set_value", {Var("self.j"), Num(15), Num(0)}))},
+      {"a rope's length set to 0",
+       Joint("physics_joint_rope_create", {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(2000), Num(0)}),
+       Drop(Call("physics_joint_set_value", {Var("self.j"), Num(22), Num(0)}))},
+      {"a revolute joint moved away",
+       JoinedAtHub(Joint("physics_joint_revolute_create",
+                         {Num(kHubX), Num(kHubY), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)})),
+       ""},
+      {"a weld joint moved away",
+       JoinedAtHub(Joint("physics_joint_weld_create", {Num(kHubX), Num(kHubY), Num(0), Num(0), Num(0), Num(0)})), ""},
+      {"a prismatic joint held at 0 moved away",
+       JoinedAtHub(Joint("physics_joint_prismatic_create", {Num(kHubX), Num(kHubY), Num(1), Num(0), Num(0), Num(0),
+                                                            Num(1), Num(0), Num(0), Num(0), Num(0)})),
+       ""},
+      {"a wheel joint moved off its line",
+       JoinedAtHub(Joint("physics_joint_wheel_create", {Num(kHubX), Num(kHubY), acrossX, acrossY, Num(0), Num(0),
+                                                        Num(0), Num(0), Num(0), Num(0)})),
+       ""},
+      {"a pulley from the hub moved away",
+       JoinedAtHub(Store("self.j", Call("physics_joint_pulley_create",
+                                        {Num(-1), Num(0), Num(kHubX), Num(kHubY), Num(kHubX), Num(kHubY), Num(0),
+                                         Num(0), Num(0), Num(0), Num(1), Num(0)}))),
+       ""},
+  };
+  for (const SJointCase& c : crowded) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(JointGame(c)), {"-headless"}, 4);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
+    // Frame n prints the moves of frame n - 1's step. Joints with errors
+    // from the start hold the first step; a length set on frame 2 holds
+    // that frame's step, after the boxes fell in frame 1's.
+    const std::string expected = c.onFrame2.empty()
+                                     ? "frame 1 moved 0\n" + std::string(kStepHeld) +
+                                           "frame 2 moved 0\nframe 3 moved 0\nframe 4 moved 0\n"
+                                     : "frame 1 moved 0\nframe 2 moved 1600\n" + std::string(kStepHeld) +
+                                           "frame 3 moved 0\nframe 4 moved 0\n";
+    EXPECT_EQ(run.out, expected) << run.out.substr(0, 2000);
+  }
+}
+
+// The same joints without errors that point at the hub: the world steps,
+// the boxes swing, slide and fall as their joints let them.
+TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
+  const struct {
+    SJointCase game;
+    bool moves;
+  } calm[] = {
+      {{"distance joints",
+        Joint("physics_joint_distance_create", {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(0)}), ""},
+       true},
+      {{"distance joints with their lengths set as they are",
+        Joint("physics_joint_distance_create", {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(0)}),
+        // (Read in pixels, set in metres.)
+        Drop(Call("physics_joint_set_value", {Var("self.j"), Num(15),
+                                              Call("physics_joint_get_value", {Var("self.j"), Num(15)}) + Num(0.1) +
+                                                  "    mul.v.v\n"}))},
+       true},
+      {{"ropes",
+        Joint("physics_joint_rope_create",
+              {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(2000), Num(0)}),
+        ""},
+       true},
+      {{"revolute joints at the hub",
+        Joint("physics_joint_revolute_create",
+              {Num(kHubX), Num(kHubY), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}),
+        ""},
+       true},
+      // (Welded at the box: a weld 100 metres from its box flings it away.)
+      {{"weld joints",
+        Joint("physics_joint_weld_create", {Var("self.x"), Var("self.y"), Num(0), Num(0), Num(0), Num(0)}), ""},
+       false},
+      {{"prismatic joints down",
+        Joint("physics_joint_prismatic_create", {Var("self.x"), Var("self.y"), Num(0), Num(1), Num(0), Num(0), Num(0),
+                                                 Num(0), Num(0), Num(0), Num(0)}),
+        ""},
+       true},
+      {{"wheel joints down",
+        Joint("physics_joint_wheel_create",
+              {Var("self.x"), Var("self.y"), Num(0), Num(1), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}),
+        ""},
+       true},
+      {{"pulleys from the hub",
+        Store("self.j", Call("physics_joint_pulley_create", {Num(-1), Num(0), Num(kHubX), Num(kHubY), Num(kHubX),
+                                                             Num(kHubY), Num(0), Num(0), Num(0), Num(0), Num(1),
+                                                             Num(0)})),
+        ""},
+       true},
+      {{"friction joints",
+        Joint("physics_joint_friction_create", {Var("self.x"), Var("self.y"), Num(1), Num(1), Num(0)}), ""},
+       true},
+  };
+  for (const auto& [c, moves] : calm) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(JointGame(c)), {"-headless"}, 4);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, kStepHeld), 0u) << run.out.substr(0, 2000);
+    // Frames 2 to 4 report the steps of frames 1 to 3: every box moves, or none.
+    EXPECT_EQ(Occurrences(run.out, " moved 1600\n"), moves ? 3u : 0u) << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, " moved 0\n"), moves ? 1u : 4u) << run.out.substr(0, 2000);
+  }
+}
+
+}  }  // namespace
