@@ -84,7 +84,8 @@ constexpr int32_t VM_STACK_LIMIT = 255 << 20;
 constexpr int32_t VM_STACK_MAX_SIZE = 256 << 20;
 
 extern SVMFrame* VMCurrentFrame;
-// Set by the debugger before it runs an evaluation's code: the frame that
+// Set by the debugger before it runs an evaluation's code (always within an
+// instruction bound, so in the debug loop): the frame that
 // VM_ExecuteCode starts next is the evaluation's (SVMFrame::evaluation).
 extern bool VMStartsEvaluation;
 extern SValue* VMArguments;
