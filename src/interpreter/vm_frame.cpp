@@ -20,6 +20,7 @@
 
 SVMFrame* VMCurrentFrame = nullptr;
 bool VMStartsEvaluation = false;
+const SVMFrame* VMEvaluationFrame = nullptr;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
 int32_t VMLevelLimit = INT32_MAX;
@@ -303,7 +304,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.depth = 0;
   frame.instructionOffset = 0;
   frame.reservation = nullptr;
-  frame.evaluation = false;
   frame.self = self;
   frame.other = other;
   frame.stack = TakeBlock();
@@ -377,9 +377,11 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   // always runs within its bound, so only that loop's frames look at the
   // debugger's mark.
   if (VM_Debugger.isConnected() || VMBudget.on) {
-    frame.evaluation = VMStartsEvaluation;
+    const SVMFrame* outerEvaluation = VMEvaluationFrame;
+    if (VMStartsEvaluation) VMEvaluationFrame = &frame;
     VMStartsEvaluation = false;
     VM_RunDebug(&frame, result, false);
+    VMEvaluationFrame = outerEvaluation;
   } else {
     VM_Run(&frame, result);
   }

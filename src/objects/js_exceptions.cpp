@@ -221,7 +221,7 @@ void JS_Unwind() {
     }
     passed.push_back(frame);
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
-    if (frame->evaluation) break;
+    if (frame == VMEvaluationFrame) break;
   }
   s.deliveryPending = false;
   s.targetFrame = nullptr;
