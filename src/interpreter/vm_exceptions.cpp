@@ -9,11 +9,13 @@
 
 SJSExceptionState JS_ExceptionState;
 uint8_t* VMBuiltinArgsEnd = nullptr;
+size_t VMExceptionRecords = 0;
 
 void JS_ResetExceptionState() {
   SJSExceptionState& s = JS_ExceptionState;
   SValue_Clear(s.thrown);
   for (SVMFinallyCompletion& c : s.finallies) SValue_Clear(c.thrown);
+  VMExceptionRecords -= s.finallies.size();
   s.finallies.clear();
   s.deliveryPending = false;
   s.intoCatch = false;
@@ -57,6 +59,7 @@ void JS_DropLeftFinallies(const SVMFrame* frame, int64_t level, int32_t offset) 
     if (c.code == frame->buffer && offset > c.start && (c.end < 0 || offset <= c.end)) return;
     SValue_Clear(f.back().thrown);
     f.pop_back();
+    --VMExceptionRecords;
   }
 }
 
@@ -70,6 +73,7 @@ void DropLevelFinallies(const SVMFrame* frame, int64_t level) {
     if (f[k].frame != frame || (level != -1 && f[k].level != level)) continue;
     SValue_Clear(f[k].thrown);
     f.erase(f.begin() + static_cast<std::ptrdiff_t>(k));
+    --VMExceptionRecords;
   }
 }
 
@@ -80,6 +84,7 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
   for (auto* t = reinterpret_cast<SVMTryRecord*>(bits & ~VM_TRY_FINALLY_MARK); t;) {
     SVMTryRecord* previous = t->previous;
     MemoryManager::Free(t);
+    --VMExceptionRecords;
     t = previous;
   }
   if (bits & VM_TRY_FINALLY_MARK) DropLevelFinallies(frame, VM_LevelDistance(frame, record));
@@ -112,4 +117,9 @@ void VM_EndFrameTries(SVMFrame* frame) {
     record = baseDistance == -1 ? nullptr : record + baseDistance;
   }
   DropLevelFinallies(frame, -1);
+}
+
+void VM_EndFrameRecords(SVMFrame* frame) {
+  if (VM_FrameHoldsTries(frame)) VM_EndFrameTries(frame);
+  if (VMWithListsOpen) VM_WithEndFrame(frame);
 }

@@ -101,6 +101,12 @@ uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base);
 // Whether a frame's end needs VM_EndFrameTries: it ended inside script
 // levels, or its base level holds try records or a finally block.
 bool VM_FrameHoldsTries(const SVMFrame* frame);
+// The try records that exist in every frame (made by the try hook, freed by
+// its unhook or when their level goes) and the finally blocks in progress
+// (JS_ExceptionState.finallies). While there are none, no frame holds any,
+// and a frame's end looks at nothing more (VM_FrameEndsWithRecords): code
+// without a try statement pays for none.
+extern size_t VMExceptionRecords;
 
 // The instance lists of the with-blocks (of three or more instances) that
 // are open, innermost last: an exception's handler frees those of the
@@ -110,3 +116,11 @@ bool VM_FrameHoldsTries(const SVMFrame* frame);
 void VM_WithUnwind(const SVMFrame* frame, int64_t height);
 void VM_WithEndFrame(const SVMFrame* frame);
 extern size_t VMWithListsOpen;
+
+// Whether a frame that ends may hold try records, finally blocks in
+// progress or with-block lists (VM_EndFrameRecords then frees what it
+// holds): one test for a frame's end in a game with none of them open.
+inline bool VM_FrameEndsWithRecords() {
+  return __builtin_expect((VMExceptionRecords | VMWithListsOpen) != 0, 0);
+}
+void VM_EndFrameRecords(SVMFrame* frame);

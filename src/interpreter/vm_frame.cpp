@@ -20,6 +20,7 @@
 
 SVMFrame* VMCurrentFrame = nullptr;
 bool VMStartsEvaluation = false;
+const SVMFrame* VMEvaluationFrame = nullptr;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
 int32_t VMLevelLimit = INT32_MAX;
@@ -303,8 +304,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   frame.depth = 0;
   frame.instructionOffset = 0;
   frame.reservation = nullptr;
-  frame.evaluation = VMStartsEvaluation;
-  VMStartsEvaluation = false;
   frame.self = self;
   frame.other = other;
   frame.stack = TakeBlock();
@@ -374,12 +373,20 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     VM_PopGCOwner();
   }
 
-  // A debugger evaluation's bound is kept by the debug loop.
-  if (VM_Debugger.isConnected() || VMBudget.on) VM_RunDebug(&frame, result, false);
-  else VM_Run(&frame, result);
+  // A debugger evaluation's bound is kept by the debug loop. An evaluation
+  // always runs within its bound, so only that loop's frames look at the
+  // debugger's mark.
+  if (VM_Debugger.isConnected() || VMBudget.on) {
+    const SVMFrame* outerEvaluation = VMEvaluationFrame;
+    if (VMStartsEvaluation) VMEvaluationFrame = &frame;
+    VMStartsEvaluation = false;
+    VM_RunDebug(&frame, result, false);
+    VMEvaluationFrame = outerEvaluation;
+  } else {
+    VM_Run(&frame, result);
+  }
 
-  if (VM_FrameHoldsTries(&frame)) VM_EndFrameTries(&frame);
-  if (VMWithListsOpen) VM_WithEndFrame(&frame);
+  if (VM_FrameEndsWithRecords()) VM_EndFrameRecords(&frame);
   // Entry arguments still on the stack (a frame ended by an error, or a run
   // whose code never took them) are released here.
   entryArgs = frame.args;

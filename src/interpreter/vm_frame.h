@@ -40,9 +40,6 @@ struct SVMFrame {
   // this frame leaves the older frame's levels with them.
   SValue* olderArgs;
   int32_t olderArgCount;
-  // A debugger's evaluation (a watch, a breakpoint's condition): an
-  // exception its code does not catch stays in it (VMStartsEvaluation).
-  bool evaluation;
 };
 
 // 64 bytes on the operand stack, under the arguments of a script call. The
@@ -84,9 +81,13 @@ constexpr int32_t VM_STACK_LIMIT = 255 << 20;
 constexpr int32_t VM_STACK_MAX_SIZE = 256 << 20;
 
 extern SVMFrame* VMCurrentFrame;
-// Set by the debugger before it runs an evaluation's code: the frame that
-// VM_ExecuteCode starts next is the evaluation's (SVMFrame::evaluation).
+// Set by the debugger before it runs an evaluation's code (a watch, a
+// breakpoint's condition; always within an instruction bound, so in the
+// debug loop): the frame that VM_ExecuteCode starts next is the
+// evaluation's, VMEvaluationFrame while it runs. An exception its code does
+// not catch stays in it. Other frames pay nothing for the mark.
 extern bool VMStartsEvaluation;
+extern const SVMFrame* VMEvaluationFrame;
 extern SValue* VMArguments;
 extern int32_t VMArgumentCount;
 

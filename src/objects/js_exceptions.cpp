@@ -89,6 +89,7 @@ void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* arg
   uint8_t* argsEnd = VMBuiltinArgsEnd;
   if (!frame || !frame->base) return;
   auto* record = static_cast<SVMTryRecord*>(MemoryManager::Alloc(sizeof(SVMTryRecord), __FILE__, __LINE__, true));
+  ++VMExceptionRecords;
   record->previous = TryOf(frame->base);
   record->catchOffset = argc > 0 ? CheckedOffset(frame, SValue_ToInt32(args[0])) : -1;
   record->finallyOffset = argc > 1 ? CheckedOffset(frame, SValue_ToInt32(args[1])) : -1;
@@ -116,6 +117,7 @@ void F_JS_TryUnhook(SValue&, CGameInstance*, CGameInstance*, int, SValue*) {
   if (!record) return;
   SetTry(frame->base, record->previous);
   MemoryManager::Free(record);
+  --VMExceptionRecords;
 }
 
 // While a delivery is pending, the exception on its way to its handler is
@@ -211,6 +213,7 @@ void JS_Unwind() {
         SVMFinallyCompletion c{frame, level, frame->buffer, handler, end, SValue_MakeUndefined()};
         SValue_Copy(c.thrown, s.thrown);
         s.finallies.push_back(c);
+        ++VMExceptionRecords;
         SetTryBits(frame->base, TryBits(frame->base) | VM_TRY_FINALLY_MARK);
       }
       frame->pc = frame->buffer->size;
@@ -218,7 +221,7 @@ void JS_Unwind() {
     }
     passed.push_back(frame);
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
-    if (frame->evaluation) break;
+    if (frame == VMEvaluationFrame) break;
   }
   s.deliveryPending = false;
   s.targetFrame = nullptr;
@@ -252,6 +255,7 @@ void F_JS_FinishFinally(SValue& result, CGameInstance*, CGameInstance*, int, SVa
   if (c.frame != frame || c.level != level || (c.end != at && c.end >= 0)) return;
   SValue thrown = c.thrown;
   s.finallies.pop_back();
+  --VMExceptionRecords;
   SValue_Clear(result);
   SValue_Copy(result, thrown);
   JS_Throw(thrown);

@@ -4,7 +4,9 @@
 #include "foundation/run_globals.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/value_objects.h"
+#include "interpreter/vm_exceptions.h"
 #include "objects/js_services.h"
+#include "objects/object_runtime_services.h"
 #include "vm_fixture.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -68,6 +70,33 @@ TEST_F(ObjectRuntimeTest, DeletesPushABoolAndDeclarationsMakeLocalsUndefined) {
   EXPECT_EQ(SValue_Kind(*InstanceVar(self_, "py")), VALUE_BOOL);
   EXPECT_EQ(InstanceVar(self_, "py")->val, 1);   // the local holds undefined
   EXPECT_EQ(InstanceVar(self_, "hp")->val, 0);  // arguments are never deleted
+}
+
+// A frame's end frees try records only while some exist (the count of
+// them is all that code without a try statement looks at): records hooked
+// and unhooked, hooked and left to the frame's end, left in a frame a
+// built-in started, and hooked by a game without the object runtime (the
+// helpers are there in every game) all go, and the count with them.
+TEST_F(ObjectRuntimeTest, TryRecordsAreCountedWhileTheyExist) {
+  int32_t index;
+  if (!Code_Function_Find("@@try_hook@@", index)) JS_RegisterVMHelpers();
+  const std::string hook = "push.i -1\nconv.i.v\npush.i -1\nconv.i.v\ncall.i \"@@try_hook@@\" 2\npopz.v\n";
+  const std::string unhook = "call.i \"@@try_unhook@@\" 0\npopz.v\n";
+  ASSERT_EQ(VMExceptionRecords, 0u);
+  Run(hook + unhook + "push.i 1\npop.v.i self.px\n");
+  EXPECT_EQ(VMExceptionRecords, 0u);
+  Run(hook + hook + "push.i 2\npop.v.i self.px\n");
+  EXPECT_EQ(VMExceptionRecords, 0u);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 2);
+  BuiltinProbe.nested = Load(".unit inner\n" + hook + hook);
+  Run(hook + "call.i test_nested 0\npopz.v\n" + unhook + "push.i 3\npop.v.i self.px\n");
+  EXPECT_EQ(VMExceptionRecords, 0u);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 3);
+  BuiltinProbe.nested = nullptr;
+  Game_ObjectRuntime = false;
+  Run(hook + hook + "push.i 4\npop.v.i self.px\n");
+  EXPECT_EQ(VMExceptionRecords, 0u);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 4);
 }
 
 }  }  // namespace
