@@ -24,10 +24,6 @@ Code ScriptRef(int index) {
 }
 Code Close(const std::string& how, const std::string& name) { return Drop(Method(G("Object"), how, {G(name)})); }
 
-// o.name = value (the by-name store), with the value's own encoding.
-Code ByName(const std::string& object, const std::string& name, const Code& value, const std::string& type = "v") {
-  return value + G(object) + "    pop.v." + type + " objvalue." + name + "\n";
-}
 // o["name"] = value (the by-key store).
 Code ByKey(const std::string& object, const Code& key, const Code& value) {
   return value + key + G(object) + "    pop.v.v member.k\n";
@@ -43,13 +39,7 @@ Code Increment(const std::string& object, const std::string& name) {
          "    dup.v swap 1 1\n    pop.v.v objvalue." + name + "\n";
 }
 
-// with (o) { body }: self is the object inside.
-Code With(const std::string& object, const Code& body, const std::string& label) {
-  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
-         label + "\n";
-}
 
-Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
 Code PrintJoin(const std::string& array) {
   return Print(Method(G(array), "join")) + Print(Member(G(array), "length"));
 }

@@ -28,35 +28,39 @@ std::string Repeat(const std::string& name, const std::string& n, const std::str
          body + Store("self.k", Var("self.k") + Num(1) + "    add.v.v\n") + "    b " + name + "\n" + name + "_end:\n";
 }
 
-// A room at 0.1 metres a pixel under gravity whose pour object runs the
-// code at its creation; from then on each frame prints the particle count,
-// whether particle 0 moved since the frame before, and on frame 4 deletes
-// every particle from index 100 on.
-std::string PourGame(const std::string& create) {
-  const std::string readY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
-                            Do("physics_particle_get_data_particle", {Num(0), Var("global.buffer"), Num(2)}) +
-                            Do("buffer_read", {Var("global.buffer"), Num(8)}) +
-                            Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
-  const std::string frame = Var("global.frame");
-  return "format 14\nobject pour\n  event create\n" + Store("global.frame", Num(0)) +
-         Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) + create + readY +
-         Store("self.lastY", Var("self.y")) +
-         "  end\n  event step\n" + Store("global.frame", frame + Num(1) + "    add.v.v\n") + readY +
-         Print({Str("frame"), frame, Str("count"), Call("physics_particle_count"), Str("moved"),
-                Var("self.y") + Var("self.lastY") + "    cmp.v.v ne\n    conv.b.v\n"}) +
-         Store("self.lastY", Var("self.y")) + frame + Num(4) + "    cmp.v.v eq\n    bf kept\n" +
-         Repeat("cut", Call("physics_particle_count") + Num(100) + "    sub.v.v\n",
-                Do("physics_particle_delete", {Var("self.k") + Num(100) + "    add.v.v\n"})) +
-         "kept:\n  end\nend\n"
-         "room r0 width 400 height 400 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\nend\n";
-}
-
 // A box group of particles of radius 2 pixels, spaced 4 apart, centred on (c, c).
 std::string Lattice(double halfSide, double c = 200) {
   return Do("physics_particle_set_radius", {Num(2)}) +
          Do("physics_particle_group_begin", {Num(0), Num(0), Num(c), Num(c), Num(0), Num(0), Num(0), Num(0),
                                              Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
          Do("physics_particle_group_box", {Num(halfSide), Num(halfSide)}) + Do("physics_particle_group_end");
+}
+
+// The pour object: it runs the code at its creation; from then on each
+// frame prints the particle count, whether particle 0 moved since the frame
+// before, and on frame 4 deletes every particle from index 100 on.
+std::string PourObject(const std::string& create) {
+  const std::string readY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
+                            Do("physics_particle_get_data_particle", {Num(0), Var("global.buffer"), Num(2)}) +
+                            Do("buffer_read", {Var("global.buffer"), Num(8)}) +
+                            Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
+  const std::string frame = Var("global.frame");
+  return "object pour\n  event create\n" + Store("global.frame", Num(0)) +
+         Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) + create + readY +
+         Store("self.lastY", Var("self.y")) + "  end\n  event step\n" +
+         Store("global.frame", frame + Num(1) + "    add.v.v\n") + readY +
+         Print({Str("frame"), frame, Str("count"), Call("physics_particle_count"), Str("moved"),
+                Var("self.y") + Var("self.lastY") + "    cmp.v.v ne\n    conv.b.v\n"}) +
+         Store("self.lastY", Var("self.y")) + frame + Num(4) + "    cmp.v.v eq\n    bf kept\n" +
+         Repeat("cut", Call("physics_particle_count") + Num(100) + "    sub.v.v\n",
+                Do("physics_particle_delete", {Var("self.k") + Num(100) + "    add.v.v\n"})) +
+         "kept:\n  end\nend\n";
+}
+
+// A room at 0.1 metres a pixel under gravity with the pour object.
+std::string PourGame(const std::string& create) {
+  return "format 14\n" + PourObject(create) +
+         "room r0 width 400 height 400 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\nend\n";
 }
 
 const char* const kCrowded = "The physics particles overlap too much to step: they do not move until fewer overlap\n";
@@ -174,25 +178,11 @@ TEST(LiquidParticleLimits, GroupShapesNoLatticeWalkCouldCoverEnd) {
 // particle count and whether particle 0 (a corner of the square) moved since
 // the frame before; on frame 4 every particle from index 100 on is deleted.
 std::string FieldGame(double halfSide, const std::string& instances) {
-  const std::string readY = Do("buffer_seek", {Var("global.buffer"), Num(0), Num(0)}) +
-                            Do("physics_particle_get_data_particle", {Num(0), Var("global.buffer"), Num(2)}) +
-                            Do("buffer_read", {Var("global.buffer"), Num(8)}) +
-                            Store("self.y", Call("buffer_read", {Var("global.buffer"), Num(8)}));
-  const std::string frame = Var("global.frame");
   return "format 14\nsprite square size 4 4\n"
          "object slab sprite 0 physics 1 density 0 restitution 0 shape 1 points "
          "-100,-100,100,-100,100,100,-100,100\nend\n"
-         "object peg sprite 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n"
-         "object pour\n  event create\n" +
-         Store("global.frame", Num(0)) + Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
-         Lattice(halfSide, 400) + readY + Store("self.lastY", Var("self.y")) + "  end\n  event step\n" +
-         Store("global.frame", frame + Num(1) + "    add.v.v\n") + readY +
-         Print({Str("frame"), frame, Str("count"), Call("physics_particle_count"), Str("moved"),
-                Var("self.y") + Var("self.lastY") + "    cmp.v.v ne\n    conv.b.v\n"}) +
-         Store("self.lastY", Var("self.y")) + frame + Num(4) + "    cmp.v.v eq\n    bf kept\n" +
-         Repeat("cut", Call("physics_particle_count") + Num(100) + "    sub.v.v\n",
-                Do("physics_particle_delete", {Var("self.k") + Num(100) + "    add.v.v\n"})) +
-         "kept:\n  end\nend\n"
+         "object peg sprite 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n" +
+         PourObject(Lattice(halfSide, 400)) +
          "room r0 width 800 height 800 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n" +
          instances + "end\n";
 }

@@ -38,6 +38,17 @@ inline Code New(const std::string& constructor, const std::vector<Code>& args) {
 inline Code Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
 inline Code Print(const Code& value) { return value + "    call.i \"$PRINT\" 1\n    popz.v\n"; }
 inline Code Set(const std::string& name, const Code& value) { return value + "    pop.v.v self." + name + "\n"; }
+// o.name = value (the store by name), with the value's own encoding.
+inline Code ByName(const std::string& object, const std::string& name, const Code& value,
+                   const std::string& type = "v") {
+  return value + G(object) + "    pop.v." + type + " objvalue." + name + "\n";
+}
+inline Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
+// with (o) { body }: self is the object inside.
+inline Code With(const std::string& object, const Code& body, const std::string& label) {
+  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
+         label + "\n";
+}
 // try { body } catch (e) { print e } with the interpreter's try hooks.
 inline Code TryPrintCatch(const Code& body, const std::string& label) {
   return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"

@@ -20,15 +20,6 @@ Code Drop(const Code& value) { return value + "    popz.v\n"; }
 Code Call(const std::string& name, const std::vector<Code>& args) {
   return Reversed(args) + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
 }
-// o.name = value, the store by name.
-Code ByName(const std::string& object, const std::string& name, const Code& value) {
-  return value + G(object) + "    pop.v.v objvalue." + name + "\n";
-}
-Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
-Code With(const std::string& object, const Code& body, const std::string& label) {
-  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
-         label + "\n";
-}
 // The attributes of the property name of the object that other holds in
 // variable, as "writable enumerable configurable". The checks run in a step
 // event: the global object's Object is read inside a with-block over the

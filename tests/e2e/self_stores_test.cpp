@@ -25,15 +25,6 @@ Code ScriptRef(int index) {
 Code Define(const std::string& object, const std::string& name, const Code& descriptor) {
   return Drop(Method(G("Object"), "defineProperty", {G(object), S(name), descriptor}));
 }
-Code ByName(const std::string& object, const std::string& name, const Code& value) {
-  return value + G(object) + "    pop.v.v objvalue." + name + "\n";
-}
-Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
-// with (o) { body }: self is the object inside.
-Code With(const std::string& object, const Code& body, const std::string& label) {
-  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
-         label + "\n";
-}
 
 // Scripts: 0 a setter that prints what it is given, 1 a getter that gives
 // "got", 2 a method that stores its argument through self and then adds one

@@ -17,19 +17,9 @@ namespace { namespace VANTOR_UNITY_ID {
 
 using namespace object_code;
 
-// o.name = value, the store by name.
-Code ByName(const std::string& object, const std::string& name, const Code& value) {
-  return value + G(object) + "    pop.v.v objvalue." + name + "\n";
-}
-Code PrintMember(const std::string& object, const std::string& name) { return Print(Member(G(object), name)); }
 Code Drop(const Code& value) { return value + "    popz.v\n"; }
 Code Call(const std::string& name, const std::vector<Code>& args) {
   return Reversed(args) + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-// with (o) { body }: self is the object inside, other the code's own self.
-Code With(const std::string& object, const Code& body, const std::string& label) {
-  return G(object) + "    pushenv value " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " +
-         label + "\n";
 }
 // The attributes of o's own property name, as "writable enumerable configurable".
 Code PrintAttributes(const std::string& object, const std::string& name) {

@@ -135,40 +135,26 @@ TEST(Window, ALimitedRunSwapsWithTheDisplay) {
 }
 
 // An X server without GLX: the window's context is made through EGL, and
-// the game runs in it as anywhere.
+// the game runs in it as anywhere. Also on an X server that resets when its
+// last client leaves (the virtual display's default, without -noreset):
+// vantor keeps the display while its video starts again through EGL, so the
+// server never resets under it and never turns it away.
 TEST(Window, AnXServerWithoutGlxGivesTheContextThroughEgl) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-  CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(kGame));
-  const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer("-extension GLX"), VANTOR_BINARY,
-                                     "--window", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
-                                    0, {kGles2, kPaths[0].variable});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 0\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
-}
-
-// The same on an X server that resets when its last client leaves (the
-// virtual display's default, without -noreset): vantor keeps the display
-// while its video starts again through EGL, so the server never resets under
-// it and never turns it away.
-TEST(Window, AnXServerWithoutGlxThatResetsGivesTheContextThroughEgl) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-  CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(kGame));
-  const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s",
-                                     "-screen 0 1024x768x24 -extension GLX", VANTOR_BINARY, "--window", "--max-frames",
-                                     "2", "--no-frame-limit", folder.File("game.ios")},
-                                    0, {kGles2, kPaths[0].variable});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 0\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
+  for (const std::string& server : {XvfbServer("-extension GLX"), std::string("-screen 0 1024x768x24 -extension GLX")}) {
+    SCOPED_TRACE(server);
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game(kGame));
+    const SRunResult run = RunProgram(folder,
+                                      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", server, VANTOR_BINARY,
+                                       "--window", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                                      0, {kGles2, kPaths[0].variable});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 0\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nhi\n"), std::string::npos) << run.out;
+  }
 }
 
 // The application surface reaches the window pixel for pixel however the
