@@ -464,6 +464,15 @@ std::vector<SCase> Cases() {
       {"script_execute", LogCatch(Drop(ScriptExecute(2)), "k") + Log("after"), "cZ\nafter\n"},
       {"recursion through script_execute", TryCatch(Drop(ScriptExecute(3)), "x_w", name, "k") + Log("after"),
        "RangeError\nafter\n"},
+      // script_execute given a script reference runs that script;
+      // action_execute_script runs it in a frame of its own, whose exception
+      // goes to the caller's handler.
+      {"script_execute of a script reference",
+       LogCatch(Drop(ScriptRef(2) + "    call.i script_execute 1\n"), "k") + Log("after"), "cZ\nafter\n"},
+      {"script run by action_execute_script",
+       LogCatch(Drop(Call("action_execute_script", {N("2"), N("1"), N("2"), N("3"), N("4"), N("5")})), "k") +
+           Log("after"),
+       "cZ\nafter\n"},
   };
 }
 
