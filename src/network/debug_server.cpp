@@ -163,7 +163,9 @@ void Debug_ServerTick() {
   if (!g_server) return;
   if (Debug_State.waiting && !Debug_State.paused) {
     Debug_State.waiting = false;
-    if (!Game_ObjectRuntime && Debug_Game.startFirstRoom) Debug_Game.startFirstRoom();
+    // Object-runtime games too: their global scripts ran while the start
+    // was awaited, and nothing else starts the first room or lifts the pause.
+    if (Debug_Game.startFirstRoom) Debug_Game.startFirstRoom();
     Debug_State.paused = false;
   }
   const int64_t now = NowMicros();
