@@ -163,8 +163,8 @@ void Debug_ServerTick() {
   if (!g_server) return;
   if (Debug_State.waiting && !Debug_State.paused) {
     Debug_State.waiting = false;
-    // Object-runtime games too: their global scripts ran while the start
-    // was awaited, and nothing else starts the first room or lifts the pause.
+    // Object-runtime games too (their start waits for the run when the
+    // contact comes while the game is prepared).
     if (Debug_Game.startFirstRoom) Debug_Game.startFirstRoom();
     Debug_State.paused = false;
   }
