@@ -258,6 +258,8 @@ bool Code_Function_Find(const char* name, int32_t& index) {
   return false;
 }
 
+int32_t Code_Function_FindEntry(const char* name) { return name && *name ? FindEntry(name) : -1; }
+
 void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder) { g_extensionFinder = finder; }
 
 void Code_Function_GetInfo(int32_t index, const char*& name, TBuiltinHandler& handler,

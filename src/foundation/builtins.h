@@ -103,6 +103,9 @@ void Code_Function_ReplaceHandler(const char* name, TBuiltinHandler handler);
 // The call index of a name: a script (its resource), an extension function,
 // script_execute, else the first built-in of that name.
 bool Code_Function_Find(const char* name, int32_t& index);
+// The table entry of a built-in of that name (not a script or extension
+// function, and script_execute's own entry rather than its call form), or -1.
+int32_t Code_Function_FindEntry(const char* name);
 // The id of an extension function of that name for Code_Function_Find; unset: none (-1).
 using TExtensionFunctionFinder = int (*)(const char* name);
 void Code_Function_SetExtensionFinder(TExtensionFunctionFinder finder);

@@ -265,8 +265,9 @@ bool Script_Perform(int32_t index, CObjectBase* self, CObjectBase* other, int32_
 
   SValue* items = arguments ? arguments->items : nullptr;
   if (!items) argc = 0;
-  VMArguments = items;
-  VMArgumentCount = argc;
+  // The run takes its own copy of the arguments; until then the caller's
+  // stay current, so the frame records them as the level it was called from
+  // (where an exception that leaves the frame finds them again).
 
   bool ok = true;
   if (unit && unit->code) {

@@ -189,6 +189,12 @@ VM_HANDLER(DoCall) {
     }
     // script_execute: argument 0 names the script; its slot joins the call record.
     SValue first = Load(sp);
+    // A function value (an object-runtime game's method or script reference)
+    // is called as the built-in calls it, with the rest of the arguments.
+    if (Game_ObjectRuntime && VM_ObjectOps.isCallable(first)) {
+      int32_t entry = Code_Function_FindEntry("script_execute");
+      if (entry >= 0) return CallBuiltin(frame, sp, entry, argc);
+    }
     int32_t scriptIndex = Arg_GetInt32(&first, 0);
     ReleaseArguments(sp, 1);
     return CallScriptIndex(frame, sp + 16, scriptIndex, argc - 1);

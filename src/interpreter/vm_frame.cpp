@@ -12,11 +12,13 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "foundation/threads.h"
 #include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
+#include "interpreter/object_ops.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
 bool VMStartsEvaluation = false;
@@ -276,6 +278,9 @@ uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   return sp;
 }
 
+// The native stack a nested run must find left to start.
+constexpr size_t kNestedRunStackReserve = size_t(256) << 10;
+
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
   if (!unit || !unit->code) return;
@@ -292,6 +297,15 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     return;
   }
   if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
+  // A run that a built-in starts while code runs (action_execute_script, a
+  // script run by a function value) weighs as levels of that code: past
+  // the bound of levels, or without native stack left for another run, it
+  // is the RangeError of endless recursion rather than a run.
+  if (Game_ObjectRuntime && VMCurrentFrame &&
+      (VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST || !Thread_StackHasRoom(kNestedRunStackReserve))) {
+    VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
+    return;
+  }
   if (argc < 0 || !args) argc = 0;
 
   // Every field set one by one: a cleared frame costs a string store.

@@ -163,7 +163,9 @@ void Debug_ServerTick() {
   if (!g_server) return;
   if (Debug_State.waiting && !Debug_State.paused) {
     Debug_State.waiting = false;
-    if (!Game_ObjectRuntime && Debug_Game.startFirstRoom) Debug_Game.startFirstRoom();
+    // Object-runtime games too (their start waits for the run when the
+    // contact comes while the game is prepared).
+    if (Debug_Game.startFirstRoom) Debug_Game.startFirstRoom();
     Debug_State.paused = false;
   }
   const int64_t now = NowMicros();

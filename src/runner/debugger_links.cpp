@@ -11,6 +11,7 @@
 #include "runner/physics_loader.h"
 #include "runner/profiler.h"
 #include "runner/room_commands.h"
+#include "runner/run_state.h"
 #include "world/events.h"
 #include "world/object_types.h"
 #include "world/room.h"
@@ -122,6 +123,12 @@ void Runner_RegisterDebuggerHooks() {
   Debug_SetGameHooks({
       .startFirstRoom =
           [] {
+            // An object-runtime game meets the debugger while its scripts
+            // are prepared: its first room waits for the run's start.
+            if (!Run_Active) {
+              Run_DebuggerStartPending = true;
+              return;
+            }
             Run_DebuggerPause = false;
             StartGame();
           },

@@ -95,9 +95,11 @@ void EndGame() {
 }
 
 void Run_Start() {
+  const bool pending = Run_DebuggerStartPending;
+  Run_DebuggerStartPending = false;
   if (!Run_Active) {
     Run_Active = true;
-    if (!Run_DebuggerStarted) StartGame();
+    if (!Run_DebuggerStarted || pending) StartGame();
   }
   Run_Active = true;
   Run_DebuggerPause = false;
@@ -113,7 +115,7 @@ void Run_Start() {
     const std::string& dump = CommandLine.profileDumpFile;
     CProfiler::Init(dump.empty() ? nullptr : dump.c_str(), dump.empty() ? 0 : CommandLine.profileDumpInterval);
   }
-  if (Run_DebuggerStarted) {
+  if (Run_DebuggerStarted && !pending) {
     Run_DebuggerPause = true;
     DebugConsole->Output("...Waiting for debugger to connect...\n");
   }

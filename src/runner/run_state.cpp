@@ -7,6 +7,7 @@ std::string Run_ExitGamePath;
 std::string Run_RequestedExitGame;
 std::string Run_FirstGameFile;
 bool Run_DebuggerStarted = false;
+bool Run_DebuggerStartPending = false;
 bool Run_DebuggerRequested = false;
 bool Run_Active = false;
 bool Run_StartupFailed = false;

@@ -18,4 +18,5 @@ extern std::string Run_FirstGameFile;      // the first game file the process lo
 extern bool Run_DebuggerStarted;
 extern bool Run_DebuggerRequested;  // options.ini asked for the debug server
 extern bool Run_Active;             // true from Run_Start until the run ends
+extern bool Run_DebuggerStartPending;  // the debugger's first contact came before the run started
 extern bool Run_StartupFailed;      // the last start-up stopped before the run

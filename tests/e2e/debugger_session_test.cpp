@@ -895,10 +895,10 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
     counters += Store(std::string("global.") + name, Num(0));
   const std::string show = Print({Var("global.body"), Var("global.after"), Var("global.caught"),
                                   Var("global.helper"), Var("global.helperEnd")});
-  for (const bool inScript : {false, true}) {
+  for (const bool objectRuntime : {false, true}) for (const bool inScript : {false, true}) {
     CTempFolder folder;
     const int port = FreeLoopbackPort();
-    const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
+    const std::string game = std::string(objectRuntime ? "window 640 480 0x8000\n" : "") + "debugger on\ndebugger_port " + std::to_string(port) +
                              "\nglobal_init\n" + counters + "end\nscript helper\n" + helper +
                              "end\nobject ctl\n  event create\n" + counters + "  end\n  event step\n" + tryBlock + StepCounter() + Var("global.count") +
                              Num(50) + "    cmp.v.v eq\n    bf shown\n" + show + "shown:\n  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
@@ -933,15 +933,15 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
     });
     SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
     ide.join();
-    for (const std::string& f : failures) ADD_FAILURE() << f;
+    for (const std::string& f : failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(answers.values.size(), 3u) << answers.why << "\n" << run.out;
+    ASSERT_EQ(answers.values.size(), 3u) << objectRuntime << inScript << " " << answers.why << "\n" << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");
     EXPECT_EQ(answers.values[1], "\"x!\"");
     EXPECT_EQ(answers.values[2], "\"Unable to evaluate\"");
     // The paused step went on where it stood: every step ran its try block
     // and the script to their ends, and nothing was caught.
-    EXPECT_NE(run.out.find("50 50 0 50 50\n"), std::string::npos) << inScript << "\n" << run.out;
+    EXPECT_NE(run.out.find("50 50 0 50 50\n"), std::string::npos) << objectRuntime << inScript << "\n" << run.out;
     EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
   }
 }

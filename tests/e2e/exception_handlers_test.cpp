@@ -406,15 +406,17 @@ struct SCase {
   const char* out;
 };
 
-// Scripts 0..3 are helpers; every case is a script of its own after them.
-const char* const kHelperNames[] = {"thrower", "thrower5", "throwz", "recurse"};
+// Scripts 0..4 are helpers; every case is a script of its own after them.
+const char* const kHelperNames[] = {"thrower", "thrower5", "throwz", "recurse", "recurseaction"};
 Code Helpers() {
   Code thrower = LogCatch(Throw(S("C")), "hc") + Ret(N("0"));                   // 0: throws and catches "C"
   Code thrower5 = Throw(S("5")) + Ret(N("0"));                                   // 1: throws 5
   Code throwz = Throw(S("Z")) + Ret(N("0"));                                     // 2: throws "Z"
   Code recurse = Ret(ScriptExecute(3));                                          // 3: recurses through script_execute
+  // 4: recurses through action_execute_script
+  Code recurseAction = Ret(Call("action_execute_script", {N("4"), N("0"), N("0"), N("0"), N("0"), N("0")}));
   return Script(kHelperNames[0], thrower) + Script(kHelperNames[1], thrower5) + Script(kHelperNames[2], throwz) +
-         Script(kHelperNames[3], recurse);
+         Script(kHelperNames[3], recurse) + Script(kHelperNames[4], recurseAction);
 }
 
 std::vector<SCase> Cases() {
@@ -463,6 +465,19 @@ std::vector<SCase> Cases() {
       // Frames a built-in starts.
       {"script_execute", LogCatch(Drop(ScriptExecute(2)), "k") + Log("after"), "cZ\nafter\n"},
       {"recursion through script_execute", TryCatch(Drop(ScriptExecute(3)), "x_w", name, "k") + Log("after"),
+       "RangeError\nafter\n"},
+      // script_execute given a script reference runs that script;
+      // action_execute_script runs it in a frame of its own, whose exception
+      // goes to the caller's handler.
+      {"script_execute of a script reference",
+       LogCatch(Drop(ScriptRef(2) + "    call.i script_execute 1\n"), "k") + Log("after"), "cZ\nafter\n"},
+      {"script run by action_execute_script",
+       LogCatch(Drop(Call("action_execute_script", {N("2"), N("1"), N("2"), N("3"), N("4"), N("5")})), "k") +
+           Log("after"),
+       "cZ\nafter\n"},
+      {"script recursion through action_execute_script",
+       TryCatch(Drop(Call("action_execute_script", {N("4"), N("0"), N("0"), N("0"), N("0"), N("0")})), "x_w", name, "k") +
+           Log("after"),
        "RangeError\nafter\n"},
   };
 }
