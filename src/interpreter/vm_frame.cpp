@@ -297,14 +297,26 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     return;
   }
   if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
-  // A run that a built-in starts while code runs (action_execute_script, a
-  // script run by a function value) weighs as levels of that code: past
-  // the bound of levels, or without native stack left for another run, it
-  // is the RangeError of endless recursion rather than a run.
-  if (Game_ObjectRuntime && VMCurrentFrame &&
-      (VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST || !Thread_StackHasRoom(kNestedRunStackReserve))) {
-    VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
-    return;
+  // A run that a built-in starts while code runs (action_execute_script,
+  // event_user, a script run by a function value) weighs as levels of that
+  // code: past the bound of levels, or without native stack left for
+  // another run, an object-runtime game gets the RangeError of endless
+  // recursion, any other the runtime error of a stack overflow (which ends
+  // the calling run when errors are ignored), rather than a run.
+  if (VMCurrentFrame) {
+    const bool noStack = !Thread_StackHasRoom(kNestedRunStackReserve);
+    if (Game_ObjectRuntime) {
+      if (noStack || VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST) {
+        VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
+        return;
+      }
+    } else if (noStack) {
+      VM_ErrorInFrame(VMCurrentFrame,
+                      "Execution Error - stack overflow running %s: runs started inside runs have used up the "
+                      "native stack",
+                      unit->name ? unit->name : "<unnamed>");
+      return;
+    }
   }
   if (argc < 0 || !args) argc = 0;
 

@@ -167,4 +167,48 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
   EXPECT_NE(run.err.find("limit of 255 MB"), std::string::npos) << run.err.substr(0, 2000);
 }
 
+// Recursion through a built-in that starts a run of its own inside the
+// running one (a script run by action_execute_script), and through
+// script_execute: finite, 100 levels deep, it runs to its end; endless, it
+// ends with the runtime error of a stack overflow, of the native stack for
+// runs inside runs (before, the process died of it), of the operand stack
+// for script_execute.
+TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
+  // The nested call of the script rec.
+  const struct {
+    const char* name;
+    std::string call;
+  } kinds[] = {
+      {"action_execute_script",
+       "  push.i 0\n  conv.i.v\n  push.i 0\n  conv.i.v\n  push.i 0\n  conv.i.v\n  push.i 0\n  conv.i.v\n"
+       "  push.i 0\n  conv.i.v\n  push.i 0\n  conv.i.v\n  call.i action_execute_script 6\n  popz.v\n"},
+      {"script_execute", "  push.i 0\n  conv.i.v\n  call.i script_execute 1\n  popz.v\n"},
+  };
+  for (const auto& kind : kinds) {
+    for (const int depth : {100, 1000000000}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(depth));
+      // While global.n > 0: n -= 1 and go one level deeper.
+      const std::string level = "  push.v global.n\n  push.d 0\n  cmp.d.v gt\n  bf done\n"
+                                "  push.v global.n\n  push.d 1\n  sub.d.v\n  pop.v.v global.n\n" +
+                                kind.call + "done:\n";
+      CTempFolder folder;
+      SRunResult run = RunGame(
+          folder, Game("global_init\n  push.d " + std::to_string(depth) + "\n  conv.d.v\n  pop.v.v global.n\nend\n"
+                       "script rec\n" + level + "  push.d 0\n  conv.d.v\n  ret.v\nend\n"
+                       "object o\n  event create\n" + kind.call + "  push.s \"done\"\n  conv.s.v\n" + Show() +
+                       "  end\nend\n"
+                       "room r0 width 200 height 100\n  instance o 0 0\nend\n"));
+      EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err.substr(0, 2000);
+      if (depth == 100) {
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+        EXPECT_EQ(run.out, "done\n") << run.err.substr(0, 2000);
+      } else {
+        EXPECT_EQ(run.status, 255) << run.err.substr(0, 2000);
+        EXPECT_NE(run.err.find("Execution Error - stack overflow "), std::string::npos)
+            << run.err.substr(0, 2000);
+      }
+    }
+  }
+}
+
 }  }  // namespace
