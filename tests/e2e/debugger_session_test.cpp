@@ -128,6 +128,24 @@ SWatchReply Evaluate(CIdeClient& ide, const std::vector<SWatchCode>& watches) {
   return out;
 }
 
+// A breakpoint condition: a watch's layout without its id.
+std::vector<uint8_t> ConditionCode(const SWatchCode& w) {
+  CPayload p;
+  AppendWatch(p, 0, w);
+  return std::vector<uint8_t>(p.b.begin() + 4, p.b.end());
+}
+// Command 9's payload: the breakpoint at the address set (1) or cleared (0), with its condition.
+std::vector<uint8_t> Breakpoint(uint64_t at, uint32_t set, const std::vector<uint8_t>& condition) {
+  return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(condition.size())).Raw(condition).b;
+}
+// The address of the test object's step event in the structure upload (0 when none came).
+uint64_t StepEventAddress(CIdeClient& client) {
+  std::vector<uint8_t> reply;
+  SUpload upload;
+  if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+  return upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"] : 0;
+}
+
 // One data structure through command 13: its entries as texts.
 std::vector<std::string> ReadStructure(CIdeClient& ide, uint32_t kind, uint32_t index, int32_t start) {
   std::vector<uint8_t> reply;
@@ -450,15 +468,6 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
   std::vector<SWatchCode> builtinWatches;
   for (const SBuiltinCase& c : builtins)
     builtinWatches.push_back(Assemble(Call(c.name, {Num(4), Num(4)}) + "    ret.v\n"));
-  // A condition in the layout of a watch without its id.
-  auto condition = [](const SWatchCode& w) {
-    CPayload p;
-    AppendWatch(p, 0, w);
-    return std::vector<uint8_t>(p.b.begin() + 4, p.b.end());
-  };
-  auto conditional = [](uint64_t at, uint32_t set, const std::vector<uint8_t>& code) {
-    return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(code.size())).Raw(code).b;
-  };
 
   std::vector<std::string> failures;
   auto check = [&](bool ok, const std::string& what) {
@@ -472,10 +481,7 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
     CIdeClient client;
     if (!client.Connect(port)) return check(false, "connect");
     std::vector<uint8_t> reply;
-    SUpload upload;
-    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
-    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
-                                                                             : 0;
+    const uint64_t step = StepEventAddress(client);
     if (!step) return check(false, "upload");
     // Before the start no script runs.
     if (client.Send(10, spinPacket) && client.Reply(reply)) {
@@ -484,7 +490,7 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
     }
     noInstance = Evaluate(client, builtinWatches);
     // A condition that raises a runtime error pauses the game.
-    client.Send(9, conditional(step, 1, condition(divide)));
+    client.Send(9, Breakpoint(step, 1, ConditionCode(divide)));
     client.Send(4);
     pausedOnError = WaitPaused(client);
     if (!pausedOnError) return;
@@ -492,11 +498,11 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
     const SWatchReply looped = Evaluate(client, {spin});
     spinAtBreak = looped.values.empty() ? looped.why : looped.values[0];
     // So does one that runs past its bound.
-    client.Send(9, conditional(step, 0, {}));
-    client.Send(9, conditional(step, 1, condition(spin)));
+    client.Send(9, Breakpoint(step, 0, {}));
+    client.Send(9, Breakpoint(step, 1, ConditionCode(spin)));
     client.Send(4);
     pausedOnSpin = WaitPaused(client);
-    client.Send(9, conditional(step, 0, {}));
+    client.Send(9, Breakpoint(step, 0, {}));
     client.Send(4);
     FinishUnpaced(client);
   });
@@ -643,14 +649,6 @@ TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
       {"a real at the end", Assemble("    push.i 1\n    push.d 7\n"), "7"},
       {"a value returned", Assemble("    push.d 4.5\n    conv.d.v\n    ret.v\n"), "4.5"},
   };
-  auto condition = [](const SWatchCode& w) {
-    CPayload p;
-    AppendWatch(p, 0, w);
-    return std::vector<uint8_t>(p.b.begin() + 4, p.b.end());
-  };
-  auto conditional = [](uint64_t at, uint32_t set, const std::vector<uint8_t>& code) {
-    return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(code.size())).Raw(code).b;
-  };
   std::vector<std::string> failures;
   auto check = [&](bool ok, const std::string& what) {
     if (!ok) failures.push_back(what);
@@ -661,21 +659,18 @@ TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
     CIdeClient client;
     if (!client.Connect(port)) return check(false, "connect");
     std::vector<uint8_t> reply;
-    SUpload upload;
-    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
-    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
-                                                                             : 0;
+    const uint64_t step = StepEventAddress(client);
     if (!step) return check(false, "upload");
     std::vector<SWatchCode> codes;
     for (const SCase& c : cases) codes.push_back(c.code);
     watches = Evaluate(client, codes);
     // The same code as a breakpoint condition: its failure pauses the game,
     // and the watches then run inside the paused event.
-    client.Send(9, conditional(step, 1, condition(cases[0].code)));
+    client.Send(9, Breakpoint(step, 1, ConditionCode(cases[0].code)));
     client.Send(4);
     pausedOnCondition = WaitPaused(client);
     if (pausedOnCondition) atBreak = Evaluate(client, codes);
-    client.Send(9, conditional(step, 0, {}));
+    client.Send(9, Breakpoint(step, 0, {}));
     client.Send(4);
     pingAfter = client.Ask(15, {}, reply);
     FinishUnpaced(client);
