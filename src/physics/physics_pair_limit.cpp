@@ -183,7 +183,11 @@ float PushedSpeed(const b2Body* body, float ownSpeed, float reach) {
     const bool otherIsA = contact->GetFixtureA()->GetBody() == e->other;
     const b2Fixture* f = otherIsA ? contact->GetFixtureA() : contact->GetFixtureB();
     const int32 child = otherIsA ? contact->GetChildIndexA() : contact->GetChildIndexB();
-    const float other = PointSpeed(e->other, Reach(e->other->GetWorldCenter(), f->GetAABB(child)));
+    // (A still body's points, a static or sleeping one's, do not move: its box is not read.)
+    const b2Body* by = e->other;
+    const float other = by->GetLinearVelocity().x == 0 && by->GetLinearVelocity().y == 0 && by->GetAngularVelocity() == 0
+                            ? 0.0f
+                            : PointSpeed(by, Reach(by->GetWorldCenter(), f->GetAABB(child)));
     pushed = std::max(pushed, (1 + std::max(0.0f, contact->GetRestitution())) * (ownSpeed + other));
   }
   for (const b2JointEdge* e = body->GetJointList(); e; e = e->next) {
@@ -603,7 +607,8 @@ int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
     std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
     const float cut = 4 * std::max(m_reaches[most], 0.0f);
     float largest = 0;
-    for (float r : m_reaches) largest = r <= cut && r > largest ? r : largest;
+    for (const float r : m_reaches)
+      if (r <= cut) largest = std::max(largest, r);
     (axis ? size.y : size.x) = largest;
   }
   m_cornerCounts.Clear();
