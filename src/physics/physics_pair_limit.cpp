@@ -175,9 +175,9 @@ SJointError JointError(b2Joint* joint) {
 // How fast a body's points may go besides its own velocity once its
 // contacts and joints push it: the speeds of the points that push, times
 // what a bounce, a ratio or a motor can add.
-float PushedSpeed(const b2Body* body, float ownSpeed, float reach) {
+float PushedSpeed(const b2Body* body, float ownSpeed, float reach, bool touching) {
   float pushed = 0;
-  for (const b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+  for (const b2ContactEdge* e = touching ? body->GetContactList() : nullptr; e; e = e->next) {
     const b2Contact* contact = e->contact;
     if (!contact->IsTouching()) continue;
     const bool otherIsA = contact->GetFixtureA()->GetBody() == e->other;
@@ -451,7 +451,14 @@ void CPhysicsWorld::BuildMovers(float dt) {
       }
     }
     const float ownSpeed = v.Length() + std::abs(w) * reach;
-    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach);
+    // (Its contacts are walked only when some touch: a fixture without a
+    // count of its own is taken to.)
+    bool touching = false;
+    for (b2Fixture* f = body->GetFixtureList(); f && !touching; f = f->GetNext()) {
+      const auto* record = reinterpret_cast<const SPhysicsFixtureFilter*>(f->GetUserData().pointer);
+      touching = !record || record->touching != 0;
+    }
+    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach, touching);
     b2Vec2 move = dt * v;
     if (move.LengthSquared() > b2_maxTranslationSquared) move *= b2_maxTranslation / move.Length();
     const float turn = std::clamp(dt * w, -b2_maxRotation, b2_maxRotation);
