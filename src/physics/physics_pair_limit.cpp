@@ -175,15 +175,19 @@ SJointError JointError(b2Joint* joint) {
 // How fast a body's points may go besides its own velocity once its
 // contacts and joints push it: the speeds of the points that push, times
 // what a bounce, a ratio or a motor can add.
-float PushedSpeed(const b2Body* body, float ownSpeed, float reach) {
+float PushedSpeed(const b2Body* body, float ownSpeed, float reach, bool touching) {
   float pushed = 0;
-  for (const b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+  for (const b2ContactEdge* e = touching ? body->GetContactList() : nullptr; e; e = e->next) {
     const b2Contact* contact = e->contact;
     if (!contact->IsTouching()) continue;
     const bool otherIsA = contact->GetFixtureA()->GetBody() == e->other;
     const b2Fixture* f = otherIsA ? contact->GetFixtureA() : contact->GetFixtureB();
     const int32 child = otherIsA ? contact->GetChildIndexA() : contact->GetChildIndexB();
-    const float other = PointSpeed(e->other, Reach(e->other->GetWorldCenter(), f->GetAABB(child)));
+    // (A still body's points, a static or sleeping one's, do not move: its box is not read.)
+    const b2Body* by = e->other;
+    const float other = by->GetLinearVelocity().x == 0 && by->GetLinearVelocity().y == 0 && by->GetAngularVelocity() == 0
+                            ? 0.0f
+                            : PointSpeed(by, Reach(by->GetWorldCenter(), f->GetAABB(child)));
     pushed = std::max(pushed, (1 + std::max(0.0f, contact->GetRestitution())) * (ownSpeed + other));
   }
   for (const b2JointEdge* e = body->GetJointList(); e; e = e->next) {
@@ -447,7 +451,14 @@ void CPhysicsWorld::BuildMovers(float dt) {
       }
     }
     const float ownSpeed = v.Length() + std::abs(w) * reach;
-    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach);
+    // (Its contacts are walked only when some touch: a fixture without a
+    // count of its own is taken to.)
+    bool touching = false;
+    for (b2Fixture* f = body->GetFixtureList(); f && !touching; f = f->GetNext()) {
+      const auto* record = reinterpret_cast<const SPhysicsFixtureFilter*>(f->GetUserData().pointer);
+      touching = !record || record->touching != 0;
+    }
+    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach, touching);
     b2Vec2 move = dt * v;
     if (move.LengthSquared() > b2_maxTranslationSquared) move *= b2_maxTranslation / move.Length();
     const float turn = std::clamp(dt * w, -b2_maxRotation, b2_maxRotation);
@@ -603,7 +614,8 @@ int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
     std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
     const float cut = 4 * std::max(m_reaches[most], 0.0f);
     float largest = 0;
-    for (float r : m_reaches) largest = r <= cut && r > largest ? r : largest;
+    for (const float r : m_reaches)
+      if (r <= cut) largest = std::max(largest, r);
     (axis ? size.y : size.x) = largest;
   }
   m_cornerCounts.Clear();

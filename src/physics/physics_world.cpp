@@ -57,11 +57,19 @@ class CPhysicsWorld::CListener : public b2ContactListener {
  public:
   explicit CListener(CPhysicsWorld* world) : m_world(world) {}
   void BeginContact(b2Contact* contact) override {
+    Touching(contact, 1);
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->RecordContact(contact);
   }
+  void EndContact(b2Contact* contact) override { Touching(contact, -1); }
   void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->RecordContact(contact); }
 
  private:
+  // Each fixture keeps how many of its contacts touch (the step's bound
+  // reads the contacts of a body only when some do).
+  static void Touching(b2Contact* contact, int32_t change) {
+    for (b2Fixture* f : {contact->GetFixtureA(), contact->GetFixtureB()})
+      if (auto* record = reinterpret_cast<SPhysicsFixtureFilter*>(f->GetUserData().pointer)) record->touching += change;
+  }
   CPhysicsWorld* m_world;
 };
 

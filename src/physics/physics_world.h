@@ -49,6 +49,8 @@ constexpr int32_t PHYSICS_MAX_ITERATIONS = 1000;
 struct SPhysicsFixtureFilter {
   uint32_t category = 0;
   uint32_t mask = 0;
+  // The fixture's contacts that touch now (counted as they begin and end).
+  int32_t touching = 0;
 };
 
 // One fixture pair's contacts gathered during a frame's step. Only the first
