@@ -26,7 +26,6 @@ constexpr size_t kMaxResponseBytes = size_t(1) << 30;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 10;
 
-
 // A memory-manager block that a finished body is handed over in.
 struct SBlockFree {
   void operator()(uint8_t* block) const { MemoryManager::Free(block); }
