@@ -187,8 +187,10 @@ struct SKeptStacks {
 thread_local SKeptStacks t_kept;
 
 // A fresh stack's mapping (its lowest page guards it), kept or new; null
-// when none can be had.
-uint8_t* TakeStack() {
+// when none can be had. Out of line: the caller's getcontext returns twice
+// as far as the compiler knows, which would make the mapping here a
+// variable it warns may be clobbered.
+[[gnu::noinline]] uint8_t* TakeStack() {
   if (t_kept.count > 0) return t_kept.blocks[--t_kept.count];
   void* block = mmap(nullptr, MappedBytes(), PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
