@@ -202,6 +202,18 @@ uint64_t HeaderSize(const void* pointer) {
   ASAN_POISON_MEMORY_REGION(header, kHeaderBytes);
   return size;
 }
+// The bytes the block at pointer holds (a pool's block size, a header
+// block's size); false when the manager did not make the block.
+bool BlockCapacity(const SManagerState& s, const void* pointer, uint64_t* capacity) {
+  char* chunk = ChunkHolding(s, pointer);
+  if (CMemoryPool* pool = chunk ? PoolOfChunk(chunk) : nullptr) {
+    *capacity = pool->BlockSize();
+    return true;
+  }
+  if (!IsHeaderBlock(s, pointer)) return false;
+  *capacity = HeaderSize(pointer);
+  return true;
+}
 
 // A block of several megabytes (a game's data file, large tables) asks the
 // system for huge pages before it is touched: it is then filled with a page
@@ -697,12 +709,7 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   uint64_t capacity;
-  char* chunk = ChunkHolding(s, pointer);
-  if (CMemoryPool* pool = chunk ? PoolOfChunk(chunk) : nullptr) {
-    capacity = pool->BlockSize();
-  } else if (IsHeaderBlock(s, pointer)) {
-    capacity = HeaderSize(pointer);
-  } else {
+  if (!BlockCapacity(s, pointer, &capacity)) {
     DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
     std::abort();
   }
@@ -754,20 +761,14 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   uint64_t capacity;
-  char* chunk = ChunkHolding(s, pointer);
-  const bool header = !(chunk && PoolOfChunk(chunk));
-  if (!header) {
-    capacity = PoolOfChunk(chunk)->BlockSize();
-  } else if (IsHeaderBlock(s, pointer)) {
-    capacity = HeaderSize(pointer);
-  } else {
+  if (!BlockCapacity(s, pointer, &capacity)) {
     DebugConsole->Output("Why are we growing a block that we didn't alloc?!\n");
     std::abort();
   }
   if (capacity >= size) return pointer;
   if (size > kLargestRequest) return nullptr;
 #ifndef VANTOR_ASAN
-  if (header && HeaderOf(pointer)->mapped != 0) {
+  if (IsHeaderBlock(s, pointer) && HeaderOf(pointer)->mapped != 0) {
     const uint64_t newWhole = (size + kHeaderBytes + kHuge - 1) / kHuge * kHuge;
     if (newWhole <= uint64_t(HeaderOf(pointer)->mapped) << kMappedUnitShift) {
       s.headerBytes += static_cast<int64_t>(size - HeaderOf(pointer)->fullSize);
@@ -793,9 +794,8 @@ uint64_t MemoryManager::Capacity(const void* pointer) {
   if (!pointer) return 0;
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  char* chunk = ChunkHolding(s, pointer);
-  if (CMemoryPool* pool = chunk ? PoolOfChunk(chunk) : nullptr) return pool->BlockSize();
-  return IsHeaderBlock(s, pointer) ? HeaderSize(pointer) : 0;
+  uint64_t capacity;
+  return BlockCapacity(s, pointer, &capacity) ? capacity : 0;
 }
 
 bool MemoryManager::IsAllocated(const void* pointer) {
