@@ -96,13 +96,6 @@ uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base) {
   return h;
 }
 
-bool VM_FrameHoldsTries(const SVMFrame* frame) {
-  if (frame->depth > 0 || !frame->base) return frame->base != nullptr;
-  void* chain;
-  std::memcpy(&chain, frame->base + offsetof(SVMCallRecord, tryRecord), sizeof chain);
-  return chain != nullptr;
-}
-
 void VM_EndFrameTries(SVMFrame* frame) {
   // Every level the frame still holds (more than the base level when an
   // error or an exception ended it inside script calls), down to its base
@@ -120,6 +113,9 @@ void VM_EndFrameTries(SVMFrame* frame) {
 }
 
 void VM_EndFrameRecords(SVMFrame* frame) {
-  if (VM_FrameHoldsTries(frame)) VM_EndFrameTries(frame);
+  // Any frame's end while records exist walks its levels (one record a
+  // level): a frame an error ended inside script calls holds some under
+  // the level it stopped in.
+  if (VMExceptionRecords) VM_EndFrameTries(frame);
   if (VMWithListsOpen) VM_WithEndFrame(frame);
 }

@@ -98,9 +98,6 @@ void VM_ReleaseTryRecords(const SVMFrame* frame, const uint8_t* record, void* ch
 void VM_EndFrameTries(SVMFrame* frame);
 // The digest of a level's items from the stack position at to its base.
 uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base);
-// Whether a frame's end needs VM_EndFrameTries: it ended inside script
-// levels, or its base level holds try records or a finally block.
-bool VM_FrameHoldsTries(const SVMFrame* frame);
 // The try records that exist in every frame (made by the try hook, freed by
 // its unhook or when their level goes) and the finally blocks in progress
 // (JS_ExceptionState.finallies). While there are none, no frame holds any,
