@@ -261,7 +261,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   if (pathsActive) SyncBodiesFromInstances();
   if (m_paused) return;
   // (A world whose every body sleeps stays so through the frame's steps:
-  // only an awake body wakes another.)
+  // only an awake body wakes another, or particles, below.)
   m_anyAwake = false;
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
     m_anyAwake = m_anyAwake || (body->IsAwake() && body->GetType() != b2_staticBody && body->IsEnabled());
@@ -287,7 +287,10 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     m_pairsCounted = false;
     m_world.Step(dt, iterations, iterations);
     if (SteppedCrowded()) m_recountBeforeStep = true;
-    if (m_pParticles) m_pParticles->Step(dt);
+    if (m_pParticles) {
+      m_pParticles->Step(dt);
+      m_anyAwake = true;  // particles push on bodies and wake those they push
+    }
   }
   m_world.ClearForces();
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
