@@ -93,6 +93,16 @@ TEST_F(ObjectRuntimeTest, TryRecordsAreCountedWhileTheyExist) {
   EXPECT_EQ(VMExceptionRecords, 0u);
   EXPECT_EQ(Real(InstanceVar(self_, "px")), 3);
   BuiltinProbe.nested = nullptr;
+  // An error (ignored) ends the frame inside a script call: the records of
+  // the level that called it go with the frame, though the script's own
+  // level holds none.
+  VMIgnoreErrors = true;
+  Run(hook + "call.i scr_fails 0\npopz.v\npush.i 5\npop.v.i self.px\n"
+      ".unit scr_fails\npush.s \"x\"\nconv.s.v\nneg.v\npopz.v\npush.i 0\nconv.i.v\nret.v\n");
+  VMIgnoreErrors = false;
+  EXPECT_TRUE(VMErrorRaised);
+  EXPECT_EQ(VMExceptionRecords, 0u);
+  EXPECT_EQ(Real(InstanceVar(self_, "px")), 3);  // the run ended at the error
   Game_ObjectRuntime = false;
   Run(hook + hook + "push.i 4\npop.v.i self.px\n");
   EXPECT_EQ(VMExceptionRecords, 0u);
