@@ -759,7 +759,7 @@ void* GrowMapped(SManagerState& s, void* pointer, uint64_t size, uint64_t newWho
 void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
   if (!pointer) return TryAlloc(size, false);
   SManagerState& s = State();
-  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  std::unique_lock<std::recursive_mutex> lock(s.mutex);
   uint64_t capacity;
   if (!BlockCapacity(s, pointer, &capacity)) {
     DebugConsole->Output("Why are we growing a block that we didn't alloc?!\n");
@@ -783,6 +783,9 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
     if (!spareFits) return GrowMapped(s, pointer, size, newWhole);
   }
 #endif
+  // A copy into a new block: the caller owns both blocks meanwhile, so the
+  // copy holds no other thread's allocations back (each step locks itself).
+  lock.unlock();
   void* moved = TryAlloc(size, false);
   if (!moved) return nullptr;
   std::memcpy(moved, pointer, capacity);
