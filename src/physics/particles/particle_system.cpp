@@ -31,12 +31,6 @@ constexpr float kPressureStrength = 0.05f;
 constexpr float kMaxPush = 0.25f;
 constexpr float kViscousStrength = 0.25f;
 
-bool Finite(b2Vec2 v) { return Particle_Finite(v); }
-
-uint64_t CellCoordinate(float v, float size) { return Particle_CellCoordinate(double(v), double(size)); }
-
-uint64_t CellKey(uint64_t cx, uint64_t cy) { return Particle_CellKey(cx, cy); }
-
 }  // namespace
 
 // ---- shapes ----
@@ -62,7 +56,7 @@ SParticleShape SParticleShape::Polygon(const b2Vec2* points, int32_t count) {
   b2Vec2 unique[kMaxPoints];
   int32_t n = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!Finite(points[i])) return shape;
+    if (!Particle_Finite(points[i])) return shape;
     bool seen = false;
     for (int32_t k = 0; k < n && !seen; ++k) seen = b2DistanceSquared(unique[k], points[i]) < 1e-12f;
     if (!seen) unique[n++] = points[i];
@@ -167,14 +161,14 @@ void CParticleSystem::Append(uint32_t flags, b2Vec2 position, b2Vec2 velocity, S
 
 int32_t CParticleSystem::CreateParticle(uint32_t flags, b2Vec2 position, b2Vec2 velocity, SParticleColour colour,
                                         int32_t userData) {
-  if (!HasRoom(1) || Count() >= kParticleLimit || !Finite(position) || !Finite(velocity)) return -1;
+  if (!HasRoom(1) || Count() >= kParticleLimit || !Particle_Finite(position) || !Particle_Finite(velocity)) return -1;
   Append(flags, position, velocity, colour, userData, nullptr);
   return Count() - 1;
 }
 
 CParticleGroup* CParticleSystem::CreateGroup(const SParticleGroupDef& def, const SParticleShape& shape) {
-  if (shape.kind == SParticleShape::kNone || !Finite(def.position) || !std::isfinite(def.angle) ||
-      !Finite(def.linearVelocity) || !std::isfinite(def.angularVelocity))
+  if (shape.kind == SParticleShape::kNone || !Particle_Finite(def.position) || !std::isfinite(def.angle) ||
+      !Particle_Finite(def.linearVelocity) || !std::isfinite(def.angularVelocity))
     return nullptr;
   // The lattice in the shape's own frame, then placed.
   b2Vec2 lower, upper;
@@ -434,7 +428,7 @@ bool CParticleSystem::FindContacts() {
   m_cells.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     const b2Vec2 p = m_positions[size_t(i)];
-    m_cells[size_t(i)] = {CellKey(CellCoordinate(p.x, diameter), CellCoordinate(p.y, diameter)), i};
+    m_cells[size_t(i)] = {Particle_CellKey(Particle_CellCoordinate(p.x, diameter), Particle_CellCoordinate(p.y, diameter)), i};
   }
   std::sort(m_cells.begin(), m_cells.end());
   // The occupied cells, each with the cells after it that it pairs with.
@@ -450,8 +444,8 @@ bool CParticleSystem::FindContacts() {
   int64_t pairs = 0;
   for (SCellRun& run : m_runs) {
     const uint64_t cx = run.key & 0xFFFFFFFFu, cy = run.key >> 32;
-    const uint64_t others[4] = {CellKey(cx + 1, cy), CellKey(cx - 1, cy + 1), CellKey(cx, cy + 1),
-                                CellKey(cx + 1, cy + 1)};
+    const uint64_t others[4] = {Particle_CellKey(cx + 1, cy), Particle_CellKey(cx - 1, cy + 1), Particle_CellKey(cx, cy + 1),
+                                Particle_CellKey(cx + 1, cy + 1)};
     const int64_t count = run.end - run.begin;
     pairs += count * (count - 1) / 2;
     for (int32_t k = 0; k < 4; ++k) {
