@@ -167,6 +167,14 @@ bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_
   return false;
 }
 
+// The frames an exception left end, with their try records.
+void EndFrames(const std::vector<SVMFrame*>& frames) {
+  for (SVMFrame* frame : frames) {
+    VM_EndFrame(frame);
+    VM_EndFrameTries(frame);
+  }
+}
+
 }  // namespace
 
 void JS_Unwind() {
@@ -203,10 +211,7 @@ void JS_Unwind() {
       // instruction and takes the exception (JS_DeliverException). The
       // with-blocks the handler leaves free their lists; the finally blocks
       // it leaves drop their completions.
-      for (SVMFrame* inner : passed) {
-        VM_EndFrame(inner);
-        VM_EndFrameTries(inner);
-      }
+      EndFrames(passed);
       VM_WithUnwind(frame, height);
       JS_DropLeftFinallies(frame, level, handler);
       if (!s.intoCatch) {
@@ -227,10 +232,7 @@ void JS_Unwind() {
   s.targetFrame = nullptr;
   ReportUnhandled();
   // The run goes on (errors are ignored): the frames the exception left end.
-  for (SVMFrame* inner : passed) {
-    VM_EndFrame(inner);
-    VM_EndFrameTries(inner);
-  }
+  EndFrames(passed);
 }
 
 // A catch block's end: what it caught is done with (the records hold
