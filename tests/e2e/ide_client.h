@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,17 +21,28 @@
 // Generous limits: the game may start slowly on a loaded machine.
 constexpr int kIdeWaitMs = 60000;
 
-// A free port on 127.0.0.1 (bound, read and released).
+// A free port on 127.0.0.1 (bound and released), below the system's range
+// of ephemeral ports (32768 and up): a port of that range could be taken,
+// between this and the runner's own bind, as the source port of a
+// connection that a test running beside it makes. The search starts at a
+// port spread by process and call, so that tests side by side try
+// different ports.
 inline int FreeLoopbackPort(int type = SOCK_STREAM) {
-  const int s = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
+  constexpr int kFirst = 20000, kCount = 12000;
+  static std::atomic<unsigned> calls{0};
+  const unsigned start = (unsigned(getpid()) * 97u + calls++ * 7919u) % unsigned(kCount);
+  for (int k = 0; k < kCount; ++k) {
+    const int port = kFirst + int((start + unsigned(k)) % unsigned(kCount));
+    const int s = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    if (bound) return port;
+  }
+  return 0;
 }
 
 class CWireReader {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "code_builders.h"
+#include "ide_client.h"
 #include "network/net_protocol.h"
 #include "run_vantor.h"
 
@@ -170,18 +171,7 @@ std::string WhenType(int k, const std::string& body) {
   return Find("type") + "    push.i " + std::to_string(k) + "\n    cmp.i.v eq\n    bf " + skip + "\n" + body + skip + ":\n";
 }
 
-// A TCP port free on 127.0.0.1 a moment ago.
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
+int FreePort() { return FreeLoopbackPort(); }
 
 // True once a socket listens on the port (read from the kernel's table, so
 // that looking makes no connection the server would see).
