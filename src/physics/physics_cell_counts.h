@@ -29,9 +29,11 @@ class CPhysicsCornerCounts {
     const double width = std::max(double(high.x) - low.x, 0.0), height = std::max(double(high.y) - low.y, 0.0);
     double side = std::max(std::sqrt(width * height / double(std::max<size_t>(cells, 1))), 1e-3);
     while ((width / side + 2) * (height / side + 2) > 2.0 * double(cells) + 64) side *= 1.5;
-    m_inverse = 1 / side;
+    m_inverse = float(1 / side);
     m_columns = int64_t(width / side) + 1;
     m_rows = int64_t(height / side) + 1;
+    m_lastColumn = float(m_columns - 1);
+    m_lastRow = float(m_rows - 1);
     m_sums.assign(size_t((m_columns + 1) * (m_rows + 1)), 0);
     const int64_t stride = m_columns + 1;
     for (const b2Vec2& c : m_corners)
@@ -55,17 +57,20 @@ class CPhysicsCornerCounts {
  private:
   // The column and row of a coordinate, held to the grid (a box past an
   // edge reads the edge's cells: never fewer corners).
-  int64_t Column(float x) const { return Index(x, m_low.x, m_columns); }
-  int64_t Row(float y) const { return Index(y, m_low.y, m_rows); }
-  int64_t Index(float v, float low, int64_t count) const {
-    const double i = std::floor((double(v) - low) * m_inverse);
-    return i != i ? 0 : int64_t(std::clamp(i, 0.0, double(count - 1)));
+  // (Rounded the same way for every coordinate, so a larger one never
+  // falls in an earlier cell.)
+  int64_t Column(float x) const { return Index(x, m_low.x, m_lastColumn); }
+  int64_t Row(float y) const { return Index(y, m_low.y, m_lastRow); }
+  int64_t Index(float v, float low, float last) const {
+    const float i = (v - low) * m_inverse;
+    if (!(i >= 0)) return 0;  // below, or not a number
+    return int64_t(i < last ? i : last);
   }
 
   std::vector<b2Vec2> m_corners;
   std::vector<int32_t> m_sums;
   b2Vec2 m_size{0, 0}, m_low{0, 0};
-  double m_inverse = 1;
+  float m_inverse = 1, m_lastColumn = 0, m_lastRow = 0;
   int64_t m_columns = 1, m_rows = 1;
 };
 

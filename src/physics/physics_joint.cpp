@@ -70,8 +70,8 @@ float PhysicsJoint_Coordinate(const b2Joint* joint) {
 
 bool PhysicsJoint_Going(const CPhysicsJoint* record) {
   for (b2Body* body : {record->m_pJoint->GetBodyA(), record->m_pJoint->GetBodyB()}) {
-    const auto* instance = reinterpret_cast<const CGameInstance*>(body->GetUserData().pointer);
-    if (instance && instance->m_marked) return true;
+    const auto* object = reinterpret_cast<const CPhysicsObject*>(body->GetUserData().pointer);
+    if (object && object->m_pInstance->m_marked) return true;
   }
   return false;
 }

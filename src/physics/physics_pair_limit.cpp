@@ -5,6 +5,8 @@
 // would pair past the limit does not step: boxes moved by scripts, and the
 // boxes every moving body's step takes out of their places, counted before.
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -78,7 +80,46 @@ class CChildPairs {
 // a pointer to the member, named through a class of ours, reads them).
 struct CFixtureProxies : b2Fixture {
   static const b2FixtureProxy* Of(const b2Fixture* fixture) { return fixture->*(&CFixtureProxies::m_proxies); }
+  static int32 CountOf(const b2Fixture* fixture) { return fixture->*(&CFixtureProxies::m_proxyCount); }
 };
+
+// Asks for the memory the bound reads of the body k places ahead in a walk
+// of bodies, a stage at a time: each body's parts are asked for once the
+// part that points to them has come (the bodies lie apart in memory; a walk
+// that waits for each in turn spends most of its time waiting).
+void PrefetchAhead(const std::vector<b2Body*>& bodies, size_t i, const b2BroadPhase& broadPhase) {
+  constexpr size_t kBody = 12, kLinks = 8, kParts = 4, kNode = 2;
+  const size_t n = bodies.size();
+  if (i + kBody < n) {
+    const char* body = reinterpret_cast<const char*>(bodies[i + kBody]);
+    __builtin_prefetch(body);
+    __builtin_prefetch(body + 64);
+    __builtin_prefetch(body + 128);
+  }
+  if (i + kLinks < n) {
+    const b2Body* body = bodies[i + kLinks];
+    if (const b2Fixture* f = body->GetFixtureList()) {
+      __builtin_prefetch(f);
+      __builtin_prefetch(&const_cast<b2Fixture*>(f)->GetUserData());  // its second line
+    }
+    if (const b2ContactEdge* e = body->GetContactList()) __builtin_prefetch(e);  // within its contact
+  }
+  if (i + kParts < n) {
+    const b2Body* body = bodies[i + kParts];
+    if (const b2Fixture* f = body->GetFixtureList()) {
+      __builtin_prefetch(CFixtureProxies::Of(f));
+      __builtin_prefetch(reinterpret_cast<const void*>(const_cast<b2Fixture*>(f)->GetUserData().pointer));
+    }
+    if (const b2ContactEdge* e = body->GetContactList()) {
+      __builtin_prefetch(e->other);
+      if (e->next) __builtin_prefetch(e->next);
+    }
+  }
+  if (i + kNode < n) {
+    const b2Fixture* f = bodies[i + kNode]->GetFixtureList();
+    if (f && CFixtureProxies::CountOf(f) > 0) __builtin_prefetch(&broadPhase.GetFatAABB(CFixtureProxies::Of(f)[0].proxyId));
+  }
+}
 
 // The distance from a point to the farthest corner of a box.
 float Reach(const b2Vec2& from, const b2AABB& box) {
@@ -217,6 +258,32 @@ float PushedSpeed(const b2Body* body, float ownSpeed, float reach, bool touching
   return pushed;
 }
 
+// The largest size of the boxes along an axis (0: x, 1: y) among those no
+// larger than four times what nearly all (31 in 32) keep to, that rounded
+// up to a power of two: the sizes counted by their binary exponents.
+float NearlyAllSize(const std::vector<b2AABB>& boxes, int axis) {
+  const auto sizeOf = [axis](const b2AABB& box) {
+    return axis ? box.upperBound.y - box.lowerBound.y : box.upperBound.x - box.lowerBound.x;
+  };
+  // (Zero, below zero and the smallest in the first; not a number and the
+  // infinite in the last.)
+  uint32_t counts[256] = {};
+  for (const b2AABB& box : boxes) {
+    const uint32_t exponent = std::bit_cast<uint32_t>(sizeOf(box)) >> 23;
+    ++counts[exponent > 255 ? 0 : exponent];
+  }
+  const size_t most = boxes.size() - boxes.size() / 32 - 1;
+  size_t below = 0, exponent = 0;
+  while (exponent < 255 && below + counts[exponent] <= most) below += counts[exponent++];
+  const float cut = exponent >= 254 ? INFINITY : 4 * std::bit_cast<float>(uint32_t(exponent + 1) << 23);
+  float largest = 0;
+  for (const b2AABB& box : boxes) {
+    const float r = sizeOf(box);
+    largest = r <= cut && r > largest ? r : largest;
+  }
+  return largest;
+}
+
 // Counts the boxes of a tree overlapping a box, but for one proxy's own and
 // those whose ids are at most a floor, up to a limit (then stops).
 class CLaterCounter {
@@ -309,7 +376,9 @@ void CPhysicsWorld::CollectStepBodies() {
   m_stillBodies.clear();
   m_woken.clear();
   bool sleepers = false;
-  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
+  for (size_t i = 0; i < m_bodies.size(); ++i) {
+    if (i + 8 < m_bodies.size()) __builtin_prefetch(m_bodies[i + 8]);
+    b2Body* body = m_bodies[i];
     if (!body->IsEnabled()) continue;
     if (body->GetType() != b2_staticBody && body->IsAwake()) {
       m_stepBodies.push_back(body);
@@ -395,9 +464,122 @@ void CPhysicsWorld::GatherJointErrors() {
   }
 }
 
+CPhysicsWorld::SStepMotion CPhysicsWorld::StepMotion(b2Body* body, float dt, float reach) const {
+  b2Vec2 v = body->GetLinearVelocity();
+  float w = body->GetAngularVelocity();
+  // How far the position solver may carry the body's points for its
+  // joints: the errors of its set, each turn at most a circle of reach.
+  float joined = 0;
+  bool driven = false;
+  if (body->GetType() == b2_dynamicBody) {
+    const float mass = body->GetMass();
+    const float inertia = body->GetInertia() - mass * b2Dot(body->GetLocalCenter(), body->GetLocalCenter());
+    b2Vec2 force(0, 0);
+    float torque = 0;
+    const CPhysicsObject* object =
+        m_forcesApplied ? reinterpret_cast<const CPhysicsObject*>(body->GetUserData().pointer) : nullptr;
+    if (object) {
+      force = object->m_force;
+      torque = object->m_torque;
+    }
+    if (mass > 0) v += dt * (1 / mass) * (body->GetGravityScale() * mass * m_world.GetGravity() + force);
+    if (inertia > 0) w += dt * (1 / inertia) * torque;
+    v *= 1 / (1 + dt * body->GetLinearDamping());
+    w *= 1 / (1 + dt * body->GetAngularDamping());
+    if (body->GetJointList()) {
+      const auto set = m_jointSetOf.find(body);
+      if (set != m_jointSetOf.end()) {
+        const SJointSet& s = m_jointSets[size_t(set->second)];
+        // A correction of a point at the distance r from the centre turns
+        // the body by at most its length over twice the radius of gyration.
+        float turn = body->IsFixedRotation() ? 0 : s.angular;
+        if (!body->IsFixedRotation() && s.linear > 0)
+          turn += inertia > 0 && mass > 0 ? s.linear / (2 * std::sqrt(inertia / mass)) : 4.0f;
+        joined = s.linear + std::min(2 * reach, turn * reach);
+        driven = s.drives;
+      }
+    }
+  }
+  const float ownSpeed = v.Length() + std::abs(w) * reach;
+  // (Its contacts are walked only when some touch: a fixture without a
+  // count of its own is taken to.)
+  bool touching = false;
+  for (b2Fixture* f = body->GetContactList() ? body->GetFixtureList() : nullptr; f && !touching; f = f->GetNext()) {
+    const auto* record = reinterpret_cast<const SPhysicsFixtureFilter*>(f->GetUserData().pointer);
+    touching = !record || record->touching != 0;
+  }
+  const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach, touching);
+  SStepMotion motion;
+  motion.move = dt * v;
+  if (motion.move.LengthSquared() > b2_maxTranslationSquared) motion.move *= b2_maxTranslation / motion.move.Length();
+  motion.turn = std::clamp(dt * w, -b2_maxRotation, b2_maxRotation);
+  // What the pushes, the joints and float rounding may add to any point's move.
+  const b2Vec2 centre = body->GetWorldCenter();
+  motion.slack = std::min(dt * pushed, 2 * (b2_maxTranslation + b2_maxRotation * reach)) + joined + 0.001f +
+                 1e-5f * (std::abs(centre.x) + std::abs(centre.y) + reach);
+  motion.spread = std::abs(motion.turn) * reach + motion.slack;
+  return motion;
+}
+
+bool CPhysicsWorld::BuildMoversRoughly(float dt) {
+  // A proxy's own box is where its shape went over the last step (or was
+  // put since): it holds the shape now. Each box of a body the step moves
+  // ends within that box moved by the body's move and widened by how far a
+  // point may go besides (the reach from the centre to its farthest corner
+  // bounds its points'): the box of the step is that swept, with the
+  // library's margin and four times its move. Every such box counts as
+  // leaving its place (it may also stay in its held box). False when a box
+  // is too large to tell (not finite).
+  const b2BroadPhase& broadPhase = m_world.GetContactManager().m_broadPhase;
+  const float margin = b2_aabbExtension;
+  m_movers.clear();
+  m_countBoxes.clear();
+  for (size_t i = 0; i < m_stepBodies.size(); ++i) {
+    PrefetchAhead(m_stepBodies, i, broadPhase);
+    b2Body* body = m_stepBodies[i];
+    const b2Vec2 centre = body->GetWorldCenter();
+    float reach = 0;
+    bool any = false;
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+      const b2FixtureProxy* proxies = CFixtureProxies::Of(f);
+      for (int32 child = 0; child < CFixtureProxies::CountOf(f); ++child) {
+#ifndef NDEBUG
+        b2AABB now;
+        f->GetShape()->ComputeAABB(&now, body->GetTransform(), child);
+        assert(proxies[child].aabb.Contains(now) && "a proxy's box holds its shape between steps");
+#endif
+        reach = std::max(reach, Reach(centre, proxies[child].aabb));
+        any = true;
+      }
+    }
+    if (!any) continue;
+    if (!(reach < PHYSICS_MAX_LENGTH)) return false;
+    const SStepMotion motion = StepMotion(body, dt, reach);
+    const b2Vec2 spread(motion.spread, motion.spread), zero(0, 0);
+    const b2Vec2 below = b2Min(motion.move, zero) - spread - b2Vec2(margin, margin) +
+                         b2_aabbMultiplier * b2Min(motion.move - spread, zero);
+    const b2Vec2 above = b2Max(motion.move, zero) + spread + b2Vec2(margin, margin) +
+                         b2_aabbMultiplier * b2Max(motion.move + spread, zero);
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+      const b2FixtureProxy* proxies = CFixtureProxies::Of(f);
+      for (int32 child = 0; child < CFixtureProxies::CountOf(f); ++child) {
+        const b2AABB& from = proxies[child].aabb;
+        const b2AABB& held = broadPhase.GetFatAABB(proxies[child].proxyId);
+        const b2AABB region{from.lowerBound + below, from.upperBound + above};
+        const b2Vec2 past0 = b2Max(held.lowerBound - region.lowerBound, zero);
+        const b2Vec2 past1 = b2Max(region.upperBound - held.upperBound, zero);
+        m_movers.push_back(SMover{proxies[child].proxyId, 0, {past0.x, past0.y, past1.x, past1.y}, region});
+        b2AABB anywhere = held;
+        anywhere.Combine(region);
+        m_countBoxes.push_back(anywhere);
+      }
+    }
+  }
+  return true;
+}
+
 void CPhysicsWorld::BuildMovers(float dt) {
   const b2BroadPhase& broadPhase = m_world.GetContactManager().m_broadPhase;
-  const b2Vec2 gravity = m_world.GetGravity();
   const float margin = b2_aabbExtension;
   m_movers.clear();
   m_countBoxes.clear();
@@ -414,58 +596,9 @@ void CPhysicsWorld::BuildMovers(float dt) {
         reach = std::max(reach, Reach(centre, box));
       }
     if (m_boxes.empty()) continue;
-    b2Vec2 v = body->GetLinearVelocity();
-    float w = body->GetAngularVelocity();
-    // How far the position solver may carry the body's points for its
-    // joints: the errors of its set, each turn at most a circle of reach.
-    float joined = 0;
-    bool driven = false;
-    if (body->GetType() == b2_dynamicBody) {
-      const float mass = body->GetMass();
-      const float inertia = body->GetInertia() - mass * b2Dot(body->GetLocalCenter(), body->GetLocalCenter());
-      b2Vec2 force(0, 0);
-      float torque = 0;
-      const CPhysicsObject* object =
-          m_forcesApplied ? Physics_ObjectOf(reinterpret_cast<const CGameInstance*>(body->GetUserData().pointer))
-                          : nullptr;
-      if (object) {
-        force = object->m_force;
-        torque = object->m_torque;
-      }
-      if (mass > 0) v += dt * (1 / mass) * (body->GetGravityScale() * mass * gravity + force);
-      if (inertia > 0) w += dt * (1 / inertia) * torque;
-      v *= 1 / (1 + dt * body->GetLinearDamping());
-      w *= 1 / (1 + dt * body->GetAngularDamping());
-      if (body->GetJointList()) {
-        const auto set = m_jointSetOf.find(body);
-        if (set != m_jointSetOf.end()) {
-          const SJointSet& s = m_jointSets[size_t(set->second)];
-          // A correction of a point at the distance r from the centre turns
-          // the body by at most its length over twice the radius of gyration.
-          float turn = body->IsFixedRotation() ? 0 : s.angular;
-          if (!body->IsFixedRotation() && s.linear > 0)
-            turn += inertia > 0 && mass > 0 ? s.linear / (2 * std::sqrt(inertia / mass)) : 4.0f;
-          joined = s.linear + std::min(2 * reach, turn * reach);
-          driven = s.drives;
-        }
-      }
-    }
-    const float ownSpeed = v.Length() + std::abs(w) * reach;
-    // (Its contacts are walked only when some touch: a fixture without a
-    // count of its own is taken to.)
-    bool touching = false;
-    for (b2Fixture* f = body->GetFixtureList(); f && !touching; f = f->GetNext()) {
-      const auto* record = reinterpret_cast<const SPhysicsFixtureFilter*>(f->GetUserData().pointer);
-      touching = !record || record->touching != 0;
-    }
-    const float pushed = driven ? INFINITY : PushedSpeed(body, ownSpeed, reach, touching);
-    b2Vec2 move = dt * v;
-    if (move.LengthSquared() > b2_maxTranslationSquared) move *= b2_maxTranslation / move.Length();
-    const float turn = std::clamp(dt * w, -b2_maxRotation, b2_maxRotation);
-    // What the pushes, the joints and float rounding may add to any point's move.
-    const float slack = std::min(dt * pushed, 2 * (b2_maxTranslation + b2_maxRotation * reach)) + joined + 0.001f +
-                        1e-5f * (std::abs(centre.x) + std::abs(centre.y) + reach);
-    const float spread = std::abs(turn) * reach + slack;
+    const SStepMotion motion = StepMotion(body, dt, reach);
+    const b2Vec2 move = motion.move;
+    const float turn = motion.turn, slack = motion.slack, spread = motion.spread;
     // Where the body goes (worked out for its first box that leaves its place).
     b2Transform next;
     bool placed = false;
@@ -530,10 +663,16 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
   // at most once.
   const int64_t proxies = broadPhase.GetProxyCount();
   if (proxies * (proxies - 1) / 2 <= limit) return proxies * (proxies - 1) / 2;
-  if (!m_anyAwake) return 0;
   CollectStepBodies();
   if (m_stepBodies.empty()) return 0;
   GatherJointErrors();
+  // First from the held boxes alone, which reads no shape: enough unless
+  // the world is crowded.
+  if (BuildMoversRoughly(dt)) {
+    if (m_movers.empty()) return 0;
+    const int64_t rough = CountStepPairsByCells(limit);
+    if (rough <= limit) return rough;
+  }
   BuildMovers(dt);
   if (m_movers.empty()) return 0;
   // A cheap bound first (the boxes counted on grids, which takes a look at
@@ -605,19 +744,7 @@ int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
   // Nearly all are counted by their corners, widened by the largest size
   // among them (up to four times the size of nearly all); the few larger
   // one by one, or by the cells of a coarser grid they touch when many.
-  b2Vec2 size;
-  for (int axis = 0; axis < 2; ++axis) {
-    m_reaches.clear();
-    for (const b2AABB& box : m_countBoxes)
-      m_reaches.push_back(axis ? box.upperBound.y - box.lowerBound.y : box.upperBound.x - box.lowerBound.x);
-    const size_t most = m_reaches.size() - m_reaches.size() / 32 - 1;
-    std::nth_element(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(most), m_reaches.end());
-    const float cut = 4 * std::max(m_reaches[most], 0.0f);
-    float largest = 0;
-    for (const float r : m_reaches)
-      if (r <= cut) largest = std::max(largest, r);
-    (axis ? size.y : size.x) = largest;
-  }
+  const b2Vec2 size(NearlyAllSize(m_countBoxes, 0), NearlyAllSize(m_countBoxes, 1));
   m_cornerCounts.Clear();
   m_largeBoxes.clear();
   for (const b2AABB& box : m_countBoxes) {

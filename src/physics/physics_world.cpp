@@ -21,8 +21,13 @@
 
 namespace {
 
+CPhysicsObject* ObjectOf(const b2Body* body) {
+  return body ? reinterpret_cast<CPhysicsObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
+}
+
 CGameInstance* InstanceOf(const b2Body* body) {
-  return body ? reinterpret_cast<CGameInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
+  const CPhysicsObject* object = ObjectOf(body);
+  return object ? object->m_pInstance : nullptr;
 }
 
 const SPhysicsFixtureFilter* FilterOf(const b2Fixture* fixture) {
@@ -93,9 +98,14 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
 
 // ---- CPhysicsObject ----
 
-CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX, float offsetY, int32_t category)
-    : m_pBody(body), m_pWorld(world), m_offsetX(offsetX), m_offsetY(offsetY), m_previous(body->GetPosition()),
-      m_category(category) {}
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, CGameInstance* instance, float offsetX,
+                               float offsetY, int32_t category)
+    : m_pBody(body), m_pWorld(world), m_pInstance(instance), m_offsetX(offsetX), m_offsetY(offsetY),
+      m_previous(body->GetPosition()), m_start(body->GetPosition()), m_category(category),
+      m_slot(int32_t(world->m_bodies.size())) {
+  body->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+  world->m_bodies.push_back(body);
+}
 
 CPhysicsObject::~CPhysicsObject() {
   if (!m_pBody) return;
@@ -104,6 +114,10 @@ CPhysicsObject::~CPhysicsObject() {
   m_pWorld->ForgetPairs();
   // Its joints' records go before the library destroys the joints with the body.
   PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
+  std::vector<b2Body*>& bodies = m_pWorld->m_bodies;
+  bodies[size_t(m_slot)] = bodies.back();
+  ObjectOf(bodies[size_t(m_slot)])->m_slot = m_slot;
+  bodies.pop_back();
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
 
@@ -142,6 +156,7 @@ void CPhysicsObject::ApplyCategory(uint32_t category, uint32_t mask) {
 
 void CPhysicsObject::SetPosition(float x, float y) {
   m_pBody->SetTransform(b2Vec2(x, y), m_pBody->GetAngle());
+  m_start = m_pBody->GetPosition();
   m_pBody->SetAwake(true);
   m_pWorld->TouchBody(this);
 }
@@ -260,13 +275,6 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   if (speed < 1) return;
   if (pathsActive) SyncBodiesFromInstances();
   if (m_paused) return;
-  // (A world whose every body sleeps stays so through the frame's steps:
-  // only an awake body wakes another, or particles, below.)
-  m_anyAwake = false;
-  for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
-    m_anyAwake = m_anyAwake || (body->IsAwake() && body->GetType() != b2_staticBody && body->IsEnabled());
-    if (CPhysicsObject* object = Physics_ObjectOf(InstanceOf(body))) object->m_previous = body->GetPosition();
-  }
   bool held = false;
   const std::vector<float> subSteps = Physics_SubSteps(m_updateSpeed, speed, &held);
   if (held && !m_subStepsHeld)
@@ -279,6 +287,8 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
                          m_iterations, PHYSICS_MAX_ITERATIONS);
   m_iterationsHeld = iterationsHeld;
   const int32_t iterations = iterationsHeld ? PHYSICS_MAX_ITERATIONS : m_iterations;
+  // A game without collision events reads no contact: none is kept.
+  m_keepContacts = !CollisionPairs().empty();
   for (float dt : subSteps) {
     // A world whose pairs would pass what the library can pair holds still.
     if (!MayStep(dt)) break;
@@ -287,16 +297,13 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     m_pairsCounted = false;
     m_world.Step(dt, iterations, iterations);
     if (SteppedCrowded()) m_recountBeforeStep = true;
-    if (m_pParticles) {
-      m_pParticles->Step(dt);
-      m_anyAwake = true;  // particles push on bodies and wake those they push
-    }
+    if (m_pParticles) m_pParticles->Step(dt);
   }
   m_world.ClearForces();
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
-    CGameInstance* instance = InstanceOf(body);
-    CPhysicsObject* object = Physics_ObjectOf(instance);
+    CPhysicsObject* object = ObjectOf(body);
     if (!object) continue;
+    CGameInstance* instance = object->m_pInstance;
     object->m_force.SetZero();
     object->m_torque = 0;
     const float angle = body->GetAngle();
@@ -308,6 +315,8 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
       oy = ry;
     }
     const b2Vec2& p = body->GetPosition();
+    object->m_previous = object->m_start;
+    object->m_start = p;
     instance->SetPosition(p.x / m_scale + ox, p.y / m_scale + oy);
     instance->SetImageAngle(angle * -PHYSICS_RAD_TO_DEG);
     instance->MarkMoved();
@@ -427,7 +436,6 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   bodyDef.linearDamping = fixture->m_linearDamping;
   bodyDef.angularDamping = fixture->m_angularDamping;
   bodyDef.awake = fixture->m_awake;
-  bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);
   float rx = offsetX, ry = offsetY;
   if (rx != 0 || ry != 0) {
     const float c = std::cos(angle), s = std::sin(angle);
@@ -445,7 +453,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
     return -1;
   }
   b2Body* body = m_world.CreateBody(&bodyDef);
-  auto* object = new CPhysicsObject(this, body, offsetX, offsetY, k);
+  auto* object = new CPhysicsObject(this, body, instance, offsetX, offsetY, k);
   instance->Extras().physicsBody = object;
   const int32_t id = object->AddFixture(body->CreateFixture(&def), filter);
   // Masks widened by this object reach the bodies bound before it (only a
@@ -453,7 +461,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   if (m_categoriesWidened) {
     m_categoriesWidened = false;
     for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
-      CPhysicsObject* o = Physics_ObjectOf(InstanceOf(b));
+      CPhysicsObject* o = ObjectOf(b);
       if (o && o->m_category >= 0)
         o->ApplyCategory(uint32_t(m_categories[o->m_category].bit), uint32_t(m_categories[o->m_category].mask));
     }
@@ -512,6 +520,7 @@ int32_t CPhysicsWorld::FindOrClaimPair(const b2Fixture* a, const b2Fixture* b, i
 }
 
 void CPhysicsWorld::RecordContact(b2Contact* contact) {
+  if (!m_keepContacts) return;
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
   const int32_t found = FindOrClaimPair(a, b, int32_t(m_contacts.size()));

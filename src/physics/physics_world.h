@@ -71,7 +71,9 @@ struct SPhysicsContact {
 // The body of an instance and the fixtures bound to it.
 class CPhysicsObject {
  public:
-  CPhysicsObject(CPhysicsWorld* world, b2Body* body, float offsetX, float offsetY, int32_t category);
+  // The body's user data becomes the object.
+  CPhysicsObject(CPhysicsWorld* world, b2Body* body, CGameInstance* instance, float offsetX, float offsetY,
+                 int32_t category);
   ~CPhysicsObject();
 
   // Registers a fixture made on the body; its id (counted from 0, never reused).
@@ -92,10 +94,14 @@ class CPhysicsObject {
 
   b2Body* m_pBody;
   CPhysicsWorld* m_pWorld;
+  CGameInstance* m_pInstance;
   float m_offsetX, m_offsetY;
-  b2Vec2 m_previous;
+  // Where the body was when the frame's steps began; where it is when the
+  // next ones begin (as they left it, or as a script put it since).
+  b2Vec2 m_previous, m_start;
   int32_t m_category;
   int32_t m_nextFixtureId = 0;
+  int32_t m_slot;  // in the world's m_bodies
   // Moves and changes by scripts since the world's last step, and the body's
   // place in the world's list of them (-1 when none).
   int64_t m_touches = 0;
@@ -169,6 +175,8 @@ class CPhysicsWorld {
   bool m_categoriesWidened = false;
   // Some body had a force or torque applied since the frame's steps began.
   bool m_forcesApplied = false;
+  // The frame's contacts are kept for collision events (some object has one).
+  bool m_keepContacts = true;
 
  private:
   // Whether a shape at a transform may join the broad phase: its overlaps
@@ -188,9 +196,21 @@ class CPhysicsWorld {
   // in the broad phase, at the most the step can move them, against the
   // rest and each other.
   int64_t CountStepPairs(float dt, int64_t limit);
+  // How the next library step of dt may move a body whose points lie within
+  // reach of its centre: its move, its turn, and how far its points may go
+  // besides (slack, and spread with the turn).
+  struct SStepMotion {
+    b2Vec2 move;
+    float turn, slack, spread;
+  };
+  SStepMotion StepMotion(b2Body* body, float dt, float reach) const;
   // The boxes of the step of the bodies in m_stepBodies, into m_movers, and
   // where every proxy of theirs may be at the search, into m_countBoxes.
   void BuildMovers(float dt);
+  // The same from the boxes the broad phase holds, without the bodies'
+  // shapes: looser, every box of theirs taken to leave its place. False
+  // when a box is too large to tell.
+  bool BuildMoversRoughly(float dt);
   // An upper bound on CountStepPairs' count from the cells of a grid its
   // boxes touch, up to a limit (then limit + 1).
   int64_t CountStepPairsByCells(int64_t limit);
@@ -201,6 +221,10 @@ class CPhysicsWorld {
   // After a library step: whether the pairs it met came near the limit.
   bool SteppedCrowded() const;
   std::vector<CPhysicsObject*> m_touched;
+  // Every body of the world, in no order (read side by side, not along the
+  // library's list); each object knows its place.
+  friend class CPhysicsObject;
+  std::vector<b2Body*> m_bodies;
   // CountStepPairs' scratch: a body's boxes, the proxies that leave their
   // places (and their slots in a tree of their boxes).
   struct SMover {
@@ -228,8 +252,6 @@ class CPhysicsWorld {
   std::vector<b2AABB> m_countBoxes, m_largeBoxes;
   CPhysicsCornerCounts m_cornerCounts;
   CPhysicsCellCounts m_cellCounts;
-  // Some body of the world could move when the frame's steps began.
-  bool m_anyAwake = true;
   bool m_recountBeforeStep = false;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,

@@ -31,8 +31,10 @@ namespace {
 // lookup kept for the walk (the instances of one type follow one another).
 void AdvanceImageIndex(CGameInstance* instance, SFoundEvent& animationEnd) {
   CSprite* sprite = instance->m_spriteIndex >= 0 ? Sprite_Get(instance->m_spriteIndex) : nullptr;
-  // A skeleton is posed by its frame: its box is taken again after the advance.
-  if (instance->ExtrasRead().skeleton) instance->MarkMoved();
+  // A skeleton is posed by its frame: its box is taken again after the
+  // advance. (Only a skeleton sprite's box is its skeleton's: the side
+  // record is read for those alone.)
+  if (sprite && sprite->m_kind == CSprite::kSkeleton && instance->ExtrasRead().skeleton) instance->MarkMoved();
   if (Run_Version2 && sprite) {
     if (sprite->m_speedType == 1) {
       instance->m_imageIndex += sprite->m_playbackSpeed * instance->m_imageSpeed;

@@ -36,6 +36,7 @@ const SInstanceTreeState Instance_NoTreeState;
 int64_t Instance_NewestStamp = 0;
 int64_t Instance_WithSpriteCount = 0;
 int64_t Instance_MotionCount = 0;
+int64_t Instance_VisibleCount = 0;
 int64_t Instance_PersistentCount = 0;
 
 // The cache lines of the step's hot fields (see Instance_Prefetch).

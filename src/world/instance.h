@@ -50,6 +50,8 @@ extern const SInstanceTreeState Instance_NoTreeState;
 // index of zero or more; while none does, the pass has nothing to move).
 extern int64_t Instance_WithSpriteCount;
 extern int64_t Instance_MotionCount;
+// The same for the visible flag (while no instance is visible, none draws).
+extern int64_t Instance_VisibleCount;
 // The same for the persistent flag (while no instance is persistent, a walk
 // looking for them finds nothing). The mark stays a plain byte: the frame's
 // walks read it with the deactivated flag beside it in one load.
@@ -94,6 +96,7 @@ using CCountedSpriteIndex = TCountedField<int32_t, -1, &Instance_WithSpriteCount
 using CCountedMotion = TCountedField<float, 0, &Instance_MotionCount>;
 using CCountedPathIndex = TCountedField<int32_t, -1, &Instance_MotionCount>;
 using CCountedPersistent = TCountedField<uint8_t, 0, &Instance_PersistentCount>;
+using CCountedVisible = TCountedField<uint8_t, 0, &Instance_VisibleCount>;
 
 // What few instances use, made at its first use and kept until the instance
 // goes: the alarms (-1 when off), the path's settings beyond its index and
@@ -278,7 +281,8 @@ class CGameInstance : public CObjectBase {
   uint8_t m_timelineRunning = 0;
   int32_t m_objectIndex = 0;
   // End of the hot fields.
-  uint8_t m_visible = 0, m_solid = 0;
+  CCountedVisible m_visible;
+  uint8_t m_solid = 0;
   CCountedPersistent m_persistent;
   // Left the world while script values may still hold it (object runtime):
   // the collector frees it once nothing reaches it.

@@ -720,10 +720,13 @@ bool DrawsNothing(const CGameRoom* room) {
   for (const RoomTile& t : room->Tiles())
     if (t.visible) return false;
   // An instance draws through a draw event of any kind or its sprite.
-  // With no type that draws and no instance holding a sprite, none draws.
+  // With no type that draws and no instance holding a sprite, or no
+  // instance visible, none draws.
   const bool someTypeDraws = DrawnSubtypeMask() != 0;
   const CGameObject* silent = nullptr;  // the last type found without draw events
-  const CGameInstance* last = someTypeDraws || Instance_WithSpriteCount != 0 ? room->m_pLastActive : nullptr;
+  const CGameInstance* last = (someTypeDraws || Instance_WithSpriteCount != 0) && Instance_VisibleCount != 0
+                                  ? room->m_pLastActive
+                                  : nullptr;
   for (const CGameInstance* i = last; i; i = i->m_pPrev) {
     if (!Drawable(i)) continue;
     if (Sprite_Exists(i->m_spriteIndex)) return false;
