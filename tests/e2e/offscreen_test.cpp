@@ -123,6 +123,15 @@ const std::string kReadsLater =
     Px(Call("surface_getpixel_ext", {Var("application_surface"), Num(1), Num(1)})) +
     Px(Call("surface_get_width", {Var("application_surface")})) +
     "  end\nend\nroom r0 width 40 height 30 colour 0xFF8000\n  instance ctl 0 0\nend\n";
+// A red sprite's instance hidden until its alarm shows it: the room draws
+// nothing (the device stays closed) until then.
+const std::string kShownLater =
+    "texture png 16 16 fill 0xFF0000FF\n"
+    "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 0\n"
+    "sprite red size 8 8 entries 0\n"
+    "object shown sprite 0 visible 0\n  event create\n" +
+    Drop(Call("alarm_set", {Num(0), Num(2)})) + "  end\n  event alarm 0\n" + Store("self.visible", Num(1)) +
+    Drop(Call("show_debug_message", {Str("shown")})) + "  end\nend\nroom r0 width 40 height 30\n  instance shown 10 10\nend\n";
 const std::string kSurfaceAtStart =
     "room r0 width 32 height 32\n  creation_code\n" + Store("global.s", Call("surface_create", {Num(8), Num(8)})) +
     Drop(Call("surface_set_target", {Var("global.s")})) + Drop(Call("draw_clear", {Num(0x123456)})) +
@@ -156,6 +165,19 @@ TEST(OffscreenOnDemand, TheRoomColourAndTheDrawnRectangleAreReadBack) {
   EXPECT_EQ(drawn[0], "0");
   EXPECT_EQ(drawn[2], "65280");
   EXPECT_EQ(drawn[3], "255");
+}
+
+// The device opens when the hidden instance is first drawn, after it is
+// shown, and not before.
+TEST(OffscreenOnDemand, AnInstanceShownLaterOpensTheDeviceThen) {
+  CTempFolder folder;
+  const SRunResult run = RunDrawing(folder, kShownLater, false, 4);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t shown = run.out.find("shown\n");
+  ASSERT_NE(shown, std::string::npos) << run.out;
+  const size_t opened = run.out.find(kProbe);
+  ASSERT_NE(opened, std::string::npos) << run.out;
+  EXPECT_GT(opened, shown) << run.out;
 }
 
 TEST(OffscreenOnDemand, AGameThatDrawsNothingNeverOpensTheDevice) {

@@ -75,6 +75,44 @@ TEST(Physics, ABodyFallsUnderTheRoomGravityAndComesToRestOnTheFloor) {
   for (const std::string& line : Lines(run.out)) EXPECT_EQ(line, "100");
 }
 
+// phy_position_yprevious is where the body was when the frame's steps began:
+// where the last frame's steps left it, or where a script put it since (an
+// alarm puts the falling box at y 50 before one frame's steps).
+TEST(Physics, ThePreviousPositionIsWhereTheFrameStepsBegan) {
+  const std::string text =
+      "format 14\nsprite square size 16 16\n"
+      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "  event create\n" +
+      Call("alarm_set", {0, 3}) + Drop() + "  end\n  event alarm 0\n" +
+      "    push.d 50\n    conv.d.v\n    pop.v.v self.phy_position_y\n" + Print("moved") +
+      "  end\n  event end_step\n" + ShowSelf("phy_position_yprevious") + ShowSelf("phy_position_y") +
+      "  end\nend\n"
+      "room r0 width 400 height 300 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance box 100 100\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {}, 6);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 13u) << run.out;
+  EXPECT_EQ(lines[0], "100") << run.out;
+  size_t at = 0;  // the frame's first line
+  bool moved = false;
+  std::string last = "100";
+  for (int frame = 0; frame < 6; ++frame) {
+    if (lines[at] == "moved") {
+      moved = true;
+      ++at;
+      EXPECT_EQ(lines[at], "50") << run.out;
+      EXPECT_GT(std::stod(lines[at + 1]), 50) << run.out;
+    } else {
+      EXPECT_EQ(lines[at], last) << "frame " << frame << "\n" << run.out;
+      EXPECT_GT(std::stod(lines[at + 1]), std::stod(lines[at])) << run.out;
+    }
+    last = lines[at + 1];
+    at += 2;
+  }
+  EXPECT_TRUE(moved) << run.out;
+}
+
 // The room's gravity is kept truncated to integers: 0.9 is no gravity at all.
 TEST(Physics, TheRoomGravityIsTruncated) {
   CTempFolder folder;
