@@ -521,6 +521,17 @@ CPhysicsWorld::SStepMotion CPhysicsWorld::StepMotion(b2Body* body, float dt, flo
   return motion;
 }
 
+void CPhysicsWorld::AddMover(int32 proxy, const b2AABB& held, const b2AABB& region) {
+  // How far the box of the step reaches past the held one, each way.
+  const b2Vec2 below = b2Max(held.lowerBound - region.lowerBound, b2Vec2(0, 0));
+  const b2Vec2 above = b2Max(region.upperBound - held.upperBound, b2Vec2(0, 0));
+  m_movers.push_back(SMover{proxy, 0, {below.x, below.y, above.x, above.y}, region});
+  // Where the proxy may be at the search: held, or moved within the box of the step.
+  b2AABB anywhere = held;
+  anywhere.Combine(region);
+  m_countBoxes.push_back(anywhere);
+}
+
 bool CPhysicsWorld::BuildMoversRoughly(float dt) {
   // A proxy's own box is where its shape went over the last step (or was
   // put since): it holds the shape now. Each box of a body the step moves
@@ -565,13 +576,7 @@ bool CPhysicsWorld::BuildMoversRoughly(float dt) {
       for (int32 child = 0; child < CFixtureProxies::CountOf(f); ++child) {
         const b2AABB& from = proxies[child].aabb;
         const b2AABB& held = broadPhase.GetFatAABB(proxies[child].proxyId);
-        const b2AABB region{from.lowerBound + below, from.upperBound + above};
-        const b2Vec2 past0 = b2Max(held.lowerBound - region.lowerBound, zero);
-        const b2Vec2 past1 = b2Max(region.upperBound - held.upperBound, zero);
-        m_movers.push_back(SMover{proxies[child].proxyId, 0, {past0.x, past0.y, past1.x, past1.y}, region});
-        b2AABB anywhere = held;
-        anywhere.Combine(region);
-        m_countBoxes.push_back(anywhere);
+        AddMover(proxies[child].proxyId, held, b2AABB{from.lowerBound + below, from.upperBound + above});
       }
     }
   }
@@ -634,14 +639,7 @@ void CPhysicsWorld::BuildMovers(float dt) {
         region.upperBound = b2Max(from.upperBound, to.upperBound + b2Vec2(slack, slack)) + b2Vec2(margin, margin);
         region.lowerBound += b2_aabbMultiplier * b2Min(shift - b2Vec2(slack, slack), b2Vec2(0, 0));
         region.upperBound += b2_aabbMultiplier * b2Max(shift + b2Vec2(slack, slack), b2Vec2(0, 0));
-        // How far the box of the step reaches past the held one, each way.
-        const b2Vec2 below = b2Max(held.lowerBound - region.lowerBound, b2Vec2(0, 0));
-        const b2Vec2 above = b2Max(region.upperBound - held.upperBound, b2Vec2(0, 0));
-        m_movers.push_back(SMover{proxies[child].proxyId, 0, {below.x, below.y, above.x, above.y}, region});
-        // Where the proxy may be at the search: held, or moved within the box of the step.
-        b2AABB anywhere = held;
-        anywhere.Combine(region);
-        m_countBoxes.push_back(anywhere);
+        AddMover(proxies[child].proxyId, held, region);
       }
     }
   }

@@ -211,6 +211,9 @@ class CPhysicsWorld {
   // shapes: looser, every box of theirs taken to leave its place. False
   // when a box is too large to tell.
   bool BuildMoversRoughly(float dt);
+  // A proxy whose box of the step is region, held where it is: into
+  // m_movers, and where it may be at the search into m_countBoxes.
+  void AddMover(int32 proxy, const b2AABB& held, const b2AABB& region);
   // An upper bound on CountStepPairs' count from the cells of a grid its
   // boxes touch, up to a limit (then limit + 1).
   int64_t CountStepPairsByCells(int64_t limit);
