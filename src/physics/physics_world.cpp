@@ -317,9 +317,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     const b2Vec2& p = body->GetPosition();
     object->m_previous = object->m_start;
     object->m_start = p;
-    instance->SetPosition(p.x / m_scale + ox, p.y / m_scale + oy);
-    instance->SetImageAngle(angle * -PHYSICS_RAD_TO_DEG);
-    instance->MarkMoved();
+    instance->SetPlace(p.x / m_scale + ox, p.y / m_scale + oy, angle * -PHYSICS_RAD_TO_DEG);
   }
   m_forcesApplied = false;
   FireCollisionEvents();

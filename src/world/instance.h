@@ -221,6 +221,14 @@ class CGameInstance : public CObjectBase {
 
   // Motion.
   void SetPosition(float x, float y);
+  // The position and the image angle at once (a body's place after its
+  // world's step); marked moved once, whether or not they change.
+  void SetPlace(float x, float y, float angle) {
+    m_x = x;
+    m_y = y;
+    m_imageAngle = angle;
+    MarkMoved();
+  }
   void SetDirection(float direction);
   void SetSpeed(float speed);
   void SetHSpeed(float hspeed);
