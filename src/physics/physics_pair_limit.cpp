@@ -258,28 +258,34 @@ float PushedSpeed(const b2Body* body, float ownSpeed, float reach, bool touching
   return pushed;
 }
 
-// The largest size of the boxes along an axis (0: x, 1: y) among those no
-// larger than four times what nearly all (31 in 32) keep to, that rounded
-// up to a power of two: the sizes counted by their binary exponents.
-float NearlyAllSize(const std::vector<b2AABB>& boxes, int axis) {
-  const auto sizeOf = [axis](const b2AABB& box) {
-    return axis ? box.upperBound.y - box.lowerBound.y : box.upperBound.x - box.lowerBound.x;
-  };
+// The largest size of the boxes along each axis among those no larger than
+// four times what nearly all (31 in 32) keep to, that rounded up to a power
+// of two: the sizes counted by their binary exponents.
+b2Vec2 NearlyAllSize(const std::vector<b2AABB>& boxes) {
   // (Zero, below zero and the smallest in the first; not a number and the
   // infinite in the last.)
-  uint32_t counts[256] = {};
+  const auto exponentOf = [](float size) {
+    const uint32_t exponent = std::bit_cast<uint32_t>(size) >> 23;
+    return exponent > 255 ? 0 : exponent;
+  };
+  uint32_t counts[2][256] = {};
   for (const b2AABB& box : boxes) {
-    const uint32_t exponent = std::bit_cast<uint32_t>(sizeOf(box)) >> 23;
-    ++counts[exponent > 255 ? 0 : exponent];
+    const b2Vec2 size = box.upperBound - box.lowerBound;
+    ++counts[0][exponentOf(size.x)];
+    ++counts[1][exponentOf(size.y)];
   }
   const size_t most = boxes.size() - boxes.size() / 32 - 1;
-  size_t below = 0, exponent = 0;
-  while (exponent < 255 && below + counts[exponent] <= most) below += counts[exponent++];
-  const float cut = exponent >= 254 ? INFINITY : 4 * std::bit_cast<float>(uint32_t(exponent + 1) << 23);
-  float largest = 0;
+  float cut[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    size_t below = 0, exponent = 0;
+    while (exponent < 255 && below + counts[axis][exponent] <= most) below += counts[axis][exponent++];
+    cut[axis] = exponent >= 254 ? INFINITY : 4 * std::bit_cast<float>(uint32_t(exponent + 1) << 23);
+  }
+  b2Vec2 largest(0, 0);
   for (const b2AABB& box : boxes) {
-    const float r = sizeOf(box);
-    largest = r <= cut && r > largest ? r : largest;
+    const b2Vec2 size = box.upperBound - box.lowerBound;
+    largest.x = size.x <= cut[0] && size.x > largest.x ? size.x : largest.x;
+    largest.y = size.y <= cut[1] && size.y > largest.y ? size.y : largest.y;
   }
   return largest;
 }
@@ -742,7 +748,7 @@ int64_t CPhysicsWorld::CountStepPairsByCells(int64_t limit) {
   // Nearly all are counted by their corners, widened by the largest size
   // among them (up to four times the size of nearly all); the few larger
   // one by one, or by the cells of a coarser grid they touch when many.
-  const b2Vec2 size(NearlyAllSize(m_countBoxes, 0), NearlyAllSize(m_countBoxes, 1));
+  const b2Vec2 size = NearlyAllSize(m_countBoxes);
   m_cornerCounts.Clear();
   m_largeBoxes.clear();
   for (const b2AABB& box : m_countBoxes) {
