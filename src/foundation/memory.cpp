@@ -214,6 +214,16 @@ bool BlockCapacity(const SManagerState& s, const void* pointer, uint64_t* capaci
   *capacity = HeaderSize(pointer);
   return true;
 }
+// The bytes a block to be grown holds; a block the manager did not make
+// ends the process ("Why are we <doing> a block that we didn't alloc?!").
+uint64_t OwnedCapacity(const SManagerState& s, const void* pointer, const char* doing) {
+  uint64_t capacity;
+  if (!BlockCapacity(s, pointer, &capacity)) {
+    DebugConsole->Output("Why are we %s a block that we didn't alloc?!\n", doing);
+    std::abort();
+  }
+  return capacity;
+}
 
 // A block of several megabytes (a game's data file, large tables) asks the
 // system for huge pages before it is touched: it is then filled with a page
@@ -708,11 +718,7 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   if (!pointer) return size ? Alloc(size, file, line, true) : nullptr;
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  uint64_t capacity;
-  if (!BlockCapacity(s, pointer, &capacity)) {
-    DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
-    std::abort();
-  }
+  const uint64_t capacity = OwnedCapacity(s, pointer, "reallocing");
   if (capacity >= size) return pointer;
   // A new block: the old bytes copied, the rest cleared, each byte written
   // once (a pool block is cleared whole: later growth inside it reads zeros
@@ -760,11 +766,7 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
   if (!pointer) return TryAlloc(size, false);
   SManagerState& s = State();
   std::unique_lock<std::recursive_mutex> lock(s.mutex);
-  uint64_t capacity;
-  if (!BlockCapacity(s, pointer, &capacity)) {
-    DebugConsole->Output("Why are we growing a block that we didn't alloc?!\n");
-    std::abort();
-  }
+  const uint64_t capacity = OwnedCapacity(s, pointer, "growing");
   if (capacity >= size) return pointer;
   if (size > kLargestRequest) return nullptr;
 #ifndef VANTOR_ASAN

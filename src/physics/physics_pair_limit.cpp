@@ -148,6 +148,14 @@ SJointError JointError(b2Joint* joint) {
   const b2Vec2 d = joint->GetAnchorB() - joint->GetAnchorA();
   const auto outside = [](float v, float lower, float upper) { return std::max({0.0f, lower - v, v - upper}); };
   const float turned = joint->GetBodyB()->GetAngle() - joint->GetBodyA()->GetAngle();
+  // A prismatic or wheel joint: how far the anchors lie off its axis, and
+  // past its limits along it.
+  const auto offAxis = [&](auto* j) {
+    const b2Vec2 axis = joint->GetBodyA()->GetWorldVector(j->GetLocalAxisA());
+    float off = std::abs(b2Cross(axis, d));
+    if (j->IsLimitEnabled()) off += outside(b2Dot(axis, d), j->GetLowerLimit(), j->GetUpperLimit());
+    return off;
+  };
   switch (joint->GetType()) {
     case e_distanceJoint: {
       auto* j = static_cast<b2DistanceJoint*>(joint);
@@ -171,18 +179,14 @@ SJointError JointError(b2Joint* joint) {
     }
     case e_prismaticJoint: {
       auto* j = static_cast<b2PrismaticJoint*>(joint);
-      const b2Vec2 axis = joint->GetBodyA()->GetWorldVector(j->GetLocalAxisA());
-      e.linear = std::abs(b2Cross(axis, d));
-      if (j->IsLimitEnabled()) e.linear += outside(b2Dot(axis, d), j->GetLowerLimit(), j->GetUpperLimit());
+      e.linear = offAxis(j);
       e.angular = std::abs(turned - j->GetReferenceAngle());
       e.drives = j->IsMotorEnabled();
       break;
     }
     case e_wheelJoint: {
       auto* j = static_cast<b2WheelJoint*>(joint);
-      const b2Vec2 axis = joint->GetBodyA()->GetWorldVector(j->GetLocalAxisA());
-      e.linear = std::abs(b2Cross(axis, d));
-      if (j->IsLimitEnabled()) e.linear += outside(b2Dot(axis, d), j->GetLowerLimit(), j->GetUpperLimit());
+      e.linear = offAxis(j);
       e.drives = j->IsMotorEnabled() || j->GetStiffness() > 0;
       break;
     }

@@ -45,6 +45,28 @@ std::string StepCounter() {
          "    cmp.v.v gt\n    bf done\n" + Drop(Call("game_end")) + "done:\n";
 }
 
+// A game with the debugger on at port: scripts first (what comes before the
+// objects), then object ctl, whose create and step events run the code given,
+// in room r0.
+std::string DebuggedGame(int port, const std::string& create, const std::string& step = StepCounter(),
+                         const std::string& scripts = "") {
+  return "debugger on\ndebugger_port " + std::to_string(port) + "\n" + scripts + "object ctl\n  event create\n" +
+         create + "  end\n  event step\n" + step + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+}
+
+// Runs the debugged game (killed if it hangs) while the IDE's thread talks
+// to it, then joins that thread and reports what it found wrong; the run's
+// status must be 0.
+SRunResult RunWithIde(const CTempFolder& folder, const std::string& program, const std::string& path,
+                      std::thread& ide, const std::vector<std::string>& failures) {
+  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--offscreen", "--save-dir",
+                                       folder.File("save"), "--max-frames", "3000", path});
+  ide.join();
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run;
+}
+
 // Polls the frame status until the game is paused (at a break or after a step).
 bool WaitPaused(CIdeClient& ide) {
   for (int i = 0; i < 100000; ++i) {
@@ -229,8 +251,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
   create += Drop(Call("surface_set_target", {Var("global.surf")}));
   create += Drop(Call("draw_clear", {Num(255)}));
   create += Drop(Call("surface_reset_target"));
-  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) + "\nobject ctl\n  event create\n" +
-                           create + "  end\n  event step\n" + StepCounter() + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string game = DebuggedGame(port, create);
   const std::string path = WriteGame(folder, game);
 
   std::vector<std::string> failures;
@@ -443,9 +464,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
 TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
   CTempFolder folder;
   const int port = FreeLoopbackPort();
-  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
-                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
-                           "  end\n  event step\n" + StepCounter() + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string game = DebuggedGame(port, Store("global.count", Num(0)));
   const std::string path = WriteGame(folder, game);
   const std::string program = folder.File("vantor");
   std::error_code linkError;
@@ -506,11 +525,7 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
     client.Send(4);
     FinishUnpaced(client);
   });
-  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--offscreen", "--save-dir",
-                                       folder.File("save"), "--max-frames", "3000", path});
-  ide.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_EQ(run.status, 0) << run.err;
+  const SRunResult run = RunWithIde(folder, program, path, ide, failures);
 
   EXPECT_EQ(spinBeforeStart, "\"Unable to evaluate\"");
   EXPECT_EQ(spinAtBreak, "\"Unable to evaluate\"");
@@ -543,10 +558,8 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
 TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
   CTempFolder folder;
   const int port = FreeLoopbackPort();
-  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
-                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
-                           Store("global.lst", Call("ds_list_create")) + "  end\n  event step\n" + StepCounter() +
-                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string game =
+      DebuggedGame(port, Store("global.count", Num(0)) + Store("global.lst", Call("ds_list_create")));
   const std::string path = WriteGame(folder, game);
   struct SCase {
     const char* name;
@@ -623,9 +636,7 @@ TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
 TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
   CTempFolder folder;
   const int port = FreeLoopbackPort();
-  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) +
-                           "\nobject ctl\n  event create\n" + Store("global.count", Num(0)) +
-                           "  end\n  event step\n" + StepCounter() + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string game = DebuggedGame(port, Store("global.count", Num(0)));
   const std::string path = WriteGame(folder, game);
   // Under the error's 4-byte zero: a string kind, no flags and the high half
   // of a pointer, as the 16 bytes of a value would lie.
@@ -675,11 +686,7 @@ TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
     pingAfter = client.Ask(15, {}, reply);
     FinishUnpaced(client);
   });
-  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", VANTOR_BINARY, "--offscreen", "--save-dir",
-                                       folder.File("save"), "--max-frames", "3000", path});
-  ide.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_EQ(run.status, 0) << run.err;
+  const SRunResult run = RunWithIde(folder, VANTOR_BINARY, path, ide, failures);
   EXPECT_TRUE(pausedOnCondition);
   EXPECT_TRUE(pingAfter);
   for (const SWatchReply* reply : {&watches, &atBreak}) {
@@ -779,10 +786,8 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
   step += Drop(Call("helper"));
   step += Store("global.b", Num(2));
   step += StepCounter();
-  const std::string game = "debugger on\ndebugger_port " + std::to_string(port) + "\nscript helper\n" +
-                           Store("global.h", Num(3)) + Num(4) + "    ret.v\nend\nobject ctl\n  event create\n" +
-                           Store("global.count", Num(0)) + "  end\n  event step\n" + step +
-                           "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+  const std::string game = DebuggedGame(port, Store("global.count", Num(0)), step,
+                                        "script helper\n" + Store("global.h", Num(3)) + Num(4) + "    ret.v\nend\n");
   const std::string path = WriteGame(folder, game);
   WriteBytes(folder.File("game.ztdebug"), SideFile());
 

@@ -34,13 +34,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(120)
         elif self.path == "/large-chunked":
-            self.send_response(200)
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            for at in range(0, len(large), 100000):
-                piece = large[at:at + 100000]
-                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
-            self.wfile.write(b"0\r\n\r\n")
+            send_chunked(self, large, 100000)
         else:
             body = large if self.path == "/large" else large * 4 if self.path == "/over" else b""
             self.send_response(200 if body else 404)
@@ -109,9 +103,7 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
   const std::string game = "global_init\n" + start + "end\nobject watcher\n  event other 62\n" + event +
                            "  end\nend\nroom r0\n  instance watcher 0 0\nend\n";
   WriteBytes(folder.File("game.ios"), Game(game));
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options =
-      std::string(asan ? asan : "") + ":allocator_may_return_null=1:max_allocation_size_mb=16";
+  const std::string options = SanitizerOptionsWith("allocator_may_return_null=1:max_allocation_size_mb=16");
   const SRunResult run = RunVantor(folder,
                                    {"--save-dir", folder.File("save"), "--max-frames", "3000000", "--no-frame-limit",
                                     folder.File("game.ios")},

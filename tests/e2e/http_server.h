@@ -12,6 +12,19 @@
 #include <string>
 #include <thread>
 
+// What every server script starts with: a response of data in chunks of
+// size, without a length.
+inline const char* const kHttpServerHelpers = R"PY(
+def send_chunked(handler, data, size):
+    handler.send_response(200)
+    handler.send_header("Transfer-Encoding", "chunked")
+    handler.end_headers()
+    for at in range(0, len(data), size):
+        piece = data[at:at + size]
+        handler.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+    handler.wfile.write(b"0\r\n\r\n")
+)PY";
+
 // A small threaded server: its port and a port nobody listens on go to the
 // file named by its argument once it listens. /slow sends half its body and
 // the rest only after /release was asked for. /big sends 5,000,000 bytes
@@ -58,13 +71,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/big":
             self.send(200, big)
         elif path == "/big-chunked":
-            self.send_response(200)
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            for at in range(0, len(big), 65536):
-                piece = big[at:at + 65536]
-                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
-            self.wfile.write(b"0\r\n\r\n")
+            send_chunked(self, big, 65536)
         elif path == "/to-file":
             self.send(302, b"", [("Location", "file:///etc/hostname")])
         else:
@@ -117,7 +124,7 @@ class CHttpTestServer {
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder + "/server.py", portFile = folder + "/ports.txt";
-    std::ofstream(script) << handler << kHttpServeForever;
+    std::ofstream(script) << kHttpServerHelpers << handler << kHttpServeForever;
     m_Child = fork();
     if (m_Child == 0) {
       execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));

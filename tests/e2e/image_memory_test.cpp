@@ -144,9 +144,8 @@ TEST(ImageMemory, ATextureGLHasNoMemoryForIsSaidOnceAndTheFrameGoesOn) {
   WriteBytes(folder.File("game.ios"), Game(text));
   // GL's own paths that fail for want of memory are not the program's to
   // check for leaks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string options =
-      std::string(asan ? asan : "") + ":detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=4";
+      SanitizerOptionsWith("detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=4");
   const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3",
                                             "--no-frame-limit", folder.File("game.ios")},
                                    0, {{"ASAN_OPTIONS", options}});

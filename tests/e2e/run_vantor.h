@@ -134,6 +134,13 @@ inline std::string TestNameOf(const std::string& words) {
   return name;
 }
 
+// The sanitizer options of this run with more after them (for a child's
+// environment: a run that must meet a refused allocation, say).
+inline std::string SanitizerOptionsWith(const std::string& more) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return std::string(asan ? asan : "") + ":" + more;
+}
+
 // Runs vantor with the arguments, as RunProgram does.
 inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
                             size_t stackBytes = 0,

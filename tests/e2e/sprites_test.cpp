@@ -400,8 +400,7 @@ TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
   constexpr int kSide = 8192;
   ASSERT_TRUE(WriteGreyPng(folder.File("large.png"), kSide));
   ASSERT_TRUE(WriteGreyPng(folder.File("small.png"), 16));
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+  const std::string options = SanitizerOptionsWith("quarantine_size_mb=0");
   auto run = [&](const std::string& file, const std::string& extra) {
     const std::string start =
         Store("global.s", Call("sprite_add", {Str(file), N(1), N(0), N(0), N(0), N(0)})) +
