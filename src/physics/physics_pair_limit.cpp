@@ -674,12 +674,17 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
   CollectStepBodies();
   if (m_stepBodies.empty()) return 0;
   GatherJointErrors();
-  // First from the held boxes alone, which reads no shape: enough unless
-  // the world is crowded.
-  if (BuildMoversRoughly(dt)) {
+  // First from the proxies' own boxes, which reads no shape: enough unless
+  // the world is crowded. Where it was not, the next few counts go to the
+  // shapes at once rather than read every body twice.
+  constexpr int32_t kRoughRest = 16;
+  if (m_roughRest > 0) {
+    --m_roughRest;
+  } else if (BuildMoversRoughly(dt)) {
     if (m_movers.empty()) return 0;
     const int64_t rough = CountStepPairsByCells(limit);
     if (rough <= limit) return rough;
+    m_roughRest = kRoughRest;
   }
   BuildMovers(dt);
   if (m_movers.empty()) return 0;

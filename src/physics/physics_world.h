@@ -256,6 +256,8 @@ class CPhysicsWorld {
   CPhysicsCornerCounts m_cornerCounts;
   CPhysicsCellCounts m_cellCounts;
   bool m_recountBeforeStep = false;
+  // Counts left that skip the first, shapeless count after it passed the limit.
+  int32_t m_roughRest = 0;
   bool m_stepRefusalReported = false;
   // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
   // exact after a count until the next step or removal.
