@@ -134,7 +134,7 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenWhenTheWindowIsClosed) {
   CheckShot(folder, {"closed", "", {}, false, 0, 0x40}, run);
   const size_t steps = run.out.find("steps ");
   ASSERT_NE(steps, std::string::npos) << run.out;
-  EXPECT_LT(std::stoi(run.out.substr(steps + 6)), 600) << run.out;
+  EXPECT_LT(std::stoi(run.out.substr(steps + 6)), 600) << run.out << run.err;
 }
 
 }  }  // namespace

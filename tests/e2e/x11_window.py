@@ -37,6 +37,15 @@ x11.XFetchName.argtypes = [ctypes.c_void_p, c_ulong, ctypes.POINTER(ctypes.c_cha
 x11.XInternAtom.restype = c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, c_int]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, c_ulong, c_int, ctypes.c_long, ctypes.c_void_p]
+# A window may go between the walk of the tree and a read of its name (a
+# program starting up makes and drops windows of its own): the library's own
+# handler would end this process on that error, so it is ignored and the
+# read fails instead.
+ErrorHandler = ctypes.CFUNCTYPE(c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignore_errors = ErrorHandler(lambda display, error: 0)
+x11.XSetErrorHandler.argtypes = [ErrorHandler]
+x11.XSetErrorHandler.restype = ctypes.c_void_p
+x11.XSetErrorHandler(ignore_errors)
 
 
 class ClientMessage(ctypes.Structure):
