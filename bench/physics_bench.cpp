@@ -112,14 +112,28 @@ std::string GameText(const SScene& s, bool events) {
   return text + "end\n";
 }
 
-// Writes a game, and a copy into KEEP when that is set.
-void WriteGame(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& keptName) {
+// A folder of its own for the bench's games and save areas.
+std::string BenchFolder() {
+  char pattern[] = "/tmp/physics-bench-XXXXXX";
+  return mkdtemp(pattern) ? pattern : "/tmp";
+}
+
+// Builds a game from its text into path, and a copy into KEEP when that is
+// set; false (said on standard error) when the text does not build.
+bool WriteGame(const std::string& path, const std::string& text, const std::string& keptName) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!GameWriter_BuildFromText(text, bytes, error)) {
+    std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
+    return false;
+  }
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (const char* keep = getenv("KEEP")) {
     std::filesystem::create_directories(keep);
     std::filesystem::copy_file(path, std::string(keep) + "/" + keptName + ".ios",
                                std::filesystem::copy_options::overwrite_existing);
   }
+  return true;
 }
 
 double Seconds(const rusage& r) {
@@ -281,19 +295,12 @@ double Median(std::vector<double> values) {
 
 int BindSweep(int runs, std::vector<int> sizes) {
   if (sizes.empty()) sizes = {1000, 10000, 100000};
-  char pattern[] = "/tmp/physics-bench-XXXXXX";
-  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  const std::string folder = BenchFolder();
   std::printf("%8s %18s %18s %16s %7s\n", "bodies", "runner 1 frame s", "runner 2 frames s", "direct 1 step s",
               "ratio");
   for (int count : sizes) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!GameWriter_BuildFromText(BindGameText(count), bytes, error)) {
-      std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
-      return 1;
-    }
     const std::string game = folder + "/game.ios";
-    WriteGame(game, bytes, "bind-" + std::to_string(count));
+    if (!WriteGame(game, BindGameText(count), "bind-" + std::to_string(count))) return 1;
     std::vector<double> one, two, direct;
     for (int r = 0; r < runs; ++r) {
       one.push_back(RunVantor(game, folder, 1));
@@ -392,18 +399,11 @@ double RunDirectSleep(int count, int frames, int& awake, float& check) {
 
 int SleepSweep(int runs, std::vector<std::pair<int, int>> sizes) {
   if (sizes.empty()) sizes = {{1000, 2000}, {10000, 600}, {30000, 300}};
-  char pattern[] = "/tmp/physics-bench-XXXXXX";
-  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  const std::string folder = BenchFolder();
   std::printf("%8s %7s %14s %14s %7s %7s\n", "bodies", "frames", "runner ms/step", "direct ms/step", "ratio", "awake");
   for (const auto& [count, frames] : sizes) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!GameWriter_BuildFromText(SleepGameText(count), bytes, error)) {
-      std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
-      return 1;
-    }
     const std::string game = folder + "/game.ios";
-    WriteGame(game, bytes, "sleep-" + std::to_string(count));
+    if (!WriteGame(game, SleepGameText(count), "sleep-" + std::to_string(count))) return 1;
     double runner = 1e30, direct = 1e30;
     int awake = 0;
     for (int r = 0; r < runs; ++r) {
@@ -450,22 +450,16 @@ int main(int argc, char** argv) {
   }
   if (sleep) return SleepSweep(runs, sizes);
   if (sizes.empty()) sizes = {{1000, 1000}, {2000, 1000}, {10000, 200}};
-  char pattern[] = "/tmp/physics-bench-XXXXXX";
-  const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+  const std::string folder = BenchFolder();
   std::printf("%8s %7s %14s %14s %7s %16s\n", "bodies", "frames", "runner ms/step", "direct ms/step", "ratio",
               "events ms/step");
   for (const auto& [count, frames] : sizes) {
     const SScene scene = SceneOf(count);
     double best[3] = {1e30, 1e30, 1e30};
     for (int events = 0; events < 2; ++events) {
-      std::vector<uint8_t> bytes;
-      std::string error;
-      if (!GameWriter_BuildFromText(GameText(scene, events != 0), bytes, error)) {
-        std::fprintf(stderr, "physics_bench: %s\n", error.c_str());
-        return 1;
-      }
       const std::string game = folder + "/game.ios";
-      WriteGame(game, bytes, std::string(events ? "events-" : "falling-") + std::to_string(count));
+      const std::string kept = std::string(events ? "events-" : "falling-") + std::to_string(count);
+      if (!WriteGame(game, GameText(scene, events != 0), kept)) return 1;
       for (int r = 0; r < runs; ++r) {
         const double whole = RunVantor(game, folder, frames);
         const double one = RunVantor(game, folder, 1);

@@ -57,19 +57,11 @@ Code RoomGame(const Code& body) {
          "    popz.v\n" + G("elements") + "    popz.v\nstart:\n" + body + Print(S("after")) + "  end\nend\n";
 }
 
-SRunResult RunText(const Code& text) {
-  CTempFolder folder;
-  return RunGame(folder, ::Game(text), {}, 1);
-}
-
 using SCase = SLabelledCase;
 
 // Each case prints its label, then its results; one game runs them all.
 void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
-  const SLabelledRun all = LabelledRun(cases);
-  SRunResult run = RunText(header + RoomGame(all.body));
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
+  ExpectLabelledRun(cases, [&](const Code& body) { return header + RoomGame(body); });
 }
 
 // A property holding undefined counts as absent, whatever form the store

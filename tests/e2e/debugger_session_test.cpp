@@ -54,15 +54,35 @@ std::string DebuggedGame(int port, const std::string& create, const std::string&
          create + "  end\n  event step\n" + step + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
 }
 
+// What the IDE's thread found wrong, reported once the run has ended.
+struct SIdeChecks {
+  std::vector<std::string> failures;
+  void operator()(bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  }
+};
+
+// Connects as the IDE and reads the game's structure upload; false (and
+// noted) when the game never answered.
+bool AttachIde(CIdeClient& client, int port, SIdeChecks& check, SUpload& upload) {
+  if (!client.Connect(port)) {
+    check(false, "connect");
+    return false;
+  }
+  std::vector<uint8_t> reply;
+  if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+  return true;
+}
+
 // Runs the debugged game (killed if it hangs) while the IDE's thread talks
 // to it, then joins that thread and reports what it found wrong; the run's
 // status must be 0.
 SRunResult RunWithIde(const CTempFolder& folder, const std::string& program, const std::string& path,
-                      std::thread& ide, const std::vector<std::string>& failures) {
+                      std::thread& ide, const SIdeChecks& check) {
   SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--offscreen", "--save-dir",
                                        folder.File("save"), "--max-frames", "3000", path});
   ide.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  for (const std::string& f : check.failures) ADD_FAILURE() << f;
   EXPECT_EQ(run.status, 0) << run.err;
   return run;
 }
@@ -161,11 +181,19 @@ std::vector<uint8_t> Breakpoint(uint64_t at, uint32_t set, const std::vector<uin
   return CPayload().U32(1).U64(at).U32(set).U32(uint32_t(condition.size())).Raw(condition).b;
 }
 // The address of the test object's step event in the structure upload (0 when none came).
-uint64_t StepEventAddress(CIdeClient& client) {
-  std::vector<uint8_t> reply;
+uint64_t StepEventAddress(const SUpload& upload) {
+  const auto found = upload.eventAddress.find("vnl_Object_ctl_3_0");
+  return found == upload.eventAddress.end() ? 0 : found->second;
+}
+
+// Connects as the IDE and finds the test object's step event: 0 (noted)
+// when the game never answered or its upload has no such event.
+uint64_t AttachAtStepEvent(CIdeClient& client, int port, SIdeChecks& check) {
   SUpload upload;
-  if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
-  return upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"] : 0;
+  if (!AttachIde(client, port, check, upload)) return 0;
+  const uint64_t step = StepEventAddress(upload);
+  check(step != 0, "upload");
+  return step;
 }
 
 // One data structure through command 13: its entries as texts.
@@ -254,10 +282,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
   const std::string game = DebuggedGame(port, create);
   const std::string path = WriteGame(folder, game);
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  SIdeChecks check;
   SFrameStatus profiled;
   SWatchReply watches;
   std::vector<std::string> listAll, listFrom50, listFrom7, stack, queue, priority, small, big, smallColumn3;
@@ -268,13 +293,10 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
   uint64_t stepAddress = 0;
   std::thread ide([&] {
     CIdeClient client;
-    if (!client.Connect(port)) return check(false, "connect");
-    std::vector<uint8_t> reply;
     SUpload upload;
-    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+    if (!AttachIde(client, port, check, upload)) return;
     check(upload.whole, "upload");
-    const uint64_t step = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"]
-                                                                             : 0;
+    const uint64_t step = StepEventAddress(upload);
     stepAddress = step;
     // The profiler on (flag bit 0), then the game started: a later status
     // carries the frames profiled since the one before.
@@ -334,7 +356,7 @@ TEST(DebuggerSession, WatchesDataWritersSurfacesAndTheProfilerBlock) {
   });
   SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
   ide.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  for (const std::string& f : check.failures) ADD_FAILURE() << f;
   EXPECT_EQ(run.status, 0) << run.err;
 
   EXPECT_TRUE(profiled.ok);
@@ -488,20 +510,16 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
   for (const SBuiltinCase& c : builtins)
     builtinWatches.push_back(Assemble(Call(c.name, {Num(4), Num(4)}) + "    ret.v\n"));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  SIdeChecks check;
   std::string spinBeforeStart, spinAtBreak;
   SWatchReply noInstance;
   bool pausedOnError = false, pausedOnSpin = false;
   std::vector<uint8_t> instance;
   std::thread ide([&] {
     CIdeClient client;
-    if (!client.Connect(port)) return check(false, "connect");
+    const uint64_t step = AttachAtStepEvent(client, port, check);
+    if (!step) return;
     std::vector<uint8_t> reply;
-    const uint64_t step = StepEventAddress(client);
-    if (!step) return check(false, "upload");
     // Before the start no script runs.
     if (client.Send(10, spinPacket) && client.Reply(reply)) {
       CWireReader r(reply, 12);
@@ -525,7 +543,7 @@ TEST(DebuggerSession, EvaluationsFromTheIdeAreBoundedAndSafe) {
     client.Send(4);
     FinishUnpaced(client);
   });
-  const SRunResult run = RunWithIde(folder, program, path, ide, failures);
+  const SRunResult run = RunWithIde(folder, program, path, ide, check);
 
   EXPECT_EQ(spinBeforeStart, "\"Unable to evaluate\"");
   EXPECT_EQ(spinAtBreak, "\"Unable to evaluate\"");
@@ -660,18 +678,14 @@ TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
       {"a real at the end", Assemble("    push.i 1\n    push.d 7\n"), "7"},
       {"a value returned", Assemble("    push.d 4.5\n    conv.d.v\n    ret.v\n"), "4.5"},
   };
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  SIdeChecks check;
   SWatchReply watches, atBreak;
   bool pausedOnCondition = false, pingAfter = false;
   std::thread ide([&] {
     CIdeClient client;
-    if (!client.Connect(port)) return check(false, "connect");
+    const uint64_t step = AttachAtStepEvent(client, port, check);
+    if (!step) return;
     std::vector<uint8_t> reply;
-    const uint64_t step = StepEventAddress(client);
-    if (!step) return check(false, "upload");
     std::vector<SWatchCode> codes;
     for (const SCase& c : cases) codes.push_back(c.code);
     watches = Evaluate(client, codes);
@@ -686,7 +700,7 @@ TEST(DebuggerSession, WatchesAndConditionsThatAnErrorEndsGiveNoValue) {
     pingAfter = client.Ask(15, {}, reply);
     FinishUnpaced(client);
   });
-  const SRunResult run = RunWithIde(folder, VANTOR_BINARY, path, ide, failures);
+  const SRunResult run = RunWithIde(folder, VANTOR_BINARY, path, ide, check);
   EXPECT_TRUE(pausedOnCondition);
   EXPECT_TRUE(pingAfter);
   for (const SWatchReply* reply : {&watches, &atBreak}) {
@@ -791,21 +805,16 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
   const std::string path = WriteGame(folder, game);
   WriteBytes(folder.File("game.ztdebug"), SideFile());
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  SIdeChecks check;
   uint64_t event = 0, helper = 0;
   SStop atBreak, inHelper, out, overEnd;
   uint32_t beforeCall = 0;
   std::vector<uint64_t> overCodes;
   std::thread ide([&] {
     CIdeClient client;
-    if (!client.Connect(port)) return check(false, "connect");
-    std::vector<uint8_t> reply;
     SUpload upload;
-    if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
-    event = upload.eventAddress.count("vnl_Object_ctl_3_0") ? upload.eventAddress["vnl_Object_ctl_3_0"] : 0;
+    if (!AttachIde(client, port, check, upload)) return;
+    event = StepEventAddress(upload);
     helper = upload.scriptAddress.count("helper") ? upload.scriptAddress["helper"] : 0;
     if (!event || !helper) return check(false, "upload");
     client.Send(9, CPayload().U32(1).U64(event).U32(1).U32(0).b);
@@ -836,7 +845,7 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfAScriptWithTheCallStack) {
   });
   SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3000", path});
   ide.join();
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  for (const std::string& f : check.failures) ADD_FAILURE() << f;
   EXPECT_EQ(run.status, 0) << run.err;
 
   EXPECT_TRUE(atBreak.ok);
@@ -903,20 +912,15 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
                              "end\nobject ctl\n  event create\n" + counters + "  end\n  event step\n" + tryBlock + StepCounter() + Var("global.count") +
                              Num(50) + "    cmp.v.v eq\n    bf shown\n" + show + "shown:\n  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
     const std::string path = WriteGame(folder, game);
-    std::vector<std::string> failures;
-    auto check = [&](bool ok, const std::string& what) {
-      if (!ok) failures.push_back(what);
-    };
+    SIdeChecks check;
     SWatchReply answers;
     std::thread ide([&] {
       CIdeClient client;
-      if (!client.Connect(port)) return check(false, "connect");
-      std::vector<uint8_t> reply;
       SUpload upload;
-      if (client.Ask(2, {}, reply)) upload = ParseUpload(reply);
+      if (!AttachIde(client, port, check, upload)) return;
       uint64_t code = 0;
       if (inScript && upload.scriptAddress.count("helper")) code = upload.scriptAddress["helper"];
-      if (!inScript && upload.eventAddress.count("vnl_Object_ctl_3_0")) code = upload.eventAddress["vnl_Object_ctl_3_0"];
+      if (!inScript) code = StepEventAddress(upload);
       if (!code) return check(false, "upload");
       // In the try block past its hook (36 bytes); in the script, past its
       // first line (28 bytes).
@@ -933,7 +937,7 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
     });
     SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
     ide.join();
-    for (const std::string& f : failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
+    for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(answers.values.size(), 3u) << objectRuntime << inScript << " " << answers.why << "\n" << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");

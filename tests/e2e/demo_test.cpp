@@ -29,9 +29,8 @@ std::string WriteDemo(const CTempFolder& folder) {
 // the last frame's screenshot in folder/shot.png.
 SRunResult RunInWindow(const CTempFolder& folder, const std::string& bundle, int frames) {
   return RunProgram(folder,
-                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window", "--no-frame-limit",
-                     "--save-dir", folder.File("save"), "--max-frames", std::to_string(frames), "--screenshot",
-                     folder.File("shot.png"), bundle},
+                    UnderXvfb({VANTOR_BINARY, "--window", "--no-frame-limit", "--save-dir", folder.File("save"),
+                               "--max-frames", std::to_string(frames), "--screenshot", folder.File("shot.png"), bundle}),
                     0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
 }
 
@@ -94,7 +93,7 @@ TEST(Demo, OffscreenTheGuideIsDrawnInEveryRoomAndTheFinaleStays) {
 }
 
 TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
-  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
   const std::string demo = WriteDemo(folder);
   const SRunResult run = RunInWindow(folder, demo, 400);
@@ -110,7 +109,7 @@ TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
 // start-up: no file is missing, and the frame before the game's first one is
 // the splash (a night-blue corner, a pale "V" in the middle), not black.
 TEST(Demo, InAWindowTheBuiltBundleShowsItsSplash) {
-  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
   const SRunResult run = RunInWindow(folder, VANTOR_DEMO_BUNDLE, 0);
   ASSERT_EQ(run.status, 0) << run.err;

@@ -204,13 +204,24 @@ Code Break(const std::string& label) {
                                            label + "_fin"));
 }
 
-struct SDropCase {
+// A case: its code, and what the game prints for it.
+struct SCase {
   const char* name;
   Code body;
   const char* out;
 };
 
-std::vector<SDropCase> DropCases() {
+// Each case in a script of its own (case0, case1, ... from k on), called in
+// turn from body after a line with its name.
+void CallEachCase(const std::vector<SCase>& cases, Code& scripts, Code& body, int& k) {
+  for (const SCase& c : cases) {
+    const std::string name = "case" + std::to_string(k++);
+    scripts += Script(name, c.body + Ret(N("0")));
+    body += Print(S(std::string("-- ") + c.name)) + Drop(Call(name, {}));
+  }
+}
+
+std::vector<SCase> DropCases() {
   return {
       {"return", Map(0) + Later("l"), "3,6\nlater body\nlater finally\n"},
       {"return, then a catch", Map(0) + Caught(Print(S("x")), "c") + Later("l"),
@@ -249,11 +260,7 @@ Code DroppingGame(const Code& header) {
   Code scripts = Script("returner", returner) + Script("callee", callee);
   Code body = Set("armed", N("1"));
   int k = 0;
-  for (const SDropCase& c : DropCases()) {
-    std::string name = "case" + std::to_string(k++);
-    scripts += Script(name, c.body + Ret(N("0")));
-    body += Print(S(std::string("-- ") + c.name)) + Drop(Call(name, {}));
-  }
+  CallEachCase(DropCases(), scripts, body, k);
   body += Print(S("-- room")) + Break("room") + Later("room_l") + Print(S("after"));
   return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + scripts +
          "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
@@ -261,7 +268,7 @@ Code DroppingGame(const Code& header) {
 
 TEST(ExceptionHandlers, LeavingAFinallyBlockDropsItsException) {
   std::string out;
-  for (const SDropCase& c : DropCases()) out += std::string("-- ") + c.name + "\n" + c.out;
+  for (const SCase& c : DropCases()) out += std::string("-- ") + c.name + "\n" + c.out;
   out += "-- room\nbreak\nlater body\nlater finally\nafter\n";
   for (const char* header : {"", "shapes other\n"}) {
     CTempFolder folder;
@@ -400,12 +407,6 @@ Code ScriptExecute(int script) {
   return "    push.d " + std::to_string(script) + "\n    conv.d.v\n    call.i script_execute 1\n";
 }
 
-struct SCase {
-  const char* name;
-  Code body;
-  const char* out;
-};
-
 // Scripts 0..4 are helpers; every case is a script of its own after them.
 const char* const kHelperNames[] = {"thrower", "thrower5", "throwz", "recurse", "recurseaction"};
 Code Helpers() {
@@ -518,11 +519,7 @@ Code ModelGame(const Code& header) {
   Code scripts = Helpers();
   Code body = Set("armed", N("1"));
   int k = 0;
-  for (const SCase& c : Cases()) {
-    std::string script = "case" + std::to_string(k++);
-    scripts += Script(script, c.body + Ret(N("0")));
-    body += Print(S(std::string("-- ") + c.name)) + Drop(Call(script, {}));
-  }
+  CallEachCase(Cases(), scripts, body, k);
   for (const SCase& c : Cases()) {
     std::string n = c.name;
     if (n.rfind("with", 0) != 0 && n.rfind("script", 0) != 0 && n != "switch" && n != "repeat") continue;

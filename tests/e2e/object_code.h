@@ -2,8 +2,13 @@
 // end-to-end games: each expression leaves one value on the stack.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "run_vantor.h"
 
 namespace object_code {
 
@@ -75,6 +80,16 @@ inline SLabelledRun LabelledRun(const std::vector<SLabelledCase>& cases) {
     run.expected += c.label + "\n" + c.out;
   }
   return run;
+}
+
+// Runs the cases one after another in one game for a frame (gameOf puts their
+// code where it runs, then prints "after") and checks what each printed.
+inline void ExpectLabelledRun(const std::vector<SLabelledCase>& cases, const std::function<Code(const Code&)>& gameOf) {
+  const SLabelledRun all = LabelledRun(cases);
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, ::Game(gameOf(all.body)), {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
 }
 
 }  // namespace object_code

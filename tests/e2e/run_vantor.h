@@ -71,10 +71,20 @@ inline std::string XvfbFirstDisplay() {
 // server does not reset when its last client leaves (-noreset): a client that
 // connects while it resets is refused, the more often the busier the machine.
 // vantor holds the server when it starts SDL's video again through EGL
-// (Window.AnXServerWithoutGlxThatResetsGivesTheContextThroughEgl runs without
+// (Window.AnXServerWithoutGlxGivesTheContextThroughEgl runs once without
 // -noreset); the flag keeps the tests apart from the server's resets anyway.
 inline std::string XvfbServer(const std::string& extra = "") {
   return "-screen 0 1024x768x24 -noreset" + (extra.empty() ? std::string() : " " + extra);
+}
+
+inline bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+
+// command (its program first) run under a virtual display of its own.
+inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& command,
+                                          const std::string& server = XvfbServer()) {
+  std::vector<std::string> whole = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", server};
+  whole.insert(whole.end(), command.begin(), command.end());
+  return whole;
 }
 
 // Runs a program (its path first) with the arguments; standard output and

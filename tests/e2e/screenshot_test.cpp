@@ -97,8 +97,6 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenHoweverAnOffscreenRunEnds) {
   }
 }
 
-bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
-
 TEST(Screenshot, TheLastFrameDrawnIsWrittenHoweverARunInAWindowEnds) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   for (const SEndCase& c : EndCases()) {
@@ -108,7 +106,7 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenHoweverARunInAWindowEnds) {
     CTempFolder folder;
     // The error's message box is answered at once.
     WriteBytes(folder.File("answers.txt"), std::vector<uint8_t>{'o', 'k', '\n'});
-    std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY};
+    std::vector<std::string> command = UnderXvfb({VANTOR_BINARY});
     for (const std::string& a : Arguments(folder, c, {"--window", "--answers", folder.File("answers.txt")}))
       command.push_back(a);
     CheckShot(folder, c, RunProgram(folder, command, 0, {kGles2}));
@@ -127,9 +125,10 @@ TEST(Screenshot, TheLastFrameDrawnIsWrittenWhenTheWindowIsClosed) {
   WriteBytes(folder.File("game.ios"), Game(game));
   const SRunResult run = RunProgram(
       folder,
-      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), "sh", "-c", "python3 \"$0\" close drawn & exec \"$@\"",
-       std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--max-frames", "1200",
-       "--save-dir", folder.File("save"), "--screenshot", folder.File("shot.png"), folder.File("game.ios")},
+      UnderXvfb({"sh", "-c", "python3 \"$0\" close drawn & exec \"$@\"",
+                 std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--max-frames",
+                 "1200", "--save-dir", folder.File("save"), "--screenshot", folder.File("shot.png"),
+                 folder.File("game.ios")}),
       0, {kGles2});
   CheckShot(folder, {"closed", "", {}, false, 0, 0x40}, run);
   const size_t steps = run.out.find("steps ");

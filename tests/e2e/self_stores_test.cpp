@@ -169,13 +169,10 @@ std::vector<SCase> Cases() {
 }
 
 void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
-  const SLabelledRun all = LabelledRun(cases);
-  const Code text = header + kScripts + "window 640 480 0x8000\nroom r\n  creation_code\n" +
-                    Set("t", "    push.b true\n    conv.b.v\n") + all.body + Print(S("after")) + "  end\nend\n";
-  CTempFolder folder;
-  SRunResult run = RunGame(folder, ::Game(text), {}, 1);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
+  ExpectLabelledRun(cases, [&](const Code& body) {
+    return header + kScripts + "window 640 480 0x8000\nroom r\n  creation_code\n" +
+           Set("t", "    push.b true\n    conv.b.v\n") + body + Print(S("after")) + "  end\nend\n";
+  });
 }
 
 TEST(SelfStores, AStoreThroughSelfIsTheStoreByName) { RunCases(Cases()); }

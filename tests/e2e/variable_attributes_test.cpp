@@ -108,14 +108,11 @@ std::vector<SCase> Cases() {
 }
 
 void RunCases(const std::vector<SCase>& cases, const std::string& header = "") {
-  const SLabelledRun all = LabelledRun(cases);
-  const Code text = header + "window 640 480 0x8000\nobject thing\n  event create\n" + kCreate +
-                    "  end\nend\nroom r\n  instance thing 10 10 id 100050\n  creation_code\n" +
-                    Set("i", Call("instance_find", {N("0"), N("0")})) + all.body + Print(S("after")) + "  end\nend\n";
-  CTempFolder folder;
-  SRunResult run = RunGame(folder, ::Game(text), {}, 1);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, all.expected + "after\n") << run.err;
+  ExpectLabelledRun(cases, [&](const Code& body) {
+    return header + "window 640 480 0x8000\nobject thing\n  event create\n" + kCreate +
+           "  end\nend\nroom r\n  instance thing 10 10 id 100050\n  creation_code\n" +
+           Set("i", Call("instance_find", {N("0"), N("0")})) + body + Print(S("after")) + "  end\nend\n";
+  });
 }
 
 TEST(VariableAttributes, APlainStoreMakesAnOrdinaryProperty) { RunCases(Cases()); }

@@ -48,7 +48,7 @@ struct SResizeCase {
 };
 
 TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
-  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   const SResizeCase cases[] = {{"twice the game's size", "0", 640, 480, 0},
                                {"wider, the aspect kept: bars left and right", "16", 800, 480, 80}};
   for (const SResizeCase& c : cases) {
@@ -64,10 +64,9 @@ TEST(WindowResize, TheDrawingAndTheMouseFollowTheWindowsNewSize) {
                                std::to_string(c.height) + " " + std::to_string(c.left + 220) + " 120 & exec \"$@\"";
     const SRunResult run = RunProgram(
         folder,
-        {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), "sh", "-c", resize,
-         std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY, "--window", "--save-dir",
-         folder.File("save"), "--max-frames", "6000", "--screenshot", folder.File("shot.png"), folder.File("game.ios"),
-         "-headless"},
+        UnderXvfb({"sh", "-c", resize, std::string(VANTOR_SOURCE_DIR) + "/tests/e2e/x11_window.py", VANTOR_BINARY,
+                   "--window", "--save-dir", folder.File("save"), "--max-frames", "6000", "--screenshot",
+                   folder.File("shot.png"), folder.File("game.ios"), "-headless"}),
         0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string size = std::to_string(c.width) + " " + std::to_string(c.height);

@@ -23,8 +23,6 @@ const char* const kWindowLine = "Window: GL ES 2 context through SDL2";
 const char* const kOffscreenLine = "OpenGL: version string OpenGL ES 2.0";
 const std::pair<std::string, std::string> kGles2 = {"MESA_GLES_VERSION_OVERRIDE", "2.0"};
 
-bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
-
 std::vector<std::string> Arguments(const CTempFolder& folder, std::vector<std::string> host) {
   WriteBytes(folder.File("game.ios"), Game(kGame));
   for (const char* argument : {"--max-frames", "3", "--no-frame-limit"}) host.push_back(argument);
@@ -43,7 +41,7 @@ const SPath kPaths[] = {{"GLX", {"VANTOR_WINDOW_EGL", ""}}, {"EGL", {"VANTOR_WIN
 
 // vantor under a virtual X display of its own.
 SRunResult RunUnderXvfb(const CTempFolder& folder, const std::vector<std::string>& host, const SPath& path = kPaths[0]) {
-  std::vector<std::string> command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY};
+  std::vector<std::string> command = UnderXvfb({VANTOR_BINARY});
   for (const std::string& argument : Arguments(folder, host)) command.push_back(argument);
   return RunProgram(folder, command, 0, {kGles2, path.variable});
 }
@@ -124,8 +122,7 @@ TEST(Window, ALimitedRunSwapsWithTheDisplay) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(kGame));
   const SRunResult run = RunProgram(folder,
-                                    {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window",
-                                     "--max-frames", "2", folder.File("game.ios")},
+                                    UnderXvfb({VANTOR_BINARY, "--window", "--max-frames", "2", folder.File("game.ios")}),
                                     0, {kGles2, kPaths[1].variable});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 1\n"),
@@ -146,8 +143,9 @@ TEST(Window, AnXServerWithoutGlxGivesTheContextThroughEgl) {
     CTempFolder folder;
     WriteBytes(folder.File("game.ios"), Game(kGame));
     const SRunResult run = RunProgram(folder,
-                                      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", server, VANTOR_BINARY,
-                                       "--window", "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                                      UnderXvfb({VANTOR_BINARY, "--window", "--max-frames", "2", "--no-frame-limit",
+                                                 folder.File("game.ios")},
+                                                server),
                                       0, {kGles2, kPaths[0].variable});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Window: GL ES 2 context through SDL2 and EGL, 640 x 480, swap interval 0\n"),
@@ -210,7 +208,7 @@ TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
   for (const auto& r : runs) {
     SCOPED_TRACE(r.what);
     std::vector<std::string> command;
-    if (r.window) command = {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--window"};
+    if (r.window) command = UnderXvfb({VANTOR_BINARY, "--window"});
     else command = {VANTOR_BINARY, "--offscreen"};
     for (const std::string& argument : common) command.push_back(argument);
     for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
@@ -273,8 +271,8 @@ TEST(Window, TheSplashFillsTheWindowBeforeTheGameStarts) {
   for (const SPath& path : kPaths) {
     SCOPED_TRACE(path.name);
     const SRunResult run = RunProgram(folder,
-                                      {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--max-frames",
-                                       "0", "--screenshot", folder.File("splash.png"), folder.File("bundle")},
+                                      UnderXvfb({VANTOR_BINARY, "--max-frames", "0", "--screenshot",
+                                                 folder.File("splash.png"), folder.File("bundle")}),
                                       0, {kGles2, path.variable});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("ES2 fallback to splash.png\n"), std::string::npos) << run.out;
@@ -312,8 +310,8 @@ TEST(Window, ADevelopmentBundleRunsTheGameTheIdeServes) {
       << "[Settings]\nZTTargetRunner = 1\nZTHostIP = 127.0.0.1\nZTHostPort = " << server.Port() << "\n";
   const SRunResult run =
       RunProgram(folder,
-                 {"xvfb-run", "-a", "-n", XvfbFirstDisplay(), "-s", XvfbServer(), VANTOR_BINARY, "--max-frames", "2",
-                  "--no-frame-limit", "--save-dir", folder.File("save"), folder.File("bundle")},
+                 UnderXvfb({VANTOR_BINARY, "--max-frames", "2", "--no-frame-limit", "--save-dir", folder.File("save"),
+                            folder.File("bundle")}),
                  0, {kGles2, {"NO_PROXY", "127.0.0.1"}});
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectTheIdeGameRan(run, server.Port(), folder);
