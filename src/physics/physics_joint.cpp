@@ -70,7 +70,7 @@ float PhysicsJoint_Coordinate(const b2Joint* joint) {
 
 bool PhysicsJoint_Going(const CPhysicsJoint* record) {
   for (b2Body* body : {record->m_pJoint->GetBodyA(), record->m_pJoint->GetBodyB()}) {
-    const auto* object = reinterpret_cast<const CPhysicsObject*>(body->GetUserData().pointer);
+    const CPhysicsObject* object = Physics_ObjectOfBody(body);
     if (object && object->m_pInstance->m_marked) return true;
   }
   return false;

@@ -27,9 +27,6 @@ class CPhysicsJoint {
   // A gear's two joints, and the gears over a joint.
   int32_t m_gearJoints[2] = {0, 0};
   std::vector<int32_t> m_gears;
-  // A gear's joint coordinates as it was made (the first plus the ratio
-  // times the second): what its position solver holds them to.
-  float m_gearConstant = 0;
 };
 
 // A revolute joint's angle or a prismatic joint's translation (a gear's

@@ -228,8 +228,6 @@ int32_t PhysicsJoint_CreateGear(CPhysicsWorld* world, b2Body* a, b2Body* b, CPhy
   def.ratio = ratio;
   def.collideConnected = false;
   CPhysicsJoint* record = PhysicsJoint_Create(world, &def, e_gearJoint);
-  record->m_gearConstant =
-      PhysicsJoint_Coordinate(joint1->m_pJoint) + ratio * PhysicsJoint_Coordinate(joint2->m_pJoint);
   record->m_gearJoints[0] = joint1->m_id;
   record->m_gearJoints[1] = joint2->m_id;
   joint1->m_gears.push_back(record->m_id);

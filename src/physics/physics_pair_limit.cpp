@@ -82,6 +82,11 @@ struct CFixtureProxies : b2Fixture {
   static const b2FixtureProxy* Of(const b2Fixture* fixture) { return fixture->*(&CFixtureProxies::m_proxies); }
   static int32 CountOf(const b2Fixture* fixture) { return fixture->*(&CFixtureProxies::m_proxyCount); }
 };
+// A gear's constant, the same way: its joints' coordinates as it was made
+// (the first plus the ratio times the second), what its solver holds them to.
+struct CGearConstant : b2GearJoint {
+  static float Of(const b2GearJoint* joint) { return joint->*(&CGearConstant::m_constant); }
+};
 
 // Asks for the memory the bound reads of the body k places ahead in a walk
 // of bodies, a stage at a time: each body's parts are asked for once the
@@ -200,10 +205,9 @@ SJointError JointError(b2Joint* joint) {
     }
     case e_gearJoint: {
       auto* j = static_cast<b2GearJoint*>(joint);
-      const CPhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
       const float ratio = j->GetRatio();
       const float error = PhysicsJoint_Coordinate(j->GetJoint1()) + ratio * PhysicsJoint_Coordinate(j->GetJoint2()) -
-                          (record ? record->m_gearConstant : 0);
+                          CGearConstant::Of(j);
       // A coordinate is a prismatic joint's translation or a revolute one's angle.
       e.linear = e.angular = std::abs(error) * std::max(1.0f, 1 / std::abs(ratio));
       break;
@@ -486,8 +490,7 @@ CPhysicsWorld::SStepMotion CPhysicsWorld::StepMotion(b2Body* body, float dt, flo
     const float inertia = body->GetInertia() - mass * b2Dot(body->GetLocalCenter(), body->GetLocalCenter());
     b2Vec2 force(0, 0);
     float torque = 0;
-    const CPhysicsObject* object =
-        m_forcesApplied ? reinterpret_cast<const CPhysicsObject*>(body->GetUserData().pointer) : nullptr;
+    const CPhysicsObject* object = m_forcesApplied ? Physics_ObjectOfBody(body) : nullptr;
     if (object) {
       force = object->m_force;
       torque = object->m_torque;
@@ -676,11 +679,13 @@ int64_t CPhysicsWorld::CountStepPairs(float dt, int64_t limit) {
   GatherJointErrors();
   // First from the proxies' own boxes, which reads no shape: enough unless
   // the world is crowded. Where it was not, the next few counts go to the
-  // shapes at once rather than read every body twice.
+  // shapes at once rather than read every body twice. A few bodies among
+  // many go to the shapes at once too: the tree is searched for each of
+  // them, which costs less than a look at every proxy.
   constexpr int32_t kRoughRest = 16;
   if (m_roughRest > 0) {
     --m_roughRest;
-  } else if (BuildMoversRoughly(dt)) {
+  } else if (int64_t(m_stepBodies.size()) * 32 >= proxies && BuildMoversRoughly(dt)) {
     if (m_movers.empty()) return 0;
     const int64_t rough = CountStepPairsByCells(limit);
     if (rough <= limit) return rough;

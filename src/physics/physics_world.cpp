@@ -21,12 +21,8 @@
 
 namespace {
 
-CPhysicsObject* ObjectOf(const b2Body* body) {
-  return body ? reinterpret_cast<CPhysicsObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
-}
-
 CGameInstance* InstanceOf(const b2Body* body) {
-  const CPhysicsObject* object = ObjectOf(body);
+  const CPhysicsObject* object = Physics_ObjectOfBody(body);
   return object ? object->m_pInstance : nullptr;
 }
 
@@ -116,7 +112,7 @@ CPhysicsObject::~CPhysicsObject() {
   PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
   std::vector<b2Body*>& bodies = m_pWorld->m_bodies;
   bodies[size_t(m_slot)] = bodies.back();
-  ObjectOf(bodies[size_t(m_slot)])->m_slot = m_slot;
+  Physics_ObjectOfBody(bodies[size_t(m_slot)])->m_slot = m_slot;
   bodies.pop_back();
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
@@ -301,7 +297,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   }
   m_world.ClearForces();
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
-    CPhysicsObject* object = ObjectOf(body);
+    CPhysicsObject* object = Physics_ObjectOfBody(body);
     if (!object) continue;
     CGameInstance* instance = object->m_pInstance;
     object->m_force.SetZero();
@@ -459,7 +455,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   if (m_categoriesWidened) {
     m_categoriesWidened = false;
     for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
-      CPhysicsObject* o = ObjectOf(b);
+      CPhysicsObject* o = Physics_ObjectOfBody(b);
       if (o && o->m_category >= 0)
         o->ApplyCategory(uint32_t(m_categories[o->m_category].bit), uint32_t(m_categories[o->m_category].mask));
     }

@@ -294,6 +294,10 @@ class CPhysicsWorld {
 
 // The physics of an instance and of the running room, null when none.
 CPhysicsObject* Physics_ObjectOf(const CGameInstance* instance);
+// A body's own record: its user data (none for a body of the library's own).
+inline CPhysicsObject* Physics_ObjectOfBody(const b2Body* body) {
+  return body ? reinterpret_cast<CPhysicsObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
+}
 CPhysicsWorld* Physics_WorldOf(const CGameRoom* room);
 CPhysicsWorld* Physics_CurrentWorld();
 // A new world for the running room (or the scale and update speed of its own).
