@@ -4,6 +4,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -22,6 +23,7 @@
 #endif
 #if VANTOR_ASAN_FIBERS
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 Mutex::~Mutex() { pthread_mutex_destroy(&m_mutex); }
@@ -238,12 +240,20 @@ bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
   t_deepest = 0;
   t_starting = &run;
 #if VANTOR_ASAN_FIBERS
+  // While the run goes on, the leak check (run at an exit from inside it)
+  // sees only the fresh stack as the thread's: the caller's stack, from here
+  // up (this frame's own record too), is looked through as a root of its own.
+  const uintptr_t callerFrom = std::min(Here(), reinterpret_cast<uintptr_t>(&run));
+  const uintptr_t callerTop = savedLow ? savedTop : OwnStack().top;
+  const size_t callerBytes = callerTop > callerFrom ? callerTop - callerFrom : 0;
+  if (callerBytes) __lsan_register_root_region(reinterpret_cast<void*>(callerFrom), callerBytes);
   void* fakeStack = nullptr;
   __sanitizer_start_switch_fiber(&fakeStack, low, THREAD_FRESH_STACK_BYTES);
 #endif
   swapcontext(&run.caller, &run.callee);
 #if VANTOR_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+  if (callerBytes) __lsan_unregister_root_region(reinterpret_cast<void*>(callerFrom), callerBytes);
 #endif
   const uintptr_t deepest = t_deepest;
   t_starting = savedStarting;

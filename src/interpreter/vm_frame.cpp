@@ -278,8 +278,36 @@ uint8_t* VM_GrowStack(SVMFrame* frame, uint8_t* sp) {
   return sp;
 }
 
-// The native stack a nested run must find left to start.
-constexpr size_t kNestedRunStackReserve = size_t(256) << 10;
+namespace {
+
+// Runs started inside runs in a game without the object runtime (there the
+// levels of the running frames hold them): each weighs VM_NATIVE_LEVEL_COST
+// of the bound of script levels, as with the object runtime.
+constexpr int32_t kMaxNestedRuns = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
+int32_t g_nestedRuns = 0;
+
+void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
+              int32_t argc, SValue* args, CObjectBase* argumentsObject);
+
+// The nested run that may not start: a debugger's evaluation in a paused
+// game fails alone; otherwise an object-runtime game gets the RangeError of
+// endless recursion, any other the runtime error of a stack overflow (which
+// ends the calling run when errors are ignored).
+void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
+  if (VMStartsEvaluation) {
+    VMStartsEvaluation = false;
+    VMErrorRaised = true;
+    return;
+  }
+  if (Game_ObjectRuntime) {
+    VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
+    return;
+  }
+  VM_ErrorInFrame(VMCurrentFrame, "Execution Error - stack overflow running %s: runs started inside runs %s",
+                  unit->name ? unit->name : "<unnamed>", why);
+}
+
+}  // namespace
 
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
                     int32_t argc, SValue* args, int32_t ignored, CObjectBase* argumentsObject) {
@@ -297,27 +325,30 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
     return;
   }
   if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
+  if (!VMCurrentFrame) return RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
   // A run that a built-in starts while code runs (action_execute_script,
-  // event_user, a script run by a function value) weighs as levels of that
-  // code: past the bound of levels, or without native stack left for
-  // another run, an object-runtime game gets the RangeError of endless
-  // recursion, any other the runtime error of a stack overflow (which ends
-  // the calling run when errors are ignored), rather than a run.
-  if (VMCurrentFrame) {
-    const bool noStack = !Thread_StackHasRoom(kNestedRunStackReserve);
-    if (Game_ObjectRuntime) {
-      if (noStack || VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST) {
-        VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
-        return;
-      }
-    } else if (noStack) {
-      VM_ErrorInFrame(VMCurrentFrame,
-                      "Execution Error - stack overflow running %s: runs started inside runs have used up the "
-                      "native stack",
-                      unit->name ? unit->name : "<unnamed>");
-      return;
-    }
-  }
+  // event_user, a script run by a function value) is a level of that code:
+  // past the bound of levels it does not start. Where the thread's stack
+  // runs low it goes on on a fresh one, as calls from native code do.
+  if (Game_ObjectRuntime ? VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST
+                         : g_nestedRuns >= kMaxNestedRuns)
+    return RefuseNestedRun(unit, "nest too deep");
+  auto run = [&] {
+    ++g_nestedRuns;
+    RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
+    --g_nestedRuns;
+  };
+  if (Thread_StackHasRoom(VM_FRESH_STACK_BELOW)) return run();
+  if (Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES && Thread_RunOnFreshStack(run)) return;
+  if (!Thread_StackHasRoom(VM_STACK_RESERVE_BYTES)) return RefuseNestedRun(unit, "have used up the native stack");
+  run();
+}
+
+namespace {
+
+void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
+              int32_t argc, SValue* args, CObjectBase* argumentsObject) {
+  VMBuffer* buffer = unit->code;
   if (argc < 0 || !args) argc = 0;
 
   // Every field set one by one: a cleared frame costs a string store.
@@ -430,7 +461,6 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   ReleaseStack(frame.stack, frame.stackSize, frame.reservation);
 }
 
-namespace {
 
 // A script level ran off its end: it yields the real 0.
 uint8_t* FallOffLevel(SVMFrame* frame) {

@@ -6,6 +6,7 @@
 // type fields tell which width the top item has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/gc_hooks.h"
@@ -102,6 +103,16 @@ extern int32_t VMArgumentCount;
 // past either bound is a RangeError the script can catch.
 constexpr int32_t VM_MAX_SCRIPT_LEVELS = 13600;
 constexpr int32_t VM_NATIVE_LEVEL_COST = 2;
+// The native stack of nested runs and calls from native code: a level that
+// finds less than VM_FRESH_STACK_BELOW left goes on on a fresh stack (a
+// level under the sanitizers takes a few hundred KiB); without one it goes
+// on while VM_STACK_RESERVE_BYTES are left for the error report. Those
+// levels take at most VM_MAX_NATIVE_STACK_BYTES in all, on the thread's
+// stack and the fresh ones: far above what the bound of levels takes in a
+// release build, it keeps endless recursion of any kind within memory.
+constexpr size_t VM_FRESH_STACK_BELOW = size_t(1) << 20;
+constexpr size_t VM_STACK_RESERVE_BYTES = size_t(256) << 10;
+constexpr size_t VM_MAX_NATIVE_STACK_BYTES = size_t(320) << 20;
 // The depth the running frame's script calls may reach: the bound less the
 // levels of the frames it runs inside. Without the object runtime there is
 // none (the operand stack's limit holds).

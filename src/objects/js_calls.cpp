@@ -26,23 +26,12 @@
 
 namespace {
 
-// Stack kept free below the deepest call: room for the error report.
-constexpr size_t kCallStackReserve = size_t(256) << 10;
-// A call that finds less stack than this left runs on a fresh stack: a
-// level under the sanitizers takes a few hundred KiB of it.
-constexpr size_t kFreshStackBelow = size_t(1) << 20;
 // Calls of function objects from native code (conversions, getters and
 // setters, library callbacks) nest a whole run of the interpreter each. Those
 // that run script code are bounded with every script level
 // (VM_MAX_SCRIPT_LEVELS); this bounds those of native functions too.
 constexpr int32_t kMaxNativeCallDepth = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
 int32_t g_nativeCallDepth = 0;
-// The native stack those calls may take in all, on the thread's stack and
-// the fresh ones they run on: what their levels really cost, which the
-// bound of levels does not see (a native function's own frames, the
-// sanitizers' larger frames). Far above what the bound of levels takes in
-// a release build; it keeps endless recursion of any kind within memory.
-constexpr size_t kMaxNativeStackBytes = size_t(320) << 20;
 
 // One level of those calls, while it runs.
 struct SNativeCallLevel {
@@ -70,7 +59,7 @@ bool MayCall() {
   if (JS_ExceptionState.deliveryPending) return false;
   const SVMFrame* frame = VMCurrentFrame;
   if (g_nativeCallDepth < kMaxNativeCallDepth &&
-      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST && Thread_StackUsed() < kMaxNativeStackBytes)
+      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST && Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES)
     return true;
   ThrowTooDeep();
   return false;
@@ -81,14 +70,14 @@ bool MayCall() {
 // RangeError then); answers as JS_CallFunction does.
 template <typename F>
 int CallLevel(F&& call) {
-  if (!Thread_StackHasRoom(kFreshStackBelow)) {
+  if (!Thread_StackHasRoom(VM_FRESH_STACK_BELOW)) {
     int answer = 2;
     auto body = [&] {
       SNativeCallLevel level;
       answer = call();
     };
     if (Thread_RunOnFreshStack(body)) return answer;
-    if (!Thread_StackHasRoom(kCallStackReserve)) {
+    if (!Thread_StackHasRoom(VM_STACK_RESERVE_BYTES)) {
       ThrowTooDeep();
       return 2;
     }

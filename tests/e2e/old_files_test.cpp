@@ -169,10 +169,11 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
 
 // Recursion through a built-in that starts a run of its own inside the
 // running one (a script run by action_execute_script), and through
-// script_execute: finite, 100 levels deep, it runs to its end; endless, it
-// ends with the runtime error of a stack overflow, of the native stack for
-// runs inside runs (before, the process died of it), of the operand stack
-// for script_execute.
+// script_execute: finite, 5,000 levels deep (more runs inside runs than the
+// thread's own stack holds), it runs to its end; endless, it ends with the
+// runtime error of a stack overflow, of the bound of levels for runs inside
+// runs (before, the process died of it), of the operand stack for
+// script_execute.
 TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
   // The nested call of the script rec.
   const struct {
@@ -185,7 +186,7 @@ TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
       {"script_execute", "  push.i 0\n  conv.i.v\n  call.i script_execute 1\n  popz.v\n"},
   };
   for (const auto& kind : kinds) {
-    for (const int depth : {100, 1000000000}) {
+    for (const int depth : {5000, 1000000000}) {
       SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(depth));
       // While global.n > 0: n -= 1 and go one level deeper.
       const std::string level = "  push.v global.n\n  push.d 0\n  cmp.d.v gt\n  bf done\n"
@@ -199,7 +200,7 @@ TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
                        "  end\nend\n"
                        "room r0 width 200 height 100\n  instance o 0 0\nend\n"));
       EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err.substr(0, 2000);
-      if (depth == 100) {
+      if (depth == 5000) {
         EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
         EXPECT_EQ(run.out, "done\n") << run.err.substr(0, 2000);
       } else {
