@@ -55,6 +55,13 @@ std::unique_ptr<skeleton::Atlas> ReadAtlas(const char* text, size_t length, std:
   return atlas;
 }
 
+// Frees an atlas a sprite owned, with its pages' textures and image room.
+void DropAtlas(std::unique_ptr<skeleton::Atlas>& atlas) {
+  g_Disposing = true;
+  atlas.reset();
+  g_Disposing = false;
+}
+
 constexpr uint8_t kKeySeed = 0xA7;
 inline uint8_t NextKey(uint8_t key) { return uint8_t(key * 37 + 101); }
 
@@ -141,7 +148,7 @@ std::unique_ptr<CSkeletonSprite> CSkeletonSprite::CreateFromFile(const char* pat
 bool CSkeletonSprite::InitFromFile(const char* path) {
   m_data.reset();
   m_json.reset();
-  m_atlas.reset();
+  DropAtlas(m_atlas);
   g_EmbeddedPage = nullptr;
   if (!path) return false;
   const std::string text = path;
@@ -179,9 +186,7 @@ bool CSkeletonSprite::Load(const char* baseName, const char* directory) {
   for (const auto& page : atlas->Pages()) {
     if (page->rendererObject < 0) {
       DebugConsole->Output("Error: %s\n", ("Page image not loaded: " + page->name).c_str());
-      g_Disposing = true;  // the pages made so far are this sprite's own
-      atlas.reset();
-      g_Disposing = false;
+      DropAtlas(atlas);  // the pages made so far are this sprite's own
       return false;
     }
   }
@@ -200,9 +205,7 @@ bool CSkeletonSprite::Load(const char* baseName, const char* directory) {
 CSkeletonSprite::~CSkeletonSprite() {
   m_data.reset();
   m_json.reset();
-  g_Disposing = true;
-  m_atlas.reset();
-  g_Disposing = false;
+  DropAtlas(m_atlas);
 }
 
 namespace {

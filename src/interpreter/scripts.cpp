@@ -258,8 +258,6 @@ bool Script_Perform(int32_t index, CObjectBase* self, CObjectBase* other, int32_
                     SScriptArguments* arguments) {
   CScript* script = Script_Data(index);
   if (!script) return false;
-  SValue* savedArgs = VMArguments;
-  int32_t savedCount = VMArgumentCount;
   CCodeUnit* unit = script->codeUnit;
   if (unit && unit->code && unit->code->size == 0) return true;
 
@@ -285,7 +283,5 @@ bool Script_Perform(int32_t index, CObjectBase* self, CObjectBase* other, int32_
     ErrorLast = record.pRefString;
   }
   for (int32_t i = 0; i < argc; ++i) SValue_Clear(items[i]);
-  VMArguments = savedArgs;
-  VMArgumentCount = savedCount;
   return ok;
 }

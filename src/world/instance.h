@@ -222,8 +222,9 @@ class CGameInstance : public CObjectBase {
   // Motion.
   void SetPosition(float x, float y);
   // The position and the image angle at once (a body's place after its
-  // world's step); marked moved once, whether or not they change.
+  // world's step); marked moved once, when either changes.
   void SetPlace(float x, float y, float angle) {
+    if (x == m_x && y == m_y && angle == m_imageAngle) return;
     m_x = x;
     m_y = y;
     m_imageAngle = angle;
