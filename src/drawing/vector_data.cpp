@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/image_room.h"
 #include "foundation/memory.h"
 #include "rendering/image_decode.h"
 #include "rendering/texture_table.h"
@@ -292,7 +293,21 @@ bool DecodeBitmap(CVectorReader& r, SVectorItem& item, const uint8_t* b1, uint32
   }
 }
 
-bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32_t tablesLength, SVectorItem& item) {
+// The image room of a texture of width x height, added to room; false (the
+// reader failed, saying so) when the room refuses it.
+bool TakeImageRoom(CVectorReader& r, const char* what, int32_t width, int32_t height, uint64_t& room) {
+  const uint64_t bytes = ImageRoom_ForImage(width, height);
+  if (!ImageRoom_Take(bytes)) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Out of memory for a %s of %d x %d", what, width, height);
+    return r.Fail(message);
+  }
+  room += bytes;
+  return true;
+}
+
+bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32_t tablesLength, SVectorItem& item,
+                uint64_t& room) {
   item.bitmapKind = r.I32();
   item.width = r.I32();
   item.height = r.I32();
@@ -320,17 +335,20 @@ bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32
   if (!r.Ok()) return false;
   std::vector<uint8_t> rgba;
   if (!DecodeBitmap(r, item, b1, l1, b2, l2, b3, l3, tables, tablesLength, rgba)) return false;
-  if (!rgba.empty() && item.width > 0 && item.height > 0)
-    item.texture = Texture_CreateFromMemory(item.width, item.height, rgba.data(), uint32_t(rgba.size()));
+  if (rgba.empty() || item.width <= 0 || item.height <= 0) return true;
+  if (!TakeImageRoom(r, "vector bitmap", item.width, item.height, room)) return false;
+  item.texture = Texture_CreateFromMemory(item.width, item.height, rgba.data(), uint32_t(rgba.size()));
   return true;
 }
 
-void MakeGradientTexture(SVectorFill& fill) {
+bool MakeGradientTexture(CVectorReader& r, SVectorFill& fill, uint64_t& room) {
   int32_t w = 0, h = 0;
   const std::vector<uint32_t> pixels = VectorGradient_Pixels(fill, w, h);
-  if (pixels.empty()) return;
+  if (pixels.empty()) return true;
+  if (!TakeImageRoom(r, "vector gradient", w, h, room)) return false;
   fill.texture = Texture_CreateFromMemory(w, h, reinterpret_cast<const uint8_t*>(pixels.data()),
                                           uint32_t(pixels.size() * 4));
+  return true;
 }
 
 bool ReadInstance(CVectorReader& r, size_t items, SVectorInstance& in) {
@@ -403,6 +421,7 @@ void VectorData_Free(SVectorData& data) {
         fill.texture = -1;
       }
   }
+  ImageRoom_Give(data.imageRoom);
   data = SVectorData{};
 }
 
@@ -432,7 +451,7 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
       // Bitmap fills look their bitmap up among the items before this one.
       ReadShape(r, out.version, out.items, i, item);
     } else if (item.type == SVectorItem::kBitmap) {
-      ReadBitmap(r, out.version, tables, tablesLength, item);
+      ReadBitmap(r, out.version, tables, tablesLength, item, out.imageRoom);
     }
   }
   r.U32();  // kept in the frames record, not used
@@ -481,13 +500,11 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
     }
     runs.assign(bytes, bytes + length);
   }
-  if (r.Ok()) {
-    for (SVectorItem& item : out.items)
-      for (SVectorSubShape& sub : item.subShapes)
-        for (SVectorFill& fill : sub.fills)
-          if (fill.type == SVectorFill::kGradient) MakeGradientTexture(fill);
-    return true;
-  }
+  for (SVectorItem& item : out.items)
+    for (SVectorSubShape& sub : item.subShapes)
+      for (SVectorFill& fill : sub.fills)
+        if (r.Ok() && fill.type == SVectorFill::kGradient) MakeGradientTexture(r, fill, out.imageRoom);
+  if (r.Ok()) return true;
   VectorData_Free(out);
   return false;
 }

@@ -92,13 +92,15 @@ struct SVectorData {
   float left = 0, right = 0, top = 0, bottom = 0;  // overall box in pixels
   int32_t maskWidth = 0, maskHeight = 0;
   std::vector<std::vector<uint8_t>> maskRuns;
+  uint64_t imageRoom = 0;  // the image room its textures take (foundation/image_room.h)
 };
 
 // Reads vector data of size bytes into out, decoding bitmap items and
-// making gradient textures. False, with the reason in error and nothing
-// left behind (no texture made), when the data is short or inconsistent.
+// making gradient textures, each taking its image room. False, with the
+// reason in error and nothing left behind (no texture made, no room held),
+// when the data is short or inconsistent or the room refuses an image.
 bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::string& error);
-// Frees the textures the data made and empties it.
+// Frees the textures the data made, gives their room back and empties it.
 void VectorData_Free(SVectorData& data);
 
 // The transform of a shape item placed by a script: scale(0.05 xscale,

@@ -18,6 +18,7 @@
 #include "code_builders.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "vector_writer.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -64,6 +65,22 @@ void WriteSkeleton(const CTempFolder& folder, const std::string& name, const std
     "attachment": "body"}], "skins": {"default": {"body": {"body": {"width": 4, "height": 8}}}}})";
   WriteBytes(folder.File(name + ".atlas"), {atlas.begin(), atlas.end()});
   WriteBytes(folder.File(name + ".json"), {json.begin(), json.end()});
+}
+
+// A vector sprite (".zts") with a red square and, for each image given, a
+// bitmap item holding that PNG file.
+void WriteVectorWithBitmaps(const std::string& path, const std::vector<std::string>& images) {
+  SVectorWriterSprite sprite = VectorWriter_Sprite({VectorWriter_Rectangle(1, 0, 0, 8, 8, 0xFF0000FFu)}, 8, 8);
+  sprite.version = 7;
+  int32_t id = 2;
+  for (const std::string& image : images) {
+    SVectorWriterItem bitmap;
+    bitmap.type = 2, bitmap.id = id++, bitmap.bitmapKind = 3, bitmap.width = 1, bitmap.height = 1;
+    const std::string bytes = ReadText(image);
+    bitmap.block1.assign(bytes.begin(), bytes.end());
+    sprite.items.push_back(bitmap);
+  }
+  WriteBytes(path, VectorWriter_Write(sprite));
 }
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -265,6 +282,11 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
        Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
            Delete("sprite_delete", "global.x"),
        "1"},
+      // A vector sprite whose bitmap item is an image of 512 x 512.
+      {"sprite_add (vector bitmap)", "",
+       Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "1"},
       {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
        Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
            Show(Call("sprite_exists", {Var("global.x")})),
@@ -278,6 +300,7 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
     CTempFolder folder;
     WriteLargePng(folder.File("big.png"), 512, 512);
     WriteSkeleton(folder, "skeleton", "big.png", 512);
+    WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
     if (font) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
     std::string create = c.setup;
     for (int i = 0; i < kRounds; ++i) create += c.round;
@@ -514,6 +537,26 @@ TEST(ImageMemory, SkeletonPagesTakeTheRoomOfTheirImagesOnce) {
   EXPECT_EQ(Occurrences(run.out, huge + "\n"), 2u) << run.out.substr(0, 4000);
   EXPECT_EQ(Occurrences(run.out, page + "\n"), 2u) << run.out.substr(0, 4000);
   EXPECT_EQ(Occurrences(run.out, "Out of memory"), 5u) << run.out.substr(0, 4000);
+}
+
+// A vector sprite's bitmaps take the image room of their images: with room
+// for one image of 2048 x 2048 (48 MB in 64), a sprite of one is added, one
+// of two is refused while it stands, and added once it is deleted.
+TEST(ImageMemory, VectorBitmapsPastTheRoomAreRefused) {
+  CTempFolder folder;
+  WriteOneColourPng(folder.File("page.png"), 2048, 2048);
+  WriteVectorWithBitmaps(folder.File("one.zts"), {folder.File("page.png")});
+  WriteVectorWithBitmaps(folder.File("two.zts"), {folder.File("page.png"), folder.File("page.png")});
+  auto add = [](const char* file) { return Call("sprite_add", {Str(file), Num(1), Num(0), Num(0), Num(0), Num(0)}); };
+  const std::string create = Store("global.a", add("one.zts")) + Show(Call("sprite_exists", {Var("global.a")})) +
+                             Show(add("two.zts")) + Delete("sprite_delete", "global.a") +
+                             Show(Call("sprite_exists", {add("one.zts")})) + Show(Call("sprite_exists", {add("two.zts")}));
+  const SRunResult run = RunCreate(folder, create, "64");
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  const std::string refused = "Out of memory for a vector bitmap of 2048 x 2048";
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"1", "-1", "1", "0"}, missing)) << missing << "\n" << run.out.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, refused), 2u) << run.out.substr(0, 4000);
 }
 
 }  }  // namespace
