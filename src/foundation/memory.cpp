@@ -474,6 +474,12 @@ void WriteHeader(SManagerState& s, char* raw, uint64_t size, uint64_t mappedByte
   s.headerBytes += static_cast<int64_t>(size);
 }
 
+// Whether the last mapped block freed serves a block of whole bytes: it
+// holds it, and not more than twice over.
+bool SpareFits(const SManagerState& s, uint64_t whole) {
+  return s.spareMapped && s.spareMappedBytes >= whole && s.spareMappedBytes / 2 < whole;
+}
+
 // A header block; a request the system refuses ends the process, or with
 // mayFail answers null.
 void* NewHeaderBlock(SManagerState& s, uint64_t size, bool mayFail = false) {
@@ -486,7 +492,7 @@ void* NewHeaderBlock(SManagerState& s, uint64_t size, bool mayFail = false) {
     const uint64_t whole = (size + kHeaderBytes + kUnit - 1) / kUnit * kUnit;
     char* raw;
     uint64_t mapped = whole;
-    if (s.spareMapped && s.spareMappedBytes >= whole && s.spareMappedBytes / 2 < whole) {
+    if (SpareFits(s, whole)) {
       raw = s.spareMapped;
       mapped = s.spareMappedBytes;
       s.spareMapped = nullptr;
@@ -781,8 +787,7 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
     // The last block freed, when it fits, is taken as a new block would take
     // it: its pages are present, where the pages a move adds are fresh ones
     // the system clears as they are first written.
-    const bool spareFits = s.spareMapped && s.spareMappedBytes >= newWhole && s.spareMappedBytes / 2 < newWhole;
-    if (!spareFits) return GrowMapped(s, pointer, size, newWhole);
+    if (!SpareFits(s, newWhole)) return GrowMapped(s, pointer, size, newWhole);
   }
 #endif
   // A copy into a new block: the caller owns both blocks meanwhile, so the
