@@ -32,7 +32,7 @@ constexpr const char* kToolFailed = "LeakSanitizer has encountered a fatal error
 // to its end, a game file that is not there, an option that does not exist.
 TEST(SanitizedRuns, ALeakCheckThatFailsInItselfLeavesTheProgramsOwnStatus) {
   if (!VANTOR_TEST_ASAN) GTEST_SKIP() << "a build without the sanitizers";
-  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing or may not trace";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game("global_init\n  push.s \"ran\"\n  conv.s.v\n"
                                            "  call.i show_debug_message 1\n  popz.v\nend\n"));
@@ -58,7 +58,7 @@ TEST(SanitizedRuns, ALeakCheckThatFailsInItselfLeavesTheProgramsOwnStatus) {
 }
 
 // Leaks reported fail the run, a run whose program succeeded as much as one
-// whose program failed with the status the sanitizers end it with. Without
+// whose program failed: it ends with the sanitizers' own status. Without
 // the globals among the places the check looks for pointers, memory that
 // only a global holds (the C++ runtime's own reserve for exceptions, say)
 // counts as leaked.
