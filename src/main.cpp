@@ -433,6 +433,7 @@ int RunInWindow(const SHostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Process_ShowStatusWhenASanitizerEnds();
   Engine_RegisterHooks();
   SHostOptions options;
   switch (Host_ParseOptions(argc, argv, options)) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/process_exit.h"
 #include "runner/engine_hooks.h"
 
 namespace {
@@ -31,6 +32,10 @@ void FailWhenATestEndsTheProcess() {
 const bool kSingleThreadedRasterizer = (setenv("LP_NUM_THREADS", "0", 0), true);
 
 const bool kHooksRegistered = (Engine_RegisterHooks(), true);
+
+// A test program run by another (under a virtual display, say) names its own
+// status when the leak check at its exit ends it.
+const bool kStatusShown = (Process_ShowStatusWhenASanitizerEnds(), true);
 
 // The test registry is made first, so that it is still there when the guard runs
 // at exit (exit handlers and static objects end in the reverse of their order).

@@ -11,3 +11,11 @@ using TProcessExitHook = int (*)(int status);
 // Registered by the program (the default keeps the status).
 void Process_SetExitHook(TProcessExitHook hook);
 [[noreturn]] void Process_Exit(int status);
+
+// In a build with the address sanitizer: the exit status the program ends
+// with is kept, and when a sanitizer then ends the process in its stead (the
+// leak check at exit reporting leaks, or failing in itself) one line on
+// standard error gives it: "exit status N before the sanitizer ended the
+// process". Whoever ran the program can so tell what the program returned
+// from what the checking tool did. Nothing in other builds.
+void Process_ShowStatusWhenASanitizerEnds();

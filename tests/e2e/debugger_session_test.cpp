@@ -47,11 +47,12 @@ std::string StepCounter() {
 
 // A game with the debugger on at port: scripts first (what comes before the
 // objects), then object ctl, whose create and step events run the code given,
-// in room r0.
+// in room r0. The room is small: a run drawn offscreen draws its frames left
+// after the session at a cost that grows with the window's pixels.
 std::string DebuggedGame(int port, const std::string& create, const std::string& step = StepCounter(),
                          const std::string& scripts = "") {
   return "debugger on\ndebugger_port " + std::to_string(port) + "\n" + scripts + "object ctl\n  event create\n" +
-         create + "  end\n  event step\n" + step + "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
+         create + "  end\n  event step\n" + step + "  end\nend\nroom r0 width 32 height 32\n  instance ctl 0 0\nend\n";
 }
 
 // What the IDE's thread found wrong, reported once the run has ended.
@@ -76,11 +77,12 @@ bool AttachIde(CIdeClient& client, int port, SIdeChecks& check, SUpload& upload)
 
 // Runs the debugged game (killed if it hangs) while the IDE's thread talks
 // to it, then joins that thread and reports what it found wrong; the run's
-// status must be 0.
+// status must be 0. The game draws nothing: it runs without a display or an
+// offscreen context.
 SRunResult RunWithIde(const CTempFolder& folder, const std::string& program, const std::string& path,
                       std::thread& ide, const SIdeChecks& check) {
-  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--offscreen", "--save-dir",
-                                       folder.File("save"), "--max-frames", "3000", path});
+  SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "300", program, "--save-dir", folder.File("save"),
+                                       "--max-frames", "3000", path});
   ide.join();
   for (const std::string& f : check.failures) ADD_FAILURE() << f;
   EXPECT_EQ(run.status, 0) << run.err;
@@ -629,7 +631,7 @@ TEST(DebuggerSession, WatchesWhoseBuiltinsReportErrorsAreAnswered) {
     pingAfter = client.Ask(15, {}, reply);
     FinishUnpaced(client);
   });
-  SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "300", path});
+  SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "300", path});
   ide.join();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(commands, (std::vector<uint32_t>{10, 15}));
@@ -876,8 +878,17 @@ namespace { namespace VANTOR_UNITY_ID {
 // paused under it; one it catches is answered, and one whose finally block
 // hooks and throws again runs to its bound. The game pauses inside a try
 // block (past its hook) and inside a script called from one, and goes on
-// there afterwards.
-TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
+// there afterwards; in games of both runtimes, each a case of its own.
+struct SThrowCase {
+  bool objectRuntime, inScript;
+  const char* name;
+};
+void PrintTo(const SThrowCase& c, std::ostream* out) { *out << c.name; }
+
+class DebuggerSessionWatchThrows : public ::testing::TestWithParam<SThrowCase> {};
+
+TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
+  const bool objectRuntime = GetParam().objectRuntime, inScript = GetParam().inScript;
   const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
                            "    popz.v\n";
   auto mark = [](const std::string& name) {
@@ -904,7 +915,7 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
     counters += Store(std::string("global.") + name, Num(0));
   const std::string show = Print({Var("global.body"), Var("global.after"), Var("global.caught"),
                                   Var("global.helper"), Var("global.helperEnd")});
-  for (const bool objectRuntime : {false, true}) for (const bool inScript : {false, true}) {
+  {
     CTempFolder folder;
     const int port = FreeLoopbackPort();
     const std::string game = std::string(objectRuntime ? "window 640 480 0x8000\n" : "") + "debugger on\ndebugger_port " + std::to_string(port) +
@@ -935,7 +946,7 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
       client.Send(4);
       FinishUnpaced(client);
     });
-    SRunResult run = RunVantor(folder, {"--offscreen", "--save-dir", folder.File("save"), "--max-frames", "3000", path});
+    SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3000", path});
     ide.join();
     for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
@@ -949,5 +960,12 @@ TEST(DebuggerSession, AWatchThatThrowsLeavesThePausedGame) {
     EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pauses, DebuggerSessionWatchThrows,
+                         ::testing::Values(SThrowCase{false, false, "InATryBlock"},
+                                           SThrowCase{false, true, "InAScript"},
+                                           SThrowCase{true, false, "InATryBlockOfTheObjectRuntime"},
+                                           SThrowCase{true, true, "InAScriptOfTheObjectRuntime"}),
+                         [](const ::testing::TestParamInfo<SThrowCase>& info) { return std::string(info.param.name); });
 
 }  }  // namespace

@@ -67,30 +67,38 @@ void ExpectPlayedWithoutError(const SRunResult& run) {
 }
 
 // The first frame in each room (the guide moves on every 45 frames), and
-// the finale long after the demo ended.
-TEST(Demo, OffscreenTheGuideIsDrawnInEveryRoomAndTheFinaleStays) {
+// the finale long after the demo ended: each a run of its own, and a case of
+// its own so that the runs go side by side.
+struct SFrameCase {
+  int frames, stage;
+  const char* room;
+};
+void PrintTo(const SFrameCase& c, std::ostream* out) { *out << c.room; }
+
+class DemoOffscreen : public ::testing::TestWithParam<SFrameCase> {};
+
+TEST_P(DemoOffscreen, TheGuideIsDrawnInEveryRoomAndTheFinaleStays) {
+  const SFrameCase& c = GetParam();
   CTempFolder folder;
   const std::string demo = WriteDemo(folder);
-  struct SFrameCase {
-    int frames, stage;
-    const char* room;
-  } const cases[] = {{1, 1, "meadow"}, {46, 2, "cave"},  {91, 3, "hut"},
-                     {136, 4, "cave again"}, {181, 5, "finale"}, {400, 5, "finale, long after"}};
-  for (const SFrameCase& c : cases) {
-    SCOPED_TRACE(c.room);
-    const SRunResult run =
-        RunVantor(folder, {"--offscreen", "--no-frame-limit", "--save-dir", folder.File("save"), "--max-frames",
-                           std::to_string(c.frames), "--screenshot", folder.File("shot.png"), demo},
-                  0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
-    ASSERT_EQ(run.status, 0) << run.err;
-    SImage image;
-    std::string error;
-    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
-    ExpectGuide(image, c.stage);
-    EXPECT_EQ(OverSaid(image), c.stage == 5);
-    if (c.frames == 400) ExpectPlayedWithoutError(run);
-  }
+  const SRunResult run =
+      RunVantor(folder, {"--offscreen", "--no-frame-limit", "--save-dir", folder.File("save"), "--max-frames",
+                         std::to_string(c.frames), "--screenshot", folder.File("shot.png"), demo},
+                0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ExpectGuide(image, c.stage);
+  EXPECT_EQ(OverSaid(image), c.stage == 5);
+  if (c.frames == 400) ExpectPlayedWithoutError(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, DemoOffscreen,
+                         ::testing::Values(SFrameCase{1, 1, "meadow"}, SFrameCase{46, 2, "cave"},
+                                           SFrameCase{91, 3, "hut"}, SFrameCase{136, 4, "cave again"},
+                                           SFrameCase{181, 5, "finale"}, SFrameCase{400, 5, "finale, long after"}),
+                         [](const ::testing::TestParamInfo<SFrameCase>& info) { return TestNameOf(info.param.room); });
 
 TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";

@@ -19,9 +19,10 @@
 
 #include "game_writer.h"
 #include "image_compare.h"
+#include "sanitized_child.h"
 
 struct SRunResult {
-  int status = -1;  // exit status; 128 + signal when killed by one
+  int status = -1;  // exit status; 128 + signal when killed by one (see RunProgram)
   long maxRssKb = 0;  // the largest resident size the process reached
   std::string out;
   std::string err;
@@ -93,10 +94,14 @@ inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& comman
 // reach quickly). vantor opens a window where a display exists, so the
 // variables naming one are removed: a run is headless unless the test runs
 // it under a display of its own (xvfb-run) or sets them in environment
-// (name, value; an empty value removes the variable).
+// (name, value; an empty value removes the variable). A sanitized program
+// ends with kSanitizerEndStatus when its leak check reports leaks; when the
+// check fails in itself, the status is the one the program returned
+// (sanitized_child.h).
 inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::string>& command, size_t stackBytes = 0,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
+  const std::string leakOptions = SanitizedChildLeakOptions();
   pid_t child = fork();
   if (child == 0) {
     if (stackBytes > 0) {
@@ -105,6 +110,7 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
     }
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
     for (const auto& [name, value] : environment) {
       if (value.empty()) unsetenv(name.c_str());
       else setenv(name.c_str(), value.c_str(), 1);
@@ -125,9 +131,11 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   result.maxRssKb = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
+  std::string what;
+  for (const std::string& word : command) what += (what.empty() ? "" : " ") + word;
+  result.status = SanitizedChildStatus(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), result.err, what);
   return result;
 }
 

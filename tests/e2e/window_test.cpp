@@ -191,49 +191,56 @@ std::string CopiedGame() {
          "room r0 width 320 height 240 colour 0x404040\n  instance painter 0 0\nend\n";
 }
 
-TEST(Window, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+// Each way of copying is a case of its own (a run under a display takes
+// seconds under the sanitizers), so that the cases run side by side.
+struct SCopyCase {
+  const char* what;
+  bool window, gles2;
+  const SPath* path;
+};
+void PrintTo(const SCopyCase& c, std::ostream* out) { *out << c.what; }
+
+class WindowCopy : public ::testing::TestWithParam<SCopyCase> {};
+
+TEST_P(WindowCopy, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
+  const SCopyCase& r = GetParam();
+  if (r.window && !HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(CopiedGame()));
-  const std::vector<std::string> common = {"--max-frames", "4", "--no-frame-limit"};
-  struct {
+  std::vector<std::string> command;
+  if (r.window) command = UnderXvfb({VANTOR_BINARY, "--window"});
+  else command = {VANTOR_BINARY, "--offscreen"};
+  for (const std::string& argument : {std::string("--max-frames"), std::string("4"), std::string("--no-frame-limit"),
+                                      std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
+    command.push_back(argument);
+  std::vector<std::pair<std::string, std::string>> environment = {r.path->variable};
+  if (r.gles2) environment.push_back(kGles2);
+  const SRunResult run = RunProgram(folder, command, 0, environment);
+  ASSERT_EQ(run.status, 0) << run.err;
+  SImage image;
+  std::string error;
+  ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
+  ASSERT_EQ(image.width, 320);
+  const struct {
+    int x, y;
+    uint32_t rgb;
     const char* what;
-    bool window, gles2;
-    const SPath& path;
-  } runs[] = {{"a window through GLX, GL ES 3", true, false, kPaths[0]},
-              {"a window through GLX, GL ES 2", true, true, kPaths[0]},
-              {"a window through EGL, GL ES 3", true, false, kPaths[1]},
-              {"a window through EGL, GL ES 2", true, true, kPaths[1]},
-              {"offscreen", false, false, kPaths[0]}};
-  for (const auto& r : runs) {
-    SCOPED_TRACE(r.what);
-    std::vector<std::string> command;
-    if (r.window) command = UnderXvfb({VANTOR_BINARY, "--window"});
-    else command = {VANTOR_BINARY, "--offscreen"};
-    for (const std::string& argument : common) command.push_back(argument);
-    for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), folder.File("game.ios")})
-      command.push_back(argument);
-    std::vector<std::pair<std::string, std::string>> environment = {r.path.variable};
-    if (r.gles2) environment.push_back(kGles2);
-    const SRunResult run = RunProgram(folder, command, 0, environment);
-    ASSERT_EQ(run.status, 0) << run.err;
-    SImage image;
-    std::string error;
-    ASSERT_TRUE(Image_ReadPng(folder.File("shot.png"), image, error)) << error;
-    ASSERT_EQ(image.width, 320);
-    const struct {
-      int x, y;
-      uint32_t rgb;
-      const char* what;
-    } pixels[] = {{5, 5, 0x404040, "the buffer's grey"},
-                  {20, 20, 0xFF0000, "the red box, top left"},
-                  {220, 160, 0x0000FF, "the blue box, bottom right"},
-                  {20, 200, 0xFF0000, "the buffer's red line"},
-                  {20, 201, 0x404040, "below the line"},
-                  {120, 120, 0x00FF00, "the green box, depth tested after the window's clear"}};
-    for (const auto& p : pixels) EXPECT_EQ(image.Rgb(p.x, p.y), p.rgb) << p.what;
-  }
+  } pixels[] = {{5, 5, 0x404040, "the buffer's grey"},
+                {20, 20, 0xFF0000, "the red box, top left"},
+                {220, 160, 0x0000FF, "the blue box, bottom right"},
+                {20, 200, 0xFF0000, "the buffer's red line"},
+                {20, 201, 0x404040, "below the line"},
+                {120, 120, 0x00FF00, "the green box, depth tested after the window's clear"}};
+  for (const auto& p : pixels) EXPECT_EQ(image.Rgb(p.x, p.y), p.rgb) << p.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, WindowCopy,
+                         ::testing::Values(SCopyCase{"a window through GLX, GL ES 3", true, false, &kPaths[0]},
+                                           SCopyCase{"a window through GLX, GL ES 2", true, true, &kPaths[0]},
+                                           SCopyCase{"a window through EGL, GL ES 3", true, false, &kPaths[1]},
+                                           SCopyCase{"a window through EGL, GL ES 2", true, true, &kPaths[1]},
+                                           SCopyCase{"offscreen", false, false, &kPaths[0]}),
+                         [](const ::testing::TestParamInfo<SCopyCase>& info) { return TestNameOf(info.param.what); });
 
 TEST(Window, EachForcingOptionUnderADisplay) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
