@@ -359,37 +359,16 @@ TEST(PhysicsJoined, ABodyTheLibraryMakesNotFiniteStopsAlone) {
                              wheel + Store("self.phy_position_x", Var("self.hx")) +
                              Store("self.phy_position_y", Var("self.hy"));
   const std::string game =
-      kHeader + BodyLine("hub", 0, false, 4) + "end
-" + BodyLine("box", 1, false, 8) + "  event create
-" + joined +
-      "  end
-  event end_step
-" + Print({Str("box"), Call("round", {Var("self.x")}), Call("round", {Var("self.y")})}) +
-      "  end
-end
-" + BodyLine("free", 1, true, 1) + "  event end_step
-" +
-      Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end
-end
-" +
-      "object maker
-  event create
-" + Store("self.t", Num(0)) + "  end
-  event step
-" +
+      kHeader + BodyLine("hub", 0, false, 4) + "end\n" + BodyLine("box", 1, false, 8) + "  event create\n" + joined +
+      "  end\n  event end_step\n" + Print({Str("box"), Call("round", {Var("self.x")}), Call("round", {Var("self.y")})}) +
+      "  end\nend\n" + BodyLine("free", 1, true, 1) + "  event end_step\n" +
+      Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" +
+      "object maker\n  event create\n" + Store("self.t", Num(0)) + "  end\n  event step\n" +
       Store("self.t", Add(Var("self.t"), 1)) +
-      If(Var("self.t"), Num(3), "eq", "later", Drop(Call("instance_create", {Num(1300), Num(1220), Num(1)}))) +
-      "  end
-end
-"
-      "room r0 width 4000 height 4000 speed 30 physics 1 gravity_y 10 scale 0.1
-"
-      "  instance hub 2000 2000
-  instance box 1220 1220
-  instance free 3000 100
-  instance maker 0 0
-end
-";
+      If(Var("self.t"), Num(3), "eq", "later", Drop(Call("instance_create_depth", {Num(1300), Num(1220), Num(0), Num(1)}))) +
+      "  end\nend\n"
+      "room r0 width 4000 height 4000 speed 30 physics 1 gravity_y 10 scale 0.1\n"
+      "  instance hub 2000 2000\n  instance box 1220 1220\n  instance free 3000 100\n  instance maker 0 0\nend\n";
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(game), {"-headless"}, 6);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
