@@ -85,10 +85,8 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
 CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, CGameInstance* instance, float offsetX,
                                float offsetY, int32_t category)
     : m_pBody(body), m_pWorld(world), m_pInstance(instance), m_offsetX(offsetX), m_offsetY(offsetY),
-      m_previous(body->GetPosition()), m_start(body->GetPosition()), m_category(category),
-      m_slot(int32_t(world->m_bodies.size())) {
+      m_previous(body->GetPosition()), m_start(body->GetPosition()), m_category(category) {
   body->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
-  world->m_bodies.push_back(body);
 }
 
 CPhysicsObject::~CPhysicsObject() {
@@ -96,10 +94,6 @@ CPhysicsObject::~CPhysicsObject() {
   for (b2Fixture* f = m_pBody->GetFixtureList(); f; f = f->GetNext()) m_pWorld->ForgetFixture(f);
   // Its joints' records go before the library destroys the joints with the body.
   PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
-  std::vector<b2Body*>& bodies = m_pWorld->m_bodies;
-  bodies[size_t(m_slot)] = bodies.back();
-  Physics_ObjectOfBody(bodies[size_t(m_slot)])->m_slot = m_slot;
-  bodies.pop_back();
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
 

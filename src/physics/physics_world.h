@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class CGameInstance;
@@ -94,7 +92,6 @@ class CPhysicsObject {
   b2Vec2 m_previous, m_start;
   int32_t m_category;
   int32_t m_nextFixtureId = 0;
-  int32_t m_slot;  // in the world's m_bodies
   // The forces and torque applied since the frame's steps began, as the
   // library sums them (read only while the world's m_forcesApplied is set).
   b2Vec2 m_force{0, 0};
@@ -168,10 +165,6 @@ class CPhysicsWorld {
   // frame's steps began, disabled (said once a world); the rest step on.
   // True when the body was stopped.
   bool StopBroken(CPhysicsObject* object);
-  // Every body of the world, in no order (read side by side, not along the
-  // library's list); each object knows its place.
-  friend class CPhysicsObject;
-  std::vector<b2Body*> m_bodies;
   bool m_subStepsHeld = false;
   bool m_iterationsHeld = false;
   bool m_crowdedSaid = false;
