@@ -189,9 +189,7 @@ bool Set_phy_active(CGameInstance* i, int32_t, const SValue* v) {
   bool failed;
   CPhysicsObject* o = Settable(i, false, v, n, failed);
   if (!o) return !failed;
-  // An enabled body's boxes join the broad phase's next pair search.
   o->m_pBody->SetEnabled(n > 0.5f);
-  o->m_pWorld->TouchBody(o);
   return !failed;
 }
 

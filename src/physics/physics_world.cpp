@@ -58,19 +58,11 @@ class CPhysicsWorld::CListener : public b2ContactListener {
  public:
   explicit CListener(CPhysicsWorld* world) : m_world(world) {}
   void BeginContact(b2Contact* contact) override {
-    Touching(contact, 1);
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->RecordContact(contact);
   }
-  void EndContact(b2Contact* contact) override { Touching(contact, -1); }
   void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->RecordContact(contact); }
 
  private:
-  // Each fixture keeps how many of its contacts touch (the step's bound
-  // reads the contacts of a body only when some do).
-  static void Touching(b2Contact* contact, int32_t change) {
-    for (b2Fixture* f : {contact->GetFixtureA(), contact->GetFixtureB()})
-      if (auto* record = reinterpret_cast<SPhysicsFixtureFilter*>(f->GetUserData().pointer)) record->touching += change;
-  }
   CPhysicsWorld* m_world;
 };
 
@@ -78,9 +70,6 @@ class CPhysicsWorld::CListener : public b2ContactListener {
 class CPhysicsWorld::CFilter : public b2ContactFilter {
  public:
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
-    // Every new pair of the library's pair search between bodies that may
-    // collide passes here, those it keeps no contact for at each search.
-    ++m_calls;
     const b2Filter& fa = a->GetFilterData();
     const b2Filter& fb = b->GetFilterData();
     if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
@@ -89,7 +78,6 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
     if (!ra || !rb) return b2ContactFilter::ShouldCollide(a, b);
     return (ra->mask & rb->category) != 0 && (rb->mask & ra->category) != 0;
   }
-  int64_t m_calls = 0;
 };
 
 // ---- CPhysicsObject ----
@@ -97,23 +85,15 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
 CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, CGameInstance* instance, float offsetX,
                                float offsetY, int32_t category)
     : m_pBody(body), m_pWorld(world), m_pInstance(instance), m_offsetX(offsetX), m_offsetY(offsetY),
-      m_previous(body->GetPosition()), m_start(body->GetPosition()), m_category(category),
-      m_slot(int32_t(world->m_bodies.size())) {
+      m_previous(body->GetPosition()), m_start(body->GetPosition()), m_category(category) {
   body->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
-  world->m_bodies.push_back(body);
 }
 
 CPhysicsObject::~CPhysicsObject() {
   if (!m_pBody) return;
-  m_pWorld->ForgetTouched(this);
   for (b2Fixture* f = m_pBody->GetFixtureList(); f; f = f->GetNext()) m_pWorld->ForgetFixture(f);
-  m_pWorld->ForgetPairs();
   // Its joints' records go before the library destroys the joints with the body.
   PhysicsJoint_DeleteOfBody(m_pWorld, m_pBody);
-  std::vector<b2Body*>& bodies = m_pWorld->m_bodies;
-  bodies[size_t(m_slot)] = bodies.back();
-  Physics_ObjectOfBody(bodies[size_t(m_slot)])->m_slot = m_slot;
-  bodies.pop_back();
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
 
@@ -134,7 +114,6 @@ int32_t CPhysicsObject::RemoveFixture(int32_t id) {
   auto found = m_fixtures.find(id);
   if (found == m_fixtures.end()) return 0;
   m_pWorld->ForgetFixture(found->second.fixture);
-  m_pWorld->ForgetPairs();
   m_pBody->DestroyFixture(found->second.fixture);
   m_fixtures.erase(found);
   return 1;
@@ -146,7 +125,6 @@ void CPhysicsObject::ApplyCategory(uint32_t category, uint32_t mask) {
     bound.filter->category = category;
     bound.filter->mask = mask;
     bound.fixture->Refilter();
-    m_pWorld->TouchBody(this);
   }
 }
 
@@ -154,21 +132,16 @@ void CPhysicsObject::SetPosition(float x, float y) {
   m_pBody->SetTransform(b2Vec2(x, y), m_pBody->GetAngle());
   m_start = m_pBody->GetPosition();
   m_pBody->SetAwake(true);
-  m_pWorld->TouchBody(this);
 }
 
 void CPhysicsObject::SetAngle(float degrees) {
   m_pBody->SetTransform(m_pBody->GetPosition(), degrees * PHYSICS_DEG_TO_RAD);
   m_pBody->SetAwake(true);
-  m_pWorld->TouchBody(this);
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
   const b2Vec2 v(vx, vy);
-  if (v.LengthSquared() > 0 && m_pBody->GetType() == b2_staticBody) {
-    m_pBody->SetType(b2_kinematicBody);
-    m_pWorld->TouchBody(this);
-  }
+  if (v.LengthSquared() > 0 && m_pBody->GetType() == b2_staticBody) m_pBody->SetType(b2_kinematicBody);
   if (m_pBody->GetType() != b2_staticBody) m_pBody->SetLinearVelocity(v);
   m_pBody->SetAwake(true);
 }
@@ -199,6 +172,7 @@ CPhysicsWorld::CPhysicsWorld(int32_t updateSpeed, float scale)
   m_contacts.reserve(10);
   m_world.SetContactListener(m_pListener.get());
   m_world.SetContactFilter(m_pFilter.get());
+  m_world.SetPairLimits(PHYSICS_MAX_STEP_PAIRS, PHYSICS_MAX_CONTACTS);
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -286,13 +260,8 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   // A game without collision events reads no contact: none is kept.
   m_keepContacts = !CollisionPairs().empty();
   for (float dt : subSteps) {
-    // A world whose pairs would pass what the library can pair holds still.
-    if (!MayStep(dt)) break;
-    m_pFilter->m_calls = 0;
-    // Bodies move: the broad phase's pairs are counted again when needed.
-    m_pairsCounted = false;
     m_world.Step(dt, iterations, iterations);
-    if (SteppedCrowded()) m_recountBeforeStep = true;
+    NoteCrowded();
     if (m_pParticles) m_pParticles->Step(dt);
   }
   m_world.ClearForces();
@@ -302,6 +271,7 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     CGameInstance* instance = object->m_pInstance;
     object->m_force.SetZero();
     object->m_torque = 0;
+    if (StopBroken(object)) continue;
     const float angle = body->GetAngle();
     float ox = object->m_offsetX, oy = object->m_offsetY;
     if (ox != 0 || oy != 0) {
@@ -317,6 +287,37 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
   }
   m_forcesApplied = false;
   FireCollisionEvents();
+}
+
+void CPhysicsWorld::NoteCrowded() {
+  if (!m_world.TakePairLimitReached() || m_crowdedSaid) return;
+  m_crowdedSaid = true;
+  DebugConsole->Output("The physics world holds too many overlapping fixtures: a step makes no new contact past %d "
+                       "pairs or %d contacts, and every body moves on\n",
+                       PHYSICS_MAX_STEP_PAIRS, PHYSICS_MAX_CONTACTS);
+}
+
+bool CPhysicsWorld::StopBroken(CPhysicsObject* object) {
+  b2Body* body = object->m_pBody;
+  const b2Vec2& p = body->GetPosition();
+  const b2Vec2& v = body->GetLinearVelocity();
+  if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(body->GetAngle()) && std::isfinite(v.x) &&
+      std::isfinite(v.y) && std::isfinite(body->GetAngularVelocity()))
+    return false;
+  // Out of the broad phase and the solver: its joints and contacts leave it
+  // be; it stays where the frame's steps began, as its instance is.
+  CGameInstance* instance = object->m_pInstance;
+  body->SetEnabled(false);
+  body->SetTransform(object->m_start, instance->m_imageAngle * -PHYSICS_DEG_TO_RAD);
+  body->SetLinearVelocity(b2Vec2(0, 0));
+  body->SetAngularVelocity(0);
+  if (!m_brokenSaid) {
+    m_brokenSaid = true;
+    DebugConsole->Output("The physics world made the place or speed of a body of %s not a finite number: that body "
+                         "stops (and any other that comes to it)\n",
+                         Object_GetName(instance->m_objectIndex));
+  }
+  return true;
 }
 
 void CPhysicsWorld::SyncBodiesFromInstances() {
@@ -416,13 +417,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   def.isSensor = fixture->m_sensor;
   def.filter.groupIndex = fixture->m_group;
 
-  if (CPhysicsObject* object = Physics_ObjectOf(instance)) {
-    if (!AdmitShape(*shape, object->m_pBody->GetTransform())) {
-      RefuseCrowded(instance);
-      return -1;
-    }
+  if (CPhysicsObject* object = Physics_ObjectOf(instance))
     return object->AddFixture(object->m_pBody->CreateFixture(&def), filter);
-  }
   b2BodyDef bodyDef;
   bodyDef.type = fixture->m_density > 0 ? b2_dynamicBody : fixture->m_kinematic ? b2_kinematicBody : b2_staticBody;
   const float angle = instance->m_imageAngle * -PHYSICS_DEG_TO_RAD;
@@ -442,10 +438,6 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
                   Object_GetName(instance->m_objectIndex), double(PHYSICS_MAX_LENGTH));
     return -1;
   }
-  if (!AdmitShape(*shape, b2Transform(bodyDef.position, b2Rot(bodyDef.angle)))) {
-    RefuseCrowded(instance);
-    return -1;
-  }
   b2Body* body = m_world.CreateBody(&bodyDef);
   auto* object = new CPhysicsObject(this, body, instance, offsetX, offsetY, k);
   instance->Extras().physicsBody = object;
@@ -461,10 +453,6 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
     }
   }
   return id;
-}
-
-bool CPhysicsWorld::SteppedCrowded() const {
-  return m_pFilter->m_calls + int64_t(m_world.GetContactCount()) > PHYSICS_MAX_BROAD_PHASE_PAIRS / 2;
 }
 
 // ---- contacts ----

@@ -7,13 +7,9 @@
 
 #include <box2d/box2d.h>
 
-#include "physics/physics_cell_counts.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class CGameInstance;
@@ -27,16 +23,13 @@ constexpr float PHYSICS_DEG_TO_RAD = 0.017453292f;
 constexpr float PHYSICS_RAD_TO_DEG = 57.295776f;
 constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
 constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
-// The most fixture pairs whose boxes a world lets overlap in its broad phase:
-// a bind that would take the world past it is refused. (The library's pair
-// buffer has 32-bit sizes and overflows past 2^28 pairs; a pair that collides
-// also holds a contact of a few hundred bytes.)
-constexpr int64_t PHYSICS_MAX_BROAD_PHASE_PAIRS = int64_t(1) << 20;
-// The most pairs the library's next step may form from the bodies scripts
-// moved since the last one, a body moved n times counting n times (each move
-// may queue its boxes again): a world past it, or past the pair limit, does
-// not step.
-constexpr int64_t PHYSICS_MAX_STEP_PAIRS = PHYSICS_MAX_BROAD_PHASE_PAIRS * 16;
+// The most fixture pairs the library's broad phase gathers in one step, and
+// the most contacts a world holds: past either, the step goes on and makes no
+// new contact (said once a world). The pair buffer's 32-bit sizes then never
+// overflow (it holds 8 bytes a pair), contacts take at most a few hundred MB,
+// and a step meets at most so many pairs.
+constexpr int32_t PHYSICS_MAX_STEP_PAIRS = 1 << 20;
+constexpr int32_t PHYSICS_MAX_CONTACTS = 1 << 20;
 // The most library steps one frame takes; an update speed that asks for more
 // spreads the frame's time over this many.
 constexpr int32_t PHYSICS_MAX_SUB_STEPS = 64;
@@ -49,8 +42,6 @@ constexpr int32_t PHYSICS_MAX_ITERATIONS = 1000;
 struct SPhysicsFixtureFilter {
   uint32_t category = 0;
   uint32_t mask = 0;
-  // The fixture's contacts that touch now (counted as they begin and end).
-  int32_t touching = 0;
 };
 
 // One fixture pair's contacts gathered during a frame's step. Only the first
@@ -101,11 +92,6 @@ class CPhysicsObject {
   b2Vec2 m_previous, m_start;
   int32_t m_category;
   int32_t m_nextFixtureId = 0;
-  int32_t m_slot;  // in the world's m_bodies
-  // Moves and changes by scripts since the world's last step, and the body's
-  // place in the world's list of them (-1 when none).
-  int64_t m_touches = 0;
-  int32_t m_touchSlot = -1;
   // The forces and torque applied since the frame's steps began, as the
   // library sums them (read only while the world's m_forcesApplied is set).
   b2Vec2 m_force{0, 0};
@@ -146,12 +132,6 @@ class CPhysicsWorld {
   bool TestOverlap(CGameInstance* self, CGameInstance* other, float x, float y, float angle) const;
   // 1 when a joint of this world had the id.
   int32_t DeleteJoint(int32_t id);
-  // A fixture or body went: the pair count is an upper bound from now on.
-  void ForgetPairs() { m_pairsCounted = false; }
-  // A script moved a body or changed it in the broad phase (its boxes are
-  // queued for the library's next pair search); a body going leaves the list.
-  void TouchBody(CPhysicsObject* object);
-  void ForgetTouched(CPhysicsObject* object);
   // The library's debug drawing of this world (made on first use).
   CPhysicsDebugDraw& DebugDraw();
   // The liquid particles of this world (made on first use).
@@ -179,93 +159,16 @@ class CPhysicsWorld {
   bool m_keepContacts = true;
 
  private:
-  // Whether a shape at a transform may join the broad phase: its overlaps
-  // with the proxies there keep the world's pairs within the limit (counted
-  // again whole, once per step, before a refusal). Counts them in when so.
-  bool AdmitShape(const b2Shape& shape, const b2Transform& transform);
-  int64_t CountPairs(int64_t limit);
-  void RefuseCrowded(const CGameInstance* instance);
-  // Whether the library may step now by dt: the pairs its searches can form
-  // from the bodies scripts moved and from every body the step moves, and
-  // the world's pairs when those or the last step came near the limit
-  // (counted then, within the limit), keep within the limits. A refusal is
-  // said once a world; the moved bodies stay listed.
-  bool MayStep(float dt);
-  // The pairs the search at the end of a library step of dt can form, up to
-  // a limit (then limit + 1): the boxes the step takes out of their places
-  // in the broad phase, at the most the step can move them, against the
-  // rest and each other.
-  int64_t CountStepPairs(float dt, int64_t limit);
-  // How the next library step of dt may move a body whose points lie within
-  // reach of its centre: its move, its turn, and how far its points may go
-  // besides (slack, and spread with the turn).
-  struct SStepMotion {
-    b2Vec2 move;
-    float turn, slack, spread;
-  };
-  SStepMotion StepMotion(b2Body* body, float dt, float reach) const;
-  // The boxes of the step of the bodies in m_stepBodies, into m_movers, and
-  // where every proxy of theirs may be at the search, into m_countBoxes.
-  void BuildMovers(float dt);
-  // The same from the boxes the broad phase holds, without the bodies'
-  // shapes: looser, every box of theirs taken to leave its place. False
-  // when a box is too large to tell.
-  bool BuildMoversRoughly(float dt);
-  // A proxy whose box of the step is region, held where it is: into
-  // m_movers, and where it may be at the search into m_countBoxes.
-  void AddMover(int32 proxy, const b2AABB& held, const b2AABB& region);
-  // An upper bound on CountStepPairs' count from the cells of a grid its
-  // boxes touch, up to a limit (then limit + 1).
-  int64_t CountStepPairsByCells(int64_t limit);
-  // The bodies the next library step can move (into m_stepBodies).
-  void CollectStepBodies();
-  // The joint errors each of those bodies may be carried by (m_jointSets).
-  void GatherJointErrors();
-  // After a library step: whether the pairs it met came near the limit.
-  bool SteppedCrowded() const;
-  std::vector<CPhysicsObject*> m_touched;
-  // Every body of the world, in no order (read side by side, not along the
-  // library's list); each object knows its place.
-  friend class CPhysicsObject;
-  std::vector<b2Body*> m_bodies;
-  // CountStepPairs' scratch: a body's boxes, the proxies that leave their
-  // places (and their slots in a tree of their boxes).
-  struct SMover {
-    int32 proxy;
-    int32 slot;
-    float past[4];  // how far region reaches past the proxy's held box: below in x, y, above in x, y
-    b2AABB region;
-  };
-  std::vector<b2AABB> m_boxes;
-  std::vector<SMover> m_movers;
-  std::vector<float> m_reaches;
-  std::vector<SMover*> m_far;
-  std::vector<b2Body*> m_stepBodies, m_stillBodies;
-  std::unordered_set<const b2Body*> m_woken;
-  // Bodies joined to each other, each set with its joints' errors summed.
-  struct SJointSet {
-    int32_t parent;
-    float linear, angular;
-    bool drives;
-  };
-  std::vector<SJointSet> m_jointSets;
-  std::unordered_map<const b2Body*, int32_t> m_jointSetOf;
-  // CountStepPairsByCells' scratch: where each proxy may be at the search,
-  // and those boxes counted.
-  std::vector<b2AABB> m_countBoxes, m_largeBoxes;
-  CPhysicsCornerCounts m_cornerCounts;
-  CPhysicsCellCounts m_cellCounts;
-  bool m_recountBeforeStep = false;
-  // Counts left that skip the first, shapeless count after it passed the limit.
-  int32_t m_roughRest = 0;
-  bool m_stepRefusalReported = false;
-  // Pairs of overlapping proxy boxes: an upper bound while nothing moves,
-  // exact after a count until the next step or removal.
-  int64_t m_pairEstimate = 0;
-  bool m_pairsCounted = false;
+  // After a library step: the pair bound said once a world when the step met it.
+  void NoteCrowded();
+  // A body whose place or speed the library made not finite stops where the
+  // frame's steps began, disabled (said once a world); the rest step on.
+  // True when the body was stopped.
+  bool StopBroken(CPhysicsObject* object);
   bool m_subStepsHeld = false;
   bool m_iterationsHeld = false;
-  bool m_crowdedReported = false;
+  bool m_crowdedSaid = false;
+  bool m_brokenSaid = false;
 
   // The stack's entries by fixture pair (either order), so that a contact
   // finds its pair's entry without a search of the stack: open addressing,

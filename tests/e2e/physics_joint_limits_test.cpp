@@ -1,10 +1,10 @@
-// Joints that would carry their bodies onto one spot in one step, through
-// the vantor binary: the library's position solver corrects a joint's whole
+// Joints that carry their bodies onto one spot in one step, through the
+// vantor binary: the library's position solver corrects a joint's whole
 // error within a step, so 1,600 boxes joined to one static hub, whose
-// joints' errors all point at the hub, would land there together (1.3
-// million pairs, past the 2^20 the broad phase may hold). The world holds
-// still before that step and says so once; the same joints without such
-// errors move as ever.
+// joints' errors all point at the hub, land there together (1.3 million
+// pairs, past the 2^20 a step may gather). That step and those after it
+// make no contact past the bound, said once, and the boxes move on; the
+// same joints without such errors move as ever, without a word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +17,8 @@ namespace { namespace VANTOR_UNITY_ID {
 
 constexpr int kHubX = 2000, kHubY = 2000;
 
-const char kStepHeld[] =
-    "The physics world holds too many overlapping fixtures to step: it does not move until fewer overlap\n";
+const char kCrowded[] = "The physics world holds too many overlapping fixtures: a step makes no new contact past "
+                        "1048576 pairs or 1048576 contacts, and every body moves on\n";
 
 std::string Sub(const std::string& a, const std::string& b) { return a + b + "    sub.v.v\n"; }
 
@@ -28,6 +28,9 @@ struct SJointCase {
   const char* name;
   std::string create;
   std::string onFrame2;
+  // The library's solver leaves every box's place not a finite number: each
+  // stops where it was, said once.
+  bool broken = false;
 };
 
 // The box goes to the hub, is joined there, and goes back home: the joint's
@@ -78,7 +81,7 @@ std::string JointGame(const SJointCase& c) {
 // carry bodies: a length set to 0 by a built-in, or anchors a box's
 // distance apart (a point, a slider's axis and limits, a wheel's axis
 // across its line to the hub, a pulley's length from the hub).
-TEST(PhysicsJointLimits, JointsThatWouldCarryBodiesOntoOneSpotHoldTheWorldStill) {
+TEST(PhysicsJointLimits, JointsThatCarryBodiesOntoOneSpotMoveThemThere) {
   // The wheel's axis across the line from the hub to the box.
   const std::string acrossX = Sub(Num(kHubY), Var("self.homeY")), acrossY = Sub(Var("self.homeX"), Num(kHubX));
   const SJointCase crowded[] = {
@@ -101,7 +104,7 @@ TEST(PhysicsJointLimits, JointsThatWouldCarryBodiesOntoOneSpotHoldTheWorldStill)
       {"a wheel joint moved off its line",
        JoinedAtHub(Joint("physics_joint_wheel_create", {Num(kHubX), Num(kHubY), acrossX, acrossY, Num(0), Num(0),
                                                         Num(0), Num(0), Num(0), Num(0)})),
-       ""},
+       "", true},
       {"a pulley from the hub moved away",
        JoinedAtHub(Store("self.j", Call("physics_joint_pulley_create",
                                         {Num(-1), Num(0), Num(kHubX), Num(kHubY), Num(kHubX), Num(kHubY), Num(0),
@@ -115,14 +118,12 @@ TEST(PhysicsJointLimits, JointsThatWouldCarryBodiesOntoOneSpotHoldTheWorldStill)
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
     EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
     // Frame n prints the moves of frame n - 1's step. Joints with errors
-    // from the start hold the first step; a length set on frame 2 holds
-    // that frame's step, after the boxes fell in frame 1's.
-    const std::string expected = c.onFrame2.empty()
-                                     ? "frame 1 moved 0\n" + std::string(kStepHeld) +
-                                           "frame 2 moved 0\nframe 3 moved 0\nframe 4 moved 0\n"
-                                     : "frame 1 moved 0\nframe 2 moved 1600\n" + std::string(kStepHeld) +
-                                           "frame 3 moved 0\nframe 4 moved 0\n";
-    EXPECT_EQ(run.out, expected) << run.out.substr(0, 2000);
+    // from the start carry every box in the first step; a length set on
+    // frame 2 in that frame's step, after the boxes fell in frame 1's.
+    EXPECT_EQ(Occurrences(run.out, kCrowded), 1u) << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, "not a finite number"), c.broken ? 1u : 0u) << run.out.substr(0, 2000);
+    const char* carried = c.broken ? "frame 2 moved 0\n" : c.onFrame2.empty() ? "frame 2 moved 1600\n" : "frame 3 moved 1600\n";
+    EXPECT_NE(run.out.find(carried), std::string::npos) << run.out.substr(0, 2000);
   }
 }
 
@@ -183,7 +184,7 @@ TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
     const SRunResult run = RunGame(folder, Game(JointGame(c)), {"-headless"}, 4);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
     EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, kStepHeld), 0u) << run.out.substr(0, 2000);
+    EXPECT_EQ(run.out.find("overlapping fixtures"), std::string::npos) << run.out.substr(0, 2000);
     // Frames 2 to 4 report the steps of frames 1 to 3: every box moves, or none.
     EXPECT_EQ(Occurrences(run.out, " moved 1600\n"), moves ? 3u : 0u) << run.out.substr(0, 2000);
     EXPECT_EQ(Occurrences(run.out, " moved 0\n"), moves ? 1u : 4u) << run.out.substr(0, 2000);

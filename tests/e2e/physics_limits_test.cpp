@@ -1,7 +1,9 @@
 // Physics worlds a game asks too much of, through the vantor binary: more
-// overlapping bodies than the broad phase can pair (bound so, moved there by
-// scripts or by their own velocities, or one chain's own edges), and an
-// update speed no frame can step or iterations no step can take.
+// overlapping bodies than the broad phase may pair in a step (bound so,
+// moved there by scripts or by their own velocities, or one chain's own
+// edges), where the step goes on without new contacts past the bound, said
+// once, in bounded memory; and an update speed no frame can step or
+// iterations no step can take.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,40 +48,42 @@ std::string BoxesGame(int count, const std::function<std::pair<int, int>(int)>& 
   return text + rows.str() + "end\n";
 }
 
+const char kCrowded[] = "The physics world holds too many overlapping fixtures: a step makes no new contact past "
+                        "1048576 pairs or 1048576 contacts, and every body moves on\n";
+
 // 30,000 boxes on one spot would pair each with every other in the broad
 // phase (450 million pairs, past what the library's pair buffer can hold):
-// the world binds the first 1,448 (2^20 pairs between them), refuses the
-// rest with one runtime error and runs on; as many boxes apart are all bound.
-TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitAreRefused) {
+// every box is bound and falls, the step gathers 2^20 pairs and makes no
+// more, said once, within 1.5 GB; as many boxes apart fall without a word.
+TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContacts) {
   struct SCase {
     const char* name;
     std::function<std::pair<int, int>(int)> place;
-    const char* bodies;
-    size_t errors;
+    size_t said;
   };
   const SCase cases[] = {
-      {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, "bodies 30000 fell 1448\n", 1},
-      {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); },
-       "bodies 30000 fell 30000\n", 0},
+      {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, 1},
+      {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); }, 0},
   };
   for (const SCase& c : cases) {
     CTempFolder folder;
     // Runtime errors are reported without ending the run.
     const SRunResult run = RunGame(folder, Game(BoxesGame(30000, c.place)), {"-headless"}, 3);
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find("physics"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
     // Frames 2 and 3 report the fall of the frame before.
-    EXPECT_EQ(Occurrences(run.out, c.bodies), 2u) << c.name << "\n" << run.out.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.err, "the physics world holds too many overlapping fixtures"), c.errors)
-        << c.name << "\n" << run.err.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, "bodies 30000 fell 30000\n"), 2u) << c.name << "\n" << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
+    EXPECT_LT(run.maxRssKb, 1536 * 1024) << c.name;
   }
 }
 
 // 1,600 boxes bound apart fall; on frame 3 a script moves them all onto one
-// spot (1.3 million pairs, past the 2^20 the broad phase may hold), and the
-// world holds still, said once; on frame 6 they go back to their places and
-// fall again. Each frame prints how many fell in the frame before (a move by
-// a script counts as one).
-TEST(PhysicsLimits, BodiesMovedOntoOneSpotHoldTheWorldStill) {
+// spot (1.3 million pairs, past the 2^20 a step may gather): the step makes
+// no contact past the bound, said once, and every box falls on; on frame 6
+// they go back to their places and fall again. Each frame prints how many
+// fell in the frame before (a move by a script counts as one).
+TEST(PhysicsLimits, BodiesMovedOntoOneSpotFallOn) {
   const std::string frame = Var("global.frame");
   const auto when = [&](int k, const std::string& label, const std::string& body) {
     return frame + Num(k) + "    cmp.v.v eq\n    bf " + label + "\n" + body + label + ":\n";
@@ -109,14 +113,13 @@ TEST(PhysicsLimits, BodiesMovedOntoOneSpotHoldTheWorldStill) {
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(text + rows.str() + "end\n"), {"-headless"}, 9);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-  const std::string said = "The physics world holds too many overlapping fixtures to step: it does not move until "
-                           "fewer overlap\n";
+  const std::string said = kCrowded;
   EXPECT_EQ(Occurrences(run.out, said), 1u) << run.out;
   std::string frames = run.out;
   if (frames.find(said) != std::string::npos) frames.erase(frames.find(said), said.size());
   EXPECT_EQ(frames,
-            "frame 1 fell 0\nframe 2 fell 1600\nframe 3 fell 1600\nframe 4 fell 1600\nframe 5 fell 0\n"
-            "frame 6 fell 0\nframe 7 fell 1600\nframe 8 fell 1600\nframe 9 fell 1600\n");
+            "frame 1 fell 0\nframe 2 fell 1600\nframe 3 fell 1600\nframe 4 fell 1600\nframe 5 fell 1600\n"
+            "frame 6 fell 1600\nframe 7 fell 1600\nframe 8 fell 1600\nframe 9 fell 1600\n");
 }
 
 // A looped chain of n points on a star 8 pixels wide, every edge crossing
@@ -133,9 +136,10 @@ std::string StarChain(int points, const std::string& tag) {
   return code + Print({Str(tag), Call("physics_fixture_bind", {Var("self.id"), Var("self.f")})});
 }
 
-// One chain of 1,500 edges whose own edges would make 1.1 million pairs: the
-// bind is refused (said once) and the game goes on; a star of 40 is bound.
-TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsRefused) {
+// One chain of 1,500 edges whose own edges would make 1.1 million pairs: it
+// is bound, the step that pairs them stops at the bound (said once) and the
+// game goes on; a star of 40 is bound without a word.
+TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsSaidOnce) {
   const std::string text =
       "format 14\nsprite square size 16 16\nobject big sprite 0\n  event create\n" + StarChain(1500, "big") +
       "  end\n  event step\n" + Print({Str("on")}) + "  end\nend\nobject small sprite 0\n  event create\n" +
@@ -146,8 +150,8 @@ TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsRefused) {
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-  EXPECT_EQ(run.out, "big -1\nsmall 0\non\non\non\n");
-  EXPECT_EQ(Occurrences(run.err, "the physics world holds too many overlapping fixtures"), 1u) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.out, "big 0\nsmall 0\non\n" + std::string(kCrowded) + "on\non\n");
+  EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
 }
 
 // Bodies bound apart that their own velocities, set in their create events,
@@ -208,16 +212,13 @@ std::string Rows(const char* object, int count, const std::function<std::pair<in
   return rows.str();
 }
 
-const char kStepHeld[] =
-    "The physics world holds too many overlapping fixtures to step: it does not move until fewer overlap\n";
-
-// Bodies that their own velocities or spin would carry onto each other in
-// one step (two million pairs, past the 2^20 the broad phase may hold; a
-// chain's own edges pairing with each other, which the library pairs and
-// drops without a filter seeing them): the world holds still before the
-// step and says so once, and the game runs on. Scenes that move as much
-// without crowding step.
-TEST(PhysicsLimits, BodiesTheirOwnMotionWouldCrowdHoldTheWorldStill) {
+// Bodies that their own velocities or spin carry onto each other (two
+// million pairs, past the 2^20 a step may gather; a chain's own edges
+// pairing with each other, which the library pairs and drops without a
+// filter seeing them): the steps make no contact past the bound, said once,
+// and the far probe spins on. Scenes that move as much without crowding
+// step without a word.
+TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
   const auto column = [](int i) { return std::pair<int, int>(5000, 1000 + 2 * i); };
   const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 45 - 22) * 6, 2000 + (i / 45 - 22) * 6); };
   const auto apart = [](int i) { return std::pair<int, int>(100 + i % 20 * 60, 100 + i / 20 * 60); };
@@ -238,7 +239,10 @@ TEST(PhysicsLimits, BodiesTheirOwnMotionWouldCrowdHoldTheWorldStill) {
     CTempFolder folder;
     const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out, std::string(kStepHeld) + "probe 0\nprobe 0\nprobe 0\n");
+    EXPECT_EQ(Occurrences(run.out, kCrowded), 1u) << run.out.substr(0, 2000);
+    std::string rest = run.out;
+    if (rest.find(kCrowded) != std::string::npos) rest.erase(rest.find(kCrowded), std::string(kCrowded).size());
+    EXPECT_EQ(rest, "probe 45\nprobe 90\nprobe 135\n");
   }
   const SMovers calm[] = {
       {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
