@@ -323,8 +323,6 @@ bool CPhysicsWorld::StopBroken(CPhysicsObject* object) {
 void CPhysicsWorld::SyncBodiesFromInstances() {
   CGameRoom* room = Run_Room;
   if (!room) return;
-  const int64_t stamp = 0;
-  (void)stamp;
   room->WalkActive([&](CGameInstance* i) {
     if (i->m_pathIndex < 0) return;
     if (i->StepPath()) Instance_PerformEvent(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
