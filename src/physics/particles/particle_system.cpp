@@ -20,7 +20,7 @@ constexpr int64_t kContactsPerParticle = 64;
 // limits of contacts: packed liquid whose radius grew visits about three
 // times the contacts it makes, while particles sharing one cell far apart
 // (positions past the grid's edge) would visit every pair and make none.
-constexpr int64_t kContactVisitsPerLimit = 8;
+constexpr int64_t kContactVisitsPerLimit = 4;
 // Rows and lattice points a group's creation may visit: beyond those a
 // full group of kParticleLimit needs.
 constexpr int64_t kLatticeVisitLimit = int64_t(8) * kParticleLimit;
