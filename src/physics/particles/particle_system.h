@@ -172,8 +172,9 @@ class CParticleSystem {
   // path this step (from its position to where its velocity takes it) sits
   // in the cell of its lower corner on the finest level whose cells (the
   // diameter times 4^level) are no smaller than the path; a path no level
-  // holds, or not finite, is met by every fixture. A particle a fixture
-  // moves is placed again (its old entry stays, and is passed over).
+  // holds is met by every fixture (one not finite, and pushed by none). A
+  // particle a fixture moves is placed again (its old entry stays, and is
+  // passed over).
   struct SFixtureEntry {
     int32_t level;
     int32_t particle;
