@@ -9,13 +9,16 @@
 //            fixtures, each fixture near a few particles;
 //   pile B   the same water with B boxes a quarter of its side on one spot
 //            in its middle: each box meets a sixteenth of the particles, so
-//            past a few hundred boxes the particle step holds (says "held")
-//            as the pairs pass the bound;
+//            past a few hundred boxes a step makes the pairs of fixtures and
+//            particles up to its bound (says "bounded");
 //   drop B   B dynamic boxes (0.3 m) dropped into about 10 B settled
-//            particles, the world stepped with the particles.
+//            particles, the world stepped with the particles;
+//   crowd N  N particles made on one point in a walled box, timed from
+//            their first step: past about 3,000, a step makes their
+//            contacts up to its bound (says "bounded").
 // Each line ends with a checksum of the particles' and bodies' positions and
 // velocities: builds that must move them alike print the same.
-//   liquid_particle_bench [tank|pegs|pile|drop] [N ...]
+//   liquid_particle_bench [tank|pegs|pile|drop|crowd] [N ...]
 //     (default: tank 2000 10000 100000; the others 200 2000 20000)
 #include <box2d/box2d.h>
 
@@ -67,11 +70,12 @@ uint64_t Hash(uint64_t h, const T* values, size_t count) {
 // Steps timed (the world too when asked), then the figures of the line.
 void Time(CParticleSystem& particles, b2World& world, int32_t steps, const char* what, int32_t size,
           bool stepWorld = false) {
-  int32_t held = 0;
+  int32_t bounded = 0;
   const double start = Seconds();
   for (int32_t i = 0; i < steps; ++i) {
     if (stepWorld) world.Step(kDt, 8, 3);
-    held += particles.Step(kDt, world.GetGravity()) ? 0 : 1;
+    particles.Step(kDt, world.GetGravity());
+    bounded += particles.ContactsBounded() || particles.FixturePairsBounded() ? 1 : 0;
   }
   const double perStep = (Seconds() - start) / steps;
   uint64_t h = 14695981039346656037ull;
@@ -81,9 +85,9 @@ void Time(CParticleSystem& particles, b2World& world, int32_t steps, const char*
     const b2Vec2 state[2] = {body->GetPosition(), body->GetLinearVelocity()};
     h = Hash(h, state, 2);
   }
-  std::printf("%s %6d, %7d particles: %9.3f ms a step, %7.1f ns a particle, %d of %d steps held, peak %ld MiB, "
+  std::printf("%s %6d, %7d particles: %9.3f ms a step, %7.1f ns a particle, %d of %d steps bounded, peak %ld MiB, "
               "checksum %016llx\n",
-              what, size, particles.Count(), perStep * 1e3, perStep * 1e9 / particles.Count(), held, steps,
+              what, size, particles.Count(), perStep * 1e3, perStep * 1e9 / particles.Count(), bounded, steps,
               PeakKiB() / 1024, static_cast<unsigned long long>(h));
 }
 
@@ -154,12 +158,22 @@ void Drop(int32_t boxes) {
   Time(particles, world, boxes >= 20000 ? 10 : 60, "drop", boxes, true);
 }
 
+// Particles on one point, each within a diameter of every other.
+void Crowd(int32_t n) {
+  b2World world(b2Vec2(0, 10));
+  Walls(world, 10, 10);
+  CParticleSystem particles(&world);
+  particles.m_radius = kRadius;
+  for (int32_t i = 0; i < n; ++i) particles.CreateParticle(0, b2Vec2(5, 5), b2Vec2(0, 0), SParticleColour{}, 0);
+  Time(particles, world, n >= 20000 ? 3 : 10, "crowd", n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 1;
   const char* scene = "tank";
-  for (const char* name : {"tank", "pegs", "pile", "drop"})
+  for (const char* name : {"tank", "pegs", "pile", "drop", "crowd"})
     if (argc > 1 && !std::strcmp(argv[1], name)) scene = argv[first++];
   std::vector<int32_t> sizes;
   for (int i = first; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
@@ -170,6 +184,8 @@ int main(int argc, char** argv) {
       Tank(n);
     else if (!std::strcmp(scene, "drop"))
       Drop(n);
+    else if (!std::strcmp(scene, "crowd"))
+      Crowd(n);
     else
       Field(n, !std::strcmp(scene, "pile"));
   }

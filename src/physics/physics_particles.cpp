@@ -258,21 +258,21 @@ void CPhysicsParticles::SetGravityScale(float scale) {
 
 void CPhysicsParticles::Step(float dt) {
   const int32_t groups = m_system.GroupCount();
-  const bool stepped = m_system.Step(dt, m_pWorld->m_world.GetGravity());
+  m_system.Step(dt, m_pWorld->m_world.GetGravity());
   // Groups left empty went with the step, and their slots with them.
   if (m_system.GroupCount() < groups) m_filledBelow = 0;
-  if (stepped) return;
-  if (m_system.Held() == CParticleSystem::EHeld::kAmongFixtures) {
-    if (m_amongFixturesReported) return;
+  if (m_system.ContactsBounded() && !m_crowdedReported) {
+    m_crowdedReported = true;
+    DebugConsole->Output(
+        "The physics particles overlap too much to pair them all: a step makes their contacts up to its bound and "
+        "no more\n");
+  }
+  if (m_system.FixturePairsBounded() && !m_amongFixturesReported) {
     m_amongFixturesReported = true;
     DebugConsole->Output(
-        "The physics particles lie among too many fixtures to step: they do not move until fewer fixtures cover "
-        "them\n");
-    return;
+        "The physics particles lie among too many fixtures to meet them all: a step makes their pairs up to its "
+        "bound and no more\n");
   }
-  if (m_crowdedReported) return;
-  m_crowdedReported = true;
-  DebugConsole->Output("The physics particles overlap too much to step: they do not move until fewer overlap\n");
 }
 
 bool CPhysicsParticles::Selected(int32_t index, uint32_t typeMask, int32_t category) const {

@@ -69,8 +69,8 @@ class CPhysicsParticles {
   void DrawExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, uint32_t colour, float xscale,
                float yscale, float radians, float alpha) const;
 
-  // One particle step; a step held because too many particles overlap is
-  // said once on the console in the system's life.
+  // One particle step; the first step whose contacts, or whose pairs with
+  // fixtures, reach their bound says so once on the console.
   void Step(float dt);
 
   CParticleSystem m_system;
@@ -93,8 +93,8 @@ class CPhysicsParticles {
   // Every slot below this one holds a live group (so a run of group
   // creations does not search the table from its start each time).
   int32_t m_filledBelow = 0;
-  bool m_crowdedReported = false;
-  bool m_amongFixturesReported = false;  // said once: the fixtures held the step
+  bool m_crowdedReported = false;         // said once: the contacts reached their bound
+  bool m_amongFixturesReported = false;  // said once: the pairs with fixtures reached theirs
 };
 
 // The alpha byte of a 0..1 alpha: the low 8 bits of alpha x 255 truncated.

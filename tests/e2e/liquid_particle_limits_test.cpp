@@ -1,12 +1,13 @@
 // Liquid particles a game asks too much of, through the vantor binary: tens
-// of thousands of particles on one point (each within a diameter of every
-// other), a radius too small for the grid the neighbours are found on, group
-// shapes whose lattice no walk could cover, and thousands of fixtures piled
-// over the liquid. The particle step holds (said once) while too many
-// overlap or too many fixtures cover them, the radius is refused with a
-// message, and the run goes on; the same numbers of particles spread as
-// water, and liquid among thousands of fixtures spread out, step, and
-// liquid in a cup of many pieces stays in it as in a cup of one.
+// of thousands of particles on one point or in a crowd (each within a
+// diameter of thousands of others), a radius too small for the grid the
+// neighbours are found on, group shapes whose lattice no walk could cover,
+// and thousands of fixtures piled over the liquid. A step makes the
+// particles' contacts, and their pairs with fixtures, up to a bound (said
+// once) and every particle moves; the radius is refused with a message, and
+// the run goes on; the same numbers of particles spread as water, and liquid
+// among thousands of fixtures spread out, make every pair, and liquid in a
+// cup of many pieces stays in it as in a cup of one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,19 +64,37 @@ std::string PourGame(const std::string& create) {
          "room r0 width 400 height 400 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\nend\n";
 }
 
-const char* const kCrowded = "The physics particles overlap too much to step: they do not move until fewer overlap\n";
+const char* const kCrowded =
+    "The physics particles overlap too much to pair them all: a step makes their contacts up to its bound and no "
+    "more\n";
 
-// 30,000 particles on one point would make 450 million contacts (before,
-// the run ended on a failed allocation): the particle step holds, said once,
-// until the game deletes all but 100 of them; 29,929 particles spread 4
-// pixels apart fall from the first step, and so do 9,801 whose radius then
-// grows past their spacing.
-TEST(LiquidParticleLimits, ParticlesOnOnePointHoldTheStepUntilFewerOverlap) {
+// The frames' lines the pour object prints: count particles until frame 4,
+// then 100; moved gives frames 2 to 6 (frame 1 moves nothing).
+std::string PourFrames(const std::string& count, const char* moved) {
+  std::string lines;
+  for (int frame = 1; frame <= 6; ++frame)
+    lines += "frame " + std::to_string(frame) + " count " + (frame <= 4 ? count : "100") + " moved " +
+             (frame == 1 ? '0' : moved[frame - 2]) + "\n";
+  return lines;
+}
+
+// The run's output with the first line of the message taken out.
+std::string Without(std::string out, const std::string& message) {
+  if (out.find(message) != std::string::npos) out.erase(out.find(message), message.size());
+  return out;
+}
+
+// 30,000 particles on one point would make 450 million contacts (before
+// the step held them still, and before that the run ended on a failed
+// allocation), and 29,929 in a square of 17 pixels, radius 2, 75 million:
+// a step makes them up to the bound, said once, and the particles move
+// from the first step. 29,929 particles spread 4 pixels apart, and 9,801
+// whose radius then grows past their spacing, make every contact.
+TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
   const struct {
     const char* name;
     std::string create;
     int count;
-    const char* moved;  // frames 2 to 6
     size_t said;
   } kCases[] = {
       {"on one point",
@@ -83,26 +102,26 @@ TEST(LiquidParticleLimits, ParticlesOnOnePointHoldTheStepUntilFewerOverlap) {
            Repeat("make", Num(30000),
                   Do("physics_particle_create",
                      {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)})),
-       30000, "00011", 1},
-      {"on a lattice", Lattice(346), 29929, "11111", 0},
+       30000, 1},
+      {"in a square of 17 pixels",
+       Do("physics_particle_set_radius", {Num(0.05)}) +
+           Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
+                                               Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
+           Do("physics_particle_group_box", {Num(8.65), Num(8.65)}) + Do("physics_particle_group_end") +
+           Do("physics_particle_set_radius", {Num(2)}),
+       29929, 1},
+      {"on a lattice", Lattice(346), 29929, 0},
       // Cells of 60 pixels hold 225 particles each, while about 700 lie
       // within a diameter of each: 3.4 million contacts, within the bound.
-      {"on a lattice, the radius grown 15-fold", Lattice(198) + Do("physics_particle_set_radius", {Num(30)}), 9801,
-       "11111", 0},
+      {"on a lattice, the radius grown 15-fold", Lattice(198) + Do("physics_particle_set_radius", {Num(30)}), 9801, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
     const SRunResult run = RunGame(folder, Game(PourGame(c.create)), {"-headless"}, 6);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    std::string expected;
-    for (int frame = 1; frame <= 6; ++frame)
-      expected += "frame " + std::to_string(frame) + " count " + std::to_string(frame <= 4 ? c.count : 100) +
-                  " moved " + (frame == 1 ? '0' : c.moved[frame - 2]) + "\n";
     EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
-    std::string frames = run.out;
-    if (frames.find(kCrowded) != std::string::npos) frames.erase(frames.find(kCrowded), std::string(kCrowded).size());
-    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
   }
 }
 
@@ -173,16 +192,17 @@ TEST(LiquidParticleLimits, GroupShapesNoLatticeWalkCouldCoverEnd) {
 }
 
 // A room of 800 x 800 pixels at 0.1 metres a pixel with the instances given:
-// a square of water (radius 2, spaced 4) of the half side centred in it, and
-// static slabs of 200 x 200 pixels or pegs of 4 x 4. Each frame prints the
-// particle count and whether particle 0 (a corner of the square) moved since
-// the frame before; on frame 4 every particle from index 100 on is deleted.
-std::string FieldGame(double halfSide, const std::string& instances) {
+// a square of water (radius 2, spaced 4) of the half side centred in it,
+// its radius then set as given, and static slabs of 200 x 200 pixels or
+// pegs of 4 x 4. Each frame prints the particle count and whether particle
+// 0 (a corner of the square) moved since the frame before; on frame 4
+// every particle from index 100 on is deleted.
+std::string FieldGame(double halfSide, double radius, const std::string& instances) {
   return "format 14\nsprite square size 4 4\n"
          "object slab sprite 0 physics 1 density 0 restitution 0 shape 1 points "
          "-100,-100,100,-100,100,100,-100,100\nend\n"
          "object peg sprite 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n" +
-         PourObject(Lattice(halfSide, 400)) +
+         PourObject(Lattice(halfSide, 400) + Do("physics_particle_set_radius", {Num(radius)})) +
          "room r0 width 800 height 800 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n" +
          instances + "end\n";
 }
@@ -198,41 +218,38 @@ std::string Instances(const std::string& object, int n, int x, int y, int stride
 }
 
 const char* const kAmongFixtures =
-    "The physics particles lie among too many fixtures to step: they do not move until fewer fixtures cover them\n";
+    "The physics particles lie among too many fixtures to meet them all: a step makes their pairs up to its bound "
+    "and no more\n";
 
-// 1,200 static slabs of 200 pixels piled in the middle of 22,201 particles:
-// each slab meets the 3,000 particles its box covers, 3.6 million pairs a
-// step (before, each slab was tried against every particle, 27 million
-// pairs a step, and the step never held). The particle step holds, said
-// once, until the game deletes all but 100 particles (at a corner, away
-// from the slabs). 100 such slabs, and 2,025 pegs spread among the
-// particles, step from the first frame.
-TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesHoldTheStepUntilFewerMeetThem) {
+// 1,200 static slabs of 200 pixels piled in the middle of 22,201 particles
+// would meet 3,000 particles each, 3.6 million pairs a step; 20,000 pegs 7
+// pixels apart (their boxes apart), under 9,801 particles whose radius
+// grew to 20 pixels, would meet 3,000 or more each where the liquid lies
+// (before, both held the particles still until the game deleted most of
+// them). A step makes the pairs up to the bound, said once, and the
+// particles move from the first step. 100 such slabs, and 2,025 pegs
+// spread among the particles, make every pair.
+TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesStepWithTheirPairsBounded) {
   const struct {
     const char* name;
+    double halfSide, radius;
     std::string instances;
-    const char* moved;  // frames 2 to 6
+    const char* count;
     size_t said;
   } kCases[] = {
-      {"1,200 slabs on one spot", Instances("slab", 1200, 400, 400), "00011", 1},
-      {"100 slabs on one spot", Instances("slab", 100, 400, 400), "11111", 0},
-      {"2,025 pegs spread", Instances("peg", 2025, 106, 106, 13, 45), "11111", 0},
+      {"1,200 slabs on one spot", 300, 2, Instances("slab", 1200, 400, 400), "22201", 1},
+      {"20,000 pegs under a grown radius", 200, 20, Instances("peg", 20000, -100, -100, 7, 142), "9801", 1},
+      {"100 slabs on one spot", 300, 2, Instances("slab", 100, 400, 400), "22201", 0},
+      {"2,025 pegs spread", 300, 2, Instances("peg", 2025, 106, 106, 13, 45), "22201", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(FieldGame(300, c.instances)), {"-headless"}, 6);
+    const SRunResult run = RunGame(folder, Game(FieldGame(c.halfSide, c.radius, c.instances)), {"-headless"}, 6);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
-    std::string expected;
-    for (int frame = 1; frame <= 6; ++frame)
-      expected += "frame " + std::to_string(frame) + " count " + (frame <= 4 ? "22201" : "100") + " moved " +
-                  (frame == 1 ? '0' : c.moved[frame - 2]) + "\n";
     EXPECT_EQ(Occurrences(run.out, kAmongFixtures), c.said) << run.out.substr(0, 3000);
-    std::string frames = run.out;
-    if (frames.find(kAmongFixtures) != std::string::npos)
-      frames.erase(frames.find(kAmongFixtures), std::string(kAmongFixtures).size());
-    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(Without(run.out, kAmongFixtures), PourFrames(c.count, "11111"));
   }
 }
 

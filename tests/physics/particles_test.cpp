@@ -4,7 +4,9 @@
 // and the ranges and limits that scripts cannot pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -287,41 +289,52 @@ TEST(PhysicsParticles, RigidGroupsAndWalls) {
 }
 
 
-// Particles on one point pair past the contact limit (4,000 make 8 million
-// pairs): the step moves nothing until enough of them are gone, then steps
-// again; as many on a lattice step at once.
-TEST(PhysicsParticles, ParticlesOnOnePointHoldTheStep) {
+// Whether every particle's position differs from the one given.
+bool AllMoved(const CParticleSystem& system, const std::vector<b2Vec2>& before) {
+  for (size_t i = 0; i < before.size(); ++i)
+    if (system.m_positions[i] == before[i]) return false;
+  return true;
+}
+
+// Particles on one point would pair past the contact limit (4,000 make 8
+// million pairs): the step makes contacts up to it and every particle
+// moves; with enough of them gone, every pair is made again. As many on a
+// lattice pair in full.
+TEST(PhysicsParticles, ParticlesOnOnePointStepWithTheirContactsBounded) {
   auto world = MakeWorld(1.0f);
   CParticleSystem& system = world->Particles().m_system;
   for (int32_t i = 0; i < 4000; ++i) world->Particles().CreateParticle(0, 0, 0, 50, 50, 0, 0, 1);
-  EXPECT_FALSE(system.Step(1.0f / 60, b2Vec2(0, 10)));
-  EXPECT_EQ(system.m_positions[0], b2Vec2(5, 5));
-  EXPECT_EQ(system.m_velocities[0], b2Vec2(0, 0));
+  std::vector<b2Vec2> before = system.m_positions;
+  system.Step(1.0f / 60, b2Vec2(0, 10));
+  EXPECT_TRUE(system.ContactsBounded());
+  EXPECT_TRUE(AllMoved(system, before));
   for (int32_t i = 100; i < 4000; ++i) system.DestroyParticle(i);
-  EXPECT_TRUE(system.Step(1.0f / 60, b2Vec2(0, 10)));
-  EXPECT_NE(system.m_positions[0], b2Vec2(5, 5));
+  system.Step(1.0f / 60, b2Vec2(0, 10));
+  EXPECT_FALSE(system.ContactsBounded());
   auto spread = MakeWorld(1.0f);
+  CParticleSystem& lattice = spread->Particles().m_system;
   BoxGroup(spread->Particles(), 0, 0, 70, 70);  // 69 x 69 or more, two pixels apart
-  EXPECT_GE(spread->Particles().Count(), 4000);
-  EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
-  // Grown 25-fold, the cells' bound passes the limit (625 particles a cell)
-  // while the pairs within a diameter do not.
-  spread->Particles().SetRadius(25);
-  EXPECT_TRUE(spread->Particles().m_system.Step(1.0f / 60, b2Vec2(0, 10)));
+  EXPECT_GE(lattice.Count(), 4000);
+  before = lattice.m_positions;
+  lattice.Step(1.0f / 60, b2Vec2(0, 10));
+  EXPECT_FALSE(lattice.ContactsBounded());
+  EXPECT_TRUE(AllMoved(lattice, before));
 }
 
 // Boxes of 60 x 60 pixels, all on one spot in the middle of a block of
 // 70 x 70 particles two pixels apart, each meeting the 900 or more of them
-// its box covers: 2,000 pass the fixtures' pair limit, and the step holds
-// with nothing moved, the particles, a rigid group, a dynamic body beside
-// them; gone, the step moves again. 100 such boxes step.
-TEST(PhysicsParticles, ParticlesUnderManyFixturesHoldTheStep) {
-  for (const int32_t boxes : {2000, 100}) {
+// its box covers: 20,000 would pass the fixtures' pair limit 15-fold, and
+// the step makes the pairs up to it while every particle and a rigid group
+// beside them move under gravity; with the boxes gone, every pair is made
+// again. 100 such boxes pair in full.
+TEST(PhysicsParticles, ParticlesUnderManyFixturesStepWithTheirPairsBounded) {
+  for (const int32_t boxes : {20000, 100}) {
     SCOPED_TRACE(boxes);
     auto world = MakeWorld(1.0f);
     CParticleSystem& system = world->Particles().m_system;
     BoxGroup(world->Particles(), 0, 0, 70, 70);
     const int32_t rigid = BoxGroup(world->Particles(), 0, -100, 4, 4, PARTICLE_GROUP_RIGID);
+    const CParticleGroup* group = system.FindGroup(world->Particles().m_slots[size_t(rigid)]);
     b2BodyDef def;
     std::vector<b2Body*> slabs;
     b2PolygonShape square;
@@ -330,26 +343,45 @@ TEST(PhysicsParticles, ParticlesUnderManyFixturesHoldTheStep) {
       slabs.push_back(world->m_world.CreateBody(&def));
       slabs.back()->CreateFixture(&square, 0);
     }
-    def.type = b2_dynamicBody;
-    def.position = b2Vec2(5, 5);
-    b2Body* dropped = world->m_world.CreateBody(&def);
-    dropped->CreateFixture(&square, 1);
-    const std::vector<b2Vec2> positions = system.m_positions;
-    const std::vector<b2Vec2> velocities = system.m_velocities;
-    const b2Vec2 groupVelocity = world->Particles().m_system.FindGroup(world->Particles().m_slots[size_t(rigid)])
-                                     ->m_linearVelocity;
-    const bool stepped = system.Step(1.0f / 60, b2Vec2(0, 10));
-    EXPECT_EQ(stepped, boxes < 1000);
-    EXPECT_EQ(system.Held(), stepped ? CParticleSystem::EHeld::kNo : CParticleSystem::EHeld::kAmongFixtures);
-    if (stepped) continue;
-    EXPECT_EQ(system.m_positions, positions);
-    EXPECT_EQ(system.m_velocities, velocities);
-    EXPECT_EQ(dropped->GetLinearVelocity(), b2Vec2(0, 0));
-    EXPECT_EQ(system.FindGroup(world->Particles().m_slots[size_t(rigid)])->m_linearVelocity, groupVelocity);
+    const std::vector<b2Vec2> before = system.m_positions;
+    system.Step(1.0f / 60, b2Vec2(0, 10));
+    EXPECT_EQ(system.FixturePairsBounded(), boxes > 1000);
+    EXPECT_FALSE(system.ContactsBounded());
+    EXPECT_TRUE(AllMoved(system, before));
+    EXPECT_GT(group->m_linearVelocity.y, 0);
     for (b2Body* slab : slabs) world->m_world.DestroyBody(slab);
-    EXPECT_TRUE(system.Step(1.0f / 60, b2Vec2(0, 10)));
-    EXPECT_EQ(system.Held(), CParticleSystem::EHeld::kNo);
-    EXPECT_NE(system.m_positions, positions);
+    system.Step(1.0f / 60, b2Vec2(0, 10));
+    EXPECT_FALSE(system.FixturePairsBounded());
+  }
+}
+
+// Particles whose positions or paths are not finite take no contact and no
+// push-out: the block of liquid beside them comes to rest on a floor of many
+// tiles (looked up by cell) as it does alone.
+TEST(PhysicsParticles, ParticlesGoneToInfinityLeaveTheRestOnTheFloor) {
+  for (const bool lost : {true, false}) {
+    SCOPED_TRACE(lost);
+    auto world = MakeWorld(1.0f);
+    b2BodyDef def;
+    b2Body* ground = world->m_world.CreateBody(&def);
+    b2PolygonShape tile;
+    for (int32_t i = 0; i < 40; ++i) {
+      tile.SetAsBox(0.5f, 0.5f, b2Vec2(-19.5f + float(i), 4.5f), 0);  // tops at 4 metres
+      ground->CreateFixture(&tile, 0);
+    }
+    CPhysicsParticles& p = world->Particles();
+    BoxGroup(p, 0, 0, 20, 20);
+    const int32_t count = p.Count();
+    if (lost) {
+      p.CreateParticle(0, 0, 0, std::numeric_limits<float>::infinity(), 0, 0, 0, 1);
+      p.CreateParticle(0, 0, 0, std::nanf(""), 0, 0, 0, 1);
+      p.CreateParticle(0, 0, 0, 0, 1, 1e38f, 0, 1);
+    }
+    StepFrames(*world, 90);
+    for (int32_t i = 0; i < count; ++i) {
+      const b2Vec2 q = p.m_system.m_positions[size_t(i)];
+      EXPECT_TRUE(std::isfinite(q.x) && q.y > 0 && q.y < 4.0f) << i << ": " << q.x << ", " << q.y;
+    }
   }
 }
 

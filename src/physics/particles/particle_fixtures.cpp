@@ -2,8 +2,9 @@
 // child (in the order the world's tree reports them) meets, in index order,
 // the particles whose path this step (from the position to where the
 // velocity takes it) touches its box grown by the radius; the particles
-// come from the cells the box covers, not from a walk of every particle, and
-// the pairs that would be met are counted first against FixturePairLimit().
+// come from the cells the box covers, not from a walk of every particle.
+// The pairs are made up to FixturePairLimit() (and the cells walked up to a
+// bound of their own): past it no further pair is made in the step.
 #include <algorithm>
 #include <cmath>
 
@@ -13,21 +14,22 @@
 
 namespace {
 
-// The pairs of a fixture child and a particle its cells hold that a step may
-// meet: a floor, and more for more particles. Water among pegs or boxes
-// that do not overlap makes 2 to 6 a particle (the cells round the boxes
-// out), while 2,000 boxes on one spot, each a quarter of the water's side,
-// make over 100 a particle, and 20,000 static boxes over 160,000 particles,
-// each box meeting them all, 3 billion.
+// The pairs of a fixture child and a particle its cells hold that a step
+// makes at most: a floor, and more for more particles. Water among pegs or
+// boxes that do not overlap makes 2 to 6 a particle (the cells round the
+// boxes out), while 2,000 boxes on one spot, each a quarter of the water's
+// side, would make over 100 a particle, and 20,000 static boxes over 160,000
+// particles, each box meeting them all, 3 billion.
 constexpr int64_t kFixturePairFloor = int64_t(1) << 20;
 constexpr int64_t kFixturePairsPerParticle = 32;
-// The work of the solve (rows and entries walked, particles met again after
-// a fixture moved them) may pass the pairs counted first by this much before
-// the step holds after all.
+// The work of the push-out (fixture children tried, rows probed and entries
+// walked, particles met again after a fixture moved them) a step does at
+// most, in limits of pairs: children near no particle cost too.
 constexpr int64_t kFixtureWorkPerLimit = 4;
 // Up to this many fixture children every particle meets every child, as the
-// grid would cost more than the walk.
+// grid would cost more than the walk; their pairs stay below the limit.
 constexpr size_t kDirectTargets = 16;
+static_assert(int64_t(kDirectTargets) <= kFixturePairsPerParticle);
 // Past this share of the particles met by one child, they are taken in
 // order by a walk of all rather than sorted.
 constexpr size_t kWalkAllShare = 16;
@@ -207,7 +209,7 @@ void CParticleSystem::BuildFixtureGrid(float dt) {
 }
 
 template <typename Visit>
-void CParticleSystem::VisitFixtureCells(const b2AABB& box, bool count, Visit&& visit, int64_t& work) const {
+void CParticleSystem::VisitFixtureCells(const b2AABB& box, Visit&& visit, int64_t& work) const {
   double size = double(m_fixtureCell);
   for (int32_t k = 0; k < kFixtureLevels; ++k, size *= 4) {
     if (!(m_fixtureLevelsUsed & (uint32_t(1) << k))) continue;
@@ -219,8 +221,7 @@ void CParticleSystem::VisitFixtureCells(const b2AABB& box, bool count, Visit&& v
           [&](auto first, uint64_t last) {
             auto stop = std::partition_point(first, end, [&](const auto& e) { return keyOf(e) <= last; });
             work += stop - first;
-            if (!count)
-              for (auto it = first; it != stop; ++it) visit(particleOf(*it));
+            for (auto it = first; it != stop; ++it) visit(particleOf(*it));
             return stop;
           },
           work);
@@ -248,50 +249,13 @@ void CParticleSystem::VisitFixtureCells(const b2AABB& box, bool count, Visit&& v
       }
       for (; it != levelEnd && it->first.second <= Particle_CellKey(r.x1, y); ++it) {
         work += int64_t(it->second.size());
-        if (!count)
-          for (int32_t i : it->second) visit(i);
+        for (int32_t i : it->second) visit(i);
       }
       ++y;
     }
   }
   work += int64_t(m_fixtureWide.size());
-  if (!count)
-    for (int32_t i : m_fixtureWide) visit(i);
-}
-
-bool CParticleSystem::FixturePairsFit(int64_t limit) const {
-  // The entries of the rows each box covers bound its pairs from above.
-  int64_t rows = 0;
-  for (const SFixtureTarget& target : m_fixtureTargets) {
-    rows += 1 + int64_t(m_fixtureWide.size());
-    double size = double(m_fixtureCell);
-    for (int32_t k = 0; k < kFixtureLevels; ++k, size *= 4) {
-      if (!(m_fixtureLevelsUsed & (uint32_t(1) << k))) continue;
-      const SCellRange r = CellRange(target.box, size);
-      const uint64_t from = Particle_CellKey(0, r.y0), to = Particle_CellKey(0, r.y1 + 1);
-      if (k == 0) {
-        const auto before = [](uint64_t key) {
-          return [key](const std::pair<uint64_t, int32_t>& e) { return e.first < key; };
-        };
-        rows += std::partition_point(m_cells.begin(), m_cells.end(), before(to)) -
-                std::partition_point(m_cells.begin(), m_cells.end(), before(from));
-      } else {
-        const auto begin = m_fixtureEntries.begin() + m_fixtureLevelBegin[k];
-        const auto end = m_fixtureEntries.begin() + m_fixtureLevelBegin[k + 1];
-        const auto before = [](uint64_t key) { return [key](const SFixtureEntry& e) { return e.key < key; }; };
-        rows += std::partition_point(begin, end, before(to)) - std::partition_point(begin, end, before(from));
-      }
-    }
-  }
-  if (rows <= limit) return true;
-  // The cells themselves, and the rows walked to find them.
-  int64_t pairs = 0;
-  for (const SFixtureTarget& target : m_fixtureTargets) {
-    ++pairs;
-    VisitFixtureCells(target.box, true, [](int32_t) {}, pairs);
-    if (pairs > limit) return false;
-  }
-  return true;
+  for (int32_t i : m_fixtureWide) visit(i);
 }
 
 bool CParticleSystem::PushOut(int32_t i, const SFixtureTarget& target, float dt) {
@@ -304,6 +268,7 @@ bool CParticleSystem::PushOut(int32_t i, const SFixtureTarget& target, float dt)
   const b2Vec2 p = m_positions[size_t(i)];
   b2Vec2& v = m_velocities[size_t(i)];
   b2Vec2 q = p + dt * v;
+  if (!Particle_Finite(p) || !Particle_Finite(q)) return false;
   if (std::max(p.x, q.x) < box.lowerBound.x || std::min(p.x, q.x) > box.upperBound.x ||
       std::max(p.y, q.y) < box.lowerBound.y || std::min(p.y, q.y) > box.upperBound.y)
     return false;
@@ -337,20 +302,25 @@ bool CParticleSystem::PushOut(int32_t i, const SFixtureTarget& target, float dt)
   return true;
 }
 
-bool CParticleSystem::SolveFixtures(float dt) {
-  if (!m_pWorld || Count() == 0) return true;
+void CParticleSystem::SolveFixtures(float dt) {
+  if (!m_pWorld || Count() == 0) return;
   const int32_t n = Count();
+  // The box of the finite paths: a particle gone to NaN or infinity takes
+  // no push-out (PushOut passes it over) and leaves the others theirs.
   b2AABB all;
-  all.lowerBound = all.upperBound = m_positions[0];
+  all.lowerBound = b2Vec2(b2_maxFloat, b2_maxFloat);
+  all.upperBound = -all.lowerBound;
   for (int32_t i = 0; i < n; ++i) {
     const b2Vec2 p = m_positions[size_t(i)], q = p + dt * m_velocities[size_t(i)];
+    if (!Particle_Finite(p) || !Particle_Finite(q)) continue;
     all.lowerBound = b2Min(all.lowerBound, b2Min(p, q));
     all.upperBound = b2Max(all.upperBound, b2Max(p, q));
   }
   const b2Vec2 margin(m_radius, m_radius);
   all.lowerBound -= margin;
   all.upperBound += margin;
-  if (!Particle_Finite(all.lowerBound) || !Particle_Finite(all.upperBound)) return true;
+  if (!(all.lowerBound.x <= all.upperBound.x) || !Particle_Finite(all.lowerBound) || !Particle_Finite(all.upperBound))
+    return;
   struct CQuery : b2QueryCallback {
     std::vector<b2Fixture*> fixtures;
     bool ReportFixture(b2Fixture* fixture) override {
@@ -372,21 +342,24 @@ bool CParticleSystem::SolveFixtures(float dt) {
     }
   }
   m_pushedBodies.clear();
-  const int64_t limit = FixturePairLimit();
   const float diameter = 2.0f * m_radius;
   if (m_fixtureTargets.size() <= kDirectTargets || !(diameter > 0) || !std::isfinite(diameter)) {
     // Few children: each meets every particle.
-    if (int64_t(m_fixtureTargets.size()) * n > limit) return false;
     for (const SFixtureTarget& target : m_fixtureTargets)
       for (int32_t i = 0; i < n; ++i) PushOut(i, target, dt);
   } else {
     m_fixtureCell = diameter;
     BuildFixtureGrid(dt);
-    if (!FixturePairsFit(limit)) return false;
-    m_savedPositions.assign(m_positions.begin(), m_positions.end());
-    int64_t work = 0;
+    const int64_t limit = FixturePairLimit();
     const int64_t workLimit = kFixtureWorkPerLimit * limit;
+    int64_t pairs = 0, work = 0;
     for (const SFixtureTarget& target : m_fixtureTargets) {
+      // The pairs are made as the cells give them; past a bound, no
+      // further one in this step.
+      if (pairs == limit || work >= workLimit) {
+        m_fixturePairsBounded = true;
+        break;
+      }
       ++work;
       if (++m_fixtureMarkNow == 0) {
         std::fill(m_fixtureMark.begin(), m_fixtureMark.end(), 0u);
@@ -395,19 +368,18 @@ bool CParticleSystem::SolveFixtures(float dt) {
       const uint32_t mark = m_fixtureMarkNow;
       m_fixtureMet.clear();
       VisitFixtureCells(
-          target.box, false,
+          target.box,
           [&](int32_t i) {
             if (m_fixtureMark[size_t(i)] == mark) return;
+            if (pairs == limit) {
+              m_fixturePairsBounded = true;
+              return;
+            }
             m_fixtureMark[size_t(i)] = mark;
             m_fixtureMet.push_back(i);
+            ++pairs;
           },
           work);
-      if (work > workLimit) {
-        // Fixtures moved particles into cells that many fixtures cover.
-        m_positions.swap(m_savedPositions);
-        m_pushedBodies.clear();
-        return false;
-      }
       const auto meet = [&](int32_t i) {
         if (!PushOut(i, target, dt)) return;
         int32_t level;
@@ -434,5 +406,4 @@ bool CParticleSystem::SolveFixtures(float dt) {
   }
   for (const SPushedBody& pushed : m_pushedBodies) pushed.body->ApplyLinearImpulse(pushed.impulse, pushed.point, true);
   m_pushedBodies.clear();
-  return true;
 }

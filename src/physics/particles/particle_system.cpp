@@ -11,17 +11,16 @@ namespace {
 // Hard bound on particles when the game sets no maximum, so a tiny radius
 // in a huge shape cannot take all memory.
 constexpr int32_t kParticleLimit = 1 << 20;
-// The contacts a step may make. Settling water makes ten to twenty a
-// particle, and the cells' bound on them counts 20 to 45 (a deep tank
-// sloshing), while n particles on one point make n (n - 1) / 2, 450 million
-// for 30,000.
+// The contacts a step makes at most. Settling water makes ten to twenty a
+// particle, while n particles on one point would make n (n - 1) / 2, 450
+// million for 30,000: past the limit no further contact is made in the step.
 constexpr int64_t kContactFloor = int64_t(1) << 22;
 constexpr int64_t kContactsPerParticle = 64;
-// When the cells' bound passes the limit, the pairs within a diameter are
-// counted (nothing made) over at most this many times the limit's pairs of
-// the cells: a radius grown on packed liquid still steps, while particles
-// sharing a cell far apart (positions past the grid's edge) do not.
-constexpr int64_t kContactVisitsPerLimit = 8;
+// The pairs of neighbouring cells' particles a step visits at most, in
+// limits of contacts: packed liquid whose radius grew visits about three
+// times the contacts it makes, while particles sharing one cell far apart
+// (positions past the grid's edge) would visit every pair and make none.
+constexpr int64_t kContactVisitsPerLimit = 4;
 // Rows and lattice points a group's creation may visit: beyond those a
 // full group of kParticleLimit needs.
 constexpr int64_t kLatticeVisitLimit = int64_t(8) * kParticleLimit;
@@ -356,39 +355,17 @@ float CParticleSystem::GroupAngularVelocity(const CParticleGroup& group) const {
 
 // ---- the step ----
 
-bool CParticleSystem::Step(float dt, b2Vec2 gravity) {
-  m_held = EHeld::kNo;
+void CParticleSystem::Step(float dt, b2Vec2 gravity) {
+  m_contactsBounded = m_fixturePairsBounded = false;
   RemoveZombies();
-  if (Count() == 0 || !(dt > 0) || !std::isfinite(dt)) return true;
-  if (!FindContacts()) {
-    m_held = EHeld::kCrowded;
-    return false;
-  }
-  // The fixtures' pairs are counted once the velocities are known: what the
-  // step changed before then goes back if they hold it.
-  m_savedVelocities.assign(m_velocities.begin(), m_velocities.end());
-  m_savedGroups.clear();
-  for (const auto& [serial, group] : m_groups)
-    m_savedGroups.push_back(
-        SGroupState{group->m_position, group->m_angle, group->m_linearVelocity, group->m_angularVelocity});
+  if (Count() == 0 || !(dt > 0) || !std::isfinite(dt)) return;
+  FindContacts();
   const b2Vec2 pull = (dt * m_gravityScale) * gravity;
   for (int32_t i = 0; i < Count(); ++i)
     if (!(m_flags[size_t(i)] & PARTICLE_WALL)) m_velocities[size_t(i)] += pull;
   SolvePressure(dt);
   SolveRigid(dt);
-  if (!SolveFixtures(dt)) {
-    m_velocities.swap(m_savedVelocities);
-    size_t k = 0;
-    for (auto& [serial, group] : m_groups) {
-      const SGroupState& saved = m_savedGroups[k++];
-      group->m_position = saved.position;
-      group->m_angle = saved.angle;
-      group->m_linearVelocity = saved.linearVelocity;
-      group->m_angularVelocity = saved.angularVelocity;
-    }
-    m_held = EHeld::kAmongFixtures;
-    return false;
-  }
+  SolveFixtures(dt);
   for (int32_t i = 0; i < Count(); ++i) {
     if (m_flags[size_t(i)] & PARTICLE_WALL) {
       m_velocities[size_t(i)].SetZero();
@@ -416,12 +393,11 @@ bool CParticleSystem::Step(float dt, b2Vec2 gravity) {
       m_velocities[size_t(i)] = v + b2Cross(w, r);
     }
   }
-  return true;
 }
 
 int64_t CParticleSystem::ContactLimit() const { return kContactFloor + kContactsPerParticle * int64_t(Count()); }
 
-bool CParticleSystem::FindContacts() {
+void CParticleSystem::FindContacts() {
   m_contacts.clear();
   const float diameter = 2.0f * m_radius;
   const int32_t n = Count();
@@ -431,7 +407,8 @@ bool CParticleSystem::FindContacts() {
     m_cells[size_t(i)] = {Particle_CellKey(Particle_CellCoordinate(p.x, diameter), Particle_CellCoordinate(p.y, diameter)), i};
   }
   std::sort(m_cells.begin(), m_cells.end());
-  // The occupied cells, each with the cells after it that it pairs with.
+  // The occupied cells, each with the cells after it that it pairs with:
+  // every pair within a diameter lies in one cell or two neighbouring ones.
   m_runs.clear();
   for (int32_t s = 0; s < n;) {
     int32_t t = s + 1;
@@ -439,68 +416,47 @@ bool CParticleSystem::FindContacts() {
     m_runs.push_back(SCellRun{m_cells[size_t(s)].first, s, t, {-1, -1, -1, -1}});
     s = t;
   }
-  // Every pair within a diameter lies in one cell or two neighbouring ones,
-  // so the pairs those cells make bound the contacts before any is made.
-  int64_t pairs = 0;
   for (SCellRun& run : m_runs) {
     const uint64_t cx = run.key & 0xFFFFFFFFu, cy = run.key >> 32;
     const uint64_t others[4] = {Particle_CellKey(cx + 1, cy), Particle_CellKey(cx - 1, cy + 1), Particle_CellKey(cx, cy + 1),
                                 Particle_CellKey(cx + 1, cy + 1)};
-    const int64_t count = run.end - run.begin;
-    pairs += count * (count - 1) / 2;
     for (int32_t k = 0; k < 4; ++k) {
       auto it = std::lower_bound(m_runs.begin(), m_runs.end(), others[k],
                                  [](const SCellRun& r, uint64_t key) { return r.key < key; });
-      if (it == m_runs.end() || it->key != others[k]) continue;
-      run.next[k] = int32_t(it - m_runs.begin());
-      pairs += count * (it->end - it->begin);
+      if (it != m_runs.end() && it->key == others[k]) run.next[k] = int32_t(it - m_runs.begin());
     }
   }
   const float diameter2 = diameter * diameter;
-  if (pairs > ContactLimit() && !ContactsFit(diameter2)) return false;
-  auto touch = [&](int32_t a, int32_t b) {
-    if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) return;
-    const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
-    const float d2 = b2Dot(d, d);
-    if (d2 >= diameter2) return;
-    const float length = std::sqrt(d2);
-    const b2Vec2 normal = length > 1e-6f * diameter ? (1.0f / length) * d : b2Vec2(0, 1);
-    m_contacts.push_back(SContact{a, b, 1.0f - length / diameter, normal});
+  const size_t limit = size_t(ContactLimit());
+  int64_t visits = kContactVisitsPerLimit * ContactLimit();
+  // Pairs a with the entries [begin, end) of m_cells; false once a bound is
+  // reached, and no further pair is visited or made in the step.
+  const auto pair = [&](int32_t a, int32_t begin, int32_t end) {
+    if ((visits -= end - begin) < 0) return false;
+    for (int32_t t = begin; t < end; ++t) {
+      const int32_t b = m_cells[size_t(t)].second;
+      if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) continue;
+      const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
+      const float d2 = b2Dot(d, d);
+      if (!(d2 < diameter2)) continue;  // NaN too
+      if (m_contacts.size() == limit) return false;
+      const float length = std::sqrt(d2);
+      const b2Vec2 normal = length > 1e-6f * diameter ? (1.0f / length) * d : b2Vec2(0, 1);
+      m_contacts.push_back(SContact{a, b, 1.0f - length / diameter, normal});
+    }
+    return true;
   };
   for (const SCellRun& run : m_runs)
     for (int32_t s = run.begin; s < run.end; ++s) {
       const int32_t a = m_cells[size_t(s)].second;
-      for (int32_t t = s + 1; t < run.end; ++t) touch(a, m_cells[size_t(t)].second);
-      for (int32_t k = 0; k < 4; ++k) {
-        if (run.next[k] < 0) continue;
-        const SCellRun& other = m_runs[size_t(run.next[k])];
-        for (int32_t t = other.begin; t < other.end; ++t) touch(a, m_cells[size_t(t)].second);
+      bool more = pair(a, s + 1, run.end);
+      for (int32_t k = 0; k < 4 && more; ++k)
+        if (run.next[k] >= 0) more = pair(a, m_runs[size_t(run.next[k])].begin, m_runs[size_t(run.next[k])].end);
+      if (!more) {
+        m_contactsBounded = true;
+        return;
       }
     }
-  return true;
-}
-
-bool CParticleSystem::ContactsFit(float diameter2) const {
-  const int64_t limit = ContactLimit();
-  int64_t within = 0, visited = 0;
-  for (const SCellRun& run : m_runs)
-    for (int32_t s = run.begin; s < run.end; ++s) {
-      const int32_t a = m_cells[size_t(s)].second;
-      const auto count = [&](int32_t begin, int32_t end) {
-        visited += end - begin;
-        for (int32_t t = begin; t < end; ++t) {
-          const int32_t b = m_cells[size_t(t)].second;
-          if ((m_flags[size_t(a)] & m_flags[size_t(b)] & PARTICLE_WALL) != 0) continue;
-          const b2Vec2 d = m_positions[size_t(b)] - m_positions[size_t(a)];
-          within += b2Dot(d, d) < diameter2 ? 1 : 0;
-        }
-      };
-      count(s + 1, run.end);
-      for (int32_t k = 0; k < 4; ++k)
-        if (run.next[k] >= 0) count(m_runs[size_t(run.next[k])].begin, m_runs[size_t(run.next[k])].end);
-      if (within > limit || visited > kContactVisitsPerLimit * limit) return false;
-    }
-  return true;
 }
 
 void CParticleSystem::SolvePressure(float dt) {

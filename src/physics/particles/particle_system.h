@@ -113,20 +113,19 @@ class CParticleSystem {
   b2Vec2 GroupLinearVelocity(const CParticleGroup& group) const;
   float GroupAngularVelocity(const CParticleGroup& group) const;
 
-  // One step of dt seconds under the gravity; false (and nothing moved) when
-  // the particles lie so close together that their contacts would pass
-  // ContactLimit(), or so many fixtures cover them that the pairs of a
-  // fixture and a particle it meets would pass FixturePairLimit() (Held()
-  // says which).
-  bool Step(float dt, b2Vec2 gravity);
+  // One step of dt seconds under the gravity: every particle moves. The
+  // contacts between particles are made up to ContactLimit() (and their
+  // search visits pairs up to a bound), the pairs of a fixture child and a
+  // particle it meets up to FixturePairLimit(): past a bound no further one
+  // is made in the step, and ContactsBounded() or FixturePairsBounded() says
+  // so until the next step.
+  void Step(float dt, b2Vec2 gravity);
   // The most neighbour contacts a step makes: a floor, and more for more particles.
   int64_t ContactLimit() const;
-  // The most pairs of a fixture and a particle near its box a step meets,
-  // counted as for the contacts.
+  // The most pairs of a fixture child and a particle near its box a step meets.
   int64_t FixturePairLimit() const;
-  enum class EHeld { kNo, kCrowded, kAmongFixtures };
-  // Why the last step held, kNo when it moved.
-  EHeld Held() const { return m_held; }
+  bool ContactsBounded() const { return m_contactsBounded; }
+  bool FixturePairsBounded() const { return m_fixturePairsBounded; }
   // Removes marked particles, then the empty groups that asked for it (the
   // step does this first).
   void RemoveZombies();
@@ -159,25 +158,23 @@ class CParticleSystem {
   // everything else, and sets the ranges again.
   void Regroup();
   void SetRanges();
-  // The contacts of the step, unless the pairs the occupied cells could make
-  // and then the pairs within a diameter (ContactsFit) pass ContactLimit():
-  // then false, and none is made.
-  bool FindContacts();
-  // Whether the pairs of the cells' runs within a diameter stay within
-  // ContactLimit(), counted without making them; false as well past a bound
-  // on the pairs visited.
-  bool ContactsFit(float diameter2) const;
+  // The contacts of the step, made cell by cell in the cells' order up to
+  // ContactLimit(), the pairs visited up to a bound of their own (particles
+  // sharing one cell far apart, past the grid's edge, are visited but make
+  // no contact).
+  void FindContacts();
   void SolvePressure(float dt);
   void SolveRigid(float dt);
-  // The push-out of the fixtures; false (the positions as they were, no body
-  // touched) when the pairs it would meet pass FixturePairLimit().
-  bool SolveFixtures(float dt);
+  // The push-out of the fixtures, their pairs with particles made up to
+  // FixturePairLimit(); the impulses on dynamic bodies are applied at the end.
+  void SolveFixtures(float dt);
   // The fixture push-out's grid (particle_fixtures.cpp): each particle's
   // path this step (from its position to where its velocity takes it) sits
   // in the cell of its lower corner on the finest level whose cells (the
   // diameter times 4^level) are no smaller than the path; a path no level
-  // holds, or not finite, is met by every fixture. A particle a fixture
-  // moves is placed again (its old entry stays, and is passed over).
+  // holds is met by every fixture (one not finite, and pushed by none). A
+  // particle a fixture moves is placed again (its old entry stays, and is
+  // passed over).
   struct SFixtureEntry {
     int32_t level;
     int32_t particle;
@@ -195,15 +192,11 @@ class CParticleSystem {
   // Where a particle's path sits: its level and cell, level -1 for none.
   void PlaceForFixtures(int32_t i, float dt, int32_t& level, uint64_t& key) const;
   void BuildFixtureGrid(float dt);
-  // Whether the pairs the targets' cells give stay within the limit: first
-  // by the rows their boxes cover, then, past that, by the cells, counting
-  // the cells walked as well.
-  bool FixturePairsFit(int64_t limit) const;
   // Calls visit(particle) for the entries in the cells of the box on every
   // level, moved particles included, then for the particles no level holds;
-  // adds the rows and entries walked to work. With count, only adds.
+  // adds the rows and entries walked to work.
   template <typename Visit>
-  void VisitFixtureCells(const b2AABB& box, bool count, Visit&& visit, int64_t& work) const;
+  void VisitFixtureCells(const b2AABB& box, Visit&& visit, int64_t& work) const;
   // The push-out of one particle from one fixture child, as it has always
   // been; the impulse on a dynamic body waits in m_pushedBodies. True when
   // the particle moved.
@@ -222,7 +215,8 @@ class CParticleSystem {
     int32_t next[4];
   };
   std::vector<SCellRun> m_runs;
-  EHeld m_held = EHeld::kNo;
+  bool m_contactsBounded = false;
+  bool m_fixturePairsBounded = false;
   float m_fixtureCell = 1.0f;  // the cell size of level 0
   std::vector<SFixtureEntry> m_fixtureEntries;  // sorted by level, key and particle
   static constexpr int32_t kFixtureLevels = 16;
@@ -239,13 +233,4 @@ class CParticleSystem {
   std::vector<int32_t> m_fixtureMet;
   std::vector<SFixtureTarget> m_fixtureTargets;
   std::vector<SPushedBody> m_pushedBodies;
-  // What a held step puts back.
-  std::vector<b2Vec2> m_savedPositions, m_savedVelocities;
-  struct SGroupState {
-    b2Vec2 position;
-    float angle;
-    b2Vec2 linearVelocity;
-    float angularVelocity;
-  };
-  std::vector<SGroupState> m_savedGroups;
 };
