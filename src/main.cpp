@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -67,6 +69,23 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+// Memory refused where nothing catches it (a run's code ends in a runtime
+// error of its own) ends the process with a line saying so, as the memory
+// manager's refusals do, not with an abort.
+[[noreturn]] void OnTerminate() {
+  if (std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      std::fputs("out of memory: a request was refused\n", stderr);
+      std::fflush(stderr);
+      std::_Exit(1);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
 
 // The program's own pages are made present before anything else runs (the
 // static constructors of every other file come after this one). A link that
@@ -434,6 +453,7 @@ int RunInWindow(const SHostOptions& options) {
 
 int main(int argc, char** argv) {
   Process_ShowStatusWhenASanitizerEnds();
+  std::set_terminate(OnTerminate);
   Engine_RegisterHooks();
   SHostOptions options;
   switch (Host_ParseOptions(argc, argv, options)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/object_serials.h"
 #include "foundation/variable_names.h"
 
 SObjectTable ObjectTable;
@@ -43,6 +44,15 @@ SValue* AllocSlots(uint32_t n) {
 
 // ---------------------------------------------------------------- the table
 
+namespace {
+// Each table index's serial, beside the table (its entries never move).
+std::vector<uint64_t> g_serials;
+uint64_t g_made = 0;
+}  // namespace
+
+uint64_t ObjectTable_Made() { return g_made; }
+uint64_t ObjectTable_SerialAt(uint32_t index) { return index < g_serials.size() ? g_serials[index] : 0; }
+
 void ObjectTable_Enter(CObjectBase* object) {
   SObjectTable& t = ObjectTable;
   if (!t.entries || t.count >= t.capacity) {
@@ -60,6 +70,8 @@ void ObjectTable_Enter(CObjectBase* object) {
       t.hint = i;
       ++t.count;
       object->m_tableIndex = int32_t(i);
+      if (g_serials.size() < t.capacity) g_serials.resize(t.capacity);
+      g_serials[i] = ++g_made;
       return;
     }
   }

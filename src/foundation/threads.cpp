@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 
 // Switching stacks is told to the address sanitizer, which otherwise takes
 // the fresh stack's frames for overflows of the thread's own.
@@ -140,13 +141,15 @@ size_t Thread_StackUsed() {
 
 namespace {
 
-// A run on a fresh stack: what it calls, the two contexts and, under the
-// address sanitizer, the caller's stack as the switch reports it.
+// A run on a fresh stack: what it calls, the two contexts, an exception
+// the call let out and, under the address sanitizer, the caller's stack as
+// the switch reports it.
 struct SFreshStackRun {
   void (*function)(void*);
   void* argument;
   ucontext_t caller;
   ucontext_t callee;
+  std::exception_ptr thrown;
   const void* callerBottom;
   size_t callerSize;
 };
@@ -157,7 +160,13 @@ void FreshStackEntry() {
 #if VANTOR_ASAN_FIBERS
   __sanitizer_finish_switch_fiber(nullptr, &run->callerBottom, &run->callerSize);
 #endif
-  run->function(run->argument);
+  // Nothing can unwind past this stack's first frame: an exception (memory
+  // refused) is held and thrown again on the caller's stack.
+  try {
+    run->function(run->argument);
+  } catch (...) {
+    run->thrown = std::current_exception();
+  }
 #if VANTOR_ASAN_FIBERS
   // This stack ends: its fake frames go with it.
   __sanitizer_start_switch_fiber(nullptr, run->callerBottom, run->callerSize);
@@ -222,7 +231,7 @@ bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
   uint8_t* block = TakeStack();
   if (!block) return false;
   uint8_t* low = block + PageSize();
-  SFreshStackRun run{function, argument, {}, {}, nullptr, 0};
+  SFreshStackRun run{function, argument, {}, {}, nullptr, nullptr, 0};
   if (getcontext(&run.callee) != 0) {
     GiveStack(block, 0);
     return false;
@@ -262,6 +271,7 @@ bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
   t_deepest = savedDeepest;
   t_usedBelow = savedBelow;
   GiveStack(block, deepest);
+  if (run.thrown) std::rethrow_exception(run.thrown);
   return true;
 }
 

@@ -83,7 +83,8 @@ size_t Thread_StackUsed();
 // Thread_StackHasRoom measures that stack while it runs. A few stacks given
 // back are kept per thread for the next runs, each with the pages of its
 // top MiB (those below, when a run reached them, go back to the system).
-// False, with nothing run, when no such stack can be had.
+// False, with nothing run, when no such stack can be had. An exception the
+// function lets out is thrown again on the caller's stack.
 constexpr size_t THREAD_FRESH_STACK_BYTES = size_t(64) << 20;
 bool Thread_RunOnFreshStack(void (*function)(void*), void* argument);
 // The fresh stacks the calling thread keeps for its next runs.

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/object.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_gc.h"
 
 SJSExceptionState JS_ExceptionState;
 uint8_t* VMBuiltinArgsEnd = nullptr;
@@ -31,6 +33,9 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
     sp = frame->base;
     return false;
   }
+  // (Still pending while the collection runs: a "dispose" method of an
+  // object freed there is not called.)
+  if (ObjectTable.count >= s.targetObjectCount + VM_COLLECT_AT_DELIVERY) VM_CollectSince(s.targetObjectsMade);
   s.deliveryPending = false;
   s.inFlight = false;
   s.targetFrame = nullptr;

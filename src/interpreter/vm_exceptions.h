@@ -35,6 +35,10 @@ struct SVMTryRecord {
   uint64_t digest;
   CObjectBase* self;
   CObjectBase* other;
+  // The object table when the statement began: its serials handed out and
+  // its count (see JS_DeliverException).
+  uint64_t objectsMade;
+  uint32_t objectCount;
 };
 constexpr uintptr_t VM_TRY_FINALLY_MARK = 1;
 
@@ -67,6 +71,9 @@ struct SJSExceptionState {
   // The handler level's arguments, which the handler runs with.
   SValue* targetArgs = nullptr;
   int32_t targetArgCount = 0;
+  // The handler's try statement's objectsMade and objectCount.
+  uint64_t targetObjectsMade = 0;
+  uint32_t targetObjectCount = 0;
   std::vector<SVMFinallyCompletion> finallies;
 };
 extern SJSExceptionState JS_ExceptionState;
@@ -81,6 +88,12 @@ void JS_ResetExceptionState();
 // pending: the target frame takes the exception (its level's stack cut back
 // to the try statement's height, self and other as they were there, the
 // value pushed: true; the new stack pointer in sp); any other frame ends.
+// What the levels the exception left made and nothing holds any more (a
+// recursion without end leaves thousands of objects) is given back there
+// when the object table grew by VM_COLLECT_AT_DELIVERY objects or more
+// since the try statement began: nothing but the roots and older objects
+// can hold them then (VM_CollectSince).
+constexpr uint32_t VM_COLLECT_AT_DELIVERY = 2048;
 bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp);
 
 // The distance of a level's call record from its frame's stack top end.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "foundation/console.h"
@@ -433,15 +434,23 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   // A debugger evaluation's bound is kept by the debug loop. An evaluation
   // always runs within its bound, so only that loop's frames look at the
   // debugger's mark.
-  if (VM_Debugger.isConnected() || VMBudget.on) {
-    const SVMFrame* outerEvaluation = VMEvaluationFrame;
-    if (VMStartsEvaluation) VMEvaluationFrame = &frame;
-    VMStartsEvaluation = false;
-    VM_RunDebug(&frame, result, false);
-    VMEvaluationFrame = outerEvaluation;
-  } else {
-    VM_Run(&frame, result);
+  const SVMFrame* outerEvaluation = VMEvaluationFrame;
+  try {
+    if (VM_Debugger.isConnected() || VMBudget.on) {
+      if (VMStartsEvaluation) VMEvaluationFrame = &frame;
+      VMStartsEvaluation = false;
+      VM_RunDebug(&frame, result, false);
+    } else {
+      VM_Run(&frame, result);
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory refused to the code or a built-in it called (what they held is
+    // given back as the exception leaves them): a runtime error, and the
+    // frame's code ends.
+    VM_ErrorInFrame(&frame, "Out of memory running %s", unit->name ? unit->name : "<unnamed>");
+    VM_EndFrame(&frame);
   }
+  VMEvaluationFrame = outerEvaluation;
 
   if (VM_FrameEndsWithRecords()) VM_EndFrameRecords(&frame);
   // Entry arguments still on the stack (a frame ended by an error, or a run

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/object.h"
+#include "foundation/object_serials.h"
 #include "foundation/run_globals.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_exceptions.h"
@@ -73,6 +74,29 @@ int32_t VM_CollectGarbage(CObjectBase* query) {
     if (object && !Owned(object)) Release(object);
   }
   return 0;
+}
+
+void VM_CollectSince(uint64_t serial) {
+  if (!Game_ObjectRuntime) return;
+  ++GC_CollectionStamp;
+  const uint32_t n = ObjectTable.capacity;
+  const uint64_t newest = ObjectTable_Made();
+  std::vector<uint32_t> bitmap((n + 31) / 32 + 1, 0);
+  MarkRoots(bitmap.data(), static_cast<int32_t>(n));
+  for (uint32_t i = 0; i < n; ++i) {
+    CObjectBase* object = ObjectTable.entries[i];
+    // (Instances, which stay, hold what they hold; retired ones too.)
+    if (object && (ObjectTable_SerialAt(i) <= serial || object->m_kind == OBJECT_KIND_INSTANCE))
+      GC_MarkObject(object, bitmap.data(), static_cast<int32_t>(n));
+  }
+  // (A freed object's "dispose" call may make objects: those are newer
+  // than the walk and stay.)
+  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
+    if (bitmap[i / 32] & (1u << (i & 31))) continue;
+    CObjectBase* object = ObjectTable.entries[i];
+    const uint64_t made = ObjectTable_SerialAt(i);
+    if (object && made > serial && made <= newest && object->m_kind != OBJECT_KIND_INSTANCE) Release(object);
+  }
 }
 
 void VM_FreeAllObjects() {

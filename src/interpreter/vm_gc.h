@@ -9,6 +9,16 @@ class CObjectBase;
 // With a null query: a full collection, answering 0. With a query object:
 // only the mark, answering 1 when the query would be collected, else 0.
 int32_t VM_CollectGarbage(CObjectBase* query);
+// A collection while code runs, of the objects made after serial alone
+// (ObjectTable_Made then): every older object is taken as reachable, and
+// so is whatever it reaches, beside the roots of a full collection; only
+// the younger objects that none of them reaches are freed. Sound only where
+// nothing but those holds an object made after serial: no running frame's
+// stack or level, no native call in progress. An exception's delivery to
+// the level whose try statement began at serial is such a place (every
+// frame and native call it passed has returned, the level's stack is cut
+// back to where the statement began).
+void VM_CollectSince(uint64_t serial);
 // Frees every object of the table (runner shutdown).
 void VM_FreeAllObjects();
 // Empties the collector's id maps (runner shutdown).

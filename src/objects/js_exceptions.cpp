@@ -13,6 +13,7 @@
 #include "foundation/args.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/object_serials.h"
 #include "foundation/text.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
@@ -101,6 +102,8 @@ void F_JS_TryHook(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* arg
   record->digest = onStack ? VM_LevelItemsDigest(argsEnd, frame->base) : 0;
   record->self = frame->self;
   record->other = frame->other;
+  record->objectsMade = ObjectTable_Made();
+  record->objectCount = ObjectTable.count;
   SetTry(frame->base, record);
   if (record->finallyOffset != -1 && frame->buffer->IsPrepared())
     VM_NoteHookFinally(*frame->buffer, record->hookOffset, record->finallyOffset);
@@ -207,6 +210,8 @@ void JS_Unwind() {
       s.targetOther = t->other;
       s.targetArgs = VMArguments;
       s.targetArgCount = VMArgumentCount;
+      s.targetObjectsMade = t->objectsMade;
+      s.targetObjectCount = t->objectCount;
       // Every frame inside this one ends; this one stops after the running
       // instruction and takes the exception (JS_DeliverException). The
       // with-blocks the handler leaves free their lists; the finally blocks

@@ -9,6 +9,7 @@
 // level would overflow it long before the depth reached.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,9 +182,12 @@ TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
 // own, prototype and element store.) Then hop, which calls rec, and hop2,
 // which calls hop: a function of hop or hop2 passed to native code makes
 // each level one call from native code and one or two script calls.
-std::string Recursing(const std::string& recurse) {
+std::string Prelude() {
   return "global_init\n  b start\n  push.v self.prototype\n  popz.v\n  push.v self.elements\n  popz.v\nstart:\n" +
-         Store("global.n", Num(0)) + "end\nscript rec\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
+         Store("global.n", Num(0)) + "end\n";
+}
+std::string Recursing(const std::string& recurse) {
+  return Prelude() + "script rec\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
          Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n") + recurse + "done:\n" + Num(0) +
          "  ret.v\nend\nscript hop\n  call.i rec 0\n  ret.v\nend\nscript hop2\n  call.i hop 0\n  ret.v\nend\n";
 }
@@ -253,6 +257,142 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return TestNameOf(RecursionKinds()[info.param].name);
                          });
+
+// Recursions without end caught one after another in a loop in one frame:
+// what the levels of each made and nothing holds any more is given back
+// when it is caught, so that the game's peak memory is about that of one,
+// wherever the garbage of a level comes from. Each level leaves an object
+// holding a long text (ballast that makes a level's garbage plain to see)
+// beside what its calls make. Kinds: the chain of a getter whose code sorts
+// with a comparison function that replaces with a replace function that
+// multiplies an object whose valueOf reads the getter again (four calls
+// from native code a level), and a script calling itself. Objects made in
+// the try statement and held by a global, by an older object or by the
+// thrown value stay; finite recursion of the same kind goes as deep as
+// before and returns.
+struct SCaughtKind {
+  const char* name;
+  std::string scripts;  // the recursion's scripts (its first one the entry), armed by global.go
+  std::string setup;
+  int finiteDepth;  // levels of a finite run (global.n counts them down)
+  int count;        // caught in the longer run (the shorter catches one)
+};
+std::string Level(const std::string& name, const std::string& body) {
+  return "script " + name + "\n" + Var("global.go") + Num(0) + "  cmp.v.v gt\n  bf done\n" + body + "done:\n" + Num(0) +
+         "  ret.v\nend\n";
+}
+// An object holding a text of 100 x hundreds characters, dropped at once.
+std::string Ballast(int hundreds) {
+  return Drop(Call("string_repeat", {Str(std::string(100, 'x')), Num(hundreds)}) + Str("t") +
+              "  call.i \"@@NewObject@@\" 2\n");
+}
+// Counts global.n down; at 0 (a finite run) throws {inner: {v: 7}} when
+// global.throws is set, else returns.
+std::string CountDown(const std::string& label) {
+  return Var("global.n") + Num(0) + "  cmp.v.v gt\n  bt " + label + "_on\n" + Var("global.throws") + Num(0) +
+         "  cmp.v.v gt\n  bf " + label + "_back\n" + Num(7) + Str("v") + "  call.i \"@@NewObject@@\" 2\n" + Str("inner") +
+         "  call.i \"@@NewObject@@\" 2\n  call.i \"@@throw@@\" 1\n  popz.v\n" + label + "_back:\n" + Num(0) +
+         "  ret.v\n" + label + "_on:\n" + Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n");
+}
+const std::vector<SCaughtKind>& CaughtKinds() {
+  static const std::vector<SCaughtKind> kinds = [] {
+    const std::string chain =
+        Level("g", CountDown("g") + Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {Function(1)}))) +
+        Level("cmp", Drop(Method(Str("x"), "replace", {Str("x"), Function(2)}))) +
+        Level("rf", Drop(Var("global.v") + Num(2) + "  mul.v.v imm 0x100\n")) +
+        Level("vf", Ballast(200) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
+    const std::string chainSetup =
+        Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
+                              "  call.i \"@@NewObject@@\" 2\n") +
+        Store("global.v", Function(3) + Str("valueOf") + "  call.i \"@@NewObject@@\" 2\n");
+    const std::string plain = Level("rec", CountDown("r") + Ballast(20) + Drop("  call.i rec 0\n"));
+    return std::vector<SCaughtKind>{
+        {"getter sort replace valueOf", chain, chainSetup, 1000, 3},
+        {"script", plain, "", 10000, 6},
+    };
+  }();
+  return kinds;
+}
+
+// The game: count endless recursions caught in a loop, then a finite one
+// and one that throws an object from its deepest level.
+std::string CaughtGame(const SCaughtKind& k, int count) {
+  // Enters the recursion (the entry script's function called as a value).
+  const std::string enter = Drop(Function(0) + Function(0) + "  call.v 0\n");
+  auto helper = [](const std::string& name) { return Drop("  call.i \"" + name + "\" 0\n"); };
+  // try { keep.push({i: 1}); box.last = {n: global.i}; enter } catch (e) { global.e = e; global.d += 1 }
+  const std::string body =
+      "  push.i -1\n  conv.i.v\n  push.i @c_catch\n  conv.i.v\n  call.i \"@@try_hook@@\" 2\n  popz.v\n" +
+      Drop(Method(Var("global.keep"), "push", {Num(1) + Str("i") + "  call.i \"@@NewObject@@\" 2\n"})) +
+      Var("global.i") + Str("n") + "  call.i \"@@NewObject@@\" 2\n" + Var("global.box") + "  pop.v.v objvalue.last\n" +
+      enter + helper("@@try_unhook@@") + "  b c_end\nc_catch:\n  pop.v.v global.e\n" + helper("@@try_unhook@@") +
+      Store("global.d", Var("global.d") + Num(1) + "  add.v.v\n") + helper("@@finish_catch@@") + "c_end:\n";
+  const std::string sum = "  push.v global.keep\n  push.v objvalue.length\n";
+  const std::string code =
+      k.setup + Store("global.keep", "  call.i \"@@NewArray@@\" 0\n") +
+      Store("global.box", "  call.i \"@@NewObject@@\" 0\n") + Store("global.d", Num(0)) + Store("global.throws", Num(0)) +
+      Store("global.go", Num(1)) + Store("global.n", Num(1e9)) + Repeat("loop", "global.i", count, body) +
+      Show(Var("global.d")) + Show(Var("global.e")) + Show(sum) + Show(Var("global.box") + "  push.v objvalue.last\n  push.v objvalue.n\n") +
+      Store("global.n", Num(k.finiteDepth)) + enter + Show(Var("global.n")) + Store("global.n", Num(k.finiteDepth)) +
+      Store("global.throws", Num(1)) +
+      TryShow("thrown", enter) + Show(Var("self.e") + "  push.v objvalue.inner\n  push.v objvalue.v\n");
+  const std::string unarmed = "global_init\n" + Store("global.go", Num(0)) + Store("global.throws", Num(0)) + "end\n";
+  return ObjectGame(Prelude() + unarmed + k.scripts, code);
+}
+
+class CaughtOverflows : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
+  const SCaughtKind& k = CaughtKinds()[GetParam()];
+  long peak[2] = {0, 0};
+  const int counts[2] = {1, k.count};
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(std::to_string(counts[c]) + " caught");
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game(CaughtGame(k, counts[c])));
+    // What is freed is used again at once (not held apart by the address
+    // sanitizer's quarantine), so that the peaks show what stays.
+    SRunResult run = RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0,
+                               {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, std::to_string(counts[c]) + "\nRangeError: Maximum call stack size exceeded\n" +
+                           std::to_string(counts[c]) + "\n" + std::to_string(counts[c] - 1) + "\n0\n[object Object]\n7\n")
+        << run.err.substr(0, 3000);
+    peak[c] = run.maxRssKb;
+  }
+  // The more caught take less than one's ballast more (they took that many times it).
+  EXPECT_LT(peak[1] - peak[0], 24L * 1024) << "kB: one " << peak[0] << ", " << k.count << ": " << peak[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaughtOverflows, ::testing::Range(size_t(0), CaughtKinds().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return TestNameOf(CaughtKinds()[info.param].name);
+                         });
+
+// Memory refused to a built-in's own work (a global replace of a text of 20
+// million characters lists 20 million matches, past the address space the
+// run is given) ends the run with the runtime error saying so, never with
+// an abort. The address sanitizer ends the process at a refused allocation
+// itself, so this runs in builds without it.
+TEST(ObjectRuntimeLimits, MemoryRefusedToABuiltinIsAnErrorNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the process at a refused allocation itself";
+#else
+  if (std::system("command -v prlimit > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is missing";
+  const std::string everyX = Str("g") + Str("x") + "  push.v scope.RegExp\n  call.i \"@@new@@\" 3\n";
+  const std::string code = Store("global.s", Call("string_repeat", {Str(std::string(100, 'x')), Num(200000)})) +
+                           Show(Str("made")) +
+                           Show(Method(Var("global.s"), "replace", {everyX, Str("$&$&")}) + "  push.v objvalue.length\n") +
+                           Show(Str("after"));
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(ObjectGame(Prelude(), code)));
+  const SRunResult run = RunProgram(folder, {"prlimit", "--as=" + std::to_string(size_t(1536) << 20), VANTOR_BINARY,
+                                             "--max-frames", "1", "--no-frame-limit", folder.File("game.ios")});
+  EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "made\n") << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find("Out of memory running vnl_Room_r_Create"), std::string::npos) << run.err.substr(0, 3000);
+#endif
+}
 
 // Five sorts of 2,000 numbers with a comparison function, with a 1 MiB
 // stack: each comparison is a call from native code that finds less stack
