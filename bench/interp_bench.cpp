@@ -4,6 +4,12 @@
 // (ours / Lua's).
 //
 //   interp_bench PROGRAMS_DIR [NAME...]
+//
+// NAME "watches" times debugger watches that run to an evaluation's bound
+// of instructions (and so answer "Unable to evaluate"): a plain loop, and
+// loops whose exception runs through a chain of finally blocks each turn.
+// What such a watch holds the game's thread for should not depend on what
+// its code does: every chain should cost about what the loop costs.
 #include <algorithm>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -29,6 +35,8 @@
 #include "interpreter/scripts.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_instruction.h"
+#include "network/debug_commands.h"
+#include "objects/object_runtime_services.h"
 #include "runner/code_chunks.h"
 #include "foundation/game_file.h"
 #include "runner/engine_hooks.h"
@@ -364,6 +372,87 @@ void PrintPeakMemory(const std::string& dir, const std::string& name) {
   std::printf("%-8s peak memory added: ours %.1f MiB, lua %.1f MiB\n", name.c_str(), ours / 1024.0, lua / 1024.0);
 }
 
+// A watch's code: try { throw 1 } finally { try { throw 1 } finally { ...
+// } } with depth finally blocks, each throw caught outside them all, again
+// and again (depth 0: a plain loop). Each finally block takes the thrown
+// value off, and its finish sends the exception on.
+std::string WatchSource(int depth) {
+  auto hook = [](const std::string& catchLabel, const std::string& finallyLabel) {
+    auto push = [](const std::string& label) {
+      return (label.empty() ? std::string("    push.i -1\n") : "    push.i @" + label + "\n") + "    conv.i.v\n";
+    };
+    return push(finallyLabel) + push(catchLabel) + "    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  };
+  const std::string unhook = "    call.i \"@@try_unhook@@\" 0\n    popz.v\n";
+  if (depth == 0) return "top:\n    b top\n";
+  std::string chain;
+  for (int k = 1; k <= depth; ++k) {
+    std::string f = "f";
+    f += std::to_string(k);
+    chain += hook("", f) + "    push.d 1\n    conv.d.v\n    call.i \"@@throw@@\" 1\n    popz.v\n" + unhook + "    b " +
+             f + "_end\n" + f + ":\n    popz.v\n" + unhook;
+  }
+  for (int k = depth; k >= 1; --k) {
+    chain += "    call.i \"@@finish_finally@@\" 0\n    popz.v\nf";
+    chain += std::to_string(k);
+    chain += "_end:\n";
+  }
+  return "top:\n" + hook("c", "") + chain + unhook + "    b top\nc:\n    popz.v\n" + unhook +
+         "    call.i \"@@finish_catch@@\" 0\n    popz.v\n    b top\n";
+}
+
+// One evaluation of the watch (as the debugger runs it: prepared afresh,
+// within its bound): its milliseconds, the best of three; -1 when it
+// answered anything but "Unable to evaluate".
+double RunWatch(int depth) {
+  SAsmResult assembled = Asm_Assemble(WatchSource(depth));
+  std::string error;
+  if (!assembled.ok ||
+      !Asm_Resolve(
+          assembled.program.units[0], [](const std::string&, AsmScope) { return -1; },
+          [](const std::string& name) {
+            int32_t index = -1;
+            return Code_Function_Find(name.c_str(), index) ? index : -1;
+          },
+          &error)) {
+    std::fprintf(stderr, "watch code: %s%s\n", assembled.error.c_str(), error.c_str());
+    return -1;
+  }
+  SDebugWatch watch;
+  for (uint32_t word : assembled.program.units[0].words)
+    for (int i = 0; i < 4; ++i) watch.code.push_back(uint8_t(word >> (8 * i)));
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    SValue result{};
+    double start = CpuSeconds();
+    bool answered = Debug_EvaluateWatch(watch, result);
+    double ms = (CpuSeconds() - start) * 1000;
+    bool refused = !answered && SValue_Kind(result) == VALUE_STRING &&
+                   result.pRefString->m_pString && std::strcmp(result.pRefString->m_pString, "Unable to evaluate") == 0;
+    SValue_Clear(result);
+    if (!refused) return -1;
+    if (best < 0 || ms < best) best = ms;
+  }
+  return best;
+}
+
+bool RunWatches() {
+  SBenchGame game;
+  SetUpWorld(game);
+  JS_RegisterVMHelpers();  // the try hooks
+  std::printf("\n%-30s %12s %8s\n", "watch to its bound", "ours (ms)", "ratio");
+  const double loop = RunWatch(0);
+  std::printf("%-30s %12.1f %8.2f\n", "plain loop", loop, 1.0);
+  bool failed = loop < 0;
+  for (int depth : {1, 10, 100, 1000, 3000}) {
+    const double ms = RunWatch(depth);
+    failed |= ms < 0;
+    std::printf("%-24s %5d %12.1f %8.2f\n", "finally blocks", depth, ms, ms / loop);
+    std::fflush(stdout);
+  }
+  return !failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,6 +469,10 @@ int main(int argc, char** argv) {
   bool failed = false;
   bool depthTable = false;
   for (const std::string& name : names) {
+    if (name == "watches") {
+      if (!RunWatches()) failed = true;
+      continue;
+    }
     if (name == "recursion") {
       depthTable = true;
       continue;

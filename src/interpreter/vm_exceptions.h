@@ -119,10 +119,11 @@ uint64_t VM_LevelItemsDigest(const uint8_t* at, const uint8_t* base);
 extern size_t VMExceptionRecords;
 
 // The instance lists of the with-blocks (of three or more instances) that
-// are open, innermost last: an exception's handler frees those of the
-// blocks it leaves (every one of a frame inside its frame, and those of its
-// own frame deeper than the handler level's height); a frame that ends
-// frees those it left open.
+// are open, innermost last (a frame's above those of the frames it runs
+// inside). A frame that ends, also one an exception passes, frees those
+// it left open (VM_WithEndFrame); the handler's own frame then frees
+// those deeper than the handler level's height (VM_WithUnwind), and
+// leaves the lists of the frames it runs inside alone.
 void VM_WithUnwind(const SVMFrame* frame, int64_t height);
 void VM_WithEndFrame(const SVMFrame* frame);
 extern size_t VMWithListsOpen;

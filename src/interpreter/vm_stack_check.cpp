@@ -32,8 +32,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 #include "interpreter/vm_instruction.h"
@@ -83,21 +81,61 @@ constexpr size_t kMaxSeenPerInstruction = 8;
 // starts with, one per height (cells that differ between walks are numbers).
 using HookShapes = std::unordered_map<int32_t, std::vector<Shape>>;
 
+// A walk's per-instruction state, kept with a unit's handler checks between
+// its walks: a walk touches only the instructions its paths reach, and
+// gives back only those, so a handler's walk costs what it reaches, not the
+// size of the unit. The branch targets are found once.
+struct SWalkScratch {
+  std::vector<Shape> shapes;
+  std::vector<uint8_t> known;
+  std::vector<uint8_t> queued;
+  std::vector<uint8_t> target;
+  std::vector<uint8_t> ends;      // 0xFF but where the last walk ended paths
+  std::vector<int32_t> touched;   // the instructions the last walk kept a shape for
+  std::vector<int32_t> ended;     // and those it ended paths after
+  bool targetsFound = false;
+};
+
 class StackRun {
  public:
   StackRun(const VMBuffer& b, const int32_t* indexOf, const std::vector<int32_t>& starts, uint8_t* endBytes,
-           SStackCheckFault& fault, const Seen* seen = nullptr, HookShapes* hooks = nullptr, int32_t hookIndex = -1)
+           SStackCheckFault& fault, const Seen* seen = nullptr, HookShapes* hooks = nullptr, int32_t hookIndex = -1,
+           SWalkScratch* scratch = nullptr)
       : hooks_(hooks),
         hookIndex_(hookIndex),
         b_(b),
         indexOf_(indexOf),
         starts_(starts),
-        endBytes_(endBytes),
         fault_(fault),
         seen_(seen),
-        shapes_(starts.size()),
-        known_(starts.size(), 0),
-        queued_(starts.size(), 0) {}
+        scratch_(scratch ? scratch : &own_) {
+    if (!scratch) {
+      own_.shapes.resize(starts.size());
+      own_.known.assign(starts.size(), 0);
+      own_.queued.assign(starts.size(), 0);
+    } else if (scratch->known.size() != starts.size()) {
+      scratch->shapes.assign(starts.size(), Shape{});
+      scratch->known.assign(starts.size(), 0);
+      scratch->queued.assign(starts.size(), 0);
+      scratch->ends.assign(starts.size() + 1, 0xFF);
+      scratch->targetsFound = false;
+    }
+    endBytes_ = scratch ? scratch->ends.data() : endBytes;
+  }
+
+  // Gives the scratch back as the walk found it (every instruction unknown,
+  // no path ended).
+  void Release() {
+    SWalkScratch& w = *scratch_;
+    for (int32_t i : w.touched) {
+      w.known[static_cast<size_t>(i)] = 0;
+      w.queued[static_cast<size_t>(i)] = 0;
+      Shape().swap(w.shapes[static_cast<size_t>(i)]);
+    }
+    for (int32_t i : w.ended) endBytes_[i] = 0xFF;
+    w.touched.clear();
+    w.ended.clear();
+  }
 
   bool Run(int32_t entryOffset) {
     if (starts_.empty()) return true;
@@ -122,8 +160,8 @@ class StackRun {
   // Adds the shapes this finished walk went on from to seen, within the
   // bound of cells kept.
   void Keep(Seen& seen, size_t& cells, size_t maxCells) const {
-    for (size_t i = 0; i < shapes_.size(); ++i) {
-      if (!known_[i]) continue;
+    for (int32_t k : scratch_->touched) {
+      const size_t i = static_cast<size_t>(k);
       std::vector<Shape>& at = seen[static_cast<int32_t>(i)];
       if (at.size() >= kMaxSeenPerInstruction || cells + shapes_[i].size() > maxCells) continue;
       if (std::find(at.begin(), at.end(), shapes_[i]) != at.end()) continue;
@@ -134,6 +172,8 @@ class StackRun {
 
  private:
   void FindTargets() {
+    if (scratch_->targetsFound) return;
+    scratch_->targetsFound = scratch_ != &own_;
     target_.assign(starts_.size(), 0);
     for (int32_t off : starts_) {
       uint32_t w = WordAt(b_.code, off);
@@ -177,6 +217,7 @@ class StackRun {
       else if (top == CELL_NUMBER) bytes = s.size() >= 2 && s[s.size() - 2] != CELL_WITH ? 8 : 4;
     }
     uint8_t& at = endBytes_[static_cast<size_t>(IndexAt(off))];
+    if (at == 0xFF) scratch_->ended.push_back(IndexAt(off));
     if (at == 0xFF || bytes < at) at = bytes;
   }
 
@@ -196,6 +237,7 @@ class StackRun {
       if (stored_ > kMaxStoredCells) return Bad(from, "the stack shapes are too large to check");
       shapes_[i] = s;
       known_[i] = 1;
+      scratch_->touched.push_back(static_cast<int32_t>(i));
     } else {
       Shape& have = shapes_[i];
       if (have.size() != s.size())
@@ -572,13 +614,15 @@ class StackRun {
   const VMBuffer& b_;
   const int32_t* indexOf_;
   const std::vector<int32_t>& starts_;
-  uint8_t* endBytes_;
+  uint8_t* endBytes_ = nullptr;
   SStackCheckFault& fault_;
   const Seen* seen_;
-  std::vector<Shape> shapes_;
-  std::vector<uint8_t> known_;
-  std::vector<uint8_t> queued_;
-  std::vector<uint8_t> target_;  // instructions that a branch or with-block reaches
+  SWalkScratch own_;
+  SWalkScratch* scratch_;
+  std::vector<Shape>& shapes_ = scratch_->shapes;
+  std::vector<uint8_t>& known_ = scratch_->known;
+  std::vector<uint8_t>& queued_ = scratch_->queued;
+  std::vector<uint8_t>& target_ = scratch_->target;  // instructions that a branch or with-block reaches
   std::vector<int32_t> work_;
   size_t stored_ = 0;
 };
@@ -592,9 +636,12 @@ bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const s
   return run.Run(entryOffset);
 }
 
-void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& starts, uint8_t* endBytes) {
-  size_t count = starts.size();
-  if (count == 0) return;
+namespace {
+
+// The first instruction of the code's last straight run (none of them a
+// branch, a return, an exit or a with-block edge); the count when the last
+// instruction is none of those.
+int32_t TailStart(const VMBuffer& buffer, const std::vector<int32_t>& starts) {
   auto straight = [&](size_t i) {
     switch (Instr_Opcode(WordAt(buffer.code, starts[i]))) {
       case OP_B: case OP_BT: case OP_BF: case OP_RET: case OP_EXIT: case OP_PUSHENV: case OP_POPENV: case OP_BREAK:
@@ -603,8 +650,18 @@ void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& st
         return true;
     }
   };
-  if (!straight(count - 1)) return;
-  for (size_t i = count - 1; i-- > 0 && straight(i);) endBytes[i] = endBytes[count - 1];
+  size_t i = starts.size();
+  if (i == 0 || !straight(i - 1)) return int32_t(starts.size());
+  --i;
+  while (i > 0 && straight(i - 1)) --i;
+  return int32_t(i);
+}
+
+}  // namespace
+
+void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& starts, uint8_t* endBytes) {
+  const size_t count = starts.size();
+  for (size_t i = size_t(TailStart(buffer, starts)); i + 1 < count; ++i) endBytes[i] = endBytes[count - 1];
 }
 
 struct SHandlerShapes {
@@ -612,13 +669,37 @@ struct SHandlerShapes {
   Seen seen;
   size_t seenCells = 0;
   HookShapes hooks;
-  // Per handler walk (handler index, hook index and height in cells): 1
-  // sound, 2 bad (its fault in faults).
-  using WalkKey = std::tuple<int32_t, int32_t, size_t, int32_t>;
-  std::map<WalkKey, uint8_t> state;
-  std::map<WalkKey, SStackCheckFault> faults;
+  // Per handler walk (handler index, hook index, height in cells and the
+  // finish that ends it): sound, or bad with its fault. Found in constant
+  // time: every throw looks its handler up.
+  struct SWalkKey {
+    int32_t handler, hook, cells, sendsOn;
+    bool operator==(const SWalkKey& o) const {
+      return handler == o.handler && hook == o.hook && cells == o.cells && sendsOn == o.sendsOn;
+    }
+  };
+  struct SWalkKeyHash {
+    size_t operator()(const SWalkKey& k) const {
+      uint64_t h = uint64_t(uint32_t(k.handler)) * 0x9E3779B97F4A7C15ull;
+      h ^= (uint64_t(uint32_t(k.hook)) << 32 | uint32_t(k.cells)) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+      h ^= uint64_t(uint32_t(k.sendsOn)) * 0xC2B2AE3D27D4EB4Full;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  struct SWalkResult {
+    bool sound;
+    SStackCheckFault fault;
+  };
+  std::unordered_map<SWalkKey, SWalkResult, SWalkKeyHash> walks;
+  SWalkScratch scratch;
+  int32_t tailStart = 0;  // the first instruction of the code's last straight run (the count: none)
   // Per finally block's offset: the offset of its own finish call.
   std::unordered_map<int32_t, int32_t> finallyEnds;
+  // Per instruction index: the finish call that closes a finally block
+  // starting there (-1 none), found in one pass while every try hook's
+  // finally offset is known; empty until then.
+  std::vector<int32_t> blockEnds;
+  bool blockEndsTried = false;  // and not found, a hook's finally offset unknown
   // Per try hook call's offset: the finally offset it was last given.
   std::unordered_map<int32_t, int32_t> hookFinally;
   bool walked = false;  // the unit's own paths were walked
@@ -645,6 +726,7 @@ SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   SStackCheckFault unused;
   StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused, nullptr, &shapes->hooks, g_tryHookIndex);
   if (own.Run(buffer.entryOffset)) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  shapes->tailStart = TailStart(buffer, shapes->starts);
   return *shapes;
 }
 
@@ -671,7 +753,8 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   const int32_t count = buffer.indexOf[buffer.size >> 2];
   // The shape the try statement started with: none before its hook when
   // the hook was not called from this code's stack.
-  Shape start;
+  static const Shape kEmpty;
+  const Shape* start = &kEmpty;
   int32_t hookIndex = -1;
   if (hookOffset >= 0 || levelBytes != 0) {
     auto found = Usable(buffer, hookOffset) ? shapes.hooks.find(buffer.indexOf[hookOffset >> 2]) : shapes.hooks.end();
@@ -689,33 +772,42 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
                     hookOffset);
       return false;
     }
-    start = *match;
+    start = match;
     hookIndex = found->first;
   }
-  const SHandlerShapes::WalkKey key{buffer.indexOf[offset >> 2], hookIndex, start.size(), sendsOn};
-  auto known = shapes.state.find(key);
-  if (known != shapes.state.end()) {
-    if (known->second == 1) return true;
-    fault = shapes.faults[key];
+  const SHandlerShapes::SWalkKey key{buffer.indexOf[offset >> 2], hookIndex, int32_t(start->size()), sendsOn};
+  auto known = shapes.walks.find(key);
+  if (known != shapes.walks.end()) {
+    if (known->second.sound) return true;
+    fault = known->second.fault;
     return false;
   }
-  std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
-  StackRun run(buffer, buffer.indexOf, shapes.starts, ends.data(), fault, &shapes.seen, &shapes.hooks, g_tryHookIndex);
-  if (!run.RunHandler(offset, start, sendsOn)) {
-    shapes.state[key] = 2;
-    shapes.faults[key] = fault;
+  // The walk touches only what it reaches: its scratch is the unit's, given
+  // back as it was found.
+  const Shape from = *start;
+  StackRun run(buffer, buffer.indexOf, shapes.starts, nullptr, fault, &shapes.seen, &shapes.hooks, g_tryHookIndex,
+               &shapes.scratch);
+  if (!run.RunHandler(offset, from, sendsOn)) {
+    run.Release();
+    shapes.walks.emplace(key, SHandlerShapes::SWalkResult{false, fault});
     return false;
   }
-  shapes.state[key] = 1;
+  shapes.walks.emplace(key, SHandlerShapes::SWalkResult{true, {}});
   // What the run's result takes where a handler path ends: the smaller of
-  // what each path leaves.
-  VM_SpreadEndOverTail(buffer, shapes.starts, ends.data());
-  for (int32_t i = 0; i < count; ++i) {
-    uint8_t got = ends[static_cast<size_t>(i)];
+  // what each path leaves; the code's last straight run takes what its
+  // last instruction leaves (VM_SpreadEndOverTail).
+  const std::vector<uint8_t>& ends = shapes.scratch.ends;
+  auto merge = [&](int32_t i, uint8_t got) {
     uint8_t& have = buffer.resultBytes[i];
     if (got != 0xFF && (have == 0xFF || got < have)) have = got;
-  }
+  };
+  const int32_t tail = shapes.tailStart;
+  for (int32_t i : shapes.scratch.ended)
+    if (i < tail || i == count - 1) merge(i, ends[static_cast<size_t>(i)]);
+  if (tail < count && ends[static_cast<size_t>(count - 1)] != 0xFF)
+    for (int32_t i = tail; i < count - 1; ++i) merge(i, ends[static_cast<size_t>(count - 1)]);
   run.Keep(shapes.seen, shapes.seenCells, kMaxStoredCells);
+  run.Release();
   return true;
 }
 
@@ -769,8 +861,69 @@ int32_t PushedFinallyOffset(const VMBuffer& buffer, int32_t i) {
 
 void VM_NoteHookFinally(VMBuffer& buffer, int32_t hookOffset, int32_t finallyOffset) {
   if (!buffer.handlerShapes) buffer.handlerShapes = new SHandlerShapes();
-  buffer.handlerShapes->hookFinally[hookOffset] = finallyOffset;
+  SHandlerShapes& shapes = *buffer.handlerShapes;
+  auto [at, added] = shapes.hookFinally.try_emplace(hookOffset, finallyOffset);
+  if (!added && at->second == finallyOffset) return;
+  at->second = finallyOffset;
+  // A hook first noted needs new ends only when the last search lacked its
+  // offset (a hook whose offset is pushed as a constant never does); one
+  // given another offset, always.
+  if (added && !shapes.blockEndsTried) return;
+  if (!added) shapes.finallyEnds.clear();
+  shapes.blockEnds.clear();
+  shapes.blockEndsTried = false;
 }
+
+namespace {
+
+// What an instruction is to the finally blocks around it: a try hook call
+// that begins a try statement with a finally block (1), one whose finally
+// offset is not known yet (2), a finally block's finish call (-1), or
+// neither (0).
+int32_t FinallyRole(const VMBuffer& buffer, const SHandlerShapes& shapes, int32_t i, int32_t off) {
+  uint32_t w = WordAt(buffer.code, off);
+  if (Instr_Opcode(w) != OP_CALL || Instr_Type1(w) != TYPE_INT32 || Instr_Length(w) < 8) return 0;
+  int32_t callee = static_cast<int32_t>(WordAt(buffer.code, off + 4));
+  if (callee == g_finishFinallyIndex) return -1;
+  if (callee != g_tryHookIndex) return 0;
+  int32_t finallyOffset = PushedFinallyOffset(buffer, i);
+  if (finallyOffset == -2) {
+    auto at = shapes.hookFinally.find(off);
+    if (at == shapes.hookFinally.end()) return 2;
+    finallyOffset = at->second;
+  }
+  return finallyOffset >= 0 ? 1 : 0;
+}
+
+// Every instruction's closing finish (see VM_FinallyBlockEnd) in one pass
+// from the end: the first finish at or after it where as many finally
+// blocks were begun as finished since. False (and none found) while a try
+// hook's finally offset is not known.
+bool FindBlockEnds(const VMBuffer& buffer, SHandlerShapes& shapes) {
+  const int32_t count = buffer.indexOf[buffer.size >> 2];
+  std::vector<int32_t> depth(static_cast<size_t>(count) + 1, 0);
+  std::vector<int8_t> role(static_cast<size_t>(count), 0);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = FinallyRole(buffer, shapes, i, i == 0 ? 0 : buffer.endOf[i - 1]);
+    if (r == 2) {
+      shapes.blockEndsTried = true;
+      return false;
+    }
+    role[static_cast<size_t>(i)] = int8_t(r);
+    depth[static_cast<size_t>(i) + 1] = depth[static_cast<size_t>(i)] + r;
+  }
+  // The next finish at each depth (depths lie within -count..count).
+  std::vector<int32_t> next(2 * static_cast<size_t>(count) + 1, -1);
+  shapes.blockEnds.assign(static_cast<size_t>(count), -1);
+  for (int32_t i = count; i-- > 0;) {
+    const size_t level = static_cast<size_t>(depth[static_cast<size_t>(i)] + count);
+    if (role[static_cast<size_t>(i)] == -1) next[level] = i == 0 ? 0 : buffer.endOf[i - 1];
+    shapes.blockEnds[static_cast<size_t>(i)] = next[level];
+  }
+  return true;
+}
+
+}  // namespace
 
 int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
   if (!Usable(buffer, start) || g_finishFinallyIndex < 0) return -1;
@@ -778,6 +931,13 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
   const std::unordered_map<int32_t, int32_t>& learned = shapes.hookFinally;
   auto known = shapes.finallyEnds.find(start);
   if (known != shapes.finallyEnds.end()) return known->second;
+  // Found for every block at once, so a chain of blocks is no longer walked
+  // again from each of its blocks.
+  if (!shapes.blockEnds.empty() || (!shapes.blockEndsTried && FindBlockEnds(buffer, shapes))) {
+    const int32_t end = shapes.blockEnds[static_cast<size_t>(buffer.indexOf[start >> 2])];
+    shapes.finallyEnds[start] = end;
+    return end;
+  }
   // The finish call that closes the block: each try statement with a
   // finally block begun inside it closes at a finish of its own first.
   const int32_t count = buffer.indexOf[buffer.size >> 2];

@@ -106,8 +106,10 @@ void NoteClosed(CObjectBase** entries) {
 size_t VMWithListsOpen = 0;
 
 void VM_WithUnwind(const SVMFrame* frame, int64_t height) {
+  // The lists under the handler's frame's own are those of the frames it
+  // runs inside (a built-in's callback is a frame of its own): they stay.
   std::vector<SOpenList>& lists = OpenLists();
-  while (!lists.empty() && (lists.back().frame != frame || lists.back().distance > height)) {
+  while (!lists.empty() && lists.back().frame == frame && lists.back().distance > height) {
     MemoryManager::Free(lists.back().entries);
     lists.pop_back();
   }

@@ -170,11 +170,13 @@ bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_
   return false;
 }
 
-// The frames an exception left end, with their try records.
+// The frames an exception left end (innermost first), with their try
+// records and the lists of the with-blocks open in them.
 void EndFrames(const std::vector<SVMFrame*>& frames) {
   for (SVMFrame* frame : frames) {
     VM_EndFrame(frame);
     VM_EndFrameTries(frame);
+    if (VMWithListsOpen) VM_WithEndFrame(frame);
   }
 }
 

@@ -876,7 +876,8 @@ namespace { namespace VANTOR_UNITY_ID {
 // A watch is a frame of its own: an exception its code does not catch is its
 // answer ("Unable to evaluate") and never reaches the handlers of the game
 // paused under it; one it catches is answered, and one whose finally block
-// hooks and throws again runs to its bound. The game pauses inside a try
+// hooks and throws again, or whose exceptions run through a chain of
+// finally blocks, runs to its bound. The game pauses inside a try
 // block (past its hook) and inside a script called from one, and goes on
 // there afterwards; in games of both runtimes, each a case of its own.
 struct SThrowCase {
@@ -905,11 +906,34 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
                                "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b c_end\nc:\n"
                                "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    push.s \"!\"\n    conv.s.v\n    add.v.v\n"
                                "    ret.v\nc_end:\n    push.i 0\n    conv.i.v\n    ret.v\n";
-  // try { throw } finally { try { throw } finally ... }, until the bound.
-  const std::string looping = "    push.i @l\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
-                              "    popz.v\nl:\n    popz.v\n    push.i @l\n    conv.i.v\n    push.i -1\n    conv.i.v\n"
-                              "    call.i \"@@try_hook@@\" 2\n    popz.v\n    push.s \"y\"\n    conv.s.v\n"
-                              "    call.i \"@@throw@@\" 1\n    ret.v\n";
+  // try { throw } finally { try { throw } finally ... }, until the bound:
+  // each finally block hooks a try statement of its own and throws again.
+  const std::string finallyHook = "    push.i @l\n    conv.i.v\n    push.i -1\n    conv.i.v\n"
+                                  "    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const std::string raise = "    push.s \"y\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    popz.v\n";
+  const std::string looping = finallyHook + raise + "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b out\nl:\n"
+                              "    popz.v\n" + finallyHook + raise + "out:\n    push.i 0\n    conv.i.v\n    ret.v\n";
+  // while (true) try { throw 1 } finally { try { throw 1 } finally { ...
+  // } } with 300 finally blocks, each throw caught outside them all: every
+  // block's checks are made once, so the chain costs what its instructions
+  // cost until the bound.
+  std::string chain, closing;
+  for (int k = 1; k <= 300; ++k) {
+    std::string f = "f";
+    f += std::to_string(k);
+    chain += "    push.i @" + f + "\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+             "    popz.v\n    push.d 1\n    conv.d.v\n    call.i \"@@throw@@\" 1\n    popz.v\n"
+             "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b " + f + "_end\n" + f + ":\n    popz.v\n"
+             "    call.i \"@@try_unhook@@\" 0\n    popz.v\n";
+    closing = "    call.i \"@@finish_finally@@\" 0\n    popz.v\n" + f + "_end:\n" + closing;
+  }
+  // Once through the chain, the same code answers.
+  auto chained = [&](bool again) {
+    return "top:\n    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+           "    popz.v\n" + chain + closing + "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b top\nc:\n"
+           "    popz.v\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    call.i \"@@finish_catch@@\" 0\n"
+           "    popz.v\n" + (again ? "    b top\n" : "    push.s \"through\"\n    conv.s.v\n    ret.v\n");
+  };
   std::string counters;
   for (const char* name : {"count", "body", "after", "caught", "helper", "helperEnd"})
     counters += Store(std::string("global.") + name, Num(0));
@@ -941,7 +965,11 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
       FrameStatus(client, 2);
       client.Send(9, CPayload().U32(1).U64(at).U32(1).U32(0).b);
       if (!WaitPaused(client)) return check(false, "break " + std::to_string(FrameStatus(client, 1).ok));
-      answers = Evaluate(client, {Assemble(throwing), Assemble(catching), Assemble(looping)});
+      // The chain's cost does not depend on where the game paused: once.
+      std::vector<SWatchCode> watches = {Assemble(throwing), Assemble(catching), Assemble(looping),
+                                         Assemble(chained(false))};
+      if (!inScript) watches.push_back(Assemble(chained(true)));
+      answers = Evaluate(client, watches);
       client.Send(9, CPayload().U32(1).U64(at).U32(0).U32(0).b);
       client.Send(4);
       FinishUnpaced(client);
@@ -950,10 +978,15 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
     ide.join();
     for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(answers.values.size(), 3u) << objectRuntime << inScript << " " << answers.why << "\n" << run.out;
+    ASSERT_EQ(answers.values.size(), inScript ? 4u : 5u) << objectRuntime << inScript << " " << answers.why << "\n"
+                                                          << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");
     EXPECT_EQ(answers.values[1], "\"x!\"");
     EXPECT_EQ(answers.values[2], "\"Unable to evaluate\"");
+    EXPECT_EQ(answers.values[3], "\"through\"");
+    if (!inScript) {
+      EXPECT_EQ(answers.values[4], "\"Unable to evaluate\"");
+    }
     // The paused step went on where it stood: every step ran its try block
     // and the script to their ends, and nothing was caught.
     EXPECT_NE(run.out.find("50 50 0 50 50\n"), std::string::npos) << objectRuntime << inScript << "\n" << run.out;
