@@ -27,6 +27,8 @@ namespace {
 using object_table_detail::buckets;
 using object_table_detail::SNode;
 int32_t g_entryCount = 0;
+// The keys of the table, ascending (see Object_Indices).
+std::vector<int32_t> g_indices;
 // Types taken out of the table while code ran: their event code may be the
 // code running (their own event, a child's inherited one, a level further
 // up the call chain), so they are destroyed once no code runs.
@@ -66,6 +68,9 @@ void Insert(int32_t index, CGameObject* object) {
   (bucket.tail ? bucket.tail->next : bucket.head) = n;
   bucket.tail = n;
   ++g_entryCount;
+  // object_add enters the highest index yet: an append.
+  if (g_indices.empty() || g_indices.back() < index) g_indices.push_back(index);
+  else g_indices.insert(std::lower_bound(g_indices.begin(), g_indices.end(), index), index);
 }
 }  // namespace
 
@@ -257,7 +262,12 @@ void Object_Delete(int32_t index) {
   else delete n->value;
   delete n;
   --g_entryCount;
+  // The types there are, not those made before: the erase moves what lies above the index.
+  auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
+  if (at != g_indices.end() && *at == index) g_indices.erase(at);
 }
+
+const std::vector<int32_t>& Object_Indices() { return g_indices; }
 
 void Object_FreeRetired() {
   if (VMCurrentFrame || g_retired.empty()) return;
@@ -336,6 +346,7 @@ void Object_FreeAll() {
     bucket.tail = nullptr;
   }
   g_entryCount = 0;
+  g_indices.clear();
   Object_Count = 0;
 }
 
