@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/console.h"
@@ -47,6 +48,18 @@ void Detach(CGameObject* object) {
     for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
   }
   object->LetGo();
+}
+
+// Destroys types taken out of the table. Each leaves its parent's list of
+// children in one pass over each such list, not a search a type: a run of
+// code may have deleted any number of children of one parent.
+void DestroyRetired(const std::vector<CGameObject*>& retired) {
+  std::unordered_set<CGameObject*> gone(retired.begin(), retired.end()), parents;
+  for (CGameObject* object : retired)
+    if (object->m_pParent) parents.insert(object->m_pParent);
+  for (CGameObject* parent : parents) std::erase_if(parent->m_Children, [&](CGameObject* c) { return gone.count(c) != 0; });
+  for (CGameObject* object : retired) object->m_pParent = nullptr;
+  for (CGameObject* object : retired) delete object;
 }
 
 SNode* FindNode(int32_t index) {
@@ -273,7 +286,7 @@ void Object_FreeRetired() {
   if (VMCurrentFrame || g_retired.empty()) return;
   std::vector<CGameObject*> retired;
   retired.swap(g_retired);
-  for (CGameObject* object : retired) delete object;
+  DestroyRetired(retired);
 }
 
 // A chain that comes back to an object it passed is a cycle; it is refused
@@ -335,8 +348,9 @@ bool Object_Prepare() {
 
 void Object_FreeAll() {
   Object_EventsChanged();
-  for (CGameObject* object : g_retired) delete object;
-  g_retired.clear();
+  std::vector<CGameObject*> retired;
+  retired.swap(g_retired);
+  DestroyRetired(retired);
   for (auto& bucket : buckets) {
     while (SNode* n = bucket.head) {
       bucket.head = n->next;
