@@ -40,10 +40,10 @@ const std::vector<std::pair<int32_t, int32_t>>& CollisionPairs() {
   generation = Object_EventGeneration;
   count = Object_Count;
   pairs.clear();
-  for (int32_t a = 0; a < Object_Count; ++a) {
-    if (!Object_Get(a)) continue;
-    for (int32_t b = a; b < Object_Count; ++b) {
-      if (!Object_Get(b)) continue;
+  const std::vector<int32_t>& types = Object_Indices();
+  for (size_t i = 0; i < types.size(); ++i) {
+    for (size_t k = i; k < types.size(); ++k) {
+      const int32_t a = types[i], b = types[k];
       if (Object_FindEvent(a, EVENT_COLLISION, b, nullptr) || Object_FindEvent(b, EVENT_COLLISION, a, nullptr))
         pairs.emplace_back(a, b);
     }

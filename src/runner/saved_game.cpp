@@ -55,6 +55,7 @@ struct SStagedGame {
   SSavedGlobals globals;
   int32_t lastInstanceId = 0, lastTileId = 0;
   std::vector<CGameRoom*> rooms;
+  int32_t leftOut = 0;  // instances of types the object table does not hold
 
   SStagedGame() = default;
   SStagedGame(const SStagedGame&) = delete;
@@ -162,7 +163,7 @@ bool ReadStaged(IBuffer* b, SStagedGame& s, std::string& reason) {
       return false;
     }
     s.rooms[size_t(i)] = new CGameRoom();
-    if (!s.rooms[size_t(i)]->Deserialise(b, false)) r.Fail();
+    if (!s.rooms[size_t(i)]->Deserialise(b, false, &s.leftOut)) r.Fail();
   }
   if (!r.ok) {
     reason = "the saved game is damaged";
@@ -242,12 +243,16 @@ void Run_WriteSavedGame(IBuffer* b) {
   Saved_WriteS32(b, slots);
   Saved_WriteS32(b, Room_LastInstanceId);
   Saved_WriteS32(b, Room_LastTileId);
+  int32_t leftOut = 0;
   for (int32_t i = 0; i < slots; ++i) {
     CGameRoom* room = Run_RunningRoom(i);
     Saved_WriteFlag(b, room != nullptr);
-    if (room) room->Serialise(b);
+    if (room) room->Serialise(b, &leftOut);
   }
   IO_SaveVirtualKeys(b);
+  if (leftOut > 0)
+    ErrorConsole->Output("WARNING: game_save left out %d instance%s whose object type no longer exists\n", leftOut,
+                         leftOut == 1 ? "" : "s");
 }
 
 bool Run_ReadSavedGame(IBuffer* buffer) {
@@ -260,6 +265,9 @@ bool Run_ReadSavedGame(IBuffer* buffer) {
     return false;
   }
   ApplyStaged(staged);
+  if (staged.leftOut > 0)
+    ErrorConsole->Output("WARNING: game_load left out %d saved instance%s whose object type this game does not have\n",
+                         staged.leftOut, staged.leftOut == 1 ? "" : "s");
   return true;
 }
 

@@ -162,6 +162,13 @@ class CGameInstance : public CObjectBase {
   // the record is damaged or names no object type.
   void Serialise(IBuffer* buffer);
   bool Deserialise(IBuffer* buffer, bool link);
+  // Whether the object table holds the instance's type, which its saved
+  // record names by index. One whose type is gone (deleted, or an
+  // instance_change to a type deleted since) could not be made again, so a
+  // saved game leaves it out; Deserialise reads the record of a type the
+  // table does not hold to its end and leaves the instance without a type
+  // for the caller to leave out.
+  bool TypeInTable() const;
 
   // Sprite, mask, image.
   void SetSpriteIndex(int32_t index);

@@ -19,6 +19,8 @@ int32_t CurrentVariableCount() {
 
 }  // namespace
 
+bool CGameInstance::TypeInTable() const { return Object_Get(m_objectIndex) != nullptr; }
+
 void CGameInstance::Serialise(IBuffer* b) {
   if (m_bboxDirty) Compute_BoundingBox(this, true);
   Saved_WriteS32(b, m_id);
@@ -90,9 +92,14 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   const int32_t id = r.S32();
   const bool deactivated = r.Flag();
   const int32_t objectIndex = r.S32();
-  // The record refers to the object table by index: one it does not hold is damage.
-  if (!r.ok || !Object_Get(objectIndex)) return false;
-  SetObjectIndex(objectIndex, link && !deactivated);
+  if (!r.ok) return false;
+  if (Object_Get(objectIndex)) {
+    SetObjectIndex(objectIndex, link && !deactivated);
+  } else {
+    if (m_pObject) m_pObject->RemoveInstance(this);
+    PointAt(m_pObject, nullptr);
+    m_objectIndex = objectIndex;
+  }
   m_id = id;
   m_deactivated = deactivated;
   m_spriteIndex = r.S32();
@@ -128,7 +135,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   m_persistent = r.Flag();
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, r.S32());
   m_marked = r.Flag();
-  if (m_marked) Instance_NoteMarked(this);
+  if (m_marked && m_pObject) Instance_NoteMarked(this);
   m_pathIndex = r.S32();
   m_pathPosition = r.F32();
   m_pathPositionPrevious = r.F32();

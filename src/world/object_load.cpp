@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -220,7 +221,7 @@ void Unlist(int32_t type, int32_t subtype, int32_t index) {
 void BuildEventList(int32_t type, int32_t highestSubtype) {
   ClearListedCounts(type);
   std::vector<int32_t> scratch;
-  for (int32_t index = 0; index < Object_Count; ++index) {
+  for (int32_t index : Object_Indices()) {
     CGameObject* object = Object_Get(index);
     if (!object) continue;
     ForEachChainSubtype(object, type, scratch, [&](int32_t subtype) {
@@ -327,14 +328,19 @@ void Object_BuildCollisionPairs() {
   // through the retry, for an ancestor of j: for each subtype s the chain
   // defines, s itself and every descendant of s. Children lists make that a
   // walk over what qualifies instead of a lookup for every pair of objects.
-  std::vector<std::vector<int32_t>> children(size_t(std::max(Object_Count, 0)));
+  // Keyed by the types there are: the range of indices grows with every object_add.
+  std::unordered_map<int32_t, std::vector<int32_t>> children;
   Object_ForEach([&](CGameObject* o) {
     int32_t p = o->m_parentIndex;
-    if (p >= 0 && p < Object_Count && Object_Get(p) && o->m_index < Object_Count) children[size_t(p)].push_back(o->m_index);
+    if (p >= 0 && p < Object_Count && Object_Get(p) && o->m_index < Object_Count) children[p].push_back(o->m_index);
   });
+  auto childrenOf = [&](int32_t index) -> const std::vector<int32_t>* {
+    auto at = children.find(index);
+    return at == children.end() ? nullptr : &at->second;
+  };
   std::unordered_set<uint64_t> seen;
   std::vector<int32_t> scratch, targets, stack;
-  for (int32_t i = 0; i < Object_Count; ++i) {
+  for (int32_t i : Object_Indices()) {
     CGameObject* first = Object_Get(i);
     if (!first) continue;
     targets.clear();
@@ -342,12 +348,13 @@ void Object_BuildCollisionPairs() {
       if (s >= Object_Count) return;
       targets.push_back(s);
       if (!Object_Get(s)) return;
-      stack.assign(children[size_t(s)].begin(), children[size_t(s)].end());
+      stack.clear();
+      if (const auto* below = childrenOf(s)) stack.assign(below->begin(), below->end());
       for (size_t steps = 0; !stack.empty() && steps <= size_t(Object_Count); ++steps) {
         int32_t d = stack.back();
         stack.pop_back();
         targets.push_back(d);
-        stack.insert(stack.end(), children[size_t(d)].begin(), children[size_t(d)].end());
+        if (const auto* below = childrenOf(d)) stack.insert(stack.end(), below->begin(), below->end());
       }
     });
     std::sort(targets.begin(), targets.end());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/console.h"
@@ -27,6 +28,8 @@ namespace {
 using object_table_detail::buckets;
 using object_table_detail::SNode;
 int32_t g_entryCount = 0;
+// The keys of the table, ascending (see Object_Indices).
+std::vector<int32_t> g_indices;
 // Types taken out of the table while code ran: their event code may be the
 // code running (their own event, a child's inherited one, a level further
 // up the call chain), so they are destroyed once no code runs.
@@ -45,6 +48,18 @@ void Detach(CGameObject* object) {
     for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
   }
   object->LetGo();
+}
+
+// Destroys types taken out of the table. Each leaves its parent's list of
+// children in one pass over each such list, not a search a type: a run of
+// code may have deleted any number of children of one parent.
+void DestroyRetired(const std::vector<CGameObject*>& retired) {
+  std::unordered_set<CGameObject*> gone(retired.begin(), retired.end()), parents;
+  for (CGameObject* object : retired)
+    if (object->m_pParent) parents.insert(object->m_pParent);
+  for (CGameObject* parent : parents) std::erase_if(parent->m_Children, [&](CGameObject* c) { return gone.count(c) != 0; });
+  for (CGameObject* object : retired) object->m_pParent = nullptr;
+  for (CGameObject* object : retired) delete object;
 }
 
 SNode* FindNode(int32_t index) {
@@ -66,6 +81,9 @@ void Insert(int32_t index, CGameObject* object) {
   (bucket.tail ? bucket.tail->next : bucket.head) = n;
   bucket.tail = n;
   ++g_entryCount;
+  // object_add enters the highest index yet: an append.
+  if (g_indices.empty() || g_indices.back() < index) g_indices.push_back(index);
+  else g_indices.insert(std::lower_bound(g_indices.begin(), g_indices.end(), index), index);
 }
 }  // namespace
 
@@ -257,13 +275,18 @@ void Object_Delete(int32_t index) {
   else delete n->value;
   delete n;
   --g_entryCount;
+  // The types there are, not those made before: the erase moves what lies above the index.
+  auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
+  if (at != g_indices.end() && *at == index) g_indices.erase(at);
 }
+
+const std::vector<int32_t>& Object_Indices() { return g_indices; }
 
 void Object_FreeRetired() {
   if (VMCurrentFrame || g_retired.empty()) return;
   std::vector<CGameObject*> retired;
   retired.swap(g_retired);
-  for (CGameObject* object : retired) delete object;
+  DestroyRetired(retired);
 }
 
 // A chain that comes back to an object it passed is a cycle; it is refused
@@ -325,8 +348,9 @@ bool Object_Prepare() {
 
 void Object_FreeAll() {
   Object_EventsChanged();
-  for (CGameObject* object : g_retired) delete object;
-  g_retired.clear();
+  std::vector<CGameObject*> retired;
+  retired.swap(g_retired);
+  DestroyRetired(retired);
   for (auto& bucket : buckets) {
     while (SNode* n = bucket.head) {
       bucket.head = n->next;
@@ -336,6 +360,7 @@ void Object_FreeAll() {
     bucket.tail = nullptr;
   }
   g_entryCount = 0;
+  g_indices.clear();
   Object_Count = 0;
 }
 

@@ -176,6 +176,10 @@ void Object_FreeEventLists();
 // Visits every object in table order.
 template <typename F>
 void Object_ForEach(F&& visit);
+// The indices the table holds, ascending. Walks over every type go through
+// it (or Object_ForEach), never over 0..Object_Count: the indices of deleted
+// types are not used again, so that range grows with every object_add.
+const std::vector<int32_t>& Object_Indices();
 
 namespace object_table_detail {
 struct SNode {

@@ -179,9 +179,11 @@ class CGameRoom {
   // reads into a newly constructed room; with current its instances join
   // their object lists, the id hash and their layers. False when the record
   // is damaged: then the room holds what was read so far and is the caller's
-  // to discard (Room_DeleteQuietly).
-  void Serialise(IBuffer* buffer);
-  bool Deserialise(IBuffer* buffer, bool current);
+  // to discard (Room_DeleteQuietly). Both leave out the instances whose type
+  // the object table does not hold (CGameInstance::TypeInTable) and add how
+  // many to leftOut when given.
+  void Serialise(IBuffer* buffer, int32_t* leftOut = nullptr);
+  bool Deserialise(IBuffer* buffer, bool current, int32_t* leftOut = nullptr);
   // What Deserialise does for the current room, for a room read without it.
   void AdoptLoadedInstances();
 

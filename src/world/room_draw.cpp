@@ -59,7 +59,7 @@ SDrawnSubtypes Drawn;
 uint32_t DrawnSubtypeMask() {
   if (Drawn.generation != Object_EventGeneration || Drawn.objects != Object_Count) {
     uint32_t mask = 0;
-    for (int32_t index = 0; index < Object_Count; ++index) {
+    for (int32_t index : Object_Indices()) {
       const CGameObject* object = Object_Get(index);
       if (!object) continue;
       for (uint32_t k = 0; k < std::size(kDrawSubtypes); ++k)

@@ -142,7 +142,7 @@ bool RoomTile_Deserialise(RoomTile& t, IBuffer* b) {
   return r.ok;
 }
 
-void CGameRoom::Serialise(IBuffer* b) {
+void CGameRoom::Serialise(IBuffer* b, int32_t* leftOut) {
   // A physics world from the game file's setting or made by a script: its
   // bodies, velocities and joints have no record.
   if (m_physicsWorld || m_pPhysics) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
@@ -161,13 +161,17 @@ void CGameRoom::Serialise(IBuffer* b) {
   for (const RoomTile& t : m_tiles) RoomTile_Serialise(t, b);
   Saved_WriteS32(b, m_layerCount);
   for (CRoomLayer* l = m_pFirstLayer; l; l = l->m_pNext) CRoomLayer::Serialise(l, b);
-  Saved_WriteS32(b, m_activeCount);
-  for (CGameInstance* i = m_pFirstActive; i; i = i->m_pNext) i->Serialise(b);
-  Saved_WriteS32(b, m_deactivatedCount);
-  for (CGameInstance* i = m_pFirstDeactivated; i; i = i->m_pNext) i->Serialise(b);
+  for (CGameInstance* first : {m_pFirstActive, m_pFirstDeactivated}) {
+    int32_t all = 0, kept = 0;
+    for (CGameInstance* i = first; i; i = i->m_pNext, ++all) kept += i->TypeInTable() ? 1 : 0;
+    Saved_WriteS32(b, kept);
+    for (CGameInstance* i = first; i; i = i->m_pNext)
+      if (i->TypeInTable()) i->Serialise(b);
+    if (leftOut) *leftOut += all - kept;
+  }
 }
 
-bool CGameRoom::Deserialise(IBuffer* b, bool current) {
+bool CGameRoom::Deserialise(IBuffer* b, bool current, int32_t* leftOut) {
   SSavedReader r{b};
   std::string caption, codeText;
   r.Text(caption);
@@ -217,6 +221,11 @@ bool CGameRoom::Deserialise(IBuffer* b, bool current) {
     const int32_t count = r.Count(kInstanceBytes);
     for (int32_t n = 0; n < count && r.ok; ++n) {
       CGameInstance* instance = ReadInstance(b);
+      if (instance && !instance->TypeInTable()) {
+        delete instance;
+        if (leftOut) ++*leftOut;
+        continue;
+      }
       if (!instance || !ids.insert(instance->m_id).second) {
         delete instance;
         return false;

@@ -283,4 +283,42 @@ TEST(ObjectDelete, TheEventListsLoseTheTypeAndWhatItsDescendantsHadThroughIt) {
   EXPECT_EQ(Occurrences(run.out, "top alarm"), 1u) << run.out;  // top's own, low had its alarm through mid
 }
 
+// Types made by object_add, given parents and deleted in one run of code, in
+// every order: each is destroyed once the code ends, whatever became of its
+// parent or children meanwhile, and a type that lives on keeps its own
+// children and their inherited events.
+TEST(ObjectDelete, TypesDeletedWithTheirParentsAndChildrenInOneRunOfCode) {
+  const auto add = [](const std::string& name) { return Store("global." + name, Call("object_add")); };
+  const auto parent = [](const std::string& child, const std::string& of) {
+    return Drop(Call("object_set_parent", {Var("global." + child), of == "p" ? Num(0) : Var("global." + of)}));
+  };
+  const auto del = [](const std::string& name) { return Drop(Call("object_delete", {Var("global." + name)})); };
+  struct SOrder {
+    const char* name;
+    std::string code;
+  };
+  const std::vector<SOrder> orders = {
+      {"children of a type that lives on", add("a") + parent("a", "p") + add("b") + parent("b", "p") + del("a") + del("b")},
+      {"a child, then its parent", add("a") + add("b") + parent("b", "a") + del("b") + del("a")},
+      {"a parent, then its child", add("a") + add("b") + parent("b", "a") + del("a") + del("b")},
+      {"a chain, the middle first",
+       add("a") + add("b") + add("c") + parent("b", "a") + parent("c", "b") + del("b") + del("c") + del("a")},
+      {"a chain under a type that lives on, the top first",
+       add("a") + add("b") + parent("a", "p") + parent("b", "a") + del("a") + del("b")},
+  };
+  for (const SOrder& order : orders) {
+    SCOPED_TRACE(order.name);
+    const std::string game =
+        "object p\n" + EventOf("step", Print({Str("step"), Call("object_get_name", {Var("self.object_index")})})) +
+        "end\nobject k parent p\nend\nobject c\n" +
+        EventOf("create", order.code + Print({Str("gone"), Call("object_exists", {Var("global.a")}),
+                                              Call("object_exists", {Var("global.b")})})) +
+        "end\nroom r\n  instance k 0 0\n  instance c 0 0\nend\n";
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(game), {}, 3);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    EXPECT_EQ(run.out, "gone 0 0\nstep k\nstep k\nstep k\n") << run.err.substr(0, 4000);
+  }
+}
+
 }  }  // namespace

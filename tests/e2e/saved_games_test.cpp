@@ -154,4 +154,138 @@ TEST(SavedGames, ARoomWithAPhysicsWorldIsNotSavedSilently) {
   }
 }
 
+// Runs body at step n only. The list global.l counts the steps; a saved game
+// does not hold it, so the count goes on across loads.
+std::string AtStep(int n, const std::string& body) {
+  const std::string skip = "skip" + std::to_string(n);
+  return "    push.v global.l\n    call.i ds_list_size 1\n    push.i " + std::to_string(n) + "\n    cmp.i.v eq\n    bf " +
+         skip + "\n" + body + "  " + skip + ":\n";
+}
+
+// The body runs with each instance of the object as self.
+std::string WithObject(int object, const std::string& tag, const std::string& body) {
+  return "    push.i " + std::to_string(object) + "\n    pushenv " + tag + "_end\n" + tag + "_body:\n" + body + tag +
+         "_end:\n    popenv " + tag + "_body\n";
+}
+
+// ctl (0) runs the steps; keep (1) has two instances, gone (2) and mover (3) one each.
+std::string TypesGame(const std::string& steps, const std::string& ctlFlags, const std::string& goneFlags,
+                      const std::string& roomFlags) {
+  return "game_id 4242\n"
+         "global_init\n" +
+         Call("ds_list_create", {}, "global.l") + SetText("global.g", "start") + "  end\n" +
+         "object ctl" + ctlFlags + "\n  event step\n" + steps + Call("ds_list_add", {"global.l", "1"}) +
+         "  end\nend\n"
+         "object keep\nend\n"
+         "object gone" + goneFlags + "\nend\n"
+         "object mover\nend\n"
+         "room r0" + roomFlags + "\n  instance ctl 10 20\n  instance keep 0 0\n  instance keep 4 0\n  instance gone 8 0\n"
+         "  instance mover 12 0\nend\n"
+         "room r1\nend\n";
+}
+
+std::string SaveAndLoad() {
+  return SetText("global.g", "saved") + Call("game_save", {"\"a.sav\""}) + SetText("global.g", "changed") +
+         Call("game_load", {"\"a.sav\""});
+}
+
+// The text, then how many instances of keep, of mover and of every type the running room holds.
+std::string Show() {
+  return Print("global.g") + Call("instance_number", {"1"}, "global.t") + Print("global.t") +
+         Call("instance_number", {"3"}, "global.t") + Print("global.t") + "    pushbltn instance_count\n" +
+         "    pop.v.v global.t\n" + Print("global.t");
+}
+
+// A type deleted while instances of it live, wherever they are, leaves them
+// with no type. A save holds no such instance (nothing could make it again),
+// says so once, and loads; the rest comes back. Without the delete the same
+// games save and load everything.
+TEST(SavedGames, InstancesOfADeletedTypeAreLeftOutAndTheSaveLoads) {
+  const std::string del = Call("object_delete", {"2"});
+  const std::string change = WithObject(3, "wm", Call("instance_change", {"2", "0"}));
+  struct SCase {
+    const char* name;
+    std::string steps, ctlFlags, goneFlags, roomFlags;
+    std::string out;  // after the load
+    int leftOut;
+  };
+  const SCase cases[] = {
+      {"deleted, then saved in the same event", AtStep(0, del + SaveAndLoad()) + AtStep(1, Show()), "", "", "",
+       "saved\n2\n1\n4\n", 1},
+      {"deleted a step before the save", AtStep(0, del) + AtStep(1, SaveAndLoad()) + AtStep(2, Show()), "", "", "",
+       "saved\n2\n1\n4\n", 1},
+      {"control: nothing deleted", AtStep(0, SaveAndLoad()) + AtStep(1, Show()), "", "", "", "saved\n2\n1\n5\n", 0},
+      {"a pending instance_change to the type, then deleted", AtStep(0, change + del + SaveAndLoad()) + AtStep(1, Show()),
+       "", "", "", "saved\n2\n0\n3\n", 2},
+      {"control: the instance_change without the delete", AtStep(0, change + SaveAndLoad()) + AtStep(1, Show()), "", "",
+       "", "saved\n2\n0\n5\n", 0},
+      {"deactivated, then deleted",
+       AtStep(0, Call("instance_deactivate_object", {"2"}) + del + SaveAndLoad()) + AtStep(1, Show()), "", "", "",
+       "saved\n2\n1\n4\n", 1},
+      {"in a persistent room kept away",
+       AtStep(0, Call("room_goto_next", {})) + AtStep(1, del + SaveAndLoad()) +
+           AtStep(2, Show() + Call("room_goto_previous", {})) + AtStep(3, Show()),
+       " persistent 1", "", " persistent 1", "saved\n0\n0\n1\nsaved\n2\n1\n4\n", 1},
+      {"control: the persistent room kept away",
+       AtStep(0, Call("room_goto_next", {})) + AtStep(1, SaveAndLoad()) +
+           AtStep(2, Show() + Call("room_goto_previous", {})) + AtStep(3, Show()),
+       " persistent 1", "", " persistent 1", "saved\n0\n0\n1\nsaved\n2\n1\n5\n", 0},
+      {"a persistent instance carried to the next room",
+       AtStep(0, Call("room_goto_next", {})) + AtStep(1, del + SaveAndLoad()) + AtStep(2, Show()), " persistent 1",
+       " persistent 1", "", "saved\n0\n0\n1\n", 1},
+      {"control: the persistent instance carried",
+       AtStep(0, Call("room_goto_next", {})) + AtStep(1, SaveAndLoad()) + AtStep(2, Show()), " persistent 1",
+       " persistent 1", "", "saved\n0\n0\n2\n", 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult run = RunGame(folder, Game(TypesGame(c.steps, c.ctlFlags, c.goneFlags, c.roomFlags)), {}, 5);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    EXPECT_EQ(run.err.find("Load game failed"), std::string::npos) << run.err;
+    const std::string note = "WARNING: game_save left out " + std::to_string(c.leftOut) + " instance";
+    EXPECT_EQ(Occurrences(run.err, "left out"), c.leftOut ? 1u : 0u) << run.err;
+    if (c.leftOut) {
+      EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    }
+  }
+}
+
+// A save holding an instance of a type made by object_add, loaded by a later
+// run of the game that has not made it: the instance is left out with one
+// line and the rest loads. The same save loaded after the type is made again
+// brings it back.
+TEST(SavedGames, ASavedInstanceOfATypeTheGameNoLongerHasIsLeftOutOnLoad) {
+  const std::string make = Call("object_add", {}, "global.o") +
+                           Call("instance_create_depth", {"0", "0", "0", "global.o"}) + Call("game_save", {"\"a.sav\""});
+  const std::string load = SetText("global.g", "changed") + Call("game_load", {"\"a.sav\""});
+  // Both games have the same global variables, or the load is refused for that.
+  const std::string same = SetNumber("global.o", 0) + SetNumber("global.t", 0);
+  const std::string show = Print("global.g") + "    pushbltn instance_count\n    pop.v.v global.t\n" + Print("global.t");
+  struct SCase {
+    const char* name;
+    std::string loadStep;
+    std::string out;
+    bool leftOut;
+  };
+  const SCase cases[] = {{"the type not made", same + load, "start\n5\n", true},
+                         {"control: the type made again", Call("object_add", {}, "global.o") + load, "start\n6\n", false}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempFolder folder;
+    const SRunResult first = RunGame(folder, Game(TypesGame(AtStep(0, same + make), "", "", "")), {}, 2);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(first.err.find("left out"), std::string::npos) << first.err;
+    const SRunResult run = RunGame(folder, Game(TypesGame(AtStep(0, c.loadStep) + AtStep(1, show), "", "", "")), {}, 3);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    EXPECT_EQ(run.err.find("Load game failed"), std::string::npos) << run.err;
+    EXPECT_EQ(Occurrences(run.err, "left out"), c.leftOut ? 1u : 0u) << run.err;
+    if (c.leftOut) {
+      EXPECT_NE(run.err.find("WARNING: game_load left out 1 saved instance"), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  }  // namespace

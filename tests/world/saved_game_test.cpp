@@ -195,8 +195,6 @@ TEST_F(SavedGameTest, DamagedForeignAndOlderSavesAreRefusedWithTheGameUntouched)
       {"older game: fewer globals", kGlobals, int32_t(Code_Variable_GlobalNames.used) - 1},
       {"negative global count", kGlobals, -1},
       {"global count past the end", kGlobals, 0x7FFFFFFF},
-      {"object not in the table", record + 8, 99},
-      {"object index negative", record + 8, -5},
       {"duplicate instance id", record, 100001},
   };
   // Something to change, so an applied load would show.
@@ -223,6 +221,20 @@ TEST_F(SavedGameTest, DamagedForeignAndOlderSavesAreRefusedWithTheGameUntouched)
   EXPECT_EQ(SaveNow(), before);
   // The whole save still loads.
   EXPECT_TRUE(LoadBytes(good));
+  // An instance record naming an object the table does not hold is read to
+  // its end and left out; the rest loads.
+  for (int32_t object : {99, -5}) {
+    SCOPED_TRACE(object);
+    Bytes other = good;
+    PutS32(other, record + 8, object);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadBytes(other));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("WARNING: game_load left out 1 saved instance"), std::string::npos) << err;
+    EXPECT_EQ(Instance_Find(100002), nullptr);
+    EXPECT_NE(Instance_Find(100001), nullptr);
+    EXPECT_NE(Instance_Find(100003), nullptr);
+  }
 }
 
 TEST_F(SavedGameTest, TheLoadIsQueuedToTheNextStep) {
