@@ -215,9 +215,11 @@ bool ReadShape(CVectorReader& r, int32_t version, const std::vector<SVectorItem>
     if (!r.Ok()) return false;
     if (uint64_t(lines) * 4 + uint64_t(fills) * 4 + uint64_t(meshes) * 32 > r.Left())
       return r.Fail("a sub-shape's counts go past the data");
-    sub.fills.resize(fills);
-    for (SVectorFill& fill : sub.fills)
-      if (!ReadFill(r, version, items, earlier, fill, room)) return false;
+    // Grown fill by fill (the block reserved is not touched until used): data
+    // refused at a fill costs the fills before it, not its count.
+    sub.fills.reserve(fills);
+    for (uint32_t f = 0; f < fills; ++f)
+      if (!ReadFill(r, version, items, earlier, sub.fills.emplace_back(), room)) return false;
     sub.lineColours.resize(lines);
     for (uint32_t& c : sub.lineColours) c = Colour(r);
     if (uint64_t(meshes) * 32 > r.Left()) return r.Fail("a sub-shape's mesh count goes past the data");
