@@ -110,6 +110,14 @@ void ReadMatrix(CVectorReader& r, float (&m)[16]) {
 
 uint32_t Colour(CVectorReader& r) { return r.U32(); }
 
+// The size of a gradient's texture: 256 x 1 (linear), 64 x 64 (radial), none
+// for other kinds.
+void GradientSize(const SVectorFill& g, int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (g.kind == 0) width = 256, height = 1;
+  else if (g.kind == 1) width = height = 64;
+}
+
 bool ReadMesh(CVectorReader& r, int32_t version, const SVectorSubShape& sub, SVectorMesh& mesh) {
   r.U32();  // kept by the asset pipeline, not used
   mesh.fillStyle = r.I32();
@@ -145,8 +153,24 @@ bool ReadMesh(CVectorReader& r, int32_t version, const SVectorSubShape& sub, SVe
   return r.Ok();
 }
 
+// The image room of a texture of width x height, added to room; false (the
+// reader failed, saying so) when the room refuses it.
+bool TakeImageRoom(CVectorReader& r, const char* what, int32_t width, int32_t height, uint64_t& room) {
+  const uint64_t bytes = ImageRoom_ForImage(width, height);
+  if (!ImageRoom_Take(bytes)) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Out of memory for a %s of %d x %d", what, width, height);
+    return r.Fail(message);
+  }
+  room += bytes;
+  return true;
+}
+
+// A gradient fill's texture is made once the whole data is read, but its
+// room is taken here, as the fill is read: data whose gradients pass the room
+// is refused at the one that passes it, before any texture is made for it.
 bool ReadFill(CVectorReader& r, int32_t version, const std::vector<SVectorItem>& items, size_t earlier,
-              SVectorFill& fill) {
+              SVectorFill& fill, uint64_t& room) {
   fill.type = r.I32();
   if (fill.type == SVectorFill::kSolid) {
     fill.colour = Colour(r);
@@ -163,6 +187,9 @@ bool ReadFill(CVectorReader& r, int32_t version, const std::vector<SVectorItem>&
       if (r.Ok() && ratio > 255) return r.Fail("a gradient stop's ratio is past 255");
       stop.ratio = int32_t(ratio);
     }
+    int32_t w = 0, h = 0;
+    GradientSize(fill, w, h);
+    if (r.Ok() && w > 0 && !TakeImageRoom(r, "vector gradient", w, h, room)) return false;
   } else if (fill.type == SVectorFill::kBitmap) {
     fill.kind = r.I32();
     fill.bitmapId = r.I32();
@@ -177,7 +204,7 @@ bool ReadFill(CVectorReader& r, int32_t version, const std::vector<SVectorItem>&
 }
 
 bool ReadShape(CVectorReader& r, int32_t version, const std::vector<SVectorItem>& items, size_t earlier,
-               SVectorItem& item) {
+               SVectorItem& item, uint64_t& room) {
   for (int i = 0; i < 4; ++i) r.U32();  // kept by the asset pipeline, not used
   const uint32_t subShapes = r.Count(12, "a shape's sub-shape count goes past the data");
   item.subShapes.resize(subShapes);
@@ -188,9 +215,11 @@ bool ReadShape(CVectorReader& r, int32_t version, const std::vector<SVectorItem>
     if (!r.Ok()) return false;
     if (uint64_t(lines) * 4 + uint64_t(fills) * 4 + uint64_t(meshes) * 32 > r.Left())
       return r.Fail("a sub-shape's counts go past the data");
-    sub.fills.resize(fills);
-    for (SVectorFill& fill : sub.fills)
-      if (!ReadFill(r, version, items, earlier, fill)) return false;
+    // Grown fill by fill (the block reserved is not touched until used): data
+    // refused at a fill costs the fills before it, not its count.
+    sub.fills.reserve(fills);
+    for (uint32_t f = 0; f < fills; ++f)
+      if (!ReadFill(r, version, items, earlier, sub.fills.emplace_back(), room)) return false;
     sub.lineColours.resize(lines);
     for (uint32_t& c : sub.lineColours) c = Colour(r);
     if (uint64_t(meshes) * 32 > r.Left()) return r.Fail("a sub-shape's mesh count goes past the data");
@@ -293,19 +322,6 @@ bool DecodeBitmap(CVectorReader& r, SVectorItem& item, const uint8_t* b1, uint32
   }
 }
 
-// The image room of a texture of width x height, added to room; false (the
-// reader failed, saying so) when the room refuses it.
-bool TakeImageRoom(CVectorReader& r, const char* what, int32_t width, int32_t height, uint64_t& room) {
-  const uint64_t bytes = ImageRoom_ForImage(width, height);
-  if (!ImageRoom_Take(bytes)) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Out of memory for a %s of %d x %d", what, width, height);
-    return r.Fail(message);
-  }
-  room += bytes;
-  return true;
-}
-
 bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32_t tablesLength, SVectorItem& item,
                 uint64_t& room) {
   item.bitmapKind = r.I32();
@@ -341,14 +357,13 @@ bool ReadBitmap(CVectorReader& r, int32_t version, const uint8_t* tables, uint32
   return true;
 }
 
-bool MakeGradientTexture(CVectorReader& r, SVectorFill& fill, uint64_t& room) {
+// The texture of a gradient fill, whose room was taken as it was read.
+void MakeGradientTexture(SVectorFill& fill) {
   int32_t w = 0, h = 0;
   const std::vector<uint32_t> pixels = VectorGradient_Pixels(fill, w, h);
-  if (pixels.empty()) return true;
-  if (!TakeImageRoom(r, "vector gradient", w, h, room)) return false;
+  if (pixels.empty()) return;
   fill.texture = Texture_CreateFromMemory(w, h, reinterpret_cast<const uint8_t*>(pixels.data()),
                                           uint32_t(pixels.size() * 4));
-  return true;
 }
 
 bool ReadInstance(CVectorReader& r, size_t items, SVectorInstance& in) {
@@ -393,13 +408,11 @@ uint32_t VectorGradient_Colour(const SVectorFill& g, int32_t ratio) {
 
 std::vector<uint32_t> VectorGradient_Pixels(const SVectorFill& g, int32_t& width, int32_t& height) {
   std::vector<uint32_t> pixels;
-  width = height = 0;
+  GradientSize(g, width, height);
   if (g.kind == 0) {
-    width = 256, height = 1;
     pixels.resize(256);
     for (int32_t i = 0; i < 256; ++i) pixels[size_t(i)] = VectorGradient_Colour(g, i);
   } else if (g.kind == 1) {
-    width = height = 64;
     pixels.resize(64 * 64);
     for (int32_t row = 0; row < 64; ++row)
       for (int32_t col = 0; col < 64; ++col) {
@@ -449,7 +462,7 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
     item.id = r.I32();
     if (item.type == SVectorItem::kShape) {
       // Bitmap fills look their bitmap up among the items before this one.
-      ReadShape(r, out.version, out.items, i, item);
+      ReadShape(r, out.version, out.items, i, item, out.imageRoom);
     } else if (item.type == SVectorItem::kBitmap) {
       ReadBitmap(r, out.version, tables, tablesLength, item, out.imageRoom);
     }
@@ -500,11 +513,13 @@ bool VectorData_Read(const uint8_t* data, size_t size, SVectorData& out, std::st
     }
     runs.assign(bytes, bytes + length);
   }
+  if (!r.Ok()) {
+    VectorData_Free(out);
+    return false;
+  }
   for (SVectorItem& item : out.items)
     for (SVectorSubShape& sub : item.subShapes)
       for (SVectorFill& fill : sub.fills)
-        if (r.Ok() && fill.type == SVectorFill::kGradient) MakeGradientTexture(r, fill, out.imageRoom);
-  if (r.Ok()) return true;
-  VectorData_Free(out);
-  return false;
+        if (fill.type == SVectorFill::kGradient) MakeGradientTexture(fill);
+  return true;
 }

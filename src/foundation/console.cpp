@@ -62,6 +62,6 @@ void Trace_ShowMessage(const char* text) {
 void Trace_Shutdown() {}
 
 int32_t CErrorForm::Show() {
-  Trace_ShowMessage(text);
+  if (g_output.errorBox) g_output.errorBox(text ? text : "");
   return 1;
 }

@@ -40,11 +40,14 @@ class CDebugConsole : public IConsole {
 
 // Where console lines and message boxes go (the platform's log and dialogs).
 // An unset member writes the text and a line end to standard output (log) or
-// standard error (error, message).
+// standard error (error, message). errorBox shows an error report in the
+// message box where one can show it and writes it nowhere else (the error
+// console's line says it); unset, it does nothing.
 struct SConsoleOutput {
   void (*log)(const char* line);
   void (*error)(const char* line);
   void (*message)(const char* text);
+  void (*errorBox)(const char* text);
 };
 void Console_SetOutput(const SConsoleOutput& output);
 // Sees every DebugConsole and ErrorConsole line as formatted (the debugger mirrors them); unset: nothing.
@@ -72,7 +75,8 @@ struct CErrorForm {
   const char* text;
   uint8_t continueFlag;
 
-  // Shows the text; answers 1.
+  // Shows the text in the message box (the output's errorBox) without
+  // printing it: the error console prints the report once; answers 1.
   int32_t Show();
 };
 // Created by the runner at start-up; made on first use when an error comes earlier.

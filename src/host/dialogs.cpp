@@ -159,7 +159,7 @@ SHostAnswer Host_Ask(const SHostDialog& dialog) {
     return {};
   }
   if (std::optional<SHostAnswer> answer = TakeScripted(dialog)) {
-    if (dialog.kind == EHostDialog::kMessage) std::fprintf(stderr, "%s\n", dialog.text.c_str());
+    if (dialog.kind == EHostDialog::kMessage && !dialog.printed) std::fprintf(stderr, "%s\n", dialog.text.c_str());
     return *answer;
   }
   if (Host_Window_IsOpen()) {
@@ -168,7 +168,7 @@ SHostAnswer Host_Ask(const SHostDialog& dialog) {
     if (shown) return answer;
   }
   if (dialog.kind == EHostDialog::kMessage) {
-    std::fprintf(stderr, "%s\n", dialog.text.c_str());
+    if (!dialog.printed) std::fprintf(stderr, "%s\n", dialog.text.c_str());
     return {};
   }
   const std::string& title = dialog.caption;
@@ -181,13 +181,20 @@ SHostAnswer Host_Ask(const SHostDialog& dialog) {
 
 void Host_ShowMessage(const char* text) { Host_ShowMessageCaptioned(nullptr, text); }
 
-void Host_ShowMessageCaptioned(const char* caption, const char* text) {
+namespace {
+void ShowMessage(const char* caption, const char* text, bool printed) {
   SHostDialog dialog;
   dialog.kind = EHostDialog::kMessage;
   dialog.caption = caption ? caption : "";
   dialog.text = text ? text : "";
+  dialog.printed = printed;
   Host_Ask(dialog);
 }
+}  // namespace
+
+void Host_ShowMessageCaptioned(const char* caption, const char* text) { ShowMessage(caption, text, false); }
+
+void Host_ShowPrintedMessage(const char* caption, const char* text) { ShowMessage(caption, text, true); }
 
 void Host_SetMessageHook(HostMessageHook hook) { MessageHook() = std::move(hook); }
 

@@ -15,8 +15,9 @@
 //     drawn by the drawer the graphics device registers and shown by the
 //     window's swap; without a drawer, or before the device exists, the
 //     fields show in the window's title);
-//  4. else the dialog's text is written to standard error and the dialog
-//     counts as cancelled (a question answers no, an input gives no text).
+//  4. else the dialog's text is written to standard error (but for a message
+//     its caller prints itself) and the dialog counts as cancelled (a
+//     question answers no, an input gives no text).
 //
 // Answers file: one answer a line, blank lines and lines starting with ';'
 // skipped:
@@ -39,6 +40,7 @@ struct SHostDialog {
   std::string text;          // the message, the question or the input's prompt
   std::string defaultText;   // text input: the default; login: the default user name
   std::string defaultPassword;
+  bool printed = false;      // a message its caller prints itself: never written to standard error here
 };
 
 struct SHostAnswer {
@@ -53,6 +55,10 @@ struct SHostAnswer {
 // error when no box shows it.
 void Host_ShowMessage(const char* text);
 void Host_ShowMessageCaptioned(const char* caption, const char* text);
+// As Host_ShowMessageCaptioned, for a text its caller prints itself (an
+// error report, on the error console): where no box shows it, it is written
+// nowhere.
+void Host_ShowPrintedMessage(const char* caption, const char* text);
 
 // Test hook: while set, every message shown (Host_ShowMessage and the
 // messages of Host_Ask) goes to the hook instead and counts as dismissed at

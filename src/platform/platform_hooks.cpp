@@ -23,7 +23,7 @@ void Platform_RegisterHooks() {
   InputVariables_Bind();
   InitOSVariables();
   Zanthe_RegisterConstants();
-  Console_SetOutput({IOS_ConsoleOutput, IOS_ErrorOutput, IOS_ShowMessage});
+  Console_SetOutput({IOS_ConsoleOutput, IOS_ErrorOutput, IOS_ShowMessage, IOS_ShowErrorMessage});
   Error_SetInputHook(IO_Clear);
   Platform_SetResolvePathHook(IOS_ResolvePath);
   HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});

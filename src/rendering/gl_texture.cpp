@@ -25,6 +25,21 @@ STexture* Stages[kTextureStages] = {};
 int32_t ActiveStage = 0;
 
 bool Uploaded(const STexture* texture) { return texture->glTexture != kGLNone; }
+
+// The list of every texture: linked at its head when made, unlinked wherever
+// it stands when freed (textures are freed in any order, often oldest first).
+void Link(STexture* texture) {
+  texture->next = TextureList;
+  texture->previous = nullptr;
+  if (TextureList) TextureList->previous = texture;
+  TextureList = texture;
+}
+void Unlink(STexture* texture) {
+  if (texture->previous) texture->previous->next = texture->next;
+  else if (TextureList == texture) TextureList = texture->next;
+  if (texture->next) texture->next->previous = texture->previous;
+  texture->next = texture->previous = nullptr;
+}
 bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 int32_t MipEnable(int32_t stage) { return CRenderStateManager::GetSamplerState(stage, SS_MIPENABLE); }
@@ -163,8 +178,7 @@ STexture* GLTexture_Create(int32_t width, int32_t height, int32_t mipOption, uin
   texture->format = format;
   texture->mipOption = mipOption;
   texture->targetFlags = createFlags & (0xE | kTargetWindowOrder);
-  texture->next = TextureList;
-  TextureList = texture;
+  Link(texture);
   // A size no texture may have makes one of nothing: no pixels, no GL. (A
   // device without sizes other than powers of two rounds to its limit.)
   if (width <= 0 || height <= 0 || (GraphicsDevice.npotTextures && !GLTexture_SizeFits(width, height))) {
@@ -506,12 +520,7 @@ void GLTexture_Free(STexture* texture) {
   Batch_ForgetTexture(texture);
   GLTexture_DeleteGL(texture);
   std::free(texture->pixelBlock);
-  for (STexture** link = &TextureList; *link; link = &(*link)->next) {
-    if (*link == texture) {
-      *link = texture->next;
-      break;
-    }
-  }
+  Unlink(texture);
   delete texture;
 }
 
@@ -526,8 +535,7 @@ bool GLTexture_Uploaded(const STexture* texture) { return texture && Uploaded(te
 
 STexture* GLTexture_CreateFromFileData(const uint8_t* data, uint32_t size, STextureInfo* info, bool scalable) {
   auto* texture = new STexture;
-  texture->next = TextureList;
-  TextureList = texture;
+  Link(texture);
   texture->imageData = data;
   texture->imageDataSize = int32_t(std::min<uint32_t>(size, INT32_MAX));
   if (!scalable) texture->flags |= TEX_FULLSIZE;

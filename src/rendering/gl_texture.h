@@ -34,7 +34,9 @@ struct STexture {
   // to date only when it is read: called before every read of cpuPixels.
   void (*refreshCpuPixels)(STexture* texture, void* owner) = nullptr;
   void* refreshOwner = nullptr;
+  // Every texture made is on one list, newest first; freed in any order.
   STexture* next = nullptr;
+  STexture* previous = nullptr;
 };
 
 // The sampler settings of each stage (sampler ids 0..8), written by the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <vector>
 
 #include "rendering/bitmap32.h"
@@ -14,14 +16,16 @@ bool Texture_SurfaceDepthBuffers = true;
 namespace {
 
 std::vector<std::unique_ptr<STextureEntry>> g_Table;
+// The ids of the entries not in use, lowest on top: the next id given.
+std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> g_Free;
 
 int32_t Allocate() {
-  for (size_t i = 0; i < g_Table.size(); ++i) {
-    if (!g_Table[i]->inUse) {
-      *g_Table[i] = STextureEntry{};
-      g_Table[i]->inUse = 1;
-      return int32_t(i);
-    }
+  if (!g_Free.empty()) {
+    const int32_t id = g_Free.top();
+    g_Free.pop();
+    *g_Table[size_t(id)] = STextureEntry{};
+    g_Table[size_t(id)]->inUse = 1;
+    return id;
   }
   g_Table.push_back(std::make_unique<STextureEntry>());
   g_Table.back()->inUse = 1;
@@ -102,6 +106,7 @@ void Texture_Free(int32_t id) {
   GLTexture_Free(entry->texture);
   entry->texture = nullptr;
   entry->inUse = 0;
+  g_Free.push(id);
 }
 
 STextureEntry* Texture_GetEntry(int32_t id) {
@@ -141,9 +146,13 @@ void Texture_FreeAll() {
     if (entry->inUse) GLTexture_Free(entry->texture);
   }
   g_Table.clear();
+  g_Free = {};
 }
 
-void Texture_FreeTableOnly() { g_Table.clear(); }
+void Texture_FreeTableOnly() {
+  g_Table.clear();
+  g_Free = {};
+}
 
 void Texture_FlushAll(bool all) { GLTexture_FlushAll(all); }
 

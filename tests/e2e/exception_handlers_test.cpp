@@ -297,8 +297,8 @@ TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
   CTempFolder taken;
   run = RunGame(taken, ::Game(game(bad(Throw(S("x")), "c"))), {}, 1);
   EXPECT_NE(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Invalid code in vnl_Room_r_Create at offset"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("reads a string from an item that is not one"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Invalid code in vnl_Room_r_Create at offset"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("reads a string from an item that is not one"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
@@ -317,7 +317,7 @@ TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
                                   body + "  end\nend\n"),
                            {}, 1);
   EXPECT_NE(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("the stack under a try statement changed while it ran"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the stack under a try statement changed while it ran"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }

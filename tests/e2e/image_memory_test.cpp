@@ -8,6 +8,7 @@
 // with what was accepted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -557,6 +558,55 @@ TEST(ImageMemory, VectorBitmapsPastTheRoomAreRefused) {
   std::string missing;
   EXPECT_TRUE(HasLinesInOrder(run.out, {"1", "-1", "1", "0"}, missing)) << missing << "\n" << run.out.substr(0, 4000);
   EXPECT_EQ(Occurrences(run.out, refused), 2u) << run.out.substr(0, 4000);
+}
+
+
+// A vector sprite (".zts") of one 8 x 8 square filled by the first of count
+// linear gradients, each of two stops of the colour (red in the low byte).
+void WriteVectorWithGradients(const std::string& path, int32_t count, uint32_t colour) {
+  SVectorWriterItem square = VectorWriter_Rectangle(1, 0, 0, 8, 8, 0xFFFFFFFFu);
+  SVectorWriterFill gradient;
+  gradient.type = 2, gradient.kind = 0;
+  gradient.matrix[0] = gradient.matrix[4] = 0.01f;
+  gradient.stops = {{0, colour}, {255, colour}};
+  square.subShapes[0].fills.assign(size_t(count), gradient);
+  WriteBytes(path, VectorWriter_Write(VectorWriter_Sprite({square}, 8, 8)));
+}
+
+// A vector sprite whose gradients together pass the room is refused at the
+// gradient that passes it, before any gradient texture is made (the file
+// costs what the room accepted of it: nothing drawn, nothing to give back),
+// with the console's line once; the game goes on, and a sprite of gradients
+// within the room is added and draws its gradient's colour.
+TEST(ImageMemory, VectorGradientsPastTheRoomAreRefusedBeforeTheirTexturesAreMade) {
+  CTempFolder folder;
+  // 3 KB of room a gradient of 256 x 1: room of 8 MB holds 2,730.
+  WriteVectorWithGradients(folder.File("many.zts"), 20000, 0xFF00FF00u);
+  WriteVectorWithGradients(folder.File("few.zts"), 64, 0xFF00FF00u);
+  auto add = [](const char* file) { return Call("sprite_add", {Str(file), Num(1), Num(0), Num(0), Num(0), Num(0)}); };
+  const std::string create =
+      Show(Str("adding many")) + Show(add("many.zts")) + Show(Str("adding few")) + Store("global.a", add("few.zts")) +
+      Show(Call("sprite_exists", {Var("global.a")})) + Surface8() +
+      Drop(Call("surface_set_target", {Var("global.surface")})) + Drop(Call("draw_clear_alpha", {Num(0), Num(0)})) +
+      Drop(Call("draw_sprite", {Var("global.a"), Num(0), Num(0), Num(0)})) + Drop(Call("surface_reset_target")) +
+      Show(Call("surface_getpixel", {Var("global.surface"), Num(4), Num(4)}));
+  const SRunResult run = RunCreate(folder, create, "8");
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  // Opaque green through a white draw colour, blended over a clear surface.
+  const std::string kGreen = std::to_string(0x00FD00);
+  std::string said;  // the output without the texture lines
+  for (size_t at = 0, end; at < run.out.size(); at = end + 1) {
+    end = std::min(run.out.find('\n', at), run.out.size());
+    if (run.out.compare(at, end - at, "finished(2)!!") != 0) said += run.out.substr(at, end - at) + "\n";
+  }
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out, {"adding many", "-1", "adding few", "1", kGreen}, missing))
+      << missing << "\n" << said.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.out, "Out of memory for a vector gradient of 256 x 1"), 1u) << said.substr(0, 4000);
+  // Every texture made logs a line: none between the refused file's start and its refusal.
+  const size_t start = run.out.find("adding many\n"), end = run.out.find("adding few\n");
+  ASSERT_LT(start, end);
+  EXPECT_EQ(Occurrences(run.out.substr(start, end - start), "finished(2)!!"), 0u);
 }
 
 }  }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_vantor.h"
 
@@ -138,16 +139,41 @@ TEST(ObjectRuntime, OldFormatLevelRunsTheSameObjectsAndExceptions) {
   }
 }
 
-TEST(ObjectRuntime, AnUnhandledThrowIsARuntimeError) {
-  CTempFolder folder;
-  SRunResult run = RunGame(
-      folder, Game(Code("    push.s \"oops\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    popz.v\n" +
-                        Print("    push.s \"not reached\"\n    conv.s.v\n"))),
-      {}, 1);
-  EXPECT_NE(run.status, 0);
-  EXPECT_EQ(run.out.find("not reached"), std::string::npos);
-  EXPECT_NE((run.out + run.err).find("Unable to find a handler for exception oops\nNO CALLSTACK"), std::string::npos)
-      << run.out << run.err;
+// An error's report is printed once, on standard error, whether or not the
+// run is headless: without -headless and without a window the message box
+// has nowhere to show, and the error line already says it. An uncaught
+// throw ends the run; show_error of a non-fatal error ends it too when the
+// box is not headless.
+TEST(ObjectRuntime, AnErrorsReportIsPrintedOnceOnStandardError) {
+  struct SCase {
+    const char* name;
+    std::string code;
+    std::string report;
+    bool endsTheRun;
+  };
+  const SCase cases[] = {
+      {"an uncaught throw", "    push.s \"oops\"\n    conv.s.v\n    call.i \"@@throw@@\" 1\n    popz.v\n",
+       "Unable to find a handler for exception oops", true},
+      {"show_error, not fatal",
+       "    push.i 0\n    conv.i.v\n    push.s \"said once\"\n    conv.s.v\n    call.i show_error 2\n    popz.v\n",
+       "said once", false},
+  };
+  for (const SCase& c : cases) {
+    for (const bool headless : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (headless ? ", -headless" : ", no -headless"));
+      CTempFolder folder;
+      const std::vector<std::string> options = headless ? std::vector<std::string>{"-headless"} : std::vector<std::string>{};
+      SRunResult run = RunGame(folder, Game(Code(c.code + Print("    push.s \"next\"\n    conv.s.v\n"))), options, 1);
+      if (c.endsTheRun) {
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out.find("next"), std::string::npos);
+        EXPECT_NE(run.err.find(c.report + "\nNO CALLSTACK"), std::string::npos) << run.err;
+      }
+      EXPECT_EQ(Occurrences(run.out, c.report), 0u) << run.out;
+      EXPECT_EQ(Occurrences(run.err, c.report), 1u) << run.err;
+      EXPECT_EQ(Occurrences(run.err, "ERROR!!! :: "), 1u) << run.err;
+    }
+  }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(Rooms, BadRoomCodeIsALoadError) {
     CTempFolder folder;
     SRunResult run = RunGame(folder, Game(std::string("object thing\nend\nroom r\n") + where + "    popz.v\n  end\nend\n"), {}, 2);
     EXPECT_EQ(run.status, 1) << where;
-    EXPECT_NE(run.out.find("Error on load"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.err.find("ERROR!!! :: Error on load"), std::string::npos) << run.out << run.err;
   }
 }
 

@@ -126,16 +126,16 @@ TEST_F(ErrorTest, WhenTheErrorEndsTheGame) {
     Run_CommandLineFlags.displayErrors = c.display;
     Game_Options.everyErrorFatal = c.everyErrorFatal;
     auto [out, err] = Captured([&] { Error_Show("bad thing", c.fatal); });
+    // Printed once, on the error console, whether the box shows it or not.
     EXPECT_EQ(err, "ERROR!!! :: bad thing\n");
+    EXPECT_EQ(out, "");
     EXPECT_EQ(Run_PendingRoom, c.pendingRoom);
     EXPECT_EQ(ErrorFatalShown, c.pendingRoom == -400);
     EXPECT_TRUE(ErrorOccurred);
     if (c.boxShown) {
       EXPECT_EQ(shown, std::vector<std::string>{kBoxTop + "bad thing"});
-      EXPECT_EQ(out, "Vantor: " + kBoxTop + "bad thing\n");
     } else {
       EXPECT_TRUE(shown.empty());
-      EXPECT_EQ(out, "");
     }
   }
 }

@@ -128,11 +128,11 @@ struct Transport : Network {
   void SetUp() override {
     Network::SetUp();
     g_Lines.clear();
-    Console_SetOutput({KeepLine, nullptr, nullptr});
+    Console_SetOutput({KeepLine, nullptr, nullptr, nullptr});
   }
   void TearDown() override {
     Network::TearDown();
-    Console_SetOutput({nullptr, nullptr, nullptr});
+    Console_SetOutput({nullptr, nullptr, nullptr, nullptr});
     Timing_UseSteppedClock(false);
     ztSocketM::ForceNetworkFamily(-1);
   }

@@ -272,6 +272,32 @@ TEST_F(Dialogs, LoginAnswersKeepWhatTheFormHeld) {
   }
 }
 
+// Without a box (no window) a message is written to standard error, and so
+// is one a scripted answer dismisses; a message its caller prints itself (an
+// error report) is written nowhere then, yet takes its scripted answer and
+// goes to the test hook as any message does.
+TEST_F(Dialogs, AMessageItsCallerPrintsIsWrittenOnlyToABox) {
+  for (const bool printed : {false, true}) {
+    SCOPED_TRACE(printed ? "printed by its caller" : "plain");
+    auto show = [&](const char* text) {
+      if (printed) Host_ShowPrintedMessage("caption", text);
+      else Host_ShowMessageCaptioned("caption", text);
+    };
+    const std::string written = printed ? "" : "no box\nanswered\n";
+    testing::internal::CaptureStderr();
+    show("no box");
+    Host_QueueDialogAnswer(Answer(SHostAnswer::kOk));
+    show("answered");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), written);
+    EXPECT_EQ(Host_AnswersLeft(), 0u);
+    std::vector<std::string> shown;
+    Host_SetMessageHook([&](const std::string& text) { shown.push_back(text); });
+    show("hooked");
+    Host_SetMessageHook({});
+    EXPECT_EQ(shown, std::vector<std::string>{"hooked"});
+  }
+}
+
 TEST_F(Dialogs, MessageTextsFollowTheValueAndTheLineBreakRule) {
   std::vector<std::string> shown;
   Host_SetMessageHook([&](const std::string& text) { shown.push_back(text); });
