@@ -8,7 +8,21 @@
 #include "foundation/object.h"
 #include "foundation/variable_names.h"
 
-CValueSlab ValueSlab;
+namespace {
+// The process's slab is never destroyed: a process that ends by exit() from
+// inside a run (a fatal error) still has objects holding its cells, and
+// what those cells own (a String object's UTF-16 copy) stays reachable, not
+// freed half-way by the static destructors. Constant-initialised, so it is
+// ready for any code that runs during static start-up.
+union UProcessSlab {
+  constexpr UProcessSlab() : slab() {}
+  ~UProcessSlab() {}
+  CValueSlab slab;
+};
+constinit UProcessSlab g_processSlab;
+}  // namespace
+
+constinit CValueSlab& ValueSlab = g_processSlab.slab;
 
 void PropertyMap_Insert(CPropertyMap* map, int32_t key, SValue* cell) { map->Insert(key, cell); }
 void PropertyMap_Grow(CPropertyMap* map) { map->Grow(); }

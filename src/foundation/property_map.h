@@ -51,4 +51,5 @@ class CValueSlab : public CMemoryPool {
   SValue* m_pFreshEnd = nullptr;  // the newest chunk's lowest cell
 };
 
-extern CValueSlab ValueSlab;
+// The cells of every object's property map; it lives as long as the process.
+extern CValueSlab& ValueSlab;
