@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "foundation/object.h"
@@ -38,10 +39,12 @@ struct SOwnerHold {
 };
 
 void StoreUtf16(CObjectBase* object, const char* text) {
-  auto* copy = new SUtf16Text;
+  // Held until the cell owns it: a refused allocation in the conversion is
+  // the run's error, and the copy must not outlive it.
+  auto copy = std::make_unique<SUtf16Text>();
   JS_Utf16Units(text, copy->text);
   SValue v;
-  v.ptr = static_cast<SValueOwned*>(copy);
+  v.ptr = static_cast<SValueOwned*>(copy.release());
   v.flags = 0;
   v.kind = VALUE_PTR;
   SValue* cell = JS_OwnCell(object, JS_NameId(object, "[[PrimitiveValue_UTF16]]", true));
