@@ -140,7 +140,7 @@ TEST(Commands, RoomCommandsWalkTheRoomOrder) {
               "after end\n")  // game_end does nothing
         << run.err;
     // Step 8 goes before the first room: a fatal error ends the run.
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Moving to previous room before the first room."), std::string::npos) << run.err;
   }
 }
@@ -161,7 +161,7 @@ TEST(Commands, StepsPastTheRoomOrderAndMissingRoomsEndTheRun) {
                              "end\nroom r0\n  instance g 0 0\nend\nroom r1\n  instance g 0 0\nend\n";
     CTempFolder folder;
     SRunResult run = RunGame(folder, Game(game), {}, 5);
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find("Vantor:")), c.message.find("next") != std::string::npos ? "step\nstep\n" : "step\n");
   }
@@ -221,7 +221,7 @@ TEST(Commands, InstanceCreateLayerByNameAndId) {
   EXPECT_NE(run.err.find("Specified layer does not exist"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("instance_create_layer :: specified layer \"nowhere\" does not exist"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 1);
 }
 
 }  }  // namespace

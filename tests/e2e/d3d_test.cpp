@@ -55,7 +55,7 @@ TEST(D3D, MatrixBuiltinsStackFrustumAndLightsPrintTheirValues) {
                               missing))
       << missing << "\n" << run.out << run.err;
   EXPECT_NE(run.err.find("matrix_stack_push() - stack is full"), std::string::npos) << run.err;
-  EXPECT_NE(run.status, 0) << "the 51st push is fatal";
+  EXPECT_EQ(run.status, 1) << "the 51st push is fatal";
 }
 
 // A base set by a script outlives a push and pop above it; only a pop at the

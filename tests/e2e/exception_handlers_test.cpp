@@ -296,11 +296,10 @@ TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
   EXPECT_EQ(run.out, "body\nafter\n") << run.err;
   CTempFolder taken;
   run = RunGame(taken, ::Game(game(bad(Throw(S("x")), "c"))), {}, 1);
-  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("Invalid code in vnl_Room_r_Create at offset"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("reads a string from an item that is not one"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 
@@ -316,10 +315,9 @@ TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
                            ::Game("global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" +
                                   body + "  end\nend\n"),
                            {}, 1);
-  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("the stack under a try statement changed while it ran"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("handled"), std::string::npos) << run.out;
-  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 // Library calls made inside a finally block that an exception entered run

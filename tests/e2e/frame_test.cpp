@@ -124,7 +124,7 @@ TEST(Frame, AMissingRoomEndsTheRun) {
                            "end\nroom r0\n  instance a 0 0\nend\n";
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(game), {}, 5);
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   // The step ran once; the fatal report follows it.
   EXPECT_EQ(run.out.rfind("step\n", 0), 0u) << run.out;
   EXPECT_EQ(run.out.find("step\n", 1), std::string::npos) << run.out;
@@ -358,7 +358,7 @@ TEST(Frame, AnUnsetVariableOfSelfNamesItsObject) {
                            "end\nroom r0\n  instance obj_hero 0 0\nend\n";
   CTempFolder folder;
   SRunResult run = RunGame(folder, Game(game), {}, 1);
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.err.find("Variable obj_hero.nosuch("), std::string::npos) << run.err;
 }
 

@@ -165,7 +165,7 @@ TEST(ObjectRuntime, AnErrorsReportIsPrintedOnceOnStandardError) {
       const std::vector<std::string> options = headless ? std::vector<std::string>{"-headless"} : std::vector<std::string>{};
       SRunResult run = RunGame(folder, Game(Code(c.code + Print("    push.s \"next\"\n    conv.s.v\n"))), options, 1);
       if (c.endsTheRun) {
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.find("next"), std::string::npos);
         EXPECT_NE(run.err.find(c.report + "\nNO CALLSTACK"), std::string::npos) << run.err;
       }

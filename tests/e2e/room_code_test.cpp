@@ -91,7 +91,7 @@ TEST(RoomCode, AnErrorNamesThePlacedCodeThatRaisedIt) {
     SCOPED_TRACE(std::string(c.what) + " with " + head);
     CTempFolder folder;
     const SRunResult run = RunGame(folder, Game(PlacedGame(head, c.placed)), {}, 3);
-    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 255) << run.err;
     EXPECT_NE(run.err.find(c.header), std::string::npos) << run.err.substr(0, 3000);
   }
 }

@@ -95,13 +95,23 @@ inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& comman
 // variables naming one are removed: a run is headless unless the test runs
 // it under a display of its own (xvfb-run) or sets them in environment
 // (name, value; an empty value removes the variable). A sanitized program
-// ends with kSanitizerEndStatus when its leak check reports leaks; when the
-// check fails in itself, the status is the one the program returned
-// (sanitized_child.h).
+// ends with a sanitizer's own status when it reports a fault (the options
+// given, this run's or environment's, end with it); when the leak check
+// fails in itself, the status is the one the program returned
+// (sanitized_child.h). Every run is checked here, whatever status its test
+// expects: a sanitizer's report or an end by a signal fails the test.
 inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::string>& command, size_t stackBytes = 0,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
-  const std::string leakOptions = SanitizedChildLeakOptions();
+  // The sanitizers' options, environment's or else this run's, each ending
+  // with its status.
+  std::vector<std::pair<std::string, std::string>> variables = environment;
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    bool given = false;
+    for (const auto& variable : environment) given = given || variable.first == name;
+    if (!given) variables.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+  }
+  for (auto& [name, value] : variables) value = SanitizedChildOptions(name, value);
   pid_t child = fork();
   if (child == 0) {
     if (stackBytes > 0) {
@@ -110,8 +120,7 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
     }
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
-    for (const auto& [name, value] : environment) {
+    for (const auto& [name, value] : variables) {
       if (value.empty()) unsetenv(name.c_str());
       else setenv(name.c_str(), value.c_str(), 1);
     }
@@ -136,6 +145,8 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   std::string what;
   for (const std::string& word : command) what += (what.empty() ? "" : " ") + word;
   result.status = SanitizedChildStatus(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), result.err, what);
+  const std::string fault = SanitizedChildFault(status, result.err);
+  if (!fault.empty()) ADD_FAILURE() << what << ": " << fault;
   return result;
 }
 

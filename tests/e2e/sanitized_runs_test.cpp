@@ -1,12 +1,15 @@
-// How a run of the sanitized vantor binary counts when the leak check at its
-// exit ends it: a leak report fails the run whatever the program returned,
+// How a run of a sanitized child counts: each fault it makes fails the test
+// that ran it, whatever status the test expects; when the leak check at its
+// exit ends it, a leak report fails the run whatever the program returned,
 // and the checking tool failing in itself leaves the program's own status.
 // The tool is made to fail as it does under a debugger: the run is traced
 // (strace), so the check cannot stop the threads it must walk; on a loaded
 // machine its tracer fails the same way now and then when it catches a
 // signal.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,21 +61,54 @@ TEST(SanitizedRuns, ALeakCheckThatFailsInItselfLeavesTheProgramsOwnStatus) {
 }
 
 // Leaks reported fail the run, a run whose program succeeded as much as one
-// whose program failed: it ends with the sanitizers' own status. Without
-// the globals among the places the check looks for pointers, memory that
-// only a global holds (the C++ runtime's own reserve for exceptions, say)
-// counts as leaked.
+// whose program failed: it ends with the sanitizers' own status, and the
+// test that ran it fails. Without the globals among the places the check
+// looks for pointers, memory that only a global holds (the C++ runtime's own
+// reserve for exceptions, say) counts as leaked.
 TEST(SanitizedRuns, LeaksReportedFailTheRunWhateverTheProgramReturned) {
   if (!VANTOR_TEST_ASAN) GTEST_SKIP() << "a build without the sanitizers";
   CTempFolder folder;
+  const char* given = std::getenv("LSAN_OPTIONS");
+  const std::string options = std::string(given ? given : "") + ":use_globals=0";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--version"}, std::vector<std::string>{folder.File("missing.ios")}}) {
     SCOPED_TRACE(arguments[0]);
-    const SRunResult run =
-        RunVantor(folder, arguments, 0, {{"LSAN_OPTIONS", SanitizedChildLeakOptions() + ":use_globals=0"}});
-    EXPECT_NE(run.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << run.err;
+    SRunResult run;
+    EXPECT_NONFATAL_FAILURE(run = RunVantor(folder, arguments, 0, {{"LSAN_OPTIONS", options}}),
+                            "ERROR: LeakSanitizer: detected memory leaks");
     EXPECT_EQ(run.status, kSanitizerEndStatus) << run.err;
   }
+}
+
+// Each fault a child makes fails the test that ran it, as the function that
+// runs children reports it, and ends the child with a status that no test
+// expects of a program: undefined behaviour with the undefined-behaviour
+// sanitizer's, a memory error and leaks with the address sanitizer's, an
+// abort with its signal. Without the undefined-behaviour sanitizer's own
+// status, its report would end the child with 1, the status of a game that
+// failed to load.
+TEST(SanitizedRuns, EveryFaultOfAChildFailsItsTest) {
+  if (!VANTOR_TEST_ASAN) GTEST_SKIP() << "a build without the sanitizers";
+  CTempFolder folder;
+  const struct {
+    const char* fault;
+    const char* report;
+    int status;
+  } cases[] = {
+      {"signed overflow", "runtime error: signed integer overflow", kUndefinedBehaviourStatus},
+      {"null store", "runtime error: store to null pointer", kUndefinedBehaviourStatus},
+      {"heap overflow", "ERROR: AddressSanitizer: heap-buffer-overflow", kSanitizerEndStatus},
+      {"leak", "ERROR: LeakSanitizer: detected memory leaks", kSanitizerEndStatus},
+      {"abort", "ended by signal 6", 128 + SIGABRT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    SRunResult run;
+    EXPECT_NONFATAL_FAILURE(run = RunProgram(folder, {FAULT_CHILD_BINARY, c.fault}), c.report);
+    EXPECT_EQ(run.status, c.status) << run.err;
+  }
+  // The same child making no fault fails nothing.
+  EXPECT_EQ(RunProgram(folder, {FAULT_CHILD_BINARY}).status, 0);
 }
 
 }  }  // namespace

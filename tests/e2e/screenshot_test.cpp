@@ -36,7 +36,7 @@ struct SEndCase {
   std::string game;
   std::vector<std::string> options;  // before the game; "-headless" goes after it
   bool headless;
-  int status;       // -1: any failure
+  int status;
   uint32_t shown;   // the grey level of the frame written; 0: none written
 };
 
@@ -47,7 +47,7 @@ std::vector<SEndCase> EndCases() {
   return {
       {"-headless after the second room's creation code", TickerGame(toTwo), {"--max-frames", "100"}, true, 0, 0x40},
       {"--max-frames", TickerGame(""), {"--max-frames", "5"}, false, 0, 0x40},
-      {"a fatal error", TickerGame(fatal), {"--max-frames", "100"}, false, -1, 0x40},
+      {"a fatal error", TickerGame(fatal), {"--max-frames", "100"}, false, 255, 0x40},
       {"another game run to its --max-frames", TickerGame(otherGame), {"--max-frames", "5"}, false, 0, 0x80},
       {"-headless before the first frame", TickerGame("", true), {"--max-frames", "100"}, true, 1, 0},
       {"--max-frames 0", TickerGame(""), {"--max-frames", "0"}, false, 1, 0},
@@ -55,11 +55,7 @@ std::vector<SEndCase> EndCases() {
 }
 
 void CheckShot(const CTempFolder& folder, const SEndCase& c, const SRunResult& run) {
-  if (c.status >= 0) {
-    EXPECT_EQ(run.status, c.status) << run.err << run.out;
-  } else {
-    EXPECT_NE(run.status, 0) << run.out;
-  }
+  EXPECT_EQ(run.status, c.status) << run.err << run.out;
   if (c.shown == 0) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
     EXPECT_NE(run.err.find("vantor: no screenshot written to " + folder.File("shot.png") + ": no frame was drawn\n"),

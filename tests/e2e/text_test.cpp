@@ -345,7 +345,7 @@ TEST(Text, AFontChunkWithoutItsCodeTableFailsToLoad) {
   WriteBytes(folder.File("game.ios"),
              Game(std::string("major 2\n") + kFont + "font_codes 100\nroom main\nend\n"));
   const SRunResult run = RunVantor(folder, {folder.File("game.ios")});
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("code-point table"), std::string::npos) << run.err;
 }
 

@@ -6,7 +6,6 @@
 // and life cycle, and dismiss a message box by a scripted answer.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/run_vantor.h"
 #include "host/dialogs.h"
 #include "host/gl_calls.h"
 #include "host/gl_context.h"
@@ -31,7 +31,6 @@
 #include "rendering/graphics_device.h"
 #include "rendering/matrices.h"
 #include "rendering/render_target.h"
-#include "sanitized_child.h"
 
 // Mesa, SDL2 and the D-Bus connection SDL opens leave allocations behind at
 // exit; the driver is kept loaded so these can name it.
@@ -50,34 +49,23 @@ bool InnerRun() { return std::getenv(kInner) != nullptr; }
 // the virtual display offers), and EGL when asked for. The server does not
 // reset when its last client leaves (-noreset): a client that connects while
 // it resets is refused, the more often the busier the machine. The inner
-// run's output is shown when it fails; its leak check failing in itself is
-// not its failure (sanitized_child.h).
+// run is a child as vantor is (run_vantor.h), its output shown when it
+// fails.
 TEST(WindowUnderXvfb, TheWindowCasesPassUnderAVirtualDisplayThroughGlxAndEgl) {
   if (InnerRun()) GTEST_SKIP() << "this is the run under the virtual display";
-  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   for (const char* path : {"glx", "egl"}) {
     SCOPED_TRACE(path);
-    const std::string log = testing::TempDir() + "window_display_" + std::to_string(getpid()) + "_" + path + ".txt";
+    CTempFolder folder;
     // The variables that choose SDL's video driver are the display's alone.
-    const std::string command = "env -u SDL_VIDEODRIVER LSAN_OPTIONS='" + SanitizedChildLeakOptions() + "' " +
-                                std::string(kInner) + "=" + path + " VANTOR_WINDOW_EGL=" +
-                                (std::strcmp(path, "egl") == 0 ? "1" : "0") +
-                                " MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -n " +
-                                std::to_string(3200 + int(getpid()) % 3000) +
-                                " -s '-screen 0 1024x768x24 -noreset' '" + self +
-                                "' --gtest_filter='WindowDisplay.*' > '" + log + "' 2>&1";
-    const int ended = std::system(command.c_str());
-    std::string output;
-    if (FILE* file = std::fopen(log.c_str(), "rb")) {
-      char block[4096];
-      for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) output.append(block, n);
-      std::fclose(file);
-    }
-    std::remove(log.c_str());
-    const int status = WIFEXITED(ended) ? SanitizedChildStatus(WEXITSTATUS(ended), output, command) : 128 + WTERMSIG(ended);
-    EXPECT_EQ(status, 0) << command << "\nprinted:\n" << output;
+    const SRunResult run = RunProgram(folder, UnderXvfb({self, "--gtest_filter=WindowDisplay.*"}), 0,
+                                      {{"SDL_VIDEODRIVER", ""},
+                                       {kInner, path},
+                                       {"VANTOR_WINDOW_EGL", std::strcmp(path, "egl") == 0 ? "1" : "0"},
+                                       {"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+    EXPECT_EQ(run.status, 0) << "printed:\n" << run.out << run.err;
   }
 }
 
