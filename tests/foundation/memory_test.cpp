@@ -471,7 +471,9 @@ TEST(MemoryPrefault, AMappedBlockStartsOnAHugePageReadsZeroAndMayComePresent) {
     EXPECT_EQ(std::count(block, block + kBytes, 0), int64_t(kBytes));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow pages fault on their own
     STrapCounter traps;
-    if (populate && SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+    if (populate && SystemPrefaults() && traps.Read() >= 0) {
+      EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+    }
 #endif
     block[(6u << 20) - 1] = 1;  // the rounded length is the block's
     Memory_UnmapHuge(block, kBytes);
@@ -494,7 +496,9 @@ TEST(MemoryPrefault, AGivenBackBlockServesTheNextRequestsZeroed) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
     EXPECT_EQ(std::count(block, block + bytes, 0), int64_t(bytes));
 #if !defined(__SANITIZE_ADDRESS__)  // (under the sanitizer the blocks are the C library's)
-    if (bytes > (6u << 20)) EXPECT_EQ(block, first);
+    if (bytes > (6u << 20)) {
+      EXPECT_EQ(block, first);
+    }
 #endif
     std::memset(block, 0xCD, bytes);
     Memory_UnmapHuge(block, bytes);
