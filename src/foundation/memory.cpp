@@ -164,6 +164,7 @@ thread_local int32_t t_scriptSpans = 0;
 thread_local bool t_memoryUsedUp = false;
 
 void ReadTestRefusals() {
+  g_testRefusals = STestRefusals();
   const char* text = std::getenv("VANTOR_TEST_FAIL_ALLOC");
   if (!text || !*text) return;
   STestRefusals r;

@@ -104,4 +104,40 @@ INSTANTIATE_TEST_SUITE_P(Families, OutOfMemory, ::testing::Range(size_t(0), Fami
                            return TestNameOf(Families()[info.param].name);
                          });
 
+// Each request a run's code makes refused in turn, the first alone, then the
+// second alone, and so on until none is left to refuse: a few of each family
+// (a text, an array, a list holding the text, a buffer written with it, the
+// text doubled). Wherever the refusal falls, the run ends in the runtime
+// error, with no leak and no report of the sanitizers; past the last
+// request the run goes through.
+TEST(OutOfMemory, EveryRequestOfARunRefusedInTurnIsTheRuntimeError) {
+  const std::string code =
+      Store("global.s", Call("string_repeat", {Str("ab"), Num(3)})) +
+      Store("global.a", Call("array_create", {Num(10), Num(0)})) + Store("global.l", Call("ds_list_create")) +
+      Drop(Call("ds_list_add", {Var("global.l"), Var("global.s")})) +
+      Store("global.b", Call("buffer_create", {Num(64), Num(1), Num(1)})) +
+      Drop(Call("buffer_write", {Var("global.b"), Num(11), Var("global.s")})) +
+      Show(Var("global.s") + Var("global.s") + "    add.v.v\n");
+  const std::vector<uint8_t> game = Game("room r\n  creation_code\n" + code + "  end\nend\n");
+  int refused = 0;
+  for (int n = 1; n <= 100; ++n) {
+    SCOPED_TRACE("request " + std::to_string(n));
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), game);
+    const SRunResult run =
+        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                  0, {{"VANTOR_TEST_FAIL_ALLOC", std::to_string(n)}});
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, "abababababab\n");
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find("Out of memory running vnl_Room_r_Create\n"), std::string::npos) << run.err.substr(0, 3000);
+  }
+  // The run asks for a request of each built-in at the least.
+  EXPECT_GE(refused, 6);
+  EXPECT_LT(refused, 100);
+}
+
 }  }  // namespace
