@@ -164,15 +164,16 @@ thread_local int32_t t_scriptSpans = 0;
 thread_local bool t_memoryUsedUp = false;
 
 void ReadTestRefusals() {
-  g_testRefusals = STestRefusals();
+  STestRefusals& r = g_testRefusals;
+  r = STestRefusals();
   const char* text = std::getenv("VANTOR_TEST_FAIL_ALLOC");
   if (!text || !*text) return;
-  STestRefusals r;
-  unsigned long long number = 0;
-  int used = 0;
   const bool past = std::strncmp(text, "past ", 5) == 0;
   const char* rest = past ? text + 5 : text;
-  if (std::sscanf(rest, "%llu%n", &number, &used) != 1 || number == 0 || (rest[used] && std::strcmp(rest + used, " then all") != 0)) {
+  unsigned long long number = 0;
+  int used = 0;
+  const bool read = std::sscanf(rest, "%llu%n", &number, &used) == 1 && number > 0;
+  if (!read || (rest[used] && std::strcmp(rest + used, " then all") != 0)) {
     std::fprintf(stderr, "VANTOR_TEST_FAIL_ALLOC: \"%s\" is not \"N\" or \"past N\" (and \" then all\")\n", text);
     return;
   }
@@ -180,7 +181,6 @@ void ReadTestRefusals() {
   else r.nth = int64_t(number);
   r.thenAll = rest[used] != 0;
   r.on = true;
-  g_testRefusals = r;
 }
 
 // Whether the test setting refuses this request (of size bytes, not 0).
