@@ -78,6 +78,8 @@ namespace {
     try {
       std::rethrow_exception(thrown);
     } catch (const std::bad_alloc&) {
+      // What the debug console printed before stays printed.
+      std::fflush(stdout);
       std::fputs("out of memory: a request was refused\n", stderr);
       std::fflush(stderr);
       std::_Exit(1);

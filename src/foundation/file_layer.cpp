@@ -296,8 +296,13 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
   // One NUL byte past the end: a text read in place always ends inside the block.
   // Not cleared first: the read fills the block, and only what it leaves is zeroed
   // (clearing a large game's block first would touch all of its memory twice).
-  auto* data = static_cast<uint8_t*>(
-      MemoryManager::Alloc(uint64_t(size) + 1, "Files/IO/iPad/LoadSave", __LINE__, false));
+  uint8_t* data;
+  try {
+    data = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, "Files/IO/iPad/LoadSave", __LINE__, false));
+  } catch (...) {
+    std::fclose(file);  // a refused block leaves no file open behind it
+    throw;
+  }
   int64_t done = 0;
   while (done < size) {
     size_t got = std::fread(data + done, 1, size_t(size - done), file);

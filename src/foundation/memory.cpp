@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -150,7 +151,56 @@ SManagerState& State() {
   return *state;
 }
 
+// The test setting (VANTOR_TEST_FAIL_ALLOC, memory.h), read once by Init.
+struct STestRefusals {
+  bool on = false;
+  int64_t nth = 0;      // the Nth request on a script's path; 0: none
+  uint64_t past = 0;    // requests of more bytes on a script's path; 0: none
+  bool thenAll = false;
+  int64_t counted = 0;  // requests counted on scripts' paths
+};
+STestRefusals g_testRefusals;
+thread_local int32_t t_scriptSpans = 0;
+thread_local bool t_memoryUsedUp = false;
+
+void ReadTestRefusals() {
+  STestRefusals& r = g_testRefusals;
+  r = STestRefusals();
+  const char* text = std::getenv("VANTOR_TEST_FAIL_ALLOC");
+  if (!text || !*text) return;
+  const bool past = std::strncmp(text, "past ", 5) == 0;
+  const char* rest = past ? text + 5 : text;
+  unsigned long long number = 0;
+  int used = 0;
+  const bool read = std::sscanf(rest, "%llu%n", &number, &used) == 1 && number > 0;
+  if (!read || (rest[used] && std::strcmp(rest + used, " then all") != 0)) {
+    std::fprintf(stderr, "VANTOR_TEST_FAIL_ALLOC: \"%s\" is not \"N\" or \"past N\" (and \" then all\")\n", text);
+    return;
+  }
+  if (past) r.past = number;
+  else r.nth = int64_t(number);
+  r.thenAll = rest[used] != 0;
+  r.on = true;
+}
+
+// Whether the test setting refuses this request (of size bytes, not 0).
+bool RefusedForTest(uint64_t size) {
+  STestRefusals& r = g_testRefusals;
+  if (!r.on) return false;
+  if (t_memoryUsedUp) return true;
+  if (t_scriptSpans == 0) return false;
+  bool refused = r.past != 0 && size > r.past;
+  if (r.nth != 0) {
+    static std::mutex counting;
+    std::lock_guard<std::mutex> hold(counting);
+    refused = ++r.counted == r.nth || refused;
+  }
+  if (refused && r.thenAll) t_memoryUsedUp = true;
+  return refused;
+}
+
 [[noreturn]] void OutOfMemory(uint64_t size) {
+  std::fflush(stdout);  // what the debug console printed before stays printed
   std::fprintf(stderr, "out of memory: a request of %llu bytes was refused\n",
                static_cast<unsigned long long>(size));
   std::fflush(stderr);
@@ -570,8 +620,7 @@ int PoolClassFor(uint64_t size) {
 void AddChunk(SManagerState& s, CFixedPool& pool) {
   const uint64_t request = pool.ChunkRequest();
   const uint64_t chunks = uint64_t(pool.m_UsedCount + pool.m_FreeCount) / pool.BlocksPerChunk();
-  auto* chunk = static_cast<char*>(chunks >= kPlainChunks ? NewChunkBlock(s, request)
-                                                          : MemoryManager::AllocBlock(request, false));
+  auto* chunk = static_cast<char*>(chunks >= kPlainChunks ? NewChunkBlock(s, request) : NewHeaderBlock(s, request));
   CMemoryPool* owner = &pool;
   std::memcpy(chunk, &pool.m_pChunks, sizeof(void*));
   std::memcpy(chunk + sizeof(void*), &owner, sizeof(owner));
@@ -675,7 +724,7 @@ void* PoolAllocHeld(SManagerState& s, uint64_t size, bool clear) {
 }  // namespace
 
 void* MemoryManager::TryAlloc(uint64_t size, bool clear) {
-  if (size == 0) return nullptr;
+  if (size == 0 || RefusedForTest(size)) return nullptr;
   void* block;
   {
     SManagerState& s = State();
@@ -691,6 +740,7 @@ void* MemoryManager::TryAlloc(uint64_t size, bool clear) {
 }
 
 void* MemoryManager::AllocBlock(uint64_t size, bool clear) {
+  if (RefusedForTest(size)) throw std::bad_alloc();
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (void* block = PoolAllocHeld(s, size, clear)) return block;
@@ -726,6 +776,7 @@ void* MemoryManager::ReAlloc(void* pointer, uint64_t size, const char* file, int
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   const uint64_t capacity = OwnedCapacity(s, pointer, "reallocing");
   if (capacity >= size) return pointer;
+  if (RefusedForTest(size)) throw std::bad_alloc();
   // A new block: the old bytes copied, the rest cleared, each byte written
   // once (a pool block is cleared whole: later growth inside it reads zeros
   // past the request).
@@ -774,7 +825,7 @@ void* MemoryManager::TryGrow(void* pointer, uint64_t size) {
   std::unique_lock<std::recursive_mutex> lock(s.mutex);
   const uint64_t capacity = OwnedCapacity(s, pointer, "growing");
   if (capacity >= size) return pointer;
-  if (size > kLargestRequest) return nullptr;
+  if (size > kLargestRequest || RefusedForTest(size)) return nullptr;
 #ifndef VANTOR_ASAN
   if (IsHeaderBlock(s, pointer) && HeaderOf(pointer)->mapped != 0) {
     const uint64_t newWhole = (size + kHeaderBytes + kHuge - 1) / kHuge * kHuge;
@@ -819,7 +870,11 @@ void MemoryManager::Init() {
   SManagerState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   s.poolsEnabled = true;
+  ReadTestRefusals();
 }
+
+CMemoryScriptSpan::CMemoryScriptSpan() { ++t_scriptSpans; }
+CMemoryScriptSpan::~CMemoryScriptSpan() { --t_scriptSpans; }
 
 bool MemoryManager::PoolsEnabled() {
   SManagerState& s = State();

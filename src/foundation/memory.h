@@ -74,6 +74,24 @@ void Memory_Prefault(void* block, uint64_t bytes);
 // programs).
 void Memory_PrefaultProgram(const void* startupCode = nullptr);
 
+// Test tooling: requests refused on purpose, so that a test run meets the
+// paths a refusal takes. MemoryManager::Init reads VANTOR_TEST_FAIL_ALLOC:
+// "N" refuses the Nth request made on a script's path (a span of
+// CMemoryScriptSpan), "past N" every request of more than N bytes made
+// there; " then all" after either refuses every later request of the thread
+// that met the first refusal, wherever it is made (memory used up: the
+// error's own report is refused too). A refused request is what a refusal of
+// the system is to its caller, but for Alloc, AllocBlock and ReAlloc, which
+// throw std::bad_alloc as the C++ library's containers do (where the system's
+// own refusal ends the process). Unset, nothing is refused.
+class CMemoryScriptSpan {
+ public:
+  CMemoryScriptSpan();
+  ~CMemoryScriptSpan();
+  CMemoryScriptSpan(const CMemoryScriptSpan&) = delete;
+  CMemoryScriptSpan& operator=(const CMemoryScriptSpan&) = delete;
+};
+
 class MemoryManager {
  public:
   static void* Alloc(uint64_t size, const char* file, int line, bool clear);
@@ -100,6 +118,7 @@ class MemoryManager {
   // The bytes the block can hold (what ReAlloc may grow it to in place);
   // 0 for null and memory the manager did not make.
   static uint64_t Capacity(const void* pointer);
+  // Enables the pools; reads the test setting above.
   static void Init();
   static void DumpMemory();
   static void LogEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -436,6 +436,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   // debugger's mark.
   const SVMFrame* outerEvaluation = VMEvaluationFrame;
   try {
+    CMemoryScriptSpan onScriptPath;
     if (VM_Debugger.isConnected() || VMBudget.on) {
       if (VMStartsEvaluation) VMEvaluationFrame = &frame;
       VMStartsEvaluation = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "foundation/args.h"
 #include "foundation/builtins.h"
@@ -42,13 +43,13 @@ IBuffer* QuietBuffer(const SValue* args) {
 template <typename Fill>
 void NewGrowBuffer(SValue& result, Fill fill) {
   SetReal(result, -1);
-  auto* buffer = new CBuffer();
-  if (!fill(buffer)) {
-    delete buffer;
+  // Held until its slot owns it: memory refused while it fills leaves none behind.
+  auto buffer = std::make_unique<CBuffer>();
+  if (!fill(buffer.get())) {
     Error_ShowRuntime("Cannot load buffer file", false);
     return;
   }
-  SetReal(result, Buffer_Insert(buffer));
+  SetReal(result, Buffer_Insert(buffer.release()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -153,6 +154,49 @@ TEST_F(PooledMemory, AFreedLargeBlockIsTakenAgainByTheNextThatFits) {
   MemoryManager::Free(small);
   MemoryManager::Free(larger);
   EXPECT_EQ(MemoryManager::TotalAllocated(), before);
+}
+
+// The test setting refuses requests made on a script's path only: "past N"
+// those of more than N bytes, "N" the Nth alone, " then all" every later
+// one of the thread, on the path or off it. Alloc and ReAlloc throw,
+// TryAlloc and TryGrow answer null.
+TEST(MemoryManagerTest, TheTestSettingRefusesRequestsOnAScriptsPath) {
+  auto with = [](const char* setting, auto check) {
+    setenv("VANTOR_TEST_FAIL_ALLOC", setting, 1);
+    MemoryManager::Init();
+    std::thread(check).join();  // a thread of its own: memory used up stays so for its thread
+    unsetenv("VANTOR_TEST_FAIL_ALLOC");
+    MemoryManager::Init();
+  };
+  with("past 1000", [] {
+    MemoryManager::Free(Take(5000));  // off the path
+    CMemoryScriptSpan onPath;
+    EXPECT_THROW(Take(5000), std::bad_alloc);
+    EXPECT_EQ(MemoryManager::TryAlloc(5000, false), nullptr);
+    void* block = Take(1000);
+    EXPECT_THROW(MemoryManager::ReAlloc(block, 1001, kFile, __LINE__), std::bad_alloc);
+    EXPECT_EQ(MemoryManager::TryGrow(block, 1001), nullptr);
+    MemoryManager::Free(block);
+  });
+  with("2", [] {
+    CMemoryScriptSpan onPath;
+    void* first = Take(16);
+    EXPECT_THROW(Take(16), std::bad_alloc);
+    void* third = Take(16);
+    MemoryManager::Free(first);
+    MemoryManager::Free(third);
+  });
+  with("past 1000 then all", [] {
+    {
+      CMemoryScriptSpan onPath;
+      MemoryManager::Free(Take(16));
+      EXPECT_THROW(Take(5000), std::bad_alloc);
+    }
+    EXPECT_THROW(Take(16), std::bad_alloc);
+  });
+  MemoryManager::Free(Take(5000));  // unset, nothing is refused
+  CMemoryScriptSpan onPath;
+  MemoryManager::Free(Take(5000));
 }
 
 TEST(MemoryManagerDeathTest, RefusedRequestIsFatal) {
@@ -471,7 +515,9 @@ TEST(MemoryPrefault, AMappedBlockStartsOnAHugePageReadsZeroAndMayComePresent) {
     EXPECT_EQ(std::count(block, block + kBytes, 0), int64_t(kBytes));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow pages fault on their own
     STrapCounter traps;
-    if (populate && SystemPrefaults() && traps.Read() >= 0) EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+    if (populate && SystemPrefaults() && traps.Read() >= 0) {
+      EXPECT_LT(FaultsToTouch(traps, block, 6u << 20), 8);
+    }
 #endif
     block[(6u << 20) - 1] = 1;  // the rounded length is the block's
     Memory_UnmapHuge(block, kBytes);
@@ -494,7 +540,9 @@ TEST(MemoryPrefault, AGivenBackBlockServesTheNextRequestsZeroed) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
     EXPECT_EQ(std::count(block, block + bytes, 0), int64_t(bytes));
 #if !defined(__SANITIZE_ADDRESS__)  // (under the sanitizer the blocks are the C library's)
-    if (bytes > (6u << 20)) EXPECT_EQ(block, first);
+    if (bytes > (6u << 20)) {
+      EXPECT_EQ(block, first);
+    }
 #endif
     std::memset(block, 0xCD, bytes);
     Memory_UnmapHuge(block, bytes);
