@@ -165,9 +165,79 @@ TEST(PhysicsExact, ABoxFallingOnAFloorMatchesTheLibraryBitForBit) {
   }
 }
 
+// The container scene below on the library alone: the 200 bodies' poses
+// after frames steps of 1/60 s (10 iterations), in the runner's units, the
+// boxes' first.
+std::vector<SPose> DirectContainer(int frames) {
+  const float scale = 0.1f;
+  b2World world(b2Vec2(0, 10));
+  std::vector<b2Body*> bodies;
+  // Collision events pair boxes with balls and both with walls, and nothing else.
+  enum : uint16 { kBox = 1, kBall = 2, kWall = 4 };
+  auto add = [&](float x, float y, b2BodyType type, const b2Shape& shape, float density, float friction,
+                 float restitution, uint16 category, uint16 mask) {
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x * scale, y * scale);
+    def.linearDamping = 0.1f;
+    def.angularDamping = 0.1f;
+    b2Body* body = world.CreateBody(&def);
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.density = density;
+    fixture.friction = friction;
+    fixture.restitution = restitution;
+    fixture.filter.categoryBits = category;
+    fixture.filter.maskBits = mask;
+    body->CreateFixture(&fixture);
+    return body;
+  };
+  auto square = [&](float half) {
+    const b2Vec2 points[] = {{-half * scale, -half * scale},
+                             {half * scale, -half * scale},
+                             {half * scale, half * scale},
+                             {-half * scale, half * scale}};
+    b2PolygonShape shape;
+    shape.Set(points, 4);
+    return shape;
+  };
+  const b2PolygonShape box = square(6), wall = square(8);
+  b2CircleShape ball;
+  ball.m_radius = 6 * scale;
+  for (int i = 0; i < 200; ++i) {
+    const int x = 40 + (i % 20) * 28 + (i / 20) % 2 * 7, y = 40 + (i / 20) * 30;
+    if (i % 2)
+      bodies.push_back(add(float(x), float(y), b2_dynamicBody, ball, 2, 0.1f, 0.5f, kBall, kBox | kWall));
+    else
+      bodies.push_back(add(float(x), float(y), b2_dynamicBody, box, 1, 0.3f, 0.2f, kBox, kBall | kWall));
+  }
+  for (int k = 0; k < 40; ++k) {
+    const float at = float(8 + k * 16);
+    add(at, 632, b2_staticBody, wall, 0, 0.2f, 0.1f, kWall, kBox | kBall);
+    if (k > 0) {
+      add(8, at, b2_staticBody, wall, 0, 0.2f, 0.1f, kWall, kBox | kBall);
+      add(632, at, b2_staticBody, wall, 0, 0.2f, 0.1f, kWall, kBox | kBall);
+    }
+  }
+  for (int frame = 0; frame < frames; ++frame) {
+    world.Step(1.0f / 60, 10, 10);
+    world.ClearForces();
+  }
+  // In the order the runner prints them: each object's instances in turn.
+  std::vector<SPose> poses;
+  for (int parity : {0, 1})
+    for (size_t i = size_t(parity); i < bodies.size(); i += 2) {
+      const b2Body* body = bodies[i];
+      poses.push_back({body->GetPosition().x / scale, body->GetPosition().y / scale, body->GetAngle() * -57.295776f});
+    }
+  return poses;
+}
+
 // 100 boxes and 100 circles dropped into a walled container, with collision
 // events between boxes and circles: two runs print the same bits for every
-// body at frame 500.
+// body at frame 500, those of the library alone (the world is far under the
+// bound on pairs and contacts, and the library here is the library as it
+// was: the runner's copy with its changes moves it as the library does).
 TEST(PhysicsExact, TwoRunsOfTheSameGameGiveTheSameBodies) {
   const std::string report = AtFrame(500, ShowExact("x") + ShowExact("y") + ShowExact("image_angle"));
   std::string text =
@@ -208,6 +278,13 @@ TEST(PhysicsExact, TwoRunsOfTheSameGameGiveTheSameBodies) {
   const std::vector<std::string> lines = Lines(a.out);
   ASSERT_EQ(lines.size(), 600u) << a.out;
   EXPECT_EQ(a.out, b.out);
+  const std::vector<SPose> direct = DirectContainer(500);
+  for (size_t k = 0; k < direct.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Exact(lines[k * 3]), direct[k].x);
+    EXPECT_EQ(Exact(lines[k * 3 + 1]), direct[k].y);
+    EXPECT_EQ(Exact(lines[k * 3 + 2]), direct[k].angle);
+  }
   // The bodies fell and piled up: none is where it started, none left the container.
   int below = 0;
   for (size_t i = 1; i < lines.size(); i += 3) {
