@@ -15,6 +15,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -194,10 +195,12 @@ std::string Recursing(const std::string& recurse) {
 
 // Recursion through native code (each level a call that a library method,
 // an accessor or a conversion makes, and none, one or two script calls)
-// goes 3,000 levels deep, through script calls 10,000; endless, each ends in
-// a RangeError the script catches, in bounded memory, and the game goes on.
-// With a 1 MiB stack, far less than those levels take natively. Each kind a
-// test of its own, run side by side with the others.
+// goes 300 levels deep, through script calls 1,000; endless, each ends in a
+// RangeError the script catches, in bounded memory, and the game goes on.
+// The bound of script levels is set to 1,360 for these runs, a tenth of the
+// real one, and the depths with it (the recursion bench's endless runs
+// meet the real one). With a 1 MiB stack, far less than those levels take
+// natively. Each kind a test of its own, run side by side with the others.
 struct SRecursion {
   const char* name;
   std::string setup;
@@ -217,16 +220,16 @@ const std::vector<SRecursion>& RecursionKinds() {
         Store("global.o", Var("global.f") + Var("global.f") + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                               "  call.i \"@@NewObject@@\" 2\n");
     return std::vector<SRecursion>{
-        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 3000, true},
-        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 3000, true},
-        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 3000, true},
-        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 3000, true},
-        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 3000, true},
-        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 3000, true},
-        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 3000, true},
-        {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 3000, true},
-        {"function value", "", Drop(f + f + "  call.v 0\n"), 10000, false},
-        {"script", "", Drop("  call.i rec 0\n"), 10000, false},
+        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 300, true},
+        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 300, true},
+        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 300, true},
+        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 300, true},
+        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 300, true},
+        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 300, true},
+        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 300, true},
+        {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 300, true},
+        {"function value", "", Drop(f + f + "  call.v 0\n"), 1000, false},
+        {"script", "", Drop("  call.i rec 0\n"), 1000, false},
     };
   }();
   return kinds;
@@ -235,6 +238,7 @@ const std::vector<SRecursion>& RecursionKinds() {
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
+  const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
   for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
