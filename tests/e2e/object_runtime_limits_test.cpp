@@ -273,13 +273,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(
 // from native code a level), and a script calling itself. Objects made in
 // the try statement and held by a global, by an older object or by the
 // thrown value stay; finite recursion of the same kind goes as deep as
-// before and returns.
+// before and returns. For the chain the bound of script levels is set to
+// 1,360, a tenth of the real one: its finite depth is a tenth, and each
+// level's ballast ten times, of what they are at the real bound, so that
+// one catch's garbage is as large (the recursion bench's caught runs meet
+// the real bound); the script runs at the real bound.
 struct SCaughtKind {
   const char* name;
   std::string scripts;  // the recursion's scripts (its first one the entry), armed by global.go
   std::string setup;
   int finiteDepth;  // levels of a finite run (global.n counts them down)
   int count;        // caught in the longer run (the shorter catches one)
+  const char* limits;  // VANTOR_TEST_LIMITS of its runs
 };
 std::string Level(const std::string& name, const std::string& body) {
   return "script " + name + "\n" + Var("global.go") + Num(0) + "  cmp.v.v gt\n  bf done\n" + body + "done:\n" + Num(0) +
@@ -304,15 +309,15 @@ const std::vector<SCaughtKind>& CaughtKinds() {
         Level("g", CountDown("g") + Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {Function(1)}))) +
         Level("cmp", Drop(Method(Str("x"), "replace", {Str("x"), Function(2)}))) +
         Level("rf", Drop(Var("global.v") + Num(2) + "  mul.v.v imm 0x100\n")) +
-        Level("vf", Ballast(200) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
+        Level("vf", Ballast(2000) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
     const std::string chainSetup =
         Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                               "  call.i \"@@NewObject@@\" 2\n") +
         Store("global.v", Function(3) + Str("valueOf") + "  call.i \"@@NewObject@@\" 2\n");
     const std::string plain = Level("rec", CountDown("r") + Ballast(20) + Drop("  call.i rec 0\n"));
     return std::vector<SCaughtKind>{
-        {"getter sort replace valueOf", chain, chainSetup, 1000, 3},
-        {"script", plain, "", 10000, 6},
+        {"getter sort replace valueOf", chain, chainSetup, 100, 3, "recursion=1360"},
+        {"script", plain, "", 10000, 6, ""},
     };
   }();
   return kinds;
@@ -348,6 +353,7 @@ class CaughtOverflows : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
   const SCaughtKind& k = CaughtKinds()[GetParam()];
+  const CTestLimits limits(k.limits);
   long peak[2] = {0, 0};
   const int counts[2] = {1, k.count};
   for (int c = 0; c < 2; ++c) {
