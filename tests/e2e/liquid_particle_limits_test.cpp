@@ -233,8 +233,11 @@ const char* const kAmongFixtures =
 // (before, both held the particles still until the game deleted most of
 // them). A step makes the pairs up to the bound, said once, and the
 // particles move from the first step. 100 such slabs, and 2,025 pegs
-// spread among the particles, make every pair.
+// spread among the particles, make every pair. The floor of the bound is
+// set to 2^17 for these runs (an eighth of the real one, met by the liquid
+// particle bench's piles): 841,000 pairs for the slabs, 445,000 for the pegs.
 TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesStepWithTheirPairsBounded) {
+  const CTestLimits limits("particle_fixture_pairs=131072");
   const struct {
     const char* name;
     double halfSide, radius;
