@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
+#include "foundation/test_limits.h"
 #include "foundation/threads.h"
 #include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
@@ -27,6 +28,8 @@ const SVMFrame* VMEvaluationFrame = nullptr;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
 int32_t VMLevelLimit = INT32_MAX;
+// (Before the bounds below that derive from it, in this file.)
+const int32_t VMMaxScriptLevels = int32_t(TestLimits_Get("recursion", VM_MAX_SCRIPT_LEVELS));
 
 namespace {
 
@@ -284,7 +287,7 @@ namespace {
 // Runs started inside runs in a game without the object runtime (there the
 // levels of the running frames hold them): each weighs VM_NATIVE_LEVEL_COST
 // of the bound of script levels, as with the object runtime.
-constexpr int32_t kMaxNestedRuns = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
+const int32_t kMaxNestedRuns = VMMaxScriptLevels / VM_NATIVE_LEVEL_COST;
 int32_t g_nestedRuns = 0;
 
 void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
@@ -402,7 +405,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   VMCurrentFrame = &frame;
   const int32_t olderLevelLimit = VMLevelLimit;
   if (Game_ObjectRuntime)
-    VMLevelLimit = previous ? olderLevelLimit - previous->depth - VM_NATIVE_LEVEL_COST : VM_MAX_SCRIPT_LEVELS;
+    VMLevelLimit = previous ? olderLevelLimit - previous->depth - VM_NATIVE_LEVEL_COST : VMMaxScriptLevels;
 
   const int32_t localsCount = VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount;
   if (locals) {

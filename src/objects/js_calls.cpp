@@ -29,8 +29,7 @@ namespace {
 // Calls of function objects from native code (conversions, getters and
 // setters, library callbacks) nest a whole run of the interpreter each. Those
 // that run script code are bounded with every script level
-// (VM_MAX_SCRIPT_LEVELS); this bounds those of native functions too.
-constexpr int32_t kMaxNativeCallDepth = VM_MAX_SCRIPT_LEVELS / VM_NATIVE_LEVEL_COST;
+// (VMMaxScriptLevels); this bounds those of native functions too.
 int32_t g_nativeCallDepth = 0;
 
 // One level of those calls, while it runs.
@@ -58,7 +57,7 @@ void ThrowTooDeep() {
 bool MayCall() {
   if (JS_ExceptionState.deliveryPending) return false;
   const SVMFrame* frame = VMCurrentFrame;
-  if (g_nativeCallDepth < kMaxNativeCallDepth &&
+  if (g_nativeCallDepth < VMMaxScriptLevels / VM_NATIVE_LEVEL_COST &&
       VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST && Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES)
     return true;
   ThrowTooDeep();

@@ -8,6 +8,7 @@
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "foundation/test_limits.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
@@ -20,6 +21,11 @@
 #include "world/room.h"
 
 namespace {
+
+// The pair and contact limits of this run (smaller for a test run that sets
+// them; foundation/test_limits.h).
+const int32_t g_maxStepPairs = int32_t(TestLimits_Get("physics_pairs", PHYSICS_MAX_STEP_PAIRS));
+const int32_t g_maxContacts = int32_t(TestLimits_Get("physics_contacts", PHYSICS_MAX_CONTACTS));
 
 CGameInstance* InstanceOf(const b2Body* body) {
   const CPhysicsObject* object = Physics_ObjectOfBody(body);
@@ -172,7 +178,7 @@ CPhysicsWorld::CPhysicsWorld(int32_t updateSpeed, float scale)
   m_contacts.reserve(10);
   m_world.SetContactListener(m_pListener.get());
   m_world.SetContactFilter(m_pFilter.get());
-  m_world.SetPairLimits(PHYSICS_MAX_STEP_PAIRS, PHYSICS_MAX_CONTACTS);
+  m_world.SetPairLimits(g_maxStepPairs, g_maxContacts);
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -294,7 +300,7 @@ void CPhysicsWorld::NoteCrowded() {
   m_crowdedSaid = true;
   DebugConsole->Output("The physics world holds too many overlapping fixtures: a step makes no new contact past %d "
                        "pairs or %d contacts, and every body moves on\n",
-                       PHYSICS_MAX_STEP_PAIRS, PHYSICS_MAX_CONTACTS);
+                       g_maxStepPairs, g_maxContacts);
 }
 
 bool CPhysicsWorld::StopBroken(CPhysicsObject* object) {

@@ -201,7 +201,7 @@ std::string Surface8() { return Store("global.surface", Call("surface_create", {
 std::string Delete(const char* function, const std::string& variable) { return Drop(Call(function, {Var(variable)})); }
 
 // Every owner of image room gives it back when it lets its image go: under
-// room for two 512 x 512 images (3 MB each), twelve rounds of making one
+// room for two 256 x 256 images (768 KB each), twelve rounds of making one
 // (from a file, a copy, a colour, a gradient, a surface, a replacement, a
 // font's glyph page, a skeleton's atlas pages) and freeing it each make an
 // image of full size.
@@ -218,72 +218,72 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
     return Show(Call(std::string(kind) + "_get_width", {Var(variable)}));
   };
   const std::string fromSurface =
-      Call("sprite_create_from_surface", {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0),
+      Call("sprite_create_from_surface", {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0),
                                           Num(0), Num(0)});
   const SCase cases[] = {
       {"sprite_add", "", Store("global.x", sprite) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"),
-       "512"},
+       "256"},
       {"background_add", "",
        Store("global.x", background) + width("background", "global.x") + Delete("background_delete", "global.x"),
-       "512"},
+       "256"},
       {"sprite_replace", Store("global.x", sprite),
        Drop(Call("sprite_replace", {Var("global.x"), Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
            width("sprite", "global.x"),
-       "512"},
+       "256"},
       {"background_replace", Store("global.x", background),
        Drop(Call("background_replace", {Var("global.x"), Str("big.png"), Num(0), Num(0)})) +
            width("background", "global.x"),
-       "512"},
+       "256"},
       {"sprite_duplicate", Store("global.a", sprite),
        Store("global.x", Call("sprite_duplicate", {Var("global.a")})) + width("sprite", "global.x") +
            Delete("sprite_delete", "global.x"),
-       "512"},
+       "256"},
       {"background_duplicate", Store("global.a", background),
        Store("global.x", Call("background_duplicate", {Var("global.a")})) + width("background", "global.x") +
            Delete("background_delete", "global.x"),
-       "512"},
+       "256"},
       {"sprite_assign", Store("global.a", sprite) + Store("global.x", sprite),
-       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "512"},
+       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "256"},
       {"background_assign", Store("global.a", background) + Store("global.x", background),
-       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "512"},
+       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "256"},
       {"background_create_colour", "",
-       Store("global.x", Call("background_create_colour", {Num(512), Num(512), Num(255)})) +
+       Store("global.x", Call("background_create_colour", {Num(256), Num(256), Num(255)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "512"},
+       "256"},
       {"background_create_gradient", "",
-       Store("global.x", Call("background_create_gradient", {Num(512), Num(512), Num(0), Num(255), Num(1)})) +
+       Store("global.x", Call("background_create_gradient", {Num(256), Num(256), Num(0), Num(255), Num(1)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "512"},
+       "256"},
       {"sprite_create_from_surface", Surface8(),
-       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "512"},
+       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "256"},
       {"sprite_add_from_surface (two frames in room for two)", Surface8(),
        Store("global.x", fromSurface) +
            Drop(Call("sprite_add_from_surface",
-                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)})) +
+                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
            Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
        "2"},
       {"background_create_from_surface", Surface8(),
        Store("global.x", Call("background_create_from_surface",
-                              {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)})) +
+                              {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "512"},
-      // A font's glyph page of 512 x 512 (a 24-point face fills it).
-      {"font_add", Drop(Call("font_set_dynamic_texture_size", {Num(512)})),
+       "256"},
+      // A font's glyph pages of 256 x 256 (a 24-point face fills them).
+      {"font_add", Drop(Call("font_set_dynamic_texture_size", {Num(256)})),
        Store("global.x", AddFont(24)) + Show(Call("font_exists", {Var("global.x")})) +
            Delete("font_delete", "global.x"),
        "1"},
       {"font_replace_sprite (of a font_add)",
-       Drop(Call("font_set_dynamic_texture_size", {Num(512)})) + Store("global.a", sprite),
+       Drop(Call("font_set_dynamic_texture_size", {Num(256)})) + Store("global.a", sprite),
        Store("global.x", AddFont(24)) +
            Drop(Call("font_replace_sprite", {Var("global.x"), Var("global.a"), Num(32), Num(1), Num(0)})) +
            Show(Call("font_exists", {Var("global.x")})),
        "1"},
-      // A skeleton whose four pages are one image of 512 x 512.
+      // A skeleton whose four pages are one image of 256 x 256.
       {"sprite_add (skeleton)", "",
        Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
            Delete("sprite_delete", "global.x"),
        "1"},
-      // A vector sprite whose bitmap item is an image of 512 x 512.
+      // A vector sprite whose bitmap item is an image of 256 x 256.
       {"sprite_add (vector bitmap)", "",
        Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
            Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
@@ -299,14 +299,14 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
     const bool font = std::string(c.name).rfind("font_", 0) == 0;
     if (font && !std::filesystem::exists(kDejaVu)) continue;  // DejaVu Sans is not installed
     CTempFolder folder;
-    WriteLargePng(folder.File("big.png"), 512, 512);
-    WriteSkeleton(folder, "skeleton", "big.png", 512);
+    WriteLargePng(folder.File("big.png"), 256, 256);
+    WriteSkeleton(folder, "skeleton", "big.png", 256);
     WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
     if (font) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
     std::string create = c.setup;
     for (int i = 0; i < kRounds; ++i) create += c.round;
-    // Room for two images (6 MB) and a little more.
-    const SRunResult run = RunCreate(folder, create, "7");
+    // Room for two images (1.5 MB) and a little more.
+    const SRunResult run = RunCreate(folder, create, "2");
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
     EXPECT_EQ(LinesOf(run.out, c.expected), size_t(kRounds)) << run.out.substr(0, 4000);
     EXPECT_EQ(Occurrences(run.out, "Out of memory"), 0u) << run.out.substr(0, 4000);

@@ -15,6 +15,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -84,13 +85,17 @@ std::string Without(std::string out, const std::string& message) {
   return out;
 }
 
-// 30,000 particles on one point would make 450 million contacts (before
-// the step held them still, and before that the run ended on a failed
-// allocation), and 29,929 in a square of 17 pixels, radius 2, 75 million:
-// a step makes them up to the bound, said once, and the particles move
-// from the first step. 29,929 particles spread 4 pixels apart, and 9,801
-// whose radius then grows past their spacing, make every contact.
+// The floor of the contacts a step makes is set to 2^19 for these runs
+// (an eighth of the real one; the crowd scaled with it, the real one met
+// by the liquid particle bench's crowds): 3,000 particles on one point
+// would make 4.5 million contacts (before the step held them still, and
+// before that the run ended on a failed allocation), and 3,025 in a square
+// of 5.5 pixels, radius 2, 4.6 million: a step makes them up to the bound,
+// said once, and the particles move from the first step. 3,025 particles
+// spread 4 pixels apart, and 1,849 whose radius then grows past their
+// spacing, make every contact.
 TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
+  const CTestLimits limits("particle_contacts=524288");
   const struct {
     const char* name;
     std::string create;
@@ -99,21 +104,21 @@ TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
   } kCases[] = {
       {"on one point",
        Do("physics_particle_set_radius", {Num(2)}) +
-           Repeat("make", Num(30000),
+           Repeat("make", Num(3000),
                   Do("physics_particle_create",
                      {Num(0), Num(200), Num(100), Num(0), Num(0), Num(0xFFFFFF), Num(1), Num(0)})),
-       30000, 1},
-      {"in a square of 17 pixels",
+       3000, 1},
+      {"in a square of 5.5 pixels",
        Do("physics_particle_set_radius", {Num(0.05)}) +
            Do("physics_particle_group_begin", {Num(0), Num(0), Num(200), Num(200), Num(0), Num(0), Num(0), Num(0),
                                                Num(0xFFFFFF), Num(1), Num(1), Num(0)}) +
-           Do("physics_particle_group_box", {Num(8.65), Num(8.65)}) + Do("physics_particle_group_end") +
+           Do("physics_particle_group_box", {Num(2.75), Num(2.75)}) + Do("physics_particle_group_end") +
            Do("physics_particle_set_radius", {Num(2)}),
-       29929, 1},
-      {"on a lattice", Lattice(346), 29929, 0},
-      // Cells of 60 pixels hold 225 particles each, while about 700 lie
-      // within a diameter of each: 3.4 million contacts, within the bound.
-      {"on a lattice, the radius grown 15-fold", Lattice(198) + Do("physics_particle_set_radius", {Num(30)}), 9801, 0},
+       3025, 1},
+      {"on a lattice", Lattice(110), 3025, 0},
+      // Cells of 60 pixels hold 225 particles each, while up to about 700
+      // lie within a diameter of each: most of the 640,000 the bound allows.
+      {"on a lattice, the radius grown 15-fold", Lattice(84) + Do("physics_particle_set_radius", {Num(30)}), 1849, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -228,8 +233,11 @@ const char* const kAmongFixtures =
 // (before, both held the particles still until the game deleted most of
 // them). A step makes the pairs up to the bound, said once, and the
 // particles move from the first step. 100 such slabs, and 2,025 pegs
-// spread among the particles, make every pair.
+// spread among the particles, make every pair. The floor of the bound is
+// set to 2^17 for these runs (an eighth of the real one, met by the liquid
+// particle bench's piles): 841,000 pairs for the slabs, 445,000 for the pegs.
 TEST(LiquidParticleLimits, ParticlesUnderThousandsOfFixturesStepWithTheirPairsBounded) {
+  const CTestLimits limits("particle_fixture_pairs=131072");
   const struct {
     const char* name;
     double halfSide, radius;

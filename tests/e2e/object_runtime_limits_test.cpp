@@ -15,6 +15,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -194,10 +195,12 @@ std::string Recursing(const std::string& recurse) {
 
 // Recursion through native code (each level a call that a library method,
 // an accessor or a conversion makes, and none, one or two script calls)
-// goes 3,000 levels deep, through script calls 10,000; endless, each ends in
-// a RangeError the script catches, in bounded memory, and the game goes on.
-// With a 1 MiB stack, far less than those levels take natively. Each kind a
-// test of its own, run side by side with the others.
+// goes 300 levels deep, through script calls 1,000; endless, each ends in a
+// RangeError the script catches, in bounded memory, and the game goes on.
+// The bound of script levels is set to 1,360 for these runs, a tenth of the
+// real one, and the depths with it (the recursion bench's endless runs
+// meet the real one). With a 1 MiB stack, far less than those levels take
+// natively. Each kind a test of its own, run side by side with the others.
 struct SRecursion {
   const char* name;
   std::string setup;
@@ -217,16 +220,16 @@ const std::vector<SRecursion>& RecursionKinds() {
         Store("global.o", Var("global.f") + Var("global.f") + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                               "  call.i \"@@NewObject@@\" 2\n");
     return std::vector<SRecursion>{
-        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 3000, true},
-        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 3000, true},
-        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 3000, true},
-        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 3000, true},
-        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 3000, true},
-        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 3000, true},
-        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 3000, true},
-        {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 3000, true},
-        {"function value", "", Drop(f + f + "  call.v 0\n"), 10000, false},
-        {"script", "", Drop("  call.i rec 0\n"), 10000, false},
+        {"map", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(1)}), "map", {f})), 300, true},
+        {"replace", "", Drop(Method(Str("x"), "replace", {Str("x"), f})), 300, true},
+        {"sort", "", Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {f})), 300, true},
+        {"getter", withAccessor, Drop(o + "  push.v objvalue.p\n"), 300, true},
+        {"setter", withAccessor, Num(1) + o + "  pop.v.v objvalue.p\n", 300, true},
+        {"valueOf", objectWith("valueOf"), Drop(o + Num(2) + "  mul.v.v imm 0x100\n"), 300, true},
+        {"toString", objectWith("toString"), Drop(Str("a") + o + "  add.v.v imm 0x100\n"), 300, true},
+        {"script_execute", "", Drop(Call("script_execute", {Var("global.h")})), 300, true},
+        {"function value", "", Drop(f + f + "  call.v 0\n"), 1000, false},
+        {"script", "", Drop("  call.i rec 0\n"), 1000, false},
     };
   }();
   return kinds;
@@ -235,6 +238,7 @@ const std::vector<SRecursion>& RecursionKinds() {
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
+  const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
   for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
@@ -269,13 +273,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(
 // from native code a level), and a script calling itself. Objects made in
 // the try statement and held by a global, by an older object or by the
 // thrown value stay; finite recursion of the same kind goes as deep as
-// before and returns.
+// before and returns. For the chain the bound of script levels is set to
+// 1,360, a tenth of the real one: its finite depth is a tenth, and each
+// level's ballast ten times, of what they are at the real bound, so that
+// one catch's garbage is as large (the recursion bench's caught runs meet
+// the real bound); the script runs at the real bound.
 struct SCaughtKind {
   const char* name;
   std::string scripts;  // the recursion's scripts (its first one the entry), armed by global.go
   std::string setup;
   int finiteDepth;  // levels of a finite run (global.n counts them down)
   int count;        // caught in the longer run (the shorter catches one)
+  const char* limits;  // VANTOR_TEST_LIMITS of its runs
 };
 std::string Level(const std::string& name, const std::string& body) {
   return "script " + name + "\n" + Var("global.go") + Num(0) + "  cmp.v.v gt\n  bf done\n" + body + "done:\n" + Num(0) +
@@ -300,15 +309,15 @@ const std::vector<SCaughtKind>& CaughtKinds() {
         Level("g", CountDown("g") + Drop(Method(Call("\"@@NewArray@@\"", {Num(2), Num(1)}), "sort", {Function(1)}))) +
         Level("cmp", Drop(Method(Str("x"), "replace", {Str("x"), Function(2)}))) +
         Level("rf", Drop(Var("global.v") + Num(2) + "  mul.v.v imm 0x100\n")) +
-        Level("vf", Ballast(200) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
+        Level("vf", Ballast(2000) + Drop(Var("global.o") + "  push.v objvalue.p\n"));
     const std::string chainSetup =
         Store("global.o", Function(0) + Function(0) + "  call.i \"@@NewProperty@@\" 2\n" + Str("p") +
                               "  call.i \"@@NewObject@@\" 2\n") +
         Store("global.v", Function(3) + Str("valueOf") + "  call.i \"@@NewObject@@\" 2\n");
     const std::string plain = Level("rec", CountDown("r") + Ballast(20) + Drop("  call.i rec 0\n"));
     return std::vector<SCaughtKind>{
-        {"getter sort replace valueOf", chain, chainSetup, 1000, 3},
-        {"script", plain, "", 10000, 6},
+        {"getter sort replace valueOf", chain, chainSetup, 100, 3, "recursion=1360"},
+        {"script", plain, "", 10000, 6, ""},
     };
   }();
   return kinds;
@@ -344,6 +353,7 @@ class CaughtOverflows : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
   const SCaughtKind& k = CaughtKinds()[GetParam()];
+  const CTestLimits limits(k.limits);
   long peak[2] = {0, 0};
   const int counts[2] = {1, k.count};
   for (int c = 0; c < 2; ++c) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -169,12 +170,14 @@ TEST(DeepRecursion, RunawayRecursionIsAStackOverflowError) {
 
 // Recursion through a built-in that starts a run of its own inside the
 // running one (a script run by action_execute_script), and through
-// script_execute: finite, 5,000 levels deep (more runs inside runs than the
+// script_execute: finite, 500 levels deep (more runs inside runs than the
 // thread's own stack holds), it runs to its end; endless, it ends with the
 // runtime error of a stack overflow, of the bound of levels for runs inside
 // runs (before, the process died of it), of the operand stack for
-// script_execute.
+// script_execute. The bound of levels is set to 1,360 for these runs (runs
+// inside runs: 680), a tenth of the real one, the depth with it.
 TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
+  const CTestLimits limits("recursion=1360");
   // The nested call of the script rec.
   const struct {
     const char* name;
@@ -186,7 +189,7 @@ TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
       {"script_execute", "  push.i 0\n  conv.i.v\n  call.i script_execute 1\n  popz.v\n"},
   };
   for (const auto& kind : kinds) {
-    for (const int depth : {5000, 1000000000}) {
+    for (const int depth : {500, 1000000000}) {
       SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(depth));
       // While global.n > 0: n -= 1 and go one level deeper.
       const std::string level = "  push.v global.n\n  push.d 0\n  cmp.d.v gt\n  bf done\n"
@@ -199,7 +202,7 @@ TEST(DeepRecursion, RecursionThroughBuiltinsThatStartRunsIsBounded) {
                        "object o\n  event create\n" + kind.call + "  push.s \"done\"\n  conv.s.v\n" + Show() +
                        "  end\nend\n"
                        "room r0 width 200 height 100\n  instance o 0 0\nend\n"));
-      if (depth == 5000) {
+      if (depth == 500) {
         EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
         EXPECT_EQ(run.out, "done\n") << run.err.substr(0, 2000);
       } else {

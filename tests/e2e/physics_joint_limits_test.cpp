@@ -1,10 +1,12 @@
 // Joints that carry their bodies onto one spot in one step, through the
 // vantor binary: the library's position solver corrects a joint's whole
-// error within a step, so 1,600 boxes joined to one static hub, whose
-// joints' errors all point at the hub, land there together (1.3 million
-// pairs, past the 2^20 a step may gather). That step and those after it
-// make no contact past the bound, said once, and the boxes move on; the
-// same joints without such errors move as ever, without a word.
+// error within a step, so 196 boxes joined to one static hub, whose
+// joints' errors all point at the hub, land there together (19,110 pairs,
+// past the 4,096 a step may gather: the bounds are set so for these runs,
+// the boxes scaled with them; the real 2^20 is met by the physics bench's
+// crowds). That step and those after it make no contact past the bound,
+// said once, and the boxes move on; the same joints without such errors
+// move as ever, without a word.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,13 +14,18 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
 constexpr int kHubX = 2000, kHubY = 2000;
+// Boxes in a square of kSide x kSide around the hub (none on it).
+constexpr int kSide = 14, kBoxes = kSide * kSide;
 
+const char kLimits[] = "physics_pairs=4096,physics_contacts=4096";
 const char kCrowded[] = "The physics world holds too many overlapping fixtures: a step makes no new contact past "
-                        "1048576 pairs or 1048576 contacts, and every body moves on\n";
+                        "4096 pairs or 4096 contacts, and every body moves on\n";
+const std::string kMovedAll = " moved " + std::to_string(kBoxes) + "\n";
 
 std::string Sub(const std::string& a, const std::string& b) { return a + b + "    sub.v.v\n"; }
 
@@ -46,7 +53,7 @@ std::string Joint(const std::string& function, const std::vector<std::string>& r
   return Store("self.j", Call(function, args));
 }
 
-// 1,600 boxes of 16 pixels 40 apart around the hub, colliding with nothing,
+// kBoxes boxes of 16 pixels 40 apart around the hub, colliding with nothing,
 // under gravity; each frame prints how many moved in the frame before.
 std::string JointGame(const SJointCase& c) {
   const std::string frame = Var("global.frame");
@@ -71,9 +78,9 @@ std::string JointGame(const SJointCase& c) {
       "room r0 width 4000 height 4000 speed 60 physics 1 gravity_y 10 scale 0.1\n"
       "  instance hub " +
       std::to_string(kHubX) + " " + std::to_string(kHubY) + "\n  instance counter 0 0\n";
-  for (int i = 0; i < 1600; ++i)
-    text += "  instance box " + std::to_string(kHubX - 780 + i % 40 * 40) + " " +
-            std::to_string(kHubY - 780 + i / 40 * 40) + "\n";
+  for (int i = 0; i < kBoxes; ++i)
+    text += "  instance box " + std::to_string(kHubX - (kSide - 1) * 20 + i % kSide * 40) + " " +
+            std::to_string(kHubY - (kSide - 1) * 20 + i / kSide * 40) + "\n";
   return text + "end\n";
 }
 
@@ -82,6 +89,7 @@ std::string JointGame(const SJointCase& c) {
 // distance apart (a point, a slider's axis and limits, a wheel's axis
 // across its line to the hub, a pulley's length from the hub).
 TEST(PhysicsJointLimits, JointsThatCarryBodiesOntoOneSpotMoveThemThere) {
+  const CTestLimits limits(kLimits);
   // The wheel's axis across the line from the hub to the box.
   const std::string acrossX = Sub(Num(kHubY), Var("self.homeY")), acrossY = Sub(Var("self.homeX"), Num(kHubX));
   const SJointCase crowded[] = {
@@ -122,7 +130,8 @@ TEST(PhysicsJointLimits, JointsThatCarryBodiesOntoOneSpotMoveThemThere) {
     // frame 2 in that frame's step, after the boxes fell in frame 1's.
     EXPECT_EQ(Occurrences(run.out, kCrowded), 1u) << run.out.substr(0, 2000);
     EXPECT_EQ(Occurrences(run.out, "not a finite number"), c.broken ? 1u : 0u) << run.out.substr(0, 2000);
-    const char* carried = c.broken ? "frame 2 moved 0\n" : c.onFrame2.empty() ? "frame 2 moved 1600\n" : "frame 3 moved 1600\n";
+    const std::string carried =
+        c.broken ? "frame 2 moved 0\n" : (c.onFrame2.empty() ? "frame 2" : "frame 3") + kMovedAll;
     EXPECT_NE(run.out.find(carried), std::string::npos) << run.out.substr(0, 2000);
   }
 }
@@ -130,6 +139,7 @@ TEST(PhysicsJointLimits, JointsThatCarryBodiesOntoOneSpotMoveThemThere) {
 // The same joints without errors that point at the hub: the world steps,
 // the boxes swing, slide and fall as their joints let them.
 TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
+  const CTestLimits limits(kLimits);
   const struct {
     SJointCase game;
     bool moves;
@@ -186,7 +196,7 @@ TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
     EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
     EXPECT_EQ(run.out.find("overlapping fixtures"), std::string::npos) << run.out.substr(0, 2000);
     // Frames 2 to 4 report the steps of frames 1 to 3: every box moves, or none.
-    EXPECT_EQ(Occurrences(run.out, " moved 1600\n"), moves ? 3u : 0u) << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, kMovedAll), moves ? 3u : 0u) << run.out.substr(0, 2000);
     EXPECT_EQ(Occurrences(run.out, " moved 0\n"), moves ? 1u : 4u) << run.out.substr(0, 2000);
   }
 }

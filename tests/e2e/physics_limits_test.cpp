@@ -3,7 +3,9 @@
 // moved there by scripts or by their own velocities, or one chain's own
 // edges), where the step goes on without new contacts past the bound, said
 // once, in bounded memory; and an update speed no frame can step or
-// iterations no step can take.
+// iterations no step can take. The bounds are set to 4,096 pairs and
+// contacts for these runs, or 65,536 (the crowds scaled with them; the real
+// 2^20 is met by the physics bench's crowds).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -48,14 +51,25 @@ std::string BoxesGame(int count, const std::function<std::pair<int, int>(int)>& 
   return text + rows.str() + "end\n";
 }
 
-const char kCrowded[] = "The physics world holds too many overlapping fixtures: a step makes no new contact past "
-                        "1048576 pairs or 1048576 contacts, and every body moves on\n";
+// The limits of a run whose pairs and contacts are bound to that many, and
+// what it says when a step meets them.
+std::string Limits(int bound) {
+  return "physics_pairs=" + std::to_string(bound) + ",physics_contacts=" + std::to_string(bound);
+}
+std::string Crowded(int bound) {
+  return "The physics world holds too many overlapping fixtures: a step makes no new contact past " +
+         std::to_string(bound) + " pairs or " + std::to_string(bound) + " contacts, and every body moves on\n";
+}
+const std::string kLimits = Limits(4096);
+const std::string kCrowded = Crowded(4096);
 
-// 30,000 boxes on one spot would pair each with every other in the broad
-// phase (450 million pairs, past what the library's pair buffer can hold):
-// every box is bound and falls, the step gathers 2^20 pairs and makes no
-// more, said once, within 1.5 GB; as many boxes apart fall without a word.
+// 1,000 boxes on one spot would pair each with every other in the broad
+// phase (half a million pairs, 122 times the bound): every box is bound and
+// falls, the step gathers 4,096 pairs and makes no more, said once, within
+// 1.5 GB; as many boxes apart fall without a word.
 TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContacts) {
+  const CTestLimits limits(kLimits);
+  constexpr int kBoxes = 1000;
   struct SCase {
     const char* name;
     std::function<std::pair<int, int>(int)> place;
@@ -68,22 +82,24 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContact
   for (const SCase& c : cases) {
     CTempFolder folder;
     // Runtime errors are reported without ending the run.
-    const SRunResult run = RunGame(folder, Game(BoxesGame(30000, c.place)), {"-headless"}, 3);
+    const SRunResult run = RunGame(folder, Game(BoxesGame(kBoxes, c.place)), {"-headless"}, 3);
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
     EXPECT_EQ(run.err.find("physics"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
     // Frames 2 and 3 report the fall of the frame before.
-    EXPECT_EQ(Occurrences(run.out, "bodies 30000 fell 30000\n"), 2u) << c.name << "\n" << run.out.substr(0, 2000);
+    const std::string fell = "bodies " + std::to_string(kBoxes) + " fell " + std::to_string(kBoxes) + "\n";
+    EXPECT_EQ(Occurrences(run.out, fell), 2u) << c.name << "\n" << run.out.substr(0, 2000);
     EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
     EXPECT_LT(run.maxRssKb, 1536 * 1024) << c.name;
   }
 }
 
-// 1,600 boxes bound apart fall; on frame 3 a script moves them all onto one
-// spot (1.3 million pairs, past the 2^20 a step may gather): the step makes
-// no contact past the bound, said once, and every box falls on; on frame 6
+// 200 boxes bound apart fall; on frame 3 a script moves them all onto one
+// spot (19,900 pairs, past the 4,096 a step may gather): the step makes no
+// contact past the bound, said once, and every box falls on; on frame 6
 // they go back to their places and fall again. Each frame prints how many
 // fell in the frame before (a move by a script counts as one).
 TEST(PhysicsLimits, BodiesMovedOntoOneSpotFallOn) {
+  const CTestLimits limits(kLimits);
   const std::string frame = Var("global.frame");
   const auto when = [&](int k, const std::string& label, const std::string& body) {
     return frame + Num(k) + "    cmp.v.v eq\n    bf " + label + "\n" + body + label + ":\n";
@@ -109,17 +125,17 @@ TEST(PhysicsLimits, BodiesMovedOntoOneSpotFallOn) {
       "  end\nend\n"
       "room r0 width 2000 height 2000 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance counter 0 0\n";
   std::ostringstream rows;
-  for (int i = 0; i < 1600; ++i) rows << "  instance box " << 20 + i % 40 * 20 << " " << 20 + i / 40 * 20 << "\n";
+  for (int i = 0; i < 200; ++i) rows << "  instance box " << 20 + i % 40 * 20 << " " << 20 + i / 40 * 20 << "\n";
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(text + rows.str() + "end\n"), {"-headless"}, 9);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-  const std::string said = kCrowded;
+  const std::string& said = kCrowded;
   EXPECT_EQ(Occurrences(run.out, said), 1u) << run.out;
   std::string frames = run.out;
   if (frames.find(said) != std::string::npos) frames.erase(frames.find(said), said.size());
   EXPECT_EQ(frames,
-            "frame 1 fell 0\nframe 2 fell 1600\nframe 3 fell 1600\nframe 4 fell 1600\nframe 5 fell 1600\n"
-            "frame 6 fell 1600\nframe 7 fell 1600\nframe 8 fell 1600\nframe 9 fell 1600\n");
+            "frame 1 fell 0\nframe 2 fell 200\nframe 3 fell 200\nframe 4 fell 200\nframe 5 fell 200\n"
+            "frame 6 fell 200\nframe 7 fell 200\nframe 8 fell 200\nframe 9 fell 200\n");
 }
 
 // A looped chain of n points on a star 8 pixels wide, every edge crossing
@@ -136,12 +152,13 @@ std::string StarChain(int points, const std::string& tag) {
   return code + Print({Str(tag), Call("physics_fixture_bind", {Var("self.id"), Var("self.f")})});
 }
 
-// One chain of 1,500 edges whose own edges would make 1.1 million pairs: it
-// is bound, the step that pairs them stops at the bound (said once) and the
+// One chain of 150 edges whose own edges would make 11,000 pairs: it is
+// bound, the step that pairs them stops at the bound (said once) and the
 // game goes on; a star of 40 is bound without a word.
 TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsSaidOnce) {
+  const CTestLimits limits(kLimits);
   const std::string text =
-      "format 14\nsprite square size 16 16\nobject big sprite 0\n  event create\n" + StarChain(1500, "big") +
+      "format 14\nsprite square size 16 16\nobject big sprite 0\n  event create\n" + StarChain(150, "big") +
       "  end\n  event step\n" + Print({Str("on")}) + "  end\nend\nobject small sprite 0\n  event create\n" +
       StarChain(40, "small") +
       "  end\nend\n"
@@ -150,7 +167,7 @@ TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsSaidOnce) {
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-  EXPECT_EQ(run.out, "big 0\nsmall 0\non\n" + std::string(kCrowded) + "on\non\n");
+  EXPECT_EQ(run.out, "big 0\nsmall 0\non\n" + kCrowded + "on\non\n");
   EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
 }
 
@@ -212,43 +229,45 @@ std::string Rows(const char* object, int count, const std::function<std::pair<in
   return rows.str();
 }
 
-// Bodies that their own velocities or spin carry onto each other (two
-// million pairs, past the 2^20 a step may gather; a chain's own edges
+// Bodies that their own velocities or spin carry onto each other (some
+// 200,000 pairs, past the 65,536 a step may gather; a chain's own edges
 // pairing with each other, which the library pairs and drops without a
 // filter seeing them): the steps make no contact past the bound, said once,
 // and the far probe spins on. Scenes that move as much without crowding
 // step without a word.
 TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
+  const CTestLimits limits(Limits(65536));
+  const std::string crowdedSaid = Crowded(65536);
   const auto column = [](int i) { return std::pair<int, int>(5000, 1000 + 2 * i); };
-  const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 45 - 22) * 6, 2000 + (i / 45 - 22) * 6); };
+  const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 25 - 12) * 6, 2000 + (i / 25 - 12) * 6); };
   const auto apart = [](int i) { return std::pair<int, int>(100 + i % 20 * 60, 100 + i / 20 * 60); };
-  const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 45 * 40, 200 + i / 45 * 40); };
+  const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 25 * 40, 200 + i / 25 * 40); };
   const std::string toPoint = Num(2000) + Var("self.x") + "    sub.v.v\n";
   const std::string toPointY = Num(2000) + Var("self.y") + "    sub.v.v\n";
   const SMovers crowded[] = {
-      // 2,000 bars 2 pixels apart, 6,000 long: each turn spans them all.
-      {"spinning bars", SpinningBars(3000, false), Rows("bar", 2000, column), 0.1},
-      {"spinning bars with a collision event", SpinningBars(3000, true), Rows("bar", 2000, column), 0.1},
-      // 2,025 circles 6 pixels apart sent to their middle (within the
+      // 600 bars 2 pixels apart, 1,800 long: each turn spans them all.
+      {"spinning bars", SpinningBars(900, false), Rows("bar", 600, column), 0.1},
+      {"spinning bars with a collision event", SpinningBars(900, true), Rows("bar", 600, column), 0.1},
+      // 625 circles 6 pixels apart sent to their middle (within the
       // library's 2 metres a step at 0.01 metres a pixel).
-      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 2025, grid), 0.01},
-      {"one chain on a spinning body", SpinningChain(3000), "  instance zig 5000 5000\n", 0.1},
+      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 625, grid), 0.01},
+      {"one chain on a spinning body", SpinningChain(900), "  instance zig 5000 5000\n", 0.1},
   };
   for (const SMovers& c : crowded) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
     const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, kCrowded), 1u) << run.out.substr(0, 2000);
+    EXPECT_EQ(Occurrences(run.out, crowdedSaid), 1u) << run.out.substr(0, 2000);
     std::string rest = run.out;
-    if (rest.find(kCrowded) != std::string::npos) rest.erase(rest.find(kCrowded), std::string(kCrowded).size());
+    if (rest.find(crowdedSaid) != std::string::npos) rest.erase(rest.find(crowdedSaid), crowdedSaid.size());
     EXPECT_EQ(rest, "probe 45\nprobe 90\nprobe 135\n");
   }
   const SMovers calm[] = {
       {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
       {"bars apart with a collision event", SpinningBars(20, true), Rows("bar", 200, apart), 0.1},
       // (Each box the broad phase holds for them reaches four moves ahead.)
-      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 2025, sparse), 0.01},
+      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 625, sparse), 0.01},
       {"a short chain on a spinning body", SpinningChain(40), "  instance zig 5000 5000\n", 0.1},
   };
   for (const SMovers& c : calm) {

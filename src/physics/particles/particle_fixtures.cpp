@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/test_limits.h"
 #include "physics/particles/particle_cells.h"
 #include "physics/particles/particle_flags.h"
 #include "physics/particles/particle_system.h"
@@ -20,7 +21,8 @@ namespace {
 // boxes out), while 2,000 boxes on one spot, each a quarter of the water's
 // side, would make over 100 a particle, and 20,000 static boxes over 160,000
 // particles, each box meeting them all, 3 billion.
-constexpr int64_t kFixturePairFloor = int64_t(1) << 20;
+// (A test run may set the floor smaller: foundation/test_limits.h.)
+const int64_t g_fixturePairFloor = TestLimits_Get("particle_fixture_pairs", int64_t(1) << 20);
 constexpr int64_t kFixturePairsPerParticle = 32;
 // The work of the push-out (fixture children tried, rows probed and entries
 // walked, particles met again after a fixture moved them) a step does at
@@ -155,7 +157,7 @@ void WalkRows(It begin, It end, KeyOf keyOf, const SCellRange& r, Take&& take, i
 }  // namespace
 
 int64_t CParticleSystem::FixturePairLimit() const {
-  return kFixturePairFloor + kFixturePairsPerParticle * int64_t(Count());
+  return g_fixturePairFloor + kFixturePairsPerParticle * int64_t(Count());
 }
 
 void CParticleSystem::PlaceForFixtures(int32_t i, float dt, int32_t& level, uint64_t& key) const {
