@@ -77,6 +77,18 @@ struct SPose {
   float x, y, angle;
 };
 
+// A box of half sizes hw x hh pixels as the runner makes it from a shape's
+// points (scaled by the image scale 1).
+b2PolygonShape RunnerBox(float scale, float hw, float hh) {
+  const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
+                           {hw * scale * 1.0f, -hh * scale * 1.0f},
+                           {hw * scale * 1.0f, hh * scale * 1.0f},
+                           {-hw * scale * 1.0f, hh * scale * 1.0f}};
+  b2PolygonShape shape;
+  shape.Set(points, 4);
+  return shape;
+}
+
 // The same scene on the library alone, in the runner's units: positions in
 // metres are pixels times the scale, a body's angle is image_angle times
 // -0.017453292 and phy_rotation's degrees times 0.017453292; written back,
@@ -85,15 +97,6 @@ struct SPose {
 std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   const float scale = 0.1f;
   b2World world(b2Vec2(0, 10));
-  auto polygon = [&](float hw, float hh) {
-    const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, hh * scale * 1.0f},
-                             {-hw * scale * 1.0f, hh * scale * 1.0f}};
-    b2PolygonShape shape;
-    shape.Set(points, 4);
-    return shape;
-  };
   b2BodyDef boxDef;
   boxDef.type = b2_dynamicBody;
   boxDef.position.Set(100.0f * scale, 170.0f * scale);
@@ -101,7 +104,7 @@ std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   boxDef.linearDamping = 0.1f;
   boxDef.angularDamping = 0.1f;
   b2Body* box = world.CreateBody(&boxDef);
-  b2PolygonShape boxShape = polygon(8, 8);
+  b2PolygonShape boxShape = RunnerBox(scale, 8, 8);
   b2FixtureDef boxFixture;
   boxFixture.shape = &boxShape;
   boxFixture.density = 1;
@@ -114,7 +117,7 @@ std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   floorDef.position.Set(200.0f * scale, 208.0f * scale);
   floorDef.angle = 0.0f * -0.017453292f;
   b2Body* floor = world.CreateBody(&floorDef);
-  b2PolygonShape floorShape = polygon(200, 8);
+  b2PolygonShape floorShape = RunnerBox(scale, 200, 8);
   b2FixtureDef floorFixture;
   floorFixture.shape = &floorShape;
   floorFixture.friction = 0.5f;
@@ -212,16 +215,7 @@ TEST(PhysicsExact, FastBoxesAndBulletsMatchTheLibraryBitForBit) {
   const float scale = 0.1f;
   b2World world(b2Vec2(0, 10));
   // Shapes, angles and positions made as the runner makes them.
-  auto polygon = [&](float hw, float hh) {
-    const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, hh * scale * 1.0f},
-                             {-hw * scale * 1.0f, hh * scale * 1.0f}};
-    b2PolygonShape shape;
-    shape.Set(points, 4);
-    return shape;
-  };
-  const b2PolygonShape floorShape = polygon(200, 8), boxShape = polygon(8, 8);
+  const b2PolygonShape floorShape = RunnerBox(scale, 200, 8), boxShape = RunnerBox(scale, 8, 8);
   b2BodyDef floorDef;
   floorDef.position.Set(200 * scale, 288 * scale);
   floorDef.angle = 0.0f * -0.017453292f;
