@@ -270,13 +270,19 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
     NoteCrowded();
     if (m_pParticles) m_pParticles->Step(dt);
   }
-  m_world.ClearForces();
+  // Each library step clears the forces it was given (the world clears them
+  // itself): only a frame that took no step clears them here.
+  if (subSteps.empty()) m_world.ClearForces();
   for (b2Body* body = m_world.GetBodyList(); body; body = body->GetNext()) {
     CPhysicsObject* object = Physics_ObjectOfBody(body);
     if (!object) continue;
     CGameInstance* instance = object->m_pInstance;
-    object->m_force.SetZero();
-    object->m_torque = 0;
+    // Forces are summed only in a frame that applied any (else every sum is
+    // zero still, and none is read).
+    if (m_forcesApplied) {
+      object->m_force.SetZero();
+      object->m_torque = 0;
+    }
     if (StopBroken(object)) continue;
     const float angle = body->GetAngle();
     float ox = object->m_offsetX, oy = object->m_offsetY;

@@ -77,6 +77,18 @@ struct SPose {
   float x, y, angle;
 };
 
+// A box of half sizes hw x hh pixels as the runner makes it from a shape's
+// points (scaled by the image scale 1).
+b2PolygonShape RunnerBox(float scale, float hw, float hh) {
+  const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
+                           {hw * scale * 1.0f, -hh * scale * 1.0f},
+                           {hw * scale * 1.0f, hh * scale * 1.0f},
+                           {-hw * scale * 1.0f, hh * scale * 1.0f}};
+  b2PolygonShape shape;
+  shape.Set(points, 4);
+  return shape;
+}
+
 // The same scene on the library alone, in the runner's units: positions in
 // metres are pixels times the scale, a body's angle is image_angle times
 // -0.017453292 and phy_rotation's degrees times 0.017453292; written back,
@@ -85,15 +97,6 @@ struct SPose {
 std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   const float scale = 0.1f;
   b2World world(b2Vec2(0, 10));
-  auto polygon = [&](float hw, float hh) {
-    const b2Vec2 points[] = {{-hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, -hh * scale * 1.0f},
-                             {hw * scale * 1.0f, hh * scale * 1.0f},
-                             {-hw * scale * 1.0f, hh * scale * 1.0f}};
-    b2PolygonShape shape;
-    shape.Set(points, 4);
-    return shape;
-  };
   b2BodyDef boxDef;
   boxDef.type = b2_dynamicBody;
   boxDef.position.Set(100.0f * scale, 170.0f * scale);
@@ -101,7 +104,7 @@ std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   boxDef.linearDamping = 0.1f;
   boxDef.angularDamping = 0.1f;
   b2Body* box = world.CreateBody(&boxDef);
-  b2PolygonShape boxShape = polygon(8, 8);
+  b2PolygonShape boxShape = RunnerBox(scale, 8, 8);
   b2FixtureDef boxFixture;
   boxFixture.shape = &boxShape;
   boxFixture.density = 1;
@@ -114,7 +117,7 @@ std::vector<SPose> DirectScene(const std::vector<float>& dts, int frames) {
   floorDef.position.Set(200.0f * scale, 208.0f * scale);
   floorDef.angle = 0.0f * -0.017453292f;
   b2Body* floor = world.CreateBody(&floorDef);
-  b2PolygonShape floorShape = polygon(200, 8);
+  b2PolygonShape floorShape = RunnerBox(scale, 200, 8);
   b2FixtureDef floorFixture;
   floorFixture.shape = &floorShape;
   floorFixture.friction = 0.5f;
@@ -231,6 +234,101 @@ std::vector<SPose> DirectContainer(int frames) {
       poses.push_back({body->GetPosition().x / scale, body->GetPosition().y / scale, body->GetAngle() * -57.295776f});
     }
   return poses;
+}
+
+// Sixty boxes dropped from up to 26 metres onto a floor, every fifth a
+// bullet (phy_bullet set in its create event): the step's time-of-impact pass
+// meets many events, against the floor and between bullets and boxes. Every
+// box against the same scene on the library alone, bit for bit, at frames 60,
+// 120 and 180 (one library step of 1/60 s a frame).
+TEST(PhysicsExact, FastBoxesAndBulletsMatchTheLibraryBitForBit) {
+  constexpr int kBoxes = 60;
+  auto boxX = [](int i) { return 40.0f + float(i % 10) * 32; };
+  auto boxY = [](int i) { return 20.0f + float(i / 10) * 24; };
+  // Counts the frames in self.t; at frames 60, 120 and 180 prints x, y and image_angle.
+  std::string report = "    push.v self.t\n    push.d 1\n    add.d.v\n    pop.v.v self.t\n";
+  for (const char* frame : {"60", "120", "180"})
+    report += std::string("    push.v self.t\n    push.d ") + frame + "\n    cmp.d.v eq\n    bf skip" + frame + "\n" +
+              ShowExact("x") + ShowExact("y") + ShowExact("image_angle") + "skip" + frame + ":\n";
+  // Boxes and bullets, each with a collision event with every other kind.
+  auto object = [&](const std::string& name, const std::string& create) {
+    return "object " + name + " sprite 0 visible 0 physics 1 density 1 friction 0.3 restitution 0.1 "
+           "linear_damping 0 angular_damping 0 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+           "  event create\n" + Number(0) + "    pop.v.v self.t\n" + create + "  end\n"
+           "  event end_step\n" + report + "  end\n"
+           "  event collision box\n  end\n  event collision bullet\n  end\n  event collision floor\n  end\n"
+           "end\n";
+  };
+  std::string text = "format 14\nsprite square size 16 16\n" + object("box", "") +
+                     object("bullet", Number(1) + "    pop.v.v self.phy_bullet\n") +
+                     "object floor sprite 0 visible 0 physics 1 density 0 friction 0.3 restitution 0 shape 1 "
+                     "points -200,-8,200,-8,200,8,-200,8\n"
+                     "end\n"
+                     "room r0 width 400 height 300 speed 60 physics 1 gravity_y 10 scale 0.1\n"
+                     "  instance floor 200 288\n";
+  for (int i = 0; i < kBoxes; ++i)
+    text += std::string("  instance ") + (i % 5 == 0 ? "bullet " : "box ") + std::to_string(int(boxX(i))) + " " +
+            std::to_string(int(boxY(i))) + "\n";
+  text += "end\n";
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, Game(text), {}, 180);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The figures, without the warnings of pairs met more often in a frame
+  // than a contact keeps (the bullets' events).
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(run.out))
+    if (line.rfind("WARNING: Too many manifolds", 0) != 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), size_t(3 * kBoxes * 3)) << run.out;
+
+  const float scale = 0.1f;
+  b2World world(b2Vec2(0, 10));
+  // Shapes, angles and positions made as the runner makes them.
+  const b2PolygonShape floorShape = RunnerBox(scale, 200, 8), boxShape = RunnerBox(scale, 8, 8);
+  b2BodyDef floorDef;
+  floorDef.position.Set(200 * scale, 288 * scale);
+  floorDef.angle = 0.0f * -0.017453292f;
+  b2FixtureDef floorFixture;
+  floorFixture.shape = &floorShape;
+  floorFixture.friction = 0.3f;
+  world.CreateBody(&floorDef)->CreateFixture(&floorFixture);
+  std::vector<b2Body*> boxes;
+  for (int i = 0; i < kBoxes; ++i) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(boxX(i) * scale, boxY(i) * scale);
+    def.angle = 0.0f * -0.017453292f;
+    b2FixtureDef fixture;
+    fixture.shape = &boxShape;
+    fixture.density = 1;
+    fixture.friction = 0.3f;
+    fixture.restitution = 0.1f;
+    boxes.push_back(world.CreateBody(&def));
+    boxes.back()->CreateFixture(&fixture);
+  }
+  // The runner's events run object by object: the boxes, then the bullets.
+  std::vector<b2Body*> order;
+  for (int i = 0; i < kBoxes; ++i)
+    if (i % 5) order.push_back(boxes[size_t(i)]);
+  for (int i = 0; i < kBoxes; i += 5) {
+    boxes[size_t(i)]->SetBullet(true);
+    order.push_back(boxes[size_t(i)]);
+  }
+  size_t at = 0;
+  int landed = 0;
+  for (int frame = 1; frame <= 180; ++frame) {
+    world.Step(1.0f / 60, 10, 10);
+    world.ClearForces();
+    if (frame % 60) continue;
+    SCOPED_TRACE(frame);
+    for (b2Body* box : order) {
+      EXPECT_EQ(Exact(lines[at++]), box->GetPosition().x / scale);
+      EXPECT_EQ(Exact(lines[at++]), box->GetPosition().y / scale);
+      EXPECT_EQ(Exact(lines[at++]), box->GetAngle() * -57.295776f);
+      if (frame == 180) landed += box->GetPosition().y / scale > 200 ? 1 : 0;
+    }
+  }
+  // The boxes fell onto the floor and lie on it or on each other.
+  EXPECT_GT(landed, kBoxes / 2);
 }
 
 // 100 boxes and 100 circles dropped into a walled container, with collision
