@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing/drawing_services.h"
@@ -29,6 +32,11 @@ std::vector<CSprite*>& g_Sprites = *new std::vector<CSprite*>();
 // Parallel to g_Sprites; null for an empty slot.
 std::vector<std::unique_ptr<char[]>>& g_Names = *new std::vector<std::unique_ptr<char[]>>();
 CStringHashMap* g_NameMap = nullptr;
+// Slots whose name another slot already held in the map when they were
+// appended (a run-time name a sprite of the game file has too), by name: when
+// the slot holding the name goes, the lowest of them takes it over. Empty in
+// every game that does not name its sprites so.
+std::map<std::string, std::set<int32_t>, std::less<>>& g_Shadowed = *new std::map<std::string, std::set<int32_t>, std::less<>>();
 
 CStringHashMap& NameMap() {
   if (!g_NameMap) g_NameMap = new CStringHashMap(128);
@@ -46,6 +54,7 @@ void FreeSlots() {
   for (CSprite* sprite : g_Sprites) delete sprite;
   g_Sprites.clear();
   g_Names.clear();
+  g_Shadowed.clear();
 }
 
 }  // namespace
@@ -122,6 +131,7 @@ int32_t AppendSlot(CSprite* sprite, const char* name) {
   sprite->m_name = g_Names.back().get();
   sprite->m_index = index;
   if (!NameMap().Find(g_Names.back().get())) NameMap().Insert(g_Names.back().get(), index);
+  else g_Shadowed[name].insert(index);
   return index;
 }
 
@@ -283,15 +293,20 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bo
 bool Sprite_Delete(int32_t index) {
   if (!Sprite_Exists(index)) return false;
   const char* name = g_Names[size_t(index)].get();
-  int32_t* mapped = NameMap().Find(name);
-  if (mapped && *mapped == index) {
-    NameMap().Remove(name);
-    // Another slot of the same name takes the name over.
-    for (int32_t i = 0; i < Sprite_Count(); ++i)
-      if (i != index && g_Sprites[size_t(i)] && std::strcmp(g_Names[size_t(i)].get(), name) == 0) {
-        NameMap().Insert(g_Names[size_t(i)].get(), i);
-        break;
-      }
+  // The slot's own entry goes (the map keeps no pointer to the name freed
+  // below); a slot that shares the name and has no entry of its own takes it
+  // over when no other entry holds it. No walk over the table: ids are never
+  // given again, so it holds every sprite ever made.
+  const bool entered = NameMap().RemoveSame(name);
+  auto shadowed = g_Shadowed.find(std::string_view(name));
+  if (shadowed != g_Shadowed.end()) {
+    shadowed->second.erase(index);
+    if (entered && !NameMap().Find(name) && !shadowed->second.empty()) {
+      const int32_t heir = *shadowed->second.begin();
+      shadowed->second.erase(shadowed->second.begin());
+      NameMap().Insert(g_Names[size_t(heir)].get(), heir);
+    }
+    if (shadowed->second.empty()) g_Shadowed.erase(shadowed);
   }
   delete g_Sprites[size_t(index)];
   g_Sprites[size_t(index)] = nullptr;

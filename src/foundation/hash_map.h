@@ -88,15 +88,7 @@ class CHashMap {
 
   // The entry for an equal key (the first met), or null.
   Element* FindElement(Key key) const {
-    uint32_t h = HashOf(key);
-    int32_t index = int32_t(h & uint32_t(m_curMask));
-    for (int32_t distance = 0;; ++distance) {
-      Element& e = m_elements[index];
-      if (e.hash == 0) return nullptr;
-      if (e.hash == h && Traits::Equal(e.k, key)) return &e;
-      if (Distance(index, e.hash) < distance) return nullptr;
-      index = (index + 1) & m_curMask;
-    }
+    return Probe(key, [](Key a, Key b) { return Traits::Equal(a, b); });
   }
 
   V* Find(Key key) const {
@@ -104,9 +96,19 @@ class CHashMap {
     return e ? &e->v : nullptr;
   }
 
+  // The entry holding this very key (the same pointer for texts), or null.
+  Element* FindSameElement(Key key) const {
+    return Probe(key, [](Key a, Key b) { return Traits::Same(a, b); });
+  }
+
   // Removes the first entry of an equal key by backward shift; false when absent.
-  bool Remove(Key key) {
-    Element* e = FindElement(key);
+  bool Remove(Key key) { return Erase(FindElement(key)); }
+
+  // Removes the entry holding this very key; false when absent.
+  bool RemoveSame(Key key) { return Erase(FindSameElement(key)); }
+
+  // Removes an entry of the map by backward shift; false for null.
+  bool Erase(Element* e) {
     if (!e) return false;
     int32_t hole = int32_t(e - m_elements);
     for (;;) {
@@ -153,6 +155,21 @@ class CHashMap {
   Element* m_elements = nullptr;
 
  private:
+  // The first entry along the key's probe sequence whose hash is the key's
+  // and whose key matches, or null.
+  template <typename Match>
+  Element* Probe(Key key, Match match) const {
+    uint32_t h = HashOf(key);
+    int32_t index = int32_t(h & uint32_t(m_curMask));
+    for (int32_t distance = 0;; ++distance) {
+      Element& e = m_elements[index];
+      if (e.hash == 0) return nullptr;
+      if (e.hash == h && match(e.k, key)) return &e;
+      if (Distance(index, e.hash) < distance) return nullptr;
+      index = (index + 1) & m_curMask;
+    }
+  }
+
   void Reset(int32_t capacity) {
     m_curSize = capacity;
     m_numUsed = 0;

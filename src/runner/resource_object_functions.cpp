@@ -92,8 +92,9 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
   CGameObject* object = Object_Get(index);
   if (!object) return;
   if (par < 0) {
-    object->m_parentIndex = -1;
-    Object_EventsChanged();
+    // The pointer and the event lists stay as they were.
+    if (object->m_parentIndex != -1) Object_ListsLeftAsTheyAre();
+    Object_SetParentIndex(object, -1);
     return;
   }
   CGameObject* parent = Object_Get(par);
@@ -103,14 +104,14 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
   }
   // The new parent's chain must not come back to the object: a cycle would
   // send every walk up the chain round for ever.
-  if (IsAncestor(parent, index)) {
+  if (Object_ChainReaches(par, index)) {
     Error_ShowRuntime("Creating a cycle in the parent relation.", false);
     return;
   }
-  object->m_parentIndex = par;
+  const int32_t old = object->m_parentIndex;
+  Object_SetParentIndex(object, par);
   if (par <= 999999) object->SetParentPointer(parent);
-  Object_EventsChanged();
-  Object_BuildEventLists();
+  Object_ReparentListed(index, old);
 }
 
 VANTOR_BUILTIN(F_OBJECT_Add) { SValue_SetReal(result, Object_Add()); }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -218,17 +220,103 @@ void Unlist(int32_t type, int32_t subtype, int32_t index) {
   --count;
 }
 
+// Puts the index into one list (kept in ascending order) unless it is there.
+void List(int32_t type, int32_t subtype, int32_t index) {
+  SEventObjectList& list = Object_EventLists[type][subtype];
+  int32_t& count = Object_EventCounts[type][subtype];
+  const int32_t at = count > 0 ? int32_t(std::lower_bound(list.items, list.items + count, index) - list.items) : 0;
+  if (at < count && list.items[at] == index) return;
+  AppendIndex(list, count, index);
+  std::memmove(list.items + at + 1, list.items + at, size_t(count - 1 - at) * sizeof(int32_t));
+  list.items[at] = index;
+  g_listedEnd[type] = std::max(g_listedEnd[type], subtype + 1);
+}
+
+// The lists (event type, subtype) of the object's own events, ascending.
+void OwnListed(const CGameObject* object, std::vector<std::pair<int32_t, int32_t>>& listed) {
+  listed.clear();
+  for (const SListedType& row : kListedTypes) {
+    const auto& table = object->m_events[row.type];
+    for (int32_t subtype = 0; subtype < table.count && subtype <= row.highestSubtype; ++subtype)
+      if (table.entries[subtype] && table.entries[subtype]->IsLoaded()) listed.emplace_back(row.type, subtype);
+  }
+  std::sort(listed.begin(), listed.end());
+}
+
+// The lists that hold the index, ascending: those of the events its chain
+// has, while the lists follow the chains.
+void ListsHolding(int32_t index, std::vector<std::pair<int32_t, int32_t>>& listed) {
+  listed.clear();
+  if (!Object_Get(index)) return;
+  for (const SListedType& row : kListedTypes)
+    for (int32_t subtype = 0; subtype < g_listedEnd[row.type] && subtype <= row.highestSubtype; ++subtype) {
+      const int32_t count = Object_EventCounts[row.type][subtype];
+      const int32_t* items = Object_EventLists[row.type][subtype].items;
+      if (count > 0 && std::binary_search(items, items + count, index)) listed.emplace_back(row.type, subtype);
+    }
+  std::sort(listed.begin(), listed.end());
+}
+
+// Set when a parent changed and the lists were left as they were.
+bool g_listsLeft = false;
+// Set once some type was marked as taking part in a collision pair (the
+// marks stay).
+bool g_anyPaired = false;
+
+// The subtypes of one event type each type's chain defines (those
+// ForEachChainSubtype visits, ascending), each type's made once from its
+// parent's: a walk over every type costs what the types hold, not the sum of
+// their chains' lengths. A type with none of its own shares its parent's.
+class CChainSubtypes {
+ public:
+  explicit CChainSubtypes(int32_t type) : m_type(type) {}
+  const std::vector<int32_t>& Of(const CGameObject* object) {
+    std::vector<const CGameObject*> path;
+    const std::vector<int32_t>* above = &m_none;
+    for (int32_t steps = 0; object && steps <= Object_Count; ++steps) {
+      auto known = m_of.find(object->m_index);
+      if (known != m_of.end()) {
+        above = known->second;
+        break;
+      }
+      path.push_back(object);
+      if (object->m_parentIndex < 0) break;
+      object = Object_Get(object->m_parentIndex);
+    }
+    std::vector<int32_t> own;
+    for (auto at = path.rbegin(); at != path.rend(); ++at) {
+      const auto& table = (*at)->m_events[m_type];
+      own.clear();
+      for (int32_t subtype = 0; subtype < table.count; ++subtype)
+        if (table.entries[subtype] && table.entries[subtype]->IsLoaded()) own.push_back(subtype);
+      if (!own.empty()) {
+        std::vector<int32_t>& both = m_store.emplace_back();
+        std::set_union(own.begin(), own.end(), above->begin(), above->end(), std::back_inserter(both));
+        above = &both;
+      }
+      m_of[(*at)->m_index] = above;
+    }
+    return *above;
+  }
+
+ private:
+  const int32_t m_type;
+  const std::vector<int32_t> m_none;
+  std::unordered_map<int32_t, const std::vector<int32_t>*> m_of;
+  std::deque<std::vector<int32_t>> m_store;
+};
+
 void BuildEventList(int32_t type, int32_t highestSubtype) {
   ClearListedCounts(type);
-  std::vector<int32_t> scratch;
+  CChainSubtypes chains(type);
   for (int32_t index : Object_Indices()) {
     CGameObject* object = Object_Get(index);
     if (!object) continue;
-    ForEachChainSubtype(object, type, scratch, [&](int32_t subtype) {
-      if (subtype > highestSubtype) return;
+    for (int32_t subtype : chains.Of(object)) {
+      if (subtype > highestSubtype) break;
       AppendIndex(Object_EventLists[type][subtype], Object_EventCounts[type][subtype], index);
       g_listedEnd[type] = std::max(g_listedEnd[type], subtype + 1);
-    });
+    }
   }
 }
 
@@ -281,9 +369,59 @@ int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
 }
 
 void Object_BuildEventLists() {
+  g_listsLeft = false;
   for (const SListedType& row : kListedTypes) BuildEventList(row.type, row.highestSubtype);
   ClearListedCounts(EVENT_COLLISION);
   Object_BuildCollisionPairs();
+}
+
+void Object_ListsLeftAsTheyAre() { g_listsLeft = true; }
+
+// Each type of the family keeps the events found below or at the type (its
+// own and those of the family between it and the type); the events found
+// above change from the old parent's chain's to the new one's, which are
+// the lists holding each parent. The collision pairs change only when the
+// new parent or one of the family took part in one: a chain with a
+// collision event marks its types, and a target marks it and its
+// descendants.
+void Object_ReparentListed(int32_t index, int32_t oldParent) {
+  const CGameObject* object = Object_Get(index);
+  if (!object) return;
+  if (g_listsLeft) {
+    Object_BuildEventLists();
+    return;
+  }
+  using SListed = std::vector<std::pair<int32_t, int32_t>>;
+  SListed before, after, gone, came;
+  ListsHolding(oldParent, before);
+  ListsHolding(object->m_parentIndex, after);
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(came));
+  const CGameObject* parent = Object_Get(object->m_parentIndex);
+  bool paired = parent && (parent->m_flags & OBJECT_FLAG_COLLISION_PAIR) != 0;
+  // Nothing above the type changed that the lists or pairs hold: the family
+  // is not walked (a link made at the top of a long chain costs a link).
+  if (gone.empty() && came.empty() && !paired && !g_anyPaired) return;
+  std::vector<int32_t> family, parentAt;
+  Object_Family(index, family, &parentAt);
+  std::vector<SListed> below(family.size());
+  SListed own;
+  for (size_t k = 0; k < family.size(); ++k) {
+    const CGameObject* member = Object_Get(family[k]);
+    if (!member) continue;
+    paired = paired || (member->m_flags & OBJECT_FLAG_COLLISION_PAIR) != 0;
+    OwnListed(member, own);
+    if (parentAt[k] < 0) below[k] = own;
+    else std::set_union(own.begin(), own.end(), below[size_t(parentAt[k])].begin(), below[size_t(parentAt[k])].end(),
+                        std::back_inserter(below[k]));
+    for (const auto& [type, subtype] : gone)
+      if (!std::binary_search(below[k].begin(), below[k].end(), std::make_pair(type, subtype)))
+        Unlist(type, subtype, family[k]);
+    for (const auto& [type, subtype] : came)
+      if (!std::binary_search(below[k].begin(), below[k].end(), std::make_pair(type, subtype)))
+        List(type, subtype, family[k]);
+  }
+  if (paired) Object_BuildCollisionPairs();
 }
 
 // The lists change only for the type and its descendants: the type leaves
@@ -292,12 +430,12 @@ void Object_BuildEventLists() {
 // change only when the type took part in one (a chain with a collision event
 // marks its first, and every target is the type or below it).
 void Object_DeleteListed(int32_t index) {
-  CGameObject* object = Object_Get(index);
-  if (!object) return;
-  std::vector<CGameObject*> family{object};
-  for (size_t k = 0; k < family.size() && family.size() <= size_t(std::max(Object_Count, 0)) + 1; ++k)
-    for (CGameObject* child : family[k]->m_Children)
-      if (Object_Get(child->m_index) == child) family.push_back(child);
+  if (!Object_Get(index)) return;
+  // The family by parent index, as the lists were made.
+  std::vector<int32_t> indices;
+  Object_Family(index, indices);
+  std::vector<CGameObject*> family;
+  for (int32_t member : indices) family.push_back(Object_Get(member));
   std::vector<int32_t> scratch;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> before(family.size());
   bool paired = false;
@@ -339,15 +477,16 @@ void Object_BuildCollisionPairs() {
     return at == children.end() ? nullptr : &at->second;
   };
   std::unordered_set<uint64_t> seen;
-  std::vector<int32_t> scratch, targets, stack;
+  std::vector<int32_t> targets, stack;
+  CChainSubtypes chains(EVENT_COLLISION);
   for (int32_t i : Object_Indices()) {
     CGameObject* first = Object_Get(i);
     if (!first) continue;
     targets.clear();
-    ForEachChainSubtype(first, EVENT_COLLISION, scratch, [&](int32_t s) {
-      if (s >= Object_Count) return;
+    for (int32_t s : chains.Of(first)) {
+      if (s >= Object_Count) continue;
       targets.push_back(s);
-      if (!Object_Get(s)) return;
+      if (!Object_Get(s)) continue;
       stack.clear();
       if (const auto* below = childrenOf(s)) stack.assign(below->begin(), below->end());
       for (size_t steps = 0; !stack.empty() && steps <= size_t(Object_Count); ++steps) {
@@ -356,10 +495,11 @@ void Object_BuildCollisionPairs() {
         targets.push_back(d);
         if (const auto* below = childrenOf(d)) stack.insert(stack.end(), below->begin(), below->end());
       }
-    });
+    }
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     for (int32_t j : targets) {
+      g_anyPaired = true;
       first->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
       if (CGameObject* second = Object_Get(j)) second->m_flags |= OBJECT_FLAG_COLLISION_PAIR;
       if (pairMode) AddPair(i, j, seen);

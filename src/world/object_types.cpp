@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,8 +29,32 @@ namespace {
 using object_table_detail::buckets;
 using object_table_detail::SNode;
 int32_t g_entryCount = 0;
-// The keys of the table, ascending (see Object_Indices).
+// The keys of the table, ascending (see Object_Indices), and beside each
+// its node: a lookup is a search of this array, not a walk of a bucket's
+// chain (a bucket holds one in 512 of the types there are).
 std::vector<int32_t> g_indices;
+std::vector<SNode*> g_nodes;
+// The types of the table by the parent index they name: the children of an
+// index as the event lookup finds them (by index, whether the parent is in
+// the table now or not, whatever its pointer). A deleted type's children stay
+// under its index: they still name it.
+std::unordered_map<int32_t, std::vector<int32_t>> g_childrenOf;
+
+void NameParent(int32_t parent, int32_t child) {
+  if (parent >= 0) g_childrenOf[parent].push_back(child);
+}
+
+void UnnameParent(int32_t parent, int32_t child) {
+  if (parent < 0) return;
+  auto list = g_childrenOf.find(parent);
+  if (list == g_childrenOf.end()) return;
+  auto at = std::find(list->second.begin(), list->second.end(), child);
+  if (at != list->second.end()) {
+    *at = list->second.back();
+    list->second.pop_back();
+  }
+  if (list->second.empty()) g_childrenOf.erase(list);
+}
 // Types taken out of the table while code ran: their event code may be the
 // code running (their own event, a child's inherited one, a level further
 // up the call chain), so they are destroyed once no code runs.
@@ -63,15 +88,23 @@ void DestroyRetired(const std::vector<CGameObject*>& retired) {
 }
 
 SNode* FindNode(int32_t index) {
-  for (SNode* n = buckets[index & 511].head; n; n = n->next)
-    if (n->key == index) return n;
-  return nullptr;
+  if (index < 0) return nullptr;
+  // The keys are distinct and ascending: an index sits at its own position
+  // or below it, at its own in a table that lost no type.
+  const size_t end = std::min(g_indices.size(), size_t(index) + 1);
+  if (end == size_t(index) + 1 && g_indices[size_t(index)] == index) return g_nodes[size_t(index)];
+  auto at = std::lower_bound(g_indices.begin(), g_indices.begin() + ptrdiff_t(end), index);
+  return at != g_indices.begin() + ptrdiff_t(end) && *at == index ? g_nodes[size_t(at - g_indices.begin())] : nullptr;
 }
 
 void Insert(int32_t index, CGameObject* object) {
   Object_EventsChanged();
+  if (object) NameParent(object->m_parentIndex, index);
   if (SNode* n = FindNode(index)) {
-    if (n->value) Detach(n->value);
+    if (n->value) {
+      UnnameParent(n->value->m_parentIndex, index);
+      Detach(n->value);
+    }
     delete n->value;
     n->value = object;
     return;
@@ -82,8 +115,14 @@ void Insert(int32_t index, CGameObject* object) {
   bucket.tail = n;
   ++g_entryCount;
   // object_add enters the highest index yet: an append.
-  if (g_indices.empty() || g_indices.back() < index) g_indices.push_back(index);
-  else g_indices.insert(std::lower_bound(g_indices.begin(), g_indices.end(), index), index);
+  if (g_indices.empty() || g_indices.back() < index) {
+    g_indices.push_back(index);
+    g_nodes.push_back(n);
+  } else {
+    auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
+    g_nodes.insert(g_nodes.begin() + (at - g_indices.begin()), n);
+    g_indices.insert(at, index);
+  }
 }
 }  // namespace
 
@@ -228,9 +267,11 @@ bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
 bool Object_AnyHasEvent(int32_t type, int32_t subtype) {
   if (type == EVENT_COLLISION || type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return true;
+  // A type finds the event through its parents only when one of them has it
+  // of its own: no chain is walked.
   for (const auto& bucket : buckets)
     for (const SNode* n = bucket.head; n; n = n->next)
-      if (n->value && n->value->HasEvent(type, subtype)) return true;
+      if (n->value && n->value->GetEvent(type, subtype)) return true;
   return false;
 }
 
@@ -267,7 +308,10 @@ void Object_Delete(int32_t index) {
   SNode* n = FindNode(index);
   if (!n) return;
   Object_EventsChanged();
-  if (n->value) Detach(n->value);
+  if (n->value) {
+    UnnameParent(n->value->m_parentIndex, index);
+    Detach(n->value);
+  }
   auto& bucket = buckets[index & 511];
   (n->prev ? n->prev->next : bucket.head) = n->next;
   (n->next ? n->next->prev : bucket.tail) = n->prev;
@@ -277,10 +321,64 @@ void Object_Delete(int32_t index) {
   --g_entryCount;
   // The types there are, not those made before: the erase moves what lies above the index.
   auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
-  if (at != g_indices.end() && *at == index) g_indices.erase(at);
+  if (at != g_indices.end() && *at == index) {
+    g_nodes.erase(g_nodes.begin() + (at - g_indices.begin()));
+    g_indices.erase(at);
+  }
 }
 
 const std::vector<int32_t>& Object_Indices() { return g_indices; }
+
+void Object_SetParentIndex(CGameObject* object, int32_t parent) {
+  if (object->m_parentIndex == parent) return;
+  const bool entered = Object_Get(object->m_index) == object;
+  if (entered) UnnameParent(object->m_parentIndex, object->m_index);
+  object->m_parentIndex = parent;
+  if (entered) NameParent(parent, object->m_index);
+  Object_EventsChanged();
+}
+
+void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt) {
+  family.assign(1, index);
+  if (parentAt) parentAt->assign(1, -1);
+  // Bounded by the types there are: no chain by index comes back to a type
+  // (cycles are refused where parents are set).
+  for (size_t k = 0; k < family.size() && family.size() <= g_indices.size() + 1; ++k) {
+    auto children = g_childrenOf.find(family[k]);
+    if (children == g_childrenOf.end()) continue;
+    for (int32_t child : children->second) {
+      family.push_back(child);
+      if (parentAt) parentAt->push_back(int32_t(k));
+    }
+  }
+}
+
+bool Object_ChainReaches(int32_t from, int32_t index) {
+  // Up from `from` and down from `index` by turns: the shorter walk ends
+  // first, so a link made at the end of a long chain, or at the top of a
+  // large family, costs what is short.
+  int32_t p = from;
+  std::vector<int32_t> below{index};
+  size_t next = 0;
+  for (size_t steps = 0; steps <= g_indices.size() + 1; ++steps) {
+    const CGameObject* object = Object_Get(p);
+    if (!object) return false;
+    p = object->m_parentIndex;
+    if (p == index) return true;
+    if (p < 0) return false;
+    if (next < below.size()) {
+      auto children = g_childrenOf.find(below[next++]);
+      if (children != g_childrenOf.end())
+        for (int32_t child : children->second) {
+          if (child == from) return true;
+          below.push_back(child);
+        }
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
 
 void Object_FreeRetired() {
   if (VMCurrentFrame || g_retired.empty()) return;
@@ -361,6 +459,8 @@ void Object_FreeAll() {
   }
   g_entryCount = 0;
   g_indices.clear();
+  g_nodes.clear();
+  g_childrenOf.clear();
   Object_Count = 0;
 }
 

@@ -171,6 +171,24 @@ bool Object_Prepare();
 void Object_FreeAll();
 void Object_ClearAllInstanceLists();
 void Object_BuildEventLists();
+// Sets a type's parent index, keeping the table's children by index.
+void Object_SetParentIndex(CGameObject* object, int32_t parent);
+// Whether the chain by index up from `from` (itself not included) reaches
+// index, as the event lookup walks it. Costs the shorter of the chain above
+// `from` and the family below index.
+bool Object_ChainReaches(int32_t from, int32_t index);
+// Index and the types whose chain by index passes through it, parents before
+// children; with parentAt, each one's parent's position in the family (-1
+// for index).
+void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt = nullptr);
+// The event lists after a type's parent index changed from oldParent
+// (object_set_parent): the type and its family change the lists of the
+// events they found only above the type; the pairs are made again only when
+// they can change. Costs what the family holds, not the chain above it.
+void Object_ReparentListed(int32_t index, int32_t oldParent);
+// The lists no longer follow the chains (a parent cleared without making
+// them again): the next change of parents makes them all again.
+void Object_ListsLeftAsTheyAre();
 void Object_BuildCollisionPairs();
 void Object_FreeEventLists();
 // Visits every object in table order.

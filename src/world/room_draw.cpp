@@ -58,12 +58,15 @@ SDrawnSubtypes Drawn;
 
 uint32_t DrawnSubtypeMask() {
   if (Drawn.generation != Object_EventGeneration || Drawn.objects != Object_Count) {
+    // A type finds a draw event through its parents only when one of them
+    // has it of its own: the types' own events say the same as their chains,
+    // without walking a chain a type.
     uint32_t mask = 0;
     for (int32_t index : Object_Indices()) {
       const CGameObject* object = Object_Get(index);
       if (!object) continue;
       for (uint32_t k = 0; k < std::size(kDrawSubtypes); ++k)
-        if (object->HasEvent(EVENT_DRAW, kDrawSubtypes[k])) mask |= 1u << k;
+        if (object->GetEvent(EVENT_DRAW, kDrawSubtypes[k])) mask |= 1u << k;
     }
     Drawn = SDrawnSubtypes{Object_EventGeneration, Object_Count, mask};
   }

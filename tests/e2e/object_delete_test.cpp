@@ -322,3 +322,91 @@ TEST(ObjectDelete, TypesDeletedWithTheirParentsAndChildrenInOneRunOfCode) {
 }
 
 }  }  // namespace
+
+namespace { namespace VANTOR_UNITY_ID {
+
+std::string Say(const std::vector<std::string>& values) { return Print(values); }
+// The body run with global.j from 0 up to count (a counted loop of the game's own).
+std::string Repeat(const std::string& tag, int count, const std::string& body) {
+  return "    push.i 0\n    pop.v.i global.j\n" + tag + "_loop:\n    push.v global.j\n    push.i " + std::to_string(count) +
+         "\n    cmp.i.v lt\n    bf " + tag + "_done\n" + body +
+         "    push.v global.j\n    push.i 1\n    add.i.v\n    pop.v.v global.j\n    b " + tag + "_loop\n" + tag + "_done:\n";
+}
+std::string Link(const std::string& child, const std::string& parent) {
+  return Drop(Call("object_set_parent", {child, parent}));
+}
+std::string Make(const std::string& type) {
+  return Drop(Call("instance_create_depth", {Num(0), Num(0), Num(0), type}));
+}
+
+// Long chains of types made by object_add, each link made at the end of the
+// chain or at its top, give every type of them the events of the chain
+// above it: in the event lists the steps walk (step), in the collision pairs
+// (a collision event against the chain's top meets its last type) and
+// through the lookup; a link that would close the chain into a cycle is
+// refused and changes nothing; a type of the middle given another parent
+// takes its part of the chain along.
+TEST(ObjectDelete, LongChainsOfParentsMadeAtRunTimeInheritTheirEvents) {
+  constexpr int kLinks = 2000;
+  const std::string down =
+      // thing (0) <- ... <- global.last, global.mid halfway.
+      Store("global.p", Num(0)) +
+      Repeat("down", kLinks,
+             Store("global.o", Call("object_add")) + Link(Var("global.o"), Var("global.p")) +
+                 Store("global.p", Var("global.o")) + "    push.v global.j\n    push.i " + std::to_string(kLinks / 2) +
+                 "\n    cmp.i.v eq\n    bf not_mid\n" + Store("global.mid", Var("global.o")) + "  not_mid:\n") +
+      Store("global.last", Var("global.p")) +
+      Say({Str("down"), Call("object_is_ancestor", {Var("global.last"), Num(0)}),
+           Call("object_get_parent", {Var("global.last")}) + Var("global.last") + "    sub.v.v\n"}) +
+      // A cycle: the middle under the last.
+      Link(Var("global.mid"), Var("global.last")) +
+      Say({Str("refused"), Call("object_get_parent", {Var("global.mid")}) + Var("global.mid") + "    sub.v.v\n",
+           Call("object_is_ancestor", {Var("global.mid"), Var("global.last")})}) +
+      Drop(Call("object_set_sprite", {Var("global.last"), Num(0)})) + Make(Var("global.last")) +
+      Make(Var("global.mid")) + Make(Num(3));  // b, where the last is
+  const std::string up =
+      // global.bottom <- ... each new type above the last; then the top under top (1).
+      Store("global.bottom", Call("object_add")) + Store("global.p", Var("global.bottom")) +
+      Repeat("up", kLinks,
+             Store("global.o", Call("object_add")) + Link(Var("global.p"), Var("global.o")) +
+                 Store("global.p", Var("global.o"))) +
+      Link(Var("global.p"), Num(1)) +
+      Say({Str("up"), Call("object_is_ancestor", {Var("global.bottom"), Num(1)})}) + Make(Var("global.bottom"));
+  // In frame 2 the middle of the first chain goes under quiet (2, no
+  // events): its half of the chain has no step any more; in frame 3 under
+  // top: it steps as top again.
+  const std::string moves =
+      "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n" + Say({Str("frame"), Var("global.n")}) +
+      At(2, Link(Var("global.mid"), Num(2))) + At(3, Link(Var("global.mid"), Num(1)));
+  const std::string game =
+      "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite s size 8 8\n"
+      "object thing\n" + EventOf("step", Say({Str("thing step"), Var("self.object_index") + Var("global.last") + "    sub.v.v\n"})) +
+      "end\nobject top\n" + EventOf("step", Say({Str("top step"), Var("self.object_index") + Var("global.last") + "    sub.v.v\n"})) +
+      "end\nobject quiet\nend\n"
+      "object b sprite 0\n" + EventOf("collision thing", Say({Str("b meets"), Var("other.object_index") + Var("global.last") + "    sub.v.v\n"})) +
+      "end\nobject driver\n" + EventOf("create", down + up) + EventOf("begin_step", moves) +
+      "end\nroom r\n  instance driver 0 0\nend\n";
+  CTempFolder folder;
+  // Headless: the refused link is reported and the game goes on.
+  const SRunResult run = RunGame(folder, Game(game), {"-headless"}, 3);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 4000);
+  EXPECT_EQ(Occurrences(run.err, "Creating a cycle in the parent relation."), 1u) << run.err.substr(0, 4000);
+  // Indices less the last's: thing, top, quiet, b and driver come first, then
+  // the first chain (its middle halfway), then the second's bottom (1).
+  const std::string mid = "step " + std::to_string(-(kLinks / 2 - 1));
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"down 1 -1", "refused -1 0", "up 1",
+                               "frame 1", "thing " + mid, "thing step 0", "top step 1", "b meets 0",
+                               "frame 2", "top step 1",
+                               "frame 3", "top " + mid, "top step 0", "top step 1"},
+                              missing))
+      << "missing " << missing << " in\n" << run.out;
+  // Under quiet the middle and the last do not step; b meets the last only
+  // while it is below thing.
+  EXPECT_EQ(Occurrences(run.out, "thing step"), 2u) << run.out;
+  EXPECT_EQ(Occurrences(run.out, "top step"), 5u) << run.out;
+  EXPECT_EQ(Occurrences(run.out, "b meets"), 1u) << run.out;
+}
+
+}  }  // namespace

@@ -190,6 +190,51 @@ TEST(Sprites, DuplicatesOfPageFramesMergeAndDraw) {
       << missing << "\n" << run.out;
 }
 
+// Copies made and deleted round after round, one alive at a time: each gets
+// a new id and its name, draws the source's frame and goes with its name; a
+// copy whose name a sprite of the game file has too takes the name over when
+// that sprite goes; of two file sprites of one name, either may go first and
+// the name is found until both are gone.
+TEST(Sprites, DuplicatesDeletedRoundAfterRoundGoWithTheirNames) {
+  const std::string game =
+      "texture png 8 8 fill 0xFF0000FF\n"
+      "page_entry source 0 0 8 8 target 0 0 8 8 full 8 8 texture 0\n"
+      "sprite s size 8 8 entries 0\nsprite twin size 4 4\nsprite twin size 4 4\nsprite __newsprite5 size 4 4\n";
+  const auto index = [](const std::string& name) { return Call("asset_get_index", {Str(name)}); };
+  const auto once = Store("global.d", Call("sprite_duplicate", {N(0)})) + Do("sprite_delete", {Var("global.d")});
+  std::string code =
+      once + Print({Str("first"), Var("global.d"), Call("sprite_exists", {Var("global.d")}), index("__newsprite4")}) +
+      Store("global.d", Call("sprite_duplicate", {N(0)})) + Print({Str("shared"), Var("global.d"), index("__newsprite5")}) +
+      Do("sprite_delete", {N(3)}) + Print({Str("taken over"), index("__newsprite5")}) +
+      Do("sprite_delete", {Var("global.d")}) + Print({Str("both gone"), index("__newsprite5")}) +
+      // 300 rounds more.
+      "    push.i 0\n    pop.v.i global.j\nrounds:\n    push.v global.j\n    push.i 300\n    cmp.i.v lt\n    bf rounds_done\n" +
+      once + "    push.v global.j\n    push.i 1\n    add.i.v\n    pop.v.v global.j\n    b rounds\nrounds_done:\n" +
+      Store("global.d", Call("sprite_duplicate", {N(0)})) +
+      Print({Str("copy"), Var("global.d"), Call("sprite_get_number", {Var("global.d")}),
+             Call("sprite_get_width", {Var("global.d")}), Call("sprite_get_name", {Var("global.d")}),
+             index("__newsprite306"), Call("sprite_get_name", {N(305)}), index("__newsprite305")}) +
+      Store("global.s", Call("surface_create", {N(16), N(16)})) + Do("surface_set_target", {Var("global.s")}) +
+      Do("draw_clear_alpha", {N(0), N(0)}) + Do("draw_sprite", {Var("global.d"), N(0), N(4), N(4)}) +
+      Do("surface_reset_target") + PixelExt(Var("global.s"), 6, 6) + PixelExt(Var("global.s"), 13, 13) +
+      Do("sprite_delete", {Var("global.d")}) +
+      Print({Str("copy gone"), Call("sprite_exists", {Var("global.d")}), index("__newsprite306"), Call("sprite_exists", {N(0)})}) +
+      // The second twin first: the first keeps the name; then the first.
+      Print({Str("twin"), index("twin")}) + Do("sprite_delete", {N(2)}) + Print({Str("twin"), index("twin")}) +
+      Do("sprite_delete", {N(1)}) + Print({Str("twin"), index("twin"), Call("sprite_get_name", {N(1)})});
+  CTempFolder folder;
+  const SRunResult run =
+      RunOffscreenGame(folder, game + "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(run.out,
+                              {"first 4 0 -1", "shared 5 3", "taken over 5", "both gone -1",
+                               "copy 306 1 8 __newsprite306 306 <undefined> -1", kRed, kNone, "copy gone 0 -1 1",
+                               "twin 1", "twin 1", "twin -1 <undefined>"},
+                              missing))
+      << missing << "\n" << run.out << run.err;
+}
+
 // A surface drawn into becomes sprites (sprite_create_from_surface in both
 // argument forms, with the capture's alpha kept), a frame is added from it
 // (stretched to the sprite's size), and the sprites drawn into a second
