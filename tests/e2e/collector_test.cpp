@@ -142,32 +142,32 @@ SRunResult RunCollected(const std::string& text, bool stress, int frames) {
                    {{kStress, stress ? "1" : ""}});
 }
 
+// The game prints out in frames, with and without the stress setting.
+void ExpectWithAndWithoutStress(const std::string& game, int frames, const std::string& out) {
+  for (bool stress : {false, true}) {
+    SCOPED_TRACE(stress ? "stress" : "plain");
+    const SRunResult run = RunCollected(game, stress, frames);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, out) << run.err.substr(0, 3000);
+  }
+}
+
 // Every holder, read after the catch that collected what the try made and
 // after two steps' collections; the same with the stress setting.
 TEST(Collector, EveryHolderKeepsWhatItReachesAcrossCatchesAndSteps) {
   const std::vector<SHolder> holders = Holders();
   std::string once;
   for (const SHolder& h : holders) once += std::string(h.what) + "\n" + h.out + "\n";
-  for (bool stress : {false, true}) {
-    SCOPED_TRACE(stress ? "stress" : "plain");
-    const SRunResult run = RunCollected(HoldersGame(holders), stress, 2);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, once + once + once) << run.err.substr(0, 3000);
-  }
+  ExpectWithAndWithoutStress(HoldersGame(holders), 2, once + once + once);
 }
 
 // The closure of a closure alone, across a step only (no try statement).
-TEST(Collector, AClosureOfAClosureKeptAcrossASteps) {
+TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
   const std::string game = kScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
                            Put("global.f2", Call1(Call1(ScriptRef(0)))) + Print(Call1(Get("global.f2"))) +
                            "  end\n  event step\n" + Print(Call1(Get("global.f2"))) +
                            "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  for (bool stress : {false, true}) {
-    SCOPED_TRACE(stress ? "stress" : "plain");
-    const SRunResult run = RunCollected(game, stress, 3);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, "34\n34\n34\n34\n") << run.err.substr(0, 3000);
-  }
+  ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
 }
 
 // 3,000 objects with a "dispose" method made in a try statement that
@@ -183,17 +183,12 @@ TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
       throwIt + Call0("@@try_unhook@@") + "    b done\ncaught:\n    popz.v\n" + Call0("@@try_unhook@@") +
       Call0("@@finish_catch@@") + "done:\n" + Print(Get("global.disposed")) + "  end\n  event step\n" +
       Print(Get("global.disposed")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  for (bool stress : {false, true}) {
-    SCOPED_TRACE(stress ? "stress" : "plain");
-    const SRunResult run = RunCollected(game, stress, 2);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, "0\n3000\n3000\n") << run.err.substr(0, 3000);
-  }
+  ExpectWithAndWithoutStress(game, 2, "0\n3000\n3000\n");
 }
 
-// for (k in o) whose body adds names to o (enough to grow its map again
-// and again) or deletes the ones not yet given: no name comes twice, and
-// every name there from start to end comes (node: true, then the names).
+// for (k in o) whose body adds names to o (enough to grow its map) or
+// deletes one not yet given: no name comes twice, every name there from
+// start to end comes, the deleted one does not.
 TEST(Collector, ForInGivesNoNameTwice) {
   // The names given, each followed by ";".
   auto loop = [](const std::string& label, const Code& body) {
