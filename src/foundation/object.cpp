@@ -134,6 +134,11 @@ void ObjectBase_SetRuntimeHooks(const SObjectRuntimeHooks& hooks) { g_runtimeHoo
 
 const SObjectRuntimeHooks& ObjectBase_RuntimeHooks() { return g_runtimeHooks; }
 
+bool ObjectBase_WillDispose(CObjectBase* object) {
+  return object->m_kind == OBJECT_KIND_PLAIN && !object->m_slots && ObjectBase_DisposeCalls &&
+         g_runtimeHooks.hasDispose && g_runtimeHooks.hasDispose(object);
+}
+
 void CObjectBase::Free(CObjectBase* object) {
   ObjectTable_Leave(object);
   if (object->m_kind == OBJECT_KIND_FUNCTION) {
@@ -297,13 +302,8 @@ void CObjectBase::AddValueProperty(const char* name, const SValue& value, uint32
 namespace {
 
 // Objects still to visit; pushed in reverse so that they are visited in the
-// order prototype, property values, slots (depth first, as a recursive walk).
+// order ObjectBase_ForEachReference lists them (depth first, as a recursive walk).
 std::vector<CObjectBase*> g_markStack;
-
-void PushValue(std::vector<CObjectBase*>& stack, const SValue& value) {
-  uint32_t kind = SValue_Kind(value);
-  if (value.pObj && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)) stack.push_back(value.pObj);
-}
 
 void Visit(CObjectBase* object, uint32_t* bitmap, int32_t bitCount, std::vector<CObjectBase*>& stack) {
   if (!GC_ForceMark && object->m_generation > GC_GENERATION_LIMIT) return;
@@ -313,18 +313,7 @@ void Visit(CObjectBase* object, uint32_t* bitmap, int32_t bitCount, std::vector<
   if (index >= 0 && index < bitCount) bitmap[index / 32] |= 1u << (index & 31);
 
   size_t first = stack.size();
-  if (object->m_kind == OBJECT_KIND_FUNCTION) {
-    auto* function = static_cast<CFunctionObject*>(object);
-    PushValue(stack, function->m_scope);
-    PushValue(stack, function->m_boundThis);
-  }
-  if (object->m_pPrototype) stack.push_back(object->m_pPrototype);
-  if (object->m_pPropertyMap) {
-    object->m_pPropertyMap->ForEach([&](const CPropertyMap::Element& e) { PushValue(stack, *e.v); });
-  }
-  if (object->m_slots) {
-    for (uint32_t i = 0; i < object->m_slotCount; ++i) PushValue(stack, object->m_slots[i]);
-  }
+  ObjectBase_ForEachReference(object, [&](CObjectBase* reached) { stack.push_back(reached); });
   std::reverse(stack.begin() + ptrdiff_t(first), stack.end());
 }
 
@@ -346,6 +335,26 @@ void GC_MarkObject(CObjectBase* object, uint32_t* bitmap, int32_t bitCount) {
 void GC_MarkValue(const SValue* value, uint32_t* bitmap, int32_t bitCount) {
   uint32_t kind = SValue_Kind(*value);
   if (value->pObj && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)) GC_MarkObject(value->pObj, bitmap, bitCount);
+}
+
+CObjectBase* GC_FindFreedReference(CObjectBase** freed) {
+  const SObjectTable& t = ObjectTable;
+  auto inTable = [&](const CObjectBase* o) {
+    return o->m_tableIndex >= 0 && uint32_t(o->m_tableIndex) < t.capacity && t.entries[o->m_tableIndex] == o;
+  };
+  for (uint32_t i = 0; i < t.capacity; ++i) {
+    CObjectBase* holder = t.entries[i];
+    if (!holder) continue;
+    CObjectBase* bad = nullptr;
+    ObjectBase_ForEachReference(holder, [&](CObjectBase* reached) {
+      if (!bad && !inTable(reached)) bad = reached;
+    });
+    if (bad) {
+      if (freed) *freed = bad;
+      return holder;
+    }
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- id maps

@@ -135,6 +135,42 @@ class CFunctionObject : public CObjectBase {
   void* m_pExtra = nullptr;
 };
 
+// Every object reference an object holds, whatever its kind, in this one
+// place: the mark pass (and so the collections at a step and at a catch)
+// and the collector's check of the table all read it, so a reference a
+// kind gains is added here once. visit(CObjectBase*) is called for each,
+// in the order scope link, prototype, function scope, bound this, property
+// cells, slots:
+// - the scope link: the locals object of the function whose call made this
+//   locals object (its function's scope value, so a closure of a closure
+//   reaches every enclosing function's locals), the namespace object from
+//   the global object;
+// - the prototype (Object.create, wrappers, instances of a constructor);
+// - a function's scope value (the locals it closes over) and bound this;
+// - every property cell (bound arguments, an accessor's getter and setter,
+//   an array's or arguments object's element store, a wrapper's value, a
+//   function's prototype) and every slot (locals, instance variables,
+//   element stores, the arguments object in a locals object's cell 0).
+// (An object in the pool of freed ones is never asked: its link is the pool's.)
+template <typename Visit>
+void ObjectBase_ForEachReference(const CObjectBase* object, Visit&& visit) {
+  auto value = [&](const SValue& v) {
+    const uint32_t kind = SValue_Kind(v);
+    if (v.pObj && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)) visit(v.pObj);
+  };
+  if (object->m_pScopeLink) visit(object->m_pScopeLink);
+  if (object->m_pPrototype) visit(object->m_pPrototype);
+  if (object->m_kind == OBJECT_KIND_FUNCTION) {
+    const auto* function = static_cast<const CFunctionObject*>(object);
+    value(function->m_scope);
+    value(function->m_boundThis);
+  }
+  if (object->m_pPropertyMap) object->m_pPropertyMap->ForEach([&](const CPropertyMap::Element& e) { value(*e.v); });
+  if (object->m_slots) {
+    for (uint32_t i = 0; i < object->m_slotCount; ++i) value(object->m_slots[i]);
+  }
+}
+
 // Every live object, by table index; the index is its bit in the mark bitmap.
 struct SObjectTable {
   CObjectBase** entries = nullptr;
@@ -164,9 +200,14 @@ struct SObjectRuntimeHooks {
   int (*toNumber)(SValue& out, const SValue& value);
   // Calls the "dispose" method of a plain object being pooled, when it has one; unset: nothing.
   void (*dispose)(CObjectBase* object);
+  // Whether the object has a callable "dispose" method (runs no script); unset: false.
+  bool (*hasDispose)(CObjectBase* object);
 };
 void ObjectBase_SetRuntimeHooks(const SObjectRuntimeHooks& hooks);
 const SObjectRuntimeHooks& ObjectBase_RuntimeHooks();
+// Whether Free would call the object's "dispose" method: a plain object
+// without slots that has a callable one, while dispose calls are on.
+bool ObjectBase_WillDispose(CObjectBase* object);
 
 // The collector's stamp: every collection increments it before marking.
 extern uint32_t GC_CollectionStamp;
@@ -176,6 +217,11 @@ constexpr int32_t GC_GENERATION_LIMIT = 4;
 
 void GC_MarkValue(const SValue* value, uint32_t* bitmap, int32_t bitCount);
 void GC_MarkObject(CObjectBase* object, uint32_t* bitmap, int32_t bitCount);
+// The collector's check: every reference a table object holds (as
+// ObjectBase_ForEachReference lists them) is to an object in the table.
+// Answers the first holder found with one to an object that is not (freed,
+// pooled), with that object in *freed; null when every reference is sound.
+CObjectBase* GC_FindFreedReference(CObjectBase** freed);
 
 // The collector's id maps and their counters.
 struct SIdMap {

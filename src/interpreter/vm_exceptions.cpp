@@ -33,9 +33,8 @@ bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp) {
     sp = frame->base;
     return false;
   }
-  // (Still pending while the collection runs: a "dispose" method of an
-  // object freed there is not called.)
-  if (ObjectTable.count >= s.targetObjectCount + VM_COLLECT_AT_DELIVERY) VM_CollectSince(s.targetObjectsMade);
+  // (Still pending while the collection runs: no script runs there.)
+  VM_CollectAtDelivery(s.targetObjectsMade, s.targetObjectCount);
   s.deliveryPending = false;
   s.inFlight = false;
   s.targetFrame = nullptr;

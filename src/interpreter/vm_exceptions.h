@@ -91,8 +91,9 @@ void JS_ResetExceptionState();
 // What the levels the exception left made and nothing holds any more (a
 // recursion without end leaves thousands of objects) is given back there
 // when the object table grew by VM_COLLECT_AT_DELIVERY objects or more
-// since the try statement began: nothing but the roots and older objects
-// can hold them then (VM_CollectSince).
+// since the try statement began and since the last collection (and by
+// enough for the walk to pay: VM_CollectAtDelivery): nothing but the roots
+// and older objects can hold them then (VM_CollectSince).
 constexpr uint32_t VM_COLLECT_AT_DELIVERY = 2048;
 bool JS_DeliverException(SVMFrame* frame, uint8_t*& sp);
 

@@ -11,6 +11,10 @@
 // them to their owner, which deletes them.
 #include "interpreter/vm_gc.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "foundation/object.h"
@@ -56,6 +60,43 @@ void VM_AddRootMarker(TVMRootMarker marker) {
   if (g_rootMarkerCount < kRootMarkerSlots) g_rootMarkers[g_rootMarkerCount++] = marker;
 }
 
+namespace {
+
+// The stress setting (VANTOR_GC_STRESS set and not "0" at start-up).
+bool ReadStressSetting() {
+  const char* value = std::getenv("VANTOR_GC_STRESS");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+bool g_stress = ReadStressSetting();
+// The table's count after the last collection, and the collections made at deliveries.
+uint32_t g_liveAfterCollection = 0;
+uint64_t g_collectionsAtDelivery = 0;
+
+bool Marked(const std::vector<uint32_t>& bitmap, uint32_t index) {
+  return (bitmap[index / 32] & (1u << (index & 31))) != 0;
+}
+
+// Under the stress setting every collection ends with the check that no
+// object left in the table holds one that was freed: a reference the
+// collector missed fails the run here, not later in a game.
+void AfterCollection() {
+  g_liveAfterCollection = ObjectTable.count;
+  if (!g_stress) return;
+  CObjectBase* freed = nullptr;
+  if (CObjectBase* holder = GC_FindFreedReference(&freed)) {
+    std::fprintf(stderr, "Collector check: object %p (%s) holds %p, which is not in the object table\n",
+                 static_cast<void*>(holder), holder->m_pClassName ? holder->m_pClassName : "?",
+                 static_cast<void*>(freed));
+    std::abort();
+  }
+}
+
+}  // namespace
+
+void VM_SetCollectorStress(bool on) { g_stress = on; }
+bool VM_CollectorStress() { return g_stress; }
+uint64_t VM_CollectionsAtDelivery() { return g_collectionsAtDelivery; }
+
 int32_t VM_CollectGarbage(CObjectBase* query) {
   if (!Game_ObjectRuntime) return 0;
   ++GC_CollectionStamp;
@@ -65,14 +106,38 @@ int32_t VM_CollectGarbage(CObjectBase* query) {
   if (query) {
     int32_t index = query->m_tableIndex;
     if (index < 0 || uint32_t(index) >= n) return 1;
-    return (bitmap[uint32_t(index) / 32] & (1u << (index & 31))) == 0 ? 1 : 0;
+    return Marked(bitmap, uint32_t(index)) ? 0 : 1;
+  }
+  const uint64_t newest = ObjectTable_Made();
+  // The "dispose" methods of the objects that go run first, while every
+  // object any of them reaches is still there. One may make an object
+  // reachable again (store it in a global): the roots are marked again
+  // then, and what they reach stays (a disposed object too, disposed again
+  // when it goes later).
+  bool disposed = false;
+  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
+    CObjectBase* object = ObjectTable.entries[i];
+    if (!object || Marked(bitmap, i) || ObjectTable_SerialAt(i) > newest || Owned(object)) continue;
+    if (!ObjectBase_WillDispose(object)) continue;
+    ObjectBase_RuntimeHooks().dispose(object);
+    disposed = true;
+  }
+  if (disposed) {
+    ++GC_CollectionStamp;
+    std::fill(bitmap.begin(), bitmap.end(), 0u);
+    MarkRoots(bitmap.data(), static_cast<int32_t>(n));
   }
   if (n % 32) bitmap[n / 32] |= ~0u << (n % 32);
+  // (An object a "dispose" call made is newer than the mark and stays.)
+  const bool disposeCalls = ObjectBase_DisposeCalls;
+  ObjectBase_DisposeCalls = false;
   for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
-    if (bitmap[i / 32] & (1u << (i & 31))) continue;
+    if (Marked(bitmap, i)) continue;
     CObjectBase* object = ObjectTable.entries[i];
-    if (object && !Owned(object)) Release(object);
+    if (object && ObjectTable_SerialAt(i) <= newest && !Owned(object)) Release(object);
   }
+  ObjectBase_DisposeCalls = disposeCalls;
+  AfterCollection();
   return 0;
 }
 
@@ -89,14 +154,42 @@ void VM_CollectSince(uint64_t serial) {
     if (object && (ObjectTable_SerialAt(i) <= serial || object->m_kind == OBJECT_KIND_INSTANCE))
       GC_MarkObject(object, bitmap.data(), static_cast<int32_t>(n));
   }
-  // (A freed object's "dispose" call may make objects: those are newer
-  // than the walk and stay.)
-  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
-    if (bitmap[i / 32] & (1u << (i & 31))) continue;
-    CObjectBase* object = ObjectTable.entries[i];
+  // No script may run while the exception is on its way: an object with a
+  // "dispose" method stays, with what it reaches, for the step's
+  // collection, which calls it.
+  auto isNew = [&](uint32_t i) {
     const uint64_t made = ObjectTable_SerialAt(i);
-    if (object && made > serial && made <= newest && object->m_kind != OBJECT_KIND_INSTANCE) Release(object);
+    return made > serial && made <= newest;
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    CObjectBase* object = ObjectTable.entries[i];
+    if (object && !Marked(bitmap, i) && isNew(i) && ObjectBase_WillDispose(object))
+      GC_MarkObject(object, bitmap.data(), static_cast<int32_t>(n));
   }
+  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i) {
+    if (Marked(bitmap, i)) continue;
+    CObjectBase* object = ObjectTable.entries[i];
+    if (object && isNew(i) && object->m_kind != OBJECT_KIND_INSTANCE) Release(object);
+  }
+  AfterCollection();
+}
+
+bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount) {
+  if (!Game_ObjectRuntime) return false;
+  const uint32_t count = ObjectTable.count;
+  const uint32_t live = g_liveAfterCollection;
+  // Grown by VM_COLLECT_AT_DELIVERY since the try statement began and since
+  // the last collection (so deliveries again and again to one handler do
+  // not walk the table again), and by a quarter of what the last
+  // collection left: the walk, which visits every live object, then costs
+  // a bounded multiple of what was made since, however many objects live.
+  // Short of that the step's collection takes what was made.
+  const bool due = count >= tryCount + VM_COLLECT_AT_DELIVERY && count >= live + VM_COLLECT_AT_DELIVERY &&
+                   count - live >= live / 4;
+  if (!due && !g_stress) return false;
+  ++g_collectionsAtDelivery;
+  VM_CollectSince(tryMade);
+  return true;
 }
 
 void VM_FreeAllObjects() {
@@ -117,6 +210,7 @@ void VM_FreeAllObjects() {
   VM_ObjectOps.clearRuntime();
   JS_ResetExceptionState();
   ObjectBase_DisposeCalls = true;
+  g_liveAfterCollection = ObjectTable.count;
 }
 
 void VM_ResetObjectPools() {

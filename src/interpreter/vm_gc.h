@@ -19,6 +19,22 @@ int32_t VM_CollectGarbage(CObjectBase* query);
 // frame and native call it passed has returned, the level's stack is cut
 // back to where the statement began).
 void VM_CollectSince(uint64_t serial);
+// At an exception's delivery to the handler of a try statement that began
+// when the table had handed out tryMade serials and held tryCount objects:
+// VM_CollectSince(tryMade) when the table grew enough since then and since
+// the last collection (see vm_gc.cpp), or always under the stress setting.
+// Answers whether it collected.
+bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount);
+// The collections made at deliveries so far.
+uint64_t VM_CollectionsAtDelivery();
+// The stress setting: a collection at every delivery to a handler,
+// whatever the growth (the step collects every step anyway), each
+// collection followed by the check that no object in the table holds a
+// freed one (GC_FindFreedReference; a failed check ends the process).
+// Read from the environment variable VANTOR_GC_STRESS at start-up (set
+// and not "0": on); tests may switch it.
+void VM_SetCollectorStress(bool on);
+bool VM_CollectorStress();
 // Frees every object of the table (runner shutdown).
 void VM_FreeAllObjects();
 // Empties the collector's id maps (runner shutdown).

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -630,10 +632,19 @@ bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name)
 // to the next prototype's when it ends; what the levels passed hold is kept
 // by name (SForInShadows). So a chain of any length takes no native stack,
 // and each name is looked up once, not along the chain.
+struct SForInGiven {
+  std::unordered_set<std::string> names;
+};
+
 bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   SForInIterator* level = it.sub ? it.sub : &it;
   for (;;) {
-    if (NextOwnName(*level, it.shadows, name)) return true;
+    if (NextOwnName(*level, it.shadows, name)) {
+      if (!it.given) it.given = new SForInGiven;
+      if (it.given->names.emplace(JS_TextOf(name)).second) return true;
+      SValue_Clear(name);
+      continue;
+    }
     CObjectBase* prototype = level->walkPrototypes && level->object ? level->object->m_pPrototype : nullptr;
     if (!prototype) break;
     if (!it.shadows) it.shadows = new SForInShadows;
@@ -655,6 +666,8 @@ bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   }
   delete it.shadows;
   it.shadows = nullptr;
+  delete it.given;
+  it.given = nullptr;
   return false;
 }
 
@@ -662,6 +675,7 @@ void JS_ForInIterator_Free(SForInIterator* iterator) {
   while (iterator) {
     SForInIterator* sub = iterator->sub;
     delete iterator->shadows;
+    delete iterator->given;
     delete iterator;
     iterator = sub;
   }

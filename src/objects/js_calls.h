@@ -42,6 +42,7 @@ void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance
 
 // For-in iteration.
 struct SForInShadows;
+struct SForInGiven;
 struct SForInIterator {
   CObjectBase* object = nullptr;
   int32_t state = 2;
@@ -54,6 +55,9 @@ struct SForInIterator {
   // Of the first level, while a walk of the prototype chain lists a
   // prototype: what the nearer levels held (js_calls.cpp).
   SForInShadows* shadows = nullptr;
+  // Of the first level: the names given so far, none of which is given
+  // again, whatever the loop's body adds or deletes meanwhile.
+  SForInGiven* given = nullptr;
   // Where the property-map phase stands in the map's entry array: valid
   // while the map is the one noted with the same entries and count (a
   // property added or the map rebuilt finds the place again by counting).

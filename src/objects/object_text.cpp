@@ -13,6 +13,12 @@ bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t ca
   return called && SValue_Kind(text) == VALUE_STRING;
 }
 
+bool Object_HasDispose(CObjectBase* object) {
+  SValue dispose;
+  JS_GetOwnByPrototypeOps(object, &dispose, "dispose");
+  return SValue_Kind(dispose) == VALUE_OBJECT && JS_IsCallable(dispose);
+}
+
 void Object_CallDispose(CObjectBase* object) {
   SValue dispose;
   JS_GetOwnByPrototypeOps(object, &dispose, "dispose");

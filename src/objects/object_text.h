@@ -14,6 +14,9 @@ bool Object_ToStringForText(CObjectBase* object, uint32_t walkStart, uint32_t ca
 // Calls the object's "dispose" method found through the prototype chain when
 // it is callable (a member of any other kind is no method).
 void Object_CallDispose(CObjectBase* object);
+// Whether the object's "dispose" member found through the prototype chain is
+// callable (read through the get-own operations only: no script runs).
+bool Object_HasDispose(CObjectBase* object);
 
 // True for a function object (named "method" rather than "object").
 bool JS_IsFunctionObject(const CObjectBase* object);

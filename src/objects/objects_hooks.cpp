@@ -42,5 +42,5 @@ void ObjectRuntime_RegisterHooks() {
       .clearRuntime = JS_ClearRuntime,
   });
   Json_SetObjectConverter(JS_ObjectToJSON);
-  ObjectBase_SetRuntimeHooks({Object_ToStringForText, JS_ToNumber, Object_CallDispose});
+  ObjectBase_SetRuntimeHooks({Object_ToStringForText, JS_ToNumber, Object_CallDispose, Object_HasDispose});
 }

@@ -111,8 +111,8 @@ TEST_F(ForInWalk, ALongChainIsWalkedInALoop) {
 }
 
 // top -> mid {b: 2, c: 9} -> low {z: 0} -> root {a: 1, b: 2, c: 3}: a name
-// of the root is listed unless a nearer level has it now with another value,
-// also when that level deleted or changed it after it was listed itself.
+// a nearer level gave is never given again by the root, also when that level
+// deleted or changed it after it was listed itself.
 TEST_F(ForInWalk, NearerLevelsHideByWhatTheyHoldNow) {
   for (bool changed : {false, true}) {
     CObjectBase* root = JS_NewPlainObject("Object", nullptr);
@@ -141,8 +141,7 @@ TEST_F(ForInWalk, NearerLevelsHideByWhatTheyHoldNow) {
     }
     JS_ForInIterator_Free(it.sub);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, changed ? (std::vector<std::string>{"a", "b", "c", "c", "z"})
-                             : (std::vector<std::string>{"a", "b", "b", "c", "z"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "z"}));
   }
 }
 

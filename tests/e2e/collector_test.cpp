@@ -1,0 +1,226 @@
+// Object-runtime games through the vantor binary whose objects only
+// something other than a variable reaches (a closure's scope, a prototype, a
+// bound function, a ds map, an older object, the thrown value), made inside
+// a try statement that makes 3,000 more and throws: each is read after the
+// catch's collection and again after the steps' collections, with and
+// without the collector's stress setting (a collection at every catch, each
+// collection checked for a freed object still held). Objects with a
+// "dispose" method freed while an exception is on its way keep their call;
+// a for-in loop gives no name twice whatever its body adds or deletes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "object_code.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using namespace object_code;
+
+const char* const kStress = "VANTOR_GC_STRESS";
+
+// Every script runs once at start without arguments: each returns 0 then.
+Code Guarded(const std::string& name, const std::string& flags, const Code& body) {
+  return "script " + name + "\n" + flags + "  push.v self.argument_count\n  push.i 0\n  cmp.i.v gt\n  bf skip\n" + body +
+         "skip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
+}
+Code Get(const std::string& variable) { return "    push.v " + variable + "\n"; }
+Code Put(const std::string& variable, const Code& value) { return value + "    pop.v.v " + variable + "\n"; }
+// A method that runs on objects whose "armed" is a number (body leaves its result).
+Code Armed(const std::string& name, const Code& body) {
+  return "script " + name + "\n  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + S("number") + "  cmp.v.v eq\n  bf skip\n" +
+         body + "  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
+}
+Code ScriptRef(int index) {
+  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+}
+Code This() { return "    call.i \"@@GlobalScope@@\" 0\n"; }
+// A property of the global object (an event's self is its instance).
+Code Global(const std::string& name) { return This() + "    push.v objvalue." + name + "\n"; }
+// The constructors, read into globals before anything else runs.
+Code Constructors() {
+  return Put("global.ObjectC", Global("Object")) + Put("global.StringC", Global("String")) +
+         Put("global.NumberC", Global("Number"));
+}
+Code NewOf(const std::string& constructor, const Code& argument) {
+  return argument + Get("global." + constructor + "C") + "    call.i \"@@new@@\" 2\n";
+}
+Code Call1(const Code& function) { return CallValue(This(), function, {N("1")}); }
+
+// function outer() { var cap2 = 30; return function mid() { var cap = 4;
+// return function inner() { return cap + cap2; }; }; } (the locals' first
+// cell is the arguments object's); function keep(a) { return function ()
+// { return a; }; }; function plus(n) { return this.v + n; }; a "dispose"
+// method that counts its calls and a getter of this.state.v.
+const Code kScripts =
+    Guarded("outer", ".flags 2\n.locals 3\n",
+            Put("local.pad", N("0")) + Put("local.pad2", N("0")) + Put("local.cap2", N("30")) + ScriptRef(1) + "  ret.v\n") +
+    Guarded("mid", ".flags 2\n.locals 3\n", Put("local.pad", N("0")) + Put("local.cap", N("4")) + ScriptRef(2) + "  ret.v\n") +
+    Guarded("inner", ".locals 3\n", "  push.v enclosing.$100001\n  push.v enclosing.$100002\n  add.v.v\n  ret.v\n") +
+    Guarded("keep", ".flags 3\n.locals 1\n", ScriptRef(4) + "  ret.v\n") +
+    Guarded("keptArgument", ".locals 1\n", "  push.v argument.$256\n  ret.v\n") +
+    Guarded("plus", "", "    call.i \"@@This@@\" 0\n    push.v objvalue.v\n    push.v argument.$0\n    add.v.v\n  ret.v\n") +
+    Armed("disposer", Put("global.disposed", Get("global.disposed") + N("1") + "    add.v.v\n") + "  push.i 0\n  conv.i.v\n") +
+    Armed("stateOf", "    call.i \"@@This@@\" 0\n    push.v objvalue.state\n    push.v objvalue.v\n");
+
+// The body count times (global.i counts).
+Code Repeat(const std::string& label, int count, const Code& body) {
+  return Put("global.i", N("0")) + label + ":\n" + Get("global.i") + N(std::to_string(count)) + "    cmp.v.v lt\n    bf " +
+         label + "_end\n" + body + Put("global.i", Get("global.i") + N("1") + "    add.v.v\n") + "    b " + label + "\n" +
+         label + "_end:\n";
+}
+// try { body; 3,000 objects; throw {v: 9} } catch (e) { global.caught = e }
+Code TryWithGarbage(const Code& body) {
+  return "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+         body + Repeat("garbage", 3000, "    call.i \"@@NewObject@@\" 0\n    popz.v\n") +
+         Helper("@@NewObject@@", {S("v"), N("9")}) + "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") +
+         "    b done\ncaught:\n    pop.v.v global.caught\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
+         "done:\n";
+}
+
+struct SHolder {
+  const char* what;
+  Code make;  // stores what the read needs, inside the try statement
+  Code read;  // the value printed
+  std::string out;
+};
+
+std::vector<SHolder> Holders() {
+  return {
+      {"prototype from Object.create",
+       Put("global.c", Method(Get("global.ObjectC"), "create", {Helper("@@NewObject@@", {S("v"), N("12")})})), Member(Get("global.c"), "v"),
+       "12"},
+      {"closure of a closure", Put("global.f2", Call1(Call1(ScriptRef(0)))), Call1(Get("global.f2")), "34"},
+      {"closure", Put("global.f1", Call1(ScriptRef(0))), Call1(Call1(Get("global.f1"))), "34"},
+      {"bound function, its this and arguments",
+       Put("global.b", Method(ScriptRef(5), "bind", {Helper("@@NewObject@@", {S("v"), N("10")}), N("5")})),
+       CallValue(This(), Get("global.b"), {}), "15"},
+      {"getter's state",
+       Put("global.g", Helper("@@NewObject@@", {S("armed"), N("1"), S("state"), Helper("@@NewObject@@", {S("v"), N("11")}),
+                                                S("p"), Helper("@@NewProperty@@", {N("0"), ScriptRef(7)})})),
+       Member(Get("global.g"), "p"), "11"},
+      {"array with holes",
+       Put("global.a", Helper("@@NewArray@@", {Helper("@@NewObject@@", {S("v"), N("1")})})) +
+           Helper("@@NewObject@@", {S("v"), N("6")}) + N("5") + Get("global.a") + "    pop.v.v member.k\n",
+       N("5") + Get("global.a") + "    push.v member.k\n    push.v objvalue.v\n", "6"},
+      {"String wrapper", Put("global.s", NewOf("String", S("abc"))), Member(Get("global.s"), "length"), "3"},
+      {"Number wrapper", Put("global.n", NewOf("Number", N("5"))), Method(Get("global.n"), "valueOf"), "5"},
+      {"instance variable", Put("self.held", Helper("@@NewObject@@", {S("v"), N("8")})), Member(Get("self.held"), "v"), "8"},
+      {"ds map and list",
+       Put("global.m", "    call.i ds_map_create 0\n") + Put("global.l", "    call.i ds_list_create 0\n") +
+           Helper("ds_map_add", {Get("global.m"), S("k"), Helper("@@NewObject@@", {S("v"), N("2")})}) + "    popz.v\n" +
+           Helper("ds_list_add", {Get("global.l"), Helper("@@NewObject@@", {S("v"), N("3")})}) + "    popz.v\n",
+       Member(Helper("ds_map_find_value", {Get("global.m"), S("k")}), "v") +
+           Member(Helper("ds_list_find_value", {Get("global.l"), N("0")}), "v") + "    add.v.v\n",
+       "5"},
+      {"older object pointing to a newer one", Helper("@@NewObject@@", {S("v"), N("4")}) + Get("global.old") + "    pop.v.v objvalue.child\n",
+       Member(Member(Get("global.old"), "child"), "v"), "4"},
+      {"arguments kept by a closure", Put("global.k", CallValue(This(), ScriptRef(3), {N("7")})), Call1(Get("global.k")),
+       "7"},
+      {"thrown value", "", Member(Get("global.caught"), "v"), "9"},
+  };
+}
+
+std::string HoldersGame(const std::vector<SHolder>& holders) {
+  Code make = "", read = "";
+  for (const SHolder& h : holders) {
+    make += h.make;
+    read += Print(S(h.what)) + Print(h.read);
+  }
+  return kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Constructors() +
+         Put("global.old", Helper("@@NewObject@@", {})) + TryWithGarbage(make) + read + "  end\n  event step\n" + read +
+         "  end\nend\nroom r\n  instance o 0 0\nend\n";
+}
+
+SRunResult RunCollected(const std::string& text, bool stress, int frames) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(text));
+  return RunVantor(folder, {"--max-frames", std::to_string(frames), "--no-frame-limit", folder.File("game.ios")}, 0,
+                   {{kStress, stress ? "1" : ""}});
+}
+
+// The game prints out in frames, with and without the stress setting.
+void ExpectWithAndWithoutStress(const std::string& game, int frames, const std::string& out) {
+  for (bool stress : {false, true}) {
+    SCOPED_TRACE(stress ? "stress" : "plain");
+    const SRunResult run = RunCollected(game, stress, frames);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, out) << run.err.substr(0, 3000);
+  }
+}
+
+// Every holder, read after the catch that collected what the try made and
+// after two steps' collections; the same with the stress setting.
+TEST(Collector, EveryHolderKeepsWhatItReachesAcrossCatchesAndSteps) {
+  const std::vector<SHolder> holders = Holders();
+  std::string once;
+  for (const SHolder& h : holders) once += std::string(h.what) + "\n" + h.out + "\n";
+  ExpectWithAndWithoutStress(HoldersGame(holders), 2, once + once + once);
+}
+
+// The closure of a closure alone, across a step only (no try statement).
+TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
+  const std::string game = kScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
+                           Put("global.f2", Call1(Call1(ScriptRef(0)))) + Print(Call1(Get("global.f2"))) +
+                           "  end\n  event step\n" + Print(Call1(Get("global.f2"))) +
+                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
+}
+
+// 3,000 objects with a "dispose" method made in a try statement that
+// throws: none is called at the catch (no script runs while the exception
+// is on its way), every one by the step's collection.
+TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
+  const Code make = Repeat("made", 3000, Method(Global("Object"), "create", {Get("global.P")}) + "    popz.v\n");
+  const Code throwIt = S("x") + "    call.i \"@@throw@@\" 1\n    popz.v\n";
+  const std::string game =
+      kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.disposed", N("0")) +
+      Put("global.P", Helper("@@NewObject@@", {S("armed"), N("1"), S("dispose"), ScriptRef(6)})) +
+      "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" + make +
+      throwIt + Call0("@@try_unhook@@") + "    b done\ncaught:\n    popz.v\n" + Call0("@@try_unhook@@") +
+      Call0("@@finish_catch@@") + "done:\n" + Print(Get("global.disposed")) + "  end\n  event step\n" +
+      Print(Get("global.disposed")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  ExpectWithAndWithoutStress(game, 2, "0\n3000\n3000\n");
+}
+
+// for (k in o) whose body adds names to o (enough to grow its map) or
+// deletes one not yet given: no name comes twice, every name there from
+// start to end comes, the deleted one does not.
+TEST(Collector, ForInGivesNoNameTwice) {
+  // The names given, each followed by ";".
+  auto loop = [](const std::string& label, const Code& body) {
+    return Put("global.s", S("")) + Get("global.o") + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" +
+           "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" + S("undefined") +
+           "    cmp.v.v eq\n    bt " + label + "_end\n    pop.v.v global.k\n" +
+           Put("global.s", Get("global.s") + Get("global.k") + "    add.v.v\n" + S(";") + "    add.v.v\n") + body + "    b " +
+           label + "\n" + label + "_end:\n    popz.v\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n" +
+           Print(Get("global.s"));
+  };
+  const Code abc = Put("global.o", Helper("@@NewObject@@", {S("a"), N("1"), S("b"), N("2"), S("c"), N("3")}));
+  // When "a" is given the body adds 40 more names to o ("a0" .. "a39"), growing its map.
+  const Code adds = Get("global.k") + S("a") + "    cmp.v.v eq\n    bf add_end\n" + Put("global.j", N("0")) + "add:\n" +
+                    Get("global.j") + N("40") + "    cmp.v.v lt\n    bf add_end\n" + N("1") +
+                    Get("global.k") + Helper("string", {Get("global.j")}) + "    add.v.v\n" + Get("global.o") +
+                    "    pop.v.v member.k\n" + Put("global.j", Get("global.j") + N("1") + "    add.v.v\n") + "    b add\nadd_end:\n";
+  const Code deletes = Get("global.o") + "    pop.v.n objvalue.c\n    popz.v\n";
+  const std::string game = kScripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + abc + loop("adding", adds) +
+                           abc + loop("deleting", deletes) + "  end\nend\n";
+  const SRunResult run = RunCollected(game, false, 1);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  // (Names added while the loop runs may come or not: only a, b, c are asked for.)
+  const size_t line = run.out.find('\n');
+  ASSERT_NE(line, std::string::npos) << run.out;
+  for (const std::string& given : {run.out.substr(0, line), run.out.substr(line + 1)}) {
+    std::set<std::string> names;
+    for (size_t at = 0, end; (end = given.find(';', at)) != std::string::npos; at = end + 1)
+      EXPECT_TRUE(names.insert(given.substr(at, end - at)).second) << "twice: " << given.substr(at, end - at) << " in " << given;
+  }
+  for (const char* name : {";b;", ";c;"}) EXPECT_NE(run.out.substr(0, line).find(name), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, 2), "a;") << run.out;
+  EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
+}
+
+}  }  // namespace
