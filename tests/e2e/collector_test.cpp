@@ -116,6 +116,18 @@ std::vector<SHolder> Holders() {
        Member(Helper("ds_map_find_value", {Get("global.m"), S("k")}), "v") +
            Member(Helper("ds_list_find_value", {Get("global.l"), N("0")}), "v") + "    add.v.v\n",
        "5"},
+      {"ds grid, queue, stack and priority",
+       Put("global.dg", Helper("ds_grid_create", {N("2"), N("2")})) + Put("global.dq", "    call.i ds_queue_create 0\n") +
+           Put("global.ds", "    call.i ds_stack_create 0\n") + Put("global.dp", "    call.i ds_priority_create 0\n") +
+           Helper("ds_grid_set", {Get("global.dg"), N("1"), N("1"), Helper("@@NewObject@@", {S("v"), N("1")})}) + "    popz.v\n" +
+           Helper("ds_queue_enqueue", {Get("global.dq"), Helper("@@NewObject@@", {S("v"), N("2")})}) + "    popz.v\n" +
+           Helper("ds_stack_push", {Get("global.ds"), Helper("@@NewObject@@", {S("v"), N("3")})}) + "    popz.v\n" +
+           Helper("ds_priority_add", {Get("global.dp"), Helper("@@NewObject@@", {S("v"), N("4")}), N("1")}) + "    popz.v\n",
+       Member(Helper("ds_grid_get", {Get("global.dg"), N("1"), N("1")}), "v") +
+           Member(Helper("ds_queue_head", {Get("global.dq")}), "v") + "    add.v.v\n" +
+           Member(Helper("ds_stack_top", {Get("global.ds")}), "v") + "    add.v.v\n" +
+           Member(Helper("ds_priority_find_max", {Get("global.dp")}), "v") + "    add.v.v\n",
+       "10"},
       {"older object pointing to a newer one", Helper("@@NewObject@@", {S("v"), N("4")}) + Get("global.old") + "    pop.v.v objvalue.child\n",
        Member(Member(Get("global.old"), "child"), "v"), "4"},
       {"arguments kept by a closure", Put("global.k", CallValue(This(), ScriptRef(3), {N("7")})), Call1(Get("global.k")),
