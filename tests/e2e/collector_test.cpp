@@ -128,6 +128,12 @@ std::vector<SHolder> Holders() {
            Member(Helper("ds_stack_top", {Get("global.ds")}), "v") + "    add.v.v\n" +
            Member(Helper("ds_priority_find_max", {Get("global.dp")}), "v") + "    add.v.v\n",
        "10"},
+      {"nested try: what its try made and its caught value",
+       "    push.i -1\n    conv.i.v\n    push.i @inner_caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+           Put("global.nt", Helper("@@NewObject@@", {S("v"), N("13")})) + Helper("@@NewObject@@", {S("v"), N("14")}) +
+           "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") + "    b inner_done\ninner_caught:\n" +
+           "    pop.v.v global.ni\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") + "inner_done:\n",
+       Member(Get("global.nt"), "v") + Member(Get("global.ni"), "v") + "    add.v.v\n", "27"},
       {"older object pointing to a newer one", Helper("@@NewObject@@", {S("v"), N("4")}) + Get("global.old") + "    pop.v.v objvalue.child\n",
        Member(Member(Get("global.old"), "child"), "v"), "4"},
       {"arguments kept by a closure", Put("global.k", CallValue(This(), ScriptRef(3), {N("7")})), Call1(Get("global.k")),
