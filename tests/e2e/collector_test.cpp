@@ -188,6 +188,29 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
   ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
 }
 
+// A handler that keeps its try record hooked and takes 200 deliveries after
+// the try made 3,000 objects it keeps (so the table stays grown since the
+// try began): the first delivery collects, the others find nothing new
+// since that collection and do not walk the table again.
+TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
+  const Code hook = "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const std::string game =
+      kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + hook +
+      Repeat("kept", 3000, Put("global.keep", Helper("@@NewObject@@", {S("next"), Get("global.keep")}))) + "again:\n" + S("x") +
+      "    call.i \"@@throw@@\" 1\ncaught:\n    popz.v\n" + Put("global.n", Get("global.n") + N("1") + "    add.v.v\n") +
+      Get("global.n") + N("200") + "    cmp.v.v lt\n    bt again\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
+      Print(Get("global.n")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run =
+      RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, {{"VANTOR_GC_REPORT", "1"}});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+  size_t collections = 0;
+  for (size_t at = 0; (at = run.err.find("Collector: collection at a delivery", at)) != std::string::npos; ++at) ++collections;
+  EXPECT_EQ(collections, 1u) << run.err.substr(0, 3000);
+}
+
 // 3,000 objects with a "dispose" method made in a try statement that
 // throws: none is called at the catch (no script runs while the exception
 // is on its way), every one by the step's collection.
