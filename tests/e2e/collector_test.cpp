@@ -40,7 +40,10 @@ Code ScriptRef(int index) {
 Code This() { return "    call.i \"@@GlobalScope@@\" 0\n"; }
 // A property of the global object (an event's self is its instance).
 Code Global(const std::string& name) { return This() + "    push.v objvalue." + name + "\n"; }
-// The constructors, read into globals before anything else runs.
+// The constructors, read into globals before anything else runs: a store
+// to one of the game's global variables can replace the global object's
+// "String", "Number" or "Object" (their ids meet), a fault outside the
+// collector that this game does not test.
 Code Constructors() {
   return Put("global.ObjectC", Global("Object")) + Put("global.StringC", Global("String")) +
          Put("global.NumberC", Global("Number"));
