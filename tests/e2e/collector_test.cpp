@@ -69,6 +69,10 @@ const Code kScripts =
     Armed("disposer", Put("global.disposed", Get("global.disposed") + N("1") + "    add.v.v\n") + "  push.i 0\n  conv.i.v\n") +
     Armed("stateOf", "    call.i \"@@This@@\" 0\n    push.v objvalue.state\n    push.v objvalue.v\n");
 
+// Hooks a try record whose catch is at label.
+Code TryHook(const std::string& label = "caught") {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+}
 // The body count times (global.i counts).
 Code Repeat(const std::string& label, int count, const Code& body) {
   return Put("global.i", N("0")) + label + ":\n" + Get("global.i") + N(std::to_string(count)) + "    cmp.v.v lt\n    bf " +
@@ -77,7 +81,7 @@ Code Repeat(const std::string& label, int count, const Code& body) {
 }
 // try { body; 3,000 objects; throw {v: 9} } catch (e) { global.caught = e }
 Code TryWithGarbage(const Code& body) {
-  return "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+  return TryHook() +
          body + Repeat("garbage", 3000, "    call.i \"@@NewObject@@\" 0\n    popz.v\n") +
          Helper("@@NewObject@@", {S("v"), N("9")}) + "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") +
          "    b done\ncaught:\n    pop.v.v global.caught\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
@@ -132,7 +136,7 @@ std::vector<SHolder> Holders() {
            Member(Helper("ds_priority_find_max", {Get("global.dp")}), "v") + "    add.v.v\n",
        "10"},
       {"nested try: what its try made and its caught value",
-       "    push.i -1\n    conv.i.v\n    push.i @inner_caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+       TryHook("inner_caught") +
            Put("global.nt", Helper("@@NewObject@@", {S("v"), N("13")})) + Helper("@@NewObject@@", {S("v"), N("14")}) +
            "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") + "    b inner_done\ninner_caught:\n" +
            "    pop.v.v global.ni\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") + "inner_done:\n",
@@ -196,9 +200,8 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
 // try began): the first delivery collects, the others find nothing new
 // since that collection and do not walk the table again.
 TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
-  const Code hook = "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
   const std::string game =
-      kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + hook +
+      kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + TryHook() +
       Repeat("kept", 3000, Put("global.keep", Helper("@@NewObject@@", {S("next"), Get("global.keep")}))) + "again:\n" + S("x") +
       "    call.i \"@@throw@@\" 1\ncaught:\n    popz.v\n" + Put("global.n", Get("global.n") + N("1") + "    add.v.v\n") +
       Get("global.n") + N("200") + "    cmp.v.v lt\n    bt again\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
@@ -223,7 +226,7 @@ TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
   const std::string game =
       kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.disposed", N("0")) +
       Put("global.P", Helper("@@NewObject@@", {S("armed"), N("1"), S("dispose"), ScriptRef(6)})) +
-      "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" + make +
+      TryHook() + make +
       throwIt + Call0("@@try_unhook@@") + "    b done\ncaught:\n    popz.v\n" + Call0("@@try_unhook@@") +
       Call0("@@finish_catch@@") + "done:\n" + Print(Get("global.disposed")) + "  end\n  event step\n" +
       Print(Get("global.disposed")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
