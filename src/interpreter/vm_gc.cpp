@@ -68,6 +68,9 @@ bool ReadStressSetting() {
   return value && *value && std::strcmp(value, "0") != 0;
 }
 bool g_stress = ReadStressSetting();
+// VANTOR_GC_REPORT set at start-up: each collection at a delivery says so
+// on standard error (tests count them).
+const bool g_reportDeliveries = std::getenv("VANTOR_GC_REPORT") != nullptr;
 // The table's count after the last collection, and the collections made at deliveries.
 uint32_t g_liveAfterCollection = 0;
 uint64_t g_collectionsAtDelivery = 0;
@@ -188,6 +191,7 @@ bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount) {
                    count - live >= live / 4;
   if (!due && !g_stress) return false;
   ++g_collectionsAtDelivery;
+  if (g_reportDeliveries) std::fprintf(stderr, "Collector: collection at a delivery\n");
   VM_CollectSince(tryMade);
   return true;
 }

@@ -40,7 +40,10 @@ Code ScriptRef(int index) {
 Code This() { return "    call.i \"@@GlobalScope@@\" 0\n"; }
 // A property of the global object (an event's self is its instance).
 Code Global(const std::string& name) { return This() + "    push.v objvalue." + name + "\n"; }
-// The constructors, read into globals before anything else runs.
+// The constructors, read into globals before anything else runs: a store
+// to one of the game's global variables can replace the global object's
+// "String", "Number" or "Object" (their ids meet), a fault outside the
+// collector that this game does not test.
 Code Constructors() {
   return Put("global.ObjectC", Global("Object")) + Put("global.StringC", Global("String")) +
          Put("global.NumberC", Global("Number"));
@@ -66,6 +69,10 @@ const Code kScripts =
     Armed("disposer", Put("global.disposed", Get("global.disposed") + N("1") + "    add.v.v\n") + "  push.i 0\n  conv.i.v\n") +
     Armed("stateOf", "    call.i \"@@This@@\" 0\n    push.v objvalue.state\n    push.v objvalue.v\n");
 
+// Hooks a try record whose catch is at label.
+Code TryHook(const std::string& label = "caught") {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+}
 // The body count times (global.i counts).
 Code Repeat(const std::string& label, int count, const Code& body) {
   return Put("global.i", N("0")) + label + ":\n" + Get("global.i") + N(std::to_string(count)) + "    cmp.v.v lt\n    bf " +
@@ -74,7 +81,7 @@ Code Repeat(const std::string& label, int count, const Code& body) {
 }
 // try { body; 3,000 objects; throw {v: 9} } catch (e) { global.caught = e }
 Code TryWithGarbage(const Code& body) {
-  return "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+  return TryHook() +
          body + Repeat("garbage", 3000, "    call.i \"@@NewObject@@\" 0\n    popz.v\n") +
          Helper("@@NewObject@@", {S("v"), N("9")}) + "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") +
          "    b done\ncaught:\n    pop.v.v global.caught\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
@@ -116,6 +123,24 @@ std::vector<SHolder> Holders() {
        Member(Helper("ds_map_find_value", {Get("global.m"), S("k")}), "v") +
            Member(Helper("ds_list_find_value", {Get("global.l"), N("0")}), "v") + "    add.v.v\n",
        "5"},
+      {"ds grid, queue, stack and priority",
+       Put("global.dg", Helper("ds_grid_create", {N("2"), N("2")})) + Put("global.dq", "    call.i ds_queue_create 0\n") +
+           Put("global.ds", "    call.i ds_stack_create 0\n") + Put("global.dp", "    call.i ds_priority_create 0\n") +
+           Helper("ds_grid_set", {Get("global.dg"), N("1"), N("1"), Helper("@@NewObject@@", {S("v"), N("1")})}) + "    popz.v\n" +
+           Helper("ds_queue_enqueue", {Get("global.dq"), Helper("@@NewObject@@", {S("v"), N("2")})}) + "    popz.v\n" +
+           Helper("ds_stack_push", {Get("global.ds"), Helper("@@NewObject@@", {S("v"), N("3")})}) + "    popz.v\n" +
+           Helper("ds_priority_add", {Get("global.dp"), Helper("@@NewObject@@", {S("v"), N("4")}), N("1")}) + "    popz.v\n",
+       Member(Helper("ds_grid_get", {Get("global.dg"), N("1"), N("1")}), "v") +
+           Member(Helper("ds_queue_head", {Get("global.dq")}), "v") + "    add.v.v\n" +
+           Member(Helper("ds_stack_top", {Get("global.ds")}), "v") + "    add.v.v\n" +
+           Member(Helper("ds_priority_find_max", {Get("global.dp")}), "v") + "    add.v.v\n",
+       "10"},
+      {"nested try: what its try made and its caught value",
+       TryHook("inner_caught") +
+           Put("global.nt", Helper("@@NewObject@@", {S("v"), N("13")})) + Helper("@@NewObject@@", {S("v"), N("14")}) +
+           "    call.i \"@@throw@@\" 1\n    popz.v\n" + Call0("@@try_unhook@@") + "    b inner_done\ninner_caught:\n" +
+           "    pop.v.v global.ni\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") + "inner_done:\n",
+       Member(Get("global.nt"), "v") + Member(Get("global.ni"), "v") + "    add.v.v\n", "27"},
       {"older object pointing to a newer one", Helper("@@NewObject@@", {S("v"), N("4")}) + Get("global.old") + "    pop.v.v objvalue.child\n",
        Member(Member(Get("global.old"), "child"), "v"), "4"},
       {"arguments kept by a closure", Put("global.k", CallValue(This(), ScriptRef(3), {N("7")})), Call1(Get("global.k")),
@@ -170,6 +195,28 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
   ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
 }
 
+// A handler that keeps its try record hooked and takes 200 deliveries after
+// the try made 3,000 objects it keeps (so the table stays grown since the
+// try began): the first delivery collects, the others find nothing new
+// since that collection and do not walk the table again.
+TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
+  const std::string game =
+      kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + TryHook() +
+      Repeat("kept", 3000, Put("global.keep", Helper("@@NewObject@@", {S("next"), Get("global.keep")}))) + "again:\n" + S("x") +
+      "    call.i \"@@throw@@\" 1\ncaught:\n    popz.v\n" + Put("global.n", Get("global.n") + N("1") + "    add.v.v\n") +
+      Get("global.n") + N("200") + "    cmp.v.v lt\n    bt again\n" + Call0("@@try_unhook@@") + Call0("@@finish_catch@@") +
+      Print(Get("global.n")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(game));
+  const SRunResult run =
+      RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, {{"VANTOR_GC_REPORT", "1"}});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+  size_t collections = 0;
+  for (size_t at = 0; (at = run.err.find("Collector: collection at a delivery", at)) != std::string::npos; ++at) ++collections;
+  EXPECT_EQ(collections, 1u) << run.err.substr(0, 3000);
+}
+
 // 3,000 objects with a "dispose" method made in a try statement that
 // throws: none is called at the catch (no script runs while the exception
 // is on its way), every one by the step's collection.
@@ -179,7 +226,7 @@ TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
   const std::string game =
       kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.disposed", N("0")) +
       Put("global.P", Helper("@@NewObject@@", {S("armed"), N("1"), S("dispose"), ScriptRef(6)})) +
-      "    push.i -1\n    conv.i.v\n    push.i @caught\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" + make +
+      TryHook() + make +
       throwIt + Call0("@@try_unhook@@") + "    b done\ncaught:\n    popz.v\n" + Call0("@@try_unhook@@") +
       Call0("@@finish_catch@@") + "done:\n" + Print(Get("global.disposed")) + "  end\n  event step\n" +
       Print(Get("global.disposed")) + "  end\nend\nroom r\n  instance o 0 0\nend\n";
