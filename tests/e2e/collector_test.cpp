@@ -198,7 +198,8 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
 // A handler that keeps its try record hooked and takes 200 deliveries after
 // the try made 3,000 objects it keeps (so the table stays grown since the
 // try began): the first delivery collects, the others find nothing new
-// since that collection and do not walk the table again.
+// since that collection and do not walk the table again. The rule is the
+// one without the stress setting, which is cleared for this run.
 TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
   const std::string game =
       kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + TryHook() +
@@ -209,7 +210,7 @@ TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
   const SRunResult run =
-      RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, {{"VANTOR_GC_REPORT", "1"}});
+      RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, {{"VANTOR_GC_REPORT", "1"}, {kStress, ""}});
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
   EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
   size_t collections = 0;
