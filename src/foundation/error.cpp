@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
@@ -29,7 +31,9 @@ void PrepareDisplay() {
 
 constexpr size_t kHeaderLimit = 32767;
 const std::string kRule(43, '_');
-const std::string kHashLine = std::string(92, '#') + "\n";
+constexpr std::string_view kHashLine =
+    "############################################################################################\n";
+static_assert(kHashLine.size() == 92 + 1);
 
 // The text the error form points at; it must outlive the call that set it.
 std::string g_formText;
@@ -62,28 +66,69 @@ std::string LayOutMessage(const char* text) {
   return out;
 }
 
+// The new text is made before the old one goes: a refused request leaves
+// the old one in place.
 void ReplaceErrorLast(const char* text) {
-  if (ErrorLast) SRefString::Release(ErrorLast);
   SValue record{};
   SValue_InitString(record, text);
+  if (ErrorLast) SRefString::Release(ErrorLast);
   ErrorLast = record.pRefString;
+}
+
+// The header into out (at most kHeaderLimit characters): its length.
+size_t FormatHeader(char* out, size_t size, const char* prefix, int32_t actionNumber, const SErrorEvent& event,
+                    const char* message) {
+  int written;
+  if (event.codeName) {
+    written = std::snprintf(out, size, "%sERROR in\n%s:\n\n\n%s", prefix, event.codeName, message);
+  } else if (event.timelineMoment) {
+    written = std::snprintf(out, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
+                            prefix, actionNumber, event.number, event.ownerName, message);
+  } else {
+    written = std::snprintf(out, size, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+                            actionNumber, event.eventName, event.ownerName, message);
+  }
+  return written < 0 ? 0 : std::min({static_cast<size_t>(written), kHeaderLimit, size - 1});
 }
 
 std::string FormatHeader(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message) {
   std::string header(kHeaderLimit + 1, '\0');
-  int written;
-  if (event.codeName) {
-    written = std::snprintf(header.data(), header.size(), "%sERROR in\n%s:\n\n\n%s", prefix, event.codeName, message);
-  } else if (event.timelineMoment) {
-    written = std::snprintf(header.data(), header.size(),
-                            "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                            actionNumber, event.number, event.ownerName, message);
-  } else {
-    written = std::snprintf(header.data(), header.size(), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s",
-                            prefix, actionNumber, event.eventName, event.ownerName, message);
-  }
-  header.resize(written < 0 ? 0 : std::min(static_cast<size_t>(written), kHeaderLimit));
+  header.resize(FormatHeader(header.data(), header.size(), prefix, actionNumber, event, message));
   return header;
+}
+
+// A report whose own memory was refused: the header alone, composed in
+// memory set aside at start-up and printed on the error channel (standard
+// error when even that asks for memory), and the error's state as
+// Error_Show leaves it; error_last is then empty, no box is shown.
+char g_reportWithoutMemory[4096];
+constexpr const char kNoCallStack[] = "(memory was refused while this report was made: no call stack)\n";
+
+void ShowWithoutMemory(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message,
+                       bool fatal) {
+  char* out = g_reportWithoutMemory;
+  // The header is cut to leave room for the rules and the note.
+  const size_t room = sizeof g_reportWithoutMemory - 2 * kHashLine.size() - sizeof kNoCallStack - 1;
+  size_t used = kHashLine.copy(out, kHashLine.size());
+  used += FormatHeader(out + used, room, prefix, actionNumber, event, message);
+  out[used++] = '\n';
+  used += kHashLine.copy(out + used, kHashLine.size());
+  std::memcpy(out + used, kNoCallStack, sizeof kNoCallStack);
+  if (!VMIgnoreErrors) {
+    try {
+      ErrorConsole->Output("ERROR!!! :: %s\n", out);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "ERROR!!! :: %s", out);
+    }
+  }
+  if (ErrorLast) SRefString::Release(ErrorLast);
+  ErrorLast = nullptr;
+  ErrorOccurred = true;
+  if (fatal || Game_Options.everyErrorFatal) {
+    ErrorFatalShown = true;
+    Run_PendingRoom = -400;
+    Platform_OnFatalError(0);
+  }
 }
 }  // namespace
 
@@ -128,25 +173,37 @@ void Error_Show(const char* text, bool fatal) {
   }
 }
 
+// A report that cannot get its memory (refused while the call stack, the
+// header or the report is made, or while Error_Show keeps or shows it) is
+// made without it (ShowWithoutMemory): the error is still said, once, and
+// nothing is thrown to the caller, which may be a level that memory was
+// refused to already.
 void Error_ShowRuntime(const char* message, bool fatal) {
-  const SErrorEvent event = g_eventHook ? g_eventHook() : SErrorEvent{0, false, 0, "", ""};
-  int32_t actionNumber = event.action + 1;
-  std::string callStack;
-  std::string location;
-  if (g_callStackHook) g_callStackHook(callStack, actionNumber, location);
+  SErrorEvent event{0, false, 0, "", ""};
+  const char* prefix = fatal ? "FATAL " : "";
+  int32_t actionNumber = 1;
+  try {
+    if (g_eventHook) event = g_eventHook();
+    actionNumber = event.action + 1;
+    std::string callStack;
+    std::string location;
+    if (g_callStackHook) g_callStackHook(callStack, actionNumber, location);
 
-  std::string header = FormatHeader(fatal ? "FATAL " : "", actionNumber, event, message ? message : "");
+    std::string header = FormatHeader(prefix, actionNumber, event, message ? message : "");
 
-  std::string report;
-  report.reserve(2 * kHashLine.size() + header.size() + location.size() + callStack.size() + 1);
-  report += kHashLine;
-  report += header;
-  report += "\n";
-  report += location;
-  report += kHashLine;
-  report += callStack;
+    std::string report;
+    report.reserve(2 * kHashLine.size() + header.size() + location.size() + callStack.size() + 1);
+    report += kHashLine;
+    report += header;
+    report += "\n";
+    report += location;
+    report += kHashLine;
+    report += callStack;
 
-  if (!ErrorFatalShown) Error_Show(report.c_str(), fatal);
+    if (!ErrorFatalShown) Error_Show(report.c_str(), fatal);
+  } catch (const std::bad_alloc&) {
+    if (!ErrorFatalShown) ShowWithoutMemory(prefix, actionNumber, event, message ? message : "", fatal);
+  }
 }
 
 void Error_ResetState() {

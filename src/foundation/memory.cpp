@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/test_settings.h"
 
 // Free pool blocks and live block headers are poisoned under AddressSanitizer,
 // so a stray access to either is reported like any heap misuse.
@@ -151,6 +152,7 @@ SManagerState& State() {
   return *state;
 }
 
+#if VANTOR_TEST_SETTINGS
 // The test setting (VANTOR_TEST_FAIL_ALLOC, memory.h), read once by Init.
 struct STestRefusals {
   bool on = false;
@@ -166,8 +168,8 @@ thread_local bool t_memoryUsedUp = false;
 void ReadTestRefusals() {
   STestRefusals& r = g_testRefusals;
   r = STestRefusals();
-  const char* text = std::getenv("VANTOR_TEST_FAIL_ALLOC");
-  if (!text || !*text) return;
+  const char* text = TestSetting_Text(ETestSetting::kFailAlloc);
+  if (!text) return;
   const bool past = std::strncmp(text, "past ", 5) == 0;
   const char* rest = past ? text + 5 : text;
   unsigned long long number = 0;
@@ -198,6 +200,11 @@ bool RefusedForTest(uint64_t size) {
   if (refused && r.thenAll) t_memoryUsedUp = true;
   return refused;
 }
+#else
+// A build without the test settings refuses nothing on purpose.
+void ReadTestRefusals() {}
+constexpr bool RefusedForTest(uint64_t) { return false; }
+#endif
 
 [[noreturn]] void OutOfMemory(uint64_t size) {
   std::fflush(stdout);  // what the debug console printed before stays printed
@@ -873,8 +880,10 @@ void MemoryManager::Init() {
   ReadTestRefusals();
 }
 
+#if VANTOR_TEST_SETTINGS
 CMemoryScriptSpan::CMemoryScriptSpan() { ++t_scriptSpans; }
 CMemoryScriptSpan::~CMemoryScriptSpan() { --t_scriptSpans; }
+#endif
 
 bool MemoryManager::PoolsEnabled() {
   SManagerState& s = State();

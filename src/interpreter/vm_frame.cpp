@@ -13,7 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
-#include "foundation/test_limits.h"
+#include "foundation/test_settings.h"
 #include "foundation/threads.h"
 #include "interpreter/vm_break.h"
 #include "interpreter/vm_error.h"
@@ -28,7 +28,8 @@ const SVMFrame* VMEvaluationFrame = nullptr;
 SValue* VMArguments = nullptr;
 int32_t VMArgumentCount = 0;
 int32_t VMLevelLimit = INT32_MAX;
-// (Before the bounds below that derive from it, in this file.)
+// (Before the bounds below that derive from it, in this file; a constant in
+// a build without the test settings.)
 const int32_t VMMaxScriptLevels = int32_t(TestLimits_Get("recursion", VM_MAX_SCRIPT_LEVELS));
 
 namespace {
@@ -338,9 +339,12 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
                          : g_nestedRuns >= kMaxNestedRuns)
     return RefuseNestedRun(unit, "nest too deep");
   auto run = [&] {
-    ++g_nestedRuns;
+    // Counted while it runs, however it is left.
+    struct SNestedRun {
+      SNestedRun() { ++g_nestedRuns; }
+      ~SNestedRun() { --g_nestedRuns; }
+    } nested;
     RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
-    --g_nestedRuns;
   };
   if (Thread_StackHasRoom(VM_FRESH_STACK_BELOW)) return run();
   if (Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES && Thread_RunOnFreshStack(run)) return;
@@ -349,6 +353,49 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
 }
 
 namespace {
+
+// What a run changes of the interpreter's state (the frame chain, the
+// argument globals, the bound of levels, the debugger's evaluation mark, its
+// stack, locals and entry arguments), given back however the run is left:
+// at its end, after its error, or by an exception that leaves it (an exit
+// that unwinds, a report that could not be made). A frame older than it
+// never sees one that is gone.
+class CRunLevel {
+ public:
+  CRunLevel(SVMFrame& frame, SValue* olderArgs, int32_t olderArgCount)
+      : m_frame(frame),
+        m_olderArgs(olderArgs),
+        m_olderArgCount(olderArgCount),
+        m_olderLevelLimit(VMLevelLimit),
+        m_olderEvaluation(VMEvaluationFrame) {}
+  CRunLevel(const CRunLevel&) = delete;
+  CRunLevel& operator=(const CRunLevel&) = delete;
+  ~CRunLevel() {
+    VMEvaluationFrame = m_olderEvaluation;
+    if (VM_FrameEndsWithRecords()) VM_EndFrameRecords(&m_frame);
+    // Entry arguments still on the stack (a frame ended by an error, or a run
+    // whose code never took them) are released here.
+    for (int32_t i = 0; i < m_frame.argc; ++i) ReleaseValue(m_frame.args[i]);
+    if (m_frame.older) m_frame.older->newer = nullptr;
+    VMCurrentFrame = m_frame.older;
+    VMLevelLimit = m_olderLevelLimit;
+    VMArguments = m_olderArgs;
+    VMArgumentCount = m_olderArgCount;
+    if (m_frame.localsShared == 0 && m_frame.locals) {
+      VM_FreeLocals(m_frame.locals);
+      m_frame.locals = nullptr;
+    }
+    ReleaseStack(m_frame.stack, m_frame.stackSize, m_frame.reservation);
+  }
+  int32_t OlderLevelLimit() const { return m_olderLevelLimit; }
+
+ private:
+  SVMFrame& m_frame;
+  SValue* const m_olderArgs;
+  const int32_t m_olderArgCount;
+  const int32_t m_olderLevelLimit;
+  const SVMFrame* const m_olderEvaluation;
+};
 
 void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
               int32_t argc, SValue* args, CObjectBase* argumentsObject) {
@@ -402,10 +449,11 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   SVMFrame* previous = VMCurrentFrame;
   if (previous) previous->newer = &frame;
   frame.older = previous;
+  // From here the run's level gives back what the run changes, however it is left.
+  const CRunLevel level(frame, savedArgs, savedArgCount);
   VMCurrentFrame = &frame;
-  const int32_t olderLevelLimit = VMLevelLimit;
   if (Game_ObjectRuntime)
-    VMLevelLimit = previous ? olderLevelLimit - previous->depth - VM_NATIVE_LEVEL_COST : VMMaxScriptLevels;
+    VMLevelLimit = previous ? level.OlderLevelLimit() - previous->depth - VM_NATIVE_LEVEL_COST : VMMaxScriptLevels;
 
   const int32_t localsCount = VARI_LocalCount > buffer->localsCount ? VARI_LocalCount : buffer->localsCount;
   if (locals) {
@@ -436,10 +484,11 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 
   // A debugger evaluation's bound is kept by the debug loop. An evaluation
   // always runs within its bound, so only that loop's frames look at the
-  // debugger's mark.
-  const SVMFrame* outerEvaluation = VMEvaluationFrame;
+  // debugger's mark (the level gives the outer one back).
   try {
-    CMemoryScriptSpan onScriptPath;
+#if VANTOR_TEST_SETTINGS
+    CMemoryScriptSpan onScriptPath;  // where the refusals of VANTOR_TEST_FAIL_ALLOC are made
+#endif
     if (VM_Debugger.isConnected() || VMBudget.on) {
       if (VMStartsEvaluation) VMEvaluationFrame = &frame;
       VMStartsEvaluation = false;
@@ -454,24 +503,6 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
     VM_ErrorInFrame(&frame, "Out of memory running %s", unit->name ? unit->name : "<unnamed>");
     VM_EndFrame(&frame);
   }
-  VMEvaluationFrame = outerEvaluation;
-
-  if (VM_FrameEndsWithRecords()) VM_EndFrameRecords(&frame);
-  // Entry arguments still on the stack (a frame ended by an error, or a run
-  // whose code never took them) are released here.
-  entryArgs = frame.args;
-  for (int32_t i = 0; i < frame.argc; ++i) ReleaseValue(entryArgs[i]);
-
-  if (frame.older) frame.older->newer = nullptr;
-  VMCurrentFrame = frame.older;
-  VMLevelLimit = olderLevelLimit;
-  VMArguments = savedArgs;
-  VMArgumentCount = savedArgCount;
-  if (frame.localsShared == 0 && frame.locals) {
-    VM_FreeLocals(frame.locals);
-    frame.locals = nullptr;
-  }
-  ReleaseStack(frame.stack, frame.stackSize, frame.reservation);
 }
 
 

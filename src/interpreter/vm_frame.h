@@ -104,7 +104,7 @@ extern int32_t VMArgumentCount;
 constexpr int32_t VM_MAX_SCRIPT_LEVELS = 13600;
 constexpr int32_t VM_NATIVE_LEVEL_COST = 2;
 // The bound of this run: VM_MAX_SCRIPT_LEVELS, or less in a test run that
-// sets it (foundation/test_limits.h), read at start-up.
+// sets it ("recursion", foundation/test_settings.h), read at start-up.
 extern const int32_t VMMaxScriptLevels;
 // The native stack of nested runs and calls from native code: a level that
 // finds less than VM_FRESH_STACK_BELOW left goes on on a fresh stack (a

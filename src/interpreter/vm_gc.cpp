@@ -20,6 +20,7 @@
 #include "foundation/object.h"
 #include "foundation/object_serials.h"
 #include "foundation/run_globals.h"
+#include "foundation/test_settings.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/vm_exceptions.h"
 #include "foundation/ds_mutex.h"
@@ -63,14 +64,10 @@ void VM_AddRootMarker(TVMRootMarker marker) {
 namespace {
 
 // The stress setting (VANTOR_GC_STRESS set and not "0" at start-up).
-bool ReadStressSetting() {
-  const char* value = std::getenv("VANTOR_GC_STRESS");
-  return value && *value && std::strcmp(value, "0") != 0;
-}
-bool g_stress = ReadStressSetting();
+bool g_stress = TestSetting_On(ETestSetting::kCollectorStress);
 // VANTOR_GC_REPORT set at start-up: each collection at a delivery says so
 // on standard error (tests count them).
-const bool g_reportDeliveries = std::getenv("VANTOR_GC_REPORT") != nullptr;
+const bool g_reportDeliveries = TestSetting_Text(ETestSetting::kCollectorReport) != nullptr;
 // The table's count after the last collection, and the collections made at deliveries.
 uint32_t g_liveAfterCollection = 0;
 uint64_t g_collectionsAtDelivery = 0;

@@ -8,7 +8,7 @@
 #include "drawing/sprite.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
-#include "foundation/test_limits.h"
+#include "foundation/test_settings.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
@@ -23,7 +23,7 @@
 namespace {
 
 // The pair and contact limits of this run (smaller for a test run that sets
-// them; foundation/test_limits.h).
+// them; foundation/test_settings.h).
 const int32_t g_maxStepPairs = int32_t(TestLimits_Get("physics_pairs", PHYSICS_MAX_STEP_PAIRS));
 const int32_t g_maxContacts = int32_t(TestLimits_Get("physics_contacts", PHYSICS_MAX_CONTACTS));
 

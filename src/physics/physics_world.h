@@ -28,7 +28,7 @@ constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 // new contact (said once a world). The pair buffer's 32-bit sizes then never
 // overflow (it holds 8 bytes a pair), contacts take at most a few hundred MB,
 // and a step meets at most so many pairs. (A test run may set both smaller:
-// foundation/test_limits.h.)
+// foundation/test_settings.h.)
 constexpr int32_t PHYSICS_MAX_STEP_PAIRS = 1 << 20;
 constexpr int32_t PHYSICS_MAX_CONTACTS = 1 << 20;
 // The most library steps one frame takes; an update speed that asks for more

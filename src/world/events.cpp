@@ -129,23 +129,26 @@ bool FilteredOut(const CGameInstance* self, int32_t type) {
   return type < 0 || type > 14 || ((kPendingRoomTypes >> type) & 1) == 0;
 }
 
+// One more event run for its lifetime.
+struct SEventLevel {
+  SEventLevel() { ++Event_Recursion_Depth; }
+  ~SEventLevel() { --Event_Recursion_Depth; }
+  SEventLevel(const SEventLevel&) = delete;
+  SEventLevel& operator=(const SEventLevel&) = delete;
+};
+
+// The depth and the running event are given back however the event is left
+// (an exception on its way to an older run's report names that run's event).
 void RunEvent(CGameInstance* self, CGameInstance* other, CObjectEvent* event, int32_t owner, int32_t type,
               int32_t subtype) {
-  if (Event_Recursion_Depth++ >= EVENT_RECURSION_LIMIT) {
+  const SEventLevel level;
+  if (Event_Recursion_Depth > EVENT_RECURSION_LIMIT) {
     Error_ShowRuntime("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                       true);
-    --Event_Recursion_Depth;
     return;
   }
-  int32_t savedObject = Current_Event_Object, savedType = Current_Event_Type, savedNumber = Current_Event_Number;
-  Current_Event_Object = owner;
-  Current_Event_Type = type;
-  Current_Event_Number = subtype;
+  const CEventContextScope running(owner, type, subtype);
   event->Execute(self, other);
-  Current_Event_Object = savedObject;
-  Current_Event_Type = savedType;
-  Current_Event_Number = savedNumber;
-  --Event_Recursion_Depth;
 }
 
 void RunFound(CGameInstance* self, CGameInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {

@@ -1,6 +1,6 @@
 #include "world/world_hooks.h"
 
-#include <string>
+#include <cstdio>
 
 #include "drawing/graphic_functions.h"
 #include "foundation/console.h"
@@ -28,19 +28,21 @@
 #include "world/world_variables.h"
 
 namespace {
-// What runs when the code a room places raised the error, or null in an event.
+// What runs when the code a room places raised the error, or null in an
+// event. Written in place, asking for no memory: the report of memory
+// refused names it too.
 const char* PlacedCodeName() {
-  static std::string name;
+  static char name[512];
   switch (Current_Event_Type) {
     case EVENT_ROOM_CREATION_CODE:
-      name = std::string("room creation code\nfor room ") + Room_GetName(Current_Event_Object);
-      return name.c_str();
+      std::snprintf(name, sizeof name, "room creation code\nfor room %s", Room_GetName(Current_Event_Object));
+      return name;
     case EVENT_INSTANCE_CREATION_CODE:
     case EVENT_INSTANCE_PRECREATE_CODE:
-      name = std::string(Current_Event_Type == EVENT_INSTANCE_CREATION_CODE ? "creation code" : "pre-create code") +
-             " of instance " + std::to_string(Current_Event_Number) + "\nfor object " +
-             Object_GetName(Current_Event_Object);
-      return name.c_str();
+      std::snprintf(name, sizeof name, "%s of instance %d\nfor object %s",
+                    Current_Event_Type == EVENT_INSTANCE_CREATION_CODE ? "creation code" : "pre-create code",
+                    int(Current_Event_Number), Object_GetName(Current_Event_Object));
+      return name;
     default:
       return nullptr;
   }

@@ -2,15 +2,20 @@
 // sanitizers: the test setting VANTOR_TEST_FAIL_ALLOC makes the memory
 // manager refuse requests on a script's path. A refused request is the
 // runtime error "Out of memory running NAME" (status 255: the error came
-// from an instruction); when memory stays used up, so that the error's own
-// report is refused too, the process ends with "out of memory: a request was
-// refused" and status 1. Either way nothing crashes, no sanitizer reports,
-// and the save area is as it was.
+// from an instruction), in the room's code or in a callback three runs deep
+// (each level gives back its frame however it is left); when memory stays
+// used up, so that the error's own report is refused too, the report is
+// made without its call stack from memory set aside at start-up, and the
+// run ends as the error's does. Either way nothing crashes, no sanitizer
+// reports, and the save area is as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "code_builders.h"
@@ -63,9 +68,32 @@ std::map<std::string, std::string> FilesUnder(const std::string& root) {
   return files;
 }
 
+// Where the family's code runs: the room's creation code, or a script run
+// by action_execute_script from a script run so from an instance's create
+// event (three runs deep).
+struct SPlace {
+  const char* name;
+  const char* running;  // the code unit the error names
+  const char* event;    // how the report names the event
+};
+const SPlace kPlaces[] = {
+    {"room code", "vnl_Room_r_Create", "ERROR in\nroom creation code\nfor room r:\n"},
+    {"callback three runs deep", "vnl_Script_inner", "ERROR in\naction number 1\nof Create Event\nfor object o:"},
+};
+
+std::string GameText(const SFamily& family, const SPlace& place, const std::string& code) {
+  if (&place == &kPlaces[0]) return std::string(family.window) + "room r\n  creation_code\n" + code + "  end\nend\n";
+  const std::string runScript = "    call.i action_execute_script 6\n    popz.v\n";
+  const std::string arguments = Num(0) + Num(0) + Num(0) + Num(0) + Num(0);
+  return std::string(family.window) + "script outer\n" + arguments + Num(1) + runScript + "end\n" +
+         "script inner\n" + code + "end\n" +
+         "object o\n  event create\n" + arguments + Num(0) + runScript + "  end\nend\n" +
+         "room r\n  instance o 0 0\nend\n";
+}
+
 // The family's game run with the setting: what it printed before the
 // refusal, and the save area compared with what it was.
-SRunResult RunRefused(const SFamily& family, const std::string& setting) {
+SRunResult RunRefused(const SFamily& family, const SPlace& place, const std::string& setting) {
   CTempFolder folder;
   const std::string save = folder.File("save");
   std::filesystem::create_directories(save);
@@ -73,36 +101,85 @@ SRunResult RunRefused(const SFamily& family, const std::string& setting) {
   WriteBytes(save + "/" + kSaveName, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   const std::map<std::string, std::string> before = FilesUnder(save);
   const std::string code = Show(Str("made")) + family.code + Show(Str("after"));
-  WriteBytes(folder.File("game.ios"), Game(std::string(family.window) + "room r\n  creation_code\n" + code + "  end\nend\n"));
+  WriteBytes(folder.File("game.ios"), Game(GameText(family, place, code)));
   SRunResult run = RunVantor(folder, {"--save-dir", save, "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
                              0, {{"VANTOR_TEST_FAIL_ALLOC", setting}});
   EXPECT_EQ(run.out, "made\n") << run.err.substr(0, 3000);
   EXPECT_TRUE(FilesUnder(save) == before) << "the save area changed";
+  // The error is reported once, naming the event and the code that ran.
+  EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(place.event), std::string::npos) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(std::string("Out of memory running ") + place.running + "\n"), std::string::npos)
+      << run.err.substr(0, 3000);
+  EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
   return run;
 }
 
-class OutOfMemory : public ::testing::TestWithParam<size_t> {};
+// A family's built-in, refused in one place.
+class OutOfMemory : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {
+ protected:
+  const SFamily& Family() const { return Families()[std::get<0>(GetParam())]; }
+  const SPlace& Place() const { return kPlaces[std::get<1>(GetParam())]; }
+};
 
 // One request refused: the runtime error of the code that called the built-in.
 TEST_P(OutOfMemory, ARefusedRequestIsTheRuntimeErrorOfTheRun) {
-  const SRunResult run = RunRefused(Families()[GetParam()], kPast);
-  EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find("Out of memory running vnl_Room_r_Create\n"), std::string::npos) << run.err.substr(0, 3000);
+  const SRunResult run = RunRefused(Family(), Place(), kPast);
+  EXPECT_NE(run.err.find("stack frame is\n"), std::string::npos) << run.err.substr(0, 3000);
   EXPECT_EQ(run.err.find("out of memory: a request was refused"), std::string::npos) << run.err.substr(0, 3000);
 }
 
-// Memory used up from that request on: the report cannot be made either, and
-// the process ends with the line that says so.
-TEST_P(OutOfMemory, MemoryUsedUpEndsTheProcessWithTheLineSayingSo) {
-  const SRunResult run = RunRefused(Families()[GetParam()], std::string(kPast) + " then all");
-  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find("out of memory: a request was refused\n"), std::string::npos) << run.err.substr(0, 3000);
+// Memory used up from that request on: the report cannot get memory either,
+// and is made without its call stack from memory set aside at start-up.
+TEST_P(OutOfMemory, MemoryUsedUpIsReportedWithoutTheCallStack) {
+  const SRunResult run = RunRefused(Family(), Place(), std::string(kPast) + " then all");
+  EXPECT_NE(run.err.find("(memory was refused while this report was made: no call stack)\n"), std::string::npos)
+      << run.err.substr(0, 3000);
+  EXPECT_EQ(run.err.find("stack frame is"), std::string::npos) << run.err.substr(0, 3000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, OutOfMemory, ::testing::Range(size_t(0), Families().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return TestNameOf(Families()[info.param].name);
+INSTANTIATE_TEST_SUITE_P(Families, OutOfMemory,
+                         ::testing::Combine(::testing::Range(size_t(0), Families().size()),
+                                            ::testing::Range(size_t(0), std::size(kPlaces))),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+                           return TestNameOf(std::string(Families()[std::get<0>(info.param)].name) + " in " +
+                                             kPlaces[std::get<1>(info.param)].name);
                          });
+
+// Create events nested 30 and 300 deep, each making an instance of the next
+// type, the deepest asking for 1.6 MB, with every request of more than 1,000
+// bytes refused: the first refusal is the runtime error of the level that
+// met it, whose report (32 KB and more) is refused too while the levels
+// around it run. It is said once, without its call stack, naming the event
+// and the code of one level (no older level reports it through a frame that
+// is gone), and the run ends with the error's status.
+TEST(OutOfMemory, ARefusalInNestedCreateEventsIsTheRuntimeErrorOfItsLevel) {
+  for (const int depth : {30, 300}) {
+    SCOPED_TRACE(std::to_string(depth) + " levels");
+    std::string text;
+    for (int level = 0; level < depth; ++level) {
+      const std::string code = level + 1 < depth
+                                   ? Drop(Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(level + 1)}))
+                                   : Drop(Call("array_create", {Num(100000), Num(0)})) + Show(Str("deepest"));
+      text += "object o" + std::to_string(level) + "\n  event create\n" + code + "  end\nend\n";
+    }
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), Game(text + "room r\n  instance o0 0 0\nend\n"));
+    const SRunResult run =
+        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                  0, {{"VANTOR_TEST_FAIL_ALLOC", "past 1000"}});
+    EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find("(memory was refused while this report was made: no call stack)\n"), std::string::npos)
+        << run.err.substr(0, 3000);
+    const std::regex report("ERROR in\naction number 1\nof Create Event\nfor object o([0-9]+):\n\n\n"
+                            "Out of memory running vnl_Object_o([0-9]+)_0_0\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(run.err, found, report)) << run.err.substr(0, 3000);
+    EXPECT_EQ(found[1], found[2]) << "the event of one level, the code of another";
+  }
+}
 
 // Each request a run's code makes refused in turn, the first alone, then the
 // second alone, and so on until none is left to refuse: a few of each family

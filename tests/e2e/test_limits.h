@@ -1,5 +1,5 @@
 // Sets the runner's limits smaller for the vantor runs a test makes while
-// it lives (VANTOR_TEST_LIMITS, foundation/test_limits.h; the children
+// it lives (VANTOR_TEST_LIMITS, foundation/test_settings.h; the children
 // inherit it), so that the test meets a bound at a size it builds quickly.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/test_limits.h"
+#include "foundation/test_settings.h"
 #include "physics/particles/particle_cells.h"
 #include "physics/particles/particle_flags.h"
 #include "physics/particles/particle_system.h"
@@ -21,7 +21,7 @@ namespace {
 // boxes out), while 2,000 boxes on one spot, each a quarter of the water's
 // side, would make over 100 a particle, and 20,000 static boxes over 160,000
 // particles, each box meeting them all, 3 billion.
-// (A test run may set the floor smaller: foundation/test_limits.h.)
+// (A test run may set the floor smaller: foundation/test_settings.h.)
 const int64_t g_fixturePairFloor = TestLimits_Get("particle_fixture_pairs", int64_t(1) << 20);
 constexpr int64_t kFixturePairsPerParticle = 32;
 // The work of the push-out (fixture children tried, rows probed and entries

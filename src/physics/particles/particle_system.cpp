@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/test_limits.h"
+#include "foundation/test_settings.h"
 #include "physics/particles/particle_cells.h"
 #include "physics/particles/particle_flags.h"
 
@@ -15,7 +15,7 @@ constexpr int32_t kParticleLimit = 1 << 20;
 // The contacts a step makes at most. Settling water makes ten to twenty a
 // particle, while n particles on one point would make n (n - 1) / 2, 450
 // million for 30,000: past the limit no further contact is made in the step.
-// (A test run may set the floor smaller: foundation/test_limits.h.)
+// (A test run may set the floor smaller: foundation/test_settings.h.)
 const int64_t g_contactFloor = TestLimits_Get("particle_contacts", int64_t(1) << 22);
 constexpr int64_t kContactsPerParticle = 64;
 // The pairs of neighbouring cells' particles a step visits at most, in

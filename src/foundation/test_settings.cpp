@@ -1,4 +1,6 @@
-#include "foundation/test_limits.h"
+#include "foundation/test_settings.h"
+
+#if VANTOR_TEST_SETTINGS
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,12 @@
 
 namespace {
 
+const char* const kVariables[] = {
+#define VANTOR_TEST_SETTING_VARIABLE(name, variable) variable,
+    VANTOR_TEST_SETTING_LIST(VANTOR_TEST_SETTING_VARIABLE)
+#undef VANTOR_TEST_SETTING_VARIABLE
+};
+
 const char* const kNames[] = {"physics_pairs", "physics_contacts", "particle_contacts", "particle_fixture_pairs",
                               "recursion"};
 
@@ -17,7 +25,7 @@ const char* const kNames[] = {"physics_pairs", "physics_contacts", "particle_con
 const std::vector<std::pair<std::string, int64_t>>& Items() {
   static const std::vector<std::pair<std::string, int64_t>> items = [] {
     std::vector<std::pair<std::string, int64_t>> parsed;
-    const char* text = std::getenv("VANTOR_TEST_LIMITS");
+    const char* text = TestSetting_Text(ETestSetting::kLimits);
     if (!text) return parsed;
     const std::string all = text;
     for (size_t start = 0; start <= all.size();) {
@@ -47,9 +55,21 @@ const std::vector<std::pair<std::string, int64_t>>& Items() {
 
 }  // namespace
 
+const char* TestSetting_Text(ETestSetting setting) {
+  const char* text = std::getenv(kVariables[static_cast<int>(setting)]);
+  return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
+bool TestSetting_On(ETestSetting setting) {
+  const char* text = TestSetting_Text(setting);
+  return text != nullptr && std::strcmp(text, "0") != 0;
+}
+
 int64_t TestLimits_Get(const char* name, int64_t real) {
   int64_t limit = real;
   for (const auto& [key, value] : Items())
     if (key == name && value < limit) limit = value;
   return limit;
 }
+
+#endif  // VANTOR_TEST_SETTINGS
