@@ -312,6 +312,17 @@ void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
                   unit->name ? unit->name : "<unnamed>", why);
 }
 
+// A run started inside a run, counted while it runs however it is left
+// (apart from VM_ExecuteCode, whose every run would pay the guard's frame).
+[[gnu::noinline]] void RunNested(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result,
+                                 CObjectBase* locals, int32_t argc, SValue* args, CObjectBase* argumentsObject) {
+  struct SNestedRun {
+    SNestedRun() { ++g_nestedRuns; }
+    ~SNestedRun() { --g_nestedRuns; }
+  } nested;
+  RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
+}
+
 }  // namespace
 
 void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* result, CObjectBase* locals,
@@ -338,14 +349,7 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   if (Game_ObjectRuntime ? VMLevelLimit - VMCurrentFrame->depth < VM_NATIVE_LEVEL_COST
                          : g_nestedRuns >= kMaxNestedRuns)
     return RefuseNestedRun(unit, "nest too deep");
-  auto run = [&] {
-    // Counted while it runs, however it is left.
-    struct SNestedRun {
-      SNestedRun() { ++g_nestedRuns; }
-      ~SNestedRun() { --g_nestedRuns; }
-    } nested;
-    RunFrame(unit, self, other, result, locals, argc, args, argumentsObject);
-  };
+  auto run = [&] { RunNested(unit, self, other, result, locals, argc, args, argumentsObject); };
   if (Thread_StackHasRoom(VM_FRESH_STACK_BELOW)) return run();
   if (Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES && Thread_RunOnFreshStack(run)) return;
   if (!Thread_StackHasRoom(VM_STACK_RESERVE_BYTES)) return RefuseNestedRun(unit, "have used up the native stack");
