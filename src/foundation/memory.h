@@ -74,7 +74,9 @@ void Memory_Prefault(void* block, uint64_t bytes);
 // programs).
 void Memory_PrefaultProgram(const void* startupCode = nullptr);
 
-// Test tooling: requests refused on purpose, so that a test run meets the
+// Test tooling (builds with the test settings only, foundation/test_settings.h:
+// a build of the runner alone refuses nothing on purpose and has no span):
+// requests refused on purpose, so that a test run meets the
 // paths a refusal takes. MemoryManager::Init reads VANTOR_TEST_FAIL_ALLOC:
 // "N" refuses the Nth request made on a script's path (a span of
 // CMemoryScriptSpan), "past N" every request of more than N bytes made
