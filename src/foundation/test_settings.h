@@ -18,6 +18,9 @@
 //                           checked (interpreter/vm_gc.h)
 //   VANTOR_GC_REPORT        each collection at a catch said on standard
 //                           error (interpreter/vm_gc.h)
+// Code kept for a setting alone sits under "if constexpr (kTestSettings)" or
+// "#if VANTOR_TEST_SETTINGS". Included by the engine's sources (the build
+// header lies in the engine's own generated folder), not by the tests.
 #pragma once
 
 #include <cstdint>
