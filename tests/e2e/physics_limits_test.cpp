@@ -234,8 +234,8 @@ std::string Rows(const char* object, int count, const std::function<std::pair<in
   return rows.str();
 }
 
-// Bodies that their own velocities or spin carry onto each other (some
-// 11,000 pairs, past the 4,096 a step may gather; a chain's own edges
+// Bodies that their own velocities or spin carry onto each other (11,000
+// pairs and more, past the 4,096 a step may gather; a chain's own edges
 // pairing with each other, which the library pairs and drops without a
 // filter seeing them): the steps make no contact past the bound, said once,
 // and the far probe spins on. Scenes that move as much without crowding
@@ -272,7 +272,7 @@ TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
       {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
       {"bars apart with a collision event", SpinningBars(20, true), Rows("bar", 200, apart), 0.1},
       // (Each box the broad phase holds for them reaches four moves ahead:
-      // a hundred pair with some 2,000 others.)
+      // a hundred stay within the bound, 169 would not.)
       {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 100, sparse), 0.01},
       {"a short chain on a spinning body", SpinningChain(40), "  instance zig 5000 5000\n", 0.1},
   };
