@@ -16,6 +16,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -162,12 +163,17 @@ TEST(PhysicsCrowds, SurvivorsOfACrowdArePushedApartAsWithoutIt) {
 // made after them (so the library moves the crowd's bodies first), is put on
 // one far spot on frame 3 and from then on sent 10 pixels to and fro each
 // step (each move leaves the broad phase's box of each of them). Both boxes
-// are where the library alone puts them without the crowd.
+// are where the library alone puts them without the crowd. The world's
+// bounds of pairs and contacts are set to 4,096 for these runs and the
+// crowds scaled with them: 125 and 1,250 boxes on one spot would pair 1.9
+// and 190 times the bound, as 2,000 and 20,000 do at the real 2^20 (met
+// by the physics bench's crowds).
 TEST(PhysicsCrowds, BoxesLandAndRestOnFloorsBesideACrowdMovedEveryFrame) {
+  const CTestLimits limits("physics_pairs=4096,physics_contacts=4096");
   const std::vector<SBox> boxes = {{200, 280, 1, 0}, {200, 300, 0, 0}, {400, 284, 1, 0}, {400, 300, 0, 0}};
   const int frames = 24;
   const auto direct = DirectBoxes(boxes, 10, frames);
-  for (int count : {2000, 20000}) {
+  for (int count : {125, 1250}) {
     SCOPED_TRACE(count);
     const std::string frame = Var("global.frame");
     const std::string move = frame + Num(3) + "    cmp.v.v lt\n    bt away\n" + frame + Num(3) +
@@ -190,6 +196,11 @@ TEST(PhysicsCrowds, BoxesLandAndRestOnFloorsBesideACrowdMovedEveryFrame) {
     CTempFolder folder;
     const SRunResult run = RunGame(folder, Game(text + rows.str() + "end\n"), {"-headless"}, frames);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    // The crowd went past the bound: said once.
+    EXPECT_EQ(Occurrences(run.out, "The physics world holds too many overlapping fixtures: a step makes no new contact "
+                                   "past 4096 pairs or 4096 contacts, and every body moves on\n"),
+              1u)
+        << run.out.substr(0, 2000);
     const std::vector<b2Vec2> places = Places(run.out);
     ASSERT_EQ(places.size(), size_t(2 * frames)) << run.out.substr(0, 2000);
     for (int at : {8, 16, 24}) {

@@ -1,5 +1,7 @@
-// Games of tens of thousands of code units load, run and are freed (run
-// under the sanitizers by the suite: the test has no time limit of its own).
+// Games of thousands of code units load, run and are freed (run under the
+// sanitizers by the suite: the test has no time limit of its own); the load
+// bench meets 50,000 and 100,000 units, where a cost per unit that grows
+// shows.
 #include <gtest/gtest.h>
 
 #include "large_game.h"
@@ -43,10 +45,10 @@ TEST_P(LargeGame, LoadsRunsAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
-                         ::testing::Values(SLargeCase{"fifty thousand", 17, 25000, 24999},
+                         ::testing::Values(SLargeCase{"ten thousand", 17, 5000, 4999},
                                            SLargeCase{"old layout", 14, 4000, 4000}),
                          [](const ::testing::TestParamInfo<SLargeCase>& info) {
-                           return info.param.formatLevel > 14 ? std::string("FiftyThousand") : std::string("OldLayout");
+                           return info.param.formatLevel > 14 ? std::string("TenThousand") : std::string("OldLayout");
                          });
 
 }  }  // namespace

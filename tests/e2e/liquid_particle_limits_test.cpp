@@ -93,9 +93,13 @@ std::string Without(std::string out, const std::string& message) {
 // of 5.5 pixels, radius 2, 4.6 million: a step makes them up to the bound,
 // said once, and the particles move from the first step. 3,025 particles
 // spread 4 pixels apart, and 1,849 whose radius then grows past their
-// spacing, make every contact.
+// spacing, make every contact. The bound keeps a crowd's memory near that
+// of as many particles spread: at the real floor the crowds' runs peak 170
+// and 290 MB above the spread ones', at the floor set here 40 MB: less
+// than 100 MB above.
 TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
   const CTestLimits limits("particle_contacts=524288");
+  std::vector<long> peaks;
   const struct {
     const char* name;
     std::string create;
@@ -127,7 +131,12 @@ TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
     EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
     EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
+    peaks.push_back(run.maxRssKb);
   }
+  // The crowds against the particles spread on a lattice.
+  ASSERT_EQ(peaks.size(), 4u);
+  for (size_t k : {0, 1})
+    EXPECT_LT(peaks[k] - peaks[2], 100L * 1024) << kCases[k].name << ": " << peaks[k] << " kB against " << peaks[2];
 }
 
 // A radius the neighbour grid cannot hold (every particle of the group would

@@ -237,10 +237,20 @@ const std::vector<SRecursion>& RecursionKinds() {
 
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 
+// The bound keeps the memory the levels take: a level of the kinds called
+// from native code holds tens of KiB under the sanitizers, so that the
+// endless runs take up to some 60 MB more than the same game without them
+// at the bound set here, and 150 to 400 MB more at the real one (the levels
+// of scripts and function values far less either way): each run takes less
+// than 100 MB more.
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
   const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
+  CTempFolder plain;
+  const SRunResult without =
+      RunGame(plain, Game(ObjectGame(Recursing(k.recurse), Show(Str("after")))), {}, 1, kSmallStack);
+  ASSERT_EQ(without.out, "after\n") << without.err.substr(0, 3000);
   for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
     const std::string start = Drop(f + f + "  call.v 0\n");
     const std::string code = Store("global.f", Function(hops)) + Store("global.h", Num(hops)) + k.setup +
@@ -252,7 +262,8 @@ TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
       SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
       EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
       EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
-      EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
+      EXPECT_LT(run.maxRssKb - without.maxRssKb, 100L * 1024)
+          << "kB: " << run.maxRssKb << " against " << without.maxRssKb << " without the recursion";
     }
   }
 }

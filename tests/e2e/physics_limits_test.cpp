@@ -65,8 +65,10 @@ const std::string kCrowded = Crowded(4096);
 
 // 1,000 boxes on one spot would pair each with every other in the broad
 // phase (half a million pairs, 122 times the bound): every box is bound and
-// falls, the step gathers 4,096 pairs and makes no more, said once, within
-// 1.5 GB; as many boxes apart fall without a word.
+// falls, the step gathers 4,096 pairs and makes no more, said once; as many
+// boxes apart fall without a word. The bound keeps the crowd's memory that
+// of the boxes apart (without it the crowd's run peaks 15 MB above theirs,
+// with it within 1 MB): less than 4 MB above.
 TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContacts) {
   const CTestLimits limits(kLimits);
   constexpr int kBoxes = 1000;
@@ -79,7 +81,9 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContact
       {"on one spot", [](int) { return std::pair<int, int>(2000, 2000); }, 1},
       {"20 pixels apart", [](int i) { return std::pair<int, int>(20 + i % 190 * 20, 20 + i / 190 * 20); }, 0},
   };
-  for (const SCase& c : cases) {
+  long peak[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const SCase& c = cases[k];
     CTempFolder folder;
     // Runtime errors are reported without ending the run.
     const SRunResult run = RunGame(folder, Game(BoxesGame(kBoxes, c.place)), {"-headless"}, 3);
@@ -89,8 +93,9 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContact
     const std::string fell = "bodies " + std::to_string(kBoxes) + " fell " + std::to_string(kBoxes) + "\n";
     EXPECT_EQ(Occurrences(run.out, fell), 2u) << c.name << "\n" << run.out.substr(0, 2000);
     EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
-    EXPECT_LT(run.maxRssKb, 1536 * 1024) << c.name;
+    peak[k] = run.maxRssKb;
   }
+  EXPECT_LT(peak[0] - peak[1], 4 * 1024) << "kB: on one spot " << peak[0] << ", apart " << peak[1];
 }
 
 // 200 boxes bound apart fall; on frame 3 a script moves them all onto one
@@ -229,29 +234,29 @@ std::string Rows(const char* object, int count, const std::function<std::pair<in
   return rows.str();
 }
 
-// Bodies that their own velocities or spin carry onto each other (some
-// 200,000 pairs, past the 65,536 a step may gather; a chain's own edges
+// Bodies that their own velocities or spin carry onto each other (11,000
+// pairs and more, past the 4,096 a step may gather; a chain's own edges
 // pairing with each other, which the library pairs and drops without a
 // filter seeing them): the steps make no contact past the bound, said once,
 // and the far probe spins on. Scenes that move as much without crowding
 // step without a word.
 TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
-  const CTestLimits limits(Limits(65536));
-  const std::string crowdedSaid = Crowded(65536);
+  const CTestLimits limits(kLimits);
+  const std::string& crowdedSaid = kCrowded;
   const auto column = [](int i) { return std::pair<int, int>(5000, 1000 + 2 * i); };
-  const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 25 - 12) * 6, 2000 + (i / 25 - 12) * 6); };
+  const auto grid = [](int i) { return std::pair<int, int>(2000 + (i % 13 - 6) * 6, 2000 + (i / 13 - 6) * 6); };
   const auto apart = [](int i) { return std::pair<int, int>(100 + i % 20 * 60, 100 + i / 20 * 60); };
-  const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 25 * 40, 200 + i / 25 * 40); };
+  const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 10 * 40, 200 + i / 10 * 40); };
   const std::string toPoint = Num(2000) + Var("self.x") + "    sub.v.v\n";
   const std::string toPointY = Num(2000) + Var("self.y") + "    sub.v.v\n";
   const SMovers crowded[] = {
-      // 600 bars 2 pixels apart, 1,800 long: each turn spans them all.
-      {"spinning bars", SpinningBars(900, false), Rows("bar", 600, column), 0.1},
-      {"spinning bars with a collision event", SpinningBars(900, true), Rows("bar", 600, column), 0.1},
-      // 625 circles 6 pixels apart sent to their middle (within the
+      // 150 bars 2 pixels apart, 1,800 long: each turn spans them all.
+      {"spinning bars", SpinningBars(900, false), Rows("bar", 150, column), 0.1},
+      {"spinning bars with a collision event", SpinningBars(900, true), Rows("bar", 150, column), 0.1},
+      // 169 circles 6 pixels apart sent to their middle (within the
       // library's 2 metres a step at 0.01 metres a pixel).
-      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 625, grid), 0.01},
-      {"one chain on a spinning body", SpinningChain(900), "  instance zig 5000 5000\n", 0.1},
+      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 169, grid), 0.01},
+      {"one chain on a spinning body", SpinningChain(225), "  instance zig 5000 5000\n", 0.1},
   };
   for (const SMovers& c : crowded) {
     SCOPED_TRACE(c.name);
@@ -266,8 +271,9 @@ TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
   const SMovers calm[] = {
       {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
       {"bars apart with a collision event", SpinningBars(20, true), Rows("bar", 200, apart), 0.1},
-      // (Each box the broad phase holds for them reaches four moves ahead.)
-      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 625, sparse), 0.01},
+      // (Each box the broad phase holds for them reaches four moves ahead:
+      // a hundred stay within the bound, 169 would not.)
+      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 100, sparse), 0.01},
       {"a short chain on a spinning body", SpinningChain(40), "  instance zig 5000 5000\n", 0.1},
   };
   for (const SMovers& c : calm) {

@@ -23,7 +23,7 @@
 
 struct SRunResult {
   int status = -1;  // exit status; 128 + signal when killed by one (see RunProgram)
-  long maxRssKb = 0;  // the largest resident size the process reached
+  long maxRssKb = 0;  // the largest resident size the process (or one it waited for) reached
   std::string out;
   std::string err;
 };
@@ -99,10 +99,15 @@ inline std::vector<std::string> UnderXvfb(const std::vector<std::string>& comman
 // given, this run's or environment's, end with it); when the leak check
 // fails in itself, the status is the one the program returned
 // (sanitized_child.h). Every run is checked here, whatever status its test
-// expects: a sanitizer's report or an end by a signal fails the test.
+// expects: a sanitizer's report or an end by a signal fails the test. The
+// run goes through peak_child (built beside vantor), which gives its peak
+// resident size: the one this process's wait gives would be at least this
+// test program's own size when it forked.
 inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::string>& command, size_t stackBytes = 0,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
+  const std::string peakPath = folder.File("peak.txt");
+  std::remove(peakPath.c_str());
   // The sanitizers' options, environment's or else this run's, each ending
   // with its status.
   std::vector<std::pair<std::string, std::string>> variables = environment;
@@ -128,7 +133,9 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> copies = command;
+    std::vector<std::string> copies = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string(),
+                                       peakPath};
+    copies.insert(copies.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -137,9 +144,8 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   }
   SRunResult result;
   int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  result.maxRssKb = usage.ru_maxrss;
+  waitpid(child, &status, 0);
+  result.maxRssKb = std::atol(ReadText(peakPath).c_str());
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   std::string what;
