@@ -20,6 +20,9 @@ enum ObjectKind : int32_t {
 };
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+// A locals object that a function value made in its call holds as its
+// scope: the call that made it leaves it to the collector.
+constexpr uint32_t OBJECT_FLAG_LOCALS_KEPT = 2;
 
 // Property lookup hook of the script object runtime: (object, value out, name).
 using TGetOwnHook = void (*)(CObjectBase* object, SValue* out, const char* name);

@@ -133,7 +133,9 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   if (profiled) g_callHooks.profileLeave();
   SValue_Clear(scratch);
   VM_PopGCOwner();
-  if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT))) CObjectBase::Free(locals);
+  if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT)) &&
+      !(locals->m_flags & OBJECT_FLAG_LOCALS_KEPT))
+    CObjectBase::Free(locals);
 }
 
 }  // namespace
@@ -409,7 +411,10 @@ void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SV
   SVMFrame* frame = VMCurrentFrame;
   if (frame && frame->locals) {
     JS_SetObject(function->m_scope, frame->locals);
-    frame->localsShared = 1;  // the function keeps the frame's locals
+    // The function keeps the level's locals, whoever made them: the level's
+    // return leaves them, and so does a call from native code that gave them.
+    frame->localsShared = 1;
+    frame->locals->m_flags |= OBJECT_FLAG_LOCALS_KEPT;
   } else {
     JS_SetNull(function->m_scope);
     function->m_scope.kind = VALUE_OBJECT;

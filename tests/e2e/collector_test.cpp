@@ -30,8 +30,8 @@ Code Guarded(const std::string& name, const std::string& flags, const Code& body
 Code Get(const std::string& variable) { return "    push.v " + variable + "\n"; }
 Code Put(const std::string& variable, const Code& value) { return value + "    pop.v.v " + variable + "\n"; }
 // A method that runs on objects whose "armed" is a number (body leaves its result).
-Code Armed(const std::string& name, const Code& body) {
-  return "script " + name + "\n  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + S("number") + "  cmp.v.v eq\n  bf skip\n" +
+Code Armed(const std::string& name, const Code& body, const std::string& flags = "") {
+  return "script " + name + "\n" + flags + "  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + S("number") + "  cmp.v.v eq\n  bf skip\n" +
          body + "  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
 }
 Code ScriptRef(int index) {
@@ -68,6 +68,20 @@ const Code kScripts =
     Guarded("plus", "", "    call.i \"@@This@@\" 0\n    push.v objvalue.v\n    push.v argument.$0\n    add.v.v\n  ret.v\n") +
     Armed("disposer", Put("global.disposed", Get("global.disposed") + N("1") + "    add.v.v\n") + "  push.i 0\n  conv.i.v\n") +
     Armed("stateOf", "    call.i \"@@This@@\" 0\n    push.v objvalue.state\n    push.v objvalue.v\n");
+
+// Scripts 8 to 10 after kScripts: capReader() { return cap; } read from
+// the scope of the function value; maker(), called from native code (call,
+// map, a getter: each runs it with a locals object of its own) with code
+// that does not keep its locals (no flag 2), sets its local cap to 4 and
+// keeps capReader's function value made there past the call: it returns
+// it, stores it in global.r2 and in the ds list global.l; makerGetter does
+// the same as the getter of an armed object, into global.r4.
+const Code kKeptScripts =
+    kScripts + Guarded("capReader", ".locals 2\n", "  push.v enclosing.$100001\n  ret.v\n") +
+    Guarded("maker", ".locals 2\n",
+            Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r2", ScriptRef(8)) +
+                Helper("ds_list_add", {"    push.v global.l\n", ScriptRef(8)}) + "    popz.v\n" + ScriptRef(8) + "  ret.v\n") +
+    Armed("makerGetter", Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r4", ScriptRef(8)) + "    push.v global.r4\n", ".locals 2\n");
 
 // Hooks a try record whose catch is at label.
 Code TryHook(const std::string& label = "caught") {
@@ -193,6 +207,27 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
                            "  end\n  event step\n" + Print(Call1(Get("global.f2"))) +
                            "  end\nend\nroom r\n  instance o 0 0\nend\n";
   ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
+}
+
+// A function value made in a call whose code does not keep its locals, kept
+// past the call (returned, stored in a global, in a ds list, by a getter)
+// and called after 3,000 new objects and after the steps' collections: it
+// reads the locals object of the call that made it, which stays while the
+// function value holds it, as it does for a call of a function value.
+TEST(Collector, AFunctionValueKeepsTheLocalsOfTheCallThatMadeIt) {
+  const Code calls = Print(Call1(Get("global.r1"))) + Print(Call1(Get("global.r2"))) +
+                     Print(Call1(Helper("ds_list_find_value", {Get("global.l"), N("0")}))) +
+                     Print(Call1(Get("global.r4"))) + Print(Call1(Get("global.r5")));
+  const std::string game =
+      kKeptScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.l", "    call.i ds_list_create 0\n") +
+      Put("global.r1", Method(ScriptRef(9), "call", {This(), N("1")})) +
+      Method(Helper("@@NewArray@@", {N("1")}), "map", {ScriptRef(9)}) + "    popz.v\n" +
+      Member(Helper("@@NewObject@@", {S("armed"), N("1"), S("p"), Helper("@@NewProperty@@", {N("0"), ScriptRef(10)})}), "p") +
+      "    popz.v\n" + Put("global.r5", Call1(ScriptRef(9))) +
+      Repeat("garbage", 3000, "    call.i \"@@NewObject@@\" 0\n    popz.v\n") + calls + "  end\n  event step\n" + calls +
+      "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  const std::string four = "4\n4\n4\n4\n4\n";
+  ExpectWithAndWithoutStress(game, 2, four + four + four);
 }
 
 // A handler that keeps its try record hooked and takes 200 deliveries after
