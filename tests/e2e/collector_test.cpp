@@ -83,6 +83,24 @@ const Code kKeptScripts =
                 Helper("ds_list_add", {"    push.v global.l\n", ScriptRef(8)}) + "    popz.v\n" + ScriptRef(8) + "  ret.v\n") +
     Armed("makerGetter", Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r4", ScriptRef(8)) + "    push.v global.r4\n", ".locals 2\n");
 
+// Scripts 11 to 13 after kKeptScripts: dn(n) { return n == 0 ? 5 :
+// [n - 1].map(dn)[0]; }, endless(n) { return [n].map(endless)[0]; } and
+// finrec(n) { try { finrec(n + 1); } finally { global.fins++; } return 0; }.
+Code Argument() { return "    push.v argument.$0\n"; }
+Code First(const Code& array) { return N("0") + array + "    push.v member.k\n"; }
+Code MapOf(const Code& element, int script) {
+  return First(Method(Helper("@@NewArray@@", {element}), "map", {ScriptRef(script)}));
+}
+const Code kRecursionScripts =
+    kKeptScripts +
+    Guarded("dn", "", Argument() + N("0") + "    cmp.v.v eq\n    bf rec\n" + N("5") + "    ret.v\nrec:\n" +
+                          MapOf(Argument() + N("1") + "    sub.v.v\n", 11) + "    ret.v\n") +
+    Guarded("endless", "", MapOf(Argument(), 12) + "    ret.v\n") +
+    Guarded("finrec", "",
+            "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+                Helper("finrec", {Argument() + N("1") + "    add.v.v\n"}) + "    popz.v\nfin:\n" + Call0("@@try_unhook@@") +
+                Put("global.fins", Get("global.fins") + N("1") + "    add.v.v\n") + Call0("@@finish_finally@@"));
+
 // Hooks a try record whose catch is at label.
 Code TryHook(const std::string& label = "caught") {
   return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
@@ -228,6 +246,28 @@ TEST(Collector, AFunctionValueKeepsTheLocalsOfTheCallThatMadeIt) {
       "  end\nend\nroom r\n  instance o 0 0\nend\n";
   const std::string four = "4\n4\n4\n4\n4\n";
   ExpectWithAndWithoutStress(game, 2, four + four + four);
+}
+
+// try { body } catch (e) { print e.name } (label names the blocks).
+Code CatchName(const Code& body, const std::string& label) {
+  return TryHook(label) + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
+         "    pop.v.v global.e\n" + Call0("@@try_unhook@@") + Print(Member(Get("global.e"), "name")) +
+         Call0("@@finish_catch@@") + label + "_end:\n";
+}
+
+// Recursions whose levels each make a function value in a call from native
+// code (map's callback) and drop it, 100 and 3,000 deep, then without end
+// caught by a try; and one without end through a try/finally at every
+// level, caught at the top: node prints 5, 5, RangeError, RangeError, true
+// for the same program, with and without the stress setting alike.
+TEST(Collector, RecursionsThroughCallbacksAndFinallyBlocks) {
+  const std::string game = kRecursionScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
+                           Print(Helper("dn", {N("100")})) + Print(Helper("dn", {N("3000")})) +
+                           CatchName(Helper("endless", {N("1")}) + "    popz.v\n", "endless_caught") +
+                           Put("global.fins", N("0")) + CatchName(Helper("finrec", {N("1")}) + "    popz.v\n", "fin_caught") +
+                           Print(Get("global.fins") + N("0") + "    cmp.v.v gt\n    conv.b.v\n") +
+                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  ExpectWithAndWithoutStress(game, 1, "5\n5\nRangeError\nRangeError\ntrue\n");
 }
 
 // A handler that keeps its try record hooked and takes 200 deliveries after
