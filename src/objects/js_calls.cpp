@@ -483,7 +483,25 @@ void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32
   iterator.state = object && (object->m_pPropertyMap || object->m_slotCount >= 2) ? 0 : 2;
 }
 
+namespace {
+
+// The code of a name a step gives: a map entry's variable id (never
+// negative), -(i + 1) for element i, kEmptyName for the empty name.
+constexpr int32_t kEmptyName = INT32_MIN;
+
+// JS_ForInIterator_Step, answering the code of the name given in code.
+bool StepWithCode(SForInIterator& it, SValue& name, SValue& value, int32_t& code);
+
+}  // namespace
+
 bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
+  int32_t code = 0;
+  return StepWithCode(it, name, value, code);
+}
+
+namespace {
+
+bool StepWithCode(SForInIterator& it, SValue& name, SValue& value, int32_t& code) {
   JS_SetUnset(name);
   JS_SetUnset(value);
   CObjectBase* o = it.object;
@@ -510,6 +528,7 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
         const CPropertyMap::Element& e = map->m_elements[index];
         if (const char* text = JS_NameOfId(e.k)) SValue_InitString(name, text);
         value = *e.v;
+        code = e.k;
         produced = true;
         ++index;
       }
@@ -529,6 +548,7 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
     CObjectBase* store = JS_ArrayStore(o);
     if (!store || !store->m_slots || store->m_slotCount == 0) {
       SValue_InitString(name, "");
+      code = kEmptyName;
       it.state = 2;
       return true;
     }
@@ -536,11 +556,14 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
     std::snprintf(text, sizeof text, "%d", it.position);
     SValue_InitString(name, text);
     value = store->m_slots[it.position];
+    code = -(it.position + 1);
     if (uint32_t(++it.position) >= store->m_slotCount) it.state = 2;
     return true;
   }
   return false;
 }
+
+}  // namespace
 
 namespace {
 
@@ -597,12 +620,104 @@ void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* 
   }
 }
 
+}  // namespace
+
+// The names a loop gave. A walk of a map that does not change, which gives
+// each entry once, keeps only their codes (StepWithCode); the texts are
+// made, and each name asked for, once the walk meets a change (a map that
+// gained names, so that entries moved) or a prototype gives a name a nearer
+// level may have given.
+struct SForInGiven {
+  std::vector<int32_t> codes;
+  std::unordered_set<std::string> names;
+  bool named = false;
+};
+
+// The names of a level's map still to give (variable ids, in storage
+// order), taken when the map was seen changed during the walk; each is
+// given by what the map holds for it when its turn comes. Names the map
+// gains later are not given (a property added during the loop may be
+// listed or not).
+struct SForInRest {
+  std::vector<int32_t> ids;
+  size_t next = 0;
+};
+
+namespace {
+
+SForInGiven& Given(SForInIterator& first) {
+  if (!first.given) {
+    first.given = new SForInGiven;
+    first.given->codes.reserve(16);
+  }
+  return *first.given;
+}
+
+// The names given so far as texts, from now on asked for each name.
+SForInGiven& Named(SForInIterator& first) {
+  SForInGiven& given = Given(first);
+  if (given.named) return given;
+  given.named = true;
+  given.names.reserve(given.codes.size());
+  for (int32_t code : given.codes) {
+    if (code >= 0) {
+      if (const char* text = JS_NameOfId(code)) given.names.emplace(text);
+    } else if (code == kEmptyName) {
+      given.names.emplace();
+    } else {
+      given.names.emplace(std::to_string(-(code + 1)));
+    }
+  }
+  given.codes = {};
+  return given;
+}
+
+// A step of the loop's walk of a level (first: the loop's iterator). While
+// the level's map is as the last step left it, the raw step (the entries
+// in storage order, each once); once it gained names, the rest of it as
+// it stood then (SForInRest), less the names given: each name a constant
+// cost, however many the loop's body adds.
+bool LoopStep(SForInIterator& first, SForInIterator& level, SValue& name, SValue& value, int32_t& code) {
+  if (level.state != 0) return StepWithCode(level, name, value, code);
+  CPropertyMap* map = level.object->m_pPropertyMap;
+  // (Property maps never lose an entry, a delete unsets its cell: the
+  // count of used entries with the entry array is the map's change count.)
+  if (!level.rest && map && level.cursorMap &&
+      (level.cursorMap != map || level.cursorEntries != map->m_elements || level.cursorUsed != map->m_numUsed)) {
+    const SForInGiven& given = Named(first);
+    level.rest = new SForInRest;
+    level.rest->ids.reserve(size_t(map->m_numUsed));
+    map->ForEach([&](const CPropertyMap::Element& e) {
+      const char* text = JS_NameOfId(e.k);
+      if (text && !given.names.count(text)) level.rest->ids.push_back(e.k);
+    });
+  }
+  if (!level.rest) return StepWithCode(level, name, value, code);
+  JS_SetUnset(name);
+  JS_SetUnset(value);
+  SForInRest& rest = *level.rest;
+  bool produced = false;
+  if (rest.next < rest.ids.size()) {
+    code = rest.ids[rest.next++];
+    if (const char* text = JS_NameOfId(code)) SValue_InitString(name, text);
+    if (SValue** cell = map ? map->Find(code) : nullptr) value = **cell;
+    produced = true;
+  }
+  if (rest.next >= rest.ids.size()) {
+    delete level.rest;
+    level.rest = nullptr;
+    level.state = level.object->m_slotCount >= 2 ? 1 : 2;
+    level.position = 0;
+  }
+  return produced;
+}
+
 // The next name of one object's own phases (no prototype), under the
 // iterator's mask and shadowing rules; false when its phases are over.
-bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name) {
+bool NextOwnName(SForInIterator& first, SForInIterator& it, const SForInShadows* shadows, SValue& name, int32_t& code) {
   while (it.state != 2) {
     SValue n, v;
-    JS_ForInIterator_Step(it, n, v);
+    LoopStep(first, it, n, v, code);
     bool keep = SValue_Kind(n) == VALUE_STRING;
     const char* text = keep ? JS_TextOf(n) : "";
     if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
@@ -637,16 +752,17 @@ bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name)
 // to the next prototype's when it ends; what the levels passed hold is kept
 // by name (SForInShadows). So a chain of any length takes no native stack,
 // and each name is looked up once, not along the chain.
-struct SForInGiven {
-  std::unordered_set<std::string> names;
-};
-
 bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   SForInIterator* level = it.sub ? it.sub : &it;
   for (;;) {
-    if (NextOwnName(*level, it.shadows, name)) {
-      if (!it.given) it.given = new SForInGiven;
-      if (it.given->names.emplace(JS_TextOf(name)).second) return true;
+    int32_t code = 0;
+    if (NextOwnName(it, *level, it.shadows, name, code)) {
+      SForInGiven& given = level == &it ? Given(it) : Named(it);
+      if (!given.named) {
+        given.codes.push_back(code);
+        return true;
+      }
+      if (given.names.emplace(JS_TextOf(name)).second) return true;
       SValue_Clear(name);
       continue;
     }
@@ -673,6 +789,8 @@ bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   it.shadows = nullptr;
   delete it.given;
   it.given = nullptr;
+  delete it.rest;
+  it.rest = nullptr;
   return false;
 }
 
@@ -681,6 +799,7 @@ void JS_ForInIterator_Free(SForInIterator* iterator) {
     SForInIterator* sub = iterator->sub;
     delete iterator->shadows;
     delete iterator->given;
+    delete iterator->rest;
     delete iterator;
     iterator = sub;
   }

@@ -43,6 +43,7 @@ void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance
 // For-in iteration.
 struct SForInShadows;
 struct SForInGiven;
+struct SForInRest;
 struct SForInIterator {
   CObjectBase* object = nullptr;
   int32_t state = 2;
@@ -56,8 +57,12 @@ struct SForInIterator {
   // prototype: what the nearer levels held (js_calls.cpp).
   SForInShadows* shadows = nullptr;
   // Of the first level: the names given so far, none of which is given
-  // again, whatever the loop's body adds or deletes meanwhile.
+  // again, whatever the loop's body adds or deletes meanwhile (kept as
+  // texts only once they are asked for, js_calls.cpp).
   SForInGiven* given = nullptr;
+  // Of a level whose map gained names during the loop's walk of it: the
+  // names of its map still to give, taken when the change was seen.
+  SForInRest* rest = nullptr;
   // Where the property-map phase stands in the map's entry array: valid
   // while the map is the one noted with the same entries and count (a
   // property added or the map rebuilt finds the place again by counting).

@@ -4,6 +4,7 @@
 // walked in a loop, each inherited name hidden or not by what the nearer
 // levels hold when it comes.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,63 @@ TEST_F(ForInWalk, MapPhaseTakesTheNthOccupiedEntryThroughChanges) {
       EXPECT_EQ(JS_TextOf(name), expected) << step;
       SValue_Clear(name);
     }
+  }
+}
+
+// The loop's walk (JS_ForInIterator_Next) of the same changes, on the
+// object itself and on a prototype, and with the body adding a name for
+// each name it is given: no name comes twice, every name there from start
+// to end comes, a deleted one does not once deleted (the walk never ends
+// while its body adds; names added may come or not).
+TEST_F(ForInWalk, TheLoopGivesEachNameOnceThroughChanges) {
+  struct SLoopCase {
+    const char* name;
+    int start;
+    std::vector<std::pair<int, int>> changes;  // (step, n) as above
+    bool onPrototype;
+    bool addForEach;
+  };
+  const SLoopCase cases[] = {
+      {"unchanged", 300, {}, false, false},
+      {"added without growth", 20, {{3, 1}, {7, 2}}, false, false},
+      {"added with growth", 40, {{0, 1}, {5, 200}, {30, 500}}, false, false},
+      {"deleted", 50, {{10, -20}, {20, -5}}, false, false},
+      {"added and deleted", 60, {{2, 100}, {4, -30}, {50, 400}}, false, false},
+      {"a prototype added to and deleted from", 60, {{2, 100}, {4, -30}, {50, 400}}, true, false},
+      {"a name added for each", 2000, {}, false, true},
+  };
+  for (const SLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CObjectBase* proto = JS_NewPlainObject("Object", nullptr);
+    CObjectBase* top = JS_NewPlainObject("Object", c.onPrototype ? proto : nullptr);
+    CObjectBase* o = c.onPrototype ? proto : top;
+    JS_StoreByName(top, "own", Num(-1), 7);
+    int next = 0;
+    for (; next < c.start; ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+    SForInIterator it;
+    JS_ForInIterator_Init(it, top, JS_ENUMERABLE);
+    it.walkPrototypes = true;
+    std::set<std::string> given;
+    int deleted = 0;
+    SValue name;
+    for (int step = 0; JS_ForInIterator_Next(it, name); ++step) {
+      const std::string text = JS_TextOf(name);
+      SValue_Clear(name);
+      EXPECT_TRUE(given.insert(text).second) << "twice: " << text;
+      for (int k = 0; k < deleted; ++k) EXPECT_NE(text, Name(k)) << "deleted before it came";
+      for (const auto& [at, n] : c.changes) {
+        if (at != step) continue;
+        for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+        for (int k = 0; k < -n; ++k, ++deleted) {
+          SValue out;
+          JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
+        }
+      }
+      if (c.addForEach) JS_StoreByName(o, (text + "+").c_str(), Num(0), 7);
+    }
+    JS_ForInIterator_Free(it.sub);
+    EXPECT_EQ(given.count("own"), 1u);
+    for (int k = deleted; k < c.start; ++k) EXPECT_EQ(given.count(Name(k)), 1u) << Name(k);
   }
 }
 
