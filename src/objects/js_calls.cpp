@@ -805,6 +805,46 @@ void JS_ForInIterator_Free(SForInIterator* iterator) {
   }
 }
 
+namespace {
+
+// An iterator value holds its record's address with the record's
+// generation in the top 16 bits. A walk that ends (deleted, or its value
+// dropped from the stack) gives its record back to a pool for the next
+// loop and moves the generation on: a copy of the value still somewhere
+// (hand-written code may keep one) then names no walk, and memory taken
+// by loops whose iterator was dropped is the most that were live at once.
+constexpr int kGenerationShift = 48;
+constexpr uint64_t kAddressMask = (uint64_t(1) << kGenerationShift) - 1;
+// The pool, linked through sub.
+SForInIterator* g_spareIterators = nullptr;
+
+void SetIterator(SValue& value, SForInIterator* iterator) {
+  value.v64 = reinterpret_cast<uint64_t>(iterator) | uint64_t(iterator->generation) << kGenerationShift;
+  value.flags = 0;
+  value.kind = VALUE_ITERATOR;
+}
+
+// The walk an iterator value names, or null (not an iterator, or one whose walk ended).
+SForInIterator* IteratorOf(const SValue& value) {
+  if (SValue_Kind(value) != VALUE_ITERATOR || !value.v64) return nullptr;
+  auto* iterator = reinterpret_cast<SForInIterator*>(value.v64 & kAddressMask);
+  return iterator->generation == uint16_t(value.v64 >> kGenerationShift) ? iterator : nullptr;
+}
+
+void EndWalk(SForInIterator* iterator) {
+  JS_ForInIterator_Free(iterator->sub);
+  delete iterator->shadows;
+  delete iterator->given;
+  delete iterator->rest;
+  const uint16_t generation = uint16_t(iterator->generation + 1);
+  *iterator = SForInIterator{};
+  iterator->generation = generation;
+  iterator->sub = g_spareIterators;
+  g_spareIterators = iterator;
+}
+
+}  // namespace
+
 void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SValue_Clear(result);
   uint32_t k = argc > 0 ? SValue_Kind(args[0]) : VALUE_UNSET;
@@ -815,12 +855,14 @@ void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc
     JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
     return;
   }
-  auto* iterator = new SForInIterator;
+  SForInIterator* iterator = g_spareIterators;
+  if (iterator) g_spareIterators = iterator->sub;
+  else iterator = new SForInIterator;
+  const uint16_t generation = iterator->generation;
   JS_ForInIterator_Init(*iterator, object.pObj, 1);
+  iterator->generation = generation;
   iterator->walkPrototypes = true;
-  result.ptr = iterator;
-  result.flags = 0;
-  result.kind = VALUE_ITERATOR;
+  SetIterator(result, iterator);
 }
 
 void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
@@ -830,7 +872,8 @@ void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, i
     return;
   }
   SValue name;
-  if (JS_ForInIterator_Next(*static_cast<SForInIterator*>(args[0].ptr), name)) result = name;
+  SForInIterator* iterator = IteratorOf(args[0]);
+  if (iterator && JS_ForInIterator_Next(*iterator, name)) result = name;
 }
 
 void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
@@ -839,8 +882,12 @@ void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc,
     VM_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }
-  JS_ForInIterator_Free(static_cast<SForInIterator*>(args[0].ptr));
+  if (SForInIterator* iterator = IteratorOf(args[0])) EndWalk(iterator);
   args[0].ptr = nullptr;
+}
+
+void JS_ForInIteratorDrop(const SValue& value) {
+  if (SForInIterator* iterator = IteratorOf(value)) EndWalk(iterator);
 }
 
 // ---------------------------------------------------------------- text builder

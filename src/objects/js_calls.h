@@ -39,6 +39,10 @@ void F_JS_NewArray(SValue& result, CGameInstance* self, CGameInstance* other, in
 void F_JS_ForInIterator(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+// An iterator value dropped from the stack: its walk ends as by
+// "@@ForInIteratorDelete@@" (a copy of the value left elsewhere then finds
+// its walk over).
+void JS_ForInIteratorDrop(const SValue& iterator);
 
 // For-in iteration.
 struct SForInShadows;
@@ -63,6 +67,9 @@ struct SForInIterator {
   // Of a level whose map gained names during the loop's walk of it: the
   // names of its map still to give, taken when the change was seen.
   SForInRest* rest = nullptr;
+  // The record's generation: an iterator value holds it beside the
+  // record's address, and it moves on when the walk ends (js_calls.cpp).
+  uint16_t generation = 0;
   // Where the property-map phase stands in the map's entry array: valid
   // while the map is the one noted with the same entries and count (a
   // property added or the map rebuilt finds the place again by counting).

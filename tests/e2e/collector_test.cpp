@@ -346,4 +346,27 @@ TEST(Collector, ForInGivesNoNameTwice) {
   EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
 }
 
+// for-in iterators dropped from the stack by popz.v, 20,000 of them, each
+// made over an object, one after another; an iterator dropped while a copy
+// of it is kept in a local variable: the copy gives no name, before and
+// after another iterator's walk; an iterator kept only in a local variable
+// walks as one on the stack does. At both format
+// levels (old layouts and opcodes) and in other compilers' shapes, with
+// and without the stress setting.
+TEST(Collector, ForInIteratorsDroppedFromTheStack) {
+  const Code make = Get("global.o") + "    call.i \"@@ForInIterator@@\" 1\n";
+  const Code next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n";
+  const Code body =
+      Put("global.o", Helper("@@NewObject@@", {S("a"), N("1")})) + Repeat("drops", 20000, make + "    popz.v\n") +
+      make + "    dup.v 0\n    pop.v.v local.it\n    popz.v\n" + Print(Get("local.it") + next) +
+      make + "    dup.v 0\n" + Print(next) + "    popz.v\n" + Print(Get("local.it") + next) +
+      make + "    pop.v.v local.it\n" + Print(Get("local.it") + next) + Print(Get("local.it") + next) +
+      Get("local.it") + "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+  for (const char* head : {"", "format 14\n", "shapes other\n"}) {
+    SCOPED_TRACE(head);
+    ExpectWithAndWithoutStress(std::string(head) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n",
+                               1, "undefined\na\nundefined\na\nundefined\n");
+  }
+}
+
 }  }  // namespace

@@ -130,6 +130,43 @@ TEST_F(ForInWalk, TheLoopGivesEachNameOnceThroughChanges) {
   }
 }
 
+// An iterator value dropped from the stack ends its walk: its record goes
+// to the next loop, and a copy of the dropped value left behind names no
+// walk (it gives no name, and deleting it does nothing), also once the
+// record walks another loop.
+TEST_F(ForInWalk, ADroppedIteratorEndsItsWalk) {
+  CObjectBase* o = JS_NewPlainObject("Object", nullptr);
+  JS_StoreByName(o, "a", Num(1), 7);
+  JS_StoreByName(o, "b", Num(2), 7);
+  SValue ov;
+  JS_SetObject(ov, o);
+  auto next = [](SValue& iterator) {
+    SValue name = Num(0);
+    F_JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &iterator);
+    std::string text = SValue_Kind(name) == VALUE_STRING ? JS_TextOf(name) : "<none>";
+    SValue_Clear(name);
+    return text;
+  };
+  SValue dropped;
+  JS_SetUndefined(dropped);
+  F_JS_ForInIterator(dropped, nullptr, nullptr, 1, &ov);
+  EXPECT_NE(next(dropped), "<none>");
+  const SValue copy = dropped;
+  JS_ForInIteratorDrop(dropped);
+  EXPECT_EQ(next(const_cast<SValue&>(copy)), "<none>");
+  SValue again;
+  JS_SetUndefined(again);
+  F_JS_ForInIterator(again, nullptr, nullptr, 1, &ov);
+  EXPECT_EQ(again.v64 & 0xFFFFFFFFFFFFull, copy.v64 & 0xFFFFFFFFFFFFull);  // the same record
+  SValue stale = copy, ignored = Num(0);
+  EXPECT_EQ(next(stale), "<none>");
+  F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &stale);
+  std::vector<std::string> names = {next(again), next(again), next(again)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"<none>", "a", "b"}));
+  F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &again);
+}
+
 // A chain 30,000 deep, each level with a name of its own, the root's
 // "base" hidden by the first level: the walk lists each level's name once
 // and the hidden one not at all, in time linear in the depth.
