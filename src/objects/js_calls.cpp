@@ -623,7 +623,8 @@ void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* 
 }  // namespace
 
 // The names a loop gave. A walk of a map that does not change, which gives
-// each entry once, keeps only their codes (StepWithCode); the texts are
+// each entry once, keeps only their codes (StepWithCode; the first ones in
+// the iterator itself, the others in codes); the texts are
 // made, and each name asked for, once the walk meets a change (a map that
 // gained names, so that entries moved) or a prototype gives a name a nearer
 // level may have given.
@@ -645,21 +646,29 @@ struct SForInRest {
 
 namespace {
 
-SForInGiven& Given(SForInIterator& first) {
-  if (!first.given) {
-    first.given = new SForInGiven;
-    first.given->codes.reserve(16);
+constexpr uint32_t kCodesInIterator = sizeof(SForInIterator::givenCodes) / sizeof(int32_t);
+
+// Whether the names given are kept as texts (and asked for each name).
+bool IsNamed(const SForInIterator& first) { return first.given && first.given->named; }
+
+void RecordCode(SForInIterator& first, int32_t code) {
+  if (first.givenCount < kCodesInIterator) {
+    first.givenCodes[first.givenCount] = code;
+  } else {
+    if (!first.given) first.given = new SForInGiven;
+    first.given->codes.push_back(code);
   }
-  return *first.given;
+  ++first.givenCount;
 }
 
 // The names given so far as texts, from now on asked for each name.
 SForInGiven& Named(SForInIterator& first) {
-  SForInGiven& given = Given(first);
+  if (!first.given) first.given = new SForInGiven;
+  SForInGiven& given = *first.given;
   if (given.named) return given;
   given.named = true;
-  given.names.reserve(given.codes.size());
-  for (int32_t code : given.codes) {
+  given.names.reserve(first.givenCount);
+  auto add = [&](int32_t code) {
     if (code >= 0) {
       if (const char* text = JS_NameOfId(code)) given.names.emplace(text);
     } else if (code == kEmptyName) {
@@ -667,7 +676,9 @@ SForInGiven& Named(SForInIterator& first) {
     } else {
       given.names.emplace(std::to_string(-(code + 1)));
     }
-  }
+  };
+  for (uint32_t i = 0; i < first.givenCount && i < kCodesInIterator; ++i) add(first.givenCodes[i]);
+  for (int32_t code : given.codes) add(code);
   given.codes = {};
   return given;
 }
@@ -757,12 +768,11 @@ bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   for (;;) {
     int32_t code = 0;
     if (NextOwnName(it, *level, it.shadows, name, code)) {
-      SForInGiven& given = level == &it ? Given(it) : Named(it);
-      if (!given.named) {
-        given.codes.push_back(code);
+      if (level == &it && !IsNamed(it)) {
+        RecordCode(it, code);
         return true;
       }
-      if (given.names.emplace(JS_TextOf(name)).second) return true;
+      if (Named(it).names.emplace(JS_TextOf(name)).second) return true;
       SValue_Clear(name);
       continue;
     }

@@ -67,6 +67,10 @@ struct SForInIterator {
   // Of a level whose map gained names during the loop's walk of it: the
   // names of its map still to give, taken when the change was seen.
   SForInRest* rest = nullptr;
+  // Of the first level, while its walk has met no change: the count of
+  // names given, and the codes of the first ones (the others in given).
+  uint32_t givenCount = 0;
+  int32_t givenCodes[16] = {};
   // The record's generation: an iterator value holds it beside the
   // record's address, and it moves on when the walk ends (js_calls.cpp).
   uint16_t generation = 0;
