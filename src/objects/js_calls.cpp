@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -629,7 +630,9 @@ void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* 
 // gained names, so that entries moved) or a prototype gives a name a nearer
 // level may have given.
 struct SForInGiven {
-  std::vector<int32_t> codes;
+  // (In blocks of 512 bytes: no block large enough to make the allocator
+  // gather its small free blocks, as a growing array's would.)
+  std::deque<int32_t> codes;
   std::unordered_set<std::string> names;
   bool named = false;
 };
