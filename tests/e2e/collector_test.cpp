@@ -331,19 +331,23 @@ TEST(Collector, ForInGivesNoNameTwice) {
   const Code deletes = Get("global.o") + "    pop.v.n objvalue.c\n    popz.v\n";
   const std::string game = kScripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + abc + loop("adding", adds) +
                            abc + loop("deleting", deletes) + "  end\nend\n";
-  const SRunResult run = RunCollected(game, false, 1);
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-  // (Names added while the loop runs may come or not: only a, b, c are asked for.)
-  const size_t line = run.out.find('\n');
-  ASSERT_NE(line, std::string::npos) << run.out;
-  for (const std::string& given : {run.out.substr(0, line), run.out.substr(line + 1)}) {
-    std::set<std::string> names;
-    for (size_t at = 0, end; (end = given.find(';', at)) != std::string::npos; at = end + 1)
-      EXPECT_TRUE(names.insert(given.substr(at, end - at)).second) << "twice: " << given.substr(at, end - at) << " in " << given;
+  // At both format levels (old layouts and opcodes) and in other compilers' shapes.
+  for (const char* head : {"", "format 14\n", "shapes other\n"}) {
+    SCOPED_TRACE(head);
+    const SRunResult run = RunCollected(head + game, false, 1);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    // (Names added while the loop runs may come or not: only a, b, c are asked for.)
+    const size_t line = run.out.find('\n');
+    ASSERT_NE(line, std::string::npos) << run.out;
+    for (const std::string& given : {run.out.substr(0, line), run.out.substr(line + 1)}) {
+      std::set<std::string> names;
+      for (size_t at = 0, end; (end = given.find(';', at)) != std::string::npos; at = end + 1)
+        EXPECT_TRUE(names.insert(given.substr(at, end - at)).second) << "twice: " << given.substr(at, end - at) << " in " << given;
+    }
+    for (const char* name : {";b;", ";c;"}) EXPECT_NE(run.out.substr(0, line).find(name), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(0, 2), "a;") << run.out;
+    EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
   }
-  for (const char* name : {";b;", ";c;"}) EXPECT_NE(run.out.substr(0, line).find(name), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.substr(0, 2), "a;") << run.out;
-  EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
 }
 
 // for-in iterators dropped from the stack by popz.v, 20,000 of them, each
