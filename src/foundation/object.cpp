@@ -337,21 +337,25 @@ void GC_MarkValue(const SValue* value, uint32_t* bitmap, int32_t bitCount) {
   if (value->pObj && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)) GC_MarkObject(value->pObj, bitmap, bitCount);
 }
 
-CObjectBase* GC_FindFreedReference(CObjectBase** freed) {
+CObjectBase* GC_FindFreedReference(const uint32_t* bitmap, uint32_t bitCount, CObjectBase** freed) {
   const SObjectTable& t = ObjectTable;
   auto inTable = [&](const CObjectBase* o) {
     return o->m_tableIndex >= 0 && uint32_t(o->m_tableIndex) < t.capacity && t.entries[o->m_tableIndex] == o;
   };
-  for (uint32_t i = 0; i < t.capacity; ++i) {
-    CObjectBase* holder = t.entries[i];
-    if (!holder) continue;
-    CObjectBase* bad = nullptr;
-    ObjectBase_ForEachReference(holder, [&](CObjectBase* reached) {
-      if (!bad && !inTable(reached)) bad = reached;
-    });
-    if (bad) {
-      if (freed) *freed = bad;
-      return holder;
+  const uint32_t n = bitCount < t.capacity ? bitCount : t.capacity;
+  for (uint32_t word = 0; word * 32 < n; ++word) {
+    for (uint32_t bits = bitmap[word]; bits; bits &= bits - 1) {
+      const uint32_t i = word * 32 + uint32_t(__builtin_ctz(bits));
+      CObjectBase* holder = i < n ? t.entries[i] : nullptr;
+      if (!holder) continue;
+      CObjectBase* bad = nullptr;
+      ObjectBase_ForEachReference(holder, [&](CObjectBase* reached) {
+        if (!bad && !inTable(reached)) bad = reached;
+      });
+      if (bad) {
+        if (freed) *freed = bad;
+        return holder;
+      }
     }
   }
   return nullptr;

@@ -20,6 +20,9 @@ enum ObjectKind : int32_t {
 };
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+// A locals object that a function value made in its call holds as its
+// scope: the call that made it leaves it to the collector.
+constexpr uint32_t OBJECT_FLAG_LOCALS_KEPT = 2;
 
 // Property lookup hook of the script object runtime: (object, value out, name).
 using TGetOwnHook = void (*)(CObjectBase* object, SValue* out, const char* name);
@@ -217,11 +220,12 @@ constexpr int32_t GC_GENERATION_LIMIT = 4;
 
 void GC_MarkValue(const SValue* value, uint32_t* bitmap, int32_t bitCount);
 void GC_MarkObject(CObjectBase* object, uint32_t* bitmap, int32_t bitCount);
-// The collector's check: every reference a table object holds (as
-// ObjectBase_ForEachReference lists them) is to an object in the table.
-// Answers the first holder found with one to an object that is not (freed,
-// pooled), with that object in *freed; null when every reference is sound.
-CObjectBase* GC_FindFreedReference(CObjectBase** freed);
+// The collector's check: every reference held (as ObjectBase_ForEachReference
+// lists them) by a table object whose bit is set in bitmap (bitCount bits,
+// one per table index) is to an object in the table. Answers the first
+// holder found with one to an object that is not (freed, pooled), with that
+// object in *freed; null when every reference is sound.
+CObjectBase* GC_FindFreedReference(const uint32_t* bitmap, uint32_t bitCount, CObjectBase** freed);
 
 // The collector's id maps and their counters.
 struct SIdMap {

@@ -141,6 +141,7 @@ void ThrowTypeError(const char* text) { VM_Error("TypeError: %s", text ? text : 
 void ThrowReferenceError(const char* text) { VM_Error("ReferenceError: %s", text ? text : ""); }
 void ThrowRangeError(const char* text) { VM_Error("RangeError: %s", text ? text : ""); }
 void ClearRuntime() {}
+void DropIterator(const SValue&) {}
 
 constexpr SObjectRuntimeOps kDefaults = {
     .toNumber = ToNumber,
@@ -168,6 +169,7 @@ constexpr SObjectRuntimeOps kDefaults = {
     .throwReferenceError = ThrowReferenceError,
     .throwRangeError = ThrowRangeError,
     .clearRuntime = ClearRuntime,
+    .dropIterator = DropIterator,
 };
 
 template <typename T>
@@ -209,4 +211,5 @@ void VM_SetObjectRuntimeOps(const SObjectRuntimeOps& ops) {
   Take(o.throwReferenceError, ops.throwReferenceError, d.throwReferenceError);
   Take(o.throwRangeError, ops.throwRangeError, d.throwRangeError);
   Take(o.clearRuntime, ops.clearRuntime, d.clearRuntime);
+  Take(o.dropIterator, ops.dropIterator, d.dropIterator);
 }

@@ -50,6 +50,8 @@ struct SObjectRuntimeOps {
   void (*throwRangeError)(const char* text);
   // Forgets the runtime's own objects (every object has just been freed).
   void (*clearRuntime)();
+  // A for-in iterator value dropped from the stack (popz.v): its walk is over.
+  void (*dropIterator)(const SValue& iterator);
 };
 
 // The operations in force; read on every object operation of the run loop.

@@ -68,22 +68,29 @@ bool g_stress = TestSetting_On(ETestSetting::kCollectorStress);
 // VANTOR_GC_REPORT set at start-up: each collection at a delivery says so
 // on standard error (tests count them).
 const bool g_reportDeliveries = TestSetting_Text(ETestSetting::kCollectorReport) != nullptr;
-// The table's count after the last collection, and the collections made at deliveries.
+// The table's count and ObjectTable_Made after the last collection, and
+// the collections made at deliveries.
 uint32_t g_liveAfterCollection = 0;
+uint64_t g_madeAtCollection = 0;
 uint64_t g_collectionsAtDelivery = 0;
 
 bool Marked(const std::vector<uint32_t>& bitmap, uint32_t index) {
   return (bitmap[index / 32] & (1u << (index & 31))) != 0;
 }
 
-// Under the stress setting every collection ends with the check that no
-// object left in the table holds one that was freed: a reference the
-// collector missed fails the run here, not later in a game.
 void AfterCollection() {
   g_liveAfterCollection = ObjectTable.count;
-  if (!g_stress) return;
+  g_madeAtCollection = ObjectTable_Made();
+}
+
+// Under the stress setting every collection ends with the check that no
+// object it kept because it is reachable holds one that is gone (freed,
+// pooled): a reference the collector missed fails the run here, not later
+// in a game. kept has the bit of each object to ask (n bits). Garbage that
+// waits for the next collection is not asked: nothing reads it again.
+void CheckKept(const std::vector<uint32_t>& kept, uint32_t n) {
   CObjectBase* freed = nullptr;
-  if (CObjectBase* holder = GC_FindFreedReference(&freed)) {
+  if (CObjectBase* holder = GC_FindFreedReference(kept.data(), n, &freed)) {
     std::fprintf(stderr, "Collector check: object %p (%s) holds %p, which is not in the object table\n",
                  static_cast<void*>(holder), holder->m_pClassName ? holder->m_pClassName : "?",
                  static_cast<void*>(freed));
@@ -138,6 +145,8 @@ int32_t VM_CollectGarbage(CObjectBase* query) {
   }
   ObjectBase_DisposeCalls = disposeCalls;
   AfterCollection();
+  // What the mark reached (the bits past n name no object).
+  if (g_stress) CheckKept(bitmap, n);
   return 0;
 }
 
@@ -172,6 +181,15 @@ void VM_CollectSince(uint64_t serial) {
     if (object && isNew(i) && object->m_kind != OBJECT_KIND_INSTANCE) Release(object);
   }
   AfterCollection();
+  if (!g_stress) return;
+  // The older objects were all taken as reachable: what the roots reach is
+  // asked, and what the collection kept of those made since serial.
+  std::vector<uint32_t> kept((n + 31) / 32 + 1, 0);
+  ++GC_CollectionStamp;
+  MarkRoots(kept.data(), static_cast<int32_t>(n));
+  for (uint32_t i = 0; i < n && i < ObjectTable.capacity; ++i)
+    if (ObjectTable.entries[i] && isNew(i)) kept[i / 32] |= 1u << (i & 31);
+  CheckKept(kept, n);
 }
 
 bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount) {
@@ -186,7 +204,11 @@ bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount) {
   // Short of that the step's collection takes what was made.
   const bool due = count >= tryCount + VM_COLLECT_AT_DELIVERY && count >= live + VM_COLLECT_AT_DELIVERY &&
                    count - live >= live / 4;
-  if (!due && !g_stress) return false;
+  // Under the stress setting: at every delivery after an object was made
+  // since the last collection (one with nothing made since finds what that
+  // one found, so a chain of finally blocks unwinding thousands of levels
+  // collects once, not at each).
+  if (!due && !(g_stress && ObjectTable_Made() != g_madeAtCollection)) return false;
   ++g_collectionsAtDelivery;
   if (g_reportDeliveries) std::fprintf(stderr, "Collector: collection at a delivery\n");
   VM_CollectSince(tryMade);
@@ -211,7 +233,7 @@ void VM_FreeAllObjects() {
   VM_ObjectOps.clearRuntime();
   JS_ResetExceptionState();
   ObjectBase_DisposeCalls = true;
-  g_liveAfterCollection = ObjectTable.count;
+  AfterCollection();
 }
 
 void VM_ResetObjectPools() {

@@ -27,10 +27,12 @@ void VM_CollectSince(uint64_t serial);
 bool VM_CollectAtDelivery(uint64_t tryMade, uint32_t tryCount);
 // The collections made at deliveries so far.
 uint64_t VM_CollectionsAtDelivery();
-// The stress setting: a collection at every delivery to a handler,
-// whatever the growth (the step collects every step anyway), each
-// collection followed by the check that no object in the table holds a
-// freed one (GC_FindFreedReference; a failed check ends the process).
+// The stress setting: a collection at every delivery to a handler after
+// an object was made since the last collection, whatever the growth (the
+// step collects every step anyway), each collection followed by the check
+// that no object it kept as reachable (reached from the roots; at a
+// delivery also what it kept of the objects made since the try began)
+// holds a freed one (GC_FindFreedReference; a failed check ends the process).
 // Read from the environment variable VANTOR_GC_STRESS at start-up (set
 // and not "0": on); tests may switch it.
 void VM_SetCollectorStress(bool on);

@@ -779,6 +779,7 @@ VM_HANDLER(DoPopNull) {
     case TYPE_VARIABLE: {
       SValue v = Load(sp);
       if (SValue_Kind(v) == VALUE_UNSET) VM_ObjectOps.throwReferenceError("DoPopNull : Could not find variable");
+      if (SValue_Kind(v) == VALUE_ITERATOR) VM_ObjectOps.dropIterator(v);
       SValue_Clear(v);
       return sp + 16;
     }

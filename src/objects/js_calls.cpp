@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -133,7 +134,9 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   if (profiled) g_callHooks.profileLeave();
   SValue_Clear(scratch);
   VM_PopGCOwner();
-  if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT))) CObjectBase::Free(locals);
+  if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT)) &&
+      !(locals->m_flags & OBJECT_FLAG_LOCALS_KEPT))
+    CObjectBase::Free(locals);
 }
 
 }  // namespace
@@ -409,7 +412,10 @@ void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SV
   SVMFrame* frame = VMCurrentFrame;
   if (frame && frame->locals) {
     JS_SetObject(function->m_scope, frame->locals);
-    frame->localsShared = 1;  // the function keeps the frame's locals
+    // The function keeps the level's locals, whoever made them: the level's
+    // return leaves them, and so does a call from native code that gave them.
+    frame->localsShared = 1;
+    frame->locals->m_flags |= OBJECT_FLAG_LOCALS_KEPT;
   } else {
     JS_SetNull(function->m_scope);
     function->m_scope.kind = VALUE_OBJECT;
@@ -478,7 +484,25 @@ void JS_ForInIterator_Init(SForInIterator& iterator, CObjectBase* object, uint32
   iterator.state = object && (object->m_pPropertyMap || object->m_slotCount >= 2) ? 0 : 2;
 }
 
+namespace {
+
+// The code of a name a step gives: a map entry's variable id (never
+// negative), -(i + 1) for element i, kEmptyName for the empty name.
+constexpr int32_t kEmptyName = INT32_MIN;
+
+// JS_ForInIterator_Step, answering the code of the name given in code.
+bool StepWithCode(SForInIterator& it, SValue& name, SValue& value, int32_t& code);
+
+}  // namespace
+
 bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
+  int32_t code = 0;
+  return StepWithCode(it, name, value, code);
+}
+
+namespace {
+
+bool StepWithCode(SForInIterator& it, SValue& name, SValue& value, int32_t& code) {
   JS_SetUnset(name);
   JS_SetUnset(value);
   CObjectBase* o = it.object;
@@ -505,6 +529,7 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
         const CPropertyMap::Element& e = map->m_elements[index];
         if (const char* text = JS_NameOfId(e.k)) SValue_InitString(name, text);
         value = *e.v;
+        code = e.k;
         produced = true;
         ++index;
       }
@@ -524,6 +549,7 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
     CObjectBase* store = JS_ArrayStore(o);
     if (!store || !store->m_slots || store->m_slotCount == 0) {
       SValue_InitString(name, "");
+      code = kEmptyName;
       it.state = 2;
       return true;
     }
@@ -531,11 +557,14 @@ bool JS_ForInIterator_Step(SForInIterator& it, SValue& name, SValue& value) {
     std::snprintf(text, sizeof text, "%d", it.position);
     SValue_InitString(name, text);
     value = store->m_slots[it.position];
+    code = -(it.position + 1);
     if (uint32_t(++it.position) >= store->m_slotCount) it.state = 2;
     return true;
   }
   return false;
 }
+
+}  // namespace
 
 namespace {
 
@@ -592,12 +621,117 @@ void NearerValue(const SForInShadows& shadows, CObjectBase* object, const char* 
   }
 }
 
+}  // namespace
+
+// The names a loop gave. A walk of a map that does not change, which gives
+// each entry once, keeps only their codes (StepWithCode; the first ones in
+// the iterator itself, the others in codes); the texts are
+// made, and each name asked for, once the walk meets a change (a map that
+// gained names, so that entries moved) or a prototype gives a name a nearer
+// level may have given.
+struct SForInGiven {
+  // (In blocks of 512 bytes: no block large enough to make the allocator
+  // gather its small free blocks, as a growing array's would.)
+  std::deque<int32_t> codes;
+  std::unordered_set<std::string> names;
+  bool named = false;
+};
+
+// The names of a level's map still to give (variable ids, in storage
+// order), taken when the map was seen changed during the walk; each is
+// given by what the map holds for it when its turn comes. Names the map
+// gains later are not given (a property added during the loop may be
+// listed or not).
+struct SForInRest {
+  std::vector<int32_t> ids;
+  size_t next = 0;
+};
+
+namespace {
+
+constexpr uint32_t kCodesInIterator = sizeof(SForInIterator::givenCodes) / sizeof(int32_t);
+
+// Whether the names given are kept as texts (and asked for each name).
+bool IsNamed(const SForInIterator& first) { return first.given && first.given->named; }
+
+void RecordCode(SForInIterator& first, int32_t code) {
+  if (first.givenCount < kCodesInIterator) {
+    first.givenCodes[first.givenCount] = code;
+  } else {
+    if (!first.given) first.given = new SForInGiven;
+    first.given->codes.push_back(code);
+  }
+  ++first.givenCount;
+}
+
+// The names given so far as texts, from now on asked for each name.
+SForInGiven& Named(SForInIterator& first) {
+  if (!first.given) first.given = new SForInGiven;
+  SForInGiven& given = *first.given;
+  if (given.named) return given;
+  given.named = true;
+  given.names.reserve(first.givenCount);
+  auto add = [&](int32_t code) {
+    if (code >= 0) {
+      if (const char* text = JS_NameOfId(code)) given.names.emplace(text);
+    } else if (code == kEmptyName) {
+      given.names.emplace();
+    } else {
+      given.names.emplace(std::to_string(-(code + 1)));
+    }
+  };
+  for (uint32_t i = 0; i < first.givenCount && i < kCodesInIterator; ++i) add(first.givenCodes[i]);
+  for (int32_t code : given.codes) add(code);
+  given.codes = {};
+  return given;
+}
+
+// A step of the loop's walk of a level (first: the loop's iterator). While
+// the level's map is as the last step left it, the raw step (the entries
+// in storage order, each once); once it gained names, the rest of it as
+// it stood then (SForInRest), less the names given: each name a constant
+// cost, however many the loop's body adds.
+bool LoopStep(SForInIterator& first, SForInIterator& level, SValue& name, SValue& value, int32_t& code) {
+  if (level.state != 0) return StepWithCode(level, name, value, code);
+  CPropertyMap* map = level.object->m_pPropertyMap;
+  // (Property maps never lose an entry, a delete unsets its cell: the
+  // count of used entries with the entry array is the map's change count.)
+  if (!level.rest && map && level.cursorMap &&
+      (level.cursorMap != map || level.cursorEntries != map->m_elements || level.cursorUsed != map->m_numUsed)) {
+    const SForInGiven& given = Named(first);
+    level.rest = new SForInRest;
+    level.rest->ids.reserve(size_t(map->m_numUsed));
+    map->ForEach([&](const CPropertyMap::Element& e) {
+      const char* text = JS_NameOfId(e.k);
+      if (text && !given.names.count(text)) level.rest->ids.push_back(e.k);
+    });
+  }
+  if (!level.rest) return StepWithCode(level, name, value, code);
+  JS_SetUnset(name);
+  JS_SetUnset(value);
+  SForInRest& rest = *level.rest;
+  bool produced = false;
+  if (rest.next < rest.ids.size()) {
+    code = rest.ids[rest.next++];
+    if (const char* text = JS_NameOfId(code)) SValue_InitString(name, text);
+    if (SValue** cell = map ? map->Find(code) : nullptr) value = **cell;
+    produced = true;
+  }
+  if (rest.next >= rest.ids.size()) {
+    delete level.rest;
+    level.rest = nullptr;
+    level.state = level.object->m_slotCount >= 2 ? 1 : 2;
+    level.position = 0;
+  }
+  return produced;
+}
+
 // The next name of one object's own phases (no prototype), under the
 // iterator's mask and shadowing rules; false when its phases are over.
-bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name) {
+bool NextOwnName(SForInIterator& first, SForInIterator& it, const SForInShadows* shadows, SValue& name, int32_t& code) {
   while (it.state != 2) {
     SValue n, v;
-    JS_ForInIterator_Step(it, n, v);
+    LoopStep(first, it, n, v, code);
     bool keep = SValue_Kind(n) == VALUE_STRING;
     const char* text = keep ? JS_TextOf(n) : "";
     if (keep && !it.showInternal && std::strlen(text) > 2 && text[0] == '[' && text[1] == '[') keep = false;
@@ -632,16 +766,16 @@ bool NextOwnName(SForInIterator& it, const SForInShadows* shadows, SValue& name)
 // to the next prototype's when it ends; what the levels passed hold is kept
 // by name (SForInShadows). So a chain of any length takes no native stack,
 // and each name is looked up once, not along the chain.
-struct SForInGiven {
-  std::unordered_set<std::string> names;
-};
-
 bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   SForInIterator* level = it.sub ? it.sub : &it;
   for (;;) {
-    if (NextOwnName(*level, it.shadows, name)) {
-      if (!it.given) it.given = new SForInGiven;
-      if (it.given->names.emplace(JS_TextOf(name)).second) return true;
+    int32_t code = 0;
+    if (NextOwnName(it, *level, it.shadows, name, code)) {
+      if (level == &it && !IsNamed(it)) {
+        RecordCode(it, code);
+        return true;
+      }
+      if (Named(it).names.emplace(JS_TextOf(name)).second) return true;
       SValue_Clear(name);
       continue;
     }
@@ -668,6 +802,8 @@ bool JS_ForInIterator_Next(SForInIterator& it, SValue& name) {
   it.shadows = nullptr;
   delete it.given;
   it.given = nullptr;
+  delete it.rest;
+  it.rest = nullptr;
   return false;
 }
 
@@ -676,10 +812,51 @@ void JS_ForInIterator_Free(SForInIterator* iterator) {
     SForInIterator* sub = iterator->sub;
     delete iterator->shadows;
     delete iterator->given;
+    delete iterator->rest;
     delete iterator;
     iterator = sub;
   }
 }
+
+namespace {
+
+// An iterator value holds its record's address with the record's
+// generation in the top 16 bits. A walk that ends (deleted, or its value
+// dropped from the stack) gives its record back to a pool for the next
+// loop and moves the generation on: a copy of the value still somewhere
+// (hand-written code may keep one) then names no walk, and memory taken
+// by loops whose iterator was dropped is the most that were live at once.
+constexpr int kGenerationShift = 48;
+constexpr uint64_t kAddressMask = (uint64_t(1) << kGenerationShift) - 1;
+// The pool, linked through sub.
+SForInIterator* g_spareIterators = nullptr;
+
+void SetIterator(SValue& value, SForInIterator* iterator) {
+  value.v64 = reinterpret_cast<uint64_t>(iterator) | uint64_t(iterator->generation) << kGenerationShift;
+  value.flags = 0;
+  value.kind = VALUE_ITERATOR;
+}
+
+// The walk an iterator value names, or null (not an iterator, or one whose walk ended).
+SForInIterator* IteratorOf(const SValue& value) {
+  if (SValue_Kind(value) != VALUE_ITERATOR || !value.v64) return nullptr;
+  auto* iterator = reinterpret_cast<SForInIterator*>(value.v64 & kAddressMask);
+  return iterator->generation == uint16_t(value.v64 >> kGenerationShift) ? iterator : nullptr;
+}
+
+void EndWalk(SForInIterator* iterator) {
+  JS_ForInIterator_Free(iterator->sub);
+  delete iterator->shadows;
+  delete iterator->given;
+  delete iterator->rest;
+  const uint16_t generation = uint16_t(iterator->generation + 1);
+  *iterator = SForInIterator{};
+  iterator->generation = generation;
+  iterator->sub = g_spareIterators;
+  g_spareIterators = iterator;
+}
+
+}  // namespace
 
 void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   SValue_Clear(result);
@@ -691,12 +868,14 @@ void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc
     JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
     return;
   }
-  auto* iterator = new SForInIterator;
+  SForInIterator* iterator = g_spareIterators;
+  if (iterator) g_spareIterators = iterator->sub;
+  else iterator = new SForInIterator;
+  const uint16_t generation = iterator->generation;
   JS_ForInIterator_Init(*iterator, object.pObj, 1);
+  iterator->generation = generation;
   iterator->walkPrototypes = true;
-  result.ptr = iterator;
-  result.flags = 0;
-  result.kind = VALUE_ITERATOR;
+  SetIterator(result, iterator);
 }
 
 void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
@@ -706,7 +885,8 @@ void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, i
     return;
   }
   SValue name;
-  if (JS_ForInIterator_Next(*static_cast<SForInIterator*>(args[0].ptr), name)) result = name;
+  SForInIterator* iterator = IteratorOf(args[0]);
+  if (iterator && JS_ForInIterator_Next(*iterator, name)) result = name;
 }
 
 void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc, SValue* args) {
@@ -715,8 +895,12 @@ void F_JS_ForInIteratorDelete(SValue&, CGameInstance*, CGameInstance*, int argc,
     VM_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }
-  JS_ForInIterator_Free(static_cast<SForInIterator*>(args[0].ptr));
+  if (SForInIterator* iterator = IteratorOf(args[0])) EndWalk(iterator);
   args[0].ptr = nullptr;
+}
+
+void JS_ForInIteratorDrop(const SValue& value) {
+  if (SForInIterator* iterator = IteratorOf(value)) EndWalk(iterator);
 }
 
 // ---------------------------------------------------------------- text builder

@@ -39,10 +39,15 @@ void F_JS_NewArray(SValue& result, CGameInstance* self, CGameInstance* other, in
 void F_JS_ForInIterator(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
+// An iterator value dropped from the stack: its walk ends as by
+// "@@ForInIteratorDelete@@" (a copy of the value left elsewhere then finds
+// its walk over).
+void JS_ForInIteratorDrop(const SValue& iterator);
 
 // For-in iteration.
 struct SForInShadows;
 struct SForInGiven;
+struct SForInRest;
 struct SForInIterator {
   CObjectBase* object = nullptr;
   int32_t state = 2;
@@ -56,8 +61,19 @@ struct SForInIterator {
   // prototype: what the nearer levels held (js_calls.cpp).
   SForInShadows* shadows = nullptr;
   // Of the first level: the names given so far, none of which is given
-  // again, whatever the loop's body adds or deletes meanwhile.
+  // again, whatever the loop's body adds or deletes meanwhile (kept as
+  // texts only once they are asked for, js_calls.cpp).
   SForInGiven* given = nullptr;
+  // Of a level whose map gained names during the loop's walk of it: the
+  // names of its map still to give, taken when the change was seen.
+  SForInRest* rest = nullptr;
+  // Of the first level, while its walk has met no change: the count of
+  // names given, and the codes of the first ones (the others in given).
+  uint32_t givenCount = 0;
+  int32_t givenCodes[16] = {};
+  // The record's generation: an iterator value holds it beside the
+  // record's address, and it moves on when the walk ends (js_calls.cpp).
+  uint16_t generation = 0;
   // Where the property-map phase stands in the map's entry array: valid
   // while the map is the one noted with the same entries and count (a
   // property added or the map rebuilt finds the place again by counting).

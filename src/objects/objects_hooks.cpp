@@ -40,6 +40,7 @@ void ObjectRuntime_RegisterHooks() {
       .throwReferenceError = JS_ThrowReferenceError,
       .throwRangeError = JS_ThrowRangeError,
       .clearRuntime = JS_ClearRuntime,
+      .dropIterator = JS_ForInIteratorDrop,
   });
   Json_SetObjectConverter(JS_ObjectToJSON);
   ObjectBase_SetRuntimeHooks({Object_ToStringForText, JS_ToNumber, Object_CallDispose, Object_HasDispose});

@@ -30,8 +30,8 @@ Code Guarded(const std::string& name, const std::string& flags, const Code& body
 Code Get(const std::string& variable) { return "    push.v " + variable + "\n"; }
 Code Put(const std::string& variable, const Code& value) { return value + "    pop.v.v " + variable + "\n"; }
 // A method that runs on objects whose "armed" is a number (body leaves its result).
-Code Armed(const std::string& name, const Code& body) {
-  return "script " + name + "\n  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + S("number") + "  cmp.v.v eq\n  bf skip\n" +
+Code Armed(const std::string& name, const Code& body, const std::string& flags = "") {
+  return "script " + name + "\n" + flags + "  push.v self.armed\n  call.i \"@@typeof@@\" 1\n" + S("number") + "  cmp.v.v eq\n  bf skip\n" +
          body + "  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
 }
 Code ScriptRef(int index) {
@@ -68,6 +68,38 @@ const Code kScripts =
     Guarded("plus", "", "    call.i \"@@This@@\" 0\n    push.v objvalue.v\n    push.v argument.$0\n    add.v.v\n  ret.v\n") +
     Armed("disposer", Put("global.disposed", Get("global.disposed") + N("1") + "    add.v.v\n") + "  push.i 0\n  conv.i.v\n") +
     Armed("stateOf", "    call.i \"@@This@@\" 0\n    push.v objvalue.state\n    push.v objvalue.v\n");
+
+// Scripts 8 to 10 after kScripts: capReader() { return cap; } read from
+// the scope of the function value; maker(), called from native code (call,
+// map, a getter: each runs it with a locals object of its own) with code
+// that does not keep its locals (no flag 2), sets its local cap to 4 and
+// keeps capReader's function value made there past the call: it returns
+// it, stores it in global.r2 and in the ds list global.l; makerGetter does
+// the same as the getter of an armed object, into global.r4.
+const Code kKeptScripts =
+    kScripts + Guarded("capReader", ".locals 2\n", "  push.v enclosing.$100001\n  ret.v\n") +
+    Guarded("maker", ".locals 2\n",
+            Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r2", ScriptRef(8)) +
+                Helper("ds_list_add", {"    push.v global.l\n", ScriptRef(8)}) + "    popz.v\n" + ScriptRef(8) + "  ret.v\n") +
+    Armed("makerGetter", Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r4", ScriptRef(8)) + "    push.v global.r4\n", ".locals 2\n");
+
+// Scripts 11 to 13 after kKeptScripts: dn(n) { return n == 0 ? 5 :
+// [n - 1].map(dn)[0]; }, endless(n) { return [n].map(endless)[0]; } and
+// finrec(n) { try { finrec(n + 1); } finally { global.fins++; } return 0; }.
+Code Argument() { return "    push.v argument.$0\n"; }
+Code First(const Code& array) { return N("0") + array + "    push.v member.k\n"; }
+Code MapOf(const Code& element, int script) {
+  return First(Method(Helper("@@NewArray@@", {element}), "map", {ScriptRef(script)}));
+}
+const Code kRecursionScripts =
+    kKeptScripts +
+    Guarded("dn", "", Argument() + N("0") + "    cmp.v.v eq\n    bf rec\n" + N("5") + "    ret.v\nrec:\n" +
+                          MapOf(Argument() + N("1") + "    sub.v.v\n", 11) + "    ret.v\n") +
+    Guarded("endless", "", MapOf(Argument(), 12) + "    ret.v\n") +
+    Guarded("finrec", "",
+            "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+                Helper("finrec", {Argument() + N("1") + "    add.v.v\n"}) + "    popz.v\nfin:\n" + Call0("@@try_unhook@@") +
+                Put("global.fins", Get("global.fins") + N("1") + "    add.v.v\n") + Call0("@@finish_finally@@"));
 
 // Hooks a try record whose catch is at label.
 Code TryHook(const std::string& label = "caught") {
@@ -195,6 +227,49 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
   ExpectWithAndWithoutStress(game, 3, "34\n34\n34\n34\n");
 }
 
+// A function value made in a call whose code does not keep its locals, kept
+// past the call (returned, stored in a global, in a ds list, by a getter)
+// and called after 3,000 new objects and after the steps' collections: it
+// reads the locals object of the call that made it, which stays while the
+// function value holds it, as it does for a call of a function value.
+TEST(Collector, AFunctionValueKeepsTheLocalsOfTheCallThatMadeIt) {
+  const Code calls = Print(Call1(Get("global.r1"))) + Print(Call1(Get("global.r2"))) +
+                     Print(Call1(Helper("ds_list_find_value", {Get("global.l"), N("0")}))) +
+                     Print(Call1(Get("global.r4"))) + Print(Call1(Get("global.r5")));
+  const std::string game =
+      kKeptScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.l", "    call.i ds_list_create 0\n") +
+      Put("global.r1", Method(ScriptRef(9), "call", {This(), N("1")})) +
+      Method(Helper("@@NewArray@@", {N("1")}), "map", {ScriptRef(9)}) + "    popz.v\n" +
+      Member(Helper("@@NewObject@@", {S("armed"), N("1"), S("p"), Helper("@@NewProperty@@", {N("0"), ScriptRef(10)})}), "p") +
+      "    popz.v\n" + Put("global.r5", Call1(ScriptRef(9))) +
+      Repeat("garbage", 3000, "    call.i \"@@NewObject@@\" 0\n    popz.v\n") + calls + "  end\n  event step\n" + calls +
+      "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  const std::string four = "4\n4\n4\n4\n4\n";
+  ExpectWithAndWithoutStress(game, 2, four + four + four);
+}
+
+// try { body } catch (e) { print e.name } (label names the blocks).
+Code CatchName(const Code& body, const std::string& label) {
+  return TryHook(label) + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n" +
+         "    pop.v.v global.e\n" + Call0("@@try_unhook@@") + Print(Member(Get("global.e"), "name")) +
+         Call0("@@finish_catch@@") + label + "_end:\n";
+}
+
+// Recursions whose levels each make a function value in a call from native
+// code (map's callback) and drop it, 100 and 3,000 deep, then without end
+// caught by a try; and one without end through a try/finally at every
+// level, caught at the top: node prints 5, 5, RangeError, RangeError, true
+// for the same program, with and without the stress setting alike.
+TEST(Collector, RecursionsThroughCallbacksAndFinallyBlocks) {
+  const std::string game = kRecursionScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
+                           Print(Helper("dn", {N("100")})) + Print(Helper("dn", {N("3000")})) +
+                           CatchName(Helper("endless", {N("1")}) + "    popz.v\n", "endless_caught") +
+                           Put("global.fins", N("0")) + CatchName(Helper("finrec", {N("1")}) + "    popz.v\n", "fin_caught") +
+                           Print(Get("global.fins") + N("0") + "    cmp.v.v gt\n    conv.b.v\n") +
+                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  ExpectWithAndWithoutStress(game, 1, "5\n5\nRangeError\nRangeError\ntrue\n");
+}
+
 // A handler that keeps its try record hooked and takes 200 deliveries after
 // the try made 3,000 objects it keeps (so the table stays grown since the
 // try began): the first delivery collects, the others find nothing new
@@ -256,19 +331,46 @@ TEST(Collector, ForInGivesNoNameTwice) {
   const Code deletes = Get("global.o") + "    pop.v.n objvalue.c\n    popz.v\n";
   const std::string game = kScripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + abc + loop("adding", adds) +
                            abc + loop("deleting", deletes) + "  end\nend\n";
-  const SRunResult run = RunCollected(game, false, 1);
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-  // (Names added while the loop runs may come or not: only a, b, c are asked for.)
-  const size_t line = run.out.find('\n');
-  ASSERT_NE(line, std::string::npos) << run.out;
-  for (const std::string& given : {run.out.substr(0, line), run.out.substr(line + 1)}) {
-    std::set<std::string> names;
-    for (size_t at = 0, end; (end = given.find(';', at)) != std::string::npos; at = end + 1)
-      EXPECT_TRUE(names.insert(given.substr(at, end - at)).second) << "twice: " << given.substr(at, end - at) << " in " << given;
+  // At both format levels (old layouts and opcodes) and in other compilers' shapes.
+  for (const char* head : {"", "format 14\n", "shapes other\n"}) {
+    SCOPED_TRACE(head);
+    const SRunResult run = RunCollected(head + game, false, 1);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    // (Names added while the loop runs may come or not: only a, b, c are asked for.)
+    const size_t line = run.out.find('\n');
+    ASSERT_NE(line, std::string::npos) << run.out;
+    for (const std::string& given : {run.out.substr(0, line), run.out.substr(line + 1)}) {
+      std::set<std::string> names;
+      for (size_t at = 0, end; (end = given.find(';', at)) != std::string::npos; at = end + 1)
+        EXPECT_TRUE(names.insert(given.substr(at, end - at)).second) << "twice: " << given.substr(at, end - at) << " in " << given;
+    }
+    for (const char* name : {";b;", ";c;"}) EXPECT_NE(run.out.substr(0, line).find(name), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(0, 2), "a;") << run.out;
+    EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
   }
-  for (const char* name : {";b;", ";c;"}) EXPECT_NE(run.out.substr(0, line).find(name), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.substr(0, 2), "a;") << run.out;
-  EXPECT_EQ(run.out.substr(line + 1), "a;b;\n") << run.out;
+}
+
+// for-in iterators dropped from the stack by popz.v, 20,000 of them, each
+// made over an object, one after another; an iterator dropped while a copy
+// of it is kept in a local variable: the copy gives no name, before and
+// after another iterator's walk; an iterator kept only in a local variable
+// walks as one on the stack does. At both format
+// levels (old layouts and opcodes) and in other compilers' shapes, with
+// and without the stress setting.
+TEST(Collector, ForInIteratorsDroppedFromTheStack) {
+  const Code make = Get("global.o") + "    call.i \"@@ForInIterator@@\" 1\n";
+  const Code next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n";
+  const Code body =
+      Put("global.o", Helper("@@NewObject@@", {S("a"), N("1")})) + Repeat("drops", 20000, make + "    popz.v\n") +
+      make + "    dup.v 0\n    pop.v.v local.it\n    popz.v\n" + Print(Get("local.it") + next) +
+      make + "    dup.v 0\n" + Print(next) + "    popz.v\n" + Print(Get("local.it") + next) +
+      make + "    pop.v.v local.it\n" + Print(Get("local.it") + next) + Print(Get("local.it") + next) +
+      Get("local.it") + "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+  for (const char* head : {"", "format 14\n", "shapes other\n"}) {
+    SCOPED_TRACE(head);
+    ExpectWithAndWithoutStress(std::string(head) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n",
+                               1, "undefined\na\nundefined\na\nundefined\n");
+  }
 }
 
 }  }  // namespace

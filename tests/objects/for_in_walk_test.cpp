@@ -4,6 +4,7 @@
 // walked in a loop, each inherited name hidden or not by what the nearer
 // levels hold when it comes.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,100 @@ TEST_F(ForInWalk, MapPhaseTakesTheNthOccupiedEntryThroughChanges) {
       SValue_Clear(name);
     }
   }
+}
+
+// The loop's walk (JS_ForInIterator_Next) of the same changes, on the
+// object itself and on a prototype, and with the body adding a name for
+// each name it is given: no name comes twice, every name there from start
+// to end comes, a deleted one does not once deleted (the walk never ends
+// while its body adds; names added may come or not).
+TEST_F(ForInWalk, TheLoopGivesEachNameOnceThroughChanges) {
+  struct SLoopCase {
+    const char* name;
+    int start;
+    std::vector<std::pair<int, int>> changes;  // (step, n) as above
+    bool onPrototype;
+    bool addForEach;
+  };
+  const SLoopCase cases[] = {
+      {"unchanged", 300, {}, false, false},
+      {"added without growth", 20, {{3, 1}, {7, 2}}, false, false},
+      {"added with growth", 40, {{0, 1}, {5, 200}, {30, 500}}, false, false},
+      {"deleted", 50, {{10, -20}, {20, -5}}, false, false},
+      {"added and deleted", 60, {{2, 100}, {4, -30}, {50, 400}}, false, false},
+      {"a prototype added to and deleted from", 60, {{2, 100}, {4, -30}, {50, 400}}, true, false},
+      {"a name added for each", 2000, {}, false, true},
+  };
+  for (const SLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CObjectBase* proto = JS_NewPlainObject("Object", nullptr);
+    CObjectBase* top = JS_NewPlainObject("Object", c.onPrototype ? proto : nullptr);
+    CObjectBase* o = c.onPrototype ? proto : top;
+    JS_StoreByName(top, "own", Num(-1), 7);
+    int next = 0;
+    for (; next < c.start; ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+    SForInIterator it;
+    JS_ForInIterator_Init(it, top, JS_ENUMERABLE);
+    it.walkPrototypes = true;
+    std::set<std::string> given;
+    int deleted = 0;
+    SValue name;
+    for (int step = 0; JS_ForInIterator_Next(it, name); ++step) {
+      const std::string text = JS_TextOf(name);
+      SValue_Clear(name);
+      EXPECT_TRUE(given.insert(text).second) << "twice: " << text;
+      for (int k = 0; k < deleted; ++k) EXPECT_NE(text, Name(k)) << "deleted before it came";
+      for (const auto& [at, n] : c.changes) {
+        if (at != step) continue;
+        for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
+        for (int k = 0; k < -n; ++k, ++deleted) {
+          SValue out;
+          JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
+        }
+      }
+      if (c.addForEach) JS_StoreByName(o, (text + "+").c_str(), Num(0), 7);
+    }
+    JS_ForInIterator_Free(it.sub);
+    EXPECT_EQ(given.count("own"), 1u);
+    for (int k = deleted; k < c.start; ++k) EXPECT_EQ(given.count(Name(k)), 1u) << Name(k);
+  }
+}
+
+// An iterator value dropped from the stack ends its walk: its record goes
+// to the next loop, and a copy of the dropped value left behind names no
+// walk (it gives no name, and deleting it does nothing), also once the
+// record walks another loop.
+TEST_F(ForInWalk, ADroppedIteratorEndsItsWalk) {
+  CObjectBase* o = JS_NewPlainObject("Object", nullptr);
+  JS_StoreByName(o, "a", Num(1), 7);
+  JS_StoreByName(o, "b", Num(2), 7);
+  SValue ov;
+  JS_SetObject(ov, o);
+  auto next = [](SValue& iterator) {
+    SValue name = Num(0);
+    F_JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &iterator);
+    std::string text = SValue_Kind(name) == VALUE_STRING ? JS_TextOf(name) : "<none>";
+    SValue_Clear(name);
+    return text;
+  };
+  SValue dropped;
+  JS_SetUndefined(dropped);
+  F_JS_ForInIterator(dropped, nullptr, nullptr, 1, &ov);
+  EXPECT_NE(next(dropped), "<none>");
+  const SValue copy = dropped;
+  JS_ForInIteratorDrop(dropped);
+  EXPECT_EQ(next(const_cast<SValue&>(copy)), "<none>");
+  SValue again;
+  JS_SetUndefined(again);
+  F_JS_ForInIterator(again, nullptr, nullptr, 1, &ov);
+  EXPECT_EQ(again.v64 & 0xFFFFFFFFFFFFull, copy.v64 & 0xFFFFFFFFFFFFull);  // the same record
+  SValue stale = copy, ignored = Num(0);
+  EXPECT_EQ(next(stale), "<none>");
+  F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &stale);
+  std::vector<std::string> names = {next(again), next(again), next(again)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"<none>", "a", "b"}));
+  F_JS_ForInIteratorDelete(ignored, nullptr, nullptr, 1, &again);
 }
 
 // A chain 30,000 deep, each level with a name of its own, the root's
