@@ -64,7 +64,7 @@ void VM_AddRootMarker(TVMRootMarker marker) {
 namespace {
 
 // The stress setting (VANTOR_GC_STRESS set and not "0" at start-up).
-bool g_stress = TestSetting_On(ETestSetting::kCollectorStress);
+const bool g_stress = TestSetting_On(ETestSetting::kCollectorStress);
 // VANTOR_GC_REPORT set at start-up: each collection at a delivery says so
 // on standard error (tests count them).
 const bool g_reportDeliveries = TestSetting_Text(ETestSetting::kCollectorReport) != nullptr;
@@ -100,8 +100,6 @@ void CheckKept(const std::vector<uint32_t>& kept, uint32_t n) {
 
 }  // namespace
 
-void VM_SetCollectorStress(bool on) { g_stress = on; }
-bool VM_CollectorStress() { return g_stress; }
 uint64_t VM_CollectionsAtDelivery() { return g_collectionsAtDelivery; }
 
 int32_t VM_CollectGarbage(CObjectBase* query) {

@@ -34,9 +34,7 @@ uint64_t VM_CollectionsAtDelivery();
 // delivery also what it kept of the objects made since the try began)
 // holds a freed one (GC_FindFreedReference; a failed check ends the process).
 // Read from the environment variable VANTOR_GC_STRESS at start-up (set
-// and not "0": on); tests may switch it.
-void VM_SetCollectorStress(bool on);
-bool VM_CollectorStress();
+// and not "0": on), in builds with the test settings only.
 // Frees every object of the table (runner shutdown).
 void VM_FreeAllObjects();
 // Empties the collector's id maps (runner shutdown).
