@@ -320,7 +320,7 @@ void CPhysicsWorld::NoteCrowded() {
   if (m_world.TakeQueryCut() && !m_queryCutSaid) {
     m_queryCutSaid = true;
     DebugConsole->Output("A physics fixture overlaps more fixtures than a step pairs: its contacts begin over the next "
-                         "steps, while %d fixtures wait for their pairs\n",
+                         "steps; fixtures waiting for their pairs: %d\n",
                          m_world.GetWaitingProxyCount());
   }
 }
