@@ -187,4 +187,36 @@ TEST(BroadPhaseSolid, PairsEndAsAFullSearchGivesThem) {
   EXPECT_TRUE(cut);
 }
 
+// At a limit of 100 pairs (a buffer of 189): 300 sensors in a grid, a
+// dynamic sensor over all of them moved every step (its query never ends in
+// one step, and once it ends it is made again) and a static sensor over 140
+// of them made after it. The moving sensor's query is made again behind the
+// other's: the static one meets its 140 within 6 steps.
+TEST(BroadPhaseSolid, AQueryTooLargeForAStepThatMovesEveryStepLetsOthersBeSearched) {
+  b2World world(b2Vec2(0, 0));
+  world.SetPairLimits(100, 1 << 20);
+  std::vector<b2Body*> grid;
+  for (int i = 0; i < 300; ++i) grid.push_back(Box(world, b2_dynamicBody, b2Vec2(float(i % 20), float(i / 20)), 0.35f));
+  b2Body* moving = Box(world, b2_dynamicBody, b2Vec2(9.5f, 7), 10.5f);
+  b2BodyDef def;
+  def.position.Set(9.5f, 3);
+  b2Body* resting = world.CreateBody(&def);
+  b2PolygonShape shape;
+  shape.SetAsBox(10.2f, 3.4f);
+  b2FixtureDef fixture;
+  fixture.shape = &shape;
+  fixture.isSensor = true;
+  resting->CreateFixture(&fixture);
+  int metAt = -1;
+  for (int step = 1; step <= 20 && metAt < 0; ++step) {
+    moving->SetTransform(b2Vec2(9.5f, 7 + float(step % 2) * 0.3f), 0);
+    world.Step(1.0f / 60, 8, 3);
+    int met = 0;
+    for (b2ContactEdge* e = resting->GetContactList(); e; e = e->next) met += e->other != moving;
+    if (met == 140) metAt = step;
+  }
+  EXPECT_GE(metAt, 1);
+  EXPECT_LE(metAt, 6);
+}
+
 }}  // namespace
