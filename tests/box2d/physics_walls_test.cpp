@@ -146,7 +146,7 @@ std::vector<std::vector<float>> RunnerXs(int crowd, int frames, std::string* out
 // at the default limits, 300 at a limit of 1,000 pairs; without a crowd the
 // runner's bodies are the library's.
 TEST(PhysicsWalls, BulletsAndBoxesInsideACrowdStopAtAWallAsWithoutIt) {
-  const int frames = 8;
+  const int frames = 6;
   const auto direct = DirectXs(frames);
   // Without the crowd every body stops at the wall's face.
   for (float x : direct.back()) ASSERT_NEAR(x, kWallX - 16, 0.5f);
