@@ -90,7 +90,7 @@ std::vector<std::vector<float>> DirectXs(int frames) {
 // their spot that collide with nothing, sent 10 pixels to and fro each step
 // (so every one of them is searched again each step): each frame's x of each
 // body, in the order of DirectXs.
-std::vector<std::vector<float>> RunnerXs(int crowd, int frames, std::string* out) {
+std::vector<std::vector<float>> RunnerXs(int crowd, bool kinematicWall, int frames, std::string* out) {
   const std::string frame = Var("global.frame");
   const std::string body = "physics 1 density 1 group -1 friction 0.2 restitution 0 linear_damping 0 "
                            "angular_damping 0 shape 1 " + BoxPoints(8, 8) + "\n";
@@ -111,7 +111,8 @@ std::vector<std::vector<float>> RunnerXs(int crowd, int frames, std::string* out
       "object box sprite 0 visible 0 " + body + "  event step\n" + send + "  end\n  event end_step\n" +
       Print({Str("box"), Call("string_format", {Var("self.x"), Num(0), Num(20)})}) +
       "  end\n  event collision wall\n  end\nend\n"
-      "object wall sprite 0 visible 0 physics 1 density 0 friction 0.2 restitution 0 shape 1 " + BoxPoints(8, 200) +
+      "object wall sprite 0 visible 0 physics 1 density 0 kinematic " + (kinematicWall ? "1" : "0") +
+      " friction 0.2 restitution 0 shape 1 " + BoxPoints(8, 200) +
       "\nend\n"
       "room r0 width 3000 height 2000 speed 60 physics 1 gravity_x 0 gravity_y 0 scale 0.1\n"
       "  instance controller 0 0\n";
@@ -143,8 +144,9 @@ std::vector<std::vector<float>> RunnerXs(int crowd, int frames, std::string* out
 // their search behind it; each still meets the wall in the step it reaches
 // it, so none goes through it, and each stops where the library alone stops
 // it (a frame later at most). The crowd alone passes the bound: 2,000 boxes
-// at the default limits, 300 at a limit of 1,000 pairs; without a crowd the
-// runner's bodies are the library's.
+// at the default limits, 300 at a limit of 1,000 pairs (there the wall is
+// static, or kinematic and still); without a crowd the runner's bodies are
+// the library's.
 TEST(PhysicsWalls, BulletsAndBoxesInsideACrowdStopAtAWallAsWithoutIt) {
   const int frames = 6;
   const auto direct = DirectXs(frames);
@@ -154,16 +156,18 @@ TEST(PhysicsWalls, BulletsAndBoxesInsideACrowdStopAtAWallAsWithoutIt) {
     const char* name;
     int crowd;
     const char* limits;
+    bool kinematicWall;
   } kCases[] = {
-      {"no crowd", 0, ""},
-      {"a crowd of 2,000 at the default limits", 2000, ""},
-      {"a crowd of 300 at 1,000 pairs", 300, "physics_pairs=1000"},
+      {"no crowd", 0, "", false},
+      {"a crowd of 2,000 at the default limits", 2000, "", false},
+      {"a crowd of 300 at 1,000 pairs", 300, "physics_pairs=1000", false},
+      {"a crowd of 300 at 1,000 pairs, a kinematic wall", 300, "physics_pairs=1000", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const CTestLimits limits(c.limits);
     std::string out;
-    const auto xs = RunnerXs(c.crowd, frames, &out);
+    const auto xs = RunnerXs(c.crowd, c.kinematicWall, frames, &out);
     ASSERT_EQ(xs.back().size(), 24u);
     EXPECT_EQ(out.find("too many overlapping fixtures") == std::string::npos, c.crowd == 0) << out.substr(0, 2000);
     for (size_t k = 0; k < 24; ++k) {
