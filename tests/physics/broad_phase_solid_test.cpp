@@ -219,4 +219,36 @@ TEST(BroadPhaseSolid, AQueryTooLargeForAStepThatMovesEveryStepLetsOthersBeSearch
   EXPECT_LE(metAt, 6);
 }
 
+// At a limit of 100 pairs: a crowd of 200 sensors on one spot moved every
+// step keeps every search full past its first query, so the 40 bodies made
+// after it wait behind it for tens of steps; each, moved a little every
+// step, overlaps 70 static sensors of its own (more than a probe of the
+// whole tree looks at; 560 pairs, 5.6 times the room of the solid probes).
+// The solid probes take turns (without, the same first bodies would take
+// the room every search): every body meets its 70 within 8 steps (6 here).
+TEST(BroadPhaseSolid, WaitingBodiesWhoseWallsPassTheRoomTakeTurns) {
+  b2World world(b2Vec2(0, 0));
+  world.SetPairLimits(100, 1 << 20);
+  std::vector<b2Body*> crowd;
+  for (int i = 0; i < 200; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(-50, 0), 0.5f));
+  std::vector<b2Body*> bodies;
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 70; ++k) Box(world, b2_staticBody, b2Vec2(float(5 * i), 0), 1);
+    bodies.push_back(Box(world, b2_dynamicBody, b2Vec2(float(5 * i), 0), 0.5f));
+  }
+  int allAt = -1;
+  for (int step = 1; step <= 10 && allAt < 0; ++step) {
+    for (b2Body* b : crowd) b->SetTransform(b2Vec2(step % 2 ? -53.0f : -50.0f, 0), 0);
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->SetTransform(b2Vec2(5.0f * float(i) + float(step % 2) * 0.3f, 0), 0);
+    world.Step(1.0f / 60, 8, 3);
+    EXPECT_GT(world.GetContactManager().m_broadPhase.GetWaitingCount(), 200);
+    int met = 0;
+    for (b2Body* b : bodies)
+      for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) met += e->other->GetType() == b2_staticBody;
+    if (met == 560) allAt = step;
+  }
+  EXPECT_GE(allAt, 1);
+  EXPECT_LE(allAt, 8);
+}
+
 }}  // namespace
