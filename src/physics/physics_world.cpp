@@ -84,6 +84,13 @@ class CPhysicsWorld::CFilter : public b2ContactFilter {
     if (!ra || !rb) return b2ContactFilter::ShouldCollide(a, b);
     return (ra->mask & rb->category) != 0 && (rb->mask & ra->category) != 0;
   }
+  // A fixture of an object without a collision event touches nothing: the
+  // broad phase keeps no wall of it, nor probes walls with it.
+  bool MayTouch(b2Fixture* f) override {
+    if (f->GetFilterData().groupIndex > 0) return true;
+    const SPhysicsFixtureFilter* r = FilterOf(f);
+    return !r || (r->category != 0 && r->mask != 0);
+  }
 };
 
 // ---- CPhysicsObject ----
@@ -103,11 +110,13 @@ CPhysicsObject::~CPhysicsObject() {
   m_pWorld->m_world.DestroyBody(m_pBody);
 }
 
-int32_t CPhysicsObject::AddFixture(b2Fixture* fixture, const SPhysicsFixtureFilter& filter) {
+int32_t CPhysicsObject::AddFixture(b2FixtureDef& def, const SPhysicsFixtureFilter& filter) {
   const int32_t id = m_nextFixtureId++;
+  // The filter is the fixture's from its making: the broad phase reads
+  // whether it may touch anything as its proxies are made.
   auto record = std::make_unique<SPhysicsFixtureFilter>(filter);
-  fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(record.get());
-  m_fixtures[id] = SBound{fixture, std::move(record)};
+  def.userData.pointer = reinterpret_cast<uintptr_t>(record.get());
+  m_fixtures[id] = SBound{m_pBody->CreateFixture(&def), std::move(record)};
   return id;
 }
 
@@ -302,11 +311,18 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive) {
 }
 
 void CPhysicsWorld::NoteCrowded() {
-  if (!m_world.TakePairLimitReached() || m_crowdedSaid) return;
-  m_crowdedSaid = true;
-  DebugConsole->Output("The physics world holds too many overlapping fixtures: a step makes no new contact past %d "
-                       "pairs or %d contacts, and every body moves on\n",
-                       g_maxStepPairs, g_maxContacts);
+  if (m_world.TakePairLimitReached() && !m_crowdedSaid) {
+    m_crowdedSaid = true;
+    DebugConsole->Output("The physics world holds too many overlapping fixtures: a step makes no new contact past %d "
+                         "pairs or %d contacts, and every body moves on\n",
+                         g_maxStepPairs, g_maxContacts);
+  }
+  if (m_world.TakeQueryCut() && !m_queryCutSaid) {
+    m_queryCutSaid = true;
+    DebugConsole->Output("A physics fixture overlaps more fixtures than a step pairs: its contacts begin over the next "
+                         "steps; fixtures waiting for their pairs: %d\n",
+                         m_world.GetWaitingProxyCount());
+  }
 }
 
 bool CPhysicsWorld::StopBroken(CPhysicsObject* object) {
@@ -428,7 +444,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   def.filter.groupIndex = fixture->m_group;
 
   if (CPhysicsObject* object = Physics_ObjectOf(instance))
-    return object->AddFixture(object->m_pBody->CreateFixture(&def), filter);
+    return object->AddFixture(def, filter);
   b2BodyDef bodyDef;
   bodyDef.type = fixture->m_density > 0 ? b2_dynamicBody : fixture->m_kinematic ? b2_kinematicBody : b2_staticBody;
   const float angle = instance->m_imageAngle * -PHYSICS_DEG_TO_RAD;
@@ -451,7 +467,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   b2Body* body = m_world.CreateBody(&bodyDef);
   auto* object = new CPhysicsObject(this, body, instance, offsetX, offsetY, k);
   instance->Extras().physicsBody = object;
-  const int32_t id = object->AddFixture(body->CreateFixture(&def), filter);
+  const int32_t id = object->AddFixture(def, filter);
   // Masks widened by this object reach the bodies bound before it (only a
   // new category slot widens any: at most 32 walks in a world's life).
   if (m_categoriesWidened) {

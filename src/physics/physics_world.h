@@ -69,7 +69,7 @@ class CPhysicsObject {
   ~CPhysicsObject();
 
   // Registers a fixture made on the body; its id (counted from 0, never reused).
-  int32_t AddFixture(b2Fixture* fixture, const SPhysicsFixtureFilter& filter);
+  int32_t AddFixture(b2FixtureDef& def, const SPhysicsFixtureFilter& filter);
   // 1 when the id was bound (the fixture leaves the contact stack first), else 0.
   int32_t RemoveFixture(int32_t id);
   b2Fixture* FindFixture(int32_t id) const;
@@ -169,6 +169,7 @@ class CPhysicsWorld {
   bool m_subStepsHeld = false;
   bool m_iterationsHeld = false;
   bool m_crowdedSaid = false;
+  bool m_queryCutSaid = false;
   bool m_brokenSaid = false;
 
   // The stack's entries by fixture pair (either order), so that a contact
