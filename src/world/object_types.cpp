@@ -16,6 +16,7 @@
 #include "interpreter/vm_frame.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/object_types_check.h"
 
 int32_t Object_Count = 0;
 bool Object_MarkedSprites = false;
@@ -67,11 +68,28 @@ std::vector<CGameObject*> g_retired;
 // that step; children keep their parent index but not the pointer. The
 // ancestors' lists give up the instances they held through the type, as the
 // chain no longer passes it. The type's own lists go with the type.
-void Detach(CGameObject* object) {
+// The ancestors of a type through its parent pointer, nearest first; the
+// pointers follow the indices (Object_SetParent), which form no cycle, and
+// the walk is bounded by the types there are all the same.
+template <typename F>
+void ForEachAncestor(CGameObject* object, F&& visit) {
+  const size_t types = g_indices.size();
+  CGameObject* a = object ? object->m_pParent : nullptr;
+  for (size_t steps = 0; a && steps < types; ++steps, a = a->m_pParent) visit(a);
+}
+
+// The instances of the type and its descendants leave the lists of the
+// ancestors above `from` (the type's parent as it was).
+void LeaveAncestors(CGameObject* object, CGameObject* from) {
+  if (!from) return;
   for (auto* n = object->m_InstancesRecursive.head; n; n = n->next) {
-    CGameObject* a = object->m_pParent;
-    for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
+    from->m_InstancesRecursive.Remove(n->item);
+    ForEachAncestor(from, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(n->item); });
   }
+}
+
+void Detach(CGameObject* object) {
+  LeaveAncestors(object, object->m_pParent);
   object->LetGo();
 }
 
@@ -151,6 +169,12 @@ void CGameObject::LetGo() {
 
 void CGameObject::SetParentPointer(CGameObject* parent) {
   if (parent == m_pParent) return;
+  LeaveAncestors(this, m_pParent);
+  if (parent)
+    for (auto* n = m_InstancesRecursive.head; n; n = n->next) {
+      parent->m_InstancesRecursive.Append(n->item);
+      ForEachAncestor(parent, [&](CGameObject* a) { a->m_InstancesRecursive.Append(n->item); });
+    }
   if (m_pParent) {
     auto& siblings = m_pParent->m_Children;
     auto at = std::find(siblings.begin(), siblings.end(), this);
@@ -224,18 +248,18 @@ bool CGameObject::Compile() {
   return true;
 }
 
-// The ancestors are reached through the parent pointers, which linking keeps
-// free of cycles; the walk is bounded all the same.
 void CGameObject::AddInstance(CGameInstance* instance) {
   m_Instances.Append(instance);
-  CGameObject* o = this;
-  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Append(instance);
+  m_InstancesRecursive.Append(instance);
+  ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Append(instance); });
+  Object_TypesCheck("an instance joined its type");
 }
 
 void CGameObject::RemoveInstance(CGameInstance* instance) {
   m_Instances.Remove(instance);
-  CGameObject* o = this;
-  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Remove(instance);
+  m_InstancesRecursive.Remove(instance);
+  ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(instance); });
+  Object_TypesCheck("an instance left its type");
 }
 
 void CGameObject::ClearInstanceLists() {
@@ -245,7 +269,7 @@ void CGameObject::ClearInstanceLists() {
 
 bool CGameObject::IsDescendantOf(int32_t index) const {
   int32_t p = m_parentIndex;
-  for (int32_t steps = 0; p >= 0 && steps <= Object_Count; ++steps) {
+  for (size_t steps = 0; p >= 0 && steps <= g_indices.size(); ++steps) {
     if (p == index) return true;
     CGameObject* parent = Object_Get(p);
     if (!parent) return false;
@@ -329,13 +353,29 @@ void Object_Delete(int32_t index) {
 
 const std::vector<int32_t>& Object_Indices() { return g_indices; }
 
-void Object_SetParentIndex(CGameObject* object, int32_t parent) {
-  if (object->m_parentIndex == parent) return;
-  const bool entered = Object_Get(object->m_index) == object;
-  if (entered) UnnameParent(object->m_parentIndex, object->m_index);
-  object->m_parentIndex = parent;
-  if (entered) NameParent(parent, object->m_index);
-  Object_EventsChanged();
+void Object_SetParent(CGameObject* object, int32_t parent) {
+  if (parent < 0) parent = -1;
+  if (object->m_parentIndex != parent) {
+    const bool entered = Object_Get(object->m_index) == object;
+    if (entered) UnnameParent(object->m_parentIndex, object->m_index);
+    object->m_parentIndex = parent;
+    if (entered) NameParent(parent, object->m_index);
+    Object_EventsChanged();
+  }
+  object->SetParentPointer(Object_Get(parent));
+}
+
+int32_t Object_TypeCount() { return int32_t(g_indices.size()); }
+
+bool Object_IsAncestor(const CGameObject* object, int32_t par) {
+  int32_t p = object->m_parentIndex;
+  for (size_t steps = 0; steps <= g_indices.size(); ++steps) {
+    if (p == par) return true;
+    const CGameObject* parent = Object_Get(p);
+    if (!parent) return false;
+    p = parent->m_parentIndex;
+  }
+  return false;
 }
 
 void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt) {
@@ -424,10 +464,8 @@ bool Object_LinkParents() {
     for (int32_t index : chain) state[size_t(index)] = 2;
   });
   if (cycle) return false;
-  Object_ForEach([](CGameObject* o) {
-    if (o->m_parentIndex < 0 || o->m_parentIndex > 99999) return;
-    if (CGameObject* p = Object_Get(o->m_parentIndex)) o->SetParentPointer(p);
-  });
+  // Index and pointer agree: a parent index that names no type leaves none.
+  Object_ForEach([](CGameObject* o) { o->SetParentPointer(Object_Get(o->m_parentIndex)); });
   return true;
 }
 
