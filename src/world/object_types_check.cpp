@@ -47,7 +47,10 @@ void CheckLinks(const char* after) {
   std::vector<int32_t> family;
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
-    std::vector<const CGameObject*> kept(o->m_Children.begin(), o->m_Children.end()), made = children[o];
+    // Types deleted while code ran leave their parent's list once destroyed.
+    std::vector<const CGameObject*> kept, made = children[o];
+    for (const CGameObject* child : o->m_Children)
+      if (Object_Get(child->m_index) == child) kept.push_back(child);
     std::sort(kept.begin(), kept.end());
     std::sort(made.begin(), made.end());
     if (kept != made) Differs(after, Named("the children by pointer", index));
