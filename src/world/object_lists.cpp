@@ -499,15 +499,14 @@ void Object_DeleteListed(int32_t index) {
   DropPairsOf(index);
   AddOwner(object, false);
   if (!object->m_usesPhysics) --g_nonPhysics;
-  std::vector<int32_t> family;
-  Object_Family(index, family);
+  std::vector<int32_t> children;
+  for (const CGameObject* child : object->m_Children) children.push_back(child->m_index);
   Object_Delete(index);
   // Each child's chain ends at the missing index now.
   if (!g_listsLeft)
-    for (size_t k = 1; k < family.size(); ++k) {
-      CGameObject* child = Object_Get(family[k]);
-      if (!child || child->m_parentIndex != index) continue;
-      if (!SameUnder(child, nullptr)) Remake(family[k], edits);
+    for (int32_t c : children) {
+      CGameObject* child = Object_Get(c);
+      if (child && !SameUnder(child, nullptr)) Remake(c, edits);
     }
   edits.Apply();
   FollowPairMode();

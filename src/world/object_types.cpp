@@ -35,6 +35,10 @@ int32_t g_entryCount = 0;
 // chain (a bucket holds one in 512 of the types there are).
 std::vector<int32_t> g_indices;
 std::vector<SNode*> g_nodes;
+// Deleted types leave a hole (a null node) under their key, taken out the
+// next time the keys are walked (Object_Indices): a delete costs no move of
+// the keys above it.
+size_t g_holes = 0;
 // The types of the table by the parent index they name: the children of an
 // index as the event lookup finds them (by index, whether the parent is in
 // the table now or not, whatever its pointer). A deleted type's children stay
@@ -138,8 +142,14 @@ void Insert(int32_t index, CGameObject* object) {
     g_nodes.push_back(n);
   } else {
     auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
-    g_nodes.insert(g_nodes.begin() + (at - g_indices.begin()), n);
-    g_indices.insert(at, index);
+    const ptrdiff_t position = at - g_indices.begin();
+    if (*at == index) {  // the hole of a deleted type
+      g_nodes[size_t(position)] = n;
+      --g_holes;
+    } else {
+      g_nodes.insert(g_nodes.begin() + position, n);
+      g_indices.insert(at, index);
+    }
   }
 }
 }  // namespace
@@ -343,15 +353,27 @@ void Object_Delete(int32_t index) {
   else delete n->value;
   delete n;
   --g_entryCount;
-  // The types there are, not those made before: the erase moves what lies above the index.
   auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
   if (at != g_indices.end() && *at == index) {
-    g_nodes.erase(g_nodes.begin() + (at - g_indices.begin()));
-    g_indices.erase(at);
+    g_nodes[size_t(at - g_indices.begin())] = nullptr;
+    ++g_holes;
   }
 }
 
-const std::vector<int32_t>& Object_Indices() { return g_indices; }
+const std::vector<int32_t>& Object_Indices() {
+  if (g_holes > 0) {
+    size_t kept = 0;
+    for (size_t k = 0; k < g_indices.size(); ++k)
+      if (g_nodes[k]) {
+        g_indices[kept] = g_indices[k];
+        g_nodes[kept++] = g_nodes[k];
+      }
+    g_indices.resize(kept);
+    g_nodes.resize(kept);
+    g_holes = 0;
+  }
+  return g_indices;
+}
 
 void Object_SetParent(CGameObject* object, int32_t parent) {
   if (parent < 0) parent = -1;
@@ -365,7 +387,7 @@ void Object_SetParent(CGameObject* object, int32_t parent) {
   object->SetParentPointer(Object_Get(parent));
 }
 
-int32_t Object_TypeCount() { return int32_t(g_indices.size()); }
+int32_t Object_TypeCount() { return int32_t(g_indices.size() - g_holes); }
 
 bool Object_IsAncestor(const CGameObject* object, int32_t par) {
   int32_t p = object->m_parentIndex;
@@ -498,6 +520,7 @@ void Object_FreeAll() {
   g_entryCount = 0;
   g_indices.clear();
   g_nodes.clear();
+  g_holes = 0;
   g_childrenOf.clear();
   Object_Count = 0;
 }
