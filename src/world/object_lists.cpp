@@ -275,9 +275,8 @@ void FamilyOf(int32_t index, std::vector<int32_t>& family) { Object_Family(index
 
 // The types h counts against: each collision subtype of its chain that
 // names a type, and that type's descendants; each once.
-void TargetsOf(const CGameObject* h, std::vector<int32_t>& targets) {
+void TargetsOf(const CGameObject* h, std::vector<int32_t>& targets, std::vector<int32_t>& family) {
   targets.clear();
-  std::vector<int32_t> family;
   for (uint32_t key : *FoundOf(h)) {
     if (KeyType(key) != EVENT_COLLISION) continue;
     const int32_t s = KeySubtype(key);
@@ -291,9 +290,8 @@ void TargetsOf(const CGameObject* h, std::vector<int32_t>& targets) {
 
 // The types that count against j: the families of the owners of a
 // collision event against a targeted type of j's chain; each once.
-void HoldersOf(const CGameObject* j, std::vector<int32_t>& holders) {
+void HoldersOf(const CGameObject* j, std::vector<int32_t>& holders, std::vector<int32_t>& family) {
   holders.clear();
-  std::vector<int32_t> family;
   for (int32_t s : *TargetedOf(j)) {
     auto owners = g_owners.find(s);
     if (owners == g_owners.end()) continue;
@@ -310,14 +308,15 @@ void HoldersOf(const CGameObject* j, std::vector<int32_t>& holders) {
 // each against its targets, and each holder outside the family against it
 // (a holder inside counts as a first already).
 void CountFamilyPairs(const std::vector<int32_t>& family) {
-  const std::unordered_set<int32_t> inside(family.begin(), family.end());
-  std::vector<int32_t> found;
+  std::unordered_set<int32_t> inside;  // made at the first holder met
+  std::vector<int32_t> found, scratch;
   for (int32_t f : family) {
     const CGameObject* object = Object_Get(f);
     if (!object) continue;
-    TargetsOf(object, found);
+    TargetsOf(object, found, scratch);
     for (int32_t j : found) CountPair(f, j);
-    HoldersOf(object, found);
+    HoldersOf(object, found, scratch);
+    if (!found.empty() && inside.empty()) inside.insert(family.begin(), family.end());
     for (int32_t h : found)
       if (!inside.count(h)) CountPair(h, f);
   }
@@ -352,6 +351,7 @@ void Remake(int32_t index, CListEdits& edits) {
   std::vector<int32_t> family;
   Object_Family(index, family);
   std::shared_ptr<const SKeys> before;
+  std::vector<uint32_t> gone, came;
   for (int32_t f : family) DropPairsOf(f);
   for (int32_t f : family) {
     CGameObject* object = Object_Get(f);
@@ -360,7 +360,8 @@ void Remake(int32_t index, CListEdits& edits) {
     MakeSets(object);
     const SKeys& after = *FoundOf(object);
     if (before.get() == &after) continue;
-    std::vector<uint32_t> gone, came;
+    gone.clear();
+    came.clear();
     std::set_difference(before->begin(), before->end(), after.begin(), after.end(), std::back_inserter(gone));
     std::set_difference(after.begin(), after.end(), before->begin(), before->end(), std::back_inserter(came));
     for (uint32_t key : gone)
@@ -429,11 +430,11 @@ void Object_BuildCollisionPairs() {
   g_partners.clear();
   Object_CollisionPairCount = 0;
   g_pairMode = PairModeNow();
-  std::vector<int32_t> targets;
+  std::vector<int32_t> targets, scratch;
   for (int32_t i : Object_Indices()) {
     const CGameObject* first = Object_Get(i);
     if (!first) continue;
-    TargetsOf(first, targets);
+    TargetsOf(first, targets, scratch);
     for (int32_t j : targets) CountPair(i, j);
   }
 }
