@@ -400,6 +400,12 @@ bool Object_IsAncestor(const CGameObject* object, int32_t par) {
   return false;
 }
 
+void Object_ChildrenOf(int32_t index, std::vector<int32_t>& children) {
+  auto found = g_childrenOf.find(index);
+  if (found == g_childrenOf.end()) children.clear();
+  else children = found->second;
+}
+
 void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt) {
   family.assign(1, index);
   if (parentAt) parentAt->assign(1, -1);

@@ -194,6 +194,8 @@ int32_t Object_TypeCount();
 // index, as the event lookup walks it. Costs the shorter of the chain above
 // `from` and the family below index.
 bool Object_ChainReaches(int32_t from, int32_t index);
+// The types whose parent index is index (whether a type is under it or not).
+void Object_ChildrenOf(int32_t index, std::vector<int32_t>& children);
 // Index and the types whose chain by index passes through it, parents before
 // children; with parentAt, each one's parent's position in the family (-1
 // for index).

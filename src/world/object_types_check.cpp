@@ -34,37 +34,50 @@ std::string Named(const char* what, int32_t index) { return std::string(what) + 
 void CheckLinks(const char* after) {
   const auto& indices = Object_Indices();
   std::unordered_map<const CGameObject*, std::vector<const CGameObject*>> children;
+  std::unordered_map<int32_t, std::vector<int32_t>> childrenByIndex;
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
     const CGameObject* parent = o->m_parentIndex >= 0 ? Object_Get(o->m_parentIndex) : nullptr;
     if (o->m_pParent != parent) Differs(after, Named("the parent pointer", index));
     if (parent) children[parent].push_back(o);
-    // No chain comes back to a type.
-    int32_t steps = 0;
-    for (const CGameObject* a = parent; a; a = a->m_pParent)
-      if (++steps > int32_t(indices.size())) Differs(after, Named("the chain (a cycle)", index));
+    if (o->m_parentIndex >= 0) childrenByIndex[o->m_parentIndex].push_back(index);
   }
-  std::vector<int32_t> family;
+  // No chain comes back to a type: each chain is followed up to a type
+  // known to end well (2) or one on the chain being followed (1, a cycle).
+  std::unordered_map<const CGameObject*, uint8_t> state;
+  std::vector<const CGameObject*> chain;
+  for (int32_t index : indices) {
+    chain.clear();
+    for (const CGameObject* a = Object_Get(index); a; a = a->m_pParent) {
+      uint8_t& at = state[a];
+      if (at == 2) break;
+      if (at == 1) Differs(after, Named("the chain (a cycle)", index));
+      at = 1;
+      chain.push_back(a);
+    }
+    for (const CGameObject* a : chain) state[a] = 2;
+  }
+  std::vector<int32_t> kept;
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
     // Types deleted while code ran leave their parent's list once destroyed.
-    std::vector<const CGameObject*> kept, made = children[o];
+    std::vector<const CGameObject*> byPointer, made = children[o];
     for (const CGameObject* child : o->m_Children)
-      if (Object_Get(child->m_index) == child) kept.push_back(child);
+      if (Object_Get(child->m_index) == child) byPointer.push_back(child);
+    std::sort(byPointer.begin(), byPointer.end());
+    std::sort(made.begin(), made.end());
+    if (byPointer != made) Differs(after, Named("the children by pointer", index));
+  }
+  // Children by index, of the types there are and of the indices named.
+  for (auto& [index, made] : childrenByIndex) {
+    Object_ChildrenOf(index, kept);
     std::sort(kept.begin(), kept.end());
     std::sort(made.begin(), made.end());
-    if (kept != made) Differs(after, Named("the children by pointer", index));
-    Object_Family(index, family);
-    std::vector<int32_t> all(family.begin() + 1, family.end()), scanned;
-    for (int32_t other : indices)
-      if (Object_Get(other)->m_parentIndex == index) scanned.push_back(other);
-    std::vector<int32_t> direct;
-    std::vector<int32_t> parentAt;
-    Object_Family(index, family, &parentAt);
-    for (size_t k = 1; k < family.size(); ++k)
-      if (parentAt[k] == 0) direct.push_back(family[k]);
-    std::sort(direct.begin(), direct.end());
-    if (direct != scanned) Differs(after, Named("the children by index", index));
+    if (kept != made) Differs(after, Named("the children by index", index));
+  }
+  for (int32_t index : indices) {
+    Object_ChildrenOf(index, kept);
+    if (!childrenByIndex.count(index) && !kept.empty()) Differs(after, Named("the children by index", index));
   }
 }
 
