@@ -3,7 +3,7 @@
 // the PNG writer, the saved-game writer, the high-score file, the local
 // notifications' schedule and the vector writer. Usage: make_fuzz_seeds
 // <corpus folder>. The seeds of the audio, font, skeleton, text, unzip,
-// debugger and network targets, and some of the image target's, are files
+// debugger, network and object_types targets, and some of the image target's, are files
 // made once by the tools the tests use (the image fixtures, ImageMagick, sox,
 // lame, Python's zipfile) or by hand, each with its mode byte in front.
 #include <cstdint>

@@ -66,11 +66,11 @@ inline void FuzzSavedGame_Stop() {
   Variable_BuiltIn_Free();
 }
 
-// Loads the game, prepares its objects and starts its first room (the
-// process ends when any of it fails); answers the game's saved form.
-inline std::vector<uint8_t> FuzzSavedGame_Start() {
+// Loads the game of that text, prepares its objects and starts its first
+// room (the process ends when any of it fails); the game goes at exit.
+inline void FuzzGame_Start(const char* text) {
   auto fail = [](const char* what) {
-    std::fprintf(stderr, "saved game world: %s\n", what);
+    std::fprintf(stderr, "fuzz game: %s\n", what);
     std::abort();
   };
   Engine_RegisterHooks();
@@ -78,7 +78,7 @@ inline std::vector<uint8_t> FuzzSavedGame_Start() {
   Variable_InitGlobalSetMap();
   std::vector<uint8_t> file;
   std::string error;
-  if (!GameWriter_BuildFromText(kFuzzSavedGame, file, error)) fail(error.c_str());
+  if (!GameWriter_BuildFromText(text, file, error)) fail(error.c_str());
   auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(file.size() + 1, __FILE__, __LINE__, true));
   std::memcpy(copy, file.data(), file.size());
   GameFile.data = GameFile.base = copy;
@@ -95,6 +95,11 @@ inline std::vector<uint8_t> FuzzSavedGame_Start() {
   Run_StartFirstRoom();
   if (Run_Room == nullptr) fail("no room");
   std::atexit(FuzzSavedGame_Stop);
+}
+
+// The saved-game target's game, started; answers its saved form.
+inline std::vector<uint8_t> FuzzSavedGame_Start() {
+  FuzzGame_Start(kFuzzSavedGame);
   CBuffer saved(1, BUFFER_GROW, 1);
   Run_WriteSavedGame(&saved);
   return std::vector<uint8_t>(saved.m_pData, saved.m_pData + saved.m_Position);

@@ -4,6 +4,7 @@
 #include "runner/event_passes.h"
 
 #include <cmath>
+#include <vector>
 
 #include "drawing/sprite.h"
 #include "foundation/async_requests.h"
@@ -40,11 +41,18 @@ constexpr int32_t kPrefetchAhead = 8;
 // While no node has been taken out, the walk asks the cache for the instance
 // kPrefetchAhead nodes ahead and for the slot array of the one half as far
 // ahead (the nodes are small and close together; instances and slots are not).
+// The pass walks the types the list held when it began, as it walks only
+// the instances made before it began: a type that gains the event while the
+// pass runs (object_set_parent from one of its events) is met from the next
+// pass on; one that gains it before the pass begins, in this one.
 template <typename F>
 void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
   const int32_t count = Object_EventCounts[type][subtype];
+  if (count <= 0) return;
+  const std::vector<int32_t> listed(Object_EventLists[type][subtype].items,
+                                    Object_EventLists[type][subtype].items + count);
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t objectIndex = Object_EventLists[type][subtype].items[k];
+    const int32_t objectIndex = listed[size_t(k)];
     CGameObject* object = Object_Get(objectIndex);
     if (!object) continue;
     auto& list = object->m_Instances;

@@ -1,5 +1,7 @@
 #include "runner/input_events.h"
 
+#include <vector>
+
 #include "foundation/run_globals.h"
 #include "platform/io_input.h"
 #include "platform/io_state.h"
@@ -16,13 +18,15 @@ namespace {
 int32_t MouseX = 0, MouseY = 0;
 
 // Calls visit on every instance of the object types of list (type, subtype)
-// that passes the filter; the list's count is read again after each object
-// and the next node is taken before the visit.
+// that passes the filter: the types the list held when the walk began (as
+// the event passes walk them); the next node is taken before the visit.
 template <typename Filter, typename Visit>
 void ForEachListed(int32_t type, int32_t subtype, Filter&& filter, Visit&& visit) {
   if (subtype < 0 || subtype > 255) return;
-  for (int32_t k = 0; k < Object_EventCounts[type][subtype]; ++k) {
-    CGameObject* object = Object_Get(Object_EventLists[type][subtype].items[k]);
+  const int32_t* items = Object_EventLists[type][subtype].items;
+  const std::vector<int32_t> listed(items, items + Object_EventCounts[type][subtype]);
+  for (int32_t index : listed) {
+    CGameObject* object = Object_Get(index);
     if (!object) continue;
     for (auto* node = object->m_Instances.head; node;) {
       auto* next = node->next;

@@ -24,20 +24,6 @@ void SetFlag(const SValue* args, uint32_t bit) {
     object->m_flags &= ~bit;
 }
 
-// Walks the parent chain by index from the object's parent: true when it
-// reaches par (so -1, the end of every chain, always matches). Bounded by the
-// number of object slots.
-bool IsAncestor(const CGameObject* object, int32_t par) {
-  int32_t p = object->m_parentIndex;
-  for (int32_t steps = 0; steps <= Object_Count + 1; ++steps) {
-    if (p == par) return true;
-    const CGameObject* parent = Object_Get(p);
-    if (!parent) return false;
-    p = parent->m_parentIndex;
-  }
-  return false;
-}
-
 }  // namespace
 
 VANTOR_BUILTIN_ARGS(F_OBJECT_Exists, 1) { SValue_SetReal(result, Object_Exists(Arg_GetInt32(args, 0)) ? 1 : 0); }
@@ -69,7 +55,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Get_Physics, 1) {
 
 VANTOR_BUILTIN_ARGS(F_OBJECT_Is_Ancestor, 2) {
   const CGameObject* object = ObjectArg(args);
-  SValue_SetReal(result, object && IsAncestor(object, Arg_GetInt32(args, 1)) ? 1 : 0);
+  SValue_SetReal(result, object && Object_IsAncestor(object, Arg_GetInt32(args, 1)) ? 1 : 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Sprite, 2) {
@@ -92,13 +78,12 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
   CGameObject* object = Object_Get(index);
   if (!object) return;
   if (par < 0) {
-    // The pointer and the event lists stay as they were.
-    if (object->m_parentIndex != -1) Object_ListsLeftAsTheyAre();
-    Object_SetParentIndex(object, -1);
+    // The index and the pointer are cleared together; the event lists stay
+    // as they were.
+    Object_ClearParentListsLeft(index);
     return;
   }
-  CGameObject* parent = Object_Get(par);
-  if (!parent) {
+  if (!Object_Get(par)) {
     Error_ShowRuntime("Setting a non-existing parent.", false);
     return;
   }
@@ -108,13 +93,10 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Set_Parent, 2) {
     Error_ShowRuntime("Creating a cycle in the parent relation.", false);
     return;
   }
-  const int32_t old = object->m_parentIndex;
-  Object_SetParentIndex(object, par);
-  if (par <= 999999) object->SetParentPointer(parent);
-  Object_ReparentListed(index, old);
+  Object_ReparentListed(index, par);
 }
 
-VANTOR_BUILTIN(F_OBJECT_Add) { SValue_SetReal(result, Object_Add()); }
+VANTOR_BUILTIN(F_OBJECT_Add) { SValue_SetReal(result, Object_AddListed()); }
 
 VANTOR_BUILTIN_ARGS(F_OBJECT_Delete, 1) {
   int32_t index = Arg_GetInt32(args, 0);
@@ -132,8 +114,7 @@ VANTOR_BUILTIN_ARGS(F_OBJECT_Event_Clear, 3) {
   if (!object) return;
   int32_t type = Arg_GetInt32(args, 1), number = Arg_GetInt32(args, 2);
   if (type < 0 || type >= EVENT_TYPE_COUNT || number < 0) return;
-  // The event itself stays with the object type; only the lists are rebuilt.
-  if (object->GetEvent(type, number)) Object_BuildEventLists();
+  Object_EventClearListed(object, type, number);
 }
 
 VANTOR_BUILTIN(F_OBJECT_Event_Add) { DebugConsole->Output("object_event_add :: deprecated function\n"); }

@@ -16,6 +16,7 @@
 #include "interpreter/vm_frame.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "world/object_types_check.h"
 
 int32_t Object_Count = 0;
 bool Object_MarkedSprites = false;
@@ -34,6 +35,10 @@ int32_t g_entryCount = 0;
 // chain (a bucket holds one in 512 of the types there are).
 std::vector<int32_t> g_indices;
 std::vector<SNode*> g_nodes;
+// Deleted types leave a hole (a null node) under their key, taken out the
+// next time the keys are walked (Object_Indices): a delete costs no move of
+// the keys above it.
+size_t g_holes = 0;
 // The types of the table by the parent index they name: the children of an
 // index as the event lookup finds them (by index, whether the parent is in
 // the table now or not, whatever its pointer). A deleted type's children stay
@@ -67,11 +72,28 @@ std::vector<CGameObject*> g_retired;
 // that step; children keep their parent index but not the pointer. The
 // ancestors' lists give up the instances they held through the type, as the
 // chain no longer passes it. The type's own lists go with the type.
-void Detach(CGameObject* object) {
+// The ancestors of a type through its parent pointer, nearest first; the
+// pointers follow the indices (Object_SetParent), which form no cycle, and
+// the walk is bounded by the types there are all the same.
+template <typename F>
+void ForEachAncestor(CGameObject* object, F&& visit) {
+  const size_t types = g_indices.size();
+  CGameObject* a = object ? object->m_pParent : nullptr;
+  for (size_t steps = 0; a && steps < types; ++steps, a = a->m_pParent) visit(a);
+}
+
+// The instances of the type and its descendants leave the lists of the
+// ancestors above `from` (the type's parent as it was).
+void LeaveAncestors(CGameObject* object, CGameObject* from) {
+  if (!from) return;
   for (auto* n = object->m_InstancesRecursive.head; n; n = n->next) {
-    CGameObject* a = object->m_pParent;
-    for (int32_t steps = 0; a && steps <= Object_Count; ++steps, a = a->m_pParent) a->m_InstancesRecursive.Remove(n->item);
+    from->m_InstancesRecursive.Remove(n->item);
+    ForEachAncestor(from, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(n->item); });
   }
+}
+
+void Detach(CGameObject* object) {
+  LeaveAncestors(object, object->m_pParent);
   object->LetGo();
 }
 
@@ -120,8 +142,14 @@ void Insert(int32_t index, CGameObject* object) {
     g_nodes.push_back(n);
   } else {
     auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
-    g_nodes.insert(g_nodes.begin() + (at - g_indices.begin()), n);
-    g_indices.insert(at, index);
+    const ptrdiff_t position = at - g_indices.begin();
+    if (*at == index) {  // the hole of a deleted type
+      g_nodes[size_t(position)] = n;
+      --g_holes;
+    } else {
+      g_nodes.insert(g_nodes.begin() + position, n);
+      g_indices.insert(at, index);
+    }
   }
 }
 }  // namespace
@@ -151,6 +179,12 @@ void CGameObject::LetGo() {
 
 void CGameObject::SetParentPointer(CGameObject* parent) {
   if (parent == m_pParent) return;
+  LeaveAncestors(this, m_pParent);
+  if (parent)
+    for (auto* n = m_InstancesRecursive.head; n; n = n->next) {
+      parent->m_InstancesRecursive.Append(n->item);
+      ForEachAncestor(parent, [&](CGameObject* a) { a->m_InstancesRecursive.Append(n->item); });
+    }
   if (m_pParent) {
     auto& siblings = m_pParent->m_Children;
     auto at = std::find(siblings.begin(), siblings.end(), this);
@@ -224,18 +258,18 @@ bool CGameObject::Compile() {
   return true;
 }
 
-// The ancestors are reached through the parent pointers, which linking keeps
-// free of cycles; the walk is bounded all the same.
 void CGameObject::AddInstance(CGameInstance* instance) {
   m_Instances.Append(instance);
-  CGameObject* o = this;
-  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Append(instance);
+  m_InstancesRecursive.Append(instance);
+  ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Append(instance); });
+  Object_TypesCheck("an instance joined its type");
 }
 
 void CGameObject::RemoveInstance(CGameInstance* instance) {
   m_Instances.Remove(instance);
-  CGameObject* o = this;
-  for (int32_t steps = 0; o && steps <= Object_Count; ++steps, o = o->m_pParent) o->m_InstancesRecursive.Remove(instance);
+  m_InstancesRecursive.Remove(instance);
+  ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(instance); });
+  Object_TypesCheck("an instance left its type");
 }
 
 void CGameObject::ClearInstanceLists() {
@@ -245,7 +279,7 @@ void CGameObject::ClearInstanceLists() {
 
 bool CGameObject::IsDescendantOf(int32_t index) const {
   int32_t p = m_parentIndex;
-  for (int32_t steps = 0; p >= 0 && steps <= Object_Count; ++steps) {
+  for (size_t steps = 0; p >= 0 && steps <= g_indices.size(); ++steps) {
     if (p == index) return true;
     CGameObject* parent = Object_Get(p);
     if (!parent) return false;
@@ -319,23 +353,57 @@ void Object_Delete(int32_t index) {
   else delete n->value;
   delete n;
   --g_entryCount;
-  // The types there are, not those made before: the erase moves what lies above the index.
   auto at = std::lower_bound(g_indices.begin(), g_indices.end(), index);
   if (at != g_indices.end() && *at == index) {
-    g_nodes.erase(g_nodes.begin() + (at - g_indices.begin()));
-    g_indices.erase(at);
+    g_nodes[size_t(at - g_indices.begin())] = nullptr;
+    ++g_holes;
   }
 }
 
-const std::vector<int32_t>& Object_Indices() { return g_indices; }
+const std::vector<int32_t>& Object_Indices() {
+  if (g_holes > 0) {
+    size_t kept = 0;
+    for (size_t k = 0; k < g_indices.size(); ++k)
+      if (g_nodes[k]) {
+        g_indices[kept] = g_indices[k];
+        g_nodes[kept++] = g_nodes[k];
+      }
+    g_indices.resize(kept);
+    g_nodes.resize(kept);
+    g_holes = 0;
+  }
+  return g_indices;
+}
 
-void Object_SetParentIndex(CGameObject* object, int32_t parent) {
-  if (object->m_parentIndex == parent) return;
-  const bool entered = Object_Get(object->m_index) == object;
-  if (entered) UnnameParent(object->m_parentIndex, object->m_index);
-  object->m_parentIndex = parent;
-  if (entered) NameParent(parent, object->m_index);
-  Object_EventsChanged();
+void Object_SetParent(CGameObject* object, int32_t parent) {
+  if (parent < 0) parent = -1;
+  if (object->m_parentIndex != parent) {
+    const bool entered = Object_Get(object->m_index) == object;
+    if (entered) UnnameParent(object->m_parentIndex, object->m_index);
+    object->m_parentIndex = parent;
+    if (entered) NameParent(parent, object->m_index);
+    Object_EventsChanged();
+  }
+  object->SetParentPointer(Object_Get(parent));
+}
+
+int32_t Object_TypeCount() { return int32_t(g_indices.size() - g_holes); }
+
+bool Object_IsAncestor(const CGameObject* object, int32_t par) {
+  int32_t p = object->m_parentIndex;
+  for (size_t steps = 0; steps <= g_indices.size(); ++steps) {
+    if (p == par) return true;
+    const CGameObject* parent = Object_Get(p);
+    if (!parent) return false;
+    p = parent->m_parentIndex;
+  }
+  return false;
+}
+
+void Object_ChildrenOf(int32_t index, std::vector<int32_t>& children) {
+  auto found = g_childrenOf.find(index);
+  if (found == g_childrenOf.end()) children.clear();
+  else children = found->second;
 }
 
 void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt) {
@@ -424,10 +492,8 @@ bool Object_LinkParents() {
     for (int32_t index : chain) state[size_t(index)] = 2;
   });
   if (cycle) return false;
-  Object_ForEach([](CGameObject* o) {
-    if (o->m_parentIndex < 0 || o->m_parentIndex > 99999) return;
-    if (CGameObject* p = Object_Get(o->m_parentIndex)) o->SetParentPointer(p);
-  });
+  // Index and pointer agree: a parent index that names no type leaves none.
+  Object_ForEach([](CGameObject* o) { o->SetParentPointer(Object_Get(o->m_parentIndex)); });
   return true;
 }
 
@@ -460,6 +526,7 @@ void Object_FreeAll() {
   g_entryCount = 0;
   g_indices.clear();
   g_nodes.clear();
+  g_holes = 0;
   g_childrenOf.clear();
   Object_Count = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "world/linked_list.h"
@@ -61,7 +62,9 @@ class CGameObject {
   void ClearInstanceLists();
   // Whether the parent chain (the object itself not included) reaches index.
   bool IsDescendantOf(int32_t index) const;
-  // Links the parent pointer, keeping the parents' lists of children.
+  // Links the parent pointer, keeping the parents' lists of children and the
+  // lists of instances with descendants: the instances of the type and its
+  // descendants leave the old ancestors' lists and join the new ones'.
   void SetParentPointer(CGameObject* parent);
   // Nothing points at the type any more: its children's parent pointers and
   // its instances' type pointers (m_Pointing) become null.
@@ -102,6 +105,13 @@ class CGameObject {
   SLinkedList<CGameInstance> m_Pointing;
   // The types whose parent pointer is this one (each once).
   std::vector<CGameObject*> m_Children;
+  // What the chain (this type and its ancestors) has, kept with the lists
+  // (object_lists.cpp): the listed events and collision events found, as
+  // sorted keys (Object_EventKey), and the types of the chain that are
+  // the subtype of some type's own collision event. A type that adds
+  // nothing to its parent's shares the parent's.
+  std::shared_ptr<const std::vector<uint32_t>> m_pFound;
+  std::shared_ptr<const std::vector<int32_t>> m_pTargeted;
 };
 
 // One pair of objects of which at least one has a collision event with the other.
@@ -155,9 +165,10 @@ int32_t Object_Add();
 // descendants and theirs), not the size of the table or of the world.
 void Object_Delete(int32_t index);
 // Object_Delete with the event lists and collision pairs brought up to date
-// (object_delete): the type leaves every list, and its descendants the lists
-// of the events they had only through it. The pairs are made again only
-// when the type took part in one.
+// (object_delete): the type leaves every list and pair, and each child's
+// family the lists and pairs of what it had only through the type (its
+// chain now ends at the missing index). Costs what the type and its
+// children's families hold.
 void Object_DeleteListed(int32_t index);
 // Destroys the objects deleted while code ran, once no code runs.
 void Object_FreeRetired();
@@ -171,26 +182,52 @@ bool Object_Prepare();
 void Object_FreeAll();
 void Object_ClearAllInstanceLists();
 void Object_BuildEventLists();
-// Sets a type's parent index, keeping the table's children by index.
-void Object_SetParentIndex(CGameObject* object, int32_t parent);
+// Sets a type's parent: its index and its pointer (the type under that index,
+// null when there is none) together, with the table's children by index
+// and the instance lists (SetParentPointer). The only way a parent changes
+// once the game runs, so the walks by index and by pointer meet the same
+// types.
+void Object_SetParent(CGameObject* object, int32_t parent);
+// The number of types the table holds: every chain is at most this long.
+int32_t Object_TypeCount();
 // Whether the chain by index up from `from` (itself not included) reaches
 // index, as the event lookup walks it. Costs the shorter of the chain above
 // `from` and the family below index.
 bool Object_ChainReaches(int32_t from, int32_t index);
+// The types whose parent index is index (whether a type is under it or not).
+void Object_ChildrenOf(int32_t index, std::vector<int32_t>& children);
 // Index and the types whose chain by index passes through it, parents before
 // children; with parentAt, each one's parent's position in the family (-1
 // for index).
 void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int32_t>* parentAt = nullptr);
-// The event lists after a type's parent index changed from oldParent
-// (object_set_parent): the type and its family change the lists of the
-// events they found only above the type; the pairs are made again only when
-// they can change. Costs what the family holds, not the chain above it.
-void Object_ReparentListed(int32_t index, int32_t oldParent);
-// The lists no longer follow the chains (a parent cleared without making
-// them again): the next change of parents makes them all again.
-void Object_ListsLeftAsTheyAre();
+// object_set_parent of an existing type to an existing parent (the cycle
+// refused before): the link, then the event lists, the collision pairs and
+// what each type's chain has, changed for the type's family only, and only
+// when what lies above the type changed. While the lists were left as they
+// were, they are all made again (the lists made again at every link).
+void Object_ReparentListed(int32_t index, int32_t parent);
+// object_set_parent(index, -1): the link is cleared (index and pointer); the
+// event lists and pairs are left as they are, so they may still hold the
+// type's family under events it no longer finds (a pass finds no event
+// for them). The next object_set_parent or object_event_clear makes them
+// again; object_delete still takes the type out of every list and pair.
+void Object_ClearParentListsLeft(int32_t index);
+// Whether the lists were left as they are by a cleared parent.
+bool Object_ListsLeft();
+// object_add: the new type's place in the lists (none) and pairs.
+int32_t Object_AddListed();
+// object_event_clear of an event the type has of its own: the event stays
+// (clearing does nothing here), so the lists are made again only when they
+// were left as they were.
+void Object_EventClearListed(const CGameObject* object, int32_t type, int32_t subtype);
+// Whether the parent chain by index from `object` (itself not included)
+// reaches par, -1 (the end of every chain) included; bounded by the types
+// there are (object_is_ancestor).
+bool Object_IsAncestor(const CGameObject* object, int32_t par);
 void Object_BuildCollisionPairs();
 void Object_FreeEventLists();
+// The key of (event type, subtype) in m_pFound.
+constexpr uint32_t Object_EventKey(int32_t type, int32_t subtype) { return (uint32_t(type) << 24) | uint32_t(subtype); }
 // Visits every object in table order.
 template <typename F>
 void Object_ForEach(F&& visit);

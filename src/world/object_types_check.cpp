@@ -1,0 +1,154 @@
+// The check of the object types' kept structures against a rebuild (test
+// tooling; see object_types_check.h).
+#include "world/object_types_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "world/instance.h"
+#include "world/object_types.h"
+
+namespace {
+
+// The setting (VANTOR_TYPES_CHECK set and not "0" at start-up).
+bool ReadCheckSetting() {
+  const char* value = std::getenv("VANTOR_TYPES_CHECK");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+bool g_check = ReadCheckSetting();
+bool g_checking = false;
+
+[[noreturn]] void Differs(const char* after, const std::string& what) {
+  std::fprintf(stderr, "Object type check after %s: %s differs from a rebuild\n", after, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string Named(const char* what, int32_t index) { return std::string(what) + " of type " + std::to_string(index); }
+
+void CheckLinks(const char* after) {
+  const auto& indices = Object_Indices();
+  std::unordered_map<const CGameObject*, std::vector<const CGameObject*>> children;
+  std::unordered_map<int32_t, std::vector<int32_t>> childrenByIndex;
+  for (int32_t index : indices) {
+    const CGameObject* o = Object_Get(index);
+    const CGameObject* parent = o->m_parentIndex >= 0 ? Object_Get(o->m_parentIndex) : nullptr;
+    if (o->m_pParent != parent) Differs(after, Named("the parent pointer", index));
+    if (parent) children[parent].push_back(o);
+    if (o->m_parentIndex >= 0) childrenByIndex[o->m_parentIndex].push_back(index);
+  }
+  // No chain comes back to a type: each chain is followed up to a type
+  // known to end well (2) or one on the chain being followed (1, a cycle).
+  std::unordered_map<const CGameObject*, uint8_t> state;
+  std::vector<const CGameObject*> chain;
+  for (int32_t index : indices) {
+    chain.clear();
+    for (const CGameObject* a = Object_Get(index); a; a = a->m_pParent) {
+      uint8_t& at = state[a];
+      if (at == 2) break;
+      if (at == 1) Differs(after, Named("the chain (a cycle)", index));
+      at = 1;
+      chain.push_back(a);
+    }
+    for (const CGameObject* a : chain) state[a] = 2;
+  }
+  std::vector<int32_t> kept;
+  for (int32_t index : indices) {
+    const CGameObject* o = Object_Get(index);
+    // Types deleted while code ran leave their parent's list once destroyed.
+    std::vector<const CGameObject*> byPointer, made = children[o];
+    for (const CGameObject* child : o->m_Children)
+      if (Object_Get(child->m_index) == child) byPointer.push_back(child);
+    std::sort(byPointer.begin(), byPointer.end());
+    std::sort(made.begin(), made.end());
+    if (byPointer != made) Differs(after, Named("the children by pointer", index));
+  }
+  // Children by index, of the types there are and of the indices named.
+  for (auto& [index, made] : childrenByIndex) {
+    Object_ChildrenOf(index, kept);
+    std::sort(kept.begin(), kept.end());
+    std::sort(made.begin(), made.end());
+    if (kept != made) Differs(after, Named("the children by index", index));
+  }
+  for (int32_t index : indices) {
+    Object_ChildrenOf(index, kept);
+    if (!childrenByIndex.count(index) && !kept.empty()) Differs(after, Named("the children by index", index));
+  }
+}
+
+void CheckInstances(const char* after) {
+  const auto& indices = Object_Indices();
+  std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>> made;
+  for (int32_t index : indices) {
+    const CGameObject* o = Object_Get(index);
+    for (auto* n = o->m_Instances.head; n; n = n->next) {
+      size_t steps = 0;
+      for (const CGameObject* a = o; a && steps <= indices.size(); a = a->m_pParent, ++steps) made[a].push_back(n->item);
+    }
+  }
+  for (int32_t index : indices) {
+    const CGameObject* o = Object_Get(index);
+    std::vector<const CGameInstance*> kept;
+    for (auto* n = o->m_InstancesRecursive.head; n; n = n->next) kept.push_back(n->item);
+    std::vector<const CGameInstance*>& expected = made[o];
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    if (kept != expected) Differs(after, Named("the instances with descendants", index));
+  }
+}
+
+std::string ListName(uint32_t key) {
+  return "the list of event " + std::to_string(key >> 24) + " " + std::to_string(key & 0xFFFFFF);
+}
+
+bool Includes(const std::vector<int32_t>& big, const std::vector<int32_t>& small) {
+  return std::includes(big.begin(), big.end(), small.begin(), small.end());
+}
+
+void CheckLists(const char* after) {
+  SObjectLists now, made;
+  Object_ListsNow(now);
+  if (!now.built) return;
+  Object_ListsRebuilt(made);
+  if (!now.left) {
+    for (const auto& [key, list] : made.lists)
+      if (now.lists[key] != list) Differs(after, ListName(key));
+    for (const auto& [key, list] : now.lists)
+      if (!made.lists.count(key) && !list.empty()) Differs(after, ListName(key));
+    if (now.pairs != made.pairs) Differs(after, "the collision pairs");
+  } else {
+    // Left as they were by a cleared parent: what a rebuild holds and
+    // perhaps more, but never a type the table does not hold.
+    for (const auto& [key, list] : made.lists)
+      if (!Includes(now.lists[key], list)) Differs(after, ListName(key));
+    for (const auto& [key, list] : now.lists)
+      for (int32_t index : list)
+        if (!Object_Get(index)) Differs(after, ListName(key) + " (a missing type)");
+    if (!std::includes(now.pairs.begin(), now.pairs.end(), made.pairs.begin(), made.pairs.end()))
+      Differs(after, "the collision pairs");
+    for (uint64_t pair : now.pairs)
+      if (!Object_Get(int32_t(pair >> 32)) || !Object_Get(int32_t(uint32_t(pair))))
+        Differs(after, "the collision pairs (a missing type)");
+  }
+  if (now.pairMode != made.pairMode) Differs(after, "the collision pairs' mode");
+  if (now.arrayPairs != now.pairs && now.pairMode) Differs(after, "the collision pair array");
+}
+
+}  // namespace
+
+bool Object_TypesCheckOn() { return g_check; }
+void Object_SetTypesCheck(bool on) { g_check = on; }
+
+void Object_TypesCheck(const char* after) {
+  if (!g_check || g_checking) return;
+  g_checking = true;
+  CheckLinks(after);
+  CheckInstances(after);
+  CheckLists(after);
+  g_checking = false;
+}
