@@ -18,6 +18,8 @@
 //                           checked (interpreter/vm_gc.h)
 //   VANTOR_GC_REPORT        each collection at a catch said on standard
 //                           error (interpreter/vm_gc.h)
+//   VANTOR_TYPES_CHECK      the object types' lists and pairs checked against
+//                           a rebuild after every change (world/object_types_check.h)
 // Code kept for a setting alone sits under "if constexpr (kTestSettings)" or
 // "#if VANTOR_TEST_SETTINGS". Included by the engine's sources (the build
 // header lies in the engine's own generated folder), not by the tests.
@@ -31,7 +33,8 @@
   X(kFailAlloc, "VANTOR_TEST_FAIL_ALLOC")       \
   X(kLimits, "VANTOR_TEST_LIMITS")              \
   X(kCollectorStress, "VANTOR_GC_STRESS")       \
-  X(kCollectorReport, "VANTOR_GC_REPORT")
+  X(kCollectorReport, "VANTOR_GC_REPORT")      \
+  X(kTypesCheck, "VANTOR_TYPES_CHECK")
 
 enum class ETestSetting {
 #define VANTOR_TEST_SETTING_ENUM(name, variable) name,

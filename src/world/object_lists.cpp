@@ -23,6 +23,7 @@
 #include "foundation/run_globals.h"
 #include "world/events.h"
 #include "world/object_types.h"
+#include "foundation/test_settings.h"
 #include "world/object_types_check.h"
 
 SEventObjectList Object_EventLists[EVENT_TYPE_COUNT][256];
@@ -446,7 +447,7 @@ void Object_ClearParentListsLeft(int32_t index) {
   if (!object) return;
   if (object->m_parentIndex != -1) g_listsLeft = true;
   Object_SetParent(object, -1);
-  Object_TypesCheck("object_set_parent to -1");
+  if constexpr (kTestSettings) Object_TypesCheck("object_set_parent to -1");
 }
 
 void Object_ReparentListed(int32_t index, int32_t parent) {
@@ -466,7 +467,7 @@ void Object_ReparentListed(int32_t index, int32_t parent) {
       edits.Apply();
     }
   }
-  Object_TypesCheck("object_set_parent");
+  if constexpr (kTestSettings) Object_TypesCheck("object_set_parent");
 }
 
 int32_t Object_AddListed() {
@@ -475,7 +476,7 @@ int32_t Object_AddListed() {
     ++g_nonPhysics;
     FollowPairMode();
   }
-  Object_TypesCheck("object_add");
+  if constexpr (kTestSettings) Object_TypesCheck("object_add");
   return index;
 }
 
@@ -484,7 +485,7 @@ void Object_DeleteListed(int32_t index) {
   if (!object) return;
   if (!g_built) {
     Object_Delete(index);
-    Object_TypesCheck("object_delete");
+    if constexpr (kTestSettings) Object_TypesCheck("object_delete");
     return;
   }
   CListEdits edits;
@@ -511,7 +512,7 @@ void Object_DeleteListed(int32_t index) {
     }
   edits.Apply();
   FollowPairMode();
-  Object_TypesCheck("object_delete");
+  if constexpr (kTestSettings) Object_TypesCheck("object_delete");
 }
 
 void Object_EventClearListed(const CGameObject* object, int32_t type, int32_t subtype) {
@@ -519,7 +520,7 @@ void Object_EventClearListed(const CGameObject* object, int32_t type, int32_t su
   // lists change only when they were left as they were.
   if (!object->GetEvent(type, subtype)) return;
   if (g_listsLeft || !g_built) Object_BuildEventLists();
-  Object_TypesCheck("object_event_clear");
+  if constexpr (kTestSettings) Object_TypesCheck("object_event_clear");
 }
 
 void Object_FreeEventLists() {

@@ -16,6 +16,7 @@
 #include "interpreter/vm_frame.h"
 #include "world/events.h"
 #include "world/instance.h"
+#include "foundation/test_settings.h"
 #include "world/object_types_check.h"
 
 int32_t Object_Count = 0;
@@ -262,14 +263,14 @@ void CGameObject::AddInstance(CGameInstance* instance) {
   m_Instances.Append(instance);
   m_InstancesRecursive.Append(instance);
   ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Append(instance); });
-  Object_TypesCheck("an instance joined its type");
+  if constexpr (kTestSettings) Object_TypesCheck("an instance joined its type");
 }
 
 void CGameObject::RemoveInstance(CGameInstance* instance) {
   m_Instances.Remove(instance);
   m_InstancesRecursive.Remove(instance);
   ForEachAncestor(this, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(instance); });
-  Object_TypesCheck("an instance left its type");
+  if constexpr (kTestSettings) Object_TypesCheck("an instance left its type");
 }
 
 void CGameObject::ClearInstanceLists() {

@@ -10,17 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/test_settings.h"
 #include "world/instance.h"
 #include "world/object_types.h"
 
 namespace {
 
 // The setting (VANTOR_TYPES_CHECK set and not "0" at start-up).
-bool ReadCheckSetting() {
-  const char* value = std::getenv("VANTOR_TYPES_CHECK");
-  return value && *value && std::strcmp(value, "0") != 0;
-}
-bool g_check = ReadCheckSetting();
+bool g_check = TestSetting_On(ETestSetting::kTypesCheck);
 bool g_checking = false;
 
 [[noreturn]] void Differs(const char* after, const std::string& what) {

@@ -3,7 +3,8 @@
 // descendants, the per-event object lists and the collision pairs) against
 // the same made again from scratch, after every change of the types and of
 // their instances. On with the environment variable VANTOR_TYPES_CHECK set
-// (and not "0") at start-up, like the collector's stress setting; a
+// (and not "0") at start-up, in builds with the test settings only
+// (foundation/test_settings.h), where the engine's calls are kept; a
 // difference is said on standard error in one line and ends the run.
 #pragma once
 
