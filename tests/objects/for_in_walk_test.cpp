@@ -30,6 +30,20 @@ std::string NthOccupied(const CPropertyMap* map, int32_t position) {
 
 std::string Name(int i) { return "p" + std::to_string(i); }
 
+// The changes made at a step of the walk: n new properties after the last
+// one added (n > 0), or the first -n not yet deleted deleted (n < 0).
+void ApplyChanges(CObjectBase* o, const std::vector<std::pair<int, int>>& changes, int step, int& next,
+                  int& deleted) {
+  for (const auto& [at, n] : changes) {
+    if (at != step) continue;
+    for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), RuntimeTest::Num(next), 7);
+    for (int k = 0; k < -n; ++k, ++deleted) {
+      SValue out;
+      JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
+    }
+  }
+}
+
 // Each case: properties to start with, and at some steps of the walk a
 // number of new properties added (n > 0) or of the first ones deleted (n < 0).
 struct SCase {
@@ -55,14 +69,7 @@ TEST_F(ForInWalk, MapPhaseTakesTheNthOccupiedEntryThroughChanges) {
     JS_ForInIterator_Init(it, o, 0);
     int deleted = 0;
     for (int step = 0; it.state == 0; ++step) {
-      for (const auto& [at, n] : c.changes) {
-        if (at != step) continue;
-        for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
-        for (int k = 0; k < -n; ++k, ++deleted) {
-          SValue out;
-          JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
-        }
-      }
+      ApplyChanges(o, c.changes, step, next, deleted);
       std::string expected = NthOccupied(o->m_pPropertyMap, it.position);
       SValue name, value;
       bool produced = JS_ForInIterator_Step(it, name, value);
@@ -114,14 +121,7 @@ TEST_F(ForInWalk, TheLoopGivesEachNameOnceThroughChanges) {
       SValue_Clear(name);
       EXPECT_TRUE(given.insert(text).second) << "twice: " << text;
       for (int k = 0; k < deleted; ++k) EXPECT_NE(text, Name(k)) << "deleted before it came";
-      for (const auto& [at, n] : c.changes) {
-        if (at != step) continue;
-        for (int k = 0; k < n; ++k, ++next) JS_StoreByName(o, Name(next).c_str(), Num(next), 7);
-        for (int k = 0; k < -n; ++k, ++deleted) {
-          SValue out;
-          JS_DeleteProperty(o, &out, Name(deleted).c_str(), false);
-        }
-      }
+      ApplyChanges(o, c.changes, step, next, deleted);
       if (c.addForEach) JS_StoreByName(o, (text + "+").c_str(), Num(0), 7);
     }
     JS_ForInIterator_Free(it.sub);

@@ -10,23 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace { namespace VANTOR_UNITY_ID {
+#include "box2d_box.h"
 
-b2Body* Box(b2World& world, b2BodyType type, b2Vec2 at, float half, bool sensor = false, uint16 mask = 0xFFFF) {
-  b2BodyDef def;
-  def.type = type;
-  def.position = at;
-  b2Body* body = world.CreateBody(&def);
-  b2PolygonShape shape;
-  shape.SetAsBox(half, half);
-  b2FixtureDef fixture;
-  fixture.shape = &shape;
-  fixture.density = type == b2_dynamicBody ? 1.0f : 0.0f;
-  fixture.isSensor = sensor;
-  fixture.filter.maskBits = mask;
-  body->CreateFixture(&fixture);
-  return body;
-}
+namespace { namespace VANTOR_UNITY_ID {
 
 // The bodies of bodies that have a contact with another of them.
 size_t ContactsAmong(b2World& world, const std::vector<b2Body*>& bodies) {

@@ -11,22 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace { namespace VANTOR_UNITY_ID {
+#include "box2d_box.h"
 
-b2Body* Box(b2World& world, b2BodyType type, b2Vec2 at, float half, bool sensor = true) {
-  b2BodyDef def;
-  def.type = type;
-  def.position = at;
-  b2Body* body = world.CreateBody(&def);
-  b2PolygonShape shape;
-  shape.SetAsBox(half, half);
-  b2FixtureDef fixture;
-  fixture.shape = &shape;
-  fixture.density = 1;
-  fixture.isSensor = sensor;
-  body->CreateFixture(&fixture);
-  return body;
-}
+namespace { namespace VANTOR_UNITY_ID {
 
 // The broad-phase proxy of a fixture's child, found by its box.
 int32 ProxyOf(b2World& world, b2Fixture* fixture, int32 child) {
@@ -90,7 +77,7 @@ TEST(BroadPhaseSolid, SolidCopiesFollowTheirFixtures) {
   b2World world(b2Vec2(0, 0));
   world.SetPairLimits(50, 1 << 20);
   std::vector<b2Body*> crowd;
-  for (int i = 0; i < 30; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(0, 0), 0.5f));
+  for (int i = 0; i < 30; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(0, 0), 0.5f, true));
   std::vector<b2Body*> walls;
   for (int i = 0; i < 5; ++i) walls.push_back(Box(world, b2_staticBody, b2Vec2(float(3 * i), 2), 1, false));
   b2Body* mover = Box(world, b2_kinematicBody, b2Vec2(-5, 0), 1, false);
@@ -157,11 +144,11 @@ TEST(BroadPhaseSolid, PairsEndAsAFullSearchGivesThem) {
   b2World world(b2Vec2(0, 0));
   world.SetPairLimits(100, 1 << 20);
   std::vector<b2Body*> grid;
-  for (int i = 0; i < 400; ++i) grid.push_back(Box(world, b2_dynamicBody, b2Vec2(float(i % 20), float(i / 20)), 0.35f));
+  for (int i = 0; i < 400; ++i) grid.push_back(Box(world, b2_dynamicBody, b2Vec2(float(i % 20), float(i / 20)), 0.35f, true));
   std::vector<b2Body*> crowd;
-  for (int i = 0; i < 40; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(-10, 0), 0.5f));
-  Box(world, b2_staticBody, b2Vec2(9.5f, 9.5f), 10.5f);
-  b2Body* sweeping = Box(world, b2_dynamicBody, b2Vec2(9.5f, 7), 7.5f);
+  for (int i = 0; i < 40; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(-10, 0), 0.5f, true));
+  Box(world, b2_staticBody, b2Vec2(9.5f, 9.5f), 10.5f, true);
+  b2Body* sweeping = Box(world, b2_dynamicBody, b2Vec2(9.5f, 7), 7.5f, true);
   bool cut = false;
   for (int step = 1; step <= 8; ++step) {
     for (b2Body* b : crowd) b->SetTransform(b2Vec2(step % 2 ? -13.0f : -10.0f, 0), 0);
@@ -196,8 +183,8 @@ TEST(BroadPhaseSolid, AQueryTooLargeForAStepThatMovesEveryStepLetsOthersBeSearch
   b2World world(b2Vec2(0, 0));
   world.SetPairLimits(100, 1 << 20);
   std::vector<b2Body*> grid;
-  for (int i = 0; i < 300; ++i) grid.push_back(Box(world, b2_dynamicBody, b2Vec2(float(i % 20), float(i / 20)), 0.35f));
-  b2Body* moving = Box(world, b2_dynamicBody, b2Vec2(9.5f, 7), 10.5f);
+  for (int i = 0; i < 300; ++i) grid.push_back(Box(world, b2_dynamicBody, b2Vec2(float(i % 20), float(i / 20)), 0.35f, true));
+  b2Body* moving = Box(world, b2_dynamicBody, b2Vec2(9.5f, 7), 10.5f, true);
   b2BodyDef def;
   def.position.Set(9.5f, 3);
   b2Body* resting = world.CreateBody(&def);
@@ -230,11 +217,11 @@ TEST(BroadPhaseSolid, WaitingBodiesWhoseWallsPassTheRoomTakeTurns) {
   b2World world(b2Vec2(0, 0));
   world.SetPairLimits(100, 1 << 20);
   std::vector<b2Body*> crowd;
-  for (int i = 0; i < 200; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(-50, 0), 0.5f));
+  for (int i = 0; i < 200; ++i) crowd.push_back(Box(world, b2_dynamicBody, b2Vec2(-50, 0), 0.5f, true));
   std::vector<b2Body*> bodies;
   for (int i = 0; i < 8; ++i) {
-    for (int k = 0; k < 70; ++k) Box(world, b2_staticBody, b2Vec2(float(5 * i), 0), 1);
-    bodies.push_back(Box(world, b2_dynamicBody, b2Vec2(float(5 * i), 0), 0.5f));
+    for (int k = 0; k < 70; ++k) Box(world, b2_staticBody, b2Vec2(float(5 * i), 0), 1, true);
+    bodies.push_back(Box(world, b2_dynamicBody, b2Vec2(float(5 * i), 0), 0.5f, true));
   }
   int allAt = -1;
   for (int step = 1; step <= 10 && allAt < 0; ++step) {
