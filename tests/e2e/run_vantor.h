@@ -117,29 +117,39 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
     if (!given) variables.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
   }
   for (auto& [name, value] : variables) value = SanitizedChildOptions(name, value);
+  // Everything the child needs is made before the fork: tests run programs
+  // from several threads, and the child of a threaded process may make only
+  // async-signal-safe calls until it execs (a request for memory could wait
+  // forever on a lock another thread held at the fork).
+  std::vector<std::string> words = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string(),
+                                    peakPath};
+  words.insert(words.end(), command.begin(), command.end());
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+    for (const auto& variable : variables) replaced = replaced || name == variable.first;
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : variables)
+    if (!value.empty()) entries.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
     if (stackBytes > 0) {
       struct rlimit limit = {stackBytes, stackBytes};
       setrlimit(RLIMIT_STACK, &limit);
     }
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    for (const auto& [name, value] : variables) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> copies = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string(),
-                                       peakPath};
-    copies.insert(copies.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   SRunResult result;
