@@ -44,19 +44,27 @@ std::string Controller() {
 constexpr float kWallX = 1040;
 constexpr float kSpeed = 6000;
 
+// A box fixture of the given half sizes in pixels, friction 0.2 and no
+// restitution, as the runner's games make them.
+void AddBox(b2Body* body, float halfWidth, float halfHeight, float density, int16 group) {
+  b2PolygonShape shape;
+  shape.SetAsBox(halfWidth * kScale, halfHeight * kScale);
+  b2FixtureDef fixture;
+  fixture.shape = &shape;
+  fixture.density = density;
+  fixture.friction = 0.2f;
+  fixture.restitution = 0;
+  fixture.filter.groupIndex = group;
+  body->CreateFixture(&fixture);
+}
+
 // The bodies' x on the library alone, without a crowd: 12 bullets and 12
 // boxes of one group that does not collide with itself, each frame.
 std::vector<std::vector<float>> DirectXs(int frames) {
   b2World world(b2Vec2(0, 0));
   b2BodyDef wallDef;
   wallDef.position.Set(kWallX * kScale, 1000 * kScale);
-  b2PolygonShape wallShape;
-  wallShape.SetAsBox(8 * kScale, 200 * kScale);
-  b2FixtureDef wallFixture;
-  wallFixture.shape = &wallShape;
-  wallFixture.friction = 0.2f;
-  wallFixture.restitution = 0;
-  world.CreateBody(&wallDef)->CreateFixture(&wallFixture);
+  AddBox(world.CreateBody(&wallDef), 8, 200, 0, 0);
   std::vector<b2Body*> bodies;
   for (int i = 0; i < 24; ++i) {
     b2BodyDef def;
@@ -65,15 +73,7 @@ std::vector<std::vector<float>> DirectXs(int frames) {
     def.bullet = i < 12;
     def.linearVelocity.Set(kSpeed * kScale, 0);
     b2Body* body = world.CreateBody(&def);
-    b2PolygonShape shape;
-    shape.SetAsBox(8 * kScale, 8 * kScale);
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.density = 1;
-    fixture.friction = 0.2f;
-    fixture.restitution = 0;
-    fixture.filter.groupIndex = -1;
-    body->CreateFixture(&fixture);
+    AddBox(body, 8, 8, 1, -1);
     bodies.push_back(body);
   }
   std::vector<std::vector<float>> xs;
