@@ -25,6 +25,21 @@ namespace {
 
 constexpr uint32_t FLAG_CONFIGURABLE = 2;
 
+// An owner-less entry on the collector's owner stack of an object-runtime
+// game for the scope, however it is left; the runtime's flag is read at both
+// ends, so the self built-ins' reads cost what they did.
+class CRuntimeOwnerHold {
+ public:
+  CRuntimeOwnerHold() {
+    if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  }
+  ~CRuntimeOwnerHold() {
+    if (Game_ObjectRuntime) VM_PopGCOwner();
+  }
+  CRuntimeOwnerHold(const CRuntimeOwnerHold&) = delete;
+  CRuntimeOwnerHold& operator=(const CRuntimeOwnerHold&) = delete;
+};
+
 template <typename T>
 T Read(const uint8_t* p) {
   T v;
@@ -615,7 +630,7 @@ uint8_t* PushFields(uint8_t* sp, const SValue& value) {
 bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
   SetUnset(value);
   Variable_TargetMissing = false;
-  CGCOwnerHold hold(nullptr, Game_ObjectRuntime);
+  CRuntimeOwnerHold hold;
   return Variable_BuiltIn_Table[VarWord_Id(varWord)].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
 }
 
@@ -639,7 +654,7 @@ VM_HANDLER(DoPushSelfBuiltin) {
   SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SetUnset(value);
   Variable_TargetMissing = false;
-  CGCOwnerHold hold(nullptr, Game_ObjectRuntime);
+  CRuntimeOwnerHold hold;
   bool ok = Variable_BuiltIn_Table[a.id].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
   if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
   return PushFields(sp, value);
