@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "foundation/builtins.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_saved.h"
@@ -122,9 +123,8 @@ bool WriteOn(CObjectBase* object, int32_t id, int32_t arrayIndex, const SValue* 
 
 // Variable_AssignCell with the owner on the collector's owner stack.
 void AssignTracked(CObjectBase* owner, SValue* cell, const SValue* value, int32_t arrayIndex) {
-  VM_PushGCOwner(owner);
+  CGCOwnerHold hold(owner);
   Variable_AssignCell(*cell, *value, arrayIndex);
-  VM_PopGCOwner();
 }
 
 // A global or scope-chain name that names a built-in function reads as a
@@ -376,9 +376,8 @@ bool Variable_ScopeChain_Delete(int32_t id, int32_t arrayIndex) {
     if (!(cell->flags & FLAG_CONFIGURABLE)) return false;
     SValue unset{};
     unset.kind = VALUE_UNSET;
-    VM_PushGCOwner(scope);
+    CGCOwnerHold hold(scope);
     SValue_Assign(*cell, unset, arrayIndex);
-    VM_PopGCOwner();
     return true;
   }
   return true;

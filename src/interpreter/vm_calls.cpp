@@ -14,6 +14,7 @@
 #include "foundation/builtin_call.h"
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
@@ -73,28 +74,47 @@ uint8_t* PlaceResult(uint8_t* sp, int32_t argc, const SValue& result) {
   return slot;
 }
 
+// A built-in's run: the built-in being called, an owner-less entry on the
+// collector's owner stack and the profiler's entry, all given back however
+// the built-in is left (a refused request leaves it as an exception, which
+// the frame's level reports; with an exit game the run goes on).
+class CBuiltinRun {
+ public:
+  CBuiltinRun(const SBuiltinEntry* entry, int32_t index)
+      : m_olderBuiltin(VMCurrentBuiltin), m_profiling(Profiler_On != 0) {
+    if (m_profiling) Profiler_Push(0, index);
+    VMCurrentBuiltin = entry;
+  }
+  ~CBuiltinRun() {
+    VMCurrentBuiltin = m_olderBuiltin;
+    if (m_profiling) Profiler_Pop();
+  }
+  CBuiltinRun(const CBuiltinRun&) = delete;
+  CBuiltinRun& operator=(const CBuiltinRun&) = delete;
+
+ private:
+  const SBuiltinEntry* m_olderBuiltin;
+  bool m_profiling;
+};
+
 uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) {
   const SBuiltinEntry* entry = Code_Function_Table[index];
   SValue result;
   SetReal(result, 0.0);
-  bool profiling = Profiler_On != 0;
-  if (profiling) Profiler_Push(0, index);
-  const SBuiltinEntry* saved = VMCurrentBuiltin;
-  VMCurrentBuiltin = entry;
-  VMBuiltinArgsEnd = sp + 16 * static_cast<ptrdiff_t>(argc);
-  VM_PushGCOwner(nullptr);
-  WithArgumentArray(sp, argc, [&](SValue* args) {
-    auto* self = reinterpret_cast<CGameInstance*>(frame->self);
-    auto* other = reinterpret_cast<CGameInstance*>(frame->other);
-    if (argc >= entry->argumentCount)
-      entry->handler(result, self, other, argc, args);
-    else
-      Code_Function_CallPadded(entry->handler, entry->argumentCount, result, self, other, argc, args);
-  });
-  VM_PopGCOwner();
-  VMCurrentBuiltin = saved;
+  {
+    CBuiltinRun run(entry, index);
+    VMBuiltinArgsEnd = sp + 16 * static_cast<ptrdiff_t>(argc);
+    CGCOwnerHold owner(nullptr);
+    WithArgumentArray(sp, argc, [&](SValue* args) {
+      auto* self = reinterpret_cast<CGameInstance*>(frame->self);
+      auto* other = reinterpret_cast<CGameInstance*>(frame->other);
+      if (argc >= entry->argumentCount)
+        entry->handler(result, self, other, argc, args);
+      else
+        Code_Function_CallPadded(entry->handler, entry->argumentCount, result, self, other, argc, args);
+    });
+  }
   VMCurrentFrame = frame;
-  if (profiling) Profiler_Pop();
   Arg_ReleaseScratch();
   return PlaceResult(sp, argc, result);
 }

@@ -9,6 +9,7 @@
 #include "foundation/builtin_call.h"
 #include "foundation/builtins.h"
 #include "foundation/game_file.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -132,12 +133,13 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     VM_SetValue(result, VALUE_REAL, 0.0);
     std::vector<SValue> copy(static_cast<size_t>(total));
     if (total > 0) std::memcpy(copy.data(), args, 16 * size_t(total));
-    VM_PushGCOwner(nullptr);
-    // A built-in reads its array up to the count it was registered with.
-    Code_Function_CallPadded(callee->m_native, Code_Function_ArgumentsOf(callee->m_native), result,
-                             reinterpret_cast<CGameInstance*>(self), reinterpret_cast<CGameInstance*>(frame->other),
-                             total, copy.data());
-    VM_PopGCOwner();
+    {
+      CGCOwnerHold hold(nullptr);
+      // A built-in reads its array up to the count it was registered with.
+      Code_Function_CallPadded(callee->m_native, Code_Function_ArgumentsOf(callee->m_native), result,
+                               reinterpret_cast<CGameInstance*>(self), reinterpret_cast<CGameInstance*>(frame->other),
+                               total, copy.data());
+    }
     VMCurrentFrame = frame;
     if (total > 0) std::memcpy(args, copy.data(), 16 * size_t(total));
     for (int32_t i = 0; i < total; ++i) {

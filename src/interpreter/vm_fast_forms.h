@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/prefetch.h"
 #include "foundation/run_globals.h"
@@ -637,9 +638,10 @@ uint8_t* FusedConvElement(uint32_t word, uint8_t* sp, const uint32_t* operand, S
       SValue v;
       std::memcpy(&v, sp + 16, 16);
       if (cell && PlainNumber(v.kind)) {
-        VM_PushGCOwner(frame->locals);
-        SValue_Assign(*cell, v, index);
-        VM_PopGCOwner();
+        {
+          CGCOwnerHold hold(frame->locals);
+          SValue_Assign(*cell, v, index);
+        }
         SkipFused(frame, 12, 2);
         return sp + 32;
       }

@@ -10,6 +10,7 @@
 
 #include "foundation/console.h"
 #include "foundation/game_file.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
@@ -473,7 +474,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
     frame.localsShared = 0;
   }
   if (Game_ObjectRuntime && frame.locals) {
-    VM_PushGCOwner(frame.locals);
+    CGCOwnerHold hold(frame.locals);
     SValue* cell = frame.locals->m_slots ? (frame.locals->m_slotCount > 0 ? &frame.locals->m_slots[0] : nullptr)
                                          : frame.locals->GetOrAddMapValue(0);
     if (cell) {
@@ -483,7 +484,6 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
       cell->flags = 5;
       cell->kind = VALUE_OBJECT;
     }
-    VM_PopGCOwner();
   }
 
   // A debugger evaluation's bound is kept by the debug loop. An evaluation
@@ -503,8 +503,10 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   } catch (const std::bad_alloc&) {
     // Memory refused to the code or a built-in it called (what they held is
     // given back as the exception leaves them): a runtime error, and the
-    // frame's code ends.
-    VM_ErrorInFrame(&frame, "Out of memory running %s", unit->name ? unit->name : "<unnamed>");
+    // frame's code ends. It names the code that met it: a script the frame's
+    // code called runs in the frame.
+    const char* running = VM_FrameName(&frame) ? VM_FrameName(&frame) : unit->name;
+    VM_ErrorInFrame(&frame, "Out of memory running %s", running ? running : "<unnamed>");
     VM_EndFrame(&frame);
   }
 }

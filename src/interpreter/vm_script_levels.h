@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
@@ -105,14 +106,13 @@ template <bool InLoop = false>
     frame->locals = locals;
     frame->localsShared = 1;
     if (Game_ObjectRuntime) {
-      VM_PushGCOwner(locals);
+      CGCOwnerHold hold(locals);
       if (SValue* cell = locals->m_slots ? (locals->m_slotCount > 0 ? &locals->m_slots[0] : nullptr)
                                          : locals->GetOrAddMapValue(0)) {
         cell->pObj = argumentsObject;
         cell->flags = 5;
         cell->kind = VALUE_OBJECT;
       }
-      VM_PopGCOwner();
     }
   } else if (!InLoop && (buffer->localsCount <= 0 || !buffer->reachesLocals) && !Game_ObjectRuntime) {
     // A locals object without slots, or one the code never reaches, holds

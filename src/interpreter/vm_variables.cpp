@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/args.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
@@ -23,6 +24,21 @@ bool VMBadRefsIgnore = false;
 namespace {
 
 constexpr uint32_t FLAG_CONFIGURABLE = 2;
+
+// An owner-less entry on the collector's owner stack of an object-runtime
+// game for the scope, however it is left; the runtime's flag is read at both
+// ends, so the self built-ins' reads cost what they did.
+class CRuntimeOwnerHold {
+ public:
+  CRuntimeOwnerHold() {
+    if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  }
+  ~CRuntimeOwnerHold() {
+    if (Game_ObjectRuntime) VM_PopGCOwner();
+  }
+  CRuntimeOwnerHold(const CRuntimeOwnerHold&) = delete;
+  CRuntimeOwnerHold& operator=(const CRuntimeOwnerHold&) = delete;
+};
 
 template <typename T>
 T Read(const uint8_t* p) {
@@ -254,12 +270,10 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
   sp = DecodeAccess(word, sp, operand, a);
   if (MemberAccess(a)) {
     if (!VM_StackHolds(frame, sp, a.selector == SEL_MEMBER ? 32 : 16, "Push")) return sp;
-    VM_PushGCOwner(nullptr);
-    sp = PushMember(frame, sp, a);
-    VM_PopGCOwner();
-    return sp;
+    CGCOwnerHold hold(nullptr);
+    return PushMember(frame, sp, a);
   }
-  VM_PushGCOwner(nullptr);
+  CGCOwnerHold hold(nullptr);
   sp -= 16;
   SValue value;
   SValue* result = &value;
@@ -294,14 +308,12 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
         VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
                         VM_Instances.objectName(a.selector));
         Store(sp, value);
-        VM_PopGCOwner();
         return sp;
       }
       break;
   }
   if (!ok || SValue_Kind(*result) == VALUE_UNSET) ReportReadFailure(frame, a, ok, *result);
   Store(sp, value);
-  VM_PopGCOwner();
   return sp;
 }
 
@@ -349,9 +361,8 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
         if (o->m_slotCount <= static_cast<uint32_t>(slot)) continue;
         SValue* cell = Variable_Cell(o, slot);
         if (cell && SValue_Kind(*cell) != VALUE_UNSET) {
-          VM_PushGCOwner(o);
+          CGCOwnerHold hold(o);
           SValue_Assign(*cell, value, a.index);
-          VM_PopGCOwner();
           break;
         }
       }
@@ -619,10 +630,8 @@ uint8_t* PushFields(uint8_t* sp, const SValue& value) {
 bool VM_ReadSelfBuiltin(SVMFrame* frame, uint32_t varWord, SValue& value) {
   SetUnset(value);
   Variable_TargetMissing = false;
-  if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
-  bool ok = Variable_BuiltIn_Table[VarWord_Id(varWord)].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
-  if (Game_ObjectRuntime) VM_PopGCOwner();
-  return ok;
+  CRuntimeOwnerHold hold;
+  return Variable_BuiltIn_Table[VarWord_Id(varWord)].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
 }
 
 uint8_t* VM_PushSelfBuiltinValue(SVMFrame* frame, uint8_t* sp, uint32_t varWord, const SValue& value, bool ok) {
@@ -645,12 +654,10 @@ VM_HANDLER(DoPushSelfBuiltin) {
   SVarAccess a{VarWord_Id(*operand), ARRAY_NO_INDEX, SEL_SELF, *operand};
   SetUnset(value);
   Variable_TargetMissing = false;
-  if (Game_ObjectRuntime) VM_PushGCOwner(nullptr);
+  CRuntimeOwnerHold hold;
   bool ok = Variable_BuiltIn_Table[a.id].getter(AsInstance(frame->self), ARRAY_NO_INDEX, &value);
   if (!ok || SValue_Kind(value) == VALUE_UNSET) ReportReadFailure(frame, a, ok, value);
-  sp = PushFields(sp, value);
-  if (Game_ObjectRuntime) VM_PopGCOwner();
-  return sp;
+  return PushFields(sp, value);
 }
 
 VM_HANDLER(DoPopSelfBuiltin) {
@@ -752,9 +759,8 @@ VM_HANDLER(DoPopToLocal) {
   if (!VarWord_SelectorImmediate(varWord)) sp += 4;
   SValue v = Load(sp);
   if (SValue* cell = Variable_Cell(frame->locals, VarWord_Id(varWord) - VARIABLE_SLOT_BASE)) {
-    VM_PushGCOwner(frame->locals);
+    CGCOwnerHold hold(frame->locals);
     SValue_Assign(*cell, v, index);
-    VM_PopGCOwner();
   }
   SValue_Clear(v);
   return sp + 16;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
@@ -22,13 +23,6 @@
 #include "objects/js_services.h"
 
 namespace {
-
-struct SHold {
-  explicit SHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SHold() { VM_PopGCOwner(); }
-  SHold(const SHold&) = delete;
-  SHold& operator=(const SHold&) = delete;
-};
 
 struct SIndexName {
   char text[16];
@@ -246,7 +240,7 @@ VANTOR_BUILTIN(JS_Array_toString) {
   }
   SValue out;
   JS_SetUndefined(out);
-  SHold hold(f);
+  CGCOwnerHold hold(f);
   JS_CallFunction(o, &out, f, 0, nullptr);
   SValue_Clear(join);
   SValue_Clear(result);
@@ -282,7 +276,7 @@ bool JoinInto(CObjectBase* o, const std::string& separator, bool locale, std::st
       JS_ThrowTypeError("Array.toLocaleString : toString on element caused exception");
       return false;
     }
-    SHold hold(object.pObj);
+    CGCOwnerHold hold(object.pObj);
     SValue method;
     JS_GetProperty(object.pObj, &method, "toLocaleString");
     CFunctionObject* f = JS_FunctionOf(method);
@@ -333,7 +327,7 @@ VANTOR_BUILTIN(JS_Array_concat) {
   (void)other;
   SValue array;
   CObjectBase* a = NewArray(array, 8);
-  SHold hold(a);
+  CGCOwnerHold hold(a);
   CObjectBase* store = JS_ArrayStore(a);
   uint32_t at = 0;
   for (int i = -1; i < argc; ++i) {
@@ -470,7 +464,7 @@ VANTOR_BUILTIN(JS_Array_slice) {
   int64_t end = argc > 1 && SValue_Kind(args[1]) != VALUE_UNDEFINED ? RelativeIndex(Int32Arg(args[1], 0), n) : n;
   SValue array;
   CObjectBase* a = NewArray(array, uint32_t(end > start ? end - start : 0));
-  SHold hold(a);
+  CGCOwnerHold hold(a);
   for (int64_t k = start; k < end; ++k) CopyIndexTo(o, uint32_t(k), a, uint32_t(k - start));
   SValue_Clear(result);
   result = array;
@@ -481,7 +475,7 @@ VANTOR_BUILTIN(JS_Array_splice) {
   CObjectBase* o = JS_SelfObject(self);
   SValue array;
   CObjectBase* a = NewArray(array, 0);
-  SHold hold(a);
+  CGCOwnerHold hold(a);
   int64_t n = JS_LengthOf(o);
   int64_t start = argc > 0 ? Int32Arg(args[0], 0) : 0;
   int64_t actualStart = start < 0 ? (n + start > 0 ? n + start : 0) : (start < n ? start : n);
@@ -556,7 +550,7 @@ VANTOR_BUILTIN(JS_Array_indexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
-  SHold hold(o);
+  CGCOwnerHold hold(o);
   const int64_t n = JS_ArrayLength(o);
   if (n == 0) {
     JS_ResultReal(result, -1);
@@ -579,7 +573,7 @@ VANTOR_BUILTIN(JS_Array_lastIndexOf) {
   (void)other;
   CObjectBase* o = ArrayThis(self);
   if (!o) return;
-  SHold hold(o);
+  CGCOwnerHold hold(o);
   const int64_t n = JS_ArrayLength(o);
   if (n == 0) {
     JS_ResultReal(result, -1);
@@ -630,8 +624,8 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
     JS_ThrowTypeError(("Could not call comparison function from Array.prototype." + method).c_str());
     return;
   }
-  SHold holdCallback(callback);
-  SHold holdThis(o);
+  CGCOwnerHold holdCallback(callback);
+  CGCOwnerHold holdThis(o);
   const bool reducing = kind == ITER_REDUCE || kind == ITER_REDUCE_RIGHT;
   CObjectBase* thisArg = !reducing && argc > 1 && JS_IsObjectValue(args[1]) ? args[1].pObj : nullptr;
   int64_t n = JS_ArrayLength(o);
@@ -640,7 +634,7 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
   CObjectBase* made = nullptr;
   if (kind == ITER_MAP || kind == ITER_FILTER) made = NewArray(out, kind == ITER_MAP ? uint32_t(n) : 8);
   if (kind == ITER_MAP) JS_ArrayStore(made)->m_slotCount = uint32_t(n);  // holes until written
-  if (made) VM_PushGCOwner(made);
+  CGCOwnerHold holdMade(made, made != nullptr);
   int64_t i = kind == ITER_REDUCE_RIGHT ? n - 1 : 0;
   const int64_t step = kind == ITER_REDUCE_RIGHT ? -1 : 1;
   auto element = [&](int64_t k) -> SValue* {
@@ -714,12 +708,10 @@ void Iterate(EIteration kind, SValue& result, CGameInstance* self, int argc, SVa
     SValue_Clear(seen);
     SValue_Clear(callResult);
     if (stop) {
-      if (made) VM_PopGCOwner();
       JS_ResultBool(result, kind == ITER_SOME);
       return;
     }
   }
-  if (made) VM_PopGCOwner();
   if (!done) {
     SValue_Clear(out);
     return;
@@ -901,13 +893,13 @@ VANTOR_BUILTIN(JS_Array_sort) {
       return;
     }
   }
-  SHold hold(o);
+  CGCOwnerHold hold(o);
   if (!CanRewriteElements(o)) return;
   CObjectBase* store = JS_ArrayStore(o);
   uint32_t n = store->m_slotCount;
   int r = 0;
   if (user) {
-    SHold holdUser(user);
+    CGCOwnerHold holdUser(user);
     SJSUserSort sort{user, store, store->m_slots, n};
     r = JS_SortRange(store->m_slots, 0, int64_t(n) - 1, &sort, JS_SortCompareUser);
   } else if (!SortByKeys(store->m_slots, n)) {

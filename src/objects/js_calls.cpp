@@ -14,6 +14,7 @@
 
 #include "foundation/builtin_call.h"
 #include "foundation/builtins.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/threads.h"
@@ -90,11 +91,6 @@ int CallLevel(F&& call) {
 
 SScriptCallHooks g_callHooks;
 
-struct SOwnerHold {
-  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SOwnerHold() { VM_PopGCOwner(); }
-};
-
 int32_t FunctionLength(CObjectBase* function) {
   SValue* length = JS_FindOwnCell(function, JS_NameId(function, "length", true));
   if (!length) return 0;
@@ -120,7 +116,7 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   CObjectBase* locals = VM_CreateLocals(Code_Variable_CellCount(localCount));
   if (SValue_Kind(function->m_scope) == VALUE_OBJECT && function->m_scope.pObj)
     locals->m_pScopeLink = function->m_scope.pObj;
-  VM_PushGCOwner(locals);
+  CGCOwnerHold hold(locals);
   CObjectBase* argumentsObject = nullptr;
   if (arguments && (unit->callFlags & CODE_FLAG_ARGUMENTS_OBJECT)) {
     SValue made;
@@ -133,7 +129,6 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
   VM_ExecuteCode(unit, self, self, result ? result : &scratch, locals, argc, args, 0, argumentsObject);
   if (profiled) g_callHooks.profileLeave();
   SValue_Clear(scratch);
-  VM_PopGCOwner();
   if (!(unit->callFlags & (CODE_FLAG_LOCALS_OUTLIVE | CODE_FLAG_ARGUMENTS_OBJECT)) &&
       !(locals->m_flags & OBJECT_FLAG_LOCALS_KEPT))
     CObjectBase::Free(locals);
@@ -181,12 +176,12 @@ int CallFunctionObject(CObjectBase* self, SValue* result, CFunctionObject* funct
       callArgs = padded.data();
       count = length;
     }
-    SOwnerHold hold(function);
+    CGCOwnerHold hold(function);
     RunScript(function, thisObject, result, count, callArgs, true);
   } else if (function->m_native) {
     SValue scratch;
     JS_SetUndefined(scratch);
-    SOwnerHold hold(thisObject);
+    CGCOwnerHold hold(thisObject);
     // A built-in reads its array up to the count it was registered with.
     Code_Function_CallPadded(function->m_native, Code_Function_ArgumentsOf(function->m_native),
                              result ? *result : scratch, reinterpret_cast<CGameInstance*>(thisObject),
@@ -245,7 +240,7 @@ void CallAccessor(CObjectBase* self, SValue* out, const SValue* accessor, int32_
   SValue scratch;
   JS_SetUndefined(scratch);
   SValue* target = half == 0 && out ? out : &scratch;
-  SOwnerHold hold(g);
+  CGCOwnerHold hold(g);
   if (g->m_pScript) {
     RunScript(g, self, target, argc, argc ? &argument : nullptr, true);
   } else if (g->m_native) {
@@ -286,7 +281,7 @@ void JS_ConstructScriptFunction(SValue& result, CGameInstance* self, CGameInstan
   object->m_pPrototype = p && JS_IsObjectValue(*p) ? p->pObj : nullptr;
   auto* f = static_cast<CFunctionObject*>(function);
   if (f->m_pScript) {
-    SOwnerHold hold(object);
+    CGCOwnerHold hold(object);
     SValue discarded;
     JS_SetUndefined(discarded);
     JS_CallFunction(object, &discarded, f, argc, args);
@@ -299,7 +294,7 @@ void JS_CreateArgumentsObject(SValue& out, CFunctionObject* function, int32_t ar
   static const SObjectOperations argumentsOperations = {JS_ArgumentsGetOwn, JS_DefaultDelete, JS_DefaultPut};
   arguments->m_pOperations = &argumentsOperations;
   JS_SetObject(out, arguments);
-  SOwnerHold hold(arguments);
+  CGCOwnerHold hold(arguments);
   int32_t room = function ? FunctionLength(function) : 0;
   if (room < argc) room = argc;
   CObjectBase* store = CObjectBase::Alloc(uint32_t(room), VALUE_UNDEFINED, true);
@@ -351,7 +346,7 @@ void F_JS_New(SValue& result, CGameInstance*, CGameInstance* other, int argc, SV
       JS_ThrowTypeError("Trying to construct something that does not have a constructor");
       return;
     }
-    SOwnerHold hold(function);
+    CGCOwnerHold hold(function);
     SValue made;
     JS_SetUndefined(made);
     function->m_constructHook(made, reinterpret_cast<CGameInstance*>(function), other, argc - 1, args + 1);
@@ -408,7 +403,7 @@ void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SV
   CScript* script = Script_Data(n - 100000);
   if (!script) return;
   CFunctionObject* function = JS_NewFunctionObject(nullptr, 0);
-  SOwnerHold hold(function);
+  CGCOwnerHold hold(function);
   SVMFrame* frame = VMCurrentFrame;
   if (frame && frame->locals) {
     JS_SetObject(function->m_scope, frame->locals);
@@ -435,7 +430,7 @@ void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SV
 
 void F_JS_NewObject(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   for (int32_t i = 0; i + 1 < argc; i += 2) {
     if (SValue_Kind(args[i]) != VALUE_STRING) continue;
     JS_StoreByName(object, JS_TextOf(args[i]), args[i + 1], 7);
@@ -464,7 +459,7 @@ void F_JS_NewArray(SValue& result, CGameInstance*, CGameInstance*, int argc, SVa
   SValue array;
   // A store of at least 8 slots; literal elements are enumerable, configurable and writable.
   JS_CreateArray(array, uint32_t(argc > 8 ? argc : 8));
-  SOwnerHold hold(array.pObj);
+  CGCOwnerHold hold(array.pObj);
   CObjectBase* store = JS_ArrayStore(array.pObj);
   for (int32_t i = 0; i < argc; ++i) {
     ArrayStore_SetElement(store, uint32_t(i), args[i]);

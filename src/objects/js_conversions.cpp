@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -32,11 +33,6 @@ void CopyInto(SValue& out, const SValue& value) {
   out.kind = VALUE_UNDEFINED;
   SValue_Copy(out, value);
 }
-
-struct SOwnerHold {
-  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SOwnerHold() { VM_PopGCOwner(); }
-};
 
 void StoreUtf16(CObjectBase* object, const char* text) {
   // Held until the cell owns it: a refused allocation in the conversion is
@@ -191,7 +187,7 @@ int JS_ToInt32(SValue& out, const SValue& value) {
 
 void JS_NewBooleanObject(SValue& out, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   CObjectBase* object = JS_NewPlainObject("Boolean", JS_Runtime.booleanPrototype);
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   SValue b;
   JS_SetBool(b, argc > 0 && JS_ToBoolean(args[0]));
   JS_StoreByName(object, "[[PrimitiveValue]]", b, 0);
@@ -233,7 +229,7 @@ void JS_NewStringObject(SValue& out, CGameInstance*, CGameInstance*, int argc, S
   CObjectBase* object = JS_NewPlainObject("String", JS_Runtime.stringPrototype);
   static const SObjectOperations stringOperations = {JS_StringGetOwn, JS_DefaultDelete, JS_DefaultPut};
   object->m_pOperations = &stringOperations;
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   const char* s = JS_TextOf(text);
   JS_StoreByName(object, "[[PrimitiveValue]]", text, 0);
   StoreUtf16(object, s);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/args.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/object_serials.h"
@@ -277,7 +278,7 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
   if (type < 0 || type > 6) type = 0;
   CObjectBase* prototype = JS_Runtime.errorPrototypes[type];
   CObjectBase* error = JS_NewPlainObject("Error", prototype);
-  VM_PushGCOwner(error);
+  CGCOwnerHold hold(error);
   // Own "message", "name" and "callstack" (flags 0); a text message as it
   // is, any other value by its ToString text.
   SValue text;
@@ -299,7 +300,6 @@ void JS_ErrorConstructorCommon(int32_t type, SValue& result, int argc, SValue* a
   SValue h;
   JS_SetObject(h, holder);
   JS_StoreById(error, 0, h, 6);
-  VM_PopGCOwner();
   JS_SetObject(result, error);
 }
 

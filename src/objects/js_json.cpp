@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/vm_frame.h"
@@ -20,11 +21,6 @@ namespace {
 
 // Deeper JSON texts are refused by the parser (json-c's own default is 32).
 constexpr int kParseDepth = 512;
-
-struct SOwnerHold {
-  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SOwnerHold() { VM_PopGCOwner(); }
-};
 
 // Objects being converted by JS_ObjectToJSON (outermost first).
 thread_local std::vector<const CObjectBase*> Converting;
@@ -82,7 +78,7 @@ json_object* JS_ObjectToJSON(CObjectBase* object) {
 void JS_ObjectFromJSON(json_object* json, SValue& out) {
   CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
   JS_SetObject(out, object);
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   json_object_object_foreach(json, key, member) {
     SValue value = SValue_MakeUndefined();
     JS_ValueFromJSON(member, value);
@@ -104,7 +100,7 @@ void JS_ValueFromJSON(json_object* json, SValue& out) {
         return;
       }
       JS_CreateArray(out, uint32_t(n));
-      SOwnerHold hold(out.pObj);
+      CGCOwnerHold hold(out.pObj);
       CObjectBase* store = JS_ArrayStore(out.pObj);
       for (size_t i = 0; i < n; ++i) {
         SValue element = SValue_MakeUndefined();

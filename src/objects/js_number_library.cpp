@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -375,7 +376,7 @@ CFunctionObject* JS_RegisterErrorType(const char* name, TBuiltinHandler function
                                       CObjectBase* parent) {
   CObjectBase* prototype = JS_NewPlainObject("[[Error]]", parent);
   if (out) *out = prototype;
-  VM_PushGCOwner(prototype);
+  CGCOwnerHold hold(prototype);
   JS_AddStringProperty(prototype, "name", name, 6);
   JS_AddStringProperty(prototype, "message", "", 6);
   JS_NewNativeFunction(prototype, "toString", JS_ErrorToString, 0, 6);
@@ -385,6 +386,5 @@ CFunctionObject* JS_RegisterErrorType(const char* name, TBuiltinHandler function
   JS_SetObject(p, prototype);
   JS_StoreById(constructor, 0, p, 6);
   JS_AddObjectProperty(prototype, "constructor", constructor, 0);
-  VM_PopGCOwner();
   return constructor;
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/scripts.h"
@@ -125,13 +126,6 @@ CObjectBase* JS_ThisFromArgument(int argc, const SValue* args) {
 
 namespace {
 
-struct SHold {
-  explicit SHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SHold() { VM_PopGCOwner(); }
-  SHold(const SHold&) = delete;
-  SHold& operator=(const SHold&) = delete;
-};
-
 // Own property names of an object, in for-in order (mask 1: enumerable only).
 std::vector<std::string> OwnNames(CObjectBase* object, uint32_t mask) {
   std::vector<std::string> names;
@@ -149,7 +143,7 @@ std::vector<std::string> OwnNames(CObjectBase* object, uint32_t mask) {
 void NamesArray(SValue& result, const std::vector<std::string>& names) {
   SValue array;
   JS_CreateArray(array, uint32_t(names.size()));
-  SHold hold(array.pObj);
+  CGCOwnerHold hold(array.pObj);
   CObjectBase* store = JS_ArrayStore(array.pObj);
   for (size_t i = 0; i < names.size(); ++i) {
     SValue text;
@@ -304,7 +298,7 @@ CFunctionObject* CallTarget(CGameInstance* self, const char* message) {
 void CallInto(SValue& result, CObjectBase* thisObject, CFunctionObject* f, int32_t argc, SValue* args) {
   SValue out;
   JS_SetUndefined(out);
-  SHold hold(f);
+  CGCOwnerHold hold(f);
   JS_CallFunction(thisObject, &out, f, argc, args);
   SValue_Clear(result);
   result = out;
@@ -367,7 +361,7 @@ VANTOR_BUILTIN(JS_FunctionBind) {
   CFunctionObject* target = CallTarget(self, "Using Function.prototype.bind on a non-callable object");
   if (!target) return;
   auto* bound = JS_NewFunctionObject(target->m_native, 0);
-  SHold hold(bound);
+  CGCOwnerHold hold(bound);
   bound->CopyProperties(target);
   bound->m_pScript = target->m_pScript;
   bound->m_native = target->m_native;
@@ -492,7 +486,7 @@ VANTOR_BUILTIN(JS_Object_create) {
   CObjectBase* prototype = ObjectArgument(argc, args, true, &isNull);
   if (!prototype && !isNull) return;
   CObjectBase* object = JS_NewPlainObject("Object", prototype);
-  SHold hold(object);
+  CGCOwnerHold hold(object);
   if (argc > 1 && SValue_Kind(args[1]) != VALUE_UNDEFINED) {
     if (!DefineProperties(object, args[1])) return;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/args.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "interpreter/vm_error.h"
@@ -90,11 +91,6 @@ bool ElementStays(const CObjectBase* array, const SValue& cell) {
   return !array->IsExtensible() && kind != VALUE_UNSET && kind != VALUE_UNDEFINED && !(cell.flags & JS_CONFIGURABLE);
 }
 
-struct SOwnerHold {
-  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SOwnerHold() { VM_PopGCOwner(); }
-};
-
 }  // namespace
 
 TGetOwnHook JS_GetOwnOperation(CObjectBase* object) { return GetOwnOf(object); }
@@ -147,7 +143,7 @@ void JS_DefaultDelete(CObjectBase* object, SValue* out, const char* name, bool s
 
 int JS_DefaultPut(CObjectBase* object, const char* name, const SValue& descriptor, bool strict) {
   const int reject = strict ? 2 : 0;
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   SValue current;
   JS_GetOwnProperty(object, &current, name);
   uint32_t ck = SValue_Kind(current);
@@ -254,7 +250,7 @@ void JS_FromPropertyDescriptor(SValue& out, const SValue& descriptor) {
     return;
   }
   CObjectBase* object = JS_NewPlainObject("Object", JS_Runtime.objectPrototype);
-  SOwnerHold hold(object);
+  CGCOwnerHold hold(object);
   SValue v;
   auto put = [&](const char* name, const SValue& value) {
     SValue copy = value;
@@ -281,7 +277,7 @@ void JS_FromPropertyDescriptor(SValue& out, const SValue& descriptor) {
 CObjectBase* JS_CreateNativeFunctionAccessor(TBuiltinHandler getter, TBuiltinHandler setter) {
   CObjectBase* accessor = CObjectBase::Alloc(2, VALUE_UNSET, false);
   accessor->m_kind = OBJECT_KIND_ACCESSOR;
-  SOwnerHold hold(accessor);
+  CGCOwnerHold hold(accessor);
   SetHalf(accessor, 0, getter ? JS_NewFunctionObject(getter, 0) : nullptr);
   SetHalf(accessor, 1, setter ? JS_NewFunctionObject(setter, 0) : nullptr);
   return accessor;
@@ -472,7 +468,7 @@ void JS_CreateArray(SValue& out, uint32_t capacity) {
   static const SObjectOperations arrayOperations = {JS_ArrayGetOwn, JS_DefaultDelete, JS_ArrayDefine};
   array->m_pOperations = &arrayOperations;
   JS_SetObject(out, array);
-  SOwnerHold hold(array);
+  CGCOwnerHold hold(array);
   SValue v;
   JS_SetObject(v, NewStore(capacity));
   JS_StoreById(array, 1, v, 0);
@@ -802,9 +798,10 @@ void JS_PutMemberByKey(const SValue& object, const SValue& key, const SValue& va
   if (!JS_IsObjectValue(object)) return;
   SValue text;
   if (!KeyText(key, text)) return;
-  VM_PushGCOwner(object.pObj);
-  JS_PutProperty(object.pObj, value, JS_TextOf(text), false);
-  VM_PopGCOwner();
+  {
+    CGCOwnerHold hold(object.pObj);
+    JS_PutProperty(object.pObj, value, JS_TextOf(text), false);
+  }
   SValue_Clear(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/args.h"
 #include "foundation/console.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/vm_frame.h"
@@ -22,11 +23,6 @@ namespace {
 
 // search and test need no groups: the whole match fits.
 constexpr int32_t kShortVector = 30;
-
-struct SOwnerHold {
-  explicit SOwnerHold(CObjectBase* o) { VM_PushGCOwner(o); }
-  ~SOwnerHold() { VM_PopGCOwner(); }
-};
 
 CObjectBase* SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
 
@@ -232,7 +228,7 @@ void JS_RegExpConstruct(SValue& result, CGameInstance*, CGameInstance*, int argc
   CObjectBase* regexp = JS_NewPlainObject("RegExp", JS_Runtime.regexpPrototype);
   SValue_Clear(result);
   JS_SetObject(result, regexp);
-  SOwnerHold hold(regexp);
+  CGCOwnerHold hold(regexp);
   SValue undefined = SValue_MakeUndefined();
   const SValue& pattern = argc > 0 ? args[0] : undefined;
   const SValue& flags = argc > 1 ? args[1] : undefined;
@@ -339,7 +335,7 @@ void JS_RegExpExec(SValue& result, CGameInstance* self, CGameInstance*, int argc
   if (count == 0) count = int32_t(vector.size() / 3);  // PCRE had no room for every entry
   SValue array;
   JS_CreateArray(array, uint32_t(CaptureCount(regexp) + 1));
-  SOwnerHold hold(array.pObj);
+  CGCOwnerHold hold(array.pObj);
   JS_AddRealProperty(array.pObj, "index", vector[0], 7);
   JS_AddValueProperty(array.pObj, "input", text, 7);
   SValue length;
@@ -414,7 +410,7 @@ void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, i
     SValue_Free(text);
     return;
   }
-  SOwnerHold hold(regexp);
+  CGCOwnerHold hold(regexp);
   auto* r = reinterpret_cast<CGameInstance*>(regexp);
   if (!GetBoolProperty(regexp, "global")) {
     JS_RegExpExec(result, r, other, 1, &text);
@@ -424,7 +420,7 @@ void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, i
   PutLastIndex(regexp, 0, false);
   SValue array;
   JS_CreateArray(array, 0);
-  SOwnerHold holdArray(array.pObj);
+  CGCOwnerHold holdArray(array.pObj);
   CObjectBase* store = JS_ArrayStore(array.pObj);
   SValue match = SValue_MakeUndefined();
   JS_RegExpExec(match, r, other, 1, &text);
@@ -475,7 +471,7 @@ void JS_StringSearch(SValue& result, CGameInstance* self, CGameInstance*, int ar
 }
 
 void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, const SValue& replaceValue) {
-  SOwnerHold hold(regexp);
+  CGCOwnerHold hold(regexp);
   const char* s = subject ? subject : "";
   int32_t n = int32_t(std::strlen(s));
   bool functionMode = JS_IsCallable(replaceValue);
@@ -569,7 +565,7 @@ void JS_RegExpReplace(SValue& result, CObjectBase* regexp, const char* subject, 
 
 void JS_RegExpSplit(CObjectBase* array, CObjectBase* regexp, const char* subject, uint32_t limit) {
   if (!array || limit == 0) return;
-  SOwnerHold hold(regexp);
+  CGCOwnerHold hold(regexp);
   CObjectBase* store = JS_ArrayStore(array);
   const char* s = subject ? subject : "";
   int32_t n = int32_t(std::strlen(s));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
@@ -311,7 +312,7 @@ VANTOR_BUILTIN(JS_String_split) {
   SValue array;
   JS_CreateArray(array, 8);
   CObjectBase* a = array.pObj;
-  VM_PushGCOwner(a);
+  CGCOwnerHold hold(a);
   CObjectBase* store = JS_ArrayStore(a);
   auto append = [&](const std::string& piece) {
     if (store->m_slotCount >= limit) return false;
@@ -357,7 +358,6 @@ VANTOR_BUILTIN(JS_String_split) {
         if (!append(UTF16_Encode(text.units, i, 1))) break;
     }
   }
-  VM_PopGCOwner();
   if (!ok) return;
   SValue_Clear(result);
   result = array;
@@ -398,9 +398,11 @@ VANTOR_BUILTIN(JS_String_replace) {
     SValue_InitString(call[2], s);
     SValue made;
     JS_SetUndefined(made);
-    VM_PushGCOwner(f);
-    int r = JS_CallFunction(GlobalObject, &made, f, 3, call);
-    VM_PopGCOwner();
+    int r;
+    {
+      CGCOwnerHold hold(f);
+      r = JS_CallFunction(GlobalObject, &made, f, 3, call);
+    }
     for (SValue& c : call) SValue_Clear(c);
     if (r == 2) {
       SValue_Clear(made);

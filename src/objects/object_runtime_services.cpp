@@ -7,6 +7,7 @@
 #include "foundation/builtins.h"
 #include "foundation/console.h"
 #include "foundation/constants.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/object.h"
 #include "foundation/resource_names.h"
 #include "foundation/run_globals.h"
@@ -365,7 +366,7 @@ bool JS_IsGlobalBuiltinVariable(const char* name) {
 CObjectBase* JS_CreateNativeAccessor(TBuiltinGetter getter, TBuiltinSetter setter) {
   CObjectBase* accessor = CObjectBase::Alloc(2, VALUE_UNSET, false);
   accessor->m_kind = OBJECT_KIND_ACCESSOR;
-  VM_PushGCOwner(accessor);
+  CGCOwnerHold hold(accessor);
   for (int32_t half = 0; half < 2; ++half) {
     void* callback = half == 0 ? reinterpret_cast<void*>(getter) : reinterpret_cast<void*>(setter);
     SValue* cell = JS_OwnCell(accessor, half);
@@ -382,7 +383,6 @@ CObjectBase* JS_CreateNativeAccessor(TBuiltinGetter getter, TBuiltinSetter sette
     cell->flags = 0;
     cell->kind = VALUE_ACCESSOR;
   }
-  VM_PopGCOwner();
   return accessor;
 }
 

@@ -45,14 +45,27 @@ bool CObjectEvent::Load(uint32_t actionListOffset) {
 
 bool CObjectEvent::Compile() { return Code_PrepareUnit(m_pCode); }
 
+namespace {
+// An event's actions start not relative; the older setting comes back
+// however the event is left (a refused request can leave it as an exception).
+class CRelativeScope {
+ public:
+  CRelativeScope() : m_older(Event_ArgumentRelative) { Event_ArgumentRelative = false; }
+  ~CRelativeScope() { Event_ArgumentRelative = m_older; }
+  CRelativeScope(const CRelativeScope&) = delete;
+  CRelativeScope& operator=(const CRelativeScope&) = delete;
+
+ private:
+  bool m_older;
+};
+}  // namespace
+
 void CObjectEvent::Execute(CGameInstance* self, CGameInstance* other) {
-  bool relative = Event_ArgumentRelative;
-  Event_ArgumentRelative = false;
+  CRelativeScope relative;
   SValue result{};
   result.kind = VALUE_UNDEFINED;
   Code_Execute(self, other, m_pCode, &result, 0);
   if (SValue_NeedsRelease(result)) SValue_Free(result);
-  Event_ArgumentRelative = relative;
 }
 
 namespace {

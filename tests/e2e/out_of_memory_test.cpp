@@ -3,10 +3,10 @@
 // manager refuse requests on a script's path. A refused request is the
 // runtime error "Out of memory running NAME" (status 255: the error came
 // from an instruction), in the room's code or in a callback three runs deep
-// (each level gives back its frame however it is left); when memory stays
-// used up, so that the error's own report is refused too, the report is
-// made without its call stack from memory set aside at start-up, and the
-// run ends as the error's does. Either way nothing crashes, no sanitizer
+// (each level, each built-in and each with gives back what it set however
+// it is left); when memory stays used up, so that the error's own report is
+// refused too, the report is made without its call stack from memory set
+// aside at start-up, and the run ends as the error's does. Either way nothing crashes, no sanitizer
 // reports, and the save area is as it was.
 #include <gtest/gtest.h>
 
@@ -69,8 +69,9 @@ std::map<std::string, std::string> FilesUnder(const std::string& root) {
 }
 
 // Where the family's code runs: the room's creation code, or a script run
-// by action_execute_script from a script run so from an instance's create
-// event (three runs deep).
+// from a script run from an instance's create event (three runs deep), each
+// by action_execute_script, or each by script_execute inside a with over
+// the instances of o.
 struct SPlace {
   const char* name;
   const char* running;  // the code unit the error names
@@ -79,16 +80,21 @@ struct SPlace {
 const SPlace kPlaces[] = {
     {"room code", "vnl_Room_r_Create", "ERROR in\nroom creation code\nfor room r:\n"},
     {"callback three runs deep", "vnl_Script_inner", "ERROR in\naction number 1\nof Create Event\nfor object o:"},
+    {"script_execute in a with three runs deep", "vnl_Script_inner",
+     "ERROR in\naction number 1\nof Create Event\nfor object o:"},
 };
 
 std::string GameText(const SFamily& family, const SPlace& place, const std::string& code) {
   if (&place == &kPlaces[0]) return std::string(family.window) + "room r\n  creation_code\n" + code + "  end\nend\n";
-  const std::string runScript = "    call.i action_execute_script 6\n    popz.v\n";
-  const std::string arguments = Num(0) + Num(0) + Num(0) + Num(0) + Num(0);
-  return std::string(family.window) + "script outer\n" + arguments + Num(1) + runScript + "end\n" +
-         "script inner\n" + code + "end\n" +
-         "object o\n  event create\n" + arguments + Num(0) + runScript + "  end\nend\n" +
-         "room r\n  instance o 0 0\nend\n";
+  const bool withs = &place == &kPlaces[2];
+  // Runs script 0 (outer) or 1 (inner).
+  auto run = [&](int script) {
+    if (!withs) return Num(0) + Num(0) + Num(0) + Num(0) + Num(0) + Num(script) + "    call.i action_execute_script 6\n    popz.v\n";
+    return "    push.i 0\n    pushenv w_end\nw_body:\n" + Num(script) + "    call.i script_execute 1\n    popz.v\n" +
+           "w_end:\n    popenv w_body\n";
+  };
+  return std::string(family.window) + "script outer\n" + run(1) + "end\n" + "script inner\n" + code + "end\n" +
+         "object o\n  event create\n" + run(0) + "  end\nend\n" + "room r\n  instance o 0 0\nend\n";
 }
 
 // The family's game run with the setting: what it printed before the

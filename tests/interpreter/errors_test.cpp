@@ -1,9 +1,11 @@
 // Runtime errors: the report with its call stack, exit statuses, ignored
 // errors; source lines of the debug line tables; call-stack texts.
 #include <cstring>
+#include <new>
 
 #include "foundation/builtins.h"
 #include "foundation/console.h"
+#include "foundation/gc_hooks.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/vm_callstack.h"
@@ -60,6 +62,32 @@ TEST_F(ErrorsTest, ReportNamesTheMessageLocationAndCallStack) {
                          "called from - vnl_Object_obj_player_Create_7 (line 11) - y = scr_fail();\n";
   EXPECT_EQ(std::string(ErrorLast->m_pString), expected);
   EXPECT_TRUE(VMErrorRaised);
+}
+
+void RefusingBuiltin(SValue&, CGameInstance*, CGameInstance*, int, SValue*) { throw std::bad_alloc(); }
+
+// A built-in left by a refused request, with an exit game (the run goes on
+// after the report): the built-in being called and the collector's owner
+// stack of an object-runtime game are as they were before the call.
+TEST_F(ErrorsTest, ABuiltInLeftByARefusalGivesBackWhatItsCallSet) {
+  int32_t index = 0;
+  if (!Code_Function_Find("test_refuse", index)) Code_Function_Register("test_refuse", RefusingBuiltin, 0, 0);
+  CCodeUnit* unit = Load(".unit vnl_refused\ncall.i test_refuse 0\npopz.v\n");
+  Run_HasExitGame = true;
+  const bool objectRuntime = Game_ObjectRuntime;
+  Game_ObjectRuntime = true;
+  alignas(CObjectBase) unsigned char mark[sizeof(CObjectBase)];  // an owner only compared, never read
+  auto* owner = reinterpret_cast<CObjectBase*>(mark);
+  {
+    CGCOwnerHold hold(owner);
+    RunUnit(unit, nullptr, nullptr);
+    EXPECT_EQ(VM_GCOwnerTop(), owner);
+  }
+  Game_ObjectRuntime = objectRuntime;
+  EXPECT_EQ(VMCurrentBuiltin, nullptr);
+  ASSERT_TRUE(ErrorLast);
+  EXPECT_NE(std::string(ErrorLast->m_pString).find("Out of memory running vnl_refused\n"), std::string::npos)
+      << ErrorLast->m_pString;
 }
 
 TEST_F(ErrorsTest, LocationOfAFrameWithALineTable) {
