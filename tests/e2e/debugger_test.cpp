@@ -282,44 +282,44 @@ TEST(DebuggerEndToEnd, TheIdeConnectsBreaksInspectsAndResumes) {
   EXPECT_NE(run.out.find("Breakpoint at 0x1234 ignored"), std::string::npos);
 }
 
-// A listening socket on a free loopback port whose next port is free too
-// (other tests hold ports of their own while this one runs); -1 when none
-// was found.
-int TakePortBeforeAFreeOne(int& port) {
+// A listening socket on a free loopback port; -1 when none was found.
+int TakeFreePort(int& port) {
   for (int attempt = 0; attempt < 50; ++attempt) {
+    port = FreeLoopbackPort();
     const int taken = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (taken < 0 || bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      if (taken >= 0) close(taken);
-      continue;
+    a.sin_port = htons(uint16_t(port));
+    if (port > 0 && port < 65535 - 4 && taken >= 0 && bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      listen(taken, 1);
+      return taken;
     }
-    listen(taken, 1);
-    socklen_t length = sizeof a;
-    getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
-    const int next = socket(AF_INET, SOCK_STREAM, 0);
-    a.sin_port = htons(uint16_t(port + 1));
-    const bool free = port < 65535 && next >= 0 && bind(next, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (next >= 0) close(next);
-    if (free) return taken;
-    close(taken);
+    if (taken >= 0) close(taken);
   }
   return -1;
 }
 
+// The server moves on from a taken port to the first free one after it (the
+// next may be held too, here by a bound socket, as by whatever else runs on
+// the machine): the IDE finds it there.
 TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
   CTempFolder folder;
   int port = 0;
-  const int taken = TakePortBeforeAFreeOne(port);
-  ASSERT_GE(taken, 0) << "no free pair of loopback ports";
+  const int taken = TakeFreePort(port);
+  ASSERT_GE(taken, 0) << "no free loopback port";
+  const int next = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port + 1));
+  const bool nextHeld = next >= 0 && bind(next, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\n");
-  bool connected = false;
+  int connected = -1;
   std::thread ide([&] {
     CIdeClient client;
-    connected = client.Connect(port + 1);
-    if (!connected) return;
+    connected = client.ConnectToFirst(port + 1, 4);
+    if (connected < 0) return;
     client.Send(4);
     // Stay until the game has ended.
     FinishUnpaced(client);
@@ -328,10 +328,12 @@ TEST(DebuggerEndToEnd, ATakenPortMovesTheServerToTheNext) {
                                       WriteGameFile(folder, Game(DebuggedGame(port)))});
   ide.join();
   close(taken);
-  EXPECT_TRUE(connected);
+  if (next >= 0) close(next);
+  ASSERT_GT(connected, port + (nextHeld ? 1 : 0)) << run.out;
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Creating Debugger server port:" + std::to_string(port) + "\n"), std::string::npos);
-  EXPECT_NE(run.out.find("[DbgServer]" + std::to_string(port + 1) + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[DbgServer]" + std::to_string(connected) + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("[DbgServer]" + std::to_string(port) + "\n"), std::string::npos) << run.out;
 }
 
 // The login words are a setting: an IDE with other words is refused, one

@@ -104,28 +104,40 @@ class CIdeClient {
   }
   // Connects (retrying while the game starts) and logs in with the two words.
   bool Connect(int port, uint32_t word1 = NetProtocol::kLoginWord1, uint32_t word2 = NetProtocol::kLoginWord2) {
-    for (int tries = 0; tries < kIdeWaitMs / 20; ++tries) {
-      m_fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(uint16_t(port));
-      if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
-      Close();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return ConnectToFirst(port, 1, word1, word2) == port;
+  }
+  // Connects to the first of count ports from first that takes the
+  // connection, trying them in turn until one does; logs in and answers the
+  // port connected, or -1.
+  int ConnectToFirst(int first, int count, uint32_t word1 = NetProtocol::kLoginWord1,
+                     uint32_t word2 = NetProtocol::kLoginWord2) {
+    int port = -1;
+    for (int tries = 0; port < 0 && tries < kIdeWaitMs / 20; ++tries) {
+      for (int k = 0; port < 0 && k < count; ++k) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(first + k));
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = first + k;
+        else Close();
+      }
+      if (port < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (m_fd < 0) return false;
+    if (m_fd < 0) return -1;
     std::vector<uint8_t> greeting;
-    if (!ReadExact(NetProtocol::kGreetingSize, greeting)) return false;
+    if (!ReadExact(NetProtocol::kGreetingSize, greeting)) return -1;
     m_greeting.assign(greeting.begin(), greeting.end());
     uint8_t login[16];
     NetProtocol::PutWord(login, word1);
     NetProtocol::PutWord(login + 4, word2);
     NetProtocol::PutWord(login + 8, 16);
     NetProtocol::PutWord(login + 12, 0);
-    if (!SendAll(login, 16)) return false;
+    if (!SendAll(login, 16)) return -1;
     std::vector<uint8_t> answer;
-    return ReadExact(NetProtocol::kAnswerSize, answer) && NetProtocol::GetWord(answer.data()) == NetProtocol::kAnswerWord1;
+    const bool in = ReadExact(NetProtocol::kAnswerSize, answer) &&
+                    NetProtocol::GetWord(answer.data()) == NetProtocol::kAnswerWord1;
+    return in ? port : -1;
   }
   std::string Greeting() const { return m_greeting; }
 
