@@ -99,14 +99,19 @@ void Error_ShowRuntime(const char* message, bool fatal);
 // Set while the debugger evaluates an expression: errors are not reported.
 extern bool VMIgnoreErrors;
 
-// The running event as the runtime error report names it.
+// Code a room places, run outside any event: the report names it in place of the event lines.
+enum class EPlacedCode : uint8_t { kNone, kRoomCreation, kInstanceCreation, kInstancePreCreate };
+
+// The running event as the runtime error report names it. The report
+// composes its lines from these parts where it is written, so a report
+// refused memory names them as well, and names are never cut.
 struct SErrorEvent {
   int32_t action;         // index of the running action
   bool timelineMoment;    // a time line moment: number is its time step, owner the time line
-  int32_t number;         // the event number, or the moment's time step
-  const char* eventName;  // the event's name (not read for moments)
-  const char* ownerName;  // the object's or the time line's name
-  const char* codeName = nullptr;  // set for code run outside any event: what runs, in place of the event lines
+  int32_t number;         // the event number, the moment's time step, or the instance's id for its placed code
+  const char* eventName;  // the event's name (not read for moments or placed code)
+  const char* ownerName;  // the object's or the time line's name; the room's for its creation code
+  EPlacedCode placedCode = EPlacedCode::kNone;
 };
 // Describes the running event for the runtime report; unset: action 0, no names.
 using TErrorEventHook = SErrorEvent (*)();

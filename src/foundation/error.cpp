@@ -79,8 +79,13 @@ void ReplaceErrorLast(const char* text) {
 size_t FormatHeader(char* out, size_t size, const char* prefix, int32_t actionNumber, const SErrorEvent& event,
                     const char* message) {
   int written;
-  if (event.codeName) {
-    written = std::snprintf(out, size, "%sERROR in\n%s:\n\n\n%s", prefix, event.codeName, message);
+  if (event.placedCode == EPlacedCode::kRoomCreation) {
+    written = std::snprintf(out, size, "%sERROR in\nroom creation code\nfor room %s:\n\n\n%s", prefix,
+                            event.ownerName, message);
+  } else if (event.placedCode != EPlacedCode::kNone) {
+    written = std::snprintf(out, size, "%sERROR in\n%s of instance %d\nfor object %s:\n\n\n%s", prefix,
+                            event.placedCode == EPlacedCode::kInstanceCreation ? "creation code" : "pre-create code",
+                            event.number, event.ownerName, message);
   } else if (event.timelineMoment) {
     written = std::snprintf(out, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
                             prefix, actionNumber, event.number, event.ownerName, message);

@@ -255,7 +255,11 @@ std::string LoadSave_GetSavePath(const char* name) {
   return InSaveArea(std::move(normalised), save);
 }
 
-std::string LoadSave_GetBundlePath(const char* name) {
+namespace {
+
+// The bundle-area path of a name; the part of it below the working directory
+// or the bundle goes through `below` (the bundle's own files: lower-cased).
+std::string BundleAreaPath(const char* name, std::string (*below)(std::string_view)) {
   if (name == nullptr) return {};
   std::string resolved;
   if (!g_resolvePath || !g_resolvePath(name, resolved)) return {};
@@ -265,14 +269,24 @@ std::string LoadSave_GetBundlePath(const char* name) {
   std::string working = WorkingDirectory();
   std::string_view path = resolved;
   if (path.starts_with(bundle)) {
-    if (!working.empty() && path.starts_with(working))
-      return Confined(working + LowerUnderscored(path.substr(working.size())));
-    if (!working.empty()) return Confined(working + LowerUnderscored(path.substr(bundle.size())));
-    return Confined(std::string(bundle) + LowerUnderscored(path.substr(bundle.size())));
+    if (!working.empty() && path.starts_with(working)) return Confined(working + below(path.substr(working.size())));
+    if (!working.empty()) return Confined(working + below(path.substr(bundle.size())));
+    return Confined(std::string(bundle) + below(path.substr(bundle.size())));
   }
-  if (!working.empty() && path.starts_with(working))
-    return Confined(working + LowerUnderscored(path.substr(working.size())));
+  if (!working.empty() && path.starts_with(working)) return Confined(working + below(path.substr(working.size())));
   return {};
+}
+
+std::string AsGiven(std::string_view text) { return std::string(text); }
+
+}  // namespace
+
+std::string LoadSave_GetBundlePath(const char* name) { return BundleAreaPath(name, LowerUnderscored); }
+
+std::string LoadSave_GetGameFilePath(const char* name) {
+  std::string path = BundleAreaPath(name, AsGiven);
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? path : std::string();
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {

@@ -58,6 +58,13 @@ bool Path_StaysInside(std::string_view path, std::string_view root);
 // Area paths of a name; empty when the name is null or refused.
 std::string LoadSave_GetSavePath(const char* name);
 std::string LoadSave_GetBundlePath(const char* name);
+// The game data file a name gives (the host's command line, a game run by
+// another): its bundle-area path with the name's case and blanks kept, when
+// something other than a folder lies there; else empty text. The bundle's own
+// files are found lower-cased (LoadSave_GetBundlePath); the game file is
+// opened by the name it was given, so a lower-case twin beside it is not run
+// in its place.
+std::string LoadSave_GetGameFilePath(const char* name);
 
 // Whole-file read: a memory-manager block of max(length, 1) bytes that the
 // caller releases with MemoryManager::Free; null when the file cannot be opened.

@@ -124,8 +124,13 @@ int32_t RunnerLoadGame() {
   }
   Run_FreeString(Run_WorkingDirectory);
   Variable_GetWorkingDirectory();
-  bool fromBundle = LoadSave_BundleFileExists(path);
-  std::string fullPath = fromBundle ? LoadSave_GetBundlePath(path) : LoadSave_GetSavePath(path);
+  // The game file is opened by the name it was given, capitals, blanks and
+  // all; only a name no file has is looked for as the bundle's own files are
+  // (lower-cased) and then in the save area.
+  const std::string named = LoadSave_GetGameFilePath(path);
+  const bool asNamed = !named.empty();
+  const bool fromBundle = !asNamed && LoadSave_BundleFileExists(path);
+  std::string fullPath = asNamed ? named : fromBundle ? LoadSave_GetBundlePath(path) : LoadSave_GetSavePath(path);
   ReleaseConsole->Output("RunnerLoadGame() - %s\n", fullPath.c_str());
   Run_SetString(Run_GameFilePath, fullPath.c_str());
   Run_FreeString(Run_WorkingDirectory);
@@ -148,7 +153,9 @@ int32_t RunnerLoadGame() {
   ReleaseConsole->Output("Reading File %s\n", fullPath.c_str());
   MemoryManager::PushContext("WAD file");
   int64_t length = 0;
-  uint8_t* data = fromBundle ? LoadSave_ReadBundleFile(path, &length) : LoadSave_ReadSaveFile(path, &length);
+  uint8_t* data = asNamed      ? LoadSave_ReadFile(fullPath.c_str(), &length)
+                  : fromBundle ? LoadSave_ReadBundleFile(path, &length)
+                               : LoadSave_ReadSaveFile(path, &length);
   MemoryManager::PopContext();
   GameFile_LoadFailed = false;
   if (data) {

@@ -1,7 +1,5 @@
 #include "world/world_hooks.h"
 
-#include <cstdio>
-
 #include "drawing/graphic_functions.h"
 #include "foundation/console.h"
 #include "foundation/resource_names.h"
@@ -28,23 +26,13 @@
 #include "world/world_variables.h"
 
 namespace {
-// What runs when the code a room places raised the error, or null in an
-// event. Written in place, asking for no memory: the report of memory
-// refused names it too.
-const char* PlacedCodeName() {
-  static char name[512];
+// The code a room places that raised the error, or kNone in an event.
+EPlacedCode PlacedCode() {
   switch (Current_Event_Type) {
-    case EVENT_ROOM_CREATION_CODE:
-      std::snprintf(name, sizeof name, "room creation code\nfor room %s", Room_GetName(Current_Event_Object));
-      return name;
-    case EVENT_INSTANCE_CREATION_CODE:
-    case EVENT_INSTANCE_PRECREATE_CODE:
-      std::snprintf(name, sizeof name, "%s of instance %d\nfor object %s",
-                    Current_Event_Type == EVENT_INSTANCE_CREATION_CODE ? "creation code" : "pre-create code",
-                    int(Current_Event_Number), Object_GetName(Current_Event_Object));
-      return name;
-    default:
-      return nullptr;
+    case EVENT_ROOM_CREATION_CODE: return EPlacedCode::kRoomCreation;
+    case EVENT_INSTANCE_CREATION_CODE: return EPlacedCode::kInstanceCreation;
+    case EVENT_INSTANCE_PRECREATE_CODE: return EPlacedCode::kInstancePreCreate;
+    default: return EPlacedCode::kNone;
   }
 }
 }  // namespace
@@ -58,7 +46,12 @@ void World_RegisterHooks() {
   Resource_Register(RESOURCE_ROOM, {Room_Find, Room_Count, Room_GetName});
   Resource_Register(RESOURCE_TIMELINE, {TimeLine_Find, TimeLine_Count, TimeLine_GetName});
   Error_SetEventHook([] {
-    if (const char* code = PlacedCodeName()) return SErrorEvent{Current_Event_Action, false, 0, "", "", code};
+    const EPlacedCode placed = PlacedCode();
+    if (placed == EPlacedCode::kRoomCreation)
+      return SErrorEvent{Current_Event_Action, false, 0, "", Room_GetName(Current_Event_Object), placed};
+    if (placed != EPlacedCode::kNone)
+      return SErrorEvent{Current_Event_Action, false, Current_Event_Number, "", Object_GetName(Current_Event_Object),
+                         placed};
     const bool moment = Current_Event_Type == EVENT_TIMELINE_MOMENT;
     return SErrorEvent{Current_Event_Action, moment, Current_Event_Number,
                        moment ? "" : EventToString(Current_Event_Type, Current_Event_Number),

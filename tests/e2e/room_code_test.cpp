@@ -96,5 +96,49 @@ TEST(RoomCode, AnErrorNamesThePlacedCodeThatRaisedIt) {
   }
 }
 
+// A room or an object whose name has 600 characters: an error in the room's
+// creation code or in the instance's creation code is reported with the name
+// whole, both in the report made as usual and in the one made from memory set
+// aside when memory stays refused (the header alone, with a note after it
+// that the console's line of 1,023 characters holds unless the message names
+// the room's code unit, which is named after the room).
+TEST(RoomCode, AReportNamesALongRoomOrObjectWhole) {
+  const std::string longRoom = "room_" + std::string(590, 'r') + "_end_";
+  const std::string longObject = "obj_" + std::string(591, 'o') + "_end_";
+  ASSERT_EQ(longRoom.size(), 600u);
+  ASSERT_EQ(longObject.size(), 600u);
+  // Asks for 1.6 MB, then reads a variable that was never set.
+  const std::string code = "    push.i 0\n    conv.i.v\n    push.i 100000\n    conv.i.v\n"
+                           "    call.i array_create 2\n    popz.v\n" + kFault;
+  const struct {
+    const char* what;
+    std::string room, object;
+    bool roomCode;
+    std::string header;
+  } cases[] = {
+      {"room creation code", longRoom, "o", true, "ERROR in\nroom creation code\nfor room " + longRoom + ":\n\n\n"},
+      {"instance creation code", "r", longObject, false,
+       "ERROR in\ncreation code of instance 100001\nfor object " + longObject + ":\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string game = "object " + c.object + "\nend\nroom " + c.room + "\n  instance " + c.object + " 0 0\n" +
+                             (c.roomCode ? "  creation_code\n" : "  instance_code\n") + code + "  end\nend\n";
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (refused ? ", memory refused" : ""));
+      CTempFolder folder;
+      WriteBytes(folder.File("game.ios"), Game(game));
+      const SRunResult run = RunVantor(
+          folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+          0, {{"VANTOR_TEST_FAIL_ALLOC", refused ? "past 1000000 then all" : ""}});
+      EXPECT_EQ(run.status, 255) << run.err;
+      EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err;
+      EXPECT_NE(run.err.find(c.header + (refused ? "Out of memory running vnl_Room" : "Variable ")), std::string::npos)
+          << run.err;
+      const bool noted = run.err.find("(memory was refused while this report was made: no call stack)\n") != std::string::npos;
+      EXPECT_EQ(noted, refused && !c.roomCode) << run.err;
+    }
+  }
+}
+
 }  // namespace VANTOR_UNITY_ID
 }  // namespace

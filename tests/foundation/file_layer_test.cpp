@@ -66,6 +66,33 @@ TEST_F(FileLayer, BundlePathsAreLowerCaseWithUnderscores) {
   EXPECT_EQ(LoadSave_GetBundlePath("../x"), "");
 }
 
+// The game file keeps the case and blanks of its name; a lower-case twin
+// beside it is not taken for it, nor is a folder or a missing file.
+TEST_F(FileLayer, GameFilePathsKeepTheNameGiven) {
+  Put(working + "My Game.ios", "G");
+  Put(working + "my_game.ios", "twin");
+  Put(working + "Spiel_Ä.ios", "G");
+  std::filesystem::create_directories(working + "Folder.ios");
+  struct Case { std::string name, expected; } cases[] = {
+      {"$WMy Game.ios", "$WMy Game.ios"},
+      {"My Game.ios", "$WMy Game.ios"},
+      {"$Wmy_game.ios", "$Wmy_game.ios"},
+      {"$WSpiel_Ä.ios", "$WSpiel_Ä.ios"},
+      {"$Wsub/../My Game.ios", "$WMy Game.ios"},
+      {"$WMY GAME.IOS", ""},
+      {"$WMissing.ios", ""},
+      {"$WFolder.ios", ""},
+      {"/etc/passwd", ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = Expand(c.name, *this);
+    EXPECT_EQ(LoadSave_GetGameFilePath(name.c_str()), Expand(c.expected, *this)) << c.name;
+  }
+  EXPECT_EQ(LoadSave_GetGameFilePath(nullptr), "");
+  // The bundle's own files are still found lower-cased.
+  EXPECT_EQ(LoadSave_GetBundlePath("My Game.ios"), working + "my_game.ios");
+}
+
 TEST_F(FileLayer, LookupsTrySaveAreaThenBundle) {
   Put(working + "only_bundle.txt", "B");
   Put(working + "both.txt", "bundle");

@@ -77,6 +77,7 @@ TEST_F(HookDefaults, WithoutADefaultSaveFolderTheSaveAreaRefusesEveryName) {
   EXPECT_EQ(LoadSave_GetSavePath("a.txt"), "");
   EXPECT_FALSE(LoadSave_WriteFile("a.txt", "x", 1));
   EXPECT_EQ(LoadSave_GetBundlePath("a.txt"), "");
+  EXPECT_EQ(LoadSave_GetGameFilePath("a.txt"), "");
   EXPECT_EQ(LoadSave_UnzipFile("/tmp", "none.zip", nullptr, 0, 0), 0);
 }
 
