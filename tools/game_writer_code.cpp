@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "game_writer_internal.h"
+#include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "runner/game_header.h"
 
 namespace gamewriter {
 
@@ -21,6 +23,20 @@ std::string UnitName(const SGameCode& code, size_t index) {
 }
 
 bool NewLayout(const SGameDescription& g) { return g.formatLevel > 14; }
+
+// The object runtime keeps values of its own under the first two member
+// ids: id 0 a function's prototype object (an array's constructor holder,
+// an accessor's getter), id 1 an array's or arguments object's element store
+// (an accessor's setter). An object-runtime game therefore names them before
+// any member of its own: "prototype" is id 0, so scripts read and write a
+// constructor's prototype by that name, and id 1 gets a name no script can
+// write as a member (for-in and JSON pass over "[[" names), so the game's
+// own members start at id 2 and never read the runtime's values.
+constexpr const char* kRuntimeMemberNames[] = {"prototype", "[[Elements]]"};
+
+bool ObjectRuntime(const SGameDescription& g) {
+  return g.formatLevel >= 8 && (g.windowFlags & WINDOW_FLAG_OBJECT_RUNTIME) != 0;
+}
 
 // The old opcode numbering (format levels up to 14) of a current word.
 bool ToOldWord(uint32_t word, uint32_t& old) {
@@ -75,6 +91,17 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
   std::map<std::string, int32_t> globalSlots, instanceSlots;
   std::map<std::string, size_t> functionIndex;
   const bool scoped = NewLayout(g);
+  if (ObjectRuntime(g)) {
+    // Listed first, with no uses of their own (code that names "prototype"
+    // joins its entry): older files number every name by its entry.
+    for (const char* name : kRuntimeMemberNames) {
+      const int32_t scope = scoped ? VARIABLE_SCOPE_SELF : 0;
+      const int32_t index = scoped ? int32_t(instanceSlots.size()) : 0;
+      if (scoped) instanceSlots.emplace(name, index);
+      variableIndex.emplace(std::make_tuple(std::string(name), scope, index), layout.variables.size());
+      layout.variables.push_back({name, scope, index, {}});
+    }
+  }
   for (size_t u = 0; u < g.program.units.size(); ++u) {
     const SAsmUnit& unit = g.program.units[u];
     layout.locals = std::max(layout.locals, int32_t(unit.localNames.size()));
@@ -205,6 +232,10 @@ void WriteVariables(CChunk& c, const SGameDescription& g, const SCodeLayout& lay
       c.I32(variable.index);
     }
     c.U32(uint32_t(variable.uses.size()));
+    if (variable.uses.empty()) {
+      c.U32(0);  // a name without uses has no chain
+      continue;
+    }
     const SOccurrence& first = variable.uses.front();
     c.ChunkRef("CODE", layout.blobOffsets[first.unit] + first.offset);
   }
