@@ -274,7 +274,9 @@ TEST(ObjectRuntime, ScopeChainAndPrimitiveMembersAtBothFormatLevels) {
 // read their own properties. Each game's first names are the ones its label
 // gives (before, "map" at id 0 read the array's constructor holder, "length"
 // at id 1 its element store, "call" at id 0 the function's prototype
-// object, and "prototype" past them read nothing). The lines are node's.
+// object, and "prototype" past them read nothing). The room's code runs on
+// the global object, whose members a global name reads too (before, global
+// names were numbered apart and read other members). The lines are node's.
 namespace oc = object_code;
 
 oc::Code NewArray(const std::vector<oc::Code>& items) { return oc::Helper("@@NewArray@@", items); }
@@ -318,6 +320,10 @@ const oc::SLabelledCase kFirstMembers[] = {
          oc::Print(oc::Helper("@@instanceof@@", {oc::G("F"), oc::New("F", {})})) +
          oc::Print(TypeOf(oc::Member(oc::G("F"), "prototype"))),
      "5\ntrue\nobject\n"},
+    {"members of the global object, then the same by global name",
+     oc::Set("counter", oc::N("5")) + oc::Set("answer", oc::N("42")) + oc::Print("    push.v global.answer\n") +
+         oc::Print(oc::CallValue(oc::Helper("@@GlobalScope@@", {}), "    push.v global.parseInt\n", {oc::S("7")})),
+     "42\n7\n"},
 };
 
 TEST(ObjectRuntime, TheFirstMemberNamesAGameUsesReadTheirOwnProperties) {
