@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "game_writer_internal.h"
+#include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "runner/game_header.h"
 
 namespace gamewriter {
 
@@ -21,6 +23,23 @@ std::string UnitName(const SGameCode& code, size_t index) {
 }
 
 bool NewLayout(const SGameDescription& g) { return g.formatLevel > 14; }
+
+// The object runtime keeps values of its own under the first two member
+// ids: id 0 a function's prototype object (an array's constructor holder,
+// an accessor's getter), id 1 an array's or arguments object's element store
+// (an accessor's setter). An object-runtime game therefore names them before
+// any member of its own: "prototype" is id 0, so scripts read and write a
+// constructor's prototype by that name, and id 1 gets a name no script can
+// write as a member (for-in and JSON pass over "[[" names), so the game's
+// own members start at id 2 and never read the runtime's values.
+// There the global object's properties are members too (the runtime binds
+// its globals by member id), so a global name takes the slot of the same
+// member name: one numbering, as older files have one flat list.
+constexpr const char* kRuntimeMemberNames[] = {"prototype", "[[Elements]]"};
+
+bool ObjectRuntime(const SGameDescription& g) {
+  return g.formatLevel >= 8 && (g.windowFlags & WINDOW_FLAG_OBJECT_RUNTIME) != 0;
+}
 
 // The old opcode numbering (format levels up to 14) of a current word.
 bool ToOldWord(uint32_t word, uint32_t& old) {
@@ -75,6 +94,23 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
   std::map<std::string, int32_t> globalSlots, instanceSlots;
   std::map<std::string, size_t> functionIndex;
   const bool scoped = NewLayout(g);
+  const bool objectRuntime = ObjectRuntime(g);
+  std::map<std::string, int32_t>& globalNumbering = objectRuntime ? instanceSlots : globalSlots;
+  // The entry of a name in a slot, added (with no uses) when new.
+  auto entryFor = [&](const std::string& name, int32_t scope, int32_t index) -> SVariable& {
+    auto [at, added] = variableIndex.emplace(std::make_tuple(name, scope, index), layout.variables.size());
+    if (added) layout.variables.push_back({name, scope, index, {}});
+    return layout.variables[at->second];
+  };
+  if (objectRuntime) {
+    // Listed first, with no uses of their own (code that names "prototype"
+    // joins its entry): older files number every name by its entry.
+    for (const char* name : kRuntimeMemberNames) {
+      const int32_t index = scoped ? int32_t(instanceSlots.size()) : 0;
+      if (scoped) instanceSlots.emplace(name, index);
+      entryFor(name, scoped ? VARIABLE_SCOPE_SELF : 0, index);
+    }
+  }
   for (size_t u = 0; u < g.program.units.size(); ++u) {
     const SAsmUnit& unit = g.program.units[u];
     layout.locals = std::max(layout.locals, int32_t(unit.localNames.size()));
@@ -84,7 +120,10 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
         switch (ref.scope) {
           case AsmScope::Global:
             scope = -5;
-            index = globalSlots.emplace(ref.name, int32_t(globalSlots.size())).first->second;
+            index = globalNumbering.emplace(ref.name, int32_t(globalNumbering.size())).first->second;
+            // The member list names the slot too, so that no member the
+            // runtime adds later is given it.
+            if (objectRuntime) entryFor(ref.name, VARIABLE_SCOPE_SELF, index);
             break;
           case AsmScope::Instance:
             if (Variable_BuiltIn_Find(ref.name.c_str()) < 0) {
@@ -104,10 +143,8 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
       } else {
         scope = index = 0;  // old files name each variable once, by name only
       }
-      auto key = std::make_tuple(ref.name, scope, index);
-      auto [at, added] = variableIndex.emplace(key, layout.variables.size());
-      if (added) layout.variables.push_back({ref.name, scope, index, {}});
-      for (uint32_t offset : ref.offsets) layout.variables[at->second].uses.push_back({u, offset});
+      SVariable& variable = entryFor(ref.name, scope, index);
+      for (uint32_t offset : ref.offsets) variable.uses.push_back({u, offset});
     }
     for (const SAsmFunctionRef& ref : unit.functions) {
       auto [at, added] = functionIndex.emplace(ref.name, layout.functions.size());
@@ -115,7 +152,7 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
       for (uint32_t offset : ref.offsets) layout.functions[at->second].uses.push_back({u, offset});
     }
   }
-  layout.globals = int32_t(globalSlots.size());
+  layout.globals = int32_t(globalNumbering.size());
   layout.instances = int32_t(instanceSlots.size());
 }
 
@@ -205,6 +242,10 @@ void WriteVariables(CChunk& c, const SGameDescription& g, const SCodeLayout& lay
       c.I32(variable.index);
     }
     c.U32(uint32_t(variable.uses.size()));
+    if (variable.uses.empty()) {
+      c.U32(0);  // a name without uses has no chain
+      continue;
+    }
     const SOccurrence& first = variable.uses.front();
     c.ChunkRef("CODE", layout.blobOffsets[first.unit] + first.offset);
   }

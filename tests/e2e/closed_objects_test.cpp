@@ -53,8 +53,7 @@ const Code kSetter =
     "skip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
 
 Code RoomGame(const Code& body) {
-  return kSetter + "window 640 480 0x8000\nroom r\n  creation_code\n    b start\n" + G("prototype") +
-         "    popz.v\n" + G("elements") + "    popz.v\nstart:\n" + body + Print(S("after")) + "  end\nend\n";
+  return kSetter + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + Print(S("after")) + "  end\nend\n";
 }
 
 using SCase = SLabelledCase;

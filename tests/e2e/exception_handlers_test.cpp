@@ -126,16 +126,6 @@ Code Scripts(EOffset how) {
          Script("viaFinally", viaFinally);    // 8
 }
 
-// Instance names 0 and 1 are the runtime's own (prototype, element store),
-// and the room's code runs on the global object, where the first instance
-// and global names would meet: the code names them first, and the game's
-// own globals come after four unused ones.
-const Code kNames =
-    "    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
-    "    push.v self.Object\n    popz.v\n    push.v self.RegExp\n    popz.v\n    push.v global.unused0\n    popz.v\n"
-    "    push.v global.unused1\n    popz.v\n    push.v global.unused2\n    popz.v\n    push.v global.unused3\n"
-    "    popz.v\nstart:\n";
-
 Code Map(int script) {
   return Print(Method(Method(Call("@@NewArray@@", {N("1"), N("2")}), "map", {ScriptRef(script)}), "join"));
 }
@@ -155,7 +145,7 @@ Code Game(const Code& header, EOffset how) {
       // Called directly, each returns the same.
       Print(Call("selfcatch", {N("3")})) + Print(Call("nested", {N("3")})) + Print(Call("looper", {N("3")})) +
       Print(Call("viaFinally", {N("3")})) + Print(S("after"));
-  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + Scripts(how) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body +
+  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + Scripts(how) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body +
          "  end\nend\n";
 }
 
@@ -262,7 +252,7 @@ Code DroppingGame(const Code& header) {
   int k = 0;
   CallEachCase(DropCases(), scripts, body, k);
   body += Print(S("-- room")) + Break("room") + Later("room_l") + Print(S("after"));
-  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + scripts +
+  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + scripts +
          "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
 }
 
@@ -283,8 +273,7 @@ TEST(ExceptionHandlers, LeavingAFinallyBlockDropsItsException) {
 // taken, it is no error.
 TEST(ExceptionHandlers, BadHandlerCodeIsAnErrorWhenTaken) {
   auto game = [](const Code& body) {
-    return "global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + body +
-           Print(S("after")) + "  end\nend\n";
+    return "window 640 480 0x8000\nroom r\n  creation_code\n" + body + Print(S("after")) + "  end\nend\n";
   };
   auto bad = [](const Code& body, const std::string& label) {
     return Hook(label, "") + body + Call0("@@try_unhook@@") + "    b " + label + "_end\n" + label +
@@ -311,9 +300,7 @@ TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
                     "    b w_end\nc:\n    pop.v.v global.e\n" + Print(S("handled")) + "w_end:\n    popenv w_body\n" +
                     N("1.5") + N("2.5") + Throw(S("x")) + "    popz.v\n    popz.v\n" + Print(S("after"));
   CTempFolder folder;
-  SRunResult run = RunGame(folder,
-                           ::Game("global_init\n" + kNames + "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" +
-                                  body + "  end\nend\n"),
+  SRunResult run = RunGame(folder, ::Game("window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n"),
                            {}, 1);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("the stack under a try statement changed while it ran"), std::string::npos) << run.err;
@@ -323,11 +310,6 @@ TEST(ExceptionHandlers, AHandlerWhoseStackWasTakenIsAnError) {
 // Library calls made inside a finally block that an exception entered run
 // to their end: the exception still in flight is no exception of theirs.
 TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
-  const Code names =
-      "    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
-      "    push.v self.Object\n    popz.v\n    push.v self.RegExp\n    popz.v\n    push.v self.Date\n    popz.v\n"
-      "    push.v global.unused0\n    popz.v\n    push.v global.unused1\n    popz.v\n    push.v global.unused2\n"
-      "    popz.v\n    push.v global.unused3\n    popz.v\n    push.v global.unused4\n    popz.v\nstart:\n";
   auto regexp = [](const std::string& pattern, const std::string& flags) {
     return Reversed({S(pattern), S(flags)}) + "    push.v self.RegExp\n    call.i \"@@new@@\" 3\n";
   };
@@ -342,10 +324,9 @@ TEST(ExceptionHandlers, LibraryCallsRunInAFinallyBlockAnExceptionEntered) {
   for (const char* header : {"", "shapes other\n"}) {
     const Code body = calls + Caught(TryFinally(Throw(S("up")), calls, "f"), "c") + Print(S("after"));
     CTempFolder folder;
-    SRunResult run = RunGame(folder,
-                             ::Game(std::string(header) + "global_init\n" + names +
-                                    "end\nwindow 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n"),
-                             {}, 1);
+    SRunResult run = RunGame(
+        folder, ::Game(std::string(header) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n"),
+        {}, 1);
     EXPECT_EQ(run.status, 0) << header << "\n" << run.err;
     EXPECT_EQ(run.out, std::string(out) + out + "caught up\nafter\n") << header << "\n" << run.err;
   }
@@ -523,7 +504,7 @@ Code ModelGame(const Code& header) {
     if (n.rfind("with", 0) != 0 && n.rfind("script", 0) != 0 && n != "switch" && n != "repeat") continue;
     body += Print(S("-- room " + n)) + Relabelled(c.body, "_r" + std::to_string(k++));
   }
-  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + scripts +
+  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + scripts +
          "object thing\nend\nwindow 640 480 0x8000\nroom r\n  instance thing 0 0\n  creation_code\n" + body +
          Print(S("done")) + "  end\nend\n";
 }

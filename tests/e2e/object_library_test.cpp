@@ -29,8 +29,6 @@ Code LibraryGame(const std::string& header = "") {
   auto ref = [](int index) { return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n"; };
   const Code arr = G("arr"), s = G("s"), math = G("Math"), object = G("Object");
   Code body =
-      // Instance names 0 and 1 are the runtime's own (prototype, element store).
-      "    b start\n" + G("prototype") + "    popz.v\n" + G("elements") + "    popz.v\nstart:\n" +
       Set("compare", ref(0)) + Set("sum", ref(1)) + Set("twice", ref(2)) +
       // Array
       Set("arr", Helper("@@NewArray@@", {N("3"), N("1"), N("2")})) +

@@ -27,11 +27,8 @@ Code ScriptRef(int index) {
   return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
 }
 
-// Instance names 0 and 1 are the runtime's own (prototype, element store):
-// the code names them first, so the game's own names come after.
 Code RoomGame(const Code& body, const Code& header = "") {
-  return header + "window 640 480 0x8000\nroom r\n  creation_code\n    b start\n" + G("prototype") +
-         "    popz.v\n" + G("elements") + "    popz.v\nstart:\n" + body + "  end\nend\n";
+  return header + "window 640 480 0x8000\nroom r\n  creation_code\n" + body + "  end\nend\n";
 }
 
 SRunResult RunText(const Code& text) {

@@ -179,14 +179,10 @@ TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
 
 // The script rec: while global.n is above 0 it counts it down and calls
 // itself once more the given way; it answers 0. (global.n starts at 0, so
-// its code run at start does nothing; the first names are the runtime's
-// own, prototype and element store.) Then hop, which calls rec, and hop2,
+// its code run at start does nothing.) Then hop, which calls rec, and hop2,
 // which calls hop: a function of hop or hop2 passed to native code makes
 // each level one call from native code and one or two script calls.
-std::string Prelude() {
-  return "global_init\n  b start\n  push.v self.prototype\n  popz.v\n  push.v self.elements\n  popz.v\nstart:\n" +
-         Store("global.n", Num(0)) + "end\n";
-}
+std::string Prelude() { return "global_init\n" + Store("global.n", Num(0)) + "end\n"; }
 std::string Recursing(const std::string& recurse) {
   return Prelude() + "script rec\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
          Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n") + recurse + "done:\n" + Num(0) +
@@ -420,9 +416,7 @@ TEST(ObjectRuntimeLimits, MemoryRefusedToABuiltinIsAnErrorNotAnAbort) {
 // left than such a call runs with, so it runs on a fresh stack (the same
 // one, kept, call after call). The order comes out right every time.
 TEST(ObjectRuntimeLimits, SortsWithAComparisonFunctionOnASmallStack) {
-  // (The first names are the runtime's own, as in Recursing.)
   const std::string compare =
-      "global_init\n  b start\n  push.v self.prototype\n  popz.v\n  push.v self.elements\n  popz.v\nstart:\nend\n"
       "script compare\n  push.v self.argument_count\n  push.i 1\n  cmp.i.v gt\n  bf skip\n"
       "  push.v argument.$0\n  push.v argument.$1\n  sub.v.v\n  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
   const std::string arr = Var("global.a");

@@ -4,9 +4,11 @@
 // hooks (nested, rethrown through a finally, thrown by a native function).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "object_code.h"
 #include "run_vantor.h"
 
 // This file's names stay its own when the test program is built from combined sources.
@@ -263,6 +265,108 @@ TEST(ObjectRuntime, ScopeChainAndPrimitiveMembersAtBothFormatLevels) {
       EXPECT_EQ(run.out, game.expected) << game.name << " " << format << run.err;
     }
   }
+}
+
+
+// The runtime keeps values of its own under member ids 0 and 1 (a function's
+// prototype object, an array's element store, an accessor's halves); our
+// writer names those ids first, so whichever member names a game uses first
+// read their own properties. Each game's first names are the ones its label
+// gives (before, "map" at id 0 read the array's constructor holder, "length"
+// at id 1 its element store, "call" at id 0 the function's prototype
+// object, and "prototype" past them read nothing). The room's code runs on
+// the global object, whose members a global name reads too (before, global
+// names were numbered apart and read other members). The lines are node's.
+namespace oc = object_code;
+
+oc::Code NewArray(const std::vector<oc::Code>& items) { return oc::Helper("@@NewArray@@", items); }
+oc::Code TypeOf(const oc::Code& value) { return oc::Helper("@@typeof@@", {value}); }
+oc::Code ScriptValue(int index) {
+  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+}
+
+// twice (script 0) answers twice its argument (0 in the run of every
+// script at start, which has none); F (script 1) is an empty constructor.
+std::string MemberGame(const std::string& header, const oc::Code& body) {
+  return header +
+         "script twice\n  push.v self.argument_count\n  push.i 0\n  cmp.i.v gt\n  bf none\n"
+         "  push.d 2\n  conv.d.v\n  push.v argument.$0\n  mul.v.v\n  ret.v\n"
+         "none:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n"
+         "script F\n  exit.i\nend\n" + Code(body);
+}
+
+const oc::SLabelledCase kFirstMembers[] = {
+    {"map, then length",
+     oc::Print(TypeOf(oc::Member(NewArray({oc::N("1")}), "map"))) +
+         oc::Print(oc::Member(NewArray({oc::N("1"), oc::N("2")}), "length")),
+     "function\n2\n"},
+    {"length, then map",
+     oc::Print(oc::Member(NewArray({oc::N("1"), oc::N("2")}), "length")) +
+         oc::Print(TypeOf(oc::Member(NewArray({oc::N("1")}), "map"))),
+     "2\nfunction\n"},
+    {"call and apply, then Array.prototype.map through them",
+     oc::Print(oc::Method(ScriptValue(0), "call", {oc::Helper("@@Null@@", {}), oc::N("4")})) +
+         oc::Print(oc::Method(ScriptValue(0), "apply", {oc::Helper("@@Null@@", {}), NewArray({oc::N("5")})})) +
+         oc::Print(oc::Method(oc::Method(oc::Member(oc::Member(oc::G("Array"), "prototype"), "map"), "call",
+                                         {NewArray({oc::N("1"), oc::N("2")}), ScriptValue(0)}),
+                              "join")) +
+         oc::Print(oc::Method(oc::Method(oc::Member(oc::Member(oc::G("Array"), "prototype"), "map"), "apply",
+                                         {NewArray({oc::N("1"), oc::N("2")}), NewArray({ScriptValue(0)})}),
+                              "join")),
+     "8\n10\n2,4\n2,4\n"},
+    {"a constructor, its prototype by name, then a member set on that",
+     oc::Set("F", ScriptValue(1)) + oc::N("5") + oc::Member(oc::G("F"), "prototype") + "    pop.v.v objvalue.answer\n" +
+         oc::Print(oc::Member(oc::New("F", {}), "answer")) +
+         oc::Print(oc::Helper("@@instanceof@@", {oc::G("F"), oc::New("F", {})})) +
+         oc::Print(TypeOf(oc::Member(oc::G("F"), "prototype"))),
+     "5\ntrue\nobject\n"},
+    {"members of the global object, then the same by global name",
+     oc::Set("counter", oc::N("5")) + oc::Set("answer", oc::N("42")) + oc::Print("    push.v global.answer\n") +
+         oc::Print(oc::CallValue(oc::Helper("@@GlobalScope@@", {}), "    push.v global.parseInt\n", {oc::S("7")})),
+     "42\n7\n"},
+};
+
+TEST(ObjectRuntime, TheFirstMemberNamesAGameUsesReadTheirOwnProperties) {
+  for (const char* header : {"", "shapes other\n", "format 14\n"}) {
+    for (const oc::SLabelledCase& c : kFirstMembers) {
+      SCOPED_TRACE(std::string(header) + c.label);
+      CTempFolder folder;
+      const SRunResult run = RunGame(folder, Game(MemberGame(header, c.body)), {}, 1);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, c.out) << run.err;
+    }
+  }
+}
+
+// Another compiler may number a game's members from 0 and name the
+// runtime's ids later: such a game loads and runs, and ids 0 and 1 read
+// what the runtime keeps there, whatever the name (the first game above with
+// its instance names turned round, "map" at id 0 and "length" at id 1).
+std::vector<uint8_t> WithMembersFromZero(std::vector<uint8_t> file) {
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  for (size_t at = 8; at + 8 <= file.size(); at += 8 + u32(at + 4)) {
+    if (std::memcmp(&file[at], "VARI", 4) != 0) continue;
+    const uint32_t count = u32(at + 8 + 4), end = uint32_t(at + 8 + u32(at + 4));
+    for (size_t entry = at + 8 + 12; entry + 20 <= end; entry += 20) {
+      if (int32_t(u32(entry + 4)) != -1) continue;
+      const uint32_t index = (u32(entry + 8) + count - 2) % count;
+      std::memcpy(&file[entry + 8], &index, 4);
+    }
+  }
+  return file;
+}
+
+TEST(ObjectRuntime, AGameWhoseMembersStartAtIdZeroStillRuns) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), WithMembersFromZero(Game(MemberGame("", kFirstMembers[0].body))));
+  const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1",
+                                            "--no-frame-limit", folder.File("game.ios")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "object\nundefined\n") << run.err;
 }
 
 }  // namespace

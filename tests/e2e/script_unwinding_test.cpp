@@ -55,11 +55,8 @@ Code Script(const std::string& name, const Code& body, const Code& value) {
          "  ret.v\nskip:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n";
 }
 
-// Instance names 0 and 1 are the runtime's own (prototype, element store):
-// the first code names them first.
 const Code kScripts =
-    "global_init\n    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
-    "start:\n" + SetGlobal("armed", N("0")) + "end\n" +
+    "global_init\n" + SetGlobal("armed", N("0")) + "end\n" +
     Script("thrower", Drop(Call("@@throw@@", {S("boom")})), N("0")) +                                   // 0
     Script("ident", "", Arg0()) +                                                                         // 1
     // Calls map with the thrower from a script level with two arguments.

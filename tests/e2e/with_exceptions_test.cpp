@@ -50,12 +50,6 @@ Code TryCatch(const Code& body, const Code& handler, const std::string& label) {
          "    pop.v.v global.e\n" + Call0("@@try_unhook@@") + handler + Call0("@@finish_catch@@") + label + "_end:\n";
 }
 
-// Instance names 0 and 1 are the runtime's own (prototype, element store):
-// the game's code names them first.
-const Code kNames =
-    "    b start\n    push.v self.prototype\n    popz.v\n    push.v self.elements\n    popz.v\n"
-    "    push.v self.Object\n    popz.v\n    push.v global.unused0\n    popz.v\nstart:\n";
-
 // A script whose body runs once armed (every script's top-level code also
 // runs once at start, unarmed).
 Code Script(const std::string& name, const Code& body) {
@@ -195,7 +189,7 @@ Code GameText(const Code& header, const Code& cases, const Code& moreScripts = "
   auto instance = [](const std::string& p) {
     return "  instance obj_w 0 0\n  instance_code\n" + S(p) + "    pop.v.v self.p\n" + N("0") + "    pop.v.v self.n\n  end\n";
   };
-  return header + "global_init\n" + kNames + Set("armed", N("0")) + "end\n" + kScripts + moreScripts +
+  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + kScripts + moreScripts +
          "object obj_w\nend\nobject ctl\n  event step\n" + S("ctl") + "    pop.v.v self.p\n" + N("0") +
          "    pop.v.v self.n\n" + Set("armed", N("1")) +
          cases + Print(S("done")) + "  end\nend\nwindow 640 480 0x8000\nroom r\n" + instance("w1") + instance("w2") +
