@@ -8,6 +8,7 @@
 #include "game_writer_internal.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
+#include "interpreter/vm_instruction.h"
 #include "runner/game_header.h"
 
 namespace gamewriter {
@@ -39,6 +40,23 @@ constexpr const char* kRuntimeMemberNames[] = {"prototype", "[[Elements]]"};
 
 bool ObjectRuntime(const SGameDescription& g) {
   return g.formatLevel >= 8 && (g.windowFlags & WINDOW_FLAG_OBJECT_RUNTIME) != 0;
+}
+
+// A call of the object runtime puts its arguments object (null when the code
+// wants none) in the first cell of its locals, where an inner function's
+// read of an outer argument finds it; that cell is named "arguments" and a
+// unit's own locals take the cells after it. (In older files locals are
+// numbered by the flat list, which names "prototype" first.)
+constexpr const char* kArgumentsLocal = "arguments";
+
+int32_t FirstLocalSlot(const SGameDescription& g) { return ObjectRuntime(g) && NewLayout(g) ? 1 : 0; }
+
+// Whether the variable at a unit's byte offset is read or written on an
+// object value (o.name), whose name is a member of the object whatever else
+// it names.
+bool OnObjectValue(const SAsmUnit& unit, uint32_t offset) {
+  const uint32_t word = unit.words[offset / 4], variable = unit.words[offset / 4 + 1];
+  return VarWord_SelectorImmediate(variable) && int16_t(word & 0xFFFF) == SEL_OBJECT_VALUE;
 }
 
 // The old opcode numbering (format levels up to 14) of a current word.
@@ -111,11 +129,19 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
       entryFor(name, scoped ? VARIABLE_SCOPE_SELF : 0, index);
     }
   }
+  const int32_t firstLocal = FirstLocalSlot(g);
+  // The members named like built-in variables, entered after every other
+  // entry: the loader resolves a built-in reference to a member of the same
+  // name when its entry comes first, and code naming the built-in on self
+  // keeps the built-in.
+  std::vector<std::pair<std::string, SOccurrence>> builtinMembers;
   for (size_t u = 0; u < g.program.units.size(); ++u) {
     const SAsmUnit& unit = g.program.units[u];
-    layout.locals = std::max(layout.locals, int32_t(unit.localNames.size()));
+    if (!unit.localNames.empty())
+      layout.locals = std::max(layout.locals, firstLocal + int32_t(unit.localNames.size()));
     for (const SAsmVariableRef& ref : unit.variables) {
       int32_t scope = -6, index = -6;
+      std::vector<uint32_t> offsets = ref.offsets;
       if (scoped) {
         switch (ref.scope) {
           case AsmScope::Global:
@@ -129,12 +155,20 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
             if (Variable_BuiltIn_Find(ref.name.c_str()) < 0) {
               scope = -1;
               index = instanceSlots.emplace(ref.name, int32_t(instanceSlots.size())).first->second;
+            } else if (objectRuntime) {
+              // o.x of an object value is the object's own x (an instance
+              // holds its built-in variables as members of those names).
+              auto onObject = std::stable_partition(offsets.begin(), offsets.end(),
+                                                    [&](uint32_t at) { return !OnObjectValue(unit, at); });
+              if (onObject != offsets.end()) instanceSlots.emplace(ref.name, int32_t(instanceSlots.size()));
+              for (auto at = onObject; at != offsets.end(); ++at) builtinMembers.push_back({ref.name, {u, *at}});
+              offsets.erase(onObject, offsets.end());
             }
             break;
           case AsmScope::Local: {
             scope = -7;
             auto found = std::find(unit.localNames.begin(), unit.localNames.end(), ref.name);
-            index = int32_t(found - unit.localNames.begin());
+            index = firstLocal + int32_t(found - unit.localNames.begin());
             break;
           }
           case AsmScope::Builtin:
@@ -143,8 +177,9 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
       } else {
         scope = index = 0;  // old files name each variable once, by name only
       }
+      if (offsets.empty()) continue;
       SVariable& variable = entryFor(ref.name, scope, index);
-      for (uint32_t offset : ref.offsets) variable.uses.push_back({u, offset});
+      for (uint32_t offset : offsets) variable.uses.push_back({u, offset});
     }
     for (const SAsmFunctionRef& ref : unit.functions) {
       auto [at, added] = functionIndex.emplace(ref.name, layout.functions.size());
@@ -152,6 +187,8 @@ void CollectNames(const SGameDescription& g, SCodeLayout& layout) {
       for (uint32_t offset : ref.offsets) layout.functions[at->second].uses.push_back({u, offset});
     }
   }
+  for (const auto& [name, use] : builtinMembers)
+    entryFor(name, VARIABLE_SCOPE_SELF, instanceSlots.at(name)).uses.push_back(use);
   layout.globals = int32_t(globalNumbering.size());
   layout.instances = int32_t(instanceSlots.size());
 }
@@ -266,12 +303,13 @@ void WriteFunctions(CChunk& c, const SGameDescription& g, const SCodeLayout& lay
     if (!unit.localNames.empty()) withLocals.push_back(&unit);
   }
   c.U32(uint32_t(withLocals.size()));
+  const int32_t firstLocal = FirstLocalSlot(g);
   for (const SAsmUnit* unit : withLocals) {
-    c.U32(uint32_t(unit->localNames.size()));
+    c.U32(uint32_t(firstLocal + unit->localNames.size()));
     c.StringRef(unit->name);
-    for (size_t i = 0; i < unit->localNames.size(); ++i) {
-      c.U32(uint32_t(i));
-      c.StringRef(unit->localNames[i]);
+    for (int32_t slot = 0; slot < firstLocal + int32_t(unit->localNames.size()); ++slot) {
+      c.U32(uint32_t(slot));
+      c.StringRef(slot < firstLocal ? kArgumentsLocal : unit->localNames[size_t(slot - firstLocal)]);
     }
   }
 }

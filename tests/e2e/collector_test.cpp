@@ -55,13 +55,14 @@ Code Call1(const Code& function) { return CallValue(This(), function, {N("1")});
 
 // function outer() { var cap2 = 30; return function mid() { var cap = 4;
 // return function inner() { return cap + cap2; }; }; } (the locals' first
-// cell is the arguments object's); function keep(a) { return function ()
-// { return a; }; }; function plus(n) { return this.v + n; }; a "dispose"
-// method that counts its calls and a getter of this.state.v.
+// cell is the arguments object's and a unit's own locals follow it: outer's
+// pad puts cap2 in the third cell, past mid's cap); function keep(a) {
+// return function () { return a; }; }; function plus(n) { return this.v +
+// n; }; a "dispose" method that counts its calls and a getter of this.state.v.
 const Code kScripts =
     Guarded("outer", ".flags 2\n.locals 3\n",
-            Put("local.pad", N("0")) + Put("local.pad2", N("0")) + Put("local.cap2", N("30")) + ScriptRef(1) + "  ret.v\n") +
-    Guarded("mid", ".flags 2\n.locals 3\n", Put("local.pad", N("0")) + Put("local.cap", N("4")) + ScriptRef(2) + "  ret.v\n") +
+            Put("local.pad", N("0")) + Put("local.cap2", N("30")) + ScriptRef(1) + "  ret.v\n") +
+    Guarded("mid", ".flags 2\n.locals 3\n", Put("local.cap", N("4")) + ScriptRef(2) + "  ret.v\n") +
     Guarded("inner", ".locals 3\n", "  push.v enclosing.$100001\n  push.v enclosing.$100002\n  add.v.v\n  ret.v\n") +
     Guarded("keep", ".flags 3\n.locals 1\n", ScriptRef(4) + "  ret.v\n") +
     Guarded("keptArgument", ".locals 1\n", "  push.v argument.$256\n  ret.v\n") +
@@ -79,9 +80,9 @@ const Code kScripts =
 const Code kKeptScripts =
     kScripts + Guarded("capReader", ".locals 2\n", "  push.v enclosing.$100001\n  ret.v\n") +
     Guarded("maker", ".locals 2\n",
-            Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r2", ScriptRef(8)) +
+            Put("local.cap", N("4")) + Put("global.r2", ScriptRef(8)) +
                 Helper("ds_list_add", {"    push.v global.l\n", ScriptRef(8)}) + "    popz.v\n" + ScriptRef(8) + "  ret.v\n") +
-    Armed("makerGetter", Put("local.pad", N("0")) + Put("local.cap", N("4")) + Put("global.r4", ScriptRef(8)) + "    push.v global.r4\n", ".locals 2\n");
+    Armed("makerGetter", Put("local.cap", N("4")) + Put("global.r4", ScriptRef(8)) + "    push.v global.r4\n", ".locals 2\n");
 
 // Scripts 11 to 13 after kKeptScripts: dn(n) { return n == 0 ? 5 :
 // [n - 1].map(dn)[0]; }, endless(n) { return [n].map(endless)[0]; } and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -326,16 +327,24 @@ const oc::SLabelledCase kFirstMembers[] = {
      "42\n7\n"},
 };
 
-TEST(ObjectRuntime, TheFirstMemberNamesAGameUsesReadTheirOwnProperties) {
-  for (const char* header : {"", "shapes other\n", "format 14\n"}) {
-    for (const oc::SLabelledCase& c : kFirstMembers) {
+// Runs the game made of each header and each case's code for a frame: it
+// ends cleanly and prints the case's lines.
+template <size_t N>
+void ExpectEachCase(std::initializer_list<const char*> headers, const oc::SLabelledCase (&cases)[N],
+                    std::string (*game)(const std::string& header, const oc::Code& body)) {
+  for (const char* header : headers) {
+    for (const oc::SLabelledCase& c : cases) {
       SCOPED_TRACE(std::string(header) + c.label);
       CTempFolder folder;
-      const SRunResult run = RunGame(folder, Game(MemberGame(header, c.body)), {}, 1);
+      const SRunResult run = RunGame(folder, Game(game(header, c.body)), {}, 1);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out, c.out) << run.err;
     }
   }
+}
+
+TEST(ObjectRuntime, TheFirstMemberNamesAGameUsesReadTheirOwnProperties) {
+  ExpectEachCase({"", "shapes other\n", "format 14\n"}, kFirstMembers, MemberGame);
 }
 
 // Another compiler may number a game's members from 0 and name the
@@ -367,6 +376,72 @@ TEST(ObjectRuntime, AGameWhoseMembersStartAtIdZeroStillRuns) {
                                             "--no-frame-limit", folder.File("game.ios")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "object\nundefined\n") << run.err;
+}
+
+// A call of the object runtime keeps its arguments object in the first
+// cell of its locals (null when the code wants none), where an inner
+// function's read of an outer argument finds it: our writer gives a unit's
+// own locals the cells after it. Before, a unit's first local took that cell,
+// so typeof of a first local never assigned was "object" and an inner
+// function read its outer one's first local in place of its arguments. The
+// lines are node's: var a; typeof a; (function () { var a; return typeof a;
+// })(); function outer(p) { var a = 5; return function () { return p; }; }
+// outer(7)(0) (the scripts run once at start without arguments: outer and
+// inner then return 0).
+std::string LocalsGame(const std::string& header, const oc::Code& body) {
+  return header +
+         "script outer\n.flags 3\n.locals 2\n  push.v self.argument_count\n  push.i 0\n  cmp.i.v gt\n  bf none\n" +
+         oc::N("5") + "  pop.v.v local.a\n" + ScriptValue(1) + "  ret.v\nnone:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n" +
+         "script inner\n.locals 1\n  push.v self.argument_count\n  push.i 0\n  cmp.i.v gt\n  bf none\n"
+         "  push.v argument.$256\n  ret.v\nnone:\n  push.i 0\n  conv.i.v\n  ret.v\nend\n"
+         "script firstLocal\n.locals 2\n" + TypeOf("  push.v local.a\n") + "  ret.v\nend\n" + Code(body);
+}
+
+const oc::SLabelledCase kFirstLocals[] = {
+    {"the room's code", oc::Print(TypeOf("    push.v local.a\n")), "undefined\n"},
+    {"a function value", oc::Print(oc::CallValue(oc::Helper("@@GlobalScope@@", {}), ScriptValue(2), {})), "undefined\n"},
+    {"an inner function reading its outer one's argument",
+     oc::Print(oc::CallValue(oc::Helper("@@GlobalScope@@", {}),
+                             oc::CallValue(oc::Helper("@@GlobalScope@@", {}), ScriptValue(0), {oc::N("7")}), {oc::N("0")})),
+     "7\n"},
+};
+
+TEST(ObjectRuntime, AUnitsFirstLocalIsNotItsCallsArgumentsObject) {
+  ExpectEachCase({"", "shapes other\n"}, kFirstLocals, LocalsGame);
+}
+
+// A member whose name is also a built-in variable (x, y, depth) is the
+// object's own property, as any other member name: our writer gives such a
+// name a member id where code reads or writes it on an object value, and
+// keeps the built-in where code names it on self. Before, o.x named the
+// built-in x, which a script object does not hold: o.x = 6 stored nothing,
+// o.x read undefined even on an instance or an object literal's x. An
+// instance's x, y and depth are its members too (they call the instance's
+// own variables), and with (inst) reads them as before. The lines are
+// node's, with the instance as the object {x: 3, y: 5, depth: 7}.
+const oc::SLabelledCase kBuiltInMembers[] = {
+    {"a store to o.x, read by name and by key",
+     oc::Set("o", oc::Helper("@@NewObject@@", {})) + oc::ByName("o", "x", oc::N("6")) + oc::PrintMember("o", "x") +
+         oc::Print(oc::S("x") + oc::G("o") + "    push.v member.k\n"),
+     "6\n6\n"},
+    {"a literal's x, y and depth",
+     oc::Set("o", oc::Helper("@@NewObject@@", {oc::S("x"), oc::N("1"), oc::S("y"), oc::N("2"), oc::S("depth"), oc::N("3")})) +
+         oc::PrintMember("o", "x") + oc::PrintMember("o", "y") + oc::PrintMember("o", "depth"),
+     "1\n2\n3\n"},
+    {"an instance's x, y and depth, a store to its x, then with (inst) x",
+     oc::Set("inst", oc::Helper("instance_create_depth", {oc::N("3"), oc::N("5"), oc::N("7"), oc::N("0")})) +
+         oc::PrintMember("inst", "x") + oc::PrintMember("inst", "y") + oc::PrintMember("inst", "depth") +
+         oc::ByName("inst", "x", oc::N("10")) + oc::PrintMember("inst", "x") +
+         oc::With("inst", oc::Print("    push.v self.x\n"), "in_inst"),
+     "3\n5\n7\n10\n10\n"},
+};
+
+std::string WithAnObjectType(const std::string& header, const oc::Code& body) {
+  return header + "object thing\nend\n" + Code(body);
+}
+
+TEST(ObjectRuntime, MemberNamesThatAreBuiltInVariablesAreTheObjectsOwn) {
+  ExpectEachCase({"", "shapes other\n"}, kBuiltInMembers, WithAnObjectType);
 }
 
 }  // namespace
