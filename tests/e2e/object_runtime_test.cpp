@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "object_code.h"
@@ -351,7 +352,9 @@ TEST(ObjectRuntime, TheFirstMemberNamesAGameUsesReadTheirOwnProperties) {
 // runtime's ids later: such a game loads and runs, and ids 0 and 1 read
 // what the runtime keeps there, whatever the name (the first game above with
 // its instance names turned round, "map" at id 0 and "length" at id 1).
-std::vector<uint8_t> WithMembersFromZero(std::vector<uint8_t> file) {
+// The file with the slot of every VARI entry of a scope renumbered (given
+// the slot and the chunk's instance count).
+std::vector<uint8_t> WithSlots(std::vector<uint8_t> file, int32_t scope, uint32_t (*renumber)(uint32_t, uint32_t)) {
   auto u32 = [&](size_t at) {
     uint32_t v;
     std::memcpy(&v, &file[at], 4);
@@ -361,12 +364,16 @@ std::vector<uint8_t> WithMembersFromZero(std::vector<uint8_t> file) {
     if (std::memcmp(&file[at], "VARI", 4) != 0) continue;
     const uint32_t count = u32(at + 8 + 4), end = uint32_t(at + 8 + u32(at + 4));
     for (size_t entry = at + 8 + 12; entry + 20 <= end; entry += 20) {
-      if (int32_t(u32(entry + 4)) != -1) continue;
-      const uint32_t index = (u32(entry + 8) + count - 2) % count;
+      if (int32_t(u32(entry + 4)) != scope) continue;
+      const uint32_t index = renumber(u32(entry + 8), count);
       std::memcpy(&file[entry + 8], &index, 4);
     }
   }
   return file;
+}
+
+std::vector<uint8_t> WithMembersFromZero(std::vector<uint8_t> file) {
+  return WithSlots(std::move(file), -1, [](uint32_t slot, uint32_t count) { return (slot + count - 2) % count; });
 }
 
 TEST(ObjectRuntime, AGameWhoseMembersStartAtIdZeroStillRuns) {
@@ -408,6 +415,21 @@ const oc::SLabelledCase kFirstLocals[] = {
 
 TEST(ObjectRuntime, AUnitsFirstLocalIsNotItsCallsArgumentsObject) {
   ExpectEachCase({"", "shapes other\n"}, kFirstLocals, LocalsGame);
+}
+
+// Another compiler may number a unit's locals from 0: such a game loads and
+// runs as before, and its first local is the cell that holds the call's
+// arguments object until the code stores to it (the room's code above with
+// its locals moved down a cell, then a store to that local and a read).
+TEST(ObjectRuntime, AGameWhoseLocalsStartAtCellZeroStillRuns) {
+  CTempFolder folder;
+  const oc::Code body = kFirstLocals[0].body + oc::N("5") + "    pop.v.v local.a\n" + oc::Print("    push.v local.a\n");
+  WriteBytes(folder.File("game.ios"),
+             WithSlots(Game(LocalsGame("", body)), -7, [](uint32_t slot, uint32_t) { return slot - 1; }));
+  const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1",
+                                            "--no-frame-limit", folder.File("game.ios")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "object\n5\n") << run.err;
 }
 
 // A member whose name is also a built-in variable (x, y, depth) is the
