@@ -66,6 +66,25 @@ struct SLinkedList {
       if (n == latest) return false;
     }
   }
+  // Takes the item out of every list for which leave(list) holds, in one
+  // walk of its nodes.
+  template <typename Leave>
+  static void LeaveWhere(T* item, Leave&& leave) {
+    Node* latest = item->m_pListNodes;
+    if (!latest) return;
+    for (Node *before = latest, *n = latest->sibling;;) {
+      Node* const following = n->sibling;
+      const bool last = n == latest;
+      if (leave(static_cast<const SLinkedList*>(n->list))) {
+        Unchain(item, before, n);
+        n->list->Take(n);
+      } else {
+        before = n;
+      }
+      if (last) return;
+      n = following;
+    }
+  }
   // Takes the item out of every list that holds it.
   static void LeaveAll(T* item) {
     while (Node* latest = item->m_pListNodes) {

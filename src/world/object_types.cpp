@@ -84,12 +84,25 @@ void ForEachAncestor(CGameObject* object, F&& visit) {
 }
 
 // The instances of the type and its descendants leave the lists of the
-// ancestors above `from` (the type's parent as it was).
+// ancestors above `from` (the type's parent as it was). An instance of the
+// type or of a child leaves each list in a step or two (its nodes in them
+// come right after its few first ones); one further down leaves them all in
+// one walk of its nodes, not a walk past its nodes below the type a list.
 void LeaveAncestors(CGameObject* object, CGameObject* from) {
   if (!from) return;
+  std::vector<SLinkedList<CGameInstance>*> above{&from->m_InstancesRecursive};
+  ForEachAncestor(from, [&](CGameObject* a) { above.push_back(&a->m_InstancesRecursive); });
+  std::unordered_set<const SLinkedList<CGameInstance>*> leave;  // made at the first instance further down
   for (auto* n = object->m_InstancesRecursive.head; n; n = n->next) {
-    from->m_InstancesRecursive.Remove(n->item);
-    ForEachAncestor(from, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(n->item); });
+    CGameInstance* instance = n->item;
+    const CGameObject* type = instance->m_pObject;
+    if (type == object || (type && type->m_pParent == object)) {
+      for (auto* list : above) list->Remove(instance);
+      continue;
+    }
+    if (leave.empty()) leave.insert(above.begin(), above.end());
+    SLinkedList<CGameInstance>::LeaveWhere(
+        instance, [&](const SLinkedList<CGameInstance>* list) { return leave.count(list) != 0; });
   }
 }
 

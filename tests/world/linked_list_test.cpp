@@ -1,6 +1,6 @@
 // SLinkedList against a plain model: items in several lists, some twice in
 // one list, appended, removed (the earliest node of the item in that list),
-// taken out of every list and lists cleared, in a long mixed order; after
+// taken out of every list or of some, and lists cleared, in a long mixed order; after
 // every step each list holds what the model holds, in its order, and each
 // item's ring of nodes is the nodes of the lists holding it, in the order
 // they were appended.
@@ -51,10 +51,16 @@ TEST(LinkedList, ListsAndEachItemsRingFollowAModelThroughMixedChanges) {
         m.erase(at);
         dropFromRing(item, list);
       }
-    } else if (op < 19) {
+    } else if (op < 18) {
       SLinkedList<SItem>::LeaveAll(&items[size_t(item)]);
       for (auto& m : model) std::erase(m, item);
       rings[size_t(item)].clear();
+    } else if (op < 19) {
+      // Out of the lists of even index (every node in each).
+      SLinkedList<SItem>::LeaveWhere(&items[size_t(item)],
+                                     [&](const SLinkedList<SItem>* l) { return (l - lists.data()) % 2 == 0; });
+      for (int l = 0; l < kLists; l += 2) std::erase(model[size_t(l)], item);
+      std::erase_if(rings[size_t(item)], [](int l) { return l % 2 == 0; });
     } else {
       lists[size_t(list)].Clear();
       for (int i : model[size_t(list)]) dropFromRing(i, list);
