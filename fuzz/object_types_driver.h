@@ -1,12 +1,16 @@
 // Object types driven from bytes, for the object_types fuzz target and the
 // test that runs its seeds: a small game (a type with a step event and a
 // collision event against itself, another with a collision event against
-// the first, a plain one, each with instances in the running room) is
-// started once; each input makes a family of its own types (object_add),
-// then reads calls from its bytes: object_add, object_set_parent (to a type
-// of the family, of the game or -1), object_delete, object_event_clear,
-// instances of the family made, changed into another type and destroyed,
-// with a step of the game after each call. The check of the kept lists
+// the first, a plain one, each with instances in the running room, and a
+// type with a collision event against the plain one, deleted at once: its
+// record is a pattern) is started once; each input makes a family of its
+// own types (object_add), then reads calls from its bytes: object_add,
+// object_set_parent (to a type of the family, of the game or -1),
+// object_delete, object_event_clear, instances of the family made, changed
+// into another type and destroyed, and types made as a loaded game's are
+// (the events of a game type's record, a parent index that may name a
+// type, none, or an index object_add has not given yet) entered as
+// object_add enters one, with a step of the game after each call. The check of the kept lists
 // against a rebuild is on: a difference ends the process. At the input's
 // end its types and instances go, so every input meets the same game.
 #pragma once
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/game_file.h"
 #include "fuzz_support.h"
 #include "runner/step.h"
 #include "saved_game_world.h"
@@ -34,6 +39,10 @@ inline const char* const kFuzzTypesGame =
     "  event draw\n    push.i 4\n    pop.v.i self.hp\n  end\n"
     "end\n"
     "object plain sprite 0\nend\n"
+    "object hunter sprite 0\n"
+    "  event collision plain\n    push.i 5\n    pop.v.i self.hp\n  end\n"
+    "  event step\n    push.i 6\n    pop.v.i self.hp\n  end\n"
+    "end\n"
     "room r0\n"
     "  instance top 0 0\n  instance side 4 4\n  instance plain 2 2\n"
     "end\n";
@@ -49,14 +58,41 @@ struct SReader {
   uint8_t Next() { return at < size ? data[at++] : 0; }
 };
 
+// The game's type whose record the made types copy: top, side or hunter.
+constexpr int32_t kPatterns[] = {0, 1, 3};
+
 inline void Start() {
   static const bool started = [] {
     fuzz::QuietRunnerOnce();
     FuzzGame_Start(kFuzzTypesGame);
     Object_SetTypesCheck(true);
+    fuzz::CallDrop("object_delete", {fuzz::Real(3)});  // hunter: a pattern only
     return true;
   }();
   (void)started;
+}
+
+// The offset of the OBJT record of the game's type.
+inline uint32_t ObjectRecord(int32_t index) {
+  uint32_t record = 0;
+  const SWadView view = Wad_View();
+  Wad_WalkChunks(GameFile.data, uint32_t(GameFile.size), [&](const SChunk& chunk) {
+    if (chunk.id == ChunkId("OBJT")) record = view.U32(chunk.offset + 4 + 4 * uint32_t(index));
+  });
+  return record;
+}
+
+// A type made as a loaded game's are: the pattern's events, the parent
+// index given; entered as object_add enters one. Its index, or -1.
+inline int32_t AddMade(int32_t pattern, int32_t parent) {
+  auto* made = new CGameObject(Object_Count);
+  if (!made->LoadFromChunk(ObjectRecord(pattern)) || !made->Compile()) {
+    delete made;
+    return -1;
+  }
+  made->SetName("made");
+  made->m_parentIndex = parent;
+  return Object_AddListed(made);
 }
 
 // One input: its calls, then its types and instances go.
@@ -117,7 +153,17 @@ inline void Run(const uint8_t* data, size_t size) {
         if (CGameInstance* i = instance(in.Next())) Command_InstanceDestroy(i);
         break;
       default:
-        break;  // a step alone
+        if (op >= 128 && family.size() < size_t(kMostTypes)) {
+          const uint8_t which = in.Next();
+          // None, a type of the family or the game, or one of the next
+          // indices object_add will give.
+          const int32_t parent = which % 4 == 0   ? -1
+                                 : which % 4 == 1 ? type(in.Next())
+                                                  : Object_Count + 1 + int32_t(in.Next() % 3);
+          const int32_t made = AddMade(kPatterns[op % 3], parent);
+          if (made >= 0) family.push_back(made);
+        }
+        break;  // else a step alone
     }
     fuzz::ResetErrors();
     DoAStep();

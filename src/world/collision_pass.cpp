@@ -201,8 +201,17 @@ void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
 }  // namespace
 
 void Collision_PairListPass() {
-  for (int32_t k = 0; k < Object_CollisionPairCount; ++k) {
-    const SCollisionPair pair = Object_CollisionPairs[k];
+  // The pairs as they were when the pass began, whatever its events change
+  // (a deleted type's pairs then meet no instance).
+  struct SHold {
+    SHold() { Object_HoldCollisionPairs(); }
+    ~SHold() { Object_ReleaseCollisionPairs(); }
+  } hold;
+  for (int32_t k = 0;; ++k) {
+    int32_t count = 0;
+    const SCollisionPair* pairs = Object_HeldCollisionPairs(count);
+    if (k >= count) break;
+    const SCollisionPair pair = pairs[k];
     if (!pair.enabled) continue;
     CGameObject* first = Object_Get(pair.first);
     CGameObject* second = Object_Get(pair.second);

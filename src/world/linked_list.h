@@ -3,11 +3,13 @@
 // of entries appended one after another lie side by side in memory and a walk
 // over a long list reads them in few cache lines.
 //
-// An item knows its nodes: T has a member `Node* m_pListNodes`, the first of
-// its nodes in every list that holds it, chained through `sibling` in the
-// order they were appended. Removing an item is then one step through that
-// short chain, whatever the length of the list; an item leaves every list
-// (LeaveAll) before it is freed.
+// An item knows its nodes: T has a member `Node* m_pListNodes`, the latest of
+// its nodes in every list that holds it, whose `sibling` is the earliest: the
+// nodes form a ring through `sibling` in the order they were appended, so an
+// append is one step however many lists hold the item (an instance of a type
+// deep in a chain of parents is in the list of every ancestor). Removing an
+// item is a walk of that ring, whatever the length of the list; an item
+// leaves every list (LeaveAll) before it is freed.
 #pragma once
 
 #include <algorithm>
@@ -26,7 +28,7 @@ struct SLinkedList {
     Node* prev;
     T* item;
     SLinkedList* list;  // the list holding the node; null while it is free
-    Node* sibling;      // the item's next node
+    Node* sibling;      // the item's next node in its ring (its earliest after its latest)
   };
   Node* head = nullptr;
   Node* tail = nullptr;
@@ -46,25 +48,48 @@ struct SLinkedList {
     else head = n;
     tail = n;
     ++count;
-    Node** at = &item->m_pListNodes;
-    while (*at) at = &(*at)->sibling;
-    *at = n;
+    Node* latest = item->m_pListNodes;
+    n->sibling = latest ? latest->sibling : n;
+    if (latest) latest->sibling = n;
+    item->m_pListNodes = n;
   }
   // Removes the first node holding the item: its earliest node in this list.
   bool Remove(T* item) {
-    for (Node** at = &item->m_pListNodes; *at; at = &(*at)->sibling) {
-      Node* n = *at;
-      if (n->list != this) continue;
-      *at = n->sibling;
-      Take(n);
-      return true;
+    Node* latest = item->m_pListNodes;
+    if (!latest) return false;
+    for (Node *before = latest, *n = latest->sibling;; before = n, n = n->sibling) {
+      if (n->list == this) {
+        Unchain(item, before, n);
+        Take(n);
+        return true;
+      }
+      if (n == latest) return false;
     }
-    return false;
+  }
+  // Takes the item out of every list for which leave(list) holds, in one
+  // walk of its nodes.
+  template <typename Leave>
+  static void LeaveWhere(T* item, Leave&& leave) {
+    Node* latest = item->m_pListNodes;
+    if (!latest) return;
+    for (Node *before = latest, *n = latest->sibling;;) {
+      Node* const following = n->sibling;
+      const bool last = n == latest;
+      if (leave(static_cast<const SLinkedList*>(n->list))) {
+        Unchain(item, before, n);
+        n->list->Take(n);
+      } else {
+        before = n;
+      }
+      if (last) return;
+      n = following;
+    }
   }
   // Takes the item out of every list that holds it.
   static void LeaveAll(T* item) {
-    while (Node* n = item->m_pListNodes) {
-      item->m_pListNodes = n->sibling;
+    while (Node* latest = item->m_pListNodes) {
+      Node* n = latest->sibling;
+      Unchain(item, latest, n);
       n->list->Take(n);
     }
   }
@@ -75,9 +100,9 @@ struct SLinkedList {
     while (head) {
       Node* n = head;
       head = n->next;
-      Node** at = &n->item->m_pListNodes;
-      while (*at != n) at = &(*at)->sibling;
-      *at = n->sibling;
+      Node* before = n;
+      while (before->sibling != n) before = before->sibling;
+      Unchain(n->item, before, n);
       FreeNode(n);
     }
     tail = nullptr;
@@ -85,6 +110,15 @@ struct SLinkedList {
   }
 
  private:
+  // Takes n, whose predecessor in the item's ring is before, out of the ring.
+  static void Unchain(T* item, Node* before, Node* n) {
+    if (before == n) {
+      item->m_pListNodes = nullptr;
+      return;
+    }
+    before->sibling = n->sibling;
+    if (item->m_pListNodes == n) item->m_pListNodes = before;
+  }
   void Take(Node* n) {
     (n->prev ? n->prev->next : head) = n->next;
     (n->next ? n->next->prev : tail) = n->prev;

@@ -210,12 +210,26 @@ bool g_pairMode = false;
 // Types without physics: the pair list is made when there is none of them.
 int32_t g_nonPhysics = 0;
 
+// The collision pass's hold (Object_HoldCollisionPairs): the array as it
+// was when the outermost hold began, copied at its first change.
+int32_t g_pairHolds = 0;
+bool g_pairsCopied = false;
+std::vector<SCollisionPair> g_heldPairs;
+
+// Called before every change of the array.
+void BeforePairChange() {
+  if (g_pairHolds == 0 || g_pairsCopied) return;
+  g_heldPairs.assign(Object_CollisionPairs, Object_CollisionPairs + Object_CollisionPairCount);
+  g_pairsCopied = true;
+}
+
 uint64_t PairKey(int32_t a, int32_t b) {
   const int32_t lo = std::min(a, b), hi = std::max(a, b);
   return (uint64_t(uint32_t(lo)) << 32) | uint32_t(hi);
 }
 
 void AppendPair(uint64_t key, SPairCount& pair) {
+  BeforePairChange();
   if (Object_CollisionPairCount >= g_pairCapacity) {
     g_pairCapacity += std::max(5, g_pairCapacity / 2);
     Object_CollisionPairs = static_cast<SCollisionPair*>(MemoryManager::ReAlloc(
@@ -229,6 +243,7 @@ void AppendPair(uint64_t key, SPairCount& pair) {
 }
 
 void DropSlot(int32_t slot) {
+  BeforePairChange();
   const int32_t last = --Object_CollisionPairCount;
   if (slot != last) {
     Object_CollisionPairs[slot] = Object_CollisionPairs[last];
@@ -327,6 +342,7 @@ bool PairModeNow() { return g_nonPhysics == 0 || !Game_Options.collisionTree; }
 
 // The array made again from the counts (the mode changed).
 void FillPairArray() {
+  BeforePairChange();
   Object_CollisionPairCount = 0;
   for (auto& [key, pair] : g_pairs) pair.slot = -1;
   if (!g_pairMode) return;
@@ -347,13 +363,15 @@ void FollowPairMode() {
 
 // The family of `index` takes what its chain has again (its link changed):
 // the lists change where a type's events changed, the pairs of the family
-// are counted again.
-void Remake(int32_t index, CListEdits& edits) {
+// are counted again. With keepLeft (the lists left as they were by a
+// cleared parent) nothing is taken out: what the family finds now is added.
+void Remake(int32_t index, CListEdits& edits, bool keepLeft = false) {
   std::vector<int32_t> family;
   Object_Family(index, family);
   std::shared_ptr<const SKeys> before;
   std::vector<uint32_t> gone, came;
-  for (int32_t f : family) DropPairsOf(f);
+  if (!keepLeft)
+    for (int32_t f : family) DropPairsOf(f);
   for (int32_t f : family) {
     CGameObject* object = Object_Get(f);
     if (!object) continue;
@@ -365,8 +383,9 @@ void Remake(int32_t index, CListEdits& edits) {
     came.clear();
     std::set_difference(before->begin(), before->end(), after.begin(), after.end(), std::back_inserter(gone));
     std::set_difference(after.begin(), after.end(), before->begin(), before->end(), std::back_inserter(came));
-    for (uint32_t key : gone)
-      if (Listed(key)) edits.Remove(key, f);
+    if (!keepLeft)
+      for (uint32_t key : gone)
+        if (Listed(key)) edits.Remove(key, f);
     for (uint32_t key : came)
       if (Listed(key)) edits.Add(key, f);
   }
@@ -427,6 +446,7 @@ void Object_BuildEventLists() {
 }
 
 void Object_BuildCollisionPairs() {
+  BeforePairChange();
   g_pairs.clear();
   g_partners.clear();
   Object_CollisionPairCount = 0;
@@ -470,14 +490,51 @@ void Object_ReparentListed(int32_t index, int32_t parent) {
   if constexpr (kTestSettings) Object_TypesCheck("object_set_parent");
 }
 
-int32_t Object_AddListed() {
-  const int32_t index = Object_Add();
+int32_t Object_AddListed(CGameObject* made) {
+  const int32_t index = made ? Object_AddMade(made) : Object_Add();
   if (g_built) {
-    ++g_nonPhysics;
+    CGameObject* object = Object_Get(index);
+    if (!object->m_usesPhysics) ++g_nonPhysics;
+    // The types its own collision events make targeted for the first time:
+    // their families' chains now have a targeted type.
+    std::vector<int32_t> targeted;
+    const auto& collisions = object->m_events[EVENT_COLLISION];
+    for (int32_t s = 0; s < collisions.count; ++s)
+      if (collisions.entries[s] && collisions.entries[s]->IsLoaded() && s != index && Object_Get(s) && !Targeted(s))
+        targeted.push_back(s);
+    AddOwner(object, true);
+    bool ownEvents = false;
+    for (const auto& table : object->m_events) ownEvents = ownEvents || table.count > 0;
+    // object_add's plain type changes nothing: its chain has nothing (it
+    // keeps no sets: FoundOf and TargetedOf answer none).
+    if (!targeted.empty() || ownEvents || object->m_pParent || !object->m_Children.empty() || Targeted(index)) {
+      CListEdits edits;
+      for (int32_t s : targeted) Remake(s, edits, g_listsLeft);
+      // The new type, and the families of the types that name its index.
+      Remake(index, edits, g_listsLeft);
+      edits.Apply();
+    }
     FollowPairMode();
   }
   if constexpr (kTestSettings) Object_TypesCheck("object_add");
   return index;
+}
+
+void Object_HoldCollisionPairs() { ++g_pairHolds; }
+
+void Object_ReleaseCollisionPairs() {
+  if (--g_pairHolds > 0) return;
+  g_pairsCopied = false;
+  g_heldPairs.clear();
+}
+
+const SCollisionPair* Object_HeldCollisionPairs(int32_t& count) {
+  if (g_pairsCopied) {
+    count = int32_t(g_heldPairs.size());
+    return g_heldPairs.data();
+  }
+  count = Object_CollisionPairCount;
+  return Object_CollisionPairs;
 }
 
 void Object_DeleteListed(int32_t index) {
@@ -533,6 +590,7 @@ void Object_FreeEventLists() {
     ClearListedCounts(type);
     g_listedEnd[type] = 0;
   }
+  BeforePairChange();
   MemoryManager::Free(Object_CollisionPairs);
   Object_CollisionPairs = nullptr;
   Object_CollisionPairCount = 0;

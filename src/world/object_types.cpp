@@ -84,12 +84,25 @@ void ForEachAncestor(CGameObject* object, F&& visit) {
 }
 
 // The instances of the type and its descendants leave the lists of the
-// ancestors above `from` (the type's parent as it was).
+// ancestors above `from` (the type's parent as it was). An instance of the
+// type or of a child leaves each list in a step or two (its nodes in them
+// come right after its few first ones); one further down leaves them all in
+// one walk of its nodes, not a walk past its nodes below the type a list.
 void LeaveAncestors(CGameObject* object, CGameObject* from) {
   if (!from) return;
+  std::vector<SLinkedList<CGameInstance>*> above{&from->m_InstancesRecursive};
+  ForEachAncestor(from, [&](CGameObject* a) { above.push_back(&a->m_InstancesRecursive); });
+  std::unordered_set<const SLinkedList<CGameInstance>*> leave;  // made at the first instance further down
   for (auto* n = object->m_InstancesRecursive.head; n; n = n->next) {
-    from->m_InstancesRecursive.Remove(n->item);
-    ForEachAncestor(from, [&](CGameObject* a) { a->m_InstancesRecursive.Remove(n->item); });
+    CGameInstance* instance = n->item;
+    const CGameObject* type = instance->m_pObject;
+    if (type == object || (type && type->m_pParent == object)) {
+      for (auto* list : above) list->Remove(instance);
+      continue;
+    }
+    if (leave.empty()) leave.insert(above.begin(), above.end());
+    SLinkedList<CGameInstance>::LeaveWhere(
+        instance, [&](const SLinkedList<CGameInstance>* list) { return leave.count(list) != 0; });
   }
 }
 
@@ -327,13 +340,26 @@ int32_t Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
-  int32_t index = Object_Count;
-  auto* o = new CGameObject(index);
+  auto* o = new CGameObject(Object_Count);
   char name[32];
-  std::snprintf(name, sizeof name, "__newobject%d", index);
+  std::snprintf(name, sizeof name, "__newobject%d", o->m_index);
   o->SetName(name);
-  Insert(index, o);
+  return Object_AddMade(o);
+}
+
+int32_t Object_AddMade(CGameObject* object) {
+  const int32_t index = object->m_index = Object_Count;
+  const int32_t parent = object->m_parentIndex;
+  if (parent == index || (parent >= 0 && Object_ChainReaches(parent, index))) object->m_parentIndex = -1;
+  Insert(index, object);
   ++Object_Count;
+  // Linked as the types of a loaded game are (Object_LinkParents): to its
+  // parent, and every type that already names its index to it.
+  object->SetParentPointer(Object_Get(object->m_parentIndex));
+  auto named = g_childrenOf.find(index);
+  if (named != g_childrenOf.end())
+    for (int32_t child : named->second)
+      if (CGameObject* c = Object_Get(child)) c->SetParentPointer(object);
   return index;
 }
 
@@ -425,25 +451,32 @@ void Object_Family(int32_t index, std::vector<int32_t>& family, std::vector<int3
 bool Object_ChainReaches(int32_t from, int32_t index) {
   // Up from `from` and down from `index` by turns: the shorter walk ends
   // first, so a link made at the end of a long chain, or at the top of a
-  // large family, costs what is short.
-  int32_t p = from;
-  std::vector<int32_t> below{index};
+  // large family, costs what is short. Both go by pointer past the first
+  // step down (index and pointer agree for the types of the table; index
+  // itself may be missing: its children are those that name it).
+  const CGameObject* const start = Object_Get(from);
+  if (!start) return false;
+  const CGameObject* up = start;
+  // Kept from call to call: a walk down a large family neither allocates
+  // nor copies as it grows.
+  static std::vector<const CGameObject*> below;
+  below.clear();
+  auto named = g_childrenOf.find(index);
+  if (named != g_childrenOf.end())
+    for (int32_t child : named->second) {
+      if (child == from) return true;
+      if (const CGameObject* c = Object_Get(child)) below.push_back(c);
+    }
   size_t next = 0;
-  for (size_t steps = 0; steps <= g_indices.size() + 1; ++steps) {
-    const CGameObject* object = Object_Get(p);
-    if (!object) return false;
-    p = object->m_parentIndex;
+  for (size_t steps = 0; up && steps <= g_indices.size() + 1; ++steps) {
+    const int32_t p = up->m_parentIndex;
     if (p == index) return true;
     if (p < 0) return false;
-    if (next < below.size()) {
-      auto children = g_childrenOf.find(below[next++]);
-      if (children != g_childrenOf.end())
-        for (int32_t child : children->second) {
-          if (child == from) return true;
-          below.push_back(child);
-        }
-    } else {
-      return false;
+    up = up->m_pParent;
+    if (next >= below.size()) return false;
+    for (const CGameObject* child : below[next++]->m_Children) {
+      if (child == start) return true;
+      below.push_back(child);
     }
   }
   return false;

@@ -158,6 +158,13 @@ const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 // A new empty object with index Object_Count; answers the index.
 int32_t Object_Add();
+// Enters a type made by the caller (its events loaded and prepared, its
+// parent index set) under index Object_Count, as Object_Add enters a new
+// one; answers the index. It is linked as a loaded game's types are: to
+// its parent (a parent whose chain by index comes back to the new index is
+// not taken: -1), and each type that already names the index, in the table
+// now or not, to it.
+int32_t Object_AddMade(CGameObject* object);
 // Takes the object out of the table. Its instances stay, with their object
 // index but no type; its children keep the parent index but not the pointer.
 // While code runs it is destroyed only later, by Object_FreeRetired: its own
@@ -214,8 +221,21 @@ void Object_ReparentListed(int32_t index, int32_t parent);
 void Object_ClearParentListsLeft(int32_t index);
 // Whether the lists were left as they are by a cleared parent.
 bool Object_ListsLeft();
-// object_add: the new type's place in the lists (none) and pairs.
-int32_t Object_AddListed();
+// object_add: Object_Add (or Object_AddMade of `made`) with the event lists,
+// collision pairs and what each chain has brought up to date: the new
+// type's, and those of the family of every type that names its index (its
+// chain now passes the new type), as a rebuild would make them. While the
+// lists are left as they were (a cleared parent), only what the new type
+// brings is added.
+int32_t Object_AddListed(CGameObject* made = nullptr);
+// The collision pass walks the pairs the array held when it began: while a
+// hold lasts, the first change of the array keeps a copy of it as it was,
+// which the holder walks on (a pass that changes nothing copies nothing).
+void Object_HoldCollisionPairs();
+void Object_ReleaseCollisionPairs();
+// The pairs as they were when the outermost hold began (the array itself
+// until it changes).
+const SCollisionPair* Object_HeldCollisionPairs(int32_t& count);
 // object_event_clear of an event the type has of its own: the event stays
 // (clearing does nothing here), so the lists are made again only when they
 // were left as they were.

@@ -5,8 +5,12 @@
 // runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,14 +44,31 @@ std::string When(const std::string& variable, int value, const std::string& tag,
 }
 std::string At(int frame, const std::string& body) { return When("global.n", frame, "f" + std::to_string(frame), body); }
 
-// The check on; headless, a refused call is reported and the game goes on
-// (but a headless run ends after the first room's creation code).
-SRunResult RunChecked(const CTempFolder& folder, const std::string& game, int frames, bool headless = false) {
-  WriteBytes(folder.File("game.ios"), Game(game));
+// The check on (unless `checked` is false); headless, a refused call is
+// reported and the game goes on (but a headless run ends after the first
+// room's creation code).
+SRunResult RunFile(const CTempFolder& folder, const std::vector<uint8_t>& file, int frames, bool headless = false,
+                   bool checked = true) {
+  WriteBytes(folder.File("game.ios"), file);
   std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames),
                                         "--no-frame-limit", folder.File("game.ios")};
   if (headless) arguments.push_back("-headless");
-  return RunVantor(folder, arguments, 0, {{"VANTOR_TYPES_CHECK", "1"}});
+  return RunVantor(folder, arguments, 0, {{"VANTOR_TYPES_CHECK", checked ? "1" : "0"}});
+}
+SRunResult RunChecked(const CTempFolder& folder, const std::string& game, int frames, bool headless = false) {
+  return RunFile(folder, Game(game), frames, headless);
+}
+
+// The lines each frame printed after its "frame N" line, by N.
+std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
+  std::map<int, std::vector<std::string>> frames;
+  int frame = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::sscanf(line.c_str(), "frame %d", &frame) == 1) continue;
+    frames[frame].push_back(line);
+  }
+  return frames;
 }
 
 void ExpectRanWell(const SRunResult& run) {
@@ -247,6 +268,128 @@ TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange)
       ASSERT_NE(at, std::string::npos) << run.out;
       EXPECT_LT(run.out.find(first), at) << run.out;
       EXPECT_GT(run.out.find("frame " + std::to_string(where.firstFrame + 1) + "\n"), at) << run.out;
+    }
+}
+
+// The file with type `type`'s parent index (byte 24 of its OBJT record, at
+// every format level) set to `parent`: an index the file may hold no type
+// under, as other compilers may write it (our writer names parents that
+// exist).
+std::vector<uint8_t> WithParentIndex(std::vector<uint8_t> file, uint32_t type, int32_t parent) {
+  const auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  for (size_t at = 8; at + 8 <= file.size(); at += 8 + u32(at + 4))
+    if (std::memcmp(&file[at], "OBJT", 4) == 0) std::memcpy(&file[u32(at + 12 + 4 * type) + 24], &parent, 4);
+  return file;
+}
+
+// obj_c (index 1) names parent index 4 while the file holds types 0-3; in
+// frame 2 object_add gives index 4, in frame 3 object_set_parent(4, obj_a)
+// where obj_a has a step event and a collision event against obj_w. The
+// new type is linked as the loaded ones were: obj_c's instance finds
+// obj_a's events from frame 3 on (its step, and its meeting with obj_w's
+// instance through the pairs), at two format levels, with the check of
+// the kept lists against a rebuild on and off.
+TEST(ObjectTypes, AParentIndexALaterObjectAddFillsIsLinkedToIt) {
+  const std::string game =
+      "sprite box size 8 8\n"
+      "object obj_a sprite 0\n" + EventOf("step", Print({Str("step of"), Var("self.object_index")})) +
+      EventOf("collision obj_w", Print({Str("meets"), Var("self.object_index")})) + "end\n"
+      "object obj_c sprite 0\nend\nobject obj_w sprite 0\nend\n"
+      "object driver\n" +
+      EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")}) +
+                                At(2, Print({Str("added"), Call("object_add")})) +
+                                At(3, Parent(Num(4), Num(0)) +
+                                          Print({Str("ancestor"), Call("object_is_ancestor", {Num(1), Num(0)})}))) +
+      "end\nroom room0\n  instance obj_c 0 0\n  instance obj_w 0 0\n  instance driver 0 0\nend\n";
+  for (int level : {17, 14})
+    for (bool checked : {true, false}) {
+      SCOPED_TRACE("level " + std::to_string(level) + (checked ? " checked" : ""));
+      const std::vector<uint8_t> file = WithParentIndex(
+          Game("format " + std::to_string(level) + "\noption collision_tree 0"
+               "\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\n" + game),
+          1, 4);
+      CTempFolder folder;
+      const SRunResult run = RunFile(folder, file, 7, false, checked);
+      ExpectRanWell(run);
+      const auto frames = LinesByFrame(run.out);
+      const std::vector<std::string> none, both = {"step of 1", "meets 1"};
+      for (int frame = 1; frame <= 7; ++frame) {
+        SCOPED_TRACE(frame);
+        std::vector<std::string> ran;
+        if (frames.count(frame))
+          for (const std::string& line : frames.at(frame))
+            if (line == "step of 1" || line == "meets 1") ran.push_back(line);
+        EXPECT_EQ(ran, frame >= 3 ? both : none) << run.out;
+      }
+      EXPECT_NE(run.out.find("added 4\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("ancestor 1\n"), std::string::npos) << run.out;
+    }
+}
+
+// Inside a collision event the game changes the types: the rest of that
+// frame's collision pass meets the pairs it held when it began (a deleted
+// type's pair then meets no instance), and the next frame's pass the pairs
+// made since. obj_d, obj_x and obj_y each have a collision event against
+// obj_w, all four with an instance at one place; in frame 3 obj_x's event
+// makes the change. The check on and off. (The pass of the collision tree
+// meets the pairs of instances it gathered before any event ran.)
+TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
+  struct SCase {
+    const char* name;
+    std::string change;                 // in obj_x's collision event, frame 3
+    std::vector<std::string> frame3;    // who met obj_w in frame 3
+    std::vector<std::string> frame4;    // and in frame 4
+  };
+  const std::string d = Num(1), x = Num(2), y = Num(3), p = Num(4), q = Num(5);
+  const std::vector<std::string> all = {"d", "x", "y"};
+  const std::vector<SCase> cases = {
+      {"obj_d deleted (its pair, met already, moves)", Delete(d), all, {"x", "y"}},
+      {"obj_y deleted (its pair not met yet)", Delete(y), {"d", "x"}, {"d", "x"}},
+      {"obj_x deleted (the pair being met)", Delete(x), all, {"d", "y"}},
+      {"obj_d under obj_p (a step event: its pairs made again)", Parent(d, p), all, all},
+      {"obj_y under obj_p", Parent(y, p), all, all},
+      {"obj_d's parent cleared, then obj_d under obj_p", Parent(d, Num(-1)) + Parent(d, p), all, all},
+      {"obj_q's parent cleared (the lists left), then obj_d's event cleared (made again)",
+       Parent(q, Num(-1)) + Drop(Call("object_event_clear", {d, Num(4), Num(0)})), all, all},
+      {"obj_d deleted and obj_y under obj_p", Delete(d) + Parent(y, p), all, {"x", "y"}},
+  };
+  const auto meets = [](const std::string& who) {
+    return EventOf("collision obj_w", Line(who));
+  };
+  for (const SCase& c : cases)
+    for (bool checked : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (checked ? ", checked" : ""));
+      const std::string game =
+          "option collision_tree 0"
+          "\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n"
+          "object obj_w sprite 0\nend\n"
+          "object obj_d sprite 0\n" + meets("d") + "end\n"
+          "object obj_x sprite 0\n" + EventOf("collision obj_w", Line("x") + At(3, c.change)) + "end\n"
+          "object obj_y sprite 0\n" + meets("y") + "end\n"
+          "object obj_p\n" + EventOf("step", "    push.i 0\n    conv.i.v\n    popz.v\n") + "end\n"
+          "object obj_q parent obj_p\nend\n"
+          "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) + "end\n"
+          "room room0\n  instance obj_w 0 0\n  instance obj_d 0 0\n  instance obj_x 0 0\n  instance obj_y 0 0\n"
+          "  instance driver 0 0\nend\n";
+      CTempFolder folder;
+      const SRunResult run = RunFile(folder, Game(game), 4, false, checked);
+      ExpectRanWell(run);
+      const auto frames = LinesByFrame(run.out);
+      const auto met = [&](int frame) {
+        std::vector<std::string> who;
+        if (frames.count(frame))
+          for (const std::string& line : frames.at(frame))
+            if (line == "d" || line == "x" || line == "y") who.push_back(line);
+        std::sort(who.begin(), who.end());
+        return who;
+      };
+      EXPECT_EQ(met(2), all) << run.out;
+      EXPECT_EQ(met(3), c.frame3) << run.out;
+      EXPECT_EQ(met(4), c.frame4) << run.out;
     }
 }
 
