@@ -15,6 +15,7 @@
 
 class CObjectBase;
 class IConsole;
+struct SVMLevelHold;
 
 // One per VM_ExecuteCode, on the native stack.
 struct SVMFrame {
@@ -36,6 +37,8 @@ struct SVMFrame {
   int32_t depth;           // script call records above the base record
   int32_t instructionOffset;
   uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
+  // The native records its levels hold, newest first (vm_level_holds.h).
+  SVMLevelHold* holds;
   // The older frame's running level's arguments (VMArguments and
   // VMArgumentCount) when this frame started: an exception unwinding past
   // this frame leaves the older frame's levels with them.
