@@ -189,4 +189,29 @@ TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
   }
 }
 
+// Each exit's game leaving kWalks walks a step from the step (a tenth of
+// what the soak bench's games leave, under the sanitizers): its peak after
+// three steps is within twice that of the game leaving them by break, and
+// no more than a few hundred KiB above its own peak after one step (a walk
+// kept takes some 200 bytes here: those of two steps, 10,000 walks, come to
+// 2 MB and more).
+constexpr int kWalks = 5000;
+constexpr long kGrowthKb = 1024;
+
+class ForInExitPeaks : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ForInExitPeaks, StayNearThoseOfBreak) {
+  const SExit& exit = Exits()[GetParam()];
+  const SExit& leftByBreak = Exits()[1];
+  const SRunResult byBreak = RunSteps(ExitsGame({&leftByBreak}, Places()[0], kWalks), 3);
+  const SRunResult one = RunSteps(ExitsGame({&exit}, Places()[0], kWalks), 1);
+  const SRunResult three = RunSteps(ExitsGame({&exit}, Places()[0], kWalks), 3);
+  for (const SRunResult* run : {&byBreak, &one, &three}) EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb, 2 * byBreak.maxRssKb) << "KiB, break: " << byBreak.maxRssKb;
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, kGrowthKb) << "KiB: three steps " << three.maxRssKb << ", one " << one.maxRssKb;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ForInExitPeaks, ::testing::Range(size_t(0), Exits().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return TestNameOf(Exits()[info.param].name); });
+
 }  }  // namespace
