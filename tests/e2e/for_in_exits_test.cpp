@@ -214,4 +214,66 @@ TEST_P(ForInExitPeaks, StayNearThoseOfBreak) {
 INSTANTIATE_TEST_SUITE_P(Exits, ForInExitPeaks, ::testing::Range(size_t(0), Exits().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return TestNameOf(Exits()[info.param].name); });
 
+// The names of a loop over value joined, left on the stack; nested runs
+// in the loop's body after each name.
+Code Names(const std::string& label, const Code& value, const Code& nested = "") {
+  return Store("local.s" + label, Str("")) +
+         ForIn(label, value, Store("local.s" + label, Var("local.s" + label) + Var("local.k") + "    add.v.v\n") + nested) +
+         Var("local.s" + label);
+}
+Code Next(const Code& iterator) { return iterator + "    call.i \"@@ForInIteratorGetNext@@\" 1\n"; }
+
+// A copy of the iterator kept in a global while the loop runs reads the
+// same walk; once a return left the loop it reads as a walk that is over,
+// deleting it does nothing, and so it stays while its record walks other
+// loops (which walk as they should).
+TEST(ForInExits, ACopyKeptPastItsLoopReadsAsAWalkThatIsOver) {
+  const Code keep = "    dup.v 0\n    pop.v.v global.it\n" + Print({Next(Var("global.it"))}) + Return(Num(1));
+  const Code setup = Store("global.o", Num(3) + Str("c") + Num(2) + Str("b") + Num(1) + Str("a") +
+                                           "    call.i \"@@NewObject@@\" 6\n") +
+                     Store("global.go", Num(1)) + Drop("    call.i keep 0\n") + Print({Next(Var("global.it"))}) +
+                     Print({Names("n1", Var("global.o"))}) + Print({Next(Var("global.it"))}) +
+                     Drop(Var("global.it") + "    call.i \"@@ForInIteratorDelete@@\" 1\n") +
+                     Print({Names("n2", Var("global.o"))}) + Print({Next(Var("global.it"))});
+  const std::string game = "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n" +
+                           Script("keep", ForIn("w", Var("global.o"), keep) + Return(Num(0))) + "object drv\n  event create\n" +
+                           setup + "  end\nend\nroom r\n  instance drv 0 0\nend\n";
+  const SRunResult run = RunSteps(game, 1);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "b\nundefined\nabc\nundefined\nabc\nundefined\n") << run.err.substr(0, 3000);
+}
+
+// Walks open at three levels that a throw leaves, in a callback of map
+// (a frame of its own) and called from the step, are given back once each:
+// loops nested three deep after them each walk their own object.
+TEST(ForInExits, WalksAThrowLeavesThroughSeveralLevelsAreGivenBackOnce) {
+  const SExit& threeUp = Exits()[7];
+  const Code nested = Names("x", Var("global.o"), Print({Names("y", Var("global.p"), Drop(Names("z", Var("global.q"))))}));
+  const Code after = Store("global.p", Num(2) + Str("y") + Num(1) + Str("x") + "    call.i \"@@NewObject@@\" 4\n") +
+                     Store("global.q", Num(1) + Str("z") + "    call.i \"@@NewObject@@\" 2\n") + Print({nested});
+  for (size_t place : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(Places()[place].name);
+    const SRunResult run = RunSteps(ExitsGame({&threeUp}, Places()[place], 3, after), 2);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    const std::string once = "xy\nxy\nxy\nabc\n";
+    EXPECT_EQ(run.out, once + once) << run.err.substr(0, 3000);
+  }
+}
+
+// A runtime error inside walks open at three levels, called from the step,
+// as a callback of map and inside a with, ends the run with the error's
+// status; the sanitizers report nothing.
+TEST(ForInExits, AnErrorThatEndsTheRunInsideWalks) {
+  const SExit erring = {"error", [](const std::string& s) {
+                          return Script("walk" + s, ForIn("w", kObject, Drop("    call.i deeper" + s + " 0\n")) + Return(Num(0))) +
+                                 Script("deeper" + s, ForIn("w", kObject, "    push.i 1\n    push.i 0\n    div.i.i\n    popz.i\n") + Return(Num(0)));
+                        }};
+  for (size_t place : {size_t(0), size_t(1), size_t(5)}) {
+    SCOPED_TRACE(Places()[place].name);
+    const SRunResult run = RunSteps(ExitsGame({&erring}, Places()[place], 3), 2);
+    EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
+    EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
+  }
+}
+
 }  }  // namespace
