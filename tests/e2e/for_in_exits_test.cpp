@@ -169,14 +169,7 @@ std::vector<const SExit*> AllExits() {
   return all;
 }
 
-SRunResult RunSteps(const std::string& text, int steps) {
-  CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(text));
-  // What is freed is used again at once (not held apart by the address
-  // sanitizer's quarantine), so that the peaks show what stays.
-  return RunVantor(folder, {"--max-frames", std::to_string(steps), "--no-frame-limit", folder.File("game.ios")}, 0,
-                   {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
-}
+SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
 
 // Every exit in every place, one game a place: the run ends as it should,
 // and the sanitizers report nothing (a leak fails the run).

@@ -57,14 +57,7 @@ std::string LeftoversGame(bool objectRuntime, int count) {
   return prelude + scripts + "object o\n  event step\n" + loop + "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
 
-SRunResult RunSteps(const std::string& text, int steps) {
-  CTempFolder folder;
-  WriteBytes(folder.File("game.ios"), Game(text));
-  // What is freed is used again at once (not held apart by the address
-  // sanitizer's quarantine), so that the peaks show what stays.
-  return RunVantor(folder, {"--max-frames", std::to_string(steps), "--no-frame-limit", folder.File("game.ios")}, 0,
-                   {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
-}
+SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
 
 // 1,000 calls of each way a step: the answers are as before, and the peak
 // after three steps is that after one (each call left two texts of 1,000

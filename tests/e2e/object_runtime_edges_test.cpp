@@ -196,12 +196,7 @@ TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
                     Set("f", ScriptRef(0)) + "  end\n  event step\n" + step + "  end\nend\nroom r\n  instance o 0 0\nend\n";
   long peak[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
-    CTempFolder folder;
-    WriteBytes(folder.File("game.ios"), ::Game(game));
-    // What is freed is used again at once (not held apart by the address
-    // sanitizer's quarantine), so that the peaks show what stays.
-    const SRunResult run = RunVantor(folder, {"--max-frames", k ? "3" : "1", "--no-frame-limit", folder.File("game.ios")}, 0,
-                                     {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
+    const SRunResult run = RunForPeak(::Game(game), k ? 3 : 1);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
     peak[k] = run.maxRssKb;
   }
