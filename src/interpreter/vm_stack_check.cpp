@@ -13,7 +13,9 @@
 // again. Raw copies (dup of a number type) are numbers too.
 //
 // Each path starts empty at offset 0 and at the entry offset; exits,
-// returns and the end of the code end a path. Where paths meet, shapes of
+// returns and the end of the code end a path. Where a return or an exit
+// ends one, the whole strings and values left beneath what it returns are
+// noted (SLeftItems), for the level to give back as it leaves. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
