@@ -64,13 +64,14 @@ void ObjectTable_Enter(CObjectBase* object) {
     t.capacity = capacity;
     if (t.hint >= capacity) t.hint = 0;
   }
+  // (Grown before the object is entered: a refusal leaves it outside.)
+  if (g_serials.size() < t.capacity) g_serials.resize(t.capacity);
   for (uint32_t n = 0, i = t.hint; n < t.capacity; ++n, i = (i + 1 == t.capacity) ? 0 : i + 1) {
     if (t.entries[i] == nullptr) {
       t.entries[i] = object;
       t.hint = i;
       ++t.count;
       object->m_tableIndex = int32_t(i);
-      if (g_serials.size() < t.capacity) g_serials.resize(t.capacity);
       g_serials[i] = ++g_made;
       return;
     }
@@ -104,27 +105,39 @@ CObjectBase::~CObjectBase() {
 
 CObjectBase* CObjectBase::Alloc(uint32_t n, uint32_t defaultKind, bool withSlots) {
   CObjectBase* object = ObjectPool;
-  if (object) {
+  const bool pooled = object != nullptr;
+  if (pooled) {
     ObjectPool = object->m_pScopeLink;
     object->m_pScopeLink = nullptr;
-    if (withSlots && object->m_slotCapacity < n) {
-      object->m_slotCapacity = n;
-      object->m_slots = static_cast<SValue*>(
-          MemoryManager::ReAlloc(object->m_slots, uint64_t(n) * sizeof(SValue), __FILE__, __LINE__));
-    }
-    object->m_slotCount = n;
-    object->m_defaultKind = defaultKind;
-    object->m_kind = OBJECT_KIND_PLAIN;
-    WriteDefaultKind(object->m_slots, n, defaultKind);
   } else {
     object = new CObjectBase(n, defaultKind);
   }
-  if (withSlots && !object->m_slots) {
-    object->m_slots = n ? AllocSlots(n) : nullptr;
-    object->m_slotCapacity = n;
-    WriteDefaultKind(object->m_slots, n, defaultKind);
+  // A request refused from here on (the slots, the table's growth) leaves
+  // the object as the pool keeps its objects, back in the pool.
+  try {
+    if (pooled) {
+      if (withSlots && object->m_slotCapacity < n) {
+        object->m_slots = static_cast<SValue*>(
+            MemoryManager::ReAlloc(object->m_slots, uint64_t(n) * sizeof(SValue), __FILE__, __LINE__));
+        object->m_slotCapacity = n;
+      }
+      object->m_slotCount = n;
+      object->m_defaultKind = defaultKind;
+      object->m_kind = OBJECT_KIND_PLAIN;
+      WriteDefaultKind(object->m_slots, n, defaultKind);
+    }
+    if (withSlots && !object->m_slots) {
+      object->m_slots = n ? AllocSlots(n) : nullptr;
+      object->m_slotCapacity = n;
+      WriteDefaultKind(object->m_slots, n, defaultKind);
+    }
+    ObjectTable_Enter(object);
+  } catch (...) {
+    object->ReleaseSlots();
+    object->m_pScopeLink = ObjectPool;
+    ObjectPool = object;
+    throw;
   }
-  ObjectTable_Enter(object);
   object->m_generation = 0;
   object->m_creationStamp = GC_CollectionStamp;
   return object;

@@ -33,6 +33,7 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(endOf);
   MemoryManager::Free(resultBytes);
   VM_FreeHandlerShapes(handlerShapes);
+  delete leftItems;
   MemoryManager::Free(forms);
   MemoryManager::Free(callSites);
   MemoryManager::Free(loopSteps);

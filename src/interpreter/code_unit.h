@@ -55,6 +55,7 @@ inline void Code_CalleesChanged() {
 }
 
 struct SHandlerShapes;
+struct SLeftItems;
 
 class VMBuffer {
  public:
@@ -85,6 +86,9 @@ class VMBuffer {
   // The handler offsets walked so far and what their walks found
   // (VM_CheckHandlerShapes); null until an exception first takes one.
   SHandlerShapes* handlerShapes = nullptr;
+  // The strings and values levels leave on their stacks where they return
+  // (vm_stack_check.h); null when no return leaves any.
+  SLeftItems* leftItems = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

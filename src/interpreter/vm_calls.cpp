@@ -24,7 +24,9 @@
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
+#include "interpreter/vm_operands.h"
 #include "interpreter/vm_script_levels.h"
+#include "interpreter/vm_stack_check.h"
 
 namespace {
 
@@ -261,6 +263,24 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame) { return VM_LeaveScript(frame); }
 
+void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset) {
+  const auto& left = frame->buffer->leftItems->at;
+  const auto found = left.find(offset);
+  if (found == left.end()) return;
+  for (const int32_t item : found->second) {
+    uint8_t* at = frame->base - 4 * static_cast<ptrdiff_t>(item > 0 ? item : -item);
+    if (item > 0) {
+      SValue v;
+      std::memcpy(&v, at, sizeof v);
+      VM_ReleaseStackValue(v, at);
+    } else {
+      SRefString* text;
+      std::memcpy(&text, at, sizeof text);
+      if (text) SRefString::Release(text);
+    }
+  }
+}
+
 VM_HANDLER(DoRet) {
   uint32_t type = Instr_TypeByte(word);
   int32_t width = 0;
@@ -285,6 +305,7 @@ VM_HANDLER(DoRet) {
     return sp;
   }
   if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
+  VM_ReleaseLeftAt(frame, frame->instructionOffset);
   uint8_t value[16] = {};
   std::memcpy(value, sp, static_cast<size_t>(width));
   uint8_t* above = VM_ReturnFromScript(frame);
@@ -298,6 +319,7 @@ VM_HANDLER(DoExit) {
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }
+  VM_ReleaseLeftAt(frame, frame->instructionOffset);
   sp = VM_ReturnFromScript(frame) - 16;
   Store(sp, Zero());
   return sp;

@@ -100,6 +100,9 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   }
   CObjectBase* self = nullptr;
   if (!ChooseThis(callee, given, self)) return Finish(sp, argc, SValue_MakeUndefined());
+  // The this slot is done with (a primitive's object holds its own copy):
+  // the arguments, the call record or the result take its place.
+  VM_ReleaseStackValue(given, sp + 16);
 
   // The argument list: bound arguments, the given ones, then undefined up
   // to the formal count; laid out so that it still ends at `end`.

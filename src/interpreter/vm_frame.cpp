@@ -21,6 +21,7 @@
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
+#include "interpreter/vm_level_holds.h"
 #include "interpreter/object_ops.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
@@ -361,7 +362,8 @@ namespace {
 
 // What a run changes of the interpreter's state (the frame chain, the
 // argument globals, the bound of levels, the debugger's evaluation mark, its
-// stack, locals and entry arguments), given back however the run is left:
+// stack, locals, entry arguments and the records its levels hold), given
+// back however the run is left:
 // at its end, after its error, or by an exception that leaves it (an exit
 // that unwinds, a report that could not be made). A frame older than it
 // never sees one that is gone.
@@ -378,6 +380,7 @@ class CRunLevel {
   ~CRunLevel() {
     VMEvaluationFrame = m_olderEvaluation;
     if (VM_FrameEndsWithRecords()) VM_EndFrameRecords(&m_frame);
+    if (m_frame.holds) VM_ReleaseFrameHolds(&m_frame);
     // Entry arguments still on the stack (a frame ended by an error, or a run
     // whose code never took them) are released here.
     for (int32_t i = 0; i < m_frame.argc; ++i) ReleaseValue(m_frame.args[i]);
@@ -417,6 +420,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
   frame.depth = 0;
   frame.instructionOffset = 0;
   frame.reservation = nullptr;
+  frame.holds = nullptr;
   frame.self = self;
   frame.other = other;
   frame.stack = TakeBlock();

@@ -15,6 +15,7 @@
 
 class CObjectBase;
 class IConsole;
+struct SVMLevelHold;
 
 // One per VM_ExecuteCode, on the native stack.
 struct SVMFrame {
@@ -36,6 +37,8 @@ struct SVMFrame {
   int32_t depth;           // script call records above the base record
   int32_t instructionOffset;
   uint8_t* reservation;    // a grown stack's reserved address range (its end is the top), else null
+  // The native records its levels hold, newest first (vm_level_holds.h).
+  SVMLevelHold* holds;
   // The older frame's running level's arguments (VMArguments and
   // VMArgumentCount) when this frame started: an exception unwinding past
   // this frame leaves the older frame's levels with them.
@@ -161,6 +164,13 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 // Switches the frame out of the running script level; returns the caller's
 // stack pointer above the popped record and arguments.
 uint8_t* VM_ReturnFromScript(SVMFrame* frame);
+// The running script level is left by the return or exit at offset of its
+// code: the strings and values its stack still holds beneath what it
+// returns, as preparation found them (SLeftItems), are given back.
+void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset);
+inline void VM_ReleaseLeftAt(SVMFrame* frame, int32_t offset) {
+  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseLeftItems(frame, offset);
+}
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

@@ -260,7 +260,8 @@ bool VMBuffer::Prepare() {
   }
   SStackCheckFault fault;
   auto* ends = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
-  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, ends, fault)) {
+  SLeftItems left;
+  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, ends, fault, &left)) {
     checker.Fail(fault.offset, "%s", fault.detail);
     MemoryManager::Free(ends);
     MemoryManager::Free(index);
@@ -318,6 +319,7 @@ bool VMBuffer::Prepare() {
   forms = inlineForms;
   indexOf = index;
   resultBytes = ends;
+  if (!left.at.empty()) leftItems = new SLeftItems(std::move(left));
   reachesLocals = checker.ReachesLocals();
   handlers = table;
   // Old files carry no locals count: the unit's locals need a cell for each

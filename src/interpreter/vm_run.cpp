@@ -754,6 +754,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
+    VM_ReleaseLeftAt(frame, pc);
     goto leave_level;
 
   // push.v of an argument of the running level holding a number (as
@@ -772,6 +773,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
       std::memcpy(&high, argument + 8, 8);
       if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
     }
+    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);  // the return after the push
     goto leave_level;
 
   // The same of argument 0.
@@ -781,6 +783,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     std::memcpy(&low, VMArguments, 8);
     std::memcpy(&high, reinterpret_cast<const uint8_t*>(VMArguments) + 8, 8);
     if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
+    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);
     goto leave_level;
 
   // add.T1.T2 of two numbers, then ret.v of a script level: the sum
@@ -791,6 +794,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     frame->instructionOffset = pc;                                       \
     if (frame->depth <= 0 || !SumOnTop<T1, T2>(frame, sp, low)) goto form_call_noted; \
     high = uint64_t(VALUE_REAL) << 32;                                   \
+    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);                \
     goto leave_level;
     VM_SUM_RETURNS(VM_SUM_RETURN)
 #undef VM_SUM_RETURN

@@ -13,6 +13,7 @@
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_exceptions.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_level_holds.h"
 
 // Releases the values of argc stack arguments from args on.
 inline void VM_ReleaseArgumentItems(void* args, int32_t argc) {
@@ -166,6 +167,7 @@ template <bool InLoop = false>
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
+  if (frame->holds) VM_ReleaseLevelHolds(frame, recordAt);
   frame->pc = returnPc;
   frame->handlerIndex = buffer->indexOf[returnPc >> 2];
   if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
@@ -222,6 +224,7 @@ template <bool InLoop = false>
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
+  if (frame->holds) VM_ReleaseLevelHolds(frame, recordAt);
   if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
   // The caller's arguments lie right above the caller's record (see
   // VM_EnterScript).

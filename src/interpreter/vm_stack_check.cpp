@@ -13,7 +13,9 @@
 // again. Raw copies (dup of a number type) are numbers too.
 //
 // Each path starts empty at offset 0 and at the entry offset; exits,
-// returns and the end of the code end a path. Where paths meet, shapes of
+// returns and the end of the code end a path. Where a return or an exit
+// ends one, the whole strings and values left beneath what it returns are
+// noted (SLeftItems), for the level to give back as it leaves. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
@@ -526,13 +528,16 @@ class StackRun {
         uint32_t type = Instr_TypeByte(w);
         if (type == TYPE_INT16 && !Push(off, s, Kind::Value)) return false;  // an undefined value
         End(off, s);  // at the outermost level the stack stays as it is
-        if (type == TYPE_VARIABLE || type == TYPE_INT16) return Take(off, s, TYPE_VARIABLE);
-        if (type > TYPE_STRING) return true;
-        return TakeRaw(off, s, static_cast<size_t>(VM_StackWidth(type)) / 4);  // copied as bytes
+        bool taken = true;
+        if (type == TYPE_VARIABLE || type == TYPE_INT16) taken = Take(off, s, TYPE_VARIABLE);
+        else if (type <= TYPE_STRING) taken = TakeRaw(off, s, static_cast<size_t>(VM_StackWidth(type)) / 4);  // copied as bytes
+        if (taken) NoteLeft(off, s);
+        return taken;
       }
       case OP_EXIT:
         falls = false;
         End(off, s);
+        NoteLeft(off, s);
         return true;
       case OP_POPNULL: case OP_BREAK:
         if (t1 <= TYPE_STRING && !Take(off, s, t1)) return false;
@@ -542,6 +547,40 @@ class StackRun {
     }
     return true;
   }
+
+  // A return or an exit at off leaves the level with the shape s: the
+  // whole strings and values in it, kept where every path agrees.
+  void NoteLeft(int32_t off, const Shape& s) {
+    if (!left_) return;
+    std::vector<int32_t> items;
+    for (size_t j = 0; j < s.size(); ++j) {
+      if (s[j] == CELL_VALUE && j >= 3 && s[j - 1] == CELL_VALUE + 1 && s[j - 2] == CELL_VALUE + 2 &&
+          s[j - 3] == CELL_VALUE + 3)
+        items.push_back(int32_t(j + 1));
+      else if (s[j] == CELL_STRING && j >= 1 && s[j - 1] == CELL_STRING + 1)
+        items.push_back(-int32_t(j + 1));
+    }
+    auto [at, fresh] = left_->try_emplace(off);
+    SLeftAt& have = at->second;
+    if (fresh) {
+      have.height = s.size();
+      have.items = std::move(items);
+    } else if (have.height != s.size()) {
+      have.items.clear();
+    } else {
+      std::erase_if(have.items, [&](int32_t k) { return std::find(items.begin(), items.end(), k) == items.end(); });
+    }
+  }
+
+ public:
+  struct SLeftAt {
+    size_t height = 0;
+    std::vector<int32_t> items;
+  };
+  void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left) { left_ = left; }
+
+ private:
+  std::unordered_map<int32_t, SLeftAt>* left_ = nullptr;
 
   // A try hook call: the shape its statement starts with (its arguments
   // taken), joined with those of the same height met before.
@@ -630,10 +669,15 @@ class StackRun {
 }  // namespace
 
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault) {
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left) {
   std::memset(endBytes, 0xFF, starts.size());
   StackRun run(buffer, indexOf, starts, endBytes, fault);
-  return run.Run(entryOffset);
+  std::unordered_map<int32_t, StackRun::SLeftAt> found;
+  if (left) run.NoteLeftInto(&found);
+  if (!run.Run(entryOffset)) return false;
+  for (auto& [offset, at] : found)
+    if (!at.items.empty()) left->at.emplace(offset, std::move(at.items));
+  return true;
 }
 
 namespace {
@@ -807,6 +851,11 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   if (tail < count && ends[static_cast<size_t>(count - 1)] != 0xFF)
     for (int32_t i = tail; i < count - 1; ++i) merge(i, ends[static_cast<size_t>(count - 1)]);
   run.Keep(shapes.seen, shapes.seenCells, kMaxStoredCells);
+  // The returns and exits the handler's paths reach leave their levels as
+  // those paths shape them: their own walk's items are not theirs.
+  if (buffer.leftItems)
+    for (int32_t i : shapes.scratch.ended)
+      if (static_cast<size_t>(i) < shapes.starts.size()) buffer.leftItems->at.erase(shapes.starts[static_cast<size_t>(i)]);
   run.Release();
   return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "interpreter/code_unit.h"
@@ -10,6 +11,18 @@
 struct SStackCheckFault {
   int32_t offset = 0;
   char detail[200] = {};
+};
+
+// The strings and values a script level still holds on its stack where a
+// return or an exit leaves it, beneath what it returns, as every path to
+// that instruction leaves them (none where paths differ in height): per
+// instruction offset, each item's place as the count of 4-byte cells from
+// the level's call record to the item's lowest byte, negative for a string
+// record's pointer. The level gives them back as it leaves
+// (VM_ReleaseLeftItems); a handler's path reaching the instruction drops
+// its entry (the walks of the check do not vouch for its shape there).
+struct SLeftItems {
+  std::unordered_map<int32_t, std::vector<int32_t>> at;
 };
 
 // Whether every path from offset 0 and from entryOffset reads each stack
@@ -20,7 +33,7 @@ struct SStackCheckFault {
 // instruction, the bytes of the whole item on top (16 for a value, 0 for none
 // that a run's result may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault);
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr);
 
 // When the code falls off its end, the last straight run of instructions
 // (none of them a branch, a return, an exit or a with-block edge) is what

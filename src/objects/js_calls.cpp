@@ -3,6 +3,7 @@
 #include "objects/js_calls.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -816,8 +817,9 @@ void JS_ForInIterator_Free(SForInIterator* iterator) {
 namespace {
 
 // An iterator value holds its record's address with the record's
-// generation in the top 16 bits. A walk that ends (deleted, or its value
-// dropped from the stack) gives its record back to a pool for the next
+// generation in the top 16 bits. A walk that ends (deleted, its value
+// dropped from the stack, or the level that began it gone: SForInIterator's
+// hold) gives its record back to a pool for the next
 // loop and moves the generation on: a copy of the value still somewhere
 // (hand-written code may keep one) then names no walk, and memory taken
 // by loops whose iterator was dropped is the most that were live at once.
@@ -840,6 +842,7 @@ SForInIterator* IteratorOf(const SValue& value) {
 }
 
 void EndWalk(SForInIterator* iterator) {
+  VM_LetGoOfHold(&iterator->hold);
   JS_ForInIterator_Free(iterator->sub);
   delete iterator->shadows;
   delete iterator->given;
@@ -849,6 +852,11 @@ void EndWalk(SForInIterator* iterator) {
   iterator->generation = generation;
   iterator->sub = g_spareIterators;
   g_spareIterators = iterator;
+}
+
+// The level that began the walk gave up its iterator's place.
+void EndHeldWalk(SVMLevelHold* hold) {
+  EndWalk(reinterpret_cast<SForInIterator*>(reinterpret_cast<char*>(hold) - offsetof(SForInIterator, hold)));
 }
 
 }  // namespace
@@ -870,6 +878,7 @@ void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc
   JS_ForInIterator_Init(*iterator, object.pObj, 1);
   iterator->generation = generation;
   iterator->walkPrototypes = true;
+  VM_HoldInRunningLevel(&iterator->hold, EndHeldWalk);
   SetIterator(result, iterator);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/value.h"
 #include "interpreter/vm_exceptions.h"
+#include "interpreter/vm_level_holds.h"
 
 class CObjectBase;
 class CFunctionObject;
@@ -41,7 +42,12 @@ void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance* self, CGameInstanc
 void F_JS_ForInIteratorDelete(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 // An iterator value dropped from the stack: its walk ends as by
 // "@@ForInIteratorDelete@@" (a copy of the value left elsewhere then finds
-// its walk over).
+// its walk over). The same happens when the level that began the walk
+// gives up the iterator's place on its stack however it does (returns,
+// exits, an exception passes or cuts its stack back, its frame ends):
+// records of walks live only while the level that began them can reach
+// them, and a record is never freed, only pooled, so a copy kept anywhere
+// reads safely as a walk that is over.
 void JS_ForInIteratorDrop(const SValue& iterator);
 
 // For-in iteration.
@@ -74,6 +80,9 @@ struct SForInIterator {
   // The record's generation: an iterator value holds it beside the
   // record's address, and it moves on when the walk ends (js_calls.cpp).
   uint16_t generation = 0;
+  // A loop's walk is held by the script level whose code began it, which
+  // ends it when the level lets go of the iterator's place on its stack.
+  SVMLevelHold hold;
   // Where the property-map phase stands in the map's entry array: valid
   // while the map is the one noted with the same entries and count (a
   // property added or the map rebuilt finds the place again by counting).

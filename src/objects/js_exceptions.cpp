@@ -21,6 +21,7 @@
 #include "interpreter/vm_callstack.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
+#include "interpreter/vm_level_holds.h"
 #include "interpreter/vm_stack_check.h"
 #include "objects/js_calls.h"
 #include "objects/js_conversions.h"
@@ -221,6 +222,7 @@ void JS_Unwind() {
       // it leaves drop their completions.
       EndFrames(passed);
       VM_WithUnwind(frame, height);
+      if (frame->holds) VM_ReleaseHoldsFrom(frame, height);
       JS_DropLeftFinallies(frame, level, handler);
       if (!s.intoCatch) {
         SVMFinallyCompletion c{frame, level, frame->buffer, handler, end, SValue_MakeUndefined()};

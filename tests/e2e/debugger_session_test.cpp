@@ -876,7 +876,9 @@ namespace { namespace VANTOR_UNITY_ID {
 // hooks and throws again, or whose exceptions run through a chain of
 // finally blocks, runs to its bound. The game pauses inside a try
 // block (past its hook) and inside a script called from one, and goes on
-// there afterwards; in games of both runtimes, each a case of its own.
+// there afterwards; in games of both runtimes, each a case of its own. In
+// the object runtime a watch that begins a for-in walk and is left by an
+// uncaught throw or a runtime error gives its walk back with its frame.
 struct SThrowCase {
   bool objectRuntime, inScript;
   const char* name;
@@ -966,6 +968,15 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
       std::vector<SWatchCode> watches = {Assemble(throwing), Assemble(catching), Assemble(looping),
                                          Assemble(chained(false))};
       if (!inScript) watches.push_back(Assemble(chained(true)));
+      // In the object runtime, a for-in walk begun and left by a throw
+      // nothing catches, and by a runtime error: its record goes with the
+      // evaluation's frame.
+      if (objectRuntime) {
+        const std::string walk = "    push.d 1\n    conv.d.v\n    push.s \"a\"\n    conv.s.v\n"
+                                 "    call.i \"@@NewObject@@\" 2\n    call.i \"@@ForInIterator@@\" 1\n";
+        watches.push_back(Assemble(walk + throwing));
+        watches.push_back(Assemble(walk + "    push.i 1\n    push.i 0\n    div.i.i\n    conv.i.v\n    ret.v\n"));
+      }
       answers = Evaluate(client, watches);
       client.Send(9, CPayload().U32(1).U64(at).U32(0).U32(0).b);
       client.Send(4);
@@ -975,15 +986,14 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
     ide.join();
     for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(answers.values.size(), inScript ? 4u : 5u) << objectRuntime << inScript << " " << answers.why << "\n"
-                                                          << run.out;
+    const size_t walks = objectRuntime ? 2 : 0;
+    ASSERT_EQ(answers.values.size(), (inScript ? 4u : 5u) + walks) << objectRuntime << inScript << " " << answers.why
+                                                                    << "\n" << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");
     EXPECT_EQ(answers.values[1], "\"x!\"");
     EXPECT_EQ(answers.values[2], "\"Unable to evaluate\"");
     EXPECT_EQ(answers.values[3], "\"through\"");
-    if (!inScript) {
-      EXPECT_EQ(answers.values[4], "\"Unable to evaluate\"");
-    }
+    for (size_t k = 4; k < answers.values.size(); ++k) EXPECT_EQ(answers.values[k], "\"Unable to evaluate\"") << k;
     // The paused step went on where it stood: every step ran its try block
     // and the script to their ends, and nothing was caught.
     EXPECT_NE(run.out.find("50 50 0 50 50\n"), std::string::npos) << objectRuntime << inScript << "\n" << run.out;

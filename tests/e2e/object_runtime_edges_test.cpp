@@ -176,4 +176,28 @@ TEST(ObjectRuntimeEdges, ApplyRefusesAHugeArgumentList) {
   EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
 }
 
+// A method called on a text (this a primitive, made into an object for the
+// call) and a script's function value called with a text as this, 2,000
+// times a step each, the text made afresh (1,000 characters): each call
+// gives its this value back (the object made of it holds its own copy), so
+// that the game's peak after three steps is its peak after one, where
+// every call kept its text before.
+TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
+  const Code text = N("500") + S("ab") + "    call.i string_repeat 2\n";
+  const Code calls = Drop(Method(text, "concat", {S("y")})) + Drop(CallValue(text, G("f"), {}));
+  const Code step = SetGlobal("n", N("0")) + "turn:\n    push.v global.n\n" + N("2000") +
+                    "    cmp.v.v lt\n    bf done\n" + calls + SetGlobal("n", "    push.v global.n\n" + N("1") + "    add.v.v\n") +
+                    "    b turn\ndone:\n";
+  const Code game = "window 640 480 0x8000\nglobal_init\n    b start\n" + G("prototype") + "    popz.v\n" + G("elements") +
+                    "    popz.v\nstart:\nend\nscript s\n" + N("1") + "    ret.v\nend\nobject o\n  event create\n" +
+                    Set("f", ScriptRef(0)) + "  end\n  event step\n" + step + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  long peak[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const SRunResult run = RunForPeak(::Game(game), k ? 3 : 1);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    peak[k] = run.maxRssKb;
+  }
+  EXPECT_LT(peak[1] - peak[0], 2048L) << "KiB: one step " << peak[0] << ", three " << peak[1];
+}
+
 }  }  // namespace

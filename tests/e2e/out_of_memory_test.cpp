@@ -187,6 +187,53 @@ TEST(OutOfMemory, ARefusalInNestedCreateEventsIsTheRuntimeErrorOfItsLevel) {
   }
 }
 
+// A recursion 30 and 300 levels deep through map's callback, each level
+// with a for-in walk open, whose deepest level asks for a text of 20,000
+// characters, with every request of more than 4,000 bytes refused: the
+// refusal is the runtime error, said once, and the run ends with its
+// status; whatever a refused request left (an object taken from the pool
+// for a call's locals or an array, the walks of every level) is given back,
+// so the sanitizers report no leak. Also in a game of the older format
+// with 300 variable names, where every call's locals object is refused
+// its cells.
+TEST(OutOfMemory, ARefusalUnderNestedMapCallbacksLeavesNothingHeld) {
+  auto when = [](const std::string& test, const std::string& label) {
+    return Var(test) + Num(0) + "    cmp.v.v gt\n    bf " + label + "\n";
+  };
+  const std::string walk = Var("global.o") + "    call.i \"@@ForInIterator@@\" 1\n    dup.v 0\n" +
+                           "    call.i \"@@ForInIteratorGetNext@@\" 1\n    popz.v\n";
+  const std::string rec =
+      "script rec\n" + when("global.go", "unarmed") + walk + when("global.n", "bottom") +
+      Store("global.n", Var("global.n") + Num(1) + "    sub.v.v\n") +
+      Drop(Var("global.f") + Num(1) + "    call.i \"@@NewArray@@\" 1\n    dup.v 0\n    push.v objvalue.map\n    call.v 1\n") +
+      Num(0) + "    ret.v\nbottom:\n" + Store("global.s", Call("string_repeat", {Str("x"), Num(20000)})) + Num(0) +
+      "    ret.v\nunarmed:\n" + Num(0) + "    ret.v\nend\n";
+  std::string names;
+  for (int k = 0; k < 300; ++k) names += Store("global.v" + std::to_string(k), Num(k));
+  for (const bool older : {false, true}) {
+    for (const int depth : {30, 300}) {
+      SCOPED_TRACE(std::to_string(depth) + (older ? " levels, older format" : " levels"));
+      const std::string text =
+          std::string(older ? "format 14\n" : "") + "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n" +
+          "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) +
+          "end\n" + rec + "script names\n" + names + "end\nroom r\n  creation_code\n" +
+          Store("global.o", Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 2\n") +
+          Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
+          Store("global.go", Num(1)) + Store("global.n", Num(depth)) + Drop(Var("global.f") + Var("global.f") + "    call.v 0\n") +
+          Show(Str("after")) + "  end\nend\n";
+      CTempFolder folder;
+      WriteBytes(folder.File("game.ios"), Game(text));
+      const SRunResult run =
+          RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                    0, {{"VANTOR_TEST_FAIL_ALLOC", "past 4000"}});
+      EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
+      EXPECT_NE(run.err.find("Out of memory running vnl_"), std::string::npos) << run.err.substr(0, 3000);
+    }
+  }
+}
+
 // Each request a run's code makes refused in turn, the first alone, then the
 // second alone, and so on until none is left to refuse: a few of each family
 // (a text, an array, a list holding the text, a buffer written with it, the

@@ -195,6 +195,16 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
   return RunProgram(folder, command, stackBytes, environment);
 }
 
+// Runs the game for the frames with what is freed used again at once (not
+// held apart by the address sanitizer's quarantine), so that its peak
+// (maxRssKb) shows what stays.
+inline SRunResult RunForPeak(const std::vector<uint8_t>& game, int frames) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), game);
+  return RunVantor(folder, {"--max-frames", std::to_string(frames), "--no-frame-limit", folder.File("game.ios")}, 0,
+                   {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
+}
+
 // Writes the game described by text as folder/game.ios and runs it for a few
 // frames with the save area in the folder.
 inline SRunResult RunGame(const CTempFolder& folder, const std::vector<uint8_t>& game,

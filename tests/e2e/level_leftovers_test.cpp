@@ -1,0 +1,113 @@
+// What a script level still holds on its stack where it returns, through
+// the vantor binary under the sanitizers: code may return or exit with
+// items of its own beneath (a for-in loop's iterator, a switch's value),
+// and the strings and values among them are given back as the level goes,
+// by every way a return runs (a value returned, an argument returned, a sum
+// returned, an exit), in games of both runtimes. A game calling such
+// scripts thousands of times a step keeps its peak, and a return that a
+// catch block's path reaches as well (with a stack of another shape there)
+// gives back nothing it does not hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// A text of 1,000 characters made afresh: as a value, and as a string record.
+const std::string kFresh = Call("string_repeat", {Str("ab"), Num(500)});
+const std::string kLeftovers = kFresh + kFresh + "    conv.v.s\n";
+
+struct SReturnWay {
+  const char* name;
+  std::string script;  // the script's code after its leftovers
+  const char* answer;  // what a call with the argument 5 answers
+};
+const std::vector<SReturnWay>& Ways() {
+  static const std::vector<SReturnWay> ways = {
+      {"value", Num(1) + "    ret.v\n", "1"},
+      {"argument", "    push.v self.argument0\n    ret.v\n", "5"},
+      {"sum", Num(1) + Num(2) + "    add.v.v\n    ret.v\n", "3"},
+      {"exit", "    exit.i\n", "0"},
+  };
+  return ways;
+}
+
+// Scripts way0.. leaving the leftovers; the step calls each count times
+// with the argument 5 and shows the answers of the last calls.
+std::string LeftoversGame(bool objectRuntime, int count) {
+  std::string scripts, calls, show;
+  for (size_t k = 0; k < Ways().size(); ++k) {
+    const std::string name = "way" + std::to_string(k);
+    scripts += "script " + name + "\n" + kLeftovers + Ways()[k].script + "end\n";
+    calls += Store("global.r" + std::to_string(k), Call(name, {Num(5)}));
+    show += Var("global.r" + std::to_string(k));
+  }
+  std::vector<std::string> shown;
+  for (size_t k = 0; k < Ways().size(); ++k) shown.push_back(Var("global.r" + std::to_string(k)));
+  const std::string loop = Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(count) +
+                           "    cmp.v.v lt\n    bf done\n" + calls + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") +
+                           "    b turn\ndone:\n" + Print(shown);
+  std::string prelude = objectRuntime ? "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n"
+                                        "    popz.v\n    push.v self.elements\n    popz.v\nstart:\nend\n"
+                                      : "";
+  return prelude + scripts + "object o\n  event step\n" + loop + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+}
+
+SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+
+// 1,000 calls of each way a step: the answers are as before, and the peak
+// after three steps is that after one (each call left two texts of 1,000
+// characters: 16 MB in two steps).
+TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
+  std::string answers;
+  for (const SReturnWay& way : Ways()) answers += std::string(answers.empty() ? "" : " ") + way.answer;
+  for (const bool objectRuntime : {false, true}) {
+    SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
+    const std::string game = LeftoversGame(objectRuntime, 1000);
+    const SRunResult one = RunSteps(game, 1);
+    const SRunResult three = RunSteps(game, 3);
+    EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+    EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+    EXPECT_EQ(one.out, answers + "\n") << one.err.substr(0, 3000);
+    EXPECT_EQ(three.out, answers + "\n" + answers + "\n" + answers + "\n") << three.err.substr(0, 3000);
+    EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+  }
+}
+
+// A return that the main path reaches with a text beneath, and a catch
+// block's path with four numbers in the text's place, laid out as a text's
+// value would be (a string kind, no flags, a pointer the code chose): the
+// catch block's path never has its numbers taken for a value (its walk
+// drops what the main path's found there), whichever runs first; the
+// answers as they were.
+TEST(LevelLeftovers, AReturnACatchBlockReachesTooGivesBackNothingElse) {
+  const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const std::string script =
+      "script shared\n" + kFresh + hook + Var("self.argument0") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
+      "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n"
+      "    popz.v\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n"
+      "    popz.v\n    push.i 1\n    push.i 0\n    push.i 0\n    push.i 1094795585\ndone:\n" + Num(1) + "    ret.v\nend\n";
+  for (const char* order : {"calm first", "caught first"}) {
+    SCOPED_TRACE(order);
+    const bool calmFirst = order[0] == 'c' && order[1] == 'a';
+    const std::string both = calmFirst ? Call("shared", {Num(0)}) + "    add.v.v\n" + Call("shared", {Num(1)})
+                                       : Call("shared", {Num(1)}) + "    add.v.v\n" + Call("shared", {Num(0)});
+    const std::string code = Store("global.a", Num(0)) + Store("global.n", Num(0)) + "turn:\n" + Var("global.n") +
+                             Num(200) + "    cmp.v.v lt\n    bf out\n" +
+                             Store("global.a", Var("global.a") + both + "    add.v.v\n") +
+                             Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
+                             Print({Var("global.a")});
+    const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
+                             "    push.v self.elements\n    popz.v\nstart:\nend\n" + script +
+                             "room r\n  creation_code\n" + code + "  end\nend\n";
+    const SRunResult run = RunSteps(game, 1);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, "400\n") << run.err.substr(0, 3000);
+  }
+}
+
+}  }  // namespace
