@@ -15,7 +15,9 @@
 // Each path starts empty at offset 0 and at the entry offset; exits,
 // returns and the end of the code end a path. Where a return or an exit
 // ends one, the whole strings and values left beneath what it returns are
-// noted (SLeftItems), for the level to give back as it leaves. Where paths meet, shapes of
+// noted (SLeftItems), for the level to give back as it leaves; at each call,
+// those beneath its arguments, for a level an exception leaves or cuts back
+// while suspended in the call. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
