@@ -320,6 +320,9 @@ VM_HANDLER(DoRet) {
     default: width = 0; break;
   }
   if (frame->depth <= 0) {
+    // The frame's own code returns: its value stays on top for the run's
+    // result, what lies beneath goes.
+    VM_ReleaseLeftAt(frame, frame->instructionOffset);
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }

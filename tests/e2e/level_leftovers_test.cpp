@@ -204,4 +204,30 @@ TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
   }
 }
 
+// A frame's own code returning with leftovers beneath its value: a
+// script run as the callback of map (a frame of its own) 2,000 times a
+// step. Its answers are as before, and the peak after three steps is that
+// after one (each call left two texts of 1,000 characters: 8 MB in two
+// steps).
+TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) {
+  const std::string mapped = Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n";
+  const std::string code =
+      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(2000) + "    cmp.v.v lt\n    bf done\n" +
+      Store("global.r", mapped) + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\ndone:\n" +
+      Print({Var("global.r")});
+  const std::string setup = Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
+                            Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
+  const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
+                           "    push.v self.elements\n    popz.v\nstart:\nend\nscript cb\n" + kLeftovers + Num(4) +
+                           "    ret.v\nend\nobject o\n  event create\n" + setup + "  end\n  event step\n" + code +
+                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  const SRunResult one = RunSteps(game, 1);
+  const SRunResult three = RunSteps(game, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, "4\n") << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, "4\n4\n4\n") << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
 }  }  // namespace
