@@ -34,6 +34,7 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(resultBytes);
   VM_FreeHandlerShapes(handlerShapes);
   delete leftItems;
+  delete leftAtCalls;
   MemoryManager::Free(forms);
   MemoryManager::Free(callSites);
   MemoryManager::Free(loopSteps);

@@ -89,6 +89,9 @@ class VMBuffer {
   // The strings and values levels leave on their stacks where they return
   // (vm_stack_check.h); null when no return leaves any.
   SLeftItems* leftItems = nullptr;
+  // And those beneath the arguments of its calls, for an exception leaving
+  // a level suspended in one; null when no call has any.
+  SLeftItems* leftAtCalls = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

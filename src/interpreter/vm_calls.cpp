@@ -263,12 +263,15 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame) { return VM_LeaveScript(frame); }
 
-void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset) {
-  const auto& left = frame->buffer->leftItems->at;
-  const auto found = left.find(offset);
-  if (found == left.end()) return;
-  for (const int32_t item : found->second) {
-    uint8_t* at = frame->base - 4 * static_cast<ptrdiff_t>(item > 0 ? item : -item);
+namespace {
+
+// Gives back the items of a level (its call record at base) that preparation
+// found (SLeftItems) and that lie wholly more than kept bytes under the record.
+void ReleaseItems(uint8_t* base, const std::vector<int32_t>& items, int64_t kept) {
+  for (const int32_t item : items) {
+    const int64_t cells = item > 0 ? item : -int64_t(item);
+    if (4 * cells - (item > 0 ? 16 : 8) < kept) continue;
+    uint8_t* at = base - 4 * cells;
     if (item > 0) {
       SValue v;
       std::memcpy(&v, at, sizeof v);
@@ -279,6 +282,22 @@ void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset) {
       if (text) SRefString::Release(text);
     }
   }
+}
+
+}  // namespace
+
+void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset) {
+  const auto& left = frame->buffer->leftItems->at;
+  const auto found = left.find(offset);
+  if (found != left.end()) ReleaseItems(frame->base, found->second, 0);
+}
+
+void VM_ReleaseItemsAtCall(SVMFrame* frame, int32_t offset, int64_t kept) {
+  const VMBuffer* buffer = frame->buffer;
+  if (!frame->base || !buffer || !buffer->leftAtCalls) return;
+  const auto& left = buffer->leftAtCalls->at;
+  const auto found = left.find(offset);
+  if (found != left.end()) ReleaseItems(frame->base, found->second, kept);
 }
 
 VM_HANDLER(DoRet) {
@@ -301,6 +320,9 @@ VM_HANDLER(DoRet) {
     default: width = 0; break;
   }
   if (frame->depth <= 0) {
+    // The frame's own code returns: its value stays on top for the run's
+    // result, what lies beneath goes.
+    VM_ReleaseLeftAt(frame, frame->instructionOffset);
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }

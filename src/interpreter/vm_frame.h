@@ -171,6 +171,12 @@ void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset);
 inline void VM_ReleaseLeftAt(SVMFrame* frame, int32_t offset) {
   if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseLeftItems(frame, offset);
 }
+// An exception leaves the running script level (or cuts its stack back to
+// kept bytes under its call record) while it is suspended in the call at
+// offset of its code: the strings and values beneath the call's arguments,
+// as preparation found them there, that lie wholly beyond kept bytes are
+// given back (nothing where offset is no such call).
+void VM_ReleaseItemsAtCall(SVMFrame* frame, int32_t offset, int64_t kept);
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

@@ -15,7 +15,9 @@
 // Each path starts empty at offset 0 and at the entry offset; exits,
 // returns and the end of the code end a path. Where a return or an exit
 // ends one, the whole strings and values left beneath what it returns are
-// noted (SLeftItems), for the level to give back as it leaves. Where paths meet, shapes of
+// noted (SLeftItems), for the level to give back as it leaves; at each call,
+// those beneath its arguments, for a level an exception leaves or cuts back
+// while suspended in the call. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
@@ -507,6 +509,7 @@ class StackRun {
         for (size_t k = 0; k < argc; ++k)
           if (!Take(off, s, TYPE_VARIABLE)) return false;
         if (hooks_ && t1 == TYPE_INT32 && hookIndex_ >= 0 && int32_t(operand) == hookIndex_) NoteHook(off, s);
+        NoteLeft(off, s);  // what an exception passing the call leaves beneath its arguments
         if (off == sendsOn_) {  // the block's end sends its exception on: the path goes no further
           falls = false;
           return true;
@@ -548,12 +551,15 @@ class StackRun {
     return true;
   }
 
-  // A return or an exit at off leaves the level with the shape s: the
-  // whole strings and values in it, kept where every path agrees.
+  // A return or an exit at off leaves the level with the shape s, as an
+  // exception does a level suspended in the call at off (s without its
+  // arguments): the whole strings and values in it, kept where every path
+  // agrees. Only those beneath the first with-block record: its cell does
+  // not tell the bytes it stands for.
   void NoteLeft(int32_t off, const Shape& s) {
     if (!left_) return;
     std::vector<int32_t> items;
-    for (size_t j = 0; j < s.size(); ++j) {
+    for (size_t j = 0; j < s.size() && s[j] != CELL_WITH; ++j) {
       if (s[j] == CELL_VALUE && j >= 3 && s[j - 1] == CELL_VALUE + 1 && s[j - 2] == CELL_VALUE + 2 &&
           s[j - 3] == CELL_VALUE + 3)
         items.push_back(int32_t(j + 1));
@@ -669,14 +675,19 @@ class StackRun {
 }  // namespace
 
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left) {
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left,
+                         SLeftItems* atCalls) {
   std::memset(endBytes, 0xFF, starts.size());
   StackRun run(buffer, indexOf, starts, endBytes, fault);
   std::unordered_map<int32_t, StackRun::SLeftAt> found;
   if (left) run.NoteLeftInto(&found);
   if (!run.Run(entryOffset)) return false;
-  for (auto& [offset, at] : found)
-    if (!at.items.empty()) left->at.emplace(offset, std::move(at.items));
+  for (auto& [offset, at] : found) {
+    if (at.items.empty()) continue;
+    const bool call = Instr_Opcode(WordAt(buffer.code, offset)) == OP_CALL;
+    if (call && atCalls) atCalls->at.emplace(offset, std::move(at.items));
+    else if (!call) left->at.emplace(offset, std::move(at.items));
+  }
   return true;
 }
 
@@ -831,6 +842,8 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   const Shape from = *start;
   StackRun run(buffer, buffer.indexOf, shapes.starts, nullptr, fault, &shapes.seen, &shapes.hooks, g_tryHookIndex,
                &shapes.scratch);
+  std::unordered_map<int32_t, StackRun::SLeftAt> reached;  // the returns, exits and calls its paths reach
+  if (buffer.leftItems || buffer.leftAtCalls) run.NoteLeftInto(&reached);
   if (!run.RunHandler(offset, from, sendsOn)) {
     run.Release();
     shapes.walks.emplace(key, SHandlerShapes::SWalkResult{false, fault});
@@ -851,11 +864,13 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   if (tail < count && ends[static_cast<size_t>(count - 1)] != 0xFF)
     for (int32_t i = tail; i < count - 1; ++i) merge(i, ends[static_cast<size_t>(count - 1)]);
   run.Keep(shapes.seen, shapes.seenCells, kMaxStoredCells);
-  // The returns and exits the handler's paths reach leave their levels as
-  // those paths shape them: their own walk's items are not theirs.
-  if (buffer.leftItems)
-    for (int32_t i : shapes.scratch.ended)
-      if (static_cast<size_t>(i) < shapes.starts.size()) buffer.leftItems->at.erase(shapes.starts[static_cast<size_t>(i)]);
+  // The returns, exits and calls the handler's paths reach leave their
+  // levels as those paths shape them: the unit's own walk's items are not
+  // theirs.
+  for (const auto& [at, unused] : reached) {
+    if (buffer.leftItems) buffer.leftItems->at.erase(at);
+    if (buffer.leftAtCalls) buffer.leftAtCalls->at.erase(at);
+  }
   run.Release();
   return true;
 }

@@ -21,6 +21,9 @@ struct SStackCheckFault {
 // record's pointer. The level gives them back as it leaves
 // (VM_ReleaseLeftItems); a handler's path reaching the instruction drops
 // its entry (the walks of the check do not vouch for its shape there).
+// The same, per call, of the items beneath the call's arguments: a level
+// that an exception leaves or cuts back while it is suspended in the call
+// gives them back (VM_ReleaseItemsAtCall).
 struct SLeftItems {
   std::unordered_map<int32_t, std::vector<int32_t>> at;
 };
@@ -33,7 +36,8 @@ struct SLeftItems {
 // instruction, the bytes of the whole item on top (16 for a value, 0 for none
 // that a run's result may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr);
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr,
+                         SLeftItems* atCalls = nullptr);
 
 // When the code falls off its end, the last straight run of instructions
 // (none of them a branch, a return, an exit or a with-block edge) is what

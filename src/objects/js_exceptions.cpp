@@ -195,7 +195,16 @@ void JS_Unwind() {
       VMArguments = passed.back()->olderArgs;
       VMArgumentCount = passed.back()->olderArgCount;
     }
-    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) VM_ReturnFromScript(frame);
+    // Each level is suspended in an instruction: the running level in the
+    // frame's, a caller in the call its callee's record names. What lies
+    // beneath that call's arguments goes with the level, or with the part
+    // of its stack the handler cuts off, or with the frame.
+    int32_t at = frame->instructionOffset;
+    while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) {
+      VM_ReleaseItemsAtCall(frame, at, 0);
+      std::memcpy(&at, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof at);
+      VM_ReturnFromScript(frame);
+    }
     SVMTryRecord* t = TryOf(frame->base);
     int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
     int64_t level = frame->base ? VM_LevelDistance(frame, frame->base) : 0;
@@ -222,6 +231,7 @@ void JS_Unwind() {
       // it leaves drop their completions.
       EndFrames(passed);
       VM_WithUnwind(frame, height);
+      VM_ReleaseItemsAtCall(frame, at, height - level);
       if (frame->holds) VM_ReleaseHoldsFrom(frame, height);
       JS_DropLeftFinallies(frame, level, handler);
       if (!s.intoCatch) {
@@ -234,6 +244,7 @@ void JS_Unwind() {
       frame->pc = frame->buffer->size;
       return;
     }
+    VM_ReleaseItemsAtCall(frame, at, 0);
     passed.push_back(frame);
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
     if (frame == VMEvaluationFrame) break;

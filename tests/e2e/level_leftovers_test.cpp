@@ -110,4 +110,124 @@ TEST(LevelLeftovers, AReturnACatchBlockReachesTooGivesBackNothingElse) {
   }
 }
 
+
+// Levels that a throw passes or whose stack its handler cuts back, each
+// holding "a" + s + f()'s temporaries (a value and a string record of
+// 1,000 characters) beneath the call the throw came through: the thrower
+// itself (beneath the throw), a caller the throw passes, a caller whose own
+// catch block takes it, and the same two around a map whose callback throws
+// (a frame of its own). A game throwing 500 times a step through each gives
+// them back: the sanitizers find no leak, and the peak after three steps is
+// that after one (each throw left at least two texts of 1,000 characters
+// a level: 8 MB in two steps).
+std::string Hold(const std::string& call) {
+  return kFresh + kFresh + "    conv.v.s\n" + call + "    conv.v.s\n    add.s.s\n    conv.s.v\n    add.v.v\n";
+}
+std::string Armed(const std::string& name, const std::string& body) {
+  return "script " + name + "\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf unarmed\n" + body +
+         "unarmed:\n" + Num(0) + "    ret.v\nend\n";
+}
+std::string Caught(const std::string& body, const std::string& label) {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+         "    popz.v\n" + body + "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b " + label + "_end\n" + label +
+         ":\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n" +
+         label + "_end:\n";
+}
+
+std::string ThrowsGame(int throws) {
+  const std::string mapped = Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n";
+  const std::vector<std::string> cases = {"thrower", "passed", "cut", "mapPassed", "mapCut"};
+  const std::string scripts =
+      Armed("thrower", Drop(Hold(Str("x") + "    call.i \"@@throw@@\" 1\n"))) +
+      Armed("passed", Drop(Hold("    call.i thrower 0\n"))) +
+      Armed("cut", Caught(Drop(Hold("    call.i thrower 0\n")), "c")) + Armed("mapPassed", Drop(Hold(mapped))) +
+      Armed("mapCut", Caught(Drop(Hold(mapped)), "c"));
+  std::string step;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string n = std::to_string(k);
+    step += Store("global.n", Num(0)) + "turn" + n + ":\n" + Var("global.n") + Num(throws) + "    cmp.v.v lt\n    bf done" +
+            n + "\n" + Caught(Drop("    call.i " + cases[k] + " 0\n"), "t" + n) +
+            Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn" + n + "\ndone" + n + ":\n";
+  }
+  const std::string setup = Store("global.go", Num(1)) +
+                            Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
+                            Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
+  return "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
+         "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) + "end\n" + scripts +
+         "object o\n  event create\n" + setup + "  end\n  event step\n" + step + Print({Str("done")}) +
+         "  end\nend\nroom r\n  instance o 0 0\nend\n";
+}
+
+TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
+  const std::string game = ThrowsGame(500);
+  const SRunResult one = RunSteps(game, 1);
+  const SRunResult three = RunSteps(game, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, "done\n") << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, "done\ndone\ndone\n") << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
+// A call that the main path reaches with a text beneath and a catch
+// block's path with four numbers laid out as a text's value would be: an
+// exception passing the call on the catch block's path never has the
+// numbers taken for a value (the catch block's walk drops what the main
+// path's found at the call), whichever path runs first.
+TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
+  const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const std::string scripts =
+      Armed("boom", Var("global.boom") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
+                        "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n") +
+      "script shared\n" + Store("global.boom", Var("self.argument0")) + kFresh + hook + Var("self.argument0") + Num(0) +
+      "    cmp.v.v gt\n    bf calm\n" + Str("x") + "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n"
+      "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n"
+      "    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n    popz.v\n    push.i 1\n    push.i 0\n    push.i 0\n"
+      "    push.i 1094795585\ndone:\n    call.i boom 0\n    popz.v\n" + Num(1) + "    ret.v\nend\n";
+  for (const char* order : {"calm first", "caught first"}) {
+    SCOPED_TRACE(order);
+    const bool calmFirst = order[1] == 'a';
+    std::string step;
+    for (const int arg : calmFirst ? std::vector<int>{0, 1} : std::vector<int>{1, 0})
+      step += Caught(Store("global.a", Var("global.a") + Call("shared", {Num(arg)}) + "    add.v.v\n"),
+                     "t" + std::to_string(arg));
+    const std::string code = Store("global.go", Num(1)) + Store("global.a", Num(0)) + Store("global.n", Num(0)) +
+                             "turn:\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out\n" + step +
+                             Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
+                             Print({Var("global.a")});
+    const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
+                             "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) + "end\n" +
+                             scripts + "room r\n  creation_code\n" + code + "  end\nend\n";
+    const SRunResult run = RunSteps(game, 1);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+  }
+}
+
+// A frame's own code returning with leftovers beneath its value: a
+// script run as the callback of map (a frame of its own) 2,000 times a
+// step. Its answers are as before, and the peak after three steps is that
+// after one (each call left two texts of 1,000 characters: 8 MB in two
+// steps).
+TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) {
+  const std::string mapped = Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n";
+  const std::string code =
+      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(2000) + "    cmp.v.v lt\n    bf done\n" +
+      Store("global.r", mapped) + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\ndone:\n" +
+      Print({Var("global.r")});
+  const std::string setup = Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
+                            Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
+  const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
+                           "    push.v self.elements\n    popz.v\nstart:\nend\nscript cb\n" + kLeftovers + Num(4) +
+                           "    ret.v\nend\nobject o\n  event create\n" + setup + "  end\n  event step\n" + code +
+                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  const SRunResult one = RunSteps(game, 1);
+  const SRunResult three = RunSteps(game, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, "4\n") << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, "4\n4\n4\n") << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
 }  }  // namespace
