@@ -159,8 +159,7 @@ std::string ExitsGame(const std::vector<const SExit*>& exits, const SPlace& plac
     scripts += own;
     step += Repeat("walks" + s, "global.n", walks / place.calls, TryCatch(place.call(f, g, "wd" + s), "t" + s));
   }
-  return "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
-         "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) + "end\n" +
+  return "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n" +
          scripts + "object drv\n  event create\n" + setup + "  end\n  event step\n" + step + after +
          "  end\nend\nobject inst\nend\nroom r\n  instance drv 0 0\n  instance inst 0 0\n  instance inst 0 0\n"
          "  instance inst 0 0\nend\n";

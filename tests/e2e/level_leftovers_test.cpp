@@ -20,6 +20,8 @@ namespace { namespace VANTOR_UNITY_ID {
 // A text of 1,000 characters made afresh: as a value, and as a string record.
 const std::string kFresh = Call("string_repeat", {Str("ab"), Num(500)});
 const std::string kLeftovers = kFresh + kFresh + "    conv.v.s\n";
+// An object-runtime game's header and the start of its global code.
+const std::string kObjectRuntimeHead = "window 640 480 0x8000\nglobal_init\n";
 
 struct SReturnWay {
   const char* name;
@@ -51,13 +53,23 @@ std::string LeftoversGame(bool objectRuntime, int count) {
   const std::string loop = Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(count) +
                            "    cmp.v.v lt\n    bf done\n" + calls + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") +
                            "    b turn\ndone:\n" + Print(shown);
-  std::string prelude = objectRuntime ? "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n"
-                                        "    popz.v\n    push.v self.elements\n    popz.v\nstart:\nend\n"
-                                      : "";
+  std::string prelude = objectRuntime ? kObjectRuntimeHead + "end\n" : "";
   return prelude + scripts + "object o\n  event step\n" + loop + "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
 
 SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+
+// A game that prints line once a step runs one step and three, each
+// ending sound: the peak after three steps is within 2 MiB of one's.
+void ExpectFlatOverSteps(const std::string& game, const std::string& line) {
+  const SRunResult one = RunSteps(game, 1);
+  const SRunResult three = RunSteps(game, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
 
 // 1,000 calls of each way a step: the answers are as before, and the peak
 // after three steps is that after one (each call left two texts of 1,000
@@ -67,14 +79,7 @@ TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
   for (const SReturnWay& way : Ways()) answers += std::string(answers.empty() ? "" : " ") + way.answer;
   for (const bool objectRuntime : {false, true}) {
     SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
-    const std::string game = LeftoversGame(objectRuntime, 1000);
-    const SRunResult one = RunSteps(game, 1);
-    const SRunResult three = RunSteps(game, 3);
-    EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
-    EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
-    EXPECT_EQ(one.out, answers + "\n") << one.err.substr(0, 3000);
-    EXPECT_EQ(three.out, answers + "\n" + answers + "\n" + answers + "\n") << three.err.substr(0, 3000);
-    EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+    ExpectFlatOverSteps(LeftoversGame(objectRuntime, 1000), answers + "\n");
   }
 }
 
@@ -101,8 +106,7 @@ TEST(LevelLeftovers, AReturnACatchBlockReachesTooGivesBackNothingElse) {
                              Store("global.a", Var("global.a") + both + "    add.v.v\n") +
                              Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
                              Print({Var("global.a")});
-    const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
-                             "    push.v self.elements\n    popz.v\nstart:\nend\n" + script +
+    const std::string game = kObjectRuntimeHead + "end\n" + script +
                              "room r\n  creation_code\n" + code + "  end\nend\n";
     const SRunResult run = RunSteps(game, 1);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
@@ -152,21 +156,14 @@ std::string ThrowsGame(int throws) {
   const std::string setup = Store("global.go", Num(1)) +
                             Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
                             Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
-  return "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
-         "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) + "end\n" + scripts +
+  return kObjectRuntimeHead + Store("global.go", Num(0)) + "end\n" + scripts +
          "object o\n  event create\n" + setup + "  end\n  event step\n" + step + Print({Str("done")}) +
          "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
 
 TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
   const std::string game = ThrowsGame(500);
-  const SRunResult one = RunSteps(game, 1);
-  const SRunResult three = RunSteps(game, 3);
-  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
-  EXPECT_EQ(one.out, "done\n") << one.err.substr(0, 3000);
-  EXPECT_EQ(three.out, "done\ndone\ndone\n") << three.err.substr(0, 3000);
-  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+  ExpectFlatOverSteps(game, "done\n");
 }
 
 // A call that the main path reaches with a text beneath and a catch
@@ -195,8 +192,7 @@ TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
                              "turn:\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out\n" + step +
                              Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
                              Print({Var("global.a")});
-    const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
-                             "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) + "end\n" +
+    const std::string game = kObjectRuntimeHead + Store("global.go", Num(0)) + "end\n" +
                              scripts + "room r\n  creation_code\n" + code + "  end\nend\n";
     const SRunResult run = RunSteps(game, 1);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
@@ -217,17 +213,10 @@ TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) {
       Print({Var("global.r")});
   const std::string setup = Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
                             Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
-  const std::string game = "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n"
-                           "    push.v self.elements\n    popz.v\nstart:\nend\nscript cb\n" + kLeftovers + Num(4) +
+  const std::string game = kObjectRuntimeHead + "end\nscript cb\n" + kLeftovers + Num(4) +
                            "    ret.v\nend\nobject o\n  event create\n" + setup + "  end\n  event step\n" + code +
                            "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  const SRunResult one = RunSteps(game, 1);
-  const SRunResult three = RunSteps(game, 3);
-  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
-  EXPECT_EQ(one.out, "4\n") << one.err.substr(0, 3000);
-  EXPECT_EQ(three.out, "4\n4\n4\n") << three.err.substr(0, 3000);
-  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+  ExpectFlatOverSteps(game, "4\n");
 }
 
 }  }  // namespace

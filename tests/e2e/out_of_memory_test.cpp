@@ -214,8 +214,7 @@ TEST(OutOfMemory, ARefusalUnderNestedMapCallbacksLeavesNothingHeld) {
     for (const int depth : {30, 300}) {
       SCOPED_TRACE(std::to_string(depth) + (older ? " levels, older format" : " levels"));
       const std::string text =
-          std::string(older ? "format 14\n" : "") + "window 640 480 0x8000\nglobal_init\n    b start\n    push.v self.prototype\n    popz.v\n" +
-          "    push.v self.elements\n    popz.v\nstart:\n" + Store("global.go", Num(0)) +
+          std::string(older ? "format 14\n" : "") + "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) +
           "end\n" + rec + "script names\n" + names + "end\nroom r\n  creation_code\n" +
           Store("global.o", Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 2\n") +
           Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
