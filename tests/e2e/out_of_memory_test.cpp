@@ -97,6 +97,15 @@ std::string GameText(const SFamily& family, const SPlace& place, const std::stri
          "object o\n  event create\n" + run(0) + "  end\nend\n" + "room r\n  instance o 0 0\nend\n";
 }
 
+// The game run for two frames with the refusal setting, its saves in the
+// folder.
+SRunResult RunWithRefusal(const std::vector<uint8_t>& game, const std::string& setting) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), game);
+  return RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
+                   0, {{"VANTOR_TEST_FAIL_ALLOC", setting}});
+}
+
 // The family's game run with the setting: what it printed before the
 // refusal, and the save area compared with what it was.
 SRunResult RunRefused(const SFamily& family, const SPlace& place, const std::string& setting) {
@@ -169,11 +178,7 @@ TEST(OutOfMemory, ARefusalInNestedCreateEventsIsTheRuntimeErrorOfItsLevel) {
                                    : Drop(Call("array_create", {Num(100000), Num(0)})) + Show(Str("deepest"));
       text += "object o" + std::to_string(level) + "\n  event create\n" + code + "  end\nend\n";
     }
-    CTempFolder folder;
-    WriteBytes(folder.File("game.ios"), Game(text + "room r\n  instance o0 0 0\nend\n"));
-    const SRunResult run =
-        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
-                  0, {{"VANTOR_TEST_FAIL_ALLOC", "past 1000"}});
+    const SRunResult run = RunWithRefusal(Game(text + "room r\n  instance o0 0 0\nend\n"), "past 1000");
     EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
@@ -220,11 +225,7 @@ TEST(OutOfMemory, ARefusalUnderNestedMapCallbacksLeavesNothingHeld) {
           Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
           Store("global.go", Num(1)) + Store("global.n", Num(depth)) + Drop(Var("global.f") + Var("global.f") + "    call.v 0\n") +
           Show(Str("after")) + "  end\nend\n";
-      CTempFolder folder;
-      WriteBytes(folder.File("game.ios"), Game(text));
-      const SRunResult run =
-          RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
-                    0, {{"VANTOR_TEST_FAIL_ALLOC", "past 4000"}});
+      const SRunResult run = RunWithRefusal(Game(text), "past 4000");
       EXPECT_EQ(run.status, 255) << run.err.substr(0, 3000);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(Occurrences(run.err, "ERROR!!! ::"), 1u) << run.err.substr(0, 3000);
@@ -251,11 +252,7 @@ TEST(OutOfMemory, EveryRequestOfARunRefusedInTurnIsTheRuntimeError) {
   int refused = 0;
   for (int n = 1; n <= 100; ++n) {
     SCOPED_TRACE("request " + std::to_string(n));
-    CTempFolder folder;
-    WriteBytes(folder.File("game.ios"), game);
-    const SRunResult run =
-        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit", folder.File("game.ios")},
-                  0, {{"VANTOR_TEST_FAIL_ALLOC", std::to_string(n)}});
+    const SRunResult run = RunWithRefusal(game, std::to_string(n));
     if (run.status == 0) {
       EXPECT_EQ(run.out, "abababababab\n");
       break;
