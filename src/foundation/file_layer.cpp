@@ -242,14 +242,19 @@ std::string LoadSave_GetSavePath(const char* name) {
   if (name[0] == '/' || name[0] == '\\') {
     std::string absolute = name;
     for (char& c : absolute) if (c == '\\') c = '/';
+    // A name already in the save area stays where it is, so a save-area path
+    // mapped again (game_save_id + name, a path one writer hands another) is
+    // the same file, also where the save area lies inside the working
+    // directory or holds it.
+    if (!Path_Normalise(absolute, normalised)) return {};
+    if (IsUnder(normalised, save)) return InSaveArea(std::move(normalised), save);
     std::string working = WorkingDirectory();
     if (!working.empty() && absolute.starts_with(working)) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
       return InSaveArea(std::move(normalised), save);
     }
     // The bundle is read-only: an absolute name is kept only inside the save area.
-    if (!Path_Normalise(absolute, normalised)) return {};
-    return InSaveArea(std::move(normalised), save);
+    return {};
   }
   if (!Path_Normalise(save + name, normalised)) return {};
   return InSaveArea(std::move(normalised), save);
