@@ -503,7 +503,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
-  std::string gamePath = Host_SelectGame(given.c_str());
+  // The game the check found is the one run: the kernel's path, so a path
+  // through a link leads where the check went (the messages keep the path typed).
+  std::string gamePath = Host_SelectGame(Host_FoundGamePath(given).c_str());
   if (gamePath.empty()) {
     std::fprintf(stderr, "vantor: cannot read the game %s\n", typed.c_str());
     return 1;

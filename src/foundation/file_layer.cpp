@@ -1,5 +1,6 @@
 #include "foundation/file_layer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,12 +124,25 @@ bool IsDirectory(const char* path) {
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Opens a path for reading without waiting: a fifo with no writer (or a
+// device) would hold a plain open for ever. -1 with errno set when it cannot
+// be opened; the caller looks at what it opened with fstat.
+int OpenWithoutWaiting(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// A file or a folder that opens for reading; a fifo, a device or a socket
+// never counts, so no caller goes on to open one.
 bool CanOpen(const std::string& path) {
   if (path.empty()) return false;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  const int fd = OpenWithoutWaiting(path.c_str());
+  if (fd < 0) return false;
+  struct stat info;
+  const bool usable = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+  close(fd);
+  return usable;
 }
 
 }  // namespace
@@ -295,15 +309,20 @@ std::string LoadSave_GetGameFilePath(const char* name) {
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
-  FILE* file = std::fopen(path != nullptr ? path : "", "rb");
+  // Only a regular file is read: what was opened is checked, not the name,
+  // so a file swapped for a fifo after an earlier look is refused too.
+  const int fd = OpenWithoutWaiting(path != nullptr ? path : "");
+  const char* why = nullptr;
   struct stat info;
-  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
-    errno = EISDIR;
-  }
+  if (fd < 0) why = std::strerror(errno);
+  else if (fstat(fd, &info) != 0) why = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode)) why = std::strerror(EISDIR);
+  else if (!S_ISREG(info.st_mode)) why = "not a regular file";
+  FILE* file = why == nullptr ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr && why == nullptr) why = std::strerror(errno);
   if (file == nullptr) {
-    DebugConsole->Output("Unable to open file %s (%s)\n", path != nullptr ? path : "", std::strerror(errno));
+    if (fd >= 0) close(fd);
+    DebugConsole->Output("Unable to open file %s (%s)\n", path != nullptr ? path : "", why);
     return nullptr;
   }
   std::setvbuf(file, nullptr, _IOFBF, 32768);

@@ -224,7 +224,13 @@ TEST_F(FileLayer, WholeFileReads) {
   EXPECT_EQ(LoadSave_ReadFile((save + "missing").c_str(), &length), nullptr);
   EXPECT_EQ(LoadSave_ReadFile(working.c_str(), &length), nullptr);  // a directory is no file
   EXPECT_EQ(LoadSave_ReadSaveFile("../../escape", &length), nullptr);
+  // A fifo (no writer) is neither found nor opened to wait for one.
+  ASSERT_EQ(mkfifo((save + "fifo").c_str(), 0644), 0);
+  EXPECT_FALSE(LoadSave_SaveFileExists("fifo"));
+  EXPECT_FALSE(File_Exists("fifo"));
+  EXPECT_EQ(LoadSave_ReadSaveFile("fifo", &length), nullptr);
   std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Unable to open file " + save + "fifo (not a regular file)"), std::string::npos);
   EXPECT_NE(out.find("Unable to open file " + save + "missing (No such file or directory)"), std::string::npos);
   EXPECT_NE(out.find("Unable to open file  (No such file or directory)"), std::string::npos);
 }
