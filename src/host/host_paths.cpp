@@ -95,6 +95,30 @@ std::string Host_MissingGameMessage(const std::string& given) {
   return {};
 }
 
+namespace {
+
+struct STypedGame {
+  std::string typed, path;  // path normalised
+};
+STypedGame& TypedGame() {
+  static STypedGame game;
+  return game;
+}
+
+}  // namespace
+
+void Host_NoteGameTyped(const std::string& typed, const std::string& gamePath) {
+  TypedGame().typed = typed;
+  if (!Path_Normalise(gamePath, TypedGame().path)) TypedGame().path.clear();
+}
+
+std::string Host_GameFileShownName(const std::string& path) {
+  std::string normalised;
+  const STypedGame& game = TypedGame();
+  if (game.path.empty() || !Path_Normalise(path, normalised) || normalised != game.path) return path;
+  return game.typed;
+}
+
 std::string Host_FoundGamePath(const std::string& given) {
   struct stat info;
   if (given.empty() || stat(given.c_str(), &info) != 0) return given;

@@ -23,6 +23,12 @@ std::string Host_MissingGameMessage(const std::string& given);
 // is a link); the path given when it cannot be resolved. The lexical form of
 // a path through a link ("L/../Game.ios") can name another place.
 std::string Host_FoundGamePath(const std::string& given);
+// The game file the host runs (as Host_SelectGame answered it) and the path
+// typed for it: a message about that file names it as typed, never the
+// place a link led to.
+void Host_NoteGameTyped(const std::string& typed, const std::string& gamePath);
+// The path typed for the game file at path when it is the one the host runs; else path.
+std::string Host_GameFileShownName(const std::string& path);
 // Points the file layer at a game given as a bundle folder (holding
 // games/game.ios) or as a game file (its folder becomes the bundle).
 // Answers the game file's path, or empty text when the path is neither.

@@ -146,6 +146,16 @@ TEST(GameNames, APathThroughALinkRunsWhatTheKernelFinds) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "vantor: cannot find the game L/../Missing.ios (" + folder.File("L/../Missing.ios") +
                              "): no such file or folder\n");
+  // A damaged game found through the link, and a bundle folder's, are said as typed.
+  const std::vector<uint8_t> damaged = {'F', 'O', 'R', 'M', 'x', 'x', 'x', 'x'};
+  WriteBytes(folder.File("real/Bad.ios"), damaged);
+  WriteBytes(folder.File("real/Bad Bundle/games/game.ios"), damaged);
+  for (const std::string named : {"L/../Bad.ios", "L/../Bad Bundle/games/game.ios"}) {
+    const std::string typed = named == "L/../Bad.ios" ? named : "L/../Bad Bundle";
+    const SRunResult bad = RunNamed(folder, folder.Path(), typed);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Error on load\nThe game file " + named + " is damaged: "), std::string::npos) << bad.err;
+  }
 }
 
 // A game that is neither a file nor a folder (a fifo, a link to one, a
