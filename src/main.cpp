@@ -503,11 +503,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
-  std::string gamePath = Host_SelectGame(given.c_str());
+  // The game the check found is the one run: the kernel's path, so a path
+  // through a link leads where the check went (the messages keep the path typed).
+  const std::string found = Host_FoundGamePath(given);
+  std::string gamePath = Host_SelectGame(found.c_str());
   if (gamePath.empty()) {
     std::fprintf(stderr, "vantor: cannot read the game %s\n", typed.c_str());
     return 1;
   }
+  // A bundle folder's game is named by the folder typed.
+  const bool slash = typed.empty() || typed.back() == '/';
+  Host_NoteGameTyped(gamePath == found ? typed : typed + (slash ? "" : "/") + "games/game.ios", gamePath);
   if (!options.saveDirectory.empty()) Platform_SetSaveDirectory(options.saveDirectory);
 
   if (!Host_RunnerCommandLine(gamePath, options.runnerOptions, commandLine, error)) return UsageError(error);

@@ -1,5 +1,6 @@
 #include "foundation/file_layer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,12 +124,25 @@ bool IsDirectory(const char* path) {
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Opens a path for reading without waiting: a fifo with no writer (or a
+// device) would hold a plain open for ever. -1 with errno set when it cannot
+// be opened; the caller looks at what it opened with fstat.
+int OpenWithoutWaiting(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// A file or a folder that opens for reading; a fifo, a device or a socket
+// never counts, so no caller goes on to open one.
 bool CanOpen(const std::string& path) {
   if (path.empty()) return false;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  const int fd = OpenWithoutWaiting(path.c_str());
+  if (fd < 0) return false;
+  struct stat info;
+  const bool usable = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+  close(fd);
+  return usable;
 }
 
 }  // namespace
@@ -242,14 +256,19 @@ std::string LoadSave_GetSavePath(const char* name) {
   if (name[0] == '/' || name[0] == '\\') {
     std::string absolute = name;
     for (char& c : absolute) if (c == '\\') c = '/';
+    // A name already in the save area stays where it is, so a save-area path
+    // mapped again (game_save_id + name, a path one writer hands another) is
+    // the same file, also where the save area lies inside the working
+    // directory or holds it.
+    if (!Path_Normalise(absolute, normalised)) return {};
+    if (IsUnder(normalised, save)) return InSaveArea(std::move(normalised), save);
     std::string working = WorkingDirectory();
     if (!working.empty() && absolute.starts_with(working)) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
       return InSaveArea(std::move(normalised), save);
     }
     // The bundle is read-only: an absolute name is kept only inside the save area.
-    if (!Path_Normalise(absolute, normalised)) return {};
-    return InSaveArea(std::move(normalised), save);
+    return {};
   }
   if (!Path_Normalise(save + name, normalised)) return {};
   return InSaveArea(std::move(normalised), save);
@@ -290,15 +309,20 @@ std::string LoadSave_GetGameFilePath(const char* name) {
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
-  FILE* file = std::fopen(path != nullptr ? path : "", "rb");
+  // Only a regular file is read: what was opened is checked, not the name,
+  // so a file swapped for a fifo after an earlier look is refused too.
+  const int fd = OpenWithoutWaiting(path != nullptr ? path : "");
+  const char* why = nullptr;
   struct stat info;
-  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
-    errno = EISDIR;
-  }
+  if (fd < 0) why = std::strerror(errno);
+  else if (fstat(fd, &info) != 0) why = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode)) why = std::strerror(EISDIR);
+  else if (!S_ISREG(info.st_mode)) why = "not a regular file";
+  FILE* file = why == nullptr ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr && why == nullptr) why = std::strerror(errno);
   if (file == nullptr) {
-    DebugConsole->Output("Unable to open file %s (%s)\n", path != nullptr ? path : "", std::strerror(errno));
+    if (fd >= 0) close(fd);
+    DebugConsole->Output("Unable to open file %s (%s)\n", path != nullptr ? path : "", why);
     return nullptr;
   }
   std::setvbuf(file, nullptr, _IOFBF, 32768);

@@ -55,7 +55,10 @@ bool Path_Normalise(std::string_view path, std::string& out);
 // nowhere (a dangling or looping link). Parts that do not exist yet pass.
 bool Path_StaysInside(std::string_view path, std::string_view root);
 
-// Area paths of a name; empty when the name is null or refused.
+// Area paths of a name; empty when the name is null or refused. An absolute
+// name in the save area is its own save-area path (so a path mapped twice is
+// mapped once); another in the working directory maps into the save area as
+// the rest of it would.
 std::string LoadSave_GetSavePath(const char* name);
 std::string LoadSave_GetBundlePath(const char* name);
 // The game data file a name gives (the host's command line, a game run by

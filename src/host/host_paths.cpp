@@ -57,13 +57,78 @@ std::string Host_GameSaveKey(std::string_view projectName, int32_t gameId) {
   return key;
 }
 
+namespace {
+
+// What a file that is neither a regular file nor a folder is, for a message.
+const char* SpecialKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a fifo";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
 std::string Host_MissingGameMessage(const std::string& given) {
+  // stat only: opening a fifo for reading would wait for a writer.
   struct stat info;
   if (stat(given.c_str(), &info) != 0) return "vantor: cannot find the game " + given + ": no such file or folder";
   if (S_ISDIR(info.st_mode)) {
     std::string game = given + (given.back() == '/' ? "" : "/") + "games/game.ios";
     if (stat(game.c_str(), &info) != 0)
       return "vantor: the folder " + given + " holds no game: " + game + " is missing";
+    if (!S_ISREG(info.st_mode))
+      return "vantor: the folder " + given + " holds no game: " + game + " is " + SpecialKind(info.st_mode) +
+             ", not a file";
+  } else if (!S_ISREG(info.st_mode)) {
+    return "vantor: cannot run the game " + given + ": it is " + SpecialKind(info.st_mode) +
+           ", not a game file or a bundle folder";
   }
   return {};
+}
+
+namespace {
+
+struct STypedGame {
+  std::string typed, path;  // path normalised
+};
+STypedGame& TypedGame() {
+  static STypedGame game;
+  return game;
+}
+
+}  // namespace
+
+void Host_NoteGameTyped(const std::string& typed, const std::string& gamePath) {
+  TypedGame().typed = typed;
+  if (!Path_Normalise(gamePath, TypedGame().path)) TypedGame().path.clear();
+}
+
+std::string Host_GameFileShownName(const std::string& path) {
+  std::string normalised;
+  const STypedGame& game = TypedGame();
+  if (game.path.empty() || !Path_Normalise(path, normalised) || normalised != game.path) return path;
+  return game.typed;
+}
+
+std::string Host_FoundGamePath(const std::string& given) {
+  struct stat info;
+  if (given.empty() || stat(given.c_str(), &info) != 0) return given;
+  if (S_ISDIR(info.st_mode)) {
+    const std::string real = RealPath(given);
+    return real.empty() ? given : real;
+  }
+  std::string folder = File_ExtractDir(given);
+  if (folder.empty()) folder = given[0] == '/' ? "/" : ".";
+  const std::string real = RealPath(folder);
+  if (real.empty()) return given;
+  return real + (real.back() == '/' ? "" : "/") + File_ExtractName(given);
 }

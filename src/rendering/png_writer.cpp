@@ -42,10 +42,9 @@ bool WriteImage(png_structp png, png_infop info, SFOpenFile* file, const uint8_t
 }  // namespace
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
-  const std::string path = LoadSave_GetSavePath(name);
-  if (path.empty() || !pixels || width <= 0 || height <= 0) return false;
-  File_CreateParentDirectory(path);
-  SFOpenFile* file = FOpen_Open(path.c_str(), "wb");
+  if (LoadSave_GetSavePath(name).empty() || !pixels || width <= 0 || height <= 0) return false;
+  // The stream maps the name into the save area when it is closed (and makes its folders).
+  SFOpenFile* file = FOpen_Open(name, "wb");
   if (!file) return false;
   bool written = false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);

@@ -18,6 +18,7 @@
 #include "foundation/memory.h"
 #include "foundation/process_exit.h"
 #include "foundation/run_globals.h"
+#include "host/host_paths.h"
 #include "interpreter/interpreter_services.h"
 #include "objects/object_runtime_services.h"
 #include "platform/platform_services.h"
@@ -137,6 +138,8 @@ int32_t RunnerLoadGame() {
   Variable_GetWorkingDirectory();
 
   ReleaseConsole->Output("ZTW Game launching. Game file: %s\n", fullPath.c_str());
+  // Messages about the file name it as the player typed it.
+  const std::string shown = Host_GameFileShownName(fullPath);
   ReadOptionsFile(fullPath);
   ReadDebugSideFile(fullPath);
 
@@ -145,7 +148,7 @@ int32_t RunnerLoadGame() {
   const uintmax_t onDisk = std::filesystem::file_size(fullPath, sizeError);
   if (!sizeError && onDisk > uintmax_t(INT32_MAX)) {
     GameFile_LoadFailed = false;
-    GameFile_Damaged("The game file %s is too large", fullPath.c_str());
+    GameFile_Damaged("The game file %s is too large", shown.c_str());
     LoadCannotContinue();
     return 0;
   }
@@ -162,7 +165,7 @@ int32_t RunnerLoadGame() {
     ReleaseConsole->Output("Loaded File %s(%d)\n", fullPath.c_str(), int32_t(length));
   } else {
     DebugConsole->Output("FAILED to load File %s\n", fullPath.c_str());
-    std::string message = "Unable to find game!!: " + std::string(Run_GameFilePath);
+    std::string message = "Unable to find game!!: " + shown;
     Trace_ShowMessage(message.c_str());
     LoadCannotContinue();
     return 0;
@@ -172,7 +175,7 @@ int32_t RunnerLoadGame() {
     std::memcpy(&magic, data, 4);
     if (magic == WAD_MAGIC || magic == WAD_MAGIC_REVERSED) ReleaseConsole->Output("IFF wad found\n");
   }
-  if (!Wad_CheckContainer(data, length, fullPath.c_str())) {
+  if (!Wad_CheckContainer(data, length, shown.c_str())) {
     MemoryManager::Free(data);
     LoadCannotContinue();
     return 0;

@@ -1,5 +1,7 @@
 #include "runner/side_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -133,13 +135,36 @@ void ReadOptionsFile(const std::string& gamePath) {
   ReadOptionsIni(Options_Ini);
 }
 
+namespace {
+
+// True when path names a file and it is not the game file itself (a
+// lower-case twin of the game beside it, say).
+bool AnotherFile(const std::string& path, const std::string& gamePath) {
+  struct stat found, game;
+  if (path.empty() || stat(path.c_str(), &found) != 0) return false;
+  return stat(gamePath.c_str(), &game) != 0 || found.st_dev != game.st_dev || found.st_ino != game.st_ino;
+}
+
+// The side file named like the game file first, as the game file itself is
+// opened by its own name; else the bundle's lower-cased name, unless the
+// lower-cased game name is another game beside this one, whose side file
+// that is.
+uint8_t* ReadSideFile(const std::string& gamePath, const std::string& sidePath, int64_t* length) {
+  const std::string named = LoadSave_GetGameFilePath(sidePath.c_str());
+  if (!named.empty()) return LoadSave_ReadFile(named.c_str(), length);
+  if (!LoadSave_BundleFileExists(sidePath.c_str())) return nullptr;
+  if (AnotherFile(LoadSave_GetBundlePath(gamePath.c_str()), gamePath)) return nullptr;
+  return LoadSave_ReadBundleFile(sidePath.c_str(), length);
+}
+
+}  // namespace
+
 void ReadDebugSideFile(const std::string& gamePath) {
   size_t dot = gamePath.rfind('.');
   if (dot == std::string::npos) return;
   std::string sidePath = gamePath.substr(0, dot) + ".ztdebug";
-  if (!LoadSave_BundleFileExists(sidePath.c_str())) return;
   int64_t length = 0;
-  uint8_t* data = LoadSave_ReadBundleFile(sidePath.c_str(), &length);
+  uint8_t* data = ReadSideFile(gamePath, sidePath, &length);
   if (!data) return;
   FreeDebugSideFile();
   DebugSide_Data = data;

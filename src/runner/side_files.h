@@ -32,7 +32,10 @@ void ReadIosOptions(IniFile* options);
 void CopyOrientationOptions(IniFile* destination, IniFile* source);
 
 // Reads the debug side file (the game file with the extension ".ztdebug")
-// into the DebugSide_ globals of the game-file view; frees it again.
+// into the DebugSide_ globals of the game-file view; frees it again. The
+// file named like the game file is read first (MyGame.ztdebug for
+// MyGame.ios), then the bundle's lower-cased name (mygame.ztdebug), but not
+// when mygame.ios is another game beside it.
 void ReadDebugSideFile(const std::string& gamePath);
 void FreeDebugSideFile();
 

@@ -6,7 +6,12 @@
 // said with the path the player gave. The bundle's own files keep their
 // lower-case lookup.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,6 +109,113 @@ TEST(GameNames, ANameNoFileHasIsSaidWithThePathGiven) {
     EXPECT_EQ(absolute.status, 1);
     EXPECT_EQ(absolute.err, "vantor: cannot find the game " + folder.File(named) + ": no such file or folder\n");
     EXPECT_EQ(absolute.out, "");
+  }
+}
+
+// A path through a link: L leads to real/deep, and L/../MyGame.ios is
+// real/MyGame.ios as the kernel finds it, not MyGame.ios beside L (a decoy
+// lies there in half the runs); the bundle's files are real's. A bundle
+// folder named through the link the same way; a name no file has through
+// the link is said as typed.
+TEST(GameNames, APathThroughALinkRunsWhatTheKernelFinds) {
+  for (const bool decoy : {false, true}) {
+    for (const char* named : {"L/../MyGame.ios", "L/../Bundle", "L/../Bundle/"}) {
+      for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(std::string(named) + (decoy ? " beside a decoy" : "") + (absolute ? " (absolute)" : ""));
+        CTempFolder folder;
+        std::filesystem::create_directories(folder.File("real/deep"));
+        std::filesystem::create_directory_symlink("real/deep", folder.File("L"));
+        WriteBytes(folder.File("real/MyGame.ios"), SayingGame("ran real"));
+        WriteBytes(folder.File("real/level_data.txt"), {});
+        WriteBytes(folder.File("real/Bundle/games/game.ios"), SayingGame("ran real"));
+        WriteBytes(folder.File("real/Bundle/games/level_data.txt"), {});
+        if (decoy) {
+          WriteBytes(folder.File("MyGame.ios"), SayingGame("ran the decoy"));
+          WriteBytes(folder.File("Bundle/games/game.ios"), SayingGame("ran the decoy"));
+        }
+        const SRunResult run = RunNamed(folder, folder.Path(), absolute ? folder.File(named) : named);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "ran real\n1\n") << run.err;
+      }
+    }
+  }
+  CTempFolder folder;
+  std::filesystem::create_directories(folder.File("real/deep"));
+  std::filesystem::create_directory_symlink("real/deep", folder.File("L"));
+  const SRunResult missing = RunNamed(folder, folder.Path(), "L/../Missing.ios");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "vantor: cannot find the game L/../Missing.ios (" + folder.File("L/../Missing.ios") +
+                             "): no such file or folder\n");
+  // A damaged game found through the link, and a bundle folder's, are said as typed.
+  const std::vector<uint8_t> damaged = {'F', 'O', 'R', 'M', 'x', 'x', 'x', 'x'};
+  WriteBytes(folder.File("real/Bad.ios"), damaged);
+  WriteBytes(folder.File("real/Bad Bundle/games/game.ios"), damaged);
+  for (const std::string named : {"L/../Bad.ios", "L/../Bad Bundle/games/game.ios"}) {
+    const std::string typed = named == "L/../Bad.ios" ? named : "L/../Bad Bundle";
+    const SRunResult bad = RunNamed(folder, folder.Path(), typed);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Error on load\nThe game file " + named + " is damaged: "), std::string::npos) << bad.err;
+  }
+}
+
+// A game that is neither a file nor a folder (a fifo, a link to one, a
+// socket, a device, or one of them as a bundle folder's game) is refused at
+// once, said with the path typed; nothing waits on a fifo. Beside a game, an
+// options file or a debug side file that is a fifo is passed over and the
+// game runs. A run that waited would be ended by the timeout and fail.
+TEST(GameNames, AGameThatIsNeitherAFileNorAFolderIsRefusedAtOnce) {
+  struct SSpecialCase {
+    const char* what;
+    std::string named;  // relative to the test's folder
+    std::string error;  // after "vantor: "; $ stands for the test's folder
+  };
+  const std::vector<SSpecialCase> cases = {
+      {"a fifo", "Game.ios", "cannot run the game Game.ios ($/Game.ios): it is a fifo, not a game file or a bundle folder"},
+      {"a link to a fifo", "Link.ios",
+       "cannot run the game Link.ios ($/Link.ios): it is a fifo, not a game file or a bundle folder"},
+      {"a socket", "Socket.ios",
+       "cannot run the game Socket.ios ($/Socket.ios): it is a socket, not a game file or a bundle folder"},
+      {"a device", "/dev/null", "cannot run the game /dev/null: it is a device, not a game file or a bundle folder"},
+      {"a bundle folder's game", "Bundle",
+       "the folder Bundle ($/Bundle) holds no game: $/Bundle/games/game.ios is a fifo, not a file"},
+  };
+  CTempFolder folder;
+  ASSERT_EQ(mkfifo(folder.File("Game.ios").c_str(), 0644), 0);
+  std::filesystem::create_symlink("Game.ios", folder.File("Link.ios"));
+  std::filesystem::create_directories(folder.File("Bundle/games"));
+  ASSERT_EQ(mkfifo(folder.File("Bundle/games/game.ios").c_str(), 0644), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = folder.File("Socket.ios");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(listener);
+  for (const SSpecialCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SRunResult run = RunProgram(folder, {"timeout", "-s", "KILL", "120", "env", "-C", folder.Path(),
+                                               VANTOR_BINARY, "--max-frames", "1", "--no-frame-limit", c.named});
+    std::string error = "vantor: " + c.error + "\n";
+    for (size_t at; (at = error.find('$')) != std::string::npos;) error.replace(at, 1, folder.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, error);
+    EXPECT_EQ(run.out, "");
+  }
+  for (const char* beside : {"options.ini", "MyGame.ztdebug", "mygame.ztdebug"}) {
+    SCOPED_TRACE(std::string("a fifo as ") + beside);
+    CTempFolder game;
+    WriteBytes(game.File("MyGame.ios"), SayingGame("ran MyGame.ios"));
+    ASSERT_EQ(mkfifo(game.File(beside).c_str(), 0644), 0);
+    const SRunResult run = RunProgram(game, {"timeout", "-s", "KILL", "120", "env", "-C", game.Path(), VANTOR_BINARY,
+                                             "--save-dir", game.File("save"), "--max-frames", "1", "--no-frame-limit",
+                                             "MyGame.ios"});
+    // The side file named like the game is opened and refused at once, and says so.
+    const std::string refused = beside == std::string("MyGame.ztdebug")
+                                    ? "Unable to open file " + game.File(beside) + " (not a regular file)\n"
+                                    : "";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, refused + "ran MyGame.ios\n0\n") << run.err;
   }
 }
 

@@ -47,6 +47,28 @@ TEST_F(FileLayer, SavePathsStayInsideTheAreas) {
   EXPECT_EQ(LoadSave_GetSavePath(nullptr), "");
 }
 
+// A save area inside the working directory (a relative save folder under
+// the game's folder) or holding it: a save-area path is its own save-area
+// path, so mapping a name twice lands where mapping it once does.
+TEST_F(FileLayer, ASaveAreaPathMapsToItselfWhereTheAreasNest) {
+  for (const std::string& area : {working + "save/", working, (root / "").string()}) {
+    SCOPED_TRACE(area);
+    Platform_SetSaveDirectory(area);
+    for (const std::string& name : {std::string("a.png"), std::string("sub/b.txt"), working + "c.ini",
+                                    area + "d.sav", area + "save/e.sav"}) {
+      const std::string once = LoadSave_GetSavePath(name.c_str());
+      ASSERT_FALSE(once.empty()) << name;
+      EXPECT_EQ(once.rfind(area, 0), 0u) << once;
+      EXPECT_EQ(LoadSave_GetSavePath(once.c_str()), once) << name;
+    }
+    EXPECT_EQ(LoadSave_GetSavePath("a.png"), area + "a.png");
+    EXPECT_EQ(LoadSave_GetSavePath((area + "a.png").c_str()), area + "a.png");
+  }
+  // Inside the working directory, the rest of the game's folder still maps into the area.
+  Platform_SetSaveDirectory(working + "save/");
+  EXPECT_EQ(LoadSave_GetSavePath((working + "level.txt").c_str()), working + "save/level.txt");
+}
+
 TEST_F(FileLayer, BundlePathsAreLowerCaseWithUnderscores) {
   struct Case { std::string name, expected; } cases[] = {
       {"My Level.TXT", "$Wmy_level.txt"},
@@ -202,7 +224,13 @@ TEST_F(FileLayer, WholeFileReads) {
   EXPECT_EQ(LoadSave_ReadFile((save + "missing").c_str(), &length), nullptr);
   EXPECT_EQ(LoadSave_ReadFile(working.c_str(), &length), nullptr);  // a directory is no file
   EXPECT_EQ(LoadSave_ReadSaveFile("../../escape", &length), nullptr);
+  // A fifo (no writer) is neither found nor opened to wait for one.
+  ASSERT_EQ(mkfifo((save + "fifo").c_str(), 0644), 0);
+  EXPECT_FALSE(LoadSave_SaveFileExists("fifo"));
+  EXPECT_FALSE(File_Exists("fifo"));
+  EXPECT_EQ(LoadSave_ReadSaveFile("fifo", &length), nullptr);
   std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Unable to open file " + save + "fifo (not a regular file)"), std::string::npos);
   EXPECT_NE(out.find("Unable to open file " + save + "missing (No such file or directory)"), std::string::npos);
   EXPECT_NE(out.find("Unable to open file  (No such file or directory)"), std::string::npos);
 }

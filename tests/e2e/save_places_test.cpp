@@ -1,0 +1,245 @@
+// Where a file name lives, through the vantor binary run from the game's
+// folder: every writer of the file built-ins (text and binary files,
+// buffers, INI files, surface and screen pictures, secure maps, saved
+// games) puts a name in one place of the save area, and every reader finds
+// it there, for save folders given relative or absolute, inside the game's
+// folder, outside it, the game's folder itself and the folder above it; the
+// names relative, absolute in the save area (game_save_id) and absolute in
+// the game's folder (working_directory).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+// The three name forms: a tag that starts each file's name, and the text put before it.
+struct SNameForm {
+  const char* tag;
+  std::string prefix;  // an expression
+};
+const std::vector<SNameForm>& NameForms() {
+  static const std::vector<SNameForm> forms = {
+      {"rel", Str("")}, {"sid", Var("self.game_save_id")}, {"wd", Var("self.working_directory")}};
+  return forms;
+}
+
+std::string Add(const std::string& a, const std::string& b) { return a + b + "    add.v.v\n"; }
+std::string Named(const SNameForm& form, const std::string& file) {
+  return Add(form.prefix, Str(std::string(form.tag) + "_" + file));
+}
+
+// global.o = what, or -1 when the value in global.r is below 0 (a reader
+// that found nothing).
+int g_label = 0;
+std::string WhenFound(const std::string& what) {
+  const std::string skip = "skip" + std::to_string(g_label++);
+  return Store("global.o", Num(-1)) + Var("global.r") + Num(0) + "    cmp.v.v ge\n    bf " + skip + "\n" +
+         Store("global.o", what) + skip + ":\n";
+}
+
+// Readers of a file as bytes: its size through a binary file and through a buffer.
+std::string BinarySize(const std::string& name) {
+  const std::string closed = "binclosed" + std::to_string(g_label++);
+  return Store("global.r", Call("file_bin_open", {name, Num(0)})) +
+         WhenFound(Call("file_bin_size", {Var("global.r")})) + Store("global.bin", Var("global.o")) +
+         Var("global.r") + Num(0) + "    cmp.v.v ge\n    bf " + closed + "\n" +
+         Drop(Call("file_bin_close", {Var("global.r")})) + closed + ":\n";
+}
+// (buffer_load of a missing file is an error that ends the run: asked only of a file that exists.)
+std::string BufferSize(const std::string& name) {
+  return Store("global.r", Call("file_exists", {name}) + Num(1) + "    sub.v.v\n") +
+         WhenFound(Call("buffer_get_size", {Call("buffer_load", {name})})) + Store("global.buf", Var("global.o"));
+}
+
+// Four writers of the same INI text: "[s]" then "k=<writer>".
+std::string TextWriters(const SNameForm& f) {
+  std::string code;
+  code += Store("global.f", Call("file_text_open_write", {Named(f, "text.ini")}));
+  code += Drop(Call("file_text_write_string", {Var("global.f"), Str("[s]")}));
+  code += Drop(Call("file_text_writeln", {Var("global.f")}));
+  code += Drop(Call("file_text_write_string", {Var("global.f"), Str("k=text")}));
+  code += Drop(Call("file_text_writeln", {Var("global.f")}));
+  code += Drop(Call("file_text_close", {Var("global.f")}));
+  code += Store("global.f", Call("file_bin_open", {Named(f, "bin.ini"), Num(1)}));
+  for (const char c : std::string("[s]\nk=bin\n"))
+    code += Drop(Call("file_bin_write_byte", {Var("global.f"), Num(static_cast<unsigned char>(c))}));
+  code += Drop(Call("file_bin_close", {Var("global.f")}));
+  code += Store("global.b", Call("buffer_create", {Num(16), Num(1), Num(1)}));
+  code += Drop(Call("buffer_write", {Var("global.b"), Num(13), Str("[s]\\nk=buffer\\n")}));
+  code += Drop(Call("buffer_save", {Var("global.b"), Named(f, "buffer.ini")}));
+  code += Drop(Call("ini_open", {Named(f, "ini.ini")}));
+  code += Drop(Call("ini_write_string", {Str("s"), Str("k"), Str("ini")}));
+  code += Drop(Call("ini_close"));
+  return code;
+}
+
+// Each reader of one text file: "<name> <exists> <first line> <binary size> <buffer size> <INI value>".
+std::string TextReaders(const SNameForm& f, const std::string& file) {
+  const std::string name = Named(f, file);
+  std::string code = Store("global.r", Call("file_text_open_read", {name}));
+  code += WhenFound(Call("file_text_read_string", {Var("global.r")})) + Store("global.line", Var("global.o"));
+  const std::string closed = "textclosed" + std::to_string(g_label++);
+  code += Var("global.r") + Num(0) + "    cmp.v.v ge\n    bf " + closed + "\n" +
+          Drop(Call("file_text_close", {Var("global.r")})) + closed + ":\n";
+  code += BinarySize(name) + BufferSize(name);
+  code += Drop(Call("ini_open", {name}));
+  code += Store("global.value", Call("ini_read_string", {Str("s"), Str("k"), Str("none")}));
+  code += Drop(Call("ini_close"));
+  return code + Print({Str(std::string(f.tag) + "_" + file), Call("file_exists", {name}), Var("global.line"),
+                       Var("global.bin"), Var("global.buf"), Var("global.value")});
+}
+
+// Pictures of a surface and of the screen; each reader: "<name> <exists>
+// <sprite width> <background width> <binary size> <buffer size>".
+std::string PictureWriters(const SNameForm& f) {
+  return Store("global.s", Call("surface_create", {Num(8), Num(4)})) + Drop(Call("surface_set_target", {Var("global.s")})) +
+         Drop(Call("draw_clear", {Num(255)})) + Drop(Call("surface_reset_target")) +
+         Drop(Call("surface_save", {Var("global.s"), Named(f, "surface.png")})) +
+         Drop(Call("screen_save", {Named(f, "screen.png")}));
+}
+std::string PictureReaders(const SNameForm& f, const std::string& file) {
+  const std::string name = Named(f, file);
+  std::string code = Store("global.r", Call("sprite_add", {name, Num(1), Num(0), Num(0), Num(0), Num(0)}));
+  code += WhenFound(Call("sprite_get_width", {Var("global.r")})) + Store("global.sw", Var("global.o"));
+  code += Store("global.r", Call("background_add", {name, Num(0), Num(0)}));
+  code += WhenFound(Call("background_get_width", {Var("global.r")})) + Store("global.bw", Var("global.o"));
+  code += BinarySize(name) + BufferSize(name);
+  return code + Print({Str(std::string(f.tag) + "_" + file), Call("file_exists", {name}), Var("global.sw"),
+                       Var("global.bw"), Var("global.bin"), Var("global.buf")});
+}
+
+// A secure map: "<name> <exists> <value read back> <buffer size>".
+std::string SecureMap(const SNameForm& f) {
+  const std::string name = Named(f, "secure.dat");
+  std::string code = Store("global.m", Call("ds_map_create"));
+  code += Drop(Call("ds_map_add", {Var("global.m"), Str("k"), Str("secure")}));
+  code += Drop(Call("ds_map_secure_save", {Var("global.m"), name}));
+  code += Store("global.r", Call("ds_map_secure_load", {name}));
+  code += WhenFound(Call("ds_map_find_value", {Var("global.r"), Str("k")})) + Store("global.value", Var("global.o"));
+  code += BufferSize(name);
+  return code + Print({Str(std::string(f.tag) + "_secure.dat"), Call("file_exists", {name}), Var("global.value"),
+                       Var("global.buf")});
+}
+
+// The draw event: the first frame writes and reads every file of each form;
+// frames 2 to 4 each save the game as the form's file with global.x = the
+// frame and load it back after changing x, and the next frame says x.
+std::string DrawEvent() {
+  g_label = 0;
+  const std::string frame = "    push.v global.l\n    call.i ds_list_size 1\n";
+  std::string code = frame + Num(0) + "    cmp.v.v eq\n    bf later\n";
+  for (const SNameForm& f : NameForms()) {
+    code += TextWriters(f);
+    for (const char* file : {"text.ini", "bin.ini", "buffer.ini", "ini.ini"}) code += TextReaders(f, file);
+    code += PictureWriters(f);
+    for (const char* file : {"surface.png", "screen.png"}) code += PictureReaders(f, file);
+    code += SecureMap(f);
+  }
+  code += "later:\n" + frame + Num(1) + "    cmp.v.v gt\n    bf saves\n" + Print({Str("loaded"), Var("global.x")});
+  code += "saves:\n";
+  for (size_t k = 0; k < NameForms().size(); ++k) {
+    const SNameForm& f = NameForms()[k];
+    const std::string next = "notform" + std::to_string(k);
+    code += frame + Num(double(k + 1)) + "    cmp.v.v eq\n    bf " + next + "\n";
+    code += Store("global.x", Num(double(k + 1))) + Drop(Call("game_save", {Named(f, "game.sav")}));
+    code += Print({Str(std::string(f.tag) + "_game.sav"), Call("file_exists", {Named(f, "game.sav")})});
+    code += Store("global.x", Num(-1)) + Drop(Call("game_load", {Named(f, "game.sav")})) + next + ":\n";
+  }
+  return code + Drop(Call("ds_list_add", {Var("global.l"), Num(1)}));
+}
+
+std::string PlacesGame() {
+  return "global_init\n" + Store("global.l", Call("ds_list_create")) + Store("global.x", Num(0)) +
+         "end\nobject ctl\n  event draw\n" + DrawEvent() +
+         "  end\nend\nroom r0 width 32 height 24\n  instance ctl 0 0\nend\n";
+}
+
+std::string Bytes(const std::string& path) {
+  return std::filesystem::exists(path) ? std::to_string(std::filesystem::file_size(path)) : "-1";
+}
+// A PNG's width from its header; -1 when the file is missing or is no PNG.
+std::string PngWidth(const std::string& path) {
+  const std::string bytes = ReadText(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return "-1";
+  uint32_t width = 0;
+  for (int i = 16; i < 20; ++i) width = (width << 8) | uint8_t(bytes[size_t(i)]);
+  return std::to_string(width);
+}
+
+struct SSaveFolder {
+  const char* what;
+  std::string given;  // --save-dir: relative to the game's folder, or below the test's folder when absolute
+  bool absolute;
+  std::string place;  // the save folder, below the test's folder
+  bool holdsGame;     // the save folder is the game's folder or holds it
+};
+
+TEST(SavePlaces, EveryWriterAndReaderAgreeWhereANameLives) {
+  const std::vector<SSaveFolder> folders = {
+      {"relative inside the game's folder", "save", false, "game/save", false},
+      {"absolute inside the game's folder", "game/data", true, "game/data", false},
+      {"relative outside", "../outside", false, "outside", false},
+      {"absolute outside", "elsewhere/deep", true, "elsewhere/deep", false},
+      {"the game's folder", ".", false, "game", true},
+      {"the folder above the game's", "..", false, "", true},
+  };
+  const std::vector<uint8_t> game = Game(PlacesGame());
+  for (const SSaveFolder& s : folders) {
+    SCOPED_TRACE(s.what);
+    CTempFolder folder;
+    const std::string gameFolder = folder.File("game");
+    WriteBytes(gameFolder + "/game.ios", game);
+    const std::string save = s.place.empty() ? folder.Path() : folder.File(s.place);
+    const SRunResult run =
+        RunProgram(folder,
+                   {"env", "-C", gameFolder, VANTOR_BINARY, "--offscreen", "--save-dir",
+                    s.absolute ? folder.File(s.given) : s.given, "--max-frames", "5", "--no-frame-limit", "game.ios"},
+                   0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string expected;
+    for (const SNameForm& f : NameForms()) {
+      // A name in the game's folder is kept where the save area holds that folder.
+      const std::string at = (std::string(f.tag) == "wd" && s.holdsGame ? gameFolder : save) + "/" + f.tag + "_";
+      for (const char* file : {"text", "bin", "buffer", "ini"}) {
+        const std::string path = at + file + ".ini";
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        expected += std::string(f.tag) + "_" + file + ".ini 1 [s] " + Bytes(path) + " " + Bytes(path) + " " + file + "\n";
+      }
+      for (const char* file : {"surface.png", "screen.png"}) {
+        const std::string path = at + file;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        expected += std::string(f.tag) + "_" + file + " 1 " + PngWidth(path) + " " + PngWidth(path) + " " +
+                    Bytes(path) + " " + Bytes(path) + "\n";
+      }
+      EXPECT_TRUE(std::filesystem::exists(at + "secure.dat")) << at << "secure.dat";
+      expected += std::string(f.tag) + "_secure.dat 1 secure " + Bytes(at + "secure.dat") + "\n";
+    }
+    for (size_t k = 0; k < NameForms().size(); ++k) {
+      const SNameForm& f = NameForms()[k];
+      const std::string at = (std::string(f.tag) == "wd" && s.holdsGame ? gameFolder : save) + "/" + f.tag + "_";
+      EXPECT_TRUE(std::filesystem::exists(at + "game.sav")) << at << "game.sav";
+      expected += std::string(f.tag) + "_game.sav 1\nloaded " + std::to_string(k + 1) + "\n";
+    }
+    // The game's own lines (the runner's log lines come between them).
+    std::string said;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* start : {"rel_", "sid_", "wd_", "loaded "})
+        if (line.rfind(start, 0) == 0) said += line + "\n";
+    }
+    EXPECT_EQ(said, expected) << run.out << run.err;
+    // Nothing lands in a copy of the save folder's path inside it.
+    EXPECT_FALSE(std::filesystem::exists(save + "/" + std::filesystem::path(save).filename().string()));
+  }
+}
+
+}  // namespace VANTOR_UNITY_ID
+}  // namespace
