@@ -83,7 +83,8 @@ TEST_P(LongNameReport, KeepsTheErrorItsPlaceAndItsStack) {
       unit = "vnl_Room_" + name + "_Create";
       break;
     case EPlace::kInstanceCode:
-      game = "object " + name + "\nend\nroom r\n  instance " + name + " 0 0\n  instance_code\n" + kCode + "  end\nend\n";
+      game = "object " + name + "\nend\nroom r\n  instance " + name + " 0 0\n  instance_code\n" + kCode +
+             "  end\nend\n";
       header = "FATAL ERROR in\ncreation code of instance 100001\nfor object " + Shown(name) + ":\n\n\n";
       unit = "vnl_RoomCC_r_0";
       break;
@@ -109,9 +110,8 @@ TEST_P(LongNameReport, KeepsTheErrorItsPlaceAndItsStack) {
                     ".nosuch(100000, -2147483648) not set before reading it.\n";
   EXPECT_NE(run.err.find(header + message), std::string::npos) << err;
   if (refused) {
-    EXPECT_NE(run.err.find("\n" + std::string(92, '#') + "\n(memory was refused while this report was made: no call stack)\n"),
-              std::string::npos)
-        << err;
+    const std::string note = "(memory was refused while this report was made: no call stack)\n";
+    EXPECT_NE(run.err.find("\n" + std::string(92, '#') + "\n" + note), std::string::npos) << err;
   } else {
     // Our writer gives the code no line table: the place is its unit, at line -1.
     EXPECT_NE(run.err.find(message + "at " + Shown(unit) + "\n" + std::string(92, '#') + "\n"), std::string::npos)

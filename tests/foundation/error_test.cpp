@@ -84,9 +84,12 @@ TEST_F(ErrorTest, ALongNameIsShownCutAtACharacterBoundaryAndMarked) {
       {"two-byte letters", "", letters.substr(0, 959) + "...(cut from 1101 bytes)"},
       {"a three-byte letter", "", std::string(958, 'x') + "...(cut from 1061 bytes)"},
       {"a megabyte", "", std::string(960, 'x') + "...(cut from 1048576 bytes)"},
+      // Four continuation bytes from 957 on belong to no character: cut at the limit.
+      {"stray continuation bytes", "", std::string(957, 'x') + "\x84\x84\x84...(cut from 1000 bytes)"},
   };
-  const std::string names[] = {"", "", "rm_a", std::string(960, 'x'), std::string(961, 'x'), letters, wide,
-                               std::string(1 << 20, 'x')};
+  const std::string names[] = {"",      "",   "rm_a", std::string(960, 'x'), std::string(961, 'x'),
+                               letters, wide, std::string(1 << 20, 'x'),
+                               std::string(957, 'x') + "\x84\x84\x84\x84" + std::string(39, 'x')};
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     const SReportName shown = Error_ReportName(i == 0 ? nullptr : names[i].c_str());
@@ -125,7 +128,8 @@ TEST_F(ErrorTest, LongNamesLeaveTheErrorInEveryCopyOfTheReport) {
     SErrorEvent event;
     std::string lines;
   } cases[] = {
-      {"room creation code", {0, false, 0, "", name.c_str(), EPlacedCode::kRoomCreation}, "room creation code\nfor room "},
+      {"room creation code", {0, false, 0, "", name.c_str(), EPlacedCode::kRoomCreation},
+       "room creation code\nfor room "},
       {"instance creation code", {0, false, 100001, "", name.c_str(), EPlacedCode::kInstanceCreation},
        "creation code of instance 100001\nfor object "},
       {"time line moment", {0, true, 5, "", name.c_str()}, "action number 1\nat time step5\nof time line "},
