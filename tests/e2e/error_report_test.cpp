@@ -4,7 +4,7 @@
 // shown cut at a character boundary and marked, and standard error stays
 // valid UTF-8. For the room's creation code, an instance's creation code and
 // a create event, ASCII and two-byte names, as usual and with the report's
-// own memory refused.
+// own memory refused. A long debug message is split between characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +135,38 @@ INSTANTIATE_TEST_SUITE_P(Names, LongNameReport,
                                             ::testing::Values(size_t(100), size_t(900), size_t(100000)),
                                             ::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<TReportCase>& info) { return CaseName(info.param); });
+
+// A debug message of 3,000 bytes of two-byte letters after "xx" is printed
+// in pieces of at most 1,023 bytes, each ending at a character boundary:
+// standard output stays valid UTF-8, and the pieces make up the text.
+TEST(ConsoleLines, ALongMessageIsSplitBetweenCharacters) {
+  std::string text = "xx";
+  while (text.size() < 3000) text += "\xC3\x84";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder,
+                                 Game("object o\n  event create\n    push.s \"" + text +
+                                      "\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n  end\nend\n"
+                                      "room r\n  instance o 0 0\nend\n"),
+                                 {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(IsUtf8(run.out));
+  const size_t at = run.out.find("xx");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  std::string joined, line;
+  size_t lines = 0;
+  for (size_t i = at; i < run.out.size() && joined.size() < text.size(); ++i) {
+    if (run.out[i] != '\n') {
+      line += run.out[i];
+      continue;
+    }
+    EXPECT_LE(line.size(), 1023u);
+    joined += line;
+    line.clear();
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);
+  EXPECT_TRUE(joined == text);
+}
 
 }  // namespace VANTOR_UNITY_ID
 }  // namespace
