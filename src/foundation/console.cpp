@@ -2,7 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "foundation/text.h"
 
 namespace {
 // Constant-initialised, so what is registered during static start-up stays.
@@ -28,19 +32,36 @@ CErrorForm* ErrorForm = nullptr;
 void CNullConsole::Output(const char* format, ...) {}
 
 void CDebugConsole::Output(const char* format, ...) {
-  char line[kLineSize];
+  // Three bytes past the line, so that a cut knows whether it splits a character.
+  char line[kLineSize + 3];
+  char* text = line;
+  std::unique_ptr<char, decltype(&std::free)> whole(nullptr, &std::free);
   va_list args;
   va_start(args, format);
+  va_list again;
+  va_copy(again, args);
   int written = format ? std::vsnprintf(line, sizeof(line), format, args) : 0;
-  if (!format) line[0] = '\0';
   va_end(args);
-  if (written < 0) line[0] = '\0';
-
-  if (g_mirror) g_mirror(line);
-
+  if (!format || written < 0) line[0] = '\0';
   size_t length = std::strlen(line);
-  if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
-  if (m_sink) m_sink(line);
+  if (written >= int(sizeof(line))) {
+    // Past the buffer: the text whole in memory of its own size; refused
+    // that, the line without a character the cut would split.
+    whole.reset(static_cast<char*>(std::malloc(size_t(written) + 1)));
+    if (whole && std::vsnprintf(whole.get(), size_t(written) + 1, format, again) == written) {
+      text = whole.get();
+      length = size_t(written);
+    } else {
+      length = UTF8_BoundaryBefore(line, length, kLineSize - 1);
+      line[length] = '\0';
+    }
+  }
+  va_end(again);
+
+  if (g_mirror) g_mirror(text);
+
+  if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
+  if (m_sink) m_sink(text);
 }
 
 void Console_SetOutput(const SConsoleOutput& output) { g_output = output; }

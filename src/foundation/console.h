@@ -22,9 +22,9 @@ class CNullConsole : public IConsole {
   __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override;
 };
 
-// Formats one line (at most 1023 characters), hands it unchanged to the
-// console mirror (the debugger's output buffer), drops one trailing newline
-// and hands the line to its log sink, which ends the line itself.
+// Formats the text whole (in kLineSize bytes, else in memory of its own size; refused that, cut
+// short of a character the cut would split), hands it unchanged to the console mirror (the debugger's
+// output buffer), drops one trailing newline and hands it to its log sink, which ends the line itself.
 class CDebugConsole : public IConsole {
  public:
   using Sink = void (*)(const char* line);
@@ -104,7 +104,7 @@ enum class EPlacedCode : uint8_t { kNone, kRoomCreation, kInstanceCreation, kIns
 
 // The running event as the runtime error report names it. The report
 // composes its lines from these parts where it is written, so a report
-// refused memory names them as well, and names are never cut.
+// refused memory names them as well, each as Error_ReportName shows it.
 struct SErrorEvent {
   int32_t action;         // index of the running action
   bool timelineMoment;    // a time line moment: number is its time step, owner the time line
@@ -131,7 +131,7 @@ void Error_SetDebuggerHook(TErrorDebuggerHook hook);
 // Raises a runtime error of the running code (the interpreter's ends the run); unset: Error_ShowRuntime, fatal.
 using TScriptErrorHook = void (*)(const char* message);
 void Error_SetScriptErrorHook(TScriptErrorHook hook);
-// Formats the message (at most 1023 characters) and raises it as a runtime error of the running code.
+// Formats the message (at most 1023 bytes, cut short of a split character) and raises it as a runtime error.
 void Error_Raise(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Returns the error state to its start: no last error, nothing occurred, no

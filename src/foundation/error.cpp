@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "foundation/console.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
+#include "foundation/text.h"
 #include "foundation/value.h"
 
 bool ErrorOccurred = false;
@@ -29,7 +31,9 @@ void PrepareDisplay() {
   if (g_displayHook) g_displayHook();
 }
 
-constexpr size_t kHeaderLimit = 32767;
+// Room for a header without its message: its fixed words, the prefix, the
+// numbers and two names as Error_ReportName shows them.
+constexpr size_t kHeaderRoom = 256 + 2 * (kReportNameLimit + sizeof(SReportName::marker));
 const std::string kRule(43, '_');
 constexpr std::string_view kHashLine =
     "############################################################################################\n";
@@ -42,11 +46,12 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // "\r\n", the rule and "\r\n", then the text with each line end (a pair of
 // line-end characters counting as one) written "\r\n" and each tab as seven
-// spaces; cut to the work buffer of 2 x length + 256 bytes.
+// spaces. Never cut: the box and the debugger show the report whole, however
+// many tabs its names and source lines hold (at most 7 bytes a byte of text).
 std::string LayOutMessage(const char* text) {
   size_t length = std::strlen(text);
-  size_t bufferSize = 2 * length + 256;
   std::string out = "\r\n" + kRule + "\r\n";
+  out.reserve(out.size() + length + length / 8);
   std::string line;
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
@@ -62,7 +67,6 @@ std::string LayOutMessage(const char* text) {
     }
   }
   out += line;
-  if (out.size() > bufferSize - 1) out.resize(bufferSize - 1);
   return out;
 }
 
@@ -75,55 +79,79 @@ void ReplaceErrorLast(const char* text) {
   ErrorLast = record.pRefString;
 }
 
-// The header into out (at most kHeaderLimit characters): its length.
+// The header into out (at most size - 1 bytes): its length. Each name is
+// shown as Error_ReportName shows it and the message whole, so the header's
+// length is bounded by the message's and a few thousand bytes.
 size_t FormatHeader(char* out, size_t size, const char* prefix, int32_t actionNumber, const SErrorEvent& event,
                     const char* message) {
+  const SReportName owner = Error_ReportName(event.ownerName);
   int written;
   if (event.placedCode == EPlacedCode::kRoomCreation) {
-    written = std::snprintf(out, size, "%sERROR in\nroom creation code\nfor room %s:\n\n\n%s", prefix,
-                            event.ownerName, message);
+    written = std::snprintf(out, size, "%sERROR in\nroom creation code\nfor room %.*s%s:\n\n\n%s", prefix,
+                            owner.length, owner.text, owner.marker, message);
   } else if (event.placedCode != EPlacedCode::kNone) {
-    written = std::snprintf(out, size, "%sERROR in\n%s of instance %d\nfor object %s:\n\n\n%s", prefix,
+    written = std::snprintf(out, size, "%sERROR in\n%s of instance %d\nfor object %.*s%s:\n\n\n%s", prefix,
                             event.placedCode == EPlacedCode::kInstanceCreation ? "creation code" : "pre-create code",
-                            event.number, event.ownerName, message);
+                            event.number, owner.length, owner.text, owner.marker, message);
   } else if (event.timelineMoment) {
-    written = std::snprintf(out, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                            prefix, actionNumber, event.number, event.ownerName, message);
+    written = std::snprintf(out, size, "%sERROR in\naction number %d\nat time step%d\nof time line %.*s%s:\n\n\n%s",
+                            prefix, actionNumber, event.number, owner.length, owner.text, owner.marker, message);
   } else {
-    written = std::snprintf(out, size, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                            actionNumber, event.eventName, event.ownerName, message);
+    const SReportName what = Error_ReportName(event.eventName);
+    written = std::snprintf(out, size, "%sERROR in\naction number %d\nof %.*s%s\nfor object %.*s%s:\n\n\n%s", prefix,
+                            actionNumber, what.length, what.text, what.marker, owner.length, owner.text, owner.marker,
+                            message);
   }
-  return written < 0 ? 0 : std::min({static_cast<size_t>(written), kHeaderLimit, size - 1});
+  return written < 0 || size == 0 ? 0 : std::min(static_cast<size_t>(written), size - 1);
 }
 
 std::string FormatHeader(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message) {
-  std::string header(kHeaderLimit + 1, '\0');
+  std::string header(kHeaderRoom + std::strlen(message) + 1, '\0');
   header.resize(FormatHeader(header.data(), header.size(), prefix, actionNumber, event, message));
   return header;
 }
 
-// A report whose own memory was refused: the header alone, composed in
-// memory set aside at start-up and printed on the error channel (standard
-// error when even that asks for memory), and the error's state as
-// Error_Show leaves it; error_last is then empty, no box is shown.
-char g_reportWithoutMemory[4096];
-constexpr const char kNoCallStack[] = "(memory was refused while this report was made: no call stack)\n";
+// A report whose own memory was refused: the header and a note in place of
+// the call stack, and the error's state as Error_Show leaves it; error_last
+// is then empty, no box is shown. What is not the message is composed in
+// memory set aside at start-up, and each line of it handed to the error
+// console on its own, which holds every such line in its line buffer (names
+// are shown within kReportNameLimit bytes), so only a message longer than
+// the buffer asks for memory; should the console throw, standard error
+// takes the whole. Standard error shows what Error_Show would print.
+constexpr std::string_view kNoCallStack = "(memory was refused while this report was made: no call stack)\n";
+char g_headWithoutMemory[kHashLine.size() + kHeaderRoom];
+char g_tailWithoutMemory[kHashLine.size() + kNoCallStack.size() + 2];
+
+// Hands the text to the error console a line at a time, the first line after lead.
+void OutputByLines(const char* lead, const char* text) {
+  while (*text) {
+    const char* end = std::strchr(text, '\n');
+    const int length = static_cast<int>(end ? end - text + 1 : std::strlen(text));
+    ErrorConsole->Output("%s%.*s", lead, length, text);
+    text += length;
+    lead = "";
+  }
+}
 
 void ShowWithoutMemory(const char* prefix, int32_t actionNumber, const SErrorEvent& event, const char* message,
                        bool fatal) {
-  char* out = g_reportWithoutMemory;
-  // The header is cut to leave room for the rules and the note.
-  const size_t room = sizeof g_reportWithoutMemory - 2 * kHashLine.size() - sizeof kNoCallStack - 1;
-  size_t used = kHashLine.copy(out, kHashLine.size());
-  used += FormatHeader(out + used, room, prefix, actionNumber, event, message);
-  out[used++] = '\n';
-  used += kHashLine.copy(out + used, kHashLine.size());
-  std::memcpy(out + used, kNoCallStack, sizeof kNoCallStack);
   if (!VMIgnoreErrors) {
+    char* head = g_headWithoutMemory;
+    size_t used = kHashLine.copy(head, kHashLine.size());
+    used += FormatHeader(head + used, sizeof g_headWithoutMemory - used, prefix, actionNumber, event, "");
+    head[used] = '\0';
+    char* tail = g_tailWithoutMemory;
+    used = kHashLine.copy(tail, kHashLine.size());
+    used += kNoCallStack.copy(tail + used, kNoCallStack.size());
+    tail[used++] = '\n';
+    tail[used] = '\0';
     try {
-      ErrorConsole->Output("ERROR!!! :: %s\n", out);
+      OutputByLines("ERROR!!! :: ", head);
+      ErrorConsole->Output("%s\n", message);
+      OutputByLines("", tail);
     } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "ERROR!!! :: %s", out);
+      std::fprintf(stderr, "ERROR!!! :: %s%s\n%s", head, message, tail);
     }
   }
   if (ErrorLast) SRefString::Release(ErrorLast);
@@ -136,6 +164,15 @@ void ShowWithoutMemory(const char* prefix, int32_t actionNumber, const SErrorEve
   }
 }
 }  // namespace
+
+SReportName Error_ReportName(const char* name, size_t limit) {
+  SReportName shown{0, name ? name : "", ""};
+  const size_t length = std::strlen(shown.text);
+  const size_t kept = UTF8_BoundaryBefore(shown.text, length, limit);
+  shown.length = static_cast<int>(kept);
+  if (kept < length) std::snprintf(shown.marker, sizeof shown.marker, "...(cut from %zu bytes)", length);
+  return shown;
+}
 
 bool Error_ShowMessageBox(const char* text, bool continueFlag) {
   PrepareDisplay();
@@ -226,13 +263,14 @@ void Error_SetDebuggerHook(TErrorDebuggerHook hook) { g_debuggerHook = hook; }
 void Error_SetScriptErrorHook(TScriptErrorHook hook) { g_scriptErrorHook = hook; }
 
 void Error_Raise(const char* format, ...) {
-  char message[1024];
+  // Three bytes past the message, so that a cut knows whether it splits a character.
+  char message[1024 + 3];
   va_list args;
   va_start(args, format);
   int written = format ? std::vsnprintf(message, sizeof message, format, args) : 0;
-  if (!format) message[0] = '\0';
   va_end(args);
-  if (written < 0) message[0] = '\0';
+  if (!format || written < 0) message[0] = '\0';
+  message[UTF8_BoundaryBefore(message, std::strlen(message), 1023)] = '\0';
   if (g_scriptErrorHook) g_scriptErrorHook(message);
   else Error_ShowRuntime(message, true);
 }

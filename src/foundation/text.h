@@ -8,6 +8,7 @@
 // read as zero bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The longest text a script may have made for it, in bytes without the
@@ -63,6 +64,13 @@ const char* UTF8_FindLastOf(const char* text, uint16_t c1, uint16_t c2);
 inline char* UTF8_FindLastOf(char* text, uint16_t c1, uint16_t c2) {
   return const_cast<char*>(UTF8_FindLastOf(static_cast<const char*>(text), c1, c2));
 }
+
+// The length of the longest start of a text of length bytes that has at
+// most limit bytes and ends at a character boundary: length when it fits,
+// else limit less the bytes of a sequence the limit falls inside (the byte
+// at limit is a continuation byte, 10xxxxxx; at most three are stepped
+// back over, so a run of stray continuation bytes is cut at limit).
+size_t UTF8_BoundaryBefore(const char* text, size_t length, size_t limit);
 
 // The value as text in a base from 2 to 36 (empty text for any other base);
 // buffer holds at least 34 bytes. Answers buffer.

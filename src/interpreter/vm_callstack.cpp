@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/report_name.h"
 #include "foundation/value.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/vm_frame.h"
@@ -48,17 +49,34 @@ int32_t LineOf(const SLevel& level, char** sourceName) {
   return VM_GetSourceLine(VM_FindLineEntry(level.lineTable, level.offset), level.sourceText, sourceName);
 }
 
+// The formatted text whole.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
   char buffer[2048];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  return buffer;
+  std::string text;
+  if (written >= int(sizeof buffer)) {
+    text.resize(size_t(written));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  } else if (written > 0) {
+    text.assign(buffer, size_t(written));
+  }
+  va_end(again);
+  return text;
 }
 
 const char* Name(const char* name) { return name ? name : "(null)"; }
+
+// A name or a source line as a report shows it (Error_ReportName).
+std::string Shown(const char* name) {
+  const SReportName shown = Error_ReportName(Name(name));
+  return std::string(shown.text, size_t(shown.length)) + shown.marker;
+}
 
 // A "#line" name beginning with "vnl_Object" gives the action number: its trailing digits.
 void ActionFromName(const char* sourceName, int32_t& actionNumber) {
@@ -71,13 +89,13 @@ void ActionFromName(const char* sourceName, int32_t& actionNumber) {
 
 // "called from - name (line n) - text" for a level with a line table, else "name".
 std::string CallerLine(const SLevel& level, int32_t& actionNumber) {
-  if (!level.lineTable) return Format("%s\n", Name(level.name));
+  if (!level.lineTable) return Shown(level.name) + "\n";
   char* sourceName = nullptr;
   const int32_t* entry = VM_FindLineEntry(level.lineTable, level.offset);
   int32_t line = VM_GetSourceLine(entry, level.sourceText, &sourceName);
   ActionFromName(sourceName, actionNumber);
-  std::string text = Format("called from - %s (line %d) - %s\n", Name(sourceName ? sourceName : level.name), line,
-                            VM_GetSourceLineText(entry, level.sourceText));
+  std::string text = Format("called from - %s (line %d) - %s\n", Shown(sourceName ? sourceName : level.name).c_str(),
+                            line, Shown(VM_GetSourceLineText(entry, level.sourceText)).c_str());
   VM_Free(sourceName);
   return text;
 }
@@ -106,17 +124,17 @@ void VM_AppendCallStackReport(std::string& callStack, int32_t& actionNumber, std
     char* sourceName = nullptr;
     const int32_t* entry = level.lineTable ? VM_FindLineEntry(level.lineTable, level.offset) : nullptr;
     int32_t line = level.lineTable ? VM_GetSourceLine(entry, level.sourceText, &sourceName) : -1;
-    const char* shown = Name(sourceName ? sourceName : level.name);
+    const std::string shown = Shown(sourceName ? sourceName : level.name);
+    const std::string source =
+        Shown(level.lineTable ? VM_GetSourceLineText(entry, level.sourceText) : "<unknown source line>");
     if (frame == innermost) {
       ActionFromName(sourceName, actionNumber);
       callStack += std::string(92, '-') + "\n";
-      callStack += Format("stack frame is\n%s (line %d)\n", shown, line);
-      location = level.lineTable
-                     ? Format(" at %s (line %d) - %s\n", shown, line, VM_GetSourceLineText(entry, level.sourceText))
-                     : Format("at %s\n", Name(level.name));
+      callStack += Format("stack frame is\n%s (line %d)\n", shown.c_str(), line);
+      location = level.lineTable ? Format(" at %s (line %d) - %s\n", shown.c_str(), line, source.c_str())
+                                 : "at " + Shown(level.name) + "\n";
     } else {
-      callStack += Format("called from - %s (line %d) - %s\n", shown, line,
-                          level.lineTable ? VM_GetSourceLineText(entry, level.sourceText) : "<unknown source line>");
+      callStack += Format("called from - %s (line %d) - %s\n", shown.c_str(), line, source.c_str());
     }
     VM_Free(sourceName);
     int32_t records = 0;
@@ -139,7 +157,7 @@ char* VM_GetCallStackText() {
   if (!VMCurrentFrame) return VM_StrDup("allocated_outside_vm:-1");
   std::string text;
   auto add = [&](const SLevel& level) {
-    text += Format("%s:%d\n", Name(level.name), LineOf(level, nullptr));
+    text += Format("%s:%d\n", level.name ? level.name : "(null)", LineOf(level, nullptr));
   };
   for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     add(FrameLevel(frame));

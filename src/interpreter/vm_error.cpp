@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/console.h"
 #include "foundation/process_exit.h"
@@ -19,9 +20,15 @@ namespace {
 void NoGameEnd() {}
 TVMGameEndHook g_gameEnd = NoGameEnd;
 
+// The message, cut to the buffer less the bytes of a character the cut
+// would split (formatted with three bytes more to tell).
 void Format(char (&message)[1024], const char* format, va_list args) {
-  int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
-  if (written < 0) message[0] = '\0';
+  char whole[sizeof message + 3];
+  int written = std::vsnprintf(whole, sizeof whole, format ? format : "", args);
+  if (written < 0) whole[0] = '\0';
+  const size_t length = UTF8_BoundaryBefore(whole, std::strlen(whole), sizeof message - 1);
+  std::memcpy(message, whole, length);
+  message[length] = '\0';
 }
 
 // A fatal runtime error ends the process with the status, or with an exit

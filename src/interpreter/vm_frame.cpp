@@ -13,6 +13,7 @@
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/test_settings.h"
 #include "foundation/threads.h"
@@ -510,7 +511,8 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
     // frame's code ends. It names the code that met it: a script the frame's
     // code called runs in the frame.
     const char* running = VM_FrameName(&frame) ? VM_FrameName(&frame) : unit->name;
-    VM_ErrorInFrame(&frame, "Out of memory running %s", running ? running : "<unnamed>");
+    const SReportName shown = Error_ReportName(running ? running : "<unnamed>", kMessageNameLimit);
+    VM_ErrorInFrame(&frame, "Out of memory running %.*s%s", shown.length, shown.text, shown.marker);
     VM_EndFrame(&frame);
   }
 }

@@ -7,6 +7,7 @@
 #include "foundation/args.h"
 #include "foundation/gc_hooks.h"
 #include "foundation/object.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
@@ -305,8 +306,9 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
     default:
       ok = Variable_GetOnTarget(a.selector, a.id, a.index, result);
       if (!ok && a.selector >= 0 && !ArrayRangeError.raised && Variable_TargetMissing) {
-        VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
-                        VM_Instances.objectName(a.selector));
+        const SReportName name = Error_ReportName(VM_Instances.objectName(a.selector), kMessageNameLimit);
+        VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%.*s%s'", a.selector,
+                        name.length, name.text, name.marker);
         Store(sp, value);
         return sp;
       }
@@ -320,17 +322,19 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
 void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SValue& value) {
   const SValue* result = &value;
   if (SValue_Kind(*result) == VALUE_UNSET && !Game_ObjectRuntime) {
-    VM_ErrorInFrame(frame, "Variable %s.%s(%d, %d) not set before reading it.",
-                    TargetText(frame, a.selector), VarName(frame, a.selector, a.id), a.id,
-                    a.index);
+    // The object's name cut short enough to leave the rest of the message in place.
+    const SReportName target = Error_ReportName(TargetText(frame, a.selector), kMessageNameLimit);
+    VM_ErrorInFrame(frame, "Variable %.*s%s.%s(%d, %d) not set before reading it.", target.length, target.text,
+                    target.marker, VarName(frame, a.selector, a.id), a.id, a.index);
   } else if (!ok) {
     if (ArrayRangeError.raised) {
       VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                       ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount,
                       ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
     } else if (Variable_TargetMissing) {
-      VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%s'", a.selector,
-                      VM_Instances.objectName(a.selector));
+      const SReportName name = Error_ReportName(VM_Instances.objectName(a.selector), kMessageNameLimit);
+      VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%.*s%s'", a.selector,
+                      name.length, name.text, name.marker);
     } else {
       VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SelfIdOr(frame, a.selector),
                       VarName(frame, a.selector, a.id), a.id, a.index);

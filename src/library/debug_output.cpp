@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
+#include "foundation/text.h"
 #include "interpreter/interpreter_services.h"
 #include "interpreter/vm_error.h"
 
@@ -177,12 +178,15 @@ void F_SHOW_Debug_Message(SValue& result, CGameInstance*, CGameInstance*, int ar
     SValue_AppendText(cursor, built, capacity, args[0]);
     text = built;
   }
-  size_t length = std::strlen(text);
+  size_t left = std::strlen(text);
   const char* rest = text;
-  if (length > 1024) {
-    while (std::strlen(rest) > 1023) {
-      DebugConsole->Output("%.1023s", rest);
-      rest += 1023;
+  if (left > 1024) {
+    // Pieces of 1023 bytes, each ending short of a character it would split.
+    while (left > 1023) {
+      const size_t piece = UTF8_BoundaryBefore(rest, left, 1023);
+      DebugConsole->Output("%.*s", static_cast<int>(piece), rest);
+      rest += piece;
+      left -= piece;
     }
   }
   DebugConsole->Output("%s\n", rest);

@@ -99,9 +99,9 @@ TEST(RoomCode, AnErrorNamesThePlacedCodeThatRaisedIt) {
 // A room or an object whose name has 600 characters: an error in the room's
 // creation code or in the instance's creation code is reported with the name
 // whole, both in the report made as usual and in the one made from memory set
-// aside when memory stays refused (the header alone, with a note after it
-// that the console's line of 1,023 characters holds unless the message names
-// the room's code unit, which is named after the room).
+// aside when memory stays refused (the header alone, with a note after it,
+// also where the message names the room's code unit, which is named after
+// the room). tests/e2e/error_report_test.cpp takes longer names.
 TEST(RoomCode, AReportNamesALongRoomOrObjectWhole) {
   const std::string longRoom = "room_" + std::string(590, 'r') + "_end_";
   const std::string longObject = "obj_" + std::string(591, 'o') + "_end_";
@@ -135,7 +135,7 @@ TEST(RoomCode, AReportNamesALongRoomOrObjectWhole) {
       EXPECT_NE(run.err.find(c.header + (refused ? "Out of memory running vnl_Room" : "Variable ")), std::string::npos)
           << run.err;
       const bool noted = run.err.find("(memory was refused while this report was made: no call stack)\n") != std::string::npos;
-      EXPECT_EQ(noted, refused && !c.roomCode) << run.err;
+      EXPECT_EQ(noted, refused) << run.err;
     }
   }
 }

@@ -62,12 +62,33 @@ TEST_F(ConsoleTest, ChannelsGoToTheirOwnStreams) {
   EXPECT_EQ(Debug_GetOutput(), "");  // mirroring off
 }
 
-TEST_F(ConsoleTest, LongLinesAreCutTo1023Characters) {
-  std::string longText(3000, 'x');
-  testing::internal::CaptureStdout();
-  DebugConsole->Output("%s\n", longText.c_str());
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, std::string(1023, 'x') + "\n");
+// A message past the line buffer is written whole, to the log and to the
+// mirror alike: none loses its end, and none is cut inside a character.
+TEST_F(ConsoleTest, LongLinesAreWrittenWhole) {
+  std::string twoByte;
+  while (twoByte.size() < 3001) twoByte += "\xC3\x84";  // a character across byte 1,023
+  const std::string texts[] = {
+      std::string(3000, 'x'),
+      std::string(1023, 'x'),
+      std::string(1024, 'x'),
+      std::string(1026, 'x'),
+      "x" + twoByte,
+      std::string(1022, 'x') + "\xE2\x82\xAC",  // a three-byte character ending at byte 1,025
+      std::string(1500, 'x') + "\n" + std::string(1500, 'y'),
+      std::string(1 << 20, 'z'),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    Debug_ClearOutput();
+    Debug_MirrorConsole = true;
+    testing::internal::CaptureStdout();
+    DebugConsole->Output("%s\n", text.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out == text + "\n");
+    if (text.size() < 32000) {
+      EXPECT_TRUE(Debug_GetOutput() == text + "\n");
+    }
+  }
 }
 
 TEST_F(ConsoleTest, DebuggerOutputBufferDropsWhatDoesNotFit) {

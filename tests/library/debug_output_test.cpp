@@ -61,6 +61,14 @@ TEST_F(DebugOutputTest, ShowDebugMessagePrintsTheTextForm) {
   cases.push_back({Real(2.5), "2.50\n"});
   cases.push_back({Text("100%s of %d"), "100%s of %d\n"});
   cases.push_back({Text(long3000), std::string(1023, 'a') + "\n" + std::string(1023, 'a') + "\n" + std::string(954, 'a') + "\n"});
+  // Two-byte letters after "xx": byte 1,023 of each piece would be inside one, so each piece keeps 1,022.
+  auto letters = [](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += "\xC3\x84";
+    return text;
+  };
+  cases.push_back({Text("xx" + letters(1499)),
+                   "xx" + letters(510) + "\n" + letters(511) + "\n" + letters(478) + "\n"});
   for (SCase& c : cases) {
     EXPECT_EQ(Printed(F_SHOW_Debug_Message, {c.value}), c.printed);
   }
