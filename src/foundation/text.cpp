@@ -139,14 +139,6 @@ int32_t UTF8_Length(const char* text) {
   return count;
 }
 
-size_t UTF8_BoundaryBefore(const char* text, size_t length, size_t limit) {
-  if (length <= limit) return length;
-  auto continues = [text](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
-  size_t at = limit;
-  while (at > 0 && limit - at < 3 && continues(at)) --at;
-  return continues(at) ? limit : at;
-}
-
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
   for (;;) {
     if (n == 0) return 0;

@@ -70,7 +70,15 @@ inline char* UTF8_FindLastOf(char* text, uint16_t c1, uint16_t c2) {
 // else limit less the bytes of a sequence the limit falls inside (the byte
 // at limit is a continuation byte, 10xxxxxx; at most three are stepped
 // back over, so a run of stray continuation bytes is cut at limit).
-size_t UTF8_BoundaryBefore(const char* text, size_t length, size_t limit);
+// Inline: the console, which the memory manager's own test program links
+// alone, cuts with it too.
+inline size_t UTF8_BoundaryBefore(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  auto continues = [text](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  size_t at = limit;
+  while (at > 0 && limit - at < 3 && continues(at)) --at;
+  return continues(at) ? limit : at;
+}
 
 // The value as text in a base from 2 to 36 (empty text for any other base);
 // buffer holds at least 34 bytes. Answers buffer.
