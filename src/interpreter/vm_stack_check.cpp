@@ -160,6 +160,7 @@ class StackRun {
   // value on the try statement's stack.
   bool RunHandler(int32_t offset, const Shape& start, int32_t sendsOn) {
     sendsOn_ = sendsOn;
+    handlerWalk_ = true;
     if (starts_.empty()) return true;
     FindTargets();
     Shape thrown = start;
@@ -453,9 +454,13 @@ class StackRun {
   bool Exec(int32_t off, Shape& s, bool& falls) {
     low_ = s.size();
     if (!ExecOne(off, s, falls)) return false;
-    // (Every path reaches an instruction with the same height, so the
-    // bound leaves out the same instructions on each.)
-    if (low_ <= kMaxNotedCells && MayThrow(WordAt(b_.code, off))) NoteLeft(off, s, low_);
+    if (!MayThrow(WordAt(b_.code, off))) return true;
+    // The unit's own paths reach an instruction with one height, so nothing
+    // beneath, and the bound, leave out the same instructions on each. A
+    // handler's path may reach it with another, and drops what the unit's
+    // noted there.
+    if (handlerWalk_) NoteLeft(off, s, low_ <= kMaxNotedCells ? low_ : 0);
+    else if (low_ > 0 && low_ <= kMaxNotedCells) NoteLeft(off, s, low_);
     return true;
   }
 
@@ -723,6 +728,7 @@ class StackRun {
   std::vector<int32_t> work_;
   size_t stored_ = 0;
   size_t low_ = 0;  // the lowest the running instruction took the stack to
+  bool handlerWalk_ = false;
 };
 
 }  // namespace
