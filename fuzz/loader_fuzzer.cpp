@@ -6,6 +6,9 @@
 // what it leaves is freed as between two games, so memory stays flat.
 // At exit the target prints how many inputs it ran and how many of them
 // loaded whole, each with its rate: the rate that matters is the second.
+// Every unit prepared holds the property that nothing its levels hold is
+// given back twice, wherever they are given up (VM_LeftItemsGoOnce): a
+// failure aborts.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +19,9 @@
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "fuzz_support.h"
+#include "interpreter/code_unit.h"
 #include "interpreter/vm_gc.h"
+#include "interpreter/vm_stack_check.h"
 #include "library/library_services.h"
 #include "runner/game_data.h"
 
@@ -77,6 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     objectRuntime = Game_ObjectRuntime;
     Game_ObjectRuntime = false;
     if (PrepareGame()) ++g_counts.loaded;
+    for (CCodeUnit* unit = Code_UnitList; unit; unit = unit->next) {
+      SStackCheckFault fault;
+      if (unit->code && !VM_LeftItemsGoOnce(*unit->code, fault)) {
+        std::fprintf(stderr, "loader_fuzzer: %s at offset %d: %s\n", unit->name ? unit->name : "<unnamed>", fault.offset,
+                     fault.detail);
+        std::abort();
+      }
+    }
   }
 
   // What the runner frees between two games: the game and its tables, the

@@ -34,7 +34,6 @@ VMBuffer::~VMBuffer() {
   MemoryManager::Free(resultBytes);
   VM_FreeHandlerShapes(handlerShapes);
   delete leftItems;
-  delete leftAtCalls;
   MemoryManager::Free(forms);
   MemoryManager::Free(callSites);
   MemoryManager::Free(loopSteps);

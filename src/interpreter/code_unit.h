@@ -86,12 +86,9 @@ class VMBuffer {
   // The handler offsets walked so far and what their walks found
   // (VM_CheckHandlerShapes); null until an exception first takes one.
   SHandlerShapes* handlerShapes = nullptr;
-  // The strings and values levels leave on their stacks where they return
-  // (vm_stack_check.h); null when no return leaves any.
+  // The strings and values levels hold on their stacks where they may be
+  // given up (vm_stack_check.h); null when there are none anywhere.
   SLeftItems* leftItems = nullptr;
-  // And those beneath the arguments of its calls, for an exception leaving
-  // a level suspended in one; null when no call has any.
-  SLeftItems* leftAtCalls = nullptr;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

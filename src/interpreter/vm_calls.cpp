@@ -148,7 +148,15 @@ int64_t StackDepthBytes(const SVMFrame* frame, const uint8_t* sp) { return frame
   ReleaseArguments(sp, argc);
   sp += 16 * argc;
   frame->depth = levels;
-  while (frame->depth > 0) sp = VM_ReturnFromScript(frame);
+  // Each level stands in a call: the running one in this one, a caller in
+  // the call its callee's record names.
+  int32_t at = frame->instructionOffset;
+  while (frame->depth > 0) {
+    int32_t callerAt;
+    std::memcpy(&callerAt, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof callerAt);
+    sp = VM_ReturnFromScript(frame, at);
+    at = callerAt;
+  }
   VM_EndFrame(frame);  // the run leaves no result
   return sp;
 }
@@ -261,16 +269,18 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
   return VM_EnterScript(unit, argc, sp, frame, locals, argumentsObject);
 }
 
-uint8_t* VM_ReturnFromScript(SVMFrame* frame) { return VM_LeaveScript(frame); }
+uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at) { return VM_LeaveScript(frame, at); }
 
 namespace {
 
 // Gives back the items of a level (its call record at base) that preparation
-// found (SLeftItems) and that lie wholly more than kept bytes under the record.
-void ReleaseItems(uint8_t* base, const std::vector<int32_t>& items, int64_t kept) {
+// found (SLeftItems) and that lie wholly more than kept bytes under the record,
+// but for a value at taken (which a run's result took).
+void ReleaseItems(uint8_t* base, const std::vector<int32_t>& items, int64_t kept, const uint8_t* taken = nullptr) {
+  const int64_t takenCells = taken ? (base - taken) / 4 : 0;
   for (const int32_t item : items) {
+    if (!VM_ItemGoes(item, kept, takenCells)) continue;
     const int64_t cells = item > 0 ? item : -int64_t(item);
-    if (4 * cells - (item > 0 ? 16 : 8) < kept) continue;
     uint8_t* at = base - 4 * cells;
     if (item > 0) {
       SValue v;
@@ -286,19 +296,36 @@ void ReleaseItems(uint8_t* base, const std::vector<int32_t>& items, int64_t kept
 
 }  // namespace
 
-void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset) {
-  const auto& left = frame->buffer->leftItems->at;
+void VM_ReleaseItemsAt(SVMFrame* frame, int32_t offset, int64_t kept) {
+  const VMBuffer* buffer = frame->buffer;
+  if (!frame->base || !buffer || !buffer->leftItems) return;
+  const auto& left = buffer->leftItems->at;
   const auto found = left.find(offset);
-  if (found != left.end()) ReleaseItems(frame->base, found->second, 0);
+  if (found != left.end()) ReleaseItems(frame->base, found->second.items, kept);
 }
 
-void VM_ReleaseItemsAtCall(SVMFrame* frame, int32_t offset, int64_t kept) {
-  const VMBuffer* buffer = frame->buffer;
-  if (!frame->base || !buffer || !buffer->leftAtCalls) return;
-  const auto& left = buffer->leftAtCalls->at;
-  const auto found = left.find(offset);
-  if (found != left.end()) ReleaseItems(frame->base, found->second, kept);
+void VM_CutLevel(SVMFrame* frame, int32_t offset, int64_t kept) {
+  VM_ReleaseItemsAt(frame, offset, kept);
+  if (frame->holds && frame->base) VM_ReleaseHoldsFrom(frame, VM_LevelDistance(frame, frame->base) + kept);
 }
+
+void VM_ReleaseRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken) {
+  const VMBuffer* buffer = frame->buffer;
+  const int32_t at = frame->instructionOffset;
+  if (!buffer || !buffer->leftItems || !frame->base || at < 0 || at >= buffer->size) return;
+  // A return or an exit ended the code, else it ran off its end.
+  uint32_t word;
+  std::memcpy(&word, buffer->code + at, sizeof word);
+  const uint32_t op = Instr_Opcode(word);
+  const auto& left = buffer->leftItems->at;
+  const auto found = left.find(op == OP_RET || op == OP_EXIT ? at : buffer->size);
+  if (found == left.end()) return;
+  // The run's result takes a value on top whole (a string's record it reads
+  // as a number's bits).
+  const int32_t n = buffer->resultBytes ? buffer->resultBytes[buffer->indexOf[at >> 2]] : 0;
+  ReleaseItems(frame->base, found->second.items, 0, resultTaken && n == 16 ? sp : nullptr);
+}
+
 
 VM_HANDLER(DoRet) {
   uint32_t type = Instr_TypeByte(word);
@@ -321,16 +348,14 @@ VM_HANDLER(DoRet) {
   }
   if (frame->depth <= 0) {
     // The frame's own code returns: its value stays on top for the run's
-    // result, what lies beneath goes.
-    VM_ReleaseLeftAt(frame, frame->instructionOffset);
+    // result, what lies beneath goes at the run's end (VM_ReleaseRunEnd).
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }
   if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
-  VM_ReleaseLeftAt(frame, frame->instructionOffset);
   uint8_t value[16] = {};
   std::memcpy(value, sp, static_cast<size_t>(width));
-  uint8_t* above = VM_ReturnFromScript(frame);
+  uint8_t* above = VM_ReturnFromScript(frame, frame->instructionOffset);
   uint8_t* slot = above - 16;
   std::memcpy(slot, value, sizeof value);  // a typed item comes back zero-filled to a whole slot
   return slot;
@@ -341,8 +366,7 @@ VM_HANDLER(DoExit) {
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }
-  VM_ReleaseLeftAt(frame, frame->instructionOffset);
-  sp = VM_ReturnFromScript(frame) - 16;
+  sp = VM_ReturnFromScript(frame, frame->instructionOffset) - 16;
   Store(sp, Zero());
   return sp;
 }

@@ -520,7 +520,7 @@ void RunFrame(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SValue* re
 
 // A script level ran off its end: it yields the real 0.
 uint8_t* FallOffLevel(SVMFrame* frame) {
-  uint8_t* sp = VM_ReturnFromScript(frame);
+  uint8_t* sp = VM_ReturnFromScript(frame, frame->buffer->size);
   sp -= sizeof(SValue);
   SValue zero;
   zero.val = 0.0;
@@ -582,6 +582,7 @@ void RunDebug(SVMFrame* frame, SValue* result) {
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) CopyResult(frame, sp, result);
+  if (frame->buffer->leftItems) VM_ReleaseRunEnd(frame, sp, result && sp < frame->base);
 }
 
 }  // namespace

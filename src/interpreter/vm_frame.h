@@ -161,22 +161,38 @@ class CScript;
 uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* frame, CObjectBase* locals,
                        CObjectBase* argumentsObject);
 
-// Switches the frame out of the running script level; returns the caller's
-// stack pointer above the popped record and arguments.
-uint8_t* VM_ReturnFromScript(SVMFrame* frame);
-// The running script level is left by the return or exit at offset of its
-// code: the strings and values its stack still holds beneath what it
-// returns, as preparation found them (SLeftItems), are given back.
-void VM_ReleaseLeftItems(SVMFrame* frame, int32_t offset);
-inline void VM_ReleaseLeftAt(SVMFrame* frame, int32_t offset) {
-  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseLeftItems(frame, offset);
+// What a script level holds is given back where the last place that holds
+// it is given up, one rule for every way out and every kind of record: a
+// stack cell where the stack is cut below it (the level leaves: a return,
+// an exit, running off the end, an exception passing it, the frame's end;
+// or an exception's delivery cuts it back to its try statement), a local
+// where its level ends. Preparation notes the strings and values each
+// place of the code holds (SLeftItems); native records (a for-in walk) note
+// their place as they are made (vm_level_holds.h). Leaving a level
+// (VM_LeaveScript, vm_script_levels.h), cutting it (VM_CutLevel) and ending
+// a frame (VM_ReleaseRunEnd, the frame's guard) each give back both.
+
+// Switches the frame out of the running script level, which stands at the
+// offset at of its code (see VM_LeaveScript); returns the caller's stack
+// pointer above the popped record and arguments.
+uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at);
+// The strings and values preparation found at offset of the running level's
+// code that lie wholly more than kept bytes under its call record go.
+void VM_ReleaseItemsAt(SVMFrame* frame, int32_t offset, int64_t kept);
+inline void VM_ReleaseLevelItems(SVMFrame* frame, int32_t offset) {
+  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseItemsAt(frame, offset, 0);
 }
-// An exception leaves the running script level (or cuts its stack back to
-// kept bytes under its call record) while it is suspended in the call at
-// offset of its code: the strings and values beneath the call's arguments,
-// as preparation found them there, that lie wholly beyond kept bytes are
-// given back (nothing where offset is no such call).
-void VM_ReleaseItemsAtCall(SVMFrame* frame, int32_t offset, int64_t kept);
+// An exception's delivery cuts the running level's stack back to kept bytes
+// under its call record while the level stands at offset: the items and
+// the native records beyond go.
+void VM_CutLevel(SVMFrame* frame, int32_t offset, int64_t kept);
+// The frame's own code ended (at depth 0) by the return or exit at its
+// instruction offset, or ran off its end: the strings and values its stack
+// still holds there go, but for a value on top at sp that the run's result
+// took (resultTaken). A run an error or an exception ended has its offset
+// past the code: nothing goes here.
+void VM_ReleaseRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken);
+
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

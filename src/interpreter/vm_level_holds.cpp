@@ -1,6 +1,8 @@
 // The native records script levels hold (see vm_level_holds.h).
 #include "interpreter/vm_level_holds.h"
 
+#include "foundation/object.h"
+#include "foundation/property_map.h"
 #include "interpreter/vm_exceptions.h"
 
 namespace {
@@ -52,13 +54,41 @@ void VM_ReleaseLevelHolds(SVMFrame* frame, const uint8_t* record) {
   while (frame->holds && frame->holds->level == level) ReleaseNewest(frame);
 }
 
+namespace {
+
+// Whether the running level's locals hold the value that names hold.
+bool InLocals(const SVMFrame* frame, const SVMLevelHold* hold) {
+  const CObjectBase* locals = frame->locals;
+  if (!locals || !hold->kind) return false;
+  auto names = [hold](const SValue& v) { return SValue_Kind(v) == hold->kind && v.v64 == hold->payload; };
+  if (locals->m_slots)
+    for (uint32_t i = 0; i < locals->m_slotCount; ++i)
+      if (names(locals->m_slots[i])) return true;
+  bool found = false;
+  if (locals->m_pPropertyMap)
+    locals->m_pPropertyMap->ForEach([&](const CPropertyMap::Element& e) { found = found || names(*e.v); });
+  return found;
+}
+
+}  // namespace
+
 void VM_ReleaseHoldsFrom(SVMFrame* frame, int64_t height) {
-  // The running level's (a record moved off the stack into a variable and
-  // then another made higher may hide an older one deeper: that one goes
-  // with its level).
+  // The running level's holds are the newest of the frame.
   if (!frame->base) return;
   const int64_t level = DistanceOf(frame, frame->base);
-  while (frame->holds && frame->holds->level == level && frame->holds->height >= height) ReleaseNewest(frame);
+  SVMLevelHold* hold = frame->holds;
+  while (hold && hold->level == level) {
+    SVMLevelHold* older = hold->older;
+    // A value moved into a local is reached by it until the level ends,
+    // whatever the stack's height; one whose place on the stack is cut,
+    // and that no local holds, is reached by nothing the level keeps (a
+    // copy kept elsewhere reads as a walk that is over).
+    if (hold->height >= height && !InLocals(frame, hold)) {
+      Unlink(hold);
+      hold->release(hold);
+    }
+    hold = older;
+  }
 }
 
 void VM_ReleaseFrameHolds(SVMFrame* frame) {

@@ -22,6 +22,10 @@ struct SVMLevelHold {
   SVMFrame* frame = nullptr;  // null: held by no level (made outside a run)
   int64_t level = 0;          // its level's call record, as a distance from the stack's top end
   int64_t height = 0;         // where the stack stood when it was made, the same way
+  // The payload of the value (of kind kind) that names the record, which
+  // its level's code may move off the stack into a local.
+  int64_t payload = 0;
+  uint32_t kind = 0;
   void (*release)(SVMLevelHold* hold) = nullptr;
 };
 
@@ -36,7 +40,10 @@ void VM_LetGoOfHold(SVMLevelHold* hold);
 // A level leaves (its call record at record): the holds it made go.
 void VM_ReleaseLevelHolds(SVMFrame* frame, const uint8_t* record);
 // An exception's delivery cuts the running level's stack back to height (a
-// distance from the top end): the holds it made at that height or deeper go.
+// distance from the top end): the holds it made at that height or deeper go,
+// but for those whose value the level keeps in a local (a loop's iterator
+// moved off the stack), which live while the local can reach them: the
+// level's end gives them back.
 void VM_ReleaseHoldsFrom(SVMFrame* frame, int64_t height);
 // The frame's run ends: every hold it has goes.
 void VM_ReleaseFrameHolds(SVMFrame* frame);

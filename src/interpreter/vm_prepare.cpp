@@ -260,8 +260,8 @@ bool VMBuffer::Prepare() {
   }
   SStackCheckFault fault;
   auto* ends = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(count + 1), __FILE__, __LINE__, true));
-  SLeftItems left, atCalls;
-  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, ends, fault, &left, &atCalls)) {
+  SLeftItems left;
+  if (!VM_CheckStackShapes(*this, index, starts, entryOffset, ends, fault, &left)) {
     checker.Fail(fault.offset, "%s", fault.detail);
     MemoryManager::Free(ends);
     MemoryManager::Free(index);
@@ -320,7 +320,6 @@ bool VMBuffer::Prepare() {
   indexOf = index;
   resultBytes = ends;
   if (!left.at.empty()) leftItems = new SLeftItems(std::move(left));
-  if (!atCalls.at.empty()) leftAtCalls = new SLeftItems(std::move(atCalls));
   reachesLocals = checker.ReachesLocals();
   handlers = table;
   // Old files carry no locals count: the unit's locals need a cell for each

@@ -751,10 +751,11 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     // In two halves: the value was often just stored as its number and
     // its kind apart, and one 16-byte load would wait for both stores.
     uint64_t low, high;
+    int32_t leaveAt;  // where the level stands as it leaves (its return)
     std::memcpy(&low, sp, 8);
     std::memcpy(&high, sp + 8, 8);
     asm("" : "+r"(low), "+r"(high));
-    VM_ReleaseLeftAt(frame, pc);
+    leaveAt = pc;
     goto leave_level;
 
   // push.v of an argument of the running level holding a number (as
@@ -773,7 +774,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
       std::memcpy(&high, argument + 8, 8);
       if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
     }
-    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);  // the return after the push
+    leaveAt = frame->buffer->endOf[index];  // the return after the push
     goto leave_level;
 
   // The same of argument 0.
@@ -783,7 +784,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     std::memcpy(&low, VMArguments, 8);
     std::memcpy(&high, reinterpret_cast<const uint8_t*>(VMArguments) + 8, 8);
     if (!PlainNumber(static_cast<uint32_t>(high >> 32))) goto form_call_noted;
-    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);
+    leaveAt = frame->buffer->endOf[index];
     goto leave_level;
 
   // add.T1.T2 of two numbers, then ret.v of a script level: the sum
@@ -794,7 +795,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     frame->instructionOffset = pc;                                       \
     if (frame->depth <= 0 || !SumOnTop<T1, T2>(frame, sp, low)) goto form_call_noted; \
     high = uint64_t(VALUE_REAL) << 32;                                   \
-    VM_ReleaseLeftAt(frame, frame->buffer->endOf[index]);                \
+    leaveAt = frame->buffer->endOf[index];                               \
     goto leave_level;
     VM_SUM_RETURNS(VM_SUM_RETURN)
 #undef VM_SUM_RETURN
@@ -802,7 +803,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
   leave_level:
     VMBuffer* to;
     int32_t toPc;
-    sp = VM_LeaveScriptWithValue(frame, to, toPc, low, high);
+    sp = VM_LeaveScriptWithValue(frame, leaveAt, to, toPc, low, high);
     // The caller's code as the record gave it (not back from the frame; a
     // level the loop leaves always has a caller's code).
     code = to->code;
@@ -852,4 +853,5 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
 #undef VM_LOAD_LEVEL
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
+  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseRunEnd(frame, sp, result && sp < frame->base);
 }

@@ -130,11 +130,18 @@ template <bool InLoop = false>
   return recordAt;
 }
 
-// Switches the frame out of the running script level; returns the caller's
-// stack pointer above the popped record and arguments. to and toPc: the
-// caller's code and where it goes on (to null for a base record), as the
-// frame now holds them.
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, VMBuffer*& to, int32_t& toPc) {
+// Switches the frame out of the running script level, which stands at the
+// offset at of its code (its return or exit, the code's size where it ran
+// off its end, the instruction an exception passes it in); returns the
+// caller's stack pointer above the popped record and arguments. to and
+// toPc: the caller's code and where it goes on (to null for a base record),
+// as the frame now holds them.
+//
+// The one place a level lets go of what it holds, whatever ends it: the
+// strings and values its stack holds at, as preparation found them
+// (SLeftItems); the native records it holds (vm_level_holds.h); its try
+// records, locals and arguments.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, int32_t at, VMBuffer*& to, int32_t& toPc) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
@@ -146,6 +153,7 @@ template <bool InLoop = false>
     to = nullptr;
     return recordAt + sizeof(SVMCallRecord);
   }
+  VM_ReleaseLevelItems(frame, at);
   VMBuffer* buffer = unit->code;
   to = buffer;
   int32_t returnPc, baseDistance, localsShared, argsDistance, savedArgCount;
@@ -178,16 +186,17 @@ template <bool InLoop = false>
   return recordAt + sizeof(SVMCallRecord) + 16 * argc;
 }
 
-// The run loop's return: leaves the running script level as VM_LeaveScript
-// does and puts the returned value (low and high, its two halves) into the
-// deepest argument's slot, which it returns. A running loop's frame always
+// The run loop's return: leaves the running script level (at its return)
+// as VM_LeaveScript does and puts the returned value (low and high, its two
+// halves) into the deepest argument's slot, which it returns. A running loop's frame always
 // has its base record, so a level the loop leaves has a caller's base and
 // code; the loop takes pc and the handler index from to and toPc (the
 // frame's are left). The arguments are released and the value stored
 // first, while few other values are live; the record's last 16 bytes,
 // which the value overwrites when there are no arguments, are read before.
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScriptWithValue(SVMFrame* frame, VMBuffer*& to, int32_t& toPc,
-                                                               uint64_t low, uint64_t high) {
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScriptWithValue(SVMFrame* frame, int32_t at, VMBuffer*& to,
+                                                               int32_t& toPc, uint64_t low, uint64_t high) {
+  VM_ReleaseLevelItems(frame, at);
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
@@ -233,8 +242,8 @@ template <bool InLoop = false>
   return slot;
 }
 
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame) {
+[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, int32_t at) {
   VMBuffer* to;
   int32_t toPc;
-  return VM_LeaveScript(frame, to, toPc);
+  return VM_LeaveScript(frame, at, to, toPc);
 }

@@ -13,11 +13,13 @@
 // again. Raw copies (dup of a number type) are numbers too.
 //
 // Each path starts empty at offset 0 and at the entry offset; exits,
-// returns and the end of the code end a path. Where a return or an exit
-// ends one, the whole strings and values left beneath what it returns are
-// noted (SLeftItems), for the level to give back as it leaves; at each call,
-// those beneath its arguments, for a level an exception leaves or cuts back
-// while suspended in the call. Where paths meet, shapes of
+// returns and the end of the code end a path. Where the level's stack may
+// be given up, the whole strings and values on it are noted (SLeftItems):
+// beneath what a return returns, beneath an exit, at the code's end (for
+// the level to give back as it leaves), and beneath what any other
+// instruction that may throw takes (a call's arguments, a member read's
+// object), for a level an exception leaves or cuts back while it runs
+// there. Where paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
@@ -53,6 +55,10 @@ enum class Kind { None, Number, String, Value };
 
 constexpr size_t kMaxCells = 1u << 16;          // 256 KiB of items
 constexpr size_t kMaxStoredCells = 1u << 25;    // over all kept shapes
+// The deepest stack under an instruction that may throw whose items are
+// noted (a deeper one, such as a long literal's elements, costs a list per
+// instruction): 64 values.
+constexpr size_t kMaxNotedCells = 256;
 
 bool IsString(uint8_t c) { return c == CELL_STRING || c == CELL_STRING + 1; }
 bool IsValue(uint8_t c) { return c >= CELL_VALUE && c < CELL_VALUE + 4; }
@@ -154,6 +160,7 @@ class StackRun {
   // value on the try statement's stack.
   bool RunHandler(int32_t offset, const Shape& start, int32_t sendsOn) {
     sendsOn_ = sendsOn;
+    handlerWalk_ = true;
     if (starts_.empty()) return true;
     FindTargets();
     Shape thrown = start;
@@ -229,6 +236,7 @@ class StackRun {
   bool Reach(int32_t from, const Shape& s, int32_t target) {
     if (target >= b_.size) {
       End(from, s);
+      NoteLeft(b_.size, s, s.size());
       return true;
     }
     size_t i = static_cast<size_t>(IndexAt(target));
@@ -319,6 +327,7 @@ class StackRun {
         break;
     }
     s.resize(s.size() - cells);
+    low_ = std::min(low_, s.size());
     return true;
   }
 
@@ -326,6 +335,7 @@ class StackRun {
     if (!Holds(off, s, cells)) return false;
     Cut(s, cells);
     s.resize(s.size() - cells);
+    low_ = std::min(low_, s.size());
     return true;
   }
 
@@ -349,6 +359,7 @@ class StackRun {
   bool Swap(int32_t off, Shape& s, size_t a, size_t n) {
     if (!Holds(off, s, a + n)) return false;
     if (a == 0 || n == 0) return true;  // nothing moves
+    low_ = std::min(low_, s.size() - a - n);
     Cut(s, a);
     Cut(s, a + n);
     Shape moved(s.end() - static_cast<std::ptrdiff_t>(a), s.end());
@@ -429,6 +440,7 @@ class StackRun {
       off += Instr_Length(WordAt(b_.code, off));
       if (off >= b_.size) {
         End(from, s);
+        NoteLeft(b_.size, s, s.size());
         return true;
       }
       if (target_[static_cast<size_t>(IndexAt(off))]) return Reach(from, s, off);
@@ -436,8 +448,49 @@ class StackRun {
   }
 
   // One instruction: its stack effect, and its branch edges; falls tells
-  // whether the path goes on to the next instruction.
+  // whether the path goes on to the next instruction. An instruction that
+  // may throw notes the items beneath those it takes, which an exception
+  // passing its level while it runs leaves there.
   bool Exec(int32_t off, Shape& s, bool& falls) {
+    low_ = s.size();
+    if (!ExecOne(off, s, falls)) return false;
+    if (!MayThrow(WordAt(b_.code, off))) return true;
+    // The unit's own paths reach an instruction with one height, so nothing
+    // beneath, and the bound, leave out the same instructions on each. A
+    // handler's path may reach it with another, and drops what the unit's
+    // noted there.
+    if (handlerWalk_) NoteLeft(off, s, low_ <= kMaxNotedCells ? low_ : 0);
+    else if (low_ > 0 && low_ <= kMaxNotedCells) NoteLeft(off, s, low_);
+    return true;
+  }
+
+  // Whether a script exception may pass the level while the instruction
+  // runs: a variable's read or store (an accessor), a conversion or an
+  // operation of a value (an object's valueOf or toString), a with-block's
+  // start (calls, returns and exits note their own items).
+  static bool MayThrow(uint32_t w) {
+    if (Instr_IsBreak(w)) return false;
+    const uint32_t t1 = Instr_Type1(w), t2 = Instr_Type2(w);
+    switch (Instr_Opcode(w)) {
+      case OP_PUSH: case OP_PUSHLOCAL: case OP_PUSHGLOBAL: case OP_PUSHBUILTIN: case OP_POP: case OP_PUSHENV:
+        return ReadsOrStores(w);
+      case OP_CONV: case OP_NEG: case OP_NOT:
+        return t1 == TYPE_VARIABLE;
+      case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB: case OP_AND: case OP_OR:
+      case OP_XOR: case OP_SHL: case OP_SHR: case OP_CMP:
+        return t1 == TYPE_VARIABLE || t2 == TYPE_VARIABLE;
+      default:
+        return false;
+    }
+  }
+  static bool ReadsOrStores(uint32_t w) {
+    const uint32_t op = Instr_Opcode(w);
+    if (op == OP_PUSH) return Instr_Type1(w) == TYPE_VARIABLE;
+    if (op == OP_POP) return Instr_Type1(w) != TYPE_INT16;  // not a rotation
+    return true;
+  }
+
+  bool ExecOne(int32_t off, Shape& s, bool& falls) {
     uint32_t w = WordAt(b_.code, off);
     uint32_t operand = Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
     int32_t target = off + 4 * Instr_BranchOffset(w);
@@ -556,10 +609,12 @@ class StackRun {
   // arguments): the whole strings and values in it, kept where every path
   // agrees. Only those beneath the first with-block record: its cell does
   // not tell the bytes it stands for.
-  void NoteLeft(int32_t off, const Shape& s) {
+  void NoteLeft(int32_t off, const Shape& s) { NoteLeft(off, s, s.size()); }
+  // Of the cells under limit only.
+  void NoteLeft(int32_t off, const Shape& s, size_t limit) {
     if (!left_) return;
     std::vector<int32_t> items;
-    for (size_t j = 0; j < s.size() && s[j] != CELL_WITH; ++j) {
+    for (size_t j = 0; j < limit && j < s.size() && s[j] != CELL_WITH; ++j) {
       if (s[j] == CELL_VALUE && j >= 3 && s[j - 1] == CELL_VALUE + 1 && s[j - 2] == CELL_VALUE + 2 &&
           s[j - 3] == CELL_VALUE + 3)
         items.push_back(int32_t(j + 1));
@@ -570,6 +625,7 @@ class StackRun {
     SLeftAt& have = at->second;
     if (fresh) {
       have.height = s.size();
+      have.limit = std::min(limit, s.size());
       have.items = std::move(items);
     } else if (have.height != s.size()) {
       have.items.clear();
@@ -581,6 +637,7 @@ class StackRun {
  public:
   struct SLeftAt {
     size_t height = 0;
+    size_t limit = 0;  // the cells beneath what the instruction takes
     std::vector<int32_t> items;
   };
   void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left) { left_ = left; }
@@ -670,24 +727,21 @@ class StackRun {
   std::vector<uint8_t>& target_ = scratch_->target;  // instructions that a branch or with-block reaches
   std::vector<int32_t> work_;
   size_t stored_ = 0;
+  size_t low_ = 0;  // the lowest the running instruction took the stack to
+  bool handlerWalk_ = false;
 };
 
 }  // namespace
 
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left,
-                         SLeftItems* atCalls) {
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left) {
   std::memset(endBytes, 0xFF, starts.size());
   StackRun run(buffer, indexOf, starts, endBytes, fault);
   std::unordered_map<int32_t, StackRun::SLeftAt> found;
   if (left) run.NoteLeftInto(&found);
   if (!run.Run(entryOffset)) return false;
-  for (auto& [offset, at] : found) {
-    if (at.items.empty()) continue;
-    const bool call = Instr_Opcode(WordAt(buffer.code, offset)) == OP_CALL;
-    if (call && atCalls) atCalls->at.emplace(offset, std::move(at.items));
-    else if (!call) left->at.emplace(offset, std::move(at.items));
-  }
+  for (auto& [offset, at] : found)
+    if (!at.items.empty()) left->at.emplace(offset, SLeftPlace{int32_t(at.limit), std::move(at.items)});
   return true;
 }
 
@@ -843,7 +897,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   StackRun run(buffer, buffer.indexOf, shapes.starts, nullptr, fault, &shapes.seen, &shapes.hooks, g_tryHookIndex,
                &shapes.scratch);
   std::unordered_map<int32_t, StackRun::SLeftAt> reached;  // the returns, exits and calls its paths reach
-  if (buffer.leftItems || buffer.leftAtCalls) run.NoteLeftInto(&reached);
+  if (buffer.leftItems) run.NoteLeftInto(&reached);
   if (!run.RunHandler(offset, from, sendsOn)) {
     run.Release();
     shapes.walks.emplace(key, SHandlerShapes::SWalkResult{false, fault});
@@ -869,7 +923,6 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   // theirs.
   for (const auto& [at, unused] : reached) {
     if (buffer.leftItems) buffer.leftItems->at.erase(at);
-    if (buffer.leftAtCalls) buffer.leftAtCalls->at.erase(at);
   }
   run.Release();
   return true;
@@ -1027,4 +1080,44 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
   }
   if (!guessed) shapes.finallyEnds[start] = end;
   return end;
+}
+
+bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
+  if (!buffer.leftItems || !buffer.IsPrepared()) return true;
+  const int32_t count = buffer.indexOf[buffer.size >> 2];
+  for (const auto& [offset, place] : buffer.leftItems->at) {
+    fault.offset = offset;
+    auto bad = [&fault](const char* what) {
+      std::snprintf(fault.detail, sizeof fault.detail, "%s", what);
+      return false;
+    };
+    if (offset < 0 || offset > buffer.size || !buffer.IsInstructionStart(offset)) return bad("a place is no instruction");
+    if (place.height < 0 || size_t(place.height) > kMaxCells) return bad("a place's height is out of bounds");
+    std::vector<uint8_t> used(static_cast<size_t>(place.height), 0);
+    for (const int32_t item : place.items) {
+      const int64_t cells = item > 0 ? item : -int64_t(item), width = item > 0 ? 4 : 2;
+      if (cells < width || cells > place.height) return bad("an item lies outside its level's stack");
+      for (int64_t k = cells - width; k < cells; ++k) {
+        if (used[static_cast<size_t>(k)]) return bad("two items share a cell");
+        used[static_cast<size_t>(k)] = 1;
+      }
+    }
+    // Where a frame's own code ends the run's result takes the item on top:
+    // a value returned (above the place's stack) or, where nothing is
+    // returned, the one on top of it, which then stays with the result.
+    const uint32_t w = offset < buffer.size ? WordAt(buffer.code, offset) : 0;
+    const uint32_t op = offset < buffer.size ? Instr_Opcode(w) : OP_EXIT;
+    if (op != OP_RET && op != OP_EXIT) continue;
+    const uint8_t n = buffer.resultBytes[offset < buffer.size ? buffer.indexOf[offset >> 2] : count - 1];
+    const uint32_t type = Instr_TypeByte(w);
+    const int64_t returned = op != OP_RET ? 0
+                             : type == TYPE_VARIABLE || type == TYPE_INT16 ? 4
+                             : type <= TYPE_STRING ? VM_StackWidth(type) / 4
+                                                   : 0;
+    const int64_t top = place.height + returned;
+    if (n != 16) continue;
+    for (const int32_t item : place.items)
+      if (item == top && VM_ItemGoes(item, 0, top)) return bad("the run's result takes an item that goes");
+  }
+  return true;
 }

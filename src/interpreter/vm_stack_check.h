@@ -13,20 +13,41 @@ struct SStackCheckFault {
   char detail[200] = {};
 };
 
-// The strings and values a script level still holds on its stack where a
-// return or an exit leaves it, beneath what it returns, as every path to
-// that instruction leaves them (none where paths differ in height): per
-// instruction offset, each item's place as the count of 4-byte cells from
-// the level's call record to the item's lowest byte, negative for a string
-// record's pointer. The level gives them back as it leaves
-// (VM_ReleaseLeftItems); a handler's path reaching the instruction drops
-// its entry (the walks of the check do not vouch for its shape there).
-// The same, per call, of the items beneath the call's arguments: a level
-// that an exception leaves or cuts back while it is suspended in the call
-// gives them back (VM_ReleaseItemsAtCall).
-struct SLeftItems {
-  std::unordered_map<int32_t, std::vector<int32_t>> at;
+// The strings and values a script level's stack holds where the level may
+// be given up, as every path there leaves them (none where paths differ in
+// height): per instruction offset, each item's place as the count of 4-byte
+// cells from the level's call record to the item's lowest byte, negative
+// for a string record's pointer. At a return, beneath what it returns; at
+// an exit, all; at the code's size, what the code leaves where it runs off
+// its end; at any other instruction that may throw, beneath what it takes
+// (a call's arguments, a member read's object). The level gives them back
+// as it leaves, or where an exception cuts its stack (vm_frame.h,
+// VM_LeaveScript); a handler's path reaching the instruction drops its
+// entry (the walks of the check do not vouch for its shape there).
+struct SLeftPlace {
+  int32_t height;  // the cells of the level's stack there (beneath what the instruction takes)
+  std::vector<int32_t> items;
 };
+struct SLeftItems {
+  std::unordered_map<int32_t, SLeftPlace> at;
+};
+
+// Whether a place's item goes where a level's stack is cut back to kept
+// bytes under its call record, the value whose lowest byte lies taken cells
+// under it staying with a run's result (0: none took one).
+inline bool VM_ItemGoes(int32_t item, int64_t kept, int64_t taken) {
+  const int64_t cells = item > 0 ? item : -int64_t(item);
+  if (4 * cells - (item > 0 ? 16 : 8) < kept) return false;
+  return !(item > 0 && cells == taken);
+}
+
+// The property every prepared buffer holds, whatever code preparation
+// accepts (the loader's fuzz target checks it): at each place, the items
+// noted lie within the level's stack there and apart from each other, and
+// where a frame's own code ends (a return, an exit, its code's end) the run's
+// result, which takes the item on top, never takes one that goes. False
+// with the offset and what is wrong.
+bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault);
 
 // Whether every path from offset 0 and from entryOffset reads each stack
 // item as what was pushed, never takes more than its level pushed, and
@@ -36,8 +57,7 @@ struct SLeftItems {
 // instruction, the bytes of the whole item on top (16 for a value, 0 for none
 // that a run's result may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
-                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr,
-                         SLeftItems* atCalls = nullptr);
+                         int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr);
 
 // When the code falls off its end, the last straight run of instructions
 // (none of them a branch, a return, an exit or a with-block edge) is what

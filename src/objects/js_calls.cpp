@@ -880,6 +880,8 @@ void F_JS_ForInIterator(SValue& result, CGameInstance*, CGameInstance*, int argc
   iterator->walkPrototypes = true;
   VM_HoldInRunningLevel(&iterator->hold, EndHeldWalk);
   SetIterator(result, iterator);
+  iterator->hold.payload = result.v64;
+  iterator->hold.kind = VALUE_ITERATOR;
 }
 
 void F_JS_ForInIteratorGetNext(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {

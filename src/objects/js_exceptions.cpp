@@ -201,9 +201,10 @@ void JS_Unwind() {
     // of its stack the handler cuts off, or with the frame.
     int32_t at = frame->instructionOffset;
     while (frame->base && frame->depth >= 1 && !TryOf(frame->base)) {
-      VM_ReleaseItemsAtCall(frame, at, 0);
-      std::memcpy(&at, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof at);
-      VM_ReturnFromScript(frame);
+      int32_t callerAt;
+      std::memcpy(&callerAt, frame->base + offsetof(SVMCallRecord, instructionOffset), sizeof callerAt);
+      VM_ReturnFromScript(frame, at);
+      at = callerAt;
     }
     SVMTryRecord* t = TryOf(frame->base);
     int32_t handler = t ? (t->catchOffset != -1 ? t->catchOffset : t->finallyOffset) : -1;
@@ -231,8 +232,7 @@ void JS_Unwind() {
       // it leaves drop their completions.
       EndFrames(passed);
       VM_WithUnwind(frame, height);
-      VM_ReleaseItemsAtCall(frame, at, height - level);
-      if (frame->holds) VM_ReleaseHoldsFrom(frame, height);
+      VM_CutLevel(frame, at, height - level);
       JS_DropLeftFinallies(frame, level, handler);
       if (!s.intoCatch) {
         SVMFinallyCompletion c{frame, level, frame->buffer, handler, end, SValue_MakeUndefined()};
@@ -244,7 +244,7 @@ void JS_Unwind() {
       frame->pc = frame->buffer->size;
       return;
     }
-    VM_ReleaseItemsAtCall(frame, at, 0);
+    VM_ReleaseItemsAt(frame, at, 0);
     passed.push_back(frame);
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
     if (frame == VMEvaluationFrame) break;

@@ -166,37 +166,49 @@ TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
   ExpectFlatOverSteps(game, "done\n");
 }
 
-// A call that the main path reaches with a text beneath and a catch
-// block's path with four numbers laid out as a text's value would be: an
+// A call (or a member read whose getter is that script) that the main path
+// reaches with a text beneath and a catch block's path with four numbers
+// laid out as a text's value would be (or with nothing beneath): an
 // exception passing the call on the catch block's path never has the
-// numbers taken for a value (the catch block's walk drops what the main
-// path's found at the call), whichever path runs first.
+// numbers, or what lies under the level, taken for a value (the catch
+// block's walk drops what the main path's found there), whichever path
+// runs first.
 TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
-  const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
-  const std::string scripts =
-      Armed("boom", Var("global.boom") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
-                        "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n") +
-      "script shared\n" + Store("global.boom", Var("self.argument0")) + kFresh + hook + Var("self.argument0") + Num(0) +
-      "    cmp.v.v gt\n    bf calm\n" + Str("x") + "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n"
-      "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n"
-      "    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n    popz.v\n    push.i 1\n    push.i 0\n    push.i 0\n"
-      "    push.i 1094795585\ndone:\n    call.i boom 0\n    popz.v\n" + Num(1) + "    ret.v\nend\n";
-  for (const char* order : {"calm first", "caught first"}) {
-    SCOPED_TRACE(order);
-    const bool calmFirst = order[1] == 'a';
-    std::string step;
-    for (const int arg : calmFirst ? std::vector<int>{0, 1} : std::vector<int>{1, 0})
-      step += Caught(Store("global.a", Var("global.a") + Call("shared", {Num(arg)}) + "    add.v.v\n"),
-                     "t" + std::to_string(arg));
-    const std::string code = Store("global.go", Num(1)) + Store("global.a", Num(0)) + Store("global.n", Num(0)) +
-                             "turn:\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out\n" + step +
-                             Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
-                             Print({Var("global.a")});
-    const std::string game = kObjectRuntimeHead + Store("global.go", Num(0)) + "end\n" +
-                             scripts + "room r\n  creation_code\n" + code + "  end\nend\n";
-    const SRunResult run = RunSteps(game, 1);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+  const std::string call = "    call.i boom 0\n", read = "    push.v global.rd\n    push.v objvalue.x\n";
+  const std::string numbers = "    push.i 1\n    push.i 0\n    push.i 0\n    push.i 1094795585\n";
+  const std::vector<std::pair<std::string, std::string>> sharedAndFill = {{call, numbers}, {read, numbers}, {read, ""}};
+  for (const auto& [shared, fill] : sharedAndFill) {
+    SCOPED_TRACE(shared + fill);
+    const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+    const std::string scripts =
+        Armed("boom", Var("global.boom") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
+                          "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n") +
+        "script shared\n" + Store("global.boom", Var("self.argument0")) + kFresh + hook + Var("self.argument0") + Num(0) +
+        "    cmp.v.v gt\n    bf calm\n" + Str("x") + "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n"
+        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n"
+        "    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n    popz.v\n" + fill + "done:\n" + shared + "    popz.v\n" + Num(1) + "    ret.v\nend\n";
+    for (const char* order : {"calm first", "caught first"}) {
+      SCOPED_TRACE(order);
+      const bool calmFirst = order[1] == 'a';
+      std::string step;
+      for (const int arg : calmFirst ? std::vector<int>{0, 1} : std::vector<int>{1, 0})
+        step += Caught(Store("global.a", Var("global.a") + Call("shared", {Num(arg)}) + "    add.v.v\n"),
+                       "t" + std::to_string(arg));
+      const std::string boom = "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+      const std::string code = Store("global.go", Num(1)) + Store("global.a", Num(0)) + Store("global.n", Num(0)) +
+                               Store("global.rd", boom + boom + "    call.i \"@@NewProperty@@\" 2\n" + Str("x") +
+                                                      "    call.i \"@@NewObject@@\" 2\n") +
+                               "turn:\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out\n" + step +
+                               Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
+                               Print({Var("global.a")});
+      // (The scripts run once at the start, reading rd's x then too.)
+      const std::string game = kObjectRuntimeHead + Store("global.go", Num(0)) +
+                               Store("global.rd", "    call.i \"@@NewObject@@\" 0\n") + "end\n" + scripts +
+                               "room r\n  creation_code\n" + code + "  end\nend\n";
+      const SRunResult run = RunSteps(game, 1);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+    }
   }
 }
 

@@ -1,0 +1,149 @@
+// What a level's stack holds where its code is cut short, through the
+// vantor binary under the sanitizers: a throw from an instruction that is
+// not a call (a member read of undefined, a getter, a valueOf) with a fresh
+// text beneath it in the throwing or the reading level; an exit from a
+// frame's own code (an event of many instances, a map callback) with a
+// with-block or a for-in walk above a text; and returns whose type takes no
+// bytes, at a frame's own level and in a called one. Each text is given back
+// once: the peak after three steps is that after one, and no run leaks or
+// frees a text twice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "run_vantor.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using Code = std::string;
+
+const Code kHead = "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n";
+// A fresh text of twice repeat characters and more, different each time.
+Code Text(int repeat) {
+  return Call("string_repeat", {Str("ab"), Num(repeat)}) + Call("string", {Var("global.c")}) + "    add.v.v\n";
+}
+
+Code Helper0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+Code TryCatch(const Code& body, const std::string& label) {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+         body + Helper0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n    popz.v\n" +
+         Helper0("@@try_unhook@@") + Helper0("@@finish_catch@@") + label + "_end:\n";
+}
+// switch (text) { default: body }: the text stays on the stack under the body
+// (of 1,000 characters; of 100,000 where a step cuts a hundred levels).
+Code Switch(const Code& body, int repeat = 500) { return Text(repeat) + body + "    popz.v\n"; }
+Code Repeat(const std::string& label, int count, const Code& body) {
+  return Store("global.c", Num(0)) + label + ":\n" + Var("global.c") + Num(count) + "    cmp.v.v lt\n    bf " + label +
+         "_end\n" + body + Store("global.c", Var("global.c") + Num(1) + "    add.v.v\n") + "    b " + label + "\n" +
+         label + "_end:\n";
+}
+Code Guarded(const std::string& name, const Code& body) {
+  return "script " + name + "\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf unarmed\n" + body +
+         "unarmed:\n" + Num(0) + "    ret.v\nend\n";
+}
+Code Ref(int index) {
+  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+}
+// Scripts 0 (throws "g"), 1 (the callee whose body is given) and the
+// globals: g (p's getter throws), v (valueOf throws), one ([1]), o
+// ({a: 1}), f (script 1), u (undefined).
+Code Setup() {
+  return Store("global.go", Num(1)) + Store("global.c", Num(0)) +
+         Store("global.g", Ref(0) + Ref(0) + "    call.i \"@@NewProperty@@\" 2\n" + Str("p") + "    call.i \"@@NewObject@@\" 2\n") +
+         Store("global.v", Ref(0) + Str("valueOf") + "    call.i \"@@NewObject@@\" 2\n") +
+         Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n") +
+         Store("global.o", Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 2\n") + Store("global.f", Ref(1)) +
+         Store("global.u", Call("\"@@delete@@\"", {Num(0)}));
+}
+std::string CutsGame(const Code& callee, const Code& step, int instances = 1) {
+  std::string room = "room r\n  instance drv 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n";
+  for (int i = 1; i < instances; ++i) room += "  instance drv 0 0\n";
+  return kHead + Guarded("thrower", Drop(Call("\"@@throw@@\"", {Str("g")}))) + Guarded("callee", callee) +
+         "object drv\n  event create\n" + Setup() + "  end\n  event step\n" + Print({Str("step")}) + step +
+         "  end\nend\nobject ctl\nend\n" + room + "end\n";
+}
+
+SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+
+void ExpectFlat(const std::string& game, const std::string& line) {
+  const SRunResult one = RunSteps(game, 1);
+  const SRunResult three = RunSteps(game, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
+struct SCut {
+  const char* name;
+  Code callee;  // script 1's body
+  Code step;    // the step's code
+  int instances;
+};
+
+constexpr int kThrows = 2000;
+constexpr int kBig = 50000;
+const Code kUndefinedRead = Drop("    push.v global.u\n    push.v objvalue.x\n");
+
+const std::vector<SCut>& Cuts() {
+  static const std::vector<SCut> cuts = {
+      {"a member read of undefined", "", Repeat("t", kThrows, TryCatch(Switch(kUndefinedRead), "c")), 1},
+      {"a member read of undefined in a called script", TryCatch(Switch(kUndefinedRead), "c"),
+       Repeat("t", kThrows, Drop("    call.i callee 0\n")), 1},
+      {"a throw caught by the caller", Switch(kUndefinedRead),
+       Repeat("t", kThrows, TryCatch(Drop("    call.i callee 0\n"), "c")), 1},
+      {"a getter", "", Repeat("t", kThrows, TryCatch(Switch(Drop(Var("global.g") + "    push.v objvalue.p\n")), "c")), 1},
+      {"a valueOf", "", Repeat("t", kThrows, TryCatch(Switch(Drop(Var("global.v") + Num(1) + "    add.v.v imm 0x100\n")), "c")), 1},
+      // An exit from the step of many instances, a with-block or a walk
+      // above the text.
+      {"an exit inside a with", "", Switch("    push.i 1\n    pushenv w_end\nw:\n    exit.i\nw_end:\n    popenv w\n", kBig), 100},
+      {"an exit inside a walk", "",
+       Switch(Var("global.o") + "    call.i \"@@ForInIterator@@\" 1\n    exit.i\n", kBig), 100},
+      {"an exit inside a with in a map callback",
+       Switch("    push.i 1\n    pushenv w_end\nw:\n    exit.i\nw_end:\n    popenv w\n", kBig),
+       Repeat("t", 100, Drop(Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n")), 1},
+  };
+  return cuts;
+}
+
+class LevelCuts : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(LevelCuts, GiveBackTheTextsBeneath) {
+  const SCut& cut = Cuts()[GetParam()];
+  std::string line;
+  for (int i = 0; i < cut.instances; ++i) line += "step\n";
+  ExpectFlat(CutsGame(cut.callee, cut.step, cut.instances), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LevelCuts, ::testing::Range(size_t(0), Cuts().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return TestNameOf(Cuts()[info.param].name); });
+
+// A return whose type takes no bytes (undefined, none, a watch string, any
+// type past the string's but the 16-bit one) leaves the item on top as the
+// run's result at a frame's own level, and returns nothing from a called
+// one: the text on top is given back once either way. A script never
+// called runs its body once at the start; an event's code returns so beside
+// another joining two texts.
+TEST(LevelCuts, AReturnOfATypeWithoutBytesGivesItsTextBackOnce) {
+  for (const char* type : {"u", "n", "w", "t10", "t14"}) {
+    SCOPED_TRACE(type);
+    const Code ret = Call("string_repeat", {Str("ab"), Num(3)}) + "    ret." + type + "\n";
+    const std::string never = kHead + "script never\n" + ret + "end\nobject drv\n  event step\n" + Print({Str("ok")}) +
+                              "  end\nend\nroom r\n  instance drv 0 0\nend\n";
+    const std::string events = kHead + "script twice\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf skip\n" + ret +
+                               "skip:\n" + Num(0) + "    ret.v\nend\nobject drv\n  event create\n" +
+                               Store("global.go", Num(1)) + "  end\n  event step\n" + ret + "  end\nend\n" +
+                               "object joiner\n  event step\n" + Print({Str("a") + Str("b") + "    add.v.v\n"}) +
+                               Print({Call("twice")}) + "  end\nend\nroom r\n  instance drv 0 0\n  instance joiner 0 0\nend\n";
+    for (const std::string& game : {never, events}) {
+      const SRunResult run = RunSteps(game, 3);
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, game == never ? "ok\nok\nok\n" : "ab\n0\nab\n0\nab\n0\n") << run.err.substr(0, 3000);
+    }
+  }
+}
+
+}  }  // namespace
