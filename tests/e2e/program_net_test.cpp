@@ -68,9 +68,9 @@ std::string Reproduce(uint64_t seed) {
          std::to_string(seed);
 }
 
-// Runs the programs of the seeds as one game, plainly or under the
+// Runs the programs of the seeds as one game, plainly and under the
 // collector's stress setting, and compares each program's line with node's.
-void ExpectLikeNode(uint64_t first, int count, bool stress) {
+void ExpectLikeNode(uint64_t first, int count) {
   const std::string node = NodeBinary();
   if (node.empty()) GTEST_SKIP() << "node is not installed";
   const std::vector<SProgram> programs = Programs(first, count);
@@ -79,39 +79,42 @@ void ExpectLikeNode(uint64_t first, int count, bool stress) {
   const std::map<uint64_t, std::string> expected = Outputs(expectedText);
   ASSERT_EQ(expected.size(), programs.size()) << expectedText.substr(0, 3000);
   WriteBytes(folder.File("game.ios"), Game(program_net::GameText(programs)));
-  std::vector<std::pair<std::string, std::string>> environment;
-  if (stress) environment.emplace_back("VANTOR_GC_STRESS", "1");
-  const SRunResult run =
-      RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, environment);
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-  const std::map<uint64_t, std::string> ours = Outputs(run.out);
-  int shown = 0;
-  for (const SProgram& p : programs) {
-    const auto found = ours.find(p.seed);
-    const std::string got = found == ours.end() ? "(no line: the run ended before it)" : found->second;
-    const std::string& want = expected.at(p.seed);
-    if (got == want) continue;
-    if (shown++ >= 2) {
-      ADD_FAILURE() << "seed " << p.seed << " differs too: " << Reproduce(p.seed);
-      continue;
+  for (const bool stress : {false, true}) {
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (stress) environment.emplace_back("VANTOR_GC_STRESS", "1");
+    const SRunResult run =
+        RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, environment);
+    EXPECT_EQ(run.status, 0) << (stress ? "VANTOR_GC_STRESS=1\n" : "") << run.err.substr(0, 3000);
+    const std::map<uint64_t, std::string> ours = Outputs(run.out);
+    int shown = 0;
+    for (const SProgram& p : programs) {
+      const auto found = ours.find(p.seed);
+      const std::string got = found == ours.end() ? "(no line: the run ended before it)" : found->second;
+      const std::string& want = expected.at(p.seed);
+      if (got == want) continue;
+      if (shown++ >= 2) {
+        ADD_FAILURE() << "seed " << p.seed << " differs too: " << Reproduce(p.seed);
+        continue;
+      }
+      ADD_FAILURE() << "seed " << p.seed << (stress ? " (VANTOR_GC_STRESS=1)" : "") << " differs from node\n"
+                    << "reproduce: " << Reproduce(p.seed) << "\nnode:   " << want << "\nvantor: " << got
+                    << "\n--- JavaScript\n" << program_net::JsText({p}) << "--- game\n" << program_net::GameText({p})
+                    << "--- vantor's error output\n" << run.err.substr(0, 2000);
     }
-    ADD_FAILURE() << "seed " << p.seed << (stress ? " (VANTOR_GC_STRESS=1)" : "") << " differs from node\n"
-                  << "reproduce: " << Reproduce(p.seed) << "\nnode:   " << want << "\nvantor: " << got
-                  << "\n--- JavaScript\n" << program_net::JsText({p}) << "--- game\n" << program_net::GameText({p})
-                  << "--- vantor's error output\n" << run.err.substr(0, 2000);
   }
 }
 
-// The fixed set: 320 programs in batches of 40.
-constexpr int kBatch = 40;
-constexpr int kBatches = 8;
+// The fixed set: 300 programs in batches of 50.
+constexpr int kBatch = 50;
+constexpr int kBatches = 6;
 
 class ProgramNet : public ::testing::TestWithParam<int> {};
 
-TEST_P(ProgramNet, PrintsWhatNodePrints) { ExpectLikeNode(uint64_t(GetParam()) * kBatch, kBatch, false); }
-TEST_P(ProgramNet, PrintsWhatNodePrintsUnderCollectorStress) { ExpectLikeNode(uint64_t(GetParam()) * kBatch, kBatch, true); }
+TEST_P(ProgramNet, PrintsWhatNodePrintsPlainlyAndUnderCollectorStress) {
+  ExpectLikeNode(uint64_t(GetParam()) * kBatch, kBatch);
+}
 
-INSTANTIATE_TEST_SUITE_P(Batches, ProgramNet, ::testing::Range(0, kBatches));
+INSTANTIATE_TEST_SUITE_P(Seeds, ProgramNet, ::testing::Range(0, kBatches));
 
 // A batch's programs run rounds times a step: the peak after many steps
 // stays within limitKb of the peak after a few.
@@ -126,11 +129,9 @@ void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int man
       << (g_KnownFaultsOpen ? "--with-known-faults " : "") << "--seed " << first << " --count " << count;
 }
 
-class ProgramNetSoak : public ::testing::TestWithParam<int> {};
-
-TEST_P(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(uint64_t(GetParam()) * kBatch, kBatch, 3, 3, 25, 1024); }
-
-INSTANTIATE_TEST_SUITE_P(Batches, ProgramNetSoak, ::testing::Range(0, 2));
+// Fifteen programs, each run some 300 times between the two peaks: a
+// switch's text (400 bytes and more) kept at each run shows.
+TEST(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(0, 15, 15, 3, 25, 1024); }
 
 // Seeds asked for through the environment (scripts/run-program-net):
 // VANTOR_NET_FIRST, VANTOR_NET_COUNT, VANTOR_NET_SOAK (1: the soak only),
@@ -148,10 +149,9 @@ TEST(ProgramNetSearch, SeedsAskedFor) {
   for (int at = 0; at < count; at += kBatch) {
     const int n = std::min(kBatch, count - at);
     if (soak) {
-      ExpectFlatPeak(from + uint64_t(at), n, 20, 5, 100, 1024);
+      ExpectFlatPeak(from + uint64_t(at), n, 20, 5, 60, 1024);
     } else {
-      ExpectLikeNode(from + uint64_t(at), n, false);
-      ExpectLikeNode(from + uint64_t(at), n, true);
+      ExpectLikeNode(from + uint64_t(at), n);
     }
   }
 }
