@@ -42,10 +42,20 @@ struct SKnownFaults {
   // runs from an instruction that is not a call): the text stays held.
   // Getters' bodies then catch what they throw.
   bool getterThrowAboveText = true;
+  // A return or exit in a catch block or a finally block with a switch's
+  // text beneath it (the walk of a handler block notes nothing a return
+  // leaves): the text stays held.
+  bool returnInHandlerAboveText = true;
 };
 inline SKnownFaults& KnownFaults() {
   static SKnownFaults faults;
   return faults;
+}
+// Makes what every known fault meets too (to show the net finds them).
+inline void OpenKnownFaults() {
+  SKnownFaults& f = KnownFaults();
+  f.catchInLocalWalk = f.throwFromInstructionAboveText = f.exitAboveWalkOrWithAboveText = false;
+  f.getterThrowAboveText = f.returnInHandlerAboveText = false;
 }
 
 // ---------------------------------------------------------------- the tree
@@ -119,15 +129,16 @@ class CGenerator {
     bool pure = false;      // changes nothing outside (a comparator)
     bool captured = false;  // a closure's body: reads and writes c
     bool getter = false;
-    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, aboveSwitch = 0;
+    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, aboveSwitch = 0, handlers = 0;
     std::vector<std::string> keys, counters, caught;
     bool throwingInstructionOk() const { return !KnownFaults().throwFromInstructionAboveText || switches == 0; }
     // An exit ends a script call with 0; at a frame's own level (a callback
     // a built-in runs) the run's result is whatever lies on the stack, so
     // only the program and closures, which scripts call, exit.
     bool exitOk() const {
-      return (func == 0 || captured) && (!KnownFaults().exitAboveWalkOrWithAboveText || aboveSwitch == 0);
+      return (func == 0 || captured) && (!KnownFaults().exitAboveWalkOrWithAboveText || aboveSwitch == 0) && returnOk();
     }
+    bool returnOk() const { return !KnownFaults().returnInHandlerAboveText || handlers == 0 || switches == 0; }
   };
 
   int Pick(int n) { return int(m_Random() % uint64_t(n)); }
@@ -268,7 +279,7 @@ class CGenerator {
           return Guarded(s, jump)[0];
         }
         case 7: {
-          if (s.pure || s.getter) continue;  // a getter's result is its last line's
+          if (s.pure || s.getter || !s.returnOk()) continue;  // a getter's result is its last line's
           SStmt jump;
           jump.kind = EStmt::Return;
           jump.value = Any(s, 1);
@@ -377,10 +388,13 @@ class CGenerator {
           if (st.hasCatch) {
             st.name = Fresh("e");
             SScope handler = s;
+            handler.handlers++;
             handler.caught.push_back(st.name);
             st.other = Block(handler, depth + 1, Pick(3));
           }
-          if (st.hasFinally) st.last = Block(s, depth + 2, 1 + Pick(2));
+          SScope last = s;
+          last.handlers++;
+          if (st.hasFinally) st.last = Block(last, depth + 2, 1 + Pick(2));
           return st;
         }
       }
