@@ -876,8 +876,9 @@ class CJsWriter {
 };
 
 // The batch's game: its programs one after another, each step (a soak
-// runs each program's function rounds times a step and prints nothing).
-inline std::string GameText(const std::vector<SProgram>& programs, int rounds = 0) {
+// runs each program's function rounds times a step and prints nothing);
+// otherShapes writes its code in the shapes other compilers emit.
+inline std::string GameText(const std::vector<SProgram>& programs, int rounds = 0, bool otherShapes = false) {
   std::string init = "global_init\n";
   for (const char* name : kWalkedNames) init += "    push.d 0\n    conv.d.v\n    pop.v.v global." + std::string(name) + "\n";
   init += "    push.d 0\n    conv.d.v\n    pop.v.v global.armed\n    push.s \"\"\n    conv.s.v\n    pop.v.v global.out\nend\n";
@@ -913,7 +914,8 @@ inline std::string GameText(const std::vector<SProgram>& programs, int rounds = 
               "    call.i show_debug_message 1\n    popz.v\n";
     }
   }
-  return "window 640 480 0x8000\n" + init + scripts + "object drv\n  event step\n" + step +
+  return std::string(otherShapes ? "shapes other\n" : "") + "window 640 480 0x8000\n" + init + scripts +
+         "object drv\n  event step\n" + step +
          "  end\nend\nobject inst\n  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.iv\n  end\nend\n"
          "room r\n  instance drv 0 0\n  instance inst 0 0\n  instance inst 0 0\n  instance inst 0 0\nend\n";
 }

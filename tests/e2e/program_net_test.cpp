@@ -63,9 +63,23 @@ std::vector<SProgram> Programs(uint64_t first, int count) {
 // program_net::SKnownFaults all false).
 bool g_KnownFaultsOpen = false;
 
-std::string Reproduce(uint64_t seed) {
-  return "scripts/run-program-net " + std::string(g_KnownFaultsOpen ? "--with-known-faults " : "") + "--seed " +
-         std::to_string(seed);
+// The fixed set: 240 programs in batches of 40 (the search's batches too).
+constexpr int kBatch = 40;
+constexpr int kBatches = 6;
+
+// The shapes a batch's code is written in: ours for the even batches of
+// the fixed set, those of other compilers for the odd ones (the search
+// takes them from VANTOR_NET_SHAPES, alternating when it is unset).
+bool OtherShapes(uint64_t first) {
+  const char* asked = std::getenv("VANTOR_NET_SHAPES");
+  if (asked && std::string(asked) == "other") return true;
+  if (asked && std::string(asked) == "ours") return false;
+  return first / kBatch % 2 == 1;
+}
+
+std::string Reproduce(uint64_t seed, bool otherShapes) {
+  return "scripts/run-program-net " + std::string(g_KnownFaultsOpen ? "--with-known-faults " : "") +
+         (otherShapes ? "--shapes other " : "--shapes ours ") + "--seed " + std::to_string(seed);
 }
 
 // Runs the programs of the seeds as one game, plainly and under the
@@ -78,7 +92,8 @@ void ExpectLikeNode(uint64_t first, int count) {
   const std::string expectedText = RunNode(node, folder, program_net::JsText(programs));
   const std::map<uint64_t, std::string> expected = Outputs(expectedText);
   ASSERT_EQ(expected.size(), programs.size()) << expectedText.substr(0, 3000);
-  WriteBytes(folder.File("game.ios"), Game(program_net::GameText(programs)));
+  const bool other = OtherShapes(first);
+  WriteBytes(folder.File("game.ios"), Game(program_net::GameText(programs, 0, other)));
   for (const bool stress : {false, true}) {
     std::vector<std::pair<std::string, std::string>> environment;
     if (stress) environment.emplace_back("VANTOR_GC_STRESS", "1");
@@ -93,20 +108,18 @@ void ExpectLikeNode(uint64_t first, int count) {
       const std::string& want = expected.at(p.seed);
       if (got == want) continue;
       if (shown++ >= 2) {
-        ADD_FAILURE() << "seed " << p.seed << " differs too: " << Reproduce(p.seed);
+        ADD_FAILURE() << "seed " << p.seed << " differs too: " << Reproduce(p.seed, other);
         continue;
       }
       ADD_FAILURE() << "seed " << p.seed << (stress ? " (VANTOR_GC_STRESS=1)" : "") << " differs from node\n"
-                    << "reproduce: " << Reproduce(p.seed) << "\nnode:   " << want << "\nvantor: " << got
-                    << "\n--- JavaScript\n" << program_net::JsText({p}) << "--- game\n" << program_net::GameText({p})
+                    << "reproduce: " << Reproduce(p.seed, other) << "\nnode:   " << want << "\nvantor: " << got
+                    << "\n--- JavaScript\n" << program_net::JsText({p}) << "--- game\n"
+                    << program_net::GameText({p}, 0, other)
                     << "--- vantor's error output\n" << run.err.substr(0, 2000);
     }
   }
 }
 
-// The fixed set: 300 programs in batches of 50.
-constexpr int kBatch = 50;
-constexpr int kBatches = 6;
 
 class ProgramNet : public ::testing::TestWithParam<int> {};
 
@@ -116,17 +129,35 @@ TEST_P(ProgramNet, PrintsWhatNodePrintsPlainlyAndUnderCollectorStress) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ProgramNet, ::testing::Range(0, kBatches));
 
-// A batch's programs run rounds times a step: the peak after many steps
-// stays within limitKb of the peak after a few.
-void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int manySteps, long limitKb) {
-  const std::string game = program_net::GameText(Programs(first, count), rounds);
+// How much the peak of a batch's programs run rounds times a step grows
+// from fewSteps to manySteps (KiB).
+long PeakGrowth(uint64_t first, int count, int rounds, int fewSteps, int manySteps, bool other) {
+  const std::string game = program_net::GameText(Programs(first, count), rounds, other);
   const SRunResult few = RunForPeak(Game(game), fewSteps);
   const SRunResult many = RunForPeak(Game(game), manySteps);
   for (const SRunResult* run : {&few, &many}) EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
-  EXPECT_LT(many.maxRssKb - few.maxRssKb, limitKb)
-      << "KiB: " << manySteps << " steps " << many.maxRssKb << ", " << fewSteps << " steps " << few.maxRssKb
-      << "; seeds " << first << " to " << first + uint64_t(count) - 1 << ": scripts/run-program-net --soak "
-      << (g_KnownFaultsOpen ? "--with-known-faults " : "") << "--seed " << first << " --count " << count;
+  return many.maxRssKb - few.maxRssKb;
+}
+
+// The peak after many steps stays within limitKb of the peak after a few;
+// when it does not and alone is set, each program is run alone (a hundred
+// times a step, 3 and 20 steps) to name those whose peak grows.
+void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int manySteps, long limitKb, bool alone = false) {
+  const bool other = OtherShapes(first);
+  const long growth = PeakGrowth(first, count, rounds, fewSteps, manySteps, other);
+  const std::string command = std::string("scripts/run-program-net --soak ") +
+                              (g_KnownFaultsOpen ? "--with-known-faults " : "") +
+                              (other ? "--shapes other " : "--shapes ours ") + "--seed ";
+  if (growth < limitKb) return;
+  ADD_FAILURE() << "the peak grew " << growth << " KiB from " << fewSteps << " steps to " << manySteps << "; seeds "
+                << first << " to " << first + uint64_t(count) - 1 << ": " << command << first << " --count " << count;
+  if (!alone) return;
+  for (int i = 0; i < count; ++i) {
+    const long own = PeakGrowth(first + uint64_t(i), 1, 100, 3, 20, other);
+    if (own >= limitKb) ADD_FAILURE() << "seed " << first + uint64_t(i) << " alone grew " << own << " KiB: " << command
+                                      << first + uint64_t(i) << "\n--- JavaScript\n"
+                                      << program_net::JsText({program_net::MakeProgram(first + uint64_t(i))});
+  }
 }
 
 // Fifteen programs, each run some 300 times between the two peaks (the
@@ -135,7 +166,8 @@ TEST(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(0, 15, 15, 3, 25, 
 
 // Seeds asked for through the environment (scripts/run-program-net):
 // VANTOR_NET_FIRST, VANTOR_NET_COUNT, VANTOR_NET_SOAK (1: the soak only),
-// VANTOR_NET_KNOWN_FAULTS (1: the known faults' constructs too).
+// VANTOR_NET_KNOWN_FAULTS (1: the known faults' constructs too),
+// VANTOR_NET_SHAPES (ours or other).
 TEST(ProgramNetSearch, SeedsAskedFor) {
   const char* first = std::getenv("VANTOR_NET_FIRST");
   if (!first) GTEST_SKIP() << "no seeds asked for (scripts/run-program-net)";
@@ -149,7 +181,7 @@ TEST(ProgramNetSearch, SeedsAskedFor) {
   for (int at = 0; at < count; at += kBatch) {
     const int n = std::min(kBatch, count - at);
     if (soak) {
-      ExpectFlatPeak(from + uint64_t(at), n, 20, 10, 60, 2048);
+      ExpectFlatPeak(from + uint64_t(at), n, 20, 10, 60, 2048, true);
     } else {
       ExpectLikeNode(from + uint64_t(at), n);
     }
