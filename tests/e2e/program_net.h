@@ -12,7 +12,11 @@
 // with its names in the order of their ids (pa, pb, ... are named in that
 // order before any other code) and no name is added to it later; a sort's
 // comparator is called in an order of the library's own, so comparators
-// change nothing outside their call and return a - b.
+// change nothing outside their call and return a - b; an exit ends a script
+// call with 0 (the twin returns 0) but leaves a callback a built-in runs
+// with whatever lies on its stack, so only the program's own function and
+// closures exit. Numbers are small integers; an error object caught is
+// shown by its name (its message is the runtime's own).
 #pragma once
 
 #include <cstdint>
