@@ -1,10 +1,11 @@
 // Generated object-runtime programs (program_net.h) run through the vantor
 // binary and compared with what node prints for their JavaScript twins:
 // a fixed set of seeds, batched into a few games, run plainly and under the
-// collector's stress setting (a sanitizer's report fails the run), and
-// batches run again for many steps each while the runner's peak memory is
-// read (a program whose peak grows with its steps fails). Skipped when node
-// is not installed. scripts/run-program-net runs any number of fresh seeds.
+// collector's stress setting (a sanitizer's report fails the run; the
+// comparison is skipped when node is not installed), and programs run again
+// for many steps each while the runner's peak memory is read (a peak that
+// grows with the steps fails). scripts/run-program-net runs any number of
+// fresh seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
