@@ -1,0 +1,938 @@
+// Generated object-runtime programs, each rendered twice: as a script of a
+// game in the assembler's syntax, laid out as compilers lay it out, and as
+// its JavaScript twin for node. A program's functions and statements cover
+// what the runtime runs as the standard has it: for-in walks (the iterator
+// in a local or on the stack), switch over made texts, with over instances,
+// try/catch/finally, break, continue, return, throw and exit at any depth,
+// calls, closures, the callbacks of map, sort and replace, and getters.
+// Each program adds what it computes to a text the driver prints.
+//
+// Left out, as the runtime departs from the standard there: the order of a
+// for-in walk follows the ids of the names, so every walked object is made
+// with its names in the order of their ids (pa, pb, ... are named in that
+// order before any other code) and no name is added to it later; a sort's
+// comparator is called in an order of the library's own, so comparators
+// change nothing outside their call and return a - b; an exit ends a script
+// call with 0 (the twin returns 0) but leaves a callback a built-in runs
+// with whatever lies on its stack, so only the program's own function and
+// closures exit. Numbers are small integers; an error object caught is
+// shown by its name (its message is the runtime's own).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace program_net {
+
+// Faults of the runtime known and not yet mended: while a flag is true the
+// generator leaves out what meets it (flip it to false once the fault is
+// mended, and the net covers that too).
+struct SKnownFaults {
+  // A try statement in the body of a for-in walk whose iterator lives in a
+  // local (the walk stops once an exception is delivered inside it): such
+  // walks keep their iterator on the stack.
+  bool catchInLocalWalk = true;
+  // A throw from an instruction that is not a call (a member of undefined
+  // read) with a switch's text beneath it in the same function: its text
+  // stays held.
+  bool throwFromInstructionAboveText = true;
+  // An exit with a with-block or a for-in walk above a switch's text: the
+  // text stays held.
+  bool exitAboveWalkOrWithAboveText = true;
+  // A getter that throws while a made text lies beneath its read (a getter
+  // runs from an instruction that is not a call): the text stays held.
+  // Getters' bodies then catch what they throw.
+  bool getterThrowAboveText = true;
+  // A return or exit in a catch block or a finally block with a switch's
+  // text beneath it (the walk of a handler block notes nothing a return
+  // leaves): the text stays held.
+  bool returnInHandlerAboveText = true;
+};
+inline SKnownFaults& KnownFaults() {
+  static SKnownFaults faults;
+  return faults;
+}
+// Makes what every known fault meets too (to show the net finds them).
+inline void OpenKnownFaults() {
+  SKnownFaults& f = KnownFaults();
+  f.catchInLocalWalk = f.throwFromInstructionAboveText = f.exitAboveWalkOrWithAboveText = false;
+  f.getterThrowAboveText = f.returnInHandlerAboveText = false;
+}
+
+// ---------------------------------------------------------------- the tree
+
+enum class EExpr { Num, Str, Var, Arg, Key, Add, Concat, Call, Map, Sort, Replace, Getter, Captured, InstVar, Caught };
+struct SExpr {
+  EExpr kind = EExpr::Num;
+  int n = 0;          // number, variable, function index
+  std::string text;   // text, key or catch variable name
+  std::vector<SExpr> sub;
+};
+
+enum class EStmt { Log, Set, SetCaptured, SetInst, If, ForIn, Switch, With, Loop, Try, Break, Continue, Return, Exit,
+                   Throw, ThrowFromInstruction, Closure };
+enum class ECond { Less, KeyIs, VarIs };
+struct SStmt {
+  EStmt kind = EStmt::Log;
+  SExpr value;                  // logged, stored, returned, thrown; switch value; closure argument
+  int n = 0;                    // variable; the maker of a closure
+  ECond cond = ECond::Less;     // If
+  SExpr left, right;            // If's operands
+  std::string name;             // loop key / counter / catch variable / closure variable; If's key
+  bool stackLayout = false;     // ForIn
+  std::vector<std::string> keys;  // ForIn's object
+  std::vector<SStmt> body, other, last;  // then/else; try/catch/finally
+  bool hasCatch = false, hasFinally = false;
+  bool padded = false;  // Switch: its value and labels end in kPad
+  std::vector<std::string> labels;           // Switch's cases ("" default)
+  std::vector<std::vector<SStmt>> cases;
+};
+
+enum class EFunc { Plain, Getter, Comparator, Maker };
+struct SFunc {
+  EFunc kind = EFunc::Plain;
+  std::vector<SStmt> body;
+  SExpr result;
+  std::vector<SStmt> inner;  // a maker's function's body
+  SExpr innerResult;
+};
+
+struct SProgram {
+  uint64_t seed = 0;
+  std::vector<SFunc> funcs;  // funcs[0] is the program; calls go to later ones only
+};
+
+// What a switch's made text ends in: a long text, so that one a level kept
+// beneath a throw or an exit shows in the peak of a soak.
+inline const std::string kPad = [] {
+  std::string pad;
+  for (int i = 0; i < 200; ++i) pad += "ab";
+  return pad;
+}();
+
+// ---------------------------------------------------------------- generation
+
+class CGenerator {
+ public:
+  explicit CGenerator(uint64_t seed) : m_Random(seed) { m_Program.seed = seed; }
+
+  SProgram Make() {
+    const int count = 1 + Pick(5);
+    m_Program.funcs.resize(size_t(count));
+    for (int i = 1; i < count; ++i) m_Program.funcs[size_t(i)].kind = EFunc(Pick(4));
+    for (int i = 0; i < count; ++i) MakeFunc(i);
+    return m_Program;
+  }
+
+ private:
+  struct SScope {
+    int func = 0;
+    bool pure = false;      // changes nothing outside (a comparator)
+    bool captured = false;  // a closure's body: reads and writes c
+    bool getter = false;
+    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, aboveSwitch = 0, handlers = 0;
+    std::vector<std::string> keys, counters, caught;
+    bool throwingInstructionOk() const { return !KnownFaults().throwFromInstructionAboveText || switches == 0; }
+    // An exit ends a script call with 0; at a frame's own level (a callback
+    // a built-in runs) the run's result is whatever lies on the stack, so
+    // only the program and closures, which scripts call, exit.
+    bool exitOk() const {
+      return (func == 0 || captured) && (!KnownFaults().exitAboveWalkOrWithAboveText || aboveSwitch == 0) && returnOk();
+    }
+    bool returnOk() const { return !KnownFaults().returnInHandlerAboveText || handlers == 0 || switches == 0; }
+  };
+
+  int Pick(int n) { return int(m_Random() % uint64_t(n)); }
+  bool Chance(int percent) { return Pick(100) < percent; }
+  std::string Fresh(const char* prefix) { return prefix + std::to_string(m_Names++); }
+
+  // A later function of the kind, or -1.
+  int Later(const SScope& s, EFunc kind) {
+    std::vector<int> found;
+    for (size_t i = size_t(s.func) + 1; i < m_Program.funcs.size(); ++i)
+      if (m_Program.funcs[i].kind == kind) found.push_back(int(i));
+    return found.empty() ? -1 : found[size_t(Pick(int(found.size())))];
+  }
+
+  SExpr Number(const SScope& s, int depth) {
+    SExpr e;
+    const int roll = Pick(depth > 1 ? 4 : 6);
+    if (roll == 4 || roll == 5) {
+      e.kind = EExpr::Add;
+      e.sub = {Number(s, depth + 1), Number(s, depth + 1)};
+    } else if (roll == 1) {
+      e.kind = EExpr::Var;
+      e.n = Pick(3);
+    } else if (roll == 2 && s.captured) {
+      e.kind = EExpr::Captured;
+    } else if (roll == 2 && s.withs > 0) {
+      e.kind = EExpr::InstVar;
+    } else {
+      e.n = Pick(10);
+    }
+    return e;
+  }
+  SExpr Text(const SScope& s, int depth) {
+    SExpr e;
+    const int roll = Pick(depth > 1 ? 3 : 4);
+    if (roll == 1 && !s.keys.empty()) {
+      e.kind = EExpr::Key;
+      e.text = s.keys[size_t(Pick(int(s.keys.size())))];
+    } else if (roll == 2 && !s.caught.empty()) {
+      e.kind = EExpr::Caught;
+      e.text = s.caught[size_t(Pick(int(s.caught.size())))];
+    } else if (roll == 3) {
+      e.kind = EExpr::Concat;
+      e.sub = {Text(s, depth + 1), Any(s, depth + 1)};
+    } else {
+      e.kind = EExpr::Str;
+      e.text = std::string(1, char('s' + Pick(3)));
+    }
+    return e;
+  }
+  SExpr Any(const SScope& s, int depth) {
+    const int roll = Pick(10);
+    if (!s.pure && depth < 2 && roll < 4) {
+      SExpr e;
+      const EFunc kinds[4] = {EFunc::Plain, EFunc::Plain, EFunc::Comparator, EFunc::Getter};
+      const int which = Later(s, kinds[roll]);
+      if (which >= 0) {
+        e.n = which;
+        if (roll == 0) {
+          e.kind = Chance(50) ? EExpr::Call : EExpr::Map;
+          if (e.kind == EExpr::Call) e.sub = {Number(s, depth + 1)};
+          if (e.kind == EExpr::Call && Chance(30)) e.kind = EExpr::Replace, e.sub.clear();
+        } else if (roll == 1) {
+          e.kind = Chance(50) ? EExpr::Map : EExpr::Replace;
+        } else if (roll == 2) {
+          e.kind = EExpr::Sort;
+        } else {
+          e.kind = EExpr::Getter;
+          e.sub = {Number(s, depth + 1)};
+        }
+        return e;
+      }
+    }
+    if (roll < 6 && s.func > 0 && !s.getter && Chance(30)) return SExpr{EExpr::Arg, 0, "", {}};
+    return roll < 7 ? Number(s, depth) : Text(s, depth);
+  }
+
+  std::vector<SStmt> Block(SScope& s, int depth, int count) {
+    std::vector<SStmt> out;
+    for (int i = 0; i < count; ++i) out.push_back(Statement(s, depth));
+    return out;
+  }
+  std::vector<SStmt> Guarded(SScope& s, SStmt jump) {
+    // if (condition) jump: a loop's key or counter, else a variable.
+    SStmt when;
+    when.kind = EStmt::If;
+    if (!s.keys.empty() && Chance(60)) {
+      when.cond = ECond::KeyIs;
+      when.name = s.keys.back();
+      when.left.text = std::string("p") + char('a' + Pick(4));
+    } else if (!s.counters.empty() && Chance(60)) {
+      when.cond = ECond::VarIs;
+      when.name = s.counters.back();
+      when.left.n = Pick(3);
+    } else {
+      when.cond = ECond::Less;
+      when.left = Number(s, 1);
+      when.right = Number(s, 1);
+    }
+    when.body = {jump};
+    return {when};
+  }
+
+  SStmt Statement(SScope& s, int depth) {
+    SStmt st;
+    const bool deep = depth >= 3;
+    for (;;) {
+      const int roll = Pick(deep ? 12 : 22);
+      switch (roll) {
+        case 0:
+        case 1:
+        case 9:
+          if (s.pure) continue;
+          st.kind = EStmt::Log;
+          st.value = Any(s, 0);
+          return st;
+        case 2:
+          st.kind = EStmt::Set;
+          st.n = Pick(3);
+          st.value = Number(s, 0);
+          return st;
+        case 3:
+          if (!s.captured) continue;
+          st.kind = EStmt::SetCaptured;
+          st.value = Number(s, 1);
+          return st;
+        case 4:
+          if (s.withs == 0 || s.pure) continue;
+          st.kind = EStmt::SetInst;
+          st.value = Number(s, 1);
+          return st;
+        case 5:
+        case 6: {
+          if (s.loops == 0 && s.breakables == 0) continue;
+          SStmt jump;
+          jump.kind = s.loops > 0 && Chance(50) ? EStmt::Continue : EStmt::Break;
+          if (jump.kind == EStmt::Break && s.breakables == 0) continue;
+          return Guarded(s, jump)[0];
+        }
+        case 7: {
+          if (s.pure || s.getter || !s.returnOk()) continue;  // a getter's result is its last line's
+          SStmt jump;
+          jump.kind = EStmt::Return;
+          jump.value = Any(s, 1);
+          if (Chance(25)) {
+            if (!s.exitOk()) continue;
+            jump.kind = EStmt::Exit;
+          }
+          return Chance(85) ? Guarded(s, jump)[0] : jump;
+        }
+        case 8: {
+          SStmt jump;
+          jump.kind = EStmt::Throw;
+          if (s.pure && s.catchable == 0) continue;
+          jump.value = Chance(50) ? Text(s, 1) : Number(s, 1);
+          if (Chance(25) && s.throwingInstructionOk()) jump.kind = EStmt::ThrowFromInstruction;
+          return Chance(85) ? Guarded(s, jump)[0] : jump;
+        }
+        case 10:
+          if (s.pure || Later(s, EFunc::Maker) < 0) continue;
+          st.kind = EStmt::Closure;
+          st.n = Later(s, EFunc::Maker);
+          st.name = Fresh("f");
+          st.value = Number(s, 1);
+          return st;
+        case 11: {
+          st.kind = EStmt::If;
+          st.cond = ECond::Less;
+          st.left = Number(s, 1);
+          st.right = Number(s, 1);
+          st.body = Block(s, depth + 1, 1 + Pick(2));
+          if (Chance(40)) st.other = Block(s, depth + 1, 1);
+          return st;
+        }
+        case 12:
+        case 13:
+        case 14: {
+          st.kind = EStmt::ForIn;
+          st.name = Fresh("k");
+          const int count = Pick(5);
+          for (int i = 0; i < 5; ++i)
+            if (st.keys.size() < size_t(count) && Chance(70)) st.keys.push_back(std::string("p") + char('a' + i));
+          st.stackLayout = Chance(50);
+          SScope inner = s;
+          inner.loops++, inner.breakables++;
+          if (inner.switches > 0) inner.aboveSwitch++;
+          inner.keys.push_back(st.name);
+          st.body = Block(inner, depth + 1, 1 + Pick(3));
+          if (KnownFaults().catchInLocalWalk && HasTry(st.body)) st.stackLayout = true;
+          return st;
+        }
+        case 15: {
+          st.kind = EStmt::Switch;
+          st.value.kind = EExpr::Concat;
+          st.value.sub = {SExpr{EExpr::Str, 0, "k", {}}, SExpr{EExpr::Var, Pick(3), "", {}}};
+          st.padded = true;
+          if (!s.keys.empty() && Chance(40)) st.value = SExpr{EExpr::Key, 0, s.keys.back(), {}}, st.padded = false;
+          SScope inner = s;
+          inner.breakables++, inner.switches++;
+          const int count = 1 + Pick(3);
+          for (int i = 0; i < count; ++i) {
+            const int label = Pick(4);
+            st.labels.push_back(st.value.kind == EExpr::Key ? std::string("p") + char('a' + label)
+                                                            : "k" + std::to_string(label));
+            st.cases.push_back(Block(inner, depth + 1, Pick(3)));
+            if (Chance(60)) {
+              SStmt leave;
+              leave.kind = EStmt::Break;
+              st.cases.back().push_back(leave);
+            }
+          }
+          // Labels once each: a repeated one is never reached alike.
+          for (size_t i = 0; i < st.labels.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+              if (st.labels[i] == st.labels[j]) st.labels[i] += "x";
+          if (Chance(60)) {
+            st.labels.push_back("");
+            st.cases.push_back(Block(inner, depth + 1, 1 + Pick(2)));
+          }
+          return st;
+        }
+        case 16: {
+          if (s.pure) continue;
+          st.kind = EStmt::With;
+          SScope inner = s;
+          inner.loops++, inner.breakables++, inner.withs++;
+          if (inner.switches > 0) inner.aboveSwitch++;
+          st.body = Block(inner, depth + 1, 1 + Pick(3));
+          return st;
+        }
+        case 17: {
+          st.kind = EStmt::Loop;
+          st.name = Fresh("i");
+          SScope inner = s;
+          inner.loops++, inner.breakables++;
+          inner.counters.push_back(st.name);
+          st.body = Block(inner, depth + 1, 1 + Pick(3));
+          return st;
+        }
+        default: {
+          st.kind = EStmt::Try;
+          st.hasCatch = Chance(75);
+          st.hasFinally = !st.hasCatch || Chance(35);
+          SScope body = s;
+          if (st.hasCatch) body.catchable++;
+          st.body = Block(body, depth + 1, 1 + Pick(3));
+          if (st.hasCatch) {
+            st.name = Fresh("e");
+            SScope handler = s;
+            handler.handlers++;
+            handler.caught.push_back(st.name);
+            st.other = Block(handler, depth + 1, Pick(3));
+          }
+          SScope last = s;
+          last.handlers++;
+          if (st.hasFinally) st.last = Block(last, depth + 2, 1 + Pick(2));
+          return st;
+        }
+      }
+    }
+  }
+
+  static bool HasTry(const std::vector<SStmt>& block) {
+    for (const SStmt& st : block) {
+      if (st.kind == EStmt::Try) return true;
+      if (HasTry(st.body) || HasTry(st.other) || HasTry(st.last)) return true;
+      for (const auto& c : st.cases)
+        if (HasTry(c)) return true;
+    }
+    return false;
+  }
+
+  void MakeFunc(int index) {
+    SFunc& f = m_Program.funcs[size_t(index)];
+    SScope s;
+    s.func = index;
+    s.pure = f.kind == EFunc::Comparator;
+    s.getter = f.kind == EFunc::Getter;
+    if (f.kind == EFunc::Comparator) {
+      // Its body may throw only inside a try statement with a catch.
+      s.catchable = 0;
+      SStmt guard;
+      guard.kind = EStmt::Try;
+      guard.hasCatch = true;
+      guard.name = Fresh("e");
+      SScope body = s;
+      body.catchable = 1;
+      guard.body = Block(body, 1, 1 + Pick(3));
+      f.body = {guard};
+      return;
+    }
+    f.body = Block(s, 0, 2 + Pick(4));
+    if (f.kind == EFunc::Getter && KnownFaults().getterThrowAboveText) {
+      SStmt guard;
+      guard.kind = EStmt::Try;
+      guard.hasCatch = true;
+      guard.name = Fresh("e");
+      guard.body = std::move(f.body);
+      f.body = {guard};
+    }
+    f.result = f.kind == EFunc::Getter ? Number(s, 1) : Any(s, 1);
+    if (f.kind == EFunc::Maker) {
+      SScope inner;
+      inner.func = index;
+      inner.captured = true;
+      f.inner = Block(inner, 0, 1 + Pick(3));
+      f.innerResult = Number(inner, 1);
+      f.body.clear();
+    }
+  }
+
+  std::mt19937_64 m_Random;
+  SProgram m_Program;
+  int m_Names = 0;
+};
+
+inline SProgram MakeProgram(uint64_t seed) { return CGenerator(seed).Make(); }
+
+// ---------------------------------------------------------------- the game's form
+
+// The names walked objects hold, given ids in this order before any other.
+inline const char* const kWalkedNames[] = {"pa", "pb", "pc", "pd", "pe"};
+// The slot of a closure's captured variable in its maker's locals: past
+// every slot its function's own locals take.
+constexpr int kCapturedSlot = 60;
+
+inline std::string FuncName(const SProgram& p, size_t i) { return "n" + std::to_string(p.seed) + "_" + std::to_string(i); }
+
+class CAsmWriter {
+ public:
+  // firstScript: the index of the program's first script among the game's.
+  CAsmWriter(const SProgram& p, int firstScript) : m_P(p) {
+    int index = firstScript;
+    for (const SFunc& f : p.funcs) {
+      m_ScriptIndex.push_back(index);
+      index += f.kind == EFunc::Maker ? 2 : 1;
+    }
+  }
+
+  std::string Scripts() {
+    std::string out;
+    for (size_t i = 0; i < m_P.funcs.size(); ++i) {
+      const SFunc& f = m_P.funcs[i];
+      const std::string name = FuncName(m_P, i);
+      m_Ctx.clear();
+      std::string code = Vars();
+      switch (f.kind) {
+        case EFunc::Maker:
+          out += Script(name, ".flags 2\n.locals " + std::to_string(kCapturedSlot + 1) + "\n",
+                        "    push.v argument.$0\n    pop.v.v local.$" + std::to_string(100000 + kCapturedSlot) + "\n" +
+                            Ref(m_ScriptIndex[i] + 1) + "    ret.v\n");
+          code += Block(f.inner) + Captured() + "    push.v argument.$0\n    add.v.v imm 0x100\n    pop.v.v " + CapturedName() +
+                  "\n" + Captured() + Expr(f.innerResult) + "    add.v.v imm 0x100\n    ret.v\n";
+          out += Script(name + "_in", "", code);
+          continue;
+        case EFunc::Getter:
+          code += Block(f.body) + "    call.i \"@@This@@\" 0\n    push.v objvalue.q\n" + Expr(f.result) +
+                  "    add.v.v imm 0x100\n    ret.v\n";
+          break;
+        case EFunc::Comparator:
+          code += Block(f.body) + "    push.v argument.$0\n    push.v argument.$1\n    sub.v.v imm 0x100\n    ret.v\n";
+          break;
+        case EFunc::Plain: code += Block(f.body) + Expr(f.result) + "    ret.v\n"; break;
+      }
+      out += Script(name, "", code);
+    }
+    return out;
+  }
+
+ private:
+  enum class ECtx { Switch, ForInStack, ForInLocal, With, Loop, TryCatch, Catch, TryFinally, Finally };
+  struct SCtx {
+    ECtx kind;
+    std::string label, it;
+    const std::vector<SStmt>* fin = nullptr;
+  };
+
+  // A unit's locals count: cell 0 (the arguments object) and its names.
+  static std::string LocalsOf(const std::string& code) {
+    std::set<std::string> names;
+    for (size_t at = code.find("local."); at != std::string::npos; at = code.find("local.", at + 1)) {
+      const size_t end = code.find_first_of(" \n", at);
+      names.insert(code.substr(at, end - at));
+    }
+    return ".locals " + std::to_string(names.size() + 1) + "\n";
+  }
+  static std::string Script(const std::string& name, const std::string& head, const std::string& code) {
+    return "script " + name + "\n" + (head.empty() ? LocalsOf(code) : head) + "    push.v global.armed\n    conv.v.b\n    bf unarmed\n" + code +
+           "unarmed:\n    push.i 0\n    conv.i.v\n    ret.v\nend\n";
+  }
+  static std::string Num(int n) { return "    push.d " + std::to_string(n) + "\n    conv.d.v\n"; }
+  static std::string Text(const std::string& t) { return "    push.s \"" + t + "\"\n    conv.s.v\n"; }
+  static std::string Call0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+  static std::string Ref(int index) {
+    return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+  }
+  static std::string Reversed(const std::vector<std::string>& args) {
+    std::string out;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
+    return out;
+  }
+  static std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& args) {
+    return Reversed(args) + object + "    dup.v 0\n    push.v objvalue." + name + "\n    call.v " +
+           std::to_string(args.size()) + "\n";
+  }
+  static std::string Helper(const std::string& name, const std::vector<std::string>& args) {
+    return Reversed(args) + "    call.i \"" + name + "\" " + std::to_string(args.size()) + "\n";
+  }
+  static std::string CapturedName() { return "enclosing.$" + std::to_string(100000 + kCapturedSlot); }
+  static std::string Captured() { return "    push.v " + CapturedName() + "\n"; }
+  static std::string Vars() { return Num(0) + "    pop.v.v local.v0\n" + Num(1) + "    pop.v.v local.v1\n" + Num(2) + "    pop.v.v local.v2\n"; }
+  std::string Label() { return "L" + std::to_string(m_Labels++); }
+
+  std::string Expr(const SExpr& e) {
+    switch (e.kind) {
+      case EExpr::Num: return Num(e.n);
+      case EExpr::Str: return Text(e.text);
+      case EExpr::Var: return "    push.v local.v" + std::to_string(e.n) + "\n";
+      case EExpr::Arg: return "    push.v argument.$0\n";
+      case EExpr::Key: return "    push.v local." + e.text + "\n";
+      case EExpr::Add:
+      case EExpr::Concat: return Expr(e.sub[0]) + Expr(e.sub[1]) + "    add.v.v imm 0x100\n";
+      case EExpr::Call: return Expr(e.sub[0]) + "    call.i " + FuncName(m_P, size_t(e.n)) + " 1\n";
+      case EExpr::Map:
+        return Method(Method(Helper("@@NewArray@@", {Num(1), Num(2)}), "map", {Ref(m_ScriptIndex[size_t(e.n)])}), "join",
+                      {Text("|")});
+      case EExpr::Sort:
+        return Method(Method(Helper("@@NewArray@@", {Num(3), Num(1), Num(2)}), "sort", {Ref(m_ScriptIndex[size_t(e.n)])}),
+                      "join", {Text("|")});
+      case EExpr::Replace: return Method(Text("xay"), "replace", {Text("a"), Ref(m_ScriptIndex[size_t(e.n)])});
+      case EExpr::Getter:
+        return Helper("@@NewObject@@", {Text("q"), Expr(e.sub[0]), Text("p"),
+                                        Ref(m_ScriptIndex[size_t(e.n)]) + Num(0) + "    call.i \"@@NewProperty@@\" 2\n"}) +
+               "    push.v objvalue.p\n";
+      case EExpr::Captured: return Captured();
+      case EExpr::InstVar: return "    push.v self.iv\n";
+      case EExpr::Caught: return "    push.v local." + e.text + "\n    call.i desc 1\n";
+    }
+    return "";
+  }
+
+  std::string Block(const std::vector<SStmt>& block) {
+    std::string out;
+    for (const SStmt& st : block) out += Stmt(st);
+    return out;
+  }
+
+  // What leaving the construct early takes off (forReturn: a return or exit
+  // leaves catch blocks as they are).
+  std::string Cleanup(size_t at, bool forReturn) {
+    const SCtx c = m_Ctx[at];
+    switch (c.kind) {
+      case ECtx::Switch: return "    popz.v\n";
+      case ECtx::ForInStack: return "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+      case ECtx::ForInLocal: return "    push.v local." + c.it + "\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+      case ECtx::With: return "    popenv drop\n";
+      case ECtx::TryCatch: return Call0("@@try_unhook@@");
+      case ECtx::Catch: return forReturn ? "" : Call0("@@finish_catch@@");
+      case ECtx::TryFinally: {
+        std::vector<SCtx> saved = m_Ctx;
+        m_Ctx.resize(at);
+        std::string out = Call0("@@try_unhook@@") + Block(*c.fin);
+        m_Ctx = saved;
+        return out;
+      }
+      case ECtx::Loop:
+      case ECtx::Finally: return "";
+    }
+    return "";
+  }
+
+  std::string Jump(bool isBreak) {
+    size_t t = m_Ctx.size();
+    while (t-- > 0) {
+      const ECtx k = m_Ctx[t].kind;
+      if (k == ECtx::ForInStack || k == ECtx::ForInLocal || k == ECtx::With || k == ECtx::Loop) break;
+      if (isBreak && k == ECtx::Switch) break;
+    }
+    std::string out;
+    for (size_t i = m_Ctx.size(); i-- > t + 1;) out += Cleanup(i, false);
+    const SCtx& c = m_Ctx[t];
+    if (isBreak) {
+      switch (c.kind) {
+        case ECtx::Switch: return out + "    b " + c.label + "_end\n";
+        case ECtx::With: return out + "    popenv drop\n    b " + c.label + "_after\n";
+        default: return out + "    b " + c.label + "_out\n";
+      }
+    }
+    switch (c.kind) {
+      case ECtx::With: return out + "    b " + c.label + "_end\n";
+      case ECtx::Loop: return out + "    b " + c.label + "_next\n";
+      default: return out + "    b " + c.label + "\n";
+    }
+  }
+
+  std::string Return(const SStmt& st) {
+    size_t outermost = m_Ctx.size();
+    for (size_t i = 0; i < m_Ctx.size() && outermost == m_Ctx.size(); ++i)
+      if (m_Ctx[i].kind == ECtx::TryFinally) outermost = i;
+    const bool exit = st.kind == EStmt::Exit;
+    if (outermost == m_Ctx.size()) return exit ? "    exit.i\n" : Expr(st.value) + "    ret.v\n";
+    std::string out = exit ? "" : Expr(st.value) + "    pop.v.v local.rv\n";
+    for (size_t i = m_Ctx.size(); i-- > outermost;) out += Cleanup(i, true);
+    return out + (exit ? "    exit.i\n" : "    push.v local.rv\n    ret.v\n");
+  }
+
+  std::string Inside(ECtx kind, const std::string& label, const std::vector<SStmt>& block, const std::string& it = "",
+                     const std::vector<SStmt>* fin = nullptr) {
+    m_Ctx.push_back({kind, label, it, fin});
+    std::string out = Block(block);
+    m_Ctx.pop_back();
+    return out;
+  }
+
+  std::string Stmt(const SStmt& st) {
+    const std::string out = "    push.v global.out\n";
+    switch (st.kind) {
+      case EStmt::Log:
+        return out + Expr(st.value) + "    add.v.v imm 0x100\n" + Text(";") + "    add.v.v imm 0x100\n    pop.v.v global.out\n";
+      case EStmt::Set: return Expr(st.value) + "    pop.v.v local.v" + std::to_string(st.n) + "\n";
+      case EStmt::SetCaptured: return Captured() + Expr(st.value) + "    add.v.v imm 0x100\n    pop.v.v " + CapturedName() + "\n";
+      case EStmt::SetInst: return "    push.v self.iv\n" + Expr(st.value) + "    add.v.v imm 0x100\n    pop.v.v self.iv\n";
+      case EStmt::If: {
+        const std::string l = Label();
+        std::string code;
+        if (st.cond == ECond::Less) code = Expr(st.left) + Expr(st.right) + "    cmp.v.v 7\n";
+        if (st.cond == ECond::KeyIs) code = "    push.v local." + st.name + "\n" + Text(st.left.text) + "    cmp.v.v 14\n";
+        if (st.cond == ECond::VarIs) code = "    push.v local." + st.name + "\n" + Num(st.left.n) + "    cmp.v.v 14\n";
+        return code + "    bf " + l + "_else\n" + Block(st.body) + "    b " + l + "_end\n" + l + "_else:\n" + Block(st.other) +
+               l + "_end:\n";
+      }
+      case EStmt::ForIn: {
+        const std::string l = Label(), it = "it" + l;
+        std::vector<std::string> pairs;
+        for (size_t i = 0; i < st.keys.size(); ++i) {
+          pairs.push_back(Text(st.keys[i]));
+          pairs.push_back(Num(int(i) + 1));
+        }
+        std::string code = Helper("@@NewObject@@", pairs) + "    call.i \"@@ForInIterator@@\" 1\n";
+        const std::string iterator = st.stackLayout ? "    dup.v 0\n" : "    push.v local." + it + "\n";
+        if (!st.stackLayout) code += "    pop.v.v local." + it + "\n";
+        code += l + ":\n" + iterator + "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" +
+                Text("undefined") + "    cmp.v.v eq\n    bt " + l + "_end\n    pop.v.v local." + st.name + "\n";
+        code += Inside(st.stackLayout ? ECtx::ForInStack : ECtx::ForInLocal, l, st.body, it) + "    b " + l + "\n";
+        code += l + "_end:\n    popz.v\n" + l + "_out:\n" + (st.stackLayout ? "" : "    push.v local." + it + "\n") +
+                "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+        return code;
+      }
+      case EStmt::Switch: {
+        const std::string l = Label();
+        std::string code = Expr(st.value) + (st.padded ? Text(kPad) + "    add.v.v imm 0x100\n" : ""), bodies;
+        std::string fallback = l + "_end";
+        for (size_t i = 0; i < st.labels.size(); ++i) {
+          const std::string at = l + "_c" + std::to_string(i);
+          if (st.labels[i].empty()) fallback = at;
+          else code += "    dup.v 0\n" + Text(st.labels[i] + (st.padded ? kPad : "")) + "    cmp.v.v 14\n    bt " + at + "\n";
+          bodies += at + ":\n" + Inside(ECtx::Switch, l, st.cases[i]);
+        }
+        return code + "    b " + fallback + "\n" + bodies + l + "_end:\n    popz.v\n";
+      }
+      case EStmt::With: {
+        const std::string l = Label();
+        return "    push.i 1\n    pushenv " + l + "_end\n" + l + ":\n" + Inside(ECtx::With, l, st.body) + l +
+               "_end:\n    popenv " + l + "\n" + l + "_after:\n";
+      }
+      case EStmt::Loop: {
+        const std::string l = Label(), i = "local." + st.name;
+        return Num(0) + "    pop.v.v " + i + "\n" + l + ":\n    push.v " + i + "\n" + Num(3) + "    cmp.v.v lt\n    bf " + l +
+               "_out\n" + Inside(ECtx::Loop, l, st.body) + l + "_next:\n    push.v " + i + "\n" + Num(1) +
+               "    add.v.v imm 0x100\n    pop.v.v " + i + "\n    b " + l + "\n" + l + "_out:\n";
+      }
+      case EStmt::Try: {
+        const std::string l = Label();
+        if (!st.hasFinally) return TryCatch(st, l);
+        m_Ctx.push_back({ECtx::TryFinally, l, "", &st.last});
+        std::string code = "    push.i @" + l + "_f\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n"
+                           "    popz.v\n" + (st.hasCatch ? TryCatch(st, l) : Block(st.body));
+        m_Ctx.pop_back();
+        code += Call0("@@try_unhook@@") + Block(st.last) + "    b " + l + "_fend\n" + l + "_f:\n    popz.v\n" +
+                Call0("@@try_unhook@@") + Inside(ECtx::Finally, l, st.last) + Call0("@@finish_finally@@") + l + "_fend:\n";
+        return code;
+      }
+      case EStmt::Break: return Jump(true);
+      case EStmt::Continue: return Jump(false);
+      case EStmt::Return:
+      case EStmt::Exit: return Return(st);
+      case EStmt::Throw: return Expr(st.value) + "    call.i \"@@throw@@\" 1\n    popz.v\n";
+      case EStmt::ThrowFromInstruction:
+        return "    call.i \"@@NewObject@@\" 0\n    push.v objvalue.zz\n    push.v objvalue.zz\n    popz.v\n";
+      case EStmt::Closure: {
+        const std::string f = "local." + st.name;
+        std::string code = Expr(st.value) + "    call.i " + FuncName(m_P, size_t(st.n)) + " 1\n    pop.v.v " + f + "\n";
+        for (int x = 1; x <= 2; ++x)
+          code += out + Num(x) + "    call.i \"@@GlobalScope@@\" 0\n    push.v " + f + "\n    call.v 1\n    add.v.v imm 0x100\n" +
+                  Text(";") + "    add.v.v imm 0x100\n    pop.v.v global.out\n";
+        return code;
+      }
+    }
+    return "";
+  }
+
+  std::string TryCatch(const SStmt& st, const std::string& l) {
+    return "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
+           Inside(ECtx::TryCatch, l, st.body) + Call0("@@try_unhook@@") + "    b " + l + "_cend\n" + l +
+           "_c:\n    pop.v.v local." + st.name + "\n" + Call0("@@try_unhook@@") + Inside(ECtx::Catch, l, st.other) +
+           Call0("@@finish_catch@@") + l + "_cend:\n";
+  }
+
+  const SProgram& m_P;
+  std::vector<int> m_ScriptIndex;
+  std::vector<SCtx> m_Ctx;
+  int m_Labels = 0;
+};
+
+class CJsWriter {
+ public:
+  explicit CJsWriter(const SProgram& p) : m_P(p) {}
+
+  std::string Functions() {
+    std::string out;
+    for (size_t i = 0; i < m_P.funcs.size(); ++i) {
+      const SFunc& f = m_P.funcs[i];
+      const std::string name = FuncName(m_P, i), vars = "  var v0 = 0, v1 = 1, v2 = 2;\n";
+      m_Withs.clear();
+      switch (f.kind) {
+        case EFunc::Maker:
+          out += "function " + name + "(a) {\n  var c = a;\n  return function (a) {\n" + vars + Block(f.inner, 2) +
+                 "    c = c + a;\n    return c + " + Expr(f.innerResult) + ";\n  };\n}\n";
+          break;
+        case EFunc::Getter:
+          out += "function " + name + "() {\n" + vars + Block(f.body, 1) + "  return this.q + " + Expr(f.result) + ";\n}\n";
+          break;
+        case EFunc::Comparator:
+          out += "function " + name + "(a, b) {\n" + vars + Block(f.body, 1) + "  return a - b;\n}\n";
+          break;
+        case EFunc::Plain:
+          out += "function " + name + "(a) {\n" + vars + Block(f.body, 1) + "  return " + Expr(f.result) + ";\n}\n";
+          break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  static std::string Pad(int depth) { return std::string(size_t(2 * depth), ' '); }
+  static std::string Quoted(const std::string& t) { return "\"" + t + "\""; }
+
+  std::string Expr(const SExpr& e) {
+    switch (e.kind) {
+      case EExpr::Num: return std::to_string(e.n);
+      case EExpr::Str: return Quoted(e.text);
+      case EExpr::Var: return "v" + std::to_string(e.n);
+      case EExpr::Arg: return "a";
+      case EExpr::Key: return e.text;
+      case EExpr::Add:
+      case EExpr::Concat: return "(" + Expr(e.sub[0]) + " + " + Expr(e.sub[1]) + ")";
+      case EExpr::Call: return FuncName(m_P, size_t(e.n)) + "(" + Expr(e.sub[0]) + ")";
+      case EExpr::Map: return "[1, 2].map(" + FuncName(m_P, size_t(e.n)) + ").join(\"|\")";
+      case EExpr::Sort: return "[3, 1, 2].sort(" + FuncName(m_P, size_t(e.n)) + ").join(\"|\")";
+      case EExpr::Replace: return "\"xay\".replace(\"a\", " + FuncName(m_P, size_t(e.n)) + ")";
+      case EExpr::Getter:
+        return "Object.defineProperty({q: " + Expr(e.sub[0]) + "}, \"p\", {get: " + FuncName(m_P, size_t(e.n)) + "}).p";
+      case EExpr::Captured: return "c";
+      case EExpr::InstVar: return m_Withs.back() + ".iv";
+      case EExpr::Caught: return "desc(" + e.text + ")";
+    }
+    return "";
+  }
+
+  std::string Block(const std::vector<SStmt>& block, int depth) {
+    std::string out;
+    for (const SStmt& st : block) out += Stmt(st, depth);
+    return out;
+  }
+  std::string Braced(const std::vector<SStmt>& block, int depth) { return "{\n" + Block(block, depth + 1) + Pad(depth) + "}"; }
+
+  std::string Stmt(const SStmt& st, int depth) {
+    const std::string pad = Pad(depth);
+    switch (st.kind) {
+      case EStmt::Log: return pad + "out += " + Expr(st.value) + " + \";\";\n";
+      case EStmt::Set: return pad + "v" + std::to_string(st.n) + " = " + Expr(st.value) + ";\n";
+      case EStmt::SetCaptured: return pad + "c = c + " + Expr(st.value) + ";\n";
+      case EStmt::SetInst: return pad + m_Withs.back() + ".iv = " + m_Withs.back() + ".iv + " + Expr(st.value) + ";\n";
+      case EStmt::If: {
+        std::string cond;
+        if (st.cond == ECond::Less) cond = Expr(st.left) + " < " + Expr(st.right);
+        if (st.cond == ECond::KeyIs) cond = st.name + " === " + Quoted(st.left.text);
+        if (st.cond == ECond::VarIs) cond = st.name + " === " + std::to_string(st.left.n);
+        return pad + "if (" + cond + ") " + Braced(st.body, depth) + (st.other.empty() ? "" : " else " + Braced(st.other, depth)) +
+               "\n";
+      }
+      case EStmt::ForIn: {
+        std::string object;
+        for (size_t i = 0; i < st.keys.size(); ++i)
+          object += (i ? ", " : "") + st.keys[i] + ": " + std::to_string(i + 1);
+        return pad + "for (var " + st.name + " in {" + object + "}) " + Braced(st.body, depth) + "  // iterator " +
+               (st.stackLayout ? "on the stack" : "in a local") + "\n";
+      }
+      case EStmt::Switch: {
+        const std::string end = st.padded ? " + PAD" : "";
+        std::string code = pad + "switch (" + Expr(st.value) + end + ") {\n";
+        for (size_t i = 0; i < st.labels.size(); ++i)
+          code += pad + (st.labels[i].empty() ? "  default:\n" : "  case " + Quoted(st.labels[i]) + end + ":\n") +
+                  Block(st.cases[i], depth + 2);
+        return code + pad + "}\n";
+      }
+      case EStmt::With: {
+        const std::string w = "w" + std::to_string(m_Names++);
+        m_Withs.push_back(w);
+        const std::string code = pad + "for (var " + w + " of insts) " + Braced(st.body, depth) + "  // with\n";
+        m_Withs.pop_back();
+        return code;
+      }
+      case EStmt::Loop:
+        return pad + "for (var " + st.name + " = 0; " + st.name + " < 3; " + st.name + "++) " + Braced(st.body, depth) + "\n";
+      case EStmt::Try:
+        return pad + "try " + Braced(st.body, depth) + (st.hasCatch ? " catch (" + st.name + ") " + Braced(st.other, depth) : "") +
+               (st.hasFinally ? " finally " + Braced(st.last, depth) : "") + "\n";
+      case EStmt::Break: return pad + "break;\n";
+      case EStmt::Continue: return pad + "continue;\n";
+      case EStmt::Return: return pad + "return " + Expr(st.value) + ";\n";
+      case EStmt::Exit: return pad + "return 0;  // exit: a call it ends answers 0\n";
+      case EStmt::Throw: return pad + "throw " + Expr(st.value) + ";\n";
+      case EStmt::ThrowFromInstruction: return pad + "({}).zz.zz;\n";
+      case EStmt::Closure:
+        return pad + "var " + st.name + " = " + FuncName(m_P, size_t(st.n)) + "(" + Expr(st.value) + ");\n" + pad + "out += " +
+               st.name + "(1) + \";\";\n" + pad + "out += " + st.name + "(2) + \";\";\n";
+    }
+    return "";
+  }
+
+  const SProgram& m_P;
+  std::vector<std::string> m_Withs;
+  int m_Names = 0;
+};
+
+// The batch's game: its programs one after another, each step (a soak
+// runs each program's function rounds times a step and prints nothing);
+// otherShapes writes its code in the shapes other compilers emit.
+inline std::string GameText(const std::vector<SProgram>& programs, int rounds = 0, bool otherShapes = false) {
+  std::string init = "global_init\n";
+  for (const char* name : kWalkedNames) init += "    push.d 0\n    conv.d.v\n    pop.v.v global." + std::string(name) + "\n";
+  init += "    push.d 0\n    conv.d.v\n    pop.v.v global.armed\n    push.s \"\"\n    conv.s.v\n    pop.v.v global.out\nend\n";
+  std::string scripts =
+      "script desc\n    push.v global.armed\n    conv.v.b\n    bf unarmed\n    push.v argument.$0\n    call.i \"@@typeof@@\" 1\n    push.s \"object\"\n    conv.s.v\n"
+      "    cmp.v.v eq\n    bf plain\n    push.v argument.$0\n    push.v objvalue.name\n    ret.v\nplain:\n"
+      "    push.v argument.$0\n    ret.v\nunarmed:\n    push.i 0\n    conv.i.v\n    ret.v\nend\n";
+  int index = 1;
+  std::string step = "    push.d 1\n    conv.d.v\n    pop.v.v global.armed\n";
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const SProgram& p = programs[i];
+    scripts += CAsmWriter(p, index).Scripts();
+    for (const SFunc& f : p.funcs) index += f.kind == EFunc::Maker ? 2 : 1;
+    const std::string l = "P" + std::to_string(i);
+    std::string run =
+        "    push.d 0\n    conv.d.v\n    pop.v.v global.cnt\n    push.i 1\n    pushenv " + l + "_wend\n" + l + "_w:\n" +
+        "    push.v global.cnt\n    pop.v.v self.iv\n    push.v global.cnt\n    push.d 10\n    conv.d.v\n    add.v.v imm 0x100\n"
+        "    pop.v.v global.cnt\n" + l + "_wend:\n    popenv " + l + "_w\n"
+        "    push.s \"\"\n    conv.s.v\n    pop.v.v global.out\n"
+        "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n"
+        "    push.d 7\n    conv.d.v\n    call.i " + FuncName(p, 0) + " 1\n    popz.v\n"
+        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b " + l + "_cend\n" + l + "_c:\n    pop.v.v global.e\n"
+        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    push.v global.out\n    push.s \"!\"\n    conv.s.v\n    add.v.v imm 0x100\n"
+        "    push.v global.e\n    call.i desc 1\n    add.v.v imm 0x100\n    pop.v.v global.out\n"
+        "    call.i \"@@finish_catch@@\" 0\n    popz.v\n" + l + "_cend:\n";
+    if (rounds > 0) {
+      step += "    push.d 0\n    conv.d.v\n    pop.v.v global.round\n" + l + "_r:\n    push.v global.round\n    push.d " +
+              std::to_string(rounds) + "\n    conv.d.v\n    cmp.v.v lt\n    bf " + l + "_rend\n" + run +
+              "    push.v global.round\n    push.d 1\n    conv.d.v\n    add.v.v imm 0x100\n    pop.v.v global.round\n    b " + l +
+              "_r\n" + l + "_rend:\n";
+    } else {
+      step += run + "    push.s \"#" + std::to_string(p.seed) + " \"\n    conv.s.v\n    push.v global.out\n    add.v.v imm 0x100\n"
+              "    call.i show_debug_message 1\n    popz.v\n";
+    }
+  }
+  return std::string(otherShapes ? "shapes other\n" : "") + "window 640 480 0x8000\n" + init + scripts +
+         "object drv\n  event step\n" + step +
+         "  end\nend\nobject inst\n  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.iv\n  end\nend\n"
+         "room r\n  instance drv 0 0\n  instance inst 0 0\n  instance inst 0 0\n  instance inst 0 0\nend\n";
+}
+
+// The batch's JavaScript twin: what node prints is what the game should.
+inline std::string JsText(const std::vector<SProgram>& programs) {
+  std::string js = "var out = \"\";\nvar insts = [];\nvar PAD = \"" + kPad + "\";\nfunction desc(e) { return typeof e == \"object\" ? e.name : e; }\n";
+  for (const SProgram& p : programs) {
+    js += CJsWriter(p).Functions();
+    js += "insts = [{iv: 0}, {iv: 10}, {iv: 20}];\nout = \"\";\ntry { " + FuncName(p, 0) +
+          "(7); } catch (e) { out += \"!\" + desc(e); }\nconsole.log(\"#" + std::to_string(p.seed) + " \" + out);\n";
+  }
+  return js;
+}
+
+}  // namespace program_net
