@@ -31,21 +31,6 @@ namespace program_net {
 // generator leaves out what meets it (flip it to false once the fault is
 // mended, and the net covers that too).
 struct SKnownFaults {
-  // A try statement in the body of a for-in walk whose iterator lives in a
-  // local (the walk stops once an exception is delivered inside it): such
-  // walks keep their iterator on the stack.
-  bool catchInLocalWalk = true;
-  // A throw from an instruction that is not a call (a member of undefined
-  // read) with a switch's text beneath it in the same function: its text
-  // stays held.
-  bool throwFromInstructionAboveText = true;
-  // An exit with a with-block or a for-in walk above a switch's text: the
-  // text stays held.
-  bool exitAboveWalkOrWithAboveText = true;
-  // A getter that throws while a made text lies beneath its read (a getter
-  // runs from an instruction that is not a call): the text stays held.
-  // Getters' bodies then catch what they throw.
-  bool getterThrowAboveText = true;
   // A return or exit in a catch block or a finally block with a switch's
   // text beneath it (the walk of a handler block notes nothing a return
   // leaves): the text stays held.
@@ -58,8 +43,7 @@ inline SKnownFaults& KnownFaults() {
 // Makes what every known fault meets too (to show the net finds them).
 inline void OpenKnownFaults() {
   SKnownFaults& f = KnownFaults();
-  f.catchInLocalWalk = f.throwFromInstructionAboveText = f.exitAboveWalkOrWithAboveText = false;
-  f.getterThrowAboveText = f.returnInHandlerAboveText = false;
+  f.returnInHandlerAboveText = false;
 }
 
 // ---------------------------------------------------------------- the tree
@@ -133,14 +117,13 @@ class CGenerator {
     bool pure = false;      // changes nothing outside (a comparator)
     bool captured = false;  // a closure's body: reads and writes c
     bool getter = false;
-    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, aboveSwitch = 0, handlers = 0;
+    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, handlers = 0;
     std::vector<std::string> keys, counters, caught;
-    bool throwingInstructionOk() const { return !KnownFaults().throwFromInstructionAboveText || switches == 0; }
     // An exit ends a script call with 0; at a frame's own level (a callback
     // a built-in runs) the run's result is whatever lies on the stack, so
     // only the program and closures, which scripts call, exit.
     bool exitOk() const {
-      return (func == 0 || captured) && (!KnownFaults().exitAboveWalkOrWithAboveText || aboveSwitch == 0) && returnOk();
+      return (func == 0 || captured) && returnOk();
     }
     bool returnOk() const { return !KnownFaults().returnInHandlerAboveText || handlers == 0 || switches == 0; }
   };
@@ -298,7 +281,7 @@ class CGenerator {
           jump.kind = EStmt::Throw;
           if (s.pure && s.catchable == 0) continue;
           jump.value = Chance(50) ? Text(s, 1) : Number(s, 1);
-          if (Chance(25) && s.throwingInstructionOk()) jump.kind = EStmt::ThrowFromInstruction;
+          if (Chance(25)) jump.kind = EStmt::ThrowFromInstruction;
           return Chance(85) ? Guarded(s, jump)[0] : jump;
         }
         case 10:
@@ -328,10 +311,8 @@ class CGenerator {
           st.stackLayout = Chance(50);
           SScope inner = s;
           inner.loops++, inner.breakables++;
-          if (inner.switches > 0) inner.aboveSwitch++;
           inner.keys.push_back(st.name);
           st.body = Block(inner, depth + 1, 1 + Pick(3));
-          if (KnownFaults().catchInLocalWalk && HasTry(st.body)) st.stackLayout = true;
           return st;
         }
         case 15: {
@@ -369,7 +350,6 @@ class CGenerator {
           st.kind = EStmt::With;
           SScope inner = s;
           inner.loops++, inner.breakables++, inner.withs++;
-          if (inner.switches > 0) inner.aboveSwitch++;
           st.body = Block(inner, depth + 1, 1 + Pick(3));
           return st;
         }
@@ -405,16 +385,6 @@ class CGenerator {
     }
   }
 
-  static bool HasTry(const std::vector<SStmt>& block) {
-    for (const SStmt& st : block) {
-      if (st.kind == EStmt::Try) return true;
-      if (HasTry(st.body) || HasTry(st.other) || HasTry(st.last)) return true;
-      for (const auto& c : st.cases)
-        if (HasTry(c)) return true;
-    }
-    return false;
-  }
-
   void MakeFunc(int index) {
     SFunc& f = m_Program.funcs[size_t(index)];
     SScope s;
@@ -435,14 +405,6 @@ class CGenerator {
       return;
     }
     f.body = Block(s, 0, 2 + Pick(4));
-    if (f.kind == EFunc::Getter && KnownFaults().getterThrowAboveText) {
-      SStmt guard;
-      guard.kind = EStmt::Try;
-      guard.hasCatch = true;
-      guard.name = Fresh("e");
-      guard.body = std::move(f.body);
-      f.body = {guard};
-    }
     f.result = f.kind == EFunc::Getter ? Number(s, 1) : Any(s, 1);
     if (f.kind == EFunc::Maker) {
       SScope inner;
