@@ -399,9 +399,10 @@ void F_JS_Instanceof(SValue& result, CGameInstance*, CGameInstance*, int argc, S
 
 void F_JS_ScriptRef(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   if (argc < 1) return;
-  SValue index = args[0];
-  int32_t n = SValue_Kind(index) == VALUE_INT32 ? index.v32 : int32_t(JS_NumberOf(index));
-  CScript* script = Script_Data(n - 100000);
+  // The compiler gives the script's function number (the base plus its
+  // index); a number that is no index (NaN, an infinity) names no script.
+  int64_t n = JS_IndexOf(args[0]) - FUNCTION_SCRIPT_BASE;
+  CScript* script = n >= 0 && n <= INT32_MAX ? Script_Data(int32_t(n)) : nullptr;
   if (!script) return;
   CFunctionObject* function = JS_NewFunctionObject(nullptr, 0);
   CGCOwnerHold hold(function);

@@ -381,8 +381,7 @@ int JS_GetByKey(const SValue& objectValue, const SValue& key, SValue& out) {
   }
   int64_t index;
   if (kk == VALUE_REAL) {
-    double d = std::trunc(key.val);
-    index = std::isfinite(d) && std::fabs(d) < 9.0e18 ? int64_t(d) : -1;
+    index = JS_IndexOf(key);
   } else {
     SValue copy = key;
     index = SValue_ToInt32(copy);

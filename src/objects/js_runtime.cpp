@@ -1,6 +1,7 @@
 #include "objects/js_runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/memory.h"
@@ -75,6 +76,19 @@ double JS_NumberOf(const SValue& v) {
     case VALUE_INT32: return v.v32;
     case VALUE_INT64: return double(v.v64);
     default: return v.val;
+  }
+}
+
+int64_t JS_IndexOf(const SValue& v) {
+  constexpr double kLimit = 9.0e18;
+  switch (SValue_Kind(v)) {
+    case VALUE_INT32: return v.v32;
+    case VALUE_INT64: return v.v64 >= -int64_t(kLimit) && v.v64 <= int64_t(kLimit) ? v.v64 : -1;
+    case VALUE_REAL: {
+      double d = std::trunc(v.val);
+      return std::isfinite(d) && std::fabs(d) < kLimit ? int64_t(d) : -1;
+    }
+    default: return -1;
   }
 }
 

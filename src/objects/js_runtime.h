@@ -61,6 +61,10 @@ void JS_SetNull(SValue& out);
 bool JS_IsObjectValue(const SValue& v);
 bool JS_IsNumberKind(uint32_t kind);
 double JS_NumberOf(const SValue& v);  // a number kind or bool as a double
+// A number (real, int32 or int64) read as an index, toward zero; -1, which
+// no index takes, for any other kind and for a number that is not finite or
+// lies beyond +-9e18 (so a reader may add or take away an offset safely).
+int64_t JS_IndexOf(const SValue& v);
 const char* JS_TextOf(const SValue& string);  // "" for a null text
 
 // A plain object: class name, prototype, extensible, the default

@@ -140,8 +140,8 @@ int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
   if (!Wad_ReadPointerList(view, offset, size, "object", count)) return 1;
-  if (count > 100000) {
-    GameFile_Damaged("The object list does not fit its chunk");
+  if (count > OBJECT_LOAD_LIMIT) {
+    GameFile_Damaged("The game has %u object types, more than the runner's limit of %u", count, OBJECT_LOAD_LIMIT);
     return 1;
   }
   Object_Count = static_cast<int32_t>(count);

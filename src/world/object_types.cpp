@@ -88,8 +88,10 @@ void ForEachAncestor(CGameObject* object, F&& visit) {
 // type or of a child leaves each list in a step or two (its nodes in them
 // come right after its few first ones); one further down leaves them all in
 // one walk of its nodes, not a walk past its nodes below the type a list.
+// A family with no instance has nothing in those lists: the chain above is
+// not walked (a type moved deep in a long chain costs no walk of it).
 void LeaveAncestors(CGameObject* object, CGameObject* from) {
-  if (!from) return;
+  if (!from || !object->m_InstancesRecursive.head) return;
   std::vector<SLinkedList<CGameInstance>*> above{&from->m_InstancesRecursive};
   ForEachAncestor(from, [&](CGameObject* a) { above.push_back(&a->m_InstancesRecursive); });
   std::unordered_set<const SLinkedList<CGameInstance>*> leave;  // made at the first instance further down

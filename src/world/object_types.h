@@ -135,6 +135,9 @@ extern int32_t Object_CollisionPairCount;
 
 // Object slots: the OBJT list's count plus the objects added at run time.
 extern int32_t Object_Count;
+// The most object types a game file may hold: code tells a type's index
+// from an instance id (100000 and above) by its value.
+constexpr uint32_t OBJECT_LOAD_LIMIT = 100000;
 // Set for good once an object record of a loaded game marked its sprite
 // field with the top bit (the debug overlay's panel shows it).
 extern bool Object_MarkedSprites;

@@ -1,7 +1,8 @@
 // Games of thousands of code units load, run and are freed (run under the
 // sanitizers by the suite: the test has no time limit of its own); the load
 // bench meets 50,000 and 100,000 units, where a cost per unit that grows
-// shows.
+// shows. A game at the runner's limit of object types loads; one past it is
+// refused.
 #include <gtest/gtest.h>
 
 #include "large_game.h"
@@ -50,5 +51,37 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                          [](const ::testing::TestParamInfo<SLargeCase>& info) {
                            return info.param.formatLevel > 14 ? std::string("TenThousand") : std::string("OldLayout");
                          });
+
+// A game of as many object types as the runner takes loads and runs; one
+// more is refused at load with its count and the limit (the file is sound:
+// no word of damage).
+class ObjectTypeLimit : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(ObjectTypeLimit, TypesUpToTheLimitRunAndOneMoreIsRefused) {
+  const int32_t count = GetParam();
+  std::string text =
+      "object a\n  event create\n    push.s \"ready\"\n    conv.s.v\n    call.i show_debug_message 1\n"
+      "    popz.v\n  end\nend\n";
+  for (int32_t i = 1; i < count; ++i) text += "object o" + std::to_string(i) + "\nend\n";
+  text += "room r\n  instance a 0 0\nend\n";
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(GameWriter_BuildFromText(text, file, error)) << error;
+  CTempFolder folder;
+  SRunResult run = RunGame(folder, file, {}, 1);
+  if (count <= 100000) {
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out, "ready\n") << run.err.substr(0, 2000);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string said = "Error on load\nThe game has " + std::to_string(count) +
+                           " object types, more than the runner's limit of 100000\n";
+  EXPECT_NE(run.err.find(said), std::string::npos) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.err.find("chunk"), std::string::npos) << run.err.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ObjectTypeLimit, ::testing::Values(100000, 100001));
 
 }  }  // namespace

@@ -176,6 +176,43 @@ TEST(ObjectRuntimeEdges, ApplyRefusesAHugeArgumentList) {
   EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
 }
 
+// A script reference made of a number that is no index (the game's own
+// arithmetic can make one) names no script: the helper's plain number, and
+// the game goes on; the numbers round a real script's name it, and those
+// just past the scripts' range do not.
+TEST(ObjectRuntimeEdges, AScriptReferenceOfNoIndexNamesNoScript) {
+  const Code nan = N("0") + N("0") + "    div.v.v\n";
+  const Code infinity = N("1e308") + N("10") + "    mul.v.v\n";
+  const Code minusInfinity = N("-1e308") + N("10") + "    mul.v.v\n";
+  const std::vector<Code> numbers = {
+      nan,
+      infinity,
+      minusInfinity,
+      N("1e300"),
+      N("-1e300"),
+      N("9.3e18"),
+      "    push.l 9223372036854775807\n    conv.l.v\n",
+      "    push.l -9223372036854775808\n    conv.l.v\n",
+      "    push.i -2147483648\n    conv.i.v\n",
+      N("99999.5"),
+      N("100000.75"),
+      N("100001"),
+      N("2147583648"),
+      S("100000"),
+  };
+  Code body;
+  for (const Code& number : numbers)
+    body += Print(Helper("@@typeof@@", {number + "    call.i \"@@script_ref@@\" 1\n"}));
+  body += Print(CallValue(Helper("@@NewObject@@", {}), ScriptRef(0), {})) + Print(S("after"));
+  const Code game = "script s\n" + N("7") + "    ret.v\nend\n";
+  SRunResult run = RunText(RoomGame(body, game));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "number\nnumber\nnumber\nnumber\nnumber\nnumber\nnumber\nnumber\nnumber\nnumber\nfunction\nnumber\n"
+            "number\nnumber\n7\nafter\n")
+      << run.err;
+}
+
 // A method called on a text (this a primitive, made into an object for the
 // call) and a script's function value called with a text as this, 2,000
 // times a step each, the text made afresh (1,000 characters): each call
