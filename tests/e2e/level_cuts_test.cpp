@@ -4,7 +4,8 @@
 // text beneath it in the throwing or the reading level; an exit from a
 // frame's own code (an event of many instances, a map callback) with a
 // with-block or a for-in walk above a text; and returns whose type takes no
-// bytes, at a frame's own level and in a called one. Each text is given back
+// bytes, at a frame's own level and in a called one; a return or an exit in
+// a catch or a finally block above a text. Each text is given back
 // once: the peak after three steps is that after one, and no run leaks or
 // frees a text twice.
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ Code TryCatch(const Code& body, const std::string& label) {
 // switch (text) { default: body }: the text stays on the stack under the body
 // (of 1,000 characters; of 100,000 where a step cuts a hundred levels).
 Code Switch(const Code& body, int repeat = 500) { return Text(repeat) + body + "    popz.v\n"; }
+// A try statement whose body throws and whose catch block (finally: its
+// finally block, which the exception enters) runs leave on a fresh text.
+Code HandlerLeaves(bool isFinally, const Code& leave) {
+  const Code hook = isFinally ? "    push.i @h\n    conv.i.v\n    push.i -1\n    conv.i.v\n"
+                              : "    push.i -1\n    conv.i.v\n    push.i @h\n    conv.i.v\n";
+  return hook + "    call.i \"@@try_hook@@\" 2\n    popz.v\n" + Drop(Call("\"@@throw@@\"", {Str("g")})) +
+         Helper0("@@try_unhook@@") + "    b h_end\nh:\n    popz.v\n" + Helper0("@@try_unhook@@") + Switch(leave) +
+         Helper0(isFinally ? "@@finish_finally@@" : "@@finish_catch@@") + "h_end:\n";
+}
 Code Repeat(const std::string& label, int count, const Code& body) {
   return Store("global.c", Num(0)) + label + ":\n" + Var("global.c") + Num(count) + "    cmp.v.v lt\n    bf " + label +
          "_end\n" + body + Store("global.c", Var("global.c") + Num(1) + "    add.v.v\n") + "    b " + label + "\n" +
@@ -86,6 +96,8 @@ struct SCut {
 
 constexpr int kThrows = 2000;
 constexpr int kBig = 50000;
+const Code kCallee = Drop("    call.i callee 0\n");
+const Code kMapCallee = Drop(Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n");
 const Code kUndefinedRead = Drop("    push.v global.u\n    push.v objvalue.x\n");
 
 const std::vector<SCut>& Cuts() {
@@ -105,6 +117,18 @@ const std::vector<SCut>& Cuts() {
       {"an exit inside a with in a map callback",
        Switch("    push.i 1\n    pushenv w_end\nw:\n    exit.i\nw_end:\n    popenv w\n", kBig),
        Repeat("t", 100, Drop(Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n")), 1},
+      // A return or an exit inside a catch block or a finally block, the
+      // script called directly and as a map callback.
+      {"a return in a catch block", HandlerLeaves(false, Num(7) + "    ret.v\n"), Repeat("t", kThrows, kCallee), 1},
+      {"an exit in a catch block", HandlerLeaves(false, "    exit.i\n"), Repeat("t", kThrows, kCallee), 1},
+      {"a return in a finally block", HandlerLeaves(true, Num(7) + "    ret.v\n"), Repeat("t", kThrows, kCallee), 1},
+      {"an exit in a finally block", HandlerLeaves(true, "    exit.i\n"), Repeat("t", kThrows, kCallee), 1},
+      {"a return in a catch block of a map callback", HandlerLeaves(false, Num(7) + "    ret.v\n"),
+       Repeat("t", kThrows, kMapCallee), 1},
+      {"an exit in a catch block of a map callback", HandlerLeaves(false, "    exit.i\n"), Repeat("t", kThrows, kMapCallee), 1},
+      {"a return in a finally block of a map callback", HandlerLeaves(true, Num(7) + "    ret.v\n"),
+       Repeat("t", kThrows, kMapCallee), 1},
+      {"an exit in a finally block of a map callback", HandlerLeaves(true, "    exit.i\n"), Repeat("t", kThrows, kMapCallee), 1},
   };
   return cuts;
 }
