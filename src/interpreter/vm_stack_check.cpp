@@ -804,6 +804,7 @@ struct SHandlerShapes {
   struct SWalkResult {
     bool sound;
     SStackCheckFault fault;
+    Shape start;  // the try statement's shape it was walked from
   };
   std::unordered_map<SWalkKey, SWalkResult, SWalkKeyHash> walks;
   SWalkScratch scratch;
@@ -930,8 +931,10 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
     exact = matches == 1;
   }
   const SHandlerShapes::SWalkKey key{buffer.indexOf[offset >> 2], hookIndex, int32_t(start->size()), sendsOn};
+  // A walk holds while the hook's shape is the one it was walked from (a
+  // later walk reaching the hook may turn cells of it into numbers).
   auto known = shapes.walks.find(key);
-  if (known != shapes.walks.end()) {
+  if (known != shapes.walks.end() && known->second.start == *start) {
     if (known->second.sound) return true;
     fault = known->second.fault;
     return false;
@@ -945,10 +948,10 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   run.NoteLeftInto(&reached);
   if (!run.RunHandler(offset, from, sendsOn)) {
     run.Release();
-    shapes.walks.emplace(key, SHandlerShapes::SWalkResult{false, fault});
+    shapes.walks.insert_or_assign(key, SHandlerShapes::SWalkResult{false, fault, from});
     return false;
   }
-  shapes.walks.emplace(key, SHandlerShapes::SWalkResult{true, {}});
+  shapes.walks.insert_or_assign(key, SHandlerShapes::SWalkResult{true, {}, from});
   // What the run's result takes where a handler path ends: the smaller of
   // what each path leaves; the code's last straight run takes what its
   // last instruction leaves (VM_SpreadEndOverTail).

@@ -170,4 +170,27 @@ TEST(LevelCuts, AReturnOfATypeWithoutBytesGivesItsTextBackOnce) {
   }
 }
 
+// A catch block two try statements share, entered first with a text under
+// the statement, then with a number's bytes at the same cells: a try
+// statement inside it, and the return in its catch block, give back the
+// text on the first way and read the number as nothing on the second.
+TEST(LevelCuts, AHandlerReachedWithAnotherShapeTakesNoNumberForAText) {
+  const Code hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const Code inner = "    push.i -1\n    conv.i.v\n    push.i @d\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const Code throwG = Drop(Call("\"@@throw@@\"", {Str("g")}));
+  const Code shared = "    push.v argument.$0\n" + Num(0) + "    cmp.v.v eq\n    bf number\n" +
+                      Call("string_repeat", {Str("ab"), Num(3)}) + "    conv.v.s\n" + hook + throwG +
+                      Helper0("@@try_unhook@@") + Num(0) + "    ret.v\nnumber:\n    push.d 1.5\n" + hook + throwG +
+                      Helper0("@@try_unhook@@") + Num(0) + "    ret.v\nc:\n    popz.v\n" +
+                      Helper0("@@try_unhook@@") + inner + throwG + Num(0) + "    ret.v\nd:\n    popz.v\n" +
+                      Helper0("@@try_unhook@@") + Num(7) + "    ret.v\n";
+  const std::string game = kHead + Guarded("shared", shared) + "object drv\n  event create\n" +
+                           Store("global.go", Num(1)) + "  end\n  event step\n" +
+                           Print({Call("shared", {Num(0)})}) + Print({Call("shared", {Num(1)})}) +
+                           "  end\nend\nroom r\n  instance drv 0 0\nend\n";
+  const SRunResult run = RunSteps(game, 2);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "7\n7\n7\n7\n") << run.err.substr(0, 3000);
+}
+
 }  }  // namespace
