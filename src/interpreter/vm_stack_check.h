@@ -71,7 +71,7 @@ void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& st
 // exception resumes its level: the level's stack as the try statement whose
 // hook call is at hookOffset found it, levelBytes, and the thrown value on
 // it) read each item as what was pushed, as the check above; walked once
-// per offset, hook and height. A hook offset of -1 with levelBytes 0: an
+// per offset, hook and height (again when the hook's shape changed since). A hook offset of -1 with levelBytes 0: an
 // empty stack. Where such a path ends, the buffer's resultBytes take the
 // smaller of the bytes found. sendsOn: for a finally block, the offset of
 // its own finish call, which sends the exception on (a path ends there).
