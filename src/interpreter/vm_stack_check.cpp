@@ -457,9 +457,10 @@ class StackRun {
     if (!MayThrow(WordAt(b_.code, off))) return true;
     // The unit's own paths reach an instruction with one height, so nothing
     // beneath, and the bound, leave out the same instructions on each. A
-    // handler's path may reach it with another, and drops what the unit's
-    // noted there.
-    if (handlerWalk_) NoteLeft(off, s, low_ <= kMaxNotedCells ? low_ : 0);
+    // handler's path may reach it with another: its walk, and the unit's
+    // walk the handlers' are joined with, note every place, with nothing
+    // where the bound leaves it out.
+    if (handlerWalk_ || everyPlace_) NoteLeft(off, s, low_ <= kMaxNotedCells ? low_ : 0);
     else if (low_ > 0 && low_ <= kMaxNotedCells) NoteLeft(off, s, low_);
     return true;
   }
@@ -640,10 +641,15 @@ class StackRun {
     size_t limit = 0;  // the cells beneath what the instruction takes
     std::vector<int32_t> items;
   };
-  void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left) { left_ = left; }
+  // every: places with nothing beneath are noted too.
+  void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left, bool every = false) {
+    left_ = left;
+    everyPlace_ = every;
+  }
 
  private:
   std::unordered_map<int32_t, SLeftAt>* left_ = nullptr;
+  bool everyPlace_ = false;
 
   // A try hook call: the shape its statement starts with (its arguments
   // taken), joined with those of the same height met before.
@@ -798,6 +804,7 @@ struct SHandlerShapes {
   struct SWalkResult {
     bool sound;
     SStackCheckFault fault;
+    Shape start;  // the try statement's shape it was walked from
   };
   std::unordered_map<SWalkKey, SWalkResult, SWalkKeyHash> walks;
   SWalkScratch scratch;
@@ -812,6 +819,12 @@ struct SHandlerShapes {
   // Per try hook call's offset: the finally offset it was last given.
   std::unordered_map<int32_t, int32_t> hookFinally;
   bool walked = false;  // the unit's own paths were walked
+  // Per place a level's stack may be given up, what every walk reaching it
+  // so far (the unit's own, then each handler's) agrees it leaves there,
+  // places where they agree on nothing too; left is sound while the unit's
+  // own walk went through.
+  std::unordered_map<int32_t, StackRun::SLeftAt> left;
+  bool leftSound = false;
 };
 
 void VM_FreeHandlerShapes(SHandlerShapes* shapes) { delete shapes; }
@@ -834,7 +847,9 @@ SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
   SStackCheckFault unused;
   StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused, nullptr, &shapes->hooks, g_tryHookIndex);
-  if (own.Run(buffer.entryOffset)) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
+  own.NoteLeftInto(&shapes->left, true);
+  shapes->leftSound = own.Run(buffer.entryOffset);
+  if (shapes->leftSound) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
   shapes->tailStart = TailStart(buffer, shapes->starts);
   return *shapes;
 }
@@ -851,6 +866,31 @@ void VM_SetTryCalls(int32_t tryHook, int32_t finishFinally) {
   g_finishFinallyIndex = finishFinally;
 }
 
+namespace {
+
+// A handler's paths reach the place at (got: what they leave there): the
+// place keeps the items that each walk reaching it has whole at the same
+// cells (each found its own path's items, so an item all have is one on
+// every path, whatever the heights). One whose start shape is not vouched
+// for (the try statement's stack fits more than one shape) leaves nothing.
+void NoteHandlerLeft(VMBuffer& buffer, SHandlerShapes& shapes, int32_t at, StackRun::SLeftAt& got, bool vouched) {
+  if (!vouched) got.items.clear();
+  auto [place, fresh] = shapes.left.try_emplace(at, std::move(got));
+  StackRun::SLeftAt& have = place->second;
+  if (!fresh) {
+    std::erase_if(have.items, [&](int32_t k) { return std::find(got.items.begin(), got.items.end(), k) == got.items.end(); });
+    have.limit = std::min(have.limit, got.limit);
+  }
+  if (have.items.empty()) {
+    if (buffer.leftItems) buffer.leftItems->at.erase(at);
+    return;
+  }
+  if (!buffer.leftItems) buffer.leftItems = new SLeftItems();
+  buffer.leftItems->at[at] = SLeftPlace{int32_t(have.limit), have.items};
+}
+
+}  // namespace
+
 bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset, int32_t levelBytes,
                            int32_t sendsOn, SStackCheckFault& fault) {
   fault.offset = offset;
@@ -865,15 +905,20 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   static const Shape kEmpty;
   const Shape* start = &kEmpty;
   int32_t hookIndex = -1;
+  bool exact = true;  // no other shape of the hook's has the level's bytes
   if (hookOffset >= 0 || levelBytes != 0) {
     auto found = Usable(buffer, hookOffset) ? shapes.hooks.find(buffer.indexOf[hookOffset >> 2]) : shapes.hooks.end();
     const Shape* match = nullptr;
+    int32_t matches = 0;
     if (found != shapes.hooks.end())
       for (const Shape& have : found->second) {
         // A with-block record's cell stands for 24, 32 or 40 bytes.
         int64_t withs = std::count(have.begin(), have.end(), uint8_t(CELL_WITH));
         int64_t extra = levelBytes - 4 * (int64_t(have.size()) - withs) - 24 * withs;
-        if (extra >= 0 && extra % 8 == 0 && extra <= 16 * withs) match = &have;
+        if (extra >= 0 && extra % 8 == 0 && extra <= 16 * withs) {
+          match = &have;
+          ++matches;
+        }
       }
     if (!match) {
       std::snprintf(fault.detail, sizeof fault.detail,
@@ -883,10 +928,13 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
     }
     start = match;
     hookIndex = found->first;
+    exact = matches == 1;
   }
   const SHandlerShapes::SWalkKey key{buffer.indexOf[offset >> 2], hookIndex, int32_t(start->size()), sendsOn};
+  // A walk holds while the hook's shape is the one it was walked from (a
+  // later walk reaching the hook may turn cells of it into numbers).
   auto known = shapes.walks.find(key);
-  if (known != shapes.walks.end()) {
+  if (known != shapes.walks.end() && known->second.start == *start) {
     if (known->second.sound) return true;
     fault = known->second.fault;
     return false;
@@ -897,13 +945,13 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   StackRun run(buffer, buffer.indexOf, shapes.starts, nullptr, fault, &shapes.seen, &shapes.hooks, g_tryHookIndex,
                &shapes.scratch);
   std::unordered_map<int32_t, StackRun::SLeftAt> reached;  // the returns, exits and calls its paths reach
-  if (buffer.leftItems) run.NoteLeftInto(&reached);
+  run.NoteLeftInto(&reached);
   if (!run.RunHandler(offset, from, sendsOn)) {
     run.Release();
-    shapes.walks.emplace(key, SHandlerShapes::SWalkResult{false, fault});
+    shapes.walks.insert_or_assign(key, SHandlerShapes::SWalkResult{false, fault, from});
     return false;
   }
-  shapes.walks.emplace(key, SHandlerShapes::SWalkResult{true, {}});
+  shapes.walks.insert_or_assign(key, SHandlerShapes::SWalkResult{true, {}, from});
   // What the run's result takes where a handler path ends: the smaller of
   // what each path leaves; the code's last straight run takes what its
   // last instruction leaves (VM_SpreadEndOverTail).
@@ -918,12 +966,10 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   if (tail < count && ends[static_cast<size_t>(count - 1)] != 0xFF)
     for (int32_t i = tail; i < count - 1; ++i) merge(i, ends[static_cast<size_t>(count - 1)]);
   run.Keep(shapes.seen, shapes.seenCells, kMaxStoredCells);
-  // The returns, exits and calls the handler's paths reach leave their
-  // levels as those paths shape them: the unit's own walk's items are not
-  // theirs.
-  for (const auto& [at, unused] : reached) {
-    if (buffer.leftItems) buffer.leftItems->at.erase(at);
-  }
+  // The returns, exits and calls the handler's paths reach leave there
+  // what those paths and every walk that reached them before agree on.
+  const bool vouched = exact && shapes.leftSound;
+  for (auto& [at, got] : reached) NoteHandlerLeft(buffer, shapes, at, got, vouched);
   run.Release();
   return true;
 }

@@ -22,8 +22,10 @@ struct SStackCheckFault {
 // its end; at any other instruction that may throw, beneath what it takes
 // (a call's arguments, a member read's object). The level gives them back
 // as it leaves, or where an exception cuts its stack (vm_frame.h,
-// VM_LeaveScript); a handler's path reaching the instruction drops its
-// entry (the walks of the check do not vouch for its shape there).
+// VM_LeaveScript). A handler's walk (VM_CheckHandlerShapes) joins what its
+// paths leave at each place they reach with what the unit's own walk and
+// the handler walks before found there: only items each has whole at the
+// same cells stay.
 struct SLeftPlace {
   int32_t height;  // the cells of the level's stack there (beneath what the instruction takes)
   std::vector<int32_t> items;
@@ -69,7 +71,7 @@ void VM_SpreadEndOverTail(const VMBuffer& buffer, const std::vector<int32_t>& st
 // exception resumes its level: the level's stack as the try statement whose
 // hook call is at hookOffset found it, levelBytes, and the thrown value on
 // it) read each item as what was pushed, as the check above; walked once
-// per offset, hook and height. A hook offset of -1 with levelBytes 0: an
+// per offset, hook and height (again when the hook's shape changed since). A hook offset of -1 with levelBytes 0: an
 // empty stack. Where such a path ends, the buffer's resultBytes take the
 // smaller of the bytes found. sendsOn: for a finally block, the offset of
 // its own finish call, which sends the exception on (a path ends there).

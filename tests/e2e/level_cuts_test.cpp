@@ -4,7 +4,8 @@
 // text beneath it in the throwing or the reading level; an exit from a
 // frame's own code (an event of many instances, a map callback) with a
 // with-block or a for-in walk above a text; and returns whose type takes no
-// bytes, at a frame's own level and in a called one. Each text is given back
+// bytes, at a frame's own level and in a called one; a return or an exit in
+// a catch or a finally block above a text. Each text is given back
 // once: the peak after three steps is that after one, and no run leaks or
 // frees a text twice.
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ Code TryCatch(const Code& body, const std::string& label) {
 // switch (text) { default: body }: the text stays on the stack under the body
 // (of 1,000 characters; of 100,000 where a step cuts a hundred levels).
 Code Switch(const Code& body, int repeat = 500) { return Text(repeat) + body + "    popz.v\n"; }
+// A try statement whose body throws and whose catch block (finally: its
+// finally block, which the exception enters) runs leave on a fresh text.
+Code HandlerLeaves(bool isFinally, const Code& leave) {
+  const Code hook = isFinally ? "    push.i @h\n    conv.i.v\n    push.i -1\n    conv.i.v\n"
+                              : "    push.i -1\n    conv.i.v\n    push.i @h\n    conv.i.v\n";
+  return hook + "    call.i \"@@try_hook@@\" 2\n    popz.v\n" + Drop(Call("\"@@throw@@\"", {Str("g")})) +
+         Helper0("@@try_unhook@@") + "    b h_end\nh:\n    popz.v\n" + Helper0("@@try_unhook@@") + Switch(leave) +
+         Helper0(isFinally ? "@@finish_finally@@" : "@@finish_catch@@") + "h_end:\n";
+}
 Code Repeat(const std::string& label, int count, const Code& body) {
   return Store("global.c", Num(0)) + label + ":\n" + Var("global.c") + Num(count) + "    cmp.v.v lt\n    bf " + label +
          "_end\n" + body + Store("global.c", Var("global.c") + Num(1) + "    add.v.v\n") + "    b " + label + "\n" +
@@ -86,6 +96,8 @@ struct SCut {
 
 constexpr int kThrows = 2000;
 constexpr int kBig = 50000;
+const Code kCallee = Drop("    call.i callee 0\n");
+const Code kMapCallee = Drop(Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n");
 const Code kUndefinedRead = Drop("    push.v global.u\n    push.v objvalue.x\n");
 
 const std::vector<SCut>& Cuts() {
@@ -105,6 +117,18 @@ const std::vector<SCut>& Cuts() {
       {"an exit inside a with in a map callback",
        Switch("    push.i 1\n    pushenv w_end\nw:\n    exit.i\nw_end:\n    popenv w\n", kBig),
        Repeat("t", 100, Drop(Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n")), 1},
+      // A return or an exit inside a catch block or a finally block, the
+      // script called directly and as a map callback.
+      {"a return in a catch block", HandlerLeaves(false, Num(7) + "    ret.v\n"), Repeat("t", kThrows, kCallee), 1},
+      {"an exit in a catch block", HandlerLeaves(false, "    exit.i\n"), Repeat("t", kThrows, kCallee), 1},
+      {"a return in a finally block", HandlerLeaves(true, Num(7) + "    ret.v\n"), Repeat("t", kThrows, kCallee), 1},
+      {"an exit in a finally block", HandlerLeaves(true, "    exit.i\n"), Repeat("t", kThrows, kCallee), 1},
+      {"a return in a catch block of a map callback", HandlerLeaves(false, Num(7) + "    ret.v\n"),
+       Repeat("t", kThrows, kMapCallee), 1},
+      {"an exit in a catch block of a map callback", HandlerLeaves(false, "    exit.i\n"), Repeat("t", kThrows, kMapCallee), 1},
+      {"a return in a finally block of a map callback", HandlerLeaves(true, Num(7) + "    ret.v\n"),
+       Repeat("t", kThrows, kMapCallee), 1},
+      {"an exit in a finally block of a map callback", HandlerLeaves(true, "    exit.i\n"), Repeat("t", kThrows, kMapCallee), 1},
   };
   return cuts;
 }
@@ -144,6 +168,29 @@ TEST(LevelCuts, AReturnOfATypeWithoutBytesGivesItsTextBackOnce) {
       EXPECT_EQ(run.out, game == never ? "ok\nok\nok\n" : "ab\n0\nab\n0\nab\n0\n") << run.err.substr(0, 3000);
     }
   }
+}
+
+// A catch block two try statements share, entered first with a text under
+// the statement, then with a number's bytes at the same cells: a try
+// statement inside it, and the return in its catch block, give back the
+// text on the first way and read the number as nothing on the second.
+TEST(LevelCuts, AHandlerReachedWithAnotherShapeTakesNoNumberForAText) {
+  const Code hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const Code inner = "    push.i -1\n    conv.i.v\n    push.i @d\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  const Code throwG = Drop(Call("\"@@throw@@\"", {Str("g")}));
+  const Code shared = "    push.v argument.$0\n" + Num(0) + "    cmp.v.v eq\n    bf number\n" +
+                      Call("string_repeat", {Str("ab"), Num(3)}) + "    conv.v.s\n" + hook + throwG +
+                      Helper0("@@try_unhook@@") + Num(0) + "    ret.v\nnumber:\n    push.d 1.5\n" + hook + throwG +
+                      Helper0("@@try_unhook@@") + Num(0) + "    ret.v\nc:\n    popz.v\n" +
+                      Helper0("@@try_unhook@@") + inner + throwG + Num(0) + "    ret.v\nd:\n    popz.v\n" +
+                      Helper0("@@try_unhook@@") + Num(7) + "    ret.v\n";
+  const std::string game = kHead + Guarded("shared", shared) + "object drv\n  event create\n" +
+                           Store("global.go", Num(1)) + "  end\n  event step\n" +
+                           Print({Call("shared", {Num(0)})}) + Print({Call("shared", {Num(1)})}) +
+                           "  end\nend\nroom r\n  instance drv 0 0\nend\n";
+  const SRunResult run = RunSteps(game, 2);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.out, "7\n7\n7\n7\n") << run.err.substr(0, 3000);
 }
 
 }  }  // namespace

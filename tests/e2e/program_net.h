@@ -27,25 +27,6 @@
 
 namespace program_net {
 
-// Faults of the runtime known and not yet mended: while a flag is true the
-// generator leaves out what meets it (flip it to false once the fault is
-// mended, and the net covers that too).
-struct SKnownFaults {
-  // A return or exit in a catch block or a finally block with a switch's
-  // text beneath it (the walk of a handler block notes nothing a return
-  // leaves): the text stays held.
-  bool returnInHandlerAboveText = true;
-};
-inline SKnownFaults& KnownFaults() {
-  static SKnownFaults faults;
-  return faults;
-}
-// Makes what every known fault meets too (to show the net finds them).
-inline void OpenKnownFaults() {
-  SKnownFaults& f = KnownFaults();
-  f.returnInHandlerAboveText = false;
-}
-
 // ---------------------------------------------------------------- the tree
 
 enum class EExpr { Num, Str, Var, Arg, Key, Add, Concat, Call, Map, Sort, Replace, Getter, Captured, InstVar, Caught };
@@ -117,15 +98,12 @@ class CGenerator {
     bool pure = false;      // changes nothing outside (a comparator)
     bool captured = false;  // a closure's body: reads and writes c
     bool getter = false;
-    int loops = 0, breakables = 0, catchable = 0, withs = 0, switches = 0, handlers = 0;
+    int loops = 0, breakables = 0, catchable = 0, withs = 0;
     std::vector<std::string> keys, counters, caught;
     // An exit ends a script call with 0; at a frame's own level (a callback
     // a built-in runs) the run's result is whatever lies on the stack, so
     // only the program and closures, which scripts call, exit.
-    bool exitOk() const {
-      return (func == 0 || captured) && returnOk();
-    }
-    bool returnOk() const { return !KnownFaults().returnInHandlerAboveText || handlers == 0 || switches == 0; }
+    bool exitOk() const { return func == 0 || captured; }
   };
 
   int Pick(int n) { return int(m_Random() % uint64_t(n)); }
@@ -266,7 +244,7 @@ class CGenerator {
           return Guarded(s, jump)[0];
         }
         case 7: {
-          if (s.pure || s.getter || !s.returnOk()) continue;  // a getter's result is its last line's
+          if (s.pure || s.getter) continue;  // a getter's result is its last line's
           SStmt jump;
           jump.kind = EStmt::Return;
           jump.value = Any(s, 1);
@@ -322,7 +300,7 @@ class CGenerator {
           st.padded = true;
           if (!s.keys.empty() && Chance(40)) st.value = SExpr{EExpr::Key, 0, s.keys.back(), {}}, st.padded = false;
           SScope inner = s;
-          inner.breakables++, inner.switches++;
+          inner.breakables++;
           const int count = 1 + Pick(3);
           for (int i = 0; i < count; ++i) {
             const int label = Pick(4);
@@ -372,13 +350,10 @@ class CGenerator {
           if (st.hasCatch) {
             st.name = Fresh("e");
             SScope handler = s;
-            handler.handlers++;
             handler.caught.push_back(st.name);
             st.other = Block(handler, depth + 1, Pick(3));
           }
-          SScope last = s;
-          last.handlers++;
-          if (st.hasFinally) st.last = Block(last, depth + 2, 1 + Pick(2));
+          if (st.hasFinally) st.last = Block(s, depth + 2, 1 + Pick(2));
           return st;
         }
       }

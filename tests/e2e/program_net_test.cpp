@@ -60,10 +60,6 @@ std::vector<SProgram> Programs(uint64_t first, int count) {
   return programs;
 }
 
-// True once the search opened the known faults' constructs (the flags of
-// program_net::SKnownFaults all false).
-bool g_KnownFaultsOpen = false;
-
 // The fixed set: 240 programs in batches of 40 (the search's batches too).
 constexpr int kBatch = 40;
 constexpr int kBatches = 6;
@@ -79,8 +75,7 @@ bool OtherShapes(uint64_t first) {
 }
 
 std::string Reproduce(uint64_t seed, bool otherShapes) {
-  return "scripts/run-program-net " + std::string(g_KnownFaultsOpen ? "--with-known-faults " : "") +
-         (otherShapes ? "--shapes other " : "--shapes ours ") + "--seed " + std::to_string(seed);
+  return "scripts/run-program-net " + std::string(otherShapes ? "--shapes other " : "--shapes ours ") + "--seed " + std::to_string(seed);
 }
 
 // Runs the programs of the seeds as one game, plainly and under the
@@ -146,9 +141,8 @@ long PeakGrowth(uint64_t first, int count, int rounds, int fewSteps, int manySte
 void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int manySteps, long limitKb, bool alone = false) {
   const bool other = OtherShapes(first);
   const long growth = PeakGrowth(first, count, rounds, fewSteps, manySteps, other);
-  const std::string command = std::string("scripts/run-program-net --soak ") +
-                              (g_KnownFaultsOpen ? "--with-known-faults " : "") +
-                              (other ? "--shapes other " : "--shapes ours ") + "--seed ";
+  const std::string command =
+      std::string("scripts/run-program-net --soak ") + (other ? "--shapes other " : "--shapes ours ") + "--seed ";
   if (growth < limitKb) return;
   ADD_FAILURE() << "the peak grew " << growth << " KiB from " << fewSteps << " steps to " << manySteps << "; seeds "
                 << first << " to " << first + uint64_t(count) - 1 << ": " << command << first << " --count " << count;
@@ -167,14 +161,10 @@ TEST(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(0, 15, 15, 3, 25, 
 
 // Seeds asked for through the environment (scripts/run-program-net):
 // VANTOR_NET_FIRST, VANTOR_NET_COUNT, VANTOR_NET_SOAK (1: the soak only),
-// VANTOR_NET_KNOWN_FAULTS (1: the known faults' constructs too),
 // VANTOR_NET_SHAPES (ours or other).
 TEST(ProgramNetSearch, SeedsAskedFor) {
   const char* first = std::getenv("VANTOR_NET_FIRST");
   if (!first) GTEST_SKIP() << "no seeds asked for (scripts/run-program-net)";
-  const char* open = std::getenv("VANTOR_NET_KNOWN_FAULTS");
-  g_KnownFaultsOpen = open && std::string(open) == "1";
-  if (g_KnownFaultsOpen) program_net::OpenKnownFaults();
   const uint64_t from = std::strtoull(first, nullptr, 10);
   const char* countText = std::getenv("VANTOR_NET_COUNT");
   const int count = countText ? std::atoi(countText) : 1;
