@@ -110,15 +110,6 @@ std::string InSaveArea(std::string normalised, const std::string& save) {
   return normalised;
 }
 
-// The path with every link resolved; empty when it cannot be (a dangling or looping link).
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
 bool IsDirectory(const char* path) {
   struct stat info;
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -146,6 +137,14 @@ bool CanOpen(const std::string& path) {
 }
 
 }  // namespace
+
+std::string Path_Real(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
 
 void Platform_SetBundleDirectory(std::string_view directory) {
   State().configuredBundle = directory;
@@ -236,11 +235,11 @@ bool Path_StaysInside(std::string_view path, std::string_view root) {
     if (lstat(at.c_str(), &info) != 0) return true;  // nothing there yet: nothing below it either
     if (S_ISLNK(info.st_mode)) {
       if (realRoot.empty()) {
-        realRoot = RealPath(std::string(root));
+        realRoot = Path_Real(std::string(root));
         if (realRoot.empty()) return false;
         if (realRoot.back() != '/') realRoot += '/';
       }
-      const std::string target = RealPath(at);
+      const std::string target = Path_Real(at);
       if (target.empty() || !IsUnder(target, realRoot)) return false;
     }
     at += '/';

@@ -55,6 +55,10 @@ bool Path_Normalise(std::string_view path, std::string& out);
 // nowhere (a dangling or looping link). Parts that do not exist yet pass.
 bool Path_StaysInside(std::string_view path, std::string_view root);
 
+// The path with every link resolved; empty when it cannot be (a dangling or
+// looping link).
+std::string Path_Real(const std::string& path);
+
 // Area paths of a name; empty when the name is null or refused. An absolute
 // name in the save area is its own save-area path (so a path mapped twice is
 // mapped once); another in the working directory maps into the save area as

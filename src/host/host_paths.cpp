@@ -67,14 +67,6 @@ const char* SpecialKind(mode_t mode) {
   return "a special file";
 }
 
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
 }  // namespace
 
 std::string Host_MissingGameMessage(const std::string& given) {
@@ -123,12 +115,12 @@ std::string Host_FoundGamePath(const std::string& given) {
   struct stat info;
   if (given.empty() || stat(given.c_str(), &info) != 0) return given;
   if (S_ISDIR(info.st_mode)) {
-    const std::string real = RealPath(given);
+    const std::string real = Path_Real(given);
     return real.empty() ? given : real;
   }
   std::string folder = File_ExtractDir(given);
   if (folder.empty()) folder = given[0] == '/' ? "/" : ".";
-  const std::string real = RealPath(folder);
+  const std::string real = Path_Real(folder);
   if (real.empty()) return given;
   return real + (real.back() == '/' ? "" : "/") + File_ExtractName(given);
 }

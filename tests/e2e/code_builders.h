@@ -29,3 +29,22 @@ inline std::string Print(const std::vector<std::string>& values) {
 inline std::string Loaded(const std::string& key) {
   return Call("ds_map_find_value", {Var("self.async_load"), Str(key)});
 }
+
+// Where a for-in loop keeps its iterator: in a local, as compilers lay most
+// loops out, or on the stack.
+enum class ELayout { Local, Stack };
+
+// for (local.k<label> in value) { body }: the iterator in the local
+// it<label> or on the stack; a continue is a branch to label.
+inline std::string ForIn(ELayout layout, const std::string& label, const std::string& value,
+                         const std::string& body) {
+  const std::string it = "local.it" + label;
+  const std::string next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" +
+                           Str("undefined") + "    cmp.v.v eq\n    bt " + label + "_end\n    pop.v.v local.k" + label +
+                           "\n" + body + "    b " + label + "\n" + label + "_end:\n    popz.v\n";
+  if (layout == ELayout::Local)
+    return value + "    call.i \"@@ForInIterator@@\" 1\n    pop.v.v " + it + "\n" + label + ":\n    push.v " + it + "\n" +
+           next + "    push.v " + it + "\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+  return value + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" + next +
+         "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
+}

@@ -43,22 +43,6 @@ for (var layout = 0; layout < 2; layout++) {
 }
 )";
 
-enum class ELayout { Local, Stack };
-
-// for (local.k<label> in value) { body }: the iterator in the local
-// it<label> or on the stack.
-Code ForIn(ELayout layout, const std::string& label, const Code& value, const Code& body) {
-  const std::string it = "local.it" + label;
-  const Code next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" +
-                    Str("undefined") + "    cmp.v.v eq\n    bt " + label + "_end\n    pop.v.v local.k" + label + "\n" +
-                    body + "    b " + label + "\n" + label + "_end:\n    popz.v\n";
-  if (layout == ELayout::Local)
-    return value + "    call.i \"@@ForInIterator@@\" 1\n    pop.v.v " + it + "\n" + label + ":\n    push.v " + it + "\n" +
-           next + "    push.v " + it + "\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
-  return value + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" + next +
-         "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
-}
-
 // object.method(args...): the arguments last first, this, then the function.
 Code Method(const Code& object, const std::string& method, const std::vector<Code>& args) {
   Code code;

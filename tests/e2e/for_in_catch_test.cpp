@@ -48,22 +48,6 @@ const char* const kSmall = "pqr";
 const char* const kBig = "18890";  // the length of "0" .. "4999" joined
 const char* const kNested = "pxpyqxqyrxry";
 
-enum class ELayout { Local, Stack };
-
-// for (local.k<label> in value) { body }: the iterator in the local
-// it<label> or on the stack; a continue is a branch to label.
-Code ForIn(ELayout layout, const std::string& label, const Code& value, const Code& body) {
-  const std::string it = "local.it" + label;
-  const Code next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" +
-                    Str("undefined") + "    cmp.v.v eq\n    bt " + label + "_end\n    pop.v.v local.k" + label + "\n" +
-                    body + "    b " + label + "\n" + label + "_end:\n    popz.v\n";
-  if (layout == ELayout::Local)
-    return value + "    call.i \"@@ForInIterator@@\" 1\n    pop.v.v " + it + "\n" + label + ":\n    push.v " + it + "\n" +
-           next + "    push.v " + it + "\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
-  return value + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" + next +
-         "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
-}
-
 Code Helper0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
 Code Hook(const std::string& catchLabel, const std::string& finallyLabel) {
   auto offset = [](const std::string& l) { return l.empty() ? "    push.i -1\n    conv.i.v\n" : "    push.i @" + l + "\n    conv.i.v\n"; };

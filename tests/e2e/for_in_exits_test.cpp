@@ -171,8 +171,6 @@ std::vector<const SExit*> AllExits() {
   return all;
 }
 
-SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
-
 // Every exit in every place, one game a place: the run ends as it should,
 // and the sanitizers report nothing (a leak fails the run).
 TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {

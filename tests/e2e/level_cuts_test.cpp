@@ -75,18 +75,6 @@ std::string CutsGame(const Code& callee, const Code& step, int instances = 1) {
          "  end\nend\nobject ctl\nend\n" + room + "end\n";
 }
 
-SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
-
-void ExpectFlat(const std::string& game, const std::string& line) {
-  const SRunResult one = RunSteps(game, 1);
-  const SRunResult three = RunSteps(game, 3);
-  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
-  EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
-  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
-}
-
 struct SCut {
   const char* name;
   Code callee;  // script 1's body
@@ -139,7 +127,7 @@ TEST_P(LevelCuts, GiveBackTheTextsBeneath) {
   const SCut& cut = Cuts()[GetParam()];
   std::string line;
   for (int i = 0; i < cut.instances; ++i) line += "step\n";
-  ExpectFlat(CutsGame(cut.callee, cut.step, cut.instances), line);
+  ExpectFlatOverSteps(CutsGame(cut.callee, cut.step, cut.instances), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, LevelCuts, ::testing::Range(size_t(0), Cuts().size()),

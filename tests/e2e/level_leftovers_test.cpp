@@ -57,20 +57,6 @@ std::string LeftoversGame(bool objectRuntime, int count) {
   return prelude + scripts + "object o\n  event step\n" + loop + "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
 
-SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
-
-// A game that prints line once a step runs one step and three, each
-// ending sound: the peak after three steps is within 2 MiB of one's.
-void ExpectFlatOverSteps(const std::string& game, const std::string& line) {
-  const SRunResult one = RunSteps(game, 1);
-  const SRunResult three = RunSteps(game, 3);
-  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
-  EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
-  EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
-  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
-}
-
 // 1,000 calls of each way a step: the answers are as before, and the peak
 // after three steps is that after one (each call left two texts of 1,000
 // characters: 16 MB in two steps).
@@ -113,7 +99,6 @@ TEST(LevelLeftovers, AReturnACatchBlockReachesTooGivesBackNothingElse) {
     EXPECT_EQ(run.out, "400\n") << run.err.substr(0, 3000);
   }
 }
-
 
 // Levels that a throw passes or whose stack its handler cuts back, each
 // holding "a" + s + f()'s temporaries (a value and a string record of

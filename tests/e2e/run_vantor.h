@@ -227,6 +227,21 @@ inline std::vector<uint8_t> Game(const std::string& text) {
   return file;
 }
 
+// The game the text describes, run for steps frames as RunForPeak runs it.
+inline SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+
+// A game that prints line once a step runs one step and three, each
+// ending sound: the peak after three steps is within 2 MiB of one's.
+inline void ExpectFlatOverSteps(const std::string& text, const std::string& line) {
+  const SRunResult one = RunSteps(text, 1);
+  const SRunResult three = RunSteps(text, 3);
+  EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
+  EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
+  EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
+  EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
 // folder/game.ios run offscreen for a few frames (GL ES 2.0 asked of Mesa),
 // the options before the game's path.
 inline SRunResult RunOffscreenFrames(const CTempFolder& folder, int frames, const std::vector<std::string>& options = {}) {
