@@ -184,6 +184,10 @@ void CGameObject::LetGo() {
   std::vector<CGameObject*> children;
   children.swap(m_Children);
   for (CGameObject* child : children) child->m_pParent = nullptr;
+  // Its instances are listed in no type's lists; the nodes stay while code
+  // that may walk them runs (the type is freed after).
+  for (auto* n = m_Instances.head; n; n = n->next)
+    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
   while (auto* n = m_Pointing.head) {
     CGameInstance* instance = n->item;
     if (instance->m_pObject == this) instance->PointAt(instance->m_pObject, nullptr);
@@ -289,6 +293,8 @@ void CGameObject::RemoveInstance(CGameInstance* instance) {
 }
 
 void CGameObject::ClearInstanceLists() {
+  for (auto* n = m_Instances.head; n; n = n->next)
+    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
   m_Instances.Clear();
   m_InstancesRecursive.Clear();
 }
