@@ -15,7 +15,6 @@
 
 namespace { namespace VANTOR_UNITY_ID {
 
-std::string EventOf(const std::string& name, const std::string& code) { return "  event " + name + "\n" + code + "  end\n"; }
 std::string Bump(const std::string& variable) {
   return "    push.v " + variable + "\n    push.i 1\n    add.i.v\n    pop.v.v " + variable + "\n";
 }
@@ -23,11 +22,6 @@ std::string Bump(const std::string& variable) {
 std::string With(const std::string& target, const std::string& tag, const std::string& body) {
   return target + "    conv.v.i\n    pushenv " + tag + "_end\n" + tag + "_body:\n" + body + tag + "_end:\n    popenv " +
          tag + "_body\n";
-}
-std::string When(const std::string& variable, int value, const std::string& tag, const std::string& body) {
-  const std::string skip = "skip_" + tag;
-  return "    push.v " + variable + "\n    push.i " + std::to_string(value) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
-         body + "  " + skip + ":\n";
 }
 std::string Change(int type) { return Drop(Call("instance_change", {Num(type), Num(0)})); }
 std::string Deactivate(int target) { return Drop(Call("instance_deactivate_object", {Num(target)})); }
@@ -48,11 +42,6 @@ SRunResult RunChecked(const CTempFolder& folder, const std::vector<uint8_t>& fil
                    {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames), "--no-frame-limit",
                     folder.File("game.ios")},
                    0, {{"VANTOR_TYPES_CHECK", "1"}});
-}
-
-void ExpectRanWell(const SRunResult& run) {
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-  EXPECT_EQ(run.err.find("Object type check"), std::string::npos) << run.err.substr(0, 3000);
 }
 
 // Each row a room of one game with types of its own: k (an instance of a)
@@ -123,7 +112,7 @@ TEST(TypeLists, ChangedDeactivatedAndActivatedInOneStepIsListedOnce) {
     }
   CTempFolder folder;
   const SRunResult run = RunChecked(folder, Game(objects + rooms), kFrames * int(names.size()) + 2);
-  ExpectRanWell(run);
+  ExpectRanWithTypesHeld(run);
   for (size_t r = 0; r < names.size(); ++r) {
     SCOPED_TRACE(names[r]);
     const std::string n = "r" + std::to_string(r);
@@ -176,7 +165,7 @@ TEST(TypeLists, AKeptRoomsInstancesAreReachedFromNoOtherRoom) {
   ASSERT_TRUE(GameWriter_BuildFromText(game, file, error, AsmShapes::Other)) << error;
   CTempFolder folder;
   const SRunResult run = RunChecked(folder, file, 20);
-  ExpectRanWell(run);
+  ExpectRanWithTypesHeld(run);
   EXPECT_EQ(Occurrences(run.out, "reached"), 0u) << run.out;
   // Back in rm0: k the one b from frame 9, the one a from frame 18.
   for (int f = 9; f <= 10; ++f) {
@@ -342,7 +331,7 @@ TEST(TypeLists, GeneratedChangesActivationsAndDestroysMatchAModel) {
   }
   CTempFolder folder;
   const SRunResult run = RunChecked(folder, Game(objects + rooms), kPrograms * kFrames + 2);
-  ExpectRanWell(run);
+  ExpectRanWithTypesHeld(run);
   for (int g = 0; g < kPrograms; ++g) {
     const SProgram& program = programs[size_t(g)];
     SCOPED_TRACE(program.name);
