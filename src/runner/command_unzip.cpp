@@ -70,7 +70,8 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
   zip_file_t* entry = Zip().fopen_index(archive, index, 0);
   if (entry == nullptr) return false;
   File_CreateParentDirectory(path);
-  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Only a new or regular file is written: a fifo there would hold the open.
+  int out = LoadSave_OpenRegularDescriptor(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   bool ok = out >= 0;
   std::vector<char> chunk(65536);
   zip_uint64_t done = 0;
