@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fifo_guard.h"
 #include "file_test_support.h"
 #include "foundation/memory.h"
 #include "host/host_paths.h"
@@ -136,9 +137,11 @@ TEST_F(FileLayer, WritesOpenOnlyRegularFiles) {
   for (bool withReader : {false, true}) {
     SCOPED_TRACE(withReader);
     const int held = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    for (const char* mode : {"wb", "w+", "a+", "rb"}) EXPECT_EQ(LoadSave_OpenRegular(fifo.c_str(), mode), nullptr) << mode;
-    EXPECT_EQ(LoadSave_OpenRegularDescriptor(fifo.c_str(), O_WRONLY | O_CREAT | O_TRUNC), -1);
-    EXPECT_FALSE(LoadSave_WriteFile("fifo", "x", 1));
+    EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {fifo}, [&] {
+      for (const char* mode : {"wb", "w+", "a+", "rb"}) EXPECT_EQ(LoadSave_OpenRegular(fifo.c_str(), mode), nullptr) << mode;
+      EXPECT_EQ(LoadSave_OpenRegularDescriptor(fifo.c_str(), O_WRONLY | O_CREAT | O_TRUNC), -1);
+      EXPECT_FALSE(LoadSave_WriteFile("fifo", "x", 1));
+    }));
     EXPECT_FALSE(LoadSave_CanReplace(fifo));
     if (held >= 0) {
       char byte;
@@ -460,7 +463,8 @@ TEST_F(Unzip, PassesOverAFifoInTheFolder) {
   const std::filesystem::path target = root / "out";
   std::filesystem::create_directories(target);
   ASSERT_EQ(mkfifo((target / "pipe").c_str(), 0644), 0);
-  EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), zip.c_str(), nullptr, 0, 0), 2);
+  EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {(target / "pipe").string()},
+                            [&] { EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), zip.c_str(), nullptr, 0, 0), 2); }));
   EXPECT_EQ(Get((target / "kept.txt").string()), "k");
   EXPECT_TRUE(std::filesystem::is_fifo(target / "pipe"));
 }
