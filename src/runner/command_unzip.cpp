@@ -106,7 +106,11 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
                              std::vector<std::string>* paths, int64_t maxTotalBytes) {
   int error = 0;
   zip_t* archive = nullptr;
-  if (zipFile != nullptr && zipFile[0] != '\0' && Host_Zip()) archive = Zip().archive_open(zipFile, ZIP_RDONLY, &error);
+  // The archive is opened by the file layer's rule (a fifo or device is refused
+  // at once); the library takes the descriptor over when it opens the archive.
+  const int fd = zipFile != nullptr && Host_Zip() ? LoadSave_OpenRegularDescriptor(zipFile, O_RDONLY) : -1;
+  if (fd >= 0) archive = Zip().archive_fdopen(fd, ZIP_RDONLY, &error);
+  if (archive == nullptr && fd >= 0) close(fd);
   if (archive == nullptr) {
     DebugConsole->Output("Unable to open %s for decompression\n", zipFile != nullptr ? zipFile : "");
     return 0;

@@ -454,8 +454,9 @@ TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
 }
 
 // An entry named like a fifo in the folder is not written (the open would
-// wait for a reader); the fifo stays and the other entries are written.
-TEST_F(Unzip, PassesOverAFifoInTheFolder) {
+// wait for a reader); the fifo stays and the other entries are written. A
+// fifo as the archive is refused at once, as an archive that cannot open.
+TEST_F(Unzip, PassesOverFifosAsTheArchiveOrInTheFolder) {
   const std::string zip = (root / "piped.zip").string();
   const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
                               "z.writestr('pipe', 'p'); z.writestr('kept.txt', 'k'); z.close()\" " + zip;
@@ -467,6 +468,14 @@ TEST_F(Unzip, PassesOverAFifoInTheFolder) {
                             [&] { EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), zip.c_str(), nullptr, 0, 0), 2); }));
   EXPECT_EQ(Get((target / "kept.txt").string()), "k");
   EXPECT_TRUE(std::filesystem::is_fifo(target / "pipe"));
+
+  const std::string piped = (root / "pipe.zip").string();
+  ASSERT_EQ(mkfifo(piped.c_str(), 0644), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {piped},
+                            [&] { EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), piped.c_str(), nullptr, 0, 0), 0); }));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open " + piped + " for decompression"),
+            std::string::npos);
 }
 
 }  // namespace
