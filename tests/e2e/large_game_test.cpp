@@ -53,6 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                            return info.param.formatLevel > 14 ? std::string("TenThousand") : std::string("OldLayout");
                          });
 
+// A game of count object types: the first, "a", with the create event's
+// code and one instance in the room, then empty ones.
+std::vector<uint8_t> TypesGame(const std::string& create, int32_t count) {
+  std::string text = "object a\n  event create\n" + create + "  end\nend\n";
+  for (int32_t i = 1; i < count; ++i) text += "object o" + std::to_string(i) + "\nend\n";
+  return Game(text + "room r\n  instance a 0 0\nend\n");
+}
+
 // A game of as many object types as the runner takes loads and runs; one
 // more is refused at load with its count and the limit (the file is sound:
 // no word of damage).
@@ -60,16 +68,10 @@ class ObjectTypeLimit : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(ObjectTypeLimit, TypesUpToTheLimitRunAndOneMoreIsRefused) {
   const int32_t count = GetParam();
-  std::string text =
-      "object a\n  event create\n    push.s \"ready\"\n    conv.s.v\n    call.i show_debug_message 1\n"
-      "    popz.v\n  end\nend\n";
-  for (int32_t i = 1; i < count; ++i) text += "object o" + std::to_string(i) + "\nend\n";
-  text += "room r\n  instance a 0 0\nend\n";
-  std::vector<uint8_t> file;
-  std::string error;
-  ASSERT_TRUE(GameWriter_BuildFromText(text, file, error)) << error;
   CTempFolder folder;
-  SRunResult run = RunGame(folder, file, {}, 1);
+  SRunResult run = RunGame(
+      folder, TypesGame("    push.s \"ready\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n", count),
+      {}, 1);
   if (count <= 100000) {
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
     EXPECT_EQ(run.out, "ready\n") << run.err.substr(0, 2000);
@@ -106,15 +108,9 @@ TEST(ObjectAddLimit, AddsStopBelowTheInstanceIds) {
               "_none:\n" +
               Print({Str("added"), Var("global.t"), Var("global.n"), Call("instance_number", {Var("global.t")})});
   }
-  std::string text = "object driver\n  event create\n" + create + "  end\nend\n";
-  for (int32_t i = 1; i < kLoaded; ++i) text += "object o" + std::to_string(i) + "\nend\n";
-  text += "room r\n  instance driver 0 0\nend\n";
-  std::vector<uint8_t> file;
-  std::string error;
-  ASSERT_TRUE(GameWriter_BuildFromText(text, file, error)) << error;
   CTempFolder folder;
   // Headless: a refused call is reported and the game goes on.
-  const SRunResult run = RunGame(folder, file, {"-headless"}, 1);
+  const SRunResult run = RunGame(folder, TypesGame(create, kLoaded), {"-headless"}, 1);
   ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
   std::string expected;
   for (int32_t index = kLoaded; index < 100000; ++index) expected += "added " + std::to_string(index) + " 1 1\n";
