@@ -348,6 +348,7 @@ int32_t Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
+  if (Object_TableFull()) return -1;
   auto* o = new CGameObject(Object_Count);
   char name[32];
   std::snprintf(name, sizeof name, "__newobject%d", o->m_index);
@@ -356,6 +357,10 @@ int32_t Object_Add() {
 }
 
 int32_t Object_AddMade(CGameObject* object) {
+  if (Object_TableFull()) {
+    delete object;
+    return -1;
+  }
   const int32_t index = object->m_index = Object_Count;
   const int32_t parent = object->m_parentIndex;
   if (parent == index || (parent >= 0 && Object_ChainReaches(parent, index))) object->m_parentIndex = -1;
