@@ -265,7 +265,7 @@ CGameInstance::~CGameInstance() {
   // Out of every object list that still holds it (an object change still
   // pending leaves it in the previous object's lists).
   SLinkedList<CGameInstance>::LeaveAll(this);
-  m_pListedIn = nullptr;
+  m_listedIn = -1;
   // An instance deleted outside the room's passes (a room's creation code
   // runs on a temporary one) leaves no pointer on a pending list.
   Pending_Forget(this);
@@ -427,19 +427,21 @@ void CGameInstance::RelinkObject() {
   Run_Room->PlaceActive(this);
 }
 
+CGameObject* CGameInstance::ListedIn() const { return m_listedIn < 0 ? nullptr : Object_Get(m_listedIn); }
+
 void CGameInstance::JoinTypeLists() {
   CGameObject* type = ListedType();
-  if (m_pListedIn == type) return;
+  if (ListedIn() == type) return;
   LeaveTypeLists();
   if (!type) return;
-  m_pListedIn = type;
+  m_listedIn = type->m_index;
   type->AddInstance(this);
 }
 
 void CGameInstance::LeaveTypeLists() {
-  CGameObject* type = m_pListedIn;
+  CGameObject* type = ListedIn();
+  m_listedIn = -1;
   if (!type) return;
-  m_pListedIn = nullptr;
   type->RemoveInstance(this);
 }
 

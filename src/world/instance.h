@@ -156,10 +156,12 @@ class CGameInstance : public CObjectBase {
   // Its type's instance lists. They hold an instance while the running
   // room's active list holds it: its type's lists, or the previous type's
   // while an object change waits for the runner (ListedType). Membership is
-  // the instance's own state (m_pListedIn): joining lists it in a type's
+  // the instance's own state (m_listedIn): joining lists it in a type's
   // lists only where it is not yet, so each list keeps one node of it,
   // whatever order of change, activation and room switch led there.
   CGameObject* ListedType() const { return m_pExtras && m_pExtras->previousObject ? m_pExtras->previousObject : m_pObject; }
+  // The type whose instance lists hold it, null when none.
+  CGameObject* ListedIn() const;
   void JoinTypeLists();
   void LeaveTypeLists();
   // Joins ListedType's lists when the running room's active list holds the
@@ -339,7 +341,10 @@ class CGameInstance : public CObjectBase {
   // and its nodes in the object types' instance lists (world/linked_list.h).
   CGameRoom* m_pActiveRoom = nullptr;
   SLinkedList<CGameInstance>::Node* m_pListNodes = nullptr;
-  CGameObject* m_pListedIn = nullptr;  // the type whose instance lists hold it (JoinTypeLists)
+  // The index of the type whose instance lists hold it (JoinTypeLists), -1
+  // when none: an index, not a pointer, so that the instance keeps its five
+  // cache lines.
+  int32_t m_listedIn = -1;
   int32_t m_layerId = -1;
   float m_depth = 0;
   float m_sortedDepth = 0;

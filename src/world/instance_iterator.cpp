@@ -10,7 +10,7 @@
 namespace {
 // Whether the walk of the object's list with descendants meets the instance.
 bool InObjectList(const CGameInstance* instance, const CGameObject* object) {
-  const CGameObject* listed = instance->m_pListedIn;
+  const CGameObject* listed = instance->ListedIn();
   return listed && object && (listed == object || listed->IsDescendantOf(object->m_index));
 }
 

@@ -187,7 +187,7 @@ void CGameObject::LetGo() {
   // Its instances are listed in no type's lists; the nodes stay while code
   // that may walk them runs (the type is freed after).
   for (auto* n = m_Instances.head; n; n = n->next)
-    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
+    if (n->item->m_listedIn == m_index) n->item->m_listedIn = -1;
   while (auto* n = m_Pointing.head) {
     CGameInstance* instance = n->item;
     if (instance->m_pObject == this) instance->PointAt(instance->m_pObject, nullptr);
@@ -294,7 +294,7 @@ void CGameObject::RemoveInstance(CGameInstance* instance) {
 
 void CGameObject::ClearInstanceLists() {
   for (auto* n = m_Instances.head; n; n = n->next)
-    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
+    if (n->item->m_listedIn == m_index) n->item->m_listedIn = -1;
   m_Instances.Clear();
   m_InstancesRecursive.Clear();
 }

@@ -99,34 +99,44 @@ std::vector<const CGameInstance*> KnownInstances() {
 }
 
 // The instance lists made again from the instances themselves: one listed
-// in a type (m_pListedIn, the type it is listed under, ListedType) is once
+// in a type (m_listedIn, the type it is listed under, ListedType) is once
 // in that type's own list and once in the list with descendants of the type
 // and of each of its ancestors; any other instance is in none.
 void CheckInstances(const char* after) {
   const auto& indices = Object_Indices();
   std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>> own, all;
   for (const CGameInstance* i : KnownInstances()) {
-    const CGameObject* t = i->m_pListedIn;
-    if (!t) continue;
-    if (Object_Get(t->m_index) != t) Differs(after, "the type an instance is listed in (one the table does not hold)");
+    if (i->m_listedIn < 0) continue;
+    const CGameObject* t = i->ListedIn();
+    if (!t) {
+      Differs(after, "the type an instance is listed in (one the table does not hold)");
+      continue;
+    }
     if (t != i->ListedType())
       Differs(after, "the type instance " + std::to_string(i->m_id) + " is listed in (" + std::to_string(t->m_index) + ")");
     own[t].push_back(i);
     size_t steps = 0;
     for (const CGameObject* a = t; a && steps <= indices.size(); a = a->m_pParent, ++steps) all[a].push_back(i);
   }
-  const auto compare = [&](const SLinkedList<CGameInstance>& list, std::vector<const CGameInstance*>& expected,
-                           const char* what, int32_t index) {
+  // A type no instance is listed under is looked up, not added: a game of
+  // many types with few instances pays for its instances.
+  const auto compare = [&](const SLinkedList<CGameInstance>& list,
+                           std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>>& made,
+                           const CGameObject* o, const char* what, int32_t index) {
+    auto found = made.find(o);
+    if (!list.head && found == made.end()) return;
     std::vector<const CGameInstance*> kept;
     for (auto* n = list.head; n; n = n->next) kept.push_back(n->item);
+    std::vector<const CGameInstance*> none;
+    std::vector<const CGameInstance*>& expected = found == made.end() ? none : found->second;
     std::sort(kept.begin(), kept.end());
     std::sort(expected.begin(), expected.end());
     if (kept != expected) Differs(after, Named(what, index));
   };
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
-    compare(o->m_Instances, own[o], "the own instances", index);
-    compare(o->m_InstancesRecursive, all[o], "the instances with descendants", index);
+    compare(o->m_Instances, own, o, "the own instances", index);
+    compare(o->m_InstancesRecursive, all, o, "the instances with descendants", index);
   }
 }
 
@@ -137,7 +147,7 @@ void CheckRunningRoom(const char* after) {
   for (const CGameInstance* i : KnownInstances()) {
     const bool active = Run_Room && i->m_pActiveRoom == Run_Room && !i->m_retired;
     const CGameObject* expected = active ? i->ListedType() : nullptr;
-    if (i->m_pListedIn != expected)
+    if (i->ListedIn() != expected)
       Differs(after, std::string("the type lists of ") + (active ? "active" : "inactive") + " instance " +
                          std::to_string(i->m_id));
   }

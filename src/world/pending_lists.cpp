@@ -96,6 +96,8 @@ void Run_ProcessDepthChanges() {
 }
 
 void UpdateActiveLists() {
+  // Only activation and object changes move instances between type lists.
+  [[maybe_unused]] const bool relists = !PendingActivationList.empty() || PendingObjectChangeList.size() != 0;
   if (!PendingActivationList.empty()) {
     if (Run_Room) Run_Room->UpdateActivation();
     PendingActivationList.clear();
@@ -104,7 +106,8 @@ void UpdateActiveLists() {
   for (size_t k = 0; k < PendingObjectChangeList.size(); ++k) PendingObjectChangeList[k]->RelinkObject();
   PendingObjectChangeList.clear();
   if (!PendingDepthList.empty()) Run_ProcessDepthChanges();
-  if constexpr (kTestSettings) Object_TypesCheckSettled("the pending lists were applied");
+  if constexpr (kTestSettings)
+    if (relists) Object_TypesCheckSettled("the pending lists were applied");
 }
 
 void Pending_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {
