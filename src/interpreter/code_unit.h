@@ -89,6 +89,10 @@ class VMBuffer {
   // The strings and values levels hold on their stacks where they may be
   // given up (vm_stack_check.h); null when there are none anywhere.
   SLeftItems* leftItems = nullptr;
+  // Whether a place where a level leaves (a return, an exit, the code's
+  // end) holds any of them: a level leaving there that holds nothing else
+  // pays this one test (vm_frame.h, VM_GiveBack).
+  bool leavesItems = false;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

@@ -582,7 +582,7 @@ void RunDebug(SVMFrame* frame, SValue* result) {
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) CopyResult(frame, sp, result);
-  if (frame->buffer->leftItems) VM_ReleaseRunEnd(frame, sp, result && sp < frame->base);
+  if (frame->buffer->leavesItems) VM_GiveBackRunEnd(frame, sp, result && sp < frame->base);
 }
 
 }  // namespace

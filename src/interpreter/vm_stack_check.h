@@ -20,18 +20,39 @@ struct SStackCheckFault {
 // for a string record's pointer. At a return, beneath what it returns; at
 // an exit, all; at the code's size, what the code leaves where it runs off
 // its end; at any other instruction that may throw, beneath what it takes
-// (a call's arguments, a member read's object). The level gives them back
-// as it leaves, or where an exception cuts its stack (vm_frame.h,
-// VM_LeaveScript). A handler's walk (VM_CheckHandlerShapes) joins what its
-// paths leave at each place they reach with what the unit's own walk and
-// the handler walks before found there: only items each has whole at the
-// same cells stay.
+// (a call's arguments, a member read's object), however deep. With-block
+// records take their one size (VM_WITH_RECORD_BYTES), so the items above
+// them are noted too. The level gives them back as it leaves, or where an
+// exception cuts its stack (vm_frame.h, VM_GiveBack). A handler's walk
+// (VM_CheckHandlerShapes) joins what its paths leave at each place they
+// reach with what the unit's own walk and the handler walks before found
+// there: only items each has whole at the same cells stay.
+//
+// A place's items are a chain of nodes, the item nearest the top first,
+// each over the node of the items beneath it (node 0: none). Places whose
+// stacks hold the same items beneath share their nodes: a long literal's
+// elements cost a node each, not a list at each element.
+struct SLeftNode {
+  int32_t item;
+  int32_t below;
+};
 struct SLeftPlace {
   int32_t height;  // the cells of the level's stack there (beneath what the instruction takes)
-  std::vector<int32_t> items;
+  int32_t node;
 };
 struct SLeftItems {
+  std::vector<SLeftNode> nodes{SLeftNode{0, 0}};
+  std::unordered_map<uint64_t, int32_t> made;  // (below, item) to its node
   std::unordered_map<int32_t, SLeftPlace> at;
+  // Whether a place where a level leaves (a return, an exit, the code's
+  // end) holds any item: a level that leaves elsewhere holding nothing
+  // looks no further.
+  bool atLeaving = false;
+
+  // The node of item over below.
+  int32_t Node(int32_t below, int32_t item);
+  // The items both chains hold at the same cells.
+  int32_t Common(int32_t a, int32_t b);
 };
 
 // Whether a place's item goes where a level's stack is cut back to kept
