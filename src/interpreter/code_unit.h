@@ -81,7 +81,8 @@ class VMBuffer {
   int32_t* indexOf = nullptr;     // per 4-byte word: the instruction index there
   int32_t* endOf = nullptr;       // per instruction: the offset after it (where the run goes on)
   // Per instruction: the bytes of the whole item on top that a run ending after
-  // it leaves as its result (16 a value; 0xFF where no run ends).
+  // it leaves as its result (16 a value; VM_RESULT_STRING a string's record;
+  // 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;
   // The handler offsets walked so far and what their walks found
   // (VM_CheckHandlerShapes); null until an exception first takes one.

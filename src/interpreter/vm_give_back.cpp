@@ -25,7 +25,7 @@ void ReleaseItems(uint8_t* base, const SLeftItems& left, int32_t node, int64_t k
     const int32_t item = left.nodes[size_t(node)].item;
     const int64_t cells = item > 0 ? item : -int64_t(item);
     if (4 * cells - (item > 0 ? 16 : 8) < kept) break;
-    if (item > 0 && cells == takenCells) continue;
+    if (cells == takenCells) continue;
     uint8_t* at = base - 4 * cells;
     if (item > 0) {
       SValue v;
@@ -75,10 +75,11 @@ void VM_GiveBackRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken) {
   const int32_t at = frame->instructionOffset;
   if (!buffer || !buffer->leftItems || VM_FrameEnded(frame) || at < 0) return;
   // A return or an exit ended the code, else it ran off its end. The run's
-  // result takes a value on top whole (a string's record it never takes).
+  // result takes a value or a string's record on top whole.
   uint32_t word;
   std::memcpy(&word, buffer->code + at, sizeof word);
   const uint32_t op = Instr_Opcode(word);
   const int32_t n = buffer->resultBytes ? buffer->resultBytes[buffer->indexOf[at >> 2]] : 0;
-  VM_GiveBack(frame, op == OP_RET || op == OP_EXIT ? at : buffer->size, 0, -1, resultTaken && n == 16 ? sp : nullptr);
+  const bool whole = n == 16 || n == VM_RESULT_STRING;
+  VM_GiveBack(frame, op == OP_RET || op == OP_EXIT ? at : buffer->size, 0, -1, resultTaken && whole ? sp : nullptr);
 }

@@ -231,12 +231,12 @@ class StackRun {
     if (!s.empty()) {
       uint8_t top = s.back();
       if (top == CELL_VALUE) bytes = 16;
-      // A string record's pointer is no result: the run takes nothing.
+      else if (top == CELL_STRING) bytes = VM_RESULT_STRING;
       else if (top == CELL_NUMBER) bytes = s.size() >= 2 && s[s.size() - 2] != CELL_WITH ? 8 : 4;
     }
     uint8_t& at = endBytes_[static_cast<size_t>(IndexAt(off))];
     if (at == 0xFF) scratch_->ended.push_back(IndexAt(off));
-    if (at == 0xFF || bytes < at) at = bytes;
+    at = VM_JoinResultBytes(at, bytes);
   }
 
   // Joins a shape into the instruction at target (the end of the code ends the path).
@@ -1017,7 +1017,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   const std::vector<uint8_t>& ends = shapes.scratch.ends;
   auto merge = [&](int32_t i, uint8_t got) {
     uint8_t& have = buffer.resultBytes[i];
-    if (got != 0xFF && (have == 0xFF || got < have)) have = got;
+    have = VM_JoinResultBytes(have, got);
   };
   const int32_t tail = shapes.tailStart;
   for (int32_t i : shapes.scratch.ended)
@@ -1221,9 +1221,11 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
                              : type <= TYPE_STRING ? VM_StackWidth(type) / 4
                                                    : 0;
     const int64_t top = place.height + returned;
-    if (n != 16) continue;
-    for (int32_t n = place.node; n != 0; n = buffer.leftItems->nodes[size_t(n)].below)
-      if (const int32_t item = buffer.leftItems->nodes[size_t(n)].item; item == top && VM_ItemGoes(item, 0, top)) return bad("the run's result takes an item that goes");
+    if (n != 16 && n != VM_RESULT_STRING) continue;
+    for (int32_t k = place.node; k != 0; k = buffer.leftItems->nodes[size_t(k)].below) {
+      const int32_t item = buffer.leftItems->nodes[size_t(k)].item;
+      if ((item == top || item == -top) && VM_ItemGoes(item, 0, top)) return bad("the run's result takes an item that goes");
+    }
   }
   return true;
 }

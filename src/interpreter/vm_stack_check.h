@@ -61,7 +61,20 @@ struct SLeftItems {
 inline bool VM_ItemGoes(int32_t item, int64_t kept, int64_t taken) {
   const int64_t cells = item > 0 ? item : -int64_t(item);
   if (4 * cells - (item > 0 ? 16 : 8) < kept) return false;
-  return !(item > 0 && cells == taken);
+  return cells != taken;
+}
+
+// A run's result where its code ends with a string's record on top: the
+// result is that text (a string value holding the record's reference),
+// never the record's address read as a number.
+constexpr uint8_t VM_RESULT_STRING = 0x88;
+// Two paths ending after one instruction: the bytes the run's result takes
+// there (nothing where a string's record meets anything else).
+inline uint8_t VM_JoinResultBytes(uint8_t have, uint8_t got) {
+  if (have == 0xFF || have == got) return got;
+  if (got == 0xFF) return have;
+  if (have == VM_RESULT_STRING || got == VM_RESULT_STRING) return 0;
+  return got < have ? got : have;
 }
 
 // The property every prepared buffer holds, whatever code preparation
@@ -77,8 +90,9 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault);
 // meets other paths with the same shape. starts lists the instruction
 // offsets; indexOf maps a word offset to its instruction index. endBytes
 // (one per instruction) receives, where a path may end after that
-// instruction, the bytes of the whole item on top (16 for a value, 0 for none
-// that a run's result may take); 0xFF where no path ends.
+// instruction, the bytes of the whole item on top (16 for a value,
+// VM_RESULT_STRING for a string's record, 0 for none that a run's result
+// may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
                          int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr);
 
