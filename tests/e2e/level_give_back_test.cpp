@@ -14,43 +14,18 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "level_code.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
-using Code = std::string;
+using namespace level_code;
 
-const Code kHead = "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n";
-
-// A fresh text of twice repeat characters and more, different each call.
-Code Text(int repeat) {
-  return Call("string_repeat", {Str("ab"), Num(repeat)}) + Call("string", {Var("global.c")}) + "    add.v.v\n";
-}
-Code Helper0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
-// try { body } catch { count it }
-Code TryCatch(const Code& body, const std::string& label, const std::string& counter) {
-  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
-         body + Helper0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n    popz.v\n" +
-         Helper0("@@try_unhook@@") + Helper0("@@finish_catch@@") +
-         Store(counter, Var(counter) + Num(1) + "    add.v.v\n") + label + "_end:\n";
-}
 // switch (text) { default: body } with the text of 1,000 characters left under the body.
 Code Switch(const Code& body) { return Text(500) + body + "    popz.v\n"; }
 // with (ctl) { body }: the one instance of object 1.
 Code With(const Code& body, const std::string& label) {
   return "    push.i 1\n    pushenv " + label + "_end\n" + label + ":\n" + body + label + "_end:\n    popenv " + label + "\n";
-}
-Code Repeat(const std::string& label, int count, const Code& body) {
-  return Store("global.c", Num(0)) + label + ":\n" + Var("global.c") + Num(count) + "    cmp.v.v lt\n    bf " + label +
-         "_end\n" + body + Store("global.c", Var("global.c") + Num(1) + "    add.v.v\n") + "    b " + label + "\n" +
-         label + "_end:\n";
-}
-Code Script(const std::string& name, const Code& body) {
-  return "script " + name + "\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf unarmed\n" + body +
-         "unarmed:\n" + Num(0) + "    ret.v\nend\n";
-}
-Code Ref(int index) {
-  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
 }
 const Code kUndefinedRead = "    push.v global.u\n    push.v objvalue.x\n";
 // map over [1] of script index's function value.
@@ -65,11 +40,11 @@ struct SRow {
 // beneath the text); 1 throws "x" there; 2 reads a member of undefined
 // there; 3 calls 4 there; 4 throws.
 Code Scripts() {
-  return Script("withReturn", With(Switch(Num(1) + "    ret.v\n"), "w")) +
-         Script("withThrow", With(Switch(Drop(Call("\"@@throw@@\"", {Str("x")}))), "w")) +
-         Script("withRead", With(Switch(Drop(kUndefinedRead)), "w")) +
-         Script("withCall", With(Switch(Drop("    call.i thrower 0\n")), "w")) +
-         Script("thrower", Drop(Call("\"@@throw@@\"", {Str("y")})));
+  return Guarded("withReturn", With(Switch(Num(1) + "    ret.v\n"), "w")) +
+         Guarded("withThrow", With(Switch(Drop(Call("\"@@throw@@\"", {Str("x")}))), "w")) +
+         Guarded("withRead", With(Switch(Drop(kUndefinedRead)), "w")) +
+         Guarded("withCall", With(Switch(Drop("    call.i thrower 0\n")), "w")) +
+         Guarded("thrower", Drop(Call("\"@@throw@@\"", {Str("y")})));
 }
 
 constexpr int kTurns = 1000;
