@@ -81,7 +81,8 @@ class VMBuffer {
   int32_t* indexOf = nullptr;     // per 4-byte word: the instruction index there
   int32_t* endOf = nullptr;       // per instruction: the offset after it (where the run goes on)
   // Per instruction: the bytes of the whole item on top that a run ending after
-  // it leaves as its result (16 a value; 0xFF where no run ends).
+  // it leaves as its result (16 a value; VM_RESULT_STRING a string's record;
+  // 0xFF where no run ends).
   uint8_t* resultBytes = nullptr;
   // The handler offsets walked so far and what their walks found
   // (VM_CheckHandlerShapes); null until an exception first takes one.
@@ -89,6 +90,10 @@ class VMBuffer {
   // The strings and values levels hold on their stacks where they may be
   // given up (vm_stack_check.h); null when there are none anywhere.
   SLeftItems* leftItems = nullptr;
+  // Whether a place where a level leaves (a return, an exit, the code's
+  // end) holds any of them: a level leaving there that holds nothing else
+  // pays this one test (vm_frame.h, VM_GiveBack).
+  bool leavesItems = false;
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

@@ -271,62 +271,6 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at) { return VM_LeaveScript(frame, at); }
 
-namespace {
-
-// Gives back the items of a level (its call record at base) that preparation
-// found (SLeftItems) and that lie wholly more than kept bytes under the record,
-// but for a value at taken (which a run's result took).
-void ReleaseItems(uint8_t* base, const std::vector<int32_t>& items, int64_t kept, const uint8_t* taken = nullptr) {
-  const int64_t takenCells = taken ? (base - taken) / 4 : 0;
-  for (const int32_t item : items) {
-    if (!VM_ItemGoes(item, kept, takenCells)) continue;
-    const int64_t cells = item > 0 ? item : -int64_t(item);
-    uint8_t* at = base - 4 * cells;
-    if (item > 0) {
-      SValue v;
-      std::memcpy(&v, at, sizeof v);
-      VM_ReleaseStackValue(v, at);
-    } else {
-      SRefString* text;
-      std::memcpy(&text, at, sizeof text);
-      if (text) SRefString::Release(text);
-    }
-  }
-}
-
-}  // namespace
-
-void VM_ReleaseItemsAt(SVMFrame* frame, int32_t offset, int64_t kept) {
-  const VMBuffer* buffer = frame->buffer;
-  if (!frame->base || !buffer || !buffer->leftItems) return;
-  const auto& left = buffer->leftItems->at;
-  const auto found = left.find(offset);
-  if (found != left.end()) ReleaseItems(frame->base, found->second.items, kept);
-}
-
-void VM_CutLevel(SVMFrame* frame, int32_t offset, int64_t kept) {
-  VM_ReleaseItemsAt(frame, offset, kept);
-  if (frame->holds && frame->base) VM_ReleaseHoldsFrom(frame, VM_LevelDistance(frame, frame->base) + kept);
-}
-
-void VM_ReleaseRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken) {
-  const VMBuffer* buffer = frame->buffer;
-  const int32_t at = frame->instructionOffset;
-  if (!buffer || !buffer->leftItems || !frame->base || at < 0 || at >= buffer->size) return;
-  // A return or an exit ended the code, else it ran off its end.
-  uint32_t word;
-  std::memcpy(&word, buffer->code + at, sizeof word);
-  const uint32_t op = Instr_Opcode(word);
-  const auto& left = buffer->leftItems->at;
-  const auto found = left.find(op == OP_RET || op == OP_EXIT ? at : buffer->size);
-  if (found == left.end()) return;
-  // The run's result takes a value on top whole (a string's record it reads
-  // as a number's bits).
-  const int32_t n = buffer->resultBytes ? buffer->resultBytes[buffer->indexOf[at >> 2]] : 0;
-  ReleaseItems(frame->base, found->second.items, 0, resultTaken && n == 16 ? sp : nullptr);
-}
-
-
 VM_HANDLER(DoRet) {
   uint32_t type = Instr_TypeByte(word);
   int32_t width = 0;
@@ -348,14 +292,16 @@ VM_HANDLER(DoRet) {
   }
   if (frame->depth <= 0) {
     // The frame's own code returns: its value stays on top for the run's
-    // result, what lies beneath goes at the run's end (VM_ReleaseRunEnd).
+    // result, what lies beneath goes at the run's end (VM_GiveBackRunEnd).
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }
   if (!VM_StackHolds(frame, sp, width, "DoRet")) return sp;
   uint8_t value[16] = {};
   std::memcpy(value, sp, static_cast<size_t>(width));
-  uint8_t* above = VM_ReturnFromScript(frame, frame->instructionOffset);
+  VMBuffer* to;
+  int32_t toPc;
+  uint8_t* above = VM_LeaveLevel<false, true>(frame, frame->instructionOffset, to, toPc);
   uint8_t* slot = above - 16;
   std::memcpy(slot, value, sizeof value);  // a typed item comes back zero-filled to a whole slot
   return slot;
@@ -366,7 +312,9 @@ VM_HANDLER(DoExit) {
     VM_Jump(frame, frame->buffer->size);
     return sp;
   }
-  sp = VM_ReturnFromScript(frame, frame->instructionOffset) - 16;
+  VMBuffer* to;
+  int32_t toPc;
+  sp = VM_LeaveLevel<false, true>(frame, frame->instructionOffset, to, toPc) - 16;
   Store(sp, Zero());
   return sp;
 }

@@ -23,6 +23,7 @@
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "interpreter/vm_level_holds.h"
+#include "interpreter/vm_stack_check.h"
 #include "interpreter/object_ops.h"
 
 SVMFrame* VMCurrentFrame = nullptr;
@@ -174,6 +175,15 @@ void CopyResult(const SVMFrame* frame, const uint8_t* sp, SValue* result) {
   int32_t at = frame->instructionOffset;
   if (!b || !b->resultBytes || at < 0 || at >= b->size) return;
   int32_t n = b->resultBytes[b->indexOf[at >> 2]];
+  if (n == VM_RESULT_STRING && frame->base - sp >= 8) {
+    // The record's reference moves to the result (the run's end leaves it).
+    SValue text;
+    std::memcpy(&text.pRefString, sp, sizeof text.pRefString);
+    text.flags = 0;
+    text.kind = VALUE_STRING;
+    *result = text;
+    return;
+  }
   if (n == 0 || n > 16 || frame->base - sp < n) return;
   uint8_t bytes[sizeof(SValue)] = {};
   std::memcpy(bytes, sp, static_cast<size_t>(n));
@@ -582,7 +592,7 @@ void RunDebug(SVMFrame* frame, SValue* result) {
   }
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) CopyResult(frame, sp, result);
-  if (frame->buffer->leftItems) VM_ReleaseRunEnd(frame, sp, result && sp < frame->base);
+  if (frame->buffer->leavesItems) VM_GiveBackRunEnd(frame, sp, result && sp < frame->base);
 }
 
 }  // namespace

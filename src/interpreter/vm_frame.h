@@ -163,36 +163,42 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
 
 // What a script level holds is given back where the last place that holds
 // it is given up, one rule for every way out and every kind of record: a
-// stack cell where the stack is cut below it (the level leaves: a return,
-// an exit, running off the end, an exception passing it, the frame's end;
-// or an exception's delivery cuts it back to its try statement), a local
-// where its level ends. Preparation notes the strings and values each
-// place of the code holds (SLeftItems); native records (a for-in walk) note
-// their place as they are made (vm_level_holds.h). Leaving a level
-// (VM_LeaveScript, vm_script_levels.h), cutting it (VM_CutLevel) and ending
-// a frame (VM_ReleaseRunEnd, the frame's guard) each give back both.
+// stack cell where the stack is cut below it, a local where its level
+// ends. Preparation notes the strings and values each place of the code
+// holds (SLeftItems); native records (a for-in walk) note their place as
+// they are made (vm_level_holds.h).
+//
+// VM_GiveBack is the one place that gives them back (vm_give_back.cpp).
+// The running level of frame stands at the offset at of its code and has
+// its stack cut back to kept bytes under its call record: the strings and
+// values noted at at above that height go (but for the value at taken,
+// which a run's result took), with the walks made there (kept 0: all the
+// level's; else those no local of the level holds) and the lists of the
+// with-blocks open above it. resumeAt -1: the level goes, with its try
+// records and the completions of its finally blocks; else a handler goes
+// on there, and the completions of the finally blocks it leaves go.
+// Every way out calls it: a level leaving (VM_LeaveLevel: a return, an
+// exit, running off the end, an exception passing it, a stack overflow's
+// unwind), an exception's handler cutting its level back to its try
+// statement, a frame's own code ending (VM_GiveBackRunEnd) and an exception
+// passing a frame's base level. A level that holds nothing pays one test
+// where it returns (VMBuffer::leavesItems, the walks, try records and
+// with-lists), and a frame's own code the same where it ends.
+void VM_GiveBack(SVMFrame* frame, int32_t at, int64_t kept, int32_t resumeAt = -1, const uint8_t* taken = nullptr);
+// The frame's own code ended (at depth 0) by the return or exit at its
+// instruction offset, or ran off its end: what its stack still holds there
+// goes, but for a value on top at sp that the run's result took
+// (resultTaken).
+void VM_GiveBackRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken);
+// Whether the frame's code has ended (VM_EndFrame: an error, an exception
+// that passed it): it gives back nothing more, and an exception passing it
+// again passes it as nothing.
+inline bool VM_FrameEnded(const SVMFrame* frame) { return frame->instructionOffset >= frame->buffer->size; }
 
 // Switches the frame out of the running script level, which stands at the
-// offset at of its code (see VM_LeaveScript); returns the caller's stack
+// offset at of its code (see VM_LeaveLevel); returns the caller's stack
 // pointer above the popped record and arguments.
 uint8_t* VM_ReturnFromScript(SVMFrame* frame, int32_t at);
-// The strings and values preparation found at offset of the running level's
-// code that lie wholly more than kept bytes under its call record go.
-void VM_ReleaseItemsAt(SVMFrame* frame, int32_t offset, int64_t kept);
-inline void VM_ReleaseLevelItems(SVMFrame* frame, int32_t offset) {
-  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseItemsAt(frame, offset, 0);
-}
-// An exception's delivery cuts the running level's stack back to kept bytes
-// under its call record while the level stands at offset: the items and
-// the native records beyond go.
-void VM_CutLevel(SVMFrame* frame, int32_t offset, int64_t kept);
-// The frame's own code ended (at depth 0) by the return or exit at its
-// instruction offset, or ran off its end: the strings and values its stack
-// still holds there go, but for a value on top at sp that the run's result
-// took (resultTaken). A run an error or an exception ended has its offset
-// past the code: nothing goes here.
-void VM_ReleaseRunEnd(SVMFrame* frame, const uint8_t* sp, bool resultTaken);
-
 
 // Grows the operand stack (doubling it, so deep recursion costs linear
 // time) when sp is within 1024 bytes of its start; moves sp, base, the entry

@@ -130,6 +130,10 @@ inline int32_t VM_StackWidth(uint32_t type) {
   }
 }
 
+// The bytes a with-block's record takes on the operand stack (pushenv
+// pushes it, popenv takes it): one size whatever its form (vm_with.cpp).
+constexpr int32_t VM_WITH_RECORD_BYTES = 40;
+
 // Bytes an instruction takes in the bytecode: the word plus, with bit 30,
 // the operand of type 1. Unlike VM_OperandSize, the watch string carries its
 // 4-byte operand.

@@ -319,6 +319,7 @@ bool VMBuffer::Prepare() {
   forms = inlineForms;
   indexOf = index;
   resultBytes = ends;
+  leavesItems = left.atLeaving;
   if (!left.at.empty()) leftItems = new SLeftItems(std::move(left));
   reachesLocals = checker.ReachesLocals();
   handlers = table;

@@ -803,7 +803,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
   leave_level:
     VMBuffer* to;
     int32_t toPc;
-    sp = VM_LeaveScriptWithValue(frame, leaveAt, to, toPc, low, high);
+    sp = VM_LeaveLevel<true, true>(frame, leaveAt, to, toPc, low, high);
     // The caller's code as the record gave it (not back from the frame; a
     // level the loop leaves always has a caller's code).
     code = to->code;
@@ -853,5 +853,5 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
 #undef VM_LOAD_LEVEL
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
-  if (__builtin_expect(frame->buffer->leftItems != nullptr, 0)) VM_ReleaseRunEnd(frame, sp, result && sp < frame->base);
+  if (__builtin_expect(frame->buffer->leavesItems, 0)) VM_GiveBackRunEnd(frame, sp, result && sp < frame->base);
 }

@@ -130,76 +130,51 @@ template <bool InLoop = false>
   return recordAt;
 }
 
+// Whether a level leaving from the offset at may hold anything VM_GiveBack
+// gives back (one test where it holds nothing): items noted at a place
+// where levels leave (AtLeaving: at is a return, an exit or the code's end)
+// or anywhere, walks, try records, with-block lists.
+template <bool AtLeaving>
+[[gnu::always_inline]] inline bool VM_LevelMayHold(const SVMFrame* frame, const void* tryRecord) {
+  const bool items = AtLeaving ? frame->buffer->leavesItems : frame->buffer->leftItems != nullptr;
+  return __builtin_expect(items | (frame->holds != nullptr) | (tryRecord != nullptr) | (VMWithListsOpen != 0), 0);
+}
+
 // Switches the frame out of the running script level, which stands at the
 // offset at of its code (its return or exit, the code's size where it ran
 // off its end, the instruction an exception passes it in); returns the
 // caller's stack pointer above the popped record and arguments. to and
 // toPc: the caller's code and where it goes on (to null for a base record),
-// as the frame now holds them.
+// as the frame now holds them. What the level holds goes first, in one
+// place (VM_GiveBack); then its locals and arguments.
 //
-// The one place a level lets go of what it holds, whatever ends it: the
-// strings and values its stack holds at, as preparation found them
-// (SLeftItems); the native records it holds (vm_level_holds.h); its try
-// records, locals and arguments.
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, int32_t at, VMBuffer*& to, int32_t& toPc) {
+// WithValue: the run loop's return, which puts the returned value (low and
+// high, its two halves) into the deepest argument's slot and returns that
+// slot. A running loop's frame always has its base record, so a level the
+// loop leaves has a caller's base and code; the loop takes pc and the
+// handler index from to and toPc (the frame's are left). The arguments are
+// released and the value stored first, while few other values are live;
+// the record's last 16 bytes, which the value overwrites when there are no
+// arguments, are read before.
+template <bool WithValue = false, bool AtLeaving = false>
+[[gnu::always_inline]] inline uint8_t* VM_LeaveLevel(SVMFrame* frame, int32_t at, VMBuffer*& to, int32_t& toPc,
+                                                     uint64_t low = 0, uint64_t high = 0) {
   uint8_t* recordAt = frame->base;
   // Field by field, as written.
   auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
-  if (Profiler_On) Profiler_Pop();
-  --frame->depth;
   CCodeUnit* unit;
   get(offsetof(SVMCallRecord, unit), unit);
-  if (!unit) {
-    to = nullptr;
-    return recordAt + sizeof(SVMCallRecord);
+  if constexpr (!WithValue) {
+    if (!unit) {
+      if (Profiler_On) Profiler_Pop();
+      --frame->depth;
+      to = nullptr;
+      return recordAt + sizeof(SVMCallRecord);
+    }
   }
-  VM_ReleaseLevelItems(frame, at);
-  VMBuffer* buffer = unit->code;
-  to = buffer;
-  int32_t returnPc, baseDistance, localsShared, argsDistance, savedArgCount;
-  CObjectBase* locals;
   void* tryRecord;
-  get(offsetof(SVMCallRecord, self), frame->self);
-  get(offsetof(SVMCallRecord, other), frame->other);
-  get(offsetof(SVMCallRecord, returnPc), returnPc);
-  get(offsetof(SVMCallRecord, baseDistance), baseDistance);
-  get(offsetof(SVMCallRecord, localsShared), localsShared);
-  get(offsetof(SVMCallRecord, locals), locals);
   get(offsetof(SVMCallRecord, tryRecord), tryRecord);
-  get(offsetof(SVMCallRecord, argsDistance), argsDistance);
-  get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
-  toPc = returnPc;
-  frame->buffer = buffer;
-  frame->unit = unit;
-  frame->base = baseDistance == -1 ? nullptr : recordAt + baseDistance;
-  if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
-  frame->locals = locals;
-  frame->localsShared = localsShared;
-  if (frame->holds) VM_ReleaseLevelHolds(frame, recordAt);
-  frame->pc = returnPc;
-  frame->handlerIndex = buffer->indexOf[returnPc >> 2];
-  if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
-  int32_t argc = VMArgumentCount;
-  VM_ReleaseArgumentItems(VMArguments, argc);
-  VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
-  VMArgumentCount = savedArgCount;
-  return recordAt + sizeof(SVMCallRecord) + 16 * argc;
-}
-
-// The run loop's return: leaves the running script level (at its return)
-// as VM_LeaveScript does and puts the returned value (low and high, its two
-// halves) into the deepest argument's slot, which it returns. A running loop's frame always
-// has its base record, so a level the loop leaves has a caller's base and
-// code; the loop takes pc and the handler index from to and toPc (the
-// frame's are left). The arguments are released and the value stored
-// first, while few other values are live; the record's last 16 bytes,
-// which the value overwrites when there are no arguments, are read before.
-[[gnu::always_inline]] inline uint8_t* VM_LeaveScriptWithValue(SVMFrame* frame, int32_t at, VMBuffer*& to,
-                                                               int32_t& toPc, uint64_t low, uint64_t high) {
-  VM_ReleaseLevelItems(frame, at);
-  uint8_t* recordAt = frame->base;
-  // Field by field, as written.
-  auto get = [recordAt]<typename T>(size_t offset, T& out) { std::memcpy(&out, recordAt + offset, sizeof out); };
+  if (VM_LevelMayHold<AtLeaving>(frame, tryRecord)) VM_GiveBack(frame, at, 0);
   CObjectBase* locals;
   int32_t localsShared;
   get(offsetof(SVMCallRecord, locals), locals);
@@ -207,43 +182,51 @@ template <bool InLoop = false>
   // The level's arguments lie right above its record.
   uint8_t* args = recordAt + sizeof(SVMCallRecord);
   int32_t argc = VMArgumentCount;
-  VM_ReleaseArgumentItems(args, argc);
   uint8_t* slot = args + 16 * static_cast<ptrdiff_t>(argc) - 16;
-  std::memcpy(slot, &low, 8);
-  std::memcpy(slot + 8, &high, 8);
+  int32_t argsDistance = 0;
+  if constexpr (WithValue) {
+    VM_ReleaseArgumentItems(args, argc);
+    std::memcpy(slot, &low, 8);
+    std::memcpy(slot + 8, &high, 8);
+  } else {
+    get(offsetof(SVMCallRecord, argsDistance), argsDistance);
+  }
   if (Profiler_On) Profiler_Pop();
   --frame->depth;
-  CCodeUnit* unit;
-  get(offsetof(SVMCallRecord, unit), unit);
   VMBuffer* buffer = unit->code;
   to = buffer;
   int32_t returnPc, baseDistance, savedArgCount;
-  void* tryRecord;
   get(offsetof(SVMCallRecord, self), frame->self);
   get(offsetof(SVMCallRecord, other), frame->other);
   get(offsetof(SVMCallRecord, returnPc), returnPc);
   get(offsetof(SVMCallRecord, baseDistance), baseDistance);
-  get(offsetof(SVMCallRecord, tryRecord), tryRecord);
   get(offsetof(SVMCallRecord, savedArgCount), savedArgCount);
   toPc = returnPc;
   frame->buffer = buffer;
   frame->unit = unit;
-  uint8_t* callerBase = recordAt + baseDistance;
+  uint8_t* callerBase = WithValue || baseDistance != -1 ? recordAt + baseDistance : nullptr;
   frame->base = callerBase;
   if (frame->localsShared == 0 && frame->locals) VM_FreeLocals(frame->locals);
   frame->locals = locals;
   frame->localsShared = localsShared;
-  if (frame->holds) VM_ReleaseLevelHolds(frame, recordAt);
-  if (tryRecord) VM_ReleaseTryRecords(frame, recordAt, tryRecord);
-  // The caller's arguments lie right above the caller's record (see
-  // VM_EnterScript).
-  VMArguments = reinterpret_cast<SValue*>(callerBase + sizeof(SVMCallRecord));
-  VMArgumentCount = savedArgCount;
-  return slot;
+  if constexpr (WithValue) {
+    // The caller's arguments lie right above the caller's record (see
+    // VM_EnterScript).
+    VMArguments = reinterpret_cast<SValue*>(callerBase + sizeof(SVMCallRecord));
+    VMArgumentCount = savedArgCount;
+    return slot;
+  } else {
+    frame->pc = returnPc;
+    frame->handlerIndex = buffer->indexOf[returnPc >> 2];
+    VM_ReleaseArgumentItems(VMArguments, argc);
+    VMArguments = argsDistance == -1 ? nullptr : reinterpret_cast<SValue*>(recordAt + argsDistance);
+    VMArgumentCount = savedArgCount;
+    return slot + 16;
+  }
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_LeaveScript(SVMFrame* frame, int32_t at) {
   VMBuffer* to;
   int32_t toPc;
-  return VM_LeaveScript(frame, at, to, toPc);
+  return VM_LeaveLevel(frame, at, to, toPc);
 }

@@ -5,9 +5,9 @@
 //
 // The stack is modelled in 4-byte cells, bottom first. A cell is a plain
 // number, a part of a string record pointer (2 cells) or of a variable
-// value (4 cells), or a with-block record (one cell standing for its
-// 24..40 bytes). Numbers may be read from any cell but a with-block
-// record; a pointer or a value must be read whole, from cells one push made.
+// value (4 cells), or a part of a with-block record (its 40 bytes, 10
+// cells). Numbers may be read from any cell but a with-block record's; a
+// pointer or a value must be read whole, from cells one push made.
 // An item that an instruction cuts (a number read or a byte move through
 // its middle) becomes plain numbers, so its parts never read as a pointer
 // again. Raw copies (dup of a number type) are numbers too.
@@ -19,7 +19,8 @@
 // the level to give back as it leaves), and beneath what any other
 // instruction that may throw takes (a call's arguments, a member read's
 // object), for a level an exception leaves or cuts back while it runs
-// there. Where paths meet, shapes of
+// there, above and beneath with-block records alike, however deep. Where
+// paths meet, shapes of
 // different heights or with-block records at different places are bad
 // code; cells that differ otherwise become numbers.
 //
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -55,10 +57,7 @@ enum class Kind { None, Number, String, Value };
 
 constexpr size_t kMaxCells = 1u << 16;          // 256 KiB of items
 constexpr size_t kMaxStoredCells = 1u << 25;    // over all kept shapes
-// The deepest stack under an instruction that may throw whose items are
-// noted (a deeper one, such as a long literal's elements, costs a list per
-// instruction): 64 values.
-constexpr size_t kMaxNotedCells = 256;
+constexpr size_t kWithCells = VM_WITH_RECORD_BYTES / 4;
 
 bool IsString(uint8_t c) { return c == CELL_STRING || c == CELL_STRING + 1; }
 bool IsValue(uint8_t c) { return c >= CELL_VALUE && c < CELL_VALUE + 4; }
@@ -69,6 +68,13 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
   uint32_t w;
   std::memcpy(&w, code + offset, 4);
   return w;
+}
+
+// Notes a place's items; a place where a level leaves marks the table.
+void NoteLeftPlace(const VMBuffer& buffer, SLeftItems& left, int32_t offset, const SLeftPlace& place) {
+  left.at[offset] = place;
+  const uint32_t op = offset < buffer.size ? Instr_Opcode(WordAt(buffer.code, offset)) : OP_EXIT;
+  if (op == OP_RET || op == OP_EXIT) left.atLeaving = true;
 }
 
 Kind KindOf(uint32_t type) {
@@ -164,6 +170,7 @@ class StackRun {
     if (starts_.empty()) return true;
     FindTargets();
     Shape thrown = start;
+    Changed(0);
     if (!Push(offset, thrown, Kind::Value) || !Reach(offset, thrown, offset)) return false;
     return Finish();
   }
@@ -224,19 +231,19 @@ class StackRun {
     if (!s.empty()) {
       uint8_t top = s.back();
       if (top == CELL_VALUE) bytes = 16;
-      else if (top == CELL_STRING) bytes = 8;
+      else if (top == CELL_STRING) bytes = VM_RESULT_STRING;
       else if (top == CELL_NUMBER) bytes = s.size() >= 2 && s[s.size() - 2] != CELL_WITH ? 8 : 4;
     }
     uint8_t& at = endBytes_[static_cast<size_t>(IndexAt(off))];
     if (at == 0xFF) scratch_->ended.push_back(IndexAt(off));
-    if (at == 0xFF || bytes < at) at = bytes;
+    at = VM_JoinResultBytes(at, bytes);
   }
 
   // Joins a shape into the instruction at target (the end of the code ends the path).
   bool Reach(int32_t from, const Shape& s, int32_t target) {
     if (target >= b_.size) {
       End(from, s);
-      NoteLeft(b_.size, s, s.size());
+      NoteLeft(b_.size, s);
       return true;
     }
     size_t i = static_cast<size_t>(IndexAt(target));
@@ -299,6 +306,7 @@ class StackRun {
     size_t top = below + static_cast<size_t>(part);
     size_t bottom = top + 1 - static_cast<size_t>(CellsOf(s[below]));
     for (size_t k = bottom; k <= top; ++k) s[k] = CELL_NUMBER;
+    Changed(bottom);
   }
 
   bool Holds(int32_t off, const Shape& s, size_t cells) {
@@ -328,6 +336,7 @@ class StackRun {
     }
     s.resize(s.size() - cells);
     low_ = std::min(low_, s.size());
+    Changed(s.size());
     return true;
   }
 
@@ -336,6 +345,7 @@ class StackRun {
     Cut(s, cells);
     s.resize(s.size() - cells);
     low_ = std::min(low_, s.size());
+    Changed(s.size());
     return true;
   }
 
@@ -364,6 +374,7 @@ class StackRun {
     Cut(s, a + n);
     Shape moved(s.end() - static_cast<std::ptrdiff_t>(a), s.end());
     size_t base = s.size() - a - n;
+    Changed(base);
     std::memmove(s.data() + base + a, s.data() + base, n);
     std::memcpy(s.data() + base, moved.data(), a);
     return true;
@@ -432,6 +443,7 @@ class StackRun {
   bool Step(int32_t index) {
     int32_t off = starts_[static_cast<size_t>(index)];
     Shape s = shapes_[static_cast<size_t>(index)];
+    Changed(0);
     for (;;) {
       bool falls = false;
       if (!Exec(off, s, falls)) return false;
@@ -440,7 +452,7 @@ class StackRun {
       off += Instr_Length(WordAt(b_.code, off));
       if (off >= b_.size) {
         End(from, s);
-        NoteLeft(b_.size, s, s.size());
+        NoteLeft(b_.size, s);
         return true;
       }
       if (target_[static_cast<size_t>(IndexAt(off))]) return Reach(from, s, off);
@@ -456,12 +468,10 @@ class StackRun {
     if (!ExecOne(off, s, falls)) return false;
     if (!MayThrow(WordAt(b_.code, off))) return true;
     // The unit's own paths reach an instruction with one height, so nothing
-    // beneath, and the bound, leave out the same instructions on each. A
-    // handler's path may reach it with another: its walk, and the unit's
-    // walk the handlers' are joined with, note every place, with nothing
-    // where the bound leaves it out.
-    if (handlerWalk_ || everyPlace_) NoteLeft(off, s, low_ <= kMaxNotedCells ? low_ : 0);
-    else if (low_ > 0 && low_ <= kMaxNotedCells) NoteLeft(off, s, low_);
+    // beneath leaves out the same instructions on each. A handler's path may
+    // reach it with another: its walk, and the unit's walk the handlers' are
+    // joined with, note every place.
+    if (handlerWalk_ || everyPlace_ || low_ > 0) NoteLeft(off, s, low_);
     return true;
   }
 
@@ -573,12 +583,15 @@ class StackRun {
       }
       case OP_PUSHENV:
         if (!Take(off, s, (w & (1u << 23)) ? TYPE_VARIABLE : TYPE_INT32)) return false;
-        s.push_back(CELL_WITH);
+        s.insert(s.end(), kWithCells, CELL_WITH);
+        if (s.size() > kMaxCells) return Bad(off, "the stack grows beyond %zu bytes", 4 * kMaxCells);
         return Reach(off, s, target);
       case OP_POPENV:
-        if (s.empty() || s.back() != CELL_WITH) return Bad(off, "leaves a with-block that is not on the stack");
+        if (s.size() < kWithCells || std::any_of(s.end() - kWithCells, s.end(), [](uint8_t c) { return c != CELL_WITH; }))
+          return Bad(off, "leaves a with-block that is not on the stack");
         if (Instr_TypeByte(w) != 0xF0 && !Reach(off, s, target)) return false;
-        s.pop_back();
+        s.resize(s.size() - kWithCells);
+        Changed(s.size());
         break;
       case OP_RET: {
         falls = false;
@@ -608,48 +621,66 @@ class StackRun {
   // A return or an exit at off leaves the level with the shape s, as an
   // exception does a level suspended in the call at off (s without its
   // arguments): the whole strings and values in it, kept where every path
-  // agrees. Only those beneath the first with-block record: its cell does
-  // not tell the bytes it stands for.
+  // agrees, above with-block records as beneath them.
   void NoteLeft(int32_t off, const Shape& s) { NoteLeft(off, s, s.size()); }
   // Of the cells under limit only.
   void NoteLeft(int32_t off, const Shape& s, size_t limit) {
     if (!left_) return;
-    std::vector<int32_t> items;
-    for (size_t j = 0; j < limit && j < s.size() && s[j] != CELL_WITH; ++j) {
-      if (s[j] == CELL_VALUE && j >= 3 && s[j - 1] == CELL_VALUE + 1 && s[j - 2] == CELL_VALUE + 2 &&
-          s[j - 3] == CELL_VALUE + 3)
-        items.push_back(int32_t(j + 1));
-      else if (s[j] == CELL_STRING && j >= 1 && s[j - 1] == CELL_STRING + 1)
-        items.push_back(-int32_t(j + 1));
-    }
+    limit = std::min(limit, s.size());
+    const int32_t node = NodeUnder(s, limit);
     auto [at, fresh] = left_->try_emplace(off);
     SLeftAt& have = at->second;
     if (fresh) {
       have.height = s.size();
-      have.limit = std::min(limit, s.size());
-      have.items = std::move(items);
+      have.limit = limit;
+      have.node = node;
     } else if (have.height != s.size()) {
-      have.items.clear();
+      have.node = 0;
     } else {
-      std::erase_if(have.items, [&](int32_t k) { return std::find(items.begin(), items.end(), k) == items.end(); });
+      have.node = items_->Common(have.node, node);
     }
   }
+
+  // The node of the whole items within the cells under limit, made from
+  // those known below the first cell changed since.
+  int32_t NodeUnder(const Shape& s, size_t limit) {
+    if (nodes_.size() < s.size() + 1) nodes_.resize(s.size() + 1);
+    nodes_[0] = 0;
+    for (size_t j = known_nodes_; j < limit; ++j) {
+      int32_t n = nodes_[j];
+      if (s[j] == CELL_VALUE && j >= 3 && s[j - 1] == CELL_VALUE + 1 && s[j - 2] == CELL_VALUE + 2 &&
+          s[j - 3] == CELL_VALUE + 3)
+        n = items_->Node(nodes_[j - 3], int32_t(j + 1));
+      else if (s[j] == CELL_STRING && j >= 1 && s[j - 1] == CELL_STRING + 1)
+        n = items_->Node(nodes_[j - 1], -int32_t(j + 1));
+      nodes_[j + 1] = n;
+    }
+    known_nodes_ = std::max(known_nodes_, limit);
+    return nodes_[limit];
+  }
+  // The running shape changed from cell k up: the nodes above it are made again.
+  void Changed(size_t k) { known_nodes_ = std::min(known_nodes_, k); }
 
  public:
   struct SLeftAt {
     size_t height = 0;
     size_t limit = 0;  // the cells beneath what the instruction takes
-    std::vector<int32_t> items;
+    int32_t node = 0;
   };
-  // every: places with nothing beneath are noted too.
-  void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left, bool every = false) {
+  // Notes the places into left, their items' nodes into items; every:
+  // places with nothing beneath are noted too.
+  void NoteLeftInto(std::unordered_map<int32_t, SLeftAt>* left, SLeftItems* items, bool every = false) {
     left_ = left;
+    items_ = items;
     everyPlace_ = every;
   }
 
  private:
   std::unordered_map<int32_t, SLeftAt>* left_ = nullptr;
+  SLeftItems* items_ = nullptr;
   bool everyPlace_ = false;
+  std::vector<int32_t> nodes_;  // per cell k of the running shape: the node of the items under it
+  size_t known_nodes_ = 0;      // nodes_ holds for the cells up to here
 
   // A try hook call: the shape its statement starts with (its arguments
   // taken), joined with those of the same height met before.
@@ -657,8 +688,11 @@ class StackRun {
     std::vector<Shape>& at = (*hooks_)[IndexAt(off)];
     for (Shape& have : at) {
       if (have.size() != s.size()) continue;
+      bool withsAgree = true;
+      for (size_t k = 0; k < s.size() && withsAgree; ++k) withsAgree = (have[k] == CELL_WITH) == (s[k] == CELL_WITH);
+      if (!withsAgree) continue;
       for (size_t k = 0; k < s.size(); ++k)
-        if (have[k] != s[k]) have[k] = have[k] == CELL_WITH || s[k] == CELL_WITH ? CELL_WITH : CELL_NUMBER;
+        if (have[k] != s[k]) have[k] = CELL_NUMBER;
       Normalize(have);
       return;
     }
@@ -744,12 +778,39 @@ bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const s
   std::memset(endBytes, 0xFF, starts.size());
   StackRun run(buffer, indexOf, starts, endBytes, fault);
   std::unordered_map<int32_t, StackRun::SLeftAt> found;
-  if (left) run.NoteLeftInto(&found);
+  if (left) run.NoteLeftInto(&found, left);
   if (!run.Run(entryOffset)) return false;
   for (auto& [offset, at] : found)
-    if (!at.items.empty()) left->at.emplace(offset, SLeftPlace{int32_t(at.limit), std::move(at.items)});
+    if (at.node != 0) NoteLeftPlace(buffer, *left, offset, SLeftPlace{int32_t(at.limit), at.node});
   return true;
 }
+
+int32_t SLeftItems::Node(int32_t below, int32_t item) {
+  const uint64_t key = uint64_t(uint32_t(below)) << 32 | uint32_t(item);
+  auto [at, fresh] = made.try_emplace(key, int32_t(nodes.size()));
+  if (fresh) nodes.push_back(SLeftNode{item, below});
+  return at->second;
+}
+
+int32_t SLeftItems::Common(int32_t a, int32_t b) {
+  // Both chains go down the cells; from a node they share, all beneath is common.
+  std::vector<int32_t> kept;
+  auto cells = [this](int32_t n) { return std::abs(int64_t(nodes[size_t(n)].item)); };
+  while (a != b && a != 0 && b != 0) {
+    const int64_t ca = cells(a), cb = cells(b);
+    if (ca >= cb) {
+      if (ca == cb && nodes[size_t(a)].item == nodes[size_t(b)].item) kept.push_back(nodes[size_t(a)].item);
+      a = nodes[size_t(a)].below;
+      if (ca == cb) b = nodes[size_t(b)].below;
+    } else {
+      b = nodes[size_t(b)].below;
+    }
+  }
+  int32_t node = a == b ? a : 0;
+  for (size_t k = kept.size(); k-- > 0;) node = Node(node, kept[k]);
+  return node;
+}
+
 
 namespace {
 
@@ -823,7 +884,7 @@ struct SHandlerShapes {
   // so far (the unit's own, then each handler's) agrees it leaves there,
   // places where they agree on nothing too; left is sound while the unit's
   // own walk went through.
-  std::unordered_map<int32_t, StackRun::SLeftAt> left;
+  std::unordered_map<int32_t, StackRun::SLeftAt> left;  // (nodes of the buffer's SLeftItems)
   bool leftSound = false;
 };
 
@@ -847,7 +908,8 @@ SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   std::vector<uint8_t> ends(static_cast<size_t>(count) + 1, 0xFF);
   SStackCheckFault unused;
   StackRun own(buffer, buffer.indexOf, shapes->starts, ends.data(), unused, nullptr, &shapes->hooks, g_tryHookIndex);
-  own.NoteLeftInto(&shapes->left, true);
+  if (!buffer.leftItems) buffer.leftItems = new SLeftItems();
+  own.NoteLeftInto(&shapes->left, buffer.leftItems, true);
   shapes->leftSound = own.Run(buffer.entryOffset);
   if (shapes->leftSound) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
   shapes->tailStart = TailStart(buffer, shapes->starts);
@@ -874,19 +936,19 @@ namespace {
 // every path, whatever the heights). One whose start shape is not vouched
 // for (the try statement's stack fits more than one shape) leaves nothing.
 void NoteHandlerLeft(VMBuffer& buffer, SHandlerShapes& shapes, int32_t at, StackRun::SLeftAt& got, bool vouched) {
-  if (!vouched) got.items.clear();
-  auto [place, fresh] = shapes.left.try_emplace(at, std::move(got));
+  SLeftItems& items = *buffer.leftItems;
+  if (!vouched) got.node = 0;
+  auto [place, fresh] = shapes.left.try_emplace(at, got);
   StackRun::SLeftAt& have = place->second;
   if (!fresh) {
-    std::erase_if(have.items, [&](int32_t k) { return std::find(got.items.begin(), got.items.end(), k) == got.items.end(); });
+    have.node = items.Common(have.node, got.node);
     have.limit = std::min(have.limit, got.limit);
   }
-  if (have.items.empty()) {
-    if (buffer.leftItems) buffer.leftItems->at.erase(at);
+  if (have.node == 0) {
+    items.at.erase(at);
     return;
   }
-  if (!buffer.leftItems) buffer.leftItems = new SLeftItems();
-  buffer.leftItems->at[at] = SLeftPlace{int32_t(have.limit), have.items};
+  NoteLeftPlace(buffer, items, at, SLeftPlace{int32_t(have.limit), have.node});
 }
 
 }  // namespace
@@ -912,10 +974,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
     int32_t matches = 0;
     if (found != shapes.hooks.end())
       for (const Shape& have : found->second) {
-        // A with-block record's cell stands for 24, 32 or 40 bytes.
-        int64_t withs = std::count(have.begin(), have.end(), uint8_t(CELL_WITH));
-        int64_t extra = levelBytes - 4 * (int64_t(have.size()) - withs) - 24 * withs;
-        if (extra >= 0 && extra % 8 == 0 && extra <= 16 * withs) {
+        if (4 * int64_t(have.size()) == levelBytes) {
           match = &have;
           ++matches;
         }
@@ -945,7 +1004,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   StackRun run(buffer, buffer.indexOf, shapes.starts, nullptr, fault, &shapes.seen, &shapes.hooks, g_tryHookIndex,
                &shapes.scratch);
   std::unordered_map<int32_t, StackRun::SLeftAt> reached;  // the returns, exits and calls its paths reach
-  run.NoteLeftInto(&reached);
+  run.NoteLeftInto(&reached, buffer.leftItems);
   if (!run.RunHandler(offset, from, sendsOn)) {
     run.Release();
     shapes.walks.insert_or_assign(key, SHandlerShapes::SWalkResult{false, fault, from});
@@ -958,7 +1017,7 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   const std::vector<uint8_t>& ends = shapes.scratch.ends;
   auto merge = [&](int32_t i, uint8_t got) {
     uint8_t& have = buffer.resultBytes[i];
-    if (got != 0xFF && (have == 0xFF || got < have)) have = got;
+    have = VM_JoinResultBytes(have, got);
   };
   const int32_t tail = shapes.tailStart;
   for (int32_t i : shapes.scratch.ended)
@@ -1140,7 +1199,8 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
     if (offset < 0 || offset > buffer.size || !buffer.IsInstructionStart(offset)) return bad("a place is no instruction");
     if (place.height < 0 || size_t(place.height) > kMaxCells) return bad("a place's height is out of bounds");
     std::vector<uint8_t> used(static_cast<size_t>(place.height), 0);
-    for (const int32_t item : place.items) {
+    for (int32_t n = place.node; n != 0; n = buffer.leftItems->nodes[size_t(n)].below) {
+      const int32_t item = buffer.leftItems->nodes[size_t(n)].item;
       const int64_t cells = item > 0 ? item : -int64_t(item), width = item > 0 ? 4 : 2;
       if (cells < width || cells > place.height) return bad("an item lies outside its level's stack");
       for (int64_t k = cells - width; k < cells; ++k) {
@@ -1161,9 +1221,11 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
                              : type <= TYPE_STRING ? VM_StackWidth(type) / 4
                                                    : 0;
     const int64_t top = place.height + returned;
-    if (n != 16) continue;
-    for (const int32_t item : place.items)
-      if (item == top && VM_ItemGoes(item, 0, top)) return bad("the run's result takes an item that goes");
+    if (n != 16 && n != VM_RESULT_STRING) continue;
+    for (int32_t k = place.node; k != 0; k = buffer.leftItems->nodes[size_t(k)].below) {
+      const int32_t item = buffer.leftItems->nodes[size_t(k)].item;
+      if ((item == top || item == -top) && VM_ItemGoes(item, 0, top)) return bad("the run's result takes an item that goes");
+    }
   }
   return true;
 }

@@ -20,18 +20,39 @@ struct SStackCheckFault {
 // for a string record's pointer. At a return, beneath what it returns; at
 // an exit, all; at the code's size, what the code leaves where it runs off
 // its end; at any other instruction that may throw, beneath what it takes
-// (a call's arguments, a member read's object). The level gives them back
-// as it leaves, or where an exception cuts its stack (vm_frame.h,
-// VM_LeaveScript). A handler's walk (VM_CheckHandlerShapes) joins what its
-// paths leave at each place they reach with what the unit's own walk and
-// the handler walks before found there: only items each has whole at the
-// same cells stay.
+// (a call's arguments, a member read's object), however deep. With-block
+// records take their one size (VM_WITH_RECORD_BYTES), so the items above
+// them are noted too. The level gives them back as it leaves, or where an
+// exception cuts its stack (vm_frame.h, VM_GiveBack). A handler's walk
+// (VM_CheckHandlerShapes) joins what its paths leave at each place they
+// reach with what the unit's own walk and the handler walks before found
+// there: only items each has whole at the same cells stay.
+//
+// A place's items are a chain of nodes, the item nearest the top first,
+// each over the node of the items beneath it (node 0: none). Places whose
+// stacks hold the same items beneath share their nodes: a long literal's
+// elements cost a node each, not a list at each element.
+struct SLeftNode {
+  int32_t item;
+  int32_t below;
+};
 struct SLeftPlace {
   int32_t height;  // the cells of the level's stack there (beneath what the instruction takes)
-  std::vector<int32_t> items;
+  int32_t node;
 };
 struct SLeftItems {
+  std::vector<SLeftNode> nodes{SLeftNode{0, 0}};
+  std::unordered_map<uint64_t, int32_t> made;  // (below, item) to its node
   std::unordered_map<int32_t, SLeftPlace> at;
+  // Whether a place where a level leaves (a return, an exit, the code's
+  // end) holds any item: a level that leaves elsewhere holding nothing
+  // looks no further.
+  bool atLeaving = false;
+
+  // The node of item over below.
+  int32_t Node(int32_t below, int32_t item);
+  // The items both chains hold at the same cells.
+  int32_t Common(int32_t a, int32_t b);
 };
 
 // Whether a place's item goes where a level's stack is cut back to kept
@@ -40,7 +61,20 @@ struct SLeftItems {
 inline bool VM_ItemGoes(int32_t item, int64_t kept, int64_t taken) {
   const int64_t cells = item > 0 ? item : -int64_t(item);
   if (4 * cells - (item > 0 ? 16 : 8) < kept) return false;
-  return !(item > 0 && cells == taken);
+  return cells != taken;
+}
+
+// A run's result where its code ends with a string's record on top: the
+// result is that text (a string value holding the record's reference),
+// never the record's address read as a number.
+constexpr uint8_t VM_RESULT_STRING = 0x88;
+// Two paths ending after one instruction: the bytes the run's result takes
+// there (nothing where a string's record meets anything else).
+inline uint8_t VM_JoinResultBytes(uint8_t have, uint8_t got) {
+  if (have == 0xFF || have == got) return got;
+  if (got == 0xFF) return have;
+  if (have == VM_RESULT_STRING || got == VM_RESULT_STRING) return 0;
+  return got < have ? got : have;
 }
 
 // The property every prepared buffer holds, whatever code preparation
@@ -56,8 +90,9 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault);
 // meets other paths with the same shape. starts lists the instruction
 // offsets; indexOf maps a word offset to its instruction index. endBytes
 // (one per instruction) receives, where a path may end after that
-// instruction, the bytes of the whole item on top (16 for a value, 0 for none
-// that a run's result may take); 0xFF where no path ends.
+// instruction, the bytes of the whole item on top (16 for a value,
+// VM_RESULT_STRING for a string's record, 0 for none that a run's result
+// may take); 0xFF where no path ends.
 bool VM_CheckStackShapes(const VMBuffer& buffer, const int32_t* indexOf, const std::vector<int32_t>& starts,
                          int32_t entryOffset, uint8_t* endBytes, SStackCheckFault& fault, SLeftItems* left = nullptr);
 

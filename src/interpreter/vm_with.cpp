@@ -2,13 +2,16 @@
 // body for the first; DoPopEnv runs it again for each further instance and
 // finally restores self and other.
 //
-// The block's frame on the operand stack, from the bottom up: the saved
-// self (8 bytes), the saved other (8 bytes), then the iteration state:
-//   single  one 8-byte 0;
-//   pair    an 8-byte 0, then the second instance on top;
-//   many    the instance array (entry 0 null, entries 1.. the instances
-//           still to run), the position after the last entry to run, and
-//           the marker -1 on top.
+// The block's record on the operand stack, always VM_WITH_RECORD_BYTES (40)
+// from the bottom up: the saved self (8 bytes), the saved other (8 bytes),
+// then three 8-byte words of iteration state, the state word on top:
+//   single  0 (the two words beneath unused);
+//   pair    the second instance, still to run;
+//   many    the marker -1 over the position after the last entry to run,
+//           over the instance array (entry 0 null, entries 1.. the
+//           instances still to run).
+// One size for every form, so what a level holds above a record lies at
+// cells preparation knows (vm_stack_check.h).
 #include <cstring>
 #include <vector>
 
@@ -52,9 +55,13 @@ void CollectObject(std::vector<CObjectBase*>& list, int32_t objectIndex) {
   for (CObjectBase* instance : pending) AddFoundAgain(list, instance);
 }
 
-uint8_t* PushWord(uint8_t* sp, int64_t v) {
-  sp -= 8;
-  VM_Write(sp, v);
+// The state words over the saved self and other at sp: the state word on
+// top, the two beneath it.
+uint8_t* PushState(uint8_t* sp, int64_t state, int64_t position = 0, CObjectBase** entries = nullptr) {
+  sp -= 24;
+  VM_Write(sp + 16, entries);
+  VM_Write(sp + 8, position);
+  VM_Write(sp, state);
   return sp;
 }
 
@@ -67,7 +74,7 @@ uint8_t* SaveSelfOther(uint8_t* top, SVMFrame* frame) {
 }
 
 uint8_t* SkipBlock(uint8_t* sp, SVMFrame* frame, uint32_t word) {
-  sp = PushWord(sp, 0);
+  sp = PushState(sp, 0);
   VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
   return sp;
 }
@@ -137,7 +144,7 @@ VM_HANDLER(DoPushEnv) {
       VM_ReleaseStackValue(value, sp);
       return SkipBlock(SaveSelfOther(top, frame), frame, word);
     }
-    sp = PushWord(SaveSelfOther(top, frame), 0);
+    sp = PushState(SaveSelfOther(top, frame), 0);
     frame->other = frame->self;
     frame->self = value.pObj;
     return sp;
@@ -180,28 +187,24 @@ VM_HANDLER(DoPushEnv) {
   if (n == 1) {
     frame->self = list[0];
     if (target == SEL_OTHER) frame->other = oldSelf;
-    return PushWord(sp, 0);
+    return PushState(sp, 0);
   }
   if (n == 2) {
     frame->self = list[0];
-    sp = PushWord(sp, 0);
-    VM_Write(sp -= 8, list[1]);
-    return sp;
+    return PushState(sp, reinterpret_cast<int64_t>(list[1]));
   }
   // Three or more: the last found runs first, then the others backwards.
   auto* entries = static_cast<CObjectBase**>(MemoryManager::Alloc(n * sizeof(CObjectBase*), __FILE__, __LINE__, false));
   entries[0] = nullptr;
   for (size_t k = 0; k + 1 < n; ++k) entries[k + 1] = list[k];
   frame->self = list[n - 1];
-  VM_Write(sp -= 8, entries);
-  sp = PushWord(sp, static_cast<int64_t>(n));
-  sp = PushWord(sp, kManyMarker);
+  sp = PushState(sp, kManyMarker, static_cast<int64_t>(n), entries);
   NoteOpen(frame, sp, entries);
   return sp;
 }
 
 CObjectBase** VM_WithMany(const uint8_t* sp, const SVMFrame* frame, int64_t& position) {
-  if (frame->base - sp < 24 || VM_Read<int64_t>(sp) != kManyMarker) return nullptr;
+  if (frame->base - sp < VM_WITH_RECORD_BYTES || VM_Read<int64_t>(sp) != kManyMarker) return nullptr;
   position = VM_Read<int64_t>(sp + 8);
   return VM_Read<CObjectBase**>(sp + 16);
 }
@@ -209,7 +212,7 @@ CObjectBase** VM_WithMany(const uint8_t* sp, const SVMFrame* frame, int64_t& pos
 void VM_WithSetPosition(uint8_t* sp, int64_t position) { VM_Write(sp + 8, position); }
 
 VM_HANDLER(DoPopEnv) {
-  if (!VM_Holds(frame, sp, 24, "DoPopEnv")) return sp;
+  if (!VM_Holds(frame, sp, VM_WITH_RECORD_BYTES, "DoPopEnv")) return sp;
   int64_t state = VM_Read<int64_t>(sp);
   bool leaving = Instr_TypeByte(word) == 0xF0;
   if (state == kManyMarker) {
@@ -230,18 +233,14 @@ VM_HANDLER(DoPopEnv) {
     }
     NoteClosed(entries);
     MemoryManager::Free(entries);
-    sp += 24;
-  } else if (state != 0) {
-    sp += 8;
-    if (!leaving) {
-      frame->self = reinterpret_cast<CObjectBase*>(state);
-      VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
-      return sp;
-    }
-    sp += 8;
-  } else {
-    sp += 8;
+  } else if (state != 0 && !leaving) {
+    // The pair's second instance runs; the record is a single one's now.
+    VM_Write(sp, int64_t(0));
+    frame->self = reinterpret_cast<CObjectBase*>(state);
+    VM_Jump(frame, frame->instructionOffset + 4 * Instr_BranchOffset(word));
+    return sp;
   }
+  sp += 24;
   frame->other = VM_Read<CObjectBase*>(sp);
   frame->self = VM_Read<CObjectBase*>(sp + 8);
   return sp + 16;

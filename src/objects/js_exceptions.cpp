@@ -195,6 +195,14 @@ void JS_Unwind() {
       VMArguments = passed.back()->olderArgs;
       VMArgumentCount = passed.back()->olderArgCount;
     }
+    // A frame whose code has ended (an error, an exception that passed it
+    // before while a built-in it called went on) gave back what it held:
+    // the exception passes it as nothing.
+    if (VM_FrameEnded(frame)) {
+      passed.push_back(frame);
+      if (frame == VMEvaluationFrame) break;
+      continue;
+    }
     // Each level is suspended in an instruction: the running level in the
     // frame's, a caller in the call its callee's record names. What lies
     // beneath that call's arguments goes with the level, or with the part
@@ -231,9 +239,7 @@ void JS_Unwind() {
       // with-blocks the handler leaves free their lists; the finally blocks
       // it leaves drop their completions.
       EndFrames(passed);
-      VM_WithUnwind(frame, height);
-      VM_CutLevel(frame, at, height - level);
-      JS_DropLeftFinallies(frame, level, handler);
+      VM_GiveBack(frame, at, height - level, handler);
       if (!s.intoCatch) {
         SVMFinallyCompletion c{frame, level, frame->buffer, handler, end, SValue_MakeUndefined()};
         SValue_Copy(c.thrown, s.thrown);
@@ -244,7 +250,7 @@ void JS_Unwind() {
       frame->pc = frame->buffer->size;
       return;
     }
-    VM_ReleaseItemsAt(frame, at, 0);
+    VM_GiveBack(frame, at, 0);
     passed.push_back(frame);
     // A debugger's evaluation is a frame of its own: what it throws stays in it.
     if (frame == VMEvaluationFrame) break;

@@ -938,12 +938,16 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
     counters += Store(std::string("global.") + name, Num(0));
   const std::string show = Print({Var("global.body"), Var("global.after"), Var("global.caught"),
                                   Var("global.helper"), Var("global.helperEnd")});
+  // (Object runtime) a script that throws once the game steps, for a map
+  // callback in a watch.
+  const std::string thrower = "script thrower\n" + Var("global.count") + Num(0) + "    cmp.v.v gt\n    bf calm\n" +
+                              Drop(Call("\"@@throw@@\"", {Num(0)})) + "calm:\n" + Num(0) + "    ret.v\nend\n";
   {
     CTempFolder folder;
     const int port = FreeLoopbackPort();
     const std::string game = std::string(objectRuntime ? "window 640 480 0x8000\n" : "") + "debugger on\ndebugger_port " + std::to_string(port) +
                              "\nglobal_init\n" + counters + "end\nscript helper\n" + helper +
-                             "end\nobject ctl\n  event create\n" + counters + "  end\n  event step\n" + tryBlock + StepCounter() + Var("global.count") +
+                             "end\n" + (objectRuntime ? thrower : "") + "object ctl\n  event create\n" + counters + "  end\n  event step\n" + tryBlock + StepCounter() + Var("global.count") +
                              Num(50) + "    cmp.v.v eq\n    bf shown\n" + show + "shown:\n  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
     const std::string path = WriteGame(folder, game);
     SIdeChecks check;
@@ -976,6 +980,11 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
                                  "    call.i \"@@NewObject@@\" 2\n    call.i \"@@ForInIterator@@\" 1\n";
         watches.push_back(Assemble(walk + throwing));
         watches.push_back(Assemble(walk + "    push.i 1\n    push.i 0\n    div.i.i\n    conv.i.v\n    ret.v\n"));
+        // A text on the watch's stack and [1, 2, 3].map(thrower): the first
+        // throw ends the watch's frame, the next ones pass it as nothing.
+        watches.push_back(Assemble("    push.s \"s0\"\n    push.i 100001\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n" +
+                                   Num(3) + Num(2) + Num(1) + "    call.i \"@@NewArray@@\" 3\n    dup.v 0\n"
+                                   "    push.v objvalue.map\n    call.v 1\n    ret.v\n"));
       }
       answers = Evaluate(client, watches);
       client.Send(9, CPayload().U32(1).U64(at).U32(0).U32(0).b);
@@ -986,7 +995,7 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
     ide.join();
     for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
-    const size_t walks = objectRuntime ? 2 : 0;
+    const size_t walks = objectRuntime ? 3 : 0;
     ASSERT_EQ(answers.values.size(), (inScript ? 4u : 5u) + walks) << objectRuntime << inScript << " " << answers.why
                                                                     << "\n" << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");

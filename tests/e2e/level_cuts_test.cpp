@@ -14,24 +14,13 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "level_code.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
-using Code = std::string;
+using namespace level_code;
 
-const Code kHead = "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n";
-// A fresh text of twice repeat characters and more, different each time.
-Code Text(int repeat) {
-  return Call("string_repeat", {Str("ab"), Num(repeat)}) + Call("string", {Var("global.c")}) + "    add.v.v\n";
-}
-
-Code Helper0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
-Code TryCatch(const Code& body, const std::string& label) {
-  return "    push.i -1\n    conv.i.v\n    push.i @" + label + "\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
-         body + Helper0("@@try_unhook@@") + "    b " + label + "_end\n" + label + ":\n    popz.v\n" +
-         Helper0("@@try_unhook@@") + Helper0("@@finish_catch@@") + label + "_end:\n";
-}
 // switch (text) { default: body }: the text stays on the stack under the body
 // (of 1,000 characters; of 100,000 where a step cuts a hundred levels).
 Code Switch(const Code& body, int repeat = 500) { return Text(repeat) + body + "    popz.v\n"; }
@@ -43,18 +32,6 @@ Code HandlerLeaves(bool isFinally, const Code& leave) {
   return hook + "    call.i \"@@try_hook@@\" 2\n    popz.v\n" + Drop(Call("\"@@throw@@\"", {Str("g")})) +
          Helper0("@@try_unhook@@") + "    b h_end\nh:\n    popz.v\n" + Helper0("@@try_unhook@@") + Switch(leave) +
          Helper0(isFinally ? "@@finish_finally@@" : "@@finish_catch@@") + "h_end:\n";
-}
-Code Repeat(const std::string& label, int count, const Code& body) {
-  return Store("global.c", Num(0)) + label + ":\n" + Var("global.c") + Num(count) + "    cmp.v.v lt\n    bf " + label +
-         "_end\n" + body + Store("global.c", Var("global.c") + Num(1) + "    add.v.v\n") + "    b " + label + "\n" +
-         label + "_end:\n";
-}
-Code Guarded(const std::string& name, const Code& body) {
-  return "script " + name + "\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf unarmed\n" + body +
-         "unarmed:\n" + Num(0) + "    ret.v\nend\n";
-}
-Code Ref(int index) {
-  return "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
 }
 // Scripts 0 (throws "g"), 1 (the callee whose body is given) and the
 // globals: g (p's getter throws), v (valueOf throws), one ([1]), o

@@ -135,7 +135,7 @@ TEST_F(PrepareTest, StackMisuseIsALoadError) {
        "at offset 8: stack of 16 bytes meets one of 0 bytes at offset 16"},
       {"popenv drop", "at offset 0: leaves a with-block that is not on the stack"},
       {"pushi 0\npushenv e\nb: popz.i\ne: popenv b", "at offset 8: reaches into a with-block record"},
-      {"pushi 0\npushenv e\nb: pushi 1\ne: popenv b", "at offset 8: stack of 8 bytes meets one of 4 bytes at offset 12"},
+      {"pushi 0\npushenv e\nb: pushi 1\ne: popenv b", "at offset 8: stack of 44 bytes meets one of 40 bytes at offset 12"},
   };
   for (const SBadCode& c : cases) {
     CCodeUnit* unit = Load(".unit bad\n" + std::string(c.source));
