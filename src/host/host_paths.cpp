@@ -119,7 +119,9 @@ std::string Host_FoundGamePath(const std::string& given) {
     return real.empty() ? given : real;
   }
   std::string folder = File_ExtractDir(given);
-  if (folder.empty()) folder = given[0] == '/' ? "/" : ".";
+  // One character (GCC 12 takes the assignment of a one-byte literal for an
+  // overlapping copy).
+  if (folder.empty()) folder.assign(1, given[0] == '/' ? '/' : '.');
   const std::string real = Path_Real(folder);
   if (real.empty()) return given;
   return real + (real.back() == '/' ? "" : "/") + File_ExtractName(given);

@@ -183,11 +183,11 @@ TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
 }
 
 // Each exit's game leaving kWalks walks a step from the step (a tenth of
-// what the soak bench's games leave, under the sanitizers): its peak after
-// three steps is within twice that of the game leaving them by break, and
-// no more than a few hundred KiB above its own peak after one step (a walk
-// kept takes some 200 bytes here: those of two steps, 10,000 walks, come to
-// 2 MB and more).
+// what the soak bench's games leave): its peak after three steps is within
+// twice that of the game leaving them by break, and no more than a few
+// hundred KiB above its own peak after one step (a walk kept takes some 200
+// bytes: those of two steps, 10,000 walks, come to 2 MB and more). The
+// peaks are the plain runner's; both games run three steps sanitized too.
 constexpr int kWalks = 5000;
 constexpr long kGrowthKb = 1024;
 
@@ -196,10 +196,13 @@ class ForInExitPeaks : public ::testing::TestWithParam<size_t> {};
 TEST_P(ForInExitPeaks, StayNearThoseOfBreak) {
   const SExit& exit = Exits()[GetParam()];
   const SExit& leftByBreak = Exits()[1];
-  const SRunResult byBreak = RunSteps(ExitsGame({&leftByBreak}, Places()[0], kWalks), 3);
-  const SRunResult one = RunSteps(ExitsGame({&exit}, Places()[0], kWalks), 1);
-  const SRunResult three = RunSteps(ExitsGame({&exit}, Places()[0], kWalks), 3);
-  for (const SRunResult* run : {&byBreak, &one, &three}) EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
+  const std::string breakGame = ExitsGame({&leftByBreak}, Places()[0], kWalks), game = ExitsGame({&exit}, Places()[0], kWalks);
+  const SRunResult breakChecked = RunSteps(breakGame, 3), checked = RunSteps(game, 3);
+  const SRunResult byBreak = PeakSteps(breakGame, 3);
+  const SRunResult one = PeakSteps(game, 1);
+  const SRunResult three = PeakSteps(game, 3);
+  for (const SRunResult* run : {&breakChecked, &checked, &byBreak, &one, &three})
+    EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
   EXPECT_LT(three.maxRssKb, 2 * byBreak.maxRssKb) << "KiB, break: " << byBreak.maxRssKb;
   EXPECT_LT(three.maxRssKb - one.maxRssKb, kGrowthKb) << "KiB: three steps " << three.maxRssKb << ", one " << one.maxRssKb;
 }

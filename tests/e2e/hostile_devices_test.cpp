@@ -136,25 +136,32 @@ TEST(HostileDevices, ChannelCountsPastTheDeviceAreHeldToIt) {
                            "  end\nend\nroom r0\n  instance ctl 0 0\nend\n";
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), Game(game));
-  const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit",
-                                            "--sound-wav", folder.File("out.wav"), folder.File("game.ios")});
-  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-  const std::string first = "Audio channel count 1000000000 is past the device's ";
-  const size_t at = run.out.find(first);
-  ASSERT_NE(at, std::string::npos) << run.out.substr(0, 3000);
-  const int limit = std::atoi(run.out.c_str() + at + first.size());
-  EXPECT_TRUE(limit >= 4 && limit <= 4096 && limit % 4 == 0) << limit;
-  const std::string most = std::to_string(limit), past = " is past the device's " + most + " sources: using " + most;
-  std::string missing;
-  EXPECT_TRUE(HasLinesInOrder(run.out,
-                              {"Audio channel count 1000000000" + past, "Audio setting channel count to " + most,
-                               "Audio channel count 2147483647" + past, "Audio setting channel count to 8",
-                               "Audio setting channel count to 4", "Audio channel count 2147483647" + past, "Audio setting channel count to " + most,
-                               "Audio setting channel count to 4", "played 1"},
-                              missing))
-      << missing << "\n" << run.out.substr(0, 3000);
-  EXPECT_EQ(run.out.find("Error creating audio sources"), std::string::npos) << run.out.substr(0, 3000);
-  EXPECT_LT(run.maxRssKb, 1500L * 1024) << "the sources were sized by the count asked for";
+  // Sanitized (its checks) and plain (its peak).
+  for (const bool plain : {false, true}) {
+    const std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", "2",
+                                                "--no-frame-limit", "--sound-wav", folder.File("out.wav"),
+                                                folder.File("game.ios")};
+    const SRunResult run = plain ? RunPlainVantor(folder, arguments) : RunVantor(folder, arguments);
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    const std::string first = "Audio channel count 1000000000 is past the device's ";
+    const size_t at = run.out.find(first);
+    ASSERT_NE(at, std::string::npos) << run.out.substr(0, 3000);
+    const int limit = std::atoi(run.out.c_str() + at + first.size());
+    EXPECT_TRUE(limit >= 4 && limit <= 4096 && limit % 4 == 0) << limit;
+    const std::string most = std::to_string(limit), past = " is past the device's " + most + " sources: using " + most;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out,
+                                {"Audio channel count 1000000000" + past, "Audio setting channel count to " + most,
+                                 "Audio channel count 2147483647" + past, "Audio setting channel count to 8",
+                                 "Audio setting channel count to 4", "Audio channel count 2147483647" + past, "Audio setting channel count to " + most,
+                                 "Audio setting channel count to 4", "played 1"},
+                                missing))
+        << missing << "\n" << run.out.substr(0, 3000);
+    EXPECT_EQ(run.out.find("Error creating audio sources"), std::string::npos) << run.out.substr(0, 3000);
+    if (plain) {
+      EXPECT_LT(run.maxRssKb, 1500L * 1024) << "the sources were sized by the count asked for";
+    }
+  }
 }
 
 // Five thousand dialogs queued at once are all answered (unanswered here:

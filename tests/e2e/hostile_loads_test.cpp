@@ -124,15 +124,18 @@ TEST(HostileLoads, AVariableIndexPastTheChunkGrowsNothing) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
     WriteBytes(folder.File("game.ios"), c.file);
-    const SRunResult run =
-        RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
-                            "--max-frames", "1", "--no-frame-limit", folder.File("game.ios")});
+    const std::vector<std::string> command = {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir",
+                                              folder.File("save"), "--max-frames", "1", "--no-frame-limit",
+                                              folder.File("game.ios")};
+    const SRunResult run = RunProgram(folder, command);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out, {c.line}, missing)) << run.out.substr(0, 3000);
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 3000);
-    // Slots to the index would take 4 GiB.
-    EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the slots grew to the index";
+    // Slots to the index would take 4 GiB (the plain runner's peak).
+    const SRunResult plain = RunProgram(folder, OnPlainRunner(command));
+    EXPECT_EQ(plain.out, run.out) << plain.err.substr(0, 3000);
+    EXPECT_LT(plain.maxRssKb, 1024L * 1024) << "the slots grew to the index";
   }
 }
 
@@ -158,11 +161,14 @@ TEST(HostileLoads, ALocalSlotPastTheLocalTableGrowsNothing) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
     WriteBytes(folder.File("game.ios"), Game(c.game));
-    const SRunResult run =
-        RunProgram(folder, {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir", folder.File("save"),
-                            "--max-frames", "1", "--no-frame-limit", folder.File("game.ios")});
-    Check(run, c);
-    EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the locals grew to the slot";
+    const std::vector<std::string> command = {"timeout", "-s", "KILL", "120", VANTOR_BINARY, "--save-dir",
+                                              folder.File("save"), "--max-frames", "1", "--no-frame-limit",
+                                              folder.File("game.ios")};
+    Check(RunProgram(folder, command), c);
+    // The plain runner's peak.
+    const SRunResult plain = RunProgram(folder, OnPlainRunner(command));
+    Check(plain, c);
+    EXPECT_LT(plain.maxRssKb, 1024L * 1024) << "the locals grew to the slot";
   }
 }
 

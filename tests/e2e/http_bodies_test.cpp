@@ -104,16 +104,12 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
                            "  end\nend\nroom r0\n  instance watcher 0 0\nend\n";
   WriteBytes(folder.File("game.ios"), Game(game));
   const std::string options = SanitizerOptionsWith("allocator_may_return_null=1:max_allocation_size_mb=16");
-  const SRunResult run = RunVantor(folder,
-                                   {"--save-dir", folder.File("save"), "--max-frames", "3000000", "--no-frame-limit",
-                                    folder.File("game.ios")},
-                                   0, {{"ASAN_OPTIONS", options}});
+  const std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", "3000000",
+                                              "--no-frame-limit", folder.File("game.ios")};
+  const SRunResult run = RunVantor(folder, arguments, 0, {{"ASAN_OPTIONS", options}});
   ASSERT_NE(run.out.find("finished\n"), std::string::npos) << run.err.substr(0, 3000) << run.out.substr(0, 3000);
   EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err.substr(0, 3000);
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err.substr(0, 3000);
-  // Each announcing request holds its 16 bytes, not the 1 GiB announced (the
-  // sanitizer's runner with these bodies peaks at some 350 MiB).
-  EXPECT_LT(run.maxRssKb, 768 * 1024) << "peak resident KiB";
   EXPECT_NE(run.out.find("announced "), std::string::npos);
 
   const std::string ids = run.out.substr(run.out.find("ids ") + 4, run.out.find('\n', run.out.find("ids ")) - run.out.find("ids ") - 4);
@@ -143,6 +139,12 @@ TEST(HttpBodies, AnnouncedBodiesCostWhatCameAndAFailedOneFailsOnlyItsRequest) {
     EXPECT_NE(run.out.find("done " + over + " 0 200 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("done " + into + " 0 200 18874368\n"), std::string::npos) << run.out;
   }
+  // Each announcing request holds its 16 bytes, not the 1 GiB announced:
+  // the plain runner's peak, the bodies taken whole.
+  const SRunResult plain = RunPlainVantor(folder, arguments);
+  ASSERT_NE(plain.out.find("finished\n"), std::string::npos) << plain.err.substr(0, 3000) << plain.out.substr(0, 3000);
+  EXPECT_NE(plain.out.find("announced "), std::string::npos);
+  EXPECT_LT(plain.maxRssKb, 768 * 1024) << "peak resident KiB";
 }
 
 }  }  // namespace

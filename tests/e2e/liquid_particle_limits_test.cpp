@@ -127,11 +127,15 @@ TEST(LiquidParticleLimits, ParticlesInACrowdStepWithTheirContactsBounded) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(PourGame(c.create)), {"-headless"}, 6);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
-    EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
-    peaks.push_back(run.maxRssKb);
+    // Sanitized and plain; the peak is the plain runner's.
+    const std::vector<uint8_t> game = Game(PourGame(c.create));
+    for (const bool plain : {false, true}) {
+      const SRunResult run = RunGame(folder, game, {"-headless"}, 6, 0, plain);
+      ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << run.out.substr(0, 3000);
+      EXPECT_EQ(Without(run.out, kCrowded), PourFrames(std::to_string(c.count), "11111"));
+      if (plain) peaks.push_back(run.maxRssKb);
+    }
   }
   // The crowds against the particles spread on a lattice.
   ASSERT_EQ(peaks.size(), 4u);

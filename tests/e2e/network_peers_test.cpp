@@ -304,14 +304,16 @@ bool SendAll(int fd, const uint8_t* bytes, size_t n) {
 // for them than the bytes that came, under a raw server (the clients are
 // connected at once) and a framed one (a header before the login fails it).
 // The last client then sends a packet of that largest size in many small
-// writes, and it arrives whole.
+// writes, and it arrives whole. Each runs on the sanitized runner (its
+// checks) and on the plain one (its peak).
 TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
   constexpr int kClients = 63;  // every entry of the socket table but the server's
   constexpr uint32_t kLargest = 16u << 20;
   std::vector<uint8_t> payload(kLargest);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 2654435761u) >> 13);
+  for (const bool plain : {false, true})
   for (const bool raw : {true, false}) {
-    SCOPED_TRACE(raw ? "raw server" : "framed server");
+    SCOPED_TRACE(std::string(raw ? "raw server" : "framed server") + (plain ? ", plain runner" : ""));
     const int port = FreeLoopbackPort();
     std::vector<int> clients;
     bool allConnected = true;
@@ -368,8 +370,9 @@ TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
     WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nobject watcher\n  event other 68\n" +
                                              event + "  end\n  event step\n" + step +
                                              "  end\nend\nroom r0\n  instance watcher 0 0\nend\n"));
-    const SRunResult run =
-        RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "3600", folder.File("game.ios")});
+    const std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", "3600",
+                                                folder.File("game.ios")};
+    const SRunResult run = plain ? RunPlainVantor(folder, arguments) : RunVantor(folder, arguments);
     peers.join();
     for (int fd : clients) close(fd);
     EXPECT_TRUE(allConnected);
@@ -379,7 +382,9 @@ TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
         << run.out;
     // What 62 buffers of the announced size would hold is about 1 GiB; the
     // packet that came, its copies and the runner itself are far less.
-    EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
+    if (plain) {
+      EXPECT_LT(run.maxRssKb, 600L << 10) << run.out;
+    }
   }
 }
 

@@ -173,7 +173,9 @@ TEST(ObjectRuntimeEdges, ApplyRefusesAHugeArgumentList) {
   SRunResult run = RunText(RoomGame(body));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "RangeError: Too many arguments in function call\n7\nafter\n") << run.err;
-  EXPECT_LT(run.maxRssKb, 1024L * 1024L) << "kB";
+  const SRunResult plain = RunForPeak(::Game(RoomGame(body)), 1);
+  EXPECT_EQ(plain.out, run.out) << plain.err;
+  EXPECT_LT(plain.maxRssKb, 1024L * 1024L) << "kB";
 }
 
 // A script reference made of a number that is no index (the game's own
@@ -228,6 +230,8 @@ TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
   const Code game = "window 640 480 0x8000\nglobal_init\n    b start\n" + G("prototype") + "    popz.v\n" + G("elements") +
                     "    popz.v\nstart:\nend\nscript s\n" + N("1") + "    ret.v\nend\nobject o\n  event create\n" +
                     Set("f", ScriptRef(0)) + "  end\n  event step\n" + step + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+  const SRunResult checked = RunChecked(::Game(game), 3);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
   long peak[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
     const SRunResult run = RunForPeak(::Game(game), k ? 3 : 1);

@@ -238,14 +238,24 @@ class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 // endless runs take up to some 60 MB more than the same game without them
 // at the bound set here, and 150 to 400 MB more at the real one (the levels
 // of scripts and function values far less either way): each run takes less
-// than 100 MB more.
+// than 100 MB more (the plain runner's peaks; each game runs sanitized too).
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
   const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
   const std::string f = Var("global.f");
+  // Peaks are the plain runner's; every game also runs sanitized.
+  auto peakOf = [](const std::vector<uint8_t>& game) {
+    CTempFolder folder;
+    WriteBytes(folder.File("game.ios"), game);
+    return RunPlainVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "1", "--no-frame-limit",
+                                   folder.File("game.ios")},
+                          kSmallStack);
+  };
+  const std::vector<uint8_t> withoutGame = Game(ObjectGame(Recursing(k.recurse), Show(Str("after"))));
   CTempFolder plain;
-  const SRunResult without =
-      RunGame(plain, Game(ObjectGame(Recursing(k.recurse), Show(Str("after")))), {}, 1, kSmallStack);
+  const SRunResult checkedWithout = RunGame(plain, withoutGame, {}, 1, kSmallStack);
+  ASSERT_EQ(checkedWithout.out, "after\n") << checkedWithout.err.substr(0, 3000);
+  const SRunResult without = peakOf(withoutGame);
   ASSERT_EQ(without.out, "after\n") << without.err.substr(0, 3000);
   for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
     const std::string start = Drop(f + f + "  call.v 0\n");
@@ -255,9 +265,12 @@ TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
     for (const char* shapes : {"", "shapes other\n"}) {
       SCOPED_TRACE("script calls: " + std::to_string(hops) + " " + shapes);
       CTempFolder folder;
-      SRunResult run = RunGame(folder, Game(shapes + ObjectGame(Recursing(k.recurse), code)), {}, 1, kSmallStack);
-      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(run.out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << run.err.substr(0, 3000);
+      const std::vector<uint8_t> game = Game(shapes + ObjectGame(Recursing(k.recurse), code));
+      const SRunResult checked = RunGame(folder, game, {}, 1, kSmallStack), run = peakOf(game);
+      for (const SRunResult* each : {&checked, &run}) {
+        EXPECT_EQ(each->status, 0) << each->err.substr(0, 3000);
+        EXPECT_EQ(each->out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << each->err.substr(0, 3000);
+      }
       EXPECT_LT(run.maxRssKb - without.maxRssKb, 100L * 1024)
           << "kB: " << run.maxRssKb << " against " << without.maxRssKb << " without the recursion";
     }
@@ -363,18 +376,20 @@ TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
   const CTestLimits limits(k.limits);
   long peak[2] = {0, 0};
   const int counts[2] = {1, k.count};
+  auto expected = [](int count) {
+    return std::to_string(count) + "\nRangeError: Maximum call stack size exceeded\n" + std::to_string(count) + "\n" +
+           std::to_string(count - 1) + "\n0\n[object Object]\n7\n";
+  };
+  // The game of many caught on the sanitized runner (its checks); the peaks
+  // are the plain runner's.
+  const SRunResult checked = RunChecked(Game(CaughtGame(k, k.count)), 1);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, expected(k.count)) << checked.err.substr(0, 3000);
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(std::to_string(counts[c]) + " caught");
-    CTempFolder folder;
-    WriteBytes(folder.File("game.ios"), Game(CaughtGame(k, counts[c])));
-    // What is freed is used again at once (not held apart by the address
-    // sanitizer's quarantine), so that the peaks show what stays.
-    SRunResult run = RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0,
-                               {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
+    const SRunResult run = RunForPeak(Game(CaughtGame(k, counts[c])), 1);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, std::to_string(counts[c]) + "\nRangeError: Maximum call stack size exceeded\n" +
-                           std::to_string(counts[c]) + "\n" + std::to_string(counts[c] - 1) + "\n0\n[object Object]\n7\n")
-        << run.err.substr(0, 3000);
+    EXPECT_EQ(run.out, expected(counts[c])) << run.err.substr(0, 3000);
     peak[c] = run.maxRssKb;
   }
   // The more caught take less than one's ballast more (they took that many times it).

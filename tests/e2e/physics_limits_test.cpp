@@ -85,15 +85,19 @@ TEST(PhysicsLimits, OverlappingBodiesPastTheBroadPhaseLimitFallWithoutNewContact
   for (int k = 0; k < 2; ++k) {
     const SCase& c = cases[k];
     CTempFolder folder;
-    // Runtime errors are reported without ending the run.
-    const SRunResult run = RunGame(folder, Game(BoxesGame(kBoxes, c.place)), {"-headless"}, 3);
-    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
-    // Frames 2 and 3 report the fall of the frame before.
-    const std::string fell = "bodies " + std::to_string(kBoxes) + " fell " + std::to_string(kBoxes) + "\n";
-    EXPECT_EQ(Occurrences(run.out, fell), 2u) << c.name << "\n" << run.out.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
-    peak[k] = run.maxRssKb;
+    // Runtime errors are reported without ending the run. Each game runs
+    // sanitized and plain; the peaks are the plain runner's.
+    const std::vector<uint8_t> game = Game(BoxesGame(kBoxes, c.place));
+    for (const bool plain : {false, true}) {
+      const SRunResult run = RunGame(folder, game, {"-headless"}, 3, 0, plain);
+      EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err.substr(0, 2000);
+      EXPECT_EQ(run.err.find("physics"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
+      // Frames 2 and 3 report the fall of the frame before.
+      const std::string fell = "bodies " + std::to_string(kBoxes) + " fell " + std::to_string(kBoxes) + "\n";
+      EXPECT_EQ(Occurrences(run.out, fell), 2u) << c.name << "\n" << run.out.substr(0, 2000);
+      EXPECT_EQ(Occurrences(run.out, kCrowded), c.said) << c.name << "\n" << run.out.substr(0, 2000);
+      peak[k] = run.maxRssKb;
+    }
   }
   EXPECT_LT(peak[0] - peak[1], 4 * 1024) << "kB: on one spot " << peak[0] << ", apart " << peak[1];
 }

@@ -126,7 +126,7 @@ TEST_P(ProgramNet, PrintsWhatNodePrintsPlainlyAndUnderCollectorStress) {
 INSTANTIATE_TEST_SUITE_P(Seeds, ProgramNet, ::testing::Range(0, kBatches));
 
 // How much the peak of a batch's programs run rounds times a step grows
-// from fewSteps to manySteps (KiB).
+// from fewSteps to manySteps (KiB), on the plain runner.
 long PeakGrowth(uint64_t first, int count, int rounds, int fewSteps, int manySteps, bool other) {
   const std::string game = program_net::GameText(Programs(first, count), rounds, other);
   const SRunResult few = RunForPeak(Game(game), fewSteps);
@@ -137,9 +137,12 @@ long PeakGrowth(uint64_t first, int count, int rounds, int fewSteps, int manySte
 
 // The peak after many steps stays within limitKb of the peak after a few;
 // when it does not and alone is set, each program is run alone (a hundred
-// times a step, 3 and 20 steps) to name those whose peak grows.
+// times a step, 3 and 20 steps) to name those whose peak grows. The game
+// runs its few steps on the sanitized runner too, for the sanitizers' checks.
 void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int manySteps, long limitKb, bool alone = false) {
   const bool other = OtherShapes(first);
+  const SRunResult checked = RunChecked(Game(program_net::GameText(Programs(first, count), rounds, other)), fewSteps);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
   const long growth = PeakGrowth(first, count, rounds, fewSteps, manySteps, other);
   const std::string command =
       std::string("scripts/run-program-net --soak ") + (other ? "--shapes other " : "--shapes ours ") + "--seed ";

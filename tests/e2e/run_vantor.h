@@ -195,26 +195,61 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
   return RunProgram(folder, command, stackBytes, environment);
 }
 
-// Runs the game for the frames with what is freed used again at once (not
-// held apart by the address sanitizer's quarantine), so that its peak
-// (maxRssKb) shows what stays.
+// The runner without sanitizers (VANTOR_PLAIN_BINARY: in a sanitized build
+// a Release vantor with the test settings, built beside the sanitized one;
+// else vantor itself), on which the tests measure peaks and soaks: a
+// sanitized run's peak is mostly the sanitizer's shadow and the quarantine
+// of freed blocks, and its soaks cost some twenty times the CPU. Every
+// game measured there also runs on the sanitized vantor, for its checks.
+inline SRunResult RunPlainVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
+                                 size_t stackBytes = 0,
+                                 const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  std::vector<std::string> command = {VANTOR_PLAIN_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(folder, command, stackBytes, environment);
+}
+
+// command with the plain runner in the sanitized one's place (a run through
+// `timeout` or `env`, say).
+inline std::vector<std::string> OnPlainRunner(std::vector<std::string> command) {
+  for (std::string& word : command)
+    if (word == VANTOR_BINARY) word = VANTOR_PLAIN_BINARY;
+  return command;
+}
+
+// Runs the game for the frames on the plain runner, so that its peak
+// (maxRssKb) shows what the game keeps.
 inline SRunResult RunForPeak(const std::vector<uint8_t>& game, int frames) {
   CTempFolder folder;
   WriteBytes(folder.File("game.ios"), game);
-  return RunVantor(folder, {"--max-frames", std::to_string(frames), "--no-frame-limit", folder.File("game.ios")}, 0,
-                   {{"ASAN_OPTIONS", SanitizerOptionsWith("quarantine_size_mb=0")}});
+  return RunPlainVantor(folder, {"--max-frames", std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
+}
+
+// Runs the game for the frames on the sanitized runner (the sanitizers'
+// checks of a game whose peak RunForPeak measures).
+inline SRunResult RunChecked(const std::vector<uint8_t>& game, int frames) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), game);
+  return RunVantor(folder, {"--max-frames", std::to_string(frames), "--no-frame-limit", folder.File("game.ios")});
 }
 
 // Writes the game described by text as folder/game.ios and runs it for a few
 // frames with the save area in the folder.
 inline SRunResult RunGame(const CTempFolder& folder, const std::vector<uint8_t>& game,
                           const std::vector<std::string>& runnerOptions = {}, int frames = 3,
-                          size_t stackBytes = 0) {
+                          size_t stackBytes = 0, bool plain = false) {
   WriteBytes(folder.File("game.ios"), game);
   std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", std::to_string(frames),
                                         "--no-frame-limit", folder.File("game.ios")};
   arguments.insert(arguments.end(), runnerOptions.begin(), runnerOptions.end());
-  return RunVantor(folder, arguments, stackBytes);
+  return plain ? RunPlainVantor(folder, arguments, stackBytes) : RunVantor(folder, arguments, stackBytes);
+}
+
+// RunGame on the plain runner, for the run's peak.
+inline SRunResult RunPlainGame(const CTempFolder& folder, const std::vector<uint8_t>& game,
+                               const std::vector<std::string>& runnerOptions = {}, int frames = 3,
+                               size_t stackBytes = 0) {
+  return RunGame(folder, game, runnerOptions, frames, stackBytes, true);
 }
 
 inline std::vector<uint8_t> Game(const std::string& text) {
@@ -227,14 +262,22 @@ inline std::vector<uint8_t> Game(const std::string& text) {
   return file;
 }
 
-// The game the text describes, run for steps frames as RunForPeak runs it.
-inline SRunResult RunSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+// The game the text describes, run for steps frames on the sanitized runner.
+inline SRunResult RunSteps(const std::string& text, int steps) { return RunChecked(Game(text), steps); }
 
-// A game that prints line once a step runs one step and three, each
-// ending sound: the peak after three steps is within 2 MiB of one's.
+// The game the text describes, run for steps frames on the plain runner, for its peak.
+inline SRunResult PeakSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
+
+// A game that prints line once a step runs three steps on the sanitized
+// runner (its checks), and one step and three on the plain one, each ending
+// sound: the plain peak after three steps is within 2 MiB of one's.
 inline void ExpectFlatOverSteps(const std::string& text, const std::string& line) {
-  const SRunResult one = RunSteps(text, 1);
-  const SRunResult three = RunSteps(text, 3);
+  const std::vector<uint8_t> game = Game(text);
+  const SRunResult checked = RunChecked(game, 3);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, line + line + line) << checked.err.substr(0, 3000);
+  const SRunResult one = RunForPeak(game, 1);
+  const SRunResult three = RunForPeak(game, 3);
   EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
   EXPECT_EQ(three.status, 0) << three.err.substr(0, 3000);
   EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);

@@ -436,9 +436,9 @@ bool WriteGreyPng(const std::string& path, int side) {
 }
 
 // sprite_add of an image at the decoders' pixel limit holds little more than
-// the image and its frame at once (the largest resident size of the process,
-// against a run that adds a small image; the sanitizer's quarantine of freed
-// blocks is off, so the figure is the program's own). With memory refused
+// the image and its frame at once (the largest resident size of the plain
+// runner's process, against a run that adds a small image; both runs are
+// made on the sanitized runner too, its quarantine of freed blocks off). With memory refused
 // (the sanitizer's allocation limit) the call answers -1 and the game goes on.
 TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
   CTempFolder folder;
@@ -446,24 +446,28 @@ TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
   ASSERT_TRUE(WriteGreyPng(folder.File("large.png"), kSide));
   ASSERT_TRUE(WriteGreyPng(folder.File("small.png"), 16));
   const std::string options = SanitizerOptionsWith("quarantine_size_mb=0");
-  auto run = [&](const std::string& file, const std::string& extra) {
+  auto run = [&](const std::string& file, const std::string& extra, bool plain = false) {
     const std::string start =
         Store("global.s", Call("sprite_add", {Str(file), N(1), N(0), N(0), N(0), N(0)})) +
         Print({Str("added"), Var("global.s"), Call("sprite_get_width", {Var("global.s")})}) +
         Store("global.t", Call("sprite_add", {Str("small.png"), N(1), N(0), N(0), N(0), N(0)})) +
         Print({Str("then"), Call("sprite_get_width", {Var("global.t")})});
     WriteBytes(folder.File("game.ios"), Game("global_init\n" + start + "end\nroom r0\nend\n"));
-    return RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "2", "--no-frame-limit",
-                              folder.File("game.ios")},
-                     0, {{"ASAN_OPTIONS", options + extra}});
+    const std::vector<std::string> arguments = {"--save-dir", folder.File("save"), "--max-frames", "2",
+                                                "--no-frame-limit", folder.File("game.ios")};
+    return plain ? RunPlainVantor(folder, arguments) : RunVantor(folder, arguments, 0, {{"ASAN_OPTIONS", options + extra}});
   };
-  const SRunResult small = run("small.png", ""), large = run("large.png", "");
-  ASSERT_EQ(small.status, 0) << small.err;
-  ASSERT_EQ(large.status, 0) << large.err;
-  EXPECT_NE(large.out.find("added 0 8192\n"), std::string::npos) << large.out;
-  EXPECT_NE(large.out.find("then 16\n"), std::string::npos) << large.out;
-  const double bytesPerPixel = double(large.maxRssKb - small.maxRssKb) * 1024.0 / (double(kSide) * kSide);
-  EXPECT_LT(bytesPerPixel, 12.0) << large.maxRssKb << " KB against " << small.maxRssKb << " KB";
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain" : "sanitized");
+    const SRunResult small = run("small.png", "", plain), large = run("large.png", "", plain);
+    ASSERT_EQ(small.status, 0) << small.err;
+    ASSERT_EQ(large.status, 0) << large.err;
+    EXPECT_NE(large.out.find("added 0 8192\n"), std::string::npos) << large.out;
+    EXPECT_NE(large.out.find("then 16\n"), std::string::npos) << large.out;
+    if (!plain) continue;
+    const double bytesPerPixel = double(large.maxRssKb - small.maxRssKb) * 1024.0 / (double(kSide) * kSide);
+    EXPECT_LT(bytesPerPixel, 12.0) << large.maxRssKb << " KB against " << small.maxRssKb << " KB";
+  }
 #if defined(__SANITIZE_ADDRESS__)
   const SRunResult refused = run("large.png", ":allocator_may_return_null=1:max_allocation_size_mb=64");
   ASSERT_EQ(refused.status, 0) << refused.err;

@@ -109,13 +109,17 @@ TEST(VectorSprites, MasksLargerThanAnImageTogetherAreRefused) {
       Show(Call("sprite_add", {Str("masks.zts"), N(1), N(0), N(0), N(0), N(0)})) +
       Show(Call("sprite_get_width", {Call("sprite_add", {Str("shape.zts"), N(1), N(0), N(0), N(0), N(0)})}));
   const std::string text = "object adder\n  event create\n" + code + "  end\nend\nroom r0\n  instance adder 0 0\nend\n";
-  const SRunResult run = RunGame(folder, Game(text), {}, 1);
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::string missing;
-  EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "6"}, missing)) << missing << "\n" << run.out;
-  EXPECT_NE(run.out.find("Vector sprite data refused: the masks are larger than an image may be"), std::string::npos)
-      << run.out;
-  EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the masks were made";
+  for (const bool plain : {false, true}) {  // the peak: the plain runner's
+    const SRunResult run = RunGame(folder, Game(text), {}, 1, 0, plain);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {"-1", "6"}, missing)) << missing << "\n" << run.out;
+    EXPECT_NE(run.out.find("Vector sprite data refused: the masks are larger than an image may be"), std::string::npos)
+        << run.out;
+    if (plain) {
+      EXPECT_LT(run.maxRssKb, 1024L * 1024) << "the masks were made";
+    }
+  }
 }
 
 // A vector sprite whose box lies past what 32-bit integers hold, or whose
