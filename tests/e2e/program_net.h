@@ -2,10 +2,14 @@
 // game in the assembler's syntax, laid out as compilers lay it out, and as
 // its JavaScript twin for node. A program's functions and statements cover
 // what the runtime runs as the standard has it: for-in walks (the iterator
-// in a local or on the stack), switch over made texts, with over instances,
-// try/catch/finally, break, continue, return, throw and exit at any depth,
-// calls, closures, the callbacks of map, sort and replace, and getters.
-// Each program adds what it computes to a text the driver prints.
+// in a local or on the stack), switch over made texts, with over instances
+// (with returns, exits and throws from a switch inside, its made text above
+// the block's record), repeat with its count on the stack, blocks run above
+// a made text held as a raw string, try/catch/finally (two try statements
+// may share one catch block), break, continue, return, throw and exit at any
+// depth (some programs nest five deep), a read that throws above more than
+// 64 values, calls, closures, the callbacks of map, sort and replace, and
+// getters. Each program adds what it computes to a text the driver prints.
 //
 // Left out, as the runtime departs from the standard there: the order of a
 // for-in walk follows the ids of the names, so every walked object is made
@@ -19,6 +23,7 @@
 // shown by its name (its message is the runtime's own).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -37,8 +42,8 @@ struct SExpr {
   std::vector<SExpr> sub;
 };
 
-enum class EStmt { Log, Set, SetCaptured, SetInst, If, ForIn, Switch, With, Loop, Try, Break, Continue, Return, Exit,
-                   Throw, ThrowFromInstruction, Closure };
+enum class EStmt { Log, Set, SetCaptured, SetInst, If, ForIn, Switch, With, Loop, Repeat, Hold, Try, Break, Continue, Return,
+                   Exit, Throw, ThrowFromInstruction, Wide, Closure };
 enum class ECond { Less, KeyIs, VarIs };
 struct SStmt {
   EStmt kind = EStmt::Log;
@@ -52,6 +57,8 @@ struct SStmt {
   std::vector<SStmt> body, other, last;  // then/else; try/catch/finally
   bool hasCatch = false, hasFinally = false;
   bool padded = false;  // Switch: its value and labels end in kPad
+  bool throws = false;  // Wide: its last item is a read that throws
+  std::vector<SStmt> second;  // Try: a second body whose try statement shares the catch block
   std::vector<std::string> labels;           // Switch's cases ("" default)
   std::vector<std::vector<SStmt>> cases;
 };
@@ -85,6 +92,7 @@ class CGenerator {
   explicit CGenerator(uint64_t seed) : m_Random(seed) { m_Program.seed = seed; }
 
   SProgram Make() {
+    m_Deep = Chance(30) ? 5 : 3;
     const int count = 1 + Pick(5);
     m_Program.funcs.resize(size_t(count));
     for (int i = 1; i < count; ++i) m_Program.funcs[size_t(i)].kind = EFunc(Pick(4));
@@ -183,10 +191,11 @@ class CGenerator {
 
   std::vector<SStmt> Block(SScope& s, int depth, int count) {
     std::vector<SStmt> out;
+    if (depth > 3) count = std::min(count, 1);  // deep nesting, not a wide tree
     for (int i = 0; i < count; ++i) out.push_back(Statement(s, depth));
     return out;
   }
-  std::vector<SStmt> Guarded(SScope& s, SStmt jump) {
+  SStmt Guarded(SScope& s, SStmt jump) {
     // if (condition) jump: a loop's key or counter, else a variable.
     SStmt when;
     when.kind = EStmt::If;
@@ -204,19 +213,80 @@ class CGenerator {
       when.right = Number(s, 1);
     }
     when.body = {jump};
-    return {when};
+    return when;
+  }
+
+  // [x, v, ..., v, t]: a made text t and values v beneath more than 64
+  // values, then x on top: a read that throws, or a number.
+  SStmt Wide(bool throws) {
+    SStmt st;
+    st.kind = EStmt::Wide;
+    st.n = 65 + Pick(16);
+    st.throws = throws;
+    st.value = SExpr{EExpr::Var, Pick(3), "", {}};
+    return st;
+  }
+
+  // A switch over a made text; extra, when given, ends one of its cases.
+  SStmt Switch(SScope& s, int depth, const SStmt* extra) {
+    SStmt st;
+    st.kind = EStmt::Switch;
+    st.value.kind = EExpr::Concat;
+    st.value.sub = {SExpr{EExpr::Str, 0, "k", {}}, SExpr{EExpr::Var, Pick(3), "", {}}};
+    st.padded = true;
+    if (!s.keys.empty() && Chance(40) && !extra) st.value = SExpr{EExpr::Key, 0, s.keys.back(), {}}, st.padded = false;
+    SScope inner = s;
+    inner.breakables++;
+    const int count = 1 + Pick(3);
+    for (int i = 0; i < count; ++i) {
+      const int label = Pick(4);
+      st.labels.push_back(st.value.kind == EExpr::Key ? std::string("p") + char('a' + label) : "k" + std::to_string(label));
+      st.cases.push_back(Block(inner, depth + 1, Pick(3)));
+      if (Chance(60)) {
+        SStmt leave;
+        leave.kind = EStmt::Break;
+        st.cases.back().push_back(leave);
+      }
+    }
+    // Labels once each: a repeated one is never reached alike.
+    for (size_t i = 0; i < st.labels.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (st.labels[i] == st.labels[j]) st.labels[i] += "x";
+    if (Chance(60)) {
+      st.labels.push_back("");
+      st.cases.push_back(Block(inner, depth + 1, 1 + Pick(2)));
+    }
+    if (extra) {
+      std::vector<SStmt>& at = st.cases[size_t(Pick(int(st.cases.size())))];
+      at.insert(at.begin(), Guarded(inner, *extra));
+    }
+    return st;
+  }
+
+  // A return, an exit or a throw the scope allows, or false.
+  bool Leave(const SScope& s, SStmt& jump) {
+    if (Chance(50) && !s.pure && !s.getter) {
+      jump.kind = Chance(25) && s.exitOk() ? EStmt::Exit : EStmt::Return;
+      jump.value = Any(s, 1);
+      return true;
+    }
+    if (s.pure && s.catchable == 0) return false;
+    jump.kind = Chance(70) ? EStmt::Throw : EStmt::ThrowFromInstruction;
+    jump.value = Chance(50) ? Text(s, 1) : Number(s, 1);
+    return true;
   }
 
   SStmt Statement(SScope& s, int depth) {
     SStmt st;
-    const bool deep = depth >= 3;
+    const bool deep = depth >= m_Deep;
     for (;;) {
-      const int roll = Pick(deep ? 12 : 22);
+      const int roll = Pick(deep ? 12 : 25);
       switch (roll) {
         case 0:
         case 1:
         case 9:
           if (s.pure) continue;
+          if (Chance(4)) return Wide(false);
           st.kind = EStmt::Log;
           st.value = Any(s, 0);
           return st;
@@ -241,7 +311,7 @@ class CGenerator {
           SStmt jump;
           jump.kind = s.loops > 0 && Chance(50) ? EStmt::Continue : EStmt::Break;
           if (jump.kind == EStmt::Break && s.breakables == 0) continue;
-          return Guarded(s, jump)[0];
+          return Guarded(s, jump);
         }
         case 7: {
           if (s.pure || s.getter) continue;  // a getter's result is its last line's
@@ -252,15 +322,16 @@ class CGenerator {
             if (!s.exitOk()) continue;
             jump.kind = EStmt::Exit;
           }
-          return Chance(85) ? Guarded(s, jump)[0] : jump;
+          return Chance(85) ? Guarded(s, jump) : jump;
         }
         case 8: {
           SStmt jump;
           jump.kind = EStmt::Throw;
           if (s.pure && s.catchable == 0) continue;
+          if (Chance(20)) return Chance(85) ? Guarded(s, Wide(true)) : Wide(true);
           jump.value = Chance(50) ? Text(s, 1) : Number(s, 1);
           if (Chance(25)) jump.kind = EStmt::ThrowFromInstruction;
-          return Chance(85) ? Guarded(s, jump)[0] : jump;
+          return Chance(85) ? Guarded(s, jump) : jump;
         }
         case 10:
           if (s.pure || Later(s, EFunc::Maker) < 0) continue;
@@ -293,42 +364,32 @@ class CGenerator {
           st.body = Block(inner, depth + 1, 1 + Pick(3));
           return st;
         }
-        case 15: {
-          st.kind = EStmt::Switch;
-          st.value.kind = EExpr::Concat;
-          st.value.sub = {SExpr{EExpr::Str, 0, "k", {}}, SExpr{EExpr::Var, Pick(3), "", {}}};
-          st.padded = true;
-          if (!s.keys.empty() && Chance(40)) st.value = SExpr{EExpr::Key, 0, s.keys.back(), {}}, st.padded = false;
-          SScope inner = s;
-          inner.breakables++;
-          const int count = 1 + Pick(3);
-          for (int i = 0; i < count; ++i) {
-            const int label = Pick(4);
-            st.labels.push_back(st.value.kind == EExpr::Key ? std::string("p") + char('a' + label)
-                                                            : "k" + std::to_string(label));
-            st.cases.push_back(Block(inner, depth + 1, Pick(3)));
-            if (Chance(60)) {
-              SStmt leave;
-              leave.kind = EStmt::Break;
-              st.cases.back().push_back(leave);
-            }
-          }
-          // Labels once each: a repeated one is never reached alike.
-          for (size_t i = 0; i < st.labels.size(); ++i)
-            for (size_t j = 0; j < i; ++j)
-              if (st.labels[i] == st.labels[j]) st.labels[i] += "x";
-          if (Chance(60)) {
-            st.labels.push_back("");
-            st.cases.push_back(Block(inner, depth + 1, 1 + Pick(2)));
-          }
-          return st;
-        }
+        case 15: return Switch(s, depth, nullptr);
         case 16: {
           if (s.pure) continue;
           st.kind = EStmt::With;
           SScope inner = s;
           inner.loops++, inner.breakables++, inner.withs++;
           st.body = Block(inner, depth + 1, 1 + Pick(3));
+          // A return, exit or throw from a switch inside, its made text
+          // above the block's record.
+          SStmt jump;
+          if (Chance(50) && Leave(inner, jump)) st.body.insert(st.body.begin() + Pick(int(st.body.size()) + 1), Switch(inner, depth + 1, &jump));
+          return st;
+        }
+        case 22:
+        case 23: {
+          // repeat (n) with its count on the stack, or a block run with a
+          // made text beneath it as a raw string.
+          st.kind = roll == 22 ? EStmt::Repeat : EStmt::Hold;
+          st.name = Fresh("r");
+          st.n = 2 + Pick(2);
+          st.value = SExpr{EExpr::Var, Pick(3), "", {}};
+          SScope inner = s;
+          if (roll == 22) inner.loops++, inner.breakables++;
+          st.body = Block(inner, depth + 1, 1 + Pick(3));
+          SStmt jump;
+          if (Chance(40) && Leave(inner, jump)) st.body.push_back(Guarded(inner, jump));
           return st;
         }
         case 17: {
@@ -347,6 +408,7 @@ class CGenerator {
           SScope body = s;
           if (st.hasCatch) body.catchable++;
           st.body = Block(body, depth + 1, 1 + Pick(3));
+          if (st.hasCatch && Chance(25)) st.second = Block(body, depth + 1, 1 + Pick(2));
           if (st.hasCatch) {
             st.name = Fresh("e");
             SScope handler = s;
@@ -394,6 +456,7 @@ class CGenerator {
   std::mt19937_64 m_Random;
   SProgram m_Program;
   int m_Names = 0;
+  int m_Deep = 3;  // the depth from which statements nest no further
 };
 
 inline SProgram MakeProgram(uint64_t seed) { return CGenerator(seed).Make(); }
@@ -450,7 +513,7 @@ class CAsmWriter {
   }
 
  private:
-  enum class ECtx { Switch, ForInStack, ForInLocal, With, Loop, TryCatch, Catch, TryFinally, Finally };
+  enum class ECtx { Switch, ForInStack, ForInLocal, With, Loop, Repeat, Hold, TryCatch, Catch, TryFinally, Finally };
   struct SCtx {
     ECtx kind;
     std::string label, it;
@@ -536,6 +599,8 @@ class CAsmWriter {
       case ECtx::ForInStack: return "    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
       case ECtx::ForInLocal: return "    push.v local." + c.it + "\n    call.i \"@@ForInIteratorDelete@@\" 1\n    popz.v\n";
       case ECtx::With: return "    popenv drop\n";
+      case ECtx::Repeat: return "    popz.i\n";
+      case ECtx::Hold: return "    popz.s\n";
       case ECtx::TryCatch: return Call0("@@try_unhook@@");
       case ECtx::Catch: return forReturn ? "" : Call0("@@finish_catch@@");
       case ECtx::TryFinally: {
@@ -555,7 +620,7 @@ class CAsmWriter {
     size_t t = m_Ctx.size();
     while (t-- > 0) {
       const ECtx k = m_Ctx[t].kind;
-      if (k == ECtx::ForInStack || k == ECtx::ForInLocal || k == ECtx::With || k == ECtx::Loop) break;
+      if (k == ECtx::ForInStack || k == ECtx::ForInLocal || k == ECtx::With || k == ECtx::Loop || k == ECtx::Repeat) break;
       if (isBreak && k == ECtx::Switch) break;
     }
     std::string out;
@@ -570,7 +635,8 @@ class CAsmWriter {
     }
     switch (c.kind) {
       case ECtx::With: return out + "    b " + c.label + "_end\n";
-      case ECtx::Loop: return out + "    b " + c.label + "_next\n";
+      case ECtx::Loop:
+      case ECtx::Repeat: return out + "    b " + c.label + "_next\n";
       default: return out + "    b " + c.label + "\n";
     }
   }
@@ -581,9 +647,12 @@ class CAsmWriter {
       if (m_Ctx[i].kind == ECtx::TryFinally) outermost = i;
     const bool exit = st.kind == EStmt::Exit;
     if (outermost == m_Ctx.size()) return exit ? "    exit.i\n" : Expr(st.value) + "    ret.v\n";
-    std::string out = exit ? "" : Expr(st.value) + "    pop.v.v local.rv\n";
+    // Each return keeps its value in a local of its own: a finally block
+    // this one runs may hold a return of its own.
+    const std::string rv = "local.rv" + Label();
+    std::string out = exit ? "" : Expr(st.value) + "    pop.v.v " + rv + "\n";
     for (size_t i = m_Ctx.size(); i-- > outermost;) out += Cleanup(i, true);
-    return out + (exit ? "    exit.i\n" : "    push.v local.rv\n    ret.v\n");
+    return out + (exit ? "    exit.i\n" : "    push.v " + rv + "\n    ret.v\n");
   }
 
   std::string Inside(ECtx kind, const std::string& label, const std::vector<SStmt>& block, const std::string& it = "",
@@ -651,6 +720,22 @@ class CAsmWriter {
                "_out\n" + Inside(ECtx::Loop, l, st.body) + l + "_next:\n    push.v " + i + "\n" + Num(1) +
                "    add.v.v imm 0x100\n    pop.v.v " + i + "\n    b " + l + "\n" + l + "_out:\n";
       }
+      case EStmt::Repeat: {
+        const std::string l = Label();
+        return "    push.i " + std::to_string(st.n) + "\n" + l + ":\n    dup.i 0\n    push.i 0\n    cmp.i.i gt\n    bf " + l +
+               "_out\n" + Inside(ECtx::Repeat, l, st.body) + l + "_next:\n    push.i 1\n    sub.i.i\n    b " + l + "\n" + l +
+               "_out:\n    popz.i\n";
+      }
+      case EStmt::Hold:
+        return Text("h") + Expr(st.value) + "    add.v.v imm 0x100\n" + Text(kPad) + "    add.v.v imm 0x100\n    conv.v.s\n" +
+               Inside(ECtx::Hold, Label(), st.body) + "    popz.s\n";
+      case EStmt::Wide: {
+        std::vector<std::string> items = {st.throws ? "    call.i \"@@NewObject@@\" 0\n    push.v objvalue.zz\n    push.v objvalue.zz\n"
+                                                    : Expr(st.value)};
+        for (int i = 1; i < st.n; ++i) items.push_back(Expr(st.value));
+        items.push_back(Text("w") + Expr(st.value) + "    add.v.v imm 0x100\n" + Text(kPad) + "    add.v.v imm 0x100\n");
+        return Helper("@@NewArray@@", items) + "    popz.v\n";
+      }
       case EStmt::Try: {
         const std::string l = Label();
         if (!st.hasFinally) return TryCatch(st, l);
@@ -681,9 +766,12 @@ class CAsmWriter {
     return "";
   }
 
+  // A second body hooks the same catch block again after the first.
   std::string TryCatch(const SStmt& st, const std::string& l) {
-    return "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" +
-           Inside(ECtx::TryCatch, l, st.body) + Call0("@@try_unhook@@") + "    b " + l + "_cend\n" + l +
+    const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+    std::string second;
+    if (!st.second.empty()) second = hook + Inside(ECtx::TryCatch, l, st.second) + Call0("@@try_unhook@@");
+    return hook + Inside(ECtx::TryCatch, l, st.body) + Call0("@@try_unhook@@") + second + "    b " + l + "_cend\n" + l +
            "_c:\n    pop.v.v local." + st.name + "\n" + Call0("@@try_unhook@@") + Inside(ECtx::Catch, l, st.other) +
            Call0("@@finish_catch@@") + l + "_cend:\n";
   }
@@ -795,9 +883,27 @@ class CJsWriter {
       }
       case EStmt::Loop:
         return pad + "for (var " + st.name + " = 0; " + st.name + " < 3; " + st.name + "++) " + Braced(st.body, depth) + "\n";
-      case EStmt::Try:
-        return pad + "try " + Braced(st.body, depth) + (st.hasCatch ? " catch (" + st.name + ") " + Braced(st.other, depth) : "") +
-               (st.hasFinally ? " finally " + Braced(st.last, depth) : "") + "\n";
+      case EStmt::Repeat:
+        return pad + "for (var " + st.name + " = " + std::to_string(st.n) + "; " + st.name + " > 0; " + st.name + "--) " +
+               Braced(st.body, depth) + "  // repeat\n";
+      case EStmt::Hold: return pad + Braced(st.body, depth) + "  // beneath a raw string\n";
+      case EStmt::Wide: {
+        std::string items = st.throws ? "({}).zz.zz" : Expr(st.value);
+        for (int i = 1; i < st.n; ++i) items += ", " + Expr(st.value);
+        items += ", \"w\" + " + Expr(st.value) + " + PAD";
+        return pad + "[" + items + "];\n";
+      }
+      case EStmt::Try: {
+        const std::string handler = st.hasCatch ? " catch (" + st.name + ") " + Braced(st.other, depth) : "";
+        const std::string last = st.hasFinally ? " finally " + Braced(st.last, depth) : "";
+        if (st.second.empty()) return pad + "try " + Braced(st.body, depth) + handler + last + "\n";
+        // Two try statements sharing one catch block: the second runs when
+        // the first caught nothing.
+        const std::string ok = "ok" + std::to_string(m_Names++), in = Pad(depth + 1);
+        return pad + (st.hasFinally ? "try {\n" : "{\n") + in + "var " + ok + " = true;\n" + in + "try " + Braced(st.body, depth + 1) + " catch (" + st.name +
+               ") {\n" + Pad(depth + 2) + ok + " = false;\n" + Block(st.other, depth + 2) + in + "}\n" + in + "if (" + ok + ") try " +
+               Braced(st.second, depth + 1) + handler + "\n" + pad + "}" + last + "\n";
+      }
       case EStmt::Break: return pad + "break;\n";
       case EStmt::Continue: return pad + "continue;\n";
       case EStmt::Return: return pad + "return " + Expr(st.value) + ";\n";

@@ -158,9 +158,25 @@ void ExpectFlatPeak(uint64_t first, int count, int rounds, int fewSteps, int man
   }
 }
 
-// Fifteen programs, each run some 300 times between the two peaks (the
-// runner's peak settles within about 1.5 MB over its first steps).
-TEST(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(0, 15, 15, 3, 25, 2048); }
+// The soak: fifteen programs, each run kSoakRounds times a step, on the
+// plain runner (RunForPeak): between the two peaks the fifteen run 30,000
+// times, and their levels leave and are cut far more often, so that what a
+// level keeps of 32 bytes an occurrence passes the bound of 2 MiB (the
+// runner's peak settles within about 1.5 MB over its first steps). The same
+// game runs two steps under the sanitizers.
+constexpr int kSoakPrograms = 15;
+constexpr int kSoakRounds = 50;
+constexpr int kSoakFew = 3;
+constexpr int kSoakMany = 43;
+
+TEST(ProgramNetSoak, PeakStaysFlatOverSteps) { ExpectFlatPeak(0, kSoakPrograms, kSoakRounds, kSoakFew, kSoakMany, 2048); }
+
+TEST(ProgramNetSoak, SanitizedStepsRunClean) {
+  CTempFolder folder;
+  WriteBytes(folder.File("game.ios"), Game(program_net::GameText(Programs(0, kSoakPrograms), 2, OtherShapes(0))));
+  const SRunResult run = RunVantor(folder, {"--max-frames", "2", "--no-frame-limit", folder.File("game.ios")});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+}
 
 // Seeds asked for through the environment (scripts/run-program-net):
 // VANTOR_NET_FIRST, VANTOR_NET_COUNT, VANTOR_NET_SOAK (1: the soak only),
