@@ -92,9 +92,19 @@ namespace {
 // The program's own pages are made present before anything else runs (the
 // static constructors of every other file come after this one). A link that
 // lays out the code start-up runs (src/startup_order.txt) puts this function
-// first in it.
+// first in it. Not under the address sanitizer: its padded data and globals
+// are mostly pages start-up never writes, and making them present cost a
+// fifth of a sanitized run's start.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOR_SKIP_PREFAULT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOR_SKIP_PREFAULT 1
+#endif
+#endif
 __attribute__((constructor(101))) void PrefaultProgram() {
-#ifdef VANTOR_STARTUP_LAYOUT
+#if defined(VANTOR_SKIP_PREFAULT)
+#elif defined(VANTOR_STARTUP_LAYOUT)
   Memory_PrefaultProgram(reinterpret_cast<const void*>(&PrefaultProgram));
 #else
   Memory_PrefaultProgram();

@@ -186,13 +186,28 @@ inline std::string SanitizerOptionsWith(const std::string& more) {
   return std::string(asan ? asan : "") + ":" + more;
 }
 
+// Runs the runner (a path) with the arguments, as RunProgram does.
+inline SRunResult RunRunner(const std::string& runner, const CTempFolder& folder,
+                            const std::vector<std::string>& arguments, size_t stackBytes,
+                            const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<std::string> command = {runner};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(folder, command, stackBytes, environment);
+}
+
 // Runs vantor with the arguments, as RunProgram does.
 inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
                             size_t stackBytes = 0,
                             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  std::vector<std::string> command = {VANTOR_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunProgram(folder, command, stackBytes, environment);
+  return RunRunner(VANTOR_BINARY, folder, arguments, stackBytes, environment);
+}
+
+// command with the plain runner in the sanitized one's place (a run through
+// `timeout` or `env`, say).
+inline std::vector<std::string> OnPlainRunner(std::vector<std::string> command) {
+  for (std::string& word : command)
+    if (word == VANTOR_BINARY) word = VANTOR_PLAIN_BINARY;
+  return command;
 }
 
 // The runner without sanitizers (VANTOR_PLAIN_BINARY: in a sanitized build
@@ -204,17 +219,7 @@ inline SRunResult RunVantor(const CTempFolder& folder, const std::vector<std::st
 inline SRunResult RunPlainVantor(const CTempFolder& folder, const std::vector<std::string>& arguments,
                                  size_t stackBytes = 0,
                                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  std::vector<std::string> command = {VANTOR_PLAIN_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunProgram(folder, command, stackBytes, environment);
-}
-
-// command with the plain runner in the sanitized one's place (a run through
-// `timeout` or `env`, say).
-inline std::vector<std::string> OnPlainRunner(std::vector<std::string> command) {
-  for (std::string& word : command)
-    if (word == VANTOR_BINARY) word = VANTOR_PLAIN_BINARY;
-  return command;
+  return RunRunner(VANTOR_PLAIN_BINARY, folder, arguments, stackBytes, environment);
 }
 
 // Runs the game for the frames on the plain runner, so that its peak
