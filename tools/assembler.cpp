@@ -142,6 +142,19 @@ bool IsIdentifier(std::string_view s) {
   return true;
 }
 
+// A variable's name: an identifier whose letters may also be those of other
+// alphabets (any byte of a multi-byte UTF-8 character).
+bool IsVariableName(std::string_view s) {
+  const auto letter = [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalpha(u) || c == '_';
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  for (char c : s)
+    if (!(letter(c) || std::isdigit(static_cast<unsigned char>(c)))) return false;
+  return true;
+}
+
 struct SToken {
   std::string text;
   bool quoted = false;
@@ -412,7 +425,7 @@ class Assembler {
       rawId = true;
       rawValue = static_cast<int32_t>(v);
       varWord |= static_cast<uint32_t>(v);
-    } else if (!IsIdentifier(varName)) {
+    } else if (!IsVariableName(varName)) {
       return Fail("bad variable name '" + varName + "'");
     }
     if (i < t.size() && !t[i].quoted && t[i].text == "noconfig") {

@@ -295,12 +295,8 @@ uint32_t DecompressOgg(SAudioAsset& sound) {
 }
 
 int32_t Audio_CreateStream(const char* fileName) {
-  std::string path;
-  if (fileName && LoadSave_SaveFileExists(fileName)) {
-    path = LoadSave_GetSavePath(fileName);
-  } else if (fileName && LoadSave_BundleFileExists(fileName)) {
-    path = LoadSave_GetBundlePath(fileName);
-  } else {
+  const std::string path = LoadSave_FindFile(fileName);
+  if (path.empty()) {
     DebugConsole->Output("audio_create_stream : could not file file '%s'\n", fileName ? fileName : "");
     return -1;
   }

@@ -1,9 +1,13 @@
 #include "audio/music_stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "foundation/file_layer.h"
 #include "host/audio_libraries.h"
 
 namespace {
@@ -17,6 +21,7 @@ class CMp3Decoder : public IMusicDecoder {
       m_Calls->mpg123_close(m_Handle);
       m_Calls->mpg123_delete(m_Handle);
     }
+    if (m_File >= 0) close(m_File);  // a descriptor handed over is not the decoder's to close
   }
   bool Open(const std::string& path, std::string& error) {
     m_Calls = Host_Mpg123();
@@ -26,8 +31,18 @@ class CMp3Decoder : public IMusicDecoder {
     }
     int code = 0;
     m_Handle = m_Calls->mpg123_new(nullptr, &code);
-    if (!m_Handle || m_Calls->mpg123_open(m_Handle, path.c_str()) != MPG123_OK) {
-      error = m_Handle ? "not an MP3 file" : m_Calls->mpg123_plain_strerror(code);
+    if (!m_Handle) {
+      error = m_Calls->mpg123_plain_strerror(code);
+      return false;
+    }
+    // The decoder reads a descriptor the file layer opened: never a fifo or device.
+    m_File = LoadSave_OpenRegularDescriptor(path.c_str(), O_RDONLY);
+    if (m_File < 0) {
+      error = "cannot open the file";
+      return false;
+    }
+    if (m_Calls->mpg123_open_fd(m_Handle, m_File) != MPG123_OK) {
+      error = "not an MP3 file";
       return false;
     }
     long rate = 0;
@@ -63,6 +78,7 @@ class CMp3Decoder : public IMusicDecoder {
  private:
   const SMpg123Calls* m_Calls = nullptr;
   mpg123_handle* m_Handle = nullptr;
+  int m_File = -1;
   int32_t m_Rate = 0;
   int32_t m_Channels = 2;
 };
@@ -87,7 +103,7 @@ class COggDecoder : public IMusicDecoder {
       error = "no Ogg Vorbis decoder";
       return false;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = LoadSave_OpenRegular(path.c_str(), "rb");
     if (!file) {
       error = "cannot open the file";
       return false;
@@ -136,7 +152,7 @@ class COggDecoder : public IMusicDecoder {
 
 std::unique_ptr<IMusicDecoder> Music_OpenDecoder(const std::string& path, std::string& error) {
   char magic[4] = {};
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = LoadSave_OpenRegular(path.c_str(), "rb");
   if (!file) {
     error = "cannot open " + path;
     return nullptr;

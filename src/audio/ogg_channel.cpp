@@ -8,6 +8,7 @@
 #include "audio/audio_assets.h"
 #include "audio/audio_engine.h"
 #include "audio/ogg_streaming.h"
+#include "foundation/file_layer.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool SOggChannel::Open(SAudioAsset* what, COggLog& log) {
   if (!ov || !what) return false;
   int result;
   if (what->streamed) {
-    FILE* f = std::fopen(what->path.c_str(), "rb");
+    FILE* f = LoadSave_OpenRegular(what->path.c_str(), "rb");
     if (!f) {
       log.Add("Could not open Ogg file %s\n", what->path.c_str());
       return false;

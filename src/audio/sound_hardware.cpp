@@ -30,12 +30,6 @@ void CheckErrors() {
   }
 }
 
-bool Exists(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file) std::fclose(file);
-  return file != nullptr;
-}
-
 }  // namespace
 
 SoundHardware::SoundHardware() = default;
@@ -188,7 +182,7 @@ void SoundHardware::PlayMusicFile(const char* fileName, bool loop) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   // The bundle's games folder first, then the folder of the game file.
   std::string path = LoadSave_GetBundlePath(("games/" + lower).c_str());
-  if (path.empty() || !Exists(path)) {
+  if (!LoadSave_IsRegularFile(path)) {
     std::string folder = Run_GameFilePath ? Run_GameFilePath : "";
     const size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "" : folder.substr(0, slash + 1);

@@ -24,12 +24,6 @@ constexpr const char* kNewName = "__newbackground";
 constexpr int32_t kImageLoadedEvent = 60;
 constexpr uint32_t kName = 0x00;
 
-// The path of a file in the save area, else in the bundle; empty when neither has it.
-std::string FindFile(const char* name) {
-  if (LoadSave_SaveFileExists(name)) return LoadSave_GetSavePath(name);
-  if (LoadSave_BundleFileExists(name)) return LoadSave_GetBundlePath(name);
-  return std::string();
-}
 
 // The slot's background, a new empty one put there when the slot is empty.
 CBackground* SlotBackground(int32_t index) {
@@ -69,7 +63,7 @@ void StartDownload(const char* url, int32_t index, bool transparent, bool smooth
 // A file into a new slot with the flags given; -1 when the file is nowhere.
 int32_t AddFile(const char* fileName, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   if (!fileName) return -1;
-  const std::string path = FindFile(fileName);
+  const std::string path = LoadSave_FindFile(fileName);
   if (path.empty()) return -1;
   const int32_t index = Background_AddEmpty();
   g_Backgrounds.Get(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
@@ -78,7 +72,7 @@ int32_t AddFile(const char* fileName, bool transparent, bool smooth, bool preloa
 
 bool ReplaceFile(int32_t index, const char* fileName, bool transparent, bool smooth, bool preload, bool keepAlpha) {
   if (index < 0 || index >= g_Backgrounds.Count() || !fileName) return false;
-  const std::string path = FindFile(fileName);
+  const std::string path = LoadSave_FindFile(fileName);
   if (path.empty()) return false;
   return SlotBackground(index)->LoadFromFile(path.c_str(), transparent, smooth, preload, keepAlpha);
 }

@@ -264,13 +264,13 @@ void Error_SetScriptErrorHook(TScriptErrorHook hook) { g_scriptErrorHook = hook;
 
 void Error_Raise(const char* format, ...) {
   // Three bytes past the message, so that a cut knows whether it splits a character.
-  char message[1024 + 3];
+  char message[kMessageBytes + 3];
   va_list args;
   va_start(args, format);
   int written = format ? std::vsnprintf(message, sizeof message, format, args) : 0;
   va_end(args);
   if (!format || written < 0) message[0] = '\0';
-  message[UTF8_BoundaryBefore(message, std::strlen(message), 1023)] = '\0';
+  message[UTF8_BoundaryBefore(message, std::strlen(message), kMessageBytes - 1)] = '\0';
   if (g_scriptErrorHook) g_scriptErrorHook(message);
   else Error_ShowRuntime(message, true);
 }

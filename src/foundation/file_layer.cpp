@@ -126,14 +126,20 @@ int OpenWithoutWaiting(const char* path) {
 
 // A file or a folder that opens for reading; a fifo, a device or a socket
 // never counts, so no caller goes on to open one.
-bool CanOpen(const std::string& path) {
+bool CanOpen(const std::string& path, bool folders = true) {
   if (path.empty()) return false;
   const int fd = OpenWithoutWaiting(path.c_str());
   if (fd < 0) return false;
   struct stat info;
-  const bool usable = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+  const bool usable = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || (folders && S_ISDIR(info.st_mode)));
   close(fd);
   return usable;
+}
+
+// True when nothing at all lies at the path (not even a dangling link).
+bool NothingAt(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -247,7 +253,12 @@ bool Path_StaysInside(std::string_view path, std::string_view root) {
   return true;
 }
 
-std::string LoadSave_GetSavePath(const char* name) {
+namespace {
+
+// The save-area path of a name; with inWorkingFirst, an absolute name in the
+// game's folder maps into the area before one already in the area stays, as
+// the runner's earlier versions mapped every name.
+std::string SaveAreaPath(const char* name, bool inWorkingFirst) {
   if (name == nullptr || std::strlen(name) > kMaxPathLength) return {};
   std::string save = Platform_GetSavePrefix();
   if (save.empty()) return {};
@@ -260,17 +271,38 @@ std::string LoadSave_GetSavePath(const char* name) {
     // the same file, also where the save area lies inside the working
     // directory or holds it.
     if (!Path_Normalise(absolute, normalised)) return {};
-    if (IsUnder(normalised, save)) return InSaveArea(std::move(normalised), save);
+    const bool inSave = IsUnder(normalised, save);
+    if (inSave && !inWorkingFirst) return InSaveArea(std::move(normalised), save);
     std::string working = WorkingDirectory();
     if (!working.empty() && absolute.starts_with(working)) {
       if (!Path_Normalise(save + absolute.substr(working.size()), normalised)) return {};
       return InSaveArea(std::move(normalised), save);
     }
     // The bundle is read-only: an absolute name is kept only inside the save area.
-    return {};
+    return inSave ? InSaveArea(std::move(normalised), save) : std::string();
   }
   if (!Path_Normalise(save + name, normalised)) return {};
   return InSaveArea(std::move(normalised), save);
+}
+
+}  // namespace
+
+std::string LoadSave_GetSavePath(const char* name) { return SaveAreaPath(name, false); }
+
+std::string LoadSave_GetSaveReadPath(const char* name) {
+  std::string path = SaveAreaPath(name, false);
+  if (path.empty() || !NothingAt(path)) return path;
+  // Only where the two mappings differ: a name both in the game's folder and
+  // in the save area (one folder inside the other).
+  std::string earlier = SaveAreaPath(name, true);
+  return !earlier.empty() && earlier != path && CanOpen(earlier, false) ? earlier : path;
+}
+
+std::string LoadSave_FindFile(const char* name) {
+  std::string path = LoadSave_GetSaveReadPath(name);
+  if (CanOpen(path)) return path;
+  path = LoadSave_GetBundlePath(name);
+  return CanOpen(path) ? path : std::string();
 }
 
 namespace {
@@ -353,18 +385,68 @@ uint8_t* LoadSave_ReadFile(const char* path, int64_t* length) {
 }
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length) {
-  return LoadSave_ReadFile(LoadSave_GetSavePath(name).c_str(), length);
+  return LoadSave_ReadFile(LoadSave_GetSaveReadPath(name).c_str(), length);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length) {
   return LoadSave_ReadFile(LoadSave_GetBundlePath(name).c_str(), length);
 }
 
+int LoadSave_OpenRegularDescriptor(const char* path, int flags, unsigned permissions) {
+  if (path == nullptr || path[0] == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  // A look before opening keeps devices from being opened at all; the look
+  // at what was opened catches one put there since. Truncation waits for both.
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int fd = open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(permissions));
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0)) {
+    const int error = errno;
+    close(fd);
+    errno = error != 0 ? error : EINVAL;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE* LoadSave_OpenRegular(const char* path, const char* mode) {
+  if (mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  int flags;
+  switch (mode[0]) {
+    case 'r': flags = access; break;
+    case 'w': flags = access | O_CREAT | O_TRUNC; break;
+    case 'a': flags = access | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  const int fd = LoadSave_OpenRegularDescriptor(path, flags);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, mode);
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool LoadSave_CanReplace(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(info.st_mode);
+}
+
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
   std::string path = LoadSave_GetSavePath(name);
   if (path.empty()) return false;
   File_CreateParentDirectory(path);
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
   if (file == nullptr) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
   int64_t done = 0;
@@ -377,12 +459,14 @@ bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
   return true;
 }
 
-bool LoadSave_SaveFileExists(const char* name) { return CanOpen(LoadSave_GetSavePath(name)); }
+bool LoadSave_IsRegularFile(const std::string& path) { return CanOpen(path, false); }
+
+bool LoadSave_SaveFileExists(const char* name) { return CanOpen(LoadSave_GetSaveReadPath(name)); }
 
 bool LoadSave_BundleFileExists(const char* name) { return CanOpen(LoadSave_GetBundlePath(name)); }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
-  std::string path = LoadSave_GetSavePath(name);
+  std::string path = LoadSave_GetSaveReadPath(name);
   return !path.empty() && std::remove(path.c_str()) == 0;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,19 @@ std::string Path_Real(const std::string& path);
 // the rest of it would.
 std::string LoadSave_GetSavePath(const char* name);
 std::string LoadSave_GetBundlePath(const char* name);
+// The save-area path a read of the name looks at: its own place, or, when
+// nothing at all lies there, the place the runner's earlier versions gave
+// the name, when a regular file lies there. They mapped an absolute name in
+// the game's folder into the area even when it lay in the area already: with
+// the area inside the game's folder (--save-dir save) game_save_id + NAME
+// was save/save/NAME, and with the area holding that folder
+// working_directory + NAME was <area>/NAME. Reads, existence checks and
+// deletes follow it; writes always go to the own place, which then hides
+// the earlier file. Never outside the save area.
+std::string LoadSave_GetSaveReadPath(const char* name);
+// The path a read of the name opens: its save-area read path when a file or
+// folder opens there, else its bundle path when one does; else empty text.
+std::string LoadSave_FindFile(const char* name);
 // The game data file a name gives (the host's command line, a game run by
 // another): its bundle-area path with the name's case and blanks kept, when
 // something other than a folder lies there; else empty text. The bundle's own
@@ -76,6 +90,17 @@ std::string LoadSave_GetGameFilePath(const char* name);
 // Whole-file read: a memory-manager block of max(length, 1) bytes that the
 // caller releases with MemoryManager::Free; null when the file cannot be opened.
 uint8_t* LoadSave_ReadFile(const char* path, int64_t* length);
+// Opens an area file without waiting, and only a regular one (or, for a
+// write, a new one): a fifo, a device, a socket or a folder is refused at
+// once (-1 or null, errno set) and never truncated; O_TRUNC applies after
+// the check. The descriptor form takes open's flags, the other fopen's modes.
+int LoadSave_OpenRegularDescriptor(const char* path, int flags, unsigned permissions = 0666);
+FILE* LoadSave_OpenRegular(const char* path, const char* mode);
+// True when a regular file opens at the path (without waiting).
+bool LoadSave_IsRegularFile(const std::string& path);
+// True when a writer that renames a finished file over the path may: nothing
+// or a regular file lies there, never a fifo, device, socket or folder.
+bool LoadSave_CanReplace(const std::string& path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int64_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);

@@ -11,8 +11,12 @@
 // marker, so that no name pushes the error out of its report. 960 bytes, so
 // that each line of a report that names one fits a console line.
 constexpr size_t kReportNameLimit = 960;
-// A name within an error's message (a buffer of 1,024 bytes) is cut at this
-// limit instead, so that the words around it stay.
+// An error's own message is formatted into this many bytes (VM_Error,
+// Error_Raise), cut at a character boundary.
+constexpr size_t kMessageBytes = 1024;
+// A name within an error's message is cut at this limit instead, so that the
+// words around it stay: a message quotes at most two names, and two cut
+// names with their markers leave over 400 bytes of the buffer to the rest.
 constexpr size_t kMessageNameLimit = 256;
 struct SReportName {
   int length;

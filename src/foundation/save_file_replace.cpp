@@ -28,6 +28,8 @@ bool WriteAll(int fd, const uint8_t* bytes, int64_t length) {
 bool LoadSave_ReplaceSaveFile(const char* name, const void* data, int64_t length) {
   const std::string path = LoadSave_GetSavePath(name);
   if (path.empty() || path.back() == '/' || length < 0 || (length > 0 && !data)) return false;
+  // A fifo, device or socket there is refused, not renamed over.
+  if (!LoadSave_CanReplace(path)) return false;
   File_CreateParentDirectory(path);
   // The temporary lies in the same folder, so the rename never crosses file systems.
   std::string temporary = path + ".XXXXXX";

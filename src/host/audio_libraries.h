@@ -35,7 +35,7 @@
   X(ov_open_callbacks) X(ov_clear) X(ov_info) X(ov_pcm_total) X(ov_time_total) X(ov_read) X(ov_time_seek) X(ov_time_tell) X(ov_pcm_seek) X(ov_raw_seek) X(ov_pcm_tell)
 
 #define VANTOR_MPG123_CALLS(X)                                                                                     \
-  X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_open) X(mpg123_close) X(mpg123_getformat)              \
+  X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_open_fd) X(mpg123_close) X(mpg123_getformat)              \
   X(mpg123_format_none) X(mpg123_format) X(mpg123_read) X(mpg123_seek) X(mpg123_plain_strerror)
 
 #define VANTOR_CALL_FIELD(name) decltype(&::name) name;

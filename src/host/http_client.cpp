@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/async_requests.h"
+#include "foundation/file_layer.h"
 #include "foundation/memory.h"
 #include "host/log.h"
 #include "host/system_libraries.h"
@@ -364,7 +365,7 @@ class CHttpClient {
     else if (r.method != (r.hasBody ? "POST" : "GET"))
       Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     if (r.download != 0) {
-      transfer->file = std::fopen(r.downloadPath.c_str(), "wb");
+      transfer->file = LoadSave_OpenRegular(r.downloadPath.c_str(), "wb");
       if (transfer->file == nullptr) {
         Fail(*transfer, "Unable to write " + r.downloadPath, 0);
         return;

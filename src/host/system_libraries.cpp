@@ -44,7 +44,7 @@ const SZipCalls* Host_Zip() {
   static const SZipCalls* const calls = [] {
     static SZipCalls table;
     CLibraryBinder bind(VANTOR_LIBZIP_NAME);
-    bind(table.archive_open, "zip_open");
+    bind(table.archive_fdopen, "zip_fdopen");
     bind(table.discard, "zip_discard");
     bind(table.get_num_entries, "zip_get_num_entries");
     bind(table.stat_init, "zip_stat_init");

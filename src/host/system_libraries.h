@@ -33,7 +33,7 @@ struct SCurlCalls {
 
 // The libzip calls the unzip command makes.
 struct SZipCalls {
-  decltype(&zip_open) archive_open;
+  decltype(&zip_fdopen) archive_fdopen;
   decltype(&zip_discard) discard;
   decltype(&zip_get_num_entries) get_num_entries;
   decltype(&zip_stat_init) stat_init;

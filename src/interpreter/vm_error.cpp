@@ -10,6 +10,7 @@
 
 #include "foundation/console.h"
 #include "foundation/process_exit.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/text.h"
 #include "interpreter/vm_frame.h"
@@ -22,7 +23,7 @@ TVMGameEndHook g_gameEnd = NoGameEnd;
 
 // The message, cut to the buffer less the bytes of a character the cut
 // would split (formatted with three bytes more to tell).
-void Format(char (&message)[1024], const char* format, va_list args) {
+void Format(char (&message)[kMessageBytes], const char* format, va_list args) {
   char whole[sizeof message + 3];
   int written = std::vsnprintf(whole, sizeof whole, format ? format : "", args);
   if (written < 0) whole[0] = '\0';
@@ -34,7 +35,7 @@ void Format(char (&message)[1024], const char* format, va_list args) {
 // A fatal runtime error ends the process with the status, or with an exit
 // game only the game.
 void ReportFatal(const char* format, va_list args, int status) {
-  char message[1024];
+  char message[kMessageBytes];
   Format(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) Process_Exit(status);

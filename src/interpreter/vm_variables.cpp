@@ -119,8 +119,21 @@ bool MemberAccess(const SVarAccess& a) {
          !VarWord_SelectorIsId(a.varWord);
 }
 
-const char* VarName(SVMFrame* frame, int32_t selector, int32_t id) {
-  return Code_Variable_GetNameById(VM_FrameName(frame), selector, id);
+// A variable's name as a message quotes it ("%.*s%s": length, text, marker),
+// cut as every name within a message is.
+SReportName VarName(SVMFrame* frame, int32_t selector, int32_t id) {
+  return Error_ReportName(Code_Variable_GetNameById(VM_FrameName(frame), selector, id), kMessageNameLimit);
+}
+
+// The error of a member read or store on undefined (a TypeError) or an unset
+// value (a ReferenceError; a store's is always a TypeError).
+void ThrowUnresolved(SVMFrame* frame, const SVarAccess& a, bool typeError) {
+  char text[kMessageBytes];
+  const SReportName name = VarName(frame, a.selector, a.id);
+  std::snprintf(text, sizeof text, "Variable <undefined>.%.*s%s(%d, %d) cannot be resolved.", name.length, name.text,
+                name.marker, a.id, a.index);
+  if (typeError) VM_ObjectOps.throwTypeError(text);
+  else VM_ObjectOps.throwReferenceError(text);
 }
 
 // "%s" of the target in messages: for self the name of its instance's object.
@@ -213,7 +226,6 @@ bool WrapForMemberRead(SValue& x) {
 }
 
 uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
-  char text[256];
   if (a.selector == SEL_MEMBER) {
     SValue x = Load(sp);
     SValue key = Load(sp + 16);  // the key's slot becomes the result
@@ -227,12 +239,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
       x.kind = VALUE_OBJECT;  // a pointer names its object
       VM_ObjectOps.getMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
-      if (!VMBadRefsIgnore) {
-        std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                      VarName(frame, a.selector, a.id), a.id, a.index);
-        if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
-        else VM_ObjectOps.throwReferenceError(text);
-      }
+      if (!VMBadRefsIgnore) ThrowUnresolved(frame, a, kind == VALUE_UNDEFINED);
       SetUndefined(slot);
     } else if (WrapForMemberRead(x)) {
       VM_ObjectOps.getMemberByKey(x, key, slot);
@@ -252,10 +259,7 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   if (object || (!undefinedOrUnset && WrapForMemberRead(x))) {
     Variable_GetMember(x.pObj, a.id - VARIABLE_SLOT_BASE, a.index, &slot);
   } else if (undefinedOrUnset && !VMBadRefsIgnore) {
-    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                  VarName(frame, a.selector, a.id), a.id, a.index);
-    if (kind == VALUE_UNDEFINED) VM_ObjectOps.throwTypeError(text);
-    else VM_ObjectOps.throwReferenceError(text);
+    ThrowUnresolved(frame, a, kind == VALUE_UNDEFINED);
   }
   if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
   Store(sp, slot);
@@ -324,22 +328,33 @@ void ReportReadFailure(SVMFrame* frame, const SVarAccess& a, bool ok, const SVal
   if (SValue_Kind(*result) == VALUE_UNSET && !Game_ObjectRuntime) {
     // The object's name cut short enough to leave the rest of the message in place.
     const SReportName target = Error_ReportName(TargetText(frame, a.selector), kMessageNameLimit);
-    VM_ErrorInFrame(frame, "Variable %.*s%s.%s(%d, %d) not set before reading it.", target.length, target.text,
-                    target.marker, VarName(frame, a.selector, a.id), a.id, a.index);
+    const SReportName name = VarName(frame, a.selector, a.id);
+    VM_ErrorInFrame(frame, "Variable %.*s%s.%.*s%s(%d, %d) not set before reading it.", target.length, target.text,
+                    target.marker, name.length, name.text, name.marker, a.id, a.index);
   } else if (!ok) {
+    const SReportName name = VarName(frame, a.selector, a.id);
     if (ArrayRangeError.raised) {
-      VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+      VM_ErrorInFrame(frame,
+                      "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%.*s%s(%d,%d)",
                       ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount,
-                      ArrayRangeError.rowLength, a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
+                      ArrayRangeError.rowLength, a.selector, name.length, name.text, name.marker, a.id, a.index);
     } else if (Variable_TargetMissing) {
       const SReportName name = Error_ReportName(VM_Instances.objectName(a.selector), kMessageNameLimit);
       VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%.*s%s'", a.selector,
                       name.length, name.text, name.marker);
     } else {
-      VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SelfIdOr(frame, a.selector),
-                      VarName(frame, a.selector, a.id), a.id, a.index);
+      VM_ErrorInFrame(frame, "Push :: Execution Error - Variable Get %d.%.*s%s(%d, %d)",
+                      SelfIdOr(frame, a.selector), name.length, name.text, name.marker, a.id, a.index);
     }
   }
+}
+
+// A store through a selector that names no instance; true: reported here.
+bool ReportInvalidStore(SVMFrame* frame, const SVarAccess& a) {
+  const SReportName name = VarName(frame, a.selector, a.id);
+  VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%.*s%s", a.selector,
+                  name.length, name.text, name.marker);
+  return true;
 }
 
 // Stores a value through a selector; false makes Pop report the failure.
@@ -390,16 +405,9 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
       return true;
     }
     case SEL_ALL:
-    case SEL_NOONE:
-      VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.selector,
-                      VarName(frame, a.selector, a.id));
-      return true;
+    case SEL_NOONE: return ReportInvalidStore(frame, a);
     default:
-      if (a.selector < SEL_UNSET) {
-        VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.selector,
-                        VarName(frame, a.selector, a.id));
-        return true;
-      }
+      if (a.selector < SEL_UNSET) return ReportInvalidStore(frame, a);
       return Variable_SetOnTarget(a.selector, a.id, a.index, &value);
   }
 }
@@ -415,10 +423,7 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
     if (a.selector == SEL_OBJECT_VALUE && a.id >= VARIABLE_SLOT_BASE)
       Variable_PutMember(x.pObj, a.id - VARIABLE_SLOT_BASE, a.index, value);
   } else if (!VMBadRefsIgnore) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                  VarName(frame, a.selector, a.id), a.id, a.index);
-    VM_ObjectOps.throwTypeError(text);
+    ThrowUnresolved(frame, a, true);
   }
 }
 
@@ -570,17 +575,21 @@ inline bool PushSlot(CObjectBase* owner, int32_t id, uint8_t*& sp) {
 
 VM_HANDLER(DoPushLocal) {
   int32_t id = VarWord_Id(*operand);
-  if (!PushSlot(frame->locals, id, sp))
-    VM_ErrorInFrame(frame, "local variable %s(%d, %d) not set before reading it.",
-                    VarName(frame, SEL_LOCAL, id), id, ARRAY_NO_INDEX);
+  if (!PushSlot(frame->locals, id, sp)) {
+    const SReportName name = VarName(frame, SEL_LOCAL, id);
+    VM_ErrorInFrame(frame, "local variable %.*s%s(%d, %d) not set before reading it.", name.length, name.text,
+                    name.marker, id, ARRAY_NO_INDEX);
+  }
   return sp;
 }
 
 VM_HANDLER(DoPushGlobal) {
   int32_t id = VarWord_Id(*operand);
-  if (!PushSlot(GlobalObject, id, sp))
-    VM_ErrorInFrame(frame, "global variable name '%s' index (%d) not set before reading it.",
-                    VarName(frame, SEL_GLOBAL, id), id);
+  if (!PushSlot(GlobalObject, id, sp)) {
+    const SReportName name = VarName(frame, SEL_GLOBAL, id);
+    VM_ErrorInFrame(frame, "global variable name '%.*s%s' index (%d) not set before reading it.", name.length,
+                    name.text, name.marker, id);
+  }
   return sp;
 }
 
@@ -608,13 +617,14 @@ VM_HANDLER(DoPushI) {
 
 namespace {
 void ReportStoreFailure(SVMFrame* frame, const SVarAccess& a) {
+  const SReportName name = VarName(frame, a.selector, a.id);
   if (ArrayRangeError.raised)
-    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%.*s%s(%d,%d)",
                     ArrayRangeError.row, ArrayRangeError.column, ArrayRangeError.rowCount, ArrayRangeError.rowLength,
-                    a.selector, VarName(frame, a.selector, a.id), a.id, a.index);
+                    a.selector, name.length, name.text, name.marker, a.id, a.index);
   else
-    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                    VarName(frame, a.selector, a.id));
+    VM_ErrorInFrame(frame, "Pop :: Execution Error - Variable set failed %.*s%s - read only variable?", name.length,
+                    name.text, name.marker);
 }
 // Pushes value field by field, as a getter wrote them (one 16-byte load of
 // fields just stored apart stalls).
@@ -733,9 +743,10 @@ VM_HANDLER(Pop) {
   }
   if (a.varWord & VARWORD_CLEAR_CONFIGURABLE) value.flags &= ~FLAG_CONFIGURABLE;
   if (Game_ObjectRuntime && SValue_Kind(value) == VALUE_UNSET) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
-                  VarName(frame, a.selector, a.id));
+    char text[kMessageBytes];
+    const SReportName name = VarName(frame, a.selector, a.id);
+    std::snprintf(text, sizeof text, "Attempting to set variable %.*s%s to an invalid value", name.length, name.text,
+                  name.marker);
     VM_ObjectOps.throwReferenceError(text);
     return sp;
   }

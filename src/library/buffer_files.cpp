@@ -66,7 +66,8 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 
 bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
   const std::string path = LoadSave_GetSavePath(name);
-  if (path.empty() || length < 0 || (data == nullptr && length > 0)) return false;
+  // A fifo, device or socket there is refused, not renamed over.
+  if (path.empty() || length < 0 || (data == nullptr && length > 0) || !LoadSave_CanReplace(path)) return false;
   File_CreateParentDirectory(path);
   std::string directory = File_ExtractDir(path);
   std::string temporary = (directory.empty() ? std::string() : directory) + "/.vantor-write-XXXXXX";

@@ -109,6 +109,18 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
   return handle;
 }
 
+// A file appended to that the name reads elsewhere (the bundle's, or one
+// an earlier runner put in the save area) is first copied to its own place
+// (path), where the appending writes.
+void CopyToOwnPlace(const char* name, const std::string& path) {
+  const std::string found = LoadSave_FindFile(name);
+  if (found.empty() || found == path) return;
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadFile(found.c_str(), &length);
+  if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
+  MemoryManager::Free(bytes);
+}
+
 FILE* LegacyStream(int32_t state, const char* message) {
   if (g_text[0].state != state || g_text[0].stream == nullptr) {
     Report(message);
@@ -139,9 +151,8 @@ void FileSlots_CloseAll() {
 }
 
 std::string File_FindPath(const char* name, bool orSave) {
-  if (LoadSave_SaveFileExists(name)) return LoadSave_GetSavePath(name);
-  if (LoadSave_BundleFileExists(name)) return LoadSave_GetBundlePath(name);
-  return orSave ? LoadSave_GetSavePath(name) : std::string();
+  std::string found = LoadSave_FindFile(name);
+  return found.empty() && orSave ? LoadSave_GetSavePath(name) : found;
 }
 
 int32_t FileBin_Open(const char* name, int32_t mode) {
@@ -268,12 +279,7 @@ int32_t FileText_OpenAppend(const char* name) {
   const std::string path = LoadSave_GetSavePath(name);
   SFOpenFile* handle = nullptr;
   if (!path.empty()) {
-    if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
-      int64_t length = 0;
-      uint8_t* bytes = LoadSave_ReadBundleFile(name, &length);
-      if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
-      MemoryManager::Free(bytes);
-    }
+    CopyToOwnPlace(name, path);
     File_CreateParentDirectory(path);
     handle = OpenHandle(LoadSave_SaveFileExists(name) ? path : std::string(), name, true, true);
   }
@@ -364,7 +370,7 @@ void FileLegacy_OpenRead(const char* name) {
   const std::string path = File_FindPath(name, false);
   if (path.empty()) return;
   g_text[0].name = name != nullptr ? name : "";
-  g_text[0].stream = std::fopen(path.c_str(), "rt");
+  g_text[0].stream = LoadSave_OpenRegular(path.c_str(), "rt");
   g_text[0].state = 1;
 }
 
@@ -378,14 +384,9 @@ void FileLegacy_OpenWrite(const char* name, bool append) {
   g_text[0].name = name;
   g_text[0].state = 2;
   if (path.empty()) return;
-  if (append && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
-    int64_t length = 0;
-    uint8_t* bytes = LoadSave_ReadBundleFile(name, &length);
-    if (bytes != nullptr) LoadSave_WriteFile(name, bytes, length);
-    MemoryManager::Free(bytes);
-  }
+  if (append) CopyToOwnPlace(name, path);
   File_CreateParentDirectory(path);
-  g_text[0].stream = std::fopen(path.c_str(), append ? "a+" : "w+");
+  g_text[0].stream = LoadSave_OpenRegular(path.c_str(), append ? "a+" : "w+");
 }
 
 void FileLegacy_Close() {

@@ -28,9 +28,7 @@ std::string DirectoryPart(const char* path) {
   size_t slash = LastSeparator(text);
   std::string part = slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash));
   if (!part.empty()) return part;
-  std::string full;
-  if (LoadSave_SaveFileExists(path)) full = LoadSave_GetSavePath(path);
-  else if (LoadSave_BundleFileExists(path)) full = LoadSave_GetBundlePath(path);
+  const std::string full = LoadSave_FindFile(path);
   slash = LastSeparator(full);
   return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
@@ -69,7 +67,7 @@ bool File_Delete(const char* name) { return LoadSave_SaveFileExists(name) && Loa
 
 bool File_Rename(const char* oldName, const char* newName) {
   if (!LoadSave_SaveFileExists(oldName)) return false;
-  const std::string from = LoadSave_GetSavePath(oldName), to = LoadSave_GetSavePath(newName);
+  const std::string from = LoadSave_GetSaveReadPath(oldName), to = LoadSave_GetSavePath(newName);
   return !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
 }
 

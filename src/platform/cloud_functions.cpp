@@ -114,7 +114,7 @@ std::string Digest_OfText(bool sha1, const char* text, bool unicode) {
 std::optional<std::string> Digest_OfFile(bool sha1, const char* name) {
   if (name == nullptr) return std::nullopt;
   if (LoadSave_SaveFileExists(name)) {
-    FILE* file = std::fopen(LoadSave_GetSavePath(name).c_str(), "rb");
+    FILE* file = LoadSave_OpenRegular(LoadSave_GetSaveReadPath(name).c_str(), "rb");
     if (file == nullptr) return std::nullopt;
     SDigester digester(sha1);
     uint8_t block[2048];

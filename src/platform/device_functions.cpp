@@ -110,7 +110,7 @@ VANTOR_BUILTIN(F_Player_LaunchArgs) { SValue_SetString(result, g_launchArgument 
 VANTOR_BUILTIN(F_Player_Restarted) { SValue_SetReal(result, g_restarted && g_restarted() ? 1 : 0); }
 VANTOR_BUILTIN(F_Player_Run) {
   const char* game = Text(args, argc, 0);
-  std::string file = LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game) ? LoadSave_GetSavePath(game)
+  std::string file = LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game) ? LoadSave_GetSaveReadPath(game)
                                                                                           : LoadSave_GetBundlePath(game);
   std::string save = LoadSave_GetSavePath(Text(args, argc, 1));
   DebugConsole->Output("Launching game from ztw_player_run..\n");

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "foundation/args.h"
@@ -12,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/ds_mutex.h"
 #include "foundation/file_layer.h"
+#include "foundation/memory.h"
 #include "foundation/threads.h"
 #include "foundation/timing.h"
 #include "library/builtin_handler.h"
@@ -164,12 +164,14 @@ SSchedule& Loaded() {
   if (folder.empty()) return schedule;
   const std::string path = folder + kFileName;
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return schedule;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+  // Read by the file layer's rule: a fifo or device there is passed over.
+  if (!std::filesystem::exists(path, error) || !LoadSave_IsRegularFile(path)) return schedule;
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &length);
+  const std::string text = bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : "";
+  MemoryManager::Free(bytes);
   SSchedule parsed;
-  if (in.bad() || !Parse(text.str(), parsed)) {
+  if (bytes == nullptr || !Parse(text, parsed)) {
     const std::string aside = path + ".damaged";
     std::filesystem::rename(path, aside, error);
     ErrorConsole->Output("Local notifications file %s is damaged: set aside as %s, no notifications scheduled\n",
@@ -187,16 +189,19 @@ void Save(const SSchedule& schedule) {
   std::filesystem::create_directories(schedule.folder, error);
   const std::string path = schedule.folder + kFileName;
   const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "VNTF 2\nbadge " << schedule.badge << "\n";
-    for (const SLocalNotification& item : schedule.items)
-      out << item.due << '\t' << Escape(item.message) << '\t' << Escape(item.data) << '\n';
-    out << "end\n";
-    if (!out) {
-      ErrorConsole->Output("Local notifications could not be written to %s\n", path.c_str());
-      return;
-    }
+  std::ostringstream out;
+  out << "VNTF 2\nbadge " << schedule.badge << "\n";
+  for (const SLocalNotification& item : schedule.items)
+    out << item.due << '\t' << Escape(item.message) << '\t' << Escape(item.data) << '\n';
+  out << "end\n";
+  const std::string text = out.str();
+  // Written by the file layer's rule: a fifo or device at either name fails the write at once.
+  FILE* file = LoadSave_CanReplace(path) ? LoadSave_OpenRegular(temporary.c_str(), "wb") : nullptr;
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = file != nullptr && std::fclose(file) == 0 && written;
+  if (!written) {
+    ErrorConsole->Output("Local notifications could not be written to %s\n", path.c_str());
+    return;
   }
   std::filesystem::rename(temporary, path, error);
 }

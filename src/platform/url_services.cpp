@@ -39,10 +39,8 @@ SUrlDecision Url_Decide(const char* text) {
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr || colon == text + 1) {
     // A file of the save area or the bundle.
-    std::string path;
-    if (LoadSave_SaveFileExists(text)) path = LoadSave_GetSavePath(text);
-    else if (LoadSave_BundleFileExists(text)) path = LoadSave_GetBundlePath(text);
-    else
+    const std::string path = LoadSave_FindFile(text);
+    if (path.empty())
       return {"",
               "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "
               "file."};

@@ -70,7 +70,8 @@ bool WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& path, zip
   zip_file_t* entry = Zip().fopen_index(archive, index, 0);
   if (entry == nullptr) return false;
   File_CreateParentDirectory(path);
-  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Only a new or regular file is written: a fifo there would hold the open.
+  int out = LoadSave_OpenRegularDescriptor(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   bool ok = out >= 0;
   std::vector<char> chunk(65536);
   zip_uint64_t done = 0;
@@ -105,7 +106,11 @@ int32_t Command_UnzipBounded(const char* zipFile, const char* targetFolder, int 
                              std::vector<std::string>* paths, int64_t maxTotalBytes) {
   int error = 0;
   zip_t* archive = nullptr;
-  if (zipFile != nullptr && zipFile[0] != '\0' && Host_Zip()) archive = Zip().archive_open(zipFile, ZIP_RDONLY, &error);
+  // The archive is opened by the file layer's rule (a fifo or device is refused
+  // at once); the library takes the descriptor over when it opens the archive.
+  const int fd = zipFile != nullptr && Host_Zip() ? LoadSave_OpenRegularDescriptor(zipFile, O_RDONLY) : -1;
+  if (fd >= 0) archive = Zip().archive_fdopen(fd, ZIP_RDONLY, &error);
+  if (archive == nullptr && fd >= 0) close(fd);
   if (archive == nullptr) {
     DebugConsole->Output("Unable to open %s for decompression\n", zipFile != nullptr ? zipFile : "");
     return 0;

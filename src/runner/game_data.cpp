@@ -131,7 +131,7 @@ int32_t RunnerLoadGame() {
   const std::string named = LoadSave_GetGameFilePath(path);
   const bool asNamed = !named.empty();
   const bool fromBundle = !asNamed && LoadSave_BundleFileExists(path);
-  std::string fullPath = asNamed ? named : fromBundle ? LoadSave_GetBundlePath(path) : LoadSave_GetSavePath(path);
+  std::string fullPath = asNamed ? named : fromBundle ? LoadSave_GetBundlePath(path) : LoadSave_GetSaveReadPath(path);
   ReleaseConsole->Output("RunnerLoadGame() - %s\n", fullPath.c_str());
   Run_SetString(Run_GameFilePath, fullPath.c_str());
   Run_FreeString(Run_WorkingDirectory);

@@ -245,7 +245,7 @@ void CProfiler::DumpToFile() {
   DebugConsole->Output("Dumping profile data to %s\n", p.dumpPath.c_str());
   const std::string directory = File_ExtractDir(p.dumpPath);
   if (!directory.empty()) File_CreateDirectory(directory);
-  FILE* file = std::fopen(p.dumpPath.c_str(), "w");
+  FILE* file = LoadSave_OpenRegular(p.dumpPath.c_str(), "w");
   if (!file) {
     DebugConsole->Output("...FAILED to open file\n");
     return;

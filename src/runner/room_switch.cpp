@@ -8,6 +8,7 @@
 #include "drawing/drawing_frame.h"
 #include "foundation/console.h"
 #include "foundation/run_globals.h"
+#include "foundation/test_settings.h"
 #include "interpreter/code_unit.h"
 #include "interpreter/vm_error.h"
 #include "interpreter/vm_frame.h"
@@ -20,6 +21,7 @@
 #include "world/events.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/object_types_check.h"
 #include "world/pending_lists.h"
 #include "world/room.h"
 #include "world/room_draw.h"
@@ -149,19 +151,18 @@ void StartRoom(int32_t index, bool gameStart) {
   CGameRoom* copy = Copies()[size_t(index)];
   const bool fresh = copy == nullptr;
   if (!fresh) {
-    // What EndRoom took out of the object lists and the id hash comes back
-    // (an instance whose deactivation was still pending never left).
-    for (CGameInstance* i = copy->m_pFirstActive; i; i = i->m_pNext) {
-      if (i->m_deactivated || Instance_Find(i->m_id) == i) continue;
-      if (i->m_pObject) i->m_pObject->AddInstance(i);
-      Instance_AddId(i);
-    }
+    // What EndRoom took out of the id hash comes back (its type lists below,
+    // once the room runs).
+    for (CGameInstance* i = copy->m_pFirstActive; i; i = i->m_pNext)
+      if (!i->m_deactivated && Instance_Find(i->m_id) != i) Instance_AddId(i);
   } else {
     copy = new CGameRoom();
     Copies()[size_t(index)] = copy;
     copy->CopyFrom(room, true);
   }
   Run_SetCurrentRoom(copy);
+  if (!fresh)
+    for (CGameInstance* i = copy->m_pFirstActive; i; i = i->m_pNext) i->SyncTypeLists();
   AdoptStrayRoom(stray, copy);
   copy->StartLayers();
   Particle_StartRoom();
@@ -214,6 +215,7 @@ void StartRoom(int32_t index, bool gameStart) {
   }
   PerformEventAll(EVENT_OTHER, 4);
   RemoveMarked(copy);
+  if constexpr (kTestSettings) Object_TypesCheckSettled("a room started");
 }
 
 void EndRoom(bool gameEnd) {
@@ -247,14 +249,18 @@ void EndRoom(bool gameEnd) {
   }
   RemoveMarked(room);
   const bool kept = room->m_persistent && IsCopy(room);
+  // A kept room is kept settled: what its last events changed (activation,
+  // object changes, depths) is applied while it still runs, and below no
+  // instance of it stays in a type's lists while another room runs.
+  if (kept) UpdateActiveLists();
   // A room that goes with no clean-up event to run deletes its instances'
   // elements with its layers.
   room->ReleaseLayerTileChunks(!kept && Object_EventCounts[EVENT_CLEANUP][0] == 0);
   Camera_FreeScriptInstance();
   if (kept) {
     for (CGameInstance* i = room->m_pFirstActive; i; i = i->m_pNext) {
+      i->LeaveTypeLists();
       if (i->m_marked || i->m_deactivated || i->m_persistent) continue;
-      if (i->m_pObject) i->m_pObject->RemoveInstance(i);
       Instance_RemoveId(i);
     }
   } else {

@@ -308,9 +308,7 @@ void Run_LoadGame(const char* name) {
     ErrorConsole->Output("WARNING: Game load failed, null filename passed\n");
     return;
   }
-  std::string path;
-  if (LoadSave_SaveFileExists(name)) path = LoadSave_GetSavePath(name);
-  else if (LoadSave_BundleFileExists(name)) path = LoadSave_GetBundlePath(name);
+  const std::string path = LoadSave_FindFile(name);
   int64_t length = 0;
   uint8_t* bytes = path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), &length);
   if (!bytes) {

@@ -265,6 +265,7 @@ CGameInstance::~CGameInstance() {
   // Out of every object list that still holds it (an object change still
   // pending leaves it in the previous object's lists).
   SLinkedList<CGameInstance>::LeaveAll(this);
+  m_pListedIn = nullptr;
   // An instance deleted outside the room's passes (a room's creation code
   // runs on a temporary one) leaves no pointer on a pending list.
   Pending_Forget(this);
@@ -285,10 +286,10 @@ void CGameInstance::MarkMoved() {
 
 void CGameInstance::SetObjectIndex(int32_t index, bool link) {
   m_objectIndex = index == -1 ? 0 : index;
-  if (m_pObject) m_pObject->RemoveInstance(this);
+  LeaveTypeLists();
   PointAt(m_pObject, Object_Get(m_objectIndex));
   if (!m_pObject) return;
-  if (link) m_pObject->AddInstance(this);
+  if (link) JoinTypeLists();
   m_maskIndex = m_pObject->m_maskIndex;
   m_depth = static_cast<float>(m_pObject->m_depth);
   m_solid = (m_pObject->m_flags & OBJECT_FLAG_SOLID) != 0;
@@ -306,7 +307,7 @@ void CGameInstance::PointAt(CGameObject*& pointer, CGameObject* object) {
 }
 
 void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
-  if (m_pObject) m_pObject->RemoveInstance(this);
+  LeaveTypeLists();
   m_roomStart = 0;
   m_id = source->m_id;
   m_spriteIndex = source->m_spriteIndex;
@@ -340,7 +341,7 @@ void CGameInstance::CopyFrom(const CGameInstance* source, bool link) {
   m_persistent = source->m_persistent;
   m_objectIndex = source->m_objectIndex;
   PointAt(m_pObject, source->m_pObject);
-  if (link && m_pObject) m_pObject->AddInstance(this);
+  if (link) JoinTypeLists();
   for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) SetAlarm(i, source->GetAlarm(i));
   // Slot variables: each value copied by the value rules.
   uint32_t slots = std::min(m_slotCount, source->m_slotCount);
@@ -415,13 +416,36 @@ void CGameInstance::SetDepth(float depth) {
 void CGameInstance::RelinkObject() {
   if (m_retired) return;
   if (m_pExtras && m_pExtras->previousObject) {
-    m_pExtras->previousObject->RemoveInstance(this);
+    LeaveTypeLists();
     PointAt(m_pExtras->previousObject, nullptr);
   }
-  if (m_pObject) m_pObject->AddInstance(this);
-  if (m_deactivated || !Run_Room) return;
-  if (Run_Room->HoldsActive(this)) Run_Room->UnlinkActive(this);
+  // Activation was applied before: a deactivated instance, or one of a room
+  // that is not running, joins no list and keeps its place.
+  SyncTypeLists();
+  if (m_deactivated || !Run_Room || !Run_Room->HoldsActive(this)) return;
+  Run_Room->UnlinkActive(this);
   Run_Room->PlaceActive(this);
+}
+
+void CGameInstance::JoinTypeLists() {
+  CGameObject* type = ListedType();
+  if (m_pListedIn == type) return;
+  LeaveTypeLists();
+  if (!type) return;
+  m_pListedIn = type;
+  type->AddInstance(this);
+}
+
+void CGameInstance::LeaveTypeLists() {
+  CGameObject* type = m_pListedIn;
+  if (!type) return;
+  m_pListedIn = nullptr;
+  type->RemoveInstance(this);
+}
+
+void CGameInstance::SyncTypeLists() {
+  if (!m_retired && Run_Room && Run_Room->HoldsActive(this)) JoinTypeLists();
+  else LeaveTypeLists();
 }
 
 void CGameInstance::SetSpriteIndex(int32_t index) {
@@ -561,10 +585,8 @@ void Instance_Delete(CGameInstance* instance) {
   }
   instance->Mark();
   instance->m_retired = 1;
-  if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
-  if (instance->m_pExtras && instance->m_pExtras->previousObject) {
-    instance->m_pExtras->previousObject->RemoveInstance(instance);
+  instance->LeaveTypeLists();
+  if (instance->m_pExtras && instance->m_pExtras->previousObject)
     instance->PointAt(instance->m_pExtras->previousObject, nullptr);
-  }
   Collision_RemoveInstance(instance);
 }

@@ -150,8 +150,21 @@ class CGameInstance : public CObjectBase {
   // instance_change: the fields change at once, the lists when the runner relinks.
   void ChangeObject(int32_t index);
   // Moves the instance from the previous object's lists to the current one's
-  // and to its depth place in the running room.
+  // and to its depth place in the running room (neither when the running
+  // room's active list does not hold it).
   void RelinkObject();
+  // Its type's instance lists. They hold an instance while the running
+  // room's active list holds it: its type's lists, or the previous type's
+  // while an object change waits for the runner (ListedType). Membership is
+  // the instance's own state (m_pListedIn): joining lists it in a type's
+  // lists only where it is not yet, so each list keeps one node of it,
+  // whatever order of change, activation and room switch led there.
+  CGameObject* ListedType() const { return m_pExtras && m_pExtras->previousObject ? m_pExtras->previousObject : m_pObject; }
+  void JoinTypeLists();
+  void LeaveTypeLists();
+  // Joins ListedType's lists when the running room's active list holds the
+  // instance, leaves every type's otherwise.
+  void SyncTypeLists();
   // The instance's body in the physics world of room: the old one (of
   // whatever world made it) goes, a new one comes when its object uses
   // physics and the room has a world.
@@ -326,6 +339,7 @@ class CGameInstance : public CObjectBase {
   // and its nodes in the object types' instance lists (world/linked_list.h).
   CGameRoom* m_pActiveRoom = nullptr;
   SLinkedList<CGameInstance>::Node* m_pListNodes = nullptr;
+  CGameObject* m_pListedIn = nullptr;  // the type whose instance lists hold it (JoinTypeLists)
   int32_t m_layerId = -1;
   float m_depth = 0;
   float m_sortedDepth = 0;

@@ -8,10 +8,31 @@
 #include "world/room.h"
 
 namespace {
-// From index on, the first entry of the list whose object index is target.
-CGameInstance* FirstMatch(const std::vector<CGameInstance*>& list, int32_t& index, int32_t target) {
-  for (; index < static_cast<int32_t>(list.size()); ++index)
-    if (list[size_t(index)]->m_objectIndex == target) return list[size_t(index)];
+// Whether the walk of the object's list with descendants meets the instance.
+bool InObjectList(const CGameInstance* instance, const CGameObject* object) {
+  const CGameObject* listed = instance->m_pListedIn;
+  return listed && object && (listed == object || listed->IsDescendantOf(object->m_index));
+}
+
+// Whether an instance of the pending list `list` was met before in a walk of
+// the object's list and then of the pending lists, each taking the instances
+// matching: an instance on both pending lists (activated and changed in one
+// phase) or on one and still in the object's lists is taken once.
+template <typename Matches>
+bool MetBefore(const CGameInstance* instance, const CPendingList* list, const CGameObject* object, Matches&& matches) {
+  if (InObjectList(instance, object)) return true;
+  return list == &PendingActivationList && PendingObjectChangeList.Holds(instance) && matches(instance);
+}
+
+// From index on, the first entry of the list whose object index is target
+// and that the walk did not meet before.
+CGameInstance* FirstMatch(const CPendingList& list, int32_t& index, int32_t target, const CGameObject* object) {
+  const auto matches = [target](const CGameInstance* i) { return i->m_objectIndex == target; };
+  const std::vector<CGameInstance*>& items = list.Items();
+  for (; index < static_cast<int32_t>(items.size()); ++index) {
+    CGameInstance* i = items[size_t(index)];
+    if (matches(i) && !MetBefore(i, &list, object, matches)) return i;
+  }
   return nullptr;
 }
 
@@ -26,13 +47,15 @@ bool OfObject(const CGameInstance* instance, int32_t objectIndex) {
 }  // namespace
 
 void Instance_VisitObject(int32_t objectIndex, bool (*visit)(CGameInstance* instance, void* context), void* context) {
-  if (CGameObject* object = Object_Get(objectIndex)) {
+  const CGameObject* object = Object_Get(objectIndex);
+  if (object) {
     for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
       if (Live(n->item) && !visit(n->item, context)) return;
   }
+  const auto matches = [objectIndex](const CGameInstance* i) { return OfObject(i, objectIndex); };
   for (const CPendingList* list : {&PendingObjectChangeList, &PendingActivationList}) {
     for (CGameInstance* i : *list)
-      if (Live(i) && OfObject(i, objectIndex) && !visit(i, context)) return;
+      if (Live(i) && matches(i) && !MetBefore(i, list, object, matches) && !visit(i, context)) return;
   }
 }
 
@@ -71,12 +94,12 @@ CGameInstance* SInstanceIterator::Current() {
     case -1: return single;
     case 0: return node ? node->item : nullptr;
     case 1:
-      if (CGameInstance* i = FirstMatch(PendingObjectChangeList.Items(), index, target)) return i;
+      if (CGameInstance* i = FirstMatch(PendingObjectChangeList, index, target, object)) return i;
       state = 2;
       index = 0;
       [[fallthrough]];
     case 2:
-      if (CGameInstance* i = FirstMatch(PendingActivationList.Items(), index, target)) return i;
+      if (CGameInstance* i = FirstMatch(PendingActivationList, index, target, object)) return i;
       state = 3;
       return nullptr;
     default: return nullptr;

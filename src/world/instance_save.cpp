@@ -96,7 +96,7 @@ bool CGameInstance::Deserialise(IBuffer* b, bool link) {
   if (Object_Get(objectIndex)) {
     SetObjectIndex(objectIndex, link && !deactivated);
   } else {
-    if (m_pObject) m_pObject->RemoveInstance(this);
+    LeaveTypeLists();
     PointAt(m_pObject, nullptr);
     m_objectIndex = objectIndex;
   }

@@ -10,6 +10,7 @@
 // h's chain meet the targeted types of j's chain. Its count is the number
 // of its two types that find an event against the other; it goes at 0.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/console.h"
 #include "foundation/memory.h"
 #include "foundation/run_globals.h"
 #include "world/events.h"
@@ -492,6 +494,13 @@ void Object_ReparentListed(int32_t index, int32_t parent) {
 
 int32_t Object_AddListed(CGameObject* made) {
   const int32_t index = made ? Object_AddMade(made) : Object_Add();
+  if (index < 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "object_add :: every object index below the runner's limit of %u is taken",
+                  OBJECT_LOAD_LIMIT);
+    Error_ShowRuntime(text, false);
+    return -1;
+  }
   if (g_built) {
     CGameObject* object = Object_Get(index);
     if (!object->m_usesPhysics) ++g_nonPhysics;

@@ -184,6 +184,10 @@ void CGameObject::LetGo() {
   std::vector<CGameObject*> children;
   children.swap(m_Children);
   for (CGameObject* child : children) child->m_pParent = nullptr;
+  // Its instances are listed in no type's lists; the nodes stay while code
+  // that may walk them runs (the type is freed after).
+  for (auto* n = m_Instances.head; n; n = n->next)
+    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
   while (auto* n = m_Pointing.head) {
     CGameInstance* instance = n->item;
     if (instance->m_pObject == this) instance->PointAt(instance->m_pObject, nullptr);
@@ -289,6 +293,8 @@ void CGameObject::RemoveInstance(CGameInstance* instance) {
 }
 
 void CGameObject::ClearInstanceLists() {
+  for (auto* n = m_Instances.head; n; n = n->next)
+    if (n->item->m_pListedIn == this) n->item->m_pListedIn = nullptr;
   m_Instances.Clear();
   m_InstancesRecursive.Clear();
 }
@@ -342,6 +348,7 @@ int32_t Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
+  if (Object_TableFull()) return -1;
   auto* o = new CGameObject(Object_Count);
   char name[32];
   std::snprintf(name, sizeof name, "__newobject%d", o->m_index);
@@ -350,6 +357,10 @@ int32_t Object_Add() {
 }
 
 int32_t Object_AddMade(CGameObject* object) {
+  if (Object_TableFull()) {
+    delete object;
+    return -1;
+  }
   const int32_t index = object->m_index = Object_Count;
   const int32_t parent = object->m_parentIndex;
   if (parent == index || (parent >= 0 && Object_ChainReaches(parent, index))) object->m_parentIndex = -1;

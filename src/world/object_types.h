@@ -159,14 +159,20 @@ bool Object_AnyHasEvent(int32_t type, int32_t subtype);
 bool Object_Exists(int32_t index);
 const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
-// A new empty object with index Object_Count; answers the index.
+// Whether every index a type may take is given: the next, Object_Count,
+// would be OBJECT_LOAD_LIMIT or more, which code reads as an instance id.
+// Indices are never given twice (a deleted type's stays unused).
+inline bool Object_TableFull() { return Object_Count >= int32_t(OBJECT_LOAD_LIMIT); }
+// A new empty object with index Object_Count; answers the index, or -1 when
+// the table is full (Object_TableFull).
 int32_t Object_Add();
 // Enters a type made by the caller (its events loaded and prepared, its
 // parent index set) under index Object_Count, as Object_Add enters a new
 // one; answers the index. It is linked as a loaded game's types are: to
 // its parent (a parent whose chain by index comes back to the new index is
 // not taken: -1), and each type that already names the index, in the table
-// now or not, to it.
+// now or not, to it. The type is the table's from the call on: when the
+// table is full it is freed at once and the answer is -1.
 int32_t Object_AddMade(CGameObject* object);
 // Takes the object out of the table. Its instances stay, with their object
 // index but no type; its children keep the parent index but not the pointer.
@@ -229,7 +235,8 @@ bool Object_ListsLeft();
 // type's, and those of the family of every type that names its index (its
 // chain now passes the new type), as a rebuild would make them. While the
 // lists are left as they were (a cleared parent), only what the new type
-// brings is added.
+// brings is added. When the table is full: a runtime error that is not
+// fatal, naming the limit, and -1 (`made` freed).
 int32_t Object_AddListed(CGameObject* made = nullptr);
 // The collision pass walks the pairs the array held when it began: while a
 // hold lasts, the first change of the array keeps a copy of it as it was,

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/test_settings.h"
 #include "world/instance.h"
 #include "world/object_types.h"
+#include "world/room.h"
 
 namespace {
 
@@ -78,24 +80,66 @@ void CheckLinks(const char* after) {
   }
 }
 
+// Every instance a type's list holds, and every instance of the running room.
+std::vector<const CGameInstance*> KnownInstances() {
+  std::unordered_set<const CGameInstance*> seen;
+  std::vector<const CGameInstance*> instances;
+  const auto know = [&](const CGameInstance* i) {
+    if (seen.insert(i).second) instances.push_back(i);
+  };
+  for (int32_t index : Object_Indices()) {
+    const CGameObject* o = Object_Get(index);
+    for (auto* n = o->m_Instances.head; n; n = n->next) know(n->item);
+    for (auto* n = o->m_InstancesRecursive.head; n; n = n->next) know(n->item);
+  }
+  if (Run_Room)
+    for (const CGameInstance* list : {Run_Room->m_pFirstActive, Run_Room->m_pFirstDeactivated})
+      for (const CGameInstance* i = list; i; i = i->m_pNext) know(i);
+  return instances;
+}
+
+// The instance lists made again from the instances themselves: one listed
+// in a type (m_pListedIn, the type it is listed under, ListedType) is once
+// in that type's own list and once in the list with descendants of the type
+// and of each of its ancestors; any other instance is in none.
 void CheckInstances(const char* after) {
   const auto& indices = Object_Indices();
-  std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>> made;
-  for (int32_t index : indices) {
-    const CGameObject* o = Object_Get(index);
-    for (auto* n = o->m_Instances.head; n; n = n->next) {
-      size_t steps = 0;
-      for (const CGameObject* a = o; a && steps <= indices.size(); a = a->m_pParent, ++steps) made[a].push_back(n->item);
-    }
+  std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>> own, all;
+  for (const CGameInstance* i : KnownInstances()) {
+    const CGameObject* t = i->m_pListedIn;
+    if (!t) continue;
+    if (Object_Get(t->m_index) != t) Differs(after, "the type an instance is listed in (one the table does not hold)");
+    if (t != i->ListedType())
+      Differs(after, "the type instance " + std::to_string(i->m_id) + " is listed in (" + std::to_string(t->m_index) + ")");
+    own[t].push_back(i);
+    size_t steps = 0;
+    for (const CGameObject* a = t; a && steps <= indices.size(); a = a->m_pParent, ++steps) all[a].push_back(i);
   }
-  for (int32_t index : indices) {
-    const CGameObject* o = Object_Get(index);
+  const auto compare = [&](const SLinkedList<CGameInstance>& list, std::vector<const CGameInstance*>& expected,
+                           const char* what, int32_t index) {
     std::vector<const CGameInstance*> kept;
-    for (auto* n = o->m_InstancesRecursive.head; n; n = n->next) kept.push_back(n->item);
-    std::vector<const CGameInstance*>& expected = made[o];
+    for (auto* n = list.head; n; n = n->next) kept.push_back(n->item);
     std::sort(kept.begin(), kept.end());
     std::sort(expected.begin(), expected.end());
-    if (kept != expected) Differs(after, Named("the instances with descendants", index));
+    if (kept != expected) Differs(after, Named(what, index));
+  };
+  for (int32_t index : indices) {
+    const CGameObject* o = Object_Get(index);
+    compare(o->m_Instances, own[o], "the own instances", index);
+    compare(o->m_InstancesRecursive, all[o], "the instances with descendants", index);
+  }
+}
+
+// Between event passes the lists hold the running room's active instances
+// and nothing else: each under the type it is listed under, those of its
+// deactivated list and of every other room in none.
+void CheckRunningRoom(const char* after) {
+  for (const CGameInstance* i : KnownInstances()) {
+    const bool active = Run_Room && i->m_pActiveRoom == Run_Room && !i->m_retired;
+    const CGameObject* expected = active ? i->ListedType() : nullptr;
+    if (i->m_pListedIn != expected)
+      Differs(after, std::string("the type lists of ") + (active ? "active" : "inactive") + " instance " +
+                         std::to_string(i->m_id));
   }
 }
 
@@ -147,5 +191,13 @@ void Object_TypesCheck(const char* after) {
   CheckLinks(after);
   CheckInstances(after);
   CheckLists(after);
+  g_checking = false;
+}
+
+void Object_TypesCheckSettled(const char* after) {
+  if (!g_check || g_checking) return;
+  Object_TypesCheck(after);
+  g_checking = true;
+  CheckRunningRoom(after);
   g_checking = false;
 }

@@ -17,6 +17,10 @@ bool Object_TypesCheckOn();
 void Object_SetTypesCheck(bool on);
 // The check, when it is on; `after` names the change just made.
 void Object_TypesCheck(const char* after);
+// The same where the pending lists are applied (between event passes, once
+// a room started); the instance lists then also hold exactly the running
+// room's active instances.
+void Object_TypesCheckSettled(const char* after);
 
 // The lists and pairs as kept, and as made from scratch (object_lists.cpp).
 struct SObjectLists {

@@ -1,6 +1,8 @@
 #include "world/pending_lists.h"
 
+#include "foundation/test_settings.h"
 #include "world/instance.h"
+#include "world/object_types_check.h"
 #include "world/room.h"
 
 #include <algorithm>
@@ -102,6 +104,7 @@ void UpdateActiveLists() {
   for (size_t k = 0; k < PendingObjectChangeList.size(); ++k) PendingObjectChangeList[k]->RelinkObject();
   PendingObjectChangeList.clear();
   if (!PendingDepthList.empty()) Run_ProcessDepthChanges();
+  if constexpr (kTestSettings) Object_TypesCheckSettled("the pending lists were applied");
 }
 
 void Pending_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {

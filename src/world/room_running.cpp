@@ -420,7 +420,7 @@ void CGameRoom::UpdateActivation() {
     if (!i->m_deactivated) {
       UnlinkDeactivated(i);
       PlaceActive(i);
-      if (i->m_pObject) i->m_pObject->AddInstance(i);
+      i->SyncTypeLists();
     }
     i = next;
   }
@@ -429,7 +429,7 @@ void CGameRoom::UpdateActivation() {
     if (i->m_deactivated) {
       UnlinkActive(i);
       AppendDeactivated(i);
-      if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+      i->LeaveTypeLists();
     }
     i = next;
   }

@@ -246,7 +246,7 @@ void CGameRoom::AdoptLoadedInstances() {
       if (e->kind != LAYER_ELEMENT_INSTANCE && e->kind != LAYER_ELEMENT_TILE_GRID) e->ready = 1;
   for (CGameInstance* list : {m_pFirstActive, m_pFirstDeactivated}) {
     for (CGameInstance* i = list; i; i = i->m_pNext) {
-      if (!i->m_deactivated && i->m_pObject) i->m_pObject->AddInstance(i);
+      i->SyncTypeLists();
       if (i->m_id < 0 || !Instance_Find(i->m_id)) Instance_AddId(i);
       AddInstanceToLayer(i);
     }

@@ -14,6 +14,16 @@ inline std::string Call(const std::string& name, const std::vector<std::string>&
   for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
   return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n";
 }
+// An event of an object's description: its name and its code.
+inline std::string EventOf(const std::string& name, const std::string& code) {
+  return "  event " + name + "\n" + code + "  end\n";
+}
+// The body when the variable holds the value; tag makes the label.
+inline std::string When(const std::string& variable, int value, const std::string& tag, const std::string& body) {
+  const std::string skip = "skip_" + tag;
+  return "    push.v " + variable + "\n    push.i " + std::to_string(value) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
+         body + "  " + skip + ":\n";
+}
 inline std::string Drop(const std::string& expression) { return expression + "    popz.v\n"; }
 inline std::string Store(const std::string& name, const std::string& expression) {
   return expression + "    pop.v.v " + name + "\n";

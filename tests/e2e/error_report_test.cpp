@@ -4,7 +4,8 @@
 // shown cut at a character boundary and marked, and standard error stays
 // valid UTF-8. For the room's creation code, an instance's creation code and
 // a create event, ASCII and two-byte names, as usual and with the report's
-// own memory refused. A long debug message is split between characters.
+// own memory refused. A long variable name, and its object's, leave the end
+// of the message in place. A long debug message is split between characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,58 @@ INSTANTIATE_TEST_SUITE_P(Names, LongNameReport,
                                             ::testing::Values(size_t(100), size_t(900), size_t(100000)),
                                             ::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<TReportCase>& info) { return CaseName(info.param); });
+
+// A read of a variable that was never set names the variable and its
+// object, each cut as a name within a message is (256 bytes), so the message
+// keeps its end whatever the lengths; the place and the stack stay.
+struct SVariableNameCase {
+  const char* what;
+  size_t variableBytes;
+  bool twoByte;
+  size_t objectBytes;  // 0: the object is "o"
+};
+
+void PrintTo(const SVariableNameCase& c, std::ostream* out) { *out << c.what; }
+
+class LongVariableName : public ::testing::TestWithParam<SVariableNameCase> {};
+
+TEST_P(LongVariableName, TheMessageKeepsItsEnd) {
+  const SVariableNameCase& c = GetParam();
+  const std::string variable = LongName("va_", c.variableBytes, c.twoByte);
+  const std::string object = c.objectBytes ? LongName("ob_", c.objectBytes, c.twoByte) : "o";
+  const std::string game = "object " + object + "\n  event create\n    push.v self." + variable +
+                           "\n    call.i show_debug_message 1\n    popz.v\n  end\nend\nroom r\n  instance " + object +
+                           " 0 0\nend\n";
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(game), {}, 2);
+  const std::string err = run.err.size() > 6000 ? run.err.substr(0, 6000) + "..." : run.err;
+  EXPECT_EQ(run.status, 255) << err;
+  EXPECT_TRUE(IsUtf8(run.err)) << err;
+  const std::string unit = "vnl_Object_" + object + "_0_0";
+  const std::string message = "Variable " + Shown(object, 256) + "." + Shown(variable, 256) +
+                              "(100000, -2147483648) not set before reading it.\n";
+  EXPECT_NE(run.err.find("for object " + Shown(object) + ":\n\n\n" + message + "at " + Shown(unit) + "\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(run.err.find(std::string(92, '-') + "\nstack frame is\n" + Shown(unit) + " (line -1)\n"),
+            std::string::npos)
+      << err;
+  // A name past the limit is nowhere whole; short names are nowhere cut.
+  if (c.variableBytes > 256) {
+    EXPECT_EQ(run.err.find(variable), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(run.err.find("...(cut from"), std::string::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongVariableName,
+    ::testing::Values(SVariableNameCase{"Ascii100", 100, false, 0}, SVariableNameCase{"Ascii960", 960, false, 0},
+                      SVariableNameCase{"Ascii100000", 100000, false, 0},
+                      SVariableNameCase{"TwoByte100", 100, true, 0}, SVariableNameCase{"TwoByte960", 960, true, 0},
+                      SVariableNameCase{"TwoByte100000", 100000, true, 0},
+                      SVariableNameCase{"TwoByte100000WithItsObject", 100000, true, 100000}),
+    [](const ::testing::TestParamInfo<SVariableNameCase>& info) { return std::string(info.param.what); });
 
 // A debug message of 3,000 bytes of two-byte letters after "xx" is printed
 // in pieces of at most 1,023 bytes, each ending at a character boundary:

@@ -2,9 +2,10 @@
 // sanitizers by the suite: the test has no time limit of its own); the load
 // bench meets 50,000 and 100,000 units, where a cost per unit that grows
 // shows. A game at the runner's limit of object types loads; one past it is
-// refused.
+// refused, and so is an object_add past it.
 #include <gtest/gtest.h>
 
+#include "code_builders.h"
 #include "large_game.h"
 #include "run_vantor.h"
 
@@ -52,6 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Units, LargeGame,
                            return info.param.formatLevel > 14 ? std::string("TenThousand") : std::string("OldLayout");
                          });
 
+// A game of count object types: the first, "a", with the create event's
+// code and one instance in the room, then empty ones.
+std::vector<uint8_t> TypesGame(const std::string& create, int32_t count) {
+  std::string text = "object a\n  event create\n" + create + "  end\nend\n";
+  for (int32_t i = 1; i < count; ++i) text += "object o" + std::to_string(i) + "\nend\n";
+  return Game(text + "room r\n  instance a 0 0\nend\n");
+}
+
 // A game of as many object types as the runner takes loads and runs; one
 // more is refused at load with its count and the limit (the file is sound:
 // no word of damage).
@@ -59,16 +68,10 @@ class ObjectTypeLimit : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(ObjectTypeLimit, TypesUpToTheLimitRunAndOneMoreIsRefused) {
   const int32_t count = GetParam();
-  std::string text =
-      "object a\n  event create\n    push.s \"ready\"\n    conv.s.v\n    call.i show_debug_message 1\n"
-      "    popz.v\n  end\nend\n";
-  for (int32_t i = 1; i < count; ++i) text += "object o" + std::to_string(i) + "\nend\n";
-  text += "room r\n  instance a 0 0\nend\n";
-  std::vector<uint8_t> file;
-  std::string error;
-  ASSERT_TRUE(GameWriter_BuildFromText(text, file, error)) << error;
   CTempFolder folder;
-  SRunResult run = RunGame(folder, file, {}, 1);
+  SRunResult run = RunGame(
+      folder, TypesGame("    push.s \"ready\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n", count),
+      {}, 1);
   if (count <= 100000) {
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
     EXPECT_EQ(run.out, "ready\n") << run.err.substr(0, 2000);
@@ -83,5 +86,39 @@ TEST_P(ObjectTypeLimit, TypesUpToTheLimitRunAndOneMoreIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ObjectTypeLimit, ::testing::Values(100000, 100001));
+
+// object_add gives the indices below the same limit and refuses the rest
+// (an index of 100000 and above is an instance id): a game of 99,990 types
+// adds twelve, gets 99990 to 99999, then -1 twice, each refusal reported
+// without ending the game. Each index it gave names its type: an instance
+// made of it is what with and instance_number find.
+TEST(ObjectAddLimit, AddsStopBelowTheInstanceIds) {
+  constexpr int32_t kLoaded = 99990;
+  constexpr int kAdds = 12;
+  std::string create;
+  for (int k = 0; k < kAdds; ++k) {
+    const std::string tag = "a" + std::to_string(k);
+    // with (t) counts the instances it visits into global.n.
+    const std::string with = Var("global.t") + "    conv.v.i\n    pushenv " + tag + "_end\n" + tag + "_body:\n" +
+                             Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + tag +
+                             "_end:\n    popenv " + tag + "_body\n";
+    create += Store("global.t", Call("object_add")) + Store("global.n", Num(0)) + Var("global.t") + Num(0) +
+              "    cmp.v.v ge\n    bf " + tag + "_none\n" +
+              Drop(Call("instance_create_depth", {Num(0), Num(0), Num(0), Var("global.t")})) + with + tag +
+              "_none:\n" +
+              Print({Str("added"), Var("global.t"), Var("global.n"), Call("instance_number", {Var("global.t")})});
+  }
+  CTempFolder folder;
+  // Headless: a refused call is reported and the game goes on.
+  const SRunResult run = RunGame(folder, TypesGame(create, kLoaded), {"-headless"}, 1);
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  std::string expected;
+  for (int32_t index = kLoaded; index < 100000; ++index) expected += "added " + std::to_string(index) + " 1 1\n";
+  // -1 names no type: nothing is made, and instance_number(-1) counts self.
+  expected += "added -1 0 1\nadded -1 0 1\n";
+  EXPECT_EQ(run.out, expected) << run.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(run.err, "object_add :: every object index below the runner's limit of 100000 is taken\n"), 2u)
+      << run.err.substr(0, 2000);
+}
 
 }  }  // namespace

@@ -118,7 +118,6 @@ namespace { namespace VANTOR_UNITY_ID {
 // no name; the child keeps its own events but its chain ends at the missing
 // index. Then the game goes on doing with them what games do.
 std::string Line(const std::string& text) { return Drop(Call("show_debug_message", {Str(text)})); }
-std::string EventOf(const std::string& name, const std::string& code) { return "  event " + name + "\n" + code + "  end\n"; }
 std::string WithValue(const std::string& target, const std::string& tag, const std::string& body) {
   return target + "    pushenv " + tag + "_end\n" + tag + "_body:\n" + body + tag + "_end:\n    popenv " + tag + "_body\n";
 }

@@ -20,7 +20,6 @@
 namespace { namespace VANTOR_UNITY_ID {
 
 std::string Line(const std::string& text) { return Drop(Call("show_debug_message", {Str(text)})); }
-std::string EventOf(const std::string& name, const std::string& code) { return "  event " + name + "\n" + code + "  end\n"; }
 std::string Parent(const std::string& child, const std::string& parent) {
   return Drop(Call("object_set_parent", {child, parent}));
 }
@@ -36,12 +35,6 @@ std::string IfExists(const std::string& type, const std::string& tag, const std:
   return Call("object_exists", {type}) + "    conv.v.b\n    bf no_" + tag + "\n" + body + "  no_" + tag + ":\n";
 }
 std::string Count() { return "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n"; }
-// The body when the variable holds the value; tag makes the label.
-std::string When(const std::string& variable, int value, const std::string& tag, const std::string& body) {
-  const std::string skip = "skip_" + tag;
-  return "    push.v " + variable + "\n    push.i " + std::to_string(value) + "\n    cmp.i.v eq\n    bf " + skip + "\n" +
-         body + "  " + skip + ":\n";
-}
 std::string At(int frame, const std::string& body) { return When("global.n", frame, "f" + std::to_string(frame), body); }
 
 // The check on (unless `checked` is false); headless, a refused call is
@@ -69,11 +62,6 @@ std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
     frames[frame].push_back(line);
   }
   return frames;
-}
-
-void ExpectRanWell(const SRunResult& run) {
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-  EXPECT_EQ(run.err.find("Object type check"), std::string::npos) << run.err.substr(0, 3000);
 }
 
 // p, q (parent p), r (parent q) and s, each with an instance; the room's
@@ -113,7 +101,7 @@ TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
         "  creation_code\n" + c.calls + Line("the calls made") + after + "  end\nend\n";
     CTempFolder folder;
     const SRunResult run = RunChecked(folder, game, 4);
-    ExpectRanWell(run);
+    ExpectRanWithTypesHeld(run);
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out, {"the calls made", "frame 1", "frame 4"}, missing))
         << "missing " << missing << " in\n" << run.out;
@@ -196,7 +184,7 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
   for (int game = 0; game < kGames; ++game) {
     SCOPED_TRACE(game);
     const SRunResult run = runs[size_t(game)].get();
-    ExpectRanWell(run);
+    ExpectRanWithTypesHeld(run);
     // The last sequence of the game's fourth of the table.
     const int last = (game + 1) * kPerGame - 1;
     const std::string done = "done " + std::to_string(kPerGame) + " " + std::to_string(last / 400) + " " +
@@ -262,7 +250,7 @@ TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange)
       const std::string tIndex = std::to_string(a + 3);
       CTempFolder folder;
       const SRunResult run = RunChecked(folder, game, 4);
-      ExpectRanWell(run);
+      ExpectRanWithTypesHeld(run);
       const std::string first = "frame " + std::to_string(where.firstFrame) + "\n";
       const size_t at = run.out.find("step of " + tIndex + "\n");
       ASSERT_NE(at, std::string::npos) << run.out;
@@ -314,7 +302,7 @@ TEST(ObjectTypes, AParentIndexALaterObjectAddFillsIsLinkedToIt) {
           1, 4);
       CTempFolder folder;
       const SRunResult run = RunFile(folder, file, 7, false, checked);
-      ExpectRanWell(run);
+      ExpectRanWithTypesHeld(run);
       const auto frames = LinesByFrame(run.out);
       const std::vector<std::string> none, both = {"step of 1", "meets 1"};
       for (int frame = 1; frame <= 7; ++frame) {
@@ -377,7 +365,7 @@ TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
           "  instance driver 0 0\nend\n";
       CTempFolder folder;
       const SRunResult run = RunFile(folder, Game(game), 4, false, checked);
-      ExpectRanWell(run);
+      ExpectRanWithTypesHeld(run);
       const auto frames = LinesByFrame(run.out);
       const auto met = [&](int frame) {
         std::vector<std::string> who;

@@ -339,6 +339,13 @@ inline std::string FindFileUnder(const std::string& root, const std::string& nam
   return "";
 }
 
+// A run with the check of the object types' kept lists on ended well and
+// the check found nothing.
+inline void ExpectRanWithTypesHeld(const SRunResult& run) {
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+  EXPECT_EQ(run.err.find("Object type check"), std::string::npos) << run.err.substr(0, 3000);
+}
+
 // True when every line of expected occurs in text, in that order.
 inline bool HasLinesInOrder(const std::string& text, const std::vector<std::string>& expected, std::string& missing) {
   std::istringstream lines(text);

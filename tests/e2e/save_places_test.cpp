@@ -5,7 +5,8 @@
 // it there, for save folders given relative or absolute, inside the game's
 // folder, outside it, the game's folder itself and the folder above it; the
 // names relative, absolute in the save area (game_save_id) and absolute in
-// the game's folder (working_directory).
+// the game's folder (working_directory). Files an earlier runner put at
+// other places of the save area are still read there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -116,12 +117,13 @@ std::string PictureReaders(const SNameForm& f, const std::string& file) {
 }
 
 // A secure map: "<name> <exists> <value read back> <buffer size>".
-std::string SecureMap(const SNameForm& f) {
+std::string SecureMapWriter(const SNameForm& f) {
+  return Store("global.m", Call("ds_map_create")) + Drop(Call("ds_map_add", {Var("global.m"), Str("k"), Str("secure")})) +
+         Drop(Call("ds_map_secure_save", {Var("global.m"), Named(f, "secure.dat")}));
+}
+std::string SecureMapReader(const SNameForm& f) {
   const std::string name = Named(f, "secure.dat");
-  std::string code = Store("global.m", Call("ds_map_create"));
-  code += Drop(Call("ds_map_add", {Var("global.m"), Str("k"), Str("secure")}));
-  code += Drop(Call("ds_map_secure_save", {Var("global.m"), name}));
-  code += Store("global.r", Call("ds_map_secure_load", {name}));
+  std::string code = Store("global.r", Call("ds_map_secure_load", {name}));
   code += WhenFound(Call("ds_map_find_value", {Var("global.r"), Str("k")})) + Store("global.value", Var("global.o"));
   code += BufferSize(name);
   return code + Print({Str(std::string(f.tag) + "_secure.dat"), Call("file_exists", {name}), Var("global.value"),
@@ -140,7 +142,7 @@ std::string DrawEvent() {
     for (const char* file : {"text.ini", "bin.ini", "buffer.ini", "ini.ini"}) code += TextReaders(f, file);
     code += PictureWriters(f);
     for (const char* file : {"surface.png", "screen.png"}) code += PictureReaders(f, file);
-    code += SecureMap(f);
+    code += SecureMapWriter(f) + SecureMapReader(f);
   }
   code += "later:\n" + frame + Num(1) + "    cmp.v.v gt\n    bf saves\n" + Print({Str("loaded"), Var("global.x")});
   code += "saves:\n";
@@ -180,9 +182,8 @@ struct SSaveFolder {
   std::string place;  // the save folder, below the test's folder
   bool holdsGame;     // the save folder is the game's folder or holds it
 };
-
-TEST(SavePlaces, EveryWriterAndReaderAgreeWhereANameLives) {
-  const std::vector<SSaveFolder> folders = {
+const std::vector<SSaveFolder>& SaveFolders() {
+  static const std::vector<SSaveFolder> folders = {
       {"relative inside the game's folder", "save", false, "game/save", false},
       {"absolute inside the game's folder", "game/data", true, "game/data", false},
       {"relative outside", "../outside", false, "outside", false},
@@ -190,18 +191,45 @@ TEST(SavePlaces, EveryWriterAndReaderAgreeWhereANameLives) {
       {"the game's folder", ".", false, "game", true},
       {"the folder above the game's", "..", false, "", true},
   };
+  return folders;
+}
+
+// The game's folder and the save folder of a layout in the test's folder.
+struct SLayout {
+  std::string game, save;
+  SLayout(const CTempFolder& folder, const SSaveFolder& s)
+      : game(folder.File("game")), save(s.place.empty() ? folder.Path() : folder.File(s.place)) {}
+};
+
+// vantor run from the game's folder on its game.ios for frames.
+SRunResult RunPlaces(const CTempFolder& folder, const SSaveFolder& s, int frames) {
+  return RunProgram(folder,
+                    {"timeout", "-s", "KILL", "300", "env", "-C", folder.File("game"), VANTOR_BINARY, "--offscreen",
+                     "--save-dir", s.absolute ? folder.File(s.given) : s.given, "--max-frames", std::to_string(frames),
+                     "--no-frame-limit", "game.ios"},
+                    0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+}
+
+// The game's own lines (the runner's log lines come between them).
+std::string GameLines(const std::string& out, const std::vector<std::string>& starts) {
+  std::string said;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string& start : starts)
+      if (line.rfind(start, 0) == 0) said += line + "\n";
+  }
+  return said;
+}
+
+TEST(SavePlaces, EveryWriterAndReaderAgreeWhereANameLives) {
   const std::vector<uint8_t> game = Game(PlacesGame());
-  for (const SSaveFolder& s : folders) {
+  for (const SSaveFolder& s : SaveFolders()) {
     SCOPED_TRACE(s.what);
     CTempFolder folder;
-    const std::string gameFolder = folder.File("game");
+    const SLayout layout(folder, s);
+    const std::string &gameFolder = layout.game, &save = layout.save;
     WriteBytes(gameFolder + "/game.ios", game);
-    const std::string save = s.place.empty() ? folder.Path() : folder.File(s.place);
-    const SRunResult run =
-        RunProgram(folder,
-                   {"env", "-C", gameFolder, VANTOR_BINARY, "--offscreen", "--save-dir",
-                    s.absolute ? folder.File(s.given) : s.given, "--max-frames", "5", "--no-frame-limit", "game.ios"},
-                   0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+    const SRunResult run = RunPlaces(folder, s, 5);
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::string expected;
@@ -228,16 +256,126 @@ TEST(SavePlaces, EveryWriterAndReaderAgreeWhereANameLives) {
       EXPECT_TRUE(std::filesystem::exists(at + "game.sav")) << at << "game.sav";
       expected += std::string(f.tag) + "_game.sav 1\nloaded " + std::to_string(k + 1) + "\n";
     }
-    // The game's own lines (the runner's log lines come between them).
-    std::string said;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-      for (const char* start : {"rel_", "sid_", "wd_", "loaded "})
-        if (line.rfind(start, 0) == 0) said += line + "\n";
-    }
-    EXPECT_EQ(said, expected) << run.out << run.err;
+    EXPECT_EQ(GameLines(run.out, {"rel_", "sid_", "wd_", "loaded "}), expected) << run.out << run.err;
     // Nothing lands in a copy of the save folder's path inside it.
     EXPECT_FALSE(std::filesystem::exists(save + "/" + std::filesystem::path(save).filename().string()));
+  }
+}
+
+// Files an earlier runner wrote. It mapped a name in the game's folder into
+// the save area even when the name lay in the area already: with the area
+// inside the game's folder, game_save_id + NAME was at <area>/<area's
+// folder>/NAME (save/save/NAME); with the area holding the game's folder,
+// working_directory + NAME was at <area>/NAME. A read that finds nothing at
+// a name's place reads the file there; a write goes to the name's own
+// place, which then hides it; a file at the own place is never hidden.
+const std::vector<SNameForm>& MovedForms() {
+  static const std::vector<SNameForm> forms = {NameForms()[1], NameForms()[2]};
+  return forms;
+}
+
+// "<name> <value of k>" of an INI file.
+std::string IniValue(const std::string& shown, const std::string& name) {
+  return Drop(Call("ini_open", {name})) + Store("global.value", Call("ini_read_string", {Str("s"), Str("k"), Str("none")})) +
+         Drop(Call("ini_close")) + Print({Str(shown), Var("global.value")});
+}
+
+// With a file "produce" beside it, the first frame writes every file under
+// relative names and saves the game with x = 7; else it reads each moved
+// form's files through every reader, deletes one, writes one anew and loads
+// the game saved under each form, one a frame.
+std::string EarlierPlacesGame() {
+  g_label = 0;
+  const std::string frame = "    push.v global.l\n    call.i ds_list_size 1\n";
+  const SNameForm& rel = NameForms()[0];
+  std::string code = frame + Num(0) + "    cmp.v.v eq\n    bf later\n";
+  code += Call("file_exists", {Str("produce")}) + Num(1) + "    cmp.v.v eq\n    bf readers\n";
+  code += TextWriters(rel) + PictureWriters(rel) + SecureMapWriter(rel) + Store("global.x", Num(7)) +
+          Drop(Call("game_save", {Named(rel, "game.sav")})) + "    b done\nreaders:\n";
+  for (const SNameForm& f : MovedForms()) {
+    const std::string tag = f.tag;
+    for (const char* file : {"text.ini", "bin.ini", "buffer.ini", "ini.ini"}) code += TextReaders(f, file);
+    for (const char* file : {"surface.png", "screen.png"}) code += PictureReaders(f, file);
+    code += SecureMapReader(f) + IniValue(tag + "_both.ini", Named(f, "both.ini"));
+    code += Print({Str(tag + "_gone.ini"), Call("file_exists", {Named(f, "gone.ini")}),
+                   Call("file_delete", {Named(f, "gone.ini")}), Call("file_exists", {Named(f, "gone.ini")})});
+    code += Drop(Call("ini_open", {Named(f, "ini.ini")})) +
+            Drop(Call("ini_write_string", {Str("s"), Str("k"), Str("again")})) + Drop(Call("ini_close"));
+    code += IniValue(tag + "_again", Named(f, "ini.ini"));
+  }
+  code += Store("global.x", Num(-1)) + Drop(Call("game_load", {Named(MovedForms()[0], "game.sav")})) + "    b done\n";
+  code += "later:\n" + Print({Str("loaded"), Var("global.x")}) + frame + Num(1) + "    cmp.v.v eq\n    bf done\n" +
+          Store("global.x", Num(-1)) + Drop(Call("game_load", {Named(MovedForms()[1], "game.sav")}));
+  code += "done:\n" + Drop(Call("ds_list_add", {Var("global.l"), Num(1)}));
+  return "global_init\n" + Store("global.l", Call("ds_list_create")) + Store("global.x", Num(0)) +
+         "end\nobject ctl\n  event draw\n" + code + "  end\nend\nroom r0 width 32 height 24\n  instance ctl 0 0\nend\n";
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(SavePlaces, FilesWhereTheEarlierRunnerPutThemAreStillRead) {
+  const std::vector<uint8_t> game = Game(EarlierPlacesGame());
+  // The files, written once by the runner itself.
+  CTempFolder made;
+  WriteBytes(made.File("game/game.ios"), game);
+  WriteBytes(made.File("game/produce"), {'1'});
+  const SRunResult producing = RunPlaces(made, SaveFolders()[2], 2);
+  ASSERT_EQ(producing.status, 0) << producing.err;
+  const std::string produced = made.File("outside/rel_");
+  const std::vector<std::string> files = {"text.ini", "bin.ini",    "buffer.ini", "ini.ini",
+                                          "surface.png", "screen.png", "secure.dat", "game.sav"};
+  for (const std::string& file : files) ASSERT_TRUE(std::filesystem::exists(produced + file)) << file;
+
+  for (const SSaveFolder& s : SaveFolders()) {
+    SCOPED_TRACE(s.what);
+    CTempFolder folder;
+    const SLayout layout(folder, s);
+    WriteBytes(layout.game + "/game.ios", game);
+    std::string expected;
+    struct SPlaces { std::string own, earlier; };
+    std::vector<SPlaces> places;
+    for (const SNameForm& f : MovedForms()) {
+      const std::string tag = f.tag;
+      // The name's own place, and where the earlier mapping put it.
+      const std::string own = (tag == "wd" && s.holdsGame ? layout.game : layout.save) + "/" + tag + "_";
+      std::string earlier = (tag == "sid" ? layout.save : layout.game) + "/" + tag + "_";
+      if (earlier.rfind(layout.game + "/", 0) == 0) earlier = layout.save + earlier.substr(layout.game.size());
+      places.push_back({own, earlier});
+      for (const std::string& file : files) CopyFile(produced + file, earlier + file);
+      WriteText(earlier + "both.ini", "[s]\nk=earlier\n");
+      WriteText(own + "both.ini", "[s]\nk=own\n");
+      WriteText(earlier + "gone.ini", "[s]\nk=gone\n");
+      for (const char* file : {"text", "bin", "buffer", "ini"}) {
+        const std::string bytes = Bytes(produced + file + ".ini");
+        expected += tag + "_" + file + ".ini 1 [s] " + bytes + " " + bytes + " " + file + "\n";
+      }
+      for (const char* file : {"surface.png", "screen.png"}) {
+        const std::string path = produced + file;
+        expected += tag + "_" + file + " 1 " + PngWidth(path) + " " + PngWidth(path) + " " + Bytes(path) + " " +
+                    Bytes(path) + "\n";
+      }
+      expected += tag + "_secure.dat 1 secure " + Bytes(produced + "secure.dat") + "\n";
+      expected += tag + "_both.ini own\n" + tag + "_gone.ini 1 1 0\n" + tag + "_again again\n";
+    }
+    expected += "loaded 7\nloaded 7\n";
+    const SRunResult run = RunPlaces(folder, s, 3);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(GameLines(run.out, {"sid_", "wd_", "loaded "}), expected) << run.out << run.err;
+    for (const SPlaces& p : places) {
+      // The write went to the own place; an earlier file elsewhere is left as it was.
+      EXPECT_NE(ReadText(p.own + "ini.ini").find("again"), std::string::npos) << p.own;
+      if (p.own != p.earlier) {
+        EXPECT_EQ(ReadText(p.earlier + "ini.ini"), ReadText(produced + "ini.ini")) << p.earlier;
+        EXPECT_EQ(ReadText(p.earlier + "both.ini"), "[s]\nk=earlier\n") << p.earlier;
+      }
+      EXPECT_FALSE(std::filesystem::exists(p.earlier + "gone.ini")) << p.earlier;
+    }
   }
 }
 

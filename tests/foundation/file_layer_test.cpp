@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include "fifo_guard.h"
 #include "file_test_support.h"
 #include "foundation/memory.h"
 #include "host/host_paths.h"
@@ -67,6 +71,99 @@ TEST_F(FileLayer, ASaveAreaPathMapsToItselfWhereTheAreasNest) {
   // Inside the working directory, the rest of the game's folder still maps into the area.
   Platform_SetSaveDirectory(working + "save/");
   EXPECT_EQ(LoadSave_GetSavePath((working + "level.txt").c_str()), working + "save/level.txt");
+}
+
+// Where an area and the game's folder nest, an absolute name in both had
+// another place once (the game's folder mapped first). A read that finds
+// nothing at all at the name's place reads a regular file there; a write
+// goes to the own place and hides it; something at the own place (a file,
+// a folder, a fifo) is never passed over.
+TEST_F(FileLayer, ReadsFindWhatTheEarlierMappingWrote) {
+  struct Case { std::string area, name, earlier; } cases[] = {
+      {working + "save/", working + "save/a.sav", working + "save/save/a.sav"},  // game_save_id + name
+      {(root / "").string(), working + "b.ini", (root / "").string() + "b.ini"},   // working_directory + name
+  };
+  int64_t length = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Platform_SetSaveDirectory(c.area);
+    const std::string own = LoadSave_GetSavePath(c.name.c_str());
+    ASSERT_EQ(own, c.name);
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);  // nothing anywhere
+    Put(c.earlier, "earlier");
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), c.earlier);
+    EXPECT_TRUE(LoadSave_SaveFileExists(c.name.c_str()));
+    EXPECT_EQ(LoadSave_FindFile(c.name.c_str()), c.earlier);
+    uint8_t* data = LoadSave_ReadSaveFile(c.name.c_str(), &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "earlier");
+    MemoryManager::Free(data);
+    // Something at the own place is what the name reads, whatever it is.
+    ASSERT_EQ(mkfifo(own.c_str(), 0644), 0);
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
+    EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(own);
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
+    std::filesystem::remove(own);
+    ASSERT_TRUE(LoadSave_WriteFile(c.name.c_str(), "own", 3));
+    EXPECT_EQ(Get(own), "own");
+    EXPECT_EQ(Get(c.earlier), "earlier");
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
+    // A delete takes what the name reads: the own file, then the earlier one.
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), c.earlier);
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
+    // Only a regular file is taken there.
+    ASSERT_EQ(mkfifo(c.earlier.c_str(), 0644), 0);
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
+    std::filesystem::remove(c.earlier);
+  }
+  // Areas apart from the game's folder never had another place.
+  Platform_SetSaveDirectory(save);
+  Put(save + "save/c.sav", "c");
+  EXPECT_EQ(LoadSave_GetSaveReadPath((save + "c.sav").c_str()), save + "c.sav");
+  EXPECT_EQ(LoadSave_GetSaveReadPath("../c.sav"), "");
+}
+
+// Writes open only a new or regular file, without waiting: a fifo (read at
+// its other end or not), a device or a folder fails at once and is left as
+// it was; a regular file is truncated or appended to as asked.
+TEST_F(FileLayer, WritesOpenOnlyRegularFiles) {
+  const std::string fifo = save + "fifo", file = save + "file";
+  std::filesystem::create_directories(save);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader);
+    const int held = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {fifo}, [&] {
+      for (const char* mode : {"wb", "w+", "a+", "rb"}) EXPECT_EQ(LoadSave_OpenRegular(fifo.c_str(), mode), nullptr) << mode;
+      EXPECT_EQ(LoadSave_OpenRegularDescriptor(fifo.c_str(), O_WRONLY | O_CREAT | O_TRUNC), -1);
+      EXPECT_FALSE(LoadSave_WriteFile("fifo", "x", 1));
+    }));
+    EXPECT_FALSE(LoadSave_CanReplace(fifo));
+    if (held >= 0) {
+      char byte;
+      EXPECT_LE(read(held, &byte, 1), 0);
+      close(held);
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+  EXPECT_EQ(LoadSave_OpenRegular("/dev/null", "wb"), nullptr);
+  EXPECT_EQ(LoadSave_OpenRegular(save.c_str(), "rb"), nullptr);
+  EXPECT_TRUE(LoadSave_CanReplace(file));  // nothing there yet
+  ASSERT_TRUE(LoadSave_WriteFile("file", "long text", 9));
+  EXPECT_TRUE(LoadSave_CanReplace(file));
+  FILE* appended = LoadSave_OpenRegular(file.c_str(), "a+");
+  ASSERT_NE(appended, nullptr);
+  std::fputs("!", appended);
+  std::fclose(appended);
+  EXPECT_EQ(Get(file), "long text!");
+  ASSERT_TRUE(LoadSave_WriteFile("file", "short", 5));
+  EXPECT_EQ(Get(file), "short");
 }
 
 TEST_F(FileLayer, BundlePathsAreLowerCaseWithUnderscores) {
@@ -354,6 +451,31 @@ TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
   EXPECT_FALSE(fs::exists(outside / "x.txt"));
   EXPECT_FALSE(fs::exists(outside / "y.txt"));
   EXPECT_EQ(Get((outside / "file").string()), "F");
+}
+
+// An entry named like a fifo in the folder is not written (the open would
+// wait for a reader); the fifo stays and the other entries are written. A
+// fifo as the archive is refused at once, as an archive that cannot open.
+TEST_F(Unzip, PassesOverFifosAsTheArchiveOrInTheFolder) {
+  const std::string zip = (root / "piped.zip").string();
+  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                              "z.writestr('pipe', 'p'); z.writestr('kept.txt', 'k'); z.close()\" " + zip;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::filesystem::path target = root / "out";
+  std::filesystem::create_directories(target);
+  ASSERT_EQ(mkfifo((target / "pipe").c_str(), 0644), 0);
+  EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {(target / "pipe").string()},
+                            [&] { EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), zip.c_str(), nullptr, 0, 0), 2); }));
+  EXPECT_EQ(Get((target / "kept.txt").string()), "k");
+  EXPECT_TRUE(std::filesystem::is_fifo(target / "pipe"));
+
+  const std::string piped = (root / "pipe.zip").string();
+  ASSERT_EQ(mkfifo(piped.c_str(), 0644), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {piped},
+                            [&] { EXPECT_EQ(LoadSave_UnzipFile(target.c_str(), piped.c_str(), nullptr, 0, 0), 0); }));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unable to open " + piped + " for decompression"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // asynchronous dialog queue one at a time, and the interaction built-ins
 // (message texts, get_integer, what each form does to the input state).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "e2e/ide_client.h"
+#include "fifo_guard.h"
 #include "foundation/args.h"
 #include "foundation/async_requests.h"
 #include "foundation/builtins.h"
@@ -469,6 +471,32 @@ TEST(PushQueue, ARemoteNotificationClearsTheBadge) {
   Push_Reset();
   Platform_SetSaveDirectory("");
   std::filesystem::remove_all(save);
+}
+
+// A fifo as the schedule file, or where its new copy is written, is passed
+// over: nothing is read from it, the schedule is said not written, and the
+// fifo stays.
+TEST(PushQueue, AFifoAsTheScheduleFileIsPassedOver) {
+  for (const char* name : {"local_notifications.txt", "local_notifications.txt.new"}) {
+    SCOPED_TRACE(name);
+    const std::string save =
+        (std::filesystem::temp_directory_path() / ("vantor-schedule-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(save);
+    const std::string fifo = save + "/" + name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Platform_SetSaveDirectory(save + "/");
+    Push_Reset();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), {fifo},
+                              [] { Push_ScheduleLocalNotification(3600, "later", "d1"); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Local notifications could not be written to " + save + "/local_notifications.txt"),
+              std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    Push_Reset();
+    Platform_SetSaveDirectory("");
+    std::filesystem::remove_all(save);
+  }
 }
 
 // While a blocking dialog holds the main thread, the keep-alive thread serves

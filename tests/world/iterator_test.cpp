@@ -64,10 +64,10 @@ TEST_F(IteratorTest, PendingChangesAreVisibleBeforeTheRelink) {
   CGameInstance* o2 = room->CreateInstance(other, 0, 0);
   PendingActivationList.push_back(o2);
   PendingActivationList.push_back(c1);
-  // o1 stays in its old object's list until the relink; o2 is listed and
-  // pending, so it is visited twice.
-  EXPECT_EQ(Visit(other), (std::vector<CGameInstance*>{o1, o2, o2}));
-  EXPECT_EQ(Visit(child), (std::vector<CGameInstance*>{c1, o1, c1}));
+  // o1 stays in its old object's list until the relink; o2 and c1 are
+  // listed and pending: each is taken once, where the list holds it.
+  EXPECT_EQ(Visit(other), (std::vector<CGameInstance*>{o1, o2}));
+  EXPECT_EQ(Visit(child), (std::vector<CGameInstance*>{c1, o1}));
   UpdateActiveLists();
   EXPECT_EQ(Visit(parent), (std::vector<CGameInstance*>{c1, o1}));
 }

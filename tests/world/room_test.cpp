@@ -284,7 +284,9 @@ TEST_F(RoomTest, DeactivationPendingAtARoomChangeIsNotRelinkedTwice) {
   SwitchRoom(1);
   SwitchRoom(0);
   EXPECT_EQ(Instance_Find(a->m_id), a);
-  EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, 1);
+  // The kept room applied the deactivation as it left.
+  EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, 0);
+  EXPECT_EQ(a->m_pActiveRoom, nullptr);
   Instance_ActivateAll();
   UpdateActiveLists();
   EXPECT_EQ(Object_Get(Object_Find("a"))->m_Instances.count, 1);
