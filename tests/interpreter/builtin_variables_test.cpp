@@ -190,14 +190,13 @@ TEST_F(BuiltinVariablesTest, TargetsSkipMarkedAndDeactivatedInstances) {
   // An instance waiting on the pending object-change list is found by its object.
   only->m_marked = 0;
   only->SetDeactivated(false);
-  CGameObject* lonerType = Object_Get(loner);
-  lonerType->RemoveInstance(only);
+  only->LeaveTypeLists();
   PendingObjectChangeList.push_back(only);
   v.val = 8;
   EXPECT_TRUE(Variable_SetOnTarget(loner, 100000, ARRAY_NO_INDEX, &v));
   EXPECT_TRUE(Variable_GetOnTarget(loner, 100000, ARRAY_NO_INDEX, &r));
   EXPECT_EQ(r.val, 8);
-  lonerType->AddInstance(only);
+  only->JoinTypeLists();
 }
 
 TEST_F(BuiltinVariablesTest, AllInAnEmptyRoomFailsWithoutAMessage) {
