@@ -97,7 +97,7 @@ void Run_ProcessDepthChanges() {
 
 void UpdateActiveLists() {
   // Only activation and object changes move instances between type lists.
-  [[maybe_unused]] const bool relists = !PendingActivationList.empty() || PendingObjectChangeList.size() != 0;
+  [[maybe_unused]] const bool relists = !PendingActivationList.empty() || !PendingObjectChangeList.empty();
   if (!PendingActivationList.empty()) {
     if (Run_Room) Run_Room->UpdateActivation();
     PendingActivationList.clear();
