@@ -15,8 +15,6 @@
 
 namespace {
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
-
 constexpr int32_t kFormatU8 = 1;
 constexpr int32_t kFormatS16 = 4;
 constexpr int32_t kRecordRate = 16000;

@@ -16,8 +16,6 @@ namespace {
 std::vector<std::unique_ptr<SAudioEmitter>> g_Emitters;
 SAudioListener g_Listener;
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
-
 bool HasSource(const SAudioVoice* voice) {
   return voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount();
 }

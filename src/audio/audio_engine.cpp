@@ -25,7 +25,6 @@ namespace {
 std::vector<ALuint> g_Sources;
 std::vector<std::unique_ptr<SAudioVoice>> g_Voices;  // the voice at k uses source k
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
 // Set while the engine shuts down: queues report nothing then.
 bool g_Quitting = false;
 

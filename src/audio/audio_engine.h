@@ -8,6 +8,11 @@
 
 struct SAudioAsset;
 struct SAudioEmitter;
+struct SOpenALCalls;
+
+// The host's OpenAL calls (host/audio_libraries.h), as the audio files reach them.
+const SOpenALCalls* Host_OpenAL();
+inline const SOpenALCalls* AL() { return Host_OpenAL(); }
 
 struct SAudioVoice {
   bool loop = false;

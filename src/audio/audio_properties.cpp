@@ -12,8 +12,6 @@
 
 namespace {
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
-
 bool HasSource(const SAudioVoice* voice) {
   return voice && voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount();
 }

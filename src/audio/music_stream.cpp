@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/ogg_channel.h"
 #include "foundation/file_layer.h"
 #include "host/audio_libraries.h"
 
@@ -83,15 +84,6 @@ class CMp3Decoder : public IMusicDecoder {
   int32_t m_Channels = 2;
 };
 
-size_t FileRead(void* out, size_t size, size_t count, void* file) {
-  return std::fread(out, size, count, static_cast<FILE*>(file));
-}
-int FileSeek(void* file, ogg_int64_t offset, int whence) {
-  return std::fseek(static_cast<FILE*>(file), long(offset), whence);
-}
-int FileClose(void* file) { return std::fclose(static_cast<FILE*>(file)); }
-long FileTell(void* file) { return std::ftell(static_cast<FILE*>(file)); }
-
 class COggDecoder : public IMusicDecoder {
  public:
   ~COggDecoder() override {
@@ -108,8 +100,7 @@ class COggDecoder : public IMusicDecoder {
       error = "cannot open the file";
       return false;
     }
-    if (m_Calls->ov_open_callbacks(file, &m_File, nullptr, 0, ov_callbacks{FileRead, FileSeek, FileClose, FileTell}) <
-        0) {
+    if (m_Calls->ov_open_callbacks(file, &m_File, nullptr, 0, Ogg_FileCallbacks()) < 0) {
       std::fclose(file);
       error = "not an Ogg Vorbis file";
       return false;

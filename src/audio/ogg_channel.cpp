@@ -23,6 +23,8 @@ long FileTell(void* file) { return std::ftell(static_cast<FILE*>(file)); }
 
 }  // namespace
 
+ov_callbacks Ogg_FileCallbacks() { return ov_callbacks{FileRead, FileSeek, FileClose, FileTell}; }
+
 size_t OggMemory_Read(void* out, size_t size, size_t count, void* source) {
   auto* channel = static_cast<SOggChannel*>(source);
   const SAudioAsset* sound = channel->sound;
@@ -93,7 +95,7 @@ bool SOggChannel::Open(SAudioAsset* what, COggLog& log) {
       log.Add("Could not open Ogg file %s\n", what->path.c_str());
       return false;
     }
-    const ov_callbacks callbacks{FileRead, FileSeek, FileClose, FileTell};
+    const ov_callbacks callbacks = Ogg_FileCallbacks();
     result = ov->ov_open_callbacks(f, &file, nullptr, 0, callbacks);
     if (result < 0) {
       log.Add("ov_open error %d\n", result);

@@ -69,3 +69,5 @@ struct SOggChannel {
 size_t OggMemory_Read(void* out, size_t size, size_t count, void* channel);
 int OggMemory_Seek(void* channel, ogg_int64_t offset, int whence);
 long OggMemory_Tell(void* channel);
+// Tremor's callbacks over a stdio file the decoder owns (it closes it).
+ov_callbacks Ogg_FileCallbacks();

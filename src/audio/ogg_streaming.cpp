@@ -24,8 +24,6 @@ COggAudio g_Ogg;
 SOggThreadTimes g_EndedThreads;  // main thread only
 constexpr size_t kLogBytes = 2048;
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
-
 void UnqueueAll(ALuint source) {
   ALint queued = 0;
   AL()->alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);

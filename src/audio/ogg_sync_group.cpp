@@ -12,7 +12,6 @@
 
 namespace {
 
-const SOpenALCalls* AL() { return Host_OpenAL(); }
 constexpr int32_t kHalfSamples = kOggPieceBytes / 2;
 constexpr float kAudible = 0.01f;
 

@@ -16,6 +16,7 @@
 #include "rendering/gl_texture.h"
 #include "rendering/graphics_device.h"
 #include "rendering/image_decode.h"
+#include "rendering/matrices.h"
 #include "rendering/pixel_readback.h"
 #include "rendering/png_writer.h"
 #include "rendering/texture_draw.h"
@@ -28,7 +29,6 @@ namespace {
 // BGND record layout.
 constexpr uint32_t kTransparent = 0x04, kSmooth = 0x08, kPreload = 0x0C, kPageEntry = 0x10, kVersion = 0x14,
                    kTileFields = 0x18, kFrameTime = 0x38, kTileIds = 0x40;
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 }  // namespace
 
@@ -432,7 +432,7 @@ void CBackground::Draw(float x, float y) const {
 
 void CBackground::DrawExt(uint32_t colour, float x, float y, float xscale, float yscale, float angle,
                           float alpha) const {
-  const float radians = angle * kRadiansPerDegree;
+  const float radians = angle * kDegToRad;
   if (m_pageEntry) TexturePage_DrawExt(m_pageEntry, colour, 0, 0, x, y, xscale, yscale, radians, alpha);
   else Texture_DrawExt(m_texture, colour, 0, 0, x, y, xscale, yscale, radians, alpha);
 }
@@ -451,7 +451,7 @@ void CBackground::DrawPart(uint32_t colour, float left, float top, float width, 
 void CBackground::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top, float width,
                               float height, float x, float y, float xscale, float yscale, float angle,
                               float alpha) const {
-  const float radians = angle * kRadiansPerDegree;
+  const float radians = angle * kDegToRad;
   if (m_pageEntry)
     TexturePage_DrawGeneral(m_pageEntry, c1, c2, c3, c4, left, top, width, height, x, y, xscale, yscale, radians,
                             alpha);

@@ -6,6 +6,9 @@
 
 #include "foundation/args.h"
 
+// The colour (0xBBGGRR) of the built-ins that take none: white.
+inline constexpr uint32_t kDrawWhite = 0xFFFFFF;
+
 struct SDrawArgs {
   int argc;
   SValue* args;

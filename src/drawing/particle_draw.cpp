@@ -29,8 +29,6 @@ constexpr const char* kShapeNames[kShapes] = {
     "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare",     "pt_shape_spark",
     "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
 
-float Triangle(float p) { return p <= 2 ? p : 4 - p; }
-
 void DrawRange(const SParticleSystem& s, int32_t from, int32_t to, int32_t step) {
   bool additive = false;
   const float ox = s.x, oy = s.y;
@@ -50,8 +48,8 @@ void DrawRange(const SParticleSystem& s, int32_t from, int32_t to, int32_t step)
       break;
     }
     float angle = p.orientation + (t->angRelative ? p.direction : 0.0f);
-    angle += t->angWiggle * (Triangle(float((p.age + 2 * p.seed) % 16) * 0.25f) - 1);
-    const float size = p.size + t->sizeWiggle * (Triangle(float((p.age + p.seed) % 16) * 0.25f) - 1);
+    angle += t->angWiggle * (Particle_Triangle(float((p.age + 2 * p.seed) % 16) * 0.25f) - 1);
+    const float size = p.size + t->sizeWiggle * (Particle_Triangle(float((p.age + p.seed) % 16) * 0.25f) - 1);
     if (t->additive != additive) {
       additive = t->additive;
       GR_D3D_SetBlendMode(additive ? 1 : 0);

@@ -14,7 +14,7 @@
 #include "drawing/particles.h"
 
 namespace {
-constexpr double kDegToRad = 3.141592653589793 / 180.0;
+constexpr double kExactDegToRad = 3.141592653589793 / 180.0;
 
 // lo + a draw x (hi - lo) in double precision when the range is not empty;
 // else lo, drawing nothing.
@@ -126,7 +126,6 @@ void Spawn(int32_t system, int32_t type, int32_t n, float x, float y) {
   }
 }
 
-float Triangle(float p) { return p <= 2 ? p : 4 - p; }
 }  // namespace
 
 void Particles_Create(int32_t system, int32_t type, int32_t count, float x, float y) {
@@ -227,14 +226,14 @@ void ParticleSystem_Update(int32_t system) {
     p.direction += t->dirIncr;
     p.orientation += t->angIncr;
     if (t->gravity != 0) {
-      const double vx = p.speed * std::cos(p.direction * kDegToRad) + t->gravity * std::cos(t->gravityDir * kDegToRad);
+      const double vx = p.speed * std::cos(p.direction * kExactDegToRad) + t->gravity * std::cos(t->gravityDir * kExactDegToRad);
       const double vy =
-          -(p.speed * std::sin(p.direction * kDegToRad) + t->gravity * std::sin(t->gravityDir * kDegToRad));
+          -(p.speed * std::sin(p.direction * kExactDegToRad) + t->gravity * std::sin(t->gravityDir * kExactDegToRad));
       double direction;
       if (vx == 0) {
         direction = vy > 0 ? 270 : 90;
       } else {
-        const double a = std::atan2(vy, vx) / kDegToRad;
+        const double a = std::atan2(vy, vx) / kExactDegToRad;
         direction = a <= 0 ? -a : 360 - a;
       }
       direction -= 360 * std::floor(direction / 360);
@@ -242,10 +241,10 @@ void ParticleSystem_Update(int32_t system) {
       p.speed = float(std::sqrt(vx * vx + vy * vy));
     }
     const float movedDirection =
-        p.direction + t->dirWiggle * (Triangle(float((p.age + 3 * p.seed) % 24) * 0.16666667f) - 1);
-    const float movedSpeed = p.speed + t->speedWiggle * (Triangle(float((p.age + 4 * p.seed) % 20) * 0.2f) - 1);
-    p.x += float(movedSpeed * std::cos(movedDirection * kDegToRad));
-    p.y -= float(movedSpeed * std::sin(movedDirection * kDegToRad));
+        p.direction + t->dirWiggle * (Particle_Triangle(float((p.age + 3 * p.seed) % 24) * 0.16666667f) - 1);
+    const float movedSpeed = p.speed + t->speedWiggle * (Particle_Triangle(float((p.age + 4 * p.seed) % 20) * 0.2f) - 1);
+    p.x += float(movedSpeed * std::cos(movedDirection * kExactDegToRad));
+    p.y -= float(movedSpeed * std::sin(movedDirection * kExactDegToRad));
     // Look.
     p.size = std::max(p.size + t->sizeIncr, 0.0f);
     UpdateColour(*t, p);

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+// The triangle wave the wiggles follow: p over [0, 4) rises to 2 and falls back.
+inline float Particle_Triangle(float p) { return p <= 2 ? p : 4 - p; }
+
 struct SParticleType {
   int32_t sprite;
   uint8_t spriteAnimate, spriteStretch, spriteRandom;

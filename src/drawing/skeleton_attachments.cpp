@@ -7,12 +7,11 @@
 #include "foundation/console.h"
 #include "foundation/ds_mutex.h"
 #include "library/ds_map.h"
+#include "rendering/matrices.h"
 #include "rendering/texture_page.h"
 #include "rendering/texture_table.h"
 
 namespace {
-
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 // A real read from the map, or false when the key is absent or holds no
 // real (a text's bits are never read as a number).
@@ -281,7 +280,7 @@ bool CSkeletonInstance::CollisionSprite(const SPose& pose, const CSprite* sprite
   const int32_t i0 = int32_t(std::max(m_bounds.minX, float(left))), i1 = int32_t(std::min(m_bounds.maxX, float(right)));
   const int32_t j0 = int32_t(std::max(m_bounds.minY, float(top))), j1 = int32_t(std::min(m_bounds.maxY, float(bottom)));
   if (i0 > i1 || j0 > j1) return false;
-  const float s = std::sin(-angle * kRadiansPerDegree), c = std::cos(-angle * kRadiansPerDegree);
+  const float s = std::sin(-angle * kDegToRad), c = std::cos(-angle * kDegToRad);
   for (int32_t i = i0; i <= i1; ++i)
     for (int32_t j = j0; j <= j1; ++j) {
       const int32_t px = int32_t((float(j - y) * s + (float(i) - x) * c) / xscale + float(sprite->m_xOrigin));
@@ -302,7 +301,7 @@ bool CSkeletonInstance::CollisionEllipse(const SPose& pose, int32_t x1, int32_t 
   const int32_t i0 = int32_t(std::max(minX, float(x1))), i1 = int32_t(std::min(m_bounds.maxX, float(x2)));
   const int32_t j0 = int32_t(std::max(minY, float(y1))), j1 = int32_t(std::min(m_bounds.maxY, float(y2)));
   const bool turned = pose.xscale != 1 || pose.yscale != 1 || std::fabs(pose.angle) >= 0.0001f;
-  const float s = std::sin(-pose.angle * kRadiansPerDegree), c = std::cos(-pose.angle * kRadiansPerDegree);
+  const float s = std::sin(-pose.angle * kDegToRad), c = std::cos(-pose.angle * kDegToRad);
   const float sx = m_skeleton->x, sy = m_skeleton->y;
   const int32_t wx = int32_t(pose.x - 0.5f - (sx - minX)), wy = int32_t(pose.y - 0.5f - (sy - minY));
   for (int32_t i = i0; i <= i1; ++i)

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
-
 // Whether the circle around (cx, cy) lies wholly outside the culling
 // rectangle on one side, and may be skipped: with version-2 content a
 // camera that is not a plain 2D camera is not trusted.
@@ -89,9 +87,9 @@ void CSprite::Draw(int32_t frame, uint32_t colour, float x, float y, float xscal
   uint8_t* entry = EntryOf(*this, i, texture);
   if (!m_pageEntries.empty() && !entry) return;
   Report(*this, entry ? TexturePage_DrawExt(entry, colour, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale,
-                                            angle * kRadiansPerDegree, alpha)
+                                            angle * kDegToRad, alpha)
                       : Texture_DrawExt(texture, colour, float(m_xOrigin), float(m_yOrigin), x, y, xscale, yscale,
-                                        angle * kRadiansPerDegree, alpha));
+                                        angle * kDegToRad, alpha));
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
@@ -163,9 +161,9 @@ void CSprite::DrawGeneral(int32_t frame, uint32_t c1, uint32_t c2, uint32_t c3, 
   uint8_t* entry = EntryOf(*this, FrameOf(frame), texture);
   if (!m_pageEntries.empty() && !entry) return;
   Report(*this, entry ? TexturePage_DrawGeneral(entry, c1, c2, c3, c4, left, top, width, height, x, y, xscale,
-                                                yscale, angle * kRadiansPerDegree, alpha)
+                                                yscale, angle * kDegToRad, alpha)
                       : Texture_DrawGeneral(texture, c1, c2, c3, c4, left, top, width, height, x, y, xscale, yscale,
-                                            angle * kRadiansPerDegree, alpha));
+                                            angle * kDegToRad, alpha));
 }
 
 void CSprite::DrawTiled(int32_t frame, bool htiled, bool vtiled, uint32_t colour, float x, float y, float xscale,

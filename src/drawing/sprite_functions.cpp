@@ -23,8 +23,6 @@ SInstanceDrawValues ValuesOf(const CGameInstance* instance) {
   return values;
 }
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-
 // The frame a subimg argument selects: a negative one is the instance's
 // image_index rounded down.
 int32_t FrameArg(const SDrawArgs& a, const CGameInstance* self) {
@@ -115,7 +113,7 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Part) {
   const int32_t frame = FrameArg(a, self);
   const CSprite* sprite = SpriteArg(a);
   if (!sprite || !KindAllowed(*sprite, "draw_sprite_part")) return;
-  sprite->DrawPart(frame, kWhite, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), 1, 1,
+  sprite->DrawPart(frame, kDrawWhite, a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7), 1, 1,
                    GR_GetAlpha());
 }
 
@@ -142,7 +140,7 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Stretched) {
   SDrawArgs a{argc, args};
   const int32_t frame = FrameArg(a, self);
   if (const CSprite* sprite = SpriteArg(a))
-    sprite->DrawStretched(frame, kWhite, a.Float(2), a.Float(3), a.Float(4), a.Float(5), GR_GetAlpha());
+    sprite->DrawStretched(frame, kDrawWhite, a.Float(2), a.Float(3), a.Float(4), a.Float(5), GR_GetAlpha());
 }
 
 VANTOR_BUILTIN(F_DRAW_Sprite_Stretched_Ext) {
@@ -157,7 +155,7 @@ VANTOR_BUILTIN(F_DRAW_Sprite_Tiled) {
   const int32_t frame = FrameArg(a, self);
   if (const CSprite* sprite = SpriteArg(a)) {
     const SArea room = RoomArea();
-    sprite->DrawTiled(frame, true, true, kWhite, a.Float(2), a.Float(3), 1, 1, 0, 0, room.width, room.height,
+    sprite->DrawTiled(frame, true, true, kDrawWhite, a.Float(2), a.Float(3), 1, 1, 0, 0, room.width, room.height,
                       GR_GetAlpha());
   }
 }
@@ -195,7 +193,7 @@ VANTOR_BUILTIN(F_DRAW_Shape) {
   if (!sprite) return;
   const int32_t id = a.Int(1), depth = a.Int(2), clipDepth = a.Int(3);
   const float x = a.Float(4), y = a.Float(5), xs = a.Float(6), ys = a.Float(7), angle = a.Float(8);
-  const uint32_t colour = a.Colour(9, kWhite), add = a.Colour(10, 0);
+  const uint32_t colour = a.Colour(9, kDrawWhite), add = a.Colour(10, 0);
   const float alpha = a.Float(11, 1);
   sprite->DrawShape(id, depth, clipDepth, colour, add, x, y, xs, ys, angle, alpha);
 }
@@ -257,8 +255,8 @@ VANTOR_BUILTIN(F_DRAW_Background_Part) {
   const SBackgroundTarget t = BackgroundArg(a);
   if (!t.Found()) return;
   const float l = a.Float(1), tp = a.Float(2), w = a.Float(3), h = a.Float(4), x = a.Float(5), y = a.Float(6);
-  if (t.sprite) t.sprite->DrawPart(0, kWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
-  else t.background->DrawPart(kWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
+  if (t.sprite) t.sprite->DrawPart(0, kDrawWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
+  else t.background->DrawPart(kDrawWhite, l, tp, w, h, x, y, 1, 1, GR_GetAlpha());
 }
 
 VANTOR_BUILTIN(F_DRAW_Background_Part_Ext) {
@@ -290,8 +288,8 @@ VANTOR_BUILTIN(F_DRAW_Background_Stretched) {
   const SBackgroundTarget t = BackgroundArg(a);
   if (!t.Found()) return;
   const float x = a.Float(1), y = a.Float(2), w = a.Float(3), h = a.Float(4);
-  if (t.sprite) t.sprite->DrawStretched(0, kWhite, x, y, w, h, GR_GetAlpha());
-  else t.background->DrawStretched(kWhite, x, y, w, h, GR_GetAlpha());
+  if (t.sprite) t.sprite->DrawStretched(0, kDrawWhite, x, y, w, h, GR_GetAlpha());
+  else t.background->DrawStretched(kDrawWhite, x, y, w, h, GR_GetAlpha());
 }
 
 VANTOR_BUILTIN(F_DRAW_Background_Stretched_Ext) {
@@ -320,7 +318,7 @@ void DrawBackgroundTiled(const SBackgroundTarget& t, uint32_t colour, float x, f
 VANTOR_BUILTIN(F_DRAW_Background_Tiled) {
   SDrawArgs a{argc, args};
   const SBackgroundTarget t = BackgroundArg(a);
-  if (t.Found()) DrawBackgroundTiled(t, kWhite, a.Float(1), a.Float(2), 1, 1, GR_GetAlpha());
+  if (t.Found()) DrawBackgroundTiled(t, kDrawWhite, a.Float(1), a.Float(2), 1, 1, GR_GetAlpha());
 }
 
 VANTOR_BUILTIN(F_DRAW_Background_Tiled_Ext) {

@@ -24,7 +24,6 @@ SApplicationSurfaceResize Surface_PendingResize;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
 const char* const kMissing = "Trying to use non-existing surface.";
 
 void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
@@ -180,7 +179,7 @@ VANTOR_BUILTIN(F_DRAW_Surface_Ext) {
 VANTOR_BUILTIN(F_DRAW_Surface_Stretched) {
   const SDrawArgs a{argc, args};
   if (Existing(a, 0)) {
-    Surface_DrawStretched(a.Int(0), kWhite, a.Float(1), a.Float(2), a.Float(3), a.Float(4), GR_GetAlpha());
+    Surface_DrawStretched(a.Int(0), kDrawWhite, a.Float(1), a.Float(2), a.Float(3), a.Float(4), GR_GetAlpha());
   }
 }
 VANTOR_BUILTIN(F_DRAW_Surface_Stretched_Ext) {
@@ -191,7 +190,7 @@ VANTOR_BUILTIN(F_DRAW_Surface_Stretched_Ext) {
 }
 VANTOR_BUILTIN(F_DRAW_Surface_Part) {
   const SDrawArgs a{argc, args};
-  Surface_DrawPart(a.Int(0, -1), kWhite, a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), 1, 1,
+  Surface_DrawPart(a.Int(0, -1), kDrawWhite, a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), 1, 1,
                    GR_GetAlpha());
 }
 VANTOR_BUILTIN(F_DRAW_Surface_Part_Ext) {
@@ -208,7 +207,7 @@ VANTOR_BUILTIN(F_DRAW_Surface_General) {
 VANTOR_BUILTIN(F_DRAW_Surface_Tiled) {
   const SDrawArgs a{argc, args};
   if (!Existing(a, 0)) return;
-  Surface_DrawTiled(a.Int(0), true, true, kWhite, a.Float(1), a.Float(2), 1, 1, 0, 0, RoomWidth(), RoomHeight(),
+  Surface_DrawTiled(a.Int(0), true, true, kDrawWhite, a.Float(1), a.Float(2), 1, 1, 0, 0, RoomWidth(), RoomHeight(),
                     GR_GetAlpha());
 }
 VANTOR_BUILTIN(F_DRAW_Surface_Tiled_Ext) {

@@ -23,23 +23,21 @@ struct STextArg {
   const char* get() const { return text ? text : ""; }
 };
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
-
 }  // namespace
 
 VANTOR_BUILTIN(F_DRAW_Set_Font) { Text_SetFont(SDrawArgs{argc, args}.Int(0, -1)); }
 VANTOR_BUILTIN(F_DRAW_Set_HAlign) { Text_SetHAlign(SDrawArgs{argc, args}.Int(0)); }
 VANTOR_BUILTIN(F_DRAW_Set_VAlign) { Text_SetVAlign(SDrawArgs{argc, args}.Int(0)); }
 
-VANTOR_BUILTIN(F_String_Width) { SetReal(result, Text_GetWidth(STextArg(argc, args, 0).get(), -1, -1)); }
-VANTOR_BUILTIN(F_String_Height) { SetReal(result, Text_GetHeight(STextArg(argc, args, 0).get(), -1, -1)); }
+VANTOR_BUILTIN(F_String_Width) { SValue_SetReal(result, Text_GetWidth(STextArg(argc, args, 0).get(), -1, -1)); }
+VANTOR_BUILTIN(F_String_Height) { SValue_SetReal(result, Text_GetHeight(STextArg(argc, args, 0).get(), -1, -1)); }
 VANTOR_BUILTIN(F_String_Width_Ext) {
   const SDrawArgs a{argc, args};
-  SetReal(result, Text_GetWidth(STextArg(argc, args, 0).get(), a.Int(1, -1), a.Int(2, -1)));
+  SValue_SetReal(result, Text_GetWidth(STextArg(argc, args, 0).get(), a.Int(1, -1), a.Int(2, -1)));
 }
 VANTOR_BUILTIN(F_String_Height_Ext) {
   const SDrawArgs a{argc, args};
-  SetReal(result, Text_GetHeight(STextArg(argc, args, 0).get(), a.Int(1, -1), a.Int(2, -1)));
+  SValue_SetReal(result, Text_GetHeight(STextArg(argc, args, 0).get(), a.Int(1, -1), a.Int(2, -1)));
 }
 
 VANTOR_BUILTIN(F_DRAW_Text) {

@@ -58,14 +58,14 @@ SScratch& Scratch() {
 uint32_t PackColour(const int32_t (&c)[4]) {
   return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
 }
-int32_t Byte(uint32_t colour, int k) { return int32_t((colour >> (8 * k)) & 0xFF); }
+int32_t ColourByte(uint32_t colour, int k) { return int32_t((colour >> (8 * k)) & 0xFF); }
 
 // A solid colour through the draw colour and the colour transform
 // (arithmetic shifts), each channel clamped to 0..255.
 uint32_t SolidColour(uint32_t c, const int32_t* d, const int32_t* multiply, const int32_t* add) {
   int32_t out[4];
   for (int k = 0; k < 4; ++k)
-    out[k] = std::clamp(add[k] + ((multiply[k] * ((Byte(c, k) * d[k]) >> 8)) >> 8), 0, 255);
+    out[k] = std::clamp(add[k] + ((multiply[k] * ((ColourByte(c, k) * d[k]) >> 8)) >> 8), 0, 255);
   return PackColour(out);
 }
 // A textured fill's colour: the draw colour through the transform, with
@@ -447,7 +447,7 @@ void CSprite::DrawSWF(int32_t frame, uint32_t colour, float xorig, float yorig, 
   const int32_t colourMask = saved[4], depthWrite = saved[5];
 
   const int32_t a = std::clamp(int32_t(alpha * 255.0f), 0, 255);
-  const int32_t d[4] = {Byte(colour, 0), Byte(colour, 1), Byte(colour, 2), a};
+  const int32_t d[4] = {ColourByte(colour, 0), ColourByte(colour, 1), ColourByte(colour, 2), a};
   const int32_t e[4] = {d[0], d[1], d[2], 0};
   float t[16], step[16];
   Matrix_BuildTranslation(t, -xorig / kTwipsToPixels, -yorig / kTwipsToPixels, 0);
@@ -543,11 +543,11 @@ void CSprite::DrawShape(int32_t shapeId, int32_t depth, int32_t clipDepth, uint3
   const int32_t addressV = CRenderStateManager::GetSamplerState(0, SS_ADDRESSV);
   const int32_t a = std::clamp(int32_t(alpha * 255.0f), 0, 255);
   SShapeDraw s;
-  const int32_t d[4] = {Byte(colour, 0), Byte(colour, 1), Byte(colour, 2), a};
+  const int32_t d[4] = {ColourByte(colour, 0), ColourByte(colour, 1), ColourByte(colour, 2), a};
   std::copy(d, d + 4, s.d);
   s.e[0] = d[0], s.e[1] = d[1], s.e[2] = d[2], s.e[3] = 0;
   std::fill(s.multiply, s.multiply + 4, 255);
-  s.add[0] = Byte(addColour, 0), s.add[1] = Byte(addColour, 1), s.add[2] = Byte(addColour, 2), s.add[3] = a;
+  s.add[0] = ColourByte(addColour, 0), s.add[1] = ColourByte(addColour, 1), s.add[2] = ColourByte(addColour, 2), s.add[3] = a;
   // The fringe add keeps the add's colour and fades to no alpha.
   s.fringeAdd[0] = s.add[0], s.fringeAdd[1] = s.add[1], s.fringeAdd[2] = s.add[2], s.fringeAdd[3] = 0;
   float m[16], g[16];

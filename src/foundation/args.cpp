@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Code/Code_Main";
-
 // Arrays whose element [0][0] is an array are followed this deep at most
 // (an array holding itself would otherwise be followed for ever).
 constexpr int kMaxFirstElementDepth = 4096;
@@ -57,7 +55,7 @@ double NumberOf(const SValue& value) {
   return number.val;
 }
 
-const char* TextOf(const SValue& value) {
+const char* ArgText(const SValue& value) {
   return (value.pRefString && value.pRefString->m_pString) ? value.pRefString->m_pString : nullptr;
 }
 
@@ -177,14 +175,14 @@ intptr_t Arg_GetNumberOrPtr(const SValue* args, int index) {
 const char* Arg_GetString(const SValue* args, int index) {
   const SValue& a = args[index];
   switch (SValue_Kind(a)) {
-    case VALUE_STRING: return TextOf(a);
+    case VALUE_STRING: return ArgText(a);
     case VALUE_REAL:
     case VALUE_OBJECT:
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL: {
       int64_t capacity = 16;
-      auto* buffer = static_cast<char*>(MemoryManager::Alloc(uint64_t(capacity), kTag, __LINE__, true));
+      auto* buffer = static_cast<char*>(MemoryManager::Alloc(uint64_t(capacity), kCodeMainTag, __LINE__, true));
       char* cursor = buffer;
       SValue_AppendText(cursor, buffer, capacity, a);
       g_scratchTexts.push_back(buffer);
@@ -205,7 +203,7 @@ double SValue_ToReal(SValue& value) {
   switch (SValue_Kind(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL: return v->val;
-    case VALUE_STRING: return TextOf(*v) ? std::atof(TextOf(*v)) : 0.0;
+    case VALUE_STRING: return ArgText(*v) ? std::atof(ArgText(*v)) : 0.0;
     case VALUE_UNDEFINED: return 0.0;
     case VALUE_INT32: return v->v32;
     case VALUE_INT64: return static_cast<double>(v->v64);
@@ -219,7 +217,7 @@ int64_t SValue_ToPtr(SValue& value) {
   switch (SValue_Kind(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL: return TruncateTo64(v->val);
-    case VALUE_STRING: return TextOf(*v) ? std::strtoll(TextOf(*v), nullptr, 16) : 0;
+    case VALUE_STRING: return ArgText(*v) ? std::strtoll(ArgText(*v), nullptr, 16) : 0;
     case VALUE_PTR:
     case VALUE_OBJECT:
     case VALUE_INT64: return v->v64;
@@ -235,7 +233,7 @@ int64_t SValue_ToInt64(SValue& value) {
   switch (SValue_Kind(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL: return TruncateTo64(v->val);
-    case VALUE_STRING: return TextOf(*v) ? std::strtoll(TextOf(*v), nullptr, 10) : 0;
+    case VALUE_STRING: return ArgText(*v) ? std::strtoll(ArgText(*v), nullptr, 10) : 0;
     case VALUE_PTR:
     case VALUE_INT64: return v->v64;
     case VALUE_UNDEFINED: return 0;
@@ -251,7 +249,7 @@ int32_t SValue_ToInt32(SValue& value) {
     case VALUE_REAL:
     case VALUE_BOOL: return TruncateInto32(v->val);
     case VALUE_STRING:
-      return TextOf(*v) ? static_cast<int32_t>(static_cast<uint32_t>(std::strtol(TextOf(*v), nullptr, 10))) : 0;
+      return ArgText(*v) ? static_cast<int32_t>(static_cast<uint32_t>(std::strtol(ArgText(*v), nullptr, 10))) : 0;
     case VALUE_PTR:
     case VALUE_INT64: return static_cast<int32_t>(static_cast<uint32_t>(v->v64));
     case VALUE_UNDEFINED: return 0;
@@ -266,7 +264,7 @@ bool SValue_ToBool(SValue& value) {
   switch (SValue_Kind(*v)) {
     case VALUE_REAL:
     case VALUE_BOOL: return v->val > 0.5;
-    case VALUE_STRING: return TextOf(*v) ? std::atof(TextOf(*v)) > 0.5 : false;
+    case VALUE_STRING: return ArgText(*v) ? std::atof(ArgText(*v)) > 0.5 : false;
     case VALUE_PTR: return static_cast<int32_t>(static_cast<uint32_t>(v->v64)) > 0;
     case VALUE_UNDEFINED: return false;
     case VALUE_INT32: return v->v32 > 0;

@@ -10,6 +10,9 @@
 
 #include "foundation/value.h"
 
+// The memory manager's tag for values and the arguments of calls.
+inline constexpr const char* kCodeMainTag = "Files/Code/Code_Main";
+
 double Arg_GetReal(const SValue* args, int index);
 float Arg_GetFloat(const SValue* args, int index);
 int32_t Arg_GetInt32(const SValue* args, int index);

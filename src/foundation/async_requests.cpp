@@ -10,7 +10,6 @@
 HTTP_REQ_CONTEXT* HttpRequest_List = nullptr;
 
 namespace {
-constexpr const char* kTag = "Files/IO/LoadSave";
 constexpr int32_t kHttpBufferSize = 131072;
 int32_t g_nextRequestId = 0;
 // Constant-initialised, so hooks registered during static start-up stay.
@@ -24,14 +23,14 @@ int32_t HttpRequest_PeekNextId() { return g_nextRequestId; }
 
 void HttpRequest_SetTransferHooks(const SHttpTransferHooks& hooks) { g_transfers = hooks; }
 
-void* HTTP_REQ_CONTEXT::operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
+void* HTTP_REQ_CONTEXT::operator new(size_t size) { return MemoryManager::Alloc(size, kLoadSaveTag, __LINE__, true); }
 void HTTP_REQ_CONTEXT::operator delete(void* block) { MemoryManager::Free(block); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, THttpProcess process, THttpCleanup cleanup,
                                    void* context, bool append) {
   DsMutexLock lock;
   if (bufferSize > 0) {
-    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(bufferSize), kTag, __LINE__, false));
+    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(bufferSize), kLoadSaveTag, __LINE__, false));
     std::memset(m_pBuffer, 0xFF, size_t(bufferSize));
   }
   m_BufferSize = bufferSize;
@@ -158,7 +157,7 @@ void LoadSave_HttpComplete(const void* data, int32_t httpStatus, const char* hea
     MarkDone(record, httpStatus, headerText, finalUrl);
     if (data != nullptr) {
       int32_t size = std::clamp(length, 0, INT32_MAX - 1);
-      auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, kTag, __LINE__, false));
+      auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size) + 1, kLoadSaveTag, __LINE__, false));
       std::memcpy(block, data, size_t(size));
       TakeBody(record, block, size);
     }

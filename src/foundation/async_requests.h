@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+// The memory manager's tag for what loads and saves hand on.
+inline constexpr const char* kLoadSaveTag = "Files/IO/LoadSave";
+
 constexpr int32_t HTTP_STATUS_NEW = 1;
 constexpr int32_t HTTP_STATUS_PROGRESS = 3;
 constexpr int32_t HTTP_STATUS_DONE = 7;

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kGrowth = 500;
 constexpr int32_t kFirstReservation = 4096;
 int32_t g_reserved = 0;  // entries the table's block has room for
-constexpr const char* kTag = "Files/Code/Code_Function";
+constexpr const char* kFunctionTag = "Files/Code/Code_Function";
 constinit TExtensionFunctionFinder g_extensionFinder = nullptr;
 constinit uint64_t g_generation = 0;
 
@@ -67,7 +67,7 @@ void BuildNames() {
   ForgetNames();
   uint32_t capacity = 16;
   while (capacity < uint32_t(Code_Function_Count) + uint32_t(Code_Function_Count) / 3) capacity *= 2;
-  g_slots = static_cast<SNameSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SNameSlot), kTag, __LINE__, true));
+  g_slots = static_cast<SNameSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SNameSlot), kFunctionTag, __LINE__, true));
   g_slotMask = capacity - 1;
   for (int32_t i = 0; i < Code_Function_Count; ++i) {
     const SBuiltinEntry& entry = *Code_Function_Table[i];
@@ -161,7 +161,7 @@ void Grow() {
     // ever touched.
     while (g_reserved < Code_Function_Capacity) g_reserved = g_reserved ? g_reserved * 2 : kFirstReservation;
     auto* table = static_cast<const SBuiltinEntry**>(
-        MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry*), kTag, __LINE__, false));
+        MemoryManager::Alloc(uint64_t(g_reserved) * sizeof(SBuiltinEntry*), kFunctionTag, __LINE__, false));
     if (Code_Function_Count > 0)
       std::memcpy(table, Code_Function_Table, size_t(Code_Function_Count) * sizeof(SBuiltinEntry*));
     MemoryManager::Free(Code_Function_Table);
@@ -181,7 +181,7 @@ void Put(const SBuiltinEntry* entry) {
 
 // An entry of the registry's own, a copy of from.
 SBuiltinEntry* NewEntry(const SBuiltinEntry& from) {
-  auto* owned = new (MemoryManager::Alloc(sizeof(SOwnedEntry), kTag, __LINE__, false)) SOwnedEntry{from, g_owned};
+  auto* owned = new (MemoryManager::Alloc(sizeof(SOwnedEntry), kFunctionTag, __LINE__, false)) SOwnedEntry{from, g_owned};
   g_owned = owned;
   owned->entry.runs = BUILTIN_ALL_RUNS;
   owned->entry.ownsName = false;
@@ -192,7 +192,7 @@ SBuiltinEntry* NewEntry(const SBuiltinEntry& from) {
 // A copy of the name's first BUILTIN_NAME_LIMIT bytes; "" for null.
 char* CopyName(const char* name) {
   const size_t length = name ? strnlen(name, BUILTIN_NAME_LIMIT) : 0;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kFunctionTag, __LINE__, false));
   if (length) std::memcpy(copy, name, length);
   copy[length] = '\0';
   return copy;

@@ -14,7 +14,7 @@
 static_assert(std::endian::native == std::endian::little, "stream fields are stored in host order");
 
 namespace {
-constexpr const char* kTag = "Files/Support/Stream";
+constexpr const char* kStreamTag = "Files/Support/Stream";
 constexpr int kWindow = 16384;
 
 int HexValue(char c) {
@@ -25,14 +25,14 @@ int HexValue(char c) {
 }
 
 voidpf ZAlloc(voidpf, uInt items, uInt size) {
-  return MemoryManager::Alloc(uint64_t(items) * size, kTag, __LINE__, false);
+  return MemoryManager::Alloc(uint64_t(items) * size, kStreamTag, __LINE__, false);
 }
 void ZFree(voidpf, voidpf block) { MemoryManager::Free(block); }
 }  // namespace
 
 CStream::CStream(int64_t size) {
   if (size > 0) {
-    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size), kTag, __LINE__, true));
+    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size), kStreamTag, __LINE__, true));
     m_Size = size;
   }
 }
@@ -61,10 +61,10 @@ bool CStream::Grow(int64_t needed) {
   if (capacity > INT32_MAX) return false;
   uint8_t* grown;
   if (m_Borrowed != 0) {
-    grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(capacity), kTag, __LINE__, true));
+    grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(capacity), kStreamTag, __LINE__, true));
     if (grown != nullptr && m_pBuffer != nullptr) std::memcpy(grown, m_pBuffer, size_t(m_Size));
   } else {
-    grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_pBuffer, uint64_t(capacity), kTag, __LINE__));
+    grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_pBuffer, uint64_t(capacity), kStreamTag, __LINE__));
   }
   if (grown == nullptr) return false;
   m_pBuffer = grown;
@@ -160,7 +160,7 @@ void CStream::LoadFile(const char* name, int64_t skip) {
   m_Borrowed = 0;
   if (skip >= 0 && skip < length) {
     m_Size = length - skip;
-    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(m_Size), kTag, __LINE__, true));
+    m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(m_Size), kStreamTag, __LINE__, true));
     std::memcpy(m_pBuffer, data + skip, size_t(m_Size));
   }
   MemoryManager::Free(data);
@@ -212,7 +212,7 @@ void CStream::FromHex(const char* text) {
   if (pairs > INT32_MAX) return;
   ReleaseBuffer();
   m_Borrowed = 0;
-  if (pairs > 0) m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(pairs), kTag, __LINE__, true));
+  if (pairs > 0) m_pBuffer = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(pairs), kStreamTag, __LINE__, true));
   m_Size = pairs;
   m_Position = 0;
   for (int64_t i = 0; i < pairs; ++i) {

@@ -34,7 +34,7 @@ void* ReadLink(const void* at) {
   std::memcpy(&next, at, sizeof(next));
   return next;
 }
-void WriteLink(void* at, void* next) { std::memcpy(at, &next, sizeof(next)); }
+void WriteMapLink(void* at, void* next) { std::memcpy(at, &next, sizeof(next)); }
 }  // namespace
 
 CValueSlab::~CValueSlab() {
@@ -49,7 +49,7 @@ CValueSlab::~CValueSlab() {
 // written here (each cell gets its fill when it is first taken).
 void CValueSlab::AddChunk() {
   auto* chunk = static_cast<uint8_t*>(::operator new(kChunkBytes));
-  WriteLink(chunk, m_pChunks);
+  WriteMapLink(chunk, m_pChunks);
   m_pChunks = chunk;
   m_pFreshEnd = reinterpret_cast<SValue*>(chunk + kFirstCell);
   m_pFresh = m_pFreshEnd + (kCellsPerChunk - 1);
@@ -66,7 +66,7 @@ SValue* CValueSlab::Take() {
     SValue* next = cell == m_pFreshEnd ? nullptr : cell - 1;
     m_pFresh = next;
     std::memset(static_cast<void*>(cell), 0x78, sizeof(SValue));
-    WriteLink(cell, next);
+    WriteMapLink(cell, next);
     return cell;
   }
   auto* cell = static_cast<SValue*>(m_pFreeList);

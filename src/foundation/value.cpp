@@ -19,8 +19,6 @@ SArrayRangeError ArrayRangeError;
 
 namespace {
 
-constexpr const char* kTag = "Files/Code/Code_Main";
-
 // Text-form walk state: every SValue_AppendText call counts; the walk start
 // is the count at the outermost call (moved on at each array separator).
 uint32_t g_textCalls = 0;
@@ -67,7 +65,7 @@ void StoreCopy(SValue& destination, const SValue& source) {
 
 void GrowRows(SRefArray* record, int32_t row) {
   if (row < record->rowCount) return;
-  MemoryManager::ReAllocRef(record->rows, uint64_t(row + 1) * sizeof(SRefArrayRow), kTag, __LINE__);
+  MemoryManager::ReAllocRef(record->rows, uint64_t(row + 1) * sizeof(SRefArrayRow), kCodeMainTag, __LINE__);
   record->rowCount = row + 1;
 }
 
@@ -82,7 +80,7 @@ void GrowRow(SRefArrayRow& row, int32_t column) {
     while (rounded < wanted) rounded <<= 1;
     // A fresh block, not cleared: the elements are copied over and only
     // the rest is cleared (each byte is written once).
-    auto* grown = static_cast<SValue*>(MemoryManager::Alloc(rounded * sizeof(SValue), kTag, __LINE__, false));
+    auto* grown = static_cast<SValue*>(MemoryManager::Alloc(rounded * sizeof(SValue), kCodeMainTag, __LINE__, false));
     if (row.length > 0) std::memcpy(static_cast<void*>(grown), row.items, size_t(row.length) * sizeof(SValue));
     std::memset(static_cast<void*>(grown + row.length), 0, size_t(rounded - uint64_t(row.length)) * sizeof(SValue));
     MemoryManager::Free(row.items);
@@ -227,7 +225,7 @@ void SValue_Copy(SValue& destination, const SValue& source) {
 }
 
 SRefArray* SRefArray_Create(SValue* owner) {
-  auto* record = static_cast<SRefArray*>(MemoryManager::Alloc(sizeof(SRefArray), kTag, __LINE__, true));
+  auto* record = static_cast<SRefArray*>(MemoryManager::Alloc(sizeof(SRefArray), kCodeMainTag, __LINE__, true));
   record->refcount = 1;
   record->owner = owner;
   return record;
@@ -239,13 +237,13 @@ SRefArray* SRefArray_Duplicate(SRefArray* record, SValue* newOwner) {
   copy->rowCount = record->rowCount;
   if (record->rowCount > 0) {
     copy->rows = static_cast<SRefArrayRow*>(
-        MemoryManager::Alloc(uint64_t(record->rowCount) * sizeof(SRefArrayRow), kTag, __LINE__, true));
+        MemoryManager::Alloc(uint64_t(record->rowCount) * sizeof(SRefArrayRow), kCodeMainTag, __LINE__, true));
     for (int32_t r = 0; r < record->rowCount; ++r) {
       const SRefArrayRow& from = record->rows[r];
       SRefArrayRow& to = copy->rows[r];
       if (from.length < 1) continue;
       to.length = to.capacity = from.length;
-      to.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(from.length) * sizeof(SValue), kTag, __LINE__, true));
+      to.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(from.length) * sizeof(SValue), kCodeMainTag, __LINE__, true));
       for (int32_t c = 0; c < from.length; ++c) SValue_Copy(to.items[c], from.items[c]);
     }
   }
@@ -387,7 +385,7 @@ void AppendPiece(char*& cursor, char*& buffer, int64_t& capacity, const char* pi
   }
   if (!buffer || needed + 1 > capacity) {
     int64_t grown = std::max(std::min(capacity * 2, TEXT_MAX_BYTES + 1), needed + 1);
-    buffer = static_cast<char*>(MemoryManager::ReAlloc(buffer, uint64_t(grown), kTag, __LINE__));
+    buffer = static_cast<char*>(MemoryManager::ReAlloc(buffer, uint64_t(grown), kCodeMainTag, __LINE__));
     capacity = grown;
   }
   std::memcpy(buffer + used, piece, length);
@@ -619,14 +617,14 @@ void Deserialise(SValue& value, IValueStream* buffer, int depth) {
       int32_t rows = PlausibleCount(buffer, ReadS32(buffer));
       if (rows > 0) {
         record->rows = static_cast<SRefArrayRow*>(
-            MemoryManager::Alloc(uint64_t(rows) * sizeof(SRefArrayRow), kTag, __LINE__, true));
+            MemoryManager::Alloc(uint64_t(rows) * sizeof(SRefArrayRow), kCodeMainTag, __LINE__, true));
         record->rowCount = rows;
       }
       for (int32_t r = 0; r < rows; ++r) {
         int32_t length = PlausibleCount(buffer, ReadS32(buffer));
         if (length < 1) continue;
         SRefArrayRow& row = record->rows[r];
-        row.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(length) * sizeof(SValue), kTag, __LINE__, true));
+        row.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(length) * sizeof(SValue), kCodeMainTag, __LINE__, true));
         row.length = row.capacity = length;
         for (int32_t c = 0; c < length; ++c) {
           row.items[c].flags = 0;
@@ -663,9 +661,9 @@ void SValue_Deserialise(SValue& value, IValueStream* buffer) {
   if (buffer) Deserialise(value, buffer, 0);
 }
 
-void* Code_AllocMemory(uint64_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, false); }
+void* Code_AllocMemory(uint64_t size) { return MemoryManager::Alloc(size, kCodeMainTag, __LINE__, false); }
 
-void* Code_ReAllocMemory(void* block, uint64_t size) { return MemoryManager::ReAlloc(block, size, kTag, __LINE__); }
+void* Code_ReAllocMemory(void* block, uint64_t size) { return MemoryManager::ReAlloc(block, size, kCodeMainTag, __LINE__); }
 
 void Code_FreeMemory(void* block) { MemoryManager::Free(block); }
 

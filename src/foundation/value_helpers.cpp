@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Code/VM";
+constexpr const char* kVmTag = "Files/Code/VM";
 
 char* CopyBytes(const char* text, size_t length) {
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kVmTag, __LINE__, false));
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -18,7 +18,7 @@ char* CopyBytes(const char* text, size_t length) {
 
 // A record with count 1 owning the given text (null gives an empty string).
 SRefString* NewRecord(char* text, int32_t length) {
-  auto* record = static_cast<SRefString*>(MemoryManager::Alloc(sizeof(SRefString), kTag, __LINE__, true));
+  auto* record = static_cast<SRefString*>(MemoryManager::Alloc(sizeof(SRefString), kVmTag, __LINE__, true));
   record->m_pString = text;
   record->m_refCount = 1;
   record->m_Size = text ? length : 0;

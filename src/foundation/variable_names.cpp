@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Code/Code_Variable";
+constexpr const char* kVariableTag = "Files/Code/Code_Variable";
 constexpr const char* kUnknown = "<unknown variable>";
 // Constant-initialised, so hooks registered during static start-up stay.
 constinit SVariableNameHooks g_hooks = {};
@@ -18,7 +18,7 @@ int32_t BuiltinFind(const char* name) { return g_hooks.builtinFind ? g_hooks.bui
 char* CopyName(const char* name) {
   if (!name) return nullptr;
   size_t n = std::strlen(name) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kTag, __LINE__, false));
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kVariableTag, __LINE__, false));
   std::memcpy(copy, name, n);
   return copy;
 }
@@ -260,7 +260,7 @@ int32_t Code_Variable_FindOrAddFlatSlot(const char* name) {
   if (!Code_Variable_FlatNames || slot >= g_index.flatCapacity) {
     int32_t capacity = slot < 16 ? 16 : slot + slot / 2;
     Code_Variable_FlatNames = static_cast<char**>(
-        MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(capacity) * sizeof(char*), kTag, __LINE__));
+        MemoryManager::ReAlloc(Code_Variable_FlatNames, uint64_t(capacity) * sizeof(char*), kVariableTag, __LINE__));
     g_index.flatCapacity = capacity;
   }
   Code_Variable_FlatNames[slot] = CopyName(name);
@@ -357,14 +357,14 @@ bool Code_Variable_LoadLocals(std::span<const uint8_t> record, std::span<const u
   // Each entry takes at least 8 bytes, which bounds a corrupt count.
   uint32_t room = uint32_t((record.size() - 4) / 8);
   Code_Variable_Locals = static_cast<SCodeLocals*>(
-      MemoryManager::Alloc(uint64_t(n < room ? n : room) * sizeof(SCodeLocals), kTag, __LINE__, true));
+      MemoryManager::Alloc(uint64_t(n < room ? n : room) * sizeof(SCodeLocals), kVariableTag, __LINE__, true));
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t count = 0, nameOffset = 0;
     const char* codeName = nullptr;
     if (!reader.U32(count) || !reader.U32(nameOffset) || !reader.Text(nameOffset, codeName)) return false;
     if (count > (record.size() - reader.pos) / 8) return false;
     SCodeLocals& entry = Code_Variable_Locals[Code_Variable_LocalsCount];
-    entry.names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), kTag, __LINE__, true));
+    entry.names = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), kVariableTag, __LINE__, true));
     entry.codeName = CopyName(codeName);
     entry.count = int32_t(count);
     if (entry.codeName) {

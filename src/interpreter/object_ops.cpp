@@ -32,7 +32,7 @@ void SetUndefined(SValue& out) {
   out.kind = VALUE_UNDEFINED;
 }
 
-const char* TextOf(const SValue& v) {
+const char* OperandText(const SValue& v) {
   return v.pRefString && v.pRefString->m_pString ? v.pRefString->m_pString : "";
 }
 
@@ -58,7 +58,7 @@ int ToPrimitive(SValue& out, const SValue& value, int32_t) {
 bool ToBoolean(const SValue& value) {
   double d;
   if (PlainNumber(value, d)) return d != 0 && !std::isnan(d);
-  if (SValue_Kind(value) == VALUE_STRING) return TextOf(value)[0] != 0;
+  if (SValue_Kind(value) == VALUE_STRING) return OperandText(value)[0] != 0;
   return SValue_Kind(value) == VALUE_OBJECT;
 }
 
@@ -109,7 +109,7 @@ bool StrictEquals(const SValue& left, const SValue& right) {
     return (SValue_Kind(left) == VALUE_BOOL) == (SValue_Kind(right) == VALUE_BOOL) && x == y;
   if (SValue_Kind(left) != SValue_Kind(right)) return false;
   switch (SValue_Kind(left)) {
-    case VALUE_STRING: return std::strcmp(TextOf(left), TextOf(right)) == 0;
+    case VALUE_STRING: return std::strcmp(OperandText(left), OperandText(right)) == 0;
     case VALUE_UNDEFINED: case VALUE_NULL: return true;
     case VALUE_OBJECT: return left.pObj == right.pObj;
     default: return false;

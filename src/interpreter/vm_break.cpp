@@ -84,7 +84,7 @@ void Pause() {
   Profiler_SetSuspended(false);
 }
 
-uint32_t WordAt(const SVMFrame* frame, int32_t pc) {
+uint32_t FrameWordAt(const SVMFrame* frame, int32_t pc) {
   uint32_t w;
   std::memcpy(&w, frame->buffer->code + pc, 4);
   return w;
@@ -168,7 +168,7 @@ VM_HANDLER(DoBreak) {
   g_pausedAt = nullptr;
   VM_RemoveBreakpointPatches();
   if (pause) Pause();
-  uint32_t original = WordAt(frame, frame->pc);
+  uint32_t original = FrameWordAt(frame, frame->pc);
   if (Instr_IsBreak(original)) {
     // A break word of the code itself: nothing lies under it.
     frame->pc += Instr_Length(original);

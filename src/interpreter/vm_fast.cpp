@@ -26,11 +26,6 @@ VMHandler ForTypes(uint32_t t1, uint32_t t2) {
   return nullptr;
 }
 
-uint32_t WordAt(const uint8_t* code, int32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, code + offset, 4);
-  return w;
-}
 
 // push.v argument.$N of the running level (scope depth 0, whole value).
 // A whole-value access of an instance built-in variable through self.
@@ -103,9 +98,9 @@ bool ConstantPush(uint32_t w, int32_t& length, uint32_t& type) {
 VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
   int32_t length;
   uint32_t type;
-  uint32_t w = WordAt(code, offset);
+  uint32_t w = Instr_WordAt(code, offset);
   if (!ConstantPush(w, length, type) || offset + length + 4 > size) return nullptr;
-  uint32_t next = WordAt(code, offset + length);
+  uint32_t next = Instr_WordAt(code, offset + length);
   if (Instr_Type1(next) != type || Instr_Type2(next) != TYPE_VARIABLE) return nullptr;
   bool pushi = Instr_Opcode(w) == OP_PUSHI;
   switch (Instr_Opcode(next)) {
@@ -114,7 +109,7 @@ VMHandler FusedOnStack(const uint8_t* code, int32_t offset, int32_t size) {
       return pushi ? FusedConstantArith<DoPushI> : FusedConstantArith<Push>;
     case OP_CMP: {
       if (Instr_SubOp(next) < 1 || Instr_SubOp(next) > 6 || offset + length + 8 > size) return nullptr;
-      uint32_t branch = WordAt(code, offset + length + 4);
+      uint32_t branch = Instr_WordAt(code, offset + length + 4);
       if ((Instr_Opcode(branch) != OP_BF && Instr_Opcode(branch) != OP_BT) || Instr_IsBreak(branch)) return nullptr;
       return pushi ? FusedConstantBranch<DoPushI> : FusedConstantBranch<Push>;
     }
@@ -185,13 +180,13 @@ VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size);
 // pushX v; push c; cmp.T.v k; bf/bt L at the offset (the shape that gets
 // FusedCompareBranch): the source of v.
 bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& source) {
-  if (offset + 8 > size || !FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return false;
+  if (offset + 8 > size || !FusableRead(Instr_WordAt(code, offset), Instr_WordAt(code, offset + 4), source)) return false;
   int32_t at = offset + 8, length;
   uint32_t type;
-  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size) return false;
+  if (at + 4 > size || !ConstantPush(Instr_WordAt(code, at), length, type) || at + length > size) return false;
   at += length;
   if (at + 8 > size) return false;
-  uint32_t third = WordAt(code, at), fourth = WordAt(code, at + 4);
+  uint32_t third = Instr_WordAt(code, at), fourth = Instr_WordAt(code, at + 4);
   return Instr_Opcode(third) == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
          Instr_SubOp(third) >= 1 && Instr_SubOp(third) <= 6 &&
          (Instr_Opcode(fourth) == OP_BF || Instr_Opcode(fourth) == OP_BT) && !Instr_IsBreak(fourth);
@@ -202,9 +197,9 @@ bool CompareBranchAt(const uint8_t* code, int32_t offset, int32_t size, Source& 
 VMHandler FusedBuiltinAccumulateAt(const uint8_t* code, int32_t offset, int32_t size, uint32_t operand) {
   if (offset + 28 > size) return nullptr;
   Source source;
-  uint32_t read = WordAt(code, offset + 8), arith = WordAt(code, offset + 16);
-  uint32_t store = WordAt(code, offset + 20), target = WordAt(code, offset + 24);
-  if (!FusableRead(read, WordAt(code, offset + 12), source) || Instr_Length(read) != 8 || !PlainBinary(arith))
+  uint32_t read = Instr_WordAt(code, offset + 8), arith = Instr_WordAt(code, offset + 16);
+  uint32_t store = Instr_WordAt(code, offset + 20), target = Instr_WordAt(code, offset + 24);
+  if (!FusableRead(read, Instr_WordAt(code, offset + 12), source) || Instr_Length(read) != 8 || !PlainBinary(arith))
     return nullptr;
   if (Instr_Opcode(store) != OP_POP || !Instr_HasOperand(store) || Instr_Type1(store) != TYPE_VARIABLE ||
       Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
@@ -231,35 +226,35 @@ bool CompareBranchWords(uint32_t cmp, uint32_t branch, uint32_t type) {
 
 // push.v self.B; push c | push.v self.G; cmp.T.v k; bf/bt L at the offset.
 VMHandler FusedBuiltinCompareAt(const uint8_t* code, int32_t offset, int32_t size) {
-  if (offset + 8 > size || !SelfBuiltinRead(WordAt(code, offset), WordAt(code, offset + 4))) return nullptr;
+  if (offset + 8 > size || !SelfBuiltinRead(Instr_WordAt(code, offset), Instr_WordAt(code, offset + 4))) return nullptr;
   int32_t at = offset + 8, length;
   uint32_t type;
   if (at + 4 > size) return nullptr;
-  uint32_t second = WordAt(code, at);
+  uint32_t second = Instr_WordAt(code, at);
   if (ConstantPush(second, length, type)) {
     if (at + length + 8 > size) return nullptr;
-    return CompareBranchWords(WordAt(code, at + length), WordAt(code, at + length + 4), type)
+    return CompareBranchWords(Instr_WordAt(code, at + length), Instr_WordAt(code, at + length + 4), type)
                ? FusedBuiltinCompare<false>
                : nullptr;
   }
-  if (at + 16 > size || !SelfBuiltinRead(second, WordAt(code, at + 4))) return nullptr;
-  return CompareBranchWords(WordAt(code, at + 8), WordAt(code, at + 12), TYPE_VARIABLE) ? FusedBuiltinCompare<true>
+  if (at + 16 > size || !SelfBuiltinRead(second, Instr_WordAt(code, at + 4))) return nullptr;
+  return CompareBranchWords(Instr_WordAt(code, at + 8), Instr_WordAt(code, at + 12), TYPE_VARIABLE) ? FusedBuiltinCompare<true>
                                                                                          : nullptr;
 }
 
 // push.v self.B; push c; add/sub.T.v; pop.v.v self.B [; popenv L]
 VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler compare = FusedBuiltinCompareAt(code, offset, size)) return compare;
-  uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
+  uint32_t w = Instr_WordAt(code, offset), operand = Instr_WordAt(code, offset + 4);
   if (Instr_Opcode(w) != OP_PUSH || !Instr_HasOperand(w) || Instr_Type1(w) != TYPE_VARIABLE ||
       !SelfBuiltinAccess(w, operand) || !Variable_BuiltIn_Table[VarWord_Id(operand)].settable)
     return nullptr;
   if (VMHandler accumulate = FusedBuiltinAccumulateAt(code, offset, size, operand)) return accumulate;
   int32_t at = offset + 8, length;
   uint32_t type;
-  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
+  if (at + 4 > size || !ConstantPush(Instr_WordAt(code, at), length, type) || at + length + 12 > size) return nullptr;
   at += length;
-  uint32_t arith = WordAt(code, at), store = WordAt(code, at + 4), target = WordAt(code, at + 8);
+  uint32_t arith = Instr_WordAt(code, at), store = Instr_WordAt(code, at + 4), target = Instr_WordAt(code, at + 8);
   if ((Instr_Opcode(arith) != OP_ADD && Instr_Opcode(arith) != OP_SUB) || Instr_Type1(arith) != type ||
       Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0)
     return nullptr;
@@ -267,7 +262,7 @@ VMHandler FusedBuiltin(const uint8_t* code, int32_t offset, int32_t size) {
       Instr_Type2(store) != TYPE_VARIABLE || !SelfBuiltinAccess(store, target) ||
       (target & VARWORD_CLEAR_CONFIGURABLE) || VarWord_Id(target) != VarWord_Id(operand))
     return nullptr;
-  uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+  uint32_t next = at + 16 <= size ? Instr_WordAt(code, at + 12) : 0;
   if (Instr_Opcode(next) == OP_POPENV && Instr_Length(next) == 4 && !Instr_IsBreak(next))
     return FusedBuiltinUpdate<true>;
   return FusedBuiltinUpdate<false>;
@@ -278,16 +273,16 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
   if (VMHandler afterValue = FusedAfterValue(code, offset, size)) return afterValue;
   if (offset + 8 > size) return nullptr;
   if (VMHandler builtin = FusedBuiltin(code, offset, size)) return builtin;
-  uint32_t w = WordAt(code, offset), operand = WordAt(code, offset + 4);
+  uint32_t w = Instr_WordAt(code, offset), operand = Instr_WordAt(code, offset + 4);
   Source source;
   if (!FusableRead(w, operand, source)) return nullptr;
   int32_t at = offset + 8, length;
   uint32_t type;
-  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length > size)
+  if (at + 4 > size || !ConstantPush(Instr_WordAt(code, at), length, type) || at + length > size)
     return FusedRead(code, offset, size);
   at += length;
   if (at + 4 > size) return nullptr;
-  uint32_t third = WordAt(code, at), fourth = at + 8 <= size ? WordAt(code, at + 4) : 0;
+  uint32_t third = Instr_WordAt(code, at), fourth = at + 8 <= size ? Instr_WordAt(code, at + 4) : 0;
   bool typesFit = Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE && Instr_SubOp(third) == 0;
   uint32_t op3 = Instr_Opcode(third);
   if (op3 == OP_CMP && Instr_Type1(third) == type && Instr_Type2(third) == TYPE_VARIABLE &&
@@ -299,10 +294,10 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     });
   }
   if ((op3 == OP_ADD || op3 == OP_SUB) && typesFit && (third & 0xFFFF) == 0 && at + 12 <= size) {
-    uint32_t store = fourth, target = WordAt(code, at + 8);
+    uint32_t store = fourth, target = Instr_WordAt(code, at + 8);
     Source dest;
     if (StoreTarget(store, target, dest) && dest == source && VarWord_Id(target) == VarWord_Id(operand)) {
-      uint32_t next = at + 16 <= size ? WordAt(code, at + 12) : 0;
+      uint32_t next = at + 16 <= size ? Instr_WordAt(code, at + 12) : 0;
       Then then = Then::None;
       if (Instr_Opcode(next) == OP_B && !Instr_IsBreak(next)) {
         then = Then::Branch;
@@ -324,7 +319,7 @@ VMHandler Fused(const uint8_t* code, int32_t offset, int32_t size) {
     Tail tail = Tail::None;
     Source dest;
     if (PlainBinary(fourth))
-      tail = at + 16 <= size && StoreTarget(WordAt(code, at + 8), WordAt(code, at + 12), dest) ? Tail::IntoStore
+      tail = at + 16 <= size && StoreTarget(Instr_WordAt(code, at + 8), Instr_WordAt(code, at + 12), dest) ? Tail::IntoStore
                                                                                              : Tail::Into;
     return BySource(source, [&](auto s) -> VMHandler {
       constexpr Source S = decltype(s)::value;
@@ -346,9 +341,9 @@ VMHandler AccumulateFor(Source v) {
 VMHandler FusedAccumulating(const uint8_t* code, int32_t offset, int32_t size, Source source) {
   if (offset + 28 > size) return nullptr;
   Source by, dest;
-  if (!FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by) || !PlainBinary(WordAt(code, offset + 16)) ||
-      !StoreTarget(WordAt(code, offset + 20), WordAt(code, offset + 24), dest) || dest != source ||
-      VarWord_Id(WordAt(code, offset + 24)) != VarWord_Id(WordAt(code, offset + 4)))
+  if (!FusableRead(Instr_WordAt(code, offset + 8), Instr_WordAt(code, offset + 12), by) || !PlainBinary(Instr_WordAt(code, offset + 16)) ||
+      !StoreTarget(Instr_WordAt(code, offset + 20), Instr_WordAt(code, offset + 24), dest) || dest != source ||
+      VarWord_Id(Instr_WordAt(code, offset + 24)) != VarWord_Id(Instr_WordAt(code, offset + 4)))
     return nullptr;
   return BySource(source, [&](auto s) -> VMHandler {
     constexpr Source S = decltype(s)::value;
@@ -368,11 +363,11 @@ VMHandler ReadReadFor(Source v) {
 // pushX w; pushY v; push c; arith.T.v; arith.v.v
 VMHandler FusedReadingTwo(const uint8_t* code, int32_t offset, int32_t size, Source source) {
   Source by;
-  if (offset + 16 > size || !FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by)) return nullptr;
+  if (offset + 16 > size || !FusableRead(Instr_WordAt(code, offset + 8), Instr_WordAt(code, offset + 12), by)) return nullptr;
   int32_t at = offset + 16, length;
   uint32_t type;
-  if (at + 4 > size || !ConstantPush(WordAt(code, at), length, type) || at + length + 8 > size) return nullptr;
-  uint32_t arith = WordAt(code, at + length), arith2 = WordAt(code, at + length + 4);
+  if (at + 4 > size || !ConstantPush(Instr_WordAt(code, at), length, type) || at + length + 8 > size) return nullptr;
+  uint32_t arith = Instr_WordAt(code, at + length), arith2 = Instr_WordAt(code, at + length + 4);
   uint32_t op = Instr_Opcode(arith);
   if ((op != OP_ADD && op != OP_SUB && op != OP_MUL && op != OP_DIV) || Instr_Type1(arith) != type ||
       Instr_Type2(arith) != TYPE_VARIABLE || (arith & 0xFFFF) != 0 || !PlainBinary(arith2))
@@ -392,14 +387,14 @@ VMHandler ElementFormFor(bool store) {
 // pushX s; pushY w; conv.v.i; push.v O.a[]; arith.v.v; pop.v.v d
 VMHandler FusedElement(const uint8_t* code, int32_t offset, int32_t size) {
   Source by, dest;
-  if (offset + 28 > size || !FusableRead(WordAt(code, offset + 8), WordAt(code, offset + 12), by)) return nullptr;
+  if (offset + 28 > size || !FusableRead(Instr_WordAt(code, offset + 8), Instr_WordAt(code, offset + 12), by)) return nullptr;
   VMHandler element = FusedAfterValue(code, offset + 16, size);
   bool store;
   if (element == FusedConvElement<Owner::Local, true> || element == FusedConvElement<Owner::Self, true> ||
       element == FusedConvElement<Owner::Global, true>)
     store = true;
-  else if (offset + 40 <= size && PlainBinary(WordAt(code, offset + 28)) &&
-           StoreTarget(WordAt(code, offset + 32), WordAt(code, offset + 36), dest))
+  else if (offset + 40 <= size && PlainBinary(Instr_WordAt(code, offset + 28)) &&
+           StoreTarget(Instr_WordAt(code, offset + 32), Instr_WordAt(code, offset + 36), dest))
     store = false;
   else
     return nullptr;
@@ -416,11 +411,11 @@ VMHandler FusedElement(const uint8_t* code, int32_t offset, int32_t size) {
 VMHandler FusedRead(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
   Source source;
-  if (!FusableRead(WordAt(code, offset), WordAt(code, offset + 4), source)) return nullptr;
+  if (!FusableRead(Instr_WordAt(code, offset), Instr_WordAt(code, offset + 4), source)) return nullptr;
   if (VMHandler element = FusedElement(code, offset, size)) return element;
   if (VMHandler accumulate = FusedAccumulating(code, offset, size, source)) return accumulate;
   if (VMHandler readRead = FusedReadingTwo(code, offset, size, source)) return readRead;
-  if (!PlainBinary(WordAt(code, offset + 8))) return nullptr;
+  if (!PlainBinary(Instr_WordAt(code, offset + 8))) return nullptr;
   return BySource(source, [&](auto s) -> VMHandler {
     constexpr Source S = decltype(s)::value;
     return FusedReadInto<S>;
@@ -439,7 +434,7 @@ VMHandler ArithStoreFor(Source dest) {
 // arith.v.v; pop.v.v v   and   conv.v.i; push.v/pop.v.v local.a[]
 VMHandler FusedAfterValue(const uint8_t* code, int32_t offset, int32_t size) {
   if (offset + 12 > size) return nullptr;
-  uint32_t w = WordAt(code, offset), next = WordAt(code, offset + 4), target = WordAt(code, offset + 8);
+  uint32_t w = Instr_WordAt(code, offset), next = Instr_WordAt(code, offset + 4), target = Instr_WordAt(code, offset + 8);
   if (PlainBinary(w)) {
     Source dest;
     if (!StoreTarget(next, target, dest)) return nullptr;
@@ -509,7 +504,7 @@ VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t
   if (chosen == FusedReadArith<Source::Argument, Tail::None>) {
     int32_t length;
     uint32_t type;
-    if (ConstantPush(WordAt(code, offset + 8), length, type)) end = offset + 8 + length + 4;
+    if (ConstantPush(Instr_WordAt(code, offset + 8), length, type)) end = offset + 8 + length + 4;
   } else if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd> ||
              chosen == FastBinary<Op::Sub, TYPE_VARIABLE, TYPE_VARIABLE, DoSub>) {
     end = offset + 4;
@@ -517,7 +512,7 @@ VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t
     end = offset + 8;
   }
   if (end < 0 || end + 4 > size) return chosen;
-  uint32_t next = WordAt(code, end);
+  uint32_t next = Instr_WordAt(code, end);
   if (chosen == FusedReadArith<Source::Argument, Tail::None>)
     return ChainFor<FusedReadArith<Source::Argument, Tail::None>>(next);
   if (chosen == FastBinary<Op::Add, TYPE_VARIABLE, TYPE_VARIABLE, DoAdd>)
@@ -532,8 +527,8 @@ VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t
 VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
   VMHandler chosen = Fused(code, offset, size);
   if (!chosen) {
-    uint32_t w = WordAt(code, offset);
-    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? WordAt(code, offset + 4) : 0;
+    uint32_t w = Instr_WordAt(code, offset);
+    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? Instr_WordAt(code, offset + 4) : 0;
     chosen = VM_ChooseFastForm(w, operand);
   }
   return chosen ? Chained(chosen, code, offset, size) : nullptr;

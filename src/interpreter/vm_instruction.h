@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 enum VMOpcode : uint32_t {
   OP_PUSH = 0,
@@ -65,6 +66,12 @@ enum VMType : uint32_t {
 
 constexpr uint32_t INSTR_HAS_OPERAND = 0x40000000;
 
+// The instruction word at a byte offset of the code (any alignment).
+inline uint32_t Instr_WordAt(const uint8_t* code, int32_t offset) {
+  uint32_t w;
+  std::memcpy(&w, code + offset, 4);
+  return w;
+}
 inline uint32_t Instr_Opcode(uint32_t w) { return (w >> 24) & 0x1F; }
 inline uint32_t Instr_Type1(uint32_t w) { return (w >> 16) & 0xF; }
 inline uint32_t Instr_Type2(uint32_t w) { return (w >> 20) & 0xF; }

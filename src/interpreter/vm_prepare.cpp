@@ -35,12 +35,6 @@ bool VM_UseFastForms = true;
 
 namespace {
 
-uint32_t WordAt(const uint8_t* code, int32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, code + offset, 4);
-  return w;
-}
-
 // Slot-table sizes that variable ids are checked against.
 struct SSlotLimits {
   int32_t builtins;
@@ -85,7 +79,7 @@ class Checker {
     if (b_.size < 0 || b_.size % 4 != 0) return Fail(0, "code size %d is not a whole number of words", b_.size);
     if (b_.size > 0 && !b_.code) return Fail(0, "no code");
     for (int32_t off = 0; off < b_.size;) {
-      uint32_t w = WordAt(b_.code, off);
+      uint32_t w = Instr_WordAt(b_.code, off);
       int32_t len = Instr_Length(w);
       if (off + len > b_.size) return Fail(off, "operand runs past the end of the code");
       starts.push_back(off);
@@ -158,7 +152,7 @@ class Checker {
     if (op != OP_PUSHENV && op != OP_POPENV && !Supported(off, op)) return false;
     uint32_t t1 = Instr_Type1(w);
     bool hasOperand = Instr_HasOperand(w);
-    uint32_t operand = hasOperand && Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
+    uint32_t operand = hasOperand && Instr_Length(w) >= 8 ? Instr_WordAt(b_.code, off + 4) : 0;
     switch (op) {
       case OP_PUSH:
         switch (t1) {
@@ -253,7 +247,7 @@ bool VMBuffer::Prepare() {
       MemoryManager::Alloc(uint64_t(size / 4 + 1) * sizeof(int32_t), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i) index[starts[i] >> 2] = i;
   for (int32_t i = 0; i < count; ++i) {
-    if (!checker.CheckInstruction(index, starts[i], WordAt(code, starts[i]))) {
+    if (!checker.CheckInstruction(index, starts[i], Instr_WordAt(code, starts[i]))) {
       MemoryManager::Free(index);
       return false;
     }
@@ -271,13 +265,13 @@ bool VMBuffer::Prepare() {
   auto* table = static_cast<VMHandler*>(
       MemoryManager::Alloc(uint64_t(count + 1) * sizeof(VMHandler), __FILE__, __LINE__, true));
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t w = WordAt(code, starts[i]);
-    uint32_t operand = Instr_Length(w) >= 8 ? WordAt(code, starts[i] + 4) : 0;
+    uint32_t w = Instr_WordAt(code, starts[i]);
+    uint32_t operand = Instr_Length(w) >= 8 ? Instr_WordAt(code, starts[i] + 4) : 0;
     VMHandler fast = VM_UseFastForms ? VM_ChooseFastFormAt(code, starts[i], size) : nullptr;
     table[i] = fast ? fast : ChooseHandler(w, operand);
   }
   auto* after = static_cast<int32_t*>(MemoryManager::Alloc(uint64_t(count + 1) * sizeof(int32_t), __FILE__, __LINE__, true));
-  for (int32_t i = 0; i < count; ++i) after[i] = starts[i] + Instr_Length(WordAt(code, starts[i]));
+  for (int32_t i = 0; i < count; ++i) after[i] = starts[i] + Instr_Length(Instr_WordAt(code, starts[i]));
   after[count] = size;
   // The end of the code has the index after the last instruction, and its
   // form ends the run loop's level.

@@ -64,16 +64,11 @@ bool IsValue(uint8_t c) { return c >= CELL_VALUE && c < CELL_VALUE + 4; }
 int32_t PartOf(uint8_t c) { return IsString(c) ? c - CELL_STRING : IsValue(c) ? c - CELL_VALUE : 0; }
 int32_t CellsOf(uint8_t c) { return IsString(c) ? 2 : IsValue(c) ? 4 : 1; }
 
-uint32_t WordAt(const uint8_t* code, int32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, code + offset, 4);
-  return w;
-}
 
 // Notes a place's items; a place where a level leaves marks the table.
 void NoteLeftPlace(const VMBuffer& buffer, SLeftItems& left, int32_t offset, const SLeftPlace& place) {
   left.at[offset] = place;
-  const uint32_t op = offset < buffer.size ? Instr_Opcode(WordAt(buffer.code, offset)) : OP_EXIT;
+  const uint32_t op = offset < buffer.size ? Instr_Opcode(Instr_WordAt(buffer.code, offset)) : OP_EXIT;
   if (op == OP_RET || op == OP_EXIT) left.atLeaving = true;
 }
 
@@ -194,7 +189,7 @@ class StackRun {
     scratch_->targetsFound = scratch_ != &own_;
     target_.assign(starts_.size(), 0);
     for (int32_t off : starts_) {
-      uint32_t w = WordAt(b_.code, off);
+      uint32_t w = Instr_WordAt(b_.code, off);
       uint32_t op = Instr_Opcode(w);
       bool branches = op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV ||
                       (op == OP_POPENV && Instr_TypeByte(w) != 0xF0);
@@ -449,7 +444,7 @@ class StackRun {
       if (!Exec(off, s, falls)) return false;
       if (!falls) return true;
       int32_t from = off;
-      off += Instr_Length(WordAt(b_.code, off));
+      off += Instr_Length(Instr_WordAt(b_.code, off));
       if (off >= b_.size) {
         End(from, s);
         NoteLeft(b_.size, s);
@@ -466,7 +461,7 @@ class StackRun {
   bool Exec(int32_t off, Shape& s, bool& falls) {
     low_ = s.size();
     if (!ExecOne(off, s, falls)) return false;
-    if (!MayThrow(WordAt(b_.code, off))) return true;
+    if (!MayThrow(Instr_WordAt(b_.code, off))) return true;
     // The unit's own paths reach an instruction with one height, so nothing
     // beneath leaves out the same instructions on each. A handler's path may
     // reach it with another: its walk, and the unit's walk the handlers' are
@@ -502,8 +497,8 @@ class StackRun {
   }
 
   bool ExecOne(int32_t off, Shape& s, bool& falls) {
-    uint32_t w = WordAt(b_.code, off);
-    uint32_t operand = Instr_Length(w) >= 8 ? WordAt(b_.code, off + 4) : 0;
+    uint32_t w = Instr_WordAt(b_.code, off);
+    uint32_t operand = Instr_Length(w) >= 8 ? Instr_WordAt(b_.code, off + 4) : 0;
     int32_t target = off + 4 * Instr_BranchOffset(w);
     falls = true;
     if (Instr_IsBreak(w)) return true;
@@ -819,7 +814,7 @@ namespace {
 // instruction is none of those.
 int32_t TailStart(const VMBuffer& buffer, const std::vector<int32_t>& starts) {
   auto straight = [&](size_t i) {
-    switch (Instr_Opcode(WordAt(buffer.code, starts[i]))) {
+    switch (Instr_Opcode(Instr_WordAt(buffer.code, starts[i]))) {
       case OP_B: case OP_BT: case OP_BF: case OP_RET: case OP_EXIT: case OP_PUSHENV: case OP_POPENV: case OP_BREAK:
         return false;
       default:
@@ -1049,7 +1044,7 @@ int32_t PushedFinallyOffset(const VMBuffer& buffer, int32_t i) {
   for (int32_t arg = 0; arg < 2; ++arg) {
     for (;;) {
       if (--i < 0) return -2;
-      uint32_t w = WordAt(buffer.code, startOf(i));
+      uint32_t w = Instr_WordAt(buffer.code, startOf(i));
       if (Instr_Opcode(w) == OP_CONV) continue;
       if (Instr_Opcode(w) == OP_PUSHI) {
         value = static_cast<int16_t>(w & 0xFFFF);
@@ -1107,9 +1102,9 @@ namespace {
 // offset is not known yet (2), a finally block's finish call (-1), or
 // neither (0).
 int32_t FinallyRole(const VMBuffer& buffer, const SHandlerShapes& shapes, int32_t i, int32_t off) {
-  uint32_t w = WordAt(buffer.code, off);
+  uint32_t w = Instr_WordAt(buffer.code, off);
   if (Instr_Opcode(w) != OP_CALL || Instr_Type1(w) != TYPE_INT32 || Instr_Length(w) < 8) return 0;
-  int32_t callee = static_cast<int32_t>(WordAt(buffer.code, off + 4));
+  int32_t callee = static_cast<int32_t>(Instr_WordAt(buffer.code, off + 4));
   if (callee == g_finishFinallyIndex) return -1;
   if (callee != g_tryHookIndex) return 0;
   int32_t finallyOffset = PushedFinallyOffset(buffer, i);
@@ -1171,9 +1166,9 @@ int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
   bool guessed = false;  // a hook whose finally offset is not known yet
   for (int32_t i = buffer.indexOf[start >> 2]; i < count && end == -1; ++i) {
     int32_t off = i == 0 ? 0 : buffer.endOf[i - 1];
-    uint32_t w = WordAt(buffer.code, off);
+    uint32_t w = Instr_WordAt(buffer.code, off);
     if (Instr_Opcode(w) != OP_CALL || Instr_Type1(w) != TYPE_INT32 || Instr_Length(w) < 8) continue;
-    int32_t callee = static_cast<int32_t>(WordAt(buffer.code, off + 4));
+    int32_t callee = static_cast<int32_t>(Instr_WordAt(buffer.code, off + 4));
     if (callee == g_tryHookIndex) {
       int32_t finallyOffset = PushedFinallyOffset(buffer, i);
       if (finallyOffset == -2) {
@@ -1215,7 +1210,7 @@ bool VM_LeftItemsGoOnce(const VMBuffer& buffer, SStackCheckFault& fault) {
     // Where a frame's own code ends the run's result takes the item on top:
     // a value returned (above the place's stack) or, where nothing is
     // returned, the one on top of it, which then stays with the result.
-    const uint32_t w = offset < buffer.size ? WordAt(buffer.code, offset) : 0;
+    const uint32_t w = offset < buffer.size ? Instr_WordAt(buffer.code, offset) : 0;
     const uint32_t op = offset < buffer.size ? Instr_Opcode(w) : OP_EXIT;
     if (op != OP_RET && op != OP_EXIT) continue;
     const uint8_t n = buffer.resultBytes[offset < buffer.size ? buffer.indexOf[offset >> 2] : count - 1];

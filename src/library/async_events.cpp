@@ -1,5 +1,6 @@
 #include "library/async_events.h"
 
+#include "foundation/async_requests.h"
 #include "foundation/ds_mutex.h"
 #include "foundation/memory.h"
 #include "foundation/value.h"
@@ -7,7 +8,6 @@
 #include "library/ds_map.h"
 
 namespace {
-constexpr const char* kTag = "Files/IO/LoadSave";
 
 struct SPostedEvent {
   int32_t dsMap;
@@ -16,7 +16,7 @@ struct SPostedEvent {
   int32_t bufferIndex;  // -1: none
   uint32_t bufferSerial;  // the posted buffer, told apart from a later one in its slot
 
-  static void* operator new(size_t size) { return MemoryManager::Alloc(size, kTag, __LINE__, true); }
+  static void* operator new(size_t size) { return MemoryManager::Alloc(size, kLoadSaveTag, __LINE__, true); }
   static void operator delete(void* block) { MemoryManager::Free(block); }
 };
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Buffer/Buffer";
-
 void SetInt32(SValue& value, int32_t number) {
   SValue_Clear(value);
   value.kind = VALUE_INT32;
@@ -26,10 +24,6 @@ void SetInt64(SValue& value, int64_t number) {
 }
 
 // (a mod m) in 0..m-1 for any sign of a; m > 0.
-int64_t Modulo(int64_t a, int64_t m) {
-  int64_t r = a % m;
-  return r < 0 ? r + m : r;
-}
 
 }  // namespace
 
@@ -145,7 +139,7 @@ IBuffer::~IBuffer() {
 
 void IBuffer::TakeBlock(int32_t size) {
   const uint64_t bytes = uint64_t(size) + uint64_t(m_Alignment);
-  PlaceBlock(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kTag, __LINE__, true)), bytes, size);
+  PlaceBlock(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kBufferTag, __LINE__, true)), bytes, size);
 }
 
 void IBuffer::PlaceBlock(uint8_t* block, uint64_t bytes, int32_t size) {
@@ -168,14 +162,14 @@ void IBuffer::AlignPosition() {
       (int64_t(m_Position) + m_WrapOffset + m_Alignment - 1) / m_Alignment * m_Alignment - m_WrapOffset;
   if (Wraps() && aligned >= m_Size) {
     int64_t wraps = aligned / m_Size;
-    m_WrapOffset = int32_t(Modulo(m_WrapOffset + Modulo(wraps * m_Size, m_Alignment), m_Alignment));
+    m_WrapOffset = int32_t(Buffer_Modulo(m_WrapOffset + Buffer_Modulo(wraps * m_Size, m_Alignment), m_Alignment));
     aligned -= wraps * m_Size;
   }
   m_Position = static_cast<int32_t>(std::clamp<int64_t>(aligned, 0, INT32_MAX));
 }
 
 void IBuffer::CopyOutWrapped(int64_t offset, uint8_t* out, int32_t count) const {
-  int64_t at = Modulo(offset, m_Size);
+  int64_t at = Buffer_Modulo(offset, m_Size);
   while (count > 0) {
     int32_t piece = int32_t(std::min<int64_t>(count, m_Size - at));
     std::memcpy(out, m_pData + at, size_t(piece));
@@ -186,7 +180,7 @@ void IBuffer::CopyOutWrapped(int64_t offset, uint8_t* out, int32_t count) const 
 }
 
 void IBuffer::CopyInWrapped(int64_t offset, const uint8_t* bytes, int32_t count) {
-  int64_t at = Modulo(offset, m_Size);
+  int64_t at = Buffer_Modulo(offset, m_Size);
   while (count > 0) {
     int32_t piece = int32_t(std::min<int64_t>(count, m_Size - at));
     std::memmove(m_pData + at, bytes, size_t(piece));
@@ -208,7 +202,7 @@ bool IBuffer::TryResize(int32_t newSize) {
 void IBuffer::Resize(int32_t newSize) {
   newSize = std::max(newSize, 0);
   const uint64_t bytes = uint64_t(newSize) + uint64_t(m_Alignment);
-  ResizeInto(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kTag, __LINE__, true)), bytes, newSize);
+  ResizeInto(static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kBufferTag, __LINE__, true)), bytes, newSize);
 }
 
 void IBuffer::ResizeInto(uint8_t* block, uint64_t bytes, int32_t newSize) {
@@ -304,12 +298,12 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
       if (Wraps()) {
         if (p < 0) {
           int64_t wraps = (-p + m_Size - 1) / m_Size;
-          m_WrapOffset = int32_t(Modulo(m_WrapOffset - Modulo(wraps * m_Size, m_Alignment), m_Alignment));
+          m_WrapOffset = int32_t(Buffer_Modulo(m_WrapOffset - Buffer_Modulo(wraps * m_Size, m_Alignment), m_Alignment));
           p += wraps * m_Size;
         }
         if (p >= m_Size) {
           int64_t wraps = p / m_Size;
-          m_WrapOffset = int32_t(Modulo(m_WrapOffset + Modulo(wraps * m_Size, m_Alignment), m_Alignment));
+          m_WrapOffset = int32_t(Buffer_Modulo(m_WrapOffset + Buffer_Modulo(wraps * m_Size, m_Alignment), m_Alignment));
           p -= wraps * m_Size;
         }
       } else {

@@ -14,6 +14,14 @@
 #include "foundation/value.h"
 #include "foundation/value_stream.h"
 
+// The memory manager's tag for buffer blocks.
+inline constexpr const char* kBufferTag = "Files/Buffer/Buffer";
+// a modulo m, in [0, m) for a positive m: where wrapping offsets land.
+inline int64_t Buffer_Modulo(int64_t a, int64_t m) {
+  const int64_t r = a % m;
+  return r < 0 ? r + m : r;
+}
+
 // The largest buffer a script may ask for at once (buffer_create,
 // buffer_resize): 1 GiB. Larger sizes are refused as illegal sizes.
 constexpr int32_t BUFFER_MAX_SIZE = int32_t(1) << 30;

@@ -35,8 +35,6 @@ SPending& Pending() {
   return pending;
 }
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
-
 int32_t MakeRequest(std::vector<SAsyncBufferFile> files, const std::string& group, bool isSave, bool groupFlag) {
   return (new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(files), group, isSave, groupFlag))->m_ID;
 }
@@ -135,7 +133,7 @@ void BufferAsync_Reset() { Pending() = SPending(); }
 bool BufferAsync_GroupOpen() { return Pending().group.has_value(); }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Async, 4) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const char* name = Arg_GetString(args, 1);
   const int32_t index = Arg_GetInt32(args, 0);
   int32_t offset = Arg_GetInt32(args, 2);
@@ -162,11 +160,11 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Async, 4) {
   file.offset = offset;
   Pending().saves.insert(Pending().saves.begin(), std::move(file));
   if (Pending().group) return;
-  SetReal(result, QueueSaves("default", false));
+  SValue_SetReal(result, QueueSaves("default", false));
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Async, 4) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const char* name = Arg_GetString(args, 1);
   const int32_t index = Arg_GetInt32(args, 0);
   const int32_t offset = Arg_GetInt32(args, 2);
@@ -188,11 +186,11 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Async, 4) {
   Pending().loads.insert(Pending().loads.begin(), std::move(file));
   if (Pending().group) return;
   std::vector<SAsyncBufferFile> files = std::move(Pending().loads);
-  SetReal(result, Buffer_QueueAsyncRequest(false, std::move(files), "default", false));
+  SValue_SetReal(result, Buffer_QueueAsyncRequest(false, std::move(files), "default", false));
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Async_Group_Begin, 1) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   if (Pending().group) {
     VM_Error("only one buffer group at a time");
     return;
@@ -207,7 +205,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Async_Group_Begin, 1) {
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Async_Group_Option, 2) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   const char* option = Arg_GetString(args, 0);
   if (option == nullptr) return;
   SPending& pending = Pending();
@@ -215,10 +213,10 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Async_Group_Option, 2) {
   if (name == "subtitle" || name == "slottitle") {
     const char* text = Arg_GetString(args, 1);
     pending.subtitle = text != nullptr ? text : "";
-    SetReal(result, 1);
+    SValue_SetReal(result, 1);
   } else if (name == "showdialog") {
     pending.showDialog = Arg_GetBool(args, 1);
-    SetReal(result, 1);
+    SValue_SetReal(result, 1);
   } else if (name == "temprloc") {
     const char* text = Arg_GetString(args, 1);
     if (text != nullptr) pending.rememberedNames.emplace_back(text);
@@ -234,7 +232,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Async_Group_Option, 2) {
 }
 
 VANTOR_BUILTIN(F_BUFFER_Async_Group_End) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SPending& pending = Pending();
   if (!pending.group) {
     VM_Error("no matching buffer_group_begin");
@@ -244,9 +242,9 @@ VANTOR_BUILTIN(F_BUFFER_Async_Group_End) {
   pending.group.reset();
   if (!pending.loads.empty()) {
     std::vector<SAsyncBufferFile> files = std::move(pending.loads);
-    SetReal(result, Buffer_QueueAsyncRequest(false, std::move(files), group, true));
+    SValue_SetReal(result, Buffer_QueueAsyncRequest(false, std::move(files), group, true));
   } else if (!pending.saves.empty()) {
-    SetReal(result, QueueSaves(group, true));
+    SValue_SetReal(result, QueueSaves(group, true));
   } else {
     VM_Error("no content in group to save");
   }

@@ -9,17 +9,12 @@
 
 namespace {
 
-int64_t Modulo(int64_t a, int64_t m) {
-  int64_t r = a % m;
-  return r < 0 ? r + m : r;
-}
-
 // Step 1 of a copy: the source range. A wrapping source starts anywhere in it
 // and may run on from its start; otherwise the range is cut to the source.
 void NormaliseSource(int64_t sourceLength, int64_t& sourceOffset, int64_t& count, bool sourceWraps) {
   if (count < 0) count = sourceLength;
   if (sourceWraps) {
-    sourceOffset = Modulo(sourceOffset, sourceLength);
+    sourceOffset = Buffer_Modulo(sourceOffset, sourceLength);
   } else {
     sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
     count = std::min(count, sourceLength - sourceOffset);
@@ -33,12 +28,12 @@ int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_
                    int64_t sourceOffset, int64_t count, int64_t destinationOffset, bool destinationWraps,
                    bool sourceWraps, Covered covered) {
   if (destinationWraps) {
-    destinationOffset = Modulo(destinationOffset, destinationLength);
+    destinationOffset = Buffer_Modulo(destinationOffset, destinationLength);
     // Of a copy longer than the destination only the last bytes stay.
     if (count > destinationLength) {
       int64_t skip = count - destinationLength;
-      sourceOffset = sourceWraps ? Modulo(sourceOffset + skip, sourceLength) : sourceOffset + skip;
-      destinationOffset = Modulo(destinationOffset + skip, destinationLength);
+      sourceOffset = sourceWraps ? Buffer_Modulo(sourceOffset + skip, sourceLength) : sourceOffset + skip;
+      destinationOffset = Buffer_Modulo(destinationOffset + skip, destinationLength);
       count = destinationLength;
     }
   } else {
@@ -117,7 +112,7 @@ void IBuffer::Fill(int32_t offset, int32_t size, int32_t type, const SValue& val
   // from the offset as given) and writes each at its place modulo the size.
   int64_t start = offset;
   if (wraps) {
-    if (start < 0) start = Modulo(start, m_Size);
+    if (start < 0) start = Buffer_Modulo(start, m_Size);
   } else {
     if (start < 0 || start >= m_Size) return;
     length = std::min<int64_t>(length, m_Size - start);
@@ -165,7 +160,7 @@ void IBuffer::Fill(int32_t offset, int32_t size, int32_t type, const SValue& val
     at = next;
     first = false;
   }
-  RaiseUsedSize((wraps ? Modulo(start, m_Size) : start) + length);
+  RaiseUsedSize((wraps ? Buffer_Modulo(start, m_Size) : start) + length);
 }
 
 int32_t IBuffer::WriteBytes(const void* source, int32_t elementSize, int32_t count) {
@@ -177,7 +172,7 @@ int32_t IBuffer::WriteBytes(const void* source, int32_t elementSize, int32_t cou
     if (int64_t(m_Position) + total > INT32_MAX) return 0;
     if (m_Position + total > m_Size) Resize(static_cast<int32_t>(m_Position + total));
   } else if (m_Type == BUFFER_WRAP) {
-    m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
+    m_Position = static_cast<int32_t>(Buffer_Modulo(m_Position, m_Size));
     int64_t left = total;
     while (left > 0) {
       int64_t piece = std::min<int64_t>(left, m_Size - m_Position);
@@ -204,7 +199,7 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t elementSize, int32_t count
   if (destination == nullptr || total < 1 || total > INT32_MAX || m_Size < 1) return 0;
   auto* bytes = static_cast<uint8_t*>(destination);
   if (m_Type == BUFFER_WRAP) {
-    m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
+    m_Position = static_cast<int32_t>(Buffer_Modulo(m_Position, m_Size));
     int64_t left = total;
     while (left > 0) {
       int64_t piece = std::min<int64_t>(left, m_Size - m_Position);

@@ -17,8 +17,6 @@
 
 namespace {
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
-
 // The buffer of the index argument; "Illegal Buffer Index" when it names none.
 IBuffer* CheckedBuffer(const SValue* args, int index, const char* message = "Illegal Buffer Index") {
   IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, index));
@@ -42,26 +40,26 @@ IBuffer* QuietBuffer(const SValue* args) {
 // "Cannot load buffer file" when there are none.
 template <typename Fill>
 void NewGrowBuffer(SValue& result, Fill fill) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   // Held until its slot owns it: memory refused while it fills leaves none behind.
   auto buffer = std::make_unique<CBuffer>();
   if (!fill(buffer.get())) {
     Error_ShowRuntime("Cannot load buffer file", false);
     return;
   }
-  SetReal(result, Buffer_Insert(buffer.release()));
+  SValue_SetReal(result, Buffer_Insert(buffer.release()));
 }
 
 }  // namespace
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Create, 3) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const int32_t size = Arg_GetInt32(args, 0);
   const int32_t type = Arg_GetInt32(args, 1);
   const int32_t alignment = Arg_GetInt32(args, 2);
   if (size < 1 || size > BUFFER_MAX_SIZE) return Error_ShowRuntime("buffer_create: Illegal size", false);
   if (alignment < 1 || alignment > 1024) return Error_ShowRuntime("buffer_create: Illegal alignment size", false);
-  SetReal(result, Buffer_Create(size, type, alignment));
+  SValue_SetReal(result, Buffer_Create(size, type, alignment));
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Delete, 1) {
@@ -73,11 +71,11 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Delete, 1) {
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Write, 3) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   IBuffer* buffer = CheckedBuffer(args, 0);
   if (buffer == nullptr) return;
   const int32_t type = Arg_GetInt32(args, 1);
-  SetReal(result, buffer->Write(type, args[2]));
+  SValue_SetReal(result, buffer->Write(type, args[2]));
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Read, 2) {
@@ -87,7 +85,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Read, 2) {
   if (buffer->Read(type, result) == 0) return;
   if (SValue_Kind(result) == VALUE_REAL && result.val == -3.0)
     Error_ShowRuntime("Attempting to read from outside the buffer, returning 0", false);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Poke, 4) {
@@ -96,7 +94,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Poke, 4) {
   const int32_t offset = Arg_GetInt32(args, 1);
   const int32_t type = Arg_GetInt32(args, 2);
   buffer->Poke(offset, type, args[3]);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Peek, 3) {
@@ -108,19 +106,19 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Peek, 3) {
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Seek, 3) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   IBuffer* buffer = CheckedBuffer(args, 0);
   if (buffer == nullptr) return;
   const int32_t base = Arg_GetInt32(args, 1);
   const int32_t offset = Arg_GetInt32(args, 2);
-  SetReal(result, buffer->Seek(base, offset));
+  SValue_SetReal(result, buffer->Seek(base, offset));
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Save, 2) {
   IBuffer* buffer = CheckedBuffer(args, 0);
   if (buffer == nullptr) return;
   buffer->Save(Arg_GetString(args, 1), 0, -1);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Ext, 4) {
@@ -130,7 +128,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Save_Ext, 4) {
   const int32_t offset = Arg_GetInt32(args, 2);
   const int32_t size = Arg_GetInt32(args, 3);
   buffer->Save(name, offset, size);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Load, 1) {
@@ -144,7 +142,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Ext, 3) {
   const char* name = Arg_GetString(args, 1);
   const int32_t offset = Arg_GetInt32(args, 2);
   buffer->Load(name, 0, -1, offset);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Partial, 5) {
@@ -155,7 +153,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Load_Partial, 5) {
   const int32_t size = Arg_GetInt32(args, 3);
   const int32_t destinationOffset = Arg_GetInt32(args, 4);
   buffer->Load(name, sourceOffset, size, destinationOffset);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Copy, 5) {
@@ -170,7 +168,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Copy, 5) {
   const int32_t size = Arg_GetInt32(args, 2);
   const int32_t destinationOffset = Arg_GetInt32(args, 4);
   source->CopyTo(sourceOffset, size, destination, destinationOffset);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Exists, 1) {
@@ -182,12 +180,12 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Exists, 1) {
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Type, 1) {
   IBuffer* buffer = QuietBuffer(args);
-  SetReal(result, buffer != nullptr ? buffer->m_Type : -1);
+  SValue_SetReal(result, buffer != nullptr ? buffer->m_Type : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Alignment, 1) {
   IBuffer* buffer = QuietBuffer(args);
-  SetReal(result, buffer != nullptr ? buffer->m_Alignment : -1);
+  SValue_SetReal(result, buffer != nullptr ? buffer->m_Alignment : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Fill, 5) {
@@ -197,17 +195,17 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Fill, 5) {
   const int32_t type = Arg_GetInt32(args, 2);
   const int32_t size = Arg_GetInt32(args, 4);
   buffer->Fill(offset, size, type, args[3], -1, true);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Size, 1) {
   IBuffer* buffer = CheckedBuffer(args, 0);
-  SetReal(result, buffer != nullptr ? buffer->m_Size : -1);
+  SValue_SetReal(result, buffer != nullptr ? buffer->m_Size : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Tell, 1) {
   IBuffer* buffer = CheckedBuffer(args, 0);
-  SetReal(result, buffer != nullptr ? buffer->m_Position : -1);
+  SValue_SetReal(result, buffer != nullptr ? buffer->m_Position : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Resize, 2) {
@@ -217,7 +215,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Resize, 2) {
   // A size its creation would refuse is refused.
   if (size < 1 || size > BUFFER_MAX_SIZE) return Error_ShowRuntime("buffer_create: Illegal size", false);
   buffer->Resize(size);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Md5, 3) {
@@ -255,10 +253,10 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Base64_Decode_Ext, 3) {
   const char* text = Arg_GetString(args, 1);
   const int32_t offset = Arg_GetInt32(args, 2);
   buffer->Base64Decode(text, offset, -1);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
-VANTOR_BUILTIN_ARGS(F_BUFFER_Sizeof, 1) { SetReal(result, Buffer_TypeSize(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_BUFFER_Sizeof, 1) { SValue_SetReal(result, Buffer_TypeSize(Arg_GetInt32(args, 0))); }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Address, 1) {
   IBuffer* buffer = CheckedBuffer(args, 0, "buffer_get_address: Illegal Buffer Index");
@@ -278,7 +276,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Get_Surface, 5) {
   const int32_t offset = Arg_GetInt32(args, 3);
   const int32_t rowGap = Arg_GetInt32(args, 4);
   buffer->GetSurface(surface, mode, offset, rowGap);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Set_Surface, 5) {
@@ -290,7 +288,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Set_Surface, 5) {
   const int32_t offset = Arg_GetInt32(args, 3);
   Arg_GetInt32(args, 4);
   buffer->SetSurface(surface, offset);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 // The checks the three copies from vertex buffers share, in their order:
@@ -332,7 +330,7 @@ static bool VertexRange(const char* name, const SVertexBufferView& view, int32_t
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer, 3) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const char* name = "buffer_create_from_vertex_buffer";
   SVertexBufferView view;
   if (!ViewForCopy(name, Arg_GetInt32(args, 0), view, false)) return;
@@ -350,11 +348,11 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer, 3) {
     return;
   }
   buffer->CopyFromMemory(view.data, int32_t(view.length), 0, int32_t(bytes), 0, false, false, false);
-  SetReal(result, index);
+  SValue_SetReal(result, index);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer_Ext, 5) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const char* name = "buffer_create_from_vertex_buffer_ext";
   SVertexBufferView view;
   if (!ViewForCopy(name, Arg_GetInt32(args, 0), view, false)) return;
@@ -374,7 +372,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Create_From_Vertex_Buffer_Ext, 5) {
     return;
   }
   buffer->CopyFromMemory(view.data, int32_t(view.length), first * view.stride, bytes, 0, false, false, false);
-  SetReal(result, index);
+  SValue_SetReal(result, index);
 }
 
 VANTOR_BUILTIN_ARGS(F_BUFFER_Copy_From_Vertex_Buffer, 5) {
@@ -392,7 +390,7 @@ VANTOR_BUILTIN_ARGS(F_BUFFER_Copy_From_Vertex_Buffer, 5) {
   const bool grow = buffer->m_Type == BUFFER_GROW || buffer->m_Size == 0;
   buffer->CopyFromMemory(view.data, int32_t(view.length), first * view.stride, count * view.stride, offset, grow,
                          buffer->m_Type == BUFFER_WRAP, false);
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 namespace {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Buffer/Buffer";
-
 struct STable {
   int32_t capacity = 0;
   IBuffer** slots = nullptr;
@@ -30,8 +28,8 @@ int32_t FreeSlot() {
     if (table.slots[slot] == nullptr) return slot;
   const int32_t old = table.capacity;
   const int32_t grown = old == 0 ? 32 : old * 2;
-  table.slots = static_cast<IBuffer**>(MemoryManager::ReAlloc(table.slots, sizeof(IBuffer*) * uint64_t(grown), kTag, __LINE__));
-  table.serials = static_cast<uint32_t*>(MemoryManager::ReAlloc(table.serials, sizeof(uint32_t) * uint64_t(grown), kTag, __LINE__));
+  table.slots = static_cast<IBuffer**>(MemoryManager::ReAlloc(table.slots, sizeof(IBuffer*) * uint64_t(grown), kBufferTag, __LINE__));
+  table.serials = static_cast<uint32_t*>(MemoryManager::ReAlloc(table.serials, sizeof(uint32_t) * uint64_t(grown), kBufferTag, __LINE__));
   std::memset(table.slots + old, 0, sizeof(IBuffer*) * size_t(grown - old));
   std::memset(table.serials + old, 0, sizeof(uint32_t) * size_t(grown - old));
   table.capacity = grown;

@@ -15,7 +15,6 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth);
 
 namespace {
 
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 // Arrays nest inside value records; deeper texts are refused rather than
 // recursed into.
 constexpr int kMaxNesting = 256;
@@ -58,8 +57,6 @@ void DestroyNested(SDsIdTable& table, int32_t id) {
 }
 
 int SignOf(double d) { return d < 0 ? -1 : 1; }
-
-const char* TextOf(const SValue& v) { return v.pRefString != nullptr ? v.pRefString->m_pString : nullptr; }
 
 int CompareInt64(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -110,7 +107,7 @@ void WriteValueAt(CStream& stream, const SValue& value, int depth) {
   switch (value.kind) {
     case VALUE_REAL:
     case VALUE_BOOL: stream.WriteReal(value.val); break;
-    case VALUE_STRING: stream.WriteString(TextOf(value)); break;
+    case VALUE_STRING: stream.WriteString(Ds_TextOf(value)); break;
     case VALUE_ARRAY: WriteArray(stream, value.pRefArray, depth); break;
     case VALUE_PTR:
     case VALUE_INT64: stream.WriteInt64(value.v64); break;
@@ -142,7 +139,7 @@ bool ReadArray(SValue& value, CStream& stream, int32_t layout, int depth) {
   SRefArray* record = value.pRefArray;
   if (rows > 0) {
     record->rows = static_cast<SRefArrayRow*>(
-        MemoryManager::Alloc(uint64_t(rows) * sizeof(SRefArrayRow), kTag, __LINE__, true));
+        MemoryManager::Alloc(uint64_t(rows) * sizeof(SRefArrayRow), kDataStructuresTag, __LINE__, true));
     record->rowCount = rows;
   }
   for (int32_t r = 0; r < rows; ++r) {
@@ -150,7 +147,7 @@ bool ReadArray(SValue& value, CStream& stream, int32_t layout, int depth) {
     if (!DS_ReadCount(stream, length, 4)) return false;
     if (length == 0) continue;
     SRefArrayRow& row = record->rows[r];
-    row.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(length) * sizeof(SValue), kTag, __LINE__, true));
+    row.items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(length) * sizeof(SValue), kDataStructuresTag, __LINE__, true));
     row.capacity = length;
     for (int32_t c = 0; c < length; ++c) {
       // Items not yet read are real zeros, so a failure leaves a releasable array.
@@ -260,7 +257,7 @@ void PushFreeId(SDsIdTable& table, int32_t id) {
   if (table.freeCount == table.freeCapacity) {
     int32_t capacity = table.freeCapacity < 16 ? 16 : table.freeCapacity * 2;
     table.freeIds = static_cast<int32_t*>(
-        MemoryManager::ReAlloc(table.freeIds, uint64_t(capacity) * sizeof(int32_t), kTag, __LINE__));
+        MemoryManager::ReAlloc(table.freeIds, uint64_t(capacity) * sizeof(int32_t), kDataStructuresTag, __LINE__));
     table.freeCapacity = capacity;
   }
   table.freeIds[table.freeCount++] = id;
@@ -283,7 +280,7 @@ int32_t DsTable_Allocate(SDsIdTable& table) {
   if (table.count >= table.capacity) {
     int32_t capacity = table.capacity < 16 ? 16 : (table.capacity > INT32_MAX / 2 ? INT32_MAX : table.capacity * 2);
     table.slots = static_cast<void**>(
-        MemoryManager::ReAlloc(table.slots, uint64_t(capacity) * sizeof(void*), kTag, __LINE__));
+        MemoryManager::ReAlloc(table.slots, uint64_t(capacity) * sizeof(void*), kDataStructuresTag, __LINE__));
     for (int32_t slot = table.capacity; slot < capacity; ++slot) table.slots[slot] = nullptr;
     table.capacity = capacity;
   }
@@ -368,8 +365,8 @@ int32_t DS_CompareValues(const SValue* a, const SValue* b, double epsilon) {
     return CompareInt64(ToInt64(*a), ToInt64(*b));
   if (ka == VALUE_STRING && kb == VALUE_STRING) {
     if (a->pRefString == nullptr || b->pRefString == nullptr) return 1;
-    const char* ta = TextOf(*a);
-    const char* tb = TextOf(*b);
+    const char* ta = Ds_TextOf(*a);
+    const char* tb = Ds_TextOf(*b);
     if (ta != nullptr && tb != nullptr) {
       int c = std::strcmp(ta, tb);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -16,6 +16,11 @@
 
 class CStream;
 
+// The memory manager's tag for the containers' blocks.
+inline constexpr const char* kDataStructuresTag = "Files/Support/Support_Data_Structures";
+// The characters of a string value (null when it holds none).
+inline const char* Ds_TextOf(const SValue& v) { return v.pRefString != nullptr ? v.pRefString->m_pString : nullptr; }
+
 // Ownership marks on the kind word of a list slot or map value: the real
 // value, truncated, is the id of a nested map or list that the holder owns.
 constexpr uint32_t DS_MARK_MAP = 0x80000000u;

@@ -17,9 +17,8 @@
 #include "library/ds_slots.h"
 
 namespace {
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 
-const char* TextOf(const SValue& value) {
+const char* CellText(const SValue& value) {
   return value.pRefString != nullptr && value.pRefString->m_pString != nullptr ? value.pRefString->m_pString : "";
 }
 }  // namespace
@@ -37,7 +36,7 @@ void DsGrid_CellOp(int32_t op, SValue& cell, const SValue& value) {
       bool cellText = SValue_Kind(cell) == VALUE_STRING, valueText = SValue_Kind(value) == VALUE_STRING;
       if (cellText && valueText) {
         char joined[1024];
-        std::snprintf(joined, sizeof joined, "%s%s", TextOf(cell), TextOf(value));
+        std::snprintf(joined, sizeof joined, "%s%s", CellText(cell), CellText(value));
         SValue_SetString(cell, joined);
       } else if (cellText || valueText) {
         DS_Store(cell, value);
@@ -77,7 +76,7 @@ void CDsGrid::SetSize(int32_t width, int32_t height) {
   ReleaseCells();
   if (width > 0 && height > 0) {
     int64_t total = int64_t(width) * height;
-    m_cells = static_cast<SValue*>(MemoryManager::ReAlloc(m_cells, uint64_t(total) * sizeof(SValue), kTag, __LINE__));
+    m_cells = static_cast<SValue*>(MemoryManager::ReAlloc(m_cells, uint64_t(total) * sizeof(SValue), kDataStructuresTag, __LINE__));
     std::memset(static_cast<void*>(m_cells), 0, size_t(total) * sizeof(SValue));
   } else {
     MemoryManager::Free(m_cells);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 // A position this large cannot be given room (the capacity would overflow).
 constexpr int32_t kMaxPosition = INT32_MAX - 32;
 
@@ -54,7 +53,7 @@ void CDsList::Reserve(int32_t capacity) {
   SValue* items = m_items;
   if (capacity > m_allocated) {
     int64_t allocated = std::min<int64_t>(std::max<int64_t>(capacity, int64_t(m_allocated) * 2), INT32_MAX);
-    items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(allocated) * sizeof(SValue), kTag, __LINE__, false));
+    items = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(allocated) * sizeof(SValue), kDataStructuresTag, __LINE__, false));
     if (used > 0) std::memcpy(static_cast<void*>(items), m_items, size_t(used) * sizeof(SValue));
     MemoryManager::Free(m_items);
     m_allocated = int32_t(allocated);
@@ -216,7 +215,7 @@ bool CDsList::ReadFromString(const char* text, bool legacy) {
   if (!DS_ReadCount(stream, count, legacy ? 16 : 4)) return false;
   // Read whole before anything changes, so a refused text leaves the list as it was.
   auto* items = static_cast<SValue*>(
-      MemoryManager::Alloc(uint64_t(std::max(count, 1)) * sizeof(SValue), kTag, __LINE__, true));
+      MemoryManager::Alloc(uint64_t(std::max(count, 1)) * sizeof(SValue), kDataStructuresTag, __LINE__, true));
   bool ok = true;
   for (int32_t i = 0; i < count && ok; ++i) {
     SValue value = SValue_MakeUndefined();

@@ -15,13 +15,10 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 std::atomic<uint32_t> g_nextSerial{1};
 
 void ReleaseMap(void* map) { delete static_cast<CDsMap*>(map); }
 void MarkMap(void* map, uint32_t* bitmap, int32_t bitCount) { static_cast<CDsMap*>(map)->Mark(bitmap, bitCount); }
-
-const char* TextOf(const SValue& v) { return v.pRefString != nullptr ? v.pRefString->m_pString : nullptr; }
 
 uint32_t Mix(uint32_t h) {
   h ^= h >> 16;
@@ -78,7 +75,7 @@ CDsMap::SNode* CDsMap::NewNode() {
   if (m_freshLeft == 0) {
     static_assert(sizeof(SNodeBlockHead) <= sizeof(SNode));
     const int32_t nodes = m_nextBlockNodes;
-    auto* block = static_cast<SNode*>(MemoryManager::Alloc(uint64_t(nodes + 1) * sizeof(SNode), kTag, __LINE__, false));
+    auto* block = static_cast<SNode*>(MemoryManager::Alloc(uint64_t(nodes + 1) * sizeof(SNode), kDataStructuresTag, __LINE__, false));
     *reinterpret_cast<SNodeBlockHead*>(block) = SNodeBlockHead{m_blocks, nodes};
     m_blocks = block;
     m_fresh = block + 1;
@@ -117,7 +114,7 @@ void CDsMap::SwapNodes(CDsMap& other) {
 
 uint32_t CDsMap::HashKey(const SValue& key) {
   switch (SValue_Kind(key)) {
-    case VALUE_STRING: return CRC32_String(TextOf(key));
+    case VALUE_STRING: return CRC32_String(Ds_TextOf(key));
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:
@@ -145,7 +142,7 @@ uint32_t CDsMap::HashKey(const SValue& key) {
 
 CDsMap::CDsMap(int32_t buckets) {
   if (buckets <= 0) buckets = kDefaultBuckets;
-  m_buckets = static_cast<SBucket*>(MemoryManager::Alloc(uint64_t(buckets) * sizeof(SBucket), kTag, __LINE__, true));
+  m_buckets = static_cast<SBucket*>(MemoryManager::Alloc(uint64_t(buckets) * sizeof(SBucket), kDataStructuresTag, __LINE__, true));
   m_mask = buckets - 1;
   m_serial = g_nextSerial.fetch_add(1);
 }
@@ -171,7 +168,7 @@ void CDsMap::IndexGrow() {
   uint32_t capacity = m_index == nullptr ? 16 : (m_indexMask + 1) * 2;
   SIndexSlot* old = m_index;
   uint32_t oldCapacity = old == nullptr ? 0 : m_indexMask + 1;
-  m_index = static_cast<SIndexSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SIndexSlot), kTag, __LINE__, true));
+  m_index = static_cast<SIndexSlot*>(MemoryManager::Alloc(uint64_t(capacity) * sizeof(SIndexSlot), kDataStructuresTag, __LINE__, true));
   m_indexMask = capacity - 1;
   for (uint32_t k = 0; k < oldCapacity; ++k) {
     if (old[k].first == nullptr) continue;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
 constexpr int kHeaderLength = 80;
 
 TDeviceIdHook DeviceId = nullptr;
@@ -64,7 +63,7 @@ char* HeaderFor(const std::string& id) {
   uint32_t a[5], b[5];
   Sha1Words(withCode + std::string(1, '\0'), a);
   Sha1Words(code + std::string(1, '\0'), b);
-  auto* header = static_cast<char*>(MemoryManager::Alloc(kHeaderLength + 1, kTag, __LINE__, true));
+  auto* header = static_cast<char*>(MemoryManager::Alloc(kHeaderLength + 1, kDataStructuresTag, __LINE__, true));
   for (int i = 0; i < 5; ++i) {
     std::snprintf(header + 16 * i, 9, "%08x", a[i]);
     std::snprintf(header + 16 * i + 8, 9, "%08x", b[i]);

@@ -15,13 +15,11 @@ namespace {
 // The least bytes a value record of a layout takes.
 int32_t RecordBytes(int32_t layout) { return layout == DS_LAYOUT_OLDEST ? 16 : 4; }
 
-constexpr const char* kTag = "Files/Support/Support_Data_Structures";
-
 // Storage for at least slots values: doubling from 16, the first count slots
 // moved over (an array that a moved slot owned is told its new slot).
 SValue* MoveStorage(SValue* old, int32_t count, int32_t& allocated, int32_t slots, bool fixOwners) {
   int64_t grown = std::min<int64_t>(std::max<int64_t>({int64_t(slots), int64_t(allocated) * 2, 16}), INT32_MAX);
-  auto* storage = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(grown) * sizeof(SValue), kTag, __LINE__, false));
+  auto* storage = static_cast<SValue*>(MemoryManager::Alloc(uint64_t(grown) * sizeof(SValue), kDataStructuresTag, __LINE__, false));
   if (count > 0) std::memcpy(static_cast<void*>(storage), old, size_t(count) * sizeof(SValue));
   if (fixOwners)
     for (int32_t i = 0; i < count; ++i) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-void SetReal(SValue& result, double value) { result.val = value; }
+void StoreReal(SValue& result, double value) { result.val = value; }
 
 // A time-out in milliseconds: one past the 32-bit range is the longest there
 // is, not what its low bits happen to say; NaN is 0.
@@ -60,7 +60,7 @@ ztSocket* CheckedSocket(int32_t id) {
 }
 
 void CreateServer(SValue& result, int32_t kind, int32_t port, int32_t maximum, bool raw) {
-  SetReal(result, -1);
+  StoreReal(result, -1);
   if (maximum > NET_SERVER_MAX_CLIENTS) {
     char text[128];
     snprintf(text, sizeof text, "Maximum number of clients for server must be less than %d on this platform",
@@ -86,17 +86,17 @@ void CreateServer(SValue& result, int32_t kind, int32_t port, int32_t maximum, b
   }
   Network_Slots[id].server = server;
   server->SetSlotId(id);
-  SetReal(result, id);
+  StoreReal(result, id);
 }
 
 }  // namespace
 
-VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket, 1) { SetReal(result, Network_CreateSocket(Arg_GetInt32(args, 0))); }
+VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket, 1) { StoreReal(result, Network_CreateSocket(Arg_GetInt32(args, 0))); }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket_Ext, 2) {
   const int32_t kind = Arg_GetInt32(args, 0), port = Arg_GetInt32(args, 1);
   const int32_t id = Network_CreateSocket(kind);
-  SetReal(result, -1);
+  StoreReal(result, -1);
   if (id < 0) return;
   ztSocket* socket = Network_Slots[id].socket;
   if (socket->m_Descriptor < 0) ztSocketM_CreateDescriptor(socket);
@@ -108,7 +108,7 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Socket_Ext, 2) {
       return;
     }
   }
-  SetReal(result, id);
+  StoreReal(result, id);
 }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Create_Server, 3) {
@@ -125,25 +125,25 @@ VANTOR_BUILTIN(F_NETWORK_Connect) {
   }
   ztSocket* socket = CheckedSocket(Arg_GetInt32(args, 0));
   if (!socket) return;
-  SetReal(result, socket->ConnectHandshake(Arg_GetString(args, 1), Arg_GetInt32(args, 2)));
+  StoreReal(result, socket->ConnectHandshake(Arg_GetString(args, 1), Arg_GetInt32(args, 2)));
 }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Connect_Raw, 3) {
   ztSocket* socket = CheckedSocket(Arg_GetInt32(args, 0));
   if (!socket) return;
-  SetReal(result, ztSocketM::Connect(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2)));
+  StoreReal(result, ztSocketM::Connect(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2)));
 }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Send_Packet, 3) {
-  SetReal(result, Network_SendPacket(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+  StoreReal(result, Network_SendPacket(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 VANTOR_BUILTIN_ARGS(F_NETWORK_Send_Raw, 3) {
-  SetReal(result, Network_SendRaw(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+  StoreReal(result, Network_SendRaw(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 // Socket, port, buffer and size; a call without the size sends the buffer's used bytes.
 VANTOR_BUILTIN(F_NETWORK_Send_Broadcast) {
-  SetReal(result, -1);
+  StoreReal(result, -1);
   if (argc < 3) return;
   const int32_t bufferId = Arg_GetInt32(args, 2);
   if (!Buffer_Get(bufferId)) {
@@ -151,15 +151,15 @@ VANTOR_BUILTIN(F_NETWORK_Send_Broadcast) {
     return;
   }
   const int32_t size = argc >= 4 ? Arg_GetInt32(args, 3) : Buffer_Get(bufferId)->UsedSize();
-  SetReal(result, Network_SendBroadcast(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), bufferId, size));
+  StoreReal(result, Network_SendBroadcast(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), bufferId, size));
 }
 
 VANTOR_BUILTIN_ARGS(F_NETWORK_Send_Udp, 5) {
-  SetReal(result, Network_SendUdp(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
+  StoreReal(result, Network_SendUdp(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
                                   Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), true));
 }
 VANTOR_BUILTIN_ARGS(F_NETWORK_Send_Udp_Raw, 5) {
-  SetReal(result, Network_SendUdp(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
+  StoreReal(result, Network_SendUdp(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
                                   Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), false));
 }
 
@@ -174,7 +174,7 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Timeout, 3) {
   ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 0));
   if (socket) {
     socket->m_TimeoutsSet = true;
-    SetReal(result, socket->SetTimeouts(TimeoutMs(args, 1), TimeoutMs(args, 2)));
+    StoreReal(result, socket->SetTimeouts(TimeoutMs(args, 1), TimeoutMs(args, 2)));
   }
 }
 
@@ -192,11 +192,11 @@ VANTOR_BUILTIN_ARGS(F_NETWORK_Set_Config, 2) {
       if (ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 1))) socket->m_Reliable = option == 2;
       break;
     case 4:
-      if (ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 1))) SetReal(result, socket->ClearLinger());
+      if (ztSocket* socket = Network_SlotSocket(Arg_GetInt32(args, 1))) StoreReal(result, socket->ClearLinger());
       break;
     default:
       Error_ShowRuntime("network_set_config : unknown parameter", false);
-      SetReal(result, -1);
+      StoreReal(result, -1);
       break;
   }
 }

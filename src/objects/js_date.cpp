@@ -42,7 +42,7 @@ int MonthIndex(double t) {
   return month;
 }
 
-double Now() { return double(std::time(nullptr)) * 1000.0; }
+double DateNow() { return double(std::time(nullptr)) * 1000.0; }
 
 // The time value of two or more components (year, month, date, hours,
 // minutes, seconds, ms); missing ones take the defaults given.
@@ -63,7 +63,7 @@ void NewDate(SValue& out, double t) {
 }
 
 double ConstructTime(int argc, SValue* args) {
-  if (argc <= 0) return Now();
+  if (argc <= 0) return DateNow();
   if (argc == 1) {
     if (SValue_Kind(args[0]) == VALUE_STRING) return Date_ParseText(JS_TextOf(args[0]));
     return Arg_GetReal(args, 0);
@@ -74,7 +74,7 @@ double ConstructTime(int argc, SValue* args) {
   return Date_TimeClip(FromComponents(c));
 }
 
-void SetReal(SValue& result, double d) {
+void SetDateReal(SValue& result, double d) {
   SValue_Clear(result);
   JS_SetReal(result, d);
 }
@@ -202,17 +202,17 @@ void Date_Call(SValue& result, CGameInstance* self, CGameInstance* other, int ar
   }
 }
 
-void Date_Now(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { SetReal(result, Now()); }
+void Date_Now(SValue& result, CGameInstance*, CGameInstance*, int, SValue*) { SetDateReal(result, DateNow()); }
 
 void Date_UTC(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   double c[7] = {0, 0, 1, 0, 0, 0, 0};
   for (int i = 0; i < argc && i < 7; ++i) c[i] = Arg_GetReal(args, i);
-  SetReal(result, Date_TimeClip(FromComponents(c)));
+  SetDateReal(result, Date_TimeClip(FromComponents(c)));
 }
 
 void Date_Parse(SValue& result, CGameInstance*, CGameInstance*, int argc, SValue* args) {
   const char* text = argc > 0 ? Arg_GetString(args, 0) : "";
-  SetReal(result, Date_ParseText(text));
+  SetDateReal(result, Date_ParseText(text));
 }
 
 void Date_ToISOString(SValue& result, CGameInstance* self, CGameInstance*, int, SValue*) {

@@ -137,7 +137,7 @@ bool ArgumentText(int argc, SValue* args, int index, const char* message, SValue
 }
 
 // The this text of a String method; false (TypeError thrown) when it does not convert.
-bool ThisText(CGameInstance* self, SValue& text) {
+bool RegExpThisText(CGameInstance* self, SValue& text) {
   SValue thisValue;
   if (CObjectBase* o = SelfObject(self)) JS_SetObject(thisValue, o);
   else JS_SetUndefined(thisValue);
@@ -404,7 +404,7 @@ void JS_RegExpToString(SValue& result, CGameInstance* self, CGameInstance*, int,
 
 void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args) {
   SValue text;
-  if (!ThisText(self, text)) return;
+  if (!RegExpThisText(self, text)) return;
   CObjectBase* regexp = RegExpArgument(argc, args);
   if (!regexp) {
     SValue_Free(text);
@@ -455,7 +455,7 @@ void JS_StringMatch(SValue& result, CGameInstance* self, CGameInstance* other, i
 
 void JS_StringSearch(SValue& result, CGameInstance* self, CGameInstance*, int argc, SValue* args) {
   SValue text;
-  if (!ThisText(self, text)) return;
+  if (!RegExpThisText(self, text)) return;
   double found = -1;
   if (CObjectBase* regexp = RegExpArgument(argc, args)) {
     const char* s = JS_TextOf(text);

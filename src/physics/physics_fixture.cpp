@@ -13,7 +13,7 @@
 
 namespace {
 
-std::map<int32_t, std::unique_ptr<CPhysicsFixture>>& Table() {
+std::map<int32_t, std::unique_ptr<CPhysicsFixture>>& FixtureTable() {
   static auto* table = new std::map<int32_t, std::unique_ptr<CPhysicsFixture>>();
   return *table;
 }
@@ -245,15 +245,15 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
 CPhysicsFixture* PhysicsFixture_Create() {
   auto fixture = std::make_unique<CPhysicsFixture>(++g_lastId);
   CPhysicsFixture* made = fixture.get();
-  Table()[made->m_id] = std::move(fixture);
+  FixtureTable()[made->m_id] = std::move(fixture);
   return made;
 }
 
 CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
-  auto found = Table().find(id);
-  return found == Table().end() ? nullptr : found->second.get();
+  auto found = FixtureTable().find(id);
+  return found == FixtureTable().end() ? nullptr : found->second.get();
 }
 
-int32_t PhysicsFixture_Delete(int32_t id) { return Table().erase(id) ? 1 : 0; }
+int32_t PhysicsFixture_Delete(int32_t id) { return FixtureTable().erase(id) ? 1 : 0; }
 
-void PhysicsFixture_DeleteAll() { Table().clear(); }
+void PhysicsFixture_DeleteAll() { FixtureTable().clear(); }

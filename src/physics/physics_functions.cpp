@@ -70,8 +70,6 @@ CPhysicsObject* Body(CGameInstance* self) {
   return object;
 }
 
-bool Live(const CGameInstance* i) { return !i->m_marked && !i->m_deactivated; }
-
 }  // namespace
 
 // ---- the world ----
@@ -186,7 +184,7 @@ void Bind(SValue& result, CGameInstance* self, SValue* args, float ox, float oy)
   if (!Fit({}, {ox, oy}) || !Unlocked(world)) return;
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 0), self, self); CGameInstance* i = it.Current(); it.Next()) {
-    if (!Live(i)) continue;
+    if (!Instance_Live(i)) continue;
     SValue_SetReal(result, world->BindFixture(f, i, ox, oy));
   }
 }
@@ -329,7 +327,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Remove_Fixture, 2) {
   const int32_t id = Arg_GetInt32(args, 1);
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 0), self, other); CGameInstance* i = it.Current(); it.Next()) {
-    if (!Live(i)) continue;
+    if (!Instance_Live(i)) continue;
     if (CPhysicsObject* o = Physics_ObjectOf(i)) SValue_SetReal(result, o->RemoveFixture(id));
   }
 }
@@ -346,7 +344,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Test_Overlap, 4) {
   if (target == -1) target = self->m_id;
   SInstanceIterator it;
   for (it.Begin(target, self, other); CGameInstance* i = it.Current(); it.Next()) {
-    if (!Live(i)) continue;
+    if (!Instance_Live(i)) continue;
     if (world->TestOverlap(self, i, x, y, angle)) {
       SValue_SetReal(result, 1);
       return;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::map<int32_t, std::unique_ptr<CPhysicsJoint>>& Table() {
+std::map<int32_t, std::unique_ptr<CPhysicsJoint>>& JointTable() {
   static auto* table = new std::map<int32_t, std::unique_ptr<CPhysicsJoint>>();
   return *table;
 }
@@ -48,13 +48,13 @@ CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef* def, 
   record->m_kind = kind;
   record->m_pJoint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record.get());
   CPhysicsJoint* made = record.get();
-  Table()[made->m_id] = std::move(record);
+  JointTable()[made->m_id] = std::move(record);
   return made;
 }
 
 CPhysicsJoint* PhysicsJoint_Find(int32_t id) {
-  auto found = Table().find(id);
-  return found == Table().end() ? nullptr : found->second.get();
+  auto found = JointTable().find(id);
+  return found == JointTable().end() ? nullptr : found->second.get();
 }
 
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint) {
@@ -76,7 +76,7 @@ bool PhysicsJoint_Going(const CPhysicsJoint* record) {
   return false;
 }
 
-int32_t PhysicsJoint_Count() { return int32_t(Table().size()); }
+int32_t PhysicsJoint_Count() { return int32_t(JointTable().size()); }
 
 int32_t PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id) {
   CPhysicsJoint* record = PhysicsJoint_Find(id);
@@ -88,7 +88,7 @@ int32_t PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id) {
     if (CPhysicsJoint* other = PhysicsJoint_Find(coupled))
       std::erase(other->m_gears, id);
   b2Joint* joint = record->m_pJoint;
-  Table().erase(id);
+  JointTable().erase(id);
   world->m_world.DestroyJoint(joint);
   return 1;
 }
@@ -101,8 +101,8 @@ void PhysicsJoint_DeleteOfBody(CPhysicsWorld* world, b2Body* body) {
 }
 
 void PhysicsJoint_ForgetWorld(CPhysicsWorld* world) {
-  for (auto it = Table().begin(); it != Table().end();) {
-    if (it->second->m_pWorld == world) it = Table().erase(it);
+  for (auto it = JointTable().begin(); it != JointTable().end();) {
+    if (it->second->m_pWorld == world) it = JointTable().erase(it);
     else ++it;
   }
 }

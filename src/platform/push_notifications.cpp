@@ -59,7 +59,7 @@ SSchedule& Schedule() {
 // The notifications' clock, in Unix microseconds: the wall clock when the
 // run's engine clock started, moved on by the engine clock since. A stepped
 // engine clock (vantor --fake-clock) moves it as it moves the game.
-int64_t Now() {
+int64_t NotificationNow() {
   if (g_clock) return g_clock();
   static int64_t origin = INT64_MIN, wallAtOrigin = 0;
   if (Timing_Origin() != origin) {
@@ -210,7 +210,7 @@ void Save(const SSchedule& schedule) {
 void QueueDue() {
   SSchedule& schedule = Loaded();
   if (schedule.items.empty()) return;
-  const int64_t now = Now();
+  const int64_t now = NotificationNow();
   bool changed = false;
   for (size_t i = 0; i < schedule.items.size();) {
     if (schedule.items[i].due <= now) {
@@ -353,7 +353,7 @@ void Push_ScheduleLocalNotification(double delaySeconds, const char* message, co
   SSchedule& schedule = Loaded();
   SLocalNotification item;
   // The whole delay, to the microsecond: the printed seconds are only a trace.
-  item.due = Now() + std::llround(delaySeconds * 1e6);
+  item.due = NotificationNow() + std::llround(delaySeconds * 1e6);
   item.message = message ? message : "";
   item.data = data ? data : "";
   schedule.items.push_back(std::move(item));

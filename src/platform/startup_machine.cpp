@@ -26,7 +26,7 @@ void (*g_sleep)(int64_t) = nullptr;
 constexpr const char* kArchiveName = "GameAssetsIOS.zip";
 constexpr int64_t kDefaultSplashTime = 500000;
 
-int64_t Now() { return g_now != nullptr ? g_now() : Timing_Time(); }
+int64_t MachineNow() { return g_now != nullptr ? g_now() : Timing_Time(); }
 
 void Sleep(int64_t microseconds) {
   if (g_sleep != nullptr) g_sleep(microseconds);
@@ -106,13 +106,13 @@ int32_t CStartupMachine::RenderTheScene() {
   int64_t presentTime = 0;
   auto present = [&] {
     if (!m_FrameReady) return;
-    const int64_t start = Now();
+    const int64_t start = MachineNow();
     if (g_display.present != nullptr) g_display.present();
-    presentTime = Now() - start;
+    presentTime = MachineNow() - start;
   };
   // With the display link the frame drawn in one tick is shown at the start of the next.
   if (Platform_DisplayLinkInUse) present();
-  const double t = double(Now()) * 1e-6;
+  const double t = double(MachineNow()) * 1e-6;
   if (m_Previous < 0) m_Previous = t;
   if (g_display.bindFramebuffer != nullptr) g_display.bindFramebuffer();
   m_FrameReady = true;
@@ -172,7 +172,7 @@ void CStartupMachine::ChooseSourceAndShowSplash() {
   }
   if (g_runner.setGameInBundle != nullptr) g_runner.setGameInBundle(m_GameInBundle);
   FreeSplashImage();
-  m_SplashShown = Now();
+  m_SplashShown = MachineNow();
   // Nothing shows a splash (a run without a window): none is read, and its time has passed.
   if (g_display.drawSplash == nullptr) {
     m_SplashShown -= g_runner.splashTime != nullptr ? g_runner.splashTime() : kDefaultSplashTime;
@@ -191,7 +191,7 @@ void CStartupMachine::ChooseSourceAndShowSplash() {
     m_Splash = LoadSave_ReadBundleFile(Format("games/splash%s", suffix).c_str(), &m_SplashSize);
   }
   RedrawSplash();
-  m_SplashShown = Now();
+  m_SplashShown = MachineNow();
 }
 
 void CStartupMachine::FindIde() {
@@ -283,7 +283,7 @@ void CStartupMachine::StartRunner() {
   FreeSplashImage();
   if (g_runner.initRunner != nullptr) g_runner.initRunner();
   const int64_t splashTime = g_runner.splashTime != nullptr ? g_runner.splashTime() : kDefaultSplashTime;
-  const int64_t wait = splashTime + m_SplashShown - Now();
+  const int64_t wait = splashTime + m_SplashShown - MachineNow();
   if (wait > 0) Sleep(wait);
   m_State = 11;
   // The view lays itself out again and draws at once: the first running frame runs now.

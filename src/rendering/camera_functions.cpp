@@ -14,17 +14,10 @@ namespace {
 
 CCameraManager& Cameras() { return *CCameraManager::Get(); }
 
-void SetReal(SValue& result, double v) {
-  SValue_Free(result);
-  result.kind = VALUE_REAL;
-  result.flags = 0;
-  result.val = v;
-}
-
 // The common start of a camera handler: -1 in the result, the count checked
 // (the message shown on a mismatch), the camera of argument 0 looked up.
 CCamera* Camera(SValue& result, int argc, SValue* args, int expected, const char* name) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != expected) {
     Error_Show((std::string(name) + "() - wrong number of arguments").c_str(), false);
     return nullptr;
@@ -48,7 +41,7 @@ bool ReadMatrix(const SValue& value, const char* name, float* out) {
 }
 
 void MatrixResult(SValue& result, const float* m) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   SRefArray* array = SRefArray_Create(&result);
   result.pRefArray = array;
   result.kind = VALUE_ARRAY;
@@ -61,16 +54,16 @@ void MatrixResult(SValue& result, const float* m) {
 }
 
 VANTOR_BUILTIN(F_CameraCreate) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 0) {
     Error_Show("camera_create() - doesn't take any arguments", false);
     return;
   }
-  SetReal(result, Cameras().CreateCamera()->m_id);
+  SValue_SetReal(result, Cameras().CreateCamera()->m_id);
 }
 
 VANTOR_BUILTIN(F_CameraCreateView) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc < 4) {
     Error_Show("camera_create_view() - must have at least 4 arguments", false);
     return;
@@ -85,7 +78,7 @@ VANTOR_BUILTIN(F_CameraCreateView) {
   c->m_borderX = argc > 8 ? Arg_GetFloat(args, 8) : 0.0f;
   c->m_borderY = argc > 9 ? Arg_GetFloat(args, 9) : 0.0f;
   c->Build2DOrtho(c->m_viewX + c->m_viewWidth / 2, c->m_viewY + c->m_viewHeight / 2);
-  SetReal(result, c->m_id);
+  SValue_SetReal(result, c->m_id);
 }
 
 VANTOR_BUILTIN(F_CameraDestroy) {
@@ -96,10 +89,10 @@ VANTOR_BUILTIN(F_CameraApply) {
 }
 VANTOR_BUILTIN(F_CameraGetActive) {
   CCamera* c = Cameras().GetActiveCamera();
-  SetReal(result, c ? c->m_id : -1);
+  SValue_SetReal(result, c ? c->m_id : -1);
 }
 VANTOR_BUILTIN(F_CameraGetDefault) {
-  SetReal(result, Cameras().FindCamera(Camera_DefaultId) ? Camera_DefaultId : -1);
+  SValue_SetReal(result, Cameras().FindCamera(Camera_DefaultId) ? Camera_DefaultId : -1);
 }
 VANTOR_BUILTIN(F_CameraSetDefault) {
   if (argc < 1) return;
@@ -158,7 +151,7 @@ VANTOR_BUILTIN(F_CameraGetProjMat) {
 
 #define CAMERA_GET(fn, name, field)                                                   \
   VANTOR_BUILTIN(fn) {                                                                \
-    if (CCamera* c = Camera(result, argc, args, 1, name)) SetReal(result, c->field);  \
+    if (CCamera* c = Camera(result, argc, args, 1, name)) SValue_SetReal(result, c->field);  \
   }
 CAMERA_GET(F_CameraGetViewTarget, "camera_get_view_target", m_target)
 CAMERA_GET(F_CameraGetUpdateScript, "camera_get_update_script", m_updateScript)

@@ -29,7 +29,6 @@ namespace {
 
 using RS = CRenderStateManager;
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
 void Report(const char* text) { Error_ShowRuntime(text, false); }
 int32_t FloatBits(float f) {
   int32_t bits;
@@ -76,7 +75,7 @@ constexpr const char* kFormFeedMessageEnd = " - wrong number of parameters (take
 
 // One-argument render-state setters.
 void SetOne(SValue& result, int argc, SValue* args, const char* name, bool trueFalseMessage, int32_t id, bool asBool) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 1) {
     const std::string text =
         std::string(name) + (trueFalseMessage ? kFormFeedMessageEnd : " - should be passed a single parameter");
@@ -102,7 +101,7 @@ VANTOR_BUILTIN(F_GPU_Set_AlphaTestFunc) {
 }
 
 VANTOR_BUILTIN(F_GPU_Set_Fog) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SValue* v = nullptr;
   if (!Values(argc, args, 4, false,
               "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
@@ -127,7 +126,7 @@ void SetBlend(int32_t src, int32_t dst, int32_t srcAlpha, int32_t dstAlpha, int3
 }
 
 VANTOR_BUILTIN(F_GPU_Set_BlendMode) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 1) {
     Report("gpu_set_blendmode() - should be passed a single parameter");
     return;
@@ -142,7 +141,7 @@ VANTOR_BUILTIN(F_GPU_Set_BlendMode) {
 }
 
 VANTOR_BUILTIN(F_GPU_Set_BlendMode_Ext) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SValue* v = nullptr;
   if (!Values(argc, args, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
               "gpu_set_blendmode_ext() - invalid array (must be 2 values)", v)) {
@@ -153,7 +152,7 @@ VANTOR_BUILTIN(F_GPU_Set_BlendMode_Ext) {
 }
 
 VANTOR_BUILTIN(F_GPU_Set_BlendMode_Ext_SepAlpha) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SValue* v = nullptr;
   if (!Values(argc, args, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
               "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", v)) {
@@ -163,7 +162,7 @@ VANTOR_BUILTIN(F_GPU_Set_BlendMode_Ext_SepAlpha) {
 }
 
 VANTOR_BUILTIN(F_GPU_Set_ColourWriteEnable) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SValue* v = nullptr;
   if (!Values(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
               "gpu_set_colourwriteenable() - invalid array (must be 4 values)", v)) {
@@ -183,7 +182,7 @@ struct SSamplerSetter {
 };
 
 void SetSampler(SValue& result, int argc, SValue* args, const SSamplerSetter& s, bool ext) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != (ext ? 2 : 1)) {
     Report(s.message);
     return;
@@ -245,7 +244,7 @@ SAMPLER_SETTER(TexMipEnable_Ext,
 
 // Getters: the requested value; failure value and message on a wrong count.
 bool CountIs(SValue& result, int argc, int count, double failure, const char* message) {
-  SetReal(result, failure);
+  SValue_SetReal(result, failure);
   if (argc == count) return true;
   Report(message);
   return false;
@@ -255,7 +254,7 @@ bool CountIs(SValue& result, int argc, int count, double failure, const char* me
   VANTOR_BUILTIN(F_GPU_Get_##Name) {                                                                \
     if (!CountIs(result, argc, 0, 0, message)) return;                                              \
     const int32_t v = RS::GetRenderState(id);                                                       \
-    SetReal(result, isBool ? (v != 0 ? 1 : 0) : double(uint32_t(v)));                              \
+    SValue_SetReal(result, isBool ? (v != 0 ? 1 : 0) : double(uint32_t(v)));                              \
   }
 
 RENDER_GETTER(BlendEnable, 12, true, "gpu_get_blendenable() - shouldn't take any arguments")
@@ -280,10 +279,10 @@ VANTOR_BUILTIN(F_GPU_Get_BlendMode) {
   if (!CountIs(result, argc, 0, -1, "gpu_get_blendmode() - shouldn't take any arguments")) return;
   const int32_t src = RS::GetRenderState(6), dst = RS::GetRenderState(7);
   if (src != RS::GetRenderState(34) || dst != RS::GetRenderState(35)) return;
-  if (src == 1 && dst == 4) SetReal(result, 3);
-  else if (src == 5 && dst == 2) SetReal(result, 1);
-  else if (src == 5 && dst == 4) SetReal(result, 2);
-  else if (src == 5 && dst == 6) SetReal(result, 0);
+  if (src == 1 && dst == 4) SValue_SetReal(result, 3);
+  else if (src == 5 && dst == 2) SValue_SetReal(result, 1);
+  else if (src == 5 && dst == 4) SValue_SetReal(result, 2);
+  else if (src == 5 && dst == 6) SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN(F_GPU_Get_BlendMode_Ext) {
@@ -316,10 +315,10 @@ void GetSampler(SValue& result, int argc, SValue* args, const SSamplerGetter& g,
   if (stage > 7) return;
   const int32_t v = RS::GetSamplerState(int32_t(stage), g.id);
   switch (g.kind) {
-    case 'l': SetReal(result, v == 1 ? 1 : 0); break;
-    case 'z': SetReal(result, v == 0 ? 1 : 0); break;
-    case 'f': SetReal(result, BitsFloat(v)); break;
-    default: SetReal(result, double(uint32_t(v))); break;
+    case 'l': SValue_SetReal(result, v == 1 ? 1 : 0); break;
+    case 'z': SValue_SetReal(result, v == 0 ? 1 : 0); break;
+    case 'f': SValue_SetReal(result, BitsFloat(v)); break;
+    default: SValue_SetReal(result, double(uint32_t(v))); break;
   }
 }
 
@@ -377,7 +376,7 @@ const SStateKey kSamplerKeys[] = {
 double StateValue(int32_t v, bool isFloat) { return isFloat ? double(BitsFloat(v)) : double(uint32_t(v)); }
 
 VANTOR_BUILTIN(F_GPU_Get_State) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   DsMutexLock lock;
   const int32_t id = DsMap_CreateFromPairs(nullptr, 0);
   CDsMap* map = DsMap_GetById(id);
@@ -391,7 +390,7 @@ VANTOR_BUILTIN(F_GPU_Get_State) {
       map->AddStringKey(key.c_str(), nullptr, StateValue(RS::GetSamplerState(stage, k.id), k.isFloat));
     }
   }
-  SetReal(result, id);
+  SValue_SetReal(result, id);
 }
 
 int32_t EntryValue(SValue& value, bool isFloat) {
@@ -399,7 +398,7 @@ int32_t EntryValue(SValue& value, bool isFloat) {
 }
 
 VANTOR_BUILTIN(F_GPU_Set_State) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 1) {
     Report("gpu_set_state() - wrong number of arguments - should take ds_map");
     return;
@@ -437,11 +436,11 @@ VANTOR_BUILTIN(F_GPU_Set_State) {
 // The older switches of version-1 content.
 VANTOR_BUILTIN(F_D3D_Start) {
   GR_D3D_Set3DMode(true);
-  SetReal(result, 1);
+  SValue_SetReal(result, 1);
 }
 VANTOR_BUILTIN(F_D3D_End) {
   GR_D3D_Set3DMode(false);
-  SetReal(result, 1);
+  SValue_SetReal(result, 1);
 }
 VANTOR_BUILTIN(F_D3D_Set_Perspective) { GR_D3D_SetPerspective(Arg_GetBool(args, 0)); }
 VANTOR_BUILTIN(F_D3D_Set_Hidden) { GR_D3D_SetHidden(Arg_GetBool(args, 0)); }

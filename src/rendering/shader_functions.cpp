@@ -19,8 +19,6 @@
 
 namespace {
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
-
 // The shader an argument names; null with "Illegal shader handle" when none.
 SShader* ShaderArg(SValue* args, int index) {
   SShader* shader = Shader_Get(Arg_GetInt32(args, index));
@@ -94,18 +92,18 @@ VANTOR_BUILTIN(F_SHADER_Reset) {
 
 VANTOR_BUILTIN(F_SHADER_Current) {
   const SShader* pending = Shader_Pending();
-  SetReal(result, pending ? pending->index : -1);
+  SValue_SetReal(result, pending ? pending->index : -1);
 }
 
 VANTOR_BUILTIN(F_SHADER_Get_Uniform) {
-  SetReal(result, -1);
-  if (const SShader* shader = ShaderArg(args, 0)) SetReal(result, Shader_GetUniform(shader, Arg_GetString(args, 1)));
+  SValue_SetReal(result, -1);
+  if (const SShader* shader = ShaderArg(args, 0)) SValue_SetReal(result, Shader_GetUniform(shader, Arg_GetString(args, 1)));
 }
 
 VANTOR_BUILTIN(F_SHADER_Get_Sampler_Index) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (const SShader* shader = ShaderArg(args, 0)) {
-    SetReal(result, Shader_GetSamplerIndex(shader, Arg_GetString(args, 1)));
+    SValue_SetReal(result, Shader_GetSamplerIndex(shader, Arg_GetString(args, 1)));
   }
 }
 
@@ -176,10 +174,10 @@ VANTOR_BUILTIN(F_SHADER_Set_Uniform_Matrix_Array) {
 
 VANTOR_BUILTIN(F_SHADER_Is_Compiled) {
   const SShader* shader = ShaderArg(args, 0);
-  SetReal(result, shader && !shader->failed ? 1 : 0);
+  SValue_SetReal(result, shader && !shader->failed ? 1 : 0);
 }
 
-VANTOR_BUILTIN(F_SHADERS_Are_Supported) { SetReal(result, GraphicsDevice.programmable == 1 ? 1 : 0); }
+VANTOR_BUILTIN(F_SHADERS_Are_Supported) { SValue_SetReal(result, GraphicsDevice.programmable == 1 ? 1 : 0); }
 
 VANTOR_BUILTIN(F_TEXTURE_Set_Stage) {
   bool found = false;
@@ -193,7 +191,7 @@ void TexelSize(SValue& result, SValue* args, bool width) {
   bool found = false;
   const STexture* texture = TextureArg(args, 0, found);
   const int32_t size = texture ? (width ? texture->width : texture->height) : 0;
-  SetReal(result, size > 0 ? 1.0 / size : 1.0);
+  SValue_SetReal(result, size > 0 ? 1.0 / size : 1.0);
 }
 
 VANTOR_BUILTIN(F_TEXTURE_Get_Texel_Width) { TexelSize(result, args, true); }

@@ -21,7 +21,6 @@
 
 namespace {
 
-void SetReal(SValue& result, double value) { SValue_SetReal(result, value); }
 void Fatal(const char* text) { Error_ShowRuntime(text, true); }
 
 // The element writers: usage (0 any) and type, and the bytes to store.
@@ -84,7 +83,7 @@ const SWriter kWriters[] = {
 };
 
 void WriteChecked(int32_t kind, SValue& result, int argc, SValue* args) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   const SWriter& w = kWriters[kind];
   if (argc != w.argc) {
     Fatal("VERTEX BUILDER: Illegal argument count");
@@ -115,7 +114,7 @@ void WriteChecked(int32_t kind, SValue& result, int argc, SValue* args) {
 // Release mode: no messages, but a buffer that is not there or not building
 // takes nothing.
 void WriteRelease(int32_t kind, SValue& result, int argc, SValue* args) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   if (argc < kWriters[kind].argc) return;
   SVertexBuffer* vb = VertexBuffer_Get(Arg_GetInt32(args, 0));
   if (!vb || vb->frozen || vb->buildingFormat == -1) return;
@@ -155,7 +154,7 @@ STexture* TextureOf(SValue* args, int index) {
 }
 
 void Submit(SValue& result, int argc, SValue* args, bool checked) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (checked && argc != 3) {
     Fatal("vertex_submit: Illegal argument count");
     return;
@@ -178,7 +177,7 @@ VANTOR_BUILTIN(F_VERTEX_Submit) { Submit(result, argc, args, true); }
 VANTOR_BUILTIN(F_VERTEX_Submit_Release) { Submit(result, argc, args, false); }
 
 VANTOR_BUILTIN(F_VERTEX_Freeze) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 1) {
     Fatal("vertex_freeze: Illegal argument count");
     return;
@@ -196,28 +195,28 @@ VANTOR_BUILTIN(F_VERTEX_Freeze) {
 }
 
 VANTOR_BUILTIN(F_VERTEX_Freeze_Release) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   SVertexBuffer* vb = argc >= 1 ? VertexBuffer_Get(Arg_GetInt32(args, 0)) : nullptr;
   if (vb && !vb->frozen && vb->buildingFormat == -1) VertexBuffer_Freeze(vb);
 }
 
 VANTOR_BUILTIN(F_VERTEX_Create_Buffer) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 0) {
     Fatal("vertex_create_buffer: Illegal argument count");
     return;
   }
-  SetReal(result, VertexBuffer_Create(32768));
+  SValue_SetReal(result, VertexBuffer_Create(32768));
 }
 
 VANTOR_BUILTIN(F_VERTEX_Create_Buffer_Ext) {
   const uint32_t size = argc >= 1 ? Arg_GetUInt32(args, 0) : 0;
   // A size past 2^31 is a negative number read unsigned: the least buffer.
-  SetReal(result, VertexBuffer_Create(size > 0x7FFFFFFFu ? 256u : std::max(size, 256u)));
+  SValue_SetReal(result, VertexBuffer_Create(size > 0x7FFFFFFFu ? 256u : std::max(size, 256u)));
 }
 
 VANTOR_BUILTIN(F_VERTEX_Delete_Buffer) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   if (argc != 1) {
     Fatal("vertex_delete_buffer: Illegal argument count");
     return;
@@ -255,7 +254,7 @@ VANTOR_BUILTIN(F_VERTEX_End) {
 }
 
 VANTOR_BUILTIN(F_VERTEX_Get_Number) {
-  SetReal(result, 0);
+  SValue_SetReal(result, 0);
   if (argc != 1) {
     Fatal("vertex_get_number: Illegal argument count");
     return;
@@ -265,21 +264,21 @@ VANTOR_BUILTIN(F_VERTEX_Get_Number) {
     Fatal("vertex_get_number: specified vertex buffer doesn't exists");
     return;
   }
-  SetReal(result, vb->vertexCount);
+  SValue_SetReal(result, vb->vertexCount);
 }
 
 VANTOR_BUILTIN(F_VERTEX_Get_Buffer_Size) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const SVertexBuffer* vb = argc >= 1 ? VertexBuffer_Get(Arg_GetInt32(args, 0)) : nullptr;
   if (!vb) {
     VM_Error("Vertex Buffer index is out of range");
     return;
   }
-  SetReal(result, vb->Capacity());
+  SValue_SetReal(result, vb->Capacity());
 }
 
 void FromBuffer(SValue& result, int argc, SValue* args, bool ext) {
-  SetReal(result, -1);
+  SValue_SetReal(result, -1);
   const char* name = ext ? "vertex_create_buffer_from_buffer_ext" : "vertex_create_buffer_from_buffer";
   char message[160];
   auto fail = [&](const char* what) {
@@ -303,7 +302,7 @@ void FromBuffer(SValue& result, int argc, SValue* args, bool ext) {
   const uint32_t stride = uint32_t(std::max(format->byteSize, 0));
   if (!ext) {
     const uint32_t used = uint32_t(std::clamp(buffer->UsedSize(), 0, std::max(buffer->m_Size, 0)));
-    SetReal(result, VertexBuffer_CreateFromBytes(buffer->m_pData, used, 256, format->id,
+    SValue_SetReal(result, VertexBuffer_CreateFromBytes(buffer->m_pData, used, 256, format->id,
                                                  stride ? int32_t(used / stride) : 0));
     return;
   }
@@ -320,7 +319,7 @@ void FromBuffer(SValue& result, int argc, SValue* args, bool ext) {
     Buffer_CopyRawMemory(vb->data.data(), int32_t(vb->length), buffer->m_pData, buffer->m_Size, offset,
                          int32_t(vb->length), 0, false, buffer->m_Type == BUFFER_WRAP && buffer->m_Size > 0);
   }
-  SetReal(result, index);
+  SValue_SetReal(result, index);
 }
 
 VANTOR_BUILTIN(F_VERTEX_Create_Buffer_From_Buffer) { FromBuffer(result, argc, args, false); }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kDegrees = 57.29578f;
+constexpr float kDegreesPerRadian = 57.29578f;
 
 struct SFinger {
   STouchTrack* track = nullptr;
@@ -162,7 +162,7 @@ class CRotateRecognizer : public CTwoFingerRecognizer {
       return;
     }
     if (Ended(a, b)) {
-      Post(GESTURE_ROTATE_END, Turn(a, b, 0, m_accumulated * kDegrees));
+      Post(GESTURE_ROTATE_END, Turn(a, b, 0, m_accumulated * kDegreesPerRadian));
       Finish();
       return;
     }
@@ -172,7 +172,7 @@ class CRotateRecognizer : public CTwoFingerRecognizer {
     const float change = Wrap(angle - m_lastAngle);
     m_accumulated += change;
     m_lastAngle = angle;
-    Post(GESTURE_ROTATING, Turn(a, b, change * kDegrees, m_accumulated * kDegrees));
+    Post(GESTURE_ROTATING, Turn(a, b, change * kDegreesPerRadian, m_accumulated * kDegreesPerRadian));
   }
 
  private:
@@ -217,9 +217,9 @@ void Movement(const STouchTrack& t, float& x, float& y) {
 }  // namespace
 
 void Gesture_StartPinch(int64_t now) {
-  const float cosT = std::cos(Gesture_Settings.pinchAngleTowards / kDegrees);
-  const float cosA = std::cos(Gesture_Settings.pinchAngleAway / kDegrees);
-  const float cosO = std::cos(Gesture_Settings.pinchOppositeAngle / kDegrees);
+  const float cosT = std::cos(Gesture_Settings.pinchAngleTowards / kDegreesPerRadian);
+  const float cosA = std::cos(Gesture_Settings.pinchAngleAway / kDegreesPerRadian);
+  const float cosO = std::cos(Gesture_Settings.pinchOppositeAngle / kDegreesPerRadian);
   const float d = Gesture_Settings.pinchDistance;
   ForEachFreshPair(GESTURE_KIND_PINCH, [&](const STouchTrack& a, const STouchTrack& b) {
     float ax, ay, bx, by;
@@ -253,7 +253,7 @@ void Gesture_StartPinch(int64_t now) {
 }
 
 void Gesture_StartRotate(int64_t now) {
-  const float limit = Gesture_Settings.rotateAngle / kDegrees;
+  const float limit = Gesture_Settings.rotateAngle / kDegreesPerRadian;
   int64_t windowStart = 0;
   if (__builtin_sub_overflow(now, Gesture_Settings.rotateTime, &windowStart))
     windowStart = Gesture_Settings.rotateTime < 0 ? INT64_MAX : INT64_MIN;

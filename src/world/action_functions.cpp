@@ -24,12 +24,6 @@
 
 namespace {
 // Argument i as an x or y position, relative to self while the flag is set.
-float RelativeX(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
-}
-float RelativeY(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_y : 0.0f, Arg_GetFloat(args, i));
-}
 }  // namespace
 
 VANTOR_BUILTIN(F_ACTION_Nothing) {}
@@ -70,11 +64,11 @@ VANTOR_BUILTIN(F_ACTION_SetFriction) {
 }
 
 VANTOR_BUILTIN(F_ACTION_MovePoint) {
-  Command_MoveTowardsPoint(self, RelativeX(self, args, 0), RelativeY(self, args, 1), Arg_GetFloat(args, 2));
+  Command_MoveTowardsPoint(self, Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1), Arg_GetFloat(args, 2));
 }
 
 VANTOR_BUILTIN(F_ACTION_MoveTo) {
-  if (self) self->SetPosition(RelativeX(self, args, 0), RelativeY(self, args, 1));
+  if (self) self->SetPosition(Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1));
 }
 
 VANTOR_BUILTIN(F_ACTION_MoveStart) {
@@ -120,13 +114,13 @@ VANTOR_BUILTIN(F_ACTION_PathSpeed) {
 
 VANTOR_BUILTIN(F_ACTION_LinearStep) {
   if (!self) return;
-  MP_LinearStep(self, -3, Arg_GetBool(args, 3), RelativeX(self, args, 0), RelativeY(self, args, 1),
+  MP_LinearStep(self, -3, Arg_GetBool(args, 3), Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1),
                 Arg_GetFloat(args, 2));
 }
 
 VANTOR_BUILTIN(F_ACTION_PotentialStep) {
   if (!self) return;
-  MP_PotentialStep(self, -3, Arg_GetInt32(args, 3) > 0, RelativeX(self, args, 0), RelativeY(self, args, 1),
+  MP_PotentialStep(self, -3, Arg_GetInt32(args, 3) > 0, Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1),
                    Arg_GetFloat(args, 2));
 }
 
@@ -153,7 +147,7 @@ VANTOR_BUILTIN(F_ACTION_ChangeObject) {
   Command_InstanceChange(self, Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
-VANTOR_BUILTIN(F_ACTION_KillPosition) { Command_PositionDestroy(RelativeX(self, args, 0), RelativeY(self, args, 1)); }
+VANTOR_BUILTIN(F_ACTION_KillPosition) { Command_PositionDestroy(Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1)); }
 
 VANTOR_BUILTIN(F_ACTION_SetSprite) {
   if (!self) return;

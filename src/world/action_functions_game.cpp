@@ -30,13 +30,6 @@
 
 namespace {
 
-float RelativeX(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
-}
-float RelativeY(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_y : 0.0f, Arg_GetFloat(args, i));
-}
-
 // The text form of a value with every "#" turned into a line break.
 std::string ActionText(const SValue& value) {
   int64_t capacity = 64;
@@ -52,14 +45,14 @@ std::string ActionText(const SValue& value) {
 
 bool PlaceIsEmpty(CGameInstance* self, const SValue* args) {
   if (!self) return true;
-  const float x = RelativeX(self, args, 0), y = RelativeY(self, args, 1);
+  const float x = Action_RelativeX(self, args, 0), y = Action_RelativeY(self, args, 1);
   return Arg_GetInt32(args, 2) != 0 ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
 }
 
 // The caption's text followed by the number, at the (relative) position.
 void DrawCaptioned(CGameInstance* self, const SValue* args, int32_t number) {
   const std::string text = ActionText(args[2]) + std::to_string(number);
-  Text_Draw(text.c_str(), -1, -1, RelativeX(self, args, 0), RelativeY(self, args, 1));
+  Text_Draw(text.c_str(), -1, -1, Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1));
 }
 
 // A new shared string of the text for a caption; the previous one is released.
@@ -99,7 +92,7 @@ VANTOR_BUILTIN(F_ACTION_IfNumber) {
 
 VANTOR_BUILTIN(F_ACTION_IfObject) {
   if (!self) return Game_SetFlag(result, false);
-  Game_SetFlag(result, Command_PlaceMeeting(self, Arg_GetInt32(args, 0), RelativeX(self, args, 1), RelativeY(self, args, 2)));
+  Game_SetFlag(result, Command_PlaceMeeting(self, Arg_GetInt32(args, 0), Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2)));
 }
 
 VANTOR_BUILTIN(F_ACTION_IfQuestion) {
@@ -203,7 +196,7 @@ VANTOR_BUILTIN(F_ACTION_DrawLifeImages) {
   const int32_t index = Arg_GetInt32(args, 2);
   const CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
   if (!sprite || Run_GameLives < 1) return;
-  const float x = RelativeX(self, args, 0), y = RelativeY(self, args, 1);
+  const float x = Action_RelativeX(self, args, 0), y = Action_RelativeY(self, args, 1);
   for (int32_t i = 0; i < Run_GameLives; ++i)
     sprite->Draw(0, 0xFFFFFF, x + float(i) * float(sprite->m_width), y, 1.0f, 1.0f, 0.0f, 1.0f);
 }
@@ -219,8 +212,8 @@ VANTOR_BUILTIN(F_ACTION_DrawHealth) {
   uint32_t colours[3];
   Action_HealthBarColours(Arg_GetInt32(args, 5), colours);
   GR_DrawHealthbar(Action_HealthBackColour(back), colours[0], colours[1], colours[2], 0, back != 0, true,
-                   RelativeX(self, args, 0), RelativeY(self, args, 1), RelativeX(self, args, 2),
-                   RelativeY(self, args, 3), float(Run_GameHealth));
+                   Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1), Action_RelativeX(self, args, 2),
+                   Action_RelativeY(self, args, 3), float(Run_GameHealth));
 }
 
 VANTOR_BUILTIN(F_ACTION_SetCaption) {

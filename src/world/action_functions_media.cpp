@@ -31,12 +31,6 @@
 #include "world/runner_commands.h"
 
 namespace {
-float RelativeX(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
-}
-float RelativeY(const CGameInstance* self, const SValue* args, int i) {
-  return Action_Relative(self ? self->m_y : 0.0f, Arg_GetFloat(args, i));
-}
 
 // --- the one place the sound actions reach the sound system ---
 // The audio engine when the game selected it, else the legacy sounds.
@@ -87,7 +81,7 @@ VANTOR_BUILTIN(F_ACTION_DrawSprite) {
   }
   int32_t frame = Arg_GetInt32(args, 3);
   if (frame < 0) frame = self ? int32_t(std::floor(self->m_imageIndex)) : 0;
-  Sprite_Get(index)->Draw(frame, 0xFFFFFF, RelativeX(self, args, 1), RelativeY(self, args, 2), 1, 1, 0, 1);
+  Sprite_Get(index)->Draw(frame, 0xFFFFFF, Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2), 1, 1, 0, 1);
 }
 
 VANTOR_BUILTIN(F_ACTION_DrawBackground) {
@@ -99,16 +93,16 @@ VANTOR_BUILTIN(F_ACTION_DrawBackground) {
   const bool tiled = Arg_GetInt32(args, 3) > 0;
   const CGameRoom* room = Room_Running();
   const float width = room ? float(room->m_width) : 0, height = room ? float(room->m_height) : 0;
-  Background_Get(index)->DrawTiled(tiled, tiled, 0xFFFFFF, RelativeX(self, args, 1), RelativeY(self, args, 2), 1, 1,
+  Background_Get(index)->DrawTiled(tiled, tiled, 0xFFFFFF, Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2), 1, 1,
                                    0, 0, width, height, 1);
 }
 
 VANTOR_BUILTIN(F_ACTION_DrawText) {
-  Text_Draw(Action_Text(args[0]).c_str(), -1, -1, RelativeX(self, args, 1), RelativeY(self, args, 2));
+  Text_Draw(Action_Text(args[0]).c_str(), -1, -1, Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2));
 }
 
 VANTOR_BUILTIN(F_ACTION_DrawTextTransformed) {
-  Text_DrawTransformed(Action_Text(args[0]).c_str(), -1, -1, RelativeX(self, args, 1), RelativeY(self, args, 2),
+  Text_DrawTransformed(Action_Text(args[0]).c_str(), -1, -1, Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2),
                        Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5));
 }
 
@@ -116,12 +110,12 @@ VANTOR_BUILTIN(F_ACTION_DrawVariable) {
   std::string text = Action_Text(args[0]);
   // The value's own text: no "#" turned into line breaks.
   if (SValue_Kind(args[0]) == VALUE_STRING) text = Arg_GetString(args, 0);
-  Text_Draw(text.c_str(), -1, -1, RelativeX(self, args, 1), RelativeY(self, args, 2));
+  Text_Draw(text.c_str(), -1, -1, Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2));
 }
 
 VANTOR_BUILTIN(F_ACTION_DrawRectangle) {
-  GR_DrawRectangle(Arg_GetInt32(args, 4) > 0, RelativeX(self, args, 0), RelativeY(self, args, 1),
-                   RelativeX(self, args, 2), RelativeY(self, args, 3));
+  GR_DrawRectangle(Arg_GetInt32(args, 4) > 0, Action_RelativeX(self, args, 0), Action_RelativeY(self, args, 1),
+                   Action_RelativeX(self, args, 2), Action_RelativeY(self, args, 3));
 }
 
 VANTOR_BUILTIN(F_ACTION_DrawGradientHor) {
@@ -384,7 +378,7 @@ VANTOR_BUILTIN(F_ACTION_Snapshot) { World_RunnerCommands().screenSave(Arg_GetStr
 
 VANTOR_BUILTIN(F_ACTION_Effect) {
   Effect_Create(!Arg_GetBool(args, 5), Arg_GetInt32(args, 0), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                RelativeX(self, args, 1), RelativeY(self, args, 2));
+                Action_RelativeX(self, args, 1), Action_RelativeY(self, args, 2));
 }
 
 namespace {

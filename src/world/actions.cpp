@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drawing/particles.h"
+#include "foundation/args.h"
 #include "foundation/console.h"
 #include "foundation/random.h"
 #include "foundation/run_globals.h"
@@ -38,6 +39,12 @@ int32_t Action_EnsureParticleType(int32_t slot) {
 }
 
 float Action_Relative(float base, float value) { return Event_ArgumentRelative ? base + value : value; }
+float Action_RelativeX(const CGameInstance* self, const SValue* args, int i) {
+  return Action_Relative(self ? self->m_x : 0.0f, Arg_GetFloat(args, i));
+}
+float Action_RelativeY(const CGameInstance* self, const SValue* args, int i) {
+  return Action_Relative(self ? self->m_y : 0.0f, Arg_GetFloat(args, i));
+}
 double Action_Relative(double base, double value) { return Event_ArgumentRelative ? base + value : value; }
 
 bool Action_MoveDirections(CGameInstance* instance, const char* directions, float speed) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CGameInstance;
+struct SValue;
 
 constexpr int32_t ACTION_PARTICLE_SLOTS = 16;
 
@@ -31,6 +32,9 @@ int32_t Action_EnsureParticleType(int32_t slot);
 // value, or base + value while the relative flag is set.
 float Action_Relative(float base, float value);
 double Action_Relative(double base, double value);
+// Argument i taken relative to the instance's x or y (0 without an instance).
+float Action_RelativeX(const CGameInstance* self, const SValue* args, int i);
+float Action_RelativeY(const CGameInstance* self, const SValue* args, int i);
 
 // The keypad motion: directions holds nine "0"/"1" characters (the bottom
 // row first); a random "1" picks the direction, the fifth one stops. False

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kDegToRad = double(0.017453292f);
-
 bool Passes(CGameInstance* instance, bool all, double x, double y) {
   return all ? Command_PlaceEmpty(instance, float(x), float(y)) : Command_PlaceFree(instance, float(x), float(y));
 }
@@ -30,7 +28,7 @@ int32_t Draw(int32_t low, int32_t high) {
 void Command_MoveContact(CGameInstance* instance, bool all, float direction, float maxSteps) {
   if (!instance) return;
   const int32_t steps = StepCount(maxSteps);
-  const double radians = double(direction) * kDegToRad;
+  const double radians = double(direction) * kDegToRadWide;
   const double ux = std::cos(radians), uy = -std::sin(radians);
   if (!Passes(instance, all, instance->m_x, instance->m_y)) return;
   for (int32_t k = 0; k < steps; ++k) {
@@ -43,7 +41,7 @@ void Command_MoveContact(CGameInstance* instance, bool all, float direction, flo
 void Command_MoveOutside(CGameInstance* instance, bool all, float direction, float maxSteps) {
   if (!instance) return;
   const int32_t steps = StepCount(maxSteps);
-  const double radians = double(direction) * kDegToRad;
+  const double radians = double(direction) * kDegToRadWide;
   const double ux = std::cos(radians), uy = -std::sin(radians);
   for (int32_t k = 0; k < steps && !Passes(instance, all, instance->m_x, instance->m_y); ++k)
     instance->SetPosition(float(instance->m_x + ux), float(instance->m_y + uy));
@@ -61,7 +59,7 @@ void Command_MoveBounce(CGameInstance* instance, bool advanced, bool all) {
     const double d = 10.0 * Instance_Near(double(instance->m_direction) * 0.1);
     const double s = instance->m_speed;
     auto freeAt = [&](double angle) {
-      const double r = angle * kDegToRad;
+      const double r = angle * kDegToRadWide;
       return Passes(instance, all, x0 + std::cos(r) * s, y0 - std::sin(r) * s);
     };
     double e = d - 350;

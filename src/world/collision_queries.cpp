@@ -14,13 +14,11 @@ namespace {
 constexpr int32_t kAll = -3;
 constexpr int32_t kLastObjectIndex = 99999;
 
-bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
-
 // The first live candidate of the target (not the caller with notMe) for which
 // test holds, in list order.
 template <typename Test>
 CGameInstance* FirstOf(int32_t target, CGameInstance* caller, bool notMe, Test&& test) {
-  auto accept = [&](CGameInstance* i) { return Live(i) && !(notMe && i == caller) && test(i); };
+  auto accept = [&](CGameInstance* i) { return Instance_Live(i) && !(notMe && i == caller) && test(i); };
   if (target == kAll) {
     if (!Run_Room) return nullptr;
     for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
@@ -59,7 +57,7 @@ struct STreeQuery {
 // The leaf filter every tree callback shares.
 CGameInstance* Candidate(void* data, const STreeQuery& q) {
   auto* i = static_cast<CGameInstance*>(data);
-  if (!i || !Live(i)) return nullptr;
+  if (!i || !Instance_Live(i)) return nullptr;
   if (q.target != kAll && !Collision_MatchesTarget(i, q.target)) return nullptr;
   return i;
 }
@@ -93,7 +91,7 @@ int FreeVisit(void* data, void* context) {
   auto& q = *static_cast<STreeQuery*>(context);
   if (Collision_IsSuspended()) return 1;
   auto* i = static_cast<CGameInstance*>(data);
-  if (!i || !Live(i) || i->m_id == q.caller->m_id || (q.solidOnly && !i->m_solid)) return 1;
+  if (!i || !Instance_Live(i) || i->m_id == q.caller->m_id || (q.solidOnly && !i->m_solid)) return 1;
   if (!Collision_Instance(q.caller, i, true)) return 1;
   q.free = false;
   return 0;
@@ -135,7 +133,7 @@ bool ListFree(CGameInstance* caller, float x, float y, bool solidOnly) {
   bool free = true;
   if (Run_Room) {
     for (CGameInstance* i = Run_Room->m_pFirstActive; i && free; i = i->m_pNext) {
-      if (!Live(i) || (solidOnly && !i->m_solid)) continue;
+      if (!Instance_Live(i) || (solidOnly && !i->m_solid)) continue;
       if (Collision_Instance(caller, i, true)) free = false;
     }
   }
@@ -260,17 +258,17 @@ int32_t Command_InstanceNumber(int32_t target) {
   if (target == kAll) {
     int32_t n = 0;
     if (Run_Room)
-      for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) n += Live(i) ? 1 : 0;
+      for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext) n += Instance_Live(i) ? 1 : 0;
     return n;
   }
   if (target > kLastObjectIndex) {
     CGameInstance* i = Instance_Find(target);
-    return i && Live(i) ? 1 : 0;
+    return i && Instance_Live(i) ? 1 : 0;
   }
   CGameObject* object = target >= 0 ? Object_Get(target) : nullptr;
   if (!object) return 0;
   int32_t n = 0;
-  for (auto* node = object->m_InstancesRecursive.head; node; node = node->next) n += Live(node->item) ? 1 : 0;
+  for (auto* node = object->m_InstancesRecursive.head; node; node = node->next) n += Instance_Live(node->item) ? 1 : 0;
   for (CGameInstance* i : PendingObjectChangeList) n += i->m_objectIndex == target ? 1 : 0;
   return n;
 }

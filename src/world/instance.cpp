@@ -222,11 +222,9 @@ SIdTable g_ids;
 // and neither the table nor the instance.
 CIdBits g_liveIds;
 
-bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
-
 bool LiveInTable(int32_t id) {
   const size_t i = g_ids.Find(id);
-  return i != SIZE_MAX && Live(g_ids.slots[i].value);
+  return i != SIZE_MAX && Instance_Live(g_ids.slots[i].value);
 }
 
 void NoteId(int32_t id) { g_liveIds.Set(id, LiveInTable(id)); }
@@ -522,7 +520,7 @@ void Instance_PrefetchOwned(const CGameInstance* i) {
 }
 
 void Instance_AddId(CGameInstance* instance) {
-  if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Live(instance));
+  if (g_ids.Add(instance->m_id, instance)) g_liveIds.Set(instance->m_id, Instance_Live(instance));
 }
 
 void Instance_ReserveIds(size_t more) { g_ids.Reserve(more); }
@@ -547,7 +545,7 @@ void Instance_RemoveId(CGameInstance* instance) {
     }
     // An entry added later for the same id may be the one found now.
     const CGameInstance* next = g_ids.RemoveAt(i);
-    if (first) g_liveIds.Set(id, next && Live(next));
+    if (first) g_liveIds.Set(id, next && Instance_Live(next));
     return;
   }
 }

@@ -12,6 +12,10 @@
 #include "foundation/prefetch.h"
 #include "world/linked_list.h"
 
+// Degrees to radians as the motion and path code turn them: the float
+// constant, widened.
+inline constexpr double kDegToRadWide = double(0.017453292f);
+
 class CGameObject;
 class CGameRoom;
 class IBuffer;
@@ -402,6 +406,11 @@ void Instance_ReserveIds(size_t more);
 // Instance_NoteState (Mark and SetDeactivated do it).
 bool Instance_IdLive(int32_t id);
 void Instance_NoteState(const CGameInstance* instance);
+// Whether an instance is there for the game: not null, not marked for
+// destruction, not deactivated.
+inline bool Instance_Live(const CGameInstance* instance) {
+  return instance && !instance->m_marked && !instance->m_deactivated;
+}
 // Deletes every instance held by the id hash and empties it.
 void Instance_DeleteAll();
 // Frees an instance that has left its room's lists, the id map and the

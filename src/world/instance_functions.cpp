@@ -21,7 +21,6 @@
 #include "world/room_game_functions.h"
 
 namespace {
-bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
 
 // An instance result: its id, or the value for none; in the object runtime
 // the instance itself, or null.
@@ -48,7 +47,7 @@ std::vector<CGameInstance*> LiveTargets(int32_t target, CGameInstance* self, CGa
   SInstanceIterator it;
   it.Begin(target, self, other);
   for (CGameInstance* i = it.Current(); i; it.Next(), i = it.Current())
-    if (Live(i)) found.push_back(i);
+    if (Instance_Live(i)) found.push_back(i);
   return found;
 }
 
@@ -110,7 +109,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Exists, 1) {
   SInstanceIterator it;
   it.Begin(target, self, other);
   bool any = false;
-  for (CGameInstance* i = it.Current(); i && !any; it.Next(), i = it.Current()) any = Live(i);
+  for (CGameInstance* i = it.Current(); i && !any; it.Next(), i = it.Current()) any = Instance_Live(i);
   SValue_SetReal(result, any ? 1 : 0);
 }
 
@@ -183,7 +182,7 @@ VANTOR_BUILTIN_ARGS(F_INSTANCE_Destroy, 2) {
   const int32_t target = argc > 0 ? Arg_GetInt32(args, 0) : -1;
   const bool withEvents = argc > 1 ? Arg_GetBool(args, 1) : true;
   for (CGameInstance* i : LiveTargets(target, self, other)) {
-    if (!Live(i)) continue;  // an earlier instance's events took it
+    if (!Instance_Live(i)) continue;  // an earlier instance's events took it
     if (withEvents) {
       Command_InstanceDestroy(i);
     } else {

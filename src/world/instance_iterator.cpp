@@ -36,8 +36,6 @@ CGameInstance* FirstMatch(const CPendingList& list, int32_t& index, int32_t targ
   return nullptr;
 }
 
-bool Live(const CGameInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
-
 // Whether an instance on a pending list belongs to the object index or a descendant of it.
 bool OfObject(const CGameInstance* instance, int32_t objectIndex) {
   if (instance->m_objectIndex == objectIndex) return true;
@@ -50,12 +48,12 @@ void Instance_VisitObject(int32_t objectIndex, bool (*visit)(CGameInstance* inst
   const CGameObject* object = Object_Get(objectIndex);
   if (object) {
     for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
-      if (Live(n->item) && !visit(n->item, context)) return;
+      if (Instance_Live(n->item) && !visit(n->item, context)) return;
   }
   const auto matches = [objectIndex](const CGameInstance* i) { return OfObject(i, objectIndex); };
   for (const CPendingList* list : {&PendingObjectChangeList, &PendingActivationList}) {
     for (CGameInstance* i : *list)
-      if (Live(i) && matches(i) && !MetBefore(i, list, object, matches) && !visit(i, context)) return;
+      if (Instance_Live(i) && matches(i) && !MetBefore(i, list, object, matches) && !visit(i, context)) return;
   }
 }
 

@@ -6,7 +6,6 @@
 #include "world/instance.h"
 
 namespace {
-constexpr double kDegToRad = double(0.017453292f);
 constexpr double kRadToDeg = double(57.295776f);
 
 // The direction wrapped into 0..360 (360 itself becomes 0). A floating
@@ -37,7 +36,7 @@ void CGameInstance::SetPosition(float x, float y) {
 
 void CGameInstance::SetDirection(float direction) {
   m_direction = WrapDirection(direction);
-  double radians = double(m_direction) * kDegToRad;
+  double radians = double(m_direction) * kDegToRadWide;
   m_hspeed = Instance_Snap(static_cast<float>(std::cos(radians) * m_speed));
   m_vspeed = Instance_Snap(static_cast<float>(-std::sin(radians) * m_speed));
   MarkMoved();
@@ -46,7 +45,7 @@ void CGameInstance::SetDirection(float direction) {
 void CGameInstance::SetSpeed(float speed) {
   if (speed == m_speed) return;
   m_speed = speed;
-  double radians = double(m_direction) * kDegToRad;
+  double radians = double(m_direction) * kDegToRadWide;
   m_hspeed = Instance_Snap(static_cast<float>(std::cos(radians) * m_speed));
   m_vspeed = Instance_Snap(static_cast<float>(-std::sin(radians) * m_speed));
   MarkMoved();
@@ -79,7 +78,7 @@ void CGameInstance::ComputeSpeedFromHV() {
 }
 
 void CGameInstance::AddMotion(float direction, float amount) {
-  double radians = double(direction) * kDegToRad;
+  double radians = double(direction) * kDegToRadWide;
   m_hspeed = std::fma(static_cast<float>(std::cos(radians)), amount, m_hspeed);
   m_vspeed = std::fma(static_cast<float>(-std::sin(radians)), amount, m_vspeed);
   ComputeSpeedFromHV();
@@ -96,14 +95,14 @@ void CGameInstance::ApplyFrictionGravity() {
       MarkMoved();
     } else if (s != 0 && n != s) {
       m_speed = n;
-      double radians = double(m_direction) * kDegToRad;
+      double radians = double(m_direction) * kDegToRadWide;
       m_hspeed = Instance_Snap(static_cast<float>(std::cos(radians) * m_speed));
       m_vspeed = Instance_Snap(static_cast<float>(-std::sin(radians) * m_speed));
       MarkMoved();
     }
   }
   if (m_gravity != 0) {
-    double radians = double(GravityDirection()) * kDegToRad;
+    double radians = double(GravityDirection()) * kDegToRadWide;
     m_hspeed += static_cast<float>(std::cos(radians) * m_gravity);
     m_vspeed += static_cast<float>(-std::sin(radians) * m_gravity);
     ComputeSpeedFromHV();

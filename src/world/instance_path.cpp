@@ -17,8 +17,6 @@ bool PathUsable(int32_t index, float& length) {
 }
 SPathPoint PathAt(int32_t index, float t) { return Path_Get(index)->GetPosition(t); }
 
-constexpr double kDegToRad = double(0.017453292f);
-
 }  // namespace
 
 void CGameInstance::SetPathPosition(float p) { m_pathPosition = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 1.0f); }
@@ -90,7 +88,7 @@ bool CGameInstance::StepPath() {
         break;
       case 2: {
         const SPathPoint first = PathAt(path, 0), last = PathAt(path, 1);
-        const double o = double(e.pathOrientation) * kDegToRad;
+        const double o = double(e.pathOrientation) * kDegToRadWide;
         const double px = double(last.x) - first.x, py = double(last.y) - first.y;
         const float dx = static_cast<float>(e.pathScale * (std::sin(o) * py + std::cos(o) * px));
         const float dy = static_cast<float>(e.pathScale * (std::cos(o) * py - std::sin(o) * px));
@@ -124,7 +122,7 @@ bool CGameInstance::StepPath() {
   // The target point: the path point relative to its start, rotated by the
   // orientation, scaled and placed at the path origin.
   const SPathPoint at = PathAt(path, m_pathPosition), origin = PathAt(path, 0);
-  const double o = double(e.pathOrientation) * kDegToRad;
+  const double o = double(e.pathOrientation) * kDegToRadWide;
   const double px = double(at.x) - origin.x, py = double(at.y) - origin.y;
   const float tx = static_cast<float>(e.pathXStart + e.pathScale * (std::sin(o) * py + std::cos(o) * px));
   const float ty = static_cast<float>(e.pathYStart + e.pathScale * (std::cos(o) * py - std::sin(o) * px));

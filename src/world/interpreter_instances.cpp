@@ -9,23 +9,19 @@
 #include "world/room.h"
 #include "world/room_draw.h"
 
-namespace {
-bool Live(const CGameInstance* i) { return i && !i->m_marked && !i->m_deactivated; }
-}  // namespace
-
 CObjectBase* Instance_FindLive(int32_t id) { return Instance_IdLive(id) ? Instance_Find(id) : nullptr; }
 
 void Instance_AppendLiveOfObject(int32_t objectIndex, std::vector<CObjectBase*>& list) {
   if (CGameObject* object = Object_Get(objectIndex)) {
     for (auto* n = object->m_InstancesRecursive.head; n; n = n->next)
-      if (Live(n->item)) list.push_back(n->item);
+      if (Instance_Live(n->item)) list.push_back(n->item);
   }
 }
 
 void Instance_AppendLiveInRoom(std::vector<CObjectBase*>& list) {
   if (!Run_Room) return;
   for (CGameInstance* i = Run_Room->m_pFirstActive; i; i = i->m_pNext)
-    if (Live(i)) list.push_back(i);
+    if (Instance_Live(i)) list.push_back(i);
 }
 
 int32_t Instance_IdOf(const CObjectBase* instance) { return static_cast<const CGameInstance*>(instance)->m_id; }

@@ -9,8 +9,6 @@
 
 namespace {
 
-void Result(SValue& result, double value) { SValue_SetReal(result, value); }
-
 CLayerBackground* BackgroundOf(const SValue& arg) {
   auto* e = static_cast<CLayerBackgroundElement*>(
       LayerArgs_Element(Layer_GetTargetRoom(), arg, LAYER_ELEMENT_BACKGROUND));
@@ -31,15 +29,15 @@ int32_t NamedElement(CRoomLayer* layer, const char* name, int32_t kind) {
 
 // 1 when the first element of the layer with that id has the kind.
 void ExistsOnLayer(SValue& result, const char* name, int argc, SValue* args, int32_t kind) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check(name, argc, 2)) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
   CLayerElement* e = LayerArgs_ElementOnLayer(l, Arg_GetInt32(args, 1));
-  if (e && e->kind == kind) Result(result, 1);
+  if (e && e->kind == kind) SValue_SetReal(result, 1);
 }
 
 void DestroyElement(SValue& result, const char* name, int argc, SValue* args) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(name, argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
 }
@@ -47,10 +45,10 @@ void DestroyElement(SValue& result, const char* name, int argc, SValue* args) {
 }  // namespace
 
 VANTOR_BUILTIN(F_LayerBackgroundGetId) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_background_get_id", argc, 1)) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
-  if (l) Result(result, NamedElement(l, l->Name(), LAYER_ELEMENT_BACKGROUND));
+  if (l) SValue_SetReal(result, NamedElement(l, l->Name(), LAYER_ELEMENT_BACKGROUND));
 }
 
 VANTOR_BUILTIN(F_LayerBackgroundExists) {
@@ -58,7 +56,7 @@ VANTOR_BUILTIN(F_LayerBackgroundExists) {
 }
 
 VANTOR_BUILTIN(F_LayerBackgroundCreate) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_background_create", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -70,25 +68,25 @@ VANTOR_BUILTIN(F_LayerBackgroundCreate) {
   auto* e = ElementPool_GetBackground();
   e->background = new CLayerBackground();
   e->background->sprite = Arg_GetInt32(args, 1);
-  Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
+  SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
 VANTOR_BUILTIN(F_LayerBackgroundDestroy) { DestroyElement(result, "layer_background_destroy", argc, args); }
 
 #define BACKGROUND_SETTER(handler, name, field, getter) \
   VANTOR_BUILTIN(handler) {                              \
-    Result(result, -1);                                 \
+    SValue_SetReal(result, -1);                                 \
     if (!LayerArgs_Check(name, argc, 2)) return;        \
     if (CLayerBackground* b = BackgroundOf(args[0]))    \
       b->field = getter(args, 1);                       \
   }
 #define BACKGROUND_GETTER(handler, name, expression, missing) \
   VANTOR_BUILTIN(handler) {                                    \
-    Result(result, -1);                                       \
+    SValue_SetReal(result, -1);                                       \
     if (!LayerArgs_Check(name, argc, 1)) return;              \
-    Result(result, missing);                                  \
+    SValue_SetReal(result, missing);                                  \
     if (CLayerBackground* b = BackgroundOf(args[0]))          \
-      Result(result, expression);                             \
+      SValue_SetReal(result, expression);                             \
   }
 
 BACKGROUND_SETTER(F_LayerBackgroundVisible, "layer_background_visible", visible, Arg_GetBool)
@@ -103,7 +101,7 @@ BACKGROUND_SETTER(F_LayerBackgroundSpeed, "layer_background_speed", imageSpeed, 
 BACKGROUND_SETTER(F_LayerBackgroundSprite, "layer_background_sprite", sprite, Arg_GetInt32)
 
 VANTOR_BUILTIN(F_LayerBackgroundBlend) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_background_blend", argc, 2)) return;
   if (CLayerBackground* b = BackgroundOf(args[0])) b->blend = static_cast<uint32_t>(Arg_GetInt32(args, 1));
 }
@@ -121,16 +119,16 @@ BACKGROUND_GETTER(F_LayerBackgroundGetSprite, "layer_background_get_sprite", b->
 BACKGROUND_GETTER(F_LayerBackgroundGetBlend, "layer_background_get_blend", static_cast<int32_t>(b->blend), 0)
 
 VANTOR_BUILTIN(F_LayerSpriteGetId) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_sprite_get_id", argc, 2)) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
-  if (l) Result(result, NamedElement(l, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
+  if (l) SValue_SetReal(result, NamedElement(l, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE));
 }
 
 VANTOR_BUILTIN(F_LayerSpriteExists) { ExistsOnLayer(result, "layer_sprite_exists", argc, args, LAYER_ELEMENT_SPRITE); }
 
 VANTOR_BUILTIN(F_LayerSpriteCreate) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_sprite_create", argc, 4)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -143,25 +141,25 @@ VANTOR_BUILTIN(F_LayerSpriteCreate) {
   e->x = Arg_GetFloat(args, 1);
   e->y = Arg_GetFloat(args, 2);
   e->sprite = Arg_GetInt32(args, 3);
-  Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
+  SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
 VANTOR_BUILTIN(F_LayerSpriteDestroy) { DestroyElement(result, "layer_sprite_destroy", argc, args); }
 
 #define SPRITE_SETTER(handler, name, field, getter) \
   VANTOR_BUILTIN(handler) {                          \
-    Result(result, -1);                             \
+    SValue_SetReal(result, -1);                             \
     if (!LayerArgs_Check(name, argc, 2)) return;    \
     if (CLayerSpriteElement* s = SpriteOf(args[0])) \
       s->field = getter(args, 1);                   \
   }
 #define SPRITE_GETTER(handler, name, expression, missing) \
   VANTOR_BUILTIN(handler) {                                \
-    Result(result, -1);                                   \
+    SValue_SetReal(result, -1);                                   \
     if (!LayerArgs_Check(name, argc, 1)) return;          \
-    Result(result, missing);                              \
+    SValue_SetReal(result, missing);                              \
     if (CLayerSpriteElement* s = SpriteOf(args[0]))       \
-      Result(result, expression);                         \
+      SValue_SetReal(result, expression);                         \
   }
 
 SPRITE_SETTER(F_LayerSpriteChange, "layer_sprite_change", sprite, Arg_GetInt32)
@@ -175,7 +173,7 @@ SPRITE_SETTER(F_LayerSpriteX, "layer_sprite_x", x, Arg_GetFloat)
 SPRITE_SETTER(F_LayerSpriteY, "layer_sprite_y", y, Arg_GetFloat)
 
 VANTOR_BUILTIN(F_LayerSpriteBlend) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_sprite_blend", argc, 2)) return;
   if (CLayerSpriteElement* s = SpriteOf(args[0])) s->blend = static_cast<uint32_t>(Arg_GetInt32(args, 1));
 }

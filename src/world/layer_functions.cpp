@@ -59,16 +59,12 @@ void LayerArgs_SetBool(SValue& result, bool value) {
   result.kind = VALUE_BOOL;
 }
 
-namespace {
-void Result(SValue& result, double value) { SValue_SetReal(result, value); }
-}  // namespace
-
 VANTOR_BUILTIN(F_LayerGetId) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_id", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
-  if (CRoomLayer* l = room->FindLayerByName(Arg_GetString(args, 0))) Result(result, l->m_id);
+  if (CRoomLayer* l = room->FindLayerByName(Arg_GetString(args, 0))) SValue_SetReal(result, l->m_id);
 }
 
 VANTOR_BUILTIN(F_LayerGetIdAtDepth) {
@@ -88,16 +84,16 @@ VANTOR_BUILTIN(F_LayerGetIdAtDepth) {
 }
 
 VANTOR_BUILTIN(F_LayerGetDepth) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_depth", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
-  if (CRoomLayer* l = LayerArgs_Layer(room, args[0])) Result(result, l->m_depth);
+  if (CRoomLayer* l = LayerArgs_Layer(room, args[0])) SValue_SetReal(result, l->m_depth);
   else DebugConsole->Output("layer_get_depth() - layer not found in current room\n");
 }
 
 VANTOR_BUILTIN(F_LayerCreate) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (argc < 1) {
     Error_Show("layer_create() - must have at least 1 argument", false);
     return;
@@ -108,11 +104,11 @@ VANTOR_BUILTIN(F_LayerCreate) {
   if (!Layers_PoolsReady()) Layers_InitPools();
   const int32_t depth = Arg_GetInt32(args, 0);
   const char* name = argc > 1 ? Arg_GetString(args, 1) : nullptr;
-  Result(result, room->CreateNamedLayer(depth, name)->m_id);
+  SValue_SetReal(result, room->CreateNamedLayer(depth, name)->m_id);
 }
 
 VANTOR_BUILTIN(F_LayerDestroy) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_destroy", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -121,7 +117,7 @@ VANTOR_BUILTIN(F_LayerDestroy) {
 }
 
 VANTOR_BUILTIN(F_LayerDestroyInstances) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_destroy_instances", argc, 1, "layer_destroy_instances() - takes one argument")) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -144,7 +140,7 @@ VANTOR_BUILTIN(F_LayerDestroyInstances) {
 }
 
 VANTOR_BUILTIN(F_LayerAddInstance) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_add_instance", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -188,7 +184,7 @@ VANTOR_BUILTIN(F_LayerAddInstance) {
 }
 
 VANTOR_BUILTIN(F_LayerHasInstance) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_has_instance", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -204,7 +200,7 @@ VANTOR_BUILTIN(F_LayerHasInstance) {
       DebugConsole->Output("layer_has_instance() - could not find specified instance\n");
       return;
     }
-    if (i->m_onLayer && i->m_layerId == l->m_id) Result(result, 1);
+    if (i->m_onLayer && i->m_layerId == l->m_id) SValue_SetReal(result, 1);
     return;
   }
   for (CLayerElement* e = l->m_pFirst; e; e = e->next) {
@@ -212,14 +208,14 @@ VANTOR_BUILTIN(F_LayerHasInstance) {
     CGameInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
     if (!i) continue;
     if (i->m_objectIndex == value || (i->m_pObject && i->m_pObject->IsDescendantOf(value))) {
-      Result(result, 1);
+      SValue_SetReal(result, 1);
       return;
     }
   }
 }
 
 VANTOR_BUILTIN(F_LayerSetVisible) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_set_visible", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -228,24 +224,24 @@ VANTOR_BUILTIN(F_LayerSetVisible) {
 }
 
 VANTOR_BUILTIN(F_LayerGetVisible) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check("layer_get_visible", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
-  if (CRoomLayer* l = LayerArgs_Layer(room, args[0])) Result(result, l->m_visible ? 1 : 0);
+  if (CRoomLayer* l = LayerArgs_Layer(room, args[0])) SValue_SetReal(result, l->m_visible ? 1 : 0);
   else DebugConsole->Output("layer_get_visible() - could not find specified layer in current room\n");
 }
 
 VANTOR_BUILTIN(F_LayerExists) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check("layer_exists", argc, 1)) return;
-  if (LayerArgs_Layer(Layer_GetTargetRoom(), args[0])) Result(result, 1);
+  if (LayerArgs_Layer(Layer_GetTargetRoom(), args[0])) SValue_SetReal(result, 1);
 }
 
 // Setters of a float or int layer field, silent when the layer is missing.
 #define LAYER_SETTER(handler, name, field, getter)                    \
   VANTOR_BUILTIN(handler) {                                            \
-    Result(result, -1);                                               \
+    SValue_SetReal(result, -1);                                               \
     if (!LayerArgs_Check(name, argc, 2)) return;                      \
     CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);  \
     if (!l) return;                                                   \
@@ -254,10 +250,10 @@ VANTOR_BUILTIN(F_LayerExists) {
   }
 #define LAYER_GETTER(handler, name, field, missing)                   \
   VANTOR_BUILTIN(handler) {                                            \
-    Result(result, missing);                                          \
+    SValue_SetReal(result, missing);                                          \
     if (!LayerArgs_Check(name, argc, 1)) return;                      \
     CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);  \
-    if (l) Result(result, l->field);                                  \
+    if (l) SValue_SetReal(result, l->field);                                  \
   }
 
 LAYER_SETTER(F_LayerX, "layer_x", m_xOffset, Arg_GetFloat)
@@ -276,7 +272,7 @@ LAYER_GETTER(F_LayerGetScriptEnd, "layer_get_script_end", m_endScript, -1)
 LAYER_GETTER(F_LayerGetShader, "layer_get_shader", m_shader, -1)
 
 VANTOR_BUILTIN(F_LayerGetAll) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_all", argc, 0, "layer_get_all() - doesn't take any arguments")) return;
   std::vector<int32_t> ids;
   if (CGameRoom* room = Layer_GetTargetRoom())
@@ -286,7 +282,7 @@ VANTOR_BUILTIN(F_LayerGetAll) {
 }
 
 VANTOR_BUILTIN(F_LayerGetAllElements) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_all_elements", argc, 1, "layer_get_all_elements() - takes one argument")) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -301,14 +297,14 @@ VANTOR_BUILTIN(F_LayerGetAllElements) {
 }
 
 VANTOR_BUILTIN(F_LayerGetName) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_name", argc, 1, "layer_get_name() - takes a layer name or ID")) return;
   CRoomLayer* l = LayerArgs_Layer(Layer_GetTargetRoom(), args[0]);
   if (l) SValue_SetString(result, l->m_name.c_str());
 }
 
 VANTOR_BUILTIN(F_LayerDepth) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_depth", argc, 2, "layer_depth() - wrong number of parameters")) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -330,7 +326,7 @@ VANTOR_BUILTIN(F_LayerDepth) {
 }
 
 VANTOR_BUILTIN(F_LayerGetElementLayer) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_element_layer", argc, 1, "layer_get_element_layer() - takes a single parameter"))
     return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -341,11 +337,11 @@ VANTOR_BUILTIN(F_LayerGetElementLayer) {
   CLayerElement* e = LayerArgs_Element(room, args[0], 0);
   if (!e) DebugConsole->Output("layer_get_element_layer() - can't find specified element\n");
   else if (!e->layer) DebugConsole->Output("layer_get_element_layer() - element is not on a valid layer\n");
-  else Result(result, e->layer->m_id);
+  else SValue_SetReal(result, e->layer->m_id);
 }
 
 VANTOR_BUILTIN(F_LayerGetElementType) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_element_type", argc, 1, "layer_get_element_type() - takes a single parameter"))
     return;
   CGameRoom* room = Layer_GetTargetRoom();
@@ -355,11 +351,11 @@ VANTOR_BUILTIN(F_LayerGetElementType) {
   }
   CLayerElement* e = LayerArgs_Element(room, args[0], 0);
   if (!e) DebugConsole->Output("layer_get_element_type() - can't find specified element\n");
-  else Result(result, e->kind);
+  else SValue_SetReal(result, e->kind);
 }
 
 VANTOR_BUILTIN(F_LayerElementMove) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_element_move", argc, 2, "layer_element_move() - takes two parameters")) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) {
@@ -389,30 +385,30 @@ VANTOR_BUILTIN(F_LayerElementMove) {
 }
 
 VANTOR_BUILTIN(F_LayerInstanceGetInstance) {
-  Result(result, -4);
+  SValue_SetReal(result, -4);
   if (!LayerArgs_Check("layer_instance_get_instance", argc, 1)) return;
   if (auto* e = static_cast<CLayerInstanceElement*>(
           LayerArgs_Element(Layer_GetTargetRoom(), args[0], LAYER_ELEMENT_INSTANCE)))
-    Result(result, e->instanceId);
+    SValue_SetReal(result, e->instanceId);
 }
 
 VANTOR_BUILTIN(F_LayerSetTargetRoom) {
   if (!LayerArgs_Check("layer_set_target_room", argc, 1)) {
-    Result(result, -1);
+    SValue_SetReal(result, -1);
     return;
   }
   Layer_TargetRoom = Arg_GetInt32(args, 0);
 }
 
 VANTOR_BUILTIN(F_LayerGetTargetRoom) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_target_room", argc, 0)) return;
-  Result(result, Layer_TargetRoom);
+  SValue_SetReal(result, Layer_TargetRoom);
 }
 
 VANTOR_BUILTIN(F_LayerResetTargetRoom) {
   if (!LayerArgs_Check("layer_reset_target_room", argc, 0)) {
-    Result(result, -1);
+    SValue_SetReal(result, -1);
     return;
   }
   Layer_TargetRoom = -1;
@@ -420,7 +416,7 @@ VANTOR_BUILTIN(F_LayerResetTargetRoom) {
 
 VANTOR_BUILTIN(F_LayerForceDrawDepth) {
   if (!LayerArgs_Check("layer_force_draw_depth", argc, 2, "layer_force_draw_depth() - takes two parameters")) {
-    Result(result, -1);
+    SValue_SetReal(result, -1);
     return;
   }
   Layer_ForceDepth = Arg_GetBool(args, 0);
@@ -428,19 +424,19 @@ VANTOR_BUILTIN(F_LayerForceDrawDepth) {
 }
 
 VANTOR_BUILTIN(F_LayerIsDrawDepthForced) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_is_draw_depth_forced", argc, 0)) return;
-  Result(result, Layer_ForceDepth ? 1 : 0);
+  SValue_SetReal(result, Layer_ForceDepth ? 1 : 0);
 }
 
 VANTOR_BUILTIN(F_LayerGetForcedDepth) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_get_forced_depth", argc, 0)) return;
-  Result(result, Layer_ForcedDepth);
+  SValue_SetReal(result, Layer_ForcedDepth);
 }
 
 VANTOR_BUILTIN(F_InstanceActivateLayer) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check("instance_activate_layer", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   CRoomLayer* l = LayerArgs_Layer(room, args[0]);
@@ -459,7 +455,7 @@ VANTOR_BUILTIN(F_InstanceActivateLayer) {
 }
 
 VANTOR_BUILTIN(F_InstanceDeactivateLayer) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check("instance_deactivate_layer", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   CRoomLayer* l = LayerArgs_Layer(room, args[0]);

@@ -7,20 +7,18 @@
 
 namespace {
 
-bool Live(const CGameInstance* instance) { return instance && !instance->m_marked && !instance->m_deactivated; }
-
 bool IsInstance(const CGameInstance* instance) { return instance && instance->m_kind == OBJECT_KIND_INSTANCE; }
 
 void ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
                const std::function<bool(CGameInstance*)>& visit) {
   if (target == -1 || target == -2) {
     CGameInstance* instance = target == -1 ? self : other;
-    if (IsInstance(instance) && Live(instance)) visit(instance);
+    if (IsInstance(instance) && Instance_Live(instance)) visit(instance);
   } else if (target == -3) {
     if (!Run_Room) return;
     for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {
       CGameInstance* next = i->m_pNext;
-      if (Live(i) && !visit(i)) return;
+      if (Instance_Live(i) && !visit(i)) return;
       i = next;
     }
   } else if (target >= 0 && target < 100000) {
@@ -28,7 +26,7 @@ void ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
     if (!object) return;
     for (auto* n = object->m_InstancesRecursive.head; n;) {
       auto* next = n->next;
-      if (Live(n->item) && !visit(n->item)) return;
+      if (Instance_Live(n->item) && !visit(n->item)) return;
       n = next;
     }
   } else if (target >= 100000) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-void Result(SValue& result, double value) { SValue_SetReal(result, value); }
-
 CLayerTilemapElement* TilemapOf(const SValue& arg) {
   return static_cast<CLayerTilemapElement*>(LayerArgs_Element(Layer_GetTargetRoom(), arg, LAYER_ELEMENT_TILEMAP));
 }
@@ -91,7 +89,7 @@ float DrawDepth(CGameInstance* self) {
 }  // namespace
 
 VANTOR_BUILTIN(F_LayerTilemapGetId) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tilemap_get_id", argc, 1)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -103,13 +101,13 @@ VANTOR_BUILTIN(F_LayerTilemapGetId) {
   if (!l->HasName()) return;
   for (CLayerElement* e = l->m_pFirst; e; e = e->next) {
     if (!e->name.Has() || strcasecmp(e->name.c_str(), l->m_name.c_str()) != 0) continue;
-    if (e->kind == LAYER_ELEMENT_TILEMAP) Result(result, e->id);
+    if (e->kind == LAYER_ELEMENT_TILEMAP) SValue_SetReal(result, e->id);
     return;
   }
 }
 
 VANTOR_BUILTIN(F_LayerTilemapExists) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   if (!LayerArgs_Check("layer_tilemap_exists", argc, 2)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -119,11 +117,11 @@ VANTOR_BUILTIN(F_LayerTilemapExists) {
     return;
   }
   CLayerElement* e = LayerArgs_ElementOnLayer(l, Arg_GetInt32(args, 1));
-  if (e && e->kind == LAYER_ELEMENT_TILEMAP) Result(result, 1);
+  if (e && e->kind == LAYER_ELEMENT_TILEMAP) SValue_SetReal(result, 1);
 }
 
 VANTOR_BUILTIN(F_LayerTilemapCreate) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tilemap_create", argc, 6)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -146,28 +144,28 @@ VANTOR_BUILTIN(F_LayerTilemapCreate) {
   e->width = width;
   e->height = height;
   e->cells = new uint32_t[size_t(cells > 0 ? cells : 1)]();
-  Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
+  SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
 VANTOR_BUILTIN(F_LayerTilemapDestroy) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tilemap_destroy", argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
 }
 
 #define TILEMAP_SETTER(handler, name, field, getter)  \
   VANTOR_BUILTIN(handler) {                            \
-    Result(result, -1);                               \
+    SValue_SetReal(result, -1);                               \
     if (!LayerArgs_Check(name, argc, 2)) return;      \
     if (CLayerTilemapElement* t = TilemapOf(args[0])) \
       t->field = getter(args, 1);                     \
   }
 #define TILEMAP_GETTER(handler, name, expression)      \
   VANTOR_BUILTIN(handler) {                             \
-    Result(result, -1);                                \
+    SValue_SetReal(result, -1);                                \
     if (!LayerArgs_Check(name, argc, 1)) return;       \
     if (CLayerTilemapElement* t = TilemapOf(args[0]))  \
-      Result(result, expression);                      \
+      SValue_SetReal(result, expression);                      \
   }
 
 TILEMAP_SETTER(F_TilemapTileset, "tilemap_tileset", tileset, Arg_GetInt32)
@@ -181,7 +179,7 @@ TILEMAP_GETTER(F_TilemapGetY, "tilemap_get_y", t->y)
 TILEMAP_GETTER(F_TilemapGetMask, "tilemap_get_mask", double(t->mask))
 
 static void TileSize(SValue& result, const char* name, int argc, SValue* args, bool width) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(name, argc, 1)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
   if (!t) return;
@@ -190,35 +188,35 @@ static void TileSize(SValue& result, const char* name, int argc, SValue* args, b
     Error_Show((std::string(name) + "() - could not find tileset for this map").c_str(), false);
     return;
   }
-  Result(result, width ? set->tileWidth : set->tileHeight);
+  SValue_SetReal(result, width ? set->tileWidth : set->tileHeight);
 }
 VANTOR_BUILTIN(F_TilemapGetTileWidth) { TileSize(result, "tilemap_get_tile_width", argc, args, true); }
 VANTOR_BUILTIN(F_TilemapGetTileHeight) { TileSize(result, "tilemap_get_tile_height", argc, args, false); }
 
 VANTOR_BUILTIN(F_TilemapGetFrame) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get_frame", argc, 1)) return;
-  if (CLayerTilemapElement* t = TilemapOf(args[0])) Result(result, t->frame);
+  if (CLayerTilemapElement* t = TilemapOf(args[0])) SValue_SetReal(result, t->frame);
   else DebugConsole->Output("tilemap_get_frame() - couldn't find specified tilemap\n");
 }
 
 VANTOR_BUILTIN(F_TilemapSetMask) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_set_mask", argc, 2)) return;
   if (CLayerTilemapElement* t = TilemapOf(args[0])) t->mask = Arg_GetUInt32(args, 1);
   else DebugConsole->Output("tilemap_set_mask() - couldn't find specified tilemap\n");
 }
 
 VANTOR_BUILTIN(F_TilemapSetGlobalMask) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_set_global_mask", argc, 1)) return;
   Tilemap_GlobalMask = Arg_GetUInt32(args, 0);
 }
 
 VANTOR_BUILTIN(F_TilemapGetGlobalMask) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get_global_mask", argc, 0)) return;
-  Result(result, double(Tilemap_GlobalMask));
+  SValue_SetReal(result, double(Tilemap_GlobalMask));
 }
 
 VANTOR_BUILTIN(F_TilemapSet) {
@@ -260,7 +258,7 @@ VANTOR_BUILTIN(F_TilemapSetAtPixel) {
 }
 
 VANTOR_BUILTIN(F_TilemapGet) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get", argc, 3)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
   if (!t) {
@@ -273,35 +271,35 @@ VANTOR_BUILTIN(F_TilemapGet) {
   }
   const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
   if (x < 0 || x >= t->width || y < 0 || y >= t->height) return;
-  Result(result, double(t->cells[int64_t(y) * t->width + x]));
+  SValue_SetReal(result, double(t->cells[int64_t(y) * t->width + x]));
 }
 
 VANTOR_BUILTIN(F_TilemapGetAtPixel) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get_at_pixel", argc, 3)) return;
   SPixelCell c;
   if (!PixelCell("tilemap_get_at_pixel", args[0], Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), c, false)) return;
-  Result(result, double(c.map->cells[ClampedCell(c)]));
+  SValue_SetReal(result, double(c.map->cells[ClampedCell(c)]));
 }
 
 VANTOR_BUILTIN(F_TilemapGetCellXAtPixel) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get_cell_x_at_pixel", argc, 3)) return;
   SPixelCell c;
   if (PixelCell("tilemap_get_cell_x_at_pixel", args[0], Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), c, false))
-    Result(result, c.column);
+    SValue_SetReal(result, c.column);
 }
 
 VANTOR_BUILTIN(F_TilemapGetCellYAtPixel) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_get_cell_y_at_pixel", argc, 3)) return;
   SPixelCell c;
   if (PixelCell("tilemap_get_cell_y_at_pixel", args[0], Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), c, false))
-    Result(result, c.row);
+    SValue_SetReal(result, c.row);
 }
 
 VANTOR_BUILTIN(F_TilemapClear) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tilemap_clear", argc, 2)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
   if (!t || !t->layer) return;
@@ -314,7 +312,7 @@ VANTOR_BUILTIN(F_TilemapClear) {
 }
 
 VANTOR_BUILTIN(F_DrawTilemap) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("draw_tilemap", argc, 3)) return;
   CLayerTilemapElement* t = TilemapOf(args[0]);
   if (!t) {
@@ -327,11 +325,11 @@ VANTOR_BUILTIN(F_DrawTilemap) {
   }
   Draw_TilemapCells(t->tileset, t->cells, t->width, t->height, Tilemap_GlobalMask & t->mask, t->frame,
                     Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), DrawDepth(self));
-  Result(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 VANTOR_BUILTIN(F_DrawTile) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("draw_tile", argc, 5)) return;
   const int32_t tileset = Arg_GetInt32(args, 0);
   const STileSet* set = Background_GetTileSet(tileset);
@@ -345,33 +343,33 @@ VANTOR_BUILTIN(F_DrawTile) {
     return;
   }
   Draw_TileData(tileset, word, Arg_GetInt32(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), DrawDepth(self));
-  Result(result, 0);
+  SValue_SetReal(result, 0);
 }
 
 // Tile data words.
 namespace {
 uint32_t Word(const SValue* args, int index) { return static_cast<uint32_t>(Arg_GetInt32(args, index)); }
-void WordResult(SValue& result, uint32_t word) { Result(result, static_cast<int32_t>(word)); }
+void WordResult(SValue& result, uint32_t word) { SValue_SetReal(result, static_cast<int32_t>(word)); }
 void SetBit(SValue& result, const char* name, int argc, SValue* args, uint32_t bit) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(name, argc, 2)) return;
   const uint32_t word = Word(args, 0);
   WordResult(result, Arg_GetFloat(args, 1) > 0.5f ? (word | bit) : (word & ~bit));
 }
 void GetBit(SValue& result, const char* message, int argc, SValue* args, uint32_t bit) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(nullptr, argc, 1, message)) return;
-  Result(result, (Word(args, 0) & bit) ? 1 : 0);
+  SValue_SetReal(result, (Word(args, 0) & bit) ? 1 : 0);
 }
 }  // namespace
 
 VANTOR_BUILTIN(F_TileSetEmpty) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tile_set_empty", argc, 1)) return;
   WordResult(result, Word(args, 0) & 0xFFF80000u);
 }
 VANTOR_BUILTIN(F_TileSetIndex) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("tile_set_index", argc, 2)) return;
   WordResult(result, (Word(args, 0) & 0xFFF80000u) | Word(args, 1));
 }
@@ -379,14 +377,14 @@ VANTOR_BUILTIN(F_TileSetMirror) { SetBit(result, "tile_set_mirror", argc, args, 
 VANTOR_BUILTIN(F_TileSetFlip) { SetBit(result, "tile_set_flip", argc, args, TILE_FLIP); }
 VANTOR_BUILTIN(F_TileSetRotate) { SetBit(result, "tile_set_rotate", argc, args, TILE_ROTATE); }
 VANTOR_BUILTIN(F_TileGetEmpty) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(nullptr, argc, 1, "tilemap_tile_get_empty() - wrong number of arguments")) return;
-  Result(result, (Word(args, 0) & TILE_INDEX_MASK) == 0 ? 1 : 0);
+  SValue_SetReal(result, (Word(args, 0) & TILE_INDEX_MASK) == 0 ? 1 : 0);
 }
 VANTOR_BUILTIN(F_TileGetIndex) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check(nullptr, argc, 1, "tilemap_tile_get_index() - wrong number of arguments")) return;
-  Result(result, Word(args, 0) & TILE_INDEX_MASK);
+  SValue_SetReal(result, Word(args, 0) & TILE_INDEX_MASK);
 }
 VANTOR_BUILTIN(F_TileGetMirror) {
   GetBit(result, "tilemap_tile_get_mirror() - wrong number of arguments", argc, args, TILE_MIRROR);
@@ -400,21 +398,21 @@ VANTOR_BUILTIN(F_TileGetRotate) {
 
 // Tile elements.
 VANTOR_BUILTIN(F_LayerTileExists) {
-  Result(result, 0);
+  SValue_SetReal(result, 0);
   CGameRoom* room = Layer_GetTargetRoom();
   if (argc == 2) {
     CRoomLayer* l = LayerArgs_Layer(room, args[0]);
     CLayerElement* e = LayerArgs_ElementOnLayer(l, Arg_GetInt32(args, 1));
-    if (e && e->kind == LAYER_ELEMENT_TILE) Result(result, 1);
+    if (e && e->kind == LAYER_ELEMENT_TILE) SValue_SetReal(result, 1);
   } else if (argc == 1) {
-    if (room && room->FindElement(Arg_GetInt32(args, 0))) Result(result, 1);
+    if (room && room->FindElement(Arg_GetInt32(args, 0))) SValue_SetReal(result, 1);
   } else {
     Error_Show("layer_tile_exists() - takes one or two parameters", false);
   }
 }
 
 VANTOR_BUILTIN(F_LayerTileCreate) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tile_create", argc, 8)) return;
   CGameRoom* room = Layer_GetTargetRoom();
   if (!room) return;
@@ -432,29 +430,29 @@ VANTOR_BUILTIN(F_LayerTileCreate) {
   e->top = Arg_GetInt32(args, 5);
   e->width = Arg_GetInt32(args, 6);
   e->height = Arg_GetInt32(args, 7);
-  Result(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
+  SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
 VANTOR_BUILTIN(F_LayerTileDestroy) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tile_destroy", argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
 }
 
 #define TILE_SETTER(handler, name, field, getter) \
   VANTOR_BUILTIN(handler) {                        \
-    Result(result, -1);                           \
+    SValue_SetReal(result, -1);                           \
     if (!QuotedCheck(name, argc, 2)) return;      \
     if (CLayerTileElement* t = TileOf(args[0]))   \
       t->field = getter(args, 1);                 \
   }
 #define TILE_GETTER(handler, name, expression, missing) \
   VANTOR_BUILTIN(handler) {                              \
-    Result(result, -1);                                 \
+    SValue_SetReal(result, -1);                                 \
     if (!QuotedCheck(name, argc, 1)) return;            \
-    Result(result, missing);                            \
+    SValue_SetReal(result, missing);                            \
     if (CLayerTileElement* t = TileOf(args[0]))         \
-      Result(result, expression);                       \
+      SValue_SetReal(result, expression);                       \
   }
 
 namespace {
@@ -477,7 +475,7 @@ TILE_SETTER(F_LayerTileBlend, "layer_tile_blend", blend, ColourArg)
 TILE_SETTER(F_LayerTileVisible, "layer_tile_visible", visible, VisibleArg)
 
 VANTOR_BUILTIN(F_LayerTileRegion) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tile_region", argc, 5)) return;
   if (CLayerTileElement* t = TileOf(args[0])) {
     t->left = Arg_GetInt32(args, 1);
@@ -497,7 +495,7 @@ TILE_GETTER(F_LayerTileGetY, "layer_tile_get_y", t->y, 0)
 TILE_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", t->visible ? 1 : 0, 0)
 
 VANTOR_BUILTIN(F_LayerTileGetRegion) {
-  Result(result, -1);
+  SValue_SetReal(result, -1);
   if (!LayerArgs_Check("layer_tile_get_region", argc, 1)) return;
   if (CLayerTileElement* t = TileOf(args[0])) {
     const double region[4] = {double(t->left), double(t->top), double(t->width), double(t->height)};

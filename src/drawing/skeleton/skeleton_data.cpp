@@ -9,8 +9,6 @@
 namespace skeleton {
 namespace {
 
-constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
-
 // The index of the last key at or before time in keys of stride floats; -1
 // before the first.
 int32_t KeyAt(const std::vector<float>& frames, size_t stride, float time) {

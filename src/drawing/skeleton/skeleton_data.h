@@ -13,6 +13,9 @@
 
 namespace skeleton {
 
+// Degrees to radians, for the rotations the data gives in degrees.
+inline constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
+
 struct AtlasRegion;
 class Skeleton;
 class Bone;

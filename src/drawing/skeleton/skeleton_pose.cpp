@@ -6,7 +6,6 @@
 namespace skeleton {
 namespace {
 
-constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
 bool g_YDown = false;
 
 float Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
