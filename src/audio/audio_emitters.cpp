@@ -16,10 +16,6 @@ namespace {
 std::vector<std::unique_ptr<SAudioEmitter>> g_Emitters;
 SAudioListener g_Listener;
 
-bool HasSource(const SAudioVoice* voice) {
-  return voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount();
-}
-
 // An active or freed emitter for the setters and getters; null when the
 // engine is off or the id names no record.
 SAudioEmitter* Usable(int32_t id) {
@@ -67,7 +63,7 @@ void Audio_FreeEmitter(int32_t id) {
   SAudioEmitter* emitter = Usable(id);
   if (!emitter) return;
   for (SAudioVoice* voice : emitter->voices) {
-    if (voice && voice->active && voice->stopCountdown == 0 && HasSource(voice)) Audio_StopSound(voice->instanceId);
+    if (voice && voice->active && voice->stopCountdown == 0 && Audio_VoiceHasSource(voice)) Audio_StopSound(voice->instanceId);
   }
   emitter->active = false;
 }
@@ -115,7 +111,7 @@ void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float f
   e->falloffMaximum = maximum;
   e->falloffFactor = factor;
   for (SAudioVoice* voice : e->voices) {
-    if (!voice || !Audio_VoiceIsPlaying(voice) || !HasSource(voice)) continue;
+    if (!voice || !Audio_VoiceIsPlaying(voice) || !Audio_VoiceHasSource(voice)) continue;
     const ALuint source = Audio_Source(voice->sourceIndex);
     AL()->alGetError();
     AL()->alSourcef(source, AL_MAX_DISTANCE, maximum);
@@ -141,7 +137,7 @@ void Audio_SetEmitterPitch(int32_t id, float pitch) {
   if (!e || !(pitch >= 0)) return;
   e->pitch = pitch;
   for (SAudioVoice* voice : e->voices) {
-    if (!voice || !voice->active || voice->stopCountdown != 0 || !HasSource(voice)) continue;
+    if (!voice || !voice->active || voice->stopCountdown != 0 || !Audio_VoiceHasSource(voice)) continue;
     const SAudioAsset* sound = Audio_ResolveSound(voice->soundId);
     if (sound) AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, pitch * sound->pitch);
   }
@@ -190,7 +186,7 @@ void Audio_UpdateEmitters() {
     for (SAudioVoice*& voice : e.voices) {
       if (!voice) continue;
       if (Audio_VoiceIsPlaying(voice)) {
-        if (!HasSource(voice)) continue;
+        if (!Audio_VoiceHasSource(voice)) continue;
         const ALuint source = Audio_Source(voice->sourceIndex);
         AL()->alSource3f(source, AL_POSITION, e.x, e.y, e.z);
         AL()->alSource3f(source, AL_VELOCITY, e.vx, e.vy, e.vz);

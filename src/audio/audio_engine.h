@@ -65,6 +65,10 @@ int32_t Audio_DeviceSourceLimit();
 // four (at least 4), bounded by Audio_DeviceSourceLimit.
 void Audio_SetChannelCount(int32_t requested);
 int32_t Audio_SourceCount();
+// Whether a voice holds one of the sources (not for a null voice).
+inline bool Audio_VoiceHasSource(const SAudioVoice* voice) {
+  return voice && voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount();
+}
 uint32_t Audio_Source(int32_t index);
 bool Audio_SystemInUse();
 

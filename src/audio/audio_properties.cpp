@@ -12,13 +12,9 @@
 
 namespace {
 
-bool HasSource(const SAudioVoice* voice) {
-  return voice && voice->sourceIndex >= 0 && voice->sourceIndex < Audio_SourceCount();
-}
-
 ALint SourceState(const SAudioVoice* voice) {
   ALint state = AL_INITIAL;
-  if (HasSource(voice)) AL()->alGetSourcei(Audio_Source(voice->sourceIndex), AL_SOURCE_STATE, &state);
+  if (Audio_VoiceHasSource(voice)) AL()->alGetSourcei(Audio_Source(voice->sourceIndex), AL_SOURCE_STATE, &state);
   return state;
 }
 
@@ -40,7 +36,7 @@ float Audio_GetGain(int32_t id) {
 }
 
 void Audio_ApplyVoiceGain(SAudioVoice* voice) {
-  if (!voice || !voice->active || voice->stopCountdown != 0 || !HasSource(voice)) return;
+  if (!voice || !voice->active || voice->stopCountdown != 0 || !Audio_VoiceHasSource(voice)) return;
   AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_GAIN, EffectiveGain(voice));
 }
 
@@ -97,7 +93,7 @@ void Audio_SetPitch(int32_t id, float pitch) {
     SAudioVoice* voice = Audio_FindVoice(id);
     if (!voice) return;
     voice->pitch = p;
-    if (HasSource(voice)) AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, p);
+    if (Audio_VoiceHasSource(voice)) AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, p);
     return;
   }
   SAudioAsset* sound = Audio_ResolveSound(id);
@@ -105,7 +101,7 @@ void Audio_SetPitch(int32_t id, float pitch) {
   sound->pitch = p;
   for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
     SAudioVoice* voice = Audio_GetVoice(i);
-    if (voice->active && voice->stopCountdown == 0 && voice->soundId == id && HasSource(voice))
+    if (voice->active && voice->stopCountdown == 0 && voice->soundId == id && Audio_VoiceHasSource(voice))
       AL()->alSourcef(Audio_Source(voice->sourceIndex), AL_PITCH, p * (voice->emitter ? voice->emitter->pitch : 1.0f));
   }
 }
@@ -270,7 +266,7 @@ float Audio_GetTrackPos(int32_t id) {
       if (v->stopCountdown == 0 && v->soundId == id) voice = v;
     }
   }
-  if (!voice || !HasSource(voice)) return 0;
+  if (!voice || !Audio_VoiceHasSource(voice)) return 0;
   SAudioAsset* sound = Audio_ResolveSound(voice->soundId);
   if (!sound) return 0;
   if (sound->streamed || sound->compressed) return StreamTrackPos(*voice, *sound);

@@ -34,27 +34,27 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
 }
 
 namespace {
-COggSyncGroup* Group(int32_t id) { return Audio_Off() ? nullptr : Ogg_Audio().SyncGroup(id); }
+COggSyncGroup* SyncGroupOf(int32_t id) { return Audio_Off() ? nullptr : Ogg_Audio().SyncGroup(id); }
 }  // namespace
 
 void Audio_StartSyncGroup(int32_t id) {
-  if (COggSyncGroup* g = Group(id)) g->Start();
+  if (COggSyncGroup* g = SyncGroupOf(id)) g->Start();
 }
 void Audio_StopSyncGroup(int32_t id) {
-  if (COggSyncGroup* g = Group(id)) g->Stop();
+  if (COggSyncGroup* g = SyncGroupOf(id)) g->Stop();
 }
 void Audio_PauseSyncGroup(int32_t id) {
-  if (COggSyncGroup* g = Group(id)) g->Pause();
+  if (COggSyncGroup* g = SyncGroupOf(id)) g->Pause();
 }
 void Audio_ResumeSyncGroup(int32_t id) {
-  if (COggSyncGroup* g = Group(id)) g->Resume();
+  if (COggSyncGroup* g = SyncGroupOf(id)) g->Resume();
 }
 bool Audio_SyncGroupIsPlaying(int32_t id) {
-  COggSyncGroup* g = Group(id);
+  COggSyncGroup* g = SyncGroupOf(id);
   return g && g->Playing();
 }
 double Audio_GetSyncGroupTrackPos(int32_t id) {
-  COggSyncGroup* g = Group(id);
+  COggSyncGroup* g = SyncGroupOf(id);
   return g ? g->TrackPosition() : -1;
 }
 

@@ -11,8 +11,8 @@
 namespace {
 constexpr int32_t kEffectTypes = 35;
 int32_t g_below = -1, g_above = -1;
-bool g_typesMade = false;
-int32_t g_types[kEffectTypes];
+bool g_effectTypesMade = false;
+int32_t g_effectTypes[kEffectTypes];
 
 // Slots of the types, in the order they are made.
 enum : int32_t {
@@ -32,9 +32,9 @@ int32_t EnsureSystem(int32_t& index, float depth) {
 void EnsureAll() {
   EnsureSystem(g_below, Run_Version2 ? 50.0f : 100000.0f);
   EnsureSystem(g_above, Run_Version2 ? -15000.0f : -100000.0f);
-  if (g_typesMade) return;
-  for (int32_t& t : g_types) t = ParticleType_Create();
-  g_typesMade = true;
+  if (g_effectTypesMade) return;
+  for (int32_t& t : g_effectTypes) t = ParticleType_Create();
+  g_effectTypesMade = true;
 }
 
 int32_t RoomValue(int32_t (*get)()) { return get ? get() : 0; }
@@ -50,7 +50,7 @@ double Effect_TimeScale(int32_t speed, double fps) {
 
 int32_t Effect_System(bool below) { return below ? g_below : g_above; }
 
-void Effect_ForgetTypes() { g_typesMade = false; }
+void Effect_ForgetTypes() { g_effectTypesMade = false; }
 
 void Effect_Clear() {
   Particles_Clear(g_below);
@@ -73,7 +73,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       static constexpr float kSize[3] = {0.1f, 0.3f, 0.4f}, kIncA[3] = {0.05f, 0.1f, 0.2f},
                              kIncB[3] = {0.1f, 0.2f, 0.4f}, kSpeed[3] = {2, 4, 7}, kFriction[3] = {-0.1f, -0.18f, -0.2f};
       static constexpr double kLifeMin[3] = {10, 12, 15}, kLifeMax[3] = {15, 17, 20};
-      const int32_t a = g_types[kExplosion + 2 * sz], b = g_types[kExplosion + 2 * sz + 1];
+      const int32_t a = g_effectTypes[kExplosion + 2 * sz], b = g_effectTypes[kExplosion + 2 * sz + 1];
       ParticleType_Shape(a, 10);
       ParticleType_Size(a, kSize[sz], kSize[sz], kIncA[sz] * gf, 0);
       ParticleType_Orientation(a, false, 0, 360, 0, 0);
@@ -93,7 +93,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
     case 1: case 2: {
       static constexpr float kRingInc[3] = {0.15f, 0.25f, 0.4f}, kEllipseInc[3] = {0.2f, 0.35f, 0.6f};
       static constexpr double kLifeMin[3] = {10, 13, 18}, kLifeMax[3] = {12, 15, 20};
-      const int32_t t = g_types[(kind == 1 ? kRing : kEllipse) + sz];
+      const int32_t t = g_effectTypes[(kind == 1 ? kRing : kEllipse) + sz];
       ParticleType_Shape(t, 6);
       ParticleType_Alpha2(t, 1, 0);
       ParticleType_Size(t, 0, 0, (kind == 1 ? kRingInc : kEllipseInc)[sz] * gf, 0);
@@ -106,7 +106,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       static constexpr float kSpeedMax[3] = {3, 6, 8}, kGravity[3] = {0.1f, 0.15f, 0.17f};
       static constexpr double kLifeMin[3] = {15, 20, 30}, kLifeMax[3] = {25, 30, 40};
       static constexpr int32_t kCount[3] = {75, 150, 250};
-      const int32_t t = g_types[kFirework + 1];
+      const int32_t t = g_effectTypes[kFirework + 1];
       ParticleType_Shape(t, 8);
       ParticleType_Size(t, 0.1f, 0.2f, 0, 0);
       ParticleType_Speed(t, 0.5f * gf, kSpeedMax[sz] * gf, 0, 0);
@@ -122,7 +122,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       static constexpr float kSpeedMin[3] = {3, 5, 6}, kSpeedMax[3] = {4, 6, 7};
       static constexpr double kLife[3] = {25, 30, 50};
       static constexpr int32_t kCount[3] = {6, 11, 16}, kSpread[3] = {5, 15, 30};
-      const int32_t t = g_types[(kind == 4 ? kSmoke : kSmokeUp) + sz];
+      const int32_t t = g_effectTypes[(kind == 4 ? kSmoke : kSmokeUp) + sz];
       ParticleType_Shape(t, 10);
       ParticleType_Size(t, kMin[sz], kMax[sz], -0.01f * gf, 0);
       ParticleType_Alpha2(t, 0.4f, 0);
@@ -143,7 +143,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       static constexpr float kSize[3] = {0.4f, 0.75f, 1.2f}, kInc[3] = {-0.02f, -0.03f, -0.04f};
       static constexpr double kLife[3] = {20, 25, 30};
       static constexpr int32_t kBase[3] = {kStar, kSpark, kFlare}, kShape[3] = {4, 9, 8};
-      const int32_t t = g_types[kBase[kind - 6] + sz];
+      const int32_t t = g_effectTypes[kBase[kind - 6] + sz];
       ParticleType_Shape(t, kShape[kind - 6]);
       // The small star's range is written backwards, so it is always its minimum.
       const float max = kind == 6 && sz == 0 ? 0.3f : kSize[sz];
@@ -155,7 +155,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
     }
     case 9: {
       static constexpr float kSize[3] = {2, 4, 8};
-      const int32_t t = g_types[kCloud + sz];
+      const int32_t t = g_effectTypes[kCloud + sz];
       ParticleType_Shape(t, 10);
       ParticleType_Size(t, kSize[sz], kSize[sz], 0, 0);
       ParticleType_Scale(t, 1, 0.5f);
@@ -165,7 +165,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       break;
     }
     case 10: {
-      const int32_t t = g_types[kRain];
+      const int32_t t = g_effectTypes[kRain];
       ParticleType_Shape(t, 3);
       ParticleType_Size(t, 0.2f, 0.3f, 0, 0);
       ParticleType_Orientation(t, true, 0, 0, 0, 0);
@@ -184,7 +184,7 @@ void Effect_Create(bool below, int32_t kind, int32_t size, int32_t colour, float
       break;
     }
     case 11: {
-      const int32_t t = g_types[kSnow];
+      const int32_t t = g_effectTypes[kSnow];
       ParticleType_Shape(t, 13);
       ParticleType_Size(t, 0.1f, 0.25f, 0, 0);
       ParticleType_Alpha1(t, 0.6f);

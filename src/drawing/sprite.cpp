@@ -26,7 +26,6 @@
 namespace {
 
 // Reads word i of a record, as a signed value.
-int32_t I32(const SWadView& view, uint64_t offset) { return int32_t(view.U32(uint32_t(offset))); }
 
 // One distance of the cull radius: the squared length in 32-bit integers
 // (wrapping like the stored values do), its single-precision root rounded up.
@@ -614,20 +613,20 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
     GameFile_Damaged("A sprite record lies outside the file");
     return false;
   }
-  m_width = I32(view, record + 0x04);
-  m_height = I32(view, record + 0x08);
-  m_bbox.left = I32(view, record + 0x0C);
-  m_bbox.right = I32(view, record + 0x10);
-  m_bbox.bottom = I32(view, record + 0x14);
-  m_bbox.top = I32(view, record + 0x18);
+  m_width = view.I32(record + 0x04);
+  m_height = view.I32(record + 0x08);
+  m_bbox.left = view.I32(record + 0x0C);
+  m_bbox.right = view.I32(record + 0x10);
+  m_bbox.bottom = view.I32(record + 0x14);
+  m_bbox.top = view.I32(record + 0x18);
   m_transparent = view.U32(record + 0x1C) != 0;
   m_smooth = view.U32(record + 0x20) != 0;
   m_preload = view.U32(record + 0x24) != 0;
-  m_bboxMode = I32(view, record + 0x28);
+  m_bboxMode = view.I32(record + 0x28);
   m_precise = view.U32(record + 0x2C) != 0;
-  m_xOrigin = I32(view, record + 0x30);
-  m_yOrigin = I32(view, record + 0x34);
-  int32_t frames = I32(view, record + 0x38);
+  m_xOrigin = view.I32(record + 0x30);
+  m_yOrigin = view.I32(record + 0x34);
+  int32_t frames = view.I32(record + 0x38);
   auto damaged = [&](const char* what) {
     GameFile_Damaged("The sprite record at %u: %s", record, what);
     return false;
@@ -637,13 +636,13 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
   uint64_t p = uint64_t(record) + 0x3C;
   if (frames == -1) {
     if (!fits(record + 0x3C, 8)) return damaged("the extended record does not fit the file");
-    m_kind = I32(view, record + 0x40);
+    m_kind = view.I32(record + 0x40);
     p = uint64_t(record) + 0x44;
     if (Run_Version2) {
       if (!fits(p, 8)) return damaged("the extended record does not fit the file");
       uint32_t speed = view.U32(uint32_t(p));
       std::memcpy(&m_playbackSpeed, &speed, 4);
-      m_speedType = I32(view, p + 4);
+      m_speedType = view.I32(p + 4);
       p += 8;
     }
     frames = 0;
@@ -659,13 +658,13 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
       if (g_KindHooks.createSkeleton) {
         const uint8_t* data = view.base + p + 24;
         m_skeleton = g_KindHooks.createSkeleton(data, json, data + json, atlas, data + json + atlas, png,
-                                                I32(view, p + 16), I32(view, p + 20));
+                                                view.I32(p + 16), view.I32(p + 20));
       }
       return true;
     }
     if (m_kind == kVector) {
       if (!fits(p, 4)) return damaged("the vector data does not fit the file");
-      int32_t version = I32(view, p);
+      int32_t version = view.I32(p);
       if (version >= 8) {
         if (!fits(p + 4, 4)) return damaged("the vector data does not fit the file");
         uint32_t count = view.U32(uint32_t(p + 4));
@@ -691,13 +690,13 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
     // A bitmap record always has its frame-count word; without the version-2
     // flag it is skipped and the record has no frames.
     if (!fits(p, 4)) return damaged("the frame count does not fit the file");
-    if (Run_Version2) frames = I32(view, p);
+    if (Run_Version2) frames = view.I32(p);
     p += 4;
   } else {
     m_kind = kBitmap;
     if (Run_Version2 && frames == 0) {
       if (!fits(p, 4)) return damaged("the frame count does not fit the file");
-      frames = I32(view, p);
+      frames = view.I32(p);
       p += 4;
     }
   }
@@ -711,7 +710,7 @@ bool CSprite::LoadFromChunk(const SWadView& view, uint32_t record) {
     m_pageEntries[size_t(i)] = entry ? const_cast<uint8_t*>(view.base) + entry : nullptr;
   }
   p += uint64_t(frames) * 4;
-  int32_t masks = I32(view, p);
+  int32_t masks = view.I32(p);
   p += 4;
   m_fileMaskCount = masks;
   m_fileMasks = nullptr;

@@ -25,6 +25,13 @@ intptr_t Arg_GetNumberOrPtr(const SValue* args, int index);
 // of a number, int32, int64, bool or object argument. Text made for a
 // non-string argument lives in a scratch area until Arg_ReleaseScratch.
 const char* Arg_GetString(const SValue* args, int index);
+// Argument i of a call given argc: its text ("" when it has none or was
+// not passed), its int32 (0 when not passed).
+inline const char* Arg_TextAt(const SValue* args, int argc, int i) {
+  const char* text = i < argc ? Arg_GetString(args, i) : "";
+  return text ? text : "";
+}
+inline int32_t Arg_Int32At(const SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
 
 // Releases the texts Arg_GetString made. The interpreter calls it after every
 // built-in call returns; a built-in must not keep such a text beyond its call.

@@ -7,6 +7,7 @@
 // the walk stops there.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct SWadView {
   bool Contains(uint64_t offset, uint64_t length) const { return offset <= size && length <= size - offset; }
   uint32_t U32(uint32_t offset) const;  // caller has checked Contains(offset, 4)
   bool ReadU32(uint64_t offset, uint32_t& out) const;
+  // The 32-bit integer and float at offset, taken as U32 takes it (caller
+  // has checked Contains(offset, 4)).
+  int32_t I32(uint64_t offset) const { return int32_t(U32(uint32_t(offset))); }
+  float F32(uint64_t offset) const { return std::bit_cast<float>(U32(uint32_t(offset))); }
   // A NUL-terminated text at offset: null for offset 0; false when the offset
   // is outside the file or the text has no NUL before the end of the file.
   bool ReadString(uint32_t offset, const char*& out) const;

@@ -38,43 +38,43 @@ SRefString* VM_NewStringRecordJoin(const char* a, int32_t la, const char* b, int
 
 namespace {
 
-enum class Op { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
+enum class ArithOp { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
 
-constexpr const char* Name(Op op) {
+constexpr const char* Name(ArithOp op) {
   switch (op) {
-    case Op::Add: return "DoAdd";
-    case Op::Sub: return "DoSub";
-    case Op::Mul: return "DoMul";
-    case Op::Div: return "DoDiv";
-    case Op::Rem: return "DoRem";
-    case Op::Mod: return "DoMod";
-    case Op::And: return "DoAnd";
-    case Op::Or: return "DoOr";
-    case Op::Xor: return "DoXor";
-    case Op::Shl: return "DoShl";
-    case Op::Shr: return "DoShr";
+    case ArithOp::Add: return "DoAdd";
+    case ArithOp::Sub: return "DoSub";
+    case ArithOp::Mul: return "DoMul";
+    case ArithOp::Div: return "DoDiv";
+    case ArithOp::Rem: return "DoRem";
+    case ArithOp::Mod: return "DoMod";
+    case ArithOp::And: return "DoAnd";
+    case ArithOp::Or: return "DoOr";
+    case ArithOp::Xor: return "DoXor";
+    case ArithOp::Shl: return "DoShl";
+    case ArithOp::Shr: return "DoShr";
   }
   return "";
 }
 
-constexpr const char* ExecutionError(Op op) {
+constexpr const char* ExecutionError(ArithOp op) {
   switch (op) {
-    case Op::Add: return "DoAdd :: Execution Error";
-    case Op::Sub: return "DoSub:: Execution Error";
-    case Op::Mul: return "DoMul :: Execution Error";
-    case Op::Div: return "DoDiv :: Execution Error";
-    case Op::Rem: return "DoRem :: Execution Error";
-    case Op::Mod: return "DoMod :: Execution Error";
-    case Op::And: return "DoAnd :: Execution Error";
-    case Op::Or: return "DoOr :: Execution Error";
-    case Op::Xor: return "DoXor :: Execution Error";
-    case Op::Shl: return "DoShl :: Execution Error";
-    case Op::Shr: return "DoShr :: Execution Error";
+    case ArithOp::Add: return "DoAdd :: Execution Error";
+    case ArithOp::Sub: return "DoSub:: Execution Error";
+    case ArithOp::Mul: return "DoMul :: Execution Error";
+    case ArithOp::Div: return "DoDiv :: Execution Error";
+    case ArithOp::Rem: return "DoRem :: Execution Error";
+    case ArithOp::Mod: return "DoMod :: Execution Error";
+    case ArithOp::And: return "DoAnd :: Execution Error";
+    case ArithOp::Or: return "DoOr :: Execution Error";
+    case ArithOp::Xor: return "DoXor :: Execution Error";
+    case ArithOp::Shl: return "DoShl :: Execution Error";
+    case ArithOp::Shr: return "DoShr :: Execution Error";
   }
   return "";
 }
 
-constexpr bool IsLogical(Op op) { return op == Op::And || op == Op::Or || op == Op::Xor; }
+constexpr bool IsLogical(ArithOp op) { return op == ArithOp::And || op == ArithOp::Or || op == ArithOp::Xor; }
 
 struct SResult {
   union {
@@ -86,13 +86,6 @@ struct SResult {
   OpClass cls;
 };
 
-double AsDouble(const SOperand& o) {
-  switch (o.cls) {
-    case OpClass::Double: return o.d;
-    case OpClass::Int64: return static_cast<double>(o.l);
-    default: return o.i;
-  }
-}
 int64_t AsInt64(const SOperand& o) {
   switch (o.cls) {
     case OpClass::Double: return VM_TruncInt64(o.d);
@@ -170,7 +163,7 @@ uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOper
 }
 
 // A joined or repeated text longer than a text may be: nothing is made.
-uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, Op op,
+uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, ArithOp op,
                      int64_t bytes) {
   return Fail(frame, sp, consumed, a, b,
               "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", Name(op), bytes,
@@ -191,61 +184,61 @@ bool IsVariableError(const SOperand& o) {
                      o.cls == OpClass::Malformed);
 }
 
-template <Op op>
+template <ArithOp op>
 uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
                        int which) {
   const SOperand& bad = which == 1 ? a : b;
-  if constexpr (op == Op::Mul)
+  if constexpr (op == ArithOp::Mul)
     return Fail(frame, sp, consumed, a, b, "%s", VariableProblem(bad.cls, true));
-  if (op == Op::Shl && which == 1)
+  if (op == ArithOp::Shl && which == 1)
     return Fail(frame, sp, consumed, a, b, "DoShl :: %s", VariableProblem(bad.cls, false));
   return Fail(frame, sp, consumed, a, b, "%s :%d: %s", Name(op), which, VariableProblem(bad.cls, false));
 }
 
-template <Op op>
+template <ArithOp op>
 uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b) {
   const char* name = Name(op);
   int which = a.cls == OpClass::String ? 1 : 2;
   const SOperand& s = which == 1 ? a : b;
-  if (op == Op::Shr || (IsLogical(op) && s.isVar))
+  if (op == ArithOp::Shr || (IsLogical(op) && s.isVar))
     return Fail(frame, sp, consumed, a, b, "%s :%d: Execution Engine - Cannot operate on string type", name, which);
   return Fail(frame, sp, consumed, a, b, "%s :: Execution Engine - Cannot operate on string type", name);
 }
 
 uint32_t Wrap32(int64_t v) { return static_cast<uint32_t>(v); }
 
-template <Op op>
+template <ArithOp op>
 bool Integer(SVMFrame* frame, int64_t x, int64_t y, int64_t& out) {
   uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
   switch (op) {
-    case Op::Add: out = static_cast<int64_t>(ux + uy); return true;
-    case Op::Sub: out = static_cast<int64_t>(ux - uy); return true;
-    case Op::Mul: out = static_cast<int64_t>(ux * uy); return true;
-    case Op::Div:
+    case ArithOp::Add: out = static_cast<int64_t>(ux + uy); return true;
+    case ArithOp::Sub: out = static_cast<int64_t>(ux - uy); return true;
+    case ArithOp::Mul: out = static_cast<int64_t>(ux * uy); return true;
+    case ArithOp::Div:
       if (y == 0) return false;
       out = y == -1 ? static_cast<int64_t>(0 - ux) : x / y;
       return true;
-    case Op::Mod:
+    case ArithOp::Mod:
       if (y == 0) return false;
       out = y == -1 ? 0 : x % y;
       return true;
-    case Op::And: out = x & y; return true;
-    case Op::Or: out = x | y; return true;
-    case Op::Xor: out = x ^ y; return true;
+    case ArithOp::And: out = x & y; return true;
+    case ArithOp::Or: out = x | y; return true;
+    case ArithOp::Xor: out = x ^ y; return true;
     default: return true;
   }
 }
 
-template <Op op>
+template <ArithOp op>
 uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, OpClass rc) {
-  bool logical = op == Op::Shr && (word & 0x8000u) != 0;
+  bool logical = op == ArithOp::Shr && (word & 0x8000u) != 0;
   int64_t count = AsInt64(a);
   SResult r;
   r.cls = rc;
   if (b.cls == OpClass::Int32 && a.cls != OpClass::Int64) {
     uint32_t v = static_cast<uint32_t>(b.i);
     uint32_t n = static_cast<uint32_t>(count) & 31;
-    if constexpr (op == Op::Shl) v <<= n;
+    if constexpr (op == ArithOp::Shl) v <<= n;
     else v = static_cast<uint32_t>(static_cast<int32_t>(v) >> n);
     if (logical) v &= 0x7FFFFFFFu;
     int32_t s = static_cast<int32_t>(v);
@@ -254,7 +247,7 @@ uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOpera
   } else {
     uint64_t v = static_cast<uint64_t>(AsInt64(b));
     uint32_t n = static_cast<uint32_t>(count) & 63;
-    if constexpr (op == Op::Shl) v <<= n;
+    if constexpr (op == ArithOp::Shl) v <<= n;
     else v = static_cast<uint64_t>(static_cast<int64_t>(v) >> n);
     if (logical) v &= 0x7FFFFFFFFFFFFFFFull;
     int64_t s = static_cast<int64_t>(v);
@@ -268,7 +261,7 @@ uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOpera
   return Place(sp, consumed, a.isVar || b.isVar, r);
 }
 
-template <Op op>
+template <ArithOp op>
 uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
@@ -281,13 +274,13 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   bool asVariable = a.isVar || b.isVar;
 
   // Reals (and int32 or doubles beside a real variable) are the common case.
-  if constexpr (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div) {
+  if constexpr (op == ArithOp::Add || op == ArithOp::Sub || op == ArithOp::Mul || op == ArithOp::Div) {
     if (asVariable && (a.cls == OpClass::Double || a.cls == OpClass::Int32) &&
         (b.cls == OpClass::Double || b.cls == OpClass::Int32) &&
         (a.cls == OpClass::Double || b.cls == OpClass::Double)) {
       double x = b.cls == OpClass::Double ? b.d : b.i;
       double y = a.cls == OpClass::Double ? a.d : a.i;
-      double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+      double z = op == ArithOp::Add ? x + y : op == ArithOp::Sub ? x - y : op == ArithOp::Mul ? x * y : x / y;
       SValue v;
       VM_SetValue(v, VALUE_REAL, z);
       uint8_t* p = sp + consumed - 16;
@@ -300,7 +293,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (IsVariableError(b)) return VariableError<op>(frame, sp, consumed, a, b, 2);
 
   if (a.cls == OpClass::String || b.cls == OpClass::String) {
-    if constexpr (op == Op::Add) {
+    if constexpr (op == ArithOp::Add) {
       if (a.cls != OpClass::String || b.cls != OpClass::String)
         return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t lb = VM_TextLength(b.s), la = VM_TextLength(a.s);
@@ -311,7 +304,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       VM_ReleaseOperand(a);
       VM_ReleaseOperand(b);
       return Place(sp, consumed, asVariable, r);
-    } else if constexpr (op == Op::Mul) {
+    } else if constexpr (op == ArithOp::Mul) {
       if (a.cls != OpClass::String || (b.cls != OpClass::Double && b.cls != OpClass::Int32))
         return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t n = b.cls == OpClass::Double ? VM_TruncInt32(b.d) : b.i;
@@ -337,7 +330,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       bool x = b.i != 0, y = a.i != 0;
       SResult r;
       r.cls = OpClass::Bool;
-      r.i = op == Op::And ? (x && y) : op == Op::Or ? (x || y) : (x != y);
+      r.i = op == ArithOp::And ? (x && y) : op == ArithOp::Or ? (x || y) : (x != y);
       return Place(sp, consumed, false, r);
     }
   }
@@ -349,11 +342,11 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (!IsNumber(a.cls) || !IsNumber(b.cls)) return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
 
   OpClass rc = ResultClass(a.cls, b.cls);
-  if constexpr (op == Op::Shl || op == Op::Shr) return Shift<op>(word, sp, consumed, a, b, rc);
+  if constexpr (op == ArithOp::Shl || op == ArithOp::Shr) return Shift<op>(word, sp, consumed, a, b, rc);
 
   SResult r;
   r.cls = rc;
-  if constexpr (op == Op::Rem) {
+  if constexpr (op == ArithOp::Rem) {
     int64_t y = AsInt64(a);
     if (y == 0) return Fail(frame, sp, consumed, a, b, "DoRem :: Divide by zero");
     int64_t x = AsInt64(b);
@@ -370,13 +363,13 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       Integer<op>(frame, x, y, z);
       r.d = static_cast<double>(z);
     } else {
-      double x = AsDouble(b), y = AsDouble(a);
+      double x = Operand_AsDouble(b), y = Operand_AsDouble(a);
       switch (op) {
-        case Op::Add: r.d = x + y; break;
-        case Op::Sub: r.d = x - y; break;
-        case Op::Mul: r.d = x * y; break;
-        case Op::Div: r.d = x / y; break;
-        case Op::Mod:
+        case ArithOp::Add: r.d = x + y; break;
+        case ArithOp::Sub: r.d = x - y; break;
+        case ArithOp::Mul: r.d = x * y; break;
+        case ArithOp::Div: r.d = x / y; break;
+        case ArithOp::Mod:
           if (std::fabs(y) < 1e-10) return Fail(frame, sp, consumed, a, b, "DoMod :: Divide by zero");
           r.d = std::fmod(x, y);
           break;
@@ -398,7 +391,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   return Place(sp, consumed, asVariable, r);
 }
 
-template <Op op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
+template <ArithOp op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
 uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (Instr_SubOp(word) != 0) {
     if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)) + VM_StackWidth(Instr_Type2(word)), Name(op)))
@@ -410,17 +403,17 @@ uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
 
 }  // namespace
 
-VM_HANDLER(DoAdd) { return Dispatch<Op::Add, VM_AddObjectMode>(word, sp, frame); }
-VM_HANDLER(DoSub) { return Dispatch<Op::Sub, VM_SubObjectMode>(word, sp, frame); }
-VM_HANDLER(DoMul) { return Dispatch<Op::Mul, VM_MulObjectMode>(word, sp, frame); }
-VM_HANDLER(DoDiv) { return Dispatch<Op::Div, VM_DivObjectMode>(word, sp, frame); }
-VM_HANDLER(DoRem) { return Binary<Op::Rem>(word, sp, frame); }
-VM_HANDLER(DoMod) { return Dispatch<Op::Mod, VM_ModObjectMode>(word, sp, frame); }
-VM_HANDLER(DoAnd) { return Dispatch<Op::And, VM_AndObjectMode>(word, sp, frame); }
-VM_HANDLER(DoOr) { return Dispatch<Op::Or, VM_OrObjectMode>(word, sp, frame); }
-VM_HANDLER(DoXor) { return Dispatch<Op::Xor, VM_XorObjectMode>(word, sp, frame); }
-VM_HANDLER(DoShl) { return Dispatch<Op::Shl, VM_ShlObjectMode>(word, sp, frame); }
-VM_HANDLER(DoShr) { return Dispatch<Op::Shr, VM_ShrObjectMode>(word, sp, frame); }
+VM_HANDLER(DoAdd) { return Dispatch<ArithOp::Add, VM_AddObjectMode>(word, sp, frame); }
+VM_HANDLER(DoSub) { return Dispatch<ArithOp::Sub, VM_SubObjectMode>(word, sp, frame); }
+VM_HANDLER(DoMul) { return Dispatch<ArithOp::Mul, VM_MulObjectMode>(word, sp, frame); }
+VM_HANDLER(DoDiv) { return Dispatch<ArithOp::Div, VM_DivObjectMode>(word, sp, frame); }
+VM_HANDLER(DoRem) { return Binary<ArithOp::Rem>(word, sp, frame); }
+VM_HANDLER(DoMod) { return Dispatch<ArithOp::Mod, VM_ModObjectMode>(word, sp, frame); }
+VM_HANDLER(DoAnd) { return Dispatch<ArithOp::And, VM_AndObjectMode>(word, sp, frame); }
+VM_HANDLER(DoOr) { return Dispatch<ArithOp::Or, VM_OrObjectMode>(word, sp, frame); }
+VM_HANDLER(DoXor) { return Dispatch<ArithOp::Xor, VM_XorObjectMode>(word, sp, frame); }
+VM_HANDLER(DoShl) { return Dispatch<ArithOp::Shl, VM_ShlObjectMode>(word, sp, frame); }
+VM_HANDLER(DoShr) { return Dispatch<ArithOp::Shr, VM_ShrObjectMode>(word, sp, frame); }
 
 // Negation in place.
 VM_HANDLER(DoNeg) {

@@ -60,25 +60,18 @@ bool Decide(int32_t kind, double v, double e) {
 bool IsInteger(OpClass c) { return c == OpClass::Int32 || c == OpClass::Int64 || c == OpClass::Bool; }
 bool IsNumeric(OpClass c) { return IsInteger(c) || c == OpClass::Double; }
 
-int64_t AsInt64(const SOperand& o) { return o.cls == OpClass::Int64 ? o.l : o.i; }
-double AsDouble(const SOperand& o) {
-  switch (o.cls) {
-    case OpClass::Double: return o.d;
-    case OpClass::Int64: return static_cast<double>(o.l);
-    default: return o.i;
-  }
-}
+int64_t IntegerOf(const SOperand& o) { return o.cls == OpClass::Int64 ? o.l : o.i; }
 
 // The difference left - right of two numbers, without integer overflow.
 double Difference(const SOperand& left, const SOperand& right) {
   if (left.cls == OpClass::Double || right.cls == OpClass::Double) {
-    double v = AsDouble(left) - AsDouble(right);
+    double v = Operand_AsDouble(left) - Operand_AsDouble(right);
     bool typedBool = (!left.isVar && left.cls == OpClass::Bool) || (!right.isVar && right.cls == OpClass::Bool);
     return typedBool ? std::trunc(v) : v;
   }
   if (left.cls != OpClass::Int64 && right.cls != OpClass::Int64)
     return static_cast<double>(static_cast<int64_t>(left.i) - static_cast<int64_t>(right.i));
-  __int128 d = static_cast<__int128>(AsInt64(left)) - static_cast<__int128>(AsInt64(right));
+  __int128 d = static_cast<__int128>(IntegerOf(left)) - static_cast<__int128>(IntegerOf(right));
   return static_cast<double>(d);
 }
 

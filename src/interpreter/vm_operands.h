@@ -48,6 +48,15 @@ struct SOperand {
   uint8_t* at;  // where the variable lay on the stack
 };
 
+// A number operand as a double.
+inline double Operand_AsDouble(const SOperand& o) {
+  switch (o.cls) {
+    case OpClass::Double: return o.d;
+    case OpClass::Int64: return static_cast<double>(o.l);
+    default: return o.i;
+  }
+}
+
 template <class T>
 inline T VM_Read(const uint8_t* p) {
   T v;

@@ -37,25 +37,23 @@ constexpr const char* kNotForReading = "File is not opened for reading.";
 constexpr const char* kNotForWriting = "File not opened for writing.";
 constexpr const char* kFailedToOpen = "ERROR!!! :: Failed to open file: %s\n";
 
-void Report(const char* message) { Error_ShowRuntime(message, false); }
-
 int32_t FreeBinSlot() {
   for (int32_t i = 1; i < kFileSlotCount; ++i)
     if (!g_bin[i].inUse) return i;
-  Report(kMaxExceeded);
+  Error_ShowRuntime(kMaxExceeded, false);
   return -1;
 }
 
 int32_t FreeTextSlot() {
   for (int32_t i = 1; i < kFileSlotCount; ++i)
     if (g_text[i].state == 0) return i;
-  Report(kMaxExceeded);
+  Error_ShowRuntime(kMaxExceeded, false);
   return -1;
 }
 
 SBinFileSlot* OpenBin(int32_t slot, const char* message) {
   if (slot < 1 || slot >= kFileSlotCount || !g_bin[slot].inUse) {
-    Report(message);
+    Error_ShowRuntime(message, false);
     return nullptr;
   }
   return &g_bin[slot];
@@ -63,7 +61,7 @@ SBinFileSlot* OpenBin(int32_t slot, const char* message) {
 
 SFOpenFile* TextHandle(int32_t slot, int32_t state, const char* message) {
   if (slot < 1 || slot >= kFileSlotCount || g_text[slot].state != state || g_text[slot].handle == nullptr) {
-    Report(message);
+    Error_ShowRuntime(message, false);
     return nullptr;
   }
   return g_text[slot].handle;
@@ -123,7 +121,7 @@ void CopyToOwnPlace(const char* name, const std::string& path) {
 
 FILE* LegacyStream(int32_t state, const char* message) {
   if (g_text[0].state != state || g_text[0].stream == nullptr) {
-    Report(message);
+    Error_ShowRuntime(message, false);
     return nullptr;
   }
   return g_text[0].stream;
@@ -221,7 +219,7 @@ int32_t FileBin_ReadByte(int32_t slot) {
   if (file == nullptr) return 0;
   uint8_t byte = 0;
   if ((file->mode != 0 && file->mode != 2) || FOpen_Eof(file->handle) || FOpen_Read(&byte, 1, 1, file->handle) != 1) {
-    Report("Error reading byte.");
+    Error_ShowRuntime("Error reading byte.", false);
     return 0;
   }
   return byte;
@@ -295,7 +293,7 @@ int32_t FileText_OpenAppend(const char* name) {
 
 void FileText_Close(int32_t slot) {
   if (slot < 1 || slot >= kFileSlotCount) {
-    Report("Trying to close text file that has not been opened.");
+    Error_ShowRuntime("Trying to close text file that has not been opened.", false);
     return;
   }
   STextFileSlot& file = g_text[slot];
@@ -376,7 +374,7 @@ void FileLegacy_OpenRead(const char* name) {
 
 void FileLegacy_OpenWrite(const char* name, bool append) {
   if (name == nullptr) {
-    Report(append ? "Error opening file for appending." : "Error opening file for writing.");
+    Error_ShowRuntime(append ? "Error opening file for appending." : "Error opening file for writing.", false);
     return;
   }
   FileLegacy_Close();

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
-constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoFixture = "The physics fixture does not exist";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
 
@@ -25,13 +24,13 @@ CPhysicsWorld* RoomWorld() {
     return nullptr;
   }
   CPhysicsWorld* world = Physics_CurrentWorld();
-  if (!world) Physics_Error("%s", kNoWorld);
+  if (!world) Physics_Error("%s", kPhysicsNoWorld);
   return world;
 }
 
 CPhysicsWorld* World() {
   CPhysicsWorld* world = Physics_CurrentWorld();
-  if (!world) Physics_Error("%s", kNoWorld);
+  if (!world) Physics_Error("%s", kPhysicsNoWorld);
   return world;
 }
 
@@ -102,7 +101,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_World_Update_Iterations, 1) {
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Pause_Enable, 1) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) {
-    Physics_Error("physics_pause_enable() %s", kNoWorld);
+    Physics_Error("physics_pause_enable() %s", kPhysicsNoWorld);
     return;
   }
   world->m_paused = Arg_GetBool(args, 0);
@@ -320,7 +319,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Remove_Fixture, 2) {
   SValue_SetReal(result, -1);
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) {
-    Physics_Error("physics_remove_fixture() %s", kNoWorld);
+    Physics_Error("physics_remove_fixture() %s", kPhysicsNoWorld);
     return;
   }
   if (!Unlocked(world)) return;

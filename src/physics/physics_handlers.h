@@ -4,6 +4,9 @@
 
 #include "foundation/builtins.h"
 
+// What a physics built-in reports when the room has no physics world.
+inline constexpr const char* kPhysicsNoWorld = "The current room does not have a physics world representation";
+
 VANTOR_BUILTIN(F_PHYSICS_World_Draw_Debug);
 VANTOR_BUILTIN(F_PHYSICS_Draw_Debug);
 VANTOR_BUILTIN(F_PHYSICS_Joint_Distance_Create);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoJoint = "A joint does not exist";
 
 // -1 the calling instance, -2 the other, an object index its first own
@@ -55,7 +54,7 @@ CPhysicsWorld* Bodies(const char* name, CGameInstance* self, CGameInstance* othe
   CPhysicsObject* ob = Physics_ObjectOf(instances[1]);
   if (!oa || !ob || oa->m_pWorld != world || ob->m_pWorld != world) {
     if (world) Physics_Error("%s: An instance does not have an associated physics representation", name);
-    else Physics_Error("%s", kNoWorld);
+    else Physics_Error("%s", kPhysicsNoWorld);
     return nullptr;
   }
   a = oa->m_pBody;
@@ -139,7 +138,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_Joint_Set_Value, 3) {
 VANTOR_BUILTIN_ARGS(F_PHYSICS_Joint_Delete, 1) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) {
-    Physics_Error("%s", kNoWorld);
+    Physics_Error("%s", kPhysicsNoWorld);
     return;
   }
   world->DeleteJoint(Arg_GetInt32(args, 0));
@@ -149,7 +148,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_World_Draw_Debug, 1) {
   const uint32_t flags = Arg_GetUInt32(args, 0);
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) {
-    Physics_Error("%s", kNoWorld);
+    Physics_Error("%s", kPhysicsNoWorld);
     return;
   }
   PhysicsDebug_DrawWorld(world, flags);
@@ -158,7 +157,7 @@ VANTOR_BUILTIN_ARGS(F_PHYSICS_World_Draw_Debug, 1) {
 VANTOR_BUILTIN(F_PHYSICS_Draw_Debug) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) {
-    Physics_Error("%s", kNoWorld);
+    Physics_Error("%s", kPhysicsNoWorld);
     return;
   }
   if (CPhysicsObject* object = Physics_ObjectOf(self)) PhysicsDebug_DrawObject(object, 1.0f / world->m_scale);

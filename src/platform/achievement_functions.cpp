@@ -20,12 +20,6 @@ struct SLeaderboardMapping {
 };
 std::vector<SLeaderboardMapping> g_leaderboardMap;
 
-const char* Text(SValue* args, int argc, int i) {
-  const char* text = i < argc ? Arg_GetString(args, i) : "";
-  return text ? text : "";
-}
-int32_t Int(SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
-
 // The posting functions' checks; the post is queued only when they pass.
 bool PostAccepted(int argc, SValue* args) {
   if (argc != 2) {
@@ -50,7 +44,7 @@ void QueuePercent(SValue& result, int argc, SValue* args, int32_t kind) {
   SValue_SetReal(result, 0.0);
   if (!PostAccepted(argc, args)) return;
   if (!Achievement_Available() || !Achievement_Authenticated()) return;
-  Achievement_Queue(kind, Text(args, argc, 0), FloatBits(args[1].val));
+  Achievement_Queue(kind, Arg_TextAt(args, argc, 0), FloatBits(args[1].val));
 }
 
 VANTOR_BUILTIN(F_Ach_Available) { SValue_SetReal(result, Achievement_Available() ? 1 : 0); }
@@ -62,11 +56,11 @@ VANTOR_BUILTIN(F_Ach_Increment) { QueuePercent(result, argc, args, ACH_POST_INCR
 VANTOR_BUILTIN(F_Ach_PostScore) {
   SValue_SetReal(result, 0.0);
   if (!PostAccepted(argc, args) || !Achievement_Available()) return;
-  Achievement_Queue(ACH_POST_SCORE, Text(args, argc, 0), uint32_t(Arg_GetInt32(args, 1)));
+  Achievement_Queue(ACH_POST_SCORE, Arg_TextAt(args, argc, 0), uint32_t(Arg_GetInt32(args, 1)));
 }
 VANTOR_BUILTIN(F_Ach_Event) {
   ErrorConsole->Output("Calling F_Zanthe_AchievementEvent\n");
-  Extension_SendMessage("Event:", {SHostValue::Text(Text(args, argc, 0))});
+  Extension_SendMessage("Event:", {SHostValue::Text(Arg_TextAt(args, argc, 0))});
   SValue_SetReal(result, 0.0);
 }
 VANTOR_BUILTIN(F_Ach_Reset) { Achievement_Reset(); }
@@ -74,40 +68,40 @@ VANTOR_BUILTIN(F_Ach_ShowAchievements) { Achievement_ShowView(true); }
 VANTOR_BUILTIN(F_Ach_ShowLeaderboards) { Achievement_ShowView(false); }
 // achievement_show(type, name[, number]): the number is 0 when not given.
 VANTOR_BUILTIN(F_Ach_Show) {
-  const int32_t type = Int(args, argc, 0);
-  const std::string name = Text(args, argc, 1);
+  const int32_t type = Arg_Int32At(args, argc, 0);
+  const std::string name = Arg_TextAt(args, argc, 1);
   Extension_SendMessage("Show:OptArg:NumArg:",
-                        {SHostValue::Real(type), SHostValue::Text(name.c_str()), SHostValue::Real(Int(args, argc, 2))});
+                        {SHostValue::Real(type), SHostValue::Text(name.c_str()), SHostValue::Real(Arg_Int32At(args, argc, 2))});
 }
 VANTOR_BUILTIN(F_Ach_LoadFriends) { Achievement_LoadFriends(); }
 VANTOR_BUILTIN(F_Ach_LoadLeaderboard) {
-  const std::string name = Text(args, argc, 0);
-  Achievement_LoadLeaderboard(name.c_str(), Int(args, argc, 1), Int(args, argc, 2), Int(args, argc, 3));
+  const std::string name = Arg_TextAt(args, argc, 0);
+  Achievement_LoadLeaderboard(name.c_str(), Arg_Int32At(args, argc, 1), Arg_Int32At(args, argc, 2), Arg_Int32At(args, argc, 3));
   SValue_SetReal(result, 0.0);
 }
 VANTOR_BUILTIN(F_Ach_LoadProgress) {
   Achievement_LoadProgress();
   SValue_SetReal(result, 0.0);
 }
-VANTOR_BUILTIN(F_Ach_GetPic) { Achievement_LoadPicture(Text(args, argc, 0)); }
+VANTOR_BUILTIN(F_Ach_GetPic) { Achievement_LoadPicture(Arg_TextAt(args, argc, 0)); }
 VANTOR_BUILTIN(F_Ach_GetInfo) { SValue_SetReal(result, 0.0); }
 VANTOR_BUILTIN(F_Ach_SendChallenge) {
-  std::string player = Text(args, argc, 0), identifier = Text(args, argc, 1);
-  int32_t score = Int(args, argc, 2), type = Int(args, argc, 3);
-  std::string message = Text(args, argc, 4);
+  std::string player = Arg_TextAt(args, argc, 0), identifier = Arg_TextAt(args, argc, 1);
+  int32_t score = Arg_Int32At(args, argc, 2), type = Arg_Int32At(args, argc, 3);
+  std::string message = Arg_TextAt(args, argc, 4);
   Achievement_SendChallenge(player.c_str(), identifier.c_str(), score, type, message.c_str());
   SValue_SetReal(result, 0.0);
 }
 VANTOR_BUILTIN(F_Ach_GetChallenges) { Achievement_LoadChallenges(); }
 VANTOR_BUILTIN(F_Ach_ShowChallengeNotifications) {
-  Achievement_SetBanners(Int(args, argc, 0) > 0, Int(args, argc, 1) > 0, Int(args, argc, 2) > 0);
+  Achievement_SetBanners(Arg_Int32At(args, argc, 0) > 0, Arg_Int32At(args, argc, 1) > 0, Arg_Int32At(args, argc, 2) > 0);
 }
 VANTOR_BUILTIN(F_Ach_MapAchievement) {
-  std::string name = Text(args, argc, 0), id = Text(args, argc, 1);
+  std::string name = Arg_TextAt(args, argc, 0), id = Arg_TextAt(args, argc, 1);
   if (g_achievementMap.size() < kMaxMappings) g_achievementMap.emplace_back(name, id);
 }
 VANTOR_BUILTIN(F_Ach_MapLeaderboard) {
-  std::string name = Text(args, argc, 0), id = Text(args, argc, 1);
+  std::string name = Arg_TextAt(args, argc, 0), id = Arg_TextAt(args, argc, 1);
   int32_t kind = argc == 3 ? Arg_GetInt32(args, 2) : 1;
   if (g_leaderboardMap.size() < kMaxMappings) g_leaderboardMap.push_back({name, id, kind});
 }
@@ -118,8 +112,8 @@ VANTOR_BUILTIN(F_OF_ReadTexts) {
 }
 VANTOR_BUILTIN(F_OF_AcceptChallenge) { SValue_SetString(result, ""); }
 VANTOR_BUILTIN(F_OF_SendResult) {
-  Int(args, argc, 0);
-  Text(args, argc, 1);
+  Arg_Int32At(args, argc, 0);
+  Arg_TextAt(args, argc, 1);
 }
 
 }  // namespace

@@ -22,12 +22,6 @@ TPlayerRunHook g_playerRun = nullptr;
 bool (*g_restarted)() = nullptr;
 const char* (*g_launchArgument)() = nullptr;
 
-const char* Text(SValue* args, int argc, int i) {
-  const char* text = i < argc ? Arg_GetString(args, i) : "";
-  return text ? text : "";
-}
-int32_t Int(SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
-
 void OpenUrl(int argc, SValue* args) {
   if (argc != 1) {
     Error_ShowRuntime("Illegal argument count", false);
@@ -53,8 +47,8 @@ VANTOR_BUILTIN(F_Url_OpenFirst) {
 }
 VANTOR_BUILTIN(F_Url_GetDomain) { SValue_SetString(result, "localhost"); }
 VANTOR_BUILTIN(F_Shop_LeaveRating) {
-  std::string text = Text(args, argc, 0), yes = Text(args, argc, 1), no = Text(args, argc, 2);
-  std::string url = Text(args, argc, 3);
+  std::string text = Arg_TextAt(args, argc, 0), yes = Arg_TextAt(args, argc, 1), no = Arg_TextAt(args, argc, 2);
+  std::string url = Arg_TextAt(args, argc, 3);
   Rating_Prompt(text.c_str(), yes.c_str(), no.c_str(), url.c_str());
 }
 
@@ -71,29 +65,29 @@ struct SAdsPosition {
 };
 SAdsPosition AdsPosition(int32_t x, int32_t y);
 
-VANTOR_BUILTIN(F_Ads_Setup) { Text(args, argc, 0); }
-VANTOR_BUILTIN(F_Ads_Enable) { AdsPosition(Int(args, argc, 0), Int(args, argc, 1)); }
+VANTOR_BUILTIN(F_Ads_Setup) { Arg_TextAt(args, argc, 0); }
+VANTOR_BUILTIN(F_Ads_Enable) { AdsPosition(Arg_Int32At(args, argc, 0), Arg_Int32At(args, argc, 1)); }
 VANTOR_BUILTIN(F_Ads_Move) {
-  int32_t x = Int(args, argc, 0), y = Int(args, argc, 1);
-  if (!SlotAccepted(Int(args, argc, 2))) return;
+  int32_t x = Arg_Int32At(args, argc, 0), y = Arg_Int32At(args, argc, 1);
+  if (!SlotAccepted(Arg_Int32At(args, argc, 2))) return;
   AdsPosition(x, y);
 }
-VANTOR_BUILTIN(F_Ads_Disable) { SlotAccepted(Int(args, argc, 0)); }
-VANTOR_BUILTIN(F_Ads_Event) { Text(args, argc, 0); }
+VANTOR_BUILTIN(F_Ads_Disable) { SlotAccepted(Arg_Int32At(args, argc, 0)); }
+VANTOR_BUILTIN(F_Ads_Event) { Arg_TextAt(args, argc, 0); }
 VANTOR_BUILTIN(F_Ads_GetDisplaySize) {
-  if (!SlotAccepted(Int(args, argc, 0))) return;
+  if (!SlotAccepted(Arg_Int32At(args, argc, 0))) return;
   SValue_SetReal(result, 0.0);  // no advertisement is ever shown: its size is 0
 }
 VANTOR_BUILTIN(F_Zero) { SValue_SetReal(result, 0.0); }
 VANTOR_BUILTIN(F_Nothing) {}
 
 VANTOR_BUILTIN(F_OS_LockOrientation) {
-  Orientation_Lock(Int(args, argc, 0) > 0);
+  Orientation_Lock(Arg_Int32At(args, argc, 0) > 0);
   SValue_SetReal(result, 0.0);
 }
-VANTOR_BUILTIN(F_Analytics_Event) { Text(args, argc, 0); }
+VANTOR_BUILTIN(F_Analytics_Event) { Arg_TextAt(args, argc, 0); }
 VANTOR_BUILTIN(F_Analytics_EventExt) {
-  Text(args, argc, 0);
+  Arg_TextAt(args, argc, 0);
   std::vector<std::pair<std::string, double>> pairs;
   if (!Analytics_Pairs(argc, args, pairs)) Error_Show("malformed analytics parameter must be string, number pair", false);
 }
@@ -109,10 +103,10 @@ VANTOR_BUILTIN(F_AppSurface_IsEnabled) { SValue_SetReal(result, Run_ApplicationS
 VANTOR_BUILTIN(F_Player_LaunchArgs) { SValue_SetString(result, g_launchArgument ? g_launchArgument() : ""); }
 VANTOR_BUILTIN(F_Player_Restarted) { SValue_SetReal(result, g_restarted && g_restarted() ? 1 : 0); }
 VANTOR_BUILTIN(F_Player_Run) {
-  const char* game = Text(args, argc, 0);
+  const char* game = Arg_TextAt(args, argc, 0);
   std::string file = LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game) ? LoadSave_GetSaveReadPath(game)
                                                                                           : LoadSave_GetBundlePath(game);
-  std::string save = LoadSave_GetSavePath(Text(args, argc, 1));
+  std::string save = LoadSave_GetSavePath(Arg_TextAt(args, argc, 1));
   DebugConsole->Output("Launching game from ztw_player_run..\n");
   if (g_playerRun) g_playerRun(file.c_str(), save.c_str());
 }

@@ -201,7 +201,6 @@ int32_t MakeInfoMap() {
   return map;
 }
 
-int32_t Int(SValue* args, int argc, int i) { return i < argc ? Arg_GetInt32(args, i) : 0; }
 bool RawDevice(int32_t device) { return device >= 0 && device <= 9; }
 
 VANTOR_BUILTIN(F_OS_GetInfo) { SValue_SetReal(result, MakeInfoMap()); }
@@ -222,26 +221,26 @@ VANTOR_BUILTIN(F_OS_Dpi) {
 }
 
 VANTOR_BUILTIN(F_Device_MouseCheckButton) {
-  SValue_SetReal(result, IO_MouseButtonDown(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+  SValue_SetReal(result, IO_MouseButtonDown(Arg_Int32At(args, argc, 1), Arg_Int32At(args, argc, 0)) ? 1 : 0);
 }
 VANTOR_BUILTIN(F_Device_MouseCheckButtonPressed) {
-  SValue_SetReal(result, IO_MouseButtonPressed(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+  SValue_SetReal(result, IO_MouseButtonPressed(Arg_Int32At(args, argc, 1), Arg_Int32At(args, argc, 0)) ? 1 : 0);
 }
 VANTOR_BUILTIN(F_Device_MouseCheckButtonReleased) {
-  SValue_SetReal(result, IO_MouseButtonReleased(Int(args, argc, 1), Int(args, argc, 0)) ? 1 : 0);
+  SValue_SetReal(result, IO_MouseButtonReleased(Arg_Int32At(args, argc, 1), Arg_Int32At(args, argc, 0)) ? 1 : 0);
 }
-VANTOR_BUILTIN(F_Device_MouseX) { SValue_SetReal(result, Window_ViewsMouseGetX(Int(args, argc, 0))); }
-VANTOR_BUILTIN(F_Device_MouseY) { SValue_SetReal(result, Window_ViewsMouseGetY(Int(args, argc, 0))); }
+VANTOR_BUILTIN(F_Device_MouseX) { SValue_SetReal(result, Window_ViewsMouseGetX(Arg_Int32At(args, argc, 0))); }
+VANTOR_BUILTIN(F_Device_MouseY) { SValue_SetReal(result, Window_ViewsMouseGetY(Arg_Int32At(args, argc, 0))); }
 VANTOR_BUILTIN(F_Device_MouseRawX) {
-  int32_t device = Int(args, argc, 0);
+  int32_t device = Arg_Int32At(args, argc, 0);
   SValue_SetReal(result, RawDevice(device) ? Device_GetRawMouseX(device) : 0);
 }
 VANTOR_BUILTIN(F_Device_MouseRawY) {
-  int32_t device = Int(args, argc, 0);
+  int32_t device = Arg_Int32At(args, argc, 0);
   SValue_SetReal(result, RawDevice(device) ? Device_GetRawMouseY(device) : 0);
 }
 void ToGUI(SValue& result, int argc, SValue* args, int axis) {
-  int32_t device = Int(args, argc, 0);
+  int32_t device = Arg_Int32At(args, argc, 0);
   if (!RawDevice(device)) return;
   float m[16];
   IO_GetWindowToGUI(m);
@@ -269,19 +268,19 @@ VANTOR_BUILTIN(F_VirtualKey_Add) {
     SValue_SetReal(result, -1);
     return;
   }
-  key->x = Int(args, argc, 0);
-  key->y = Int(args, argc, 1);
-  key->width = Int(args, argc, 2);
-  key->height = Int(args, argc, 3);
+  key->x = Arg_Int32At(args, argc, 0);
+  key->y = Arg_Int32At(args, argc, 1);
+  key->width = Arg_Int32At(args, argc, 2);
+  key->height = Arg_Int32At(args, argc, 3);
   key->right = key->x + key->width;
   key->bottom = key->y + key->height;
-  key->key = Int(args, argc, 4);
+  key->key = Arg_Int32At(args, argc, 4);
   key->u = key->v = key->button = 0;
   key->flags = kVirtualKeyInUse;
   SValue_SetReal(result, key->id + 1);
 }
 SVirtualKey* KeyOfHandle(int argc, SValue* args) {
-  int32_t handle = Int(args, argc, 0);
+  int32_t handle = Arg_Int32At(args, argc, 0);
   SVirtualKey* key = handle >= 1 && handle <= VIRTUAL_KEY_COUNT ? IO_GetVirtualKey(handle - 1) : nullptr;
   if (key == nullptr) Error_ShowRuntime("Illegal virtual key handle", false);
   return key;
@@ -297,7 +296,7 @@ VANTOR_BUILTIN(F_VirtualKey_Hide) {
 }
 
 VANTOR_BUILTIN(F_Display_SetGUISize) {
-  if (g_gui.setSize) g_gui.setSize(Int(args, argc, 0), Int(args, argc, 1));
+  if (g_gui.setSize) g_gui.setSize(Arg_Int32At(args, argc, 0), Arg_Int32At(args, argc, 1));
   SValue_SetReal(result, 0.0);
 }
 VANTOR_BUILTIN(F_Display_SetGUIMaximise) {

@@ -29,7 +29,6 @@ namespace {
 
 using RS = CRenderStateManager;
 
-void Report(const char* text) { Error_ShowRuntime(text, false); }
 int32_t FloatBits(float f) {
   int32_t bits;
   std::memcpy(&bits, &f, 4);
@@ -56,7 +55,7 @@ bool Values(int argc, SValue* args, int count, bool atLeast, const char* countMe
     return true;
   }
   if (argc != 1) {
-    Report(countMessage);
+    Error_ShowRuntime(countMessage, false);
     return false;
   }
   const SValue& a = args[0];
@@ -64,7 +63,7 @@ bool Values(int argc, SValue* args, int count, bool atLeast, const char* countMe
                              ? a.pRefArray->rows[0].length
                              : -1;
   if (length < 0 || (atLeast ? length < count : length != count)) {
-    Report(arrayMessage);
+    Error_ShowRuntime(arrayMessage, false);
     return false;
   }
   values = a.pRefArray->rows[0].items;
@@ -79,7 +78,7 @@ void SetOne(SValue& result, int argc, SValue* args, const char* name, bool trueF
   if (argc != 1) {
     const std::string text =
         std::string(name) + (trueFalseMessage ? kFormFeedMessageEnd : " - should be passed a single parameter");
-    Report(text.c_str());
+    Error_ShowRuntime(text.c_str(), false);
     return;
   }
   RS::SetRenderState(id, asBool ? (Arg_GetBool(args, 0) ? 1 : 0) : Arg_GetInt32(args, 0));
@@ -128,7 +127,7 @@ void SetBlend(int32_t src, int32_t dst, int32_t srcAlpha, int32_t dstAlpha, int3
 VANTOR_BUILTIN(F_GPU_Set_BlendMode) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    Report("gpu_set_blendmode() - should be passed a single parameter");
+    Error_ShowRuntime("gpu_set_blendmode() - should be passed a single parameter", false);
     return;
   }
   const int32_t mode = Arg_GetInt32(args, 0);
@@ -184,7 +183,7 @@ struct SSamplerSetter {
 void SetSampler(SValue& result, int argc, SValue* args, const SSamplerSetter& s, bool ext) {
   SValue_SetReal(result, -1);
   if (argc != (ext ? 2 : 1)) {
-    Report(s.message);
+    Error_ShowRuntime(s.message, false);
     return;
   }
   uint32_t stage = 0;
@@ -246,7 +245,7 @@ SAMPLER_SETTER(TexMipEnable_Ext,
 bool CountIs(SValue& result, int argc, int count, double failure, const char* message) {
   SValue_SetReal(result, failure);
   if (argc == count) return true;
-  Report(message);
+  Error_ShowRuntime(message, false);
   return false;
 }
 
@@ -400,14 +399,14 @@ int32_t EntryValue(SValue& value, bool isFloat) {
 VANTOR_BUILTIN(F_GPU_Set_State) {
   SValue_SetReal(result, -1);
   if (argc != 1) {
-    Report("gpu_set_state() - wrong number of arguments - should take ds_map");
+    Error_ShowRuntime("gpu_set_state() - wrong number of arguments - should take ds_map", false);
     return;
   }
   const int32_t id = Arg_GetInt32(args, 0);
   DsMutexLock lock;
   CDsMap* map = DsMap_GetById(id);
   if (!map) {
-    Report("gpu_set_state() - ds_map index is invalid");
+    Error_ShowRuntime("gpu_set_state() - ds_map index is invalid", false);
     return;
   }
   for (SDsMapEntry* e = map->FindFirst(); e; e = map->FindNext(e->key)) {

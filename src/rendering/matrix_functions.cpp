@@ -18,7 +18,6 @@
 namespace {
 
 void Fatal(const char* text) { Error_ShowRuntime(text, true); }
-void Report(const char* text) { Error_ShowRuntime(text, false); }
 
 void RealArray(SValue& result, const float* values, int32_t count) {
   Array_Create(result, count, SValue{});
@@ -183,7 +182,7 @@ VANTOR_BUILTIN(F_Matrix_Stack_Push) {
     return;
   }
   if (!IsArray(args[0])) {
-    Report("matrix_stack_push() - argument must be matrix");
+    Error_ShowRuntime("matrix_stack_push() - argument must be matrix", false);
     return;
   }
   if (RowLength(args[0]) != 16) {
@@ -199,7 +198,7 @@ VANTOR_BUILTIN(F_Matrix_Stack_Pop) { MatrixStack_Pop(); }
 
 VANTOR_BUILTIN(F_Matrix_Stack_Set) {
   if (argc != 1 || !IsArray(args[0])) {
-    Report("matrix_stack_set() - expects matrix");
+    Error_ShowRuntime("matrix_stack_set() - expects matrix", false);
     return;
   }
   if (RowLength(args[0]) != 16) {

@@ -15,17 +15,15 @@ namespace {
 SVertexFormat* Building = nullptr;
 uint32_t NextBit = 0;
 
-void Report(const std::string& text) { Error_ShowRuntime(text.c_str(), false); }
-
 // A named element: its own messages, at most 32 of them.
 void AddNamed(const char* name, int32_t type, int32_t usage) {
   const std::string prefix = std::string(name) + "(): ";
   if (!Building) {
-    Report(prefix + "haven't started a new format.");
+    Error_ShowRuntime((prefix + "haven't started a new format.").c_str(), false);
     return;
   }
   if (NextBit == 0) {
-    Report(prefix + "Too many elements");
+    Error_ShowRuntime((prefix + "Too many elements").c_str(), false);
     return;
   }
   VertexFormat_AddElement(Building, type, usage, NextBit);
@@ -35,11 +33,11 @@ void AddNamed(const char* name, int32_t type, int32_t usage) {
 VANTOR_BUILTIN(F_VERTEX_Format_Begin) {
   SValue_SetReal(result, -1);
   if (argc != 0) {
-    Report("vertex_format_begin(): Illegal argument count");
+    Error_ShowRuntime("vertex_format_begin(): Illegal argument count", false);
     return;
   }
   if (Building) {
-    Report("vertex_format_begin(): Can't start a new format, still creating another one.");
+    Error_ShowRuntime("vertex_format_begin(): Can't start a new format, still creating another one.", false);
     return;
   }
   Building = new SVertexFormat();
@@ -55,7 +53,7 @@ VANTOR_BUILTIN(F_VERTEX_Format_Delete) {
 VANTOR_BUILTIN(F_VERTEX_Format_End) {
   SValue_SetReal(result, -1);
   if (!Building) {
-    Report("vertex_format_end(): Can't end format, you haven't started one yet.");
+    Error_ShowRuntime("vertex_format_end(): Can't end format, you haven't started one yet.", false);
     return;
   }
   SValue_SetReal(result, VertexFormat_Register(Building));
@@ -76,11 +74,11 @@ VANTOR_BUILTIN(F_VERTEX_Format_Add_Textcoord) {
 VANTOR_BUILTIN(F_VERTEX_Format_Add_Custom) {
   const int32_t type = Arg_GetInt32(args, 0), usage = Arg_GetInt32(args, 1);
   if (type < 1 || type > 6) {
-    Report("vertex_format_add_custom(): illegal types");
+    Error_ShowRuntime("vertex_format_add_custom(): illegal types", false);
     return;
   }
   if (usage < 1 || usage > 14) {
-    Report("vertex_format_add_custom(): illegal usage");
+    Error_ShowRuntime("vertex_format_add_custom(): illegal usage", false);
     return;
   }
   if (!Building) return;

@@ -17,13 +17,6 @@ constexpr uint32_t kLayerHeader = 36;
 constexpr uint32_t kTileRecord = 48;
 constexpr uint32_t kSpriteRecord = 44;
 
-int32_t I32(const SWadView& v, uint64_t at) { return static_cast<int32_t>(v.U32(uint32_t(at))); }
-float F32(const SWadView& v, uint64_t at) {
-  uint32_t bits = v.U32(uint32_t(at));
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 float ColourAlpha(uint32_t colour) { return float(colour >> 24) * (1.0f / 255.0f); }
 
 // {count; offsets} inside the file with each entry's record inside it too.
@@ -36,7 +29,7 @@ bool CheckList(const SWadView& v, uint32_t list, uint32_t entrySize, uint32_t& c
 
 // The elements of one layer record; false when the record does not fit.
 bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_t at) {
-  const int32_t type = I32(v, at + 8);
+  const int32_t type = v.I32(at + 8);
   auto add = [&](CLayerElement* e) {
     e->id = Layer_NextElementId();
     layer->PushFront(e);
@@ -46,28 +39,28 @@ bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_
     if (!v.Contains(at, 76)) return false;
     auto* e = ElementPool_GetBackground();
     auto* b = new CLayerBackground();
-    b->visible = I32(v, at + 36) != 0;
-    b->foreground = I32(v, at + 40) != 0;
-    b->sprite = I32(v, at + 44);
-    b->htiled = I32(v, at + 48) != 0;
-    b->vtiled = I32(v, at + 52) != 0;
-    b->stretch = I32(v, at + 56) != 0;
+    b->visible = v.I32(at + 36) != 0;
+    b->foreground = v.I32(at + 40) != 0;
+    b->sprite = v.I32(at + 44);
+    b->htiled = v.I32(at + 48) != 0;
+    b->vtiled = v.I32(at + 52) != 0;
+    b->stretch = v.I32(at + 56) != 0;
     const uint32_t colour = v.U32(at + 60);
     b->blend = colour & 0xFFFFFF;
     b->alpha = ColourAlpha(colour);
-    b->imageIndex = F32(v, at + 64);
-    b->imageSpeed = F32(v, at + 68);
-    b->speedType = I32(v, at + 72);
+    b->imageIndex = v.F32(at + 64);
+    b->imageSpeed = v.F32(at + 68);
+    b->speedType = v.I32(at + 72);
     e->background = b;
     e->SetName(layer->Name());
     add(e);
   } else if (type == 2) {
     if (!v.Contains(at, 40)) return false;
-    const int32_t n = I32(v, at + 36);
+    const int32_t n = v.I32(at + 36);
     if (n > 0 && !v.Contains(uint64_t(at) + 40, uint64_t(n) * 4)) return false;
     for (int32_t i = 0; i < n; ++i) {
       auto* e = ElementPool_GetInstance();
-      e->instanceId = I32(v, uint64_t(at) + 40 + 4 * uint64_t(i));
+      e->instanceId = v.I32(uint64_t(at) + 40 + 4 * uint64_t(i));
       add(e);
       room->m_instanceElementMap.Set(e->instanceId, e);
     }
@@ -81,15 +74,15 @@ bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_
       const uint32_t t = v.U32(tiles + 4 + 4 * i);
       auto* e = ElementPool_GetTile();
       e->visible = 1;
-      e->x = float(I32(v, t));
-      e->y = float(I32(v, t + 4));
-      e->sprite = I32(v, t + 8);
-      e->left = I32(v, t + 12);
-      e->top = I32(v, t + 16);
-      e->width = I32(v, t + 20);
-      e->height = I32(v, t + 24);
-      e->xscale = F32(v, t + 36);
-      e->yscale = F32(v, t + 40);
+      e->x = float(v.I32(t));
+      e->y = float(v.I32(t + 4));
+      e->sprite = v.I32(t + 8);
+      e->left = v.I32(t + 12);
+      e->top = v.I32(t + 16);
+      e->width = v.I32(t + 20);
+      e->height = v.I32(t + 24);
+      e->xscale = v.F32(t + 36);
+      e->yscale = v.F32(t + 40);
       const uint32_t colour = v.U32(t + 44);
       e->blend = colour & 0xFFFFFF;
       e->alpha = ColourAlpha(colour);
@@ -101,28 +94,28 @@ bool LoadElements(CGameRoom* room, CRoomLayer* layer, const SWadView& v, uint32_
       if (!v.ReadString(v.U32(s), name)) return false;
       auto* e = ElementPool_GetSprite();
       e->SetName(name);
-      e->sprite = I32(v, s + 4);
-      e->x = float(I32(v, s + 8));
-      e->y = float(I32(v, s + 12));
-      e->xscale = F32(v, s + 16);
-      e->yscale = F32(v, s + 20);
+      e->sprite = v.I32(s + 4);
+      e->x = float(v.I32(s + 8));
+      e->y = float(v.I32(s + 12));
+      e->xscale = v.F32(s + 16);
+      e->yscale = v.F32(s + 20);
       const uint32_t colour = v.U32(s + 24);
       e->blend = colour & 0xFFFFFF;
       e->alpha = ColourAlpha(colour);
-      e->imageSpeed = F32(v, s + 28);
-      e->speedType = I32(v, s + 32);
-      e->imageIndex = F32(v, s + 36);
-      e->angle = F32(v, s + 40);
+      e->imageSpeed = v.F32(s + 28);
+      e->speedType = v.I32(s + 32);
+      e->imageIndex = v.F32(s + 36);
+      e->angle = v.F32(s + 40);
       add(e);
     }
   } else if (type == 4) {
     if (!v.Contains(at, 48)) return false;
-    const int32_t width = I32(v, at + 40), height = I32(v, at + 44);
+    const int32_t width = v.I32(at + 40), height = v.I32(at + 44);
     if (width < 0 || height < 0) return false;
     const uint64_t cells = uint64_t(width) * uint64_t(height);
     if (!v.Contains(uint64_t(at) + 48, cells * 4)) return false;
     auto* e = ElementPool_GetTilemap();
-    e->tileset = I32(v, at + 36);
+    e->tileset = v.I32(at + 36);
     e->width = width;
     e->height = height;
     e->SetName(layer->Name());
@@ -156,13 +149,13 @@ bool CGameRoom::LoadLayers(uint32_t list) {
     if (!v.ReadString(v.U32(at), name)) return false;
     CRoomLayer* layer = LayerPool_Get();
     layer->SetName(name);
-    layer->m_id = I32(v, at + 4);
-    layer->m_depth = I32(v, at + 12);
-    layer->m_xOffset = F32(v, at + 16);
-    layer->m_yOffset = F32(v, at + 20);
-    layer->m_hSpeed = F32(v, at + 24);
-    layer->m_vSpeed = F32(v, at + 28);
-    layer->m_visible = I32(v, at + 32) != 0;
+    layer->m_id = v.I32(at + 4);
+    layer->m_depth = v.I32(at + 12);
+    layer->m_xOffset = v.F32(at + 16);
+    layer->m_yOffset = v.F32(at + 20);
+    layer->m_hSpeed = v.F32(at + 24);
+    layer->m_vSpeed = v.F32(at + 28);
+    layer->m_visible = v.I32(at + 32) != 0;
     Layer_NoteFields(layer);
     // Inserted first, so a record that does not fit is freed with the room.
     InsertLayer(layer);

@@ -13,14 +13,6 @@ namespace {
 // Highest subtype an event entry of a type other than collision may name.
 constexpr int32_t kMaxEventSubtype = 0xFFFF;
 
-int32_t I32(const SWadView& view, uint32_t offset) { return static_cast<int32_t>(view.U32(offset)); }
-float F32(const SWadView& view, uint32_t offset) {
-  uint32_t bits = view.U32(offset);
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-
 // A list {u32 count; count u32 offsets} at offset, wholly inside the file.
 bool ListFits(const SWadView& view, uint32_t offset, uint32_t& count) {
   return view.ReadU32(offset, count) && view.Contains(uint64_t(offset) + 4, uint64_t(count) * 4);
@@ -44,7 +36,7 @@ bool LoadEvents(CGameObject* object, const SWadView& view, uint32_t block, int32
         GameFile_Damaged("An event of object %d lies outside the file", object->m_index);
         return false;
       }
-      int32_t subtype = I32(view, entry);
+      int32_t subtype = view.I32(entry);
       int32_t limit = type == uint32_t(EVENT_COLLISION) ? slotCount - 1 : kMaxEventSubtype;
       if (subtype < 0 || subtype > limit) {
         GameFile_Damaged("Object %d has an event of type %u with subtype %d", object->m_index, type, subtype);
@@ -74,13 +66,13 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
     if (value != 0) object->m_flags |= bit;
     else object->m_flags &= ~bit;
   };
-  setFlag(OBJECT_FLAG_VISIBLE, I32(view, record + 8));
-  setFlag(OBJECT_FLAG_SOLID, I32(view, record + 12));
-  object->m_depth = I32(view, record + 16);
-  setFlag(OBJECT_FLAG_PERSISTENT, I32(view, record + 20));
-  object->m_parentIndex = I32(view, record + 24);
+  setFlag(OBJECT_FLAG_VISIBLE, view.I32(record + 8));
+  setFlag(OBJECT_FLAG_SOLID, view.I32(record + 12));
+  object->m_depth = view.I32(record + 16);
+  setFlag(OBJECT_FLAG_PERSISTENT, view.I32(record + 20));
+  object->m_parentIndex = view.I32(record + 24);
   Object_EventsChanged();
-  object->m_maskIndex = I32(view, record + 28);
+  object->m_maskIndex = view.I32(record + 28);
 
   uint64_t events = uint64_t(record) + 32;
   object->m_usesPhysics = false;
@@ -93,19 +85,19 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
       GameFile_Damaged("Object %d lies outside the file", object->m_index);
       return false;
     }
-    object->m_usesPhysics = I32(view, record + 32) != 0;
-    object->m_sensor = I32(view, record + 36) != 0;
-    object->m_shape = I32(view, record + 40);
-    object->m_density = F32(view, record + 44);
-    object->m_restitution = F32(view, record + 48);
-    object->m_collisionGroup = I32(view, record + 52);
-    object->m_linearDamping = F32(view, record + 56);
-    object->m_angularDamping = F32(view, record + 60);
-    int32_t points = I32(view, record + 64);
+    object->m_usesPhysics = view.I32(record + 32) != 0;
+    object->m_sensor = view.I32(record + 36) != 0;
+    object->m_shape = view.I32(record + 40);
+    object->m_density = view.F32(record + 44);
+    object->m_restitution = view.F32(record + 48);
+    object->m_collisionGroup = view.I32(record + 52);
+    object->m_linearDamping = view.F32(record + 56);
+    object->m_angularDamping = view.F32(record + 60);
+    int32_t points = view.I32(record + 64);
     if (level >= 9) {
-      object->m_friction = F32(view, record + 68);
-      object->m_awake = I32(view, record + 72) != 0;
-      object->m_kinematic = I32(view, record + 76) != 0;
+      object->m_friction = view.F32(record + 68);
+      object->m_awake = view.I32(record + 72) != 0;
+      object->m_kinematic = view.I32(record + 76) != 0;
     } else {
       object->m_friction = 0.2f;
       object->m_awake = true;

@@ -35,14 +35,6 @@ constexpr uint32_t kViewSize = 56;
 constexpr uint32_t kInstanceSize = 40;
 constexpr uint32_t kTileSize = 48;
 
-int32_t I32(const SWadView& view, uint64_t offset) { return static_cast<int32_t>(view.U32(uint32_t(offset))); }
-float F32(const SWadView& view, uint64_t offset) {
-  uint32_t bits = view.U32(uint32_t(offset));
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-
 // A list {count; count offsets} wholly inside the file, whose entries each
 // hold entrySize bytes inside the file.
 bool ReadList(const SWadView& view, uint32_t list, uint32_t entrySize, uint32_t& count) {
@@ -138,16 +130,16 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     return false;
   }
   m_hasSource = true;
-  m_source.speed = I32(view, record + 16);
+  m_source.speed = view.I32(record + 16);
   ReplaceText(m_pName, name);
   ReplaceText(m_pCaption, caption);
-  m_width = I32(view, record + 8);
-  m_height = I32(view, record + 12);
-  m_speed = I32(view, record + 16);
+  m_width = view.I32(record + 8);
+  m_height = view.I32(record + 12);
+  m_speed = view.I32(record + 16);
   m_persistent = view.U32(record + 20) != 0;
   m_colour = view.U32(record + 24);
   m_showColour = view.U32(record + 28) != 0;
-  const int32_t creationCode = I32(view, record + 32);
+  const int32_t creationCode = view.I32(record + 32);
   m_pCreationCode = nullptr;
   if (Code_HasChunk) {
     ReplaceText(m_pCodeText, "");
@@ -167,9 +159,9 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   m_physicsWorld = 0;
   if (level >= 6) {
     m_physicsWorld = view.U32(record + 56) != 0;
-    m_gravityX = TruncI32(F32(view, record + 76));
-    m_gravityY = TruncI32(F32(view, record + 80));
-    m_pixelsToMetres = F32(view, record + 84);
+    m_gravityX = TruncI32(view.F32(record + 76));
+    m_gravityY = TruncI32(view.F32(record + 80));
+    m_pixelsToMetres = view.F32(record + 84);
   }
 
   uint32_t count;
@@ -183,13 +175,13 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     RoomBackground& b = m_backgrounds[i];
     b.visible = view.U32(e) != 0;
     b.foreground = view.U32(e + 4) != 0;
-    b.index = I32(view, e + 8);
-    b.x = float(I32(view, e + 12));
-    b.y = float(I32(view, e + 16));
+    b.index = view.I32(e + 8);
+    b.x = float(view.I32(e + 12));
+    b.y = float(view.I32(e + 16));
     b.htiled = view.U32(e + 20) != 0;
     b.vtiled = view.U32(e + 24) != 0;
-    b.hspeed = float(I32(view, e + 28));
-    b.vspeed = float(I32(view, e + 32));
+    b.hspeed = float(view.I32(e + 28));
+    b.vspeed = float(view.I32(e + 32));
     b.blend = 0xFFFFFF;
     b.alpha = 1;
     int32_t bw, bh;
@@ -208,19 +200,19 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     const uint32_t e = view.U32(views + 4 + 4 * i);
     RoomView& v = m_views[i];
     v.visible = view.U32(e) != 0;
-    v.xview = float(I32(view, e + 4));
-    v.yview = float(I32(view, e + 8));
-    v.wview = float(I32(view, e + 12));
-    v.hview = float(I32(view, e + 16));
-    v.xport = I32(view, e + 20);
-    v.yport = I32(view, e + 24);
-    v.wport = I32(view, e + 28);
-    v.hport = I32(view, e + 32);
-    v.hborder = I32(view, e + 36);
-    v.vborder = I32(view, e + 40);
-    v.hspeed = I32(view, e + 44);
-    v.vspeed = I32(view, e + 48);
-    v.object = I32(view, e + 52);
+    v.xview = float(view.I32(e + 4));
+    v.yview = float(view.I32(e + 8));
+    v.wview = float(view.I32(e + 12));
+    v.hview = float(view.I32(e + 16));
+    v.xport = view.I32(e + 20);
+    v.yport = view.I32(e + 24);
+    v.wport = view.I32(e + 28);
+    v.hport = view.I32(e + 32);
+    v.hborder = view.I32(e + 36);
+    v.vborder = view.I32(e + 40);
+    v.hspeed = view.I32(e + 44);
+    v.vspeed = view.I32(e + 48);
+    v.object = view.I32(e + 52);
     v.angle = 0;
     // Views of version-2 content draw through a camera of their own.
     if (Run_Version2)
@@ -240,21 +232,21 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t e = view.U32(instances + 4 + 4 * i);
     RoomInstanceRecord r;
-    r.x = I32(view, e);
-    r.y = I32(view, e + 4);
-    r.objectIndex = I32(view, e + 8);
-    r.id = I32(view, e + 12);
-    const int32_t creation = I32(view, e + 16), preCreate = I32(view, e + 36);
+    r.x = view.I32(e);
+    r.y = view.I32(e + 4);
+    r.objectIndex = view.I32(e + 8);
+    r.id = view.I32(e + 12);
+    const int32_t creation = view.I32(e + 16), preCreate = view.I32(e + 36);
     for (int32_t code : {creation, preCreate}) {
       if (code != -1 && (code < 0 || uint32_t(code) >= Code_EntryCount) && Code_HasChunk) {
         GameFile_Damaged("An instance of room %s names code entry %d", m_pName ? m_pName : "", code);
         return false;
       }
     }
-    r.xscale = F32(view, e + 20);
-    r.yscale = F32(view, e + 24);
+    r.xscale = view.F32(e + 20);
+    r.yscale = view.F32(e + 24);
     r.colour = view.U32(e + 28);
-    r.rotation = F32(view, e + 32);
+    r.rotation = view.F32(e + 32);
     r.creationCode = Code_AddCodeUnit(creation, false);
     r.preCreateCode = Code_AddCodeUnit(preCreate, false);
     m_instanceRecords.push_back(r);
@@ -269,17 +261,17 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t e = view.U32(tiles + 4 + 4 * i);
     RoomTileRecord t;
-    t.x = I32(view, e);
-    t.y = I32(view, e + 4);
-    t.background = I32(view, e + 8);
-    t.left = I32(view, e + 12);
-    t.top = I32(view, e + 16);
-    t.width = I32(view, e + 20);
-    t.height = I32(view, e + 24);
-    t.depth = I32(view, e + 28);
-    t.id = I32(view, e + 32);
-    t.xscale = F32(view, e + 36);
-    t.yscale = F32(view, e + 40);
+    t.x = view.I32(e);
+    t.y = view.I32(e + 4);
+    t.background = view.I32(e + 8);
+    t.left = view.I32(e + 12);
+    t.top = view.I32(e + 16);
+    t.width = view.I32(e + 20);
+    t.height = view.I32(e + 24);
+    t.depth = view.I32(e + 28);
+    t.id = view.I32(e + 32);
+    t.xscale = view.F32(e + 36);
+    t.yscale = view.F32(e + 40);
     t.colour = view.U32(e + 44);
     m_tileRecords.push_back(t);
   }
