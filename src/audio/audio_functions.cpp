@@ -317,3 +317,5 @@ const SBuiltinRow kSoundFunctions[] = {
 }  // namespace
 
 void InitSoundFunctions() { Code_Function_RegisterRows(kSoundFunctions); }
+
+#undef VANTOR_DEPRECATED_MUSIC

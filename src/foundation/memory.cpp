@@ -954,3 +954,5 @@ void MemoryLog_Write(SMemoryLog* log, const void* bytes, int32_t length) {
   std::memcpy(log->buffer + log->used, bytes, static_cast<size_t>(length));
   log->used += length;
 }
+
+#undef VANTOR_ASAN

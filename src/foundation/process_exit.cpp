@@ -63,3 +63,5 @@ void Process_ShowStatusWhenASanitizerEnds() {
 #else
 void Process_ShowStatusWhenASanitizerEnds() {}
 #endif
+
+#undef VANTOR_ASAN_EXIT

@@ -276,3 +276,5 @@ bool Thread_RunOnFreshStack(void (*function)(void*), void* argument) {
 }
 
 int Thread_KeptFreshStacks() { return t_kept.count; }
+
+#undef VANTOR_ASAN_FIBERS

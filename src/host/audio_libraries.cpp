@@ -66,3 +66,9 @@ const SMpg123Calls* Host_Mpg123() {
   }();
   return calls;
 }
+
+#undef VANTOR_LIBOPENAL_NAME
+#undef VANTOR_LIBALUT_NAME
+#undef VANTOR_LIBTREMOR_NAME
+#undef VANTOR_LIBMPG123_NAME
+#undef VANTOR_BIND_CALL

@@ -131,3 +131,7 @@ const SXlibCalls* Host_Xlib() {
   }();
   return calls;
 }
+
+#undef VANTOR_LIBCURL_NAME
+#undef VANTOR_LIBZIP_NAME
+#undef VANTOR_LIBSDL2_NAME

@@ -11,8 +11,8 @@
 #include "interpreter/vm_fast_forms.h"
 #include "interpreter/vm_handlers.h"
 
-using namespace vmfast;
-
+// The choosing lives in the forms' namespace, so that their names stay here.
+namespace vmfast {
 namespace {
 
 
@@ -522,19 +522,7 @@ VMHandler Chained(VMHandler chosen, const uint8_t* code, int32_t offset, int32_t
   return ChainFor<FastPushArgument>(next);
 }
 
-}  // namespace
-
-VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
-  VMHandler chosen = Fused(code, offset, size);
-  if (!chosen) {
-    uint32_t w = Instr_WordAt(code, offset);
-    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? Instr_WordAt(code, offset + 4) : 0;
-    chosen = VM_ChooseFastForm(w, operand);
-  }
-  return chosen ? Chained(chosen, code, offset, size) : nullptr;
-}
-
-VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
+VMHandler ChooseForm(uint32_t w, uint32_t operand) {
   uint32_t op = Instr_Opcode(w), t1 = Instr_Type1(w), t2 = Instr_Type2(w);
   bool hasOperand = Instr_HasOperand(w);
   switch (op) {
@@ -606,3 +594,18 @@ VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) {
       return nullptr;
   }
 }
+
+}  // namespace
+}  // namespace vmfast
+
+VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size) {
+  VMHandler chosen = vmfast::Fused(code, offset, size);
+  if (!chosen) {
+    uint32_t w = Instr_WordAt(code, offset);
+    uint32_t operand = Instr_Length(w) >= 8 && offset + 8 <= size ? Instr_WordAt(code, offset + 4) : 0;
+    chosen = vmfast::ChooseForm(w, operand);
+  }
+  return chosen ? vmfast::Chained(chosen, code, offset, size) : nullptr;
+}
+
+VMHandler VM_ChooseFastForm(uint32_t w, uint32_t operand) { return vmfast::ChooseForm(w, operand); }

@@ -585,3 +585,7 @@ int32_t DsMap_AddStringById(int32_t id, const char* key, const char* value) {
   if (map == nullptr || key == nullptr) return 0;
   return map->AddStringKey(key, value != nullptr ? value : "", 0.0);
 }
+
+#undef VANTOR_MAP_ASAN
+#undef MAP_POISON
+#undef MAP_UNPOISON

@@ -467,3 +467,5 @@ void JS_RegisterVMHelpers() {
   if (Code_Function_Find("@@try_hook@@", hook) && Code_Function_Find("@@finish_finally@@", finish))
     VM_SetTryCalls(hook, finish);
 }
+
+#undef UNUSED_ARGS

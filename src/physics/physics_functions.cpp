@@ -369,3 +369,5 @@ const TBuiltinHandler* Physics_FunctionHandlers() {
   };
   return kHandlers;
 }
+
+#undef FIXTURE_SETTER

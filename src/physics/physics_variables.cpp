@@ -236,3 +236,5 @@ const TBuiltinSetter* Physics_VariableSetters() {
   };
   return kSetters;
 }
+
+#undef PHY_GET

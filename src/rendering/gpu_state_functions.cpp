@@ -662,3 +662,7 @@ void InitD3DFunctions() {
   Code_Function_RegisterRows(kRows);
   if (Run_Version2) Matrix_Identity(MatrixStack.entries[0]);
 }
+
+#undef SAMPLER_SETTER
+#undef RENDER_GETTER
+#undef SAMPLER_GETTER

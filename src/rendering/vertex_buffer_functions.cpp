@@ -380,3 +380,5 @@ void InitVertexFunctions() {
 void Vertex_SetReleaseMode(int32_t checks) {
   for (const SReplaced& r : kReplaced) Code_Function_ReplaceHandler(r.name, checks ? r.checked : r.release);
 }
+
+#undef VERTEX_WRITER

@@ -590,3 +590,5 @@ void Instance_Delete(CGameInstance* instance) {
     instance->PointAt(instance->m_pExtras->previousObject, nullptr);
   Collision_RemoveInstance(instance);
 }
+
+#undef VANTOR_INSTANCE_HEAP

@@ -300,3 +300,5 @@ void InstanceVariables_Bind() {
 #undef RON
 #undef RWR
 }
+
+#undef EXTRAS_VARIABLE

@@ -188,3 +188,8 @@ SPRITE_GETTER(F_LayerSpriteGetAlpha, "layer_sprite_get_alpha", s->alpha, 0)
 SPRITE_GETTER(F_LayerSpriteGetX, "layer_sprite_get_x", s->x, 0)
 SPRITE_GETTER(F_LayerSpriteGetY, "layer_sprite_get_y", s->y, 0)
 SPRITE_GETTER(F_LayerSpriteGetBlend, "layer_sprite_get_blend", double(s->blend), 0)
+
+#undef BACKGROUND_SETTER
+#undef BACKGROUND_GETTER
+#undef SPRITE_SETTER
+#undef SPRITE_GETTER

@@ -472,3 +472,6 @@ VANTOR_BUILTIN(F_InstanceDeactivateLayer) {
     e = next;
   }
 }
+
+#undef LAYER_SETTER
+#undef LAYER_GETTER

@@ -502,3 +502,8 @@ VANTOR_BUILTIN(F_LayerTileGetRegion) {
     LayerArgs_SetArrayReals(result, region, 4);
   }
 }
+
+#undef TILEMAP_SETTER
+#undef TILEMAP_GETTER
+#undef TILE_SETTER
+#undef TILE_GETTER
