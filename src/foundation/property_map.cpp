@@ -29,7 +29,7 @@ void PropertyMap_Grow(CPropertyMap* map) { map->Grow(); }
 
 namespace {
 // The first 8 bytes of a chunk and of a free cell link the next one.
-void* ReadLink(const void* at) {
+void* ReadMapLink(const void* at) {
   void* next;
   std::memcpy(&next, at, sizeof(next));
   return next;
@@ -39,7 +39,7 @@ void WriteMapLink(void* at, void* next) { std::memcpy(at, &next, sizeof(next)); 
 
 CValueSlab::~CValueSlab() {
   while (m_pChunks) {
-    void* next = ReadLink(m_pChunks);
+    void* next = ReadMapLink(m_pChunks);
     ::operator delete(m_pChunks);
     m_pChunks = next;
   }
@@ -70,13 +70,13 @@ SValue* CValueSlab::Take() {
     return cell;
   }
   auto* cell = static_cast<SValue*>(m_pFreeList);
-  m_pFreeList = ReadLink(cell);
+  m_pFreeList = ReadMapLink(cell);
   return cell;
 }
 
 bool CValueSlab::Owns(const void* cell) const {
   auto address = reinterpret_cast<uintptr_t>(cell);
-  for (const void* chunk = m_pChunks; chunk; chunk = ReadLink(chunk)) {
+  for (const void* chunk = m_pChunks; chunk; chunk = ReadMapLink(chunk)) {
     auto base = reinterpret_cast<uintptr_t>(chunk);
     if (address >= base + 16 && address < base + kCellsEnd) return true;
   }
@@ -89,7 +89,7 @@ bool CValueSlab::Release(void* cell) {
 }
 
 void CValueSlab::CheckConsistency() {
-  for (void* cell = m_pFreeList; cell; cell = ReadLink(cell)) {
+  for (void* cell = m_pFreeList; cell; cell = ReadMapLink(cell)) {
     if (!Owns(cell)) {
       std::fprintf(stderr, "value slab: free cell %p lies in none of its chunks\n", cell);
       std::abort();
