@@ -92,8 +92,10 @@ class VMBuffer {
   SLeftItems* leftItems = nullptr;
   // Whether a place where a level leaves (a return, an exit, the code's
   // end) holds any of them: a level leaving there that holds nothing else
-  // pays this one test (vm_frame.h, VM_GiveBack).
+  // pays this one test (vm_frame.h, VM_GiveBack), and a frame's own code
+  // none (its end form is another; raised through SetLeavesItems alone).
   bool leavesItems = false;
+  void SetLeavesItems(bool leaves);
   // Per instruction: the form the plain run loop runs it in (0: its handler).
   VMForm* forms = nullptr;
   // The callees the script calls the run loop runs itself found, one entry

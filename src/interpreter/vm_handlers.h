@@ -98,6 +98,9 @@ VMHandler VM_ChooseFastFormAt(const uint8_t* code, int32_t offset, int32_t size)
 // handler preparation chose (0: the handler; vm_run.cpp). A null handler
 // gives the form of the code's end.
 VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, int32_t size);
+// The form of the code's end: its own one in code whose leaving gives back
+// items, so that other code's frames end with no test for them.
+VMForm VM_EndForm(bool leavesItems);
 // Whether a form is one of the counted loop forms; if so, step takes what
 // the form needs of the loop at offset (indexOf: the prepared map of word
 // offsets to instruction indices, the end's included).

@@ -319,7 +319,7 @@ bool VMBuffer::Prepare() {
   forms = inlineForms;
   indexOf = index;
   resultBytes = ends;
-  leavesItems = left.atLeaving;
+  SetLeavesItems(left.atLeaving);
   if (!left.at.empty()) leftItems = new SLeftItems(std::move(left));
   reachesLocals = checker.ReachesLocals();
   handlers = table;
@@ -327,6 +327,12 @@ bool VMBuffer::Prepare() {
   // local slot id its code names (ids of the flat variable list).
   if (Game_FormatLevel <= 14 && checker.LocalsNamed() > localsCount) localsCount = checker.LocalsNamed();
   return true;
+}
+
+void VMBuffer::SetLeavesItems(bool leaves) {
+  if (!leaves || leavesItems) return;
+  leavesItems = true;
+  if (forms) forms[indexOf[size >> 2]] = VM_EndForm(true);
 }
 
 bool VMBuffer::IsInstructionStart(int32_t offset) const {

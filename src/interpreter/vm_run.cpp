@@ -181,6 +181,7 @@ enum InlineForm : VMForm {
   VM_SUM_RETURNS(VM_NAME)  // add.T1.T2; ret.v
 #undef VM_NAME
   kEnd,         // the end of the code (after the last instruction)
+  kEndGiving,   // the same in code whose leaving gives back items (VMBuffer::SetLeavesItems)
   kFormCount
 };
 static_assert(kFormCount <= 0xFFFF, "forms fit a VMForm");
@@ -594,6 +595,10 @@ VMForm VM_InlineFormOf(VMHandler handler, const uint8_t* code, int32_t offset, i
   return FormOf(handler, code, offset, size);
 }
 
+VMForm VM_EndForm(bool leavesItems) {
+  return leavesItems ? kEndGiving : kEnd;
+}
+
 bool VM_LoopStepOf(VMForm form, const uint8_t* code, int32_t offset, int32_t size, const int32_t* indexOf,
                    SLoopStep& step) {
   uint32_t compare;
@@ -631,6 +636,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
       VM_SUM_RETURNS(VM_LABEL)
 #undef VM_LABEL
       &&ended,
+      &&ended_giving,
   };
   uint8_t* sp = frame->base;
   int32_t pc, index;
@@ -657,7 +663,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     pc = frame->pc;
     if (pc >= frame->buffer->size) {
       index = frame->handlerIndex;
-      goto ended;
+      goto ended_checked;
     }
     index = frame->buffer->indexOf[pc >> 2];
     VM_DISPATCH();
@@ -674,7 +680,7 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     index = Take(frame->handlerIndex);
     // Each buffer has forms of its own: other forms, another level's code.
     if (__builtin_expect(frame->buffer->forms != forms, 0)) VM_LOAD_LEVEL();
-    if (__builtin_expect(pc >= frame->buffer->size, 0)) goto ended;
+    if (__builtin_expect(pc >= frame->buffer->size, 0)) goto ended_checked;
     VM_DISPATCH();
   }
 
@@ -832,6 +838,10 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
     VM_INLINE_FORMS(VM_BODY)
 #undef VM_BODY
 
+  // The code's end reached other than by its end form (a handler that
+  // returned or exited, or the loop's start): the unit's flag says which end.
+  ended_checked:
+    if (__builtin_expect(frame->buffer->leavesItems, 0)) goto ended_giving;
   ended:
     frame->pc = pc;
     frame->handlerIndex = index;
@@ -844,14 +854,29 @@ VM_LOOP_ATTRIBUTES void VM_RunPlain(SVMFrame* frame, SValue* result) {
       bool goesOn = JS_DeliverException(frame, delivered);
       sp = delivered;
       if (goesOn) continue;
-      break;
+      goto finish_given;
     }
     if (frame->depth <= 0) break;
     sp = VM_FallOffLevel(frame);
+    continue;
+
+  // The end of code that leaves items where it ends: a script level falls
+  // off as above; the frame's own code gives them back after its result.
+  ended_giving:
+    if (frame->depth > 0 || JS_ExceptionState.deliveryPending) goto ended;
+    frame->pc = pc;
+    frame->handlerIndex = index;
+    goto finish_given;
   }
 #undef VM_DISPATCH
 #undef VM_LOAD_LEVEL
+  // A frame whose code leaves nothing where it ends pays no test for it.
   VMArgumentCount = savedArgCount;
   if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
-  if (__builtin_expect(frame->buffer->leavesItems, 0)) VM_GiveBackRunEnd(frame, sp, result && sp < frame->base);
+  return;
+
+finish_given:
+  VMArgumentCount = savedArgCount;
+  if (result && sp < frame->base) VM_CopyResult(frame, sp, result);
+  if (frame->buffer->leavesItems) VM_GiveBackRunEnd(frame, sp, result && sp < frame->base);
 }

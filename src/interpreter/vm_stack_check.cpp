@@ -913,7 +913,7 @@ SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   shapes->leftSound = own.Run(buffer.entryOffset);
   // A level's exits test the buffer's flag alone: what the walks note where
   // a level leaves must raise it.
-  buffer.leavesItems |= buffer.leftItems->atLeaving;
+  buffer.SetLeavesItems(buffer.leftItems->atLeaving);
   if (shapes->leftSound) own.Keep(shapes->seen, shapes->seenCells, kMaxStoredCells);
   shapes->tailStart = TailStart(buffer, shapes->starts);
   return *shapes;
@@ -952,7 +952,7 @@ void NoteHandlerLeft(VMBuffer& buffer, SHandlerShapes& shapes, int32_t at, Stack
     return;
   }
   NoteLeftPlace(buffer, items, at, SLeftPlace{int32_t(have.limit), have.node});
-  buffer.leavesItems |= items.atLeaving;
+  buffer.SetLeavesItems(items.atLeaving);
 }
 
 }  // namespace

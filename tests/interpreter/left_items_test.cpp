@@ -7,6 +7,7 @@
 
 #include "vm_fixture.h"
 
+#include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instruction.h"
 #include "interpreter/vm_stack_check.h"
 
@@ -25,9 +26,12 @@ std::vector<int32_t> ItemsAt(const VMBuffer& b, int32_t offset) {
   return items;
 }
 
+// The form a buffer's end runs in follows its flag.
+VMForm EndFormOf(const VMBuffer& b) { return b.forms[b.indexOf[b.size >> 2]]; }
+
 // A text beneath a with-block and one above it, returned from inside the
 // block: both are noted at the return (the upper one 40 bytes plus its own
-// above the lower one), and a level leaving there is marked.
+// above the lower one), and a level leaving there is marked, its end too.
 TEST_F(LeftItemsTest, ItemsAboveAWithBlockRecordAreNoted) {
   CCodeUnit* unit = Load(
       "push.s \"a\"\n"         // 0: cells 1..2
@@ -45,6 +49,7 @@ TEST_F(LeftItemsTest, ItemsAboveAWithBlockRecordAreNoted) {
   const int32_t upper = 2 + VM_WITH_RECORD_BYTES / 4 + 2;
   EXPECT_EQ(ItemsAt(*b, 40), (std::vector<int32_t>{-upper, -2}));
   EXPECT_TRUE(b->leavesItems);
+  EXPECT_EQ(EndFormOf(*b), VM_EndForm(true));
   SStackCheckFault fault;
   EXPECT_TRUE(VM_LeftItemsGoOnce(*b, fault)) << fault.detail;
 }
@@ -67,6 +72,7 @@ TEST_F(LeftItemsTest, EveryValueBeneathAThrowingInstructionIsNotedOnce) {
   EXPECT_EQ(ItemsAt(*b, 101 * 8), all);
   EXPECT_LE(b->leftItems->nodes.size(), size_t(102));
   EXPECT_FALSE(b->leavesItems);
+  EXPECT_EQ(EndFormOf(*b), VM_EndForm(false));
   SStackCheckFault fault;
   EXPECT_TRUE(VM_LeftItemsGoOnce(*b, fault)) << fault.detail;
 }
