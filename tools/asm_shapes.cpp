@@ -114,7 +114,9 @@ std::string AsDouble(const std::vector<std::string>& t) {
     if (op == "add" || op == "sub" || op == "mul" || op == "div" || op == "cmp" || op == "conv")
       return op + ".d.v";
   }
-  if (op == "pop" && parts.size() == 3 && parts[1] == "v" && parts[2] == "i") return "pop.v.d";
+  // An array store takes the constant as its index, the value beneath it.
+  const bool indexed = t.size() > 1 && t[1].find("[]") != std::string::npos;
+  if (op == "pop" && parts.size() == 3 && parts[1] == "v" && parts[2] == "i" && !indexed) return "pop.v.d";
   return "";
 }
 

@@ -17,6 +17,7 @@
 
 #include "object_code.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -87,8 +88,9 @@ Code Script(const std::string& name, const Code& body) {
          Ret("  push.i 0\n  conv.i.v\n") + "end\n";
 }
 
-// The functions, each called with one number v (or a and b) where it takes one.
-Code Scripts(EOffset how) {
+// The functions, each called with one number v (or a and b) where it takes
+// one, each name ending in the suffix.
+Code Scripts(EOffset how, const std::string& suffix = "") {
   const Code e = G("e");
   // try { throw v } catch (e) { return e * 10 }, and the same finishing its catch block first.
   Code selfcatch = TryCatch(Throw(Arg(0)), "e", Ret(Join(e, N("10"), "mul")), "c", how) + Ret(N("-1"));
@@ -115,37 +117,53 @@ Code Scripts(EOffset how) {
       TryCatch(TryFinally(Throw(Arg(0)), Set("r", Join(Arg(0), N("2"), "mul")), "fin"), "e", Ret(Join(G("r"), e, "add")),
                "c", how) +
       Ret(N("-1"));
-  return Script("selfcatch", selfcatch) +     // 0
-         Script("finished", finished) +       // 1
-         Script("comparer", comparer) +       // 2
-         Script("getter", getter) +           // 3
-         Script("text", text) +               // 4
-         Script("replacer", replacer) +       // 5
-         Script("nested", nested) +           // 6
-         Script("looper", looper) +           // 7
-         Script("viaFinally", viaFinally);    // 8
+  return Script("selfcatch" + suffix, selfcatch) +     // 0
+         Script("finished" + suffix, finished) +       // 1
+         Script("comparer" + suffix, comparer) +       // 2
+         Script("getter" + suffix, getter) +           // 3
+         Script("text" + suffix, text) +               // 4
+         Script("replacer" + suffix, replacer) +       // 5
+         Script("nested" + suffix, nested) +           // 6
+         Script("looper" + suffix, looper) +           // 7
+         Script("viaFinally" + suffix, viaFinally);    // 8
 }
 
 Code Map(int script) {
   return Print(Method(Method(Call("@@NewArray@@", {N("1"), N("2")}), "map", {ScriptRef(script)}), "join"));
 }
 
-Code Game(const Code& header, EOffset how) {
-  Code body =
-      Set("armed", N("1")) + Map(0) + Map(1) + Map(6) + Map(7) + Map(8) +
-      Print(Method(Method(Call("@@NewArray@@", {N("3"), N("1"), N("2")}), "sort", {ScriptRef(2)}), "join")) +
-      Set("held", Call("@@NewObject@@", {})) +
-      Drop(Method("    push.v self.Object\n", "defineProperty",
-                  {G("held"), S("p"), Call("@@NewObject@@", {S("get"), ScriptRef(3)})})) +
-      Print(G("held") + "    push.v objvalue.p\n") +
-      Print(Method(Call("@@NewArray@@", {Call("@@NewObject@@", {S("toString"), ScriptRef(4)})}), "join")) +
-      Print(Method(S("abcb"), "replace", {S("b"), ScriptRef(5)})) +
-      Print(Method(S("abcb"), "replace",
-                   {Reversed({S("b"), S("g")}) + "    push.v self.RegExp\n    call.i \"@@new@@\" 3\n", ScriptRef(5)})) +
-      // Called directly, each returns the same.
-      Print(Call("selfcatch", {N("3")})) + Print(Call("nested", {N("3")})) + Print(Call("looper", {N("3")})) +
-      Print(Call("viaFinally", {N("3")})) + Print(S("after"));
-  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + Scripts(how) + "window 640 480 0x8000\nroom r\n  creation_code\n" + body +
+// The room's code calling the functions whose first is script first and
+// whose names end in the suffix.
+Code Calls(int first, const std::string& suffix) {
+  auto map = [&](int script) {
+    return Print(Method(Method(Call("@@NewArray@@", {N("1"), N("2")}), "map", {ScriptRef(first + script)}), "join"));
+  };
+  return Set("armed", N("1")) + map(0) + map(1) + map(6) + map(7) + map(8) +
+         Print(Method(Method(Call("@@NewArray@@", {N("3"), N("1"), N("2")}), "sort", {ScriptRef(first + 2)}), "join")) +
+         Set("held", Call("@@NewObject@@", {})) +
+         Drop(Method("    push.v self.Object\n", "defineProperty",
+                     {G("held"), S("p"), Call("@@NewObject@@", {S("get"), ScriptRef(first + 3)})})) +
+         Print(G("held") + "    push.v objvalue.p\n") +
+         Print(Method(Call("@@NewArray@@", {Call("@@NewObject@@", {S("toString"), ScriptRef(first + 4)})}), "join")) +
+         Print(Method(S("abcb"), "replace", {S("b"), ScriptRef(first + 5)})) +
+         Print(Method(S("abcb"), "replace",
+                      {Reversed({S("b"), S("g")}) + "    push.v self.RegExp\n    call.i \"@@new@@\" 3\n",
+                       ScriptRef(first + 5)})) +
+         // Called directly, each returns the same.
+         Print(Call("selfcatch" + suffix, {N("3")})) + Print(Call("nested" + suffix, {N("3")})) +
+         Print(Call("looper" + suffix, {N("3")})) + Print(Call("viaFinally" + suffix, {N("3")})) + Print(S("after"));
+}
+
+// A game of the functions with the handler offsets of each way given, one
+// after another, each way's calls after its name (when it has one).
+Code Game(const Code& header, const std::vector<std::pair<std::string, EOffset>>& ways) {
+  Code scripts, body;
+  for (size_t w = 0; w < ways.size(); ++w) {
+    const std::string suffix = ways.size() > 1 ? "_" + std::to_string(w) : "";
+    scripts += Scripts(ways[w].second, suffix);
+    body += (ways[w].first.empty() ? "" : Print(S(ways[w].first))) + Calls(9 * int(w), suffix);
+  }
+  return header + "global_init\n" + Set("armed", N("0")) + "end\n" + scripts + "window 640 480 0x8000\nroom r\n  creation_code\n" + body +
          "  end\nend\n";
 }
 
@@ -153,21 +171,24 @@ const char* const kOut =
     "10,20\n10,20\n200,300\n11,21\n3,6\n1,2,3\n42\nT:txt\na<b>cb\na<b>c<b>\n30\n400\n31\n9\nafter\n";
 
 TEST(ExceptionHandlers, FunctionsReturnFromCatchBlocks) {
-  struct SShape {
-    const char* name;
-    Code header;
-  };
-  // Every encoding of the offsets in our shapes; the other shapes and the
-  // old format with integer offsets.
-  const std::vector<SShape> shapes = {{"ours", ""}, {"other", "shapes other\n"}, {"format 14", "format 14\n"}};
-  for (const SShape& shape : shapes) {
-    for (EOffset how : {EOffset::Integer, EOffset::Real, EOffset::Long, EOffset::Variable}) {
-      if (!shape.header.empty() && how != EOffset::Integer) continue;
-      CTempFolder folder;
-      SRunResult run = RunGame(folder, ::Game(Game(shape.header, how)), {}, 1);
-      EXPECT_EQ(run.status, 0) << shape.name << " offset " << int(how) << "\n" << run.err;
-      EXPECT_EQ(run.out, kOut) << shape.name << " offset " << int(how) << "\n" << run.err;
-    }
+  // Every encoding of the offsets in our shapes, one game, each encoding's
+  // functions of their own.
+  const std::vector<std::pair<std::string, EOffset>> ways = {
+      {"integer", EOffset::Integer}, {"real", EOffset::Real}, {"long", EOffset::Long}, {"variable", EOffset::Variable}};
+  std::vector<STableRow> rows;
+  for (const auto& way : ways) rows.push_back({way.first, kOut});
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::vector<std::pair<std::string, EOffset>> these;
+    for (const size_t i : which) these.push_back(ways[i]);
+    CTempFolder folder;
+    return RunGame(folder, ::Game(Game("", these)), {}, 1);
+  });
+  // The other shapes and the old format with integer offsets.
+  for (const char* header : {"shapes other\n", "format 14\n"}) {
+    CTempFolder folder;
+    SRunResult run = RunGame(folder, ::Game(Game(header, {{"", EOffset::Integer}})), {}, 1);
+    EXPECT_EQ(run.status, 0) << header << run.err;
+    EXPECT_EQ(run.out, kOut) << header << run.err;
   }
 }
 

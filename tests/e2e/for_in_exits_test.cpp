@@ -21,6 +21,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -140,10 +141,14 @@ const std::vector<SPlace>& Places() {
   return places;
 }
 
-// The game: object drv's step runs, for each exit given, the place's call
-// about walks times (each in a try statement), the exit's walks going over
-// {a: 1, b: 2, c: 3}; then the code after.
-std::string ExitsGame(const std::vector<const SExit*>& exits, const SPlace& place, int walks, const Code& after = "") {
+// The game: object drv's step runs, in each place given, for each exit
+// given, the place's call about walks times (each in a try statement), the
+// exit's walks going over {a: 1, b: 2, c: 3}, printing the exit's name
+// after its walks or the place's after its exits when named says; then the
+// code after.
+enum class ENamed { None, Exits, Places };
+std::string ExitsGame(const std::vector<const SExit*>& exits, const std::vector<const SPlace*>& places, int walks,
+                      const Code& after = "", ENamed named = ENamed::None) {
   Code scripts, setup, step;
   setup = Store("global.go", Num(1)) + Store("global.o", Num(3) + Str("c") + Num(2) + Str("b") + Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 6\n") +
           Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
@@ -157,12 +162,27 @@ std::string ExitsGame(const std::vector<const SExit*>& exits, const SPlace& plac
     const Code own = exits[e]->scripts(s);
     for (size_t at = 0; (at = own.find("script ", at)) != std::string::npos; ++at) ++index;
     scripts += own;
-    step += Repeat("walks" + s, "global.n", walks / place.calls, TryCatch(place.call(f, g, "wd" + s), "t" + s));
+  }
+  for (size_t p = 0; p < places.size(); ++p) {
+    const SPlace& place = *places[p];
+    const std::string prefix = places.size() > 1 ? "p" + std::to_string(p) + "_" : "";
+    for (size_t e = 0; e < exits.size(); ++e) {
+      const std::string s = std::to_string(e);
+      const Code f = Var("global.f" + s), g = Var("global.g" + s);
+      step += Repeat(prefix + "walks" + s, "global.n", walks / place.calls,
+                     TryCatch(place.call(f, g, prefix + "wd" + s), prefix + "t" + s));
+      if (named == ENamed::Exits) step += Print({Str(TestNameOf(exits[e]->name))});
+    }
+    if (named == ENamed::Places) step += Print({Str(place.name)});
   }
   return "window 640 480 0x8000\nglobal_init\n" + Store("global.go", Num(0)) + "end\n" +
          scripts + "object drv\n  event create\n" + setup + "  end\n  event step\n" + step + after +
          "  end\nend\nobject inst\nend\nroom r\n  instance drv 0 0\n  instance inst 0 0\n  instance inst 0 0\n"
          "  instance inst 0 0\nend\n";
+}
+std::string ExitsGame(const std::vector<const SExit*>& exits, const SPlace& place, int walks, const Code& after = "",
+                      ENamed named = ENamed::None) {
+  return ExitsGame(exits, std::vector<const SPlace*>{&place}, walks, after, named);
 }
 
 std::vector<const SExit*> AllExits() {
@@ -171,15 +191,20 @@ std::vector<const SExit*> AllExits() {
   return all;
 }
 
-// Every exit in every place, one game a place: the run ends as it should,
+// Every exit in every place, the places one after another in one game,
+// each printing its name after its exits' walks: the run ends as it should,
 // and the sanitizers report nothing (a leak fails the run).
 TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
-  for (const SPlace& place : Places()) {
-    SCOPED_TRACE(place.name);
-    const SRunResult run = RunSteps(ExitsGame(AllExits(), place, 300, Print({Str("done")})), 2);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, "done\ndone\n") << run.err.substr(0, 3000);
-  }
+  std::vector<STableRow> rows;
+  for (const SPlace& place : Places()) rows.push_back({place.name, ""});
+  ExpectRowsInOneRun(
+      rows,
+      [](const std::vector<size_t>& which) {
+        std::vector<const SPlace*> places;
+        for (const size_t i : which) places.push_back(&Places()[i]);
+        return RunSteps(ExitsGame(AllExits(), places, 300, "", ENamed::Places), 2);
+      },
+      2);
 }
 
 // Each exit's game leaving kWalks walks a step from the step (a tenth of
@@ -187,7 +212,8 @@ TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
 // twice that of the game leaving them by break, and no more than a few
 // hundred KiB above its own peak after one step (a walk kept takes some 200
 // bytes: those of two steps, 10,000 walks, come to 2 MB and more). The
-// peaks are the plain runner's; both games run three steps sanitized too.
+// peaks are the plain runner's; every exit's walks run three steps
+// sanitized in one game below.
 constexpr int kWalks = 5000;
 constexpr long kGrowthKb = 1024;
 
@@ -197,18 +223,32 @@ TEST_P(ForInExitPeaks, StayNearThoseOfBreak) {
   const SExit& exit = Exits()[GetParam()];
   const SExit& leftByBreak = Exits()[1];
   const std::string breakGame = ExitsGame({&leftByBreak}, Places()[0], kWalks), game = ExitsGame({&exit}, Places()[0], kWalks);
-  const SRunResult breakChecked = RunSteps(breakGame, 3), checked = RunSteps(game, 3);
   const SRunResult byBreak = PeakSteps(breakGame, 3);
   const SRunResult one = PeakSteps(game, 1);
   const SRunResult three = PeakSteps(game, 3);
-  for (const SRunResult* run : {&breakChecked, &checked, &byBreak, &one, &three})
-    EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
+  for (const SRunResult* run : {&byBreak, &one, &three}) EXPECT_EQ(run->status, 0) << run->err.substr(0, 3000);
   EXPECT_LT(three.maxRssKb, 2 * byBreak.maxRssKb) << "KiB, break: " << byBreak.maxRssKb;
   EXPECT_LT(three.maxRssKb - one.maxRssKb, kGrowthKb) << "KiB: three steps " << three.maxRssKb << ", one " << one.maxRssKb;
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, ForInExitPeaks, ::testing::Range(size_t(0), Exits().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return TestNameOf(Exits()[info.param].name); });
+
+// The games whose peaks are measured above, on the sanitized runner: every
+// exit's kWalks walks a step one after another in one game, three steps,
+// each exit's name printed after its walks.
+TEST(ForInExitGames, EveryExitsThousandsOfWalksRunCleanUnderTheSanitizers) {
+  std::vector<STableRow> rows;
+  for (const SExit& exit : Exits()) rows.push_back({TestNameOf(exit.name), ""});
+  ExpectRowsInOneRun(
+      rows,
+      [](const std::vector<size_t>& which) {
+        std::vector<const SExit*> exits;
+        for (const size_t i : which) exits.push_back(&Exits()[i]);
+        return RunSteps(ExitsGame(exits, Places()[0], kWalks, "", ENamed::Exits), 3);
+      },
+      3);
+}
 
 // The names of a loop over value joined, left on the stack; nested runs
 // in the loop's body after each name.

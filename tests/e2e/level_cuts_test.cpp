@@ -16,6 +16,7 @@
 #include "code_builders.h"
 #include "level_code.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -33,22 +34,23 @@ Code HandlerLeaves(bool isFinally, const Code& leave) {
          Helper0("@@try_unhook@@") + "    b h_end\nh:\n    popz.v\n" + Helper0("@@try_unhook@@") + Switch(leave) +
          Helper0(isFinally ? "@@finish_finally@@" : "@@finish_catch@@") + "h_end:\n";
 }
-// Scripts 0 (throws "g"), 1 (the callee whose body is given) and the
-// globals: g (p's getter throws), v (valueOf throws), one ([1]), o
-// ({a: 1}), f (script 1), u (undefined).
-Code Setup() {
+// Scripts first (throws "g"), first + 1 (the callee whose body is given)
+// and the globals: g (p's getter throws), v (valueOf throws), one ([1]), o
+// ({a: 1}), f (script first + 1), u (undefined).
+Code SetUpGlobals(int first = 0) {
   return Store("global.go", Num(1)) + Store("global.c", Num(0)) +
-         Store("global.g", Ref(0) + Ref(0) + "    call.i \"@@NewProperty@@\" 2\n" + Str("p") + "    call.i \"@@NewObject@@\" 2\n") +
-         Store("global.v", Ref(0) + Str("valueOf") + "    call.i \"@@NewObject@@\" 2\n") +
+         Store("global.g", Ref(first) + Ref(first) + "    call.i \"@@NewProperty@@\" 2\n" + Str("p") +
+                               "    call.i \"@@NewObject@@\" 2\n") +
+         Store("global.v", Ref(first) + Str("valueOf") + "    call.i \"@@NewObject@@\" 2\n") +
          Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n") +
-         Store("global.o", Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 2\n") + Store("global.f", Ref(1)) +
+         Store("global.o", Num(1) + Str("a") + "    call.i \"@@NewObject@@\" 2\n") + Store("global.f", Ref(first + 1)) +
          Store("global.u", Call("\"@@delete@@\"", {Num(0)}));
 }
 std::string CutsGame(const Code& callee, const Code& step, int instances = 1) {
   std::string room = "room r\n  instance drv 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n";
   for (int i = 1; i < instances; ++i) room += "  instance drv 0 0\n";
   return kHead + Guarded("thrower", Drop(Call("\"@@throw@@\"", {Str("g")}))) + Guarded("callee", callee) +
-         "object drv\n  event create\n" + Setup() + "  end\n  event step\n" + Print({Str("step")}) + step +
+         "object drv\n  event create\n" + SetUpGlobals() + "  end\n  event step\n" + Print({Str("step")}) + step +
          "  end\nend\nobject ctl\nend\n" + room + "end\n";
 }
 
@@ -100,39 +102,116 @@ const std::vector<SCut>& Cuts() {
 
 class LevelCuts : public ::testing::TestWithParam<size_t> {};
 
+// Each cut's game on the plain runner: its peak after three steps is that
+// after one.
 TEST_P(LevelCuts, GiveBackTheTextsBeneath) {
   const SCut& cut = Cuts()[GetParam()];
   std::string line;
   for (int i = 0; i < cut.instances; ++i) line += "step\n";
-  ExpectFlatOverSteps(CutsGame(cut.callee, cut.step, cut.instances), line);
+  ExpectFlatOverPlainSteps(CutsGame(cut.callee, cut.step, cut.instances), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, LevelCuts, ::testing::Range(size_t(0), Cuts().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return TestNameOf(Cuts()[info.param].name); });
 
+// The code with its calls of the callee made calls of the callee named.
+Code CallingCallee(Code code, const std::string& callee) {
+  const std::string call = "call.i callee ";
+  for (size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1))
+    code.replace(at + std::string("call.i ").size(), std::string("callee").size(), callee);
+  return code;
+}
+
+// The cuts' games as rooms of one game on the sanitized runner (their
+// checks), three steps each: room K holds cut K's drivers and controllers
+// and a pacer that prints the cut's name, then moves on after three steps.
+// Cut K's scripts are thrower_K and callee_K; the controllers' type is
+// index 1, as in a game of one cut.
+TEST(LevelCuts, EveryCutGivesBackItsTextsUnderTheSanitizers) {
+  std::vector<STableRow> rows;
+  for (const SCut& cut : Cuts()) {
+    std::string steps;
+    for (int i = 0; i < 3 * cut.instances; ++i) steps += "step\n";
+    rows.push_back({TestNameOf(cut.name), steps});
+  }
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string scripts, objects, rooms;
+    for (size_t n = 0; n < which.size(); ++n) {
+      const SCut& cut = Cuts()[which[n]];
+      const std::string k = std::to_string(which[n]);
+      scripts += Guarded("thrower_" + k, Drop(Call("\"@@throw@@\"", {Str("g")}))) +
+                 Guarded("callee_" + k, CallingCallee(cut.callee, "callee_" + k));
+      objects += "object drv_" + k + "\n  event create\n" + SetUpGlobals(2 * int(n)) + "  end\n  event step\n" +
+                 Print({Str("step")}) + CallingCallee(cut.step, "callee_" + k) + "  end\nend\n";
+      if (n == 0) objects += "object ctl\nend\n";
+      const std::string moveOn = n + 1 < which.size() ? Var("self.k") + Num(3) + "    cmp.v.v lt\n    bt stay\n" +
+                                                            Drop(Call("room_goto_next")) + "stay:\n"
+                                                      : "";
+      objects += "object pacer_" + k + "\n  event create\n" + Print({Str(rows[which[n]].name)}) +
+                 Store("self.k", Num(0)) + "  end\n  event step\n" + Store("self.k", Var("self.k") + Num(1) + "    add.v.v\n") +
+                 moveOn + "  end\nend\n";
+      rooms += "room r_" + k + "\n  instance pacer_" + k + " 0 0\n  instance drv_" + k +
+               " 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n  instance ctl 0 0\n";
+      for (int i = 1; i < cut.instances; ++i) rooms += "  instance drv_" + k + " 0 0\n";
+      rooms += "end\n";
+    }
+    CTempFolder folder;
+    return RunGame(folder, Game(kHead + scripts + objects + rooms), {}, 3 * int(which.size()));
+  });
+}
+
 // A return whose type takes no bytes (undefined, none, a watch string, any
 // type past the string's but the 16-bit one) leaves the item on top as the
 // run's result at a frame's own level, and returns nothing from a called
 // one: the text on top is given back once either way. A script never
-// called runs its body once at the start; an event's code returns so beside
-// another joining two texts.
+// called runs its body once at the start (each type's script prints the
+// type first); an event's code returns so beside another joining two texts
+// (each type's joiner prints the type first). Each way one game of every
+// type.
+const char* const kTypesWithoutBytes[] = {"u", "n", "w", "t10", "t14"};
+Code ReturnWithoutBytes(const std::string& type) {
+  return Call("string_repeat", {Str("ab"), Num(3)}) + "    ret." + type + "\n";
+}
 TEST(LevelCuts, AReturnOfATypeWithoutBytesGivesItsTextBackOnce) {
-  for (const char* type : {"u", "n", "w", "t10", "t14"}) {
-    SCOPED_TRACE(type);
-    const Code ret = Call("string_repeat", {Str("ab"), Num(3)}) + "    ret." + type + "\n";
-    const std::string never = kHead + "script never\n" + ret + "end\nobject drv\n  event step\n" + Print({Str("ok")}) +
-                              "  end\nend\nroom r\n  instance drv 0 0\nend\n";
-    const std::string events = kHead + "script twice\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf skip\n" + ret +
-                               "skip:\n" + Num(0) + "    ret.v\nend\nobject drv\n  event create\n" +
-                               Store("global.go", Num(1)) + "  end\n  event step\n" + ret + "  end\nend\n" +
-                               "object joiner\n  event step\n" + Print({Str("a") + Str("b") + "    add.v.v\n"}) +
-                               Print({Call("twice")}) + "  end\nend\nroom r\n  instance drv 0 0\n  instance joiner 0 0\nend\n";
-    for (const std::string& game : {never, events}) {
-      const SRunResult run = RunSteps(game, 3);
-      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(run.out, game == never ? "ok\nok\nok\n" : "ab\n0\nab\n0\nab\n0\n") << run.err.substr(0, 3000);
+  // Scripts never called, then a driver that prints ok each step.
+  std::vector<STableRow> never;
+  for (const char* type : kTypesWithoutBytes) never.push_back({std::string("never ") + type, ""});
+  never.push_back({"steps", "ok\nok\nok\n"});
+  ExpectRowsInOneRun(never, [&](const std::vector<size_t>& which) {
+    std::string scripts, objects = "object drv\n  event create\n" + Print({Str("steps")}) + "  end\n  event step\n" +
+                                   Print({Str("ok")}) + "  end\nend\n";
+    std::string room = "room r\n";
+    for (const size_t i : which) {
+      if (i == std::size(kTypesWithoutBytes)) room += "  instance drv 0 0\n";
+      else scripts += "script never_" + std::to_string(i) + "\n" + Print({Str(never[i].name)}) +
+                      ReturnWithoutBytes(kTypesWithoutBytes[i]) + "end\n";
     }
-  }
+    return RunSteps(kHead + scripts + objects + room + "end\n", 3);
+  });
+  // Events of a driver returning so, each beside a joiner.
+  std::vector<STableRow> events;
+  for (const char* type : kTypesWithoutBytes) events.push_back({type, "ab\n0\n"});
+  ExpectRowsInOneRun(
+      events,
+      [&](const std::vector<size_t>& which) {
+        std::string game = kHead, room = "room r\n";
+        for (const size_t i : which) {
+          const std::string k = std::to_string(i);
+          const Code ret = ReturnWithoutBytes(kTypesWithoutBytes[i]);
+          game += "script twice_" + k + "\n" + Var("global.go") + Num(0) + "    cmp.v.v gt\n    bf skip\n" + ret +
+                  "skip:\n" + Num(0) + "    ret.v\nend\n";
+          room += "  instance drv_" + k + " 0 0\n  instance joiner_" + k + " 0 0\n";
+        }
+        for (const size_t i : which) {
+          const std::string k = std::to_string(i);
+          game += "object drv_" + k + "\n  event create\n" + Store("global.go", Num(1)) + "  end\n  event step\n" +
+                  ReturnWithoutBytes(kTypesWithoutBytes[i]) + "  end\nend\nobject joiner_" + k + "\n  event step\n" +
+                  Print({Str(events[i].name)}) + Print({Str("a") + Str("b") + "    add.v.v\n"}) +
+                  Print({Call("twice_" + k)}) + "  end\nend\n";
+        }
+        return RunSteps(game + room + "end\n", 3);
+      },
+      3);
 }
 
 // A catch block two try statements share, entered first with a text under

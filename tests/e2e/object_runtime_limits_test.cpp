@@ -15,6 +15,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 #include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -181,13 +182,20 @@ TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
 // itself once more the given way; it answers 0. (global.n starts at 0, so
 // its code run at start does nothing.) Then hop, which calls rec, and hop2,
 // which calls hop: a function of hop or hop2 passed to native code makes
-// each level one call from native code and one or two script calls.
+// each level one call from native code and one or two script calls. A
+// game of several kinds names each kind's three scripts with its own
+// suffix (a call of rec in recurse calls the kind's own).
 std::string Prelude() { return "global_init\n" + Store("global.n", Num(0)) + "end\n"; }
-std::string Recursing(const std::string& recurse) {
-  return Prelude() + "script rec\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
-         Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n") + recurse + "done:\n" + Num(0) +
-         "  ret.v\nend\nscript hop\n  call.i rec 0\n  ret.v\nend\nscript hop2\n  call.i hop 0\n  ret.v\nend\n";
+std::string RecursingScripts(const std::string& recurse, const std::string& suffix = "") {
+  std::string own = recurse;
+  for (size_t at = own.find("call.i rec "); at != std::string::npos; at = own.find("call.i rec ", at + 1))
+    own.insert(at + std::string("call.i rec").size(), suffix);
+  return "script rec" + suffix + "\n" + Var("global.n") + Num(0) + "  cmp.v.v gt\n  bf done\n" +
+         Store("global.n", Var("global.n") + Num(1) + "  sub.v.v\n") + own + "done:\n" + Num(0) +
+         "  ret.v\nend\nscript hop" + suffix + "\n  call.i rec" + suffix + " 0\n  ret.v\nend\nscript hop2" + suffix +
+         "\n  call.i hop" + suffix + " 0\n  ret.v\nend\n";
 }
+std::string Recursing(const std::string& recurse) { return Prelude() + RecursingScripts(recurse); }
 
 // Recursion through native code (each level a call that a library method,
 // an accessor or a conversion makes, and none, one or two script calls)
@@ -196,7 +204,8 @@ std::string Recursing(const std::string& recurse) {
 // The bound of script levels is set to 1,360 for these runs, a tenth of the
 // real one, and the depths with it (the recursion bench's endless runs
 // meet the real one). With a 1 MiB stack, far less than those levels take
-// natively. Each kind a test of its own, run side by side with the others.
+// natively. Each kind a test of its own on the plain runner, run side by
+// side with the others; the sanitizers check every kind in one game.
 struct SRecursion {
   const char* name;
   std::string setup;
@@ -230,6 +239,18 @@ const std::vector<SRecursion>& RecursionKinds() {
   }();
   return kinds;
 }
+constexpr const char* kTooDeep = "0\nRangeError: Maximum call stack size exceeded\nafter\n";
+
+// A kind's recursion with hops script calls beside each level, its scripts
+// from script first on: finite to the kind's depth, then endless and
+// caught (label names the catch's blocks). It prints kTooDeep.
+std::string RecursionRun(const SRecursion& k, int hops, int first, const std::string& label) {
+  const std::string f = Var("global.f");
+  const std::string start = Drop(f + f + "  call.v 0\n");
+  return Store("global.f", Function(first + hops)) + Store("global.h", Num(first + hops)) + k.setup +
+         Store("global.n", Num(k.depth)) + start + Show(Var("global.n")) + Store("global.n", Num(1e9)) +
+         TryShow(label, start) + Show(Str("after"));
+}
 
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 
@@ -238,12 +259,11 @@ class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
 // endless runs take up to some 60 MB more than the same game without them
 // at the bound set here, and 150 to 400 MB more at the real one (the levels
 // of scripts and function values far less either way): each run takes less
-// than 100 MB more (the plain runner's peaks; each game runs sanitized too).
+// than 100 MB more (the plain runner's peaks; the sanitized runs are the
+// game of every kind below).
 TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
   const CTestLimits limits("recursion=1360");
   const SRecursion& k = RecursionKinds()[GetParam()];
-  const std::string f = Var("global.f");
-  // Peaks are the plain runner's; every game also runs sanitized.
   auto peakOf = [](const std::vector<uint8_t>& game) {
     CTempFolder folder;
     WriteBytes(folder.File("game.ios"), game);
@@ -251,26 +271,14 @@ TEST_P(ObjectRuntimeRecursion, GoesDeepAndEndlessRecursionIsARangeError) {
                                    folder.File("game.ios")},
                           kSmallStack);
   };
-  const std::vector<uint8_t> withoutGame = Game(ObjectGame(Recursing(k.recurse), Show(Str("after"))));
-  CTempFolder plain;
-  const SRunResult checkedWithout = RunGame(plain, withoutGame, {}, 1, kSmallStack);
-  ASSERT_EQ(checkedWithout.out, "after\n") << checkedWithout.err.substr(0, 3000);
-  const SRunResult without = peakOf(withoutGame);
+  const SRunResult without = peakOf(Game(ObjectGame(Recursing(k.recurse), Show(Str("after")))));
   ASSERT_EQ(without.out, "after\n") << without.err.substr(0, 3000);
   for (int hops = 0; hops <= (k.native ? 2 : 0); ++hops) {
-    const std::string start = Drop(f + f + "  call.v 0\n");
-    const std::string code = Store("global.f", Function(hops)) + Store("global.h", Num(hops)) + k.setup +
-                             Store("global.n", Num(k.depth)) + start + Show(Var("global.n")) +
-                             Store("global.n", Num(1e9)) + TryShow("deep", start) + Show(Str("after"));
     for (const char* shapes : {"", "shapes other\n"}) {
       SCOPED_TRACE("script calls: " + std::to_string(hops) + " " + shapes);
-      CTempFolder folder;
-      const std::vector<uint8_t> game = Game(shapes + ObjectGame(Recursing(k.recurse), code));
-      const SRunResult checked = RunGame(folder, game, {}, 1, kSmallStack), run = peakOf(game);
-      for (const SRunResult* each : {&checked, &run}) {
-        EXPECT_EQ(each->status, 0) << each->err.substr(0, 3000);
-        EXPECT_EQ(each->out, "0\nRangeError: Maximum call stack size exceeded\nafter\n") << each->err.substr(0, 3000);
-      }
+      const SRunResult run = peakOf(Game(shapes + ObjectGame(Recursing(k.recurse), RecursionRun(k, hops, 0, "deep"))));
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.out, kTooDeep) << run.err.substr(0, 3000);
       EXPECT_LT(run.maxRssKb - without.maxRssKb, 100L * 1024)
           << "kB: " << run.maxRssKb << " against " << without.maxRssKb << " without the recursion";
     }
@@ -281,6 +289,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ObjectRuntimeRecursion, ::testing::Range(size_t(
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return TestNameOf(RecursionKinds()[info.param].name);
                          });
+
+// Every kind's recursions, with each number of script calls beside, one
+// after another in one game on the sanitized runner, in our shapes and in
+// other compilers': each row names its kind and calls. The first row runs
+// no recursion (the game the peaks above are measured against).
+TEST(ObjectRuntimeLimits, EveryKindOfRecursionUnderTheSanitizers) {
+  const CTestLimits limits("recursion=1360");
+  struct SRow {
+    size_t kind;
+    int hops;  // -1: no recursion
+  };
+  std::vector<SRow> table = {{0, -1}};
+  std::vector<STableRow> rows = {{"no recursion", "after\n"}};
+  for (size_t kind = 0; kind < RecursionKinds().size(); ++kind) {
+    for (int hops = 0; hops <= (RecursionKinds()[kind].native ? 2 : 0); ++hops) {
+      table.push_back({kind, hops});
+      rows.push_back({std::string(RecursionKinds()[kind].name) + ", script calls " + std::to_string(hops), kTooDeep});
+    }
+  }
+  for (const char* shapes : {"", "shapes other\n"}) {
+    SCOPED_TRACE(shapes);
+    ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+      std::string scripts = Prelude(), code;
+      for (size_t kind = 0; kind < RecursionKinds().size(); ++kind)
+        scripts += RecursingScripts(RecursionKinds()[kind].recurse, "_" + std::to_string(kind));
+      for (const size_t i : which) {
+        const SRow& row = table[i];
+        code += Show(Str(rows[i].name));
+        code += row.hops < 0 ? Show(Str("after"))
+                             : RecursionRun(RecursionKinds()[row.kind], row.hops, 3 * int(row.kind),
+                                            "deep" + std::to_string(i));
+      }
+      CTempFolder folder;
+      return RunGame(folder, Game(shapes + ObjectGame(scripts, code)), {}, 1, kSmallStack);
+    });
+  }
+}
 
 // Recursions without end caught one after another in a loop in one frame:
 // what the levels of each made and nothing holds any more is given back

@@ -2,14 +2,20 @@
 // game in the assembler's syntax, laid out as compilers lay it out, and as
 // its JavaScript twin for node. A program's functions and statements cover
 // what the runtime runs as the standard has it: for-in walks (the iterator
-// in a local or on the stack), switch over made texts, with over instances
+// in a local or on the stack; over an object of a few names, one of 5,000,
+// an array, a text, an instance's id), switch over made texts, with over instances
 // (with returns, exits and throws from a switch inside, its made text above
 // the block's record), repeat with its count on the stack, blocks run above
 // a made text held as a raw string, try/catch/finally (two try statements
 // may share one catch block), break, continue, return, throw and exit at any
 // depth (some programs nest five deep), a read that throws above more than
-// 64 values, calls, closures, the callbacks of map, sort and replace, and
-// getters. Each program adds what it computes to a text the driver prints.
+// 64 values, calls (of scripts, of function values, recursion by a call or
+// script_execute, exits and throws at one depth of it, the arguments'
+// count), closures (one kept and called in a later step), the callbacks of
+// map, sort and replace, and getters. Each program adds what it computes to
+// a text the driver prints; the driver runs it from a place of the game its
+// seed names (the step, creation code, an alarm, a collision, a user event,
+// script_execute).
 //
 // Left out, as the runtime departs from the standard there: the order of a
 // for-in walk follows the ids of the names, so every walked object is made
@@ -18,8 +24,10 @@
 // comparator is called in an order of the library's own, so comparators
 // change nothing outside their call and return a - b; an exit ends a script
 // call with 0 (the twin returns 0) but leaves a callback a built-in runs
-// with whatever lies on its stack, so only the program's own function and
-// closures exit. Numbers are small integers; an error object caught is
+// with whatever lies on its stack, so only the program's own function,
+// closures and the functions no built-in calls back exit. A text's index
+// names are walked in the order of their ids, given as the runtime first
+// meets them, so walked texts have one letter at most. Numbers are small integers; an error object caught is
 // shown by its name (its message is the runtime's own).
 #pragma once
 
@@ -34,17 +42,22 @@ namespace program_net {
 
 // ---------------------------------------------------------------- the tree
 
-enum class EExpr { Num, Str, Var, Arg, Key, Add, Concat, Call, Map, Sort, Replace, Getter, Captured, InstVar, Caught };
+enum class EExpr { Num, Str, Var, Arg, Key, Add, Concat, Call, Map, Sort, Replace, Getter, Captured, InstVar, Caught,
+                   Recurse, CallValue, ArgCount };
 struct SExpr {
   EExpr kind = EExpr::Num;
   int n = 0;          // number, variable, function index
-  std::string text;   // text, key or catch variable name
+  std::string text;   // text, key or catch variable name; "x": a Recurse through script_execute
   std::vector<SExpr> sub;
 };
 
 enum class EStmt { Log, Set, SetCaptured, SetInst, If, ForIn, Switch, With, Loop, Repeat, Hold, Try, Break, Continue, Return,
-                   Exit, Throw, ThrowFromInstruction, Wide, Closure };
-enum class ECond { Less, KeyIs, VarIs };
+                   Exit, Throw, ThrowFromInstruction, Wide, Closure, Keep };
+enum class ECond { Less, KeyIs, VarIs, ArgIs };
+// What a for-in walks: an object of a few names, the object of kBigNames
+// names made once a game, an array literal, a text, or an instance (its id,
+// which instance_find gives: a number, with nothing to walk).
+enum class EWalk { Object, Big, Array, Text, Instance };
 struct SStmt {
   EStmt kind = EStmt::Log;
   SExpr value;                  // logged, stored, returned, thrown; switch value; closure argument
@@ -54,6 +67,7 @@ struct SStmt {
   std::string name;             // loop key / counter / catch variable / closure variable; If's key
   bool stackLayout = false;     // ForIn
   std::vector<std::string> keys;  // ForIn's object
+  EWalk walk = EWalk::Object;     // ForIn
   std::vector<SStmt> body, other, last;  // then/else; try/catch/finally
   bool hasCatch = false, hasFinally = false;
   bool padded = false;  // Switch: its value and labels end in kPad
@@ -70,12 +84,26 @@ struct SFunc {
   SExpr result;
   std::vector<SStmt> inner;  // a maker's function's body
   SExpr innerResult;
+  // Plain: called only by calls (a script call, a function value's call,
+  // itself), never by a built-in as a callback: it may exit, recurse and
+  // read its arguments' count.
+  bool direct = false;
 };
 
 struct SProgram {
   uint64_t seed = 0;
   std::vector<SFunc> funcs;  // funcs[0] is the program; calls go to later ones only
+  bool keeps = false;        // the program keeps a closure that a later step calls
 };
+
+// Where a program's run sits in the game (by its seed, so that a seed run
+// alone runs where it ran in its batch).
+enum class EPlace { Step, RoomCreation, InstanceCreation, Alarm, Collision, UserEvent, ScriptExecute };
+constexpr int kPlaces = 7;
+inline EPlace PlaceOf(const SProgram& p) { return EPlace(p.seed % kPlaces); }
+
+// The names of the big walked object, made in this order once a game.
+constexpr int kBigNames = 5000;
 
 // What a switch's made text ends in: a long text, so that one a level kept
 // beneath a throw or an exit shows in the peak of a soak.
@@ -95,7 +123,11 @@ class CGenerator {
     m_Deep = Chance(30) ? 5 : 3;
     const int count = 1 + Pick(5);
     m_Program.funcs.resize(size_t(count));
-    for (int i = 1; i < count; ++i) m_Program.funcs[size_t(i)].kind = EFunc(Pick(4));
+    for (int i = 1; i < count; ++i) {
+      SFunc& f = m_Program.funcs[size_t(i)];
+      f.kind = EFunc(Pick(4));
+      f.direct = f.kind == EFunc::Plain && Chance(50);
+    }
     for (int i = 0; i < count; ++i) MakeFunc(i);
     return m_Program;
   }
@@ -106,23 +138,26 @@ class CGenerator {
     bool pure = false;      // changes nothing outside (a comparator)
     bool captured = false;  // a closure's body: reads and writes c
     bool getter = false;
+    bool direct = false;    // a direct plain function's body (its argument a number)
     int loops = 0, breakables = 0, catchable = 0, withs = 0;
     std::vector<std::string> keys, counters, caught;
+    std::vector<std::vector<std::string>> keyNames;  // the names each walk of keys may give
     // An exit ends a script call with 0; at a frame's own level (a callback
     // a built-in runs) the run's result is whatever lies on the stack, so
-    // only the program and closures, which scripts call, exit.
-    bool exitOk() const { return func == 0 || captured; }
+    // only the program, closures and direct functions, which calls reach,
+    // exit.
+    bool exitOk() const { return func == 0 || captured || direct; }
   };
 
   int Pick(int n) { return int(m_Random() % uint64_t(n)); }
   bool Chance(int percent) { return Pick(100) < percent; }
   std::string Fresh(const char* prefix) { return prefix + std::to_string(m_Names++); }
 
-  // A later function of the kind, or -1.
-  int Later(const SScope& s, EFunc kind) {
+  // A later function of the kind, or -1 (callbacks: no direct one).
+  int Later(const SScope& s, EFunc kind, bool callback = false) {
     std::vector<int> found;
     for (size_t i = size_t(s.func) + 1; i < m_Program.funcs.size(); ++i)
-      if (m_Program.funcs[i].kind == kind) found.push_back(int(i));
+      if (m_Program.funcs[i].kind == kind && !(callback && m_Program.funcs[i].direct)) found.push_back(int(i));
     return found.empty() ? -1 : found[size_t(Pick(int(found.size())))];
   }
 
@@ -167,13 +202,15 @@ class CGenerator {
     if (!s.pure && depth < 2 && roll < 4) {
       SExpr e;
       const EFunc kinds[4] = {EFunc::Plain, EFunc::Plain, EFunc::Comparator, EFunc::Getter};
-      const int which = Later(s, kinds[roll]);
+      const int which = Later(s, kinds[roll], roll == 1);
       if (which >= 0) {
         e.n = which;
+        const bool direct = m_Program.funcs[size_t(which)].direct;
         if (roll == 0) {
-          e.kind = Chance(50) ? EExpr::Call : EExpr::Map;
+          e.kind = Chance(50) || direct ? EExpr::Call : EExpr::Map;
           if (e.kind == EExpr::Call) e.sub = {Number(s, depth + 1)};
-          if (e.kind == EExpr::Call && Chance(30)) e.kind = EExpr::Replace, e.sub.clear();
+          if (e.kind == EExpr::Call && direct && Chance(40)) e.kind = EExpr::CallValue;
+          else if (e.kind == EExpr::Call && !direct && Chance(30)) e.kind = EExpr::Replace, e.sub.clear();
         } else if (roll == 1) {
           e.kind = Chance(50) ? EExpr::Map : EExpr::Replace;
         } else if (roll == 2) {
@@ -186,6 +223,7 @@ class CGenerator {
       }
     }
     if (roll < 6 && s.func > 0 && !s.getter && Chance(30)) return SExpr{EExpr::Arg, 0, "", {}};
+    if (roll < 6 && (s.direct || s.captured) && Chance(15)) return SExpr{EExpr::ArgCount, 0, "", {}};
     return roll < 7 ? Number(s, depth) : Text(s, depth);
   }
 
@@ -199,10 +237,15 @@ class CGenerator {
     // if (condition) jump: a loop's key or counter, else a variable.
     SStmt when;
     when.kind = EStmt::If;
-    if (!s.keys.empty() && Chance(60)) {
+    if (s.direct && Chance(40)) {
+      // Exits and throws at one depth of a recursion.
+      when.cond = ECond::ArgIs;
+      when.left.n = Pick(4);
+    } else if (!s.keys.empty() && Chance(60)) {
       when.cond = ECond::KeyIs;
       when.name = s.keys.back();
-      when.left.text = std::string("p") + char('a' + Pick(4));
+      const std::vector<std::string>& names = s.keyNames.back();
+      when.left.text = names[size_t(Pick(int(names.size())))];
     } else if (!s.counters.empty() && Chance(60)) {
       when.cond = ECond::VarIs;
       when.name = s.counters.back();
@@ -335,7 +378,8 @@ class CGenerator {
         }
         case 10:
           if (s.pure || Later(s, EFunc::Maker) < 0) continue;
-          st.kind = EStmt::Closure;
+          st.kind = s.func == 0 && Chance(30) ? EStmt::Keep : EStmt::Closure;
+          if (st.kind == EStmt::Keep) m_Program.keeps = true;
           st.n = Later(s, EFunc::Maker);
           st.name = Fresh("f");
           st.value = Number(s, 1);
@@ -354,14 +398,50 @@ class CGenerator {
         case 14: {
           st.kind = EStmt::ForIn;
           st.name = Fresh("k");
-          const int count = Pick(5);
-          for (int i = 0; i < 5; ++i)
-            if (st.keys.size() < size_t(count) && Chance(70)) st.keys.push_back(std::string("p") + char('a' + i));
+          const int walk = Pick(100);
+          st.walk = walk < 55 ? EWalk::Object : walk < 65 ? EWalk::Big : walk < 80 ? EWalk::Array : walk < 92 ? EWalk::Text : EWalk::Instance;
+          // A walk of 5,000 names costs some milliseconds: the program's own
+          // function walks it, outside loops.
+          if (st.walk == EWalk::Big && (s.func != 0 || s.loops > 0)) st.walk = EWalk::Object;
+          std::vector<std::string> names;
+          if (st.walk == EWalk::Object) {
+            const int count = Pick(5);
+            for (int i = 0; i < 5; ++i)
+              if (st.keys.size() < size_t(count) && Chance(70)) st.keys.push_back(std::string("p") + char('a' + i));
+            names = {"pa", "pb", "pc", "pd"};
+          } else if (st.walk == EWalk::Big) {
+            names = {"z0", "z1", "z" + std::to_string(Pick(kBigNames)), "z" + std::to_string(kBigNames - 1)};
+          } else if (st.walk != EWalk::Instance) {
+            // An array's or a text's indexes (the text is "abcd" cut to the
+            // count; a text's index names are its wrapper's properties,
+            // walked in the order of their ids, which the runtime gives as
+            // it first meets them: a text of one letter at most).
+            const int count = Pick(st.walk == EWalk::Text ? 2 : 5);
+            for (int i = 0; i < count; ++i) st.keys.push_back(std::to_string(i));
+            names = {"0", "1", "2", "3"};
+          } else {
+            names = {"pa"};
+          }
           st.stackLayout = Chance(50);
           SScope inner = s;
           inner.loops++, inner.breakables++;
           inner.keys.push_back(st.name);
-          st.body = Block(inner, depth + 1, 1 + Pick(3));
+          inner.keyNames.push_back(names);
+          if (st.walk == EWalk::Big) {
+            // Its body runs at one of its 5,000 names, then the walk ends
+            // there (an exit leaves it most of its names still to give).
+            SStmt at, leave;
+            at.kind = EStmt::If;
+            at.cond = ECond::KeyIs;
+            at.name = st.name;
+            at.left.text = names[size_t(Pick(int(names.size())))];
+            at.body = Block(inner, depth + 1, 1 + Pick(3));
+            leave.kind = EStmt::Break;
+            at.body.push_back(leave);
+            st.body = {at};
+          } else {
+            st.body = Block(inner, depth + 1, 1 + Pick(3));
+          }
           return st;
         }
         case 15: return Switch(s, depth, nullptr);
@@ -428,6 +508,7 @@ class CGenerator {
     s.func = index;
     s.pure = f.kind == EFunc::Comparator;
     s.getter = f.kind == EFunc::Getter;
+    s.direct = f.direct;
     if (f.kind == EFunc::Comparator) {
       // Its body may throw only inside a try statement with a catch.
       s.catchable = 0;
@@ -442,6 +523,27 @@ class CGenerator {
       return;
     }
     f.body = Block(s, 0, 2 + Pick(4));
+    if (f.direct && Chance(60)) {
+      // if (0 < a) if (a < 6) out += itself(a - 1): a recursion some levels
+      // deep, each level calling itself once (by a call or script_execute).
+      SStmt call;
+      call.kind = EStmt::Log;
+      call.value.kind = EExpr::Recurse;
+      call.value.n = index;
+      call.value.text = Chance(40) ? "x" : "";
+      call.value.sub = {SExpr{EExpr::Add, 0, "", {SExpr{EExpr::Arg, 0, "", {}}, SExpr{EExpr::Num, -1, "", {}}}}};
+      SStmt below;
+      below.kind = EStmt::If;
+      below.left = SExpr{EExpr::Arg, 0, "", {}};
+      below.right = SExpr{EExpr::Num, 6, "", {}};
+      below.body = {call};
+      SStmt above;
+      above.kind = EStmt::If;
+      above.left = SExpr{EExpr::Num, 0, "", {}};
+      above.right = SExpr{EExpr::Arg, 0, "", {}};
+      above.body = {below};
+      f.body.insert(f.body.begin() + Pick(int(f.body.size()) + 1), above);
+    }
     f.result = f.kind == EFunc::Getter ? Number(s, 1) : Any(s, 1);
     if (f.kind == EFunc::Maker) {
       SScope inner;
@@ -580,6 +682,12 @@ class CAsmWriter {
       case EExpr::Captured: return Captured();
       case EExpr::InstVar: return "    push.v self.iv\n";
       case EExpr::Caught: return "    push.v local." + e.text + "\n    call.i desc 1\n";
+      case EExpr::Recurse:
+        if (e.text == "x") return Expr(e.sub[0]) + Num(m_ScriptIndex[size_t(e.n)]) + "    call.i script_execute 2\n";
+        return Expr(e.sub[0]) + "    call.i " + FuncName(m_P, size_t(e.n)) + " 1\n";
+      case EExpr::CallValue:
+        return Expr(e.sub[0]) + "    call.i \"@@GlobalScope@@\" 0\n" + Ref(m_ScriptIndex[size_t(e.n)]) + "    call.v 1\n";
+      case EExpr::ArgCount: return "    push.v self.argument_count\n";
     }
     return "";
   }
@@ -588,6 +696,26 @@ class CAsmWriter {
     std::string out;
     for (const SStmt& st : block) out += Stmt(st);
     return out;
+  }
+
+  // The value a for-in walks.
+  std::string Walked(const SStmt& st) {
+    std::vector<std::string> items;
+    switch (st.walk) {
+      case EWalk::Object:
+        for (size_t i = 0; i < st.keys.size(); ++i) {
+          items.push_back(Text(st.keys[i]));
+          items.push_back(Num(int(i) + 1));
+        }
+        return Helper("@@NewObject@@", items);
+      case EWalk::Big: return "    push.v global.big\n";
+      case EWalk::Array:
+        for (size_t i = 0; i < st.keys.size(); ++i) items.push_back(Num(int(i) + 1));
+        return Helper("@@NewArray@@", items);
+      case EWalk::Text: return Text(std::string("abcd").substr(0, st.keys.size()));
+      case EWalk::Instance: return Helper("instance_find", {Num(1), Num(0)});
+    }
+    return "";
   }
 
   // What leaving the construct early takes off (forReturn: a return or exit
@@ -677,17 +805,13 @@ class CAsmWriter {
         if (st.cond == ECond::Less) code = Expr(st.left) + Expr(st.right) + "    cmp.v.v 7\n";
         if (st.cond == ECond::KeyIs) code = "    push.v local." + st.name + "\n" + Text(st.left.text) + "    cmp.v.v 14\n";
         if (st.cond == ECond::VarIs) code = "    push.v local." + st.name + "\n" + Num(st.left.n) + "    cmp.v.v 14\n";
+        if (st.cond == ECond::ArgIs) code = "    push.v argument.$0\n" + Num(st.left.n) + "    cmp.v.v 14\n";
         return code + "    bf " + l + "_else\n" + Block(st.body) + "    b " + l + "_end\n" + l + "_else:\n" + Block(st.other) +
                l + "_end:\n";
       }
       case EStmt::ForIn: {
         const std::string l = Label(), it = "it" + l;
-        std::vector<std::string> pairs;
-        for (size_t i = 0; i < st.keys.size(); ++i) {
-          pairs.push_back(Text(st.keys[i]));
-          pairs.push_back(Num(int(i) + 1));
-        }
-        std::string code = Helper("@@NewObject@@", pairs) + "    call.i \"@@ForInIterator@@\" 1\n";
+        std::string code = Walked(st) + "    call.i \"@@ForInIterator@@\" 1\n";
         const std::string iterator = st.stackLayout ? "    dup.v 0\n" : "    push.v local." + it + "\n";
         if (!st.stackLayout) code += "    pop.v.v local." + it + "\n";
         code += l + ":\n" + iterator + "    call.i \"@@ForInIteratorGetNext@@\" 1\n    dup.v 0\n    call.i \"@@typeof@@\" 1\n" +
@@ -754,6 +878,9 @@ class CAsmWriter {
       case EStmt::Throw: return Expr(st.value) + "    call.i \"@@throw@@\" 1\n    popz.v\n";
       case EStmt::ThrowFromInstruction:
         return "    call.i \"@@NewObject@@\" 0\n    push.v objvalue.zz\n    push.v objvalue.zz\n    popz.v\n";
+      case EStmt::Keep:
+        return Expr(st.value) + "    call.i " + FuncName(m_P, size_t(st.n)) + " 1\n    pop.v.v global.h" + std::to_string(m_P.seed) +
+               "\n" + Num(1) + "    pop.v.v global.hk" + std::to_string(m_P.seed) + "\n";
       case EStmt::Closure: {
         const std::string f = "local." + st.name;
         std::string code = Expr(st.value) + "    call.i " + FuncName(m_P, size_t(st.n)) + " 1\n    pop.v.v " + f + "\n";
@@ -833,6 +960,9 @@ class CJsWriter {
       case EExpr::Captured: return "c";
       case EExpr::InstVar: return m_Withs.back() + ".iv";
       case EExpr::Caught: return "desc(" + e.text + ")";
+      case EExpr::Recurse: return FuncName(m_P, size_t(e.n)) + "(" + Expr(e.sub[0]) + ")";
+      case EExpr::CallValue: return "(0, " + FuncName(m_P, size_t(e.n)) + ")(" + Expr(e.sub[0]) + ")";
+      case EExpr::ArgCount: return "arguments.length";
     }
     return "";
   }
@@ -856,14 +986,20 @@ class CJsWriter {
         if (st.cond == ECond::Less) cond = Expr(st.left) + " < " + Expr(st.right);
         if (st.cond == ECond::KeyIs) cond = st.name + " === " + Quoted(st.left.text);
         if (st.cond == ECond::VarIs) cond = st.name + " === " + std::to_string(st.left.n);
+        if (st.cond == ECond::ArgIs) cond = "a === " + std::to_string(st.left.n);
         return pad + "if (" + cond + ") " + Braced(st.body, depth) + (st.other.empty() ? "" : " else " + Braced(st.other, depth)) +
                "\n";
       }
       case EStmt::ForIn: {
         std::string object;
         for (size_t i = 0; i < st.keys.size(); ++i)
-          object += (i ? ", " : "") + st.keys[i] + ": " + std::to_string(i + 1);
-        return pad + "for (var " + st.name + " in {" + object + "}) " + Braced(st.body, depth) + "  // iterator " +
+          object += (i ? ", " : "") + (st.walk == EWalk::Object ? st.keys[i] + ": " : "") + std::to_string(i + 1);
+        if (st.walk == EWalk::Object) object = "{" + object + "}";
+        if (st.walk == EWalk::Array) object = "[" + object + "]";
+        if (st.walk == EWalk::Big) object = "BIG";
+        if (st.walk == EWalk::Text) object = Quoted(std::string("abcd").substr(0, st.keys.size()));
+        if (st.walk == EWalk::Instance) object = "100000  /* instance_find(inst, 0) */";
+        return pad + "for (var " + st.name + " in " + object + ") " + Braced(st.body, depth) + "  // iterator " +
                (st.stackLayout ? "on the stack" : "in a local") + "\n";
       }
       case EStmt::Switch: {
@@ -910,6 +1046,9 @@ class CJsWriter {
       case EStmt::Exit: return pad + "return 0;  // exit: a call it ends answers 0\n";
       case EStmt::Throw: return pad + "throw " + Expr(st.value) + ";\n";
       case EStmt::ThrowFromInstruction: return pad + "({}).zz.zz;\n";
+      case EStmt::Keep:
+        return pad + "h" + std::to_string(m_P.seed) + " = " + FuncName(m_P, size_t(st.n)) + "(" + Expr(st.value) + ");\n" + pad + "hk" +
+               std::to_string(m_P.seed) + " = true;  // called in a later step\n";
       case EStmt::Closure:
         return pad + "var " + st.name + " = " + FuncName(m_P, size_t(st.n)) + "(" + Expr(st.value) + ");\n" + pad + "out += " +
                st.name + "(1) + \";\";\n" + pad + "out += " + st.name + "(2) + \";\";\n";
@@ -922,58 +1061,124 @@ class CJsWriter {
   int m_Names = 0;
 };
 
-// The batch's game: its programs one after another, each step (a soak
-// runs each program's function rounds times a step and prints nothing);
-// otherShapes writes its code in the shapes other compilers emit.
+// Code shared by the game's places.
+inline std::string NetNum(int n) { return "    push.d " + std::to_string(n) + "\n    conv.d.v\n"; }
+inline std::string NetText(const std::string& t) { return "    push.s \"" + t + "\"\n    conv.s.v\n"; }
+inline std::string NetCall0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
+// global.out += the value on top ("!" + desc(e) when caught is set).
+inline std::string NetAppend(const std::string& value) {
+  return "    push.v global.out\n" + value + "    add.v.v imm 0x100\n    pop.v.v global.out\n";
+}
+// if (global.name == n) code
+inline std::string NetWhen(const std::string& name, int n, const std::string& l, const std::string& code) {
+  return "    push.v global." + name + "\n" + NetNum(n) + "    cmp.v.v eq\n    bf " + l + "\n" + code + l + ":\n";
+}
+// The instances' iv set to 0, 10 and 20 in the order a with takes them.
+inline std::string NetResetInstances(const std::string& l) {
+  return NetNum(0) + "    pop.v.v global.cnt\n    push.i 1\n    pushenv " + l + "_wend\n" + l + "_w:\n" +
+         "    push.v global.cnt\n    pop.v.v self.iv\n    push.v global.cnt\n" + NetNum(10) + "    add.v.v imm 0x100\n"
+         "    pop.v.v global.cnt\n" + l + "_wend:\n    popenv " + l + "_w\n";
+}
+// try { call } catch (e) { out += "!" + desc(e) }
+inline std::string NetTry(const std::string& l, const std::string& call) {
+  return "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n" + call +
+         NetCall0("@@try_unhook@@") + "    b " + l + "_cend\n" + l + "_c:\n    pop.v.v global.e\n" + NetCall0("@@try_unhook@@") +
+         NetAppend(NetText("!") + "    push.v global.e\n    call.i desc 1\n    add.v.v imm 0x100\n") +
+         NetCall0("@@finish_catch@@") + l + "_cend:\n";
+}
+inline std::string NetShow(const std::string& key) {
+  return "    push.s \"#" + key + " \"\n    conv.s.v\n    push.v global.out\n    add.v.v imm 0x100\n"
+         "    call.i show_debug_message 1\n    popz.v\n";
+}
+// rounds times: code.
+inline std::string NetRounds(const std::string& l, int rounds, const std::string& code) {
+  return NetNum(0) + "    pop.v.v global.round\n" + l + "_r:\n    push.v global.round\n" + NetNum(rounds) + "    cmp.v.v lt\n    bf " + l +
+         "_rend\n" + code + "    push.v global.round\n" + NetNum(1) + "    add.v.v imm 0x100\n    pop.v.v global.round\n    b " + l +
+         "_r\n" + l + "_rend:\n";
+}
+
+// The batch's game. Each program runs once, from the place its seed names
+// (the step, the room's or an instance's creation code, an alarm, a
+// collision event, a user event, a script run by script_execute) in the
+// first step and prints its line; a program that kept a closure has it
+// called in the second step, which prints a line of its own ("#seed+").
+// A soak (rounds > 0) runs each program rounds times a step and prints
+// nothing: the kept closure is called before each run (the first of a step
+// calls the closure an earlier step made), and the programs of the
+// creation codes run from the step, which runs every step.
+// otherShapes writes the code in the shapes other compilers emit.
 inline std::string GameText(const std::vector<SProgram>& programs, int rounds = 0, bool otherShapes = false) {
+  const bool soak = rounds > 0;
   std::string init = "global_init\n";
-  for (const char* name : kWalkedNames) init += "    push.d 0\n    conv.d.v\n    pop.v.v global." + std::string(name) + "\n";
-  init += "    push.d 0\n    conv.d.v\n    pop.v.v global.armed\n    push.s \"\"\n    conv.s.v\n    pop.v.v global.out\nend\n";
+  for (const char* name : kWalkedNames) init += NetNum(0) + "    pop.v.v global." + std::string(name) + "\n";
+  init += NetNum(0) + "    pop.v.v global.armed\n" + NetNum(0) + "    pop.v.v global.frame\n" + NetText("") + "    pop.v.v global.out\n";
+  for (const SProgram& p : programs)
+    if (p.keeps) init += NetNum(0) + "    pop.v.v global.h" + std::to_string(p.seed) + "\n" + NetNum(0) + "    pop.v.v global.hk" +
+                         std::to_string(p.seed) + "\n";
+  // The big walked object: z0, z1, ... named in this order.
+  init += "    call.i \"@@NewObject@@\" 0\n    pop.v.v global.big\n" + NetNum(0) + "    pop.v.v global.bi\nbig:\n    push.v global.bi\n" +
+          NetNum(kBigNames) + "    cmp.v.v lt\n    bf big_end\n    push.v global.bi\n" + NetText("z") +
+          "    push.v global.bi\n    add.v.v imm 0x100\n    push.v global.big\n    pop.v.v member.k\n    push.v global.bi\n" + NetNum(1) +
+          "    add.v.v imm 0x100\n    pop.v.v global.bi\n    b big\nbig_end:\nend\n";
   std::string scripts =
       "script desc\n    push.v global.armed\n    conv.v.b\n    bf unarmed\n    push.v argument.$0\n    call.i \"@@typeof@@\" 1\n    push.s \"object\"\n    conv.s.v\n"
       "    cmp.v.v eq\n    bf plain\n    push.v argument.$0\n    push.v objvalue.name\n    ret.v\nplain:\n"
       "    push.v argument.$0\n    ret.v\nunarmed:\n    push.i 0\n    conv.i.v\n    ret.v\nend\n";
   int index = 1;
-  std::string step = "    push.d 1\n    conv.d.v\n    pop.v.v global.armed\n";
+  std::string at[kPlaces], held;
   for (size_t i = 0; i < programs.size(); ++i) {
     const SProgram& p = programs[i];
     scripts += CAsmWriter(p, index).Scripts();
     for (const SFunc& f : p.funcs) index += f.kind == EFunc::Maker ? 2 : 1;
-    const std::string l = "P" + std::to_string(i);
-    std::string run =
-        "    push.d 0\n    conv.d.v\n    pop.v.v global.cnt\n    push.i 1\n    pushenv " + l + "_wend\n" + l + "_w:\n" +
-        "    push.v global.cnt\n    pop.v.v self.iv\n    push.v global.cnt\n    push.d 10\n    conv.d.v\n    add.v.v imm 0x100\n"
-        "    pop.v.v global.cnt\n" + l + "_wend:\n    popenv " + l + "_w\n"
-        "    push.s \"\"\n    conv.s.v\n    pop.v.v global.out\n"
-        "    push.i -1\n    conv.i.v\n    push.i @" + l + "_c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n"
-        "    push.d 7\n    conv.d.v\n    call.i " + FuncName(p, 0) + " 1\n    popz.v\n"
-        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b " + l + "_cend\n" + l + "_c:\n    pop.v.v global.e\n"
-        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    push.v global.out\n    push.s \"!\"\n    conv.s.v\n    add.v.v imm 0x100\n"
-        "    push.v global.e\n    call.i desc 1\n    add.v.v imm 0x100\n    pop.v.v global.out\n"
-        "    call.i \"@@finish_catch@@\" 0\n    popz.v\n" + l + "_cend:\n";
-    if (rounds > 0) {
-      step += "    push.d 0\n    conv.d.v\n    pop.v.v global.round\n" + l + "_r:\n    push.v global.round\n    push.d " +
-              std::to_string(rounds) + "\n    conv.d.v\n    cmp.v.v lt\n    bf " + l + "_rend\n" + run +
-              "    push.v global.round\n    push.d 1\n    conv.d.v\n    add.v.v imm 0x100\n    pop.v.v global.round\n    b " + l +
-              "_r\n" + l + "_rend:\n";
+    const std::string l = "P" + std::to_string(i), seed = std::to_string(p.seed);
+    std::string call = "    call.i \"@@GlobalScope@@\" 0\n    push.v global.h" + seed + "\n    call.v 1\n";
+    const std::string keptCall =
+        !p.keeps ? "" : NetResetInstances(l + "h") + NetText("") + "    pop.v.v global.out\n" +
+                            NetWhen("hk" + seed, 1, l + "_hskip", NetTry(l + "h", NetAppend(NetNum(1) + call + NetText(";") + "    add.v.v imm 0x100\n")));
+    std::string run = NetResetInstances(l) + NetText("") + "    pop.v.v global.out\n" +
+                      NetTry(l, NetNum(7) + "    call.i " + FuncName(p, 0) + " 1\n    popz.v\n");
+    EPlace place = PlaceOf(p);
+    if (soak && (place == EPlace::RoomCreation || place == EPlace::InstanceCreation)) place = EPlace::Step;
+    if (soak) {
+      at[int(place)] += NetRounds(l, rounds, keptCall + run);
     } else {
-      step += run + "    push.s \"#" + std::to_string(p.seed) + " \"\n    conv.s.v\n    push.v global.out\n    add.v.v imm 0x100\n"
-              "    call.i show_debug_message 1\n    popz.v\n";
+      at[int(place)] += run + NetShow(seed);
+      if (p.keeps) held += keptCall + NetShow(seed + "+");
     }
   }
-  return std::string(otherShapes ? "shapes other\n" : "") + "window 640 480 0x8000\n" + init + scripts +
-         "object drv\n  event step\n" + step +
-         "  end\nend\nobject inst\n  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.iv\n  end\nend\n"
-         "room r\n  instance drv 0 0\n  instance inst 0 0\n  instance inst 0 0\n  instance inst 0 0\nend\n";
+  const int runx = index;
+  scripts += "script runx\n.locals 1\n    push.v global.armed\n    conv.v.b\n    bf unarmed\n" + at[int(EPlace::ScriptExecute)] +
+             "unarmed:\n    push.i 0\n    conv.i.v\n    ret.v\nend\n";
+  const std::string arm = NetNum(1) + "    pop.v.v global.armed\n";
+  std::string first = at[int(EPlace::Step)] + NetNum(0) + "    call.i event_user 1\n    popz.v\n" + NetNum(runx) +
+                      "    call.i script_execute 1\n    popz.v\n";
+  std::string step = "    push.v global.frame\n" + NetNum(1) + "    add.v.v imm 0x100\n    pop.v.v global.frame\n" + arm;
+  step += soak ? first : NetWhen("frame", 1, "first_end", first) + NetWhen("frame", 2, "second_end", held);
+  const std::string collision = soak ? at[int(EPlace::Collision)] : NetWhen("frame", 1, "coll_end", at[int(EPlace::Collision)]);
+  const std::string alarm = at[int(EPlace::Alarm)] + (soak ? "    push.i 1\n    push.i 0\n    pop.v.i self.alarm[]\n" : "");
+  return std::string(otherShapes ? "shapes other\n" : "") + "window 640 480 0x8000\nsprite square size 10 10\n" + init + scripts +
+         "object drv\n  event create\n" + arm + "  end\n  event step\n" + step + "  end\n  event other 10\n" + at[int(EPlace::UserEvent)] +
+         "  end\nend\nobject inst\n  event create\n" + NetNum(0) + "    pop.v.v self.iv\n  end\nend\n"
+         "object host\n  event create\n" + arm + "    push.i 1\n    push.i 0\n    pop.v.i self.alarm[]\n  end\n  event alarm 0\n" + alarm +
+         "  end\nend\nobject tgt sprite 0 visible 0\nend\nobject hit sprite 0 visible 0\n  event collision tgt\n" + collision + "  end\nend\n"
+         "room r\n  instance drv 0 0\n  instance_code\n" + arm + "  end\n  instance inst 0 0\n  instance inst 0 0\n  instance inst 0 0\n"
+         "  instance host 0 0\n  instance_code\n" + arm + at[int(EPlace::InstanceCreation)] + "  end\n  instance tgt 200 200\n"
+         "  instance hit 200 200\n  creation_code\n" + arm + at[int(EPlace::RoomCreation)] + "  end\nend\n";
 }
 
 // The batch's JavaScript twin: what node prints is what the game should.
 inline std::string JsText(const std::vector<SProgram>& programs) {
-  std::string js = "var out = \"\";\nvar insts = [];\nvar PAD = \"" + kPad + "\";\nfunction desc(e) { return typeof e == \"object\" ? e.name : e; }\n";
+  std::string js = "var out = \"\";\nvar insts = [];\nvar PAD = \"" + kPad + "\";\nfunction desc(e) { return typeof e == \"object\" ? e.name : e; }\n" +
+                   "var BIG = {};\nfor (var i = 0; i < " + std::to_string(kBigNames) + "; i++) BIG[\"z\" + i] = i;\n";
   for (const SProgram& p : programs) {
+    const std::string seed = std::to_string(p.seed);
+    if (p.keeps) js += "var h" + seed + " = 0, hk" + seed + " = false;\n";
     js += CJsWriter(p).Functions();
     js += "insts = [{iv: 0}, {iv: 10}, {iv: 20}];\nout = \"\";\ntry { " + FuncName(p, 0) +
-          "(7); } catch (e) { out += \"!\" + desc(e); }\nconsole.log(\"#" + std::to_string(p.seed) + " \" + out);\n";
+          "(7); } catch (e) { out += \"!\" + desc(e); }\nconsole.log(\"#" + seed + " \" + out);\n";
+    if (p.keeps)
+      js += "insts = [{iv: 0}, {iv: 10}, {iv: 20}];\nout = \"\";\nif (hk" + seed + ") try { out += h" + seed +
+            "(1) + \";\"; } catch (e) { out += \"!\" + desc(e); }\nconsole.log(\"#" + seed + "+ \" + out);  // a later step\n";
   }
   return js;
 }

@@ -32,14 +32,16 @@ std::string NodeBinary() {
   return "";
 }
 
-// The lines "#seed text" a run printed, by seed.
-std::map<uint64_t, std::string> Outputs(const std::string& text) {
-  std::map<uint64_t, std::string> lines;
+// The lines "#key text" a run printed, by key: a program's seed, or its
+// seed and "+" for what its kept closure gave in a later step.
+std::map<std::string, std::string> Outputs(const std::string& text) {
+  std::map<std::string, std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] != '#') continue;
     const size_t space = line.find(' ');
-    lines[std::strtoull(line.c_str() + 1, nullptr, 10)] = space == std::string::npos ? "" : line.substr(space + 1);
+    lines[line.substr(1, space == std::string::npos ? std::string::npos : space - 1)] =
+        space == std::string::npos ? "" : line.substr(space + 1);
   }
   return lines;
 }
@@ -86,28 +88,30 @@ void ExpectLikeNode(uint64_t first, int count) {
   const std::vector<SProgram> programs = Programs(first, count);
   CTempFolder folder;
   const std::string expectedText = RunNode(node, folder, program_net::JsText(programs));
-  const std::map<uint64_t, std::string> expected = Outputs(expectedText);
-  ASSERT_EQ(expected.size(), programs.size()) << expectedText.substr(0, 3000);
+  const std::map<std::string, std::string> expected = Outputs(expectedText);
+  size_t lines = programs.size();
+  for (const SProgram& p : programs) lines += p.keeps ? 1 : 0;
+  ASSERT_EQ(expected.size(), lines) << expectedText.substr(0, 3000);
   const bool other = OtherShapes(first);
   WriteBytes(folder.File("game.ios"), Game(program_net::GameText(programs, 0, other)));
   for (const bool stress : {false, true}) {
     std::vector<std::pair<std::string, std::string>> environment;
     if (stress) environment.emplace_back("VANTOR_GC_STRESS", "1");
     const SRunResult run =
-        RunVantor(folder, {"--max-frames", "1", "--no-frame-limit", folder.File("game.ios")}, 0, environment);
+        RunVantor(folder, {"--max-frames", "2", "--no-frame-limit", folder.File("game.ios")}, 0, environment);
     EXPECT_EQ(run.status, 0) << (stress ? "VANTOR_GC_STRESS=1\n" : "") << run.err.substr(0, 3000);
-    const std::map<uint64_t, std::string> ours = Outputs(run.out);
+    const std::map<std::string, std::string> ours = Outputs(run.out);
     int shown = 0;
-    for (const SProgram& p : programs) {
-      const auto found = ours.find(p.seed);
+    for (const auto& [key, want] : expected) {
+      const auto found = ours.find(key);
       const std::string got = found == ours.end() ? "(no line: the run ended before it)" : found->second;
-      const std::string& want = expected.at(p.seed);
       if (got == want) continue;
+      const SProgram p = program_net::MakeProgram(std::strtoull(key.c_str(), nullptr, 10));
       if (shown++ >= 2) {
         ADD_FAILURE() << "seed " << p.seed << " differs too: " << Reproduce(p.seed, other);
         continue;
       }
-      ADD_FAILURE() << "seed " << p.seed << (stress ? " (VANTOR_GC_STRESS=1)" : "") << " differs from node\n"
+      ADD_FAILURE() << "line #" << key << (stress ? " (VANTOR_GC_STRESS=1)" : "") << " differs from node\n"
                     << "reproduce: " << Reproduce(p.seed, other) << "\nnode:   " << want << "\nvantor: " << got
                     << "\n--- JavaScript\n" << program_net::JsText({p}) << "--- game\n"
                     << program_net::GameText({p}, 0, other)

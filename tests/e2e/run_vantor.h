@@ -273,14 +273,12 @@ inline SRunResult RunSteps(const std::string& text, int steps) { return RunCheck
 // The game the text describes, run for steps frames on the plain runner, for its peak.
 inline SRunResult PeakSteps(const std::string& text, int steps) { return RunForPeak(Game(text), steps); }
 
-// A game that prints line once a step runs three steps on the sanitized
-// runner (its checks), and one step and three on the plain one, each ending
-// sound: the plain peak after three steps is within 2 MiB of one's.
-inline void ExpectFlatOverSteps(const std::string& text, const std::string& line) {
+// A game that prints line once a step runs one step and three on the plain
+// runner, each ending sound: the peak after three steps is within 2 MiB of
+// one's. (A table of such games runs them on the sanitized runner together,
+// as rooms of one game.)
+inline void ExpectFlatOverPlainSteps(const std::string& text, const std::string& line) {
   const std::vector<uint8_t> game = Game(text);
-  const SRunResult checked = RunChecked(game, 3);
-  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
-  EXPECT_EQ(checked.out, line + line + line) << checked.err.substr(0, 3000);
   const SRunResult one = RunForPeak(game, 1);
   const SRunResult three = RunForPeak(game, 3);
   EXPECT_EQ(one.status, 0) << one.err.substr(0, 3000);
@@ -288,6 +286,14 @@ inline void ExpectFlatOverSteps(const std::string& text, const std::string& line
   EXPECT_EQ(one.out, line) << one.err.substr(0, 3000);
   EXPECT_EQ(three.out, line + line + line) << three.err.substr(0, 3000);
   EXPECT_LT(three.maxRssKb - one.maxRssKb, 2048L) << "KiB: one step " << one.maxRssKb << ", three " << three.maxRssKb;
+}
+
+// ExpectFlatOverPlainSteps, and three steps on the sanitized runner (its checks).
+inline void ExpectFlatOverSteps(const std::string& text, const std::string& line) {
+  const SRunResult checked = RunChecked(Game(text), 3);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, line + line + line) << checked.err.substr(0, 3000);
+  ExpectFlatOverPlainSteps(text, line);
 }
 
 // folder/game.ios run offscreen for a few frames (GL ES 2.0 asked of Mesa),

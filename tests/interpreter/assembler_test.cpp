@@ -147,6 +147,7 @@ TEST(Assembler, OtherShapesRewriteLineForLine) {
       // Taken as an index, a with-block target, an int32 pair, or by an
       // instruction a branch may also reach: as written (pushi generic).
       {"push.i 3\npush.v local.a[]", "push.i 3\npush.v local.a[]"},
+      {"push.i 1\npush.i 0\npop.v.i self.alarm[]", "push.i 1\npush.i 0\npop.v.i self.alarm[]"},
       {"pushi -3\npushenv end\nend: popenv end", "push.e -3\npushenv end\nend: popenv end"},
       {"push.e 1\npush.e 2\nadd.i.i", "push.e 1\npush.e 2\nadd.i.i"},
       {"push.e 1\njoin: add.i.v", "push.e 1\njoin: add.i.v"},

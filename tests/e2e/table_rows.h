@@ -1,0 +1,83 @@
+// A table's rows run as one game: a sanitized run of vantor costs about a
+// CPU-second before its game starts, so rows that differ only in their game
+// text share one run, each printing its name on a line of its own before its
+// lines. A failure names the row: the row whose lines differ, the first one
+// that printed nothing, or, when the run itself fails (a sanitizer's report,
+// an end by a signal, an error), each row that fails again alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_vantor.h"
+
+struct STableRow {
+  std::string name;   // printed on a line of its own before the row's lines
+  std::string lines;  // what the row prints after its name
+};
+
+// Each row's lines in out under its name, the rows in order and nothing
+// before the first; a failure names each row that differs.
+inline ::testing::AssertionResult RowsPrinted(const std::string& out, const std::vector<STableRow>& rows) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  // The line after from that is the row's name, lines.size() when none.
+  auto nameLine = [&](size_t row, size_t from) {
+    while (from < lines.size() && lines[from] != rows[row].name + "\n") ++from;
+    return from;
+  };
+  std::string faults;
+  size_t next = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const size_t head = nameLine(i, next);
+    if (head == lines.size()) {
+      faults += "row \"" + rows[i].name + "\" printed nothing: the run ended before it\n";
+      continue;
+    }
+    std::string skipped;
+    for (size_t l = next; l < head; ++l) skipped += lines[l];
+    if (!skipped.empty()) faults += "before row \"" + rows[i].name + "\":\n" + skipped.substr(0, 2000);
+    next = i + 1 < rows.size() ? nameLine(i + 1, head + 1) : lines.size();
+    std::string printed;
+    for (size_t l = head + 1; l < next; ++l) printed += lines[l];
+    if (printed != rows[i].lines)
+      faults += "row \"" + rows[i].name + "\" printed\n" + printed.substr(0, 2000) + "in place of\n" + rows[i].lines;
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << faults;
+}
+
+// Runs the rows as one game (run writes and runs the game of the rows whose
+// indexes it is given) and checks that it ends with status 0 and that each
+// row printed its lines, the rows' blocks rounds times over (a game that
+// prints them once a step, say). When it ends otherwise (an error, a
+// sanitizer's report, a signal), each row runs alone, checked the same way
+// under its name, so that a fault the output does not show still names its
+// row.
+inline void ExpectRowsInOneRun(const std::vector<STableRow>& rows,
+                               const std::function<SRunResult(const std::vector<size_t>&)>& run, int rounds = 1) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < rows.size(); ++i) all.push_back(i);
+  auto expect = [&](const std::vector<STableRow>& printed) {
+    std::vector<STableRow> over;
+    for (int r = 0; r < rounds; ++r) over.insert(over.end(), printed.begin(), printed.end());
+    return over;
+  };
+  const SRunResult together = run(all);
+  EXPECT_EQ(together.status, 0) << together.err.substr(0, 3000);
+  EXPECT_TRUE(RowsPrinted(together.out, expect(rows))) << together.err.substr(0, 3000);
+  if (together.status == 0 && !SanitizerReportedAFault(together.err)) return;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("row \"" + rows[i].name + "\" run alone");
+    const SRunResult alone = run({i});
+    EXPECT_EQ(alone.status, 0) << alone.err.substr(0, 3000);
+    EXPECT_TRUE(RowsPrinted(alone.out, expect({rows[i]}))) << alone.err.substr(0, 3000);
+  }
+}
