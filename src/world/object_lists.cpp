@@ -10,6 +10,7 @@
 // h's chain meet the targeted types of j's chain. Its count is the number
 // of its two types that find an event against the other; it goes at 0.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -612,17 +613,34 @@ void Object_FreeEventLists() {
 }
 
 // ---- What the check compares ----
+// Test tooling, called after every change while the check is on: the
+// buffers are kept from call to call and nothing is looked up by hash.
+
+namespace {
+
+uint64_t ListEntry(uint32_t key, int32_t index) { return (uint64_t(key) << 32) | uint32_t(index); }
+
+}  // namespace
 
 void Object_ListsNow(SObjectLists& now) {
-  now = SObjectLists{};
   now.left = g_listsLeft;
   now.built = g_built;
-  for (const SListedType& row : kListedTypes)
+  now.pairMode = g_pairMode;
+  now.lists.clear();
+  now.pairs.clear();
+  now.arrayPairs.clear();
+  // The listed event types in ascending order, so the keys come ascending.
+  static const auto rows = [] {
+    std::array<SListedType, std::size(kListedTypes)> sorted;
+    std::copy(std::begin(kListedTypes), std::end(kListedTypes), sorted.begin());
+    std::sort(sorted.begin(), sorted.end(), [](const SListedType& a, const SListedType& b) { return a.type < b.type; });
+    return sorted;
+  }();
+  for (const SListedType& row : rows)
     for (int32_t subtype = 0; subtype < g_listedEnd[row.type] && subtype <= row.highestSubtype; ++subtype) {
-      const int32_t count = Object_EventCounts[row.type][subtype];
-      if (count > 0)
-        now.lists[Object_EventKey(row.type, subtype)].assign(Object_EventLists[row.type][subtype].items,
-                                                             Object_EventLists[row.type][subtype].items + count);
+      const uint32_t key = Object_EventKey(row.type, subtype);
+      const int32_t* items = Object_EventLists[row.type][subtype].items;
+      for (int32_t k = 0; k < Object_EventCounts[row.type][subtype]; ++k) now.lists.push_back(ListEntry(key, items[k]));
     }
   for (const auto& entry : g_pairs) now.pairs.push_back(entry.first);
   std::sort(now.pairs.begin(), now.pairs.end());
@@ -630,66 +648,88 @@ void Object_ListsNow(SObjectLists& now) {
     for (int32_t k = 0; k < Object_CollisionPairCount; ++k)
       now.arrayPairs.push_back(PairKey(Object_CollisionPairs[k].first, Object_CollisionPairs[k].second));
   std::sort(now.arrayPairs.begin(), now.arrayPairs.end());
-  now.pairMode = g_pairMode;
 }
 
 void Object_ListsRebuilt(SObjectLists& made) {
-  made = SObjectLists{};
   made.built = true;
+  made.left = false;
+  made.lists.clear();
+  made.pairs.clear();
+  made.arrayPairs.clear();
   bool allPhysics = true;
   Object_ForEach([&](CGameObject* o) { allPhysics = allPhysics && o->m_usesPhysics; });
   made.pairMode = allPhysics || !Game_Options.collisionTree;
-  // From scratch, by index: the children of each type, and the events each
-  // chain finds (a chain ends at a missing index), each made once from the
-  // parent's.
-  std::unordered_map<int32_t, std::vector<int32_t>> children;
-  for (int32_t index : Object_Indices()) {
+  const auto& indices = Object_Indices();
+  const auto positionOf = [&](int32_t index) {
+    const auto at = std::lower_bound(indices.begin(), indices.end(), index);
+    return at != indices.end() && *at == index ? int32_t(at - indices.begin()) : -1;
+  };
+  // From scratch, by index: the children of each type ({parent, child},
+  // sorted), and the events each chain finds (a chain ends at a missing
+  // index), each made once from the parent's: chain k is keys[k] of pool.
+  static std::vector<std::pair<int32_t, int32_t>> children;
+  static std::vector<uint32_t> pool;
+  static std::vector<std::pair<uint32_t, uint32_t>> keys;  // {begin, end} in pool
+  static std::vector<int32_t> path, stack;
+  static SKeys own, both;
+  constexpr uint32_t kNotMade = UINT32_MAX;
+  children.clear();
+  pool.clear();
+  keys.assign(indices.size(), {kNotMade, kNotMade});
+  for (int32_t index : indices) {
     const int32_t parent = Object_Get(index)->m_parentIndex;
-    if (parent >= 0 && Object_Get(parent)) children[parent].push_back(index);
+    if (parent >= 0 && Object_Get(parent)) children.emplace_back(parent, index);
   }
-  std::unordered_map<int32_t, SKeys> chains;
-  std::vector<int32_t> path;
-  SKeys own, both;
-  for (int32_t index : Object_Indices()) {
+  std::sort(children.begin(), children.end());
+  for (int32_t index : indices) {
     path.clear();
-    const SKeys* above = nullptr;
-    for (int32_t at = index; at >= 0 && Object_Get(at) && path.size() <= Object_Indices().size();
+    int32_t above = -1;
+    for (int32_t at = index; at >= 0 && Object_Get(at) && path.size() <= indices.size();
          at = Object_Get(at)->m_parentIndex) {
-      auto known = chains.find(at);
-      if (known != chains.end()) {
-        above = &known->second;
+      const int32_t position = positionOf(at);
+      if (position < 0) break;
+      if (keys[size_t(position)].first != kNotMade) {
+        above = position;
         break;
       }
-      path.push_back(at);
+      path.push_back(position);
     }
     for (auto at = path.rbegin(); at != path.rend(); ++at) {
-      OwnKeys(Object_Get(*at), own);
+      OwnKeys(Object_Get(indices[size_t(*at)]), own);
       both.clear();
-      if (above) std::set_union(own.begin(), own.end(), above->begin(), above->end(), std::back_inserter(both));
-      else both = own;
-      above = &(chains[*at] = both);
+      if (above >= 0) {
+        const auto [begin, end] = keys[size_t(above)];
+        std::set_union(own.begin(), own.end(), pool.begin() + begin, pool.begin() + end, std::back_inserter(both));
+      } else {
+        both = own;
+      }
+      keys[size_t(*at)] = {uint32_t(pool.size()), uint32_t(pool.size() + both.size())};
+      pool.insert(pool.end(), both.begin(), both.end());
+      above = *at;
     }
   }
-  std::unordered_set<uint64_t> pairs;
-  std::vector<int32_t> stack;
-  for (int32_t h : Object_Indices()) {
-    for (uint32_t key : chains[h]) {
+  for (size_t h = 0; h < indices.size(); ++h) {
+    const auto [begin, end] = keys[h];
+    if (begin == kNotMade) continue;
+    for (uint32_t k = begin; k < end; ++k) {
+      const uint32_t key = pool[k];
       if (Listed(key)) {
-        made.lists[key].push_back(h);
+        made.lists.push_back(ListEntry(key, indices[h]));
         continue;
       }
       if (!Object_Get(KeySubtype(key))) continue;
       stack.assign(1, KeySubtype(key));
-      for (size_t steps = 0; !stack.empty() && steps <= Object_Indices().size(); ++steps) {
+      for (size_t steps = 0; !stack.empty() && steps <= indices.size(); ++steps) {
         const int32_t j = stack.back();
         stack.pop_back();
-        pairs.insert(PairKey(h, j));
-        auto below = children.find(j);
-        if (below != children.end()) stack.insert(stack.end(), below->second.begin(), below->second.end());
+        made.pairs.push_back(PairKey(indices[h], j));
+        auto below = std::lower_bound(children.begin(), children.end(), std::pair(j, INT32_MIN));
+        for (; below != children.end() && below->first == j; ++below) stack.push_back(below->second);
       }
     }
   }
-  made.pairs.assign(pairs.begin(), pairs.end());
+  std::sort(made.lists.begin(), made.lists.end());
   std::sort(made.pairs.begin(), made.pairs.end());
+  made.pairs.erase(std::unique(made.pairs.begin(), made.pairs.end()), made.pairs.end());
   if (made.pairMode) made.arrayPairs = made.pairs;
 }

@@ -1,5 +1,8 @@
 // The check of the object types' kept structures against a rebuild (test
-// tooling; see object_types_check.h).
+// tooling; see object_types_check.h). It runs after every change of a type
+// or an instance, so what it makes goes into buffers kept from call to call
+// (cleared, never freed) and is looked up by binary search in sorted
+// vectors: once they have grown, a call allocates nothing.
 #include "world/object_types_check.h"
 
 #include <algorithm>
@@ -7,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/test_settings.h"
@@ -30,71 +32,113 @@ bool g_checking = false;
 
 std::string Named(const char* what, int32_t index) { return std::string(what) + " of type " + std::to_string(index); }
 
+// {key, value} pairs sorted by key then value: the values under one key are
+// one run, found by binary search.
+template <typename K, typename V>
+using SPairs = std::vector<std::pair<K, V>>;
+
+template <typename K, typename V>
+std::pair<typename SPairs<K, V>::const_iterator, typename SPairs<K, V>::const_iterator> Under(const SPairs<K, V>& pairs,
+                                                                                              K key) {
+  const auto lower = std::lower_bound(pairs.begin(), pairs.end(), key,
+                                      [](const std::pair<K, V>& p, K k) { return p.first < k; });
+  const auto upper = std::upper_bound(lower, pairs.end(), key,
+                                      [](K k, const std::pair<K, V>& p) { return k < p.first; });
+  return {lower, upper};
+}
+
+// Whether the values of a run are the sorted values given.
+template <typename It, typename V>
+bool SameValues(std::pair<It, It> run, const std::vector<V>& values) {
+  return size_t(run.second - run.first) == values.size() &&
+         std::equal(values.begin(), values.end(), run.first, [](const V& v, const auto& p) { return v == p.second; });
+}
+
+// The position of an index in the table's ascending indices, or -1.
+int32_t PositionOf(const std::vector<int32_t>& indices, int32_t index) {
+  const auto at = std::lower_bound(indices.begin(), indices.end(), index);
+  return at != indices.end() && *at == index ? int32_t(at - indices.begin()) : -1;
+}
+
 void CheckLinks(const char* after) {
   const auto& indices = Object_Indices();
-  std::unordered_map<const CGameObject*, std::vector<const CGameObject*>> children;
-  std::unordered_map<int32_t, std::vector<int32_t>> childrenByIndex;
+  static SPairs<const CGameObject*, const CGameObject*> children;  // {parent, child}
+  static SPairs<int32_t, int32_t> childrenByIndex;                 // {parent index, child index}
+  static std::vector<int32_t> parentAt;                            // by position, -1 for none
+  static std::vector<uint8_t> state;
+  static std::vector<const CGameObject*> byPointer;
+  static std::vector<int32_t> kept;
+  children.clear();
+  childrenByIndex.clear();
+  parentAt.clear();
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
     const CGameObject* parent = o->m_parentIndex >= 0 ? Object_Get(o->m_parentIndex) : nullptr;
     if (o->m_pParent != parent) Differs(after, Named("the parent pointer", index));
-    if (parent) children[parent].push_back(o);
-    if (o->m_parentIndex >= 0) childrenByIndex[o->m_parentIndex].push_back(index);
+    // A parent the table gives is among its indices: the chains below stay
+    // within the table, walked by position.
+    const int32_t at = parent ? PositionOf(indices, o->m_parentIndex) : -1;
+    if (parent && at < 0) Differs(after, Named("the parent pointer", index));
+    parentAt.push_back(at);
+    if (parent) children.emplace_back(parent, o);
+    if (o->m_parentIndex >= 0) childrenByIndex.emplace_back(o->m_parentIndex, index);
   }
   // No chain comes back to a type: each chain is followed up to a type
-  // known to end well (2) or one on the chain being followed (1, a cycle).
-  std::unordered_map<const CGameObject*, uint8_t> state;
-  std::vector<const CGameObject*> chain;
-  for (int32_t index : indices) {
-    chain.clear();
-    for (const CGameObject* a = Object_Get(index); a; a = a->m_pParent) {
-      uint8_t& at = state[a];
-      if (at == 2) break;
-      if (at == 1) Differs(after, Named("the chain (a cycle)", index));
-      at = 1;
-      chain.push_back(a);
+  // known to end well (2) or one on the chain being followed (1, a cycle);
+  // then the chain followed is marked as ending well.
+  state.assign(indices.size(), 0);
+  for (size_t k = 0; k < indices.size(); ++k) {
+    int32_t p = int32_t(k);
+    for (; p >= 0 && state[size_t(p)] != 2; p = parentAt[size_t(p)]) {
+      if (state[size_t(p)] == 1) Differs(after, Named("the chain (a cycle)", indices[k]));
+      state[size_t(p)] = 1;
     }
-    for (const CGameObject* a : chain) state[a] = 2;
+    for (p = int32_t(k); p >= 0 && state[size_t(p)] == 1; p = parentAt[size_t(p)]) state[size_t(p)] = 2;
   }
-  std::vector<int32_t> kept;
+  std::sort(children.begin(), children.end());
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
     // Types deleted while code ran leave their parent's list once destroyed.
-    std::vector<const CGameObject*> byPointer, made = children[o];
+    byPointer.clear();
     for (const CGameObject* child : o->m_Children)
       if (Object_Get(child->m_index) == child) byPointer.push_back(child);
     std::sort(byPointer.begin(), byPointer.end());
-    std::sort(made.begin(), made.end());
-    if (byPointer != made) Differs(after, Named("the children by pointer", index));
+    if (!SameValues(Under(children, o), byPointer)) Differs(after, Named("the children by pointer", index));
   }
-  // Children by index, of the types there are and of the indices named.
-  for (auto& [index, made] : childrenByIndex) {
-    Object_ChildrenOf(index, kept);
+  // Children by index, of the indices named (types or not) and of the types
+  // no type names.
+  std::sort(childrenByIndex.begin(), childrenByIndex.end());
+  for (auto run = childrenByIndex.cbegin(); run != childrenByIndex.cend();) {
+    const int32_t parent = run->first;
+    const auto end = Under(childrenByIndex, parent).second;
+    Object_ChildrenOf(parent, kept);
     std::sort(kept.begin(), kept.end());
-    std::sort(made.begin(), made.end());
-    if (kept != made) Differs(after, Named("the children by index", index));
+    if (!SameValues(std::pair(run, end), kept)) Differs(after, Named("the children by index", parent));
+    run = end;
   }
   for (int32_t index : indices) {
+    const auto run = Under(childrenByIndex, index);
+    if (run.first != run.second) continue;
     Object_ChildrenOf(index, kept);
-    if (!childrenByIndex.count(index) && !kept.empty()) Differs(after, Named("the children by index", index));
+    if (!kept.empty()) Differs(after, Named("the children by index", index));
   }
 }
 
-// Every instance a type's list holds, and every instance of the running room.
-std::vector<const CGameInstance*> KnownInstances() {
-  std::unordered_set<const CGameInstance*> seen;
-  std::vector<const CGameInstance*> instances;
-  const auto know = [&](const CGameInstance* i) {
-    if (seen.insert(i).second) instances.push_back(i);
-  };
+// Every instance a type's list holds, and every instance of the running
+// room, each once (by address).
+const std::vector<const CGameInstance*>& KnownInstances() {
+  static std::vector<const CGameInstance*> instances;
+  instances.clear();
   for (int32_t index : Object_Indices()) {
     const CGameObject* o = Object_Get(index);
-    for (auto* n = o->m_Instances.head; n; n = n->next) know(n->item);
-    for (auto* n = o->m_InstancesRecursive.head; n; n = n->next) know(n->item);
+    for (auto* n = o->m_Instances.head; n; n = n->next) instances.push_back(n->item);
+    for (auto* n = o->m_InstancesRecursive.head; n; n = n->next) instances.push_back(n->item);
   }
   if (Run_Room)
     for (const CGameInstance* list : {Run_Room->m_pFirstActive, Run_Room->m_pFirstDeactivated})
-      for (const CGameInstance* i = list; i; i = i->m_pNext) know(i);
+      for (const CGameInstance* i = list; i; i = i->m_pNext) instances.push_back(i);
+  std::sort(instances.begin(), instances.end());
+  instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
   return instances;
 }
 
@@ -104,34 +148,32 @@ std::vector<const CGameInstance*> KnownInstances() {
 // and of each of its ancestors; any other instance is in none.
 void CheckInstances(const char* after) {
   const auto& indices = Object_Indices();
-  std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>> own, all;
+  static SPairs<const CGameObject*, const CGameInstance*> own, all;  // {type, instance}
+  static std::vector<const CGameInstance*> kept;
+  own.clear();
+  all.clear();
   for (const CGameInstance* i : KnownInstances()) {
     if (i->m_listedIn < 0) continue;
     const CGameObject* t = i->ListedIn();
-    if (!t) {
-      Differs(after, "the type an instance is listed in (one the table does not hold)");
-      continue;
-    }
+    if (!t) Differs(after, "the type an instance is listed in (one the table does not hold)");
     if (t != i->ListedType())
       Differs(after, "the type instance " + std::to_string(i->m_id) + " is listed in (" + std::to_string(t->m_index) + ")");
-    own[t].push_back(i);
+    own.emplace_back(t, i);
     size_t steps = 0;
-    for (const CGameObject* a = t; a && steps <= indices.size(); a = a->m_pParent, ++steps) all[a].push_back(i);
+    for (const CGameObject* a = t; a && steps <= indices.size(); a = a->m_pParent, ++steps) all.emplace_back(a, i);
   }
-  // A type no instance is listed under is looked up, not added: a game of
-  // many types with few instances pays for its instances.
-  const auto compare = [&](const SLinkedList<CGameInstance>& list,
-                           std::unordered_map<const CGameObject*, std::vector<const CGameInstance*>>& made,
+  std::sort(own.begin(), own.end());
+  std::sort(all.begin(), all.end());
+  // A type no instance is listed under costs a lookup: a game of many types
+  // with few instances pays for its instances.
+  const auto compare = [&](const SLinkedList<CGameInstance>& list, const SPairs<const CGameObject*, const CGameInstance*>& made,
                            const CGameObject* o, const char* what, int32_t index) {
-    auto found = made.find(o);
-    if (!list.head && found == made.end()) return;
-    std::vector<const CGameInstance*> kept;
+    const auto run = Under(made, o);
+    if (!list.head && run.first == run.second) return;
+    kept.clear();
     for (auto* n = list.head; n; n = n->next) kept.push_back(n->item);
-    std::vector<const CGameInstance*> none;
-    std::vector<const CGameInstance*>& expected = found == made.end() ? none : found->second;
     std::sort(kept.begin(), kept.end());
-    std::sort(expected.begin(), expected.end());
-    if (kept != expected) Differs(after, Named(what, index));
+    if (!SameValues(run, kept)) Differs(after, Named(what, index));
   };
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
@@ -153,33 +195,52 @@ void CheckRunningRoom(const char* after) {
   }
 }
 
+// The lists as SObjectLists holds them: one entry an item, the event key in
+// the high half.
+uint32_t KeyOf(uint64_t entry) { return uint32_t(entry >> 32); }
+int32_t IndexOf(uint64_t entry) { return int32_t(uint32_t(entry)); }
+
 std::string ListName(uint32_t key) {
   return "the list of event " + std::to_string(key >> 24) + " " + std::to_string(key & 0xFFFFFF);
 }
 
-bool Includes(const std::vector<int32_t>& big, const std::vector<int32_t>& small) {
-  return std::includes(big.begin(), big.end(), small.begin(), small.end());
+// The entries of one list (the entries are in order of their keys).
+std::pair<std::vector<uint64_t>::const_iterator, std::vector<uint64_t>::const_iterator> ListOf(
+    const std::vector<uint64_t>& lists, uint32_t key) {
+  return std::equal_range(lists.begin(), lists.end(), uint64_t(key) << 32,
+                          [](uint64_t a, uint64_t b) { return KeyOf(a) < KeyOf(b); });
+}
+
+// The lowest key whose lists differ: the first entry that differs is in it.
+uint32_t FirstDifferentList(const std::vector<uint64_t>& now, const std::vector<uint64_t>& made) {
+  const auto [a, b] = std::mismatch(now.begin(), now.end(), made.begin(), made.end());
+  if (a == now.end()) return KeyOf(*b);
+  if (b == made.end()) return KeyOf(*a);
+  return std::min(KeyOf(*a), KeyOf(*b));
 }
 
 void CheckLists(const char* after) {
-  SObjectLists now, made;
+  static SObjectLists now, made;
   Object_ListsNow(now);
   if (!now.built) return;
   Object_ListsRebuilt(made);
   if (!now.left) {
-    for (const auto& [key, list] : made.lists)
-      if (now.lists[key] != list) Differs(after, ListName(key));
-    for (const auto& [key, list] : now.lists)
-      if (!made.lists.count(key) && !list.empty()) Differs(after, ListName(key));
+    // Each list as kept, in its order, is the one made.
+    if (now.lists != made.lists) Differs(after, ListName(FirstDifferentList(now.lists, made.lists)));
     if (now.pairs != made.pairs) Differs(after, "the collision pairs");
   } else {
     // Left as they were by a cleared parent: what a rebuild holds and
-    // perhaps more, but never a type the table does not hold.
-    for (const auto& [key, list] : made.lists)
-      if (!Includes(now.lists[key], list)) Differs(after, ListName(key));
-    for (const auto& [key, list] : now.lists)
-      for (int32_t index : list)
-        if (!Object_Get(index)) Differs(after, ListName(key) + " (a missing type)");
+    // perhaps more, but never a type the table does not hold. Within one
+    // list the entries order as their indices do.
+    for (auto run = made.lists.cbegin(); run != made.lists.cend();) {
+      const uint32_t key = KeyOf(*run);
+      const auto end = ListOf(made.lists, key).second;
+      const auto kept = ListOf(now.lists, key);
+      if (!std::includes(kept.first, kept.second, run, end)) Differs(after, ListName(key));
+      run = end;
+    }
+    for (uint64_t entry : now.lists)
+      if (!Object_Get(IndexOf(entry))) Differs(after, ListName(KeyOf(entry)) + " (a missing type)");
     if (!std::includes(now.pairs.begin(), now.pairs.end(), made.pairs.begin(), made.pairs.end()))
       Differs(after, "the collision pairs");
     for (uint64_t pair : now.pairs)

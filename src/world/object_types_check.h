@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 // Whether the check is on.
@@ -22,14 +21,18 @@ void Object_TypesCheck(const char* after);
 // room's active instances.
 void Object_TypesCheckSettled(const char* after);
 
-// The lists and pairs as kept, and as made from scratch (object_lists.cpp).
+// The lists and pairs as kept, and as made from scratch (object_lists.cpp);
+// the same structure is filled again call after call, its buffers kept.
 struct SObjectLists {
   bool built = false;
   bool left = false;  // left as they were by a cleared parent
   bool pairMode = false;
-  std::map<uint32_t, std::vector<int32_t>> lists;  // by Object_EventKey, non-empty ones
-  std::vector<uint64_t> pairs;                     // {lower, higher} index, ascending
-  std::vector<uint64_t> arrayPairs;                // those of Object_CollisionPairs
+  // The per-event lists, one entry an item: the list's Object_EventKey in
+  // the high half, the type's index in the low. By key ascending, and
+  // within one list in the list's own order (a rebuild's: ascending).
+  std::vector<uint64_t> lists;
+  std::vector<uint64_t> pairs;       // {lower, higher} index, ascending
+  std::vector<uint64_t> arrayPairs;  // those of Object_CollisionPairs, ascending
 };
 void Object_ListsNow(SObjectLists& now);
 void Object_ListsRebuilt(SObjectLists& made);
