@@ -2,7 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,12 +118,14 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
     if (!given) variables.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
   }
   for (auto& [name, value] : variables) value = SanitizedChildOptions(name, value);
-  // Everything the child needs is made before the fork: tests run programs
-  // from several threads, and the child of a threaded process may make only
-  // async-signal-safe calls until it execs (a request for memory could wait
-  // forever on a lock another thread held at the fork).
-  std::vector<std::string> words = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string(),
-                                    peakPath};
+  // The child is started with posix_spawn, which shares this process's
+  // memory until the exec: a fork of a sanitized test program copied its
+  // page tables (hundreds of MiB, the shadow among them) only for the exec to
+  // drop them, some twenty milliseconds of system time a run on each side.
+  // peak_child sets the stack limit a run asks for.
+  std::vector<std::string> words = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string()};
+  if (stackBytes > 0) words.insert(words.end(), {"--stack", std::to_string(stackBytes)});
+  words.push_back(peakPath);
   words.insert(words.end(), command.begin(), command.end());
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
@@ -139,18 +142,16 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   argv.push_back(nullptr);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    if (stackBytes > 0) {
-      struct rlimit limit = {stackBytes, stackBytes};
-      setrlimit(RLIMIT_STACK, &limit);
-    }
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, argv[0], &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+    return {};
   }
   SRunResult result;
   int status = 0;

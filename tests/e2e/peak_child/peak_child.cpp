@@ -1,5 +1,6 @@
 // Runs a command and writes the largest resident size it reached, in KiB,
-// to a file: peak_child FILE PROGRAM [ARGUMENTS...]. The tests' runs of
+// to a file: peak_child [--stack BYTES] FILE PROGRAM [ARGUMENTS...], the
+// command with its stack limited to BYTES when given. The tests' runs of
 // vantor go through it (RunProgram, run_vantor.h): a process forked from a
 // test program and then made another program by exec is charged, in the
 // peak its parent's wait reports, the resident size of the test program it
@@ -14,15 +15,27 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  rlim_t stackBytes = 0;
+  if (argc >= 3 && std::strcmp(argv[1], "--stack") == 0) {
+    stackBytes = std::strtoull(argv[2], nullptr, 10);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: peak_child FILE PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr, "usage: peak_child [--stack BYTES] FILE PROGRAM [ARGUMENTS...]\n");
     return 127;
   }
   const pid_t child = fork();
   if (child < 0) return 127;
   if (child == 0) {
+    if (stackBytes > 0) {
+      struct rlimit limit = {stackBytes, stackBytes};
+      setrlimit(RLIMIT_STACK, &limit);
+    }
     execvp(argv[2], argv + 2);
     _exit(127);
   }
