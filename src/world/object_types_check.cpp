@@ -38,12 +38,14 @@ template <typename K, typename V>
 using SPairs = std::vector<std::pair<K, V>>;
 
 template <typename K, typename V>
-std::pair<typename SPairs<K, V>::const_iterator, typename SPairs<K, V>::const_iterator> Under(const SPairs<K, V>& pairs,
-                                                                                              K key) {
+using SRun = std::pair<typename SPairs<K, V>::const_iterator, typename SPairs<K, V>::const_iterator>;
+
+template <typename K, typename V>
+SRun<K, V> RunUnder(const SPairs<K, V>& pairs, K key) {
   const auto lower = std::lower_bound(pairs.begin(), pairs.end(), key,
                                       [](const std::pair<K, V>& p, K k) { return p.first < k; });
-  const auto upper = std::upper_bound(lower, pairs.end(), key,
-                                      [](K k, const std::pair<K, V>& p) { return k < p.first; });
+  const auto upper =
+      std::upper_bound(lower, pairs.end(), key, [](K k, const std::pair<K, V>& p) { return k < p.first; });
   return {lower, upper};
 }
 
@@ -103,21 +105,21 @@ void CheckLinks(const char* after) {
     for (const CGameObject* child : o->m_Children)
       if (Object_Get(child->m_index) == child) byPointer.push_back(child);
     std::sort(byPointer.begin(), byPointer.end());
-    if (!SameValues(Under(children, o), byPointer)) Differs(after, Named("the children by pointer", index));
+    if (!SameValues(RunUnder(children, o), byPointer)) Differs(after, Named("the children by pointer", index));
   }
   // Children by index, of the indices named (types or not) and of the types
   // no type names.
   std::sort(childrenByIndex.begin(), childrenByIndex.end());
   for (auto run = childrenByIndex.cbegin(); run != childrenByIndex.cend();) {
     const int32_t parent = run->first;
-    const auto end = Under(childrenByIndex, parent).second;
+    const auto end = RunUnder(childrenByIndex, parent).second;
     Object_ChildrenOf(parent, kept);
     std::sort(kept.begin(), kept.end());
     if (!SameValues(std::pair(run, end), kept)) Differs(after, Named("the children by index", parent));
     run = end;
   }
   for (int32_t index : indices) {
-    const auto run = Under(childrenByIndex, index);
+    const auto run = RunUnder(childrenByIndex, index);
     if (run.first != run.second) continue;
     Object_ChildrenOf(index, kept);
     if (!kept.empty()) Differs(after, Named("the children by index", index));
@@ -148,7 +150,8 @@ const std::vector<const CGameInstance*>& KnownInstances() {
 // and of each of its ancestors; any other instance is in none.
 void CheckInstances(const char* after) {
   const auto& indices = Object_Indices();
-  static SPairs<const CGameObject*, const CGameInstance*> own, all;  // {type, instance}
+  using SListed = SPairs<const CGameObject*, const CGameInstance*>;  // {type, instance}
+  static SListed own, all;
   static std::vector<const CGameInstance*> kept;
   own.clear();
   all.clear();
@@ -166,9 +169,9 @@ void CheckInstances(const char* after) {
   std::sort(all.begin(), all.end());
   // A type no instance is listed under costs a lookup: a game of many types
   // with few instances pays for its instances.
-  const auto compare = [&](const SLinkedList<CGameInstance>& list, const SPairs<const CGameObject*, const CGameInstance*>& made,
-                           const CGameObject* o, const char* what, int32_t index) {
-    const auto run = Under(made, o);
+  const auto compare = [&](const SLinkedList<CGameInstance>& list, const SListed& made, const CGameObject* o,
+                           const char* what, int32_t index) {
+    const auto run = RunUnder(made, o);
     if (!list.head && run.first == run.second) return;
     kept.clear();
     for (auto* n = list.head; n; n = n->next) kept.push_back(n->item);
@@ -197,8 +200,8 @@ void CheckRunningRoom(const char* after) {
 
 // The lists as SObjectLists holds them: one entry an item, the event key in
 // the high half.
-uint32_t KeyOf(uint64_t entry) { return uint32_t(entry >> 32); }
-int32_t IndexOf(uint64_t entry) { return int32_t(uint32_t(entry)); }
+uint32_t EntryKey(uint64_t entry) { return uint32_t(entry >> 32); }
+int32_t EntryIndex(uint64_t entry) { return int32_t(uint32_t(entry)); }
 
 std::string ListName(uint32_t key) {
   return "the list of event " + std::to_string(key >> 24) + " " + std::to_string(key & 0xFFFFFF);
@@ -208,15 +211,15 @@ std::string ListName(uint32_t key) {
 std::pair<std::vector<uint64_t>::const_iterator, std::vector<uint64_t>::const_iterator> ListOf(
     const std::vector<uint64_t>& lists, uint32_t key) {
   return std::equal_range(lists.begin(), lists.end(), uint64_t(key) << 32,
-                          [](uint64_t a, uint64_t b) { return KeyOf(a) < KeyOf(b); });
+                          [](uint64_t a, uint64_t b) { return EntryKey(a) < EntryKey(b); });
 }
 
 // The lowest key whose lists differ: the first entry that differs is in it.
 uint32_t FirstDifferentList(const std::vector<uint64_t>& now, const std::vector<uint64_t>& made) {
   const auto [a, b] = std::mismatch(now.begin(), now.end(), made.begin(), made.end());
-  if (a == now.end()) return KeyOf(*b);
-  if (b == made.end()) return KeyOf(*a);
-  return std::min(KeyOf(*a), KeyOf(*b));
+  if (a == now.end()) return EntryKey(*b);
+  if (b == made.end()) return EntryKey(*a);
+  return std::min(EntryKey(*a), EntryKey(*b));
 }
 
 void CheckLists(const char* after) {
@@ -233,14 +236,14 @@ void CheckLists(const char* after) {
     // perhaps more, but never a type the table does not hold. Within one
     // list the entries order as their indices do.
     for (auto run = made.lists.cbegin(); run != made.lists.cend();) {
-      const uint32_t key = KeyOf(*run);
+      const uint32_t key = EntryKey(*run);
       const auto end = ListOf(made.lists, key).second;
       const auto kept = ListOf(now.lists, key);
       if (!std::includes(kept.first, kept.second, run, end)) Differs(after, ListName(key));
       run = end;
     }
     for (uint64_t entry : now.lists)
-      if (!Object_Get(IndexOf(entry))) Differs(after, ListName(KeyOf(entry)) + " (a missing type)");
+      if (!Object_Get(EntryIndex(entry))) Differs(after, ListName(EntryKey(entry)) + " (a missing type)");
     if (!std::includes(now.pairs.begin(), now.pairs.end(), made.pairs.begin(), made.pairs.end()))
       Differs(after, "the collision pairs");
     for (uint64_t pair : now.pairs)
