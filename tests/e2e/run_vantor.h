@@ -121,7 +121,7 @@ inline SRunResult RunProgram(const CTempFolder& folder, const std::vector<std::s
   // The child is started with posix_spawn, which shares this process's
   // memory until the exec: a fork of a sanitized test program copied its
   // page tables (hundreds of MiB, the shadow among them) only for the exec to
-  // drop them, some twenty milliseconds of system time a run on each side.
+  // drop them, some ten milliseconds of system time a run on each side.
   // peak_child sets the stack limit a run asks for.
   std::vector<std::string> words = {(std::filesystem::path(VANTOR_BINARY).parent_path() / "peak_child").string()};
   if (stackBytes > 0) words.insert(words.end(), {"--stack", std::to_string(stackBytes)});
