@@ -616,12 +616,6 @@ void Object_FreeEventLists() {
 // Test tooling, called after every change while the check is on: the
 // buffers are kept from call to call and nothing is looked up by hash.
 
-namespace {
-
-uint64_t ListEntry(uint32_t key, int32_t index) { return (uint64_t(key) << 32) | uint32_t(index); }
-
-}  // namespace
-
 void Object_ListsNow(SObjectLists& now) {
   now.left = g_listsLeft;
   now.built = g_built;
@@ -640,7 +634,7 @@ void Object_ListsNow(SObjectLists& now) {
     for (int32_t subtype = 0; subtype < g_listedEnd[row.type] && subtype <= row.highestSubtype; ++subtype) {
       const uint32_t key = Object_EventKey(row.type, subtype);
       const int32_t* items = Object_EventLists[row.type][subtype].items;
-      for (int32_t k = 0; k < Object_EventCounts[row.type][subtype]; ++k) now.lists.push_back(ListEntry(key, items[k]));
+      for (int32_t k = 0; k < Object_EventCounts[row.type][subtype]; ++k) now.lists.push_back(Object_ListEntry(key, items[k]));
     }
   for (const auto& entry : g_pairs) now.pairs.push_back(entry.first);
   std::sort(now.pairs.begin(), now.pairs.end());
@@ -660,10 +654,6 @@ void Object_ListsRebuilt(SObjectLists& made) {
   Object_ForEach([&](CGameObject* o) { allPhysics = allPhysics && o->m_usesPhysics; });
   made.pairMode = allPhysics || !Game_Options.collisionTree;
   const auto& indices = Object_Indices();
-  const auto positionOf = [&](int32_t index) {
-    const auto at = std::lower_bound(indices.begin(), indices.end(), index);
-    return at != indices.end() && *at == index ? int32_t(at - indices.begin()) : -1;
-  };
   // From scratch, by index: the children of each type ({parent, child},
   // sorted), and the events each chain finds (a chain ends at a missing
   // index), each made once from the parent's: chain k is keys[k] of pool.
@@ -686,7 +676,7 @@ void Object_ListsRebuilt(SObjectLists& made) {
     int32_t above = -1;
     for (int32_t at = index; at >= 0 && Object_Get(at) && path.size() <= indices.size();
          at = Object_Get(at)->m_parentIndex) {
-      const int32_t position = positionOf(at);
+      const int32_t position = Object_PositionOf(indices, at);
       if (position < 0) break;
       if (keys[size_t(position)].first != kNotMade) {
         above = position;
@@ -714,7 +704,7 @@ void Object_ListsRebuilt(SObjectLists& made) {
     for (uint32_t k = begin; k < end; ++k) {
       const uint32_t key = pool[k];
       if (Listed(key)) {
-        made.lists.push_back(ListEntry(key, indices[h]));
+        made.lists.push_back(Object_ListEntry(key, indices[h]));
         continue;
       }
       if (!Object_Get(KeySubtype(key))) continue;

@@ -56,12 +56,6 @@ bool SameValues(std::pair<It, It> run, const std::vector<V>& values) {
          std::equal(values.begin(), values.end(), run.first, [](const V& v, const auto& p) { return v == p.second; });
 }
 
-// The position of an index in the table's ascending indices, or -1.
-int32_t PositionOf(const std::vector<int32_t>& indices, int32_t index) {
-  const auto at = std::lower_bound(indices.begin(), indices.end(), index);
-  return at != indices.end() && *at == index ? int32_t(at - indices.begin()) : -1;
-}
-
 void CheckLinks(const char* after) {
   const auto& indices = Object_Indices();
   static SPairs<const CGameObject*, const CGameObject*> children;  // {parent, child}
@@ -79,7 +73,7 @@ void CheckLinks(const char* after) {
     if (o->m_pParent != parent) Differs(after, Named("the parent pointer", index));
     // A parent the table gives is among its indices: the chains below stay
     // within the table, walked by position.
-    const int32_t at = parent ? PositionOf(indices, o->m_parentIndex) : -1;
+    const int32_t at = parent ? Object_PositionOf(indices, o->m_parentIndex) : -1;
     if (parent && at < 0) Differs(after, Named("the parent pointer", index));
     parentAt.push_back(at);
     if (parent) children.emplace_back(parent, o);
@@ -198,11 +192,6 @@ void CheckRunningRoom(const char* after) {
   }
 }
 
-// The lists as SObjectLists holds them: one entry an item, the event key in
-// the high half.
-uint32_t EntryKey(uint64_t entry) { return uint32_t(entry >> 32); }
-int32_t EntryIndex(uint64_t entry) { return int32_t(uint32_t(entry)); }
-
 std::string ListName(uint32_t key) {
   return "the list of event " + std::to_string(key >> 24) + " " + std::to_string(key & 0xFFFFFF);
 }
@@ -211,15 +200,15 @@ std::string ListName(uint32_t key) {
 std::pair<std::vector<uint64_t>::const_iterator, std::vector<uint64_t>::const_iterator> ListOf(
     const std::vector<uint64_t>& lists, uint32_t key) {
   return std::equal_range(lists.begin(), lists.end(), uint64_t(key) << 32,
-                          [](uint64_t a, uint64_t b) { return EntryKey(a) < EntryKey(b); });
+                          [](uint64_t a, uint64_t b) { return Object_ListEntryKey(a) < Object_ListEntryKey(b); });
 }
 
 // The lowest key whose lists differ: the first entry that differs is in it.
 uint32_t FirstDifferentList(const std::vector<uint64_t>& now, const std::vector<uint64_t>& made) {
   const auto [a, b] = std::mismatch(now.begin(), now.end(), made.begin(), made.end());
-  if (a == now.end()) return EntryKey(*b);
-  if (b == made.end()) return EntryKey(*a);
-  return std::min(EntryKey(*a), EntryKey(*b));
+  if (a == now.end()) return Object_ListEntryKey(*b);
+  if (b == made.end()) return Object_ListEntryKey(*a);
+  return std::min(Object_ListEntryKey(*a), Object_ListEntryKey(*b));
 }
 
 void CheckLists(const char* after) {
@@ -236,14 +225,14 @@ void CheckLists(const char* after) {
     // perhaps more, but never a type the table does not hold. Within one
     // list the entries order as their indices do.
     for (auto run = made.lists.cbegin(); run != made.lists.cend();) {
-      const uint32_t key = EntryKey(*run);
+      const uint32_t key = Object_ListEntryKey(*run);
       const auto end = ListOf(made.lists, key).second;
       const auto kept = ListOf(now.lists, key);
       if (!std::includes(kept.first, kept.second, run, end)) Differs(after, ListName(key));
       run = end;
     }
     for (uint64_t entry : now.lists)
-      if (!Object_Get(EntryIndex(entry))) Differs(after, ListName(EntryKey(entry)) + " (a missing type)");
+      if (!Object_Get(Object_ListEntryIndex(entry))) Differs(after, ListName(Object_ListEntryKey(entry)) + " (a missing type)");
     if (!std::includes(now.pairs.begin(), now.pairs.end(), made.pairs.begin(), made.pairs.end()))
       Differs(after, "the collision pairs");
     for (uint64_t pair : now.pairs)
@@ -274,4 +263,9 @@ void Object_TypesCheckSettled(const char* after) {
   g_checking = true;
   CheckRunningRoom(after);
   g_checking = false;
+}
+
+int32_t Object_PositionOf(const std::vector<int32_t>& indices, int32_t index) {
+  const auto at = std::lower_bound(indices.begin(), indices.end(), index);
+  return at != indices.end() && *at == index ? int32_t(at - indices.begin()) : -1;
 }

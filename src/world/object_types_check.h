@@ -34,5 +34,11 @@ struct SObjectLists {
   std::vector<uint64_t> pairs;       // {lower, higher} index, ascending
   std::vector<uint64_t> arrayPairs;  // those of Object_CollisionPairs, ascending
 };
+// An entry of SObjectLists::lists, and its two halves.
+inline uint64_t Object_ListEntry(uint32_t key, int32_t index) { return (uint64_t(key) << 32) | uint32_t(index); }
+inline uint32_t Object_ListEntryKey(uint64_t entry) { return uint32_t(entry >> 32); }
+inline int32_t Object_ListEntryIndex(uint64_t entry) { return int32_t(uint32_t(entry)); }
+// The position of index in ascending indices (Object_Indices()), or -1.
+int32_t Object_PositionOf(const std::vector<int32_t>& indices, int32_t index);
 void Object_ListsNow(SObjectLists& now);
 void Object_ListsRebuilt(SObjectLists& made);
