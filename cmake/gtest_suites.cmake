@@ -10,10 +10,15 @@
 # split so that CTest runs its cases side by side: its cases, in their order,
 # are packed into parts of about SHARD seconds each, a case of that much or
 # more alone. A part of one case is named Suite.Case, others Suite.partN; each
-# is run with a filter listing its cases. Every test gets the cost listed for
-# it (a part the sum of its cases', a case not listed the suite's share), so
-# that on a machine with no measured costs yet the long tests start first;
-# CTest's own measurements take over after a run.
+# is run with a filter listing its cases. Suites shorter than GROUP seconds
+# (those not listed took under one) share a process instead, in their order,
+# up to SHARD seconds a test: a third of such a suite's test was its process
+# starting and ending. Such a test is named Program.groupN (the program's file
+# name) and run with a filter listing its suites. Every test gets the cost
+# listed for it (a part the sum of its cases', a case not listed the suite's
+# share, a group the sum of its suites'), so that on a machine with no
+# measured costs yet the long tests start first; CTest's own measurements take
+# over after a run.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status
@@ -27,6 +32,12 @@ endif()
 if(NOT DEFINED SHARD)
   set(SHARD 4)
 endif()
+if(NOT DEFINED GROUP)
+  set(GROUP 2)
+endif()
+# What a suite not listed is taken to cost when it joins a group.
+set(unlisted_suite_ms 300)
+get_filename_component(program "${EXE}" NAME)
 
 # Costs in milliseconds, by name: "seconds name" lines, # for comments.
 if(DEFINED COSTS AND EXISTS "${COSTS}")
@@ -61,6 +72,38 @@ function(add_one name filter ms)
   set(content "${content}${line}" PARENT_SCOPE)
 endfunction()
 
+# The short suites gathered so far go out as one test.
+set(group_suites "")
+set(group_ms 0)
+set(groups 0)
+macro(flush_group)
+  if(group_suites)
+    list(LENGTH group_suites _size)
+    if(_size EQUAL 1)
+      add_one("${group_suites}" "${group_suites}.*" ${group_ms})
+    else()
+      math(EXPR groups "${groups} + 1")
+      list(TRANSFORM group_suites APPEND ".*")
+      list(JOIN group_suites ":" _filter)
+      add_one("${program}.group${groups}" "${_filter}" ${group_ms})
+    endif()
+    set(group_suites "")
+    set(group_ms 0)
+  endif()
+endmacro()
+
+# A short suite joins the group, which goes out first when the suite would
+# take it past SHARD seconds.
+macro(join_group name ms)
+  math(EXPR _with "${group_ms} + ${ms}")
+  if(_with GREATER shard_ms_all)
+    flush_group()
+  endif()
+  list(APPEND group_suites "${name}")
+  math(EXPR group_ms "${group_ms} + ${ms}")
+endmacro()
+math(EXPR shard_ms_all "${SHARD} * 1000")
+
 # The suite gathered so far (its name and cases) goes out as its tests.
 function(flush_suite)
   if(suite STREQUAL "")
@@ -72,6 +115,19 @@ function(flush_suite)
   endif()
   math(EXPR split_ms "${SPLIT} * 1000")
   list(LENGTH cases count)
+  math(EXPR group_limit_ms "${GROUP} * 1000")
+  if(total LESS group_limit_ms)
+    set(ms ${total})
+    if(ms EQUAL 0)
+      set(ms ${unlisted_suite_ms})
+    endif()
+    join_group("${suite}" ${ms})
+    set(content "${content}" PARENT_SCOPE)
+    set(group_suites "${group_suites}" PARENT_SCOPE)
+    set(group_ms "${group_ms}" PARENT_SCOPE)
+    set(groups ${groups} PARENT_SCOPE)
+    return()
+  endif()
   if(total LESS split_ms OR count LESS 2)
     add_one("${suite}" "${suite}.*" ${total})
     set(content "${content}" PARENT_SCOPE)
@@ -143,4 +199,5 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 flush_suite()
+flush_group()
 file(WRITE "${OUT}" "${content}")
