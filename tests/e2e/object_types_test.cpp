@@ -44,44 +44,6 @@ std::string NextRoom() {
          Drop(Call("room_goto_next")) + "  last_room:\n";
 }
 
-// A table's rows as the rooms of one game, each with a family of `size`
-// types of its own. The rooms run in the rows' order and the families are
-// declared in the reverse one (from index `first` on, after the driver and
-// any type the rows share), and a room's family is deleted after its last
-// frame (FamilyRoomEnd): the family of the running room is the last in
-// every list the types keep, as it was in a game of its own, after types
-// without instances. A room's creation code prints its row's name, sets
-// global.base to its family's first index and global.n to 0, then runs
-// what creation gives. family(k, base) is the k-th room's types, with the
-// indices from base on; instances(k) its instance lines.
-struct SFamilyRooms {
-  std::string types, rooms;
-};
-SFamilyRooms FamilyRooms(const std::vector<std::string>& names, int first, int size,
-                         const std::function<std::string(size_t k, int base)>& family,
-                         const std::function<std::string(size_t k)>& instances,
-                         const std::function<std::string(size_t k, int base)>& creation) {
-  SFamilyRooms game;
-  const size_t count = names.size();
-  const auto base = [&](size_t k) { return first + int(count - 1 - k) * size; };
-  for (size_t k = count; k-- > 0;) game.types += family(k, base(k));
-  for (size_t k = 0; k < count; ++k)
-    game.rooms += "room room" + std::to_string(k) + "\n" + instances(k) + "  creation_code\n" + Line(names[k]) +
-                  "    push.i " + std::to_string(base(k)) + "\n    pop.v.i global.base\n    push.i 0\n    pop.v.i global.n\n" +
-                  creation(k, base(k)) + "  end\nend\n";
-  return game;
-}
-// For the driver's end step: after the room's frames its family goes, and
-// the game goes on to the next room.
-std::string FamilyRoomEnd(int size, int frames) {
-  std::string gone;
-  for (int i = 0; i < size; ++i) {
-    const std::string type = Var("global.base") + Num(i) + "    add.v.v\n";
-    gone += IfExists(type, "family" + std::to_string(i), Delete(type));
-  }
-  return At(frames, gone + NextRoom());
-}
-
 // The check on (unless `checked` is false); headless, a refused call is
 // reported and the game goes on (but a headless run ends after the first
 // room's creation code).
@@ -103,6 +65,51 @@ bool TypesHeld(const SRunResult& run) {
   return run.status == 0 && run.err.find("Object type check") == std::string::npos;
 }
 
+// A table's rows run as the rooms of one game, each with a family of `size`
+// types of its own, `frames` frames a room, with the check on or off; each
+// row's lines go to check (ExpectEachRowInOneRun). The rooms run in the
+// rows' order and the families are declared in the reverse one, after the
+// driver (index 0; it counts a room's frames in global.n), and a room's
+// family is deleted after its last frame: the family of the running room
+// is the last in every list the types keep, as it was in a game of its
+// own, after types without instances. A room's creation code prints its
+// row's name, sets global.base to its family's first index and global.n to
+// 0, then runs the row's creation code. head is the game's text before the
+// driver; family(row, n, base) is a row's types, their names ending in n;
+// instances(n) its room's instance lines but the driver's.
+void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& head, int size, int frames,
+                      const std::function<std::string(size_t row, const std::string& n, int base)>& family,
+                      const std::function<std::string(const std::string& n)>& instances,
+                      const std::function<std::string(size_t row, int base)>& creation,
+                      const std::function<void(size_t row, const std::string& lines)>& check, bool checked = true) {
+  // After the room's frames its family goes, and the game goes on to the next room.
+  std::string end;
+  for (int i = 0; i < size; ++i) {
+    const std::string type = Var("global.base") + Num(i) + "    add.v.v\n";
+    end += IfExists(type, "family" + std::to_string(i), Delete(type));
+  }
+  end = At(frames, end + NextRoom());
+  const auto game = [&](const std::vector<size_t>& rows) {
+    std::string types, rooms;
+    const auto base = [&](size_t k) { return 1 + int(rows.size() - 1 - k) * size; };
+    for (size_t k = rows.size(); k-- > 0;) types += family(rows[k], std::to_string(k), base(k));
+    for (size_t k = 0; k < rows.size(); ++k)
+      rooms += "room room" + std::to_string(k) + "\n" + instances(std::to_string(k)) + "  instance driver 0 0\n" +
+               "  creation_code\n" + Line(names[rows[k]]) + "    push.i " + std::to_string(base(k)) +
+               "\n    pop.v.i global.base\n    push.i 0\n    pop.v.i global.n\n" + creation(rows[k], base(k)) +
+               "  end\nend\n";
+    return head + "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
+           EventOf("end_step", end) + "end\n" + types + rooms;
+  };
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& rows) {
+        CTempFolder folder;
+        return RunFile(folder, Game(game(rows)), frames * int(rows.size()), false, checked);
+      },
+      TypesHeld, check);
+}
+
 // The lines each frame printed after its "frame N" line, by N.
 std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
   std::map<int, std::vector<std::string>> frames;
@@ -118,7 +125,7 @@ std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
 // p, q (parent p), r (parent q) and s, each with an instance; the room's
 // creation code makes the calls, then the game goes on: every type's
 // instances made and destroyed, steps with the inherited events. The cases
-// are rooms of one game (FamilyRooms).
+// are rooms of one game (ExpectFamilyRows).
 TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
   struct SCase {
     const char* name;
@@ -140,44 +147,27 @@ TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
   };
   std::vector<std::string> names;
   for (const SCase& c : cases) names.push_back(c.name);
-  const auto game = [&](const std::vector<size_t>& rows) {
-    std::vector<std::string> named;
-    for (const size_t row : rows) named.push_back(names[row]);
-    const SFamilyRooms families = FamilyRooms(
-        named, 1, kTypes,
-        [](size_t k, int) {
-          const std::string n = std::to_string(k);
-          return "object p" + n + " sprite 0\n" + EventOf("step", Line("p step")) +
-                 EventOf("collision s" + n, Line("p meets s")) + "end\n"
-                 "object q" + n + " sprite 0 parent p" + n + "\n" + EventOf("draw", Line("q draw")) + "end\n"
-                 "object r" + n + " sprite 0 parent q" + n + "\nend\n"
-                 "object s" + n + " sprite 0\n" + EventOf("collision q" + n, Line("s meets q")) + "end\n";
-        },
-        [](size_t k) {
-          const std::string n = std::to_string(k);
-          return "  instance p" + n + " 0 0\n  instance q" + n + " 0 0\n  instance r" + n + " 0 0\n  instance s" + n +
-                 " 0 0\n  instance driver 0 0\n";
-        },
-        [&](size_t k, int base) {
-          // Every type that is left: an instance made, all destroyed, one made again.
-          std::string after;
-          for (int type = base; type < base + kTypes; ++type) {
-            const std::string t = std::to_string(type);
-            after += IfExists(Num(type), "m" + t, Make(Num(type)) + DestroyAll(Num(type), "d" + t) + Make(Num(type)));
-          }
-          return cases[rows[k]].calls(base) + Line("the calls made") + after;
-        });
-    return "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n"
-           "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
-           EventOf("end_step", FamilyRoomEnd(kTypes, kFrames)) + "end\n" + families.types + families.rooms;
-  };
-  ExpectEachRowInOneRun(
-      names,
-      [&](const std::vector<size_t>& rows) {
-        CTempFolder folder;
-        return RunFile(folder, Game(game(rows)), kFrames * int(rows.size()));
+  ExpectFamilyRows(
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes, kFrames,
+      [](size_t, const std::string& n, int) {
+        return "object p" + n + " sprite 0\n" + EventOf("step", Line("p step")) +
+               EventOf("collision s" + n, Line("p meets s")) + "end\n"
+               "object q" + n + " sprite 0 parent p" + n + "\n" + EventOf("draw", Line("q draw")) + "end\n"
+               "object r" + n + " sprite 0 parent q" + n + "\nend\n"
+               "object s" + n + " sprite 0\n" + EventOf("collision q" + n, Line("s meets q")) + "end\n";
       },
-      TypesHeld,
+      [](const std::string& n) {
+        return "  instance p" + n + " 0 0\n  instance q" + n + " 0 0\n  instance r" + n + " 0 0\n  instance s" + n + " 0 0\n";
+      },
+      [&](size_t row, int base) {
+        // Every type that is left: an instance made, all destroyed, one made again.
+        std::string after;
+        for (int type = base; type < base + kTypes; ++type) {
+          const std::string t = std::to_string(type);
+          after += IfExists(Num(type), "m" + t, Make(Num(type)) + DestroyAll(Num(type), "d" + t) + Make(Num(type)));
+        }
+        return cases[row].calls(base) + Line("the calls made") + after;
+      },
       [&](size_t, const std::string& lines) {
         std::string missing;
         EXPECT_TRUE(HasLinesInOrder(lines, {"the calls made", "frame 1", "frame 4"}, missing))
@@ -289,7 +279,7 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
 // and from the next frame on when it is made during that pass (from a step
 // event, whether the step of the type making it comes before or after the
 // type's in the pass): a pass walks the types the list held when it began.
-// The cases are rooms of one game (FamilyRooms); a step prints its type's
+// The cases are rooms of one game (ExpectFamilyRows); a step prints its type's
 // index less the family's base.
 TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange) {
   struct SRow {
@@ -328,41 +318,22 @@ TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange)
       cases.push_back({where, row});
       names.push_back(std::string(where.name) + ": " + row.name);
     }
-  // The changer, a, b, c, t or a, b, c, t, the changer, after the counter.
+  // The changer, a, b, c, t or a, b, c, t, the changer, after the driver.
   constexpr int kTypes = 5, kFrames = 4;
-  const auto game = [&](const std::vector<size_t>& chosen) {
-    std::vector<std::string> named;
-    for (const size_t i : chosen) named.push_back(names[i]);
-    const std::string stepOf = Print({Str("step of"), Var("self.object_index") + Var("global.base") + "    sub.v.v\n"});
-    const SFamilyRooms families = FamilyRooms(
-        named, 1, kTypes,
-        [&](size_t k, int base) {
-          const SCase& c = cases[chosen[k]];
-          const std::string n = std::to_string(k);
-          const std::string changer = "object changer" + n + "\n" +
-                                      EventOf(c.where.event, At(2, c.row.change(base + (c.where.early ? 1 : 0)) +
-                                                                       Line("changed"))) +
-                                      "end\n";
-          return (c.where.early ? changer : "") + "object a" + n + "\n" + EventOf("step", stepOf) + "end\nobject b" + n +
-                 "\n" + EventOf("step", stepOf) + "end\nobject c" + n + "\nend\nobject t" + n + " parent c" + n +
-                 "\nend\n" + (c.where.early ? "" : changer);
-        },
-        [](size_t k) {
-          const std::string n = std::to_string(k);
-          return "  instance counter 0 0\n  instance changer" + n + " 0 0\n  instance t" + n + " 0 0\n";
-        },
-        [](size_t, int) { return std::string(); });
-    return "global_init\n    push.i 0\n    pop.v.i global.n\nend\n"
-           "object counter\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
-           EventOf("end_step", FamilyRoomEnd(kTypes, kFrames)) + "end\n" + families.types + families.rooms;
-  };
-  ExpectEachRowInOneRun(
-      names,
-      [&](const std::vector<size_t>& chosen) {
-        CTempFolder folder;
-        return RunFile(folder, Game(game(chosen)), kFrames * int(chosen.size()));
+  const std::string stepOf = Print({Str("step of"), Var("self.object_index") + Var("global.base") + "    sub.v.v\n"});
+  ExpectFamilyRows(
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\n", kTypes, kFrames,
+      [&](size_t row, const std::string& n, int base) {
+        const SCase& c = cases[row];
+        const std::string changer =
+            "object changer" + n + "\n" +
+            EventOf(c.where.event, At(2, c.row.change(base + (c.where.early ? 1 : 0)) + Line("changed"))) + "end\n";
+        return (c.where.early ? changer : "") + "object a" + n + "\n" + EventOf("step", stepOf) + "end\nobject b" + n +
+               "\n" + EventOf("step", stepOf) + "end\nobject c" + n + "\nend\nobject t" + n + " parent c" + n + "\nend\n" +
+               (c.where.early ? "" : changer);
       },
-      TypesHeld,
+      [](const std::string& n) { return "  instance changer" + n + " 0 0\n  instance t" + n + " 0 0\n"; },
+      [](size_t, int) { return std::string(); },
       [&](size_t i, const std::string& lines) {
         const SWhere& where = cases[i].where;
         const std::string tIndex = std::to_string(where.early ? 4 : 3);
@@ -440,7 +411,7 @@ TEST(ObjectTypes, AParentIndexALaterObjectAddFillsIsLinkedToIt) {
 // obj_w, all four with an instance at one place, unseen (nothing to draw);
 // in frame 3 obj_x's event makes the change. The check on and off. (The
 // pass of the collision tree meets the pairs of instances it gathered
-// before any event ran.) The cases are rooms of one game (FamilyRooms).
+// before any event ran.) The cases are rooms of one game (ExpectFamilyRows).
 TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
   struct SCase {
     const char* name;
@@ -470,44 +441,29 @@ TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
   };
   std::vector<std::string> names;
   for (const SCase& c : cases) names.push_back(c.name);
-  // The game of the cases given, in their order.
-  const auto game = [&](const std::vector<size_t>& rows) {
-    std::vector<std::string> named;
-    for (const size_t row : rows) named.push_back(names[row]);
-    const SFamilyRooms families = FamilyRooms(
-        named, 1, kTypes,
-        [&](size_t k, int base) {
-          const std::string n = std::to_string(k), w = "obj_w" + n;
+  for (bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    ExpectFamilyRows(
+        names,
+        "option collision_tree 0\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes,
+        kFrames,
+        [&](size_t row, const std::string& n, int base) {
+          const std::string w = "obj_w" + n;
           const auto meets = [&](const std::string& who, const std::string& more) {
             return EventOf("collision " + w, Line(who) + more);
           };
           return "object " + w + " sprite 0 visible 0\nend\n"
                  "object obj_d" + n + " sprite 0 visible 0\n" + meets("d", "") + "end\n"
-                 "object obj_x" + n + " sprite 0 visible 0\n" + meets("x", At(3, cases[rows[k]].change(base))) + "end\n"
+                 "object obj_x" + n + " sprite 0 visible 0\n" + meets("x", At(3, cases[row].change(base))) + "end\n"
                  "object obj_y" + n + " sprite 0 visible 0\n" + meets("y", "") + "end\n"
                  "object obj_p" + n + "\n" + EventOf("step", "    push.i 0\n    conv.i.v\n    popz.v\n") + "end\n"
                  "object obj_q" + n + " parent obj_p" + n + "\nend\n";
         },
-        [](size_t k) {
-          const std::string n = std::to_string(k);
+        [](const std::string& n) {
           return "  instance obj_w" + n + " 0 0\n  instance obj_d" + n + " 0 0\n  instance obj_x" + n +
-                 " 0 0\n  instance obj_y" + n + " 0 0\n  instance driver 0 0\n";
+                 " 0 0\n  instance obj_y" + n + " 0 0\n";
         },
-        [](size_t, int) { return std::string(); });
-    return "option collision_tree 0"
-           "\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n"
-           "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
-           EventOf("end_step", FamilyRoomEnd(kTypes, kFrames)) + "end\n" + families.types + families.rooms;
-  };
-  for (bool checked : {true, false}) {
-    SCOPED_TRACE(checked ? "checked" : "unchecked");
-    ExpectEachRowInOneRun(
-        names,
-        [&](const std::vector<size_t>& rows) {
-          CTempFolder folder;
-          return RunFile(folder, Game(game(rows)), kFrames * int(rows.size()), false, checked);
-        },
-        TypesHeld,
+        [](size_t, int) { return std::string(); },
         [&](size_t row, const std::string& lines) {
           const SCase& c = cases[row];
           const auto frames = LinesByFrame(lines);
@@ -523,7 +479,8 @@ TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
           EXPECT_EQ(met(3), c.frame3) << lines;
           EXPECT_EQ(met(4), c.frame4) << lines;
           EXPECT_EQ(frames.rbegin()->first, kFrames) << lines;
-        });
+        },
+        checked);
   }
 }
 
