@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -126,106 +128,216 @@ std::string At(int frame, const std::string& body) {
   return "    push.v global.n\n    push.i " + std::to_string(frame) + "\n    cmp.i.v eq\n    bf " + skip + "\n" + body +
          "  " + skip + ":\n";
 }
+// The types and rooms of one case, a family of its own in a game of
+// several (RunDeleteCases): p at base, a at base + 1, k at base + 2, c at
+// base + 3, their names ending in n, the case's two rooms from index room
+// on. An index is printed less base.
+struct SFamily {
+  std::string n;
+  int base = 0;
+  int room = 0;
+  std::string name;   // the case's
+  bool last = false;  // the game's last case
+  std::string Type(int k) const { return Num(base + k); }
+  std::string Index() const { return Var("self.object_index") + Num(base) + "    sub.v.v\n"; }
+};
 // Once: a restarted game runs the create event again.
-std::string DeleteA() {
-  return Call("object_exists", {Num(1)}) + "    conv.v.b\n    bf gone\n" + Drop(Call("object_delete", {Num(1)})) +
+std::string DeleteA(const SFamily& f) {
+  return Call("object_exists", {f.Type(1)}) + "    conv.v.b\n    bf gone\n" + Drop(Call("object_delete", {f.Type(1)})) +
          Line("deleted") + "  gone:\n";
 }
 // What the controller reads every step.
-std::string Probe() {
-  return Print({Str("frame"), Var("global.n"), Call("instance_number", {Num(0)}), Call("instance_number", {Num(1)}),
-                Call("instance_number", {Num(2)}), Call("instance_exists", {Var("global.ai")}),
-                Call("place_meeting", {Num(0), Num(0), Num(1)}), Call("object_is_ancestor", {Num(2), Num(0)})}) +
+std::string Probe(const SFamily& f) {
+  return Print({Str("frame"), Var("global.n"), Call("instance_number", {f.Type(0)}), Call("instance_number", {f.Type(1)}),
+                Call("instance_number", {f.Type(2)}), Call("instance_exists", {Var("global.ai")}),
+                Call("place_meeting", {Num(0), Num(0), f.Type(1)}), Call("object_is_ancestor", {f.Type(2), f.Type(0)})}) +
          WithValue(Var("global.ai") + "    conv.v.i\n", "wa",
-                   Print({Str("ai"), Var("self.object_index"), Call("object_get_name", {Var("self.object_index")})})) +
+                   Print({Str("ai"), f.Index(), Call("object_get_name", {Var("self.object_index")})})) +
          WithValue(Var("global.ki") + "    conv.v.i\n", "wk",
-                   Print({Str("ki"), Var("self.object_index"), Call("object_get_name", {Var("self.object_index")})})) +
-         WithValue("    push.i 0\n", "wp", Print({Str("in p"), Var("self.object_index")})) +
-         WithValue("    push.i 1\n", "wd", Line("in a"));
+                   Print({Str("ki"), f.Index(), Call("object_get_name", {Var("self.object_index")})})) +
+         WithValue(f.Type(0) + "    conv.v.i\n", "wp", Print({Str("in p"), f.Index()})) +
+         WithValue(f.Type(1) + "    conv.v.i\n", "wd", Line("in a"));
+}
+// The rooms r and r2 of a case.
+std::string Rooms(const SFamily& f, bool persistent) {
+  return "room r" + f.n + (persistent ? " persistent 1" : "") + "\n  instance p" + f.n + " 0 0\n  instance a" + f.n +
+         " 0 0\n  instance k" + f.n + " 0 0\n  instance c" + f.n + " 0 0\nend\nroom r2" + f.n + "\nend\n";
 }
 
-// a is not drawn unless asked for, so each later reader of its type is met first somewhere.
-std::string InstanceGame(const std::string& createDelete, const std::string& steps, const std::string& rooms = "",
-                         const std::string& aVisible = "0") {
-  return "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite s size 8 8\n"
-         "object p\n" + EventOf("step", Line("p step")) + "end\n"
-         "object a sprite 0 visible " + aVisible + " parent p\n" + EventOf("step", Line("a step")) + EventOf("draw", Line("a draw")) +
-         EventOf("destroy", Line("a destroy")) + EventOf("collision c", Line("a meets c")) + "end\n"
-         "object k sprite 0 parent a\n" + EventOf("step", Line("k step")) + "end\n"
-         "object c sprite 0 persistent 1\n" +
-         EventOf("create", Store("global.ai", Call("instance_find", {Num(1), Num(0)})) +
-                               Store("global.ki", Call("instance_find", {Num(2), Num(0)})) + createDelete) +
-         EventOf("step", "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n" + Probe() + steps) +
-         EventOf("collision a", Line("c meets a")) + "end\n" +
-         (rooms.empty() ? "room r\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
-                          "room r2\nend\n"
-                        : rooms);
+// A case's types and rooms (its room r kept when persistent). a is not
+// drawn unless asked for, so each later reader of its type is met first
+// somewhere. c prints the case's name when it is made, and then, but in
+// the last case of a game, after the frames of a case (global.n counts
+// them) c deletes the family, goes, and the game goes on in the next
+// case's room.
+std::string InstanceGame(const SFamily& f, const std::string& createDelete, const std::string& steps,
+                         bool persistent = false, const std::string& aVisible = "0") {
+  const std::string next =
+      "    push.v global.n\n    push.i 7\n    cmp.i.v eq\n    bf case_on\n    push.i 0\n    pop.v.i global.n\n" +
+      [&] {
+        std::string gone;
+        for (int k = 0; k < 4; ++k)
+          gone += Call("object_exists", {f.Type(k)}) + "    conv.v.b\n    bf kept" + std::to_string(k) + "\n" +
+                  Drop(Call("object_delete", {f.Type(k)})) + "  kept" + std::to_string(k) + ":\n";
+        return gone;
+      }() +
+      Drop(Call("instance_destroy")) + Drop(Call("room_goto", {Num(f.room + 2)})) + "  case_on:\n";
+  return "object p" + f.n + "\n" + EventOf("step", Line("p step")) + "end\n"
+         "object a" + f.n + " sprite 0 visible " + aVisible + " parent p" + f.n + "\n" + EventOf("step", Line("a step")) +
+         EventOf("draw", Line("a draw")) + EventOf("destroy", Line("a destroy")) +
+         EventOf("collision c" + f.n, Line("a meets c")) + "end\n"
+         "object k" + f.n + " sprite 0 parent a" + f.n + "\n" + EventOf("step", Line("k step")) + "end\n"
+         "object c" + f.n + " sprite 0 persistent 1\n" +
+         EventOf("create", Line(f.name) + Store("global.ai", Call("instance_find", {f.Type(1), Num(0)})) +
+                               Store("global.ki", Call("instance_find", {f.Type(2), Num(0)})) + createDelete) +
+         EventOf("step", "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n" + Probe(f) + steps +
+                             (f.last ? "" : next)) +
+         EventOf("collision a" + f.n, Line("c meets a")) + "end\n" + Rooms(f, persistent);
 }
 
-// Runs each case's game for a few frames: it ends well, prints its lines in
+struct SFamilyCase {
+  const char* name;
+  // The case's types and rooms (InstanceGame).
+  std::function<std::string(const SFamily& f)> game;
+  // Its lines in this order and those never shown, by the end of its names.
+  std::function<std::vector<std::string>(const std::string& n)> lines, absent;
+};
+
+// Runs the cases as one game, a family each (the families declared last
+// case first, so that the running case's family is the last of every list
+// the types keep), seven frames a case: each ends well, prints its lines in
 // order and none of its absent ones, and none of gone after "deleted".
-void RunDeleteCases(const std::vector<SCase>& cases, const std::vector<std::string>& gone) {
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(c.game), {}, 7);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << "missing " << missing << " in\n" << run.out;
-    for (const std::string& line : c.absent) EXPECT_EQ(Occurrences(run.out, line), 0u) << line << "\n" << run.out;
-    const std::string after = run.out.substr(std::min(run.out.size(), run.out.find("deleted\n")));
-    for (const std::string& line : gone) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << run.out;
-    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
-  }
+void RunDeleteCases(const std::vector<SFamilyCase>& cases, const std::vector<std::string>& gone) {
+  std::vector<std::string> names;
+  for (const SFamilyCase& c : cases) names.push_back(c.name);
+  constexpr int kFrames = 7, kTypes = 4;
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& rows) {
+        std::string types, rooms;
+        for (size_t k = rows.size(); k-- > 0;) {
+          const SFamily f{std::to_string(rows[k]), int(rows.size() - 1 - k) * kTypes, 2 * int(k), names[rows[k]],
+                          k + 1 == rows.size()};
+          const std::string text = cases[rows[k]].game(f);
+          const size_t at = text.find("\nroom r" + f.n) + 1;
+          types += text.substr(0, at);
+          rooms = text.substr(at) + rooms;
+        }
+        CTempFolder folder;
+        return RunGame(folder, Game("global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite s size 8 8\n" +
+                                    types + rooms),
+                       {}, kFrames * int(rows.size()));
+      },
+      [](const SRunResult& run) {
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+        return run.status == 0 && run.err.find("ERROR") == std::string::npos;
+      },
+      [&](size_t row, const std::string& out) {
+        const std::string n = std::to_string(row);
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(out, cases[row].lines(n), missing)) << "missing " << missing << " in\n" << out;
+        for (const std::string& line : cases[row].absent(n)) EXPECT_EQ(Occurrences(out, line), 0u) << line << "\n" << out;
+        const std::string after = out.substr(std::min(out.size(), out.find("deleted\n")));
+        for (const std::string& line : gone) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << out;
+      });
 }
 
+// Lines that name no type.
+std::function<std::vector<std::string>(const std::string&)> Lines(const std::vector<std::string>& lines) {
+  return [lines](const std::string&) { return lines; };
+}
+std::string WithAi(const std::string& body) { return WithValue(Var("global.ai") + "    conv.v.i\n", "wx", body); }
+
+// The cases run as two games: a restart starts the game's first room again,
+// so that case is a game of its own; the save and the load end the other
+// (the load takes the frame count back).
 TEST(ObjectDelete, InstancesOfADeletedTypeStayWithoutIt) {
   const std::string kept = "frame 3 1 0 1 1 0 0";  // p alone under p, a type-less instance, k unrelated to p
-  const std::vector<SCase> cases = {
-      {"the game goes on, drawn", InstanceGame(DeleteA(), "", "", "1"), {"deleted", kept, "ai 1 <undefined>"}, {}},
-      {"the game goes on", InstanceGame(DeleteA(), ""), {"deleted", kept, "ai 1 <undefined>", "ki 2 k", "in p 0", "k step", "p step"}, {}},
+  using F = const SFamily&;
+  const std::vector<SFamilyCase> cases = {
+      {"the game goes on, drawn", [](F f) { return InstanceGame(f, DeleteA(f), "", false, "1"); },
+       Lines({"deleted", kept, "ai 1 <undefined>"}), Lines({})},
+      {"the game goes on", [](F f) { return InstanceGame(f, DeleteA(f), ""); },
+       [&](const std::string& n) {
+         return std::vector<std::string>{"deleted", kept, "ai 1 <undefined>", "ki 2 k" + n, "in p 0", "k step", "p step"};
+       },
+       Lines({})},
       {"the instance is destroyed",
-       InstanceGame(DeleteA(), At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_destroy"))))),
-       {"deleted", "frame 2 1 0 1 1 0 0", "frame 3 1 0 1 0 0 0"}, {}},
+       [](F f) {
+         return InstanceGame(f, DeleteA(f), At(2, WithAi(Drop(Call("instance_destroy")))));
+       },
+       Lines({"deleted", "frame 2 1 0 1 1 0 0", "frame 3 1 0 1 0 0 0"}), Lines({})},
       {"the instance changes type",
-       InstanceGame(DeleteA(), At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_change", {Num(2), Num(1)}))))),
-       {"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k"}, {}},
+       [](F f) {
+         return InstanceGame(f, DeleteA(f),
+                             At(2, WithAi(Drop(Call("instance_change", {f.Type(2), Num(1)})))));
+       },
+       [](const std::string& n) { return std::vector<std::string>{"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k" + n}; },
+       Lines({})},
       {"everything deactivated and activated again",
-       InstanceGame(DeleteA(), At(2, Drop(Call("instance_deactivate_all", {Num(1)}))) +
-                                   At(3, Drop(Call("instance_activate_all")))),
-       {"deleted", "frame 4 1 0 1 1 0 0"}, {}},
-      {"the game saved and loaded",
-       InstanceGame(DeleteA(), At(2, Drop(Call("game_save", {Str("g.sav")}))) + At(3, Drop(Call("game_load", {Str("g.sav")})))),
-       {"deleted", "frame 2 1 0 1 1 0 0"}, {}},
+       [](F f) {
+         return InstanceGame(f, DeleteA(f),
+                             At(2, Drop(Call("instance_deactivate_all", {Num(1)}))) + At(3, Drop(Call("instance_activate_all"))));
+       },
+       Lines({"deleted", "frame 4 1 0 1 1 0 0"}), Lines({})},
       {"a room change and back",
-       InstanceGame(DeleteA(), At(2, Drop(Call("room_goto_next"))) + At(3, Drop(Call("room_goto_previous")))),
-       {"deleted", "frame 2 1 0 1 1 0 0"}, {}},
+       [](F f) {
+         return InstanceGame(f, DeleteA(f),
+                             At(2, Drop(Call("room_goto_next"))) + At(3, Drop(Call("room_goto_previous"))));
+       },
+       Lines({"deleted", "frame 2 1 0 1 1 0 0"}), Lines({})},
       {"an instance_change still to be taken out of the type's lists",
-       InstanceGame("", At(2, WithValue(Var("global.ai") + "    conv.v.i\n", "wx", Drop(Call("instance_change", {Num(2), Num(0)}))) +
-                                DeleteA())),
-       {"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k"}, {}},
-      {"a game restart", InstanceGame(DeleteA(), At(2, Drop(Call("game_restart")))), {"deleted"}, {}},
+       [](F f) {
+         return InstanceGame(f, "",
+                             At(2, WithAi(Drop(Call("instance_change", {f.Type(2), Num(0)}))) + DeleteA(f)));
+       },
+       [](const std::string& n) { return std::vector<std::string>{"deleted", "frame 3 1 0 2 1 0 0", "ai 2 k" + n}; },
+       Lines({})},
       {"deleted while its room is kept away",
-       InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, DeleteA()) + At(4, Drop(Call("room_goto_previous"))),
-                    "room r persistent 1\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
-                    "room r2\nend\n"),
-       {"deleted", "frame 6 1 0 1 1 0 0", "ai 1 <undefined>"}, {}},
+       [](F f) {
+         return InstanceGame(f, "",
+                             At(2, Drop(Call("room_goto_next"))) + At(3, DeleteA(f)) + At(4, Drop(Call("room_goto_previous"))),
+                             true);
+       },
+       Lines({"deleted", "frame 6 1 0 1 1 0 0", "ai 1 <undefined>"}), Lines({})},
+      {"the game saved and loaded",
+       [](F f) {
+         return InstanceGame(f, DeleteA(f),
+                             At(2, Drop(Call("game_save", {Str("g.sav")}))) + At(3, Drop(Call("game_load", {Str("g.sav")}))));
+       },
+       Lines({"deleted", "frame 2 1 0 1 1 0 0"}), Lines({})},
   };
   // Nothing of the deleted type runs once it is gone.
-  RunDeleteCases(cases, {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"});
+  const std::vector<std::string> gone = {"a step", "a draw", "a destroy", "a meets c", "c meets a", "in a"};
+  RunDeleteCases(cases, gone);
+  RunDeleteCases({{"a game restart",
+                   [](F f) {
+                     return InstanceGame(f, DeleteA(f), At(2, Drop(Call("game_restart"))));
+                   },
+                   Lines({"deleted"}), Lines({})}},
+                 gone);
 }
 
 // The deleted type is the parent: its child's instances stay the child's,
 // with their own and inherited events as far as the chain now goes.
 TEST(ObjectDelete, AParentTypeDeletedWhileChildrenLive) {
-  const std::string deleteP = Drop(Call("object_delete", {Num(0)})) + Line("deleted");
-  const std::vector<SCase> cases = {
-      {"in the create event", InstanceGame(deleteP, ""), {"deleted", "frame 3 0 2 1 1 1 1", "ai 1 a", "ki 2 k", "in a", "a step", "k step"}, {"in p", "p step"}},
+  const auto deleteP = [](const SFamily& f) { return Drop(Call("object_delete", {f.Type(0)})) + Line("deleted"); };
+  using F = const SFamily&;
+  const std::vector<SFamilyCase> cases = {
+      {"in the create event", [&](F f) { return InstanceGame(f, deleteP(f), ""); },
+       [](const std::string& n) {
+         return std::vector<std::string>{"deleted", "frame 3 0 2 1 1 1 1", "ai 1 a" + n, "ki 2 k" + n, "in a", "a step", "k step"};
+       },
+       Lines({"in p", "p step"})},
       {"while the room is kept away",
-       InstanceGame("", At(2, Drop(Call("room_goto_next"))) + At(3, deleteP) + At(4, Drop(Call("room_goto_previous"))),
-                    "room r persistent 1\n  instance p 0 0\n  instance a 0 0\n  instance k 0 0\n  instance c 0 0\nend\n"
-                    "room r2\nend\n"),
-       {"deleted", "frame 6 0 2 1 1 1 1", "ai 1 a"}, {}},
+       [&](F f) {
+         return InstanceGame(f, "",
+                             At(2, Drop(Call("room_goto_next"))) + At(3, deleteP(f)) + At(4, Drop(Call("room_goto_previous"))),
+                             true);
+       },
+       [](const std::string& n) { return std::vector<std::string>{"deleted", "frame 6 0 2 1 1 1 1", "ai 1 a" + n}; },
+       Lines({})},
   };
   RunDeleteCases(cases, {"p step", "in p"});
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -36,6 +38,11 @@ std::string IfExists(const std::string& type, const std::string& tag, const std:
 }
 std::string Count() { return "    push.v global.n\n    push.i 1\n    add.i.v\n    pop.v.v global.n\n"; }
 std::string At(int frame, const std::string& body) { return When("global.n", frame, "f" + std::to_string(frame), body); }
+// The next room, unless this is the last.
+std::string NextRoom() {
+  return "    push.v self.room\n    push.v self.room_last\n    cmp.v.v lt\n    bf last_room\n" +
+         Drop(Call("room_goto_next")) + "  last_room:\n";
+}
 
 // The check on (unless `checked` is false); headless, a refused call is
 // reported and the game goes on (but a headless run ends after the first
@@ -52,6 +59,57 @@ SRunResult RunChecked(const CTempFolder& folder, const std::string& game, int fr
   return RunFile(folder, Game(game), frames, headless);
 }
 
+// ExpectRanWithTypesHeld, and whether it held (for ExpectEachRowInOneRun).
+bool TypesHeld(const SRunResult& run) {
+  ExpectRanWithTypesHeld(run);
+  return run.status == 0 && run.err.find("Object type check") == std::string::npos;
+}
+
+// A table's rows run as the rooms of one game, each with a family of `size`
+// types of its own, `frames` frames a room, with the check on or off; each
+// row's lines go to check (ExpectEachRowInOneRun). The rooms run in the
+// rows' order and the families are declared in the reverse one, after the
+// driver (index 0; it counts a room's frames in global.n), and a room's
+// family is deleted after its last frame: the family of the running room
+// is the last in every list the types keep, as it was in a game of its
+// own, after types without instances. A room's creation code prints its
+// row's name, sets global.base to its family's first index and global.n to
+// 0, then runs the row's creation code. head is the game's text before the
+// driver; family(row, n, base) is a row's types, their names ending in n;
+// instances(n) its room's instance lines but the driver's.
+void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& head, int size, int frames,
+                      const std::function<std::string(size_t row, const std::string& n, int base)>& family,
+                      const std::function<std::string(const std::string& n)>& instances,
+                      const std::function<std::string(size_t row, int base)>& creation,
+                      const std::function<void(size_t row, const std::string& lines)>& check, bool checked = true) {
+  // After the room's frames its family goes, and the game goes on to the next room.
+  std::string end;
+  for (int i = 0; i < size; ++i) {
+    const std::string type = Var("global.base") + Num(i) + "    add.v.v\n";
+    end += IfExists(type, "family" + std::to_string(i), Delete(type));
+  }
+  end = At(frames, end + NextRoom());
+  const auto game = [&](const std::vector<size_t>& rows) {
+    std::string types, rooms;
+    const auto base = [&](size_t k) { return 1 + int(rows.size() - 1 - k) * size; };
+    for (size_t k = rows.size(); k-- > 0;) types += family(rows[k], std::to_string(k), base(k));
+    for (size_t k = 0; k < rows.size(); ++k)
+      rooms += "room room" + std::to_string(k) + "\n" + instances(std::to_string(k)) + "  instance driver 0 0\n" +
+               "  creation_code\n" + Line(names[rows[k]]) + "    push.i " + std::to_string(base(k)) +
+               "\n    pop.v.i global.base\n    push.i 0\n    pop.v.i global.n\n" + creation(rows[k], base(k)) +
+               "  end\nend\n";
+    return head + "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) +
+           EventOf("end_step", end) + "end\n" + types + rooms;
+  };
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& rows) {
+        CTempFolder folder;
+        return RunFile(folder, Game(game(rows)), frames * int(rows.size()), false, checked);
+      },
+      TypesHeld, check);
+}
+
 // The lines each frame printed after its "frame N" line, by N.
 std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
   std::map<int, std::vector<std::string>> frames;
@@ -66,46 +124,55 @@ std::map<int, std::vector<std::string>> LinesByFrame(const std::string& out) {
 
 // p, q (parent p), r (parent q) and s, each with an instance; the room's
 // creation code makes the calls, then the game goes on: every type's
-// instances made and destroyed, steps with the inherited events.
+// instances made and destroyed, steps with the inherited events. The cases
+// are rooms of one game (ExpectFamilyRows).
 TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
   struct SCase {
     const char* name;
-    std::string calls;
+    std::string (*calls)(int base);  // p is base, q base + 1, r base + 2, s base + 3
   };
-  const std::string p = Num(0), q = Num(1), r = Num(2), s = Num(3);
+  constexpr int kTypes = 4, kFrames = 4;
   const std::vector<SCase> cases = {
       {"r's parent cleared, s under r, q under s, s deleted",
-       Parent(r, Num(-1)) + Parent(s, r) + Parent(q, s) + Delete(s)},
-      {"the same without q under s", Parent(r, Num(-1)) + Parent(s, r) + Delete(s)},
-      {"q's parent cleared, then q's child deleted", Parent(q, Num(-1)) + Delete(r)},
-      {"q's parent cleared, then q deleted", Parent(q, Num(-1)) + Delete(q)},
+       [](int b) {
+         return Parent(Num(b + 2), Num(-1)) + Parent(Num(b + 3), Num(b + 2)) + Parent(Num(b + 1), Num(b + 3)) +
+                Delete(Num(b + 3));
+       }},
+      {"the same without q under s",
+       [](int b) { return Parent(Num(b + 2), Num(-1)) + Parent(Num(b + 3), Num(b + 2)) + Delete(Num(b + 3)); }},
+      {"q's parent cleared, then q's child deleted", [](int b) { return Parent(Num(b + 1), Num(-1)) + Delete(Num(b + 2)); }},
+      {"q's parent cleared, then q deleted", [](int b) { return Parent(Num(b + 1), Num(-1)) + Delete(Num(b + 1)); }},
       {"r's parent cleared, p under r (a cycle by r's old pointer), q deleted",
-       Parent(r, Num(-1)) + Parent(p, r) + Delete(q)},
+       [](int b) { return Parent(Num(b + 2), Num(-1)) + Parent(Num(b), Num(b + 2)) + Delete(Num(b + 1)); }},
   };
-  // Every type that is left: an instance made, all destroyed, one made again.
-  std::string after;
-  for (int type = 0; type < 4; ++type) {
-    const std::string t = std::to_string(type);
-    after += IfExists(Num(type), "m" + t, Make(Num(type)) + DestroyAll(Num(type), "d" + t) + Make(Num(type)));
-  }
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string game =
-        "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n"
-        "object p sprite 0\n" + EventOf("step", Line("p step")) + EventOf("collision s", Line("p meets s")) + "end\n"
-        "object q sprite 0 parent p\n" + EventOf("draw", Line("q draw")) + "end\n"
-        "object r sprite 0 parent q\nend\n"
-        "object s sprite 0\n" + EventOf("collision q", Line("s meets q")) + "end\n"
-        "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) + "end\n"
-        "room room0\n  instance p 0 0\n  instance q 0 0\n  instance r 0 0\n  instance s 0 0\n  instance driver 0 0\n"
-        "  creation_code\n" + c.calls + Line("the calls made") + after + "  end\nend\n";
-    CTempFolder folder;
-    const SRunResult run = RunChecked(folder, game, 4);
-    ExpectRanWithTypesHeld(run);
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {"the calls made", "frame 1", "frame 4"}, missing))
-        << "missing " << missing << " in\n" << run.out;
-  }
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  ExpectFamilyRows(
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes, kFrames,
+      [](size_t, const std::string& n, int) {
+        return "object p" + n + " sprite 0\n" + EventOf("step", Line("p step")) +
+               EventOf("collision s" + n, Line("p meets s")) + "end\n"
+               "object q" + n + " sprite 0 parent p" + n + "\n" + EventOf("draw", Line("q draw")) + "end\n"
+               "object r" + n + " sprite 0 parent q" + n + "\nend\n"
+               "object s" + n + " sprite 0\n" + EventOf("collision q" + n, Line("s meets q")) + "end\n";
+      },
+      [](const std::string& n) {
+        return "  instance p" + n + " 0 0\n  instance q" + n + " 0 0\n  instance r" + n + " 0 0\n  instance s" + n + " 0 0\n";
+      },
+      [&](size_t row, int base) {
+        // Every type that is left: an instance made, all destroyed, one made again.
+        std::string after;
+        for (int type = base; type < base + kTypes; ++type) {
+          const std::string t = std::to_string(type);
+          after += IfExists(Num(type), "m" + t, Make(Num(type)) + DestroyAll(Num(type), "d" + t) + Make(Num(type)));
+        }
+        return cases[row].calls(base) + Line("the calls made") + after;
+      },
+      [&](size_t, const std::string& lines) {
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(lines, {"the calls made", "frame 1", "frame 4"}, missing))
+            << "missing " << missing << " in\n" << lines;
+      });
 }
 
 // Every sequence of three calls (one type's parent set to another of the
@@ -116,6 +183,8 @@ TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
 // and d destroyed, and the frame's step runs; the next frame deletes what is left
 // of the family first. The game counts the sequences in three digits of base
 // 20 (a call each); a few games, each a fourth of the table, the check on.
+// Every frame is drawn, in a room of 16 by 16 (the draw pass meets every
+// instance; few pixels to fill).
 TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
   const std::vector<std::string> types = {"global.a", "global.b", "global.c", "global.d"};
   // The script "call" makes call number global.op.
@@ -138,8 +207,12 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
   fresh += Parent(Var("global.a"), Num(0)) + Parent(Var("global.b"), Var("global.a")) +
            Parent(Var("global.c"), Var("global.b"));
   for (const std::string& type : types) fresh += Make(Var(type));
-  // What is left of the last frame's family goes (its instances first).
-  std::string gone, after;
+  // What is left of the last frame's family goes (its instances first, and
+  // those a deleted type left without one).
+  std::string gone = "    push.i -3\n    pushenv left_end\nleft_body:\n" + Call("object_exists", {Var("self.object_index")}) +
+                     "    conv.v.b\n    bt left_typed\n" + Drop(Call("instance_destroy")) +
+                     "  left_typed:\nleft_end:\n    popenv left_body\n";
+  std::string after;
   for (size_t k = 0; k < types.size(); ++k) {
     const std::string tag = std::to_string(k);
     gone += DestroyAll(Var(types[k]), "g" + tag) + IfExists(Var(types[k]), "e" + tag, Delete(Var(types[k])));
@@ -165,7 +238,7 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
         "    push.i 0\n    pop.v.i global.d2\n    push.i -1\n    pop.v.i global.d3\n"
         // No family yet: noone (-4; -1 would be the driver itself in a with).
         "    push.i 0\n    pop.v.i global.meets\n    push.i -4\n    pop.v.i global.a\n    push.i -4\n    pop.v.i global.b\n"
-        "    push.i -4\n    pop.v.i global.c\n    push.i -4\n    pop.v.i global.d\nend\nsprite box size 8 8\n"
+        "    push.i -4\n    pop.v.i global.c\n    push.i -4\n    pop.v.i global.d\nend\nwindow 16 16\nsprite box size 8 8\n"
         "script call\n" + calls + Num(0) + "    ret.v\nend\n"
         "object top sprite 0\n" +
         EventOf("step", "    push.v global.steps\n    push.i 1\n    add.i.v\n    pop.v.v global.steps\n") +
@@ -175,7 +248,7 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
                 Count() + count + gone + fresh + sequence + after +
                     At(kPerGame, Print({Str("done"), Var("global.n"), Var("global.d1"), Var("global.d2"), Var("global.d3")}) +
                                      Print({Str("ran"), Var("global.steps"), Var("global.meets")}))) +
-        "end\nroom room0\n  instance driver 0 0\nend\n");
+        "end\nroom room0 width 16 height 16\n  instance driver 0 0\nend\n");
   // The games at once, each in its own process.
   std::vector<CTempFolder> folders(kGames);
   std::vector<std::future<SRunResult>> runs;
@@ -206,6 +279,8 @@ TEST(ObjectTypes, EverySequenceOfThreeParentChangesAndDeletesOverAFamily) {
 // and from the next frame on when it is made during that pass (from a step
 // event, whether the step of the type making it comes before or after the
 // type's in the pass): a pass walks the types the list held when it began.
+// The cases are rooms of one game (ExpectFamilyRows); a step prints its type's
+// index less the family's base.
 TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange) {
   struct SRow {
     const char* name;
@@ -232,31 +307,42 @@ TEST(ObjectTypes, AnInheritedEventFirstRunsInTheFrameItsPassBeganAfterTheChange)
       {"step of a type before t's", true, "step", 3},
       {"step of a type after t's", false, "step", 3},
   };
+  struct SCase {
+    const SWhere& where;
+    const SRow& row;
+  };
+  std::vector<SCase> cases;
+  std::vector<std::string> names;
   for (const SWhere& where : wheres)
     for (const SRow& row : rows) {
-      SCOPED_TRACE(std::string(where.name) + ": " + row.name);
-      // counter 0, then the changer, a, b, c, t or a, b, c, t, the changer.
-      const int a = where.early ? 2 : 1;
-      const std::string changer =
-          "object changer\n" + EventOf(where.event, At(2, row.change(a) + Line("changed"))) + "end\n";
-      const std::string stepOf = Print({Str("step of"), Var("self.object_index")});
-      const std::string game =
-          "global_init\n    push.i 0\n    pop.v.i global.n\nend\n"
-          "object counter\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) + "end\n" +
-          (where.early ? changer : "") +
-          "object a\n" + EventOf("step", stepOf) + "end\nobject b\n" + EventOf("step", stepOf) +
-          "end\nobject c\nend\nobject t parent c\nend\n" + (where.early ? "" : changer) +
-          "room room0\n  instance counter 0 0\n  instance changer 0 0\n  instance t 0 0\nend\n";
-      const std::string tIndex = std::to_string(a + 3);
-      CTempFolder folder;
-      const SRunResult run = RunChecked(folder, game, 4);
-      ExpectRanWithTypesHeld(run);
-      const std::string first = "frame " + std::to_string(where.firstFrame) + "\n";
-      const size_t at = run.out.find("step of " + tIndex + "\n");
-      ASSERT_NE(at, std::string::npos) << run.out;
-      EXPECT_LT(run.out.find(first), at) << run.out;
-      EXPECT_GT(run.out.find("frame " + std::to_string(where.firstFrame + 1) + "\n"), at) << run.out;
+      cases.push_back({where, row});
+      names.push_back(std::string(where.name) + ": " + row.name);
     }
+  // The changer, a, b, c, t or a, b, c, t, the changer, after the driver.
+  constexpr int kTypes = 5, kFrames = 4;
+  const std::string stepOf = Print({Str("step of"), Var("self.object_index") + Var("global.base") + "    sub.v.v\n"});
+  ExpectFamilyRows(
+      names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\n", kTypes, kFrames,
+      [&](size_t row, const std::string& n, int base) {
+        const SCase& c = cases[row];
+        const std::string changer =
+            "object changer" + n + "\n" +
+            EventOf(c.where.event, At(2, c.row.change(base + (c.where.early ? 1 : 0)) + Line("changed"))) + "end\n";
+        return (c.where.early ? changer : "") + "object a" + n + "\n" + EventOf("step", stepOf) + "end\nobject b" + n +
+               "\n" + EventOf("step", stepOf) + "end\nobject c" + n + "\nend\nobject t" + n + " parent c" + n + "\nend\n" +
+               (c.where.early ? "" : changer);
+      },
+      [](const std::string& n) { return "  instance changer" + n + " 0 0\n  instance t" + n + " 0 0\n"; },
+      [](size_t, int) { return std::string(); },
+      [&](size_t i, const std::string& lines) {
+        const SWhere& where = cases[i].where;
+        const std::string tIndex = std::to_string(where.early ? 4 : 3);
+        const std::string first = "frame " + std::to_string(where.firstFrame) + "\n";
+        const size_t at = lines.find("step of " + tIndex + "\n");
+        ASSERT_NE(at, std::string::npos) << lines;
+        EXPECT_LT(lines.find(first), at) << lines;
+        EXPECT_GT(lines.find("frame " + std::to_string(where.firstFrame + 1) + "\n"), at) << lines;
+      });
 }
 
 // The file with type `type`'s parent index (byte 24 of its OBJT record, at
@@ -322,63 +408,80 @@ TEST(ObjectTypes, AParentIndexALaterObjectAddFillsIsLinkedToIt) {
 // frame's collision pass meets the pairs it held when it began (a deleted
 // type's pair then meets no instance), and the next frame's pass the pairs
 // made since. obj_d, obj_x and obj_y each have a collision event against
-// obj_w, all four with an instance at one place; in frame 3 obj_x's event
-// makes the change. The check on and off. (The pass of the collision tree
-// meets the pairs of instances it gathered before any event ran.)
+// obj_w, all four with an instance at one place, unseen (nothing to draw);
+// in frame 3 obj_x's event makes the change. The check on and off. (The
+// pass of the collision tree meets the pairs of instances it gathered
+// before any event ran.) The cases are rooms of one game (ExpectFamilyRows).
 TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
   struct SCase {
     const char* name;
-    std::string change;                 // in obj_x's collision event, frame 3
+    std::string (*change)(int base);    // in obj_x's collision event, frame 3
     std::vector<std::string> frame3;    // who met obj_w in frame 3
     std::vector<std::string> frame4;    // and in frame 4
   };
-  const std::string d = Num(1), x = Num(2), y = Num(3), p = Num(4), q = Num(5);
+  // obj_w, obj_d, obj_x, obj_y, obj_p and obj_q, from the family's base on.
+  constexpr int kTypes = 6, kFrames = 4;
   const std::vector<std::string> all = {"d", "x", "y"};
   const std::vector<SCase> cases = {
-      {"obj_d deleted (its pair, met already, moves)", Delete(d), all, {"x", "y"}},
-      {"obj_y deleted (its pair not met yet)", Delete(y), {"d", "x"}, {"d", "x"}},
-      {"obj_x deleted (the pair being met)", Delete(x), all, {"d", "y"}},
-      {"obj_d under obj_p (a step event: its pairs made again)", Parent(d, p), all, all},
-      {"obj_y under obj_p", Parent(y, p), all, all},
-      {"obj_d's parent cleared, then obj_d under obj_p", Parent(d, Num(-1)) + Parent(d, p), all, all},
+      {"obj_d deleted (its pair, met already, moves)", [](int b) { return Delete(Num(b + 1)); }, all, {"x", "y"}},
+      {"obj_y deleted (its pair not met yet)", [](int b) { return Delete(Num(b + 3)); }, {"d", "x"}, {"d", "x"}},
+      {"obj_x deleted (the pair being met)", [](int b) { return Delete(Num(b + 2)); }, all, {"d", "y"}},
+      {"obj_d under obj_p (a step event: its pairs made again)", [](int b) { return Parent(Num(b + 1), Num(b + 4)); },
+       all, all},
+      {"obj_y under obj_p", [](int b) { return Parent(Num(b + 3), Num(b + 4)); }, all, all},
+      {"obj_d's parent cleared, then obj_d under obj_p",
+       [](int b) { return Parent(Num(b + 1), Num(-1)) + Parent(Num(b + 1), Num(b + 4)); }, all, all},
       {"obj_q's parent cleared (the lists left), then obj_d's event cleared (made again)",
-       Parent(q, Num(-1)) + Drop(Call("object_event_clear", {d, Num(4), Num(0)})), all, all},
-      {"obj_d deleted and obj_y under obj_p", Delete(d) + Parent(y, p), all, {"x", "y"}},
+       [](int b) {
+         return Parent(Num(b + 5), Num(-1)) + Drop(Call("object_event_clear", {Num(b + 1), Num(4), Num(0)}));
+       },
+       all, all},
+      {"obj_d deleted and obj_y under obj_p", [](int b) { return Delete(Num(b + 1)) + Parent(Num(b + 3), Num(b + 4)); },
+       all, {"x", "y"}},
   };
-  const auto meets = [](const std::string& who) {
-    return EventOf("collision obj_w", Line(who));
-  };
-  for (const SCase& c : cases)
-    for (bool checked : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (checked ? ", checked" : ""));
-      const std::string game =
-          "option collision_tree 0"
-          "\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n"
-          "object obj_w sprite 0\nend\n"
-          "object obj_d sprite 0\n" + meets("d") + "end\n"
-          "object obj_x sprite 0\n" + EventOf("collision obj_w", Line("x") + At(3, c.change)) + "end\n"
-          "object obj_y sprite 0\n" + meets("y") + "end\n"
-          "object obj_p\n" + EventOf("step", "    push.i 0\n    conv.i.v\n    popz.v\n") + "end\n"
-          "object obj_q parent obj_p\nend\n"
-          "object driver\n" + EventOf("begin_step", Count() + Print({Str("frame"), Var("global.n")})) + "end\n"
-          "room room0\n  instance obj_w 0 0\n  instance obj_d 0 0\n  instance obj_x 0 0\n  instance obj_y 0 0\n"
-          "  instance driver 0 0\nend\n";
-      CTempFolder folder;
-      const SRunResult run = RunFile(folder, Game(game), 4, false, checked);
-      ExpectRanWithTypesHeld(run);
-      const auto frames = LinesByFrame(run.out);
-      const auto met = [&](int frame) {
-        std::vector<std::string> who;
-        if (frames.count(frame))
-          for (const std::string& line : frames.at(frame))
-            if (line == "d" || line == "x" || line == "y") who.push_back(line);
-        std::sort(who.begin(), who.end());
-        return who;
-      };
-      EXPECT_EQ(met(2), all) << run.out;
-      EXPECT_EQ(met(3), c.frame3) << run.out;
-      EXPECT_EQ(met(4), c.frame4) << run.out;
-    }
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  for (bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    ExpectFamilyRows(
+        names,
+        "option collision_tree 0\nglobal_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes,
+        kFrames,
+        [&](size_t row, const std::string& n, int base) {
+          const std::string w = "obj_w" + n;
+          const auto meets = [&](const std::string& who, const std::string& more) {
+            return EventOf("collision " + w, Line(who) + more);
+          };
+          return "object " + w + " sprite 0 visible 0\nend\n"
+                 "object obj_d" + n + " sprite 0 visible 0\n" + meets("d", "") + "end\n"
+                 "object obj_x" + n + " sprite 0 visible 0\n" + meets("x", At(3, cases[row].change(base))) + "end\n"
+                 "object obj_y" + n + " sprite 0 visible 0\n" + meets("y", "") + "end\n"
+                 "object obj_p" + n + "\n" + EventOf("step", "    push.i 0\n    conv.i.v\n    popz.v\n") + "end\n"
+                 "object obj_q" + n + " parent obj_p" + n + "\nend\n";
+        },
+        [](const std::string& n) {
+          return "  instance obj_w" + n + " 0 0\n  instance obj_d" + n + " 0 0\n  instance obj_x" + n +
+                 " 0 0\n  instance obj_y" + n + " 0 0\n";
+        },
+        [](size_t, int) { return std::string(); },
+        [&](size_t row, const std::string& lines) {
+          const SCase& c = cases[row];
+          const auto frames = LinesByFrame(lines);
+          const auto met = [&](int frame) {
+            std::vector<std::string> who;
+            if (frames.count(frame))
+              for (const std::string& line : frames.at(frame))
+                if (line == "d" || line == "x" || line == "y") who.push_back(line);
+            std::sort(who.begin(), who.end());
+            return who;
+          };
+          EXPECT_EQ(met(2), all) << lines;
+          EXPECT_EQ(met(3), c.frame3) << lines;
+          EXPECT_EQ(met(4), c.frame4) << lines;
+          EXPECT_EQ(frames.rbegin()->first, kFrames) << lines;
+        },
+        checked);
+  }
 }
 
 }  }  // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_vantor.h"
@@ -79,5 +81,65 @@ inline void ExpectRowsInOneRun(const std::vector<STableRow>& rows,
     const SRunResult alone = run({i});
     EXPECT_EQ(alone.status, 0) << alone.err.substr(0, 3000);
     EXPECT_TRUE(RowsPrinted(alone.out, expect({rows[i]}))) << alone.err.substr(0, 3000);
+  }
+}
+
+// The lines each row printed after its name line up to the next row's name
+// line, by row; false for a row whose name line is missing.
+inline std::vector<std::pair<bool, std::string>> RowBlocks(const std::string& out,
+                                                           const std::vector<std::string>& names) {
+  std::vector<std::pair<bool, std::string>> blocks(names.size(), {false, std::string()});
+  size_t row = names.size();
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    size_t named = names.size();
+    for (size_t i = 0; i < names.size() && named == names.size(); ++i)
+      if (line == names[i] && !blocks[i].first) named = i;
+    if (named < names.size()) {
+      row = named;
+      blocks[row].first = true;
+    } else if (row < names.size()) {
+      blocks[row].second += line + "\n";
+    }
+    at = end + 1;
+  }
+  return blocks;
+}
+
+// ExpectRowsInOneRun for rows whose lines a check reads in its own way:
+// the rows run as one game (run is given the indexes of its rows), sound
+// says whether the run as a whole went well (with its own expectations;
+// a sanitizer's report counts against it too), and check is handed each
+// row's block under the row's name. When the run does not go well, each row
+// runs alone and is checked the same way, so that the failure names the row.
+inline void ExpectEachRowInOneRun(const std::vector<std::string>& names,
+                                  const std::function<SRunResult(const std::vector<size_t>&)>& run,
+                                  const std::function<bool(const SRunResult&)>& sound,
+                                  const std::function<void(size_t row, const std::string& lines)>& check) {
+  const auto expect = [&](const std::vector<size_t>& rows, const SRunResult& result) {
+    std::vector<std::string> named;
+    for (const size_t i : rows) named.push_back(names[i]);
+    const auto blocks = RowBlocks(result.out, named);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE("row \"" + names[rows[k]] + "\"");
+      if (!blocks[k].first) {
+        ADD_FAILURE() << "the row printed nothing: the run ended before it\n" << result.out.substr(0, 2000);
+        continue;
+      }
+      check(rows[k], blocks[k].second);
+    }
+  };
+  std::vector<size_t> all;
+  for (size_t i = 0; i < names.size(); ++i) all.push_back(i);
+  const SRunResult together = run(all);
+  const bool went = sound(together) && !SanitizerReportedAFault(together.err);
+  expect(all, together);
+  if (went) return;
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE("row \"" + names[i] + "\" run alone");
+    const SRunResult alone = run({i});
+    sound(alone);
+    expect({i}, alone);
   }
 }
