@@ -9,6 +9,7 @@
 // gives back nothing it does not hold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ const std::string kFresh = Call("string_repeat", {Str("ab"), Num(500)});
 const std::string kLeftovers = kFresh + kFresh + "    conv.v.s\n";
 // An object-runtime game's header and the start of its global code.
 const std::string kObjectRuntimeHead = "window 640 480 0x8000\nglobal_init\n";
+
+// The game of many calls a step (made by game(count)) on the plain runner:
+// it prints line each step and its peak after three steps is that after
+// one. Its sanitizers' checks run the same game with kChecked calls a step
+// for two steps: a leftover not given back, or given back twice, shows at
+// its first call, and thousands under the sanitizers cost seconds.
+constexpr int kChecked = 10;
+void ExpectFlatWithShortCheck(const std::function<std::string(int)>& game, int count, const std::string& line) {
+  const SRunResult checked = RunChecked(Game(game(kChecked)), 2);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, line + line) << checked.err.substr(0, 3000);
+  ExpectFlatOverPlainSteps(game(count), line);
+}
 
 struct SReturnWay {
   const char* name;
@@ -65,7 +79,7 @@ TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
   for (const SReturnWay& way : Ways()) answers += std::string(answers.empty() ? "" : " ") + way.answer;
   for (const bool objectRuntime : {false, true}) {
     SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
-    ExpectFlatOverSteps(LeftoversGame(objectRuntime, 1000), answers + "\n");
+    ExpectFlatWithShortCheck([&](int count) { return LeftoversGame(objectRuntime, count); }, 1000, answers + "\n");
   }
 }
 
@@ -147,8 +161,7 @@ std::string ThrowsGame(int throws) {
 }
 
 TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
-  const std::string game = ThrowsGame(500);
-  ExpectFlatOverSteps(game, "done\n");
+  ExpectFlatWithShortCheck(ThrowsGame, 500, "done\n");
 }
 
 // A call (or a member read whose getter is that script) that the main path
@@ -202,18 +215,18 @@ TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
 // step. Its answers are as before, and the peak after three steps is that
 // after one (each call left two texts of 1,000 characters: 8 MB in two
 // steps).
-TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) {
+std::string FramesOwnCodeGame(int count) {
   const std::string mapped = Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n";
   const std::string code =
-      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(2000) + "    cmp.v.v lt\n    bf done\n" +
+      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(count) + "    cmp.v.v lt\n    bf done\n" +
       Store("global.r", mapped) + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\ndone:\n" +
       Print({Var("global.r")});
   const std::string setup = Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
                             Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
-  const std::string game = kObjectRuntimeHead + "end\nscript cb\n" + kLeftovers + Num(4) +
-                           "    ret.v\nend\nobject o\n  event create\n" + setup + "  end\n  event step\n" + code +
-                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  ExpectFlatOverSteps(game, "4\n");
+  return kObjectRuntimeHead + "end\nscript cb\n" + kLeftovers + Num(4) + "    ret.v\nend\nobject o\n  event create\n" +
+         setup + "  end\n  event step\n" + code + "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
+
+TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) { ExpectFlatWithShortCheck(FramesOwnCodeGame, 2000, "4\n"); }
 
 }  }  // namespace
