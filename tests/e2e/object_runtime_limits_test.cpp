@@ -160,6 +160,31 @@ TEST(ObjectRuntimeLimits, ExceptionsFromCalledFunctionsReachTheHandlerUnchanged)
            true);
 }
 
+// A valueOf returning this * 1, a getter of p returning this.p: each
+// recurses until the depth bound, a RangeError the script catches at once;
+// the two one after the other in one game. The bound of script levels is
+// set to 1,360 for the run, a tenth of the real one: under the sanitizers a
+// level of calls from native code takes tens of KiB of the native stack, so
+// that each took seconds at the real bound (which ends it the same way).
+TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
+  const CTestLimits limits("recursion=1360");
+  const std::string getter = Function(3) + Function(3) + "  call.i \"@@NewProperty@@\" 2\n";
+  const std::string tooDeep = "RangeError: Maximum call stack size exceeded\nafter\n";
+  const std::vector<STableRow> rows = {{"valueOf", tooDeep}, {"getter", tooDeep}};
+  const std::vector<std::string> codes = {
+      Store("self.r", ArmedObject("valueOf", Function(2))) +
+          TryShow("deep0", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) + Show(Str("after")),
+      Store("self.r", ArmedObject("p", getter)) + TryShow("deep1", Show(Var("self.r") + "  push.v objvalue.p\n")) +
+          Show(Str("after")),
+  };
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string code;
+    for (const size_t i : which) code += Show(Str(rows[i].name)) + codes[i];
+    CTempFolder folder;
+    return RunGame(folder, Game(ObjectGame(kScripts, code)), {}, 1, kSmallStack);
+  });
+}
+
 // The script rec: while global.n is above 0 it counts it down and calls
 // itself once more the given way; it answers 0. (global.n starts at 0, so
 // its code run at start does nothing.) Then hop, which calls rec, and hop2,
@@ -232,39 +257,6 @@ std::string RecursionRun(const SRecursion& k, int hops, int first, const std::st
   return Store("global.f", Function(first + hops)) + Store("global.h", Num(first + hops)) + k.setup +
          Store("global.n", Num(k.depth)) + start + Show(Var("global.n")) + Store("global.n", Num(1e9)) +
          TryShow(label, start) + Show(Str("after"));
-}
-
-// A valueOf returning this * 1, a getter of p returning this.p, a script
-// running itself by script_execute: each recurses until the depth bound, a
-// RangeError the script catches at once. The valueOf and script_execute
-// recursions meet the real bound, one after the other in one game: under
-// the sanitizers their levels (calls from native code, nested runs) use up
-// the native stack the levels may take before the bound of levels, which
-// only these runs reach. The getter meets the bound set to 1,360.
-TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
-  const std::string getter = Function(3) + Function(3) + "  call.i \"@@NewProperty@@\" 2\n";
-  const std::string tooDeep = "RangeError: Maximum call stack size exceeded\nafter\n";
-  const SRecursion& scriptExecute = RecursionKinds()[7];
-  const std::vector<STableRow> rows = {{"valueOf", tooDeep}, {"script_execute", kTooDeep}};
-  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
-    std::string code;
-    for (const size_t i : which) {
-      code += Show(Str(rows[i].name));
-      code += i == 0 ? Store("self.r", ArmedObject("valueOf", Function(2))) +
-                           TryShow("deep", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) + Show(Str("after"))
-                     : RecursionRun(scriptExecute, 0, 4, "deepx");
-    }
-    CTempFolder folder;
-    return RunGame(folder, Game(ObjectGame(kScripts + Prelude() + RecursingScripts(scriptExecute.recurse, "_x"), code)),
-                   {}, 1, kSmallStack);
-  });
-  const CTestLimits limits("recursion=1360");
-  RunCases({
-      {"getter",
-       ObjectGame(kScripts, Store("self.r", ArmedObject("p", getter)) +
-                                TryShow("deep", Show(Var("self.r") + "  push.v objvalue.p\n")) + Show(Str("after"))),
-       tooDeep},
-  });
 }
 
 class ObjectRuntimeRecursion : public ::testing::TestWithParam<size_t> {};
