@@ -546,10 +546,10 @@ std::string ModelOut() {
 
 // The recursions without end meet the bound of script levels set to 1,360,
 // a tenth of the real one (each level of script_execute and
-// action_execute_script a nested run of two of them): a level under the
-// sanitizers takes tens of KiB of the native stack, so that at the real
-// bound each of these games took some 7 CPU-seconds. Such a recursion meets
-// the real bound in ObjectRuntimeLimits.CallsThatRecurseWithoutEnd....
+// action_execute_script a nested run weighing two of them), which ends them
+// the same way: a level under the sanitizers takes tens of KiB of the
+// native stack, so that at the real bound each of these games took some 7
+// CPU-seconds.
 TEST(ExceptionHandlers, OneModelForTryCatchAndFinally) {
   const CTestLimits limits("recursion=1360");
   for (const char* header : {"", "shapes other\n", "format 14\n"}) {
