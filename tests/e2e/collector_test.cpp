@@ -9,12 +9,14 @@
 // a for-in loop gives no name twice whatever its body adds or deletes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "object_code.h"
 #include "run_vantor.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -200,6 +202,17 @@ SRunResult RunCollected(const std::string& text, bool stress, int frames) {
                    {{kStress, stress ? "1" : ""}});
 }
 
+// Every run of this suite sets the stress setting itself, on or off: under
+// the setting (CTest's CollectorStress shards, which run this suite with the
+// others) its runs would be the same as without it, so they run once.
+class Collector : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* stress = std::getenv(kStress);
+    if (stress && *stress) GTEST_SKIP() << "every run sets the stress setting itself: done without it";
+  }
+};
+
 // The game prints out in frames, with and without the stress setting.
 void ExpectWithAndWithoutStress(const std::string& game, int frames, const std::string& out) {
   for (bool stress : {false, true}) {
@@ -212,7 +225,7 @@ void ExpectWithAndWithoutStress(const std::string& game, int frames, const std::
 
 // Every holder, read after the catch that collected what the try made and
 // after two steps' collections; the same with the stress setting.
-TEST(Collector, EveryHolderKeepsWhatItReachesAcrossCatchesAndSteps) {
+TEST_F(Collector, EveryHolderKeepsWhatItReachesAcrossCatchesAndSteps) {
   const std::vector<SHolder> holders = Holders();
   std::string once;
   for (const SHolder& h : holders) once += std::string(h.what) + "\n" + h.out + "\n";
@@ -220,7 +233,7 @@ TEST(Collector, EveryHolderKeepsWhatItReachesAcrossCatchesAndSteps) {
 }
 
 // The closure of a closure alone, across a step only (no try statement).
-TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
+TEST_F(Collector, AClosureOfAClosureKeptAcrossSteps) {
   const std::string game = kScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
                            Put("global.f2", Call1(Call1(ScriptRef(0)))) + Print(Call1(Get("global.f2"))) +
                            "  end\n  event step\n" + Print(Call1(Get("global.f2"))) +
@@ -233,7 +246,7 @@ TEST(Collector, AClosureOfAClosureKeptAcrossSteps) {
 // and called after 3,000 new objects and after the steps' collections: it
 // reads the locals object of the call that made it, which stays while the
 // function value holds it, as it does for a call of a function value.
-TEST(Collector, AFunctionValueKeepsTheLocalsOfTheCallThatMadeIt) {
+TEST_F(Collector, AFunctionValueKeepsTheLocalsOfTheCallThatMadeIt) {
   const Code calls = Print(Call1(Get("global.r1"))) + Print(Call1(Get("global.r2"))) +
                      Print(Call1(Helper("ds_list_find_value", {Get("global.l"), N("0")}))) +
                      Print(Call1(Get("global.r4"))) + Print(Call1(Get("global.r5")));
@@ -257,13 +270,18 @@ Code CatchName(const Code& body, const std::string& label) {
 }
 
 // Recursions whose levels each make a function value in a call from native
-// code (map's callback) and drop it, 100 and 3,000 deep, then without end
+// code (map's callback) and drop it, 100 and 400 deep, then without end
 // caught by a try; and one without end through a try/finally at every
 // level, caught at the top: node prints 5, 5, RangeError, RangeError, true
-// for the same program, with and without the stress setting alike.
-TEST(Collector, RecursionsThroughCallbacksAndFinallyBlocks) {
+// for the same program, with and without the stress setting alike. The
+// bound of script levels is 1,360 here, a tenth of the real one (a level of
+// dn takes three of them: 400 levels are most of what it allows), so that
+// the endless ones end at a tenth of the depth: under the sanitizers a
+// level of calls from native code takes tens of KiB of the native stack.
+TEST_F(Collector, RecursionsThroughCallbacksAndFinallyBlocks) {
+  const CTestLimits limits("recursion=1360");
   const std::string game = kRecursionScripts + "window 640 480 0x8000\nobject o\n  event create\n" +
-                           Print(Helper("dn", {N("100")})) + Print(Helper("dn", {N("3000")})) +
+                           Print(Helper("dn", {N("100")})) + Print(Helper("dn", {N("400")})) +
                            CatchName(Helper("endless", {N("1")}) + "    popz.v\n", "endless_caught") +
                            Put("global.fins", N("0")) + CatchName(Helper("finrec", {N("1")}) + "    popz.v\n", "fin_caught") +
                            Print(Get("global.fins") + N("0") + "    cmp.v.v gt\n    conv.b.v\n") +
@@ -276,7 +294,7 @@ TEST(Collector, RecursionsThroughCallbacksAndFinallyBlocks) {
 // try began): the first delivery collects, the others find nothing new
 // since that collection and do not walk the table again. The rule is the
 // one without the stress setting, which is cleared for this run.
-TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
+TEST_F(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
   const std::string game =
       kScripts + "window 640 480 0x8000\nobject o\n  event create\n" + Put("global.n", N("0")) + Put("global.keep", N("0")) + TryHook() +
       Repeat("kept", 3000, Put("global.keep", Helper("@@NewObject@@", {S("next"), Get("global.keep")}))) + "again:\n" + S("x") +
@@ -297,7 +315,7 @@ TEST(Collector, RepeatedDeliveriesToOneHandlerCollectOnce) {
 // 3,000 objects with a "dispose" method made in a try statement that
 // throws: none is called at the catch (no script runs while the exception
 // is on its way), every one by the step's collection.
-TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
+TEST_F(Collector, DisposeCallsAreKeptAcrossACatch) {
   const Code make = Repeat("made", 3000, Method(Global("Object"), "create", {Get("global.P")}) + "    popz.v\n");
   const Code throwIt = S("x") + "    call.i \"@@throw@@\" 1\n    popz.v\n";
   const std::string game =
@@ -313,7 +331,7 @@ TEST(Collector, DisposeCallsAreKeptAcrossACatch) {
 // for (k in o) whose body adds names to o (enough to grow its map) or
 // deletes one not yet given: no name comes twice, every name there from
 // start to end comes, the deleted one does not.
-TEST(Collector, ForInGivesNoNameTwice) {
+TEST_F(Collector, ForInGivesNoNameTwice) {
   // The names given, each followed by ";".
   auto loop = [](const std::string& label, const Code& body) {
     return Put("global.s", S("")) + Get("global.o") + "    call.i \"@@ForInIterator@@\" 1\n" + label + ":\n    dup.v 0\n" +
@@ -358,7 +376,7 @@ TEST(Collector, ForInGivesNoNameTwice) {
 // walks as one on the stack does. At both format
 // levels (old layouts and opcodes) and in other compilers' shapes, with
 // and without the stress setting.
-TEST(Collector, ForInIteratorsDroppedFromTheStack) {
+TEST_F(Collector, ForInIteratorsDroppedFromTheStack) {
   const Code make = Get("global.o") + "    call.i \"@@ForInIterator@@\" 1\n";
   const Code next = "    call.i \"@@ForInIteratorGetNext@@\" 1\n";
   const Code body =

@@ -18,6 +18,7 @@
 #include "object_code.h"
 #include "run_vantor.h"
 #include "table_rows.h"
+#include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -543,7 +544,14 @@ std::string ModelOut() {
 
 }  // namespace model
 
+// The recursions without end meet the bound of script levels set to 1,360,
+// a tenth of the real one (each level of script_execute and
+// action_execute_script a nested run weighing two of them), which ends them
+// the same way: a level under the sanitizers takes tens of KiB of the
+// native stack, so that at the real bound each of these games took some 7
+// CPU-seconds.
 TEST(ExceptionHandlers, OneModelForTryCatchAndFinally) {
+  const CTestLimits limits("recursion=1360");
   for (const char* header : {"", "shapes other\n", "format 14\n"}) {
     CTempFolder folder;
     SRunResult run = RunGame(folder, ::Game(model::ModelGame(header)), {}, 1);

@@ -193,7 +193,11 @@ std::vector<const SExit*> AllExits() {
 
 // Every exit in every place, the places one after another in one game,
 // each printing its name after its exits' walks: the run ends as it should,
-// and the sanitizers report nothing (a leak fails the run).
+// and the sanitizers report nothing (a leak fails the run: a record never
+// given back is one). A dozen walks an exit and place a step, two steps:
+// each record the pool gives again is taken back again; the thousands of
+// walks a step are the games below (a walk that catches a throw costs a
+// collection under the collector's stress setting).
 TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
   std::vector<STableRow> rows;
   for (const SPlace& place : Places()) rows.push_back({place.name, ""});
@@ -202,7 +206,7 @@ TEST(ForInExits, EveryExitInEveryPlaceGivesItsWalkBack) {
       [](const std::vector<size_t>& which) {
         std::vector<const SPlace*> places;
         for (const size_t i : which) places.push_back(&Places()[i]);
-        return RunSteps(ExitsGame(AllExits(), places, 300, "", ENamed::Places), 2);
+        return RunSteps(ExitsGame(AllExits(), places, 12, "", ENamed::Places), 2);
       },
       2);
 }

@@ -9,11 +9,14 @@
 // gives back nothing it does not hold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -22,6 +25,19 @@ const std::string kFresh = Call("string_repeat", {Str("ab"), Num(500)});
 const std::string kLeftovers = kFresh + kFresh + "    conv.v.s\n";
 // An object-runtime game's header and the start of its global code.
 const std::string kObjectRuntimeHead = "window 640 480 0x8000\nglobal_init\n";
+
+// The game of many calls a step (made by game(count)) on the plain runner:
+// it prints line each step and its peak after three steps is that after
+// one. Its sanitizers' checks run the same game with kChecked calls a step
+// for two steps: a leftover not given back, or given back twice, shows at
+// its first call, and thousands under the sanitizers cost seconds.
+constexpr int kChecked = 10;
+void ExpectFlatWithShortCheck(const std::function<std::string(int)>& game, int count, const std::string& line) {
+  const SRunResult checked = RunChecked(Game(game(kChecked)), 2);
+  EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, line + line) << checked.err.substr(0, 3000);
+  ExpectFlatOverPlainSteps(game(count), line);
+}
 
 struct SReturnWay {
   const char* name;
@@ -65,7 +81,7 @@ TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
   for (const SReturnWay& way : Ways()) answers += std::string(answers.empty() ? "" : " ") + way.answer;
   for (const bool objectRuntime : {false, true}) {
     SCOPED_TRACE(objectRuntime ? "object runtime" : "plain");
-    ExpectFlatOverSteps(LeftoversGame(objectRuntime, 1000), answers + "\n");
+    ExpectFlatWithShortCheck([&](int count) { return LeftoversGame(objectRuntime, count); }, 1000, answers + "\n");
   }
 }
 
@@ -77,27 +93,30 @@ TEST(LevelLeftovers, AreGivenBackByEveryWayOfReturning) {
 // answers as they were.
 TEST(LevelLeftovers, AReturnACatchBlockReachesTooGivesBackNothingElse) {
   const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
-  const std::string script =
-      "script shared\n" + kFresh + hook + Var("self.argument0") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
-      "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n"
-      "    popz.v\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n"
-      "    popz.v\n    push.i 1\n    push.i 0\n    push.i 0\n    push.i 1094795585\ndone:\n" + Num(1) + "    ret.v\nend\n";
-  for (const char* order : {"calm first", "caught first"}) {
-    SCOPED_TRACE(order);
-    const bool calmFirst = order[0] == 'c' && order[1] == 'a';
-    const std::string both = calmFirst ? Call("shared", {Num(0)}) + "    add.v.v\n" + Call("shared", {Num(1)})
-                                       : Call("shared", {Num(1)}) + "    add.v.v\n" + Call("shared", {Num(0)});
-    const std::string code = Store("global.a", Num(0)) + Store("global.n", Num(0)) + "turn:\n" + Var("global.n") +
-                             Num(200) + "    cmp.v.v lt\n    bf out\n" +
-                             Store("global.a", Var("global.a") + both + "    add.v.v\n") +
-                             Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
-                             Print({Var("global.a")});
-    const std::string game = kObjectRuntimeHead + "end\n" + script +
-                             "room r\n  creation_code\n" + code + "  end\nend\n";
-    const SRunResult run = RunSteps(game, 1);
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.out, "400\n") << run.err.substr(0, 3000);
-  }
+  // The orders as rows of one game, each with a script of its own.
+  const std::vector<STableRow> rows = {{"calm first", "400\n"}, {"caught first", "400\n"}};
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string scripts, code;
+    for (const size_t row : which) {
+      const std::string shared = "shared" + std::to_string(row);
+      scripts += "script " + shared + "\n" + kFresh + hook + Var("self.argument0") + Num(0) + "    cmp.v.v gt\n    bf calm\n" +
+                 Str("x") +
+                 "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n"
+                 "    popz.v\n    call.i \"@@try_unhook@@\" 0\n    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n"
+                 "    popz.v\n    push.i 1\n    push.i 0\n    push.i 0\n    push.i 1094795585\ndone:\n" + Num(1) +
+                 "    ret.v\nend\n";
+      const bool calmFirst = row == 0;
+      const std::string both = calmFirst ? Call(shared, {Num(0)}) + "    add.v.v\n" + Call(shared, {Num(1)})
+                                         : Call(shared, {Num(1)}) + "    add.v.v\n" + Call(shared, {Num(0)});
+      const std::string n = std::to_string(row);
+      code += Print({Str(rows[row].name)}) + Store("global.a", Num(0)) + Store("global.n", Num(0)) + "turn" + n + ":\n" +
+              Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out" + n + "\n" +
+              Store("global.a", Var("global.a") + both + "    add.v.v\n") +
+              Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn" + n + "\nout" + n + ":\n" +
+              Print({Var("global.a")});
+    }
+    return RunSteps(kObjectRuntimeHead + "end\n" + scripts + "room r\n  creation_code\n" + code + "  end\nend\n", 1);
+  });
 }
 
 // Levels that a throw passes or whose stack its handler cuts back, each
@@ -147,8 +166,7 @@ std::string ThrowsGame(int throws) {
 }
 
 TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
-  const std::string game = ThrowsGame(500);
-  ExpectFlatOverSteps(game, "done\n");
+  ExpectFlatWithShortCheck(ThrowsGame, 500, "done\n");
 }
 
 // A call (or a member read whose getter is that script) that the main path
@@ -161,40 +179,59 @@ TEST(LevelLeftovers, AreGivenBackWhereAThrowPassesOrCutsTheirLevel) {
 TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
   const std::string call = "    call.i boom 0\n", read = "    push.v global.rd\n    push.v objvalue.x\n";
   const std::string numbers = "    push.i 1\n    push.i 0\n    push.i 0\n    push.i 1094795585\n";
-  const std::vector<std::pair<std::string, std::string>> sharedAndFill = {{call, numbers}, {read, numbers}, {read, ""}};
-  for (const auto& [shared, fill] : sharedAndFill) {
-    SCOPED_TRACE(shared + fill);
-    const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
-    const std::string scripts =
-        Armed("boom", Var("global.boom") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
-                          "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n") +
-        "script shared\n" + Store("global.boom", Var("self.argument0")) + kFresh + hook + Var("self.argument0") + Num(0) +
-        "    cmp.v.v gt\n    bf calm\n" + Str("x") + "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n"
-        "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n"
-        "    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n    popz.v\n" + fill + "done:\n" + shared + "    popz.v\n" + Num(1) + "    ret.v\nend\n";
-    for (const char* order : {"calm first", "caught first"}) {
-      SCOPED_TRACE(order);
-      const bool calmFirst = order[1] == 'a';
-      std::string step;
-      for (const int arg : calmFirst ? std::vector<int>{0, 1} : std::vector<int>{1, 0})
-        step += Caught(Store("global.a", Var("global.a") + Call("shared", {Num(arg)}) + "    add.v.v\n"),
-                       "t" + std::to_string(arg));
-      const std::string boom = "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
-      const std::string code = Store("global.go", Num(1)) + Store("global.a", Num(0)) + Store("global.n", Num(0)) +
-                               Store("global.rd", boom + boom + "    call.i \"@@NewProperty@@\" 2\n" + Str("x") +
-                                                      "    call.i \"@@NewObject@@\" 2\n") +
-                               "turn:\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out\n" + step +
-                               Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\nout:\n" +
-                               Print({Var("global.a")});
-      // (The scripts run once at the start, reading rd's x then too.)
-      const std::string game = kObjectRuntimeHead + Store("global.go", Num(0)) +
-                               Store("global.rd", "    call.i \"@@NewObject@@\" 0\n") + "end\n" + scripts +
-                               "room r\n  creation_code\n" + code + "  end\nend\n";
-      const SRunResult run = RunSteps(game, 1);
-      EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      EXPECT_EQ(run.out, "200\n") << run.err.substr(0, 3000);
+  struct SVariant {
+    std::string shared, fill;
+    bool calmFirst;
+  };
+  // Each way and order a row of one game, with scripts boom<k> and
+  // shared<k> of its own (boom<k> is script 2k) and its own getter object rd<k>.
+  std::vector<SVariant> variants;
+  std::vector<STableRow> rows;
+  const std::vector<std::tuple<std::string, std::string, std::string>> sharedAndFill = {
+      {"a call, numbers beneath", call, numbers}, {"a read, numbers beneath", read, numbers}, {"a read, nothing beneath", read, ""}};
+  for (const auto& [name, shared, fill] : sharedAndFill) {
+    for (const bool calmFirst : {true, false}) {
+      variants.push_back({shared, fill, calmFirst});
+      rows.push_back({name + (calmFirst ? ", calm first" : ", caught first"), "200\n"});
     }
   }
+  const std::string hook = "    push.i -1\n    conv.i.v\n    push.i @c\n    conv.i.v\n    call.i \"@@try_hook@@\" 2\n    popz.v\n";
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string init, scripts, code;
+    int index = 0;  // of the next script
+    for (const size_t row : which) {
+      const SVariant& v = variants[row];
+      const std::string k = std::to_string(row), rd = "global.rd" + k;
+      std::string shared = v.shared;
+      if (shared == call) shared = "    call.i boom" + k + " 0\n";
+      else shared = "    push.v " + rd + "\n    push.v objvalue.x\n";
+      scripts +=
+          Armed("boom" + k, Var("global.boom") + Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") +
+                                "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n") +
+          "script shared" + k + "\n" + Store("global.boom", Var("self.argument0")) + kFresh + hook + Var("self.argument0") +
+          Num(0) + "    cmp.v.v gt\n    bf calm\n" + Str("x") + "    call.i \"@@throw@@\" 1\n    popz.v\ncalm:\n"
+          "    call.i \"@@try_unhook@@\" 0\n    popz.v\n    b done\nc:\n    popz.v\n    call.i \"@@try_unhook@@\" 0\n"
+          "    popz.v\n    call.i \"@@finish_catch@@\" 0\n    popz.v\n    popz.v\n" + v.fill + "done:\n" + shared +
+          "    popz.v\n" + Num(1) + "    ret.v\nend\n";
+      std::string step;
+      for (const int arg : v.calmFirst ? std::vector<int>{0, 1} : std::vector<int>{1, 0})
+        step += Caught(Store("global.a", Var("global.a") + Call("shared" + k, {Num(arg)}) + "    add.v.v\n"),
+                       "t" + k + "_" + std::to_string(arg));
+      const std::string boom =
+          "    push.i " + std::to_string(100000 + index) + "\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n";
+      index += 2;
+      // (The scripts run once at the start, reading rd's x then too.)
+      init += Store(rd, "    call.i \"@@NewObject@@\" 0\n");
+      code += Print({Str(rows[row].name)}) + Store("global.a", Num(0)) + Store("global.n", Num(0)) +
+              Store(rd, boom + boom + "    call.i \"@@NewProperty@@\" 2\n" + Str("x") + "    call.i \"@@NewObject@@\" 2\n") +
+              "turn" + k + ":\n" + Var("global.n") + Num(200) + "    cmp.v.v lt\n    bf out" + k + "\n" + step +
+              Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn" + k + "\nout" + k + ":\n" +
+              Print({Var("global.a")});
+    }
+    return RunSteps(kObjectRuntimeHead + Store("global.go", Num(0)) + init + "end\n" + scripts + "room r\n  creation_code\n" +
+                        Store("global.go", Num(1)) + code + "  end\nend\n",
+                    1);
+  });
 }
 
 // A frame's own code returning with leftovers beneath its value: a
@@ -202,18 +239,18 @@ TEST(LevelLeftovers, ACallACatchBlockReachesTooGivesBackNothingElse) {
 // step. Its answers are as before, and the peak after three steps is that
 // after one (each call left two texts of 1,000 characters: 8 MB in two
 // steps).
-TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) {
+std::string FramesOwnCodeGame(int count) {
   const std::string mapped = Var("global.f") + Var("global.one") + "    dup.v 0\n    push.v objvalue.map\n    call.v 1\n";
   const std::string code =
-      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(2000) + "    cmp.v.v lt\n    bf done\n" +
+      Store("global.n", Num(0)) + "turn:\n" + Var("global.n") + Num(count) + "    cmp.v.v lt\n    bf done\n" +
       Store("global.r", mapped) + Store("global.n", Var("global.n") + Num(1) + "    add.v.v\n") + "    b turn\ndone:\n" +
       Print({Var("global.r")});
   const std::string setup = Store("global.f", "    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n") +
                             Store("global.one", Num(1) + "    call.i \"@@NewArray@@\" 1\n");
-  const std::string game = kObjectRuntimeHead + "end\nscript cb\n" + kLeftovers + Num(4) +
-                           "    ret.v\nend\nobject o\n  event create\n" + setup + "  end\n  event step\n" + code +
-                           "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  ExpectFlatOverSteps(game, "4\n");
+  return kObjectRuntimeHead + "end\nscript cb\n" + kLeftovers + Num(4) + "    ret.v\nend\nobject o\n  event create\n" +
+         setup + "  end\n  event step\n" + code + "  end\nend\nroom r\n  instance o 0 0\nend\n";
 }
+
+TEST(LevelLeftovers, AreGivenBackWhereAFramesOwnCodeReturns) { ExpectFlatWithShortCheck(FramesOwnCodeGame, 2000, "4\n"); }
 
 }  }  // namespace

@@ -220,18 +220,24 @@ TEST(ObjectRuntimeEdges, AScriptReferenceOfNoIndexNamesNoScript) {
 // times a step each, the text made afresh (1,000 characters): each call
 // gives its this value back (the object made of it holds its own copy), so
 // that the game's peak after three steps is its peak after one, where
-// every call kept its text before.
-TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
+// every call kept its text before. The peaks are the plain runner's; the
+// sanitizers check the same game of 10 calls a step for two steps (a this
+// value not given back, or given back twice, shows at its first call).
+Code TextAsThisGame(int calls) {
   const Code text = N("500") + S("ab") + "    call.i string_repeat 2\n";
-  const Code calls = Drop(Method(text, "concat", {S("y")})) + Drop(CallValue(text, G("f"), {}));
-  const Code step = SetGlobal("n", N("0")) + "turn:\n    push.v global.n\n" + N("2000") +
-                    "    cmp.v.v lt\n    bf done\n" + calls + SetGlobal("n", "    push.v global.n\n" + N("1") + "    add.v.v\n") +
+  const Code both = Drop(Method(text, "concat", {S("y")})) + Drop(CallValue(text, G("f"), {}));
+  const Code step = SetGlobal("n", N("0")) + "turn:\n    push.v global.n\n" + N(std::to_string(calls)) +
+                    "    cmp.v.v lt\n    bf done\n" + both + SetGlobal("n", "    push.v global.n\n" + N("1") + "    add.v.v\n") +
                     "    b turn\ndone:\n";
-  const Code game = "window 640 480 0x8000\nglobal_init\n    b start\n" + G("prototype") + "    popz.v\n" + G("elements") +
-                    "    popz.v\nstart:\nend\nscript s\n" + N("1") + "    ret.v\nend\nobject o\n  event create\n" +
-                    Set("f", ScriptRef(0)) + "  end\n  event step\n" + step + "  end\nend\nroom r\n  instance o 0 0\nend\n";
-  const SRunResult checked = RunChecked(::Game(game), 3);
+  return "window 640 480 0x8000\nglobal_init\n    b start\n" + G("prototype") + "    popz.v\n" + G("elements") +
+         "    popz.v\nstart:\nend\nscript s\n" + N("1") + "    ret.v\nend\nobject o\n  event create\n" +
+         Set("f", ScriptRef(0)) + "  end\n  event step\n" + step + "  end\nend\nroom r\n  instance o 0 0\nend\n";
+}
+
+TEST(ObjectRuntimeEdges, ATextAsThisIsGivenBackByEachCall) {
+  const SRunResult checked = RunChecked(::Game(TextAsThisGame(10)), 2);
   EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
+  const Code game = TextAsThisGame(2000);
   long peak[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
     const SRunResult run = RunForPeak(::Game(game), k ? 3 : 1);

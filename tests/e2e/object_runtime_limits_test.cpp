@@ -161,20 +161,27 @@ TEST(ObjectRuntimeLimits, ExceptionsFromCalledFunctionsReachTheHandlerUnchanged)
 }
 
 // A valueOf returning this * 1, a getter of p returning this.p: each
-// recurses until the depth bound, a RangeError the script catches at once.
+// recurses until the depth bound, a RangeError the script catches at once;
+// the two one after the other in one game. The bound of script levels is
+// set to 1,360 for the run, a tenth of the real one: under the sanitizers a
+// level of calls from native code takes tens of KiB of the native stack, so
+// that each took seconds at the real bound (which ends it the same way).
 TEST(ObjectRuntimeLimits, CallsThatRecurseWithoutEndEndInARangeError) {
+  const CTestLimits limits("recursion=1360");
   const std::string getter = Function(3) + Function(3) + "  call.i \"@@NewProperty@@\" 2\n";
   const std::string tooDeep = "RangeError: Maximum call stack size exceeded\nafter\n";
-  RunCases({
-      {"valueOf",
-       ObjectGame(kScripts, Store("self.r", ArmedObject("valueOf", Function(2))) +
-                                TryShow("deep", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) +
-                                Show(Str("after"))),
-       tooDeep},
-      {"getter",
-       ObjectGame(kScripts, Store("self.r", ArmedObject("p", getter)) +
-                                TryShow("deep", Show(Var("self.r") + "  push.v objvalue.p\n")) + Show(Str("after"))),
-       tooDeep},
+  const std::vector<STableRow> rows = {{"valueOf", tooDeep}, {"getter", tooDeep}};
+  const std::vector<std::string> codes = {
+      Store("self.r", ArmedObject("valueOf", Function(2))) +
+          TryShow("deep0", Show(Var("self.r") + Num(2) + "  mul.v.v imm 0x100\n")) + Show(Str("after")),
+      Store("self.r", ArmedObject("p", getter)) + TryShow("deep1", Show(Var("self.r") + "  push.v objvalue.p\n")) +
+          Show(Str("after")),
+  };
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string code;
+    for (const size_t i : which) code += Show(Str(rows[i].name)) + codes[i];
+    CTempFolder folder;
+    return RunGame(folder, Game(ObjectGame(kScripts, code)), {}, 1, kSmallStack);
   });
 }
 
@@ -425,11 +432,12 @@ TEST_P(CaughtOverflows, GiveBackTheMemoryOfTheirLevelsWhenCaught) {
     return std::to_string(count) + "\nRangeError: Maximum call stack size exceeded\n" + std::to_string(count) + "\n" +
            std::to_string(count - 1) + "\n0\n[object Object]\n7\n";
   };
-  // The game of many caught on the sanitized runner (its checks); the peaks
-  // are the plain runner's.
-  const SRunResult checked = RunChecked(Game(CaughtGame(k, k.count)), 1);
+  // The game of two caught on the sanitized runner (its checks: a recursion
+  // caught after one whose levels were given back; each endless one there
+  // costs seconds); the peaks of one and of many are the plain runner's.
+  const SRunResult checked = RunChecked(Game(CaughtGame(k, 2)), 1);
   EXPECT_EQ(checked.status, 0) << checked.err.substr(0, 3000);
-  EXPECT_EQ(checked.out, expected(k.count)) << checked.err.substr(0, 3000);
+  EXPECT_EQ(checked.out, expected(2)) << checked.err.substr(0, 3000);
   for (int c = 0; c < 2; ++c) {
     SCOPED_TRACE(std::to_string(counts[c]) + " caught");
     const SRunResult run = RunForPeak(Game(CaughtGame(k, counts[c])), 1);
