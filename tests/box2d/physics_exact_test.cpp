@@ -53,7 +53,7 @@ float Exact(const std::string& text) { return float(std::strtod(text.c_str(), nu
 std::string TiltedBoxGame(int updateSpeed) {
   return "format 14\n"
          "sprite square size 16 16\n"
-         "object box sprite 0 physics 1 density 1 friction 0.5 restitution 0 linear_damping 0.1 "
+         "object box sprite 0 visible 0 physics 1 density 1 friction 0.5 restitution 0 linear_damping 0.1 "
          "angular_damping 0.1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
          "  event create\n" +
          Number(updateSpeed) + "    call.i physics_world_update_speed 1\n    popz.v\n" + Number(30) +
@@ -64,7 +64,7 @@ std::string TiltedBoxGame(int updateSpeed) {
          "  end\n"
          "  event collision floor\n  end\n"
          "end\n"
-         "object floor sprite 0 physics 1 density 0 friction 0.5 restitution 0 linear_damping 0 angular_damping 0 "
+         "object floor sprite 0 visible 0 physics 1 density 0 friction 0.5 restitution 0 linear_damping 0 angular_damping 0 "
          "shape 1 points -200,-8,200,-8,200,8,-200,8\n"
          "end\n"
          "room r0 width 400 height 300 speed 30 physics 1 gravity_x 0 gravity_y 10 scale 0.1\n"

@@ -41,7 +41,7 @@ const std::string kHeader = "format 14\nsprite dot size 2 2\nsprite square size 
 // with every value given (as the library is given them in DirectNet).
 std::string BodyLine(const std::string& name, double density, bool circle, int size) {
   const std::string s = std::to_string(size);
-  return "object " + name + " sprite " + (circle ? "0" : "1") + " physics 1 density " + std::to_string(density) +
+  return "object " + name + " sprite " + (circle ? "0" : "1") + " visible 0 physics 1 density " + std::to_string(density) +
          " restitution 0 linear_damping 0 angular_damping 0 friction 0.2 shape " + (circle ? "0" : "1") +
          " points " + (circle ? "0,0," + s + ",0" : "-" + s + ",-" + s + "," + s + ",-" + s + "," + s + "," + s + ",-" + s + "," + s) +
          "\n";
