@@ -282,7 +282,8 @@ TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
-        std::string text = "format 14\nobject turner\n  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.t\n  end\n"
+        std::string text = "format 14\nobject turner\n"
+                           "  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.t\n  end\n"
                            "  event step\n"
                            "    push.v self.t\n    push.d 1\n    add.d.v\n    pop.v.v self.t\n"
                            "    push.v self.t\n    push.d 2\n    cmp.d.v eq\n    bf stay\n"
