@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -62,38 +63,60 @@ struct SNet {
 
 constexpr int kNetX = 100, kNetY = 100, kGap = 5;
 
-std::string NetGame(const SNet& net) {
-  const int middle = kNetX + net.n / 2 * kGap;
-  const std::string joinLeft = Store("self.j", Call("physics_joint_distance_create",
-                                                    {Var("global.last"), Var("self.id"), Add(Var("self.x"), -kGap),
-                                                     Var("self.y"), Var("self.x"), Var("self.y"), Num(0)})) +
-                               net.eachJoint;
-  const std::string joinUp = Store("self.up", Call("ds_queue_dequeue", {Var("global.q")})) +
-                             Store("self.j", Call("physics_joint_distance_create",
-                                                  {Var("self.up"), Var("self.id"), Var("self.x"),
-                                                   Add(Var("self.y"), -kGap), Var("self.x"), Var("self.y"), Num(0)})) +
-                             net.eachJoint;
-  const std::string queued = Drop(Call("ds_queue_enqueue", {Var("global.q"), Var("self.id")})) +
-                             Store("global.last", Var("self.id"));
-  const std::string knot = If(Var("self.x"), Num(kNetX), "ne", "first", joinLeft) + joinUp + queued;
-  const std::string corner =
-      If(Var("self.x"), Num(kNetX), "eq", "right", If(Var("self.y"), Num(kNetY + kGap), "eq", "lower", net.corner));
+// A room a net, each with its own world: the net's starter (made first)
+// starts it with the net's marks (RowMarks) and a queue of its own; its
+// turner (the last object, so that every other end step of the frame has
+// run) goes to the next room, if any, after frame frames.
+std::string NetGame(const std::vector<const SNet*>& nets, int frames) {
   const std::string printY = "  event end_step\n" + Print({Str("y"), Call("round", {Mul(Var("self.y"), 100)})}) +
                              "  end\n";
-  std::ostringstream rows;
-  for (int row = 0; row < net.n; ++row)
-    for (int col = 0; col < net.n; ++col) {
-      const int x = kNetX + col * kGap, y = kNetY + row * kGap;
-      const char* object = row == 0 ? "anchor" : (row == net.n - 1 && x == middle) ? "probe" : "knot";
-      rows << "  instance " << object << " " << x << " " << y << "\n";
-    }
-  return kHeader + BodyLine("anchor", 0, true, 1) + "  event create\n" + queued + "  end\nend\n" +
-         BodyLine("knot", 1, true, 1) + "  event create\n" + knot + corner + "  end\nend\n" +
-         BodyLine("probe", 1, true, 1) + "  event create\n" + knot + "  end\n" + printY + "end\n" +
-         BodyLine("free", 1, true, 1) + "  event end_step\n" +
-         Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" + BodyLine("still", 0, true, 1) + "end\n" +
-         "room r0 width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n" + rows.str() +
-         "  instance free 6000 100\n" + net.extras + "end\n";
+  const std::string queued = Drop(Call("ds_queue_enqueue", {Var("global.q"), Var("self.id")})) +
+                             Store("global.last", Var("self.id"));
+  std::string objects = kHeader + BodyLine("anchor", 0, true, 1) + "  event create\n" + queued + "  end\nend\n" +
+                        BodyLine("free", 1, true, 1) + "  event end_step\n" +
+                        Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" +
+                        BodyLine("still", 0, true, 1) + "end\n";
+  std::string rooms, turners;
+  for (size_t k = 0; k < nets.size(); ++k) {
+    const SNet& net = *nets[k];
+    const std::string knotName = "knot" + std::to_string(k), probeName = "probe" + std::to_string(k),
+                      starter = "starter" + std::to_string(k), turner = "turner" + std::to_string(k);
+    const int middle = kNetX + net.n / 2 * kGap;
+    const std::string joinLeft = Store("self.j", Call("physics_joint_distance_create",
+                                                      {Var("global.last"), Var("self.id"), Add(Var("self.x"), -kGap),
+                                                       Var("self.y"), Var("self.x"), Var("self.y"), Num(0)})) +
+                                 net.eachJoint;
+    const std::string joinUp =
+        Store("self.up", Call("ds_queue_dequeue", {Var("global.q")})) +
+        Store("self.j", Call("physics_joint_distance_create", {Var("self.up"), Var("self.id"), Var("self.x"),
+                                                               Add(Var("self.y"), -kGap), Var("self.x"), Var("self.y"),
+                                                               Num(0)})) +
+        net.eachJoint;
+    const std::string knot = If(Var("self.x"), Num(kNetX), "ne", "first", joinLeft) + joinUp + queued;
+    const std::string corner =
+        If(Var("self.x"), Num(kNetX), "eq", "right", If(Var("self.y"), Num(kNetY + kGap), "eq", "lower", net.corner));
+    const std::string next = k + 1 < nets.size()
+                                 ? Store("self.t", Add(Var("self.t"), 1)) +
+                                       If(Var("self.t"), Num(frames), "eq", "stay", Drop(Call("room_goto_next")))
+                                 : "";
+    objects += "object " + starter + "\n  event create\n" + RowMarks(net.name) +
+               Store("global.q", Call("ds_queue_create")) + Store("global.last", Num(-1)) + "  end\nend\n" +
+               BodyLine(knotName, 1, true, 1) +
+               "  event create\n" + knot + corner + "  end\nend\n" + BodyLine(probeName, 1, true, 1) +
+               "  event create\n" + knot + "  end\n" + printY + "end\n";
+    turners += "object " + turner + "\n  event create\n" + Store("self.t", Num(0)) + "  end\n  event end_step\n" +
+               next + "  end\nend\n";
+    std::ostringstream rows;
+    for (int row = 0; row < net.n; ++row)
+      for (int col = 0; col < net.n; ++col) {
+        const int x = kNetX + col * kGap, y = kNetY + row * kGap;
+        const std::string object = row == 0 ? "anchor" : (row == net.n - 1 && x == middle) ? probeName : knotName;
+        rows << "  instance " << object << " " << x << " " << y << "\n";
+      }
+    rooms += "room r" + std::to_string(k) + " width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n"
+             "  instance " + starter + " 0 0\n" + rows.str() + "  instance free 6000 100\n" + net.extras + "  instance " + turner + " 0 0\nend\n";
+  }
+  return objects + turners + rooms;
 }
 
 std::vector<double> Tagged(const std::string& out, const std::string& tag) {
@@ -172,24 +195,35 @@ TEST(PhysicsJoined, NetsSagAndAFreeBodyFalls) {
       {"over a floor", 28, "", "", floor.str()},
   };
   constexpr int kFrames = 6;
-  for (const SNet& net : nets) {
-    SCOPED_TRACE(net.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(NetGame(net)), {"-headless"}, kFrames);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out.find(kCrowded), std::string::npos) << run.out.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    const std::vector<double> ys = Tagged(run.out, "y"), free = Tagged(run.out, "free");
-    ASSERT_EQ(ys.size(), size_t(kFrames)) << run.out.substr(0, 2000);
-    ASSERT_EQ(free.size(), size_t(kFrames)) << run.out.substr(0, 2000);
-    for (int f = 1; f < kFrames; ++f) EXPECT_GT(free[size_t(f)], free[size_t(f - 1)]) << f;
-    // The bottom knot starts at its row's place and goes down.
-    EXPECT_GT(ys.back(), (kNetY + (net.n - 1) * kGap) * 100.0) << run.out.substr(0, 2000);
-    if (std::string(net.name) == "rigid") {
-      const std::vector<double> direct = DirectNet(net.n, kFrames);
-      for (int f = 0; f < kFrames; ++f) EXPECT_NEAR(ys[size_t(f)], direct[size_t(f)], 100) << "frame " << f;
-    }
-  }
+  std::vector<std::string> names;
+  for (const SNet& net : nets) names.push_back(net.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::vector<const SNet*> games;
+        for (size_t k : which) games.push_back(&nets[k]);
+        CTempFolder folder;
+        const SRunResult run =
+            RunGame(folder, Game(NetGame(games, kFrames)), {"-headless"}, kFrames * int(which.size()));
+        const std::string start = run.err.substr(0, run.err.find("@@row "));
+        EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
+        return run;
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        const SNet& net = nets[row];
+        EXPECT_EQ(out.find(kCrowded), std::string::npos) << out.substr(0, 2000);
+        EXPECT_EQ(err.find("physics"), std::string::npos) << err.substr(0, 2000);
+        const std::vector<double> ys = Tagged(out, "y"), free = Tagged(out, "free");
+        ASSERT_EQ(ys.size(), size_t(kFrames)) << out.substr(0, 2000);
+        ASSERT_EQ(free.size(), size_t(kFrames)) << out.substr(0, 2000);
+        for (int f = 1; f < kFrames; ++f) EXPECT_GT(free[size_t(f)], free[size_t(f - 1)]) << f;
+        // The bottom knot starts at its row's place and goes down.
+        EXPECT_GT(ys.back(), (kNetY + (net.n - 1) * kGap) * 100.0) << out.substr(0, 2000);
+        if (std::string(net.name) == "rigid") {
+          const std::vector<double> direct = DirectNet(net.n, kFrames);
+          for (int f = 0; f < kFrames; ++f) EXPECT_NEAR(ys[size_t(f)], direct[size_t(f)], 100) << "frame " << f;
+        }
+      });
 }
 
 // 160 chains of ten boxes on revolute joints and 800 boxes welded in pairs,
