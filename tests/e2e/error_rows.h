@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,16 +26,31 @@ inline std::string RowMarks(const std::string& name) {
          Call("show_error", {Str("@@row " + name + "@@"), "    push.i 0\n    conv.i.v\n"}) + "    popz.v\n";
 }
 
-// What text holds after the row's mark up to the next row's (or its end);
-// "" with found false when the row's mark is missing.
-inline std::string RowPart(const std::string& text, const std::string& name, const std::string& next, bool& found) {
+// Where the error output's report of a mark at mark begins (the runner's
+// reports begin "ERROR!!! :: "), mark itself when none does.
+inline size_t RowReportStart(const std::string& err, size_t mark) {
+  const size_t report = mark == std::string::npos || mark == 0 ? std::string::npos : err.rfind("ERROR!!! :: ", mark);
+  return report == std::string::npos ? mark : report;
+}
+
+// What text holds after the row's mark up to the next row's (in the error
+// output, up to the report of the next row's mark), or to its end; "" with
+// found false when the row's mark is missing.
+inline std::string RowPart(const std::string& text, const std::string& name, const std::string& next, bool errors,
+                           bool& found) {
   const std::string mark = "@@row " + name + "@@";
   const size_t at = text.find(mark);
   found = at != std::string::npos;
   if (!found) return "";
   const size_t from = at + mark.size();
-  const size_t end = next.empty() ? std::string::npos : text.find("@@row " + next + "@@", from);
+  size_t end = next.empty() ? std::string::npos : text.find("@@row " + next + "@@", from);
+  if (errors && end != std::string::npos) end = std::max(from, RowReportStart(text, end));
   return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The error output before the first row's report (the run's start).
+inline std::string BeforeRows(const std::string& err) {
+  return err.substr(0, RowReportStart(err, err.find("@@row ")));
 }
 
 // Runs the rows (their names) as one game (run writes and runs the game of
@@ -51,8 +67,8 @@ inline void ExpectErrorRowsInOneRun(
       SCOPED_TRACE("row \"" + name + "\"");
       const std::string next = k + 1 < which.size() ? names[which[k + 1]] : "";
       bool printed = false, said = false;
-      const std::string out = RowPart(result.out, name, next, printed);
-      const std::string err = RowPart(result.err, name, next, said);
+      const std::string out = RowPart(result.out, name, next, false, printed);
+      const std::string err = RowPart(result.err, name, next, true, said);
       EXPECT_TRUE(printed && said) << "the row's marks are missing: the run ended before it\n"
                                    << result.err.substr(0, 3000);
       if (printed && said) check(which[k], out, err);

@@ -205,7 +205,7 @@ TEST(PhysicsJoined, NetsSagAndAFreeBodyFalls) {
         CTempFolder folder;
         const SRunResult run =
             RunGame(folder, Game(NetGame(games, kFrames)), {"-headless"}, kFrames * int(which.size()));
-        const std::string start = run.err.substr(0, run.err.find("@@row "));
+        const std::string start = BeforeRows(run.err);
         EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
         return run;
       },

@@ -113,7 +113,7 @@ void ExpectJointRooms(const std::vector<TCase>& cases, const std::function<const
         for (size_t k : which) games.push_back(&game(cases[k]));
         CTempFolder folder;
         const SRunResult run = RunGame(folder, Game(JointGame(games)), {"-headless"}, 4 * int(which.size()));
-        const std::string start = run.err.substr(0, run.err.find("@@row "));
+        const std::string start = BeforeRows(run.err);
         EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
         return run;
       },
