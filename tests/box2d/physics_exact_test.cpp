@@ -160,8 +160,7 @@ TEST(PhysicsExact, ABoxFallingOnAFloorMatchesTheLibraryBitForBit) {
       [&](const std::vector<size_t>& which) {
         std::vector<std::pair<std::string, int>> speeds;
         for (size_t k : which) speeds.emplace_back(names[k], kCases[k].updateSpeed);
-        CTempFolder folder;
-        return RunGame(folder, Game(TiltedBoxGame(speeds)), {"-headless"}, 60 * int(which.size()));
+        return RunRowsGame(TiltedBoxGame(speeds), 60 * int(which.size()));
       },
       [&](size_t row, const std::string& out, const std::string&) {
         const auto& c = kCases[row];

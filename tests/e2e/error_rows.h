@@ -53,6 +53,19 @@ inline std::string BeforeRows(const std::string& err) {
   return err.substr(0, RowReportStart(err, err.find("@@row ")));
 }
 
+// The game the text describes, its rows' rooms one after another, run
+// headless for the frames; the error output before the first row's report
+// must not hold unsaid (when given).
+inline SRunResult RunRowsGame(const std::string& text, int frames, const std::string& unsaid = "") {
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(text), {"-headless"}, frames);
+  const std::string start = BeforeRows(run.err);
+  if (!unsaid.empty()) {
+    EXPECT_EQ(start.find(unsaid), std::string::npos) << start.substr(0, 2000);
+  }
+  return run;
+}
+
 // Runs the rows (their names) as one game (run writes and runs the game of
 // the rows whose indexes it is given, each row's code after its RowMarks)
 // and checks each with check(row, its standard output, its error output),

@@ -202,12 +202,7 @@ TEST(PhysicsJoined, NetsSagAndAFreeBodyFalls) {
       [&](const std::vector<size_t>& which) {
         std::vector<const SNet*> games;
         for (size_t k : which) games.push_back(&nets[k]);
-        CTempFolder folder;
-        const SRunResult run =
-            RunGame(folder, Game(NetGame(games, kFrames)), {"-headless"}, kFrames * int(which.size()));
-        const std::string start = BeforeRows(run.err);
-        EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
-        return run;
+        return RunRowsGame(NetGame(games, kFrames), kFrames * int(which.size()), "physics");
       },
       [&](size_t row, const std::string& out, const std::string& err) {
         const SNet& net = nets[row];
@@ -391,11 +386,7 @@ TEST(PhysicsJoined, RopesFarPilesAndGearsMove) {
       [&](const std::vector<size_t>& which) {
         int frames = 0;
         for (size_t k : which) frames += kCases[k].frames;
-        CTempFolder folder;
-        const SRunResult run = RunGame(folder, Game(game(which)), {"-headless"}, frames);
-        const std::string start = BeforeRows(run.err);
-        EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
-        return run;
+        return RunRowsGame(game(which), frames, "physics");
       },
       [&](size_t row, const std::string& out, const std::string& err) {
         const SScene& c = kCases[row];

@@ -111,11 +111,7 @@ void ExpectJointRooms(const std::vector<TCase>& cases, const std::function<const
       [&](const std::vector<size_t>& which) {
         std::vector<const SJointCase*> games;
         for (size_t k : which) games.push_back(&game(cases[k]));
-        CTempFolder folder;
-        const SRunResult run = RunGame(folder, Game(JointGame(games)), {"-headless"}, 4 * int(which.size()));
-        const std::string start = BeforeRows(run.err);
-        EXPECT_EQ(start.find("physics"), std::string::npos) << start.substr(0, 2000);
-        return run;
+        return RunRowsGame(JointGame(games), 4 * int(which.size()), "physics");
       },
       [&](size_t row, const std::string& out, const std::string& err) { check(cases[row], out, err); });
 }

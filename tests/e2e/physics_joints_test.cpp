@@ -257,8 +257,7 @@ TEST(PhysicsJoints, RefusedJointsAreNonFatalErrors) {
                    "  instance one 100 100\n  instance two 200 100\n  instance plain 0 0\n  instance row" +
                    std::to_string(k) + " 0 0\nend\n";
         }
-        CTempFolder folder;
-        return RunGame(folder, Game(text + rooms), {"-headless"}, int(which.size()));
+        return RunRowsGame(text + rooms, int(which.size()));
       },
       [&](size_t row, const std::string& out, const std::string& err) {
         EXPECT_NE(err.find(cases[row].message), std::string::npos) << err;
@@ -322,8 +321,7 @@ TEST(PhysicsJoints, AValueOfAMissingJointIsMinusOne) {
                    "  instance one 100 100\n  instance two 200 100\n  instance row" + std::to_string(k) +
                    " 0 0\nend\n";
         }
-        CTempFolder folder;
-        return RunGame(folder, Game(text + rooms), {"-headless"}, int(which.size()));
+        return RunRowsGame(text + rooms, int(which.size()));
       },
       [&](size_t, const std::string& out, const std::string& err) {
         EXPECT_NE(err.find("A joint does not exist"), std::string::npos) << err;
@@ -362,8 +360,7 @@ TEST(PhysicsJoints, CallsWithoutAWorld) {
           rooms += "room r" + std::to_string(k) + " width 64 height 64\n  instance row" + std::to_string(k) +
                    " 0 0\nend\n";
         }
-        CTempFolder folder;
-        return RunGame(folder, Game(text + rooms), {"-headless"}, int(which.size()));
+        return RunRowsGame(text + rooms, int(which.size()));
       },
       [&](size_t row, const std::string& out, const std::string& err) {
         EXPECT_NE(err.find(kCases[row].message), std::string::npos) << err;

@@ -227,8 +227,7 @@ void ExpectMoverRooms(const std::vector<SMovers>& scenes, const std::string& sai
       [&](const std::vector<size_t>& which) {
         std::vector<const SMovers*> games;
         for (size_t k : which) games.push_back(&scenes[k]);
-        CTempFolder folder;
-        return RunGame(folder, Game(MoversGame(games)), {"-headless"}, 3 * int(which.size()));
+        return RunRowsGame(MoversGame(games), 3 * int(which.size()));
       },
       [&](size_t, const std::string& out, const std::string&) {
         std::string rest = out.substr(out.find('\n') + 1);  // after the marks' line

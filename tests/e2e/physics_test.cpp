@@ -297,8 +297,7 @@ TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {
                    "  instance " + thing + " 100 50\n" + (k + 1 < which.size() ? "  instance turner 0 0\n" : "") +
                    "end\n";
         }
-        CTempFolder folder;
-        return RunGame(folder, Game(text + rooms), {"-headless"}, 2 * int(which.size()));
+        return RunRowsGame(text + rooms, 2 * int(which.size()));
       },
       [&](size_t row, const std::string& out, const std::string& err) {
         EXPECT_NE(err.find(cases[row].message), std::string::npos) << err;
