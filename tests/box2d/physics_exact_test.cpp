@@ -10,8 +10,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "error_rows.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -49,28 +51,36 @@ float Exact(const std::string& text) { return float(std::strtod(text.c_str(), nu
 // floor at 0.1 metres per pixel under gravity (0, 10); the game runs 60 frames
 // a second (its own speed, not the room's) at the update speed the box's
 // create event sets. Every frame the box prints x, y, image_angle and
-// phy_rotation.
-std::string TiltedBoxGame(int updateSpeed) {
-  return "format 14\n"
-         "sprite square size 16 16\n"
-         "object box sprite 0 physics 1 density 1 friction 0.5 restitution 0 linear_damping 0.1 "
-         "angular_damping 0.1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
-         "  event create\n" +
-         Number(updateSpeed) + "    call.i physics_world_update_speed 1\n    popz.v\n" + Number(30) +
-         "    pop.v.v self.phy_rotation\n"
-         "  end\n"
-         "  event end_step\n" +
-         ShowExact("x") + ShowExact("y") + ShowExact("image_angle") + ShowExact("phy_rotation") +
-         "  end\n"
-         "  event collision floor\n  end\n"
-         "end\n"
-         "object floor sprite 0 physics 1 density 0 friction 0.5 restitution 0 linear_damping 0 angular_damping 0 "
-         "shape 1 points -200,-8,200,-8,200,8,-200,8\n"
-         "end\n"
-         "room r0 width 400 height 300 speed 30 physics 1 gravity_x 0 gravity_y 10 scale 0.1\n"
-         "  instance box 100 170\n"
-         "  instance floor 200 208\n"
-         "end\n";
+// phy_rotation. A room an update speed, each with its own world: the box
+// starts it with the row's marks (RowMarks) and after 60 frames goes to the
+// next room, if any.
+std::string TiltedBoxGame(const std::vector<std::pair<std::string, int>>& speeds) {
+  std::string text = "format 14\n"
+                     "sprite square size 16 16\n"
+                     "object floor sprite 0 visible 0 physics 1 density 0 friction 0.5 restitution 0 "
+                     "linear_damping 0 angular_damping 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+                     "end\n";
+  std::string rooms;
+  for (size_t k = 0; k < speeds.size(); ++k) {
+    const std::string box = "box" + std::to_string(k);
+    const std::string next = k + 1 < speeds.size() ? AtFrame(60, "    call.i room_goto_next 0\n    popz.v\n") : "";
+    text += "object " + box +
+            " sprite 0 visible 0 physics 1 density 1 friction 0.5 restitution 0 linear_damping 0.1 "
+            "angular_damping 0.1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+            "  event create\n" +
+            RowMarks(speeds[k].first) + Number(0) + "    pop.v.v self.t\n" + Number(speeds[k].second) +
+            "    call.i physics_world_update_speed 1\n    popz.v\n" + Number(30) +
+            "    pop.v.v self.phy_rotation\n"
+            "  end\n"
+            "  event end_step\n" +
+            ShowExact("x") + ShowExact("y") + ShowExact("image_angle") + ShowExact("phy_rotation") + next +
+            "  end\n"
+            "  event collision floor\n  end\n"
+            "end\n";
+    rooms += "room r" + std::to_string(k) + " width 400 height 300 speed 30 physics 1 gravity_x 0 gravity_y 10 "
+             "scale 0.1\n  instance " + box + " 100 170\n  instance floor 200 208\nend\n";
+  }
+  return text + rooms;
 }
 
 struct SPose {
@@ -142,30 +152,37 @@ TEST(PhysicsExact, ABoxFallingOnAFloorMatchesTheLibraryBitForBit) {
       {60, {1.0f / 60}},
       {150, {1.0f / 150, 1.0f / 150, 0.5f / 150}},  // 1/150 s twice, then half of it
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.updateSpeed);
-    CTempFolder folder;
-    SRunResult run = RunGame(folder, Game(TiltedBoxGame(c.updateSpeed)), {}, 60);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 240u) << run.out;
-    const std::vector<SPose> direct = DirectScene(c.dts, 60);
-    for (int frame : {15, 30, 45, 60}) {
-      SCOPED_TRACE(frame);
-      const size_t at = size_t(frame - 1) * 4;
-      const SPose& want = direct[size_t(frame - 1)];
-      EXPECT_EQ(Exact(lines[at]), want.x);
-      EXPECT_EQ(Exact(lines[at + 1]), want.y);
-      EXPECT_EQ(Exact(lines[at + 2]), want.angle);
-      // phy_rotation reads the body's angle in degrees: image_angle turned round.
-      EXPECT_EQ(Exact(lines[at + 3]), -want.angle);
-    }
-    // The box turned and came to rest on the floor: the frames compared are
-    // not all of a body in free fall.
-    EXPECT_NE(direct[59].angle, direct[0].angle);
-    EXPECT_LT(direct[59].y, 192.0f);
-    EXPECT_GT(direct[59].y, 180.0f);
-  }
+  // A room a case, 60 frames each.
+  std::vector<std::string> names;
+  for (const auto& c : kCases) names.push_back("update speed " + std::to_string(c.updateSpeed));
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::vector<std::pair<std::string, int>> speeds;
+        for (size_t k : which) speeds.emplace_back(names[k], kCases[k].updateSpeed);
+        return RunRowsGame(TiltedBoxGame(speeds), 60 * int(which.size()));
+      },
+      [&](size_t row, const std::string& out, const std::string&) {
+        const auto& c = kCases[row];
+        const std::vector<std::string> lines = Lines(out.substr(out.find('\n') + 1));  // after the marks' line
+        ASSERT_EQ(lines.size(), 240u) << out;
+        const std::vector<SPose> direct = DirectScene(c.dts, 60);
+        for (int frame : {15, 30, 45, 60}) {
+          SCOPED_TRACE(frame);
+          const size_t at = size_t(frame - 1) * 4;
+          const SPose& want = direct[size_t(frame - 1)];
+          EXPECT_EQ(Exact(lines[at]), want.x);
+          EXPECT_EQ(Exact(lines[at + 1]), want.y);
+          EXPECT_EQ(Exact(lines[at + 2]), want.angle);
+          // phy_rotation reads the body's angle in degrees: image_angle turned round.
+          EXPECT_EQ(Exact(lines[at + 3]), -want.angle);
+        }
+        // The box turned and came to rest on the floor: the frames compared are
+        // not all of a body in free fall.
+        EXPECT_NE(direct[59].angle, direct[0].angle);
+        EXPECT_LT(direct[59].y, 192.0f);
+        EXPECT_GT(direct[59].y, 180.0f);
+      });
 }
 
 // The container scene below on the library alone: the 200 bodies' poses

@@ -217,9 +217,9 @@ TEST(LiquidParticleLimits, GroupShapesNoLatticeWalkCouldCoverEnd) {
 // every particle from index 100 on is deleted.
 std::string FieldGame(double halfSide, double radius, const std::string& instances) {
   return "format 14\nsprite square size 4 4\n"
-         "object slab sprite 0 physics 1 density 0 restitution 0 shape 1 points "
+         "object slab sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points "
          "-100,-100,100,-100,100,100,-100,100\nend\n"
-         "object peg sprite 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n" +
+         "object peg sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -2,-2,2,-2,2,2,-2,2\nend\n" +
          PourObject(Lattice(halfSide, 400) + Do("physics_particle_set_radius", {Num(radius)})) +
          "room r0 width 800 height 800 speed 30 physics 1 gravity_y 10 scale 0.1\n  instance pour 0 0\n" +
          instances + "end\n";
@@ -306,9 +306,9 @@ TEST(LiquidParticleLimits, LiquidInACupOfManyPiecesStaysInItAsInACupOfOne) {
                               Store("self.out", Var("self.out") + Num(1) + "    add.v.v\n") + "inside:\n";
   const std::string game =
       "format 14\nsprite square size 4 4\n"
-      "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -108,-4,108,-4,108,4,-108,4\nend\n"
-      "object wall sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-60,4,-60,4,60,-4,60\nend\n"
-      "object tile sprite 0 physics 1 density 0 restitution 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
+      "object floor sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -108,-4,108,-4,108,4,-108,4\nend\n"
+      "object wall sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -4,-60,4,-60,4,60,-4,60\nend\n"
+      "object tile sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
       "object pour\n  event create\n" +
       Store("global.frame", Num(0)) + Store("global.buffer", Call("buffer_create", {Num(16), Num(1), Num(1)})) +
       Do("physics_particle_set_radius", {Num(2)}) +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -41,7 +42,7 @@ const std::string kHeader = "format 14\nsprite dot size 2 2\nsprite square size 
 // with every value given (as the library is given them in DirectNet).
 std::string BodyLine(const std::string& name, double density, bool circle, int size) {
   const std::string s = std::to_string(size);
-  return "object " + name + " sprite " + (circle ? "0" : "1") + " physics 1 density " + std::to_string(density) +
+  return "object " + name + " sprite " + (circle ? "0" : "1") + " visible 0 physics 1 density " + std::to_string(density) +
          " restitution 0 linear_damping 0 angular_damping 0 friction 0.2 shape " + (circle ? "0" : "1") +
          " points " + (circle ? "0,0," + s + ",0" : "-" + s + ",-" + s + "," + s + ",-" + s + "," + s + "," + s + ",-" + s + "," + s) +
          "\n";
@@ -62,38 +63,60 @@ struct SNet {
 
 constexpr int kNetX = 100, kNetY = 100, kGap = 5;
 
-std::string NetGame(const SNet& net) {
-  const int middle = kNetX + net.n / 2 * kGap;
-  const std::string joinLeft = Store("self.j", Call("physics_joint_distance_create",
-                                                    {Var("global.last"), Var("self.id"), Add(Var("self.x"), -kGap),
-                                                     Var("self.y"), Var("self.x"), Var("self.y"), Num(0)})) +
-                               net.eachJoint;
-  const std::string joinUp = Store("self.up", Call("ds_queue_dequeue", {Var("global.q")})) +
-                             Store("self.j", Call("physics_joint_distance_create",
-                                                  {Var("self.up"), Var("self.id"), Var("self.x"),
-                                                   Add(Var("self.y"), -kGap), Var("self.x"), Var("self.y"), Num(0)})) +
-                             net.eachJoint;
-  const std::string queued = Drop(Call("ds_queue_enqueue", {Var("global.q"), Var("self.id")})) +
-                             Store("global.last", Var("self.id"));
-  const std::string knot = If(Var("self.x"), Num(kNetX), "ne", "first", joinLeft) + joinUp + queued;
-  const std::string corner =
-      If(Var("self.x"), Num(kNetX), "eq", "right", If(Var("self.y"), Num(kNetY + kGap), "eq", "lower", net.corner));
+// A room a net, each with its own world: the net's starter (made first)
+// starts it with the net's marks (RowMarks) and a queue of its own; its
+// turner (the last object, so that every other end step of the frame has
+// run) goes to the next room, if any, after frame frames.
+std::string NetGame(const std::vector<const SNet*>& nets, int frames) {
   const std::string printY = "  event end_step\n" + Print({Str("y"), Call("round", {Mul(Var("self.y"), 100)})}) +
                              "  end\n";
-  std::ostringstream rows;
-  for (int row = 0; row < net.n; ++row)
-    for (int col = 0; col < net.n; ++col) {
-      const int x = kNetX + col * kGap, y = kNetY + row * kGap;
-      const char* object = row == 0 ? "anchor" : (row == net.n - 1 && x == middle) ? "probe" : "knot";
-      rows << "  instance " << object << " " << x << " " << y << "\n";
-    }
-  return kHeader + BodyLine("anchor", 0, true, 1) + "  event create\n" + queued + "  end\nend\n" +
-         BodyLine("knot", 1, true, 1) + "  event create\n" + knot + corner + "  end\nend\n" +
-         BodyLine("probe", 1, true, 1) + "  event create\n" + knot + "  end\n" + printY + "end\n" +
-         BodyLine("free", 1, true, 1) + "  event end_step\n" +
-         Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" + BodyLine("still", 0, true, 1) + "end\n" +
-         "room r0 width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n" + rows.str() +
-         "  instance free 6000 100\n" + net.extras + "end\n";
+  const std::string queued = Drop(Call("ds_queue_enqueue", {Var("global.q"), Var("self.id")})) +
+                             Store("global.last", Var("self.id"));
+  std::string objects = kHeader + BodyLine("anchor", 0, true, 1) + "  event create\n" + queued + "  end\nend\n" +
+                        BodyLine("free", 1, true, 1) + "  event end_step\n" +
+                        Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" +
+                        BodyLine("still", 0, true, 1) + "end\n";
+  std::string rooms, turners;
+  for (size_t k = 0; k < nets.size(); ++k) {
+    const SNet& net = *nets[k];
+    const std::string knotName = "knot" + std::to_string(k), probeName = "probe" + std::to_string(k),
+                      starter = "starter" + std::to_string(k), turner = "turner" + std::to_string(k);
+    const int middle = kNetX + net.n / 2 * kGap;
+    const std::string joinLeft = Store("self.j", Call("physics_joint_distance_create",
+                                                      {Var("global.last"), Var("self.id"), Add(Var("self.x"), -kGap),
+                                                       Var("self.y"), Var("self.x"), Var("self.y"), Num(0)})) +
+                                 net.eachJoint;
+    const std::string joinUp =
+        Store("self.up", Call("ds_queue_dequeue", {Var("global.q")})) +
+        Store("self.j", Call("physics_joint_distance_create", {Var("self.up"), Var("self.id"), Var("self.x"),
+                                                               Add(Var("self.y"), -kGap), Var("self.x"), Var("self.y"),
+                                                               Num(0)})) +
+        net.eachJoint;
+    const std::string knot = If(Var("self.x"), Num(kNetX), "ne", "first", joinLeft) + joinUp + queued;
+    const std::string corner =
+        If(Var("self.x"), Num(kNetX), "eq", "right", If(Var("self.y"), Num(kNetY + kGap), "eq", "lower", net.corner));
+    const std::string next = k + 1 < nets.size()
+                                 ? Store("self.t", Add(Var("self.t"), 1)) +
+                                       If(Var("self.t"), Num(frames), "eq", "stay", Drop(Call("room_goto_next")))
+                                 : "";
+    objects += "object " + starter + "\n  event create\n" + RowMarks(net.name) +
+               Store("global.q", Call("ds_queue_create")) + Store("global.last", Num(-1)) + "  end\nend\n" +
+               BodyLine(knotName, 1, true, 1) +
+               "  event create\n" + knot + corner + "  end\nend\n" + BodyLine(probeName, 1, true, 1) +
+               "  event create\n" + knot + "  end\n" + printY + "end\n";
+    turners += "object " + turner + "\n  event create\n" + Store("self.t", Num(0)) + "  end\n  event end_step\n" +
+               next + "  end\nend\n";
+    std::ostringstream rows;
+    for (int row = 0; row < net.n; ++row)
+      for (int col = 0; col < net.n; ++col) {
+        const int x = kNetX + col * kGap, y = kNetY + row * kGap;
+        const std::string object = row == 0 ? "anchor" : (row == net.n - 1 && x == middle) ? probeName : knotName;
+        rows << "  instance " << object << " " << x << " " << y << "\n";
+      }
+    rooms += "room r" + std::to_string(k) + " width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n"
+             "  instance " + starter + " 0 0\n" + rows.str() + "  instance free 6000 100\n" + net.extras + "  instance " + turner + " 0 0\nend\n";
+  }
+  return objects + turners + rooms;
 }
 
 std::vector<double> Tagged(const std::string& out, const std::string& tag) {
@@ -172,24 +195,30 @@ TEST(PhysicsJoined, NetsSagAndAFreeBodyFalls) {
       {"over a floor", 28, "", "", floor.str()},
   };
   constexpr int kFrames = 6;
-  for (const SNet& net : nets) {
-    SCOPED_TRACE(net.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(NetGame(net)), {"-headless"}, kFrames);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out.find(kCrowded), std::string::npos) << run.out.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    const std::vector<double> ys = Tagged(run.out, "y"), free = Tagged(run.out, "free");
-    ASSERT_EQ(ys.size(), size_t(kFrames)) << run.out.substr(0, 2000);
-    ASSERT_EQ(free.size(), size_t(kFrames)) << run.out.substr(0, 2000);
-    for (int f = 1; f < kFrames; ++f) EXPECT_GT(free[size_t(f)], free[size_t(f - 1)]) << f;
-    // The bottom knot starts at its row's place and goes down.
-    EXPECT_GT(ys.back(), (kNetY + (net.n - 1) * kGap) * 100.0) << run.out.substr(0, 2000);
-    if (std::string(net.name) == "rigid") {
-      const std::vector<double> direct = DirectNet(net.n, kFrames);
-      for (int f = 0; f < kFrames; ++f) EXPECT_NEAR(ys[size_t(f)], direct[size_t(f)], 100) << "frame " << f;
-    }
-  }
+  std::vector<std::string> names;
+  for (const SNet& net : nets) names.push_back(net.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::vector<const SNet*> games;
+        for (size_t k : which) games.push_back(&nets[k]);
+        return RunRowsGame(NetGame(games, kFrames), kFrames * int(which.size()), "physics");
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        const SNet& net = nets[row];
+        EXPECT_EQ(out.find(kCrowded), std::string::npos) << out.substr(0, 2000);
+        EXPECT_EQ(err.find("physics"), std::string::npos) << err.substr(0, 2000);
+        const std::vector<double> ys = Tagged(out, "y"), free = Tagged(out, "free");
+        ASSERT_EQ(ys.size(), size_t(kFrames)) << out.substr(0, 2000);
+        ASSERT_EQ(free.size(), size_t(kFrames)) << out.substr(0, 2000);
+        for (int f = 1; f < kFrames; ++f) EXPECT_GT(free[size_t(f)], free[size_t(f - 1)]) << f;
+        // The bottom knot starts at its row's place and goes down.
+        EXPECT_GT(ys.back(), (kNetY + (net.n - 1) * kGap) * 100.0) << out.substr(0, 2000);
+        if (std::string(net.name) == "rigid") {
+          const std::vector<double> direct = DirectNet(net.n, kFrames);
+          for (int f = 0; f < kFrames; ++f) EXPECT_NEAR(ys[size_t(f)], direct[size_t(f)], 100) << "frame " << f;
+        }
+      });
 }
 
 // 160 chains of ten boxes on revolute joints and 800 boxes welded in pairs,
@@ -282,12 +311,12 @@ TEST(PhysicsJoined, RopesFarPilesAndGearsMove) {
 
   // 100 gears a ratio: two boxes on revolute joints to the hub 20 pixels to
   // their left (pendulums starting level), the gear between the joints.
-  const auto gears = [](double ratio) {
-    return BodyLine("wheelA", 1, false, 4) + "  event create\n" +
+  const auto gears = [](double ratio, const std::string& a, const std::string& b) {
+    return BodyLine(a, 1, false, 4) + "  event create\n" +
            Store("global.ja", Call("physics_joint_revolute_create",
                                    {Num(0), Var("self.id"), Add(Var("self.x"), -20), Var("self.y"), Num(0), Num(0),
                                     Num(0), Num(0), Num(0), Num(0), Num(0)})) +
-           Store("global.a", Var("self.id")) + "  end\nend\n" + BodyLine("wheelB", 1, false, 4) +
+           Store("global.a", Var("self.id")) + "  end\nend\n" + BodyLine(b, 1, false, 4) +
            "  event create\n" +
            Store("self.jb", Call("physics_joint_revolute_create",
                                  {Num(0), Var("self.id"), Add(Var("self.x"), -20), Var("self.y"), Num(0), Num(0),
@@ -296,53 +325,87 @@ TEST(PhysicsJoined, RopesFarPilesAndGearsMove) {
                      {Var("global.a"), Var("self.id"), Var("global.ja"), Var("self.jb"), Num(ratio)})) +
            "  end\nend\n";
   };
-  std::ostringstream gearRows;
-  for (int i = 0; i < 100; ++i)
-    gearRows << "  instance wheelA " << 100 + i % 10 * 80 << " " << 100 + i / 10 * 80 << "\n  instance wheelB "
-             << 140 + i % 10 * 80 << " " << 100 + i / 10 * 80 << "\n";
-  for (int i = 0; i < 200; ++i) gearRows << "  instance box " << 2000 + i % 20 * 20 << " " << 100 + i / 20 * 20 << "\n";
+  const auto gearRows = [](const std::string& a, const std::string& b) {
+    std::ostringstream rows;
+    for (int i = 0; i < 100; ++i)
+      rows << "  instance " << a << " " << 100 + i % 10 * 80 << " " << 100 + i / 10 * 80 << "\n  instance " << b
+           << " " << 140 + i % 10 * 80 << " " << 100 + i / 10 * 80 << "\n";
+    for (int i = 0; i < 200; ++i) rows << "  instance box " << 2000 + i % 20 * 20 << " " << 100 + i / 20 * 20 << "\n";
+    return rows.str();
+  };
 
-  const struct {
+  struct SScene {
     const char* name;
     std::string objects, rows;
     int frames;
     std::string out;  // each frame's count of moved boxes
-  } kCases[] = {
+  };
+  const std::vector<SScene> kCases = {
       {"a rope made longer", ropeObjects, ropeRows, 8, ""},
       {"far piles", "", piles.str(), 3, "moved 0\nmoved 2000\nmoved 2000\n"},
-      {"gears of ratio 10", gears(10), gearRows.str(), 3, "moved 0\nmoved 200\nmoved 200\n"},
-      {"gears of ratio 100", gears(100), gearRows.str(), 3, "moved 0\nmoved 200\nmoved 200\n"},
-      {"gears of ratio 1e12", gears(1e12), gearRows.str(), 3, "moved 0\nmoved 200\nmoved 200\n"},
+      {"gears of ratio 10", gears(10, "wheelA10", "wheelB10"), gearRows("wheelA10", "wheelB10"), 3,
+       "moved 0\nmoved 200\nmoved 200\n"},
+      {"gears of ratio 100", gears(100, "wheelA100", "wheelB100"), gearRows("wheelA100", "wheelB100"), 3,
+       "moved 0\nmoved 200\nmoved 200\n"},
+      {"gears of ratio 1e12", gears(1e12, "wheelA1e12", "wheelB1e12"), gearRows("wheelA1e12", "wheelB1e12"), 3,
+       "moved 0\nmoved 200\nmoved 200\n"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    // The hub (object 0) is static, far from everything.
-    const std::string game = kHeader + BodyLine("hub", 0, false, 1) + "end\n" + BodyLine("box", 1, false, 8) +
-                             "  event create\n" + Store("self.lastY", Var("self.y")) + "  end\n  event end_step\n" +
-                             kCountMove + "  end\nend\n" + BodyLine("free", 1, true, 1) + "  event end_step\n" +
-                             Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" +
-                             kCounter +
-                             c.objects +
-                             "room r0 width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n"
-                             "  instance hub 7900 7900\n  instance counter 0 0\n" + c.rows + "end\n";
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(game), {"-headless"}, c.frames);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out.find(kCrowded), std::string::npos) << run.out.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    const std::vector<double> moved = Tagged(run.out, "moved"), free = Tagged(run.out, "free");
-    if (!c.out.empty()) {
-      EXPECT_EQ(run.out, c.out);
-      continue;
+  // A room a scene, each with its own world: its starter (made first) starts
+  // it with the scene's marks (RowMarks) and no moves counted; its turner
+  // (the last object, so that every other end step of the frame has run)
+  // goes to the next room, if any, after the scene's frames. The hub (object
+  // 0) is static, far from everything.
+  const auto game = [&](const std::vector<size_t>& which) {
+    std::string objects = kHeader + BodyLine("hub", 0, false, 1) + "end\n" + BodyLine("box", 1, false, 8) +
+                          "  event create\n" + Store("self.lastY", Var("self.y")) + "  end\n  event end_step\n" +
+                          kCountMove + "  end\nend\n" + BodyLine("free", 1, true, 1) + "  event end_step\n" +
+                          Print({Str("free"), Call("round", {Mul(Var("self.y"), 100)})}) + "  end\nend\n" +
+                          kCounter;
+    std::string turners, rooms;
+    for (size_t k = 0; k < which.size(); ++k) {
+      const SScene& c = kCases[which[k]];
+      const std::string starter = "starter" + std::to_string(k), turner = "turner" + std::to_string(k);
+      const std::string next = k + 1 < which.size()
+                                   ? Store("self.t", Add(Var("self.t"), 1)) +
+                                         If(Var("self.t"), Num(c.frames), "eq", "stay", Drop(Call("room_goto_next")))
+                                   : "";
+      objects += "object " + starter + "\n  event create\n" + RowMarks(c.name) + Store("global.moved", Num(0)) +
+                 "  end\nend\n" + c.objects;
+      turners += "object " + turner + "\n  event create\n" + Store("self.t", Num(0)) + "  end\n  event end_step\n" +
+                 next + "  end\nend\n";
+      rooms += "room r" + std::to_string(k) + " width 8000 height 8000 speed 30 physics 1 gravity_y 10 scale 0.1\n"
+               "  instance " + starter + " 0 0\n  instance hub 7900 7900\n  instance counter 0 0\n" + c.rows +
+               "  instance " + turner + " 0 0\nend\n";
     }
-    // The boxes fall onto the floor: every one moves until it lands, and
-    // the free circle falls every frame.
-    ASSERT_EQ(moved.size(), size_t(c.frames)) << run.out.substr(0, 2000);
-    EXPECT_EQ(moved[1], 1980) << run.out.substr(0, 2000);
-    for (size_t f = 1; f < moved.size(); ++f) EXPECT_GT(moved[f], 0) << f;
-    ASSERT_EQ(free.size(), size_t(c.frames)) << run.out.substr(0, 2000);
-    for (size_t f = 1; f < free.size(); ++f) EXPECT_GT(free[f], free[f - 1]) << f;
-  }
+    return objects + turners + rooms;
+  };
+  std::vector<std::string> names;
+  for (const SScene& c : kCases) names.push_back(c.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        int frames = 0;
+        for (size_t k : which) frames += kCases[k].frames;
+        return RunRowsGame(game(which), frames, "physics");
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        const SScene& c = kCases[row];
+        EXPECT_EQ(out.find(kCrowded), std::string::npos) << out.substr(0, 2000);
+        EXPECT_EQ(err.find("physics"), std::string::npos) << err.substr(0, 2000);
+        const std::string lines = out.substr(out.find('\n') + 1);  // after the marks' line
+        const std::vector<double> moved = Tagged(lines, "moved"), free = Tagged(lines, "free");
+        if (!c.out.empty()) {
+          EXPECT_EQ(lines, c.out);
+          return;
+        }
+        // The boxes fall onto the floor: every one moves until it lands, and
+        // the free circle falls every frame.
+        ASSERT_EQ(moved.size(), size_t(c.frames)) << lines.substr(0, 2000);
+        EXPECT_EQ(moved[1], 1980) << lines.substr(0, 2000);
+        for (size_t f = 1; f < moved.size(); ++f) EXPECT_GT(moved[f], 0) << f;
+        ASSERT_EQ(free.size(), size_t(c.frames)) << lines.substr(0, 2000);
+        for (size_t f = 1; f < free.size(); ++f) EXPECT_GT(free[f], free[f - 1]) << f;
+      });
 }
 
 // A box joined to a far static hub by a wheel joint whose axis runs across

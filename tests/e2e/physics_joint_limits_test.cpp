@@ -9,10 +9,13 @@
 // move as ever, without a word.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "run_vantor.h"
 #include "test_limits.h"
 
@@ -54,34 +57,63 @@ std::string Joint(const std::string& function, const std::vector<std::string>& r
 }
 
 // kBoxes boxes of 16 pixels 40 apart around the hub, colliding with nothing,
-// under gravity; each frame prints how many moved in the frame before.
-std::string JointGame(const SJointCase& c) {
+// under gravity; each frame prints how many moved in the frame before. A room
+// a case, each with its own world, hub and boxes: the case's counter (made
+// before the boxes) starts it with the case's marks (RowMarks) and on frame 4
+// goes to the next room, if any.
+std::string JointGame(const std::vector<const SJointCase*>& cases) {
   const std::string frame = Var("global.frame");
   const std::string moved = Var("self.x") + Var("self.lastX") + "    cmp.v.v ne\n    bt mark\n" + Var("self.y") +
                             Var("self.lastY") + "    cmp.v.v eq\n    bt still\nmark:\n" +
                             Store("global.moved", Var("global.moved") + Num(1) + "    add.v.v\n") + "still:\n" +
                             Store("self.lastX", Var("self.x")) + Store("self.lastY", Var("self.y"));
   std::string text =
-      "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
-      Store("global.frame", Num(0)) +
-      "end\n"
-      "object hub sprite 0 physics 1 density 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
-      Store("self.homeX", Var("self.x")) + Store("self.homeY", Var("self.y")) + Store("self.lastX", Var("self.x")) +
-      Store("self.lastY", Var("self.y")) + c.create + "  end\n  event step\n" + frame + Num(2) +
-      "    cmp.v.v eq\n    bf later\n" + c.onFrame2 + "later:\n  end\n  event end_step\n" + moved +
-      "  end\nend\n"
-      "object counter\n  event begin_step\n" +
-      Store("global.frame", frame + Num(1) + "    add.v.v\n") + "  end\n  event step\n" +
-      Print({Str("frame"), frame, Str("moved"), Var("global.moved")}) + Store("global.moved", Num(0)) +
-      "  end\nend\n"
-      "room r0 width 4000 height 4000 speed 60 physics 1 gravity_y 10 scale 0.1\n"
-      "  instance hub " +
-      std::to_string(kHubX) + " " + std::to_string(kHubY) + "\n  instance counter 0 0\n";
-  for (int i = 0; i < kBoxes; ++i)
-    text += "  instance box " + std::to_string(kHubX - (kSide - 1) * 20 + i % kSide * 40) + " " +
-            std::to_string(kHubY - (kSide - 1) * 20 + i / kSide * 40) + "\n";
-  return text + "end\n";
+      "format 14\nsprite square size 16 16\n"
+      "object hub sprite 0 visible 0 physics 1 density 0 shape 1 points -4,-4,4,-4,4,4,-4,4\nend\n";
+  std::string rooms;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const SJointCase& c = *cases[k];
+    const std::string box = "box" + std::to_string(k), counter = "counter" + std::to_string(k);
+    const std::string next = k + 1 < cases.size() ? frame + Num(4) + "    cmp.v.v eq\n    bf stay\n" +
+                                                        Drop(Call("room_goto_next")) + "stay:\n"
+                                                  : "";
+    text += "object " + box +
+            " sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+            Store("self.homeX", Var("self.x")) + Store("self.homeY", Var("self.y")) +
+            Store("self.lastX", Var("self.x")) + Store("self.lastY", Var("self.y")) + c.create +
+            "  end\n  event step\n" + frame + Num(2) + "    cmp.v.v eq\n    bf later\n" + c.onFrame2 +
+            "later:\n  end\n  event end_step\n" + moved + "  end\nend\n"
+            "object " + counter + "\n  event create\n" + RowMarks(c.name) + Store("global.moved", Num(0)) +
+            Store("global.frame", Num(0)) + "  end\n  event begin_step\n" +
+            Store("global.frame", frame + Num(1) + "    add.v.v\n") + "  end\n  event step\n" +
+            Print({Str("frame"), frame, Str("moved"), Var("global.moved")}) + Store("global.moved", Num(0)) + next +
+            "  end\nend\n";
+    rooms += "room r" + std::to_string(k) + " width 4000 height 4000 speed 60 physics 1 gravity_y 10 scale 0.1\n"
+             "  instance hub " + std::to_string(kHubX) + " " + std::to_string(kHubY) + "\n  instance " + counter +
+             " 0 0\n";
+    for (int i = 0; i < kBoxes; ++i)
+      rooms += "  instance " + box + " " + std::to_string(kHubX - (kSide - 1) * 20 + i % kSide * 40) + " " +
+               std::to_string(kHubY - (kSide - 1) * 20 + i / kSide * 40) + "\n";
+    rooms += "end\n";
+  }
+  return text + rooms;
+}
+
+// The cases' game, each case 4 frames, checked case by case (check(case,
+// its output, its error output)); a run that fails runs each case alone.
+template <typename TCase>
+void ExpectJointRooms(const std::vector<TCase>& cases, const std::function<const SJointCase&(const TCase&)>& game,
+                      const std::function<void(const TCase&, const std::string&, const std::string&)>& check) {
+  std::vector<std::string> names;
+  for (const TCase& c : cases) names.push_back(game(c).name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::vector<const SJointCase*> games;
+        for (size_t k : which) games.push_back(&game(cases[k]));
+        return RunRowsGame(JointGame(games), 4 * int(which.size()), "physics");
+      },
+      [&](size_t row, const std::string& out, const std::string& err) { check(cases[row], out, err); });
 }
 
 // Each of the library's joints our built-ins make whose position solver can
@@ -119,31 +151,30 @@ TEST(PhysicsJointLimits, JointsThatCarryBodiesOntoOneSpotMoveThemThere) {
                                          Num(0), Num(0), Num(0), Num(1), Num(0)}))),
        ""},
   };
-  for (const SJointCase& c : crowded) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(JointGame(c)), {"-headless"}, 4);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    // Frame n prints the moves of frame n - 1's step. Joints with errors
-    // from the start carry every box in the first step; a length set on
-    // frame 2 in that frame's step, after the boxes fell in frame 1's.
-    EXPECT_EQ(Occurrences(run.out, kCrowded), 1u) << run.out.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, "not a finite number"), c.broken ? 1u : 0u) << run.out.substr(0, 2000);
-    const std::string carried =
-        c.broken ? "frame 2 moved 0\n" : (c.onFrame2.empty() ? "frame 2" : "frame 3") + kMovedAll;
-    EXPECT_NE(run.out.find(carried), std::string::npos) << run.out.substr(0, 2000);
-  }
+  ExpectJointRooms<SJointCase>(
+      {std::begin(crowded), std::end(crowded)}, [](const SJointCase& c) -> const SJointCase& { return c; },
+      [](const SJointCase& c, const std::string& out, const std::string& err) {
+        EXPECT_EQ(err.find("physics"), std::string::npos) << err.substr(0, 2000);
+        // Frame n prints the moves of frame n - 1's step. Joints with errors
+        // from the start carry every box in the first step; a length set on
+        // frame 2 in that frame's step, after the boxes fell in frame 1's.
+        EXPECT_EQ(Occurrences(out, kCrowded), 1u) << out.substr(0, 2000);
+        EXPECT_EQ(Occurrences(out, "not a finite number"), c.broken ? 1u : 0u) << out.substr(0, 2000);
+        const std::string carried =
+            c.broken ? "frame 2 moved 0\n" : (c.onFrame2.empty() ? "frame 2" : "frame 3") + kMovedAll;
+        EXPECT_NE(out.find(carried), std::string::npos) << out.substr(0, 2000);
+      });
 }
 
 // The same joints without errors that point at the hub: the world steps,
 // the boxes swing, slide and fall as their joints let them.
 TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
   const CTestLimits limits(kLimits);
-  const struct {
+  struct SCalm {
     SJointCase game;
     bool moves;
-  } calm[] = {
+  };
+  const SCalm calm[] = {
       {{"distance joints",
         Joint("physics_joint_distance_create", {Num(kHubX), Num(kHubY), Var("self.x"), Var("self.y"), Num(0)}), ""},
        true},
@@ -188,17 +219,15 @@ TEST(PhysicsJointLimits, JointsWithoutSuchErrorsMoveAsEver) {
         Joint("physics_joint_friction_create", {Var("self.x"), Var("self.y"), Num(1), Num(1), Num(0)}), ""},
        true},
   };
-  for (const auto& [c, moves] : calm) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(JointGame(c)), {"-headless"}, 4);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.err.find("physics"), std::string::npos) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out.find("overlapping fixtures"), std::string::npos) << run.out.substr(0, 2000);
-    // Frames 2 to 4 report the steps of frames 1 to 3: every box moves, or none.
-    EXPECT_EQ(Occurrences(run.out, kMovedAll), moves ? 3u : 0u) << run.out.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, " moved 0\n"), moves ? 1u : 4u) << run.out.substr(0, 2000);
-  }
+  ExpectJointRooms<SCalm>(
+      {std::begin(calm), std::end(calm)}, [](const SCalm& c) -> const SJointCase& { return c.game; },
+      [](const SCalm& c, const std::string& out, const std::string& err) {
+        EXPECT_EQ(err.find("physics"), std::string::npos) << err.substr(0, 2000);
+        EXPECT_EQ(out.find("overlapping fixtures"), std::string::npos) << out.substr(0, 2000);
+        // Frames 2 to 4 report the steps of frames 1 to 3: every box moves, or none.
+        EXPECT_EQ(Occurrences(out, kMovedAll), c.moves ? 3u : 0u) << out.substr(0, 2000);
+        EXPECT_EQ(Occurrences(out, " moved 0\n"), c.moves ? 1u : 4u) << out.substr(0, 2000);
+      });
 }
 
 }  }  // namespace

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -37,7 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Body(const std::string& name, double density, const std::string& events = "") {
-  return "object " + name + " sprite 0 physics 1 density " + std::to_string(density) +
+  return "object " + name + " sprite 0 visible 0 physics 1 density " + std::to_string(density) +
          " shape 1 points -4,-4,4,-4,4,4,-4,4\n" + events + "end\n";
 }
 
@@ -140,18 +142,22 @@ TEST(PhysicsJoints, ValueCodesOfEveryKind) {
            Print({Value(j, 24), Value(j, 23)}),
        "3 4\n8 9\n"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1) +
-                             "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
-                             "  instance one 100 100\n  instance two 200 100\n  creation_code\n" +
-                             Store(j, c.create) + c.code + "  end\nend\n";
+  // A room a case, each with its own world and bodies, the next room a frame later.
+  std::vector<STableRow> rows;
+  for (const SCase& c : cases) rows.push_back({c.name, c.expected});
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1);
+    for (size_t k = 0; k < which.size(); ++k) {
+      const SCase& c = cases[which[k]];
+      text += "room r" + std::to_string(k) + " width 400 height 400 speed 30 physics 1 scale 0.1\n"
+              "  instance one 100 100\n  instance two 200 100\n  creation_code\n" + Print({Str(c.name)}) +
+              Store(j, c.create) + c.code + (k + 1 < which.size() ? Do("room_goto_next") : "") + "  end\nend\n";
+    }
     CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(text), {}, 1);
-    ASSERT_EQ(run.status, 0) << run.err;
+    const SRunResult run = RunGame(folder, Game(text), {}, int(which.size()));
     EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, c.expected);
-  }
+    return run;
+  });
 }
 
 // A gear over two revolute joints; deleting a joint takes the gear over it
@@ -234,19 +240,29 @@ TEST(PhysicsJoints, RefusedJointsAreNonFatalErrors) {
        "physics_rope_distance_create: An instance does not have an associated physics representation"},
       {"unknown joint", Do("physics_joint_enable_motor", {N(99), N(1)}), "A joint does not exist"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1) +
-                             "object plain sprite 0\nend\n"
-                             "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
-                             "  instance one 100 100\n  instance two 200 100\n  instance plain 0 0\n"
-                             "  creation_code\n" + c.code + Print({Str("on")}) + "  end\nend\n";
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 2);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("on\n"), std::string::npos) << run.out;
-  }
+  // A room a case, each with its own world and bodies, the next room a frame later.
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1) +
+                           "object plain sprite 0 visible 0\nend\n";
+        std::string rooms;
+        for (size_t k = 0; k < which.size(); ++k) {
+          const SCase& c = cases[which[k]];
+          text += "object row" + std::to_string(k) + "\n  event create\n" + RowMarks(c.name) + c.code +
+                  Print({Str("on")}) + (k + 1 < which.size() ? Do("room_goto_next") : "") + "  end\nend\n";
+          rooms += "room r" + std::to_string(k) + " width 400 height 400 speed 30 physics 1 scale 0.1\n"
+                   "  instance one 100 100\n  instance two 200 100\n  instance plain 0 0\n  instance row" +
+                   std::to_string(k) + " 0 0\nend\n";
+        }
+        return RunRowsGame(text + rooms, int(which.size()));
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        EXPECT_NE(err.find(cases[row].message), std::string::npos) << err;
+        EXPECT_NE(out.find("on\n"), std::string::npos) << out;
+      });
 }
 
 // Instances destroyed in the same event keep their bodies and joints until
@@ -292,49 +308,64 @@ TEST(PhysicsJoints, AValueOfAMissingJointIsMinusOne) {
       {"deleted", Store("global.j", joint) + Do("physics_joint_delete", {Var("global.j")}) +
                       Print({Str("value"), Value("global.j", 0)})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1) +
-                             "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
-                             "  instance one 100 100\n  instance two 200 100\n"
-                             "  creation_code\n" + Store("global.j", N(99)) + c.code + "  end\nend\n";
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 1);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("A joint does not exist"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("value -1\n"), std::string::npos) << run.out;
-  }
+  // A room a case, each with its own world and bodies, the next room a frame later.
+  ExpectErrorRowsInOneRun(
+      {cases[0].name, cases[1].name},
+      [&](const std::vector<size_t>& which) {
+        std::string text = "format 14\nsprite square size 8 8\n" + Body("one", 0) + Body("two", 1), rooms;
+        for (size_t k = 0; k < which.size(); ++k) {
+          text += "object row" + std::to_string(k) + "\n  event create\n" + RowMarks(cases[which[k]].name) +
+                  Store("global.j", N(99)) + cases[which[k]].code +
+                  (k + 1 < which.size() ? Do("room_goto_next") : "") + "  end\nend\n";
+          rooms += "room r" + std::to_string(k) + " width 400 height 400 speed 30 physics 1 scale 0.1\n"
+                   "  instance one 100 100\n  instance two 200 100\n  instance row" + std::to_string(k) +
+                   " 0 0\nend\n";
+        }
+        return RunRowsGame(text + rooms, int(which.size()));
+      },
+      [&](size_t, const std::string& out, const std::string& err) {
+        EXPECT_NE(err.find("A joint does not exist"), std::string::npos) << err;
+        EXPECT_NE(out.find("value -1\n"), std::string::npos) << out;
+      });
 }
 
 // Without a world: the joint, debug and particle calls report it with their
 // prefixes, and a particle query answers -1.
 TEST(PhysicsJoints, CallsWithoutAWorld) {
   const struct {
+    const char* name;
     std::string code;
     const char* message;
+    const char* printed;
   } kCases[] = {
-      {Do("physics_joint_delete", {N(1)}), "The current room does not have a physics world representation"},
-      {Do("physics_world_draw_debug", {N(1)}), "The current room does not have a physics world representation"},
-      {Do("physics_particle_set_flags", {N(0), N(0)}),
-       "physics_particle_set_flags() The current room does not have a physics world representation"},
-      {Print({Str("radius"), Call("physics_particle_get_radius")}),
-       "physics_particle_radius() The current room does not have a physics world representation"},
+      {"joint delete", Do("physics_joint_delete", {N(1)}),
+       "The current room does not have a physics world representation", ""},
+      {"world debug drawing", Do("physics_world_draw_debug", {N(1)}),
+       "The current room does not have a physics world representation", ""},
+      {"particle flags", Do("physics_particle_set_flags", {N(0), N(0)}),
+       "physics_particle_set_flags() The current room does not have a physics world representation", ""},
+      {"particle radius", Print({Str("radius"), Call("physics_particle_get_radius")}),
+       "physics_particle_radius() The current room does not have a physics world representation", "radius -1\n"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.message);
-    CTempFolder folder;
-    const SRunResult run = RunGame(
-        folder, Game("format 14\nroom r0 width 64 height 64\n  creation_code\n" + c.code + "  end\nend\n"),
-        {"-headless"}, 1);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-  }
-  CTempFolder folder;
-  const SRunResult run = RunGame(folder,
-                                 Game("format 14\nroom r0 width 64 height 64\n  creation_code\n" +
-                                      Print({Str("radius"), Call("physics_particle_get_radius")}) + "  end\nend\n"),
-                                 {"-headless"}, 1);
-  EXPECT_NE(run.out.find("radius -1"), std::string::npos) << run.out;
+  // A room a case, none with a world, the next room a frame later.
+  std::vector<std::string> names;
+  for (const auto& c : kCases) names.push_back(c.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string text = "format 14\n", rooms;
+        for (size_t k = 0; k < which.size(); ++k) {
+          text += "object row" + std::to_string(k) + "\n  event create\n" + RowMarks(kCases[which[k]].name) +
+                  kCases[which[k]].code + (k + 1 < which.size() ? Do("room_goto_next") : "") + "  end\nend\n";
+          rooms += "room r" + std::to_string(k) + " width 64 height 64\n  instance row" + std::to_string(k) +
+                   " 0 0\nend\n";
+        }
+        return RunRowsGame(text + rooms, int(which.size()));
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        EXPECT_NE(err.find(kCases[row].message), std::string::npos) << err;
+        EXPECT_NE(out.find(kCases[row].printed), std::string::npos) << out;
+      });
 }
 
 // Debug drawing into a 64 x 64 surface at 0.1 metres a pixel: a static 16 x

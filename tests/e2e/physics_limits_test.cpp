@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "error_rows.h"
 #include "run_vantor.h"
 #include "test_limits.h"
 
@@ -36,7 +37,7 @@ std::string BoxesGame(int count, const std::function<std::pair<int, int>(int)>& 
   std::string text =
       "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
       "end\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
       fell + "  end\n  event end_step\n" + moved +
       "  end\nend\n"
       "object counter\n  event step\n" +
@@ -120,7 +121,7 @@ TEST(PhysicsLimits, BodiesMovedOntoOneSpotFallOn) {
       "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.moved", Num(0)) +
       Store("global.frame", Num(0)) +
       "end\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
       Store("self.startY", Var("self.y")) + Store("self.homeX", Var("self.x")) + Store("self.homeY", Var("self.y")) +
       "  end\n  event step\n" + when(3, "gather", moveTo(Num(1000), Num(1000))) +
       when(6, "spread", moveTo(Var("self.homeX"), Var("self.homeY"))) + "  end\n  event end_step\n" +
@@ -167,8 +168,8 @@ std::string StarChain(int points, const std::string& tag) {
 TEST(PhysicsLimits, AChainWhoseOwnEdgesOverlapPastTheLimitIsSaidOnce) {
   const CTestLimits limits(kLimits);
   const std::string text =
-      "format 14\nsprite square size 16 16\nobject big sprite 0\n  event create\n" + StarChain(150, "big") +
-      "  end\n  event step\n" + Print({Str("on")}) + "  end\nend\nobject small sprite 0\n  event create\n" +
+      "format 14\nsprite square size 16 16\nobject big sprite 0 visible 0\n  event create\n" + StarChain(150, "big") +
+      "  end\n  event step\n" + Print({Str("on")}) + "  end\nend\nobject small sprite 0 visible 0\n  event create\n" +
       StarChain(40, "small") +
       "  end\nend\n"
       "room r0 width 200 height 200 speed 30 physics 1 scale 0.1\n  instance big 50 100\n  instance small 150 100\n"
@@ -191,40 +192,77 @@ struct SMovers {
   double scale;
 };
 
-std::string MoversGame(const SMovers& c) {
+// A room a scene, each with its own world and probe: the probe (made first)
+// starts it with the scene's marks (RowMarks) and after frame 3 goes to the
+// next room, if any.
+std::string MoversGame(const std::vector<const SMovers*>& scenes) {
   const std::string spin = Store("self.phy_angular_velocity", Num(2700));
-  return "format 14\nsprite square size 16 16\n" + c.objects +
-         "object probe sprite 0 physics 1 density 1 shape 1 points -10,-1,10,-1,10,1,-10,1\n  event create\n" + spin +
-         "  end\n  event end_step\n" + Print({Str("probe"), Call("round", {Var("self.phy_rotation")})}) +
-         "  end\nend\n"
-         "room r0 width 12000 height 12000 speed 60 physics 1 gravity_y 0 scale " +
-         std::to_string(c.scale) + "\n  instance probe 11500 11500\n" + c.rows + "end\n";
+  std::string objects, rooms;
+  for (size_t k = 0; k < scenes.size(); ++k) {
+    const SMovers& c = *scenes[k];
+    const std::string probe = "probe" + std::to_string(k);
+    const std::string next = k + 1 < scenes.size()
+                                 ? Store("self.t", Var("self.t") + Num(1) + "    add.v.v\n") + Var("self.t") +
+                                       Num(3) + "    cmp.v.v eq\n    bf stay\n" + Drop(Call("room_goto_next")) +
+                                       "stay:\n"
+                                 : "";
+    objects += c.objects + "object " + probe +
+               " sprite 0 visible 0 physics 1 density 1 shape 1 points -10,-1,10,-1,10,1,-10,1\n  event create\n" +
+               RowMarks(c.name) + Store("self.t", Num(0)) + spin + "  end\n  event end_step\n" +
+               Print({Str("probe"), Call("round", {Var("self.phy_rotation")})}) + next + "  end\nend\n";
+    rooms += "room r" + std::to_string(k) + " width 12000 height 12000 speed 60 physics 1 gravity_y 0 scale " +
+             std::to_string(c.scale) + "\n  instance " + probe + " 11500 11500\n" + c.rows + "end\n";
+  }
+  return "format 14\nsprite square size 16 16\n" + objects + rooms;
+}
+
+// The scenes' game, each scene 3 frames, checked scene by scene against the
+// probe's turns (and the crowded world's word, once, where said); a run that
+// fails runs each scene alone.
+void ExpectMoverRooms(const std::vector<SMovers>& scenes, const std::string& said) {
+  std::vector<std::string> names;
+  for (const SMovers& c : scenes) names.push_back(c.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::vector<const SMovers*> games;
+        for (size_t k : which) games.push_back(&scenes[k]);
+        return RunRowsGame(MoversGame(games), 3 * int(which.size()));
+      },
+      [&](size_t, const std::string& out, const std::string&) {
+        std::string rest = out.substr(out.find('\n') + 1);  // after the marks' line
+        if (!said.empty()) {
+          EXPECT_EQ(Occurrences(rest, said), 1u) << rest.substr(0, 2000);
+          if (rest.find(said) != std::string::npos) rest.erase(rest.find(said), said.size());
+        }
+        EXPECT_EQ(rest, "probe 45\nprobe 90\nprobe 135\n");
+      });
 }
 
 // Thin bars of a half length, spinning 45 degrees a step, with a collision
 // event between them or none.
-std::string SpinningBars(int halfLength, bool events) {
+std::string SpinningBars(const std::string& bar, int halfLength, bool events) {
   const std::string l = std::to_string(halfLength);
-  return "object bar sprite 0 physics 1 density 1 shape 1 points -" + l + ",-0.5," + l + ",-0.5," + l + ",0.5,-" + l +
+  return "object " + bar + " sprite 0 visible 0 physics 1 density 1 shape 1 points -" + l + ",-0.5," + l + ",-0.5," + l + ",0.5,-" + l +
          ",0.5\n  event create\n" + Store("self.phy_angular_velocity", Num(2700)) + "  end\n" +
-         (events ? "  event collision bar\n  end\n" : "") + "end\n";
+         (events ? "  event collision " + bar + "\n  end\n" : "") + "end\n";
 }
 
 // Circles of 2 pixels sent to a point, or all the same way, in one step.
-std::string SentCircles(const std::string& speedX, const std::string& speedY) {
-  return "object ball sprite 0 physics 1 density 1 shape 0 points 0,0,2,0\n  event create\n" +
+std::string SentCircles(const std::string& ball, const std::string& speedX, const std::string& speedY) {
+  return "object " + ball + " sprite 0 visible 0 physics 1 density 1 shape 0 points 0,0,2,0\n  event create\n" +
          Store("self.phy_speed_x", speedX) + Store("self.phy_speed_y", speedY) + "  end\nend\n";
 }
 
 // One open chain zig-zagging along n points 2 pixels apart (each edge
 // touching only its neighbours) on a body spinning 45 degrees a step.
-std::string SpinningChain(int points) {
+std::string SpinningChain(const std::string& zig, int points) {
   std::string code = Store("self.f", Call("physics_fixture_create")) +
                      Drop(Call("physics_fixture_set_chain_shape", {Var("self.f"), Num(0)})) +
                      Drop(Call("physics_fixture_set_density", {Var("self.f"), Num(1)}));
   for (int i = 0; i < points; ++i)
     code += Drop(Call("physics_fixture_add_point", {Var("self.f"), Num(2.0 * (i - points / 2)), Num(i % 2 * 3)}));
-  return "object zig sprite 0\n  event create\n" + code +
+  return "object " + zig + " sprite 0 visible 0\n  event create\n" + code +
          Drop(Call("physics_fixture_bind", {Var("self.id"), Var("self.f")})) +
          Store("self.phy_angular_velocity", Num(2700)) + "  end\nend\n";
 }
@@ -253,40 +291,27 @@ TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
   const auto sparse = [](int i) { return std::pair<int, int>(200 + i % 10 * 40, 200 + i / 10 * 40); };
   const std::string toPoint = Num(2000) + Var("self.x") + "    sub.v.v\n";
   const std::string toPointY = Num(2000) + Var("self.y") + "    sub.v.v\n";
-  const SMovers crowded[] = {
+  const std::vector<SMovers> crowded = {
       // 150 bars 2 pixels apart, 1,800 long: each turn spans them all.
-      {"spinning bars", SpinningBars(900, false), Rows("bar", 150, column), 0.1},
-      {"spinning bars with a collision event", SpinningBars(900, true), Rows("bar", 150, column), 0.1},
+      {"spinning bars", SpinningBars("bar", 900, false), Rows("bar", 150, column), 0.1},
+      {"spinning bars with a collision event", SpinningBars("eventbar", 900, true), Rows("eventbar", 150, column),
+       0.1},
       // 169 circles 6 pixels apart sent to their middle (within the
       // library's 2 metres a step at 0.01 metres a pixel).
-      {"circles sent to one point", SentCircles(toPoint, toPointY), Rows("ball", 169, grid), 0.01},
-      {"one chain on a spinning body", SpinningChain(225), "  instance zig 5000 5000\n", 0.1},
+      {"circles sent to one point", SentCircles("ball", toPoint, toPointY), Rows("ball", 169, grid), 0.01},
+      {"one chain on a spinning body", SpinningChain("zig", 225), "  instance zig 5000 5000\n", 0.1},
   };
-  for (const SMovers& c : crowded) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(Occurrences(run.out, crowdedSaid), 1u) << run.out.substr(0, 2000);
-    std::string rest = run.out;
-    if (rest.find(crowdedSaid) != std::string::npos) rest.erase(rest.find(crowdedSaid), crowdedSaid.size());
-    EXPECT_EQ(rest, "probe 45\nprobe 90\nprobe 135\n");
-  }
-  const SMovers calm[] = {
-      {"bars apart", SpinningBars(20, false), Rows("bar", 200, apart), 0.1},
-      {"bars apart with a collision event", SpinningBars(20, true), Rows("bar", 200, apart), 0.1},
+  ExpectMoverRooms(crowded, crowdedSaid);
+  const std::vector<SMovers> calm = {
+      {"bars apart", SpinningBars("shortbar", 20, false), Rows("shortbar", 200, apart), 0.1},
+      {"bars apart with a collision event", SpinningBars("shorteventbar", 20, true), Rows("shorteventbar", 200, apart),
+       0.1},
       // (Each box the broad phase holds for them reaches four moves ahead:
       // a hundred stay within the bound, 169 would not.)
-      {"circles sent the same way", SentCircles(Num(30), Num(-30)), Rows("ball", 100, sparse), 0.01},
-      {"a short chain on a spinning body", SpinningChain(40), "  instance zig 5000 5000\n", 0.1},
+      {"circles sent the same way", SentCircles("sameway", Num(30), Num(-30)), Rows("sameway", 100, sparse), 0.01},
+      {"a short chain on a spinning body", SpinningChain("shortzig", 40), "  instance shortzig 5000 5000\n", 0.1},
   };
-  for (const SMovers& c : calm) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    const SRunResult run = RunGame(folder, Game(MoversGame(c)), {"-headless"}, 3);
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.out, "probe 45\nprobe 90\nprobe 135\n");
-  }
+  ExpectMoverRooms(calm, "");
 }
 
 // An update speed of a billion steps a second at 60 frames a second, or a
@@ -296,7 +321,7 @@ TEST(PhysicsLimits, BodiesTheirOwnMotionCrowdsStepOn) {
 TEST(PhysicsLimits, AnUpdateSpeedOrIterationsNoFrameCanStepAreHeld) {
   const std::string game =
       "format 14\nsprite square size 16 16\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event end_step\n" +
       Print({Str("y"), Var("self.y")}) +
       "  end\nend\n"

@@ -27,7 +27,7 @@ std::string CarriedGame(const std::string& roomA, const std::string& roomB,
   }
   return "format 14\nsprite square size 16 16\nglobal_init\n" + Store("global.t", Num(0)) +
          "end\n"
-         "object box sprite 0 persistent 1 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+         "object box sprite 0 visible 0 persistent 1 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
          "  event step\n" +
          step + "  end\n  event end_step\n" + Print({Var("self.room"), Call("floor", {Var("self.y")})}) +
          "  end\nend\n"

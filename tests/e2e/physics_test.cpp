@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error_rows.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -42,11 +43,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // objects with a collision event between them touch.
 std::string FallingGame(const std::string& roomSettings, const std::string& boxEvents = "") {
   return "sprite square size 16 16\n"
-         "object box sprite 0 physics 1 density 1 friction 0.5 restitution 0 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+         "object box sprite 0 visible 0 physics 1 density 1 friction 0.5 restitution 0 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
          "  event end_step\n" +
          ShowFloor("y") + "  end\n" + (boxEvents.empty() ? "  event collision floor\n  end\n" : boxEvents) +
          "end\n"
-         "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+         "object floor sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
          "end\n"
          "room r0 width 400 height 300 speed 30 physics 1 " +
          roomSettings +
@@ -81,7 +82,7 @@ TEST(Physics, ABodyFallsUnderTheRoomGravityAndComesToRestOnTheFloor) {
 TEST(Physics, ThePreviousPositionIsWhereTheFrameStepsBegan) {
   const std::string text =
       "format 14\nsprite square size 16 16\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event create\n" +
       Call("alarm_set", {0, 3}) + Drop() + "  end\n  event alarm 0\n" +
       "    push.d 50\n    conv.d.v\n    pop.v.v self.phy_position_y\n" + Print("moved") +
@@ -162,10 +163,10 @@ TEST(Physics, ASensorRaisesItsPairWhenTouchingStarts) {
   const std::string text =
       "format 14\n"
       "sprite square size 16 16\n"
-      "object ball sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "object ball sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event collision zone\n" + Print("enter") + "  end\n"
       "end\n"
-      "object zone sprite 0 physics 1 density 0 sensor 1 shape 1 points -100,-50,100,-50,100,50,-100,50\n"
+      "object zone sprite 0 visible 0 physics 1 density 0 sensor 1 shape 1 points -100,-50,100,-50,100,50,-100,50\n"
       "end\n"
       "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
       "  instance ball 100 0\n"
@@ -275,19 +276,33 @@ TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {
            "    push.d 0\n    conv.d.v\n    push.d 0\n    conv.d.v\n    div.v.v\n    pop.v.v self.phy_position_x\n",
        "finite number"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = "format 14\nobject thing\n  event create\n" + c.code + Print("on") +
-                             "  end\nend\n"
-                             "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
-                             "  instance thing 100 50\n"
-                             "end\n";
-    CTempFolder folder;
-    SRunResult run = RunGame(folder, Game(text), {"-headless"}, 2);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("on"), std::string::npos) << run.out;
-  }
+  // A room a case, each with its own world and its own thing, two frames a room.
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string text = "format 14\nobject turner\n"
+                           "  event create\n    push.d 0\n    conv.d.v\n    pop.v.v self.t\n  end\n"
+                           "  event step\n"
+                           "    push.v self.t\n    push.d 1\n    add.d.v\n    pop.v.v self.t\n"
+                           "    push.v self.t\n    push.d 2\n    cmp.d.v eq\n    bf stay\n"
+                           "    call.i room_goto_next 0\n    popz.v\nstay:\n  end\nend\n";
+        std::string rooms;
+        for (size_t k = 0; k < which.size(); ++k) {
+          const std::string thing = "thing" + std::to_string(k);
+          text += "object " + thing + "\n  event create\n" + RowMarks(cases[which[k]].name) + cases[which[k]].code +
+                  Print("on") + "  end\nend\n";
+          rooms += "room r" + std::to_string(k) + " width 400 height 400 speed 30 physics 1 scale 0.1\n"
+                   "  instance " + thing + " 100 50\n" + (k + 1 < which.size() ? "  instance turner 0 0\n" : "") +
+                   "end\n";
+        }
+        return RunRowsGame(text + rooms, 2 * int(which.size()));
+      },
+      [&](size_t row, const std::string& out, const std::string& err) {
+        EXPECT_NE(err.find(cases[row].message), std::string::npos) << err;
+        EXPECT_NE(out.find("on"), std::string::npos) << out;
+      });
 }
 
 // An instance destroyed and another changing object inside their collision
@@ -296,13 +311,13 @@ TEST(Physics, DestroyAndObjectChangeInsideCollisionEvents) {
   const std::string text =
       "format 14\n"
       "sprite square size 16 16\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event collision floor\n" + Print("box hit") + "    call.i instance_destroy 0\n    popz.v\n  end\n"
       "end\n"
-      "object crate sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+      "object crate sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
       "  event collision floor\n" + Print("crate hit") + Call("instance_change", {0, 0}) + Drop() + "  end\n"
       "end\n"
-      "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+      "object floor sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
       "  event collision box\n" + Print("floor hit") + "  end\n"
       "end\n"
       "room r0 width 400 height 300 speed 30 physics 1 scale 0.1\n"
@@ -334,14 +349,14 @@ TEST(Physics, AContactWhoseFixtureWentInTheFirstEventHasNoPoints) {
     const std::string text =
         "format 14\n"
         "sprite square size 16 16\n"
-        "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+        "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
         "  event collision floor\n" + Print("box") + c.change + "  end\n"
         "end\n"
-        "object floor sprite 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
+        "object floor sprite 0 visible 0 physics 1 density 0 restitution 0 shape 1 points -200,-8,200,-8,200,8,-200,8\n"
         "  event collision box\n" + ShowSelf("phy_collision_points") + "  end\n"
         "  event collision crate\n" + ShowSelf("phy_collision_points") + "  end\n"
         "end\n"
-        "object crate sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
+        "object crate sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n"
         "end\n"
         "room r0 width 400 height 300 speed 30 physics 1 scale 0.1\n"
         "  instance box 100 150\n"

@@ -76,11 +76,11 @@ TEST(PhysicsValues, NumbersTheLibraryCannotHoldAreRefused) {
   // The box's own code runs as the box (its body has fixture 0).
   const std::string text =
       "format 14\nsprite square size 16 16\n"
-      "object box sprite 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
+      "object box sprite 0 visible 0 physics 1 density 1 shape 1 points -8,-8,8,-8,8,8,-8,8\n  event create\n" +
       code + "  end\n  event step\n" + Print({Str("on")}) +
       "  end\nend\n"
-      "object plain sprite 0\nend\n"
-      "object anchor sprite 0 physics 1 density 0 shape 1 points -8,-8,8,-8,8,8,-8,8\nend\n"
+      "object plain sprite 0 visible 0\nend\n"
+      "object anchor sprite 0 visible 0 physics 1 density 0 shape 1 points -8,-8,8,-8,8,8,-8,8\nend\n"
       "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n"
       "  instance plain 200 200\n  instance anchor 300 300\n  instance box 100 100\nend\n";
   CTempFolder folder;
@@ -155,7 +155,7 @@ TEST(PhysicsValues, ShapesTooSmallForTheLibraryAreRefused) {
       "format 14\nsprite square size 16 16\nobject maker\n  event create\n" + code + "  end\n  event step\n" +
       Print({Str("on")}) +
       "  end\nend\n"
-      "object plain sprite 0\nend\n"
+      "object plain sprite 0 visible 0\nend\n"
       "room r0 width 400 height 400 speed 30 physics 1 scale 0.1\n  instance plain 200 200\n  instance maker 0 0\nend\n";
   CTempFolder folder;
   const SRunResult run = RunGame(folder, Game(text), {"-headless"}, 3);
