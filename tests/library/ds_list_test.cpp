@@ -241,6 +241,7 @@ TEST_F(DsList, OperationRunsMatchAModelOfEverySlot) {
   auto i32 = [&](int32_t v) { return hex(&v, 4); };
   auto textOf = [&](const SModel& m) {
     std::string s = i32(302) + i32(m.count);
+    s.reserve(s.size() + size_t(m.count) * 24);  // a real's record: its kind and 8 bytes, in hex
     for (int32_t i = 0; i < m.count; ++i) {
       const SSlot& slot = m.slots[size_t(i)];
       if (slot.written.empty()) {

@@ -109,6 +109,7 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
   };
   auto textOf = [&](const SModel& m) {
     std::string s = "CA000000" + I32(m.end) + I32(m.head) + I32(m.capacity);
+    s.reserve(s.size() + size_t(m.capacity) * RealRecord(0).size());
     for (int32_t i = 0; i < m.capacity; ++i) {
       const SSlot& slot = m.storage[size_t(i)];
       if (slot.written.empty()) slot.written = record(slot);
