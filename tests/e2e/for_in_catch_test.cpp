@@ -33,19 +33,19 @@ var throws = [function (k) { throw k; }, function (k) { thrower(k); }, function 
 for (var layout = 0; layout < 2; layout++)
   for (var size = 0; size < 2; size++)
     for (var t = 0; t < 4; t++) {
-      var o = size ? big : small, s = "";
-      for (var k in o) { try { throws[t](k); } catch (e) {} s += k; }
-      console.log(size ? String(s.length) : s);
-      s = "";
-      for (var k in o) { try { throws[t](k); } finally { s += k; continue; } }
-      console.log(size ? String(s.length) : s);
+      var o = size ? big : small, s = size ? 0 : "";
+      for (var k in o) { try { throws[t](k); } catch (e) {} s += size ? k.length : k; }
+      console.log(String(s));
+      s = size ? 0 : "";
+      for (var k in o) { try { throws[t](k); } finally { s += size ? k.length : k; continue; } }
+      console.log(String(s));
     }
 var s = "";
 for (var a in small) for (var b in {x: 1, y: 2}) { try { thrower(a); } catch (e) {} s += a + b; }
 console.log(s);
 )";
 const char* const kSmall = "pqr";
-const char* const kBig = "18890";  // the length of "0" .. "4999" joined
+const char* const kBig = "18890";  // the lengths of "0" .. "4999" added up
 const char* const kNested = "pxpyqxqyrxry";
 
 Code Helper0(const std::string& name) { return "    call.i \"" + name + "\" 0\n    popz.v\n"; }
@@ -97,10 +97,14 @@ Code Cases(ELayout layout, bool big) {
       for (bool viaFinally : {false, true}) {
         const std::string l = "c" + std::to_string(n++);
         const Code k = Var("local.k" + l);
-        const Code body = viaFinally ? TryFinallyContinue(t.code(k), Append("local.s", k), l + "f", l)
-                                     : TryCatch(t.code(k), l + "t") + Append("local.s", k);
-        code += Store("local.s", Str("")) + ForIn(layout, l, Var(size), body);
-        code += Print1(walkOfBig ? Call("string_length", {Var("local.s")}) : Var("local.s"));
+        // A walk of 5,000 names adds up their lengths (the length of their
+        // text joined, without a text copied 5,000 times).
+        const Code walked = walkOfBig ? Store("local.s", Var("local.s") + Call("string_length", {k}) + "    add.v.v\n")
+                                      : Append("local.s", k);
+        const Code body = viaFinally ? TryFinallyContinue(t.code(k), walked, l + "f", l)
+                                     : TryCatch(t.code(k), l + "t") + walked;
+        code += Store("local.s", walkOfBig ? Num(0) : Str("")) + ForIn(layout, l, Var(size), body);
+        code += Print1(Var("local.s"));
       }
     }
   }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_vantor.h"
+#include "table_rows.h"
 #include "test_limits.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -92,15 +94,22 @@ std::vector<SKindCase> KindCases() {
 }
 
 // Every kind of variable at the current level and, read from the flat
-// variable list, at the old ones.
+// variable list, at the old ones: the kinds are the global initialisation
+// units of one game a level, each printing its name first.
 TEST(OldFormatLevels, EveryKindOfVariableKeepsItsValue) {
-  for (const SKindCase& c : KindCases()) {
-    for (const char* level : kLevels) {
+  const std::vector<SKindCase> cases = KindCases();
+  std::vector<STableRow> rows;
+  for (const SKindCase& c : cases) rows.push_back({c.kind, c.printed});
+  for (const char* level : kLevels) {
+    SCOPED_TRACE(level);
+    ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+      std::string units;
+      for (const size_t i : which)
+        units += "global_init\n  push.s \"" + std::string(cases[i].kind) + "\"\n  conv.s.v\n" + Show() + cases[i].code +
+                 "end\n";
       CTempFolder folder;
-      SRunResult run = RunGame(folder, Game(std::string(level) + "global_init\n" + c.code + "end\n" + kScripts));
-      EXPECT_EQ(run.status, 0) << c.kind << ", " << level << run.out << run.err;
-      EXPECT_EQ(run.out, c.printed) << c.kind << ", " << level << run.err;
-    }
+      return RunGame(folder, Game(std::string(level) + units + kScripts));
+    });
   }
 }
 

@@ -218,6 +218,7 @@ TEST_F(DsList, OperationRunsMatchAModelOfEverySlot) {
     uint32_t kind = VALUE_REAL;
     double real = 0;
     std::string text;
+    mutable std::string written;  // the slot's record, made at its first reading (a slot is never changed in place)
   };
   struct SModel {
     int32_t count = 0, capacity = 0;
@@ -240,11 +241,15 @@ TEST_F(DsList, OperationRunsMatchAModelOfEverySlot) {
   auto i32 = [&](int32_t v) { return hex(&v, 4); };
   auto textOf = [&](const SModel& m) {
     std::string s = i32(302) + i32(m.count);
+    s.reserve(s.size() + size_t(m.count) * 24);  // a real's record: its kind and 8 bytes, in hex
     for (int32_t i = 0; i < m.count; ++i) {
       const SSlot& slot = m.slots[size_t(i)];
-      s += i32(int32_t(slot.kind));
-      if (slot.kind == VALUE_REAL) s += hex(&slot.real, 8);
-      if (slot.kind == VALUE_STRING) s += i32(int32_t(slot.text.size())) + hex(slot.text.data(), slot.text.size());
+      if (slot.written.empty()) {
+        slot.written = i32(int32_t(slot.kind));
+        if (slot.kind == VALUE_REAL) slot.written += hex(&slot.real, 8);
+        if (slot.kind == VALUE_STRING) slot.written += i32(int32_t(slot.text.size())) + hex(slot.text.data(), slot.text.size());
+      }
+      s += slot.written;
     }
     return s;
   };
@@ -345,7 +350,7 @@ TEST_F(DsList, OperationRunsMatchAModelOfEverySlot) {
         }
         case 7:
           list.Clear();
-          for (int32_t i = 0; i < count; ++i) model.slots[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, ""};
+          for (int32_t i = 0; i < count; ++i) model.slots[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, "", ""};
           model.count = 0;
           break;
         case 8:

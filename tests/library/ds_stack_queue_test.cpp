@@ -87,6 +87,7 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
     uint32_t kind = VALUE_REAL;
     double real = 0;
     std::string text;
+    mutable std::string written;  // the slot's record, made at its first reading (a slot is never changed in place)
   };
   struct SModel {
     int32_t end = 0, head = 0, capacity = 0;
@@ -108,7 +109,12 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
   };
   auto textOf = [&](const SModel& m) {
     std::string s = "CA000000" + I32(m.end) + I32(m.head) + I32(m.capacity);
-    for (int32_t i = 0; i < m.capacity; ++i) s += record(m.storage[size_t(i)]);
+    s.reserve(s.size() + size_t(m.capacity) * RealRecord(0).size());
+    for (int32_t i = 0; i < m.capacity; ++i) {
+      const SSlot& slot = m.storage[size_t(i)];
+      if (slot.written.empty()) slot.written = record(slot);
+      s += slot.written;
+    }
     return s;
   };
 
@@ -187,7 +193,7 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
           if (expected.kind == VALUE_STRING) { ASSERT_EQ(TextOf(*out), expected.text) << "step " << step; }
         } else if (op == 3) {
           queue.Clear();
-          for (int32_t i = 0; i < model.capacity; ++i) model.storage[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, ""};
+          for (int32_t i = 0; i < model.capacity; ++i) model.storage[size_t(i)] = SSlot{VALUE_UNDEFINED, 0, "", ""};
           model.end = model.head = model.capacity = 0;
         } else if (op == 4) {
           ASSERT_TRUE(queue.ReadFromString(queue.WriteToString().c_str(), false));
@@ -203,7 +209,7 @@ TEST_F(StackQueue, QueueOperationRunsWriteTheTextOfAModel) {
           model.Room(room);
           for (int32_t i = 0; i < room; ++i)
             model.storage[size_t(i)] =
-                i < savedModel.capacity ? savedModel.storage[size_t(i)] : SSlot{VALUE_UNDEFINED, 0, ""};
+                i < savedModel.capacity ? savedModel.storage[size_t(i)] : SSlot{VALUE_UNDEFINED, 0, "", ""};
           model.end = savedModel.end;
           model.head = savedModel.head;
           model.capacity = savedModel.capacity;
