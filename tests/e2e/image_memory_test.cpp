@@ -19,6 +19,7 @@
 #include "code_builders.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 #include "vector_writer.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -204,13 +205,17 @@ std::string Delete(const char* function, const std::string& variable) { return D
 // room for two 256 x 256 images (768 KB each), twelve rounds of making one
 // (from a file, a copy, a colour, a gradient, a surface, a replacement, a
 // font's glyph page, a skeleton's atlas pages) and freeing it each make an
-// image of full size.
+// image of full size. The owners run one after another in one game, each
+// giving back what it kept once its rounds are over; those that make a
+// surface (which opens the device) run last, as a second game, so that the
+// others run without the device as a game of their own would.
 TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   struct SCase {
     const char* name;
-    std::string setup;  // run once before the rounds
-    std::string round;  // shows one line per round
+    std::string setup;     // run once before the rounds
+    std::string round;     // shows one line per round
     std::string expected;
+    std::string teardown;  // gives back what the setup and the rounds kept
   };
   const std::string sprite = Call("sprite_add", {Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)});
   const std::string background = Call("background_add", {Str("big.png"), Num(0), Num(0)});
@@ -220,96 +225,118 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   const std::string fromSurface =
       Call("sprite_create_from_surface", {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0),
                                           Num(0), Num(0)});
-  const SCase cases[] = {
+  const std::string freeSurface = Delete("surface_free", "global.surface");
+  const std::vector<SCase> owners = {
       {"sprite_add", "", Store("global.x", sprite) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"background_add", "",
        Store("global.x", background) + width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"sprite_replace", Store("global.x", sprite),
        Drop(Call("sprite_replace", {Var("global.x"), Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
            width("sprite", "global.x"),
-       "256"},
+       "256", Delete("sprite_delete", "global.x")},
       {"background_replace", Store("global.x", background),
        Drop(Call("background_replace", {Var("global.x"), Str("big.png"), Num(0), Num(0)})) +
            width("background", "global.x"),
-       "256"},
+       "256", Delete("background_delete", "global.x")},
       {"sprite_duplicate", Store("global.a", sprite),
        Store("global.x", Call("sprite_duplicate", {Var("global.a")})) + width("sprite", "global.x") +
            Delete("sprite_delete", "global.x"),
-       "256"},
+       "256", Delete("sprite_delete", "global.a")},
       {"background_duplicate", Store("global.a", background),
        Store("global.x", Call("background_duplicate", {Var("global.a")})) + width("background", "global.x") +
            Delete("background_delete", "global.x"),
-       "256"},
+       "256", Delete("background_delete", "global.a")},
       {"sprite_assign", Store("global.a", sprite) + Store("global.x", sprite),
-       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "256"},
+       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "256",
+       Delete("sprite_delete", "global.a") + Delete("sprite_delete", "global.x")},
       {"background_assign", Store("global.a", background) + Store("global.x", background),
-       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "256"},
+       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "256",
+       Delete("background_delete", "global.a") + Delete("background_delete", "global.x")},
       {"background_create_colour", "",
        Store("global.x", Call("background_create_colour", {Num(256), Num(256), Num(255)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"background_create_gradient", "",
        Store("global.x", Call("background_create_gradient", {Num(256), Num(256), Num(0), Num(255), Num(1)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
-      {"sprite_create_from_surface", Surface8(),
-       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "256"},
-      {"sprite_add_from_surface (two frames in room for two)", Surface8(),
-       Store("global.x", fromSurface) +
-           Drop(Call("sprite_add_from_surface",
-                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
-           Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
-       "2"},
-      {"background_create_from_surface", Surface8(),
-       Store("global.x", Call("background_create_from_surface",
-                              {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
-           width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
+      // A skeleton whose four pages are one image of 256 x 256.
+      {"sprite_add (skeleton)", "",
+       Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
+           Delete("sprite_delete", "global.x"),
+       "1", ""},
+      // A vector sprite whose bitmap item is an image of 256 x 256.
+      {"sprite_add (vector bitmap)", "",
+       Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "1", ""},
+      {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
+       Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})),
+       "1", Delete("sprite_delete", "global.x")},
       // A font's glyph pages of 256 x 256 (a 24-point face fills them).
       {"font_add", Drop(Call("font_set_dynamic_texture_size", {Num(256)})),
        Store("global.x", AddFont(24)) + Show(Call("font_exists", {Var("global.x")})) +
            Delete("font_delete", "global.x"),
-       "1"},
+       "1", ""},
+      // Last of its game: the fonts it leaves draw from the sprite it keeps.
       {"font_replace_sprite (of a font_add)",
        Drop(Call("font_set_dynamic_texture_size", {Num(256)})) + Store("global.a", sprite),
        Store("global.x", AddFont(24)) +
            Drop(Call("font_replace_sprite", {Var("global.x"), Var("global.a"), Num(32), Num(1), Num(0)})) +
            Show(Call("font_exists", {Var("global.x")})),
-       "1"},
-      // A skeleton whose four pages are one image of 256 x 256.
-      {"sprite_add (skeleton)", "",
-       Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
-           Delete("sprite_delete", "global.x"),
-       "1"},
-      // A vector sprite whose bitmap item is an image of 256 x 256.
-      {"sprite_add (vector bitmap)", "",
-       Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
-           Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
-       "1"},
-      {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
-       Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
-           Show(Call("sprite_exists", {Var("global.x")})),
-       "1"},
+       "1", ""},
+  };
+  const std::vector<SCase> surfaceOwners = {
+      {"sprite_create_from_surface", Surface8(),
+       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "256",
+       freeSurface},
+      {"sprite_add_from_surface (two frames in room for two)", Surface8(),
+       Store("global.x", fromSurface) +
+           Drop(Call("sprite_add_from_surface",
+                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
+           Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "2", freeSurface},
+      {"background_create_from_surface", Surface8(),
+       Store("global.x", Call("background_create_from_surface",
+                              {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
+           width("background", "global.x") + Delete("background_delete", "global.x"),
+       "256", freeSurface},
   };
   constexpr int kRounds = 12;
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool font = std::string(c.name).rfind("font_", 0) == 0;
-    if (font && !std::filesystem::exists(kDejaVu)) continue;  // DejaVu Sans is not installed
-    CTempFolder folder;
-    WriteLargePng(folder.File("big.png"), 256, 256);
-    WriteSkeleton(folder, "skeleton", "big.png", 256);
-    WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
-    if (font) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
-    std::string create = c.setup;
-    for (int i = 0; i < kRounds; ++i) create += c.round;
-    // Room for two images (1.5 MB) and a little more.
-    const SRunResult run = RunCreate(folder, create, "2");
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(LinesOf(run.out, c.expected), size_t(kRounds)) << run.out.substr(0, 4000);
-    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 0u) << run.out.substr(0, 4000);
+  const bool haveFont = std::filesystem::exists(kDejaVu);  // else the font owners are left out
+  for (const std::vector<SCase>* game : {&owners, &surfaceOwners}) {
+    std::vector<const SCase*> cases;
+    std::vector<std::string> names;
+    for (const SCase& c : *game) {
+      if (!haveFont && std::string(c.name).rfind("font_", 0) == 0) continue;
+      cases.push_back(&c);
+      names.push_back(c.name);
+    }
+    ExpectEachRowInOneRun(
+        names,
+        [&](const std::vector<size_t>& which) {
+          CTempFolder folder;
+          WriteLargePng(folder.File("big.png"), 256, 256);
+          WriteSkeleton(folder, "skeleton", "big.png", 256);
+          WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
+          if (haveFont) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
+          std::string create;
+          for (const size_t i : which) {
+            create += Show(Str(cases[i]->name)) + cases[i]->setup;
+            for (int r = 0; r < kRounds; ++r) create += cases[i]->round;
+            create += cases[i]->teardown;
+          }
+          // Room for two images (1.5 MB) and a little more.
+          return RunCreate(folder, create, "2");
+        },
+        [&](size_t i, const std::string& lines, const SRunResult& run) {
+          EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+          EXPECT_EQ(LinesOf(lines, cases[i]->expected), size_t(kRounds)) << lines.substr(0, 4000);
+          EXPECT_EQ(Occurrences(lines, "Out of memory"), 0u) << lines.substr(0, 4000);
+        });
   }
 }
 

@@ -81,3 +81,65 @@ inline void ExpectRowsInOneRun(const std::vector<STableRow>& rows,
     EXPECT_TRUE(RowsPrinted(alone.out, expect({rows[i]}))) << alone.err.substr(0, 3000);
   }
 }
+
+// The lines each row printed: those after its name's line up to the next
+// row's name (the rows in order, names giving them). found tells which
+// rows' names were printed; a row whose name is missing has no lines.
+inline std::vector<std::string> RowBlocks(const std::string& out, const std::vector<std::string>& names,
+                                          std::vector<bool>& found) {
+  const std::string text = "\n" + out;  // each name's line then follows a newline
+  std::vector<size_t> heads(names.size(), std::string::npos), starts(names.size(), std::string::npos);
+  found.assign(names.size(), false);
+  for (size_t i = 0, at = 0; i < names.size(); ++i) {
+    const size_t head = text.find("\n" + names[i] + "\n", at);
+    if (head == std::string::npos) continue;
+    found[i] = true;
+    heads[i] = head + 1;
+    starts[i] = at = head + names[i].size() + 2;
+  }
+  std::vector<std::string> blocks(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!found[i]) continue;
+    size_t end = text.size();
+    for (size_t j = i + 1; j < names.size() && end == text.size(); ++j)
+      if (found[j]) end = heads[j];
+    blocks[i] = text.substr(starts[i], end - starts[i]);
+  }
+  return blocks;
+}
+
+// ExpectRowsInOneRun for rows whose lines the test checks itself (check:
+// the row, the lines it printed, the run) rather than compares whole, as
+// when the run prints lines of its own among them. The run must end with
+// status 0 (and pass sound, when given); when it ends otherwise, each row
+// runs alone and is checked the same way, under its name.
+inline void ExpectEachRowInOneRun(
+    const std::vector<std::string>& names, const std::function<SRunResult(const std::vector<size_t>&)>& run,
+    const std::function<void(size_t, const std::string&, const SRunResult&)>& check,
+    const std::function<bool(const SRunResult&)>& sound = nullptr) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < names.size(); ++i) all.push_back(i);
+  const SRunResult together = run(all);
+  EXPECT_EQ(together.status, 0) << together.err.substr(0, 3000);
+  if (sound) {
+    EXPECT_TRUE(sound(together)) << together.err.substr(0, 3000);
+  }
+  if (together.status == 0 && !SanitizerReportedAFault(together.err) && (!sound || sound(together))) {
+    std::vector<bool> found;
+    const std::vector<std::string> blocks = RowBlocks(together.out, names, found);
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE("row \"" + names[i] + "\"");
+      EXPECT_TRUE(found[i]) << "the row printed nothing\n" << together.out.substr(0, 3000);
+      if (found[i]) check(i, blocks[i], together);
+    }
+    return;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE("row \"" + names[i] + "\" run alone");
+    const SRunResult alone = run({i});
+    std::vector<bool> found;
+    const std::vector<std::string> blocks = RowBlocks(alone.out, {names[i]}, found);
+    EXPECT_TRUE(found[0]) << "the row printed nothing\n" << alone.out.substr(0, 3000);
+    check(i, blocks[0], alone);
+  }
+}
