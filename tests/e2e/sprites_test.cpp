@@ -437,18 +437,28 @@ TEST(Sprites, AddRefusesImagesWiderThanTheSideLimit) {
   }
 }
 
-// A grey PNG of side x side pixels, all one value (a 8192 x 8192 one is 64 KB).
+// A grey PNG of side x side pixels, all one value, compressed a row at a
+// time at zlib's fastest level (a 8192 x 8192 one is 300 KB, written in a
+// tenth of the time of the default level).
 bool WriteGreyPng(const std::string& path, int side) {
-  const std::string code = "import sys; sys.path.insert(0, '" VANTOR_SOURCE_DIR "/tests/rendering'); "
-                           "import image_fixtures as f; f.png('" + path + "', " + std::to_string(side) + ", " +
-                           std::to_string(side) + ", 0, 8, [bytes([128]) * " + std::to_string(side) + "] * " +
-                           std::to_string(side) + ")";
-  return std::system(("/usr/bin/python3 -c \"" + code + "\"").c_str()) == 0;
+  const std::string code = "import struct, zlib\n"
+                           "w = h = " + std::to_string(side) + "\n"
+                           "def chunk(kind, data):\n"
+                           "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+                           "z = zlib.compressobj(1)\n"
+                           "row = bytes([0]) + bytes([128]) * w\n"
+                           "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
+                           "with open('" + path + "', 'wb') as f:\n"
+                           "    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)) +\n"
+                           "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
+  const std::string script = path + ".py";
+  WriteBytes(script, {code.begin(), code.end()});
+  return std::system(("/usr/bin/python3 " + script).c_str()) == 0;
 }
 
 // sprite_add of an image at the decoders' pixel limit holds little more than
 // the image and its frame at once (the largest resident size of the plain
-// runner's process, against a run that adds a small image; both runs are
+// runner's process, against a run that adds a small image; the large one is
 // made on the sanitized runner too, its quarantine of freed blocks off). With memory refused
 // (the sanitizer's allocation limit) the call answers -1 and the game goes on.
 TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
@@ -470,12 +480,15 @@ TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
   };
   for (const bool plain : {false, true}) {
     SCOPED_TRACE(plain ? "plain" : "sanitized");
-    const SRunResult small = run("small.png", "", plain), large = run("large.png", "", plain);
-    ASSERT_EQ(small.status, 0) << small.err;
+    const SRunResult large = run("large.png", "", plain);
     ASSERT_EQ(large.status, 0) << large.err;
     EXPECT_NE(large.out.find("added 0 8192\n"), std::string::npos) << large.out;
     EXPECT_NE(large.out.find("then 16\n"), std::string::npos) << large.out;
+    // The small image's run is the measure the large one's peak is held to
+    // (the sanitized large run adds the small image too, after the large).
     if (!plain) continue;
+    const SRunResult small = run("small.png", "", plain);
+    ASSERT_EQ(small.status, 0) << small.err;
     const double bytesPerPixel = double(large.maxRssKb - small.maxRssKb) * 1024.0 / (double(kSide) * kSide);
     EXPECT_LT(bytesPerPixel, 12.0) << large.maxRssKb << " KB against " << small.maxRssKb << " KB";
   }
