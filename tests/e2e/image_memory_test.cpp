@@ -390,26 +390,42 @@ TEST(ImageMemory, CopiesAndMadeImagesPastTheRoomAreRefused) {
             {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)}),
        "background", "0"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    WriteLargePng(folder.File("big.png"), 512, 512);
-    // A sprite and a background fill the room; the third image is refused;
-    // once one of them is deleted, it is made.
-    const std::string width = Show(Call(std::string(c.kind) + "_get_width", {c.made}));
-    // The sprite copied stays; the background goes instead.
-    const std::string free = std::string(c.name) == "sprite_duplicate" ? Delete("background_delete", "global.b")
-                                                                       : Delete("sprite_delete", "global.a");
-    const std::string create = Surface8() + Store("global.a", AddSprite()) + Store("global.b", AddBackground()) +
-                               Show(Str("full")) + width + free + Show(Str("freed")) + width;
-    const SRunResult run = RunCreate(folder, create, "7");
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    const std::string said = "Out of memory for a " + std::string(c.kind) + " of 512 x 512";
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {"full", said, c.refused, "freed", "512"}, missing))
-        << missing << "\n" << run.out.substr(0, 4000);
-    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 1u) << run.out.substr(0, 4000);
-  }
+  // One game: each case in turn, giving back what it kept before the next.
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        WriteLargePng(folder.File("big.png"), 512, 512);
+        std::string create;
+        for (const size_t i : which) {
+          const SCase& c = cases[i];
+          const std::string kind = c.kind;
+          // A sprite and a background fill the room; the third image is
+          // refused; once one of them is deleted, it is made.
+          const std::string width =
+              Store("global.made", c.made) + Show(Call(kind + "_get_width", {Var("global.made")}));
+          // The sprite copied stays; the background goes instead.
+          const bool copy = std::string(c.name) == "sprite_duplicate";
+          const std::string free = copy ? Delete("background_delete", "global.b") : Delete("sprite_delete", "global.a");
+          create += Show(Str(c.name)) + Surface8() + Store("global.a", AddSprite()) +
+                    Store("global.b", AddBackground()) + Show(Str("full")) + width + free + Show(Str("freed")) + width +
+                    Delete((kind + "_delete").c_str(), "global.made") +
+                    (copy ? Delete("sprite_delete", "global.a") : Delete("background_delete", "global.b")) +
+                    Delete("surface_free", "global.surface");
+        }
+        return RunCreate(folder, create, "7");
+      },
+      [&](size_t i, const std::string& lines, const SRunResult& run) {
+        const SCase& c = cases[i];
+        ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+        const std::string said = "Out of memory for a " + std::string(c.kind) + " of 512 x 512";
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(lines, {"full", said, c.refused, "freed", "512"}, missing))
+            << missing << "\n" << lines.substr(0, 4000);
+        EXPECT_EQ(Occurrences(lines, "Out of memory"), 1u) << lines.substr(0, 4000);
+      });
 }
 
 // Colours and gradients of any size: a side past the largest texture (or
