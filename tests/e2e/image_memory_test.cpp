@@ -449,27 +449,45 @@ TEST(ImageMemory, ColoursAndGradientsPastTheLimitsAreEmptyBackgrounds) {
       {"a side past the largest texture", Num(16385), Num(8), limit},
       {"16129 x 11782, past the room", Num(16129), Num(11782), "Out of memory for a background of 16129 x 11782"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  // One game: each case through each function, by name (what they leave
+  // takes no room).
+  struct SRow {
+    const SCase* c;
+    const char* function;
+  };
+  std::vector<SRow> rows;
+  std::vector<std::string> names;
+  for (const SCase& c : cases)
     for (const char* function : {"background_create_colour", "background_create_gradient"}) {
-      SCOPED_TRACE(function);
-      const bool gradient = std::string(function) == "background_create_gradient";
-      std::vector<std::string> args = {c.width, c.height, Num(255)};
-      if (gradient) args.insert(args.end(), {Num(0), Num(1)});
-      std::vector<std::string> small = {Num(4), Num(2), Num(255)};
-      if (gradient) small.insert(small.end(), {Num(0), Num(1)});
-      const std::string create = Store("global.x", Call(function, args)) +
-                                 Show(Call("background_exists", {Var("global.x")})) +
-                                 Show(Call("background_get_width", {Var("global.x")})) + Show(Str("next")) +
-                                 Show(Call("background_get_width", {Call(function, small)}));
-      CTempFolder folder;
-      const SRunResult run = RunCreate(folder, create, "64");
-      ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      std::string missing;
-      EXPECT_TRUE(HasLinesInOrder(run.out, {c.said, "1", "0", "next", "4"}, missing))
-          << missing << "\n" << run.out.substr(0, 4000);
+      rows.push_back({&c, function});
+      names.push_back(std::string(c.name) + " by " + function);
     }
-  }
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string create;
+        for (const size_t i : which) {
+          const SCase& c = *rows[i].c;
+          const std::string function = rows[i].function;
+          const bool gradient = function == "background_create_gradient";
+          std::vector<std::string> args = {c.width, c.height, Num(255)};
+          if (gradient) args.insert(args.end(), {Num(0), Num(1)});
+          std::vector<std::string> small = {Num(4), Num(2), Num(255)};
+          if (gradient) small.insert(small.end(), {Num(0), Num(1)});
+          create += Show(Str(names[i])) + Store("global.x", Call(function, args)) +
+                    Show(Call("background_exists", {Var("global.x")})) +
+                    Show(Call("background_get_width", {Var("global.x")})) + Show(Str("next")) +
+                    Show(Call("background_get_width", {Call(function, small)}));
+        }
+        CTempFolder folder;
+        return RunCreate(folder, create, "64");
+      },
+      [&](size_t i, const std::string& lines, const SRunResult& run) {
+        ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(lines, {rows[i].c->said, "1", "0", "next", "4"}, missing))
+            << missing << "\n" << lines.substr(0, 4000);
+      });
 }
 
 // A font's glyph page takes room as an image does: a page past the room is
