@@ -18,6 +18,7 @@
 
 #include "code_builders.h"
 #include "image_compare.h"
+#include "one_value_png.h"
 #include "run_vantor.h"
 #include "table_rows.h"
 #include "vector_writer.h"
@@ -37,23 +38,9 @@ void WriteLargePng(const std::string& path, int32_t width = 1024, int32_t height
   ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
 }
 
-// An image of one colour written by python3 a row at a time: sides of
-// thousands cost no memory to write and a few kilobytes of file.
+// An image of one colour, however large, in a few kilobytes of file.
 void WriteOneColourPng(const std::string& path, int32_t width, int32_t height) {
-  const std::string code =
-      "import struct, zlib\n"
-      "w, h = " + std::to_string(width) + ", " + std::to_string(height) + "\n"
-      "def chunk(kind, data):\n"
-      "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
-      "row = b'\\0' + bytes([0x20, 0x40, 0x80, 0xff]) * w\n"
-      "z = zlib.compressobj(9)\n"
-      "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
-      "with open('" + path + "', 'wb') as f:\n"
-      "    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) +\n"
-      "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
-  const std::string script = path + ".py";
-  WriteBytes(script, {code.begin(), code.end()});
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  ASSERT_TRUE(WriteOneValuePng(path, width, height, {0x20, 0x40, 0x80, 0xff}, 9));
 }
 
 // A skeleton sprite, name.json with name.atlas, whose atlas names the page

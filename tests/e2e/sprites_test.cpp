@@ -17,6 +17,7 @@
 #include "http_server.h"
 #include "picture_server.h"
 #include "image_compare.h"
+#include "one_value_png.h"
 #include "run_vantor.h"
 #include "table_rows.h"
 
@@ -437,24 +438,9 @@ TEST(Sprites, AddRefusesImagesWiderThanTheSideLimit) {
   }
 }
 
-// A grey PNG of side x side pixels, all one value, compressed a row at a
-// time at zlib's fastest level (a 8192 x 8192 one is 300 KB, written in a
-// tenth of the time of the default level).
-bool WriteGreyPng(const std::string& path, int side) {
-  const std::string code = "import struct, zlib\n"
-                           "w = h = " + std::to_string(side) + "\n"
-                           "def chunk(kind, data):\n"
-                           "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
-                           "z = zlib.compressobj(1)\n"
-                           "row = bytes([0]) + bytes([128]) * w\n"
-                           "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
-                           "with open('" + path + "', 'wb') as f:\n"
-                           "    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)) +\n"
-                           "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
-  const std::string script = path + ".py";
-  WriteBytes(script, {code.begin(), code.end()});
-  return std::system(("/usr/bin/python3 " + script).c_str()) == 0;
-}
+// A grey PNG of side x side pixels, all one value, at zlib's fastest level
+// (a 8192 x 8192 one is 300 KB, written in a tenth of the default level's time).
+bool WriteGreyPng(const std::string& path, int side) { return WriteOneValuePng(path, side, side, {128}, 1); }
 
 // sprite_add of an image at the decoders' pixel limit holds little more than
 // the image and its frame at once (the largest resident size of the plain
