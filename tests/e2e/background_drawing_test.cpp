@@ -4,6 +4,7 @@
 // the refusals of the sprite and background drawing built-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "picture_server.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -335,24 +337,51 @@ TEST(BackgroundDrawing, DrawingBuiltinsRefuseAndDefault) {
            Do("draw_shape_string", {N(0), N(0), Str("a"), N(0), N(0), N(0), N(0), N(0), N(0), N(0)}),
        "", kNone},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string code = Store("global.s", Call("surface_create", {N(16), N(16)})) +
-                             Do("surface_set_target", {Var("global.s")}) + Do("draw_clear_alpha", {N(0), N(0)}) +
-                             c.call + Do("surface_reset_target") + PixelExt(Var("global.s"), 4, 4);
-    const std::string text = c.content + "\n" + pages + "object drawer\n  event create\n" + code +
+  auto codeOf = [](const SCase& c) {
+    return Store("global.s", Call("surface_create", {N(16), N(16)})) + Do("surface_set_target", {Var("global.s")}) +
+           Do("draw_clear_alpha", {N(0), N(0)}) + c.call + Do("surface_reset_target") +
+           PixelExt(Var("global.s"), 4, 4);
+  };
+  auto run = [&](const std::string& content, const std::string& code) {
+    const std::string text = content + "\n" + pages + "object drawer\n  event create\n" + code +
                              "  end\nend\nroom r0 width 16 height 16\n  instance drawer 0 0\nend\n";
     CTempFolder folder;
-    const SRunResult run = RunOffscreenGame(folder, text, 1);
-    // A report ends the run before anything is read back.
+    return RunOffscreenGame(folder, text, 1);
+  };
+  auto sound = [](const SRunResult& run) { return run.err.find("ERROR") == std::string::npos; };
+  auto expectDrawn = [&](const SCase& c, const SRunResult& run, const std::string& out) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(sound(run)) << run.err;
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(out, {c.pixel}, missing)) << out;
+  };
+  // The calls that draw without a report share one game of their content,
+  // each printing its name before its pixel. A report ends the run before
+  // anything is read back: those calls run alone.
+  std::vector<const SCase*> drawn;
+  std::vector<std::string> names;
+  for (const SCase& c : cases) {
+    if (*c.message || c.content != "major 2") continue;
+    drawn.push_back(&c);
+    names.push_back(c.what);
+  }
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string code;
+        for (const size_t i : which) code += Show(Str(drawn[i]->what)) + codeOf(*drawn[i]);
+        return run("major 2", code);
+      },
+      [&](size_t i, const std::string& lines, const SRunResult& run) { expectDrawn(*drawn[i], run, lines); }, sound);
+  for (const SCase& c : cases) {
+    if (std::find(drawn.begin(), drawn.end(), &c) != drawn.end()) continue;
+    SCOPED_TRACE(c.what);
+    const SRunResult alone = run(c.content, codeOf(c));
     if (*c.message) {
-      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_NE(alone.err.find(c.message), std::string::npos) << alone.err;
       continue;
     }
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {c.pixel}, missing)) << run.out;
+    expectDrawn(c, alone, alone.out);
   }
 }
 

@@ -22,11 +22,12 @@ std::string Show() { return "    call.i show_debug_message 1\n    popz.v\n"; }
 std::string Print(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n" + Show(); }
 
 // Objects: 0 wall, 1 ball, 2 post (not solid). The wall is instance 100001,
-// the post 100002, the ball 100003.
+// the post 100002, the ball 100003. All hidden: they collide all the same,
+// and nothing is drawn (the device never opens).
 const std::string kGame =
     "sprite square size 10 10\n"
-    "object wall sprite 0 solid 1\nend\n"
-    "object ball sprite 0\n"
+    "object wall sprite 0 solid 1 visible 0\nend\n"
+    "object ball sprite 0 visible 0\n"
     "  event create\n" +
     Call("place_free", {30, 0}) + Show() +                           // the wall: 0
     Call("place_free", {0, 50}) + Show() +                           // 1
@@ -53,7 +54,7 @@ const std::string kGame =
     "    popz.v\n"
     "  end\n"
     "end\n"
-    "object post sprite 0\nend\n"
+    "object post sprite 0 visible 0\nend\n"
     "room r0 width 200 height 100\n"
     "  instance wall 30 0\n"
     "  instance post 55 0\n"

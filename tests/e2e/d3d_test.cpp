@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "code_builders.h"
 #include "image_compare.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -79,26 +81,34 @@ TEST(D3D, APopBackToTheBaseKeepsTheBaseMatrix) {
 // keep the value they had.
 TEST(D3D, AnisotropyOutOfRangeIsNamedOnTheConsole) {
   const struct {
+    const char* name;
     std::string call;
     bool refused;
-  } cases[] = {{Do("gpu_set_tex_max_aniso", {N(17)}), true},
-               {Do("gpu_set_tex_max_aniso", {N(0)}), true},
-               {Do("gpu_set_tex_max_aniso_ext", {N(0), N(99)}), true},
-               {Do("gpu_set_tex_max_aniso_ext", {N(9), N(0)}), true},
-               {Do("gpu_set_tex_max_aniso", {N(16)}), false}};
-  for (const auto& c : cases) {
+  } cases[] = {{"aniso 17", Do("gpu_set_tex_max_aniso", {N(17)}), true},
+               {"aniso 0", Do("gpu_set_tex_max_aniso", {N(0)}), true},
+               {"aniso_ext stage 0 value 99", Do("gpu_set_tex_max_aniso_ext", {N(0), N(99)}), true},
+               {"aniso_ext stage 9 value 0", Do("gpu_set_tex_max_aniso_ext", {N(9), N(0)}), true},
+               {"aniso 16", Do("gpu_set_tex_max_aniso", {N(16)}), false}};
+  // One game: each call from 4, its name and what it printed. The setters
+  // keep their values without the device, which never opens here.
+  const std::string line = "gpu_set_tex_max_aniso() - value must be between 1 and 16\n";
+  std::vector<STableRow> rows;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    rows.push_back({cases[i].name, (cases[i].refused ? line : "") + (cases[i].refused ? "4\n" : "16\n")});
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string code;
+    for (const size_t i : which)
+      code += Show(Str(rows[i].name)) + Do("gpu_set_tex_max_aniso", {N(4)}) + cases[i].call +
+              Show(Call("gpu_get_tex_max_aniso"));
     CTempFolder folder;
-    const SRunResult run = RunOffscreenGame(
-        folder, "major 2\nroom r0\n  creation_code\n" + Do("gpu_set_tex_max_aniso", {N(4)}) + c.call +
-                    Show(Call("gpu_get_tex_max_aniso")) + "  end\nend\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string line = "gpu_set_tex_max_aniso() - value must be between 1 and 16\n";
-    EXPECT_EQ(run.out.find(line) != std::string::npos, c.refused) << c.call << run.out;
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {c.refused ? "4" : "16"}, missing)) << c.call << run.out;
-  }
+    return RunGame(folder, Game("major 2\nroom r0\n  creation_code\n" + code + "  end\nend\n"), {}, 2);
+  });
 }
 
+// Which names a game of each content version finds when it loads: a name it
+// lacks ends the load at once, so each such name has a game of its own; the
+// names it has share one game a version. Nothing is drawn (the device is
+// never asked for).
 TEST(D3D, EachContentVersionRegistersItsNames) {
   const struct {
     const char* major;
@@ -107,15 +117,26 @@ TEST(D3D, EachContentVersionRegistersItsNames) {
   } cases[] = {{"1", "d3d_start", true},      {"2", "d3d_start", false},    {"1", "gpu_push_state", false},
                {"2", "gpu_push_state", true}, {"1", "matrix_get", true},    {"2", "matrix_get", true},
                {"1", "draw_light_get", false}, {"2", "d3d_model_create", false}};
-  for (const auto& c : cases) {
+  auto callOf = [](const std::string& name) {
+    return Do(name, name == "matrix_get" ? std::vector<std::string>{N(0)} : std::vector<std::string>{});
+  };
+  auto run = [](const std::string& major, const std::string& code) {
     CTempFolder folder;
-    const SRunResult run = RunOffscreenGame(
-        folder, std::string("major ") + c.major + "\nroom r0\n  creation_code\n" +
-                    Do(c.name, std::string(c.name) == "matrix_get" ? std::vector<std::string>{N(0)}
-                                                                   : std::vector<std::string>{}) +
-                    "  end\nend\n");
-    const bool missing = (run.out + run.err).find(std::string("Unable to find function ") + c.name) != std::string::npos;
-    EXPECT_EQ(!missing, c.found) << c.major << " " << c.name << "\n" << run.out << run.err;
+    return RunGame(folder, Game("major " + major + "\nroom r0\n  creation_code\n" + code + "  end\nend\n"), {}, 2);
+  };
+  std::map<std::string, SRunResult> foundRuns;  // the run of the names each version has, by version
+  for (const char* major : {"1", "2"}) {
+    std::string code;
+    for (const auto& c : cases)
+      if (c.found && std::string(c.major) == major) code += callOf(c.name);
+    foundRuns[major] = run(major, code);
+  }
+  for (const auto& c : cases) {
+    const SRunResult alone = c.found ? SRunResult() : run(c.major, callOf(c.name));
+    const SRunResult& game = c.found ? foundRuns[c.major] : alone;
+    const bool missing =
+        (game.out + game.err).find(std::string("Unable to find function ") + c.name) != std::string::npos;
+    EXPECT_EQ(!missing, c.found) << c.major << " " << c.name << "\n" << game.out << game.err;
   }
 }
 

@@ -26,12 +26,12 @@ std::string WriteDemo(const CTempFolder& folder) {
 }
 
 // The bundle played in a window on a virtual display without a frame limit,
-// the last frame's screenshot in folder/shot.png.
-SRunResult RunInWindow(const CTempFolder& folder, const std::string& bundle, int frames) {
-  return RunProgram(folder,
-                    UnderXvfb({VANTOR_BINARY, "--window", "--no-frame-limit", "--save-dir", folder.File("save"),
-                               "--max-frames", std::to_string(frames), "--screenshot", folder.File("shot.png"), bundle}),
-                    0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+// the last frame's screenshot in folder/shot.png; plain: on the plain runner.
+SRunResult RunInWindow(const CTempFolder& folder, const std::string& bundle, int frames, bool plain = false) {
+  const std::vector<std::string> command =
+      UnderXvfb({VANTOR_BINARY, "--window", "--no-frame-limit", "--save-dir", folder.File("save"), "--max-frames",
+                 std::to_string(frames), "--screenshot", folder.File("shot.png"), bundle});
+  return RunProgram(folder, plain ? OnPlainRunner(command) : command, 0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
 }
 
 // The guide in the frame: its white square at (320, 240) and its bar of
@@ -68,7 +68,8 @@ void ExpectPlayedWithoutError(const SRunResult& run) {
 
 // The first frame in each room (the guide moves on every 45 frames), and
 // the finale long after the demo ended: each a run of its own, and a case of
-// its own so that the runs go side by side.
+// its own so that the runs go side by side. The long one (400 frames) runs
+// on the plain runner; the sanitizers check the same game up to its finale.
 struct SFrameCase {
   int frames, stage;
   const char* room;
@@ -81,10 +82,12 @@ TEST_P(DemoOffscreen, TheGuideIsDrawnInEveryRoomAndTheFinaleStays) {
   const SFrameCase& c = GetParam();
   CTempFolder folder;
   const std::string demo = WriteDemo(folder);
+  const std::vector<std::string> arguments = {"--offscreen", "--no-frame-limit", "--save-dir", folder.File("save"),
+                                              "--max-frames", std::to_string(c.frames), "--screenshot",
+                                              folder.File("shot.png"), demo};
+  const std::vector<std::pair<std::string, std::string>> gles2 = {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}};
   const SRunResult run =
-      RunVantor(folder, {"--offscreen", "--no-frame-limit", "--save-dir", folder.File("save"), "--max-frames",
-                         std::to_string(c.frames), "--screenshot", folder.File("shot.png"), demo},
-                0, {{"MESA_GLES_VERSION_OVERRIDE", "2.0"}});
+      c.frames == 400 ? RunPlainVantor(folder, arguments, 0, gles2) : RunVantor(folder, arguments, 0, gles2);
   ASSERT_EQ(run.status, 0) << run.err;
   SImage image;
   std::string error;
@@ -100,11 +103,13 @@ INSTANTIATE_TEST_SUITE_P(Frames, DemoOffscreen,
                                            SFrameCase{181, 5, "finale"}, SFrameCase{400, 5, "finale, long after"}),
                          [](const ::testing::TestParamInfo<SFrameCase>& info) { return TestNameOf(info.param.room); });
 
+// On the plain runner: the sanitizers check the game offscreen to its
+// finale, and the window's start-up with the built bundle.
 TEST(Demo, InAWindowItPlaysToItsEndAndStaysThere) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   CTempFolder folder;
   const std::string demo = WriteDemo(folder);
-  const SRunResult run = RunInWindow(folder, demo, 400);
+  const SRunResult run = RunInWindow(folder, demo, 400, true);
   ExpectPlayedWithoutError(run);
   SImage image;
   std::string error;

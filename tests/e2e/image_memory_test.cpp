@@ -18,7 +18,9 @@
 
 #include "code_builders.h"
 #include "image_compare.h"
+#include "one_value_png.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 #include "vector_writer.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -36,23 +38,9 @@ void WriteLargePng(const std::string& path, int32_t width = 1024, int32_t height
   ASSERT_TRUE(Image_WritePng(path, image, error)) << error;
 }
 
-// An image of one colour written by python3 a row at a time: sides of
-// thousands cost no memory to write and a few kilobytes of file.
+// An image of one colour, however large, in a few kilobytes of file.
 void WriteOneColourPng(const std::string& path, int32_t width, int32_t height) {
-  const std::string code =
-      "import struct, zlib\n"
-      "w, h = " + std::to_string(width) + ", " + std::to_string(height) + "\n"
-      "def chunk(kind, data):\n"
-      "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
-      "row = b'\\0' + bytes([0x20, 0x40, 0x80, 0xff]) * w\n"
-      "z = zlib.compressobj(9)\n"
-      "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
-      "with open('" + path + "', 'wb') as f:\n"
-      "    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) +\n"
-      "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
-  const std::string script = path + ".py";
-  WriteBytes(script, {code.begin(), code.end()});
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  ASSERT_TRUE(WriteOneValuePng(path, width, height, {0x20, 0x40, 0x80, 0xff}, 9));
 }
 
 // A skeleton sprite, name.json with name.atlas, whose atlas names the page
@@ -204,13 +192,17 @@ std::string Delete(const char* function, const std::string& variable) { return D
 // room for two 256 x 256 images (768 KB each), twelve rounds of making one
 // (from a file, a copy, a colour, a gradient, a surface, a replacement, a
 // font's glyph page, a skeleton's atlas pages) and freeing it each make an
-// image of full size.
+// image of full size. The owners run one after another in one game, each
+// giving back what it kept once its rounds are over; those that make a
+// surface (which opens the device) run last, as a second game, so that the
+// others run without the device as a game of their own would.
 TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   struct SCase {
     const char* name;
-    std::string setup;  // run once before the rounds
-    std::string round;  // shows one line per round
+    std::string setup;     // run once before the rounds
+    std::string round;     // shows one line per round
     std::string expected;
+    std::string teardown;  // gives back what the setup and the rounds kept
   };
   const std::string sprite = Call("sprite_add", {Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)});
   const std::string background = Call("background_add", {Str("big.png"), Num(0), Num(0)});
@@ -220,96 +212,118 @@ TEST(ImageMemory, EveryOwnerGivesItsRoomBackRoundAfterRound) {
   const std::string fromSurface =
       Call("sprite_create_from_surface", {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0),
                                           Num(0), Num(0)});
-  const SCase cases[] = {
+  const std::string freeSurface = Delete("surface_free", "global.surface");
+  const std::vector<SCase> owners = {
       {"sprite_add", "", Store("global.x", sprite) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"background_add", "",
        Store("global.x", background) + width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"sprite_replace", Store("global.x", sprite),
        Drop(Call("sprite_replace", {Var("global.x"), Str("big.png"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
            width("sprite", "global.x"),
-       "256"},
+       "256", Delete("sprite_delete", "global.x")},
       {"background_replace", Store("global.x", background),
        Drop(Call("background_replace", {Var("global.x"), Str("big.png"), Num(0), Num(0)})) +
            width("background", "global.x"),
-       "256"},
+       "256", Delete("background_delete", "global.x")},
       {"sprite_duplicate", Store("global.a", sprite),
        Store("global.x", Call("sprite_duplicate", {Var("global.a")})) + width("sprite", "global.x") +
            Delete("sprite_delete", "global.x"),
-       "256"},
+       "256", Delete("sprite_delete", "global.a")},
       {"background_duplicate", Store("global.a", background),
        Store("global.x", Call("background_duplicate", {Var("global.a")})) + width("background", "global.x") +
            Delete("background_delete", "global.x"),
-       "256"},
+       "256", Delete("background_delete", "global.a")},
       {"sprite_assign", Store("global.a", sprite) + Store("global.x", sprite),
-       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "256"},
+       Drop(Call("sprite_assign", {Var("global.x"), Var("global.a")})) + width("sprite", "global.x"), "256",
+       Delete("sprite_delete", "global.a") + Delete("sprite_delete", "global.x")},
       {"background_assign", Store("global.a", background) + Store("global.x", background),
-       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "256"},
+       Drop(Call("background_assign", {Var("global.x"), Var("global.a")})) + width("background", "global.x"), "256",
+       Delete("background_delete", "global.a") + Delete("background_delete", "global.x")},
       {"background_create_colour", "",
        Store("global.x", Call("background_create_colour", {Num(256), Num(256), Num(255)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
       {"background_create_gradient", "",
        Store("global.x", Call("background_create_gradient", {Num(256), Num(256), Num(0), Num(255), Num(1)})) +
            width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
-      {"sprite_create_from_surface", Surface8(),
-       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "256"},
-      {"sprite_add_from_surface (two frames in room for two)", Surface8(),
-       Store("global.x", fromSurface) +
-           Drop(Call("sprite_add_from_surface",
-                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
-           Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
-       "2"},
-      {"background_create_from_surface", Surface8(),
-       Store("global.x", Call("background_create_from_surface",
-                              {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
-           width("background", "global.x") + Delete("background_delete", "global.x"),
-       "256"},
+       "256", ""},
+      // A skeleton whose four pages are one image of 256 x 256.
+      {"sprite_add (skeleton)", "",
+       Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
+           Delete("sprite_delete", "global.x"),
+       "1", ""},
+      // A vector sprite whose bitmap item is an image of 256 x 256.
+      {"sprite_add (vector bitmap)", "",
+       Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "1", ""},
+      {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
+       Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
+           Show(Call("sprite_exists", {Var("global.x")})),
+       "1", Delete("sprite_delete", "global.x")},
       // A font's glyph pages of 256 x 256 (a 24-point face fills them).
       {"font_add", Drop(Call("font_set_dynamic_texture_size", {Num(256)})),
        Store("global.x", AddFont(24)) + Show(Call("font_exists", {Var("global.x")})) +
            Delete("font_delete", "global.x"),
-       "1"},
+       "1", ""},
+      // Last of its game: the fonts it leaves draw from the sprite it keeps.
       {"font_replace_sprite (of a font_add)",
        Drop(Call("font_set_dynamic_texture_size", {Num(256)})) + Store("global.a", sprite),
        Store("global.x", AddFont(24)) +
            Drop(Call("font_replace_sprite", {Var("global.x"), Var("global.a"), Num(32), Num(1), Num(0)})) +
            Show(Call("font_exists", {Var("global.x")})),
-       "1"},
-      // A skeleton whose four pages are one image of 256 x 256.
-      {"sprite_add (skeleton)", "",
-       Store("global.x", AddSkeleton()) + Show(Call("sprite_exists", {Var("global.x")})) +
-           Delete("sprite_delete", "global.x"),
-       "1"},
-      // A vector sprite whose bitmap item is an image of 256 x 256.
-      {"sprite_add (vector bitmap)", "",
-       Store("global.x", Call("sprite_add", {Str("bitmap.zts"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
-           Show(Call("sprite_exists", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
-       "1"},
-      {"sprite_replace (skeleton)", Store("global.x", AddSkeleton()),
-       Drop(Call("sprite_replace", {Var("global.x"), Str("skeleton.json"), Num(1), Num(0), Num(0), Num(0), Num(0)})) +
-           Show(Call("sprite_exists", {Var("global.x")})),
-       "1"},
+       "1", ""},
+  };
+  const std::vector<SCase> surfaceOwners = {
+      {"sprite_create_from_surface", Surface8(),
+       Store("global.x", fromSurface) + width("sprite", "global.x") + Delete("sprite_delete", "global.x"), "256",
+       freeSurface},
+      {"sprite_add_from_surface (two frames in room for two)", Surface8(),
+       Store("global.x", fromSurface) +
+           Drop(Call("sprite_add_from_surface",
+                     {Var("global.x"), Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
+           Show(Call("sprite_get_number", {Var("global.x")})) + Delete("sprite_delete", "global.x"),
+       "2", freeSurface},
+      {"background_create_from_surface", Surface8(),
+       Store("global.x", Call("background_create_from_surface",
+                              {Var("global.surface"), Num(0), Num(0), Num(256), Num(256), Num(0), Num(0)})) +
+           width("background", "global.x") + Delete("background_delete", "global.x"),
+       "256", freeSurface},
   };
   constexpr int kRounds = 12;
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool font = std::string(c.name).rfind("font_", 0) == 0;
-    if (font && !std::filesystem::exists(kDejaVu)) continue;  // DejaVu Sans is not installed
-    CTempFolder folder;
-    WriteLargePng(folder.File("big.png"), 256, 256);
-    WriteSkeleton(folder, "skeleton", "big.png", 256);
-    WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
-    if (font) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
-    std::string create = c.setup;
-    for (int i = 0; i < kRounds; ++i) create += c.round;
-    // Room for two images (1.5 MB) and a little more.
-    const SRunResult run = RunCreate(folder, create, "2");
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(LinesOf(run.out, c.expected), size_t(kRounds)) << run.out.substr(0, 4000);
-    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 0u) << run.out.substr(0, 4000);
+  const bool haveFont = std::filesystem::exists(kDejaVu);  // else the font owners are left out
+  for (const std::vector<SCase>* game : {&owners, &surfaceOwners}) {
+    std::vector<const SCase*> cases;
+    std::vector<std::string> names;
+    for (const SCase& c : *game) {
+      if (!haveFont && std::string(c.name).rfind("font_", 0) == 0) continue;
+      cases.push_back(&c);
+      names.push_back(c.name);
+    }
+    ExpectEachRowInOneRun(
+        names,
+        [&](const std::vector<size_t>& which) {
+          CTempFolder folder;
+          WriteLargePng(folder.File("big.png"), 256, 256);
+          WriteSkeleton(folder, "skeleton", "big.png", 256);
+          WriteVectorWithBitmaps(folder.File("bitmap.zts"), {folder.File("big.png")});
+          if (haveFont) std::filesystem::copy_file(kDejaVu, folder.File("face.ttf"));
+          std::string create;
+          for (const size_t i : which) {
+            create += Show(Str(cases[i]->name)) + cases[i]->setup;
+            for (int r = 0; r < kRounds; ++r) create += cases[i]->round;
+            create += cases[i]->teardown;
+          }
+          // Room for two images (1.5 MB) and a little more.
+          return RunCreate(folder, create, "2");
+        },
+        [&](size_t i, const std::string& lines, const SRunResult& run) {
+          EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+          EXPECT_EQ(LinesOf(lines, cases[i]->expected), size_t(kRounds)) << lines.substr(0, 4000);
+          EXPECT_EQ(Occurrences(lines, "Out of memory"), 0u) << lines.substr(0, 4000);
+        });
   }
 }
 
@@ -363,26 +377,42 @@ TEST(ImageMemory, CopiesAndMadeImagesPastTheRoomAreRefused) {
             {Var("global.surface"), Num(0), Num(0), Num(512), Num(512), Num(0), Num(0)}),
        "background", "0"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTempFolder folder;
-    WriteLargePng(folder.File("big.png"), 512, 512);
-    // A sprite and a background fill the room; the third image is refused;
-    // once one of them is deleted, it is made.
-    const std::string width = Show(Call(std::string(c.kind) + "_get_width", {c.made}));
-    // The sprite copied stays; the background goes instead.
-    const std::string free = std::string(c.name) == "sprite_duplicate" ? Delete("background_delete", "global.b")
-                                                                       : Delete("sprite_delete", "global.a");
-    const std::string create = Surface8() + Store("global.a", AddSprite()) + Store("global.b", AddBackground()) +
-                               Show(Str("full")) + width + free + Show(Str("freed")) + width;
-    const SRunResult run = RunCreate(folder, create, "7");
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    const std::string said = "Out of memory for a " + std::string(c.kind) + " of 512 x 512";
-    std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(run.out, {"full", said, c.refused, "freed", "512"}, missing))
-        << missing << "\n" << run.out.substr(0, 4000);
-    EXPECT_EQ(Occurrences(run.out, "Out of memory"), 1u) << run.out.substr(0, 4000);
-  }
+  // One game: each case in turn, giving back what it kept before the next.
+  std::vector<std::string> names;
+  for (const SCase& c : cases) names.push_back(c.name);
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        WriteLargePng(folder.File("big.png"), 512, 512);
+        std::string create;
+        for (const size_t i : which) {
+          const SCase& c = cases[i];
+          const std::string kind = c.kind;
+          // A sprite and a background fill the room; the third image is
+          // refused; once one of them is deleted, it is made.
+          const std::string width =
+              Store("global.made", c.made) + Show(Call(kind + "_get_width", {Var("global.made")}));
+          // The sprite copied stays; the background goes instead.
+          const bool copy = std::string(c.name) == "sprite_duplicate";
+          const std::string free = copy ? Delete("background_delete", "global.b") : Delete("sprite_delete", "global.a");
+          create += Show(Str(c.name)) + Surface8() + Store("global.a", AddSprite()) +
+                    Store("global.b", AddBackground()) + Show(Str("full")) + width + free + Show(Str("freed")) + width +
+                    Delete((kind + "_delete").c_str(), "global.made") +
+                    (copy ? Delete("sprite_delete", "global.a") : Delete("background_delete", "global.b")) +
+                    Delete("surface_free", "global.surface");
+        }
+        return RunCreate(folder, create, "7");
+      },
+      [&](size_t i, const std::string& lines, const SRunResult& run) {
+        const SCase& c = cases[i];
+        ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+        const std::string said = "Out of memory for a " + std::string(c.kind) + " of 512 x 512";
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(lines, {"full", said, c.refused, "freed", "512"}, missing))
+            << missing << "\n" << lines.substr(0, 4000);
+        EXPECT_EQ(Occurrences(lines, "Out of memory"), 1u) << lines.substr(0, 4000);
+      });
 }
 
 // Colours and gradients of any size: a side past the largest texture (or
@@ -406,27 +436,45 @@ TEST(ImageMemory, ColoursAndGradientsPastTheLimitsAreEmptyBackgrounds) {
       {"a side past the largest texture", Num(16385), Num(8), limit},
       {"16129 x 11782, past the room", Num(16129), Num(11782), "Out of memory for a background of 16129 x 11782"},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  // One game: each case through each function, by name (what they leave
+  // takes no room).
+  struct SRow {
+    const SCase* c;
+    const char* function;
+  };
+  std::vector<SRow> rows;
+  std::vector<std::string> names;
+  for (const SCase& c : cases)
     for (const char* function : {"background_create_colour", "background_create_gradient"}) {
-      SCOPED_TRACE(function);
-      const bool gradient = std::string(function) == "background_create_gradient";
-      std::vector<std::string> args = {c.width, c.height, Num(255)};
-      if (gradient) args.insert(args.end(), {Num(0), Num(1)});
-      std::vector<std::string> small = {Num(4), Num(2), Num(255)};
-      if (gradient) small.insert(small.end(), {Num(0), Num(1)});
-      const std::string create = Store("global.x", Call(function, args)) +
-                                 Show(Call("background_exists", {Var("global.x")})) +
-                                 Show(Call("background_get_width", {Var("global.x")})) + Show(Str("next")) +
-                                 Show(Call("background_get_width", {Call(function, small)}));
-      CTempFolder folder;
-      const SRunResult run = RunCreate(folder, create, "64");
-      ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
-      std::string missing;
-      EXPECT_TRUE(HasLinesInOrder(run.out, {c.said, "1", "0", "next", "4"}, missing))
-          << missing << "\n" << run.out.substr(0, 4000);
+      rows.push_back({&c, function});
+      names.push_back(std::string(c.name) + " by " + function);
     }
-  }
+  ExpectEachRowInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        std::string create;
+        for (const size_t i : which) {
+          const SCase& c = *rows[i].c;
+          const std::string function = rows[i].function;
+          const bool gradient = function == "background_create_gradient";
+          std::vector<std::string> args = {c.width, c.height, Num(255)};
+          if (gradient) args.insert(args.end(), {Num(0), Num(1)});
+          std::vector<std::string> small = {Num(4), Num(2), Num(255)};
+          if (gradient) small.insert(small.end(), {Num(0), Num(1)});
+          create += Show(Str(names[i])) + Store("global.x", Call(function, args)) +
+                    Show(Call("background_exists", {Var("global.x")})) +
+                    Show(Call("background_get_width", {Var("global.x")})) + Show(Str("next")) +
+                    Show(Call("background_get_width", {Call(function, small)}));
+        }
+        CTempFolder folder;
+        return RunCreate(folder, create, "64");
+      },
+      [&](size_t i, const std::string& lines, const SRunResult& run) {
+        ASSERT_EQ(run.status, 0) << run.err.substr(0, 3000);
+        std::string missing;
+        EXPECT_TRUE(HasLinesInOrder(lines, {rows[i].c->said, "1", "0", "next", "4"}, missing))
+            << missing << "\n" << lines.substr(0, 4000);
+      });
 }
 
 // A font's glyph page takes room as an image does: a page past the room is

@@ -221,8 +221,10 @@ TEST(InputEvents, AnInstanceMadeJustBeforeTheHoverUpdateEntersAStepLater) {
 // their global forms on a second object. The device's own double tap (a
 // second touch soon after the first is the right button) is switched off:
 // the gestures follow the left button.
+// The tapped instance is hidden: gestures reach it all the same, and nothing
+// is drawn (the device never opens).
 const std::string kTapGame =
-    kTick + "sprite box size 64 64\n" + "object t sprite 0\n" +
+    kTick + "sprite box size 64 64\n" + "object t sprite 0 visible 0\n" +
     Ev("gesture 0", SayData("tap", {"tapcount", "posX", "posY", "touch"})) +
     Ev("gesture 1", SayData("double tap", {"posX", "posY"})) + "end\n" + "object g\n" +
     Ev("create", Call("device_mouse_dbclick_enable", {"    push.i 0\n    conv.i.v\n"}) + "    popz.v\n") +
@@ -283,12 +285,13 @@ TEST(Gestures, VersionOneContentHasNoGestures) {
 
 
 TEST(Gestures, DragStartsAfterTheDragTimeAndFlicksReachTheInstancesUnderTheEnd) {
+  // a and b hidden, as the tapped instance is.
   const std::string game =
-      "major 2\n" + kTick + "sprite box size 64 64\n" + "object a sprite 0\n" +
+      "major 2\n" + kTick + "sprite box size 64 64\n" + "object a sprite 0 visible 0\n" +
       Ev("gesture 2", SayData("drag start", {"posX", "posY", "diffX", "diffY", "rawstartposX"})) +
       Ev("gesture 3", SayData("dragging", {"posX", "diffX", "rawdiffX", "guidiffX"})) +
       Ev("gesture 4", SayData("drag end", {"posX", "isflick"})) + Ev("gesture 5", Say("flick a")) + "end\n" +
-      "object b sprite 0\n" + Ev("gesture 5", SayData("flick b", {"posX", "touch"})) +
+      "object b sprite 0 visible 0\n" + Ev("gesture 5", SayData("flick b", {"posX", "touch"})) +
       Ev("gesture 4", Say("drag end b")) + "end\n" +
       "room r0\n  instance tick 0 0\n  instance a 80 80\n  instance b 160 80\nend\n";
   // Held still past the drag time (0.16 s), then moved slowly; later a fast
@@ -318,8 +321,10 @@ TEST(Gestures, DragStartsAfterTheDragTimeAndFlicksReachTheInstancesUnderTheEnd) 
   EXPECT_EQ(events, expected);
 }
 
+// The pinched instance p is hidden: gestures reach it all the same, and
+// nothing is drawn (the device never opens).
 const std::string kTwoFingerGame =
-    "major 2\n" + kTick + "sprite box size 64 64\n" + "object p sprite 0\n" +
+    "major 2\n" + kTick + "sprite box size 64 64\n" + "object p sprite 0 visible 0\n" +
     Ev("gesture 6", SayData("pinch start", {"relativescale", "absolutescale", "midpointX", "midpointY"})) +
     Ev("gesture 7", SayData("pinch in", {"relativescale", "absolutescale", "posX1", "posX2"})) +
     Ev("gesture 8", SayData("pinch out", {"relativescale", "absolutescale", "posX1", "posX2"})) +

@@ -21,11 +21,12 @@ std::string Show() { return "    call.i show_debug_message 1\n    popz.v\n"; }
 std::string Drop() { return "    popz.v\n"; }
 std::string ShowSelf(const std::string& variable) { return "    push.v self." + variable + "\n" + Show(); }
 
-// The grid id goes to self.g (the first grid made: 0).
+// The grid id goes to self.g (the first grid made: 0). The mover is hidden:
+// nothing is drawn (the device never opens).
 const std::string kGame =
     "sprite square size 10 10\n"
     "path route\n  point 0 0\nend\n"
-    "object mover sprite 0\n"
+    "object mover sprite 0 visible 0\n"
     "  event create\n" +
     Call("mp_grid_create", {0, 0, 3, 2, 32, 32}) + "    pop.v.v self.g\n" +
     Call("mp_grid_add_cell", {0, 1, 0}) + Drop() +

@@ -228,18 +228,18 @@ void RunDeleteCases(const std::vector<SFamilyCase>& cases, const std::vector<std
                                     types + rooms),
                        {}, kFrames * int(rows.size()));
       },
-      [](const SRunResult& run) {
-        EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
-        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
-        return run.status == 0 && run.err.find("ERROR") == std::string::npos;
-      },
-      [&](size_t row, const std::string& out) {
+      [&](size_t row, const std::string& out, const SRunResult&) {
         const std::string n = std::to_string(row);
         std::string missing;
         EXPECT_TRUE(HasLinesInOrder(out, cases[row].lines(n), missing)) << "missing " << missing << " in\n" << out;
         for (const std::string& line : cases[row].absent(n)) EXPECT_EQ(Occurrences(out, line), 0u) << line << "\n" << out;
         const std::string after = out.substr(std::min(out.size(), out.find("deleted\n")));
         for (const std::string& line : gone) EXPECT_EQ(Occurrences(after, line), 0u) << line << "\n" << out;
+      },
+      [](const SRunResult& run) {
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 4000);
+        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err.substr(0, 4000);
+        return run.status == 0 && run.err.find("ERROR") == std::string::npos;
       });
 }
 

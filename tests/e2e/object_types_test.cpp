@@ -107,7 +107,7 @@ void ExpectFamilyRows(const std::vector<std::string>& names, const std::string& 
         CTempFolder folder;
         return RunFile(folder, Game(game(rows)), frames * int(rows.size()), false, checked);
       },
-      TypesHeld, check);
+      [&](size_t row, const std::string& lines, const SRunResult&) { check(row, lines); }, TypesHeld);
 }
 
 // The lines each frame printed after its "frame N" line, by N.

@@ -17,7 +17,9 @@
 #include "http_server.h"
 #include "picture_server.h"
 #include "image_compare.h"
+#include "one_value_png.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -35,29 +37,39 @@ std::string TriangleRows(bool lowerLeft) {
   return rows;
 }
 
-// A lower-left triangle stands at (0, 0); an upper-right one moves left a
+// A lower-left triangle stands at (0, y); an upper-right one moves left a
 // pixel a step from x = 12. Their boxes overlap from x = 9, their pixels
 // only at x = 0 (the diagonal): precise masks give the event there, boxes
-// at 9. The same through the collision tree and without it.
+// at 9. The same through the collision tree and without it: a game each,
+// whose pairs (one of precise masks, one of boxes, 20 pixels apart) say
+// their case and x at their event. Nothing is drawn (the
+// instances are hidden), so the device never opens.
 TEST(Sprites, PreciseMasksDecideCollisionEvents) {
-  for (const char* precise : {"1", "0"}) {
-    for (const char* tree : {"0", "1"}) {
-      SCOPED_TRACE(std::string("precise ") + precise + " tree " + tree);
-      const std::string text =
-          std::string("option collision_tree ") + tree + "\n" +
-          "sprite lower size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(true) + "\n" +
-          "sprite upper size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(false) + "\n" +
-          "object still sprite 0\nend\n"
-          "object mover sprite 1\n"
-          "  event create\n" + Store("self.hspeed", N(-1)) + "  end\n"
-          "  event collision still\n" + Show(Var("self.x")) + Do("instance_destroy") + "  end\n"
-          "end\n"
-          "room r0 width 64 height 32\n  instance still 0 0\n  instance mover 12 0\nend\n";
+  const char* const precision[] = {"0", "1"};  // the boxes' event comes first
+  for (const char* tree : {"0", "1"}) {
+    std::vector<STableRow> rows;
+    for (const char* precise : precision)
+      rows.push_back({std::string("precise ") + precise + " tree " + tree, std::string(precise) == "1" ? "0\n" : "9\n"});
+    ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+      std::string sprites, objects, instances;
+      for (size_t n = 0; n < which.size(); ++n) {
+        const std::string precise = precision[which[n]], k = std::to_string(n), y = std::to_string(20 * n);
+        sprites += "sprite lower" + k + " size 10 10 precise " + precise + " masks 1 mask_rows" + TriangleRows(true) +
+                   "\n" + "sprite upper" + k + " size 10 10 precise " + precise + " masks 1 mask_rows" +
+                   TriangleRows(false) + "\n";
+        objects += "object still" + k + " sprite " + std::to_string(2 * n) + " visible 0\nend\n" + "object mover" + k +
+                   " sprite " + std::to_string(2 * n + 1) + " visible 0\n  event create\n" +
+                   Store("self.hspeed", N(-1)) + "  end\n  event collision still" + k + "\n" +
+                   Show(Str(rows[which[n]].name)) + Show(Var("self.x")) +
+                   Do("instance_destroy") + "  end\nend\n";
+        instances += "  instance still" + k + " 0 " + y + "\n  instance mover" + k + " 12 " + y + "\n";
+      }
       CTempFolder folder;
-      SRunResult run = RunGame(folder, Game(text), {}, 16);
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, std::string(precise) == "1" ? "0\n" : "9\n") << run.err;
-    }
+      return RunGame(folder,
+                     Game(std::string("option collision_tree ") + tree + "\n" + sprites + objects +
+                          "room r0 width 64 height 64\n" + instances + "end\n"),
+                     {}, 16);
+    });
   }
 }
 
@@ -426,18 +438,13 @@ TEST(Sprites, AddRefusesImagesWiderThanTheSideLimit) {
   }
 }
 
-// A grey PNG of side x side pixels, all one value (a 8192 x 8192 one is 64 KB).
-bool WriteGreyPng(const std::string& path, int side) {
-  const std::string code = "import sys; sys.path.insert(0, '" VANTOR_SOURCE_DIR "/tests/rendering'); "
-                           "import image_fixtures as f; f.png('" + path + "', " + std::to_string(side) + ", " +
-                           std::to_string(side) + ", 0, 8, [bytes([128]) * " + std::to_string(side) + "] * " +
-                           std::to_string(side) + ")";
-  return std::system(("/usr/bin/python3 -c \"" + code + "\"").c_str()) == 0;
-}
+// A grey PNG of side x side pixels, all one value, at zlib's fastest level
+// (a 8192 x 8192 one is 300 KB, written in a tenth of the default level's time).
+bool WriteGreyPng(const std::string& path, int side) { return WriteOneValuePng(path, side, side, {128}, 1); }
 
 // sprite_add of an image at the decoders' pixel limit holds little more than
 // the image and its frame at once (the largest resident size of the plain
-// runner's process, against a run that adds a small image; both runs are
+// runner's process, against a run that adds a small image; the large one is
 // made on the sanitized runner too, its quarantine of freed blocks off). With memory refused
 // (the sanitizer's allocation limit) the call answers -1 and the game goes on.
 TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
@@ -459,12 +466,15 @@ TEST(Sprites, AddOfALargeImageHoldsLittleAndFailsWithoutMemory) {
   };
   for (const bool plain : {false, true}) {
     SCOPED_TRACE(plain ? "plain" : "sanitized");
-    const SRunResult small = run("small.png", "", plain), large = run("large.png", "", plain);
-    ASSERT_EQ(small.status, 0) << small.err;
+    const SRunResult large = run("large.png", "", plain);
     ASSERT_EQ(large.status, 0) << large.err;
     EXPECT_NE(large.out.find("added 0 8192\n"), std::string::npos) << large.out;
     EXPECT_NE(large.out.find("then 16\n"), std::string::npos) << large.out;
+    // The small image's run is the measure the large one's peak is held to
+    // (the sanitized large run adds the small image too, after the large).
     if (!plain) continue;
+    const SRunResult small = run("small.png", "", plain);
+    ASSERT_EQ(small.status, 0) << small.err;
     const double bytesPerPixel = double(large.maxRssKb - small.maxRssKb) * 1024.0 / (double(kSide) * kSide);
     EXPECT_LT(bytesPerPixel, 12.0) << large.maxRssKb << " KB against " << small.maxRssKb << " KB";
   }

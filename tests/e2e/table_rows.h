@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "run_vantor.h"
@@ -84,62 +82,68 @@ inline void ExpectRowsInOneRun(const std::vector<STableRow>& rows,
   }
 }
 
-// The lines each row printed after its name line up to the next row's name
-// line, by row; false for a row whose name line is missing.
-inline std::vector<std::pair<bool, std::string>> RowBlocks(const std::string& out,
-                                                           const std::vector<std::string>& names) {
-  std::vector<std::pair<bool, std::string>> blocks(names.size(), {false, std::string()});
-  size_t row = names.size();
-  for (size_t at = 0; at < out.size();) {
-    const size_t end = std::min(out.find('\n', at), out.size());
-    const std::string line = out.substr(at, end - at);
-    size_t named = names.size();
-    for (size_t i = 0; i < names.size() && named == names.size(); ++i)
-      if (line == names[i] && !blocks[i].first) named = i;
-    if (named < names.size()) {
-      row = named;
-      blocks[row].first = true;
-    } else if (row < names.size()) {
-      blocks[row].second += line + "\n";
-    }
-    at = end + 1;
+// The lines each row printed: those after its name's line up to the next
+// row's name (the rows in order, names giving them). found tells which
+// rows' names were printed; a row whose name is missing has no lines.
+inline std::vector<std::string> RowBlocks(const std::string& out, const std::vector<std::string>& names,
+                                          std::vector<bool>& found) {
+  const std::string text = "\n" + out;  // each name's line then follows a newline
+  std::vector<size_t> heads(names.size(), std::string::npos), starts(names.size(), std::string::npos);
+  found.assign(names.size(), false);
+  for (size_t i = 0, at = 0; i < names.size(); ++i) {
+    const size_t head = text.find("\n" + names[i] + "\n", at);
+    if (head == std::string::npos) continue;
+    found[i] = true;
+    heads[i] = head + 1;
+    starts[i] = at = head + names[i].size() + 2;
+  }
+  std::vector<std::string> blocks(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!found[i]) continue;
+    size_t end = text.size();
+    for (size_t j = i + 1; j < names.size() && end == text.size(); ++j)
+      if (found[j]) end = heads[j];
+    blocks[i] = text.substr(starts[i], end - starts[i]);
   }
   return blocks;
 }
 
-// ExpectRowsInOneRun for rows whose lines a check reads in its own way:
-// the rows run as one game (run is given the indexes of its rows), sound
-// says whether the run as a whole went well (with its own expectations;
-// a sanitizer's report counts against it too), and check is handed each
-// row's block under the row's name. When the run does not go well, each row
-// runs alone and is checked the same way, so that the failure names the row.
-inline void ExpectEachRowInOneRun(const std::vector<std::string>& names,
-                                  const std::function<SRunResult(const std::vector<size_t>&)>& run,
-                                  const std::function<bool(const SRunResult&)>& sound,
-                                  const std::function<void(size_t row, const std::string& lines)>& check) {
-  const auto expect = [&](const std::vector<size_t>& rows, const SRunResult& result) {
-    std::vector<std::string> named;
-    for (const size_t i : rows) named.push_back(names[i]);
-    const auto blocks = RowBlocks(result.out, named);
-    for (size_t k = 0; k < rows.size(); ++k) {
-      SCOPED_TRACE("row \"" + names[rows[k]] + "\"");
-      if (!blocks[k].first) {
-        ADD_FAILURE() << "the row printed nothing: the run ended before it\n" << result.out.substr(0, 2000);
-        continue;
-      }
-      check(rows[k], blocks[k].second);
-    }
+// ExpectRowsInOneRun for rows whose lines the test checks itself (check:
+// the row, the lines it printed, the run) rather than compares whole, as
+// when the run prints lines of its own among them. A run goes well when it
+// ends with status 0 and passes sound, when given (sound may make
+// expectations of its own). When the run of all the rows does not, each row
+// runs alone and is checked the same way, under its name.
+inline void ExpectEachRowInOneRun(
+    const std::vector<std::string>& names, const std::function<SRunResult(const std::vector<size_t>&)>& run,
+    const std::function<void(size_t, const std::string&, const SRunResult&)>& check,
+    const std::function<bool(const SRunResult&)>& sound = nullptr) {
+  const auto wentWell = [&](const SRunResult& result) {
+    EXPECT_EQ(result.status, 0) << result.err.substr(0, 3000);
+    const bool soundRun = !sound || sound(result);
+    EXPECT_TRUE(soundRun) << result.err.substr(0, 3000);
+    return result.status == 0 && soundRun && !SanitizerReportedAFault(result.err);
   };
   std::vector<size_t> all;
   for (size_t i = 0; i < names.size(); ++i) all.push_back(i);
   const SRunResult together = run(all);
-  const bool went = sound(together) && !SanitizerReportedAFault(together.err);
-  expect(all, together);
-  if (went) return;
+  if (wentWell(together)) {
+    std::vector<bool> found;
+    const std::vector<std::string> blocks = RowBlocks(together.out, names, found);
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE("row \"" + names[i] + "\"");
+      EXPECT_TRUE(found[i]) << "the row printed nothing\n" << together.out.substr(0, 3000);
+      if (found[i]) check(i, blocks[i], together);
+    }
+    return;
+  }
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE("row \"" + names[i] + "\" run alone");
     const SRunResult alone = run({i});
-    sound(alone);
-    expect({i}, alone);
+    wentWell(alone);
+    std::vector<bool> found;
+    const std::vector<std::string> blocks = RowBlocks(alone.out, {names[i]}, found);
+    EXPECT_TRUE(found[0]) << "the row printed nothing\n" << alone.out.substr(0, 3000);
+    check(i, blocks[0], alone);
   }
 }
