@@ -355,12 +355,19 @@ TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
     CTempFolder folder;
     const int port = FreeLoopbackPort();
     WriteOptions(folder, "[iOS]\nNewDebugger=1\ndebugIP=127.0.0.1:9\ndebugLogin=" + c.setting + "\n");
-    bool loggedIn = false;
+    bool loggedIn = false, laterIn = true;
     std::thread ide([&] {
       CIdeClient client;
       loggedIn = client.Connect(port, c.word1, c.word2);
       if (!loggedIn) {
         client.ClosedByPeer();
+        // An IDE with the settings' words then logs in and lets the game
+        // end, rather than leave it waiting out its frames.
+        CIdeClient later;
+        laterIn = later.Connect(port, 0x11223344u, 0x55667788u);
+        if (!laterIn) return;
+        later.Send(4);
+        FinishUnpaced(later);
         return;
       }
       client.Send(4);  // resume
@@ -370,6 +377,7 @@ TEST(DebuggerEndToEnd, TheLoginWordsComeFromTheSettings) {
                                         WriteGameFile(folder, Game(DebuggedGame(port)))});
     ide.join();
     EXPECT_EQ(loggedIn, c.loggedIn) << c.setting;
+    EXPECT_TRUE(laterIn) << c.setting;
     EXPECT_EQ(run.err.find("debugLogin") != std::string::npos, c.reported) << run.err;
     if (!c.loggedIn) { EXPECT_NE(run.out.find("ERROR: login failed"), std::string::npos) << run.out; }
   }

@@ -10,6 +10,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "test_python.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -82,7 +83,7 @@ TEST(FilesEndToEnd, LinksInTheSaveAreaNeverLeadOutside) {
   fs::create_symlink("inner.txt", save + "/in_link");
   fs::create_directory_symlink(outside, save + "/dest/sub");
   const std::string zip = save + "/pack.zip";
-  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+  const std::string command = std::string(TestPython()) + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
                               "z.writestr('ok.txt', 'ok'); z.writestr('sub/planted.txt', 'x'); z.close()\" " + zip;
   ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -20,7 +20,7 @@ namespace { namespace VANTOR_UNITY_ID {
 // with its length.
 const char* const kBodiesHandler = R"PY(
 import http.server, os, socket, sys, threading, time
-large = bytes((7 * i + 3) % 253 for i in range(6 << 20))
+large = (bytes((7 * i + 3) % 253 for i in range(253)) * ((6 << 20) // 253 + 1))[:6 << 20]
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def log_message(self, *args):

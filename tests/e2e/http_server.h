@@ -2,6 +2,7 @@
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_python.h"
 // What every server script starts with: a response of data in chunks of
 // size, without a length.
 inline const char* const kHttpServerHelpers = R"PY(
@@ -125,10 +127,12 @@ class CHttpTestServer {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     const std::string script = folder + "/server.py", portFile = folder + "/ports.txt";
     std::ofstream(script) << kHttpServerHelpers << handler << kHttpServeForever;
-    m_Child = fork();
-    if (m_Child == 0) {
-      execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    // Spawned, not forked: a fork of a sanitized test program copies its
+    // page tables only for the exec to drop them (a CPU-second and more).
+    const char* const argv[] = {TestPython(), script.c_str(), portFile.c_str(), nullptr};
+    if (posix_spawnp(&m_Child, TestPython(), nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      m_Child = -1;
+      return;
     }
     // Wait until it listens (it writes the file after binding), or it is gone.
     for (int i = 0; i < 2000 && !std::filesystem::exists(portFile); ++i) {

@@ -14,6 +14,7 @@
 #include "http_server.h"
 #include "ide_package.h"
 #include "run_vantor.h"
+#include "test_python.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -26,7 +27,7 @@ std::vector<uint8_t> SayingGame(const std::string& text) {
 void WritePackage(const CTempFolder& folder) {
   WriteBytes(folder.File("package/assets/game.ios"), SayingGame("from the IDE"));
   ASSERT_EQ(std::system(("cd " + folder.File("package") +
-                         " && python3 -c \"import zipfile; z = zipfile.ZipFile('../GameAssetsIOS.zip', 'w'); "
+                         " && " + std::string(TestPython()) + " -c \"import zipfile; z = zipfile.ZipFile('../GameAssetsIOS.zip', 'w'); "
                          "z.write('assets/game.ios'); z.close()\"")
                             .c_str()),
             0);

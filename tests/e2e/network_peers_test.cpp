@@ -311,6 +311,7 @@ TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
   constexpr uint32_t kLargest = 16u << 20;
   std::vector<uint8_t> payload(kLargest);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 2654435761u) >> 13);
+  const std::string whole = "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n";
   for (const bool plain : {false, true})
   for (const bool raw : {true, false}) {
     SCOPED_TRACE(std::string(raw ? "raw server" : "framed server") + (plain ? ", plain runner" : ""));
@@ -378,7 +379,7 @@ TEST(NetworkPeers, AnnouncedPacketsCostOnlyTheBytesThatCame) {
     EXPECT_TRUE(allConnected);
     // It ended on purpose, on a room that does not exist, once all were in.
     EXPECT_NE(run.err.find("Unexisting room number: 99"), std::string::npos) << run.err;
-    EXPECT_EQ(Occurrences(run.out, "\ndata " + std::to_string(kLargest) + " " + Md5Hex(payload) + "\n"), 1u)
+    EXPECT_EQ(Occurrences(run.out, whole), 1u)
         << run.out;
     // What 62 buffers of the announced size would hold is about 1 GiB; the
     // packet that came, its copies and the runner itself are far less.

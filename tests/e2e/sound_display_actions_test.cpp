@@ -9,6 +9,7 @@
 #include "code_builders.h"
 #include "run_vantor.h"
 #include "sound_game.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -56,8 +57,14 @@ TEST(ActionMedia, SoundActionsAreHeardUntilStoppedWithEitherSoundSystem) {
   }
 }
 
-// Each case is its own run: a report ends a headless run, so the reporting
-// call comes last.
+// A report ends a headless run, so each reporting case is a run of its own
+// with the reporting call last; the cases that report nothing share one run.
+std::string MediaGame(const CTempFolder& folder, const std::string& code) {
+  return "option new_audio 0\nsprite square size 8 8\nbackground back size 8 8\n"
+         "sound tone image " + folder.File("tone.wav") + "\n"
+         "room r0 width 64 height 64\n  creation_code\n" + code + "  end\nend\n";
+}
+
 TEST(ActionMedia, CdDisplayAndResourceActionsAnswerAndReport) {
   struct SCase {
     const char* what;
@@ -82,20 +89,35 @@ TEST(ActionMedia, CdDisplayAndResourceActionsAnswerAndReport) {
       {"background file missing", Do("action_replace_background", {N(0), Str("b.png")}), {}, "File does not exist."},
       {"sound file missing", Do("action_replace_sound", {N(0), Str("c.wav")}), {}, "File does not exist."},
   };
+  CTempFolder quiet;
+  ASSERT_TRUE(MakeTone(quiet.File("tone.wav"), 440, 0.1));
+  std::vector<const SCase*> quietCases;
+  std::vector<STableRow> rows;
   for (const SCase& c : cases) {
+    if (c.report) continue;
+    std::string lines;
+    for (const std::string& line : c.lines) lines += line + "\n";
+    quietCases.push_back(&c);
+    rows.push_back({c.what, lines});
+  }
+  ExpectRowsInOneRun(rows, [&](const std::vector<size_t>& which) {
+    std::string code;
+    for (size_t i : which) code += Show(Str(rows[i].name)) + quietCases[i]->code;
+    SRunResult run = RunGame(quiet, Game(MediaGame(quiet, code)));
+    // The runner's own lines (its banner, the sound set-up) come before the game's.
+    const size_t first = run.out.find("\n" + rows[which.front()].name + "\n");
+    if (first != std::string::npos) run.out.erase(0, first + 1);
+    return run;
+  });
+  for (const SCase& c : cases) {
+    if (!c.report) continue;
     SCOPED_TRACE(c.what);
     CTempFolder folder;
     ASSERT_TRUE(MakeTone(folder.File("tone.wav"), 440, 0.1));
-    const std::string text = "option new_audio 0\nsprite square size 8 8\nbackground back size 8 8\n"
-                             "sound tone image " + folder.File("tone.wav") + "\n"
-                             "room r0 width 64 height 64\n  creation_code\n" + c.code + "  end\nend\n";
-    const SRunResult run = RunGame(folder, Game(text));
+    const SRunResult run = RunGame(folder, Game(MediaGame(folder, c.code)));
     std::string missing;
     EXPECT_TRUE(HasLinesInOrder(run.out, c.lines, missing)) << missing << "\n" << run.out << run.err;
-    if (c.report)
-      EXPECT_NE(run.err.find(c.report), std::string::npos) << run.err;
-    else
-      EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.report), std::string::npos) << run.err;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "library/async_events.h"
 #include "library/buffer_table.h"
 #include "library/ds_map.h"
+#include "platform/ios_http.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -79,9 +80,18 @@ int32_t NewMap() {
   return id;
 }
 
+// The records alone: no transfer starts for them (the platform's would look
+// each made-up host up and complete the record with its error beside the
+// test's own completion), and the platform's come back afterwards.
 struct AsyncRecords : ::testing::Test {
-  void SetUp() override { DropAllRecords(); }
-  void TearDown() override { DropAllRecords(); }
+  void SetUp() override {
+    HttpRequest_SetTransferHooks({});
+    DropAllRecords();
+  }
+  void TearDown() override {
+    DropAllRecords();
+    HttpRequest_SetTransferHooks({IOS_HttpGet, IOS_HttpPost, IOS_HttpRequest});
+  }
 };
 
 TEST_F(AsyncRecords, HttpRequestFromCreationToCompletion) {

@@ -7,6 +7,7 @@
 #include "file_test_support.h"
 #include "foundation/memory.h"
 #include "host/host_paths.h"
+#include "test_python.h"
 
 // This file's names stay its own when the test program is built from combined sources.
 namespace { namespace VANTOR_UNITY_ID {
@@ -405,7 +406,7 @@ using Unzip = FileAreas;
 TEST_F(Unzip, ExpandsEntriesBelowTheFolderOnly) {
   std::string zip = (root / "pack.zip").string();
   std::string command =
-      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+      std::string(TestPython()) + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
       "z.writestr('dir/', ''); "
       "z.writestr('dir/stored.txt', 'plain', compress_type=zipfile.ZIP_STORED); "
       "z.writestr('deflated.bin', bytes(range(256))*200, compress_type=zipfile.ZIP_DEFLATED); "
@@ -436,7 +437,7 @@ TEST_F(Unzip, ExpandsEntriesBelowTheFolderOnly) {
 TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
   namespace fs = std::filesystem;
   const std::string zip = (root / "linked.zip").string();
-  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+  const std::string command = std::string(TestPython()) + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
                               "z.writestr('kept.txt', 'k'); z.writestr('sub/x.txt', 'x'); z.writestr('sub/', ''); "
                               "z.writestr('file/y.txt', 'y'); z.close()\" " + zip;
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -458,7 +459,7 @@ TEST_F(Unzip, NeverWritesThroughALinkInTheFolder) {
 // fifo as the archive is refused at once, as an archive that cannot open.
 TEST_F(Unzip, PassesOverFifosAsTheArchiveOrInTheFolder) {
   const std::string zip = (root / "piped.zip").string();
-  const std::string command = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+  const std::string command = std::string(TestPython()) + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
                               "z.writestr('pipe', 'p'); z.writestr('kept.txt', 'k'); z.close()\" " + zip;
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::filesystem::path target = root / "out";

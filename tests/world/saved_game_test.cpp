@@ -28,9 +28,10 @@ Bytes Written(IBuffer& b) { return Bytes(b.m_pData, b.m_pData + b.m_Position); }
 
 // A fixed buffer holding exactly the bytes.
 struct SHeld {
-  explicit SHeld(const Bytes& bytes) : buffer(int32_t(bytes.size()), BUFFER_FIXED, 1) {
-    if (!bytes.empty()) std::memcpy(buffer.m_pData, bytes.data(), bytes.size());
+  explicit SHeld(const Bytes& bytes, size_t length) : buffer(int32_t(length), BUFFER_FIXED, 1) {
+    if (length > 0) std::memcpy(buffer.m_pData, bytes.data(), length);
   }
+  explicit SHeld(const Bytes& bytes) : SHeld(bytes, bytes.size()) {}
   CBuffer buffer;
 };
 
@@ -40,10 +41,12 @@ Bytes SaveNow() {
   return Written(b);
 }
 
-bool LoadBytes(const Bytes& bytes) {
-  SHeld held(bytes);
+// The first length bytes alone (all of them by default), in a buffer of that size.
+bool LoadBytes(const Bytes& bytes, size_t length) {
+  SHeld held(bytes, length);
   return Run_ReadSavedGame(&held.buffer);
 }
+bool LoadBytes(const Bytes& bytes) { return LoadBytes(bytes, bytes.size()); }
 
 void PutS32(Bytes& bytes, size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); }
 // Offset of the first record of instance id (id, deactivated flag, object index).
@@ -214,8 +217,7 @@ TEST_F(SavedGameTest, DamagedForeignAndOlderSavesAreRefusedWithTheGameUntouched)
   }
   // Every cut short of the whole save is refused (each length near the ends, a sample between).
   for (size_t length = 0; length < good.size(); length += (length < 160 || length + 160 > good.size()) ? 1 : 7) {
-    Bytes cut(good.begin(), good.begin() + std::ptrdiff_t(length));
-    if (LoadBytes(cut)) ADD_FAILURE() << "a save cut at " << length << " bytes was applied";
+    if (LoadBytes(good, length)) ADD_FAILURE() << "a save cut at " << length << " bytes was applied";
   }
   EXPECT_EQ(Instance_Find(100001), instance);
   EXPECT_EQ(SaveNow(), before);
