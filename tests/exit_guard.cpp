@@ -43,3 +43,14 @@ const bool kGuardInstalled =
     (testing::UnitTest::GetInstance(), std::atexit(FailWhenATestEndsTheProcess) == 0);
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at a test program's exit walks the blocks of thread-local
+// storage that the address sanitizer saw handed out through __tls_get_addr.
+// After a process had opened and closed several libraries with such storage
+// (SDL's, Mesa's: suites sharing a process), a block recorded for a library
+// since closed pointed nowhere and the walk crashed. Not following
+// __tls_get_addr, the check still reaches those blocks through each thread's
+// own storage, which it scans. The environment's ASAN_OPTIONS come after this.
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
