@@ -19,6 +19,7 @@
 
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 // The marks a row's code starts with (rows' names are unique).
 inline std::string RowMarks(const std::string& name) {

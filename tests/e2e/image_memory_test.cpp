@@ -378,8 +378,7 @@ TEST(ImageMemory, CopiesAndMadeImagesPastTheRoomAreRefused) {
        "background", "0"},
   };
   // One game: each case in turn, giving back what it kept before the next.
-  std::vector<std::string> names;
-  for (const SCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   ExpectEachRowInOneRun(
       names,
       [&](const std::vector<size_t>& which) {

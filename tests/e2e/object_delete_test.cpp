@@ -208,8 +208,7 @@ struct SFamilyCase {
 // the types keep), seven frames a case: each ends well, prints its lines in
 // order and none of its absent ones, and none of gone after "deleted".
 void RunDeleteCases(const std::vector<SFamilyCase>& cases, const std::vector<std::string>& gone) {
-  std::vector<std::string> names;
-  for (const SFamilyCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   constexpr int kFrames = 7, kTypes = 4;
   ExpectEachRowInOneRun(
       names,

@@ -145,8 +145,7 @@ TEST(ObjectTypes, ParentsClearedAndSetThenADeleteInTheRoomsCreationCode) {
       {"r's parent cleared, p under r (a cycle by r's old pointer), q deleted",
        [](int b) { return Parent(Num(b + 2), Num(-1)) + Parent(Num(b), Num(b + 2)) + Delete(Num(b + 1)); }},
   };
-  std::vector<std::string> names;
-  for (const SCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   ExpectFamilyRows(
       names, "global_init\n    push.i 0\n    pop.v.i global.n\nend\nsprite box size 8 8\n", kTypes, kFrames,
       [](size_t, const std::string& n, int) {
@@ -439,8 +438,7 @@ TEST(ObjectTypes, AChangeInsideACollisionEventLeavesTheRestOfThatPass) {
       {"obj_d deleted and obj_y under obj_p", [](int b) { return Delete(Num(b + 1)) + Parent(Num(b + 3), Num(b + 4)); },
        all, {"x", "y"}},
   };
-  std::vector<std::string> names;
-  for (const SCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   for (bool checked : {true, false}) {
     SCOPED_TRACE(checked ? "checked" : "unchecked");
     ExpectFamilyRows(

@@ -195,13 +195,11 @@ TEST(PhysicsJoined, NetsSagAndAFreeBodyFalls) {
       {"over a floor", 28, "", "", floor.str()},
   };
   constexpr int kFrames = 6;
-  std::vector<std::string> names;
-  for (const SNet& net : nets) names.push_back(net.name);
+  const std::vector<std::string> names = RowNames(nets);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
-        std::vector<const SNet*> games;
-        for (size_t k : which) games.push_back(&nets[k]);
+        const auto games = RowsPicked(nets, which);
         return RunRowsGame(NetGame(games, kFrames), kFrames * int(which.size()), "physics");
       },
       [&](size_t row, const std::string& out, const std::string& err) {
@@ -379,8 +377,7 @@ TEST(PhysicsJoined, RopesFarPilesAndGearsMove) {
     }
     return objects + turners + rooms;
   };
-  std::vector<std::string> names;
-  for (const SScene& c : kCases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(kCases);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {

@@ -241,8 +241,7 @@ TEST(PhysicsJoints, RefusedJointsAreNonFatalErrors) {
       {"unknown joint", Do("physics_joint_enable_motor", {N(99), N(1)}), "A joint does not exist"},
   };
   // A room a case, each with its own world and bodies, the next room a frame later.
-  std::vector<std::string> names;
-  for (const SCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
@@ -348,8 +347,7 @@ TEST(PhysicsJoints, CallsWithoutAWorld) {
        "physics_particle_radius() The current room does not have a physics world representation", "radius -1\n"},
   };
   // A room a case, none with a world, the next room a frame later.
-  std::vector<std::string> names;
-  for (const auto& c : kCases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(kCases);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {

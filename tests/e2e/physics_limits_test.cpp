@@ -220,13 +220,11 @@ std::string MoversGame(const std::vector<const SMovers*>& scenes) {
 // probe's turns (and the crowded world's word, once, where said); a run that
 // fails runs each scene alone.
 void ExpectMoverRooms(const std::vector<SMovers>& scenes, const std::string& said) {
-  std::vector<std::string> names;
-  for (const SMovers& c : scenes) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(scenes);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {
-        std::vector<const SMovers*> games;
-        for (size_t k : which) games.push_back(&scenes[k]);
+        const auto games = RowsPicked(scenes, which);
         return RunRowsGame(MoversGame(games), 3 * int(which.size()));
       },
       [&](size_t, const std::string& out, const std::string&) {

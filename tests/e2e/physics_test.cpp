@@ -277,8 +277,7 @@ TEST(Physics, ValuesTheLibraryWouldRefuseAreNonFatalErrors) {
        "finite number"},
   };
   // A room a case, each with its own world and its own thing, two frames a room.
-  std::vector<std::string> names;
-  for (const SCase& c : cases) names.push_back(c.name);
+  const std::vector<std::string> names = RowNames(cases);
   ExpectErrorRowsInOneRun(
       names,
       [&](const std::vector<size_t>& which) {

@@ -10,9 +10,26 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "run_vantor.h"
+
+// The names of a table's rows (any rows with a `name`), in order.
+template <typename Rows>
+std::vector<std::string> RowNames(const Rows& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.name);
+  return names;
+}
+
+// The rows a run takes (their indexes in which), in that order.
+template <typename Rows>
+auto RowsPicked(const Rows& rows, const std::vector<size_t>& which) {
+  std::vector<std::remove_reference_t<decltype(rows[0])>*> picked;
+  for (size_t k : which) picked.push_back(&rows[k]);
+  return picked;
+}
 
 struct STableRow {
   std::string name;   // printed on a line of its own before the row's lines
