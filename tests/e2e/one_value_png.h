@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_vantor.h"
+#include "test_python.h"
 
 // A width x height PNG whose every pixel is pixel (one byte: grey; four:
 // RGBA), compressed at zlib's level (1 the fastest, 9 the smallest).
@@ -31,5 +32,5 @@ inline bool WriteOneValuePng(const std::string& path, int32_t width, int32_t hei
       "            chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
   const std::string script = path + ".py";
   WriteBytes(script, {code.begin(), code.end()});
-  return std::system(("/usr/bin/python3 " + script).c_str()) == 0;
+  return std::system((std::string(TestPython()) + " " + script).c_str()) == 0;
 }

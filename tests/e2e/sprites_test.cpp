@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code_builders.h"
+#include "test_python.h"
 #include "http_server.h"
 #include "picture_server.h"
 #include "image_compare.h"
@@ -389,7 +390,7 @@ bool WriteWideGif(const std::string& path, int width) {
                            "import image_fixtures as f; f.gif('" + path + "', (" + std::to_string(width) +
                            ", 1), (0, 0, " + std::to_string(width) + ", 1), [0] * " + std::to_string(width) +
                            ", global_map=[(255, 0, 0), (0, 0, 255)])";
-  return std::system(("/usr/bin/python3 -c \"" + code + "\"").c_str()) == 0;
+  return std::system((std::string(TestPython()) + " -c \"" + code + "\"").c_str()) == 0;
 }
 
 // A one-row grey JPEG of the width (ImageMagick refuses sides this long).

@@ -10,6 +10,7 @@
 #include "e2e/run_vantor.h"
 #include "foundation/memory.h"
 #include "rendering/image_decode.h"
+#include "test_python.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -19,8 +20,8 @@ class ImageDecode : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_Folder = new CTempFolder;
-    const std::string command =
-        "/usr/bin/python3 " VANTOR_SOURCE_DIR "/tests/rendering/image_fixtures.py " + s_Folder->Path();
+    const std::string command = std::string(TestPython()) + " " VANTOR_SOURCE_DIR "/tests/rendering/image_fixtures.py " +
+                                s_Folder->Path();
     ASSERT_EQ(std::system(command.c_str()), 0) << "the fixture writer (python3 and ImageMagick) failed";
   }
   static void TearDownTestSuite() {
