@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Holds the batched builds to their one rule: a batch never changes what a name means.
+
+The builds of the test command compile the engine in batches of files (CMake's
+unity build): the files of a batch are one translation unit, so a name one file
+keeps for itself is seen by every file after it in the batch. Two files that
+define one such name would then meet: a redefinition fails to compile, but an
+overload of other parameter types silently takes the other file's calls, and
+which files meet depends on the order and size of the batches. So no two
+engine files of one batched target may define one name of their own, whatever
+its kind, and nothing a file sets up for itself may outlive it:
+
+- a file's own names: what it defines at namespace scope (in an anonymous
+  namespace, `static`, or with external linkage but declared in no header):
+  functions, variables, types, type aliases and the enumerators of unscoped
+  enumerations, compared by their last name, whatever their namespaces or
+  parameters;
+- a macro a file defines is #undef'd before the file ends;
+- no using-directive or using-declaration at namespace scope.
+
+Each file is read after the preprocessor, with the flags its build compiles it
+with (compile_commands.json of the build named), so that the names macros
+define count too; only the file's own lines are kept, and Universal Ctags
+lists their definitions. Files a build compiles alone (outside every batch)
+are checked for the first rule against nothing, as no other file reaches them.
+
+Usage: check_file_local_names.py --build BUILD_DIR [--source SOURCE_DIR] [--jobs N]
+Exits 1 and lists each meeting when the rule is broken, 0 otherwise.
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+# The targets whose files are compiled in batches, each batching only its own.
+BATCHED_TARGETS = ("vantor_engine", "vantor_physics_objects")
+OWN_KINDS = {"function", "prototype", "variable", "class", "struct", "union", "enum", "typedef"}
+ANONYMOUS = re.compile(r"^__anon[0-9a-f]+$")
+LINE_MARK = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"')
+# The preprocessor's own lines for what a file defines and #undefs (-dD).
+# (At the start of a line, outside raw strings, whose lines the preprocessor keeps.)
+DEFINE = re.compile(r"^#define (\w+)")
+UNDEF = re.compile(r"^#undef (\w+)")
+RAW_STRING = re.compile(r'R"([^ ()\\\t\n]{0,16})\((.*?)\)\1"', re.S)
+
+
+def target_of(entry):
+    out = entry.get("output") or ""
+    if not out:
+        words = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+        if "-o" in words:
+            out = words[words.index("-o") + 1]
+    for target in BATCHED_TARGETS:
+        if "/" + target + ".dir/" in "/" + out:
+            return target
+    return None
+
+
+def compile_words(entry):
+    words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    if os.path.basename(words[0]) == "ccache":
+        words = words[1:]
+    kept, skip = [], False
+    for word in words:
+        if skip:
+            skip = False
+            continue
+        if word in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if word in ("-c", "-MD", "-MMD") or word == entry["file"]:
+            continue
+        kept.append(word)
+    return kept
+
+
+def read_units(build):
+    """Each batched target's compiles: (compiled file, compile words, its engine files, in a batch?)."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    units = collections.defaultdict(list)
+    any_batch = any("/Unity/unity_" in e["file"] for e in entries)
+    for entry in entries:
+        target = target_of(entry)
+        if target is None:
+            continue
+        words = compile_words(entry)
+        path = entry["file"]
+        if "/Unity/unity_" in path:
+            with open(path) as f:
+                members = re.findall(r'^#include "([^"]+)"', f.read(), re.M)
+            units[target].append((path, words, [os.path.realpath(m) for m in members], True))
+        else:
+            # A build without batches: every file is held to the rule.
+            units[target].append((path, words, [os.path.realpath(path)], not any_batch))
+    return units
+
+
+def own_lines(compiled, words, directory, members):
+    """Each engine file's own lines after the preprocessor, at their line numbers.
+
+    A batch is preprocessed once, as its build compiles it: what a file's
+    lines become there is what the check reads."""
+    result = subprocess.run(words + ["-E", "-dD", compiled], cwd=directory, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{compiled}: the preprocessor failed:\n{result.stderr}")
+    texts = {member: [] for member in members}
+    lines, number = None, 0
+    for line in result.stdout.splitlines():
+        mark = LINE_MARK.match(line)
+        if mark:
+            number = int(mark.group(1))
+            lines = None if mark.group(2).startswith("<") else texts.get(os.path.realpath(mark.group(2)))
+            continue
+        if lines is not None and number > 0:
+            while len(lines) < number:
+                lines.append("")
+            lines[number - 1] = line if not lines[number - 1] else lines[number - 1] + " " + line
+        number += 1
+    return {member: "\n".join(lines) + "\n" for member, lines in texts.items()}
+
+
+def ctags(path, text=None):
+    """Universal Ctags' definitions of one file (or of the text given for it)."""
+    args = ["ctags", "--output-format=json", "--fields=+nKSZ", "--kinds-C++=+pUN", "--language-force=C++", "-f", "-"]
+    if text is None:
+        result = subprocess.run(args + [path], capture_output=True, text=True)
+    else:
+        with tempfile.NamedTemporaryFile("w", suffix=".cpp") as f:
+            f.write(text)
+            f.flush()
+            result = subprocess.run(args + [f.name], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{path}: ctags failed:\n{result.stderr}")
+    tags = []
+    for line in result.stdout.splitlines():
+        tag = json.loads(line)
+        if tag.get("_type") == "tag":
+            tags.append(tag)
+    return tags
+
+
+def namespace_scope(tag):
+    """Whether a definition stands at namespace scope (any namespace)."""
+    return not tag.get("scope") or tag.get("scopeKind") == "namespace"
+
+
+def scope_of_enum(tags):
+    """Unscoped enumerations' full names, whose enumerators join the scope around them."""
+    unscoped = set()
+    for tag in tags:
+        if tag["kind"] == "enum" and namespace_scope(tag) and not re.search(r"\benum\s+(class|struct)\b",
+                                                                           tag.get("pattern", "")):
+            unscoped.add((tag.get("scope", "") + "::" + tag["name"]).lstrip(":"))
+    return unscoped
+
+
+def header_names(source):
+    """Every name the engine's headers declare: such a name is shared on purpose."""
+    headers = subprocess.run(["git", "-C", source, "ls-files", "src/*.h", "src/**/*.h"], capture_output=True,
+                             text=True).stdout.split()
+    if not headers:  # outside a checkout
+        headers = [os.path.relpath(os.path.join(d, f), source) for d, _, fs in os.walk(os.path.join(source, "src"))
+                   for f in fs if f.endswith(".h")]
+    args = ["ctags", "--output-format=json", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
+    result = subprocess.run(args + [os.path.join(source, h) for h in headers], capture_output=True, text=True)
+    return {json.loads(line)["name"] for line in result.stdout.splitlines() if '"_type": "tag"' in line}
+
+
+def check_compile(compiled, words, directory, members, batched, shared):
+    """Each engine file of one compile: (file, own names with their lines, problems of the file alone)."""
+    texts = own_lines(compiled, words, directory, members)
+    return [(path, *check_file(path, texts[path], batched, shared)) for path in members]
+
+
+def check_file(path, text, batched, shared):
+    """(own names with their lines, problems of the file alone)."""
+    problems = []
+    if batched:
+        defined = {}
+        code = RAW_STRING.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+        for number, line in enumerate(code.splitlines(), 1):
+            if m := DEFINE.match(line):
+                defined[m.group(1)] = number
+            elif m := UNDEF.match(line):
+                defined.pop(m.group(1), None)
+        for name, number in sorted(defined.items(), key=lambda item: item[1]):
+            problems.append(f"{path}:{number}: the macro {name} is not #undef'd before the file ends")
+    tags = ctags(path, text)
+    unscoped = scope_of_enum(tags)
+    names = collections.defaultdict(list)
+    for tag in tags:
+        kind, name, line = tag["kind"], tag["name"], tag.get("line", 0)
+        if name.startswith("__anon") or name == "main":
+            continue
+        if kind in ("using", "name"):
+            if namespace_scope(tag) and batched:
+                what = "using namespace " + name if kind == "using" else "using " + name
+                problems.append(f"{path}:{line}: `{what}` at namespace scope reaches the files after it in a batch")
+            continue
+        scope = tag.get("scope", "")
+        if scope.split("::")[0] == "std":
+            continue
+        if kind == "enumerator":
+            if tag.get("scopeKind") != "enum" or scope not in unscoped:
+                continue
+        elif kind not in OWN_KINDS or not namespace_scope(tag):
+            continue
+        internal = tag.get("file") or any(ANONYMOUS.match(part) for part in scope.split("::"))
+        if not internal and name in shared:
+            continue
+        names[name].append(line)
+    return names, problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="a build folder with compile_commands.json")
+    parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    options = parser.parse_args()
+    source = os.path.realpath(options.source)
+    units = read_units(options.build)
+    if not units:
+        print(f"{options.build}: no engine file in compile_commands.json", file=sys.stderr)
+        return 1
+    shared = header_names(source)
+    problems = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
+        for target, files in sorted(units.items()):
+            jobs = {pool.submit(check_compile, compiled, words, options.build, members, batched, shared): batched
+                    for compiled, words, members, batched in files}
+            owners = collections.defaultdict(list)
+            count = 0
+            for job in concurrent.futures.as_completed(jobs):
+                for path, names, own_problems in job.result():
+                    count += 1
+                    problems.extend(own_problems)
+                    if jobs[job]:
+                        for name, lines in names.items():
+                            owners[name].append((os.path.relpath(path, source), min(lines)))
+            for name, places in sorted(owners.items()):
+                if len(places) > 1:
+                    where = ", ".join(f"{p}:{line}" for p, line in sorted(places))
+                    problems.append(f"{target}: {name} is defined by {len(places)} files of its own: {where}")
+            print(f"{target}: {count} files, {len(owners)} names of their own")
+    for problem in sorted(problems):
+        print(problem)
+    if problems:
+        print(f"{len(problems)} problems: a batch of these files could change what a name means", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
