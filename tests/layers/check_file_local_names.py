@@ -40,7 +40,7 @@ import sys
 import tempfile
 
 # The targets whose files are compiled in batches, each batching only its own.
-BATCHED_TARGETS = ("vantor_engine", "vantor_physics_objects")
+BATCHED_TARGETS = ("vantor_engine", "vantor_physics_objects", "box2d", "box2d_unchanged")
 OWN_KINDS = {"function", "prototype", "variable", "class", "struct", "union", "enum", "typedef"}
 ANONYMOUS = re.compile(r"^__anon[0-9a-f]+$")
 LINE_MARK = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"')
@@ -164,13 +164,10 @@ def scope_of_enum(tags):
 
 def header_names(source):
     """Every name the engine's headers declare: such a name is shared on purpose."""
-    headers = subprocess.run(["git", "-C", source, "ls-files", "src/*.h", "src/**/*.h"], capture_output=True,
-                             text=True).stdout.split()
-    if not headers:  # outside a checkout
-        headers = [os.path.relpath(os.path.join(d, f), source) for d, _, fs in os.walk(os.path.join(source, "src"))
-                   for f in fs if f.endswith(".h")]
+    headers = [os.path.join(d, f) for top in ("src", "third_party") for d, _, fs in os.walk(os.path.join(source, top))
+               for f in fs if f.endswith(".h")]
     args = ["ctags", "--output-format=json", "--kinds-C++=+px", "--language-force=C++", "-f", "-"]
-    result = subprocess.run(args + [os.path.join(source, h) for h in headers], capture_output=True, text=True)
+    result = subprocess.run(args + headers, capture_output=True, text=True)
     return {json.loads(line)["name"] for line in result.stdout.splitlines() if '"_type": "tag"' in line}
 
 
