@@ -56,14 +56,21 @@ void ThrowTooDeep() {
   }
 }
 
+// The room beyond the bounds of those calls and of the native stack that
+// the report of an exception nothing catches has while it makes the
+// exception's text (CJSReportRoom).
+int32_t g_reportCalls = 0;
+size_t g_reportBytes = 0;
+
 // Whether another call may start: not while an exception is on its way to
 // its handler (the code that would run is being left), nor past the bound
 // of script levels (a RangeError then).
 bool MayCall() {
   if (JS_ExceptionState.deliveryPending) return false;
   const SVMFrame* frame = VMCurrentFrame;
-  if (g_nativeCallDepth < VMMaxScriptLevels / VM_NATIVE_LEVEL_COST &&
-      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST && Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES)
+  if (g_nativeCallDepth < VMMaxScriptLevels / VM_NATIVE_LEVEL_COST + g_reportCalls &&
+      VMLevelLimit - (frame ? frame->depth : 0) >= VM_NATIVE_LEVEL_COST &&
+      Thread_StackUsed() < VM_MAX_NATIVE_STACK_BYTES + g_reportBytes)
     return true;
   ThrowTooDeep();
   return false;
@@ -138,6 +145,22 @@ void RunScript(CFunctionObject* function, CObjectBase* self, SValue* result, int
 }  // namespace
 
 // ---------------------------------------------------------------- calls
+
+CJSReportRoom::CJSReportRoom()
+    : m_levelLimit(VMLevelLimit), m_calls(g_reportCalls), m_bytes(g_reportBytes) {
+  const int32_t depth = VMCurrentFrame ? VMCurrentFrame->depth : 0;
+  if (VMLevelLimit < depth + JS_REPORT_LEVELS) VMLevelLimit = depth + JS_REPORT_LEVELS;
+  const int32_t callsOver = g_nativeCallDepth - VMMaxScriptLevels / VM_NATIVE_LEVEL_COST;
+  g_reportCalls = (callsOver > 0 ? callsOver : 0) + JS_REPORT_LEVELS / VM_NATIVE_LEVEL_COST;
+  const size_t used = Thread_StackUsed();
+  g_reportBytes = (used > VM_MAX_NATIVE_STACK_BYTES ? used - VM_MAX_NATIVE_STACK_BYTES : 0) + JS_REPORT_STACK_BYTES;
+}
+
+CJSReportRoom::~CJSReportRoom() {
+  VMLevelLimit = m_levelLimit;
+  g_reportCalls = m_calls;
+  g_reportBytes = m_bytes;
+}
 
 void JS_SetScriptCallHooks(const SScriptCallHooks& hooks) {
   g_callHooks = hooks;

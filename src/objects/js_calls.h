@@ -104,6 +104,28 @@ void F_JS_FinishCatch(SValue& result, CGameInstance* self, CGameInstance* other,
 void F_JS_FinishFinally(SValue& result, CGameInstance* self, CGameInstance* other, int argc, SValue* args);
 void JS_Throw(const SValue& value);
 void JS_Unwind();
+// While it lives, calls from native code have room of their own beyond the
+// bounds of script levels, of such calls and of the native stack: JS_REPORT_LEVELS
+// levels from the running one, JS_REPORT_STACK_BYTES of native stack past
+// what is used. The report of an exception nothing catches makes the
+// exception's text in it where the exception was thrown, which may be at
+// those bounds (a runaway recursion's RangeError): its toString, or a
+// getter that toString calls, still runs there, and a conversion that
+// recurses without end meets the room's end as a RangeError of its own.
+constexpr int32_t JS_REPORT_LEVELS = 64;
+constexpr size_t JS_REPORT_STACK_BYTES = size_t(32) << 20;
+class CJSReportRoom {
+ public:
+  CJSReportRoom();
+  ~CJSReportRoom();
+  CJSReportRoom(const CJSReportRoom&) = delete;
+  CJSReportRoom& operator=(const CJSReportRoom&) = delete;
+
+ private:
+  int32_t m_levelLimit;
+  int32_t m_calls;
+  size_t m_bytes;
+};
 void JS_ThrowSyntaxError(const char* text);
 void JS_ThrowRangeError(const char* text);
 // Makes an error object of a type (one of JSErrorType) with a message.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,30 +60,120 @@ int32_t CheckedOffset(const SVMFrame* frame, int32_t offset) {
   return offset;
 }
 
-void ReportUnhandled() {
-  const SValue& thrown = JS_ExceptionState.thrown;
+// A value's text made without running game code: a primitive's own; an
+// object's "name: message" from those of its own or its prototypes' that
+// are texts, as the errors' toString joins them, else "[object CLASS]".
+std::string PlainText(const SValue& value) {
+  if (SValue_Kind(value) != VALUE_OBJECT || !value.pObj) {
+    SValue text;
+    JS_SetUnset(text);
+    std::string plain = "[[unknown]]";
+    if (JS_ToString(text, value) == 0 && SValue_Kind(text) == VALUE_STRING) plain = JS_TextOf(text);
+    SValue_Clear(text);
+    return plain;
+  }
+  SValue name, message;
+  JS_GetOwnByPrototypeOps(value.pObj, &name, "name");
+  JS_GetOwnByPrototypeOps(value.pObj, &message, "message");
+  const std::string n = SValue_Kind(name) == VALUE_STRING ? JS_TextOf(name) : "";
+  const std::string m = SValue_Kind(message) == VALUE_STRING ? JS_TextOf(message) : "";
+  if (!n.empty() && !m.empty()) return n + ": " + m;
+  if (!n.empty() || !m.empty()) return n.empty() ? m : n;
+  return std::string("[object ") + (value.pObj->m_pClassName ? value.pObj->m_pClassName : "Object") + "]";
+}
+
+// What the report of an exception nothing catches says: the exception's
+// text and the call stack it recorded when it was made.
+struct SUnhandledReport {
+  std::string text;
+  std::string stack = "NO CALLSTACK";
+};
+
+std::string RecordedStack(const SValue& thrown) {
+  if (!JS_IsObjectValue(thrown)) return "NO CALLSTACK";
+  SValue callstack;
+  JS_GetOwnByPrototypeOps(thrown.pObj, &callstack, "callstack");
+  return SValue_Kind(callstack) == VALUE_STRING ? JS_TextOf(callstack) : "NO CALLSTACK";
+}
+
+// While a report makes its exception's text: the frame the exception was
+// thrown in, where what the conversion throws and does not catch itself
+// stops (JS_Unwind), and whether it threw.
+struct SReportComposing {
+  bool on = false;
+  const SVMFrame* frame = nullptr;
+  bool threw = false;
+};
+SReportComposing g_composing;
+
+// The report made where the exception was thrown, before any level is
+// given back: the exception's text by ToString, which may run game code
+// (a toString, valueOf, or the name and message getters the errors'
+// toString reads), with room of its own past the bounds the exception may
+// have met. What that code throws and does not catch ends the conversion
+// at the frame the exception was thrown in, is never unwound past it nor
+// reported apart: the report says the text could not be made and why, and
+// the exception is again the one reported.
+SUnhandledReport ComposeReport() {
+  SJSExceptionState& s = JS_ExceptionState;
+  SValue first = SValue_MakeUndefined();
+  SValue_Copy(first, s.thrown);
   SValue text;
   JS_SetUnset(text);
-  bool haveText = JS_ToString(text, thrown) == 0 && SValue_Kind(text) == VALUE_STRING;
-  std::string message = haveText ? JS_TextOf(text) : "[object]";
-  if (haveText) SValue_Free(text);
-  if (!haveText && JS_IsObjectValue(thrown)) {
-    // An error object without a text form: its name and message.
-    SValue name, text2;
-    JS_GetOwnByPrototypeOps(thrown.pObj, &name, "name");
-    JS_GetOwnByPrototypeOps(thrown.pObj, &text2, "message");
-    if (SValue_Kind(name) == VALUE_STRING) {
-      message = JS_TextOf(name);
-      if (SValue_Kind(text2) == VALUE_STRING) message += std::string(": ") + JS_TextOf(text2);
+  g_composing = SReportComposing{true, VMCurrentFrame, false};
+  int converted;
+  {
+    const CJSReportRoom room;
+    converted = JS_ToString(text, first);
+  }
+  const bool threw = g_composing.threw;
+  g_composing = SReportComposing{};
+  SUnhandledReport report;
+  report.text = converted == 0 && !threw && SValue_Kind(text) == VALUE_STRING ? JS_TextOf(text) : PlainText(first);
+  SValue_Clear(text);
+  if (threw) report.text += " (its text could not be made: " + PlainText(s.thrown) + ")";
+  report.stack = RecordedStack(first);
+  s.deliveryPending = false;
+  s.targetFrame = nullptr;
+  SValue_Clear(s.thrown);
+  s.thrown = first;
+  s.inFlight = true;
+  return report;
+}
+
+// The report made without running game code (a handler that was found
+// ahead turned out not to run).
+SUnhandledReport PlainReport() {
+  const SValue& thrown = JS_ExceptionState.thrown;
+  return SUnhandledReport{PlainText(thrown), RecordedStack(thrown)};
+}
+
+void ReportUnhandled(const SUnhandledReport& report) {
+  VM_Error("Unable to find a handler for exception %s\n%s\n", report.text.c_str(), report.stack.c_str());
+}
+
+// The caller's call record of a level's (null past a frame's base record).
+const uint8_t* CallerRecord(const uint8_t* record) {
+  int32_t baseDistance;
+  std::memcpy(&baseDistance, record + offsetof(SVMCallRecord, baseDistance), sizeof baseDistance);
+  return baseDistance == -1 ? nullptr : record + baseDistance;
+}
+
+// Whether JS_Unwind may find a handler, by its walk without its effects:
+// in each frame from the running one out (past ended ones, to a debugger
+// evaluation's), the innermost level with a try record, when that record
+// has a catch or finally block.
+bool HandlerAhead() {
+  for (const SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
+    if (!VM_FrameEnded(frame)) {
+      const uint8_t* record = frame->base;
+      for (int32_t depth = frame->depth; record && depth >= 1 && !TryOf(record); --depth) record = CallerRecord(record);
+      const SVMTryRecord* t = TryOf(record);
+      if (t && (t->catchOffset != -1 || t->finallyOffset != -1)) return true;
     }
+    if (frame == VMEvaluationFrame) break;
   }
-  std::string stack = "NO CALLSTACK";
-  if (JS_IsObjectValue(thrown)) {
-    SValue callstack;
-    JS_GetOwnByPrototypeOps(thrown.pObj, &callstack, "callstack");
-    if (SValue_Kind(callstack) == VALUE_STRING) stack = JS_TextOf(callstack);
-  }
-  VM_Error("Unable to find a handler for exception %s\n%s\n", message.c_str(), stack.c_str());
+  return false;
 }
 
 }  // namespace
@@ -186,6 +277,14 @@ void EndFrames(const std::vector<SVMFrame*>& frames) {
 
 void JS_Unwind() {
   SJSExceptionState& s = JS_ExceptionState;
+  // An exception nothing will catch has its report made first, where it
+  // was thrown (ComposeReport), so that no game code the report runs meets
+  // a frame given back in part; then the levels are given back, each once,
+  // and the report is said. What a report's own conversion throws stops at
+  // the frame the exception was thrown in.
+  const bool composing = g_composing.on;
+  std::optional<SUnhandledReport> made;
+  if (!composing && !VMIgnoreErrors && !ErrorFatalShown && !HandlerAhead()) made = ComposeReport();
   std::vector<SVMFrame*> passed;
   for (SVMFrame* frame = VMCurrentFrame; frame; frame = frame->older) {
     // Leaving a level releases the arguments VMArguments names, which are
@@ -195,6 +294,7 @@ void JS_Unwind() {
       VMArguments = passed.back()->olderArgs;
       VMArgumentCount = passed.back()->olderArgCount;
     }
+    if (composing && frame == g_composing.frame) break;
     // A frame whose code has ended (an error, an exception that passed it
     // before while a built-in it called went on) gave back what it held:
     // the exception passes it as nothing.
@@ -257,8 +357,18 @@ void JS_Unwind() {
   }
   s.deliveryPending = false;
   s.targetFrame = nullptr;
-  ReportUnhandled();
-  // The run goes on (errors are ignored): the frames the exception left end.
+  if (composing) {
+    // Thrown by a report's conversion: the frames it passed end, and the
+    // conversion stops as at a delivery (no further call starts; native
+    // code returns) until the report takes the state back.
+    g_composing.threw = true;
+    EndFrames(passed);
+    s.deliveryPending = true;
+    return;
+  }
+  ReportUnhandled(made ? *made : PlainReport());
+  // The run goes on (errors are ignored, or the game another started
+  // ended): the frames the exception left end.
   EndFrames(passed);
 }
 

@@ -878,7 +878,8 @@ namespace { namespace VANTOR_UNITY_ID {
 // block (past its hook) and inside a script called from one, and goes on
 // there afterwards; in games of both runtimes, each a case of its own. In
 // the object runtime a watch that begins a for-in walk and is left by an
-// uncaught throw or a runtime error gives its walk back with its frame.
+// uncaught throw or a runtime error gives its walk back with its frame,
+// and one that throws an object runs none of its code to make its text.
 struct SThrowCase {
   bool objectRuntime, inScript;
   const char* name;
@@ -985,6 +986,12 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
         watches.push_back(Assemble("    push.s \"s0\"\n    push.i 100001\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n" +
                                    Num(3) + Num(2) + Num(1) + "    call.i \"@@NewArray@@\" 3\n    dup.v 0\n"
                                    "    push.v objvalue.map\n    call.v 1\n    ret.v\n"));
+        // An object whose toString is helper, thrown: no report is made of
+        // what a watch throws, so nothing makes its text (helper never
+        // runs: the counts below stay).
+        watches.push_back(Assemble("    push.i 100000\n    conv.i.v\n    call.i \"@@script_ref@@\" 1\n" +
+                                   Str("toString") + "    call.i \"@@NewObject@@\" 2\n    call.i \"@@throw@@\" 1\n"
+                                   "    ret.v\n"));
       }
       answers = Evaluate(client, watches);
       client.Send(9, CPayload().U32(1).U64(at).U32(0).U32(0).b);
@@ -995,7 +1002,7 @@ TEST_P(DebuggerSessionWatchThrows, AWatchThatThrowsLeavesThePausedGame) {
     ide.join();
     for (const std::string& f : check.failures) ADD_FAILURE() << objectRuntime << inScript << " " << f;
     EXPECT_EQ(run.status, 0) << run.err;
-    const size_t walks = objectRuntime ? 3 : 0;
+    const size_t walks = objectRuntime ? 4 : 0;
     ASSERT_EQ(answers.values.size(), (inScript ? 4u : 5u) + walks) << objectRuntime << inScript << " " << answers.why
                                                                     << "\n" << run.out;
     EXPECT_EQ(answers.values[0], "\"Unable to evaluate\"");

@@ -1,0 +1,205 @@
+// The report of an exception nothing catches, through the vantor binary:
+// its text is made where the exception was thrown, before any level is
+// given back, and each level is given back once, whatever the conversion
+// the report makes throws. A runaway recursion through a library method's
+// callbacks (each level a text under a script call, then the method called
+// with the level's own script) ends at the bound of script levels in its
+// innermost callback; its report says the RangeError whole, alone (the run
+// ends with status 1, on the sanitized runner and the plain one) and in a
+// game another started (ztw_player_run: the error ends that game, and the
+// first one goes on), at an even and an odd bound (the innermost callback's
+// share of levels is 0 at one and 1 at the other). A thrown value whose
+// text the report cannot make (its toString or valueOf throws or recurses
+// without end, or a getter that toString reads does) is reported as far as
+// it can be without game code, saying why the text could not be made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code_builders.h"
+#include "error_rows.h"
+#include "level_code.h"
+#include "run_vantor.h"
+#include "table_rows.h"
+#include "test_limits.h"
+
+namespace { namespace VANTOR_UNITY_ID {
+
+using namespace level_code;
+
+const std::string kUnhandled = "Unable to find a handler for exception ";
+const std::string kTooDeep = "RangeError: Maximum call stack size exceeded";
+
+// [values...].method(the function value of script index)
+Code MethodCall(const std::string& method, const std::vector<Code>& values, int index) {
+  Code array;
+  for (const Code& value : values) array += value;
+  return Ref(index) + array + "    call.i \"@@NewArray@@\" " + std::to_string(values.size()) + "\n    dup.v 0\n" +
+         "    push.v objvalue." + method + "\n    call.v 1\n";
+}
+// {p: an accessor whose getter and setter are script index's function}
+Code Accessor(int index) {
+  return Ref(index) + Ref(index) + "    call.i \"@@NewProperty@@\" 2\n" + Str("p") + "    call.i \"@@NewObject@@\" 2\n";
+}
+
+// The kinds of frame a callback runs in: a library method's callback or a
+// getter, each calling script 0's function. The getter's object is global.o.
+struct SFrameKind {
+  const char* name;
+  Code call;
+};
+const std::vector<SFrameKind>& CallbackKinds() {
+  static const std::vector<SFrameKind> kinds = {
+      {"sort", MethodCall("sort", {Num(2), Num(1)}, 0)},
+      {"map", MethodCall("map", {Num(1)}, 0)},
+      {"filter", MethodCall("filter", {Num(1)}, 0)},
+      {"reduce", MethodCall("reduce", {Num(1), Num(2)}, 0)},
+      {"getter", Var("global.o") + "    push.v objvalue.p\n"},
+  };
+  return kinds;
+}
+
+// An object-runtime game whose one instance runs code in its create event
+// (scripts armed by global.go from there on; global.o holds the getter's
+// object).
+std::string InstanceGame(const Code& scripts, const Code& code) {
+  return kHead + scripts + "object drv visible 0\n  event create\n" + Store("global.go", Num(1)) +
+         Store("global.o", Accessor(0)) + code + "  end\nend\nroom r\n  instance drv 0 0\nend\n";
+}
+
+// Script 0 leaves a text under a call of script 1, then calls itself the
+// kind's way: a recursion without end, each level a callback.
+std::string RunawayGame(const SFrameKind& kind) {
+  const Code recurse = Drop(Str("t") + "    call.i other 0\n    add.v.v\n") + Drop(kind.call);
+  return InstanceGame(Guarded("rec", recurse) + "script other\n" + Str("u") + "    ret.v\nend\n", Drop(kind.call));
+}
+
+// The game that starts each game of games (save/gK.ios) in turn through
+// ztw_player_run, each after its row's marks (names), and says "back" when
+// all have ended.
+std::string StarterGame(const std::vector<std::string>& names) {
+  Code step;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string n = std::to_string(k);
+    step += Call("file_exists", {Str("ran" + n)}) + "    conv.v.b\n    bt next" + n + "\n" +
+            Drop(Call("file_text_close", {Call("file_text_open_write", {Str("ran" + n)})})) + RowMarks(names[k]) +
+            Drop(Call("ztw_player_run", {Str("g" + n + ".ios"), Str("save" + n)})) + "    b done\nnext" + n + ":\n";
+  }
+  step += Print({Str("back")}) + Helper0("game_end") + "done:\n";
+  return "object l visible 0\n  event step\n" + step + "  end\nend\nroom r0\n  instance l 0 0\nend\n";
+}
+
+// Runs games (a row each) as games the starter starts, headless, checking
+// each row's report: expected once, and no other exception reported.
+void ExpectStartedReports(const std::vector<std::string>& names, const std::vector<std::string>& games,
+                          const std::vector<std::string>& expected) {
+  ExpectErrorRowsInOneRun(
+      names,
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        std::vector<std::string> picked;
+        for (size_t k = 0; k < which.size(); ++k) {
+          WriteBytes(folder.File("save/g" + std::to_string(k) + ".ios"), Game(games[which[k]]));
+          picked.push_back(names[which[k]]);
+        }
+        const SRunResult run =
+            RunGame(folder, Game(StarterGame(picked)), {"-headless"}, 6 * int(which.size()) + 10);
+        EXPECT_NE(run.out.find("back\n"), std::string::npos) << run.out.substr(0, 3000);
+        return run;
+      },
+      [&](size_t row, const std::string&, const std::string& err) {
+        EXPECT_EQ(Occurrences(err, kUnhandled), 1u) << err.substr(0, 3000);
+        EXPECT_NE(err.find(kUnhandled + expected[row] + "\n"), std::string::npos) << err.substr(0, 3000);
+      });
+}
+
+// The runaway recursion through sort and map callbacks, at an even and an
+// odd bound: alone, on the sanitized runner and the plain one, and in a
+// game another started; at the even bound every kind of callback started
+// so.
+TEST(UnhandledReports, ARunawayRecursionThroughCallbacksIsReportedOnce) {
+  for (const char* limit : {"recursion=1360", "recursion=1361"}) {
+    SCOPED_TRACE(limit);
+    const CTestLimits limits(limit);
+    const bool even = std::string(limit) == "recursion=1360";
+    for (size_t k = 0; k < 2; ++k) {
+      const SFrameKind& kind = CallbackKinds()[k];
+      SCOPED_TRACE(kind.name);
+      for (const bool plain : {false, true}) {
+        CTempFolder folder;
+        const std::vector<uint8_t> game = Game(RunawayGame(kind));
+        const SRunResult run = plain ? RunPlainGame(folder, game, {}, 1) : RunGame(folder, game, {}, 1);
+        EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+        EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+        EXPECT_NE(run.err.find(kUnhandled + kTooDeep + "\n"), std::string::npos) << plain << run.err.substr(0, 3000);
+      }
+    }
+    std::vector<std::string> names, games, expected;
+    for (size_t k = 0; k < (even ? CallbackKinds().size() : 2); ++k) {
+      const SFrameKind& kind = CallbackKinds()[k];
+      names.push_back(kind.name);
+      games.push_back(RunawayGame(kind));
+      expected.push_back(kTooDeep);
+    }
+    ExpectStartedReports(names, games, expected);
+  }
+}
+
+// Thrown values whose text the report makes through game code, each a
+// game another starts: the conversion that throws or recurses without end,
+// a toString, a valueOf, or a getter of "message" that toString reads (the
+// report reads no getter itself); and an error, whose text its toString
+// makes. Each thrown in event code, and each conversion but the error's in
+// a kind of callback, by turns. One alone, where the error ends the run.
+TEST(UnhandledReports, ConversionsThatThrowOrGoTooDeepAreSaidInTheReport) {
+  // Script 0 throws global.v; 1 throws "x"; 2 returns "a" + this; 3
+  // returns this * 1; 4 returns this.message.
+  const Code scripts =
+      Guarded("cb", Drop(Call("\"@@throw@@\"", {Var("global.v")}))) +
+      Guarded("tThrow", Drop(Call("\"@@throw@@\"", {Str("x")}))) +
+      Guarded("tDeep", Str("a") + "    call.i \"@@This@@\" 0\n    add.v.v imm 0x100\n    ret.v\n") +
+      Guarded("tMul", "    call.i \"@@This@@\" 0\n" + Num(1) + "    mul.v.v imm 0x100\n    ret.v\n") +
+      Guarded("tMessage", "    call.i \"@@This@@\" 0\n    push.v objvalue.message\n    ret.v\n");
+  auto object = [](const std::vector<std::pair<std::string, Code>>& members) {
+    Code code;
+    for (const auto& [name, value] : members) code += value + Str(name);
+    return code + "    call.i \"@@NewObject@@\" " + std::to_string(2 * members.size()) + "\n";
+  };
+  auto getter = [](int index) { return Ref(index) + Ref(index) + "    call.i \"@@NewProperty@@\" 2\n"; };
+  const std::string couldNot = "[object Object] (its text could not be made: ";
+  struct SValueKind {
+    const char* name;
+    Code value;
+    std::string text;
+  };
+  const std::vector<SValueKind> values = {
+      {"toString throws", object({{"toString", Ref(1)}}), couldNot + "x)"},
+      {"toString too deep", object({{"toString", Ref(2)}}), couldNot + kTooDeep + ")"},
+      {"valueOf throws", object({{"toString", Num(1)}, {"valueOf", Ref(1)}}), couldNot + "x)"},
+      {"valueOf too deep", object({{"toString", Num(1)}, {"valueOf", Ref(3)}}), couldNot + kTooDeep + ")"},
+      {"message getter throws", object({{"toString", Ref(4)}, {"message", getter(1)}}), couldNot + "x)"},
+      {"message getter too deep", object({{"toString", Ref(4)}, {"message", getter(4)}}), couldNot + kTooDeep + ")"},
+      {"error", Str("plain") + "    push.v scope.Error\n    call.i \"@@new@@\" 2\n", "Error: plain"},
+  };
+  std::vector<SFrameKind> frames = {{"event", Drop(Call("\"@@throw@@\"", {Var("global.v")}))}};
+  for (const SFrameKind& kind : CallbackKinds()) frames.push_back({kind.name, Drop(kind.call)});
+  std::vector<std::string> names, games, expected;
+  auto add = [&](const SFrameKind& frame, const SValueKind& value) {
+    names.push_back(std::string(value.name) + " in " + frame.name);
+    games.push_back(InstanceGame(scripts, Store("global.v", value.value) + frame.call));
+    expected.push_back(value.text);
+  };
+  for (const SValueKind& value : values) add(frames[0], value);
+  // The six conversions in the five kinds of callback by turns.
+  for (size_t k = 0; k < 6; ++k) add(frames[1 + k % 5], values[k]);
+  ExpectStartedReports(names, games, expected);
+
+  CTempFolder folder;
+  const SRunResult run = RunGame(folder, Game(games[values.size()]), {}, 1);
+  EXPECT_EQ(run.status, 1) << run.err.substr(0, 3000);
+  EXPECT_EQ(Occurrences(run.err, kUnhandled), 1u) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find(kUnhandled + expected[values.size()] + "\n"), std::string::npos) << run.err.substr(0, 3000);
+}
+
+}  }  // namespace
