@@ -289,13 +289,65 @@ std::string SaveAreaPath(const char* name, bool inWorkingFirst) {
 
 std::string LoadSave_GetSavePath(const char* name) { return SaveAreaPath(name, false); }
 
+namespace {
+
+// The name's earlier place when it differs from its own place (a name both
+// in the game's folder and in the save area, one folder inside the other)
+// and a regular file lies there, reached without a link leading out of the
+// area; else empty text.
+std::string EarlierFile(const char* name, const std::string& own) {
+  if (own.empty()) return {};
+  std::string earlier = SaveAreaPath(name, true);
+  return !earlier.empty() && earlier != own && CanOpen(earlier, false) ? earlier : std::string();
+}
+
+bool WriteWhole(const std::string& path, const uint8_t* bytes, int64_t length) {
+  FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  int64_t done = 0;
+  while (bytes != nullptr && done < length) {
+    const size_t wrote = std::fwrite(bytes + done, 1, size_t(length - done), file);
+    if (wrote == 0) break;
+    done += int64_t(wrote);
+  }
+  return std::fclose(file) == 0 && done == length;
+}
+
+// Moves the file at an earlier place to the own one (with its folder). A
+// plain file is renamed; a link (inside the area, maybe named relative to
+// its folder), a file with other names or one on another file system is
+// copied and then that entry removed, so nothing it shares is ever written
+// through the own place. A move that fails leaves the file where it was.
+void MoveToOwnPlace(const std::string& from, const std::string& to) {
+  File_CreateParentDirectory(to);
+  struct stat info;
+  if (lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      std::rename(from.c_str(), to.c_str()) == 0)
+    return;
+  int64_t length = 0;
+  uint8_t* bytes = LoadSave_ReadFile(from.c_str(), &length);
+  if (bytes == nullptr) return;
+  const bool copied = WriteWhole(to, bytes, length);
+  MemoryManager::Free(bytes);
+  if (copied) std::remove(from.c_str());
+  else std::remove(to.c_str());
+}
+
+}  // namespace
+
 std::string LoadSave_GetSaveReadPath(const char* name) {
   std::string path = SaveAreaPath(name, false);
   if (path.empty() || !NothingAt(path)) return path;
-  // Only where the two mappings differ: a name both in the game's folder and
-  // in the save area (one folder inside the other).
-  std::string earlier = SaveAreaPath(name, true);
-  return !earlier.empty() && earlier != path && CanOpen(earlier, false) ? earlier : path;
+  std::string earlier = EarlierFile(name, path);
+  return earlier.empty() ? path : earlier;
+}
+
+std::string LoadSave_GetSaveWritePath(const char* name) {
+  std::string path = SaveAreaPath(name, false);
+  if (path.empty() || !NothingAt(path)) return path;
+  const std::string earlier = EarlierFile(name, path);
+  if (!earlier.empty()) MoveToOwnPlace(earlier, path);
+  return path;
 }
 
 std::string LoadSave_FindFile(const char* name) {
@@ -443,7 +495,7 @@ bool LoadSave_CanReplace(const std::string& path) {
 }
 
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length) {
-  std::string path = LoadSave_GetSavePath(name);
+  std::string path = LoadSave_GetSaveWritePath(name);
   if (path.empty()) return false;
   File_CreateParentDirectory(path);
   FILE* file = LoadSave_OpenRegular(path.c_str(), "wb");
@@ -466,8 +518,31 @@ bool LoadSave_SaveFileExists(const char* name) { return CanOpen(LoadSave_GetSave
 bool LoadSave_BundleFileExists(const char* name) { return CanOpen(LoadSave_GetBundlePath(name)); }
 
 bool LoadSave_DeleteSaveFile(const char* name) {
-  std::string path = LoadSave_GetSaveReadPath(name);
-  return !path.empty() && std::remove(path.c_str()) == 0;
+  const std::string own = SaveAreaPath(name, false);
+  if (own.empty()) return false;
+  const std::string earlier = EarlierFile(name, own);
+  bool removed = !NothingAt(own) && std::remove(own.c_str()) == 0;
+  // Once the own place is empty a file at the earlier place would answer
+  // for the name again: the name's one file is gone only with it.
+  if (!earlier.empty() && NothingAt(own) && std::remove(earlier.c_str()) == 0) removed = true;
+  return removed;
+}
+
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName) {
+  const std::string from = LoadSave_GetSaveReadPath(oldName), to = SaveAreaPath(newName, false);
+  if (from.empty() || to.empty()) return false;
+  const std::string oldEarlier = EarlierFile(oldName, SaveAreaPath(oldName, false));
+  const std::string newEarlier = EarlierFile(newName, to);
+  // A folder the new name had only at its earlier place (an earlier runner
+  // made it there) is made at its own place; other missing folders are not.
+  const std::string earlierPlace = SaveAreaPath(newName, true);
+  if (!earlierPlace.empty() && earlierPlace != to && IsDirectory(File_ExtractDir(earlierPlace).c_str()))
+    File_CreateParentDirectory(to);
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The renamed file is the new name's one file, and nothing answers for the old name.
+  for (const std::string& left : {newEarlier, oldEarlier})
+    if (!left.empty() && left != from && left != to) std::remove(left.c_str());
+  return true;
 }
 
 const char* LoadSave_NoteGameFile(const char* path) { return path; }

@@ -72,10 +72,15 @@ std::string LoadSave_GetBundlePath(const char* name);
 // the game's folder into the area even when it lay in the area already: with
 // the area inside the game's folder (--save-dir save) game_save_id + NAME
 // was save/save/NAME, and with the area holding that folder
-// working_directory + NAME was <area>/NAME. Reads, existence checks and
-// deletes follow it; writes always go to the own place, which then hides
-// the earlier file. Never outside the save area.
+// working_directory + NAME was <area>/NAME. Reads and existence checks
+// follow it. Never outside the save area, never through a link leading out.
 std::string LoadSave_GetSaveReadPath(const char* name);
+// The save-area path a write of the name goes to: its own place. A name is
+// one file: when its read path is the earlier place, that file first moves
+// to the own place (a writer that keeps the bytes, an append, finds them
+// there; one that fails leaves them readable), so the earlier place never
+// answers for the name again.
+std::string LoadSave_GetSaveWritePath(const char* name);
 // The path a read of the name opens: its save-area read path when a file or
 // folder opens there, else its bundle path when one does; else empty text.
 std::string LoadSave_FindFile(const char* name);
@@ -106,7 +111,15 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int64_t* length);
 bool LoadSave_WriteFile(const char* name, const void* data, int64_t length);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
+// Removes what lies at the name's own place and then the file at its
+// earlier place, which would answer for it again; true when either went.
 bool LoadSave_DeleteSaveFile(const char* name);
+// Renames the file the old name reads to the new name's own place; the file
+// at the new name's earlier place is replaced, and nothing is left at the
+// old name's earlier place. The new name's folder is made only where its
+// earlier place has one (a folder an earlier runner made); other missing
+// folders fail the rename.
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName);
 const char* LoadSave_NoteGameFile(const char* path);
 // Expands the zip file into the folder (the unzip hook), recording up to
 // pathCount entry paths of at most pathSize - 1 characters; answers the

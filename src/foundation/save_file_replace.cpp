@@ -26,7 +26,7 @@ bool WriteAll(int fd, const uint8_t* bytes, int64_t length) {
 }  // namespace
 
 bool LoadSave_ReplaceSaveFile(const char* name, const void* data, int64_t length) {
-  const std::string path = LoadSave_GetSavePath(name);
+  const std::string path = LoadSave_GetSaveWritePath(name);
   if (path.empty() || path.back() == '/' || length < 0 || (length > 0 && !data)) return false;
   // A fifo, device or socket there is refused, not renamed over.
   if (!LoadSave_CanReplace(path)) return false;

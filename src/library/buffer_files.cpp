@@ -65,7 +65,7 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 }  // namespace
 
 bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
-  const std::string path = LoadSave_GetSavePath(name);
+  const std::string path = LoadSave_GetSaveWritePath(name);
   // A fifo, device or socket there is refused, not renamed over.
   if (path.empty() || length < 0 || (data == nullptr && length > 0) || !LoadSave_CanReplace(path)) return false;
   File_CreateParentDirectory(path);

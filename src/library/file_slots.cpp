@@ -107,9 +107,9 @@ SFOpenFile* OpenHandle(const std::string& readPath, const char* writeName, bool 
   return handle;
 }
 
-// A file appended to that the name reads elsewhere (the bundle's, or one
-// an earlier runner put in the save area) is first copied to its own place
-// (path), where the appending writes.
+// A file appended to that the name reads from the bundle is first copied
+// to its own place (path), where the appending writes; one an earlier
+// runner put elsewhere in the save area moves there (LoadSave_WriteFile).
 void CopyToOwnPlace(const char* name, const std::string& path) {
   const std::string found = LoadSave_FindFile(name);
   if (found.empty() || found == path) return;
@@ -378,7 +378,7 @@ void FileLegacy_OpenWrite(const char* name, bool append) {
     return;
   }
   FileLegacy_Close();
-  const std::string path = LoadSave_GetSavePath(name);
+  const std::string path = LoadSave_GetSaveWritePath(name);
   g_text[0].name = name;
   g_text[0].state = 2;
   if (path.empty()) return;

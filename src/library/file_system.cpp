@@ -66,9 +66,7 @@ bool File_ExistsInAreas(const char* name) {
 bool File_Delete(const char* name) { return LoadSave_SaveFileExists(name) && LoadSave_DeleteSaveFile(name); }
 
 bool File_Rename(const char* oldName, const char* newName) {
-  if (!LoadSave_SaveFileExists(oldName)) return false;
-  const std::string from = LoadSave_GetSaveReadPath(oldName), to = LoadSave_GetSavePath(newName);
-  return !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+  return LoadSave_SaveFileExists(oldName) && LoadSave_RenameSaveFile(oldName, newName);
 }
 
 int32_t File_Copy(const char* source, const char* destination) {

@@ -76,9 +76,10 @@ TEST_F(FileLayer, ASaveAreaPathMapsToItselfWhereTheAreasNest) {
 
 // Where an area and the game's folder nest, an absolute name in both had
 // another place once (the game's folder mapped first). A read that finds
-// nothing at all at the name's place reads a regular file there; a write
-// goes to the own place and hides it; something at the own place (a file,
-// a folder, a fifo) is never passed over.
+// nothing at all at the name's place reads a regular file there; something
+// at the own place (a file, a folder, a fifo) is never passed over. The
+// name is one file: a write moves the earlier file to the own place first,
+// a delete takes the earlier file too.
 TEST_F(FileLayer, ReadsFindWhatTheEarlierMappingWrote) {
   struct Case { std::string area, name, earlier; } cases[] = {
       {working + "save/", working + "save/a.sav", working + "save/save/a.sav"},  // game_save_id + name
@@ -109,11 +110,37 @@ TEST_F(FileLayer, ReadsFindWhatTheEarlierMappingWrote) {
     std::filesystem::remove(own);
     ASSERT_TRUE(LoadSave_WriteFile(c.name.c_str(), "own", 3));
     EXPECT_EQ(Get(own), "own");
-    EXPECT_EQ(Get(c.earlier), "earlier");
-    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
-    // A delete takes what the name reads: the own file, then the earlier one.
+    EXPECT_FALSE(std::filesystem::exists(c.earlier));
     EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
-    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), c.earlier);
+    EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
+    // A write path moves the earlier file, bytes kept, for a writer that appends.
+    Put(c.earlier, "earlier");
+    EXPECT_EQ(LoadSave_GetSaveWritePath(c.name.c_str()), own);
+    EXPECT_EQ(Get(own), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(c.earlier));
+    // Both places held (a runner in between wrote beside the earlier file):
+    // the own file is read, and a delete takes both, as does one of the earlier file alone.
+    Put(c.earlier, "earlier");
+    EXPECT_EQ(LoadSave_GetSaveReadPath(c.name.c_str()), own);
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(c.earlier));
+    Put(c.earlier, "earlier");
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(c.earlier));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(c.name.c_str()));
+    // A rename takes the earlier file and leaves nothing at the old name's places.
+    Put(c.earlier, "earlier");
+    const std::string moved = c.name + ".moved";
+    EXPECT_TRUE(LoadSave_RenameSaveFile(c.name.c_str(), moved.c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
+    EXPECT_EQ(Get(LoadSave_GetSaveReadPath(moved.c_str())), "earlier");
+    EXPECT_EQ(LoadSave_GetSaveReadPath(moved.c_str()), LoadSave_GetSavePath(moved.c_str()));
+    // Renamed onto, the new name's earlier file is replaced.
+    Put(c.earlier, "stale");
+    EXPECT_TRUE(LoadSave_RenameSaveFile(moved.c_str(), c.name.c_str()));
+    EXPECT_EQ(Get(own), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(c.earlier));
     EXPECT_TRUE(LoadSave_DeleteSaveFile(c.name.c_str()));
     EXPECT_FALSE(LoadSave_SaveFileExists(c.name.c_str()));
     // Only a regular file is taken there.
@@ -126,6 +153,50 @@ TEST_F(FileLayer, ReadsFindWhatTheEarlierMappingWrote) {
   Put(save + "save/c.sav", "c");
   EXPECT_EQ(LoadSave_GetSaveReadPath((save + "c.sav").c_str()), save + "c.sav");
   EXPECT_EQ(LoadSave_GetSaveReadPath("../c.sav"), "");
+}
+
+// A link at a name's earlier place that leads out of the save area (to a
+// file, or a folder on the way) is never followed: nothing is read through
+// it, and writes, deletes and renames of the name leave it and what it leads
+// to as they were. A link leading inside is read; a write copies what it
+// leads to and removes the link alone.
+TEST_F(FileLayer, LinksAtEarlierPlacesLeadingOutAreNeverFollowed) {
+  const std::string area = working + "save/", outside = (root / "outside").string() + "/";
+  Platform_SetSaveDirectory(area);
+  Put(outside + "a.sav", "secret");
+  Put(outside + "dir/b.sav", "secret");
+  std::filesystem::create_directories(area + "save");
+  std::filesystem::create_symlink(outside + "a.sav", area + "save/a.sav");
+  std::filesystem::create_directory_symlink(outside + "dir", area + "save/dir");
+  for (const std::string& file : {std::string("a.sav"), std::string("dir/b.sav")}) {
+    SCOPED_TRACE(file);
+    const std::string name = area + file, moved = area + file + ".moved";
+    EXPECT_EQ(LoadSave_GetSaveReadPath(name.c_str()), name);
+    EXPECT_FALSE(LoadSave_SaveFileExists(name.c_str()));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile(name.c_str()));
+    EXPECT_FALSE(LoadSave_RenameSaveFile(name.c_str(), moved.c_str()));
+    ASSERT_TRUE(LoadSave_WriteFile(name.c_str(), "own", 3));
+    EXPECT_EQ(Get(name), "own");
+    EXPECT_TRUE(LoadSave_RenameSaveFile(name.c_str(), moved.c_str()));
+    EXPECT_TRUE(LoadSave_DeleteSaveFile(moved.c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists(name.c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists(moved.c_str()));
+    EXPECT_EQ(Get(outside + file), "secret");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(area + "save/a.sav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(area + "save/dir"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "a.sav.moved"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "dir/b.sav.moved"));
+
+  Put(area + "inner.sav", "inner");
+  std::filesystem::create_symlink(area + "inner.sav", area + "save/c.sav");
+  const std::string name = area + "c.sav";
+  EXPECT_EQ(LoadSave_GetSaveReadPath(name.c_str()), area + "save/c.sav");
+  ASSERT_EQ(LoadSave_GetSaveWritePath(name.c_str()), name);
+  EXPECT_FALSE(std::filesystem::is_symlink(name));
+  EXPECT_EQ(Get(name), "inner");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(area + "save/c.sav")));
+  EXPECT_EQ(Get(area + "inner.sav"), "inner");
 }
 
 // Writes open only a new or regular file, without waiting: a fifo (read at
