@@ -18,8 +18,8 @@ namespace {
 
 constexpr int32_t kSocialAsyncEvent = 70;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
+void LogAdEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogAdEvent(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -116,27 +116,27 @@ void SendInterstitialClosedEvent() { PostMap({{"type", 0, "interstitial_closed"}
 
 void OnBannerReceived(bool received) {
   if (received) {
-    Log("banner ad received");
+    LogAdEvent("banner ad received");
     SendBannerLoadedEvent(1);
   } else {
-    Log("banner ad failed to receive");
+    LogAdEvent("banner ad failed to receive");
     SendBannerLoadedEvent(0);
   }
 }
 
 void OnInterstitialReceived(bool received) {
   if (received) {
-    Log("interstitialDidReceiveAd");
+    LogAdEvent("interstitialDidReceiveAd");
     g_ads.interstitialReady = true;
     SendInterstitialLoadedEvent(1);
   } else {
-    Log("Interstitial Ad failed to receive: %s", "No ad to show.");
+    LogAdEvent("Interstitial Ad failed to receive: %s", "No ad to show.");
     SendInterstitialLoadedEvent(0);
   }
 }
 
 void OnInterstitialDismissed() {
-  Log("Interstitial did dismiss screen");
+  LogAdEvent("Interstitial did dismiss screen");
   SendInterstitialClosedEvent();
 }
 
@@ -171,7 +171,7 @@ void AddBanner(const char* adUnit, double sizeType, double x, double y) {
   g_ads.lastY = int32_t(Extension_ConvertReal("i", y).integer);
   const int64_t size = Extension_ConvertReal("i", sizeType + 0.5).integer;
   if (size < 1 || size > 5) {
-    Log("AddBanner illegal banner size type %d", int(size));
+    LogAdEvent("AddBanner illegal banner size type %d", int(size));
     return;
   }
   RemoveBanner();
@@ -182,7 +182,7 @@ void AddBanner(const char* adUnit, double sizeType, double x, double y) {
   Provider().LoadBanner(adUnit, g_ads.testAds, g_ads.testAds ? g_ads.testDevice.c_str() : nullptr);
 }
 
-const char* Text(const SHostValue& value) { return value.hasText ? value.text.c_str() : ""; }
+const char* TextOrEmpty(const SHostValue& value) { return value.hasText ? value.text.c_str() : ""; }
 
 SHostClass AdsClass() {
   SHostClass cls;
@@ -191,18 +191,18 @@ SHostClass AdsClass() {
   cls.methods = {
       Method("GoogleMobileAds_Init:", "v", {"*"},
              [=](CHostObject&, const SHostValue* a) {
-               g_ads.interstitialUnit = Text(a[0]);
+               g_ads.interstitialUnit = TextOrEmpty(a[0]);
                g_ads.interstitialReady = false;
                return nothing();
              }),
       Method("GoogleMobileAds_AddBannerAt:Arg2:Arg3:Arg4:", "v", {"*", "d", "d", "d"},
              [=](CHostObject&, const SHostValue* a) {
-               AddBanner(Text(a[0]), a[1].real, a[2].real, a[3].real);
+               AddBanner(TextOrEmpty(a[0]), a[1].real, a[2].real, a[3].real);
                return nothing();
              }),
       Method("GoogleMobileAds_AddBanner:Arg2:", "v", {"*", "d"},
              [=](CHostObject&, const SHostValue* a) {
-               AddBanner(Text(a[0]), a[1].real, 0, 0);
+               AddBanner(TextOrEmpty(a[0]), a[1].real, 0, 0);
                return nothing();
              }),
       Method("GoogleMobileAds_RemoveBanner", "v", {},
@@ -222,7 +222,7 @@ SHostClass AdsClass() {
       Method("GoogleMobileAds_UseTestAds:Arg2:", "v", {"d", "*"},
              [=](CHostObject&, const SHostValue* a) {
                g_ads.testAds = a[0].real >= 0.5;
-               g_ads.testDevice = Text(a[1]);
+               g_ads.testDevice = TextOrEmpty(a[1]);
                return nothing();
              }),
       Method("GoogleMobileAds_LoadInterstitial", "v", {},
@@ -278,8 +278,8 @@ class CFakeAdsProvider : public IAdsProvider {
     for (; m_PendingInterstitials > 0; --m_PendingInterstitials) reports.interstitialReceived(true);
   }
   void ShowInterstitial() override {
-    Log("Interstitial will present screen");
-    Log("Interstitial will dismiss screen");
+    LogAdEvent("Interstitial will present screen");
+    LogAdEvent("Interstitial will dismiss screen");
     reports.interstitialDismissed();
   }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {
+constexpr const char* kFixedRowNames[] = {
     // Instance variables.
     "x", "y", "xprevious", "yprevious", "xstart", "ystart", "hspeed", "vspeed", "direction", "speed", "friction",
     "gravity", "gravity_direction", "object_index", "id", "alarm", "solid", "visible", "persistent", "depth",
@@ -55,20 +55,20 @@ constexpr const char* kNames[] = {
     "application_surface", "font_texture_page_size",
     "os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height"};
 
-constexpr int32_t kCount = static_cast<int32_t>(sizeof kNames / sizeof kNames[0]);
+constexpr int32_t kFixedRowCount = static_cast<int32_t>(sizeof kFixedRowNames / sizeof kFixedRowNames[0]);
 // The globals start at argument_relative.
 constexpr int32_t FirstGlobal() {
   int32_t id = 0;
-  while (std::string_view(kNames[id]) != "argument_relative") ++id;
+  while (std::string_view(kFixedRowNames[id]) != "argument_relative") ++id;
   return id;
 }
 constexpr int32_t kFirstGlobal = FirstGlobal();
-static_assert(kCount <= BUILTIN_VARIABLE_CAPACITY, "the fixed rows fit the table");
+static_assert(kFixedRowCount <= BUILTIN_VARIABLE_CAPACITY, "the fixed rows fit the table");
 
 // The fixed rows by name: an open-addressed table of ids made when the
 // program is compiled, so finding a row at start builds and writes nothing.
 constexpr uint32_t kIndexSlots = 512;
-static_assert(kIndexSlots >= 2 * uint32_t(kCount), "the index stays at most half full");
+static_assert(kIndexSlots >= 2 * uint32_t(kFixedRowCount), "the index stays at most half full");
 struct SFixedIndex {
   int16_t ids[kIndexSlots];  // -1: an empty slot
 };
@@ -76,11 +76,11 @@ constexpr bool SameText(const char* a, const char* b) { return std::string_view(
 constexpr SFixedIndex BuildIndex() {
   SFixedIndex index{};
   for (int16_t& id : index.ids) id = -1;
-  for (int32_t id = 0; id < kCount; ++id) {
-    uint32_t at = Builtin_NameHash(kNames[id]) & (kIndexSlots - 1);
+  for (int32_t id = 0; id < kFixedRowCount; ++id) {
+    uint32_t at = Builtin_NameHash(kFixedRowNames[id]) & (kIndexSlots - 1);
     for (; index.ids[at] >= 0; at = (at + 1) & (kIndexSlots - 1)) {
       // Two rows of one name would make the second unreachable.
-      if (SameText(kNames[index.ids[at]], kNames[id])) throw "a fixed row's name is given twice";
+      if (SameText(kFixedRowNames[index.ids[at]], kFixedRowNames[id])) throw "a fixed row's name is given twice";
     }
     index.ids[at] = int16_t(id);
   }
@@ -95,11 +95,11 @@ int32_t Variable_BuiltIn_FixedId(const char* name) {
   for (uint32_t at = Builtin_NameHash(name) & (kIndexSlots - 1);; at = (at + 1) & (kIndexSlots - 1)) {
     const int32_t id = kIndex.ids[at];
     if (id < 0) return -1;
-    if (std::strcmp(kNames[id], name) == 0) return id;
+    if (std::strcmp(kFixedRowNames[id], name) == 0) return id;
   }
 }
 
 const SBuiltinVariableList& Variable_BuiltIn_List() {
-  static const SBuiltinVariableList list{kNames, kCount, kFirstGlobal};
+  static const SBuiltinVariableList list{kFixedRowNames, kFixedRowCount, kFirstGlobal};
   return list;
 }

@@ -40,7 +40,7 @@ namespace {
 
 enum class ArithOp { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
 
-constexpr const char* Name(ArithOp op) {
+constexpr const char* ArithOpName(ArithOp op) {
   switch (op) {
     case ArithOp::Add: return "DoAdd";
     case ArithOp::Sub: return "DoSub";
@@ -110,7 +110,7 @@ int32_t ResultWidth(OpClass c) {
 }
 
 // Writes the result in place of both operands; returns the new top.
-uint8_t* Place(uint8_t* sp, int32_t consumed, bool asVariable, const SResult& r) {
+uint8_t* PlaceArithResult(uint8_t* sp, int32_t consumed, bool asVariable, const SResult& r) {
   if (asVariable) {
     uint8_t* p = sp + consumed - 16;
     SValue v;
@@ -140,10 +140,10 @@ uint8_t* Place(uint8_t* sp, int32_t consumed, bool asVariable, const SResult& r)
 }
 
 // After a report: both operands released, a zero of a plausible width left.
-uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
-              const char* format, ...) __attribute__((format(printf, 6, 7)));
-uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
-              const char* format, ...) {
+uint8_t* FailArith(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
+                   const char* format, ...) __attribute__((format(printf, 6, 7)));
+uint8_t* FailArith(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b,
+                   const char* format, ...) {
   char message[512];
   va_list args;
   va_start(args, format);
@@ -159,15 +159,15 @@ uint8_t* Fail(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOper
   // The width the result would have had, so the stack keeps its shape.
   bool intPair = a.cls == OpClass::Int32 && b.cls == OpClass::Int32;
   if (!asVariable && (consumed < 8 || intPair)) zero.cls = OpClass::Int32;
-  return Place(sp, consumed, asVariable, zero);
+  return PlaceArithResult(sp, consumed, asVariable, zero);
 }
 
 // A joined or repeated text longer than a text may be: nothing is made.
 uint8_t* TextTooLong(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b, ArithOp op,
                      int64_t bytes) {
-  return Fail(frame, sp, consumed, a, b,
-              "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", Name(op), bytes,
-              TEXT_MAX_BYTES);
+  return FailArith(frame, sp, consumed, a, b,
+                   "%s :: a text of %" PRId64 " bytes is longer than the limit of %" PRId64 " bytes", ArithOpName(op),
+                   bytes, TEXT_MAX_BYTES);
 }
 
 const char* VariableProblem(OpClass c, bool plainMalformed) {
@@ -189,26 +189,27 @@ uint8_t* VariableError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand&
                        int which) {
   const SOperand& bad = which == 1 ? a : b;
   if constexpr (op == ArithOp::Mul)
-    return Fail(frame, sp, consumed, a, b, "%s", VariableProblem(bad.cls, true));
+    return FailArith(frame, sp, consumed, a, b, "%s", VariableProblem(bad.cls, true));
   if (op == ArithOp::Shl && which == 1)
-    return Fail(frame, sp, consumed, a, b, "DoShl :: %s", VariableProblem(bad.cls, false));
-  return Fail(frame, sp, consumed, a, b, "%s :%d: %s", Name(op), which, VariableProblem(bad.cls, false));
+    return FailArith(frame, sp, consumed, a, b, "DoShl :: %s", VariableProblem(bad.cls, false));
+  return FailArith(frame, sp, consumed, a, b, "%s :%d: %s", ArithOpName(op), which, VariableProblem(bad.cls, false));
 }
 
 template <ArithOp op>
 uint8_t* StringError(SVMFrame* frame, uint8_t* sp, int32_t consumed, SOperand& a, SOperand& b) {
-  const char* name = Name(op);
+  const char* name = ArithOpName(op);
   int which = a.cls == OpClass::String ? 1 : 2;
   const SOperand& s = which == 1 ? a : b;
   if (op == ArithOp::Shr || (IsLogical(op) && s.isVar))
-    return Fail(frame, sp, consumed, a, b, "%s :%d: Execution Engine - Cannot operate on string type", name, which);
-  return Fail(frame, sp, consumed, a, b, "%s :: Execution Engine - Cannot operate on string type", name);
+    return FailArith(frame, sp, consumed, a, b, "%s :%d: Execution Engine - Cannot operate on string type", name,
+                     which);
+  return FailArith(frame, sp, consumed, a, b, "%s :: Execution Engine - Cannot operate on string type", name);
 }
 
 uint32_t Wrap32(int64_t v) { return static_cast<uint32_t>(v); }
 
 template <ArithOp op>
-bool Integer(SVMFrame* frame, int64_t x, int64_t y, int64_t& out) {
+bool IntegerArith(SVMFrame* frame, int64_t x, int64_t y, int64_t& out) {
   uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
   switch (op) {
     case ArithOp::Add: out = static_cast<int64_t>(ux + uy); return true;
@@ -258,7 +259,7 @@ uint8_t* Shift(uint32_t word, uint8_t* sp, int32_t consumed, SOperand& a, SOpera
       r.l = s;
     }
   }
-  return Place(sp, consumed, a.isVar || b.isVar, r);
+  return PlaceArithResult(sp, consumed, a.isVar || b.isVar, r);
 }
 
 template <ArithOp op>
@@ -266,7 +267,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
   int32_t consumed = w1 + VM_StackWidth(t2);
-  if (!VM_Holds(frame, sp, consumed, Name(op))) return sp;
+  if (!VM_Holds(frame, sp, consumed, ArithOpName(op))) return sp;
 
   SOperand a, b;  // a: operand 1 (right), b: operand 2 (left)
   VM_ReadOperand(t1, sp, a);
@@ -295,7 +296,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (a.cls == OpClass::String || b.cls == OpClass::String) {
     if constexpr (op == ArithOp::Add) {
       if (a.cls != OpClass::String || b.cls != OpClass::String)
-        return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
+        return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t lb = VM_TextLength(b.s), la = VM_TextLength(a.s);
       if (int64_t(lb) + la > TEXT_MAX_BYTES) return TextTooLong(frame, sp, consumed, a, b, op, int64_t(lb) + la);
       SResult r;
@@ -303,10 +304,10 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       r.s = VM_NewStringRecordJoin(VM_Text(b.s), lb, VM_Text(a.s), la);
       VM_ReleaseOperand(a);
       VM_ReleaseOperand(b);
-      return Place(sp, consumed, asVariable, r);
+      return PlaceArithResult(sp, consumed, asVariable, r);
     } else if constexpr (op == ArithOp::Mul) {
       if (a.cls != OpClass::String || (b.cls != OpClass::Double && b.cls != OpClass::Int32))
-        return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
+        return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
       int32_t n = b.cls == OpClass::Double ? VM_TruncInt32(b.d) : b.i;
       int32_t len = VM_TextLength(a.s);
       int64_t total = n > 0 ? int64_t(n) * len : 0;
@@ -316,7 +317,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
       r.s = VM_NewStringRecordJoin(nullptr, 0, nullptr, int32_t(total));
       for (int64_t k = 0; k < total; k += len) std::memcpy(r.s->m_pString + k, VM_Text(a.s), size_t(len));
       VM_ReleaseOperand(a);
-      return Place(sp, consumed, asVariable, r);
+      return PlaceArithResult(sp, consumed, asVariable, r);
     } else {
       return StringError<op>(frame, sp, consumed, a, b);
     }
@@ -325,13 +326,13 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   // Logical and, or, xor of two typed bools.
   if (!asVariable && a.cls == OpClass::Bool && b.cls == OpClass::Bool) {
     if constexpr (!IsLogical(op)) {
-      return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
+      return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
     } else {
       bool x = b.i != 0, y = a.i != 0;
       SResult r;
       r.cls = OpClass::Bool;
       r.i = op == ArithOp::And ? (x && y) : op == ArithOp::Or ? (x || y) : (x != y);
-      return Place(sp, consumed, false, r);
+      return PlaceArithResult(sp, consumed, false, r);
     }
   }
   // Beside a variable a typed bool counts as an int32.
@@ -339,7 +340,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
     if (a.cls == OpClass::Bool) a.cls = OpClass::Int32;
     if (b.cls == OpClass::Bool) b.cls = OpClass::Int32;
   }
-  if (!IsNumber(a.cls) || !IsNumber(b.cls)) return Fail(frame, sp, consumed, a, b, "%s", ExecutionError(op));
+  if (!IsNumber(a.cls) || !IsNumber(b.cls)) return FailArith(frame, sp, consumed, a, b, "%s", ExecutionError(op));
 
   OpClass rc = ResultClass(a.cls, b.cls);
   if constexpr (op == ArithOp::Shl || op == ArithOp::Shr) return Shift<op>(word, sp, consumed, a, b, rc);
@@ -348,19 +349,19 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   r.cls = rc;
   if constexpr (op == ArithOp::Rem) {
     int64_t y = AsInt64(a);
-    if (y == 0) return Fail(frame, sp, consumed, a, b, "DoRem :: Divide by zero");
+    if (y == 0) return FailArith(frame, sp, consumed, a, b, "DoRem :: Divide by zero");
     int64_t x = AsInt64(b);
     int64_t q = y == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(x)) : x / y;
     if (rc == OpClass::Double && a.cls == OpClass::Int64) r.cls = OpClass::Int64;
     if (r.cls == OpClass::Double) r.d = static_cast<double>(q);
     else if (r.cls == OpClass::Int64) r.l = q;
     else r.i = static_cast<int32_t>(Wrap32(q));
-    return Place(sp, consumed, asVariable, r);
+    return PlaceArithResult(sp, consumed, asVariable, r);
   }
   if (rc == OpClass::Double) {
     if constexpr (IsLogical(op)) {
       int64_t x = AsInt64(b), y = AsInt64(a), z = 0;
-      Integer<op>(frame, x, y, z);
+      IntegerArith<op>(frame, x, y, z);
       r.d = static_cast<double>(z);
     } else {
       double x = Operand_AsDouble(b), y = Operand_AsDouble(a);
@@ -370,31 +371,32 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, SVMFrame* frame) {
         case ArithOp::Mul: r.d = x * y; break;
         case ArithOp::Div: r.d = x / y; break;
         case ArithOp::Mod:
-          if (std::fabs(y) < 1e-10) return Fail(frame, sp, consumed, a, b, "DoMod :: Divide by zero");
+          if (std::fabs(y) < 1e-10) return FailArith(frame, sp, consumed, a, b, "DoMod :: Divide by zero");
           r.d = std::fmod(x, y);
           break;
         default: break;
       }
     }
-    return Place(sp, consumed, asVariable, r);
+    return PlaceArithResult(sp, consumed, asVariable, r);
   }
   int64_t z = 0;
   if (rc == OpClass::Int64) {
-    if (!Integer<op>(frame, AsInt64(b), AsInt64(a), z))
-      return Fail(frame, sp, consumed, a, b, "%s :: Divide by zero", Name(op));
+    if (!IntegerArith<op>(frame, AsInt64(b), AsInt64(a), z))
+      return FailArith(frame, sp, consumed, a, b, "%s :: Divide by zero", ArithOpName(op));
     r.l = z;
   } else {
     // An int32 pair works in 32 bits: the 64-bit result wraps back.
-    if (!Integer<op>(frame, b.i, a.i, z)) return Fail(frame, sp, consumed, a, b, "%s :: Divide by zero", Name(op));
+    if (!IntegerArith<op>(frame, b.i, a.i, z))
+      return FailArith(frame, sp, consumed, a, b, "%s :: Divide by zero", ArithOpName(op));
     r.i = static_cast<int32_t>(Wrap32(z));
   }
-  return Place(sp, consumed, asVariable, r);
+  return PlaceArithResult(sp, consumed, asVariable, r);
 }
 
 template <ArithOp op, uint8_t* (*ObjectMode)(uint32_t, uint8_t*, SVMFrame*)>
 uint8_t* Dispatch(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   if (Instr_SubOp(word) != 0) {
-    if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)) + VM_StackWidth(Instr_Type2(word)), Name(op)))
+    if (!VM_Holds(frame, sp, VM_StackWidth(Instr_Type1(word)) + VM_StackWidth(Instr_Type2(word)), ArithOpName(op)))
       return sp;
     return ObjectMode(word, sp, frame);
   }

@@ -47,7 +47,7 @@ uint8_t* PlaceValue(uint8_t* sp, int32_t consumed, const SValue& v) {
   return p;
 }
 
-SValue Real(double d) {
+SValue MakeRealValue(double d) {
   SValue v;
   VM_SetValue(v, VALUE_REAL, d);
   return v;
@@ -68,7 +68,7 @@ double Mod(double x, double y) {
   return std::fmod(x, y);
 }
 
-uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
+uint8_t* ObjectModeBinary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
   uint32_t t1 = Instr_Type1(word), t2 = Instr_Type2(word);
   int32_t w1 = VM_StackWidth(t1);
   int32_t consumed = w1 + VM_StackWidth(t2);
@@ -134,7 +134,7 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
         z = logical ? static_cast<double>(x >> (y & 31)) : static_cast<double>(static_cast<int32_t>(x) >> (y & 31));
         break;
     }
-    return PlaceValue(sp, consumed, Real(z));
+    return PlaceValue(sp, consumed, MakeRealValue(z));
   }
 
   if (VM_ObjectOps.toNumber(nl, l) != 0) return Throw(false, t.leftConv, sp, consumed, l, r);
@@ -149,7 +149,7 @@ uint8_t* Binary(JsOp op, const STexts& t, uint32_t word, uint8_t* sp) {
     case JsOp::Div: z = x / y; break;
     default: z = Mod(x, y); break;
   }
-  return PlaceValue(sp, consumed, Real(z));
+  return PlaceValue(sp, consumed, MakeRealValue(z));
 }
 
 constexpr STexts kAdd1{"could not find variable before '+' operator", "could not find variable after '+' operator",
@@ -190,32 +190,32 @@ constexpr STexts kShr{"could not find variable before '>>'", "could not find var
 // Modes other than 1 (and 2 for the add) act as the typed form.
 uint8_t* VM_AddObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   uint32_t mode = Instr_SubOp(word);
-  if (mode == 1) return Binary(JsOp::Add1, kAdd1, word, sp);
-  if (mode == 2) return Binary(JsOp::Add2, kAdd2, word, sp);
+  if (mode == 1) return ObjectModeBinary(JsOp::Add1, kAdd1, word, sp);
+  if (mode == 2) return ObjectModeBinary(JsOp::Add2, kAdd2, word, sp);
   return DoAdd(word & ~0xF00u, sp, nullptr, frame);
 }
 uint8_t* VM_SubObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
-  if (Instr_SubOp(word) == 1) return Binary(JsOp::Sub, kSub, word, sp);
+  if (Instr_SubOp(word) == 1) return ObjectModeBinary(JsOp::Sub, kSub, word, sp);
   return DoSub(word & ~0xF00u, sp, nullptr, frame);
 }
 uint8_t* VM_MulObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
-  if (Instr_SubOp(word) == 1) return Binary(JsOp::Mul, kMul, word, sp);
+  if (Instr_SubOp(word) == 1) return ObjectModeBinary(JsOp::Mul, kMul, word, sp);
   return DoMul(word & ~0xF00u, sp, nullptr, frame);
 }
 uint8_t* VM_DivObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
-  if (Instr_SubOp(word) == 1) return Binary(JsOp::Div, kDiv, word, sp);
+  if (Instr_SubOp(word) == 1) return ObjectModeBinary(JsOp::Div, kDiv, word, sp);
   return DoDiv(word & ~0xF00u, sp, nullptr, frame);
 }
 uint8_t* VM_ModObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
-  if (Instr_SubOp(word) == 1) return Binary(JsOp::Mod, kMod, word, sp);
+  if (Instr_SubOp(word) == 1) return ObjectModeBinary(JsOp::Mod, kMod, word, sp);
   return DoMod(word & ~0xF00u, sp, nullptr, frame);
 }
-uint8_t* VM_AndObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return Binary(JsOp::And, kAnd, word, sp); }
-uint8_t* VM_OrObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return Binary(JsOp::Or, kOr, word, sp); }
-uint8_t* VM_XorObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return Binary(JsOp::Xor, kXor, word, sp); }
-uint8_t* VM_ShlObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return Binary(JsOp::Shl, kShl, word, sp); }
+uint8_t* VM_AndObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return ObjectModeBinary(JsOp::And, kAnd, word, sp); }
+uint8_t* VM_OrObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return ObjectModeBinary(JsOp::Or, kOr, word, sp); }
+uint8_t* VM_XorObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return ObjectModeBinary(JsOp::Xor, kXor, word, sp); }
+uint8_t* VM_ShlObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) { return ObjectModeBinary(JsOp::Shl, kShl, word, sp); }
 uint8_t* VM_ShrObjectMode(uint32_t word, uint8_t* sp, SVMFrame*) {
-  return Binary(JsOp::Shr, (word & 0x8000u) ? kShrUnsigned : kShr, word, sp);
+  return ObjectModeBinary(JsOp::Shr, (word & 0x8000u) ? kShrUnsigned : kShr, word, sp);
 }
 
 uint8_t* VM_NegObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
@@ -231,7 +231,7 @@ uint8_t* VM_NegObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   SValue n{};
   if (VM_ObjectOps.toNumber(n, v) != 0) return Throw(false, "Unary - could not convert expr to a number", sp, consumed, v, none);
   SValue_Clear(v);
-  return PlaceValue(sp, consumed, Real(mode == 1 ? -n.val : n.val));
+  return PlaceValue(sp, consumed, MakeRealValue(mode == 1 ? -n.val : n.val));
 }
 
 uint8_t* VM_NotObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
@@ -258,5 +258,5 @@ uint8_t* VM_NotObjectMode(uint32_t word, uint8_t* sp, SVMFrame* frame) {
   SValue n{};
   if (VM_ObjectOps.toInt32(n, v) != 0) return Throw(false, "Unary ~ could not convert expr to a number", sp, consumed, v, none);
   SValue_Clear(v);
-  return PlaceValue(sp, consumed, Real(~static_cast<int32_t>(n.val)));
+  return PlaceValue(sp, consumed, MakeRealValue(~static_cast<int32_t>(n.val)));
 }

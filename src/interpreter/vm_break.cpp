@@ -58,7 +58,7 @@ void FreeEntry(SVMBreakpoint& entry) {
   entry = SVMBreakpoint{};
 }
 
-SVMBreakpoint* FindEntry(const uint32_t* address) {
+SVMBreakpoint* FindBreakpoint(const uint32_t* address) {
   for (int32_t i = 0; i < kUsable; ++i)
     if (VM_Breakpoints[i].address == address) return &VM_Breakpoints[i];
   return nullptr;
@@ -68,7 +68,7 @@ SVMBreakpoint* FindEntry(const uint32_t* address) {
 // (a condition whose evaluation fails pauses too).
 bool ShouldPause(const uint32_t* address) {
   if (!Run_Version2) return true;
-  SVMBreakpoint* entry = address ? FindEntry(address) : nullptr;
+  SVMBreakpoint* entry = address ? FindBreakpoint(address) : nullptr;
   if (!entry || !entry->condition) return true;
   double value = VM_Debugger.evaluateCondition(entry->condition, entry->conditionLength);
   if (VMErrorRaised) {
@@ -102,7 +102,7 @@ void VM_ResetBreakpoints() {
 void VM_ClearBreakpoints() { VM_ResetBreakpoints(); }
 
 void VM_SetBreakpoint(uint32_t* address, uint32_t conditionLength, const uint8_t* condition) {
-  if (!address || FindEntry(address)) return;
+  if (!address || FindBreakpoint(address)) return;
   for (int32_t i = 0; i < kUsable; ++i) {
     SVMBreakpoint& entry = VM_Breakpoints[i];
     if (entry.address) continue;
@@ -119,7 +119,7 @@ void VM_SetBreakpoint(uint32_t* address, uint32_t conditionLength, const uint8_t
 }
 
 void VM_RemoveBreakpoint(uint32_t* address) {
-  if (SVMBreakpoint* entry = address ? FindEntry(address) : nullptr) FreeEntry(*entry);
+  if (SVMBreakpoint* entry = address ? FindBreakpoint(address) : nullptr) FreeEntry(*entry);
 }
 
 void VM_ApplyBreakpointPatches() {

@@ -37,9 +37,8 @@ SValue Load(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-void Store(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
 
-void SetReal(SValue& v, double d) {
+void AssignReal(SValue& v, double d) {
   v.val = d;
   v.flags = 0;
   v.kind = VALUE_REAL;
@@ -47,7 +46,7 @@ void SetReal(SValue& v, double d) {
 
 SValue Zero() {
   SValue v;
-  SetReal(v, 0.0);
+  AssignReal(v, 0.0);
   return v;
 }
 
@@ -102,7 +101,7 @@ class CBuiltinRun {
 uint8_t* CallBuiltin(SVMFrame* frame, uint8_t* sp, int32_t index, int32_t argc) {
   const SBuiltinEntry* entry = Code_Function_Table[index];
   SValue result;
-  SetReal(result, 0.0);
+  AssignReal(result, 0.0);
   {
     CBuiltinRun run(entry, index);
     VMBuiltinArgsEnd = sp + 16 * static_cast<ptrdiff_t>(argc);
@@ -126,7 +125,7 @@ TVMExtensionCallHook g_extensionCall = NoExtensionCall;
 
 uint8_t* CallExtension(SVMFrame* frame, uint8_t* sp, int32_t id, int32_t argc) {
   SValue result;
-  SetReal(result, 0.0);
+  AssignReal(result, 0.0);
   WithArgumentArray(sp, argc, [&](SValue* args) { g_extensionCall(id, argc, args, &result); });
   VMCurrentFrame = frame;
   return PlaceResult(sp, argc, result);
@@ -284,7 +283,7 @@ VM_HANDLER(DoRet) {
       undefined.v64 = 0;
       undefined.flags = 0;
       undefined.kind = VALUE_UNDEFINED;
-      Store(sp, undefined);
+      VM_StoreValue(sp, undefined);
       width = 16;
       break;
     }
@@ -315,6 +314,6 @@ VM_HANDLER(DoExit) {
   VMBuffer* to;
   int32_t toPc;
   sp = VM_LeaveLevel<false, true>(frame, frame->instructionOffset, to, toPc) - 16;
-  Store(sp, Zero());
+  VM_StoreValue(sp, Zero());
   return sp;
 }

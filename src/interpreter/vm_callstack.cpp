@@ -70,11 +70,11 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-const char* Name(const char* name) { return name ? name : "(null)"; }
+const char* NameOrNull(const char* name) { return name ? name : "(null)"; }
 
 // A name or a source line as a report shows it (Error_ReportName).
 std::string Shown(const char* name) {
-  const SReportName shown = Error_ReportName(Name(name));
+  const SReportName shown = Error_ReportName(NameOrNull(name));
   return std::string(shown.text, size_t(shown.length)) + shown.marker;
 }
 
@@ -178,7 +178,8 @@ void F_DEBUG_Get_Callstack(SValue& result, CGameInstance* self, CGameInstance* o
   int32_t k = 0;
   auto put = [&](const SLevel& level) {
     SValue text{};
-    std::string s = level.lineTable ? Format("%s:%d", Name(level.name), LineOf(level, nullptr)) : Name(level.name);
+    std::string s =
+        level.lineTable ? Format("%s:%d", NameOrNull(level.name), LineOf(level, nullptr)) : NameOrNull(level.name);
     SValue_InitString(text, s.c_str());
     SValue_SetElement(result, text, k++);
     SValue_Free(text);

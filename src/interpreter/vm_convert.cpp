@@ -25,7 +25,7 @@ struct SSource {
 
 SRefString* NewText(const char* text) { return VM_NewStringRecord(text, int32_t(std::strlen(text))); }
 
-uint8_t* Place(uint8_t* sp, int32_t sourceWidth, uint32_t target, const void* item) {
+uint8_t* PlaceConverted(uint8_t* sp, int32_t sourceWidth, uint32_t target, const void* item) {
   int32_t width = VM_StackWidth(target);
   uint8_t* p = sp + sourceWidth - width;
   std::memmove(p, item, size_t(width));
@@ -220,7 +220,7 @@ VM_HANDLER(DoConv) {
         return sp;
       }
       VM_ReleaseStackValue(copy, sp);
-      return Place(sp, width, t2, out);
+      return PlaceConverted(sp, width, t2, out);
     }
   } else {
     VM_ReadTyped(t1, sp, o);
@@ -237,13 +237,13 @@ VM_HANDLER(DoConv) {
       return sp;
     }
     VM_StoreValue(out, v);
-    return Place(sp, width, t2, out);
+    return PlaceConverted(sp, width, t2, out);
   }
   if (!Typed(t2, o, out)) {
     VM_ErrorInFrame(frame, "DoConv :: Execution Error");
     return sp;
   }
-  return Place(sp, width, t2, out);
+  return PlaceConverted(sp, width, t2, out);
 }
 
 VM_HANDLER(DoConvIntToVar) {

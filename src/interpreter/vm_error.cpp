@@ -23,7 +23,7 @@ TVMGameEndHook g_gameEnd = NoGameEnd;
 
 // The message, cut to the buffer less the bytes of a character the cut
 // would split (formatted with three bytes more to tell).
-void Format(char (&message)[kMessageBytes], const char* format, va_list args) {
+void FormatCutMessage(char (&message)[kMessageBytes], const char* format, va_list args) {
   char whole[sizeof message + 3];
   int written = std::vsnprintf(whole, sizeof whole, format ? format : "", args);
   if (written < 0) whole[0] = '\0';
@@ -36,7 +36,7 @@ void Format(char (&message)[kMessageBytes], const char* format, va_list args) {
 // game only the game.
 void ReportFatal(const char* format, va_list args, int status) {
   char message[kMessageBytes];
-  Format(message, format, args);
+  FormatCutMessage(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) Process_Exit(status);
   g_gameEnd();

@@ -59,7 +59,7 @@ struct SStackPool {
 
 constexpr uint64_t kChunkBytes = 33ull * VM_STACK_CHUNK + 16;
 constexpr int32_t kBlocksPerChunk = 31;
-constexpr uint8_t kChunkFill = 0x78;
+constexpr uint8_t kStackChunkFill = 0x78;
 
 uint8_t*& Link(uint8_t* p) { return *reinterpret_cast<uint8_t**>(p); }
 
@@ -79,7 +79,7 @@ uint8_t* TakeFresh() {
   uint8_t* next = block == g_pool.freshEnd ? nullptr : block - VM_STACK_CHUNK;
   g_pool.fresh = next;
   Memory_Prefault(block, VM_STACK_SIZE);
-  std::memset(block, kChunkFill, VM_STACK_SIZE);
+  std::memset(block, kStackChunkFill, VM_STACK_SIZE);
   Link(block) = next;
   return block;
 }

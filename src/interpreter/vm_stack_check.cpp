@@ -53,7 +53,7 @@ enum Cell : uint8_t {
   CELL_VALUE = 4,   // + part 0..3
 };
 
-enum class Kind { None, Number, String, Value };
+enum class ItemKind { None, Number, String, Value };
 
 constexpr size_t kMaxCells = 1u << 16;          // 256 KiB of items
 constexpr size_t kMaxStoredCells = 1u << 25;    // over all kept shapes
@@ -61,7 +61,7 @@ constexpr size_t kWithCells = VM_WITH_RECORD_BYTES / 4;
 
 bool IsString(uint8_t c) { return c == CELL_STRING || c == CELL_STRING + 1; }
 bool IsValue(uint8_t c) { return c >= CELL_VALUE && c < CELL_VALUE + 4; }
-int32_t PartOf(uint8_t c) { return IsString(c) ? c - CELL_STRING : IsValue(c) ? c - CELL_VALUE : 0; }
+int32_t CellPart(uint8_t c) { return IsString(c) ? c - CELL_STRING : IsValue(c) ? c - CELL_VALUE : 0; }
 int32_t CellsOf(uint8_t c) { return IsString(c) ? 2 : IsValue(c) ? 4 : 1; }
 
 
@@ -72,13 +72,13 @@ void NoteLeftPlace(const VMBuffer& buffer, SLeftItems& left, int32_t offset, con
   if (op == OP_RET || op == OP_EXIT) left.atLeaving = true;
 }
 
-Kind KindOf(uint32_t type) {
+ItemKind KindOf(uint32_t type) {
   switch (type) {
     case TYPE_DOUBLE: case TYPE_INT64: case TYPE_FLOAT: case TYPE_INT32: case TYPE_BOOL: case TYPE_INT16:
-      return Kind::Number;
-    case TYPE_STRING: case TYPE_WATCHSTRING: return Kind::String;
-    case TYPE_VARIABLE: return Kind::Value;
-    default: return Kind::None;
+      return ItemKind::Number;
+    case TYPE_STRING: case TYPE_WATCHSTRING: return ItemKind::String;
+    case TYPE_VARIABLE: return ItemKind::Value;
+    default: return ItemKind::None;
   }
 }
 
@@ -166,7 +166,7 @@ class StackRun {
     FindTargets();
     Shape thrown = start;
     Changed(0);
-    if (!Push(offset, thrown, Kind::Value) || !Reach(offset, thrown, offset)) return false;
+    if (!Push(offset, thrown, ItemKind::Value) || !Reach(offset, thrown, offset)) return false;
     return Finish();
   }
 
@@ -280,7 +280,7 @@ class StackRun {
     for (size_t k = 0; k < s.size();) {
       uint8_t c = s[k];
       int32_t n = CellsOf(c);
-      bool whole = PartOf(c) == n - 1 && k + static_cast<size_t>(n) <= s.size();
+      bool whole = CellPart(c) == n - 1 && k + static_cast<size_t>(n) <= s.size();
       for (int32_t p = 1; whole && p < n; ++p) whole = s[k + static_cast<size_t>(p)] == c - p;
       if (n > 1 && !whole) {
         s[k] = CELL_NUMBER;
@@ -296,7 +296,7 @@ class StackRun {
   void Cut(Shape& s, size_t cells) {
     if (cells == 0 || cells >= s.size()) return;
     size_t below = s.size() - cells - 1;  // the cell just under the boundary
-    int32_t part = PartOf(s[below]);
+    int32_t part = CellPart(s[below]);
     if (part == 0) return;
     size_t top = below + static_cast<size_t>(part);
     size_t bottom = top + 1 - static_cast<size_t>(CellsOf(s[below]));
@@ -317,11 +317,11 @@ class StackRun {
     if (cells == 0) return true;
     if (!Holds(off, s, cells)) return false;
     switch (KindOf(type)) {
-      case Kind::String:
+      case ItemKind::String:
         if (s[s.size() - 1] != CELL_STRING || s[s.size() - 2] != CELL_STRING + 1)
           return Bad(off, "reads a string from an item that is not one");
         break;
-      case Kind::Value:
+      case ItemKind::Value:
         for (size_t p = 0; p < 4; ++p)
           if (s[s.size() - 1 - p] != CELL_VALUE + p) return Bad(off, "reads a value from an item that is not one");
         break;
@@ -344,12 +344,12 @@ class StackRun {
     return true;
   }
 
-  bool Push(int32_t off, Shape& s, Kind kind, size_t numberCells = 1) {
+  bool Push(int32_t off, Shape& s, ItemKind kind, size_t numberCells = 1) {
     switch (kind) {
-      case Kind::None: break;
-      case Kind::Number: s.insert(s.end(), numberCells, CELL_NUMBER); break;
-      case Kind::String: s.push_back(CELL_STRING + 1); s.push_back(CELL_STRING); break;
-      case Kind::Value:
+      case ItemKind::None: break;
+      case ItemKind::Number: s.insert(s.end(), numberCells, CELL_NUMBER); break;
+      case ItemKind::String: s.push_back(CELL_STRING + 1); s.push_back(CELL_STRING); break;
+      case ItemKind::Value:
         for (int p = 3; p >= 0; --p) s.push_back(static_cast<uint8_t>(CELL_VALUE + p));
         break;
     }
@@ -388,9 +388,9 @@ class StackRun {
   }
 
   // The item a typed two-operand instruction leaves (type 1 on top).
-  static Kind ArithResult(uint32_t op, uint32_t t1, uint32_t t2, size_t& cells) {
+  static ItemKind ArithResult(uint32_t op, uint32_t t1, uint32_t t2, size_t& cells) {
     cells = 2;
-    if (t1 == TYPE_VARIABLE || t2 == TYPE_VARIABLE) return Kind::Value;
+    if (t1 == TYPE_VARIABLE || t2 == TYPE_VARIABLE) return ItemKind::Value;
     auto cls = [](uint32_t t) {
       switch (t) {
         case TYPE_DOUBLE: return 'd';
@@ -406,22 +406,22 @@ class StackRun {
     size_t failCells = consumed < 8 ? 1 : 2;
     bool logical = op == OP_AND || op == OP_OR || op == OP_XOR;
     if (a == 's' || b == 's') {
-      if (op == OP_ADD && a == 's' && b == 's') return Kind::String;
-      if (op == OP_MUL && a == 's' && (b == 'd' || b == 'i')) return Kind::String;
+      if (op == OP_ADD && a == 's' && b == 's') return ItemKind::String;
+      if (op == OP_MUL && a == 's' && (b == 'd' || b == 'i')) return ItemKind::String;
       cells = failCells;
-      return Kind::Number;
+      return ItemKind::Number;
     }
     if (a == 'b' && b == 'b') {
       cells = logical ? 1 : failCells;
-      return Kind::Number;
+      return ItemKind::Number;
     }
     auto number = [](char c) { return c == 'd' || c == 'i' || c == 'l'; };
     if (!number(a) || !number(b)) {
       cells = failCells;
-      return Kind::Number;
+      return ItemKind::Number;
     }
     cells = a == 'i' && b == 'i' ? 1 : 2;
-    return Kind::Number;
+    return ItemKind::Number;
   }
 
   static bool ObjectArith(uint32_t op, uint32_t sub) {
@@ -506,16 +506,16 @@ class StackRun {
     switch (op) {
       case OP_PUSH:
         if (t1 == TYPE_VARIABLE) {
-          if (!TakeAccess(off, s, w, operand, true) || !Push(off, s, Kind::Value)) return false;
+          if (!TakeAccess(off, s, w, operand, true) || !Push(off, s, ItemKind::Value)) return false;
         } else if (!PushType(off, s, t1)) {
           return false;
         }
         break;
       case OP_PUSHLOCAL: case OP_PUSHGLOBAL: case OP_PUSHBUILTIN:
-        if (!Push(off, s, Kind::Value)) return false;
+        if (!Push(off, s, ItemKind::Value)) return false;
         break;
       case OP_PUSHI:
-        if (!Push(off, s, Kind::Number)) return false;
+        if (!Push(off, s, ItemKind::Number)) return false;
         break;
       case OP_POP:
         if (!StepPop(off, s, w, operand)) return false;
@@ -525,10 +525,10 @@ class StackRun {
         break;
       case OP_CONV: {
         if (w & 0x300u) {
-          if (!Take(off, s, t1) || !Push(off, s, (w & 0x100u) ? Kind::Number : Kind::Value)) return false;
+          if (!Take(off, s, t1) || !Push(off, s, (w & 0x100u) ? ItemKind::Number : ItemKind::Value)) return false;
           break;
         }
-        bool fromKnown = KindOf(t1) != Kind::None;
+        bool fromKnown = KindOf(t1) != ItemKind::None;
         bool toKnown = t2 <= TYPE_STRING;
         if (!fromKnown) break;
         // The source is checked whatever the target: a conversion to a type
@@ -539,14 +539,14 @@ class StackRun {
       case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB:
       case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR: {
         size_t cells = 0;
-        Kind result = ObjectArith(op, Instr_SubOp(w)) ? Kind::Value : ArithResult(op, t1, t2, cells);
+        ItemKind result = ObjectArith(op, Instr_SubOp(w)) ? ItemKind::Value : ArithResult(op, t1, t2, cells);
         if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, result, cells)) return false;
         break;
       }
       case OP_NEG: case OP_NOT: {
         uint32_t mode = Instr_SubOp(w);
         if (mode == 1 || mode == 2) {
-          Kind result = op == OP_NOT && mode == 1 ? Kind::Number : Kind::Value;
+          ItemKind result = op == OP_NOT && mode == 1 ? ItemKind::Number : ItemKind::Value;
           if (!Take(off, s, t1) || !Push(off, s, result)) return false;
         } else if (!Take(off, s, t1) || !PushType(off, s, t1)) {
           return false;
@@ -554,7 +554,7 @@ class StackRun {
         break;
       }
       case OP_CMP:
-        if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, Kind::Number)) return false;
+        if (!Take(off, s, t1) || !Take(off, s, t2) || !Push(off, s, ItemKind::Number)) return false;
         break;
       case OP_B:
         falls = false;
@@ -573,7 +573,7 @@ class StackRun {
           falls = false;
           return true;
         }
-        if (!Push(off, s, Kind::Value)) return false;
+        if (!Push(off, s, ItemKind::Value)) return false;
         break;
       }
       case OP_PUSHENV:
@@ -591,7 +591,7 @@ class StackRun {
       case OP_RET: {
         falls = false;
         uint32_t type = Instr_TypeByte(w);
-        if (type == TYPE_INT16 && !Push(off, s, Kind::Value)) return false;  // an undefined value
+        if (type == TYPE_INT16 && !Push(off, s, ItemKind::Value)) return false;  // an undefined value
         End(off, s);  // at the outermost level the stack stays as it is
         bool taken = true;
         if (type == TYPE_VARIABLE || type == TYPE_INT16) taken = Take(off, s, TYPE_VARIABLE);
@@ -711,7 +711,7 @@ class StackRun {
     }
     if (t1 != TYPE_VARIABLE) return true;
     if (!TakeAccess(off, s, w, operand, true)) return false;
-    if (t2 == TYPE_NONE) return Push(off, s, Kind::Value);  // delete answers a bool value
+    if (t2 == TYPE_NONE) return Push(off, s, ItemKind::Value);  // delete answers a bool value
     if (t2 == TYPE_FLOAT || t2 == TYPE_WATCHSTRING || t2 >= TYPE_NONE) return true;
     return Take(off, s, t2);
   }
@@ -731,14 +731,15 @@ class StackRun {
     size_t from = (depth + count) * width;  // cells from the top to the copied items' bottom
     if (!Holds(off, s, from)) return false;
     Shape copy(s.end() - static_cast<std::ptrdiff_t>(from), s.end() - static_cast<std::ptrdiff_t>(depth * width));
-    Kind kind = KindOf(type);
-    if (kind == Kind::Number) {
+    ItemKind kind = KindOf(type);
+    if (kind == ItemKind::Number) {
       std::fill(copy.begin(), copy.end(), CELL_NUMBER);
     } else {
       for (size_t k = 0; k < count; ++k)
         for (size_t p = 0; p < width; ++p)
-          if (copy[k * width + p] != (kind == Kind::String ? CELL_STRING : CELL_VALUE) + (width - 1 - p))
-            return Bad(off, "copies %s from an item that is not one", kind == Kind::String ? "a string" : "a value");
+          if (copy[k * width + p] != (kind == ItemKind::String ? CELL_STRING : CELL_VALUE) + (width - 1 - p))
+            return Bad(off, "copies %s from an item that is not one",
+                       kind == ItemKind::String ? "a string" : "a value");
     }
     s.insert(s.end(), copy.begin(), copy.end());
     if (s.size() > kMaxCells) return Bad(off, "the stack grows beyond %zu bytes", 4 * kMaxCells);
@@ -914,7 +915,7 @@ SHandlerShapes& ShapesOf(VMBuffer& buffer) {
   return *shapes;
 }
 
-bool Usable(const VMBuffer& buffer, int32_t offset) {
+bool IsCheckableStart(const VMBuffer& buffer, int32_t offset) {
   return buffer.IsPrepared() && buffer.resultBytes && offset >= 0 && offset < buffer.size &&
          buffer.IsInstructionStart(offset);
 }
@@ -955,7 +956,7 @@ void NoteHandlerLeft(VMBuffer& buffer, SHandlerShapes& shapes, int32_t at, Stack
 bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset, int32_t levelBytes,
                            int32_t sendsOn, SStackCheckFault& fault) {
   fault.offset = offset;
-  if (!Usable(buffer, offset)) {
+  if (!IsCheckableStart(buffer, offset)) {
     std::snprintf(fault.detail, sizeof fault.detail, "no instruction starts at the handler offset");
     return false;
   }
@@ -968,7 +969,8 @@ bool VM_CheckHandlerShapes(VMBuffer& buffer, int32_t offset, int32_t hookOffset,
   int32_t hookIndex = -1;
   bool exact = true;  // no other shape of the hook's has the level's bytes
   if (hookOffset >= 0 || levelBytes != 0) {
-    auto found = Usable(buffer, hookOffset) ? shapes.hooks.find(buffer.indexOf[hookOffset >> 2]) : shapes.hooks.end();
+    auto found = IsCheckableStart(buffer, hookOffset) ? shapes.hooks.find(buffer.indexOf[hookOffset >> 2])
+                                                      : shapes.hooks.end();
     const Shape* match = nullptr;
     int32_t matches = 0;
     if (found != shapes.hooks.end())
@@ -1147,7 +1149,7 @@ bool FindBlockEnds(const VMBuffer& buffer, SHandlerShapes& shapes) {
 }  // namespace
 
 int32_t VM_FinallyBlockEnd(VMBuffer& buffer, int32_t start) {
-  if (!Usable(buffer, start) || g_finishFinallyIndex < 0) return -1;
+  if (!IsCheckableStart(buffer, start) || g_finishFinallyIndex < 0) return -1;
   SHandlerShapes& shapes = ShapesOf(buffer);
   const std::unordered_map<int32_t, int32_t>& learned = shapes.hookFinally;
   auto known = shapes.finallyEnds.find(start);

@@ -17,6 +17,7 @@
 #include "interpreter/vm_frame.h"
 #include "interpreter/vm_handlers.h"
 #include "interpreter/vm_instances.h"
+#include "interpreter/vm_operands.h"
 #include "interpreter/vm_self_builtins.h"
 #include "foundation/game_file.h"
 
@@ -24,7 +25,7 @@ bool VMBadRefsIgnore = false;
 
 namespace {
 
-constexpr uint32_t FLAG_CONFIGURABLE = 2;
+constexpr uint32_t CELL_FLAG_CONFIGURABLE = 2;
 
 // An owner-less entry on the collector's owner stack of an object-runtime
 // game for the scope, however it is left; the runtime's flag is read at both
@@ -41,32 +42,16 @@ class CRuntimeOwnerHold {
   CRuntimeOwnerHold& operator=(const CRuntimeOwnerHold&) = delete;
 };
 
-template <typename T>
-T Read(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename T>
-void Write(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 // Stack items are packed by width, so a 16-byte value may sit on any 4-byte
-// boundary: values are copied in and out, never referenced in place.
-SValue Load(const uint8_t* p) {
-  SValue v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-void Store(uint8_t* p, const SValue& v) { std::memcpy(p, &v, sizeof v); }
+// boundary: values are copied in and out (VM_LoadValue, VM_StoreValue), never
+// referenced in place.
 
 void SetUnset(SValue& v) {
   v.v64 = 0;
   v.flags = 0;
   v.kind = VALUE_UNSET;
 }
-void SetUndefined(SValue& v) { v = SValue_MakeUndefined(); }
+void AssignUndefined(SValue& v) { v = SValue_MakeUndefined(); }
 
 // An instance is its object base (single inheritance, the base first).
 CGameInstance* AsInstance(CObjectBase* object) {
@@ -98,13 +83,13 @@ uint8_t* DecodeAccess(uint32_t word, uint8_t* sp, const uint32_t* operand, SVarA
   a.id = Instr_HasOperand(word) ? VarWord_Id(a.varWord) : -1;
   a.index = ARRAY_NO_INDEX;
   if (VarWord_HasIndex(a.varWord)) {
-    a.index = Read<int32_t>(sp);
+    a.index = VM_Read<int32_t>(sp);
     sp += 4;
   }
   if (VarWord_SelectorImmediate(a.varWord)) {
     a.selector = Instr_Imm16(word);
   } else {
-    a.selector = Read<int32_t>(sp);
+    a.selector = VM_Read<int32_t>(sp);
     sp += 4;
   }
   if (VarWord_SelectorIsId(a.varWord)) a.selector += 100000;
@@ -187,7 +172,7 @@ bool ReadArgument(SVMFrame* frame, int32_t id, int32_t index, SValue* result) {
   SArgumentPlace place = FindArgument(frame, id);
   if (place.cell) return SValue_GetElement(*result, *place.cell, index);
   if (!place.stack) return false;
-  SValue argument = Load(place.stack);
+  SValue argument = VM_LoadValue(place.stack);
   return SValue_GetElement(*result, argument, index);
 }
 
@@ -227,8 +212,8 @@ bool WrapForMemberRead(SValue& x) {
 
 uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   if (a.selector == SEL_MEMBER) {
-    SValue x = Load(sp);
-    SValue key = Load(sp + 16);  // the key's slot becomes the result
+    SValue x = VM_LoadValue(sp);
+    SValue key = VM_LoadValue(sp + 16);  // the key's slot becomes the result
     SValue slot;
     uint32_t kind = SValue_Kind(x);
     SetUnset(slot);
@@ -240,17 +225,17 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
       VM_ObjectOps.getMemberByKey(x, key, slot);
     } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
       if (!VMBadRefsIgnore) ThrowUnresolved(frame, a, kind == VALUE_UNDEFINED);
-      SetUndefined(slot);
+      AssignUndefined(slot);
     } else if (WrapForMemberRead(x)) {
       VM_ObjectOps.getMemberByKey(x, key, slot);
     }
     if (SValue_NeedsRelease(key)) SValue_Free(key);
-    if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
-    Store(sp + 16, slot);
+    if (SValue_Kind(slot) == VALUE_UNSET) AssignUndefined(slot);
+    VM_StoreValue(sp + 16, slot);
     return sp + 16;
   }
   // -9: the object value's own slot becomes the result slot.
-  SValue x = Load(sp);
+  SValue x = VM_LoadValue(sp);
   SValue slot;
   uint32_t kind = SValue_Kind(x);
   SetUnset(slot);
@@ -261,8 +246,8 @@ uint8_t* PushMember(SVMFrame* frame, uint8_t* sp, const SVarAccess& a) {
   } else if (undefinedOrUnset && !VMBadRefsIgnore) {
     ThrowUnresolved(frame, a, kind == VALUE_UNDEFINED);
   }
-  if (SValue_Kind(slot) == VALUE_UNSET) SetUndefined(slot);
-  Store(sp, slot);
+  if (SValue_Kind(slot) == VALUE_UNSET) AssignUndefined(slot);
+  VM_StoreValue(sp, slot);
   return sp;
 }
 
@@ -313,13 +298,13 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, SVMFr
         const SReportName name = Error_ReportName(VM_Instances.objectName(a.selector), kMessageNameLimit);
         VM_ErrorInFrame(frame, "Unable to find any instance for object index '%d' name '%.*s%s'", a.selector,
                         name.length, name.text, name.marker);
-        Store(sp, value);
+        VM_StoreValue(sp, value);
         return sp;
       }
       break;
   }
   if (!ok || SValue_Kind(*result) == VALUE_UNSET) ReportReadFailure(frame, a, ok, *result);
-  Store(sp, value);
+  VM_StoreValue(sp, value);
   return sp;
 }
 
@@ -397,10 +382,10 @@ bool StoreBySelector(SVMFrame* frame, const SVarAccess& a, SValue& value) {
         SValue_Clear(*place.cell);
         SValue_Copy(*place.cell, value);
       } else if (place.stack) {
-        SValue argument = Load(place.stack);
+        SValue argument = VM_LoadValue(place.stack);
         SValue_Clear(argument);
         SValue_Copy(argument, value);
-        Store(place.stack, argument);
+        VM_StoreValue(place.stack, argument);
       }
       return true;
     }
@@ -432,21 +417,21 @@ void StoreMember(SVMFrame* frame, const SVarAccess& a, SValue& x, SValue& key, S
 bool TakeValue(uint32_t type, bool int64AsReal, uint8_t*& sp, SValue& v) {
   v.flags = 0;
   switch (type) {
-    case TYPE_DOUBLE: v.val = Read<double>(sp); v.kind = VALUE_REAL; sp += 8; return true;
-    case TYPE_INT32: v.val = Read<int32_t>(sp); v.kind = VALUE_REAL; sp += 4; return true;
+    case TYPE_DOUBLE: v.val = VM_Read<double>(sp); v.kind = VALUE_REAL; sp += 8; return true;
+    case TYPE_INT32: v.val = VM_Read<int32_t>(sp); v.kind = VALUE_REAL; sp += 4; return true;
     case TYPE_INT64:
       if (int64AsReal) {
-        v.val = static_cast<double>(Read<int64_t>(sp));
+        v.val = static_cast<double>(VM_Read<int64_t>(sp));
         v.kind = VALUE_REAL;
       } else {
-        v.v64 = Read<int64_t>(sp);
+        v.v64 = VM_Read<int64_t>(sp);
         v.kind = VALUE_INT64;
       }
       sp += 8;
       return true;
-    case TYPE_BOOL: v.val = Read<int32_t>(sp) != 0 ? 1.0 : 0.0; v.kind = VALUE_BOOL; sp += 4; return true;
-    case TYPE_VARIABLE: v = Load(sp); sp += 16; return true;
-    case TYPE_STRING: v.pRefString = Read<SRefString*>(sp); v.kind = VALUE_STRING; sp += 8; return true;
+    case TYPE_BOOL: v.val = VM_Read<int32_t>(sp) != 0 ? 1.0 : 0.0; v.kind = VALUE_BOOL; sp += 4; return true;
+    case TYPE_VARIABLE: v = VM_LoadValue(sp); sp += 16; return true;
+    case TYPE_STRING: v.pRefString = VM_Read<SRefString*>(sp); v.kind = VALUE_STRING; sp += 8; return true;
     default: return false;
   }
 }
@@ -474,7 +459,7 @@ uint8_t* PushBool(uint8_t* sp, bool b) {
   v.val = b ? 1.0 : 0.0;
   v.flags = 0;
   v.kind = VALUE_BOOL;
-  Store(sp, v);
+  VM_StoreValue(sp, v);
   return sp;
 }
 
@@ -494,9 +479,9 @@ uint8_t* Delete(SVMFrame* frame, uint8_t* sp, const SVarAccess& a, SValue* x, co
       for (CObjectBase* o = frame->locals; o; o = o->m_pScopeLink) {
         SValue* cell = Variable_Cell(o, a.id - VARIABLE_SLOT_BASE);
         if (cell && SValue_Kind(*cell) != VALUE_UNSET) {
-          if (cell->flags & FLAG_CONFIGURABLE) {
+          if (cell->flags & CELL_FLAG_CONFIGURABLE) {
             SValue undefined{};
-            SetUndefined(undefined);
+            AssignUndefined(undefined);
             SValue_Assign(*cell, undefined, a.index);
             result = true;
           }
@@ -532,13 +517,13 @@ VM_HANDLER(Push) {
       return sp;
     case TYPE_INT16:
       sp -= 4;
-      Write<int32_t>(sp, Instr_Imm16(word));
+      VM_Write<int32_t>(sp, Instr_Imm16(word));
       return sp;
     case TYPE_STRING: {
       SValue text{};
       SValue_InitString(text, Strg_Get(static_cast<int32_t>(*operand)));
       sp -= 8;
-      Write<SRefString*>(sp, text.pRefString);
+      VM_Write<SRefString*>(sp, text.pRefString);
       return sp;
     }
     case TYPE_WATCHSTRING: {
@@ -550,7 +535,7 @@ VM_HANDLER(Push) {
         record = text.pRefString;
       }
       sp -= 8;
-      Write<SRefString*>(sp, record);
+      VM_Write<SRefString*>(sp, record);
       return sp;
     }
     case TYPE_VARIABLE:
@@ -568,7 +553,7 @@ inline bool PushSlot(CObjectBase* owner, int32_t id, uint8_t*& sp) {
   SetUnset(v);
   SValue* cell = Variable_Cell(owner, id - VARIABLE_SLOT_BASE);
   if (cell) SValue_Copy(v, *cell);
-  Store(sp, v);
+  VM_StoreValue(sp, v);
   return SValue_Kind(v) != VALUE_UNSET;
 }
 }  // namespace
@@ -599,19 +584,19 @@ VM_HANDLER(DoPushBuiltin) {
   SValue v;
   std::memset(&v, 0, sizeof v);
   if (id >= Variable_BuiltIn_Count()) {
-    Store(sp, v);
+    VM_StoreValue(sp, v);
     VM_ErrorInFrame(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
                     Variable_BuiltIn_Count());
     return sp;
   }
   Variable_BuiltIn_Table[id].getter(nullptr, ARRAY_NO_INDEX, &v);
-  Store(sp, v);
+  VM_StoreValue(sp, v);
   return sp;
 }
 
 VM_HANDLER(DoPushI) {
   sp -= 4;
-  Write<int32_t>(sp, Instr_Imm16(word));
+  VM_Write<int32_t>(sp, Instr_Imm16(word));
   return sp;
 }
 
@@ -630,9 +615,9 @@ void ReportStoreFailure(SVMFrame* frame, const SVarAccess& a) {
 // fields just stored apart stalls).
 uint8_t* PushFields(uint8_t* sp, const SValue& value) {
   sp -= 16;
-  Write(sp, value.v64);
-  Write(sp + 8, value.flags);
-  Write(sp + 12, value.kind);
+  VM_Write(sp, value.v64);
+  VM_Write(sp + 8, value.flags);
+  VM_Write(sp + 12, value.kind);
   return sp;
 }
 }  // namespace
@@ -676,7 +661,7 @@ VM_HANDLER(DoPushSelfBuiltin) {
 
 VM_HANDLER(DoPopSelfBuiltin) {
   if (frame->base - sp < 16) return Pop(word, sp, operand, frame);
-  SValue value = Load(sp);
+  SValue value = VM_LoadValue(sp);
   uint32_t kind = SValue_Kind(value);
   if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
     return Pop(word, sp, operand, frame);
@@ -741,7 +726,7 @@ VM_HANDLER(Pop) {
       return sp;
     }
   }
-  if (a.varWord & VARWORD_CLEAR_CONFIGURABLE) value.flags &= ~FLAG_CONFIGURABLE;
+  if (a.varWord & VARWORD_CLEAR_CONFIGURABLE) value.flags &= ~CELL_FLAG_CONFIGURABLE;
   if (Game_ObjectRuntime && SValue_Kind(value) == VALUE_UNSET) {
     char text[kMessageBytes];
     const SReportName name = VarName(frame, a.selector, a.id);
@@ -768,11 +753,11 @@ VM_HANDLER(DoPopToLocal) {
   uint32_t varWord = *operand;
   int32_t index = ARRAY_NO_INDEX;
   if (VarWord_HasIndex(varWord)) {
-    index = Read<int32_t>(sp);
+    index = VM_Read<int32_t>(sp);
     sp += 4;
   }
   if (!VarWord_SelectorImmediate(varWord)) sp += 4;
-  SValue v = Load(sp);
+  SValue v = VM_LoadValue(sp);
   if (SValue* cell = Variable_Cell(frame->locals, VarWord_Id(varWord) - VARIABLE_SLOT_BASE)) {
     CGCOwnerHold hold(frame->locals);
     SValue_Assign(*cell, v, index);
@@ -792,13 +777,13 @@ VM_HANDLER(DoPopNull) {
     case TYPE_BOOL: return sp + 4;
     case TYPE_STRING: {
       SValue text{};
-      text.pRefString = Read<SRefString*>(sp);
+      text.pRefString = VM_Read<SRefString*>(sp);
       text.kind = VALUE_STRING;
       if (text.pRefString) SValue_Free(text);
       return sp + 8;
     }
     case TYPE_VARIABLE: {
-      SValue v = Load(sp);
+      SValue v = VM_LoadValue(sp);
       if (SValue_Kind(v) == VALUE_UNSET) VM_ObjectOps.throwReferenceError("DoPopNull : Could not find variable");
       if (SValue_Kind(v) == VALUE_ITERATOR) VM_ObjectOps.dropIterator(v);
       SValue_Clear(v);
@@ -846,15 +831,15 @@ VM_HANDLER(DoDup) {
     uint8_t* from = source + i * width;
     uint8_t* to = target + i * width;
     if (type == TYPE_VARIABLE) {
-      SValue dst, src = Load(from);
-      SetUndefined(dst);
+      SValue dst, src = VM_LoadValue(from);
+      AssignUndefined(dst);
       SValue_Copy(dst, src);
-      Store(to, dst);
+      VM_StoreValue(to, dst);
     } else if (type == TYPE_STRING) {
-      SRefString* record = Read<SRefString*>(from);
+      SRefString* record = VM_Read<SRefString*>(from);
       SValue text{};
       SValue_InitString(text, record ? record->m_pString : nullptr);
-      Write<SRefString*>(to, text.pRefString);
+      VM_Write<SRefString*>(to, text.pRefString);
     } else {
       std::memcpy(to, from, static_cast<size_t>(width));
     }

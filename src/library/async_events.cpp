@@ -20,7 +20,7 @@ struct SPostedEvent {
   static void operator delete(void* block) { MemoryManager::Free(block); }
 };
 
-HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
+HTTP_REQ_CONTEXT* PostAsync(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
   DsMutexLock lock;
   CDsMap* map = DsMap_Get(dsMap);
   auto* context =
@@ -31,10 +31,10 @@ HTTP_REQ_CONTEXT* PostEvent(int32_t dsMap, int32_t bufferIndex, int32_t subtype)
 }
 }  // namespace
 
-HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype) { return PostEvent(dsMap, -1, subtype); }
+HTTP_REQ_CONTEXT* LoadSave_PostAsyncEvent(int32_t dsMap, int32_t subtype) { return PostAsync(dsMap, -1, subtype); }
 
 HTTP_REQ_CONTEXT* LoadSave_PostAsyncEventWithBuffer(int32_t dsMap, int32_t bufferIndex, int32_t subtype) {
-  return PostEvent(dsMap, bufferIndex, subtype);
+  return PostAsync(dsMap, bufferIndex, subtype);
 }
 
 int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void* context, int32_t* mapIndex) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool WriteAll(int descriptor, const uint8_t* bytes, int64_t length) {
+bool WriteBufferBytes(int descriptor, const uint8_t* bytes, int64_t length) {
   while (length > 0) {
     ssize_t wrote = ::write(descriptor, bytes, size_t(std::min<int64_t>(length, 1 << 30)));
     if (wrote < 0 && errno == EINTR) continue;
@@ -76,7 +76,7 @@ bool Buffer_WriteFileWhole(const char* name, const void* data, int64_t length) {
   const mode_t mask = umask(0);
   umask(mask);
   bool ok = fchmod(descriptor, 0666 & ~mask) == 0;
-  ok = ok && WriteAll(descriptor, static_cast<const uint8_t*>(data), length);
+  ok = ok && WriteBufferBytes(descriptor, static_cast<const uint8_t*>(data), length);
   ok = ok && fsync(descriptor) == 0;
   ok = (::close(descriptor) == 0) && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;

@@ -36,7 +36,7 @@ int32_t FreeSlot() {
   return old;
 }
 
-int32_t Place(int32_t slot, IBuffer* buffer) {
+int32_t PlaceBuffer(int32_t slot, IBuffer* buffer) {
   STable& table = Table();
   table.slots[slot] = buffer;
   table.serials[slot] = table.nextSerial++;
@@ -51,14 +51,14 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   switch (type) {
     case BUFFER_FIXED:
     case BUFFER_GROW:
-    case BUFFER_VBUFFER: return Place(slot, new CBuffer(size, type, alignment));
+    case BUFFER_VBUFFER: return PlaceBuffer(slot, new CBuffer(size, type, alignment));
     case BUFFER_WRAP:
       if (size < 1) {
         Error_ShowRuntime("buffer_create: Illegal size", false);
         return -1;
       }
-      return Place(slot, new CBuffer(size, type, alignment));
-    case BUFFER_FAST: return Place(slot, new CBufferFast(size, type, alignment));
+      return PlaceBuffer(slot, new CBuffer(size, type, alignment));
+    case BUFFER_FAST: return PlaceBuffer(slot, new CBufferFast(size, type, alignment));
     default:
       VM_Error("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
                "buffer_vbuffer");
@@ -67,10 +67,10 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
 }
 
 int32_t Buffer_CreateFromMemory(void* memory, int32_t size, bool owns) {
-  return Place(FreeSlot(), new CBuffer(memory, size, BUFFER_FIXED, 1, owns));
+  return PlaceBuffer(FreeSlot(), new CBuffer(memory, size, BUFFER_FIXED, 1, owns));
 }
 
-int32_t Buffer_Insert(IBuffer* buffer) { return buffer == nullptr ? -1 : Place(FreeSlot(), buffer); }
+int32_t Buffer_Insert(IBuffer* buffer) { return buffer == nullptr ? -1 : PlaceBuffer(FreeSlot(), buffer); }
 
 IBuffer* Buffer_Get(int32_t index) {
   const STable& table = Table();

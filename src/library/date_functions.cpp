@@ -23,7 +23,7 @@ void Increment(SValue& result, SValue* args, EDateField field) {
 
 // A field of the value's calendar fields in the current mode, or failed.
 template <typename Field>
-void Get(SValue& result, SValue* args, Field field, double failed) {
+void DateField(SValue& result, SValue* args, Field field, double failed) {
   tm fields{};
   SValue_SetReal(result, Date_ToFields(Arg_GetReal(args, 0), fields) ? double(field(fields)) : failed);
 }
@@ -32,7 +32,7 @@ void Span(SValue& result, SValue* args, double factor) {
   SValue_SetReal(result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * factor);
 }
 
-double Compare(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
+double CompareSign(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
 
 double Fraction(double v) {
   double whole;
@@ -81,29 +81,30 @@ VANTOR_BUILTIN_ARGS(F_Date_Inc_Hour, 2) { Increment(result, args, EDateField::Ho
 VANTOR_BUILTIN_ARGS(F_Date_Inc_Minute, 2) { Increment(result, args, EDateField::Minute); }
 VANTOR_BUILTIN_ARGS(F_Date_Inc_Second, 2) { Increment(result, args, EDateField::Second); }
 
-VANTOR_BUILTIN_ARGS(F_Date_Get_Year, 1) { Get(result, args, [](const tm& f) { return f.tm_year + 1900; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Month, 1) { Get(result, args, [](const tm& f) { return f.tm_mon + 1; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Day, 1) { Get(result, args, [](const tm& f) { return f.tm_mday; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Hour, 1) { Get(result, args, [](const tm& f) { return f.tm_hour; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Minute, 1) { Get(result, args, [](const tm& f) { return f.tm_min; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Second, 1) { Get(result, args, [](const tm& f) { return f.tm_sec; }, -1); }
-VANTOR_BUILTIN_ARGS(F_Date_Get_Weekday, 1) { Get(result, args, [](const tm& f) { return f.tm_wday; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Year, 1) { DateField(result, args, [](const tm& f) { return f.tm_year + 1900; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Month, 1) { DateField(result, args, [](const tm& f) { return f.tm_mon + 1; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Day, 1) { DateField(result, args, [](const tm& f) { return f.tm_mday; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Hour, 1) { DateField(result, args, [](const tm& f) { return f.tm_hour; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Minute, 1) { DateField(result, args, [](const tm& f) { return f.tm_min; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Second, 1) { DateField(result, args, [](const tm& f) { return f.tm_sec; }, -1); }
+VANTOR_BUILTIN_ARGS(F_Date_Get_Weekday, 1) { DateField(result, args, [](const tm& f) { return f.tm_wday; }, -1); }
 
 VANTOR_BUILTIN_ARGS(F_Date_Get_Week, 1) {
-  Get(result, args, [](const tm& f) { return std::floor(double(Date_SecondOfYear(f) / 86400) * (1.0 / 7.0)); }, -1);
+  DateField(
+      result, args, [](const tm& f) { return std::floor(double(Date_SecondOfYear(f) / 86400) * (1.0 / 7.0)); }, -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_Date_Get_Day_Of_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 86400; }, 0);
+  DateField(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 86400; }, 0);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Get_Hour_Of_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 3600; }, 0);
+  DateField(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 3600; }, 0);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Get_Minute_Of_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 60; }, 0);
+  DateField(result, args, [](const tm& f) { return Date_SecondOfYear(f) / 60; }, 0);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Get_Second_Of_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_SecondOfYear(f); }, 0);
+  DateField(result, args, [](const tm& f) { return Date_SecondOfYear(f); }, 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_Date_Year_Span, 2) { Span(result, args, 0.0027378507871321013); }
@@ -120,13 +121,13 @@ VANTOR_BUILTIN_ARGS(F_Date_Minute_Span, 2) { Span(result, args, 1440.0); }
 VANTOR_BUILTIN_ARGS(F_Date_Second_Span, 2) { Span(result, args, 86400.0); }
 
 VANTOR_BUILTIN_ARGS(F_Date_Compare_DateTime, 2) {
-  SValue_SetReal(result, Compare(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
+  SValue_SetReal(result, CompareSign(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
 }
 VANTOR_BUILTIN_ARGS(F_Date_Compare_Date, 2) {
-  SValue_SetReal(result, Compare(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
+  SValue_SetReal(result, CompareSign(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
 VANTOR_BUILTIN_ARGS(F_Date_Compare_Time, 2) {
-  SValue_SetReal(result, Compare(Fraction(Arg_GetReal(args, 0)), Fraction(Arg_GetReal(args, 1))));
+  SValue_SetReal(result, CompareSign(Fraction(Arg_GetReal(args, 0)), Fraction(Arg_GetReal(args, 1))));
 }
 
 VANTOR_BUILTIN_ARGS(F_Date_Date_Of, 1) { SValue_SetReal(result, Arg_GetInt32(args, 0)); }
@@ -137,17 +138,17 @@ VANTOR_BUILTIN_ARGS(F_Date_Date_String, 1) { SetText(result, Date_Format(Arg_Get
 VANTOR_BUILTIN_ARGS(F_Date_Time_String, 1) { SetText(result, Date_Format(Arg_GetReal(args, 0), "%X")); }
 
 VANTOR_BUILTIN_ARGS(F_Date_Days_In_Month, 1) {
-  Get(result, args, [](const tm& f) { return Date_DaysInMonth(int64_t(f.tm_year) + 1900, f.tm_mon + 1); }, 0);
+  DateField(result, args, [](const tm& f) { return Date_DaysInMonth(int64_t(f.tm_year) + 1900, f.tm_mon + 1); }, 0);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Days_In_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_IsLeapYear(int64_t(f.tm_year) + 1900) ? 366 : 365; }, 365);
+  DateField(result, args, [](const tm& f) { return Date_IsLeapYear(int64_t(f.tm_year) + 1900) ? 366 : 365; }, 365);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Leap_Year, 1) {
-  Get(result, args, [](const tm& f) { return Date_IsLeapYear(int64_t(f.tm_year) + 1900) ? 1 : 0; }, 0);
+  DateField(result, args, [](const tm& f) { return Date_IsLeapYear(int64_t(f.tm_year) + 1900) ? 1 : 0; }, 0);
 }
 VANTOR_BUILTIN_ARGS(F_Date_Is_Today, 1) {
   tm now = Date_CurrentTm();
-  Get(result, args,
+  DateField(result, args,
       [&now](const tm& f) {
         return f.tm_year == now.tm_year && f.tm_mon == now.tm_mon && f.tm_yday == now.tm_yday ? 1 : 0;
       },

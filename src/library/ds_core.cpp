@@ -19,7 +19,7 @@ namespace {
 // recursed into.
 constexpr int kMaxNesting = 256;
 
-SDsIdTable g_tables[6] = {};
+SDsIdTable g_dsTables[6] = {};
 double g_precision = 0.00000001;
 // Containers whose clear is running (few at a time; guarded by "DsMutex").
 std::vector<const void*> g_clearing;
@@ -81,7 +81,7 @@ int32_t TruncToInt32(double d) {
   return int32_t(d);
 }
 
-void ResetUndefined(SValue& v) {
+void OverwriteWithUndefined(SValue& v) {
   v.v64 = 0;
   v.flags = 0;
   v.kind = VALUE_UNDEFINED;
@@ -195,7 +195,7 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth) {
       case VALUE_INT64:
       case VALUE_UNDEFINED:
       case VALUE_NULL: break;
-      default: ResetUndefined(value); break;
+      default: OverwriteWithUndefined(value); break;
     }
   } else {
     switch (word) {
@@ -209,7 +209,7 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth) {
       case VALUE_UNDEFINED: break;
       default:
         DebugConsole->Output("Attempting to ReadValue for unsupported type %d\n", int32_t(word));
-        ResetUndefined(value);
+        OverwriteWithUndefined(value);
         break;
     }
   }
@@ -217,15 +217,15 @@ bool DS_ReadValueAt(SValue& value, CStream& stream, int32_t layout, int depth) {
   return ok;
 }
 
-SDsIdTable& DS_MapTable() { return g_tables[0]; }
-SDsIdTable& DS_ListTable() { return g_tables[1]; }
-SDsIdTable& DS_StackTable() { return g_tables[2]; }
-SDsIdTable& DS_QueueTable() { return g_tables[3]; }
-SDsIdTable& DS_GridTable() { return g_tables[4]; }
-SDsIdTable& DS_PriorityTable() { return g_tables[5]; }
+SDsIdTable& DS_MapTable() { return g_dsTables[0]; }
+SDsIdTable& DS_ListTable() { return g_dsTables[1]; }
+SDsIdTable& DS_StackTable() { return g_dsTables[2]; }
+SDsIdTable& DS_QueueTable() { return g_dsTables[3]; }
+SDsIdTable& DS_GridTable() { return g_dsTables[4]; }
+SDsIdTable& DS_PriorityTable() { return g_dsTables[5]; }
 
 SDsIdTable* DS_TableOf(int32_t kind) {
-  return kind >= DS_KIND_MAP && kind <= DS_KIND_PRIORITY ? &g_tables[kind - 1] : nullptr;
+  return kind >= DS_KIND_MAP && kind <= DS_KIND_PRIORITY ? &g_dsTables[kind - 1] : nullptr;
 }
 
 void** DS_GetStackTable(int32_t* count) {
@@ -320,7 +320,7 @@ void DsTable_ReleaseArrays(SDsIdTable& table) {
 
 void DS_MarkAll(uint32_t* bitmap, int32_t bitCount) {
   DsMutexLock lock;
-  for (SDsIdTable& table : g_tables) {
+  for (SDsIdTable& table : g_dsTables) {
     if (table.mark == nullptr) continue;
     for (int32_t id = 0; id < table.count; ++id)
       if (table.slots[id] != nullptr) table.mark(table.slots[id], bitmap, bitCount);
@@ -412,7 +412,7 @@ void DS_ReleaseNested(SValue& value) {
   if ((word & DS_MARKS) == 0) {  // nothing nested: no table to touch
     value.kind &= KIND_MASK;
     if (SValue_NeedsRelease(value)) SValue_Free(value);
-    ResetUndefined(value);
+    OverwriteWithUndefined(value);
     return;
   }
   DsMutexLock lock;
@@ -428,7 +428,7 @@ void DS_ReleaseNested(SValue& value) {
   }
   value.kind &= KIND_MASK;
   if (SValue_NeedsRelease(value)) SValue_Free(value);
-  ResetUndefined(value);
+  OverwriteWithUndefined(value);
 }
 
 void WriteValue(CStream& stream, const SValue& value) { WriteValueAt(stream, value, 0); }

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct SArea {
+struct SZone {
   int32_t x0, y0, x1, y1;
   bool disk;
   double xm, ym, r;
@@ -24,8 +24,8 @@ struct SArea {
   }
 };
 
-SArea Rectangle(const CDsGrid& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return SArea{std::max(std::min(x1, x2), 0), std::max(std::min(y1, y2), 0),
+SZone Rectangle(const CDsGrid& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return SZone{std::max(std::min(x1, x2), 0), std::max(std::min(y1, y2), 0),
                std::min(std::max(x1, x2), grid.Width() - 1), std::min(std::max(y1, y2), grid.Height() - 1),
                false, 0, 0, 0};
 }
@@ -38,8 +38,8 @@ int32_t Bound(double value, int32_t low, int32_t high) {
   return int32_t(value);
 }
 
-SArea Disk(const CDsGrid& grid, double xm, double ym, double r) {
-  SArea area{Bound(std::floor(xm - r), 0, INT32_MAX), Bound(std::floor(ym - r), 0, INT32_MAX), 0, 0, true, xm, ym, r};
+SZone Disk(const CDsGrid& grid, double xm, double ym, double r) {
+  SZone area{Bound(std::floor(xm - r), 0, INT32_MAX), Bound(std::floor(ym - r), 0, INT32_MAX), 0, 0, true, xm, ym, r};
   area.x1 = std::min(grid.Width() - 1, Bound(std::ceil(xm + r), -1, INT32_MAX));
   area.y1 = std::min(grid.Height() - 1, Bound(std::ceil(ym + r), -1, INT32_MAX));
   return area;
@@ -47,14 +47,14 @@ SArea Disk(const CDsGrid& grid, double xm, double ym, double r) {
 
 // Calls visit(x, y, cell) for every cell of the area in visiting order until it answers false.
 template <typename Grid, typename Visit>
-void ForEach(Grid& grid, const SArea& area, Visit visit) {
+void ForEach(Grid& grid, const SZone& area, Visit visit) {
   if (area.Empty()) return;
   for (int32_t x = area.x0; x <= area.x1; ++x)
     for (int32_t y = area.y0; y <= area.y1; ++y)
       if (area.Holds(x, y) && !visit(x, y, grid.Cell(x, y))) return;
 }
 
-void Sum(const CDsGrid& grid, const SArea& area, SValue& result, bool realsOnly) {
+void Sum(const CDsGrid& grid, const SZone& area, SValue& result, bool realsOnly) {
   double sum = 0;
   ForEach(grid, area, [&](int32_t, int32_t, const SValue& cell) {
     if (!realsOnly)
@@ -66,7 +66,7 @@ void Sum(const CDsGrid& grid, const SArea& area, SValue& result, bool realsOnly)
   SValue_SetReal(result, sum);
 }
 
-void Mean(const CDsGrid& grid, const SArea& area, SValue& result) {
+void Mean(const CDsGrid& grid, const SZone& area, SValue& result) {
   double sum = 0;
   int64_t count = 0;
   ForEach(grid, area, [&](int32_t, int32_t, const SValue& cell) {
@@ -79,7 +79,7 @@ void Mean(const CDsGrid& grid, const SArea& area, SValue& result) {
   SValue_SetReal(result, count > 0 ? sum / double(count) : 0.0);
 }
 
-void Extreme(const CDsGrid& grid, const SArea& area, SValue& result, bool largest, const char* name) {
+void Extreme(const CDsGrid& grid, const SZone& area, SValue& result, bool largest, const char* name) {
   const SValue* best = nullptr;
   bool mixed = false;
   bool checks = Run_ChecksFlag != 0;
@@ -101,7 +101,7 @@ void Extreme(const CDsGrid& grid, const SArea& area, SValue& result, bool larges
 
 enum class EFound { Exists, Column, Row };
 
-void Search(const CDsGrid& grid, const SArea& area, SValue& result, const SValue& value, EFound what) {
+void Search(const CDsGrid& grid, const SZone& area, SValue& result, const SValue& value, EFound what) {
   double found = what == EFound::Exists ? 0 : -1;
   double epsilon = DS_GetPrecision();
   ForEach(grid, area, [&](int32_t x, int32_t y, const SValue& cell) {
@@ -130,7 +130,7 @@ void CDsGrid::DiskOp(int32_t op, const SValue& value, double xm, double ym, doub
 
 void CDsGrid::GridRegionOp(int32_t op, const CDsGrid& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                            int32_t xpos, int32_t ypos) {
-  SArea area = Rectangle(source, x1, y1, x2, y2);
+  SZone area = Rectangle(source, x1, y1, x2, y2);
   if (area.Empty()) return;
   // Offsets from source to destination, in 64 bits so that no position overflows.
   int64_t dx = int64_t(xpos) - area.x0, dy = int64_t(ypos) - area.y0;

@@ -4,10 +4,6 @@
 #include "foundation/object.h"
 #include "library/instance_ops.h"
 
-namespace {
-bool IsInstance(const CGameInstance* self) { return self && Instance_AsObject(self)->m_kind == OBJECT_KIND_INSTANCE; }
-}  // namespace
-
 // The running event of the parent of the object type that owns it; the
 // lookup goes on up from there. A timeline moment has no owning object type.
 VANTOR_BUILTIN(F_Event_Inherited) { Library_InstanceOps().performInherited(self, other); }
@@ -15,14 +11,14 @@ VANTOR_BUILTIN(F_Event_Inherited) { Library_InstanceOps().performInherited(self,
 VANTOR_BUILTIN_ARGS(F_Event_Perform, 2) {
   int32_t type = Arg_GetInt32(args, 0);
   int32_t number = Arg_GetInt32(args, 1);
-  if (!IsInstance(self)) return;
+  if (!Library_IsInstance(self)) return;
   const SInstanceOps& ops = Library_InstanceOps();
   ops.performEvent(self, other, ops.objectIndex(self), type, number);
 }
 
 VANTOR_BUILTIN_ARGS(F_Event_User, 1) {
   int32_t number = Arg_GetInt32(args, 0);
-  if (!IsInstance(self)) return;
+  if (!Library_IsInstance(self)) return;
   Library_InstanceOps().performUser(self, other, number);
 }
 
@@ -32,6 +28,6 @@ VANTOR_BUILTIN_ARGS(F_Event_Perform_Object, 3) {
   int32_t number = Arg_GetInt32(args, 2);
   // The event's code runs with self as its instance; code run with no
   // instance at all has nothing to run it on.
-  if (!IsInstance(self)) return;
+  if (!Library_IsInstance(self)) return;
   Library_InstanceOps().performEvent(self, other, object, type, number);
 }

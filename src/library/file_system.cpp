@@ -33,7 +33,7 @@ std::string DirectoryPart(const char* path) {
   return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectoryPath(const std::string& path) {
   struct stat info;
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -93,7 +93,7 @@ int32_t File_Copy(const char* source, const char* destination) {
 }
 
 bool Directory_Exists(const char* name) {
-  return IsDirectory(LoadSave_GetSavePath(name)) || IsDirectory(LoadSave_GetBundlePath(name));
+  return IsDirectoryPath(LoadSave_GetSavePath(name)) || IsDirectoryPath(LoadSave_GetBundlePath(name));
 }
 
 bool Directory_Create(const char* name) {

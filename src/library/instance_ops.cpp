@@ -1,9 +1,11 @@
 #include "library/instance_ops.h"
 
+#include "foundation/object.h"
+
 namespace {
 
-CGameInstance* FindNone(int32_t) { return nullptr; }
-void VisitNone(int32_t, CGameInstance*, CGameInstance*, const std::function<bool(CGameInstance*)>&) {}
+CGameInstance* FindNoInstance(int32_t) { return nullptr; }
+void VisitNoTargets(int32_t, CGameInstance*, CGameInstance*, const std::function<bool(CGameInstance*)>&) {}
 int32_t NoAlarm(CGameInstance*, int32_t) { return -1; }
 void IgnoreAlarm(CGameInstance*, int32_t, int32_t) {}
 int32_t NoObject(CGameInstance*) { return -1; }
@@ -11,26 +13,30 @@ void RunNoEvent(CGameInstance*, CGameInstance*, int32_t, int32_t, int32_t) {}
 void RunNoUser(CGameInstance*, CGameInstance*, int32_t) {}
 void RunNoInherited(CGameInstance*, CGameInstance*) {}
 
-constexpr SInstanceOps kUnset = {FindNone, VisitNone, NoAlarm, IgnoreAlarm, NoObject, RunNoEvent, RunNoUser,
+constexpr SInstanceOps kUnset = {FindNoInstance, VisitNoTargets, NoAlarm, IgnoreAlarm, NoObject, RunNoEvent, RunNoUser,
                                   RunNoInherited};
 SInstanceOps Ops = kUnset;
 
 template <typename T>
-void Take(T& member, T given, T unset) {
+void TakeOrUnset(T& member, T given, T unset) {
   member = given ? given : unset;
 }
 
 }  // namespace
 
+bool Library_IsInstance(const CGameInstance* self) {
+  return self && Instance_AsObject(self)->m_kind == OBJECT_KIND_INSTANCE;
+}
+
 void Library_SetInstanceOps(const SInstanceOps& ops) {
-  Take(Ops.find, ops.find, kUnset.find);
-  Take(Ops.forTarget, ops.forTarget, kUnset.forTarget);
-  Take(Ops.getAlarm, ops.getAlarm, kUnset.getAlarm);
-  Take(Ops.setAlarm, ops.setAlarm, kUnset.setAlarm);
-  Take(Ops.objectIndex, ops.objectIndex, kUnset.objectIndex);
-  Take(Ops.performEvent, ops.performEvent, kUnset.performEvent);
-  Take(Ops.performUser, ops.performUser, kUnset.performUser);
-  Take(Ops.performInherited, ops.performInherited, kUnset.performInherited);
+  TakeOrUnset(Ops.find, ops.find, kUnset.find);
+  TakeOrUnset(Ops.forTarget, ops.forTarget, kUnset.forTarget);
+  TakeOrUnset(Ops.getAlarm, ops.getAlarm, kUnset.getAlarm);
+  TakeOrUnset(Ops.setAlarm, ops.setAlarm, kUnset.setAlarm);
+  TakeOrUnset(Ops.objectIndex, ops.objectIndex, kUnset.objectIndex);
+  TakeOrUnset(Ops.performEvent, ops.performEvent, kUnset.performEvent);
+  TakeOrUnset(Ops.performUser, ops.performUser, kUnset.performUser);
+  TakeOrUnset(Ops.performInherited, ops.performInherited, kUnset.performInherited);
 }
 
 const SInstanceOps& Library_InstanceOps() { return Ops; }

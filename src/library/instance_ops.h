@@ -15,6 +15,9 @@ inline CObjectBase* Instance_AsObject(CGameInstance* instance) { return reinterp
 inline const CObjectBase* Instance_AsObject(const CGameInstance* instance) {
   return reinterpret_cast<const CObjectBase*>(instance);
 }
+// Whether a self is an instance: code run with another self (the global
+// object of global code, or none) has no alarms and runs no events of its own.
+bool Library_IsInstance(const CGameInstance* self);
 
 struct SInstanceOps {
   // The instance an instance id names; null when none.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxJsonDepth = 512;
 
 TJsonObjectConverter g_objectConverter = nullptr;
 
@@ -106,7 +106,7 @@ struct SConversion {
   int64_t textBytes = 0;
   bool tooLong = false;
   bool Enter(const void* container) {
-    if (open.size() >= size_t(kMaxDepth)) return false;
+    if (open.size() >= size_t(kMaxJsonDepth)) return false;
     for (const void* c : open)
       if (c == container) return false;
     open.push_back(container);
@@ -315,7 +315,7 @@ json_object* Json_Parse(const char* text) {
   const std::string widened = WidenIntegers(text);
   // One tokener a thread, reset for each text: making one clears its whole
   // stack, which costs more than parsing most texts.
-  thread_local std::unique_ptr<json_tokener, void (*)(json_tokener*)> kept(json_tokener_new_ex(kMaxDepth),
+  thread_local std::unique_ptr<json_tokener, void (*)(json_tokener*)> kept(json_tokener_new_ex(kMaxJsonDepth),
                                                                             json_tokener_free);
   json_tokener* tokener = kept.get();
   if (tokener == nullptr) return nullptr;

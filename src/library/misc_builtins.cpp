@@ -20,21 +20,16 @@ double Game_GetSpeedOfType(int32_t type) {
   return type == 0 ? fps : 1000000.0 / fps;
 }
 
-namespace {
-// Alarms belong to instances; code run with another self (the global object
-// of global code, or none) has none: sets are ignored and gets answer -1.
-bool IsInstance(const CGameInstance* self) { return self && Instance_AsObject(self)->m_kind == OBJECT_KIND_INSTANCE; }
-}  // namespace
-
+// Alarms belong to instances: for another self, sets are ignored and gets answer -1.
 VANTOR_BUILTIN_ARGS(F_Alarm_Set, 2) {
   int32_t index = Arg_GetInt32(args, 0);
   int32_t value = Arg_GetInt32(args, 1);
-  if (IsInstance(self)) Library_InstanceOps().setAlarm(self, index, value);
+  if (Library_IsInstance(self)) Library_InstanceOps().setAlarm(self, index, value);
 }
 
 VANTOR_BUILTIN_ARGS(F_Alarm_Get, 1) {
   int32_t index = Arg_GetInt32(args, 0);
-  SValue_SetReal(result, IsInstance(self) ? Library_InstanceOps().getAlarm(self, index) : -1);
+  SValue_SetReal(result, Library_IsInstance(self) ? Library_InstanceOps().getAlarm(self, index) : -1);
 }
 
 VANTOR_BUILTIN_ARGS(F_Game_Set_Speed, 2) {

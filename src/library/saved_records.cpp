@@ -9,7 +9,7 @@
 
 namespace {
 
-void WriteTyped(IBuffer* buffer, int32_t type, double number) {
+void WriteTypedNumber(IBuffer* buffer, int32_t type, double number) {
   SValue v{};
   SValue_SetReal(v, number);
   buffer->Write(type, v);
@@ -17,10 +17,10 @@ void WriteTyped(IBuffer* buffer, int32_t type, double number) {
 
 }  // namespace
 
-void Saved_WriteS32(IBuffer* buffer, int32_t value) { WriteTyped(buffer, BUFFER_S32, value); }
-void Saved_WriteU32(IBuffer* buffer, uint32_t value) { WriteTyped(buffer, BUFFER_U32, value); }
-void Saved_WriteF32(IBuffer* buffer, float value) { WriteTyped(buffer, BUFFER_F32, value); }
-void Saved_WriteF64(IBuffer* buffer, double value) { WriteTyped(buffer, BUFFER_F64, value); }
+void Saved_WriteS32(IBuffer* buffer, int32_t value) { WriteTypedNumber(buffer, BUFFER_S32, value); }
+void Saved_WriteU32(IBuffer* buffer, uint32_t value) { WriteTypedNumber(buffer, BUFFER_U32, value); }
+void Saved_WriteF32(IBuffer* buffer, float value) { WriteTypedNumber(buffer, BUFFER_F32, value); }
+void Saved_WriteF64(IBuffer* buffer, double value) { WriteTypedNumber(buffer, BUFFER_F64, value); }
 void Saved_WriteFlag(IBuffer* buffer, bool value) { Saved_WriteS32(buffer, value ? 1 : 0); }
 void Saved_WriteText(IBuffer* buffer, const char* text) { buffer->WriteCString(text); }
 

@@ -23,7 +23,7 @@ const char* Skip(const char* text, int64_t count) {
   return text;
 }
 
-void Append(std::string& out, uint16_t code) {
+void AppendUtf8(std::string& out, uint16_t code) {
   char bytes[3];
   char* cursor = bytes;
   UTF8_Encode(cursor, code);
@@ -32,7 +32,7 @@ void Append(std::string& out, uint16_t code) {
 
 // Appends the characters of [from, to), decoded and encoded again.
 void AppendReencoded(std::string& out, const char* from, const char* to) {
-  while (from < to && *from != '\0') Append(out, UTF8_Decode(from));
+  while (from < to && *from != '\0') AppendUtf8(out, UTF8_Decode(from));
 }
 
 template <typename Keep>
@@ -53,7 +53,7 @@ template <typename Convert>
 std::string ConvertCase(const char* text, Convert convert) {
   std::setlocale(LC_ALL, "");
   std::string out;
-  for (const char* p = OrEmpty(text); *p != '\0';) Append(out, convert(UTF8_Decode(p)));
+  for (const char* p = OrEmpty(text); *p != '\0';) AppendUtf8(out, convert(UTF8_Decode(p)));
   std::setlocale(LC_ALL, "C");
   return out;
 }
@@ -139,7 +139,7 @@ std::string String_Copy(const char* text, int32_t index, int32_t count) {
 std::string String_CharAt(const char* text, int32_t index) {
   const char* at = Skip(OrEmpty(text), index < 2 ? 0 : int64_t(index) - 1);
   std::string out;
-  if (*at != '\0') Append(out, UTF8_Decode(at));
+  if (*at != '\0') AppendUtf8(out, UTF8_Decode(at));
   return out;
 }
 

@@ -22,15 +22,13 @@
 #include "network/net_protocol.h"
 #include "network/net_socket.h"
 
-using NetProtocol::kDebugMagic;
-
 namespace {
 
 CDebugWriter g_reply;
 
 void BeginReply(CDebugWriter& out, uint32_t command) {
   out.Clear();
-  out.U32(kDebugMagic);
+  out.U32(NetProtocol::kDebugMagic);
   out.U32(0);
   out.U32(command);
 }

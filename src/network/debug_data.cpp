@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr uint32_t kMissing = 0xFFFFFFFFu;
+constexpr uint32_t kNoContainer = 0xFFFFFFFFu;
 
 // The thread that owns the GL context (static start-up runs on it): pixels
 // are read back only there, never from the keep-alive thread.
@@ -165,7 +165,7 @@ void Debug_WriteInstances(CDebugWriter& out, bool flag) {
 
 namespace {
 // A built-in variable of an instance as a number (0 when it has no getter or it fails).
-double Builtin(CObjectBase* instance, const char* name, int32_t arrayIndex = ARRAY_NO_INDEX) {
+double BuiltinNumber(CObjectBase* instance, const char* name, int32_t arrayIndex = ARRAY_NO_INDEX) {
   const int32_t id = Variable_BuiltIn_Find(name);
   if (id < 0 || !Variable_BuiltIn_Table[id].getter) return 0;
   SValue v{};
@@ -181,9 +181,9 @@ double Builtin(CObjectBase* instance, const char* name, int32_t arrayIndex = ARR
   SValue_Clear(v);
   return result;
 }
-void F(CDebugWriter& out, CObjectBase* i, const char* n) { out.F32(float(Builtin(i, n))); }
-void U(CDebugWriter& out, CObjectBase* i, const char* n) { out.U32(uint32_t(int64_t(Builtin(i, n)))); }
-void S(CDebugWriter& out, CObjectBase* i, const char* n) { out.S32(int32_t(Builtin(i, n))); }
+void F32(CDebugWriter& out, CObjectBase* i, const char* n) { out.F32(float(BuiltinNumber(i, n))); }
+void U(CDebugWriter& out, CObjectBase* i, const char* n) { out.U32(uint32_t(int64_t(BuiltinNumber(i, n)))); }
+void S(CDebugWriter& out, CObjectBase* i, const char* n) { out.S32(int32_t(BuiltinNumber(i, n))); }
 }  // namespace
 
 void Debug_WriteInstanceBuiltins(CDebugWriter& out, CObjectBase* i) {
@@ -191,34 +191,37 @@ void Debug_WriteInstanceBuiltins(CDebugWriter& out, CObjectBase* i) {
   U(out, i, "object_index");
   for (const char* n : {"x", "y", "direction", "friction", "gravity", "gravity_direction", "hspeed", "vspeed", "speed",
                         "xprevious", "yprevious"})
-    F(out, i, n);
-  U(out, i, "sprite_index"); F(out, i, "image_alpha"); F(out, i, "image_angle"); U(out, i, "image_blend");
-  F(out, i, "image_index"); U(out, i, "image_number"); F(out, i, "image_speed"); F(out, i, "image_xscale");
-  F(out, i, "image_yscale");
-  for (int32_t a = 0; a < 12; ++a) out.U32(uint32_t(int64_t(Builtin(i, "alarm", a))));
-  U(out, i, "path_index"); F(out, i, "path_position"); F(out, i, "path_positionprevious"); U(out, i, "path_endaction");
-  F(out, i, "path_scale"); F(out, i, "path_speed"); F(out, i, "path_orientation");
-  F(out, i, "xstart"); F(out, i, "ystart"); U(out, i, "persistent"); F(out, i, "depth"); U(out, i, "visible");
+    F32(out, i, n);
+  U(out, i, "sprite_index"); F32(out, i, "image_alpha"); F32(out, i, "image_angle"); U(out, i, "image_blend");
+  F32(out, i, "image_index"); U(out, i, "image_number"); F32(out, i, "image_speed"); F32(out, i, "image_xscale");
+  F32(out, i, "image_yscale");
+  for (int32_t a = 0; a < 12; ++a) out.U32(uint32_t(int64_t(BuiltinNumber(i, "alarm", a))));
+  U(out, i, "path_index"); F32(out, i, "path_position"); F32(out, i, "path_positionprevious");
+  U(out, i, "path_endaction");
+  F32(out, i, "path_scale"); F32(out, i, "path_speed"); F32(out, i, "path_orientation");
+  F32(out, i, "xstart"); F32(out, i, "ystart"); U(out, i, "persistent"); F32(out, i, "depth"); U(out, i, "visible");
   S(out, i, "mask_index"); U(out, i, "solid");
   S(out, i, "bbox_top"); S(out, i, "bbox_bottom"); S(out, i, "bbox_left"); S(out, i, "bbox_right");
-  F(out, i, "sprite_width"); F(out, i, "sprite_height"); F(out, i, "sprite_xoffset"); F(out, i, "sprite_yoffset");
+  F32(out, i, "sprite_width"); F32(out, i, "sprite_height"); F32(out, i, "sprite_xoffset");
+  F32(out, i, "sprite_yoffset");
   // Physics: the built-ins' values; an instance without a body reads zeros.
   // They are read only once the physics module is open (reading them would
   // open it, and a game without physics may run where there is none): before
   // that no instance has a body.
   if (Debug_Game.physicsOpen && Debug_Game.physicsOpen()) {
-    U(out, i, "phy_active"); U(out, i, "phy_fixed_rotation"); F(out, i, "phy_angular_velocity");
-    F(out, i, "phy_linear_velocity_x"); F(out, i, "phy_linear_velocity_y"); F(out, i, "phy_speed_x");
-    F(out, i, "phy_speed_y"); F(out, i, "phy_position_x"); F(out, i, "phy_position_y"); F(out, i, "phy_rotation");
-    U(out, i, "phy_bullet"); F(out, i, "phy_com_x"); F(out, i, "phy_com_y"); U(out, i, "phy_dynamic");
-    U(out, i, "phy_kinematic"); F(out, i, "phy_inertia"); F(out, i, "phy_mass"); U(out, i, "phy_sleeping");
+    U(out, i, "phy_active"); U(out, i, "phy_fixed_rotation"); F32(out, i, "phy_angular_velocity");
+    F32(out, i, "phy_linear_velocity_x"); F32(out, i, "phy_linear_velocity_y"); F32(out, i, "phy_speed_x");
+    F32(out, i, "phy_speed_y"); F32(out, i, "phy_position_x"); F32(out, i, "phy_position_y");
+    F32(out, i, "phy_rotation");
+    U(out, i, "phy_bullet"); F32(out, i, "phy_com_x"); F32(out, i, "phy_com_y"); U(out, i, "phy_dynamic");
+    U(out, i, "phy_kinematic"); F32(out, i, "phy_inertia"); F32(out, i, "phy_mass"); U(out, i, "phy_sleeping");
   } else {
     // 18 fields of four bytes; a zero u32 and a zero f32 are the same bytes.
     for (int32_t k = 0; k < 18; ++k) out.U32(0);
   }
-  U(out, i, "timeline_index"); U(out, i, "timeline_running"); F(out, i, "timeline_speed");
-  F(out, i, "timeline_position"); U(out, i, "timeline_loop");
-  if (Run_Version2) F(out, i, "layer");
+  U(out, i, "timeline_index"); U(out, i, "timeline_running"); F32(out, i, "timeline_speed");
+  F32(out, i, "timeline_position"); U(out, i, "timeline_loop");
+  if (Run_Version2) F32(out, i, "layer");
   Debug_WriteObjectVariables(out, i, true, 100000);
 }
 
@@ -326,7 +329,7 @@ bool Debug_WriteArrays(CDebugReader& in, CDebugWriter& out) {
 namespace {
 void WriteList(CDebugWriter& out, int32_t index, int32_t start) {
   auto* list = static_cast<CDsList*>(DsTable_Get(DS_ListTable(), index));
-  if (!list) return out.U32(kMissing);
+  if (!list) return out.U32(kNoContainer);
   const int32_t size = list->Size();
   const int32_t n = WritePageHead(out, size, start);
   const int32_t from = std::max(start, 0);
@@ -336,7 +339,7 @@ void WriteList(CDebugWriter& out, int32_t index, int32_t start) {
 void WriteMap(CDebugWriter& out, int32_t index, int32_t start) {
   DsMutexLock lock;
   auto* map = static_cast<CDsMap*>(DsTable_Get(DS_MapTable(), index));
-  if (!map) return out.U32(kMissing);
+  if (!map) return out.U32(kNoContainer);
   const int32_t size = map->Count();
   const int32_t n = WritePageHead(out, size, start);
   SDsMapEntry* entry = map->FindFirst();
@@ -354,7 +357,7 @@ void WriteMap(CDebugWriter& out, int32_t index, int32_t start) {
 
 void WriteStack(CDebugWriter& out, int32_t index, int32_t start) {
   auto* stack = static_cast<CDsStack*>(DsTable_Get(DS_StackTable(), index));
-  if (!stack) return out.U32(kMissing);
+  if (!stack) return out.U32(kNoContainer);
   const int32_t size = stack->Size();
   const int32_t n = WritePageHead(out, size, start);
   // From the top (the last pushed) downward.
@@ -364,7 +367,7 @@ void WriteStack(CDebugWriter& out, int32_t index, int32_t start) {
 
 void WriteQueue(CDebugWriter& out, int32_t index, int32_t start) {
   auto* queue = static_cast<CDsQueue*>(DsTable_Get(DS_QueueTable(), index));
-  if (!queue) return out.U32(kMissing);
+  if (!queue) return out.U32(kNoContainer);
   const int32_t size = queue->Size();
   const int32_t n = WritePageHead(out, size, start);
   const int32_t from = std::max(start, 0);
@@ -374,7 +377,7 @@ void WriteQueue(CDebugWriter& out, int32_t index, int32_t start) {
 // Per entry the value and then its priority as f64.
 void WritePriority(CDebugWriter& out, int32_t index, int32_t start) {
   auto* queue = static_cast<CDsPriority*>(DsTable_Get(DS_PriorityTable(), index));
-  if (!queue) return out.U32(kMissing);
+  if (!queue) return out.U32(kNoContainer);
   const int32_t size = queue->Size();
   const int32_t n = WritePageHead(out, size, start);
   const int32_t from = std::max(start, 0);
@@ -394,7 +397,7 @@ void WritePriority(CDebugWriter& out, int32_t index, int32_t start) {
 
 void WriteGrid(CDebugWriter& out, int32_t index, int32_t start) {
   auto* grid = static_cast<CDsGrid*>(DsTable_Get(DS_GridTable(), index));
-  if (!grid) return out.U32(kMissing);
+  if (!grid) return out.U32(kNoContainer);
   const int32_t w = grid->Width(), h = grid->Height();
   int32_t columns = 0;
   if (start < 0) columns = int64_t(w) * h <= DEBUG_GRID_CELLS ? w : 0;
@@ -512,7 +515,7 @@ bool Debug_WriteBuffers(CDebugReader& in, CDebugWriter& out) {
     out.U32(uint32_t(id));
     IBuffer* buffer = Buffer_Get(id);
     if (!buffer || !buffer->m_pData) {
-      out.U32(kMissing);
+      out.U32(kNoContainer);
       continue;
     }
     const int64_t size = buffer->m_Size;

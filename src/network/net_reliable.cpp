@@ -15,19 +15,17 @@
 #include "network/net_protocol.h"
 #include "network/net_table.h"
 
-using namespace NetProtocol;
-
 namespace {
 
 constexpr float kAckInterval = 1.0f;
 constexpr float kResendInterval = 3.0f;
-constexpr int32_t kRing = 255;
+constexpr int32_t kSeenRing = 255;
 
 struct SRelyPeer {
   std::string address;
   int32_t port = 0;
   int32_t socketId = 0;
-  uint32_t ring[kRing] = {};
+  uint32_t ring[kSeenRing] = {};
   uint8_t acknowledged = 0;
   uint8_t write = 0;
   int64_t lastAck = 0;
@@ -46,7 +44,7 @@ struct SRelyPending {
 
 uint32_t g_Sequence = 1;
 std::list<SRelyPeer> g_Peers;
-std::deque<SRelyPending> g_Pending;
+std::deque<SRelyPending> g_RelyPending;
 
 double Seconds(int64_t microseconds) { return double(microseconds) * 1e-6; }
 
@@ -56,16 +54,17 @@ void DropPending(SRelyPending& record) {
 
 void Queue(SRelyPending record) {
   // Our own sends are bounded too: the oldest goes first.
-  if (int32_t(g_Pending.size()) >= RELY_MAX_PENDING) {
-    DropPending(g_Pending.front());
-    g_Pending.pop_front();
+  if (int32_t(g_RelyPending.size()) >= RELY_MAX_PENDING) {
+    DropPending(g_RelyPending.front());
+    g_RelyPending.pop_front();
   }
-  g_Pending.push_back(std::move(record));
+  g_RelyPending.push_back(std::move(record));
 }
 
 // A datagram of kind and sequence around the bytes, sent and queued: the send result.
 int32_t SendWrapped(int32_t socketId, const char* host, int32_t port, uint8_t kind, const uint8_t* bytes,
                     int32_t size) {
+  using namespace NetProtocol;
   const uint32_t sequence = g_Sequence++;
   const int32_t id = Buffer_Create(size + kRelyHeader, BUFFER_FAST, 1);
   IBuffer* buffer = Buffer_Get(id);
@@ -90,22 +89,23 @@ int32_t SendWrapped(int32_t socketId, const char* host, int32_t port, uint8_t ki
 }
 
 int32_t Unacknowledged(const SRelyPeer& peer) {
-  return peer.write >= peer.acknowledged ? peer.write - peer.acknowledged : peer.write + kRing - peer.acknowledged;
+  return peer.write >= peer.acknowledged ? peer.write - peer.acknowledged : peer.write + kSeenRing - peer.acknowledged;
 }
 
 }  // namespace
 
 int32_t Rely_PeerCount() { return int32_t(g_Peers.size()); }
-int32_t Rely_PendingCount() { return int32_t(g_Pending.size()); }
+int32_t Rely_PendingCount() { return int32_t(g_RelyPending.size()); }
 
 void Rely_Reset() {
-  for (auto& record : g_Pending) DropPending(record);
-  g_Pending.clear();
+  for (auto& record : g_RelyPending) DropPending(record);
+  g_RelyPending.clear();
   g_Peers.clear();
   g_Sequence = 1;
 }
 
 int32_t Rely_SendReliable(int32_t socketId, const char* host, int32_t port, int32_t bufferId, int32_t size) {
+  using namespace NetProtocol;
   IBuffer* buffer = Buffer_Get(bufferId);
   if (!buffer || size < 0 || size > buffer->UsedSize()) return -1;
   const std::vector<uint8_t> payload(buffer->m_pData, buffer->m_pData + size);
@@ -142,12 +142,13 @@ int32_t Rely_RecordReceived(int32_t socketId, const char* sender, int32_t port, 
   }
   peer->lastHeard = now;
   peer->ring[peer->write] = sequence;
-  peer->write = uint8_t((peer->write + 1) % kRing);
+  peer->write = uint8_t((peer->write + 1) % kSeenRing);
   return 1;
 }
 
 const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, const char* sender,
                             int32_t port) {
+  using namespace NetProtocol;
   // Shorter than the smallest header: nothing to check or read.
   if (!bytes || length < kRelyPlainHeader) return nullptr;
   if (CRC32_Compute(bytes + 4, length - 4) != GetWord(bytes)) {
@@ -165,10 +166,10 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t leng
       if (!Rely_RecordReceived(socketId, sender, port, GetWord(bytes + 8))) return nullptr;
       for (int32_t at = kRelyHeader; at + 4 <= length; at += 4) {
         const uint32_t acked = GetWord(bytes + at);
-        for (auto it = g_Pending.begin(); it != g_Pending.end(); ++it)
+        for (auto it = g_RelyPending.begin(); it != g_RelyPending.end(); ++it)
           if (it->sequence == acked) {
             DropPending(*it);
-            g_Pending.erase(it);
+            g_RelyPending.erase(it);
             break;
           }
       }
@@ -181,13 +182,14 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t leng
 }
 
 void Rely_Tick() {
+  using namespace NetProtocol;
   const int64_t now = Timing_Time();
   for (auto& peer : g_Peers) {
     const int32_t count = Unacknowledged(peer);
     if (float(Seconds(now - peer.lastAck)) <= kAckInterval || count < 1) continue;
     std::vector<uint8_t> acks;
     acks.reserve(size_t(count) * 4);
-    for (int32_t p = peer.acknowledged; p != peer.write; p = (p + 1) % kRing) {
+    for (int32_t p = peer.acknowledged; p != peer.write; p = (p + 1) % kSeenRing) {
       uint8_t word[4];
       PutWord(word, peer.ring[p]);
       acks.insert(acks.end(), word, word + 4);
@@ -196,9 +198,9 @@ void Rely_Tick() {
     peer.acknowledged = peer.write;
     peer.lastAck = now;
   }
-  while (!g_Pending.empty() && float(Seconds(now - g_Pending.front().lastSend)) > kResendInterval) {
-    SRelyPending record = std::move(g_Pending.front());
-    g_Pending.pop_front();
+  while (!g_RelyPending.empty() && float(Seconds(now - g_RelyPending.front().lastSend)) > kResendInterval) {
+    SRelyPending record = std::move(g_RelyPending.front());
+    g_RelyPending.pop_front();
     IBuffer* buffer = Buffer_Resolve(record.buffer);
     const int32_t sent =
         buffer ? Network_SendUdp(record.socketId, record.host.c_str(), record.port, record.bufferId,
@@ -209,7 +211,7 @@ void Rely_Tick() {
       continue;
     }
     record.lastSend = now;
-    g_Pending.push_back(std::move(record));
+    g_RelyPending.push_back(std::move(record));
     break;
   }
 }

@@ -14,8 +14,6 @@
 #include "network/net_socket.h"
 #include "network/net_table.h"
 
-using namespace NetProtocol;
-
 namespace {
 // Connections one look takes at most: the system queues no more, and a
 // flood that refills the queue as fast as it is taken still leaves the frame.
@@ -103,6 +101,7 @@ void ztServer::Process() {
 }
 
 void ztServer::Refuse(ztSocket* client, bool fresh) {
+  using namespace NetProtocol;
   client->ReadPeerName();
   DebugConsole->Output("Client Refused: %s\n", client->m_Address);
   if (client->Send(kRefusal, kRefusalSize) != kRefusalSize) DebugConsole->Output("send error\n");
@@ -141,6 +140,7 @@ bool ztServer::AdmitDebugger() {
 }
 
 bool ztServer::Accept() {
+  using namespace NetProtocol;
   const int descriptor = m_Listener->Accept();
   if (descriptor < 0) return false;
   auto* client = new ztSocket(descriptor, m_Kind, true);
@@ -261,6 +261,7 @@ void ztServer::ProcessDatagram() {
 }
 
 void ztServer::HandlePacket(ztSocket* client, const uint8_t* bytes, int32_t length) {
+  using namespace NetProtocol;
   const bool datagram = m_Kind == NET_UDP || m_Kind == NET_WS_UDP;
   if (!datagram && client->m_State == NET_STATE_LOGIN) {
     // A debugger's login carries the words the settings name.

@@ -26,8 +26,6 @@
 #include "network/net_server.h"
 #include "network/net_table.h"
 
-using namespace NetProtocol;
-
 SNetworkSettings Network_Settings;
 int32_t Network_LastError = 0;
 
@@ -252,6 +250,7 @@ int ztSocket::BytesAvailable() const {
 }
 
 int ztSocket::SendPacket(const void* bytes, int32_t length) {
+  using namespace NetProtocol;
   if (Network_Settings.trace) Network_HexDump("WRI : ", static_cast<const uint8_t*>(bytes), length);
   m_SendBuffer.resize(size_t(length) + kPacketHeaderSize);
   PutWord(m_SendBuffer.data(), kPacketMagic);
@@ -267,6 +266,7 @@ int ztSocket::SendPacket(const void* bytes, int32_t length) {
 }
 
 int ztSocket::SendTo(const char* host, int32_t port, const void* bytes, int32_t length, bool framed) {
+  using namespace NetProtocol;
   const size_t header = framed ? kPacketHeaderSize : 0;
   m_SendBuffer.resize(size_t(length) + header);
   if (framed) {
@@ -286,6 +286,7 @@ void ztSocket::Fail() {
 }
 
 bool ztSocket::ReadHeader(bool& readAny) {
+  using namespace NetProtocol;
   if (BytesAvailable() <= 0) return true;
   const int n = Recv(m_Receive.data() + m_Accumulated, int(kPacketHeaderSize - m_Accumulated));
   if (n < 1) return true;
@@ -432,6 +433,7 @@ void ztSocket::ReadDatagrams() {
 }
 
 void ztSocket::Deliver(int32_t length, const uint8_t* bytes) {
+  using namespace NetProtocol;
   if (length < 0) return;
   if (Network_Settings.trace) Network_HexDump("RCV : ", bytes, length);
   if (m_Copy.size() < size_t(length)) m_Copy.resize(size_t(length));
@@ -515,6 +517,7 @@ void ztSocket::PollConnect() {
 }
 
 int ztSocket::HandshakeStep() {
+  using namespace NetProtocol;
   const int64_t now = Timing_Time();
   const bool expired = now - m_HandshakeTime > int64_t(Network_Settings.connectTimeoutMs) * 1000;
   auto fail = [&] {
@@ -600,6 +603,7 @@ int ztSocket::ReadExact(int32_t n) {
 }
 
 int ztSocket::ConnectHandshake(const char* host, int32_t port) {
+  using namespace NetProtocol;
   const int32_t r = ztSocketM::Connect(this, host, port);
   if (r != 0) return r;
   if (Network_Settings.nonBlockingConnects) {

@@ -48,7 +48,7 @@ void GetIndex(CObjectBase* o, uint32_t i, SValue& out) {
 // threw).
 bool Stopped() { return JS_ExceptionState.deliveryPending; }
 
-bool Put(CObjectBase* o, const char* name, const SValue& value) {
+bool PutMember(CObjectBase* o, const char* name, const SValue& value) {
   if (JS_CanPut(o, name) && JS_PutProperty(o, value, name, true) != 2) return !Stopped();
   SValue own;
   JS_GetOwnProperty(o, &own, name);
@@ -62,7 +62,7 @@ bool Put(CObjectBase* o, const char* name, const SValue& value) {
   return false;
 }
 
-bool PutIndex(CObjectBase* o, uint64_t i, const SValue& value) { return Put(o, SIndexName(i).text, value); }
+bool PutIndex(CObjectBase* o, uint64_t i, const SValue& value) { return PutMember(o, SIndexName(i).text, value); }
 
 // A strict delete: the one it refuses throws (false answers an index that
 // was not there).
@@ -77,7 +77,7 @@ bool DeleteIndex(CObjectBase* o, uint64_t i) {
 bool SetLength(CObjectBase* o, double n) {
   SValue v;
   JS_SetReal(v, n);
-  if (!Put(o, "length", v)) return false;
+  if (!PutMember(o, "length", v)) return false;
   if (!JS_IsArray(o) || double(JS_ArrayLength(o)) == n) return true;
   SValue own;
   JS_GetOwnProperty(o, &own, "length");

@@ -29,7 +29,7 @@ bool IsPrimitiveKind(uint32_t kind) {
   }
 }
 
-void CopyInto(SValue& out, const SValue& value) {
+void CopyFresh(SValue& out, const SValue& value) {
   out.kind = VALUE_UNDEFINED;
   SValue_Copy(out, value);
 }
@@ -107,7 +107,7 @@ int JS_Object_DefaultValue(CObjectBase* object, SValue& out, int32_t hint) {
 int F_JS_ToPrimitive(SValue& out, const SValue& value, int32_t hint) {
   uint32_t k = SValue_Kind(value);
   if (IsPrimitiveKind(k)) {
-    CopyInto(out, value);
+    CopyFresh(out, value);
     return 0;
   }
   if (k == VALUE_OBJECT && value.pObj) return JS_Object_DefaultValue(value.pObj, out, hint);
@@ -129,7 +129,7 @@ const char* JS_NumberText(double d, char* buffer) {
 
 int JS_ToString(SValue& out, const SValue& value) {
   switch (SValue_Kind(value)) {
-    case VALUE_STRING: CopyInto(out, value); return 0;
+    case VALUE_STRING: CopyFresh(out, value); return 0;
     case VALUE_UNDEFINED: SValue_InitString(out, "undefined"); return 0;
     case VALUE_NULL: SValue_InitString(out, "null"); return 0;
     case VALUE_BOOL: SValue_InitString(out, value.val != 0 ? "true" : "false"); return 0;

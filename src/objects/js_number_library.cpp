@@ -102,7 +102,7 @@ VANTOR_BUILTIN(JS_Math_atan2) {
 
 namespace {
 
-void Extreme(SValue& result, int argc, SValue* args, bool max) {
+void MathExtreme(SValue& result, int argc, SValue* args, bool max) {
   double running = max ? -JS_Infinity() : JS_Infinity();
   for (int i = 0; i < argc; ++i) {
     double x;
@@ -115,8 +115,8 @@ void Extreme(SValue& result, int argc, SValue* args, bool max) {
 
 }  // namespace
 
-VANTOR_BUILTIN(JS_Math_max) { (void)self, (void)other; Extreme(result, argc, args, true); }
-VANTOR_BUILTIN(JS_Math_min) { (void)self, (void)other; Extreme(result, argc, args, false); }
+VANTOR_BUILTIN(JS_Math_max) { (void)self, (void)other; MathExtreme(result, argc, args, true); }
+VANTOR_BUILTIN(JS_Math_min) { (void)self, (void)other; MathExtreme(result, argc, args, false); }
 
 double JS_MathPow(double x, double y) {
   const double inf = JS_Infinity();

@@ -11,7 +11,7 @@ namespace {
 
 bool NumberLike(uint32_t k) { return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL; }
 
-bool SameText(const SValue& a, const SValue& b) { return std::strcmp(JS_TextOf(a), JS_TextOf(b)) == 0; }
+bool SameString(const SValue& a, const SValue& b) { return std::strcmp(JS_TextOf(a), JS_TextOf(b)) == 0; }
 
 uint32_t DecodeAt(const unsigned char*& p) {
   uint32_t c = *p++;
@@ -31,7 +31,7 @@ bool JS_StrictEquals(const SValue& left, const SValue& right) {
     return !std::isnan(x) && !std::isnan(y) && x == y;
   }
   switch (a) {
-    case VALUE_STRING: return SameText(left, right);
+    case VALUE_STRING: return SameString(left, right);
     case VALUE_UNDEFINED: case VALUE_NULL: return true;
     case VALUE_OBJECT: return left.pObj == right.pObj;
     default: return false;
@@ -61,7 +61,7 @@ int JS_AbstractEquals(SValue& out, const SValue& left, const SValue& right) {
           double p = JS_NumberOf(x), q = JS_NumberOf(y);
           return finish(0, !std::isnan(p) && !std::isnan(q) && p == q);
         }
-        case VALUE_STRING: return finish(0, SameText(x, y));
+        case VALUE_STRING: return finish(0, SameString(x, y));
         case VALUE_UNDEFINED: case VALUE_NULL: return finish(0, true);
         case VALUE_OBJECT: return finish(0, x.pObj == y.pObj);
         default: return finish(0, false);

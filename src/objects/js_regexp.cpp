@@ -122,7 +122,7 @@ void SetString(SValue& result, const char* text, size_t length) {
 
 // ToString of an argument (undefined when missing) into text: false when it
 // failed (the TypeError with message is thrown) or an exception is pending.
-bool ArgumentText(int argc, SValue* args, int index, const char* message, SValue& text) {
+bool ArgAsText(int argc, SValue* args, int index, const char* message, SValue& text) {
   SValue undefined = SValue_MakeUndefined();
   JS_SetUnset(text);
   int r = JS_ToString(text, index < argc ? args[index] : undefined);
@@ -249,14 +249,14 @@ void JS_RegExpConstruct(SValue& result, CGameInstance*, CGameInstance*, int argc
     if (GetBoolProperty(pattern.pObj, "multiline")) flagText += 'm';
   } else {
     SValue text;
-    if (!ArgumentText(1, const_cast<SValue*>(&pattern), 0, "Could not convert pattern argument to a string in new RegExp", text))
+    if (!ArgAsText(1, const_cast<SValue*>(&pattern), 0, "Could not convert pattern argument to a string in new RegExp", text))
       return;
     source = JS_TextOf(text);
     SValue_Free(text);
   }
   if (!JS_IsRegExp(pattern) && SValue_Kind(flags) != VALUE_UNDEFINED) {
     SValue text;
-    if (!ArgumentText(1, const_cast<SValue*>(&flags), 0, "Could not convert flags argument to a string in new RegExp", text))
+    if (!ArgAsText(1, const_cast<SValue*>(&flags), 0, "Could not convert flags argument to a string in new RegExp", text))
       return;
     flagText = JS_TextOf(text);
     SValue_Free(text);
@@ -320,7 +320,7 @@ void JS_RegExpExec(SValue& result, CGameInstance* self, CGameInstance*, int argc
     return;
   }
   SValue text;
-  if (!ArgumentText(argc, args, 0, "Could not convert pattern argument to a string in new RegExp", text)) return;
+  if (!ArgAsText(argc, args, 0, "Could not convert pattern argument to a string in new RegExp", text)) return;
   const char* s = JS_TextOf(text);
   int32_t n = int32_t(std::strlen(s));
   int32_t start = GetBoolProperty(regexp, "global") ? GetIntProperty(regexp, "lastIndex") : 0;
@@ -365,7 +365,7 @@ void JS_RegExpTest(SValue& result, CGameInstance* self, CGameInstance*, int argc
     return;
   }
   SValue text;
-  if (!ArgumentText(argc, args, 0, "Could not convert pattern argument to a string in new RegExp", text)) return;
+  if (!ArgAsText(argc, args, 0, "Could not convert pattern argument to a string in new RegExp", text)) return;
   const char* s = JS_TextOf(text);
   int32_t n = int32_t(std::strlen(s));
   int32_t start = GetBoolProperty(regexp, "global") ? GetIntProperty(regexp, "lastIndex") : 0;

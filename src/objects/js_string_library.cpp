@@ -48,7 +48,7 @@ const char* ThisText(CGameInstance* self, SValue& holder) {
 }
 
 // ToString of an argument into holder: null when the method has ended.
-const char* ArgText(const SValue& value, SValue& holder) {
+const char* TextOfArg(const SValue& value, SValue& holder) {
   int r = JS_ToStringValue(holder, value);
   if (r == 1) JS_ThrowTypeError("NoMessage");
   if (r != 0) return nullptr;
@@ -116,7 +116,7 @@ VANTOR_BUILTIN(JS_StringCall) {
     return;
   }
   STextHold t;
-  if (const char* s = ArgText(args[0], t.value)) JS_ResultString(result, s);
+  if (const char* s = TextOfArg(args[0], t.value)) JS_ResultString(result, s);
 }
 
 VANTOR_BUILTIN(JS_String_fromCharCode) {
@@ -172,7 +172,7 @@ VANTOR_BUILTIN(JS_String_concat) {
   std::string text = s;
   for (int i = 0; i < argc; ++i) {
     STextHold a;
-    const char* piece = ArgText(args[i], a.value);
+    const char* piece = TextOfArg(args[i], a.value);
     if (!piece) return;
     text += piece;
     if (!JS_TextLengthAllowed(text.size())) return;
@@ -185,7 +185,7 @@ VANTOR_BUILTIN(JS_String_indexOf) {
   STextHold t, a;
   const char* s = ThisText(self, t.value);
   if (!s) return;
-  const char* search = ArgText(JS_Arg(argc, args, 0), a.value);
+  const char* search = TextOfArg(JS_Arg(argc, args, 0), a.value);
   double position = 0;
   if (!search || (argc >= 2 && !IntegerArg(argc, args, 1, position))) return;
   UTF16Text text(s), pattern(search);
@@ -208,7 +208,7 @@ VANTOR_BUILTIN(JS_String_lastIndexOf) {
   STextHold t, a;
   const char* s = ThisText(self, t.value);
   if (!s) return;
-  const char* search = ArgText(JS_Arg(argc, args, 0), a.value);
+  const char* search = TextOfArg(JS_Arg(argc, args, 0), a.value);
   if (!search) return;
   UTF16Text text(s), pattern(search);
   double position = text.count;
@@ -232,7 +232,7 @@ VANTOR_BUILTIN(JS_String_localeCompare) {
   STextHold t, a;
   const char* s = ThisText(self, t.value);
   if (!s) return;
-  const char* that = ArgText(JS_Arg(argc, args, 0), a.value);
+  const char* that = TextOfArg(JS_Arg(argc, args, 0), a.value);
   if (that) JS_ResultReal(result, std::strcmp(s, that));
 }
 
@@ -331,7 +331,7 @@ VANTOR_BUILTIN(JS_String_split) {
     JS_RegExpSplit(a, args[0].pObj, s, uint32_t(std::min<uint64_t>(limit, 0xFFFFFFFFull)));
     limit = 0;
   } else if (argc > 0 && SValue_Kind(args[0]) != VALUE_UNDEFINED) {
-    separator = ArgText(args[0], separatorHold.value);
+    separator = TextOfArg(args[0], separatorHold.value);
     ok = separator != nullptr;
   }
   if (ok && limit > 0) {
@@ -372,7 +372,7 @@ VANTOR_BUILTIN(JS_String_replace) {
     return;
   }
   STextHold searchHold;
-  const char* search = ArgText(JS_Arg(argc, args, 0), searchHold.value);
+  const char* search = TextOfArg(JS_Arg(argc, args, 0), searchHold.value);
   if (!search) return;
   const char* hit = std::strstr(s, search);
   const SValue& replaceValue = JS_Arg(argc, args, 1);
@@ -382,7 +382,7 @@ VANTOR_BUILTIN(JS_String_replace) {
   if (!f) {
     uint32_t k = SValue_Kind(replaceValue);
     if (k != VALUE_OBJECT && k != VALUE_UNSET) JS_IsCallable(replaceValue);  // reports an unexpected kind
-    pattern = ArgText(replaceValue, templateHold.value);
+    pattern = TextOfArg(replaceValue, templateHold.value);
     if (!pattern) return;
   }
   if (!hit) {

@@ -29,8 +29,6 @@ namespace {
 
 #define UNUSED_ARGS (void)result, (void)self, (void)other, (void)argc, (void)args
 
-CObjectBase* SelfObject(CGameInstance* self) { return reinterpret_cast<CObjectBase*>(self); }
-
 VANTOR_BUILTIN(DoNothing) {
   UNUSED_ARGS;
   SValue_Clear(result);
@@ -46,7 +44,7 @@ VANTOR_BUILTIN(ErrorNative) {
   result = error;
 }
 
-VANTOR_BUILTIN(Print) {
+VANTOR_BUILTIN(HarnessPrint) {
   UNUSED_ARGS;
   if (argc < 1) return;
   SValue text;
@@ -56,7 +54,7 @@ VANTOR_BUILTIN(Print) {
   SValue_Clear(text);
 }
 
-VANTOR_BUILTIN(Fail) {
+VANTOR_BUILTIN(HarnessFail) {
   UNUSED_ARGS;
   SValue text;
   JS_SetUnset(text);
@@ -68,13 +66,13 @@ VANTOR_BUILTIN(Fail) {
 VANTOR_BUILTIN(HelperThis) {
   UNUSED_ARGS;
   SValue_Clear(result);
-  JS_SetObject(result, SelfObject(self));
+  JS_SetObject(result, JS_SelfObject(self));
 }
 
 VANTOR_BUILTIN(HelperOther) {
   UNUSED_ARGS;
   SValue_Clear(result);
-  JS_SetObject(result, SelfObject(other));
+  JS_SetObject(result, JS_SelfObject(other));
 }
 
 VANTOR_BUILTIN(HelperNull) {
@@ -433,11 +431,11 @@ void JS_CreateResourceObject() {
 
 void JS_RegisterVMHelpers() {
   static const SBuiltinRow helpers[] = {
-      {"$PRINT", Print, 1, 1},
-      {"$FAIL", Fail, 1, 1},
-      {"$ERROR", Fail, 1, 1},
-      {"ERROR", Fail, 1, 1},
-      {"testFailed", Fail, 1, 1},
+      {"$PRINT", HarnessPrint, 1, 1},
+      {"$FAIL", HarnessFail, 1, 1},
+      {"$ERROR", HarnessFail, 1, 1},
+      {"ERROR", HarnessFail, 1, 1},
+      {"testFailed", HarnessFail, 1, 1},
       {"@@typeof@@", F_JS_Typeof, 1, 1},
       {"@@new@@", F_JS_New, 1, 1},
       {"@@delete@@", F_JS_Delete, 1, 1},

@@ -28,7 +28,7 @@ struct SRange {
 // Code points above 160 of the categories Zs, Zl, Zp, Cf, Cs, Co and Mc
 // that scripts treat as white space around numbers (Mc: the spacing marks
 // of the scripts most text uses).
-constexpr SRange kWhite[] = {
+constexpr SRange kWhiteAbove160[] = {
     {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
     {0x08E2, 0x08E2}, {0x0903, 0x0903}, {0x093B, 0x093B}, {0x093E, 0x0940}, {0x0949, 0x094C},
     {0x094E, 0x094F}, {0x0982, 0x0983}, {0x09BE, 0x09C0}, {0x09C7, 0x09C8}, {0x09CB, 0x09CC},
@@ -47,12 +47,12 @@ constexpr SRange kWhite[] = {
 bool IsWhite(uint32_t c) {
   if ((c >= 9 && c <= 13) || c == 32 || c == 160) return true;
   if (c <= 160) return false;
-  for (const SRange& r : kWhite)
+  for (const SRange& r : kWhiteAbove160)
     if (c >= r.first && c <= r.last) return true;
   return false;
 }
 
-int HexDigit(unsigned char c) {
+int HexDigitValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -78,9 +78,9 @@ double JS_StringToNumber(const char* text) {
   double value = std::numeric_limits<double>::quiet_NaN();
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     p += 2;
-    if (HexDigit(*p) < 0) return value;
+    if (HexDigitValue(*p) < 0) return value;
     uint32_t n = 0;
-    while (HexDigit(*p) >= 0) n = n * 16u + uint32_t(HexDigit(*p++));
+    while (HexDigitValue(*p) >= 0) n = n * 16u + uint32_t(HexDigitValue(*p++));
     value = double(int32_t(n));
   } else {
     auto strtodAt = [&]() {

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool Real(SValue* result, double value) {
+bool ReturnReal(SValue* result, double value) {
   SValue_SetReal(*result, value);
   return true;
 }
@@ -74,7 +74,7 @@ bool Fits(CGameInstance* i, float value, bool length) {
     b2Body* body = BodyOf(i);                                         \
     if (!body || ((needsWorld) && !Physics_CurrentWorld())) return false; \
     [[maybe_unused]] const float scale = Scale();                     \
-    return Real(result, (expr));                                      \
+    return ReturnReal(result, (expr));                                \
   }
 
 PHY_GET(phy_position_x, true, body->GetPosition().x / scale)
@@ -105,15 +105,15 @@ PHY_GET(phy_sleeping, false, body->IsAwake() ? 0 : 1)
 bool Get_phy_collision_points(CGameInstance* i, int32_t, SValue* result) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) return false;
-  return Real(result, world->GetContactPointCount(i));
+  return ReturnReal(result, world->GetContactPointCount(i));
 }
 template <bool kNormal, bool kY>
 bool Get_contact(CGameInstance* i, int32_t index, SValue* result) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) return false;
   b2Vec2 v;
-  if (!world->GetContactPoint(i, index < 0 ? 0 : index, kNormal, v)) return Real(result, 0);
-  return Real(result, kY ? v.y : v.x);
+  if (!world->GetContactPoint(i, index < 0 ? 0 : index, kNormal, v)) return ReturnReal(result, 0);
+  return ReturnReal(result, kY ? v.y : v.x);
 }
 
 bool Set_phy_position_x(CGameInstance* i, int32_t, const SValue* v) {

@@ -56,7 +56,7 @@ void DrawCaptioned(CGameInstance* self, const SValue* args, int32_t number) {
 }
 
 // A new shared string of the text for a caption; the previous one is released.
-void ReplaceCaption(SRefString*& caption, const char* text) {
+void SetCaptionText(SRefString*& caption, const char* text) {
   SValue record{};
   SValue_InitString(record, text ? text : "");
   if (caption) SRefString::Release(caption);
@@ -219,9 +219,9 @@ VANTOR_BUILTIN(F_ACTION_DrawHealth) {
 VANTOR_BUILTIN(F_ACTION_SetCaption) {
   Run_ShowScore = Arg_GetBool(args, 0);
   Run_ShowScoreSet = true;
-  ReplaceCaption(Run_CaptionScore, Arg_GetString(args, 1));
+  SetCaptionText(Run_CaptionScore, Arg_GetString(args, 1));
   Run_ShowLives = Arg_GetBool(args, 2);
-  ReplaceCaption(Run_CaptionLives, Arg_GetString(args, 3));
+  SetCaptionText(Run_CaptionLives, Arg_GetString(args, 3));
   Run_ShowHealth = Arg_GetBool(args, 4);
-  ReplaceCaption(Run_CaptionHealth, Arg_GetString(args, 5));
+  SetCaptionText(Run_CaptionHealth, Arg_GetString(args, 5));
 }

@@ -50,7 +50,7 @@ void MoveBack(CGameInstance* instance) {
   instance->SetPathPosition(instance->m_pathPositionPrevious);
 }
 
-bool Eligible(const CGameInstance* instance, int64_t stamp) {
+bool EligibleAt(const CGameInstance* instance, int64_t stamp) {
   return Instance_Eligible(instance, stamp);
 }
 
@@ -122,11 +122,11 @@ void WalkAllPairs(CGameObject* first, CGameObject* second, int64_t stamp) {
   for (auto* na = first->m_Instances.head; na;) {
     auto* nextA = na->next;
     CGameInstance* a = na->item;
-    if (Eligible(a, stamp)) {
+    if (EligibleAt(a, stamp)) {
       for (auto* nb = second->m_Instances.head; nb;) {
         auto* nextB = nb->next;
         CGameInstance* b = nb->item;
-        if (Eligible(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
+        if (EligibleAt(b, stamp) && Collision_Instance(a, b, true)) HandleOverlap(a, b);
         nb = nextB;
       }
     }
@@ -152,7 +152,7 @@ void MeetIndexed(CCollisionPairIndex& index, CGameInstance* a, int64_t stamp) {
     for (size_t k = 0; k < g_met.size() && !again; ++k) {
       const int32_t p = g_met[k];
       CGameInstance* b = index.At(p);
-      if (!b || !Eligible(b, stamp) || !Collision_Instance(a, b, true)) continue;
+      if (!b || !EligibleAt(b, stamp) || !Collision_Instance(a, b, true)) continue;
       const uint64_t changes = index.Changes();
       HandleOverlap(a, b);
       const SInstanceBox& now = a->m_bbox;
@@ -183,7 +183,7 @@ void WalkIndexed(CGameObject* first, CGameObject* second, int64_t stamp) {
     CGameInstance* a = na->item;
     CGameInstance* nextItem = nextA ? nextA->item : nullptr;
     const uint64_t removals = list.removals;
-    if (Eligible(a, stamp)) {
+    if (EligibleAt(a, stamp)) {
       if (!built) {
         g_pairIndex.Build(second->m_Instances);
         Collision_RunningPairIndex = &g_pairIndex;

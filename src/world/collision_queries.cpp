@@ -55,7 +55,7 @@ struct STreeQuery {
 };
 
 // The leaf filter every tree callback shares.
-CGameInstance* Candidate(void* data, const STreeQuery& q) {
+CGameInstance* QueryCandidate(void* data, const STreeQuery& q) {
   auto* i = static_cast<CGameInstance*>(data);
   if (!i || !Instance_Live(i)) return nullptr;
   if (q.target != kAll && !Collision_MatchesTarget(i, q.target)) return nullptr;
@@ -64,7 +64,7 @@ CGameInstance* Candidate(void* data, const STreeQuery& q) {
 
 int RectangleVisit(void* data, void* context) {
   auto& q = *static_cast<STreeQuery*>(context);
-  CGameInstance* i = Candidate(data, q);
+  CGameInstance* i = QueryCandidate(data, q);
   if (!i || (q.notMe && i == q.caller) || !i->CollisionRectangle(q.precise, q.x1, q.y1, q.x2, q.y2)) return 1;
   q.found = i;
   return 0;
@@ -72,7 +72,7 @@ int RectangleVisit(void* data, void* context) {
 
 int LineVisit(void* data, void* context) {
   auto& q = *static_cast<STreeQuery*>(context);
-  CGameInstance* i = Candidate(data, q);
+  CGameInstance* i = QueryCandidate(data, q);
   if (!i || (q.notMe && i == q.caller) || !i->CollisionLine(q.precise, q.x1, q.y1, q.x2, q.y2)) return 1;
   q.found = i;
   return 0;
@@ -81,7 +81,7 @@ int LineVisit(void* data, void* context) {
 int PlaceVisit(void* data, void* context) {
   auto& q = *static_cast<STreeQuery*>(context);
   if (data == q.caller) return 1;
-  CGameInstance* i = Candidate(data, q);
+  CGameInstance* i = QueryCandidate(data, q);
   if (!i || !Collision_Instance(q.caller, i, true)) return 1;
   q.found = i;
   return 0;
@@ -142,7 +142,7 @@ bool ListFree(CGameInstance* caller, float x, float y, bool solidOnly) {
 }
 
 template <typename Better>
-CGameInstance* Extreme(int32_t target, float px, float py, float start, Better&& better) {
+CGameInstance* NearestOrFurthest(int32_t target, float px, float py, float start, Better&& better) {
   if (target > kLastObjectIndex) return nullptr;
   float best = start;
   CGameInstance* chosen = nullptr;
@@ -274,9 +274,9 @@ int32_t Command_InstanceNumber(int32_t target) {
 }
 
 CGameInstance* Command_InstanceNearest(int32_t target, float x, float y) {
-  return Extreme(target, x, y, 3.4028235e38f, [](float d, float best) { return d < best; });
+  return NearestOrFurthest(target, x, y, 3.4028235e38f, [](float d, float best) { return d < best; });
 }
 
 CGameInstance* Command_InstanceFurthest(int32_t target, float x, float y) {
-  return Extreme(target, x, y, -1.0f, [](float d, float best) { return d > best; });
+  return NearestOrFurthest(target, x, y, -1.0f, [](float d, float best) { return d > best; });
 }

@@ -6,7 +6,7 @@
 #include "world/object_types.h"
 
 namespace {
-constexpr const char* kUnknown = "<unknown>";
+constexpr const char* kUnknownEventName = "<unknown>";
 
 const char* MouseName(int32_t subtype) {
   static const char* const kNames[] = {
@@ -27,7 +27,7 @@ const char* MouseName(int32_t subtype) {
       "Glob Left Released", "Glob Right Released", "Glob Middle Released", nullptr,
       "Mouse Wheel Up", "Mouse Wheel Down"};
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == 62);
-  if (subtype < 0 || subtype > 61 || !kNames[subtype]) return kUnknown;
+  if (subtype < 0 || subtype > 61 || !kNames[subtype]) return kUnknownEventName;
   return kNames[subtype];
 }
 
@@ -51,7 +51,7 @@ const char* OtherName(int32_t subtype, char* scratch, size_t size) {
     return scratch;
   }
   if (subtype == 58) return "Animation Update";
-  return kUnknown;
+  return kUnknownEventName;
 }
 
 const char* AsyncName(int32_t subtype) {
@@ -69,7 +69,7 @@ const char* AsyncName(int32_t subtype) {
     case 73: return "Audio Recording";
     case 74: return "Audio Playback";
     case 75: return "System Event";
-    default: return kUnknown;
+    default: return kUnknownEventName;
   }
 }
 }  // namespace
@@ -111,7 +111,7 @@ const char* KeyToString(int32_t key) {
   } else if (key >= 112 && key <= 123) {
     std::snprintf(buffer, sizeof(buffer), "F%d", key - 111);
   } else {
-    return kUnknown;
+    return kUnknownEventName;
   }
   return buffer;
 }

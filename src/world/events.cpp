@@ -110,13 +110,13 @@ struct SLookupEntry {
   CObjectEvent* event = nullptr;
 };
 constexpr uint32_t kLookupSlots = 1024;
-SLookupEntry g_lookups[kLookupSlots];
+SLookupEntry g_eventLookups[kLookupSlots];
 
 CObjectEvent* CachedLookup(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner) {
   // Out-of-range arguments go the long way, which reports them.
   if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return InheritedLookup(Object_Get(objectIndex), type, subtype, owner);
   const uint32_t hash = (uint32_t(objectIndex) * 0x9E3779B1u) ^ (uint32_t(type) << 8) ^ uint32_t(subtype);
-  SLookupEntry& entry = g_lookups[(hash ^ (hash >> 16)) & (kLookupSlots - 1)];
+  SLookupEntry& entry = g_eventLookups[(hash ^ (hash >> 16)) & (kLookupSlots - 1)];
   if (entry.generation != Object_EventGeneration || entry.objectIndex != objectIndex || entry.type != type ||
       entry.subtype != subtype) {
     int32_t found = objectIndex;

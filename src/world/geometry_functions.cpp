@@ -39,37 +39,39 @@ int RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, floa
 }
 
 namespace {
-float F(const SValue* args, int i) { return Arg_GetFloat(args, i); }
+float Coord(const SValue* args, int i) { return Arg_GetFloat(args, i); }
 }  // namespace
 
 VANTOR_BUILTIN_ARGS(F_PointInRectangle, 6) {
-  const float px = F(args, 0), py = F(args, 1);
-  SValue_SetReal(result, F(args, 2) <= px && px <= F(args, 4) && F(args, 3) <= py && py <= F(args, 5) ? 1 : 0);
+  const float px = Coord(args, 0), py = Coord(args, 1);
+  SValue_SetReal(result,
+                 Coord(args, 2) <= px && px <= Coord(args, 4) && Coord(args, 3) <= py && py <= Coord(args, 5) ? 1 : 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_PointInTriangle, 8) {
-  SValue_SetReal(result, PointInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                         F(args, 6), F(args, 7))
+  SValue_SetReal(result, PointInTriangle(Coord(args, 0), Coord(args, 1), Coord(args, 2), Coord(args, 3), Coord(args, 4),
+                                         Coord(args, 5), Coord(args, 6), Coord(args, 7))
                              ? 1
                              : 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_PointInCircle, 5) {
-  const float dx = F(args, 0) - F(args, 2), dy = F(args, 1) - F(args, 3);
-  SValue_SetReal(result, std::sqrt(dx * dx + dy * dy) <= F(args, 4) ? 1 : 0);
+  const float dx = Coord(args, 0) - Coord(args, 2), dy = Coord(args, 1) - Coord(args, 3);
+  SValue_SetReal(result, std::sqrt(dx * dx + dy * dy) <= Coord(args, 4) ? 1 : 0);
 }
 
 VANTOR_BUILTIN_ARGS(F_RectangleInRectangle, 8) {
-  SValue_SetReal(result, RectangleInRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                              F(args, 6), F(args, 7)));
+  SValue_SetReal(result, RectangleInRectangle(Coord(args, 0), Coord(args, 1), Coord(args, 2), Coord(args, 3),
+                                              Coord(args, 4), Coord(args, 5), Coord(args, 6), Coord(args, 7)));
 }
 
 VANTOR_BUILTIN_ARGS(F_RectangleInTriangle, 10) {
-  SValue_SetReal(result, RectangleInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                             F(args, 6), F(args, 7), F(args, 8), F(args, 9)));
+  SValue_SetReal(result,
+                 RectangleInTriangle(Coord(args, 0), Coord(args, 1), Coord(args, 2), Coord(args, 3), Coord(args, 4),
+                                     Coord(args, 5), Coord(args, 6), Coord(args, 7), Coord(args, 8), Coord(args, 9)));
 }
 
 VANTOR_BUILTIN_ARGS(F_RectangleInCircle, 7) {
-  SValue_SetReal(result,
-                 RectangleInCircle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6)));
+  SValue_SetReal(result, RectangleInCircle(Coord(args, 0), Coord(args, 1), Coord(args, 2), Coord(args, 3),
+                                           Coord(args, 4), Coord(args, 5), Coord(args, 6)));
 }

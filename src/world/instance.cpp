@@ -229,7 +229,7 @@ bool LiveInTable(int32_t id) {
 
 void NoteId(int32_t id) { g_liveIds.Set(id, LiveInTable(id)); }
 
-int32_t InstanceVariableCount() {
+int32_t InstanceCellCount() {
   int32_t n = Code_Variable_CellCount(Code_Variable_InstanceNames.capacity);
   return n > 0 ? n : 0;
 }
@@ -237,7 +237,7 @@ int32_t InstanceVariableCount() {
 }  // namespace
 
 CGameInstance::CGameInstance(int32_t id, int32_t objectIndex, bool link, float x, float y)
-    : CObjectBase(static_cast<uint32_t>(InstanceVariableCount()), VALUE_UNSET) {
+    : CObjectBase(static_cast<uint32_t>(InstanceCellCount()), VALUE_UNSET) {
   m_kind = OBJECT_KIND_INSTANCE;
   if (m_slotCount > 0) {
     // Written once, cell by cell (not cleared first).

@@ -26,10 +26,10 @@ bool MaskWithFrames(const CGameInstance* instance, SSpriteFacts& facts) {
   return InstanceSprite_Facts(MaskSpriteIndex(instance), facts) && facts.frames > 0;
 }
 
-int32_t Frame(const CGameInstance* instance) { return static_cast<int32_t>(instance->m_imageIndex); }
+int32_t FrameOf(const CGameInstance* instance) { return static_cast<int32_t>(instance->m_imageIndex); }
 
 // The common start of the tests: an up-to-date box; marked instances never collide.
-bool Ready(CGameInstance* instance) {
+bool ReadyToCollide(CGameInstance* instance) {
   Instance_RefreshBox(instance);
   return !instance->m_marked;
 }
@@ -89,7 +89,7 @@ void Instance_RefreshBox(CGameInstance* instance) {
 }
 
 bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
-  if (!Ready(this)) return false;
+  if (!ReadyToCollide(this)) return false;
   if (!(float(m_bbox.left) <= px && px < float(m_bbox.right + 1) && float(m_bbox.top) <= py &&
         py < float(m_bbox.bottom + 1)))
     return false;
@@ -101,12 +101,12 @@ bool CGameInstance::CollisionPoint(bool precise, float px, float py) {
     if (found) return hit;
   }
   if (!precise || !facts.precise) return true;
-  return InstanceSprite_Point(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Point(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                               Instance_Near(px), Instance_Near(py), m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
 bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x2, float y2) {
-  if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
+  if (!ReadyToCollide(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
   if (!precise || m_precise != 1) return true;
   // A skeleton with bounding polygons: the polygons decide.
   bool found = false;
@@ -116,12 +116,12 @@ bool CGameInstance::CollisionRectangle(bool precise, float x1, float y1, float x
   if (!MaskWithFrames(this, facts)) return false;
   SInstanceBox rectangle{Instance_Near(std::min(x1, x2)), Instance_Near(std::min(y1, y2)),
                          Instance_Near(std::max(x1, x2)), Instance_Near(std::max(y1, y2))};
-  return InstanceSprite_Rectangle(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Rectangle(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                                   rectangle, m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
 bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2, float y2) {
-  if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
+  if (!ReadyToCollide(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
   if (Instance_Near(x1) == Instance_Near(x2) || Instance_Near(y1) == Instance_Near(y2))
     return CollisionRectangle(precise, x1, y1, x2, y2);
   const int32_t A = Instance_Near(std::min(x1, x2)), B = Instance_Near(std::min(y1, y2));
@@ -147,12 +147,12 @@ bool CGameInstance::CollisionEllipse(bool precise, float x1, float y1, float x2,
   if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
-  return InstanceSprite_Ellipse(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Ellipse(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                                 SInstanceBox{A, B, C, D}, m_imageXScale, m_imageYScale, m_imageAngle);
 }
 
 bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, float y2) {
-  if (!Ready(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
+  if (!ReadyToCollide(this) || RectangleRejects(this, x1, y1, x2, y2)) return false;
   float xa = x1, ya = y1, xb = x2, yb = y2;
   if (x2 < x1) {
     xa = x2, ya = y2, xb = x1, yb = y1;
@@ -175,7 +175,7 @@ bool CGameInstance::CollisionLine(bool precise, float x1, float y1, float x2, fl
   if (found) return hit;
   SSpriteFacts facts;
   if (!MaskWithFrames(this, facts)) return false;
-  return InstanceSprite_Line(MaskSpriteIndex(this), Frame(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
+  return InstanceSprite_Line(MaskSpriteIndex(this), FrameOf(this), m_bbox, Instance_Near(m_x), Instance_Near(m_y),
                              Instance_Near(xa), Instance_Near(ya), Instance_Near(xb), Instance_Near(yb),
                              m_imageXScale, m_imageYScale, m_imageAngle);
 }

@@ -14,7 +14,7 @@
 #include "world/room.h"
 
 namespace {
-bool ObjectExists(int32_t objectIndex) {
+bool CreatableObject(int32_t objectIndex) {
   if (Object_Exists(objectIndex)) return true;
   Error_ShowRuntime(("Creating instance for non-existing object: " + std::to_string(objectIndex)).c_str(), false);
   return false;
@@ -35,17 +35,17 @@ void DestroyEvents(CGameInstance* instance) {
 }  // namespace
 
 CGameInstance* Command_InstanceCreate(int32_t objectIndex, float x, float y) {
-  if (!ObjectExists(objectIndex)) return nullptr;
+  if (!CreatableObject(objectIndex)) return nullptr;
   return RunCreationEvents(Room_Running()->CreateInstance(objectIndex, x, y));
 }
 
 CGameInstance* Command_InstanceCreateDepth(int32_t objectIndex, int32_t depth, float x, float y) {
-  if (!ObjectExists(objectIndex)) return nullptr;
+  if (!CreatableObject(objectIndex)) return nullptr;
   return RunCreationEvents(Room_Running()->CreateInstanceDepth(depth, objectIndex, x, y));
 }
 
 CGameInstance* Command_InstanceCreateLayer(int32_t objectIndex, int32_t layerId, float x, float y) {
-  if (!ObjectExists(objectIndex)) return nullptr;
+  if (!CreatableObject(objectIndex)) return nullptr;
   CGameRoom* room = Room_Running();
   CRoomLayer* layer = room->FindLayer(layerId);
   if (!layer) {
@@ -56,7 +56,7 @@ CGameInstance* Command_InstanceCreateLayer(int32_t objectIndex, int32_t layerId,
 }
 
 CGameInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, const char* layerName, float x, float y) {
-  if (!ObjectExists(objectIndex)) return nullptr;
+  if (!CreatableObject(objectIndex)) return nullptr;
   CGameRoom* room = Room_Running();
   CRoomLayer* layer = room->FindLayerByName(layerName);
   if (!layer) {

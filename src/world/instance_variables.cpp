@@ -19,7 +19,7 @@
 
 namespace {
 
-bool Real(SValue* result, double value) {
+bool RealOk(SValue* result, double value) {
   result->v64 = 0;
   result->val = value;
   result->flags = 0;
@@ -33,11 +33,11 @@ double Number(const SValue* value) {
   SValue copy = *value;
   return SValue_ToReal(copy);
 }
-float Float(double value) { return static_cast<float>(value); }
-int32_t Near32(double value) { return static_cast<int32_t>(std::lrintf(Float(value))); }
+float ToFloat(double value) { return static_cast<float>(value); }
+int32_t Near32(double value) { return static_cast<int32_t>(std::lrintf(ToFloat(value))); }
 uint8_t Bit(double value) { return Near32(value) != 0; }
 uint8_t Flag(double value) { return std::lrint(value) > 0; }
-float Float(const SValue* value) { return Float(Number(value)); }
+float ToFloat(const SValue* value) { return ToFloat(Number(value)); }
 int32_t Near32(const SValue* value) { return Near32(Number(value)); }
 
 // A plain field: get reads it, set stores it converted. Each comes with its
@@ -45,7 +45,7 @@ int32_t Near32(const SValue* value) { return Near32(Number(value)); }
 #define FIELD_VARIABLE(name, field, convert)                                                   \
   double Num_##name(CGameInstance* i) { return i->field; }                                   \
   void SetNum_##name(CGameInstance* i, double v) { i->field = convert(v); }                  \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && RealOk(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
     if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
@@ -54,17 +54,17 @@ int32_t Near32(const SValue* value) { return Near32(Number(value)); }
 #define METHOD_VARIABLE(name, field, method, convert)                                          \
   double Num_##name(CGameInstance* i) { return i->field; }                                   \
   void SetNum_##name(CGameInstance* i, double v) { i->method(convert(v)); }                  \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && RealOk(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
     if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
   }
 #define READ_VARIABLE(name, expression)                       \
   double Num_##name(CGameInstance* i) { return (expression); } \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); }
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && RealOk(r, Num_##name(i)); }
 
-void SetNum_x(CGameInstance* i, double v) { i->SetPosition(Float(v), i->m_y); }
-void SetNum_y(CGameInstance* i, double v) { i->SetPosition(i->m_x, Float(v)); }
+void SetNum_x(CGameInstance* i, double v) { i->SetPosition(ToFloat(v), i->m_y); }
+void SetNum_y(CGameInstance* i, double v) { i->SetPosition(i->m_x, ToFloat(v)); }
 bool Set_x(CGameInstance* i, int32_t, const SValue* v) {
   if (i) SetNum_x(i, Number(v));
   return true;
@@ -75,22 +75,22 @@ bool Set_y(CGameInstance* i, int32_t, const SValue* v) {
 }
 READ_VARIABLE(x, i->m_x)
 READ_VARIABLE(y, i->m_y)
-FIELD_VARIABLE(xprevious, m_xprevious, Float)
-FIELD_VARIABLE(yprevious, m_yprevious, Float)
-FIELD_VARIABLE(xstart, m_xstart, Float)
-FIELD_VARIABLE(ystart, m_ystart, Float)
-METHOD_VARIABLE(hspeed, m_hspeed, SetHSpeed, Float)
-METHOD_VARIABLE(vspeed, m_vspeed, SetVSpeed, Float)
-METHOD_VARIABLE(direction, m_direction, SetDirection, Float)
-METHOD_VARIABLE(speed, m_speed, SetSpeed, Float)
-FIELD_VARIABLE(friction, m_friction, Float)
-FIELD_VARIABLE(gravity, m_gravity, Float)
-METHOD_VARIABLE(gravity_direction, GravityDirection(), SetGravityDirection, Float)
+FIELD_VARIABLE(xprevious, m_xprevious, ToFloat)
+FIELD_VARIABLE(yprevious, m_yprevious, ToFloat)
+FIELD_VARIABLE(xstart, m_xstart, ToFloat)
+FIELD_VARIABLE(ystart, m_ystart, ToFloat)
+METHOD_VARIABLE(hspeed, m_hspeed, SetHSpeed, ToFloat)
+METHOD_VARIABLE(vspeed, m_vspeed, SetVSpeed, ToFloat)
+METHOD_VARIABLE(direction, m_direction, SetDirection, ToFloat)
+METHOD_VARIABLE(speed, m_speed, SetSpeed, ToFloat)
+FIELD_VARIABLE(friction, m_friction, ToFloat)
+FIELD_VARIABLE(gravity, m_gravity, ToFloat)
+METHOD_VARIABLE(gravity_direction, GravityDirection(), SetGravityDirection, ToFloat)
 READ_VARIABLE(object_index, i->m_objectIndex)
 READ_VARIABLE(id, i->m_id)
 
 int32_t AlarmSlot(int32_t index) { return index >= 0 && index < INSTANCE_ALARM_COUNT ? index : 0; }
-bool Get_alarm(CGameInstance* i, int32_t index, SValue* r) { return i && Real(r, i->GetAlarm(AlarmSlot(index))); }
+bool Get_alarm(CGameInstance* i, int32_t index, SValue* r) { return i && RealOk(r, i->GetAlarm(AlarmSlot(index))); }
 bool Set_alarm(CGameInstance* i, int32_t index, const SValue* v) {
   if (i) i->SetAlarm(AlarmSlot(index), Near32(v));
   return true;
@@ -102,18 +102,18 @@ FIELD_VARIABLE(persistent, m_persistent, Bit)
 
 READ_VARIABLE(depth, i->m_depth)
 bool Set_depth(CGameInstance* i, int32_t, const SValue* v) {
-  if (i) i->SetDepth(Float(v));
+  if (i) i->SetDepth(ToFloat(v));
   return true;
 }
 
-const SInstanceBox& Box(CGameInstance* i) {
+const SInstanceBox& FreshBox(CGameInstance* i) {
   Instance_RefreshBox(i);
   return i->m_bbox;
 }
-READ_VARIABLE(bbox_left, Box(i).left)
-READ_VARIABLE(bbox_right, Box(i).right)
-READ_VARIABLE(bbox_top, Box(i).top)
-READ_VARIABLE(bbox_bottom, Box(i).bottom)
+READ_VARIABLE(bbox_left, FreshBox(i).left)
+READ_VARIABLE(bbox_right, FreshBox(i).right)
+READ_VARIABLE(bbox_top, FreshBox(i).top)
+READ_VARIABLE(bbox_bottom, FreshBox(i).bottom)
 
 READ_VARIABLE(sprite_index, i->m_spriteIndex)
 bool Set_sprite_index(CGameInstance* i, int32_t, const SValue* v) {
@@ -122,7 +122,7 @@ bool Set_sprite_index(CGameInstance* i, int32_t, const SValue* v) {
   i->SetSpriteIndex(SValue_ToInt32(copy));
   return true;
 }
-METHOD_VARIABLE(image_index, m_imageIndex, SetImageIndex, Float)
+METHOD_VARIABLE(image_index, m_imageIndex, SetImageIndex, ToFloat)
 READ_VARIABLE(image_single, i->m_imageSpeed != 0 ? -1.0 : double(i->m_imageIndex))
 bool Set_image_single(CGameInstance* i, int32_t, const SValue* v) {
   if (!i) return true;
@@ -148,39 +148,39 @@ READ_VARIABLE(sprite_height, SpriteFact(i, &SSpriteFacts::height, i->m_imageYSca
 READ_VARIABLE(sprite_xoffset, SpriteFact(i, &SSpriteFacts::xorigin, i->m_imageXScale))
 READ_VARIABLE(sprite_yoffset, SpriteFact(i, &SSpriteFacts::yorigin, i->m_imageYScale))
 
-METHOD_VARIABLE(image_xscale, m_imageXScale, SetImageXScale, Float)
-METHOD_VARIABLE(image_yscale, m_imageYScale, SetImageYScale, Float)
-METHOD_VARIABLE(image_angle, m_imageAngle, SetImageAngle, Float)
-FIELD_VARIABLE(image_alpha, m_imageAlpha, Float)
+METHOD_VARIABLE(image_xscale, m_imageXScale, SetImageXScale, ToFloat)
+METHOD_VARIABLE(image_yscale, m_imageYScale, SetImageYScale, ToFloat)
+METHOD_VARIABLE(image_angle, m_imageAngle, SetImageAngle, ToFloat)
+FIELD_VARIABLE(image_alpha, m_imageAlpha, ToFloat)
 READ_VARIABLE(image_blend, i->m_imageBlend)
 bool Set_image_blend(CGameInstance* i, int32_t, const SValue* v) {
   if (i) i->m_imageBlend = static_cast<uint32_t>(Near32(v));
   return true;
 }
-FIELD_VARIABLE(image_speed, m_imageSpeed, Float)
+FIELD_VARIABLE(image_speed, m_imageSpeed, ToFloat)
 METHOD_VARIABLE(mask_index, m_maskIndex, SetMaskIndex, Near32)
 
 READ_VARIABLE(path_index, i->m_pathIndex)
-METHOD_VARIABLE(path_position, m_pathPosition, SetPathPosition, Float)
-METHOD_VARIABLE(path_positionprevious, m_pathPositionPrevious, SetPathPositionPrevious, Float)
+METHOD_VARIABLE(path_position, m_pathPosition, SetPathPosition, ToFloat)
+METHOD_VARIABLE(path_positionprevious, m_pathPositionPrevious, SetPathPositionPrevious, ToFloat)
 // A field of the side record: read as the default without one, written into
 // one made then (a default written into none makes none).
 #define EXTRAS_VARIABLE(name, field, convert)                                                       \
   double Num_##name(CGameInstance* i) { return i->ExtrasRead().field; }                            \
   void SetNum_##name(CGameInstance* i, double v) { i->SetExtra(&SInstanceExtras::field, convert(v)); } \
-  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && Real(r, Num_##name(i)); } \
+  bool Get_##name(CGameInstance* i, int32_t, SValue* r) { return i && RealOk(r, Num_##name(i)); } \
   bool Set_##name(CGameInstance* i, int32_t, const SValue* v) {                              \
     if (i) SetNum_##name(i, Number(v));                                                      \
     return true;                                                                             \
   }
-METHOD_VARIABLE(path_speed, PathSpeed(), SetPathSpeed, Float)
-EXTRAS_VARIABLE(path_scale, pathScale, Float)
-EXTRAS_VARIABLE(path_orientation, pathOrientation, Float)
+METHOD_VARIABLE(path_speed, PathSpeed(), SetPathSpeed, ToFloat)
+EXTRAS_VARIABLE(path_scale, pathScale, ToFloat)
+EXTRAS_VARIABLE(path_orientation, pathOrientation, ToFloat)
 EXTRAS_VARIABLE(path_endaction, pathEndAction, Near32)
 
 EXTRAS_VARIABLE(timeline_index, timelineIndex, Near32)
-EXTRAS_VARIABLE(timeline_position, timelinePosition, Float)
-EXTRAS_VARIABLE(timeline_speed, timelineSpeed, Float)
+EXTRAS_VARIABLE(timeline_position, timelinePosition, ToFloat)
+EXTRAS_VARIABLE(timeline_speed, timelineSpeed, ToFloat)
 FIELD_VARIABLE(timeline_running, m_timelineRunning, Flag)
 EXTRAS_VARIABLE(timeline_loop, timelineLoop, Flag)
 

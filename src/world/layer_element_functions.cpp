@@ -36,7 +36,7 @@ void ExistsOnLayer(SValue& result, const char* name, int argc, SValue* args, int
   if (e && e->kind == kind) SValue_SetReal(result, 1);
 }
 
-void DestroyElement(SValue& result, const char* name, int argc, SValue* args) {
+void DestroyLayerElement(SValue& result, const char* name, int argc, SValue* args) {
   SValue_SetReal(result, -1);
   if (!LayerArgs_Check(name, argc, 1)) return;
   if (CGameRoom* room = Layer_GetTargetRoom()) room->DestroyElement(Arg_GetInt32(args, 0), true, false);
@@ -71,7 +71,7 @@ VANTOR_BUILTIN(F_LayerBackgroundCreate) {
   SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-VANTOR_BUILTIN(F_LayerBackgroundDestroy) { DestroyElement(result, "layer_background_destroy", argc, args); }
+VANTOR_BUILTIN(F_LayerBackgroundDestroy) { DestroyLayerElement(result, "layer_background_destroy", argc, args); }
 
 #define BACKGROUND_SETTER(handler, name, field, getter) \
   VANTOR_BUILTIN(handler) {                              \
@@ -144,7 +144,7 @@ VANTOR_BUILTIN(F_LayerSpriteCreate) {
   SValue_SetReal(result, CRoomLayer::AddElement(room, l, e, room == Run_Room));
 }
 
-VANTOR_BUILTIN(F_LayerSpriteDestroy) { DestroyElement(result, "layer_sprite_destroy", argc, args); }
+VANTOR_BUILTIN(F_LayerSpriteDestroy) { DestroyLayerElement(result, "layer_sprite_destroy", argc, args); }
 
 #define SPRITE_SETTER(handler, name, field, getter) \
   VANTOR_BUILTIN(handler) {                          \

@@ -185,7 +185,7 @@ void WF32(IBuffer* b, float value) {
 }
 
 // Typed reads that remember a read outside the buffer.
-struct SReader {
+struct SRecordReader {
   IBuffer* b;
   bool ok = true;
   double Read(int32_t type) {
@@ -238,7 +238,7 @@ void LayerBackground_Serialise(const CLayerBackground* g, IBuffer* b) {
 }
 
 bool LayerBackground_Deserialise(CLayerBackground* g, IBuffer* b) {
-  SReader r{b};
+  SRecordReader r{b};
   g->visible = r.S32() != 0;
   g->foreground = r.S32() != 0;
   g->sprite = r.S32();
@@ -332,7 +332,7 @@ void CRoomLayer::Serialise(const CRoomLayer* l, IBuffer* b) {
 bool CRoomLayer::Deserialise(CGameRoom* room, IBuffer* b) {
   if (!room || !b) return false;
   if (!Layers_PoolsReady()) Layers_InitPools();
-  SReader r{b};
+  SRecordReader r{b};
   CRoomLayer* l = LayerPool_Get();
   l->m_id = r.S32();
   std::string name;

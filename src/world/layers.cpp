@@ -94,7 +94,7 @@ struct SPool {
 bool g_poolsReady = false;
 SPool<CRoomLayer> g_layers(32);
 SPool<CLayerBackgroundElement> g_backgrounds(32);
-SPool<CLayerInstanceElement> g_instances(256);
+SPool<CLayerInstanceElement> g_instanceElements(256);
 SPool<CLayerTileGridElement> g_tileGrids(32);
 SPool<CLayerSpriteElement> g_sprites(64);
 SPool<CLayerTilemapElement> g_tilemaps(32);
@@ -113,7 +113,7 @@ void Layers_InitPools() {
   if (!g_poolsReady) {
     g_layers.Fill();
     g_backgrounds.Fill();
-    g_instances.Fill();
+    g_instanceElements.Fill();
     g_tileGrids.Fill();
     g_sprites.Fill();
     g_tilemaps.Fill();
@@ -131,7 +131,7 @@ bool Layers_PoolsReady() { return g_poolsReady; }
 CRoomLayer* LayerPool_Get() { return g_layers.Get(); }
 void LayerPool_Put(CRoomLayer* layer) { g_layers.Put(layer); }
 CLayerBackgroundElement* ElementPool_GetBackground() { return g_backgrounds.Get(); }
-CLayerInstanceElement* ElementPool_GetInstance() { return g_instances.Get(); }
+CLayerInstanceElement* ElementPool_GetInstance() { return g_instanceElements.Get(); }
 CLayerTileElement* ElementPool_GetTile() { return g_tiles.Get(); }
 CLayerSpriteElement* ElementPool_GetSprite() { return g_sprites.Get(); }
 CLayerTilemapElement* ElementPool_GetTilemap() { return g_tilemaps.Get(); }
@@ -142,7 +142,7 @@ void ElementPool_Put(CLayerElement* e) {
   if (!e) return;
   switch (e->kind) {
     case LAYER_ELEMENT_BACKGROUND: g_backgrounds.Put(static_cast<CLayerBackgroundElement*>(e)); break;
-    case LAYER_ELEMENT_INSTANCE: g_instances.Put(static_cast<CLayerInstanceElement*>(e)); break;
+    case LAYER_ELEMENT_INSTANCE: g_instanceElements.Put(static_cast<CLayerInstanceElement*>(e)); break;
     case LAYER_ELEMENT_TILE_GRID: g_tileGrids.Put(static_cast<CLayerTileGridElement*>(e)); break;
     case LAYER_ELEMENT_SPRITE: g_sprites.Put(static_cast<CLayerSpriteElement*>(e)); break;
     case LAYER_ELEMENT_TILEMAP: g_tilemaps.Put(static_cast<CLayerTilemapElement*>(e)); break;
@@ -166,7 +166,7 @@ int32_t LayerPool_FreeCount(int32_t pool) {
   switch (pool) {
     case 0: return int32_t(g_layers.free.size());
     case LAYER_ELEMENT_BACKGROUND: return int32_t(g_backgrounds.free.size());
-    case LAYER_ELEMENT_INSTANCE: return int32_t(g_instances.free.size());
+    case LAYER_ELEMENT_INSTANCE: return int32_t(g_instanceElements.free.size());
     case LAYER_ELEMENT_TILE_GRID: return int32_t(g_tileGrids.free.size());
     case LAYER_ELEMENT_SPRITE: return int32_t(g_sprites.free.size());
     case LAYER_ELEMENT_TILEMAP: return int32_t(g_tilemaps.free.size());

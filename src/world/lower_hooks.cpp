@@ -7,13 +7,13 @@
 
 namespace {
 
-bool IsInstance(const CGameInstance* instance) { return instance && instance->m_kind == OBJECT_KIND_INSTANCE; }
+bool IsGameInstance(const CGameInstance* instance) { return instance && instance->m_kind == OBJECT_KIND_INSTANCE; }
 
 void ForTarget(int32_t target, CGameInstance* self, CGameInstance* other,
                const std::function<bool(CGameInstance*)>& visit) {
   if (target == -1 || target == -2) {
     CGameInstance* instance = target == -1 ? self : other;
-    if (IsInstance(instance) && Instance_Live(instance)) visit(instance);
+    if (IsGameInstance(instance) && Instance_Live(instance)) visit(instance);
   } else if (target == -3) {
     if (!Run_Room) return;
     for (CGameInstance* i = Run_Room->m_pFirstActive; i;) {

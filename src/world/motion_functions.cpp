@@ -22,7 +22,7 @@ CPath* PathArgument(const SValue* args, int index) {
   return Path_Get(path);
 }
 
-bool Counts(const CGameInstance* instance) { return instance && !instance->m_marked && !instance->m_deactivated; }
+bool IsLiveActive(const CGameInstance* instance) { return instance && !instance->m_marked && !instance->m_deactivated; }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ VANTOR_BUILTIN(F_DistanceToObject) {
   float best = 1000000.0f;
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 0), self, other); CGameInstance* i = it.Current(); it.Next()) {
-    if (!Counts(i)) continue;
+    if (!IsLiveActive(i)) continue;
     const float d = Instance_BBoxDistance(i, self);
     if (d < best) best = d;
   }
@@ -203,7 +203,7 @@ VANTOR_BUILTIN(F_MpGridAddInstances) {
   const bool precise = Arg_GetBool(args, 2);
   SInstanceIterator it;
   for (it.Begin(Arg_GetInt32(args, 1), self, other); CGameInstance* i = it.Current(); it.Next())
-    if (Counts(i)) MPGrid_AddInstances(grid, i, precise);
+    if (IsLiveActive(i)) MPGrid_AddInstances(grid, i, precise);
 }
 
 VANTOR_BUILTIN(F_MpGridPath) {

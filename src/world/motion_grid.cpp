@@ -22,7 +22,7 @@ std::vector<CMotionGrid*> Grids;
 std::vector<int32_t> SearchQueue;
 
 // Largest cell count a grid may hold (the cell array is indexed by i32).
-constexpr int64_t kMaxCells = std::numeric_limits<int32_t>::max() / 2;
+constexpr int64_t kMaxGridCells = std::numeric_limits<int32_t>::max() / 2;
 
 }  // namespace
 
@@ -174,7 +174,7 @@ int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells,
     Error_ShowRuntime("mp_grid_create() - cell width and height must be above 0", false);
     return -1;
   }
-  if (hcells < 0 || vcells < 0 || int64_t(hcells) * int64_t(vcells) > kMaxCells) {
+  if (hcells < 0 || vcells < 0 || int64_t(hcells) * int64_t(vcells) > kMaxGridCells) {
     Error_ShowRuntime("mp_grid_create() - invalid number of cells", false);
     return -1;
   }
@@ -293,7 +293,7 @@ float Distance(const CGameInstance* instance, float x, float y) {
 }
 
 // Brings an angle into 0..360 (a non-finite one is left alone).
-float Normalise(float angle, bool zeroIsFull) {
+float NormaliseAngle(float angle, bool zeroIsFull) {
   if (!std::isfinite(angle)) return angle;
   angle = std::fmod(angle, 360.0f);
   if (zeroIsFull ? angle <= 0.0f : angle < 0.0f) angle += 360.0f;
@@ -375,8 +375,8 @@ void MP_PotentialSettings(bool onSpot, float maxRotation, float rotationStep, fl
 bool MP_PotentialTryDirection(CGameInstance* instance, int32_t object, bool checkAll, float direction,
                               float stepSize) {
   if (!instance) return false;
-  const float a = Normalise(direction, true);
-  const float current = Normalise(instance->m_direction, false);
+  const float a = NormaliseAngle(direction, true);
+  const float current = NormaliseAngle(instance->m_direction, false);
   float diff = std::fabs(current - a);
   if (diff > 180.0f) diff = 360.0f - diff;
   if (!(diff <= MP_Potential.maxRotation)) return false;

@@ -153,11 +153,11 @@ class CListEdits {
 };
 
 // The types with an own collision event against each subtype.
-std::unordered_map<int32_t, std::vector<int32_t>> g_owners;
+std::unordered_map<int32_t, std::vector<int32_t>> g_collisionOwners;
 
 bool Targeted(int32_t index) {
-  auto at = g_owners.find(index);
-  return at != g_owners.end() && !at->second.empty();
+  auto at = g_collisionOwners.find(index);
+  return at != g_collisionOwners.end() && !at->second.empty();
 }
 
 // The keys of the type's own loaded events that are kept, ascending.
@@ -312,8 +312,8 @@ void TargetsOf(const CGameObject* h, std::vector<int32_t>& targets, std::vector<
 void HoldersOf(const CGameObject* j, std::vector<int32_t>& holders, std::vector<int32_t>& family) {
   holders.clear();
   for (int32_t s : *TargetedOf(j)) {
-    auto owners = g_owners.find(s);
-    if (owners == g_owners.end()) continue;
+    auto owners = g_collisionOwners.find(s);
+    if (owners == g_collisionOwners.end()) continue;
     for (int32_t owner : owners->second) {
       FamilyOf(owner, family);
       holders.insert(holders.end(), family.begin(), family.end());
@@ -407,10 +407,10 @@ void AddOwner(const CGameObject* object, bool add) {
   const auto& table = object->m_events[EVENT_COLLISION];
   for (int32_t s = 0; s < table.count; ++s) {
     if (!table.entries[s] || !table.entries[s]->IsLoaded()) continue;
-    auto& owners = g_owners[s];
+    auto& owners = g_collisionOwners[s];
     if (add) owners.push_back(object->m_index);
     else std::erase(owners, object->m_index);
-    if (owners.empty()) g_owners.erase(s);
+    if (owners.empty()) g_collisionOwners.erase(s);
   }
 }
 
@@ -420,7 +420,7 @@ void Object_BuildEventLists() {
   g_listsLeft = false;
   g_built = true;
   // What each chain has, parents before children.
-  g_owners.clear();
+  g_collisionOwners.clear();
   g_nonPhysics = 0;
   Object_ForEach([](CGameObject* o) {
     AddOwner(o, true);
@@ -607,7 +607,7 @@ void Object_FreeEventLists() {
   g_pairCapacity = 0;
   g_pairs.clear();
   g_partners.clear();
-  g_owners.clear();
+  g_collisionOwners.clear();
   g_built = false;
   g_listsLeft = false;
 }

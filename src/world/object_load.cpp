@@ -50,7 +50,7 @@ bool LoadEvents(CGameObject* object, const SWadView& view, uint32_t block, int32
   return true;
 }
 
-bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int32_t slotCount) {
+bool LoadObjectRecord(CGameObject* object, const SWadView& view, uint32_t record, int32_t slotCount) {
   const int32_t level = Game_FormatLevel;
   if (!view.Contains(record, 32)) {
     GameFile_Damaged("Object %d lies outside the file", object->m_index);
@@ -125,7 +125,7 @@ bool LoadRecord(CGameObject* object, const SWadView& view, uint32_t record, int3
 
 bool CGameObject::LoadFromChunk(uint32_t recordOffset) {
   Clear();
-  return LoadRecord(this, Wad_View(), recordOffset, Object_Count);
+  return LoadObjectRecord(this, Wad_View(), recordOffset, Object_Count);
 }
 
 int32_t Object_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {

@@ -28,14 +28,12 @@ SBucket buckets[512];
 }
 
 namespace {
-using object_table_detail::buckets;
-using object_table_detail::SNode;
 int32_t g_entryCount = 0;
 // The keys of the table, ascending (see Object_Indices), and beside each
 // its node: a lookup is a search of this array, not a walk of a bucket's
 // chain (a bucket holds one in 512 of the types there are).
 std::vector<int32_t> g_indices;
-std::vector<SNode*> g_nodes;
+std::vector<object_table_detail::SNode*> g_nodes;
 // Deleted types leave a hole (a null node) under their key, taken out the
 // next time the keys are walked (Object_Indices): a delete costs no move of
 // the keys above it.
@@ -125,7 +123,7 @@ void DestroyRetired(const std::vector<CGameObject*>& retired) {
   for (CGameObject* object : retired) delete object;
 }
 
-SNode* FindNode(int32_t index) {
+object_table_detail::SNode* FindNode(int32_t index) {
   if (index < 0) return nullptr;
   // The keys are distinct and ascending: an index sits at its own position
   // or below it, at its own in a table that lost no type.
@@ -138,7 +136,7 @@ SNode* FindNode(int32_t index) {
 void Insert(int32_t index, CGameObject* object) {
   Object_EventsChanged();
   if (object) NameParent(object->m_parentIndex, index);
-  if (SNode* n = FindNode(index)) {
+  if (object_table_detail::SNode* n = FindNode(index)) {
     if (n->value) {
       UnnameParent(n->value->m_parentIndex, index);
       Detach(n->value);
@@ -147,8 +145,8 @@ void Insert(int32_t index, CGameObject* object) {
     n->value = object;
     return;
   }
-  auto& bucket = buckets[index & 511];
-  auto* n = new SNode{bucket.tail, nullptr, index, object};
+  auto& bucket = object_table_detail::buckets[index & 511];
+  auto* n = new object_table_detail::SNode{bucket.tail, nullptr, index, object};
   (bucket.tail ? bucket.tail->next : bucket.head) = n;
   bucket.tail = n;
   ++g_entryCount;
@@ -315,7 +313,7 @@ void Object_Init() {
 }
 
 CGameObject* Object_Get(int32_t index) {
-  SNode* n = FindNode(index);
+  object_table_detail::SNode* n = FindNode(index);
   return n ? n->value : nullptr;
 }
 
@@ -325,8 +323,8 @@ bool Object_AnyHasEvent(int32_t type, int32_t subtype) {
   if (type == EVENT_COLLISION || type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0) return true;
   // A type finds the event through its parents only when one of them has it
   // of its own: no chain is walked.
-  for (const auto& bucket : buckets)
-    for (const SNode* n = bucket.head; n; n = n->next)
+  for (const auto& bucket : object_table_detail::buckets)
+    for (const object_table_detail::SNode* n = bucket.head; n; n = n->next)
       if (n->value && n->value->GetEvent(type, subtype)) return true;
   return false;
 }
@@ -339,8 +337,8 @@ const char* Object_GetName(int32_t index) {
 int32_t Object_Find(const char* name) {
   if (!name) return -1;
   int32_t found = -1;
-  for (auto& bucket : buckets) {
-    for (SNode* n = bucket.head; n && found < 0; n = n->next)
+  for (auto& bucket : object_table_detail::buckets) {
+    for (object_table_detail::SNode* n = bucket.head; n && found < 0; n = n->next)
       if (n->value && n->value->m_pName && std::strcmp(n->value->m_pName, name) == 0) found = n->key;
     if (found >= 0) break;
   }
@@ -379,14 +377,14 @@ int32_t Object_AddMade(CGameObject* object) {
 void Object_Enter(int32_t index, CGameObject* object) { Insert(index, object); }
 
 void Object_Delete(int32_t index) {
-  SNode* n = FindNode(index);
+  object_table_detail::SNode* n = FindNode(index);
   if (!n) return;
   Object_EventsChanged();
   if (n->value) {
     UnnameParent(n->value->m_parentIndex, index);
     Detach(n->value);
   }
-  auto& bucket = buckets[index & 511];
+  auto& bucket = object_table_detail::buckets[index & 511];
   (n->prev ? n->prev->next : bucket.head) = n->next;
   (n->next ? n->next->prev : bucket.tail) = n->prev;
   if (VMCurrentFrame) g_retired.push_back(n->value);
@@ -562,8 +560,8 @@ void Object_FreeAll() {
   std::vector<CGameObject*> retired;
   retired.swap(g_retired);
   DestroyRetired(retired);
-  for (auto& bucket : buckets) {
-    while (SNode* n = bucket.head) {
+  for (auto& bucket : object_table_detail::buckets) {
+    while (object_table_detail::SNode* n = bucket.head) {
       bucket.head = n->next;
       delete n->value;
       delete n;

@@ -30,7 +30,7 @@ bool g_checking = false;
   std::abort();
 }
 
-std::string Named(const char* what, int32_t index) { return std::string(what) + " of type " + std::to_string(index); }
+std::string OfType(const char* what, int32_t index) { return std::string(what) + " of type " + std::to_string(index); }
 
 // {key, value} pairs sorted by key then value: the values under one key are
 // one run, found by binary search.
@@ -70,11 +70,11 @@ void CheckLinks(const char* after) {
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);
     const CGameObject* parent = o->m_parentIndex >= 0 ? Object_Get(o->m_parentIndex) : nullptr;
-    if (o->m_pParent != parent) Differs(after, Named("the parent pointer", index));
+    if (o->m_pParent != parent) Differs(after, OfType("the parent pointer", index));
     // A parent the table gives is among its indices: the chains below stay
     // within the table, walked by position.
     const int32_t at = parent ? Object_PositionOf(indices, o->m_parentIndex) : -1;
-    if (parent && at < 0) Differs(after, Named("the parent pointer", index));
+    if (parent && at < 0) Differs(after, OfType("the parent pointer", index));
     parentAt.push_back(at);
     if (parent) children.emplace_back(parent, o);
     if (o->m_parentIndex >= 0) childrenByIndex.emplace_back(o->m_parentIndex, index);
@@ -86,7 +86,7 @@ void CheckLinks(const char* after) {
   for (size_t k = 0; k < indices.size(); ++k) {
     int32_t p = int32_t(k);
     for (; p >= 0 && state[size_t(p)] != 2; p = parentAt[size_t(p)]) {
-      if (state[size_t(p)] == 1) Differs(after, Named("the chain (a cycle)", indices[k]));
+      if (state[size_t(p)] == 1) Differs(after, OfType("the chain (a cycle)", indices[k]));
       state[size_t(p)] = 1;
     }
     for (p = int32_t(k); p >= 0 && state[size_t(p)] == 1; p = parentAt[size_t(p)]) state[size_t(p)] = 2;
@@ -99,7 +99,7 @@ void CheckLinks(const char* after) {
     for (const CGameObject* child : o->m_Children)
       if (Object_Get(child->m_index) == child) byPointer.push_back(child);
     std::sort(byPointer.begin(), byPointer.end());
-    if (!SameValues(RunUnder(children, o), byPointer)) Differs(after, Named("the children by pointer", index));
+    if (!SameValues(RunUnder(children, o), byPointer)) Differs(after, OfType("the children by pointer", index));
   }
   // Children by index, of the indices named (types or not) and of the types
   // no type names.
@@ -109,14 +109,14 @@ void CheckLinks(const char* after) {
     const auto end = RunUnder(childrenByIndex, parent).second;
     Object_ChildrenOf(parent, kept);
     std::sort(kept.begin(), kept.end());
-    if (!SameValues(std::pair(run, end), kept)) Differs(after, Named("the children by index", parent));
+    if (!SameValues(std::pair(run, end), kept)) Differs(after, OfType("the children by index", parent));
     run = end;
   }
   for (int32_t index : indices) {
     const auto run = RunUnder(childrenByIndex, index);
     if (run.first != run.second) continue;
     Object_ChildrenOf(index, kept);
-    if (!kept.empty()) Differs(after, Named("the children by index", index));
+    if (!kept.empty()) Differs(after, OfType("the children by index", index));
   }
 }
 
@@ -170,7 +170,7 @@ void CheckInstances(const char* after) {
     kept.clear();
     for (auto* n = list.head; n; n = n->next) kept.push_back(n->item);
     std::sort(kept.begin(), kept.end());
-    if (!SameValues(run, kept)) Differs(after, Named(what, index));
+    if (!SameValues(run, kept)) Differs(after, OfType(what, index));
   };
   for (int32_t index : indices) {
     const CGameObject* o = Object_Get(index);

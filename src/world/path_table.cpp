@@ -12,18 +12,18 @@
 namespace {
 
 std::vector<CPath*> g_Paths;
-std::vector<std::optional<std::string>> g_Names;  // parallel to g_Paths
+std::vector<std::optional<std::string>> g_PathNames;  // parallel to g_Paths
 
 void FreeTable() {
   for (CPath* path : g_Paths) delete path;
   g_Paths.clear();
-  g_Names.clear();
+  g_PathNames.clear();
 }
 
-int32_t AppendSlot(CPath* path) {
+int32_t AppendPathSlot(CPath* path) {
   int32_t index = int32_t(g_Paths.size());
   g_Paths.push_back(path);
-  g_Names.emplace_back("__newpath" + std::to_string(index));
+  g_PathNames.emplace_back("__newpath" + std::to_string(index));
   return index;
 }
 
@@ -40,7 +40,7 @@ int32_t Path_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   if (!Wad_ReadPointerList(view, offset, size, "path", count)) return 1;
   FreeTable();
   g_Paths.resize(count, nullptr);
-  g_Names.resize(count);
+  g_PathNames.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t record = view.U32(offset + 4 + 4 * i);
     if (record == 0) continue;
@@ -55,7 +55,7 @@ int32_t Path_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
       return 1;
     }
     g_Paths[i] = path;
-    g_Names[i] = name ? name : "";
+    g_PathNames[i] = name ? name : "";
   }
   return 1;
 }
@@ -67,25 +67,25 @@ bool Path_Exists(int32_t index) { return index >= 0 && index < Path_Count() && g
 CPath* Path_Get(int32_t index) { return index >= 0 && index < Path_Count() ? g_Paths[size_t(index)] : nullptr; }
 
 const char* Path_GetName(int32_t index) {
-  if (!Path_Exists(index) || !g_Names[size_t(index)]) return "<undefined>";
-  return g_Names[size_t(index)]->c_str();
+  if (!Path_Exists(index) || !g_PathNames[size_t(index)]) return "<undefined>";
+  return g_PathNames[size_t(index)]->c_str();
 }
 
 int32_t Path_Find(const char* name) {
   if (!name) return -1;
   for (size_t i = 0; i < g_Paths.size(); ++i) {
-    if (g_Paths[i] && g_Names[i] && *g_Names[i] == name) return int32_t(i);
+    if (g_Paths[i] && g_PathNames[i] && *g_PathNames[i] == name) return int32_t(i);
   }
   return -1;
 }
 
-int32_t Path_Add() { return AppendSlot(new CPath()); }
+int32_t Path_Add() { return AppendPathSlot(new CPath()); }
 
 bool Path_Delete(int32_t index) {
   if (!Path_Exists(index)) return false;
   delete g_Paths[size_t(index)];
   g_Paths[size_t(index)] = nullptr;
-  g_Names[size_t(index)].reset();
+  g_PathNames[size_t(index)].reset();
   return true;
 }
 
@@ -93,7 +93,7 @@ int32_t Path_Duplicate(int32_t index) {
   if (!Path_Exists(index)) return -1;
   auto* copy = new CPath();
   copy->Assign(g_Paths[size_t(index)]);
-  return AppendSlot(copy);
+  return AppendPathSlot(copy);
 }
 
 bool Path_Assign(int32_t target, int32_t source) {

@@ -28,7 +28,7 @@ CGameRoom* Room_Running() {
 }
 
 namespace {
-constexpr uint32_t kRecordSize = 56;        // up to the tiles list
+constexpr uint32_t kRoomRecordSize = 56;     // up to the tiles list
 constexpr uint32_t kPhysicsRecordSize = 88;  // format level 6 and more
 constexpr uint32_t kBackgroundSize = 40;
 constexpr uint32_t kViewSize = 56;
@@ -52,7 +52,7 @@ int32_t TruncI32(double f) {
   return static_cast<int32_t>(f);
 }
 
-void ReplaceText(char*& target, const char* text) {
+void ReplaceOwnedText(char*& target, const char* text) {
   VM_Free(target);
   target = text ? VM_StrDup(text) : nullptr;
 }
@@ -124,15 +124,15 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   SWadView view = Wad_View();
   const int32_t level = Game_FormatLevel;
   const char *name = nullptr, *caption = nullptr;
-  if (!view.Contains(record, level >= 6 ? kPhysicsRecordSize : kRecordSize) ||
+  if (!view.Contains(record, level >= 6 ? kPhysicsRecordSize : kRoomRecordSize) ||
       !view.ReadString(view.U32(record), name) || !view.ReadString(view.U32(record + 4), caption)) {
     GameFile_Damaged("A room record lies outside the file");
     return false;
   }
   m_hasSource = true;
   m_source.speed = view.I32(record + 16);
-  ReplaceText(m_pName, name);
-  ReplaceText(m_pCaption, caption);
+  ReplaceOwnedText(m_pName, name);
+  ReplaceOwnedText(m_pCaption, caption);
   m_width = view.I32(record + 8);
   m_height = view.I32(record + 12);
   m_speed = view.I32(record + 16);
@@ -142,7 +142,7 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   const int32_t creationCode = view.I32(record + 32);
   m_pCreationCode = nullptr;
   if (Code_HasChunk) {
-    ReplaceText(m_pCodeText, "");
+    ReplaceOwnedText(m_pCodeText, "");
     if (creationCode != -1) {
       if (creationCode < 0 || uint32_t(creationCode) >= Code_EntryCount) {
         GameFile_Damaged("Room %s names code entry %d", name ? name : "", creationCode);

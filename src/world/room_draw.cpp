@@ -41,7 +41,7 @@ constexpr float kNoParticlesLeft = -100000000.0f, kNoParticles = -1000000000.0f;
 constexpr float kNotGiven = 2147483648.0f;
 
 bool InGUI = false;
-SRoomDrawItems Items;
+SRoomDrawItems g_drawItems;
 
 // The draw subtypes that some object type has, itself or through a parent,
 // as HasEvent answers them: asked again only after the object table, an
@@ -113,8 +113,10 @@ float GUIArea[4] = {0, 0, 0, 0};  // left, top, width, height of the GUI area
 bool SurfaceWasEnabled = true;
 int32_t SurfaceSavedWidth = -1, SurfaceSavedHeight = -1;
 
-float ParticleMaxDepth() { return Items.particleMaxDepth ? Items.particleMaxDepth() : kNoParticles; }
-float ParticleNextDepth(float depth) { return Items.particleNextDepth ? Items.particleNextDepth(depth) : kNoParticles; }
+float ParticleMaxDepth() { return g_drawItems.particleMaxDepth ? g_drawItems.particleMaxDepth() : kNoParticles; }
+float ParticleNextDepth(float depth) {
+  return g_drawItems.particleNextDepth ? g_drawItems.particleNextDepth(depth) : kNoParticles;
+}
 
 bool TargetPositionIn(CGameRoom* room, int32_t target, float* x, float* y) {
   CGameInstance* found = nullptr;
@@ -188,10 +190,10 @@ void SetCurrentViewRect(const float* rect) {
 }
 
 void SetLayerShader(int32_t shader) {
-  if (shader != -1 && Items.setShader) Items.setShader(shader);
+  if (shader != -1 && g_drawItems.setShader) g_drawItems.setShader(shader);
 }
 void ResetLayerShader(int32_t shader) {
-  if (shader != -1 && Items.resetShader) Items.resetShader();
+  if (shader != -1 && g_drawItems.resetShader) g_drawItems.resetShader();
 }
 
 // Runs a draw-event subtype for the instances in draw order (deepest first).
@@ -339,7 +341,7 @@ void DrawLayers(CGameRoom* room, const float* area) {
           break;
         }
         case LAYER_ELEMENT_PARTICLES:
-          if (Items.particleSystem) Items.particleSystem(static_cast<CLayerParticleElement*>(e)->system);
+          if (g_drawItems.particleSystem) g_drawItems.particleSystem(static_cast<CLayerParticleElement*>(e)->system);
           break;
         default: break;
       }
@@ -355,13 +357,13 @@ void DrawLayers(CGameRoom* room, const float* area) {
 void DrawTile(const RoomTile& t, const float* rect) {
   if (!Background_Exists(t.background)) return;
   if (!BoxTouches(t.x, t.y, float(t.width), float(t.height), t.xscale, t.yscale, rect)) return;
-  if (Items.tile) Items.tile(t);
+  if (g_drawItems.tile) g_drawItems.tile(t);
 }
 
 void DrawBackgroundSlots(CGameRoom* room, bool foreground, const float* rect) {
   for (const RoomBackground& b : room->m_backgrounds)
-    if (b.visible && bool(b.foreground) == foreground && Background_Exists(b.index) && Items.background)
-      Items.background(b, rect);
+    if (b.visible && bool(b.foreground) == foreground && Background_Exists(b.index) && g_drawItems.background)
+      g_drawItems.background(b, rect);
 }
 
 // Merges the instances (from the end of the active list), the legacy tiles
@@ -390,7 +392,7 @@ void DrawMerged(CGameRoom* room, const float* rect, bool withTiles) {
       instance = previous;
     } else if (haveParticles && (!haveTile || particles >= tileDepth)) {
       setDepth(particles);
-      if (Items.particlesAtDepth) Items.particlesAtDepth(particles);
+      if (g_drawItems.particlesAtDepth) g_drawItems.particlesAtDepth(particles);
       particles = ParticleNextDepth(particles);
     } else {
       setDepth(tileDepth);
@@ -411,7 +413,7 @@ void DrawInstances(CGameRoom* room) {
   Batch_Flush();
 }
 
-void SetView(float x, float y, float w, float h, float angle) {
+void ApplyView(float x, float y, float w, float h, float angle) {
   CCamera* c = nullptr;
   if (Run_Version2) {
     c = CCameraManager::Get()->FindCamera(Camera_DefaultId);
@@ -540,8 +542,8 @@ void DrawCursor(int32_t windowW, int32_t windowH) {
 
 bool Room_DrawingGUI() { return InGUI; }
 
-void Room_SetDrawItems(const SRoomDrawItems& items) { Items = items; }
-SRoomDrawItems Room_GetDrawItems() { return Items; }
+void Room_SetDrawItems(const SRoomDrawItems& items) { g_drawItems = items; }
+SRoomDrawItems Room_GetDrawItems() { return g_drawItems; }
 
 void Room_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
   if (script == -1) return;
@@ -672,7 +674,7 @@ CGameInstance* Camera_ScriptInstance() { return CameraScriptInstance; }
 
 void RoomDraw_RegisterHooks() {
   SSurfaceRoomHooks hooks;
-  hooks.setViewCamera = SetView;
+  hooks.setViewCamera = ApplyView;
   hooks.drawingGUI = Room_DrawingGUI;
   hooks.beginGUIDraw = BeginGUIDraw;
   Surface_SetRoomHooks(hooks);
@@ -813,7 +815,7 @@ void DrawRoom() {
   const bool saved3D = GR_3DMode;
   if (Run_Version2) GR_3DMode = false;
   GR_D3D_SetViewport(0, 0, windowW, windowH);
-  SetView(0, 0, float(windowW), float(windowH), 0);
+  ApplyView(0, 0, float(windowW), float(windowH), 0);
   Room_PortScaleX = Room_PortScaleY = 1.0f;
   const float window[4] = {0, 0, float(windowW), float(windowH)};
   const bool cleared = PerformDrawEvent(room, window, kDrawPre, useSurface && room->m_clearDisplayBuffer);
@@ -825,7 +827,7 @@ void DrawRoom() {
   std::memcpy(savedArea, GraphicsDevice.viewArea, sizeof savedArea);
   if (useSurface && dry) {
     GR_D3D_SetViewport(0, 0, appW, appH);
-    SetView(0, 0, float(appW), float(appH), 0);
+    ApplyView(0, 0, float(appW), float(appH), 0);
   } else if (useSurface) {
     Surface_SetTarget(0, Run_ApplicationSurface);
   }
@@ -869,7 +871,7 @@ void DrawRoom() {
     Run_CurrentView = 0;
     Batch_Flush();
     GR_D3D_SetViewport(0, 0, appW, appH);
-    SetView(0, 0, float(room->m_width), float(room->m_height), 0);
+    ApplyView(0, 0, float(room->m_width), float(room->m_height), 0);
     const float area[4] = {0, 0, float(room->m_width), float(room->m_height)};
     if (useSurface && dry) {
       if (room->m_showColour) GR_DeferSurfaceColour(Run_ApplicationSurface, room->m_colour | 0xFF000000u);
@@ -879,7 +881,7 @@ void DrawRoom() {
   }
   if (useSurface && dry) {
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-    SetView(savedArea[0], savedArea[1], savedArea[2], savedArea[3], savedArea[4]);
+    ApplyView(savedArea[0], savedArea[1], savedArea[2], savedArea[3], savedArea[4]);
   } else if (useSurface) {
     Surface_ResetTarget();
   }

@@ -21,7 +21,7 @@
 int32_t Instance_RemovedCount = 0;
 
 namespace {
-void Unlink(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameInstance* instance) {
+void UnlinkInstance(CGameInstance*& first, CGameInstance*& last, int32_t& count, CGameInstance* instance) {
   (instance->m_pPrev ? instance->m_pPrev->m_pNext : first) = instance->m_pNext;
   (instance->m_pNext ? instance->m_pNext->m_pPrev : last) = instance->m_pPrev;
   instance->m_pNext = instance->m_pPrev = nullptr;
@@ -99,7 +99,7 @@ void CGameRoom::UnlinkActive(CGameInstance* instance) {
   ++m_activeVersion;
   m_activeOrder.Unlinking(instance);
   instance->m_pActiveRoom = nullptr;
-  Unlink(m_pFirstActive, m_pLastActive, m_activeCount, instance);
+  UnlinkInstance(m_pFirstActive, m_pLastActive, m_activeCount, instance);
 }
 
 void CGameRoom::AppendDeactivated(CGameInstance* instance) {
@@ -111,7 +111,7 @@ void CGameRoom::AppendDeactivated(CGameInstance* instance) {
 }
 
 void CGameRoom::UnlinkDeactivated(CGameInstance* instance) {
-  Unlink(m_pFirstDeactivated, m_pLastDeactivated, m_deactivatedCount, instance);
+  UnlinkInstance(m_pFirstDeactivated, m_pLastDeactivated, m_deactivatedCount, instance);
 }
 
 void CGameRoom::CopyFrom(const CGameRoom* t, bool create) {

@@ -21,7 +21,7 @@ char* TextCopy(const std::string& text) { return VM_StrDup(text.c_str()); }
 
 // A new instance read from the record, or null (nothing left behind) when
 // the record is damaged.
-CGameInstance* ReadInstance(IBuffer* b) {
+CGameInstance* ReadSavedInstance(IBuffer* b) {
   auto* instance = new CGameInstance(0, 0, false, 0, 0);
   if (instance->Deserialise(b, false)) return instance;
   delete instance;
@@ -220,7 +220,7 @@ bool CGameRoom::Deserialise(IBuffer* b, bool current, int32_t* leftOut) {
   for (int list = 0; list < 2 && r.ok; ++list) {
     const int32_t count = r.Count(kInstanceBytes);
     for (int32_t n = 0; n < count && r.ok; ++n) {
-      CGameInstance* instance = ReadInstance(b);
+      CGameInstance* instance = ReadSavedInstance(b);
       if (instance && !instance->TypeInTable()) {
         delete instance;
         if (leftOut) ++*leftOut;

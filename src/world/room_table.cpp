@@ -23,7 +23,7 @@ std::vector<CGameRoom*>& Rooms() {
   static auto* held = new std::vector<CGameRoom*>();
   return *held;
 }
-std::vector<char*>& Names() {
+std::vector<char*>& RoomNames() {
   static auto* held = new std::vector<char*>();
   return *held;
 }
@@ -37,21 +37,21 @@ void DestroyRooms() {
     delete room;
     room = nullptr;
   }
-  for (char*& name : Names()) {
+  for (char*& name : RoomNames()) {
     VM_Free(name);
     name = nullptr;
   }
   Rooms().clear();
-  Names().clear();
+  RoomNames().clear();
 }
 
 // A new slot at the end with the name "__newroom<index>".
-int32_t AppendSlot(CGameRoom* room) {
-  int32_t index = static_cast<int32_t>(Names().size());
+int32_t AppendRoomSlot(CGameRoom* room) {
+  int32_t index = static_cast<int32_t>(RoomNames().size());
   char name[64];
   std::snprintf(name, sizeof name, "__newroom%d", index);
-  Names().push_back(VM_StrDup(name));
-  Rooms().resize(Names().size(), nullptr);
+  RoomNames().push_back(VM_StrDup(name));
+  Rooms().resize(RoomNames().size(), nullptr);
   Rooms()[size_t(index)] = room;
   VM_Free(room->m_pName);
   room->m_pName = VM_StrDup(name);
@@ -61,7 +61,7 @@ int32_t AppendSlot(CGameRoom* room) {
 
 void Room_StaticInit() {
   Rooms().clear();
-  Names().clear();
+  RoomNames().clear();
   Order().clear();
 }
 
@@ -79,14 +79,14 @@ int32_t Room_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   World_RunnerCommands().deleteRunningRooms();
   DestroyRooms();
   Rooms().assign(count, nullptr);
-  Names().assign(count, nullptr);
+  RoomNames().assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t record = view.U32(offset + 4 + 4 * i);
     if (record == 0) continue;
     auto* room = new CGameRoom();
     Rooms()[i] = room;
     if (!room->LoadFromChunk(record)) return 1;
-    Names()[i] = room->m_pName ? VM_StrDup(room->m_pName) : nullptr;
+    RoomNames()[i] = room->m_pName ? VM_StrDup(room->m_pName) : nullptr;
   }
   return 1;
 }
@@ -135,21 +135,21 @@ CGameRoom* Room_Get(int32_t index) {
 }
 
 const char* Room_GetName(int32_t index) {
-  if (!Room_Exists(index) || size_t(index) >= Names().size() || !Names()[size_t(index)]) return "<undefined>";
-  return Names()[size_t(index)];
+  if (!Room_Exists(index) || size_t(index) >= RoomNames().size() || !RoomNames()[size_t(index)]) return "<undefined>";
+  return RoomNames()[size_t(index)];
 }
 
 int32_t Room_Find(const char* name) {
   if (!name) return -1;
-  for (size_t i = 0; i < Rooms().size() && i < Names().size(); ++i)
-    if (Rooms()[i] && Names()[i] && std::strcmp(Names()[i], name) == 0) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < Rooms().size() && i < RoomNames().size(); ++i)
+    if (Rooms()[i] && RoomNames()[i] && std::strcmp(RoomNames()[i], name) == 0) return static_cast<int32_t>(i);
   return -1;
 }
 
 int32_t Room_Add() {
   auto* room = new CGameRoom();
   room->CreateEmptySource();
-  return AppendSlot(room);
+  return AppendRoomSlot(room);
 }
 
 int32_t Room_Duplicate(int32_t index) {
@@ -158,7 +158,7 @@ int32_t Room_Duplicate(int32_t index) {
   auto* room = new CGameRoom();
   room->m_madeAtRunTime = 1;
   room->CopyFrom(source, false);
-  return AppendSlot(room);
+  return AppendRoomSlot(room);
 }
 
 // The target takes a copy of the source's settings, records and tiles; it

@@ -16,16 +16,16 @@ STileFields FieldsOf(const RoomTile& t) {
                      t.depth, t.id,     t.xscale,     t.yscale, t.blend, t.alpha, t.visible != 0};
 }
 
-int32_t Count() { return Run_Room ? Run_Room->TileCount() : 0; }
+int32_t RoomTileCount() { return Run_Room ? Run_Room->TileCount() : 0; }
 
-bool Get(int32_t index, STileFields& out) {
-  if (index < 0 || index >= Count()) return false;
+bool GetRoomTile(int32_t index, STileFields& out) {
+  if (index < 0 || index >= RoomTileCount()) return false;
   out = FieldsOf(Run_Room->Tiles()[size_t(index)]);
   return true;
 }
 
-void Set(int32_t index, const STileFields& f) {
-  if (index < 0 || index >= Count()) return;
+void SetRoomTile(int32_t index, const STileFields& f) {
+  if (index < 0 || index >= RoomTileCount()) return;
   // The room's own (non-const) tile, changed in place.
   RoomTile& t = const_cast<RoomTile&>(Run_Room->Tiles()[size_t(index)]);
   const int32_t id = t.id;
@@ -33,7 +33,7 @@ void Set(int32_t index, const STileFields& f) {
                f.alpha, uint8_t(f.visible ? 1 : 0)};
 }
 
-int32_t Add(const STileFields& f) {
+int32_t AddRoomTile(const STileFields& f) {
   if (!Run_Room) return -1;
   return Run_Room->AddTile(RoomTile{f.x, f.y, f.background, f.left, f.top, f.width, f.height, f.depth, 0, f.xscale,
                                     f.yscale, f.blend, f.alpha, uint8_t(f.visible ? 1 : 0)});
@@ -54,7 +54,7 @@ void DrawSlot(const RoomBackground& b, const float* rect) {
 }
 
 // A legacy tile: its part of the background.
-void DrawTile(const RoomTile& t) {
+void DrawLegacyTile(const RoomTile& t) {
   if (const CBackground* background = Background_Get(t.background))
     background->DrawPart(t.blend, float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y, t.xscale,
                          t.yscale, t.alpha);
@@ -64,11 +64,11 @@ void DrawTile(const RoomTile& t) {
 
 void RoomTiles_RegisterHooks() {
   SRoomTileOps ops;
-  ops.count = Count;
+  ops.count = RoomTileCount;
   ops.find = [](int32_t id) { return Run_Room ? Run_Room->FindTile(id) : -1; };
-  ops.get = Get;
-  ops.set = Set;
-  ops.add = Add;
+  ops.get = GetRoomTile;
+  ops.set = SetRoomTile;
+  ops.add = AddRoomTile;
   ops.removeAt = [](int32_t index) {
     if (Run_Room) Run_Room->DeleteTileAt(index);
   };
@@ -93,6 +93,6 @@ void RoomTiles_RegisterHooks() {
   Drawing_SetRoomTileOps(ops);
   SRoomDrawItems items = Room_GetDrawItems();
   items.background = DrawSlot;
-  items.tile = DrawTile;
+  items.tile = DrawLegacyTile;
   Room_SetDrawItems(items);
 }

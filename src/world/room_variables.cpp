@@ -17,39 +17,41 @@
 
 namespace {
 
-using Instance = CGameInstance*;
+using Self = CGameInstance*;
 
-CGameRoom* Room() { return Run_Room; }
-int32_t Slot(int32_t index) { return index >= 0 && index < ROOM_SLOT_COUNT ? index : 0; }
+CGameRoom* CurrentRoom() { return Run_Room; }
+int32_t ClampSlot(int32_t index) { return index >= 0 && index < ROOM_SLOT_COUNT ? index : 0; }
 
-bool Get_argument_relative(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Event_ArgumentRelative ? 1 : 0); }
-bool Get_room_first(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_First()); }
-bool Get_room_last(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_Last()); }
-bool Get_instance_count(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room() ? Room()->m_activeCount : 0); }
-bool Get_instance_id(Instance, int32_t index, SValue* r) {
-  CGameRoom* room = Room();
+bool Get_argument_relative(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Event_ArgumentRelative ? 1 : 0); }
+bool Get_room_first(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_First()); }
+bool Get_room_last(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Room_Last()); }
+bool Get_instance_count(Self, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_activeCount : 0);
+}
+bool Get_instance_id(Self, int32_t index, SValue* r) {
+  CGameRoom* room = CurrentRoom();
   if (!room || index < 0 || index >= room->m_activeCount) return BuiltinVar_Real(r, -4);
   CGameInstance* i = room->m_pFirstActive;
   for (int32_t k = 0; k < index && i; ++k) i = i->m_pNext;
   return BuiltinVar_Real(r, i ? i->m_id : -4);
 }
-double Num_room_width(Instance) { return Room() ? Room()->m_width : 0; }
-bool Get_room_width(Instance i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_width(i)); }
-bool Set_room_width(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_width = BuiltinVar_Nearest(v);
+double Num_room_width(Self) { return CurrentRoom() ? CurrentRoom()->m_width : 0; }
+bool Get_room_width(Self i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_width(i)); }
+bool Set_room_width(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_width = BuiltinVar_Nearest(v);
   return true;
 }
-double Num_room_height(Instance) { return Room() ? Room()->m_height : 0; }
-bool Get_room_height(Instance i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_height(i)); }
-bool Set_room_height(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_height = BuiltinVar_Nearest(v);
+double Num_room_height(Self) { return CurrentRoom() ? CurrentRoom()->m_height : 0; }
+bool Get_room_height(Self i, int32_t, SValue* r) { return BuiltinVar_Real(r, Num_room_height(i)); }
+bool Set_room_height(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_height = BuiltinVar_Nearest(v);
   return true;
 }
-bool Get_room_caption(Instance, int32_t, SValue* r) {
-  return BuiltinVar_Text(r, Room() && Room()->m_pCaption ? Room()->m_pCaption : "");
+bool Get_room_caption(Self, int32_t, SValue* r) {
+  return BuiltinVar_Text(r, CurrentRoom() && CurrentRoom()->m_pCaption ? CurrentRoom()->m_pCaption : "");
 }
-bool Set_room_caption(Instance, int32_t, const SValue* v) {
-  CGameRoom* room = Room();
+bool Set_room_caption(Self, int32_t, const SValue* v) {
+  CGameRoom* room = CurrentRoom();
   if (!room) return true;
   const char* text = BuiltinVar_TextOf(v);
   char* copy = SValue_Kind(*v) == VALUE_STRING ? VM_StrDup(text ? text : "") : nullptr;
@@ -57,34 +59,36 @@ bool Set_room_caption(Instance, int32_t, const SValue* v) {
   room->m_pCaption = copy;
   return true;
 }
-bool Get_room_persistent(Instance, int32_t, SValue* r) {
-  return BuiltinVar_Real(r, Room() && Room()->m_persistent ? 1 : 0);
+bool Get_room_persistent(Self, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, CurrentRoom() && CurrentRoom()->m_persistent ? 1 : 0);
 }
-bool Set_room_persistent(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_persistent = BuiltinVar_Flag(v);
+bool Set_room_persistent(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_persistent = BuiltinVar_Flag(v);
   return true;
 }
-bool Get_background_colour(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room() ? Room()->m_colour : 0); }
-bool Set_background_colour(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_colour = static_cast<uint32_t>(BuiltinVar_Nearest(v));
+bool Get_background_colour(Self, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_colour : 0);
+}
+bool Set_background_colour(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_colour = static_cast<uint32_t>(BuiltinVar_Nearest(v));
   return true;
 }
-bool Get_background_showcolour(Instance, int32_t, SValue* r) {
-  return BuiltinVar_Real(r, Room() ? Room()->m_showColour : 0);
+bool Get_background_showcolour(Self, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_showColour : 0);
 }
-bool Set_background_showcolour(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_showColour = BuiltinVar_Flag(v);
+bool Set_background_showcolour(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_showColour = BuiltinVar_Flag(v);
   return true;
 }
 
 // --- backgrounds and views: one family each over the room's eight slots ---
-#define SLOT_FIELD(prefix, array, name, field, convert)                       \
-  bool Get_##prefix##_##name(Instance, int32_t index, SValue* r) {            \
-    return BuiltinVar_Real(r, Room() ? Room()->array[Slot(index)].field : 0); \
-  }                                                                           \
-  bool Set_##prefix##_##name(Instance, int32_t index, const SValue* v) {      \
-    if (Room()) Room()->array[Slot(index)].field = convert(v);                \
-    return true;                                                              \
+#define SLOT_FIELD(prefix, array, name, field, convert)                                          \
+  bool Get_##prefix##_##name(Self, int32_t index, SValue* r) {                                   \
+    return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->array[ClampSlot(index)].field : 0); \
+  }                                                                                              \
+  bool Set_##prefix##_##name(Self, int32_t index, const SValue* v) {                             \
+    if (CurrentRoom()) CurrentRoom()->array[ClampSlot(index)].field = convert(v);                \
+    return true;                                                                                 \
   }
 uint32_t NearestColour(const SValue* v) { return static_cast<uint32_t>(BuiltinVar_Nearest(v)); }
 
@@ -104,15 +108,18 @@ SLOT_FIELD(background, m_backgrounds, alpha, alpha, BuiltinVar_Float)
 
 bool BackgroundSize(int32_t index, bool width, SValue* r) {
   int32_t w = 0, h = 0;
-  if (!Room() || !Background_GetSize(Room()->m_backgrounds[Slot(index)].index, w, h)) return BuiltinVar_Real(r, 0);
+  if (!CurrentRoom() || !Background_GetSize(CurrentRoom()->m_backgrounds[ClampSlot(index)].index, w, h))
+    return BuiltinVar_Real(r, 0);
   return BuiltinVar_Real(r, width ? w : h);
 }
-bool Get_background_width(Instance, int32_t index, SValue* r) { return BackgroundSize(index, true, r); }
-bool Get_background_height(Instance, int32_t index, SValue* r) { return BackgroundSize(index, false, r); }
+bool Get_background_width(Self, int32_t index, SValue* r) { return BackgroundSize(index, true, r); }
+bool Get_background_height(Self, int32_t index, SValue* r) { return BackgroundSize(index, false, r); }
 
-bool Get_view_enabled(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Room() ? Room()->m_viewsEnabled : 0); }
-bool Set_view_enabled(Instance, int32_t, const SValue* v) {
-  if (Room()) Room()->m_viewsEnabled = BuiltinVar_Flag(v);
+bool Get_view_enabled(Self, int32_t, SValue* r) {
+  return BuiltinVar_Real(r, CurrentRoom() ? CurrentRoom()->m_viewsEnabled : 0);
+}
+bool Set_view_enabled(Self, int32_t, const SValue* v) {
+  if (CurrentRoom()) CurrentRoom()->m_viewsEnabled = BuiltinVar_Flag(v);
   return true;
 }
 
@@ -135,9 +142,9 @@ SLOT_FIELD(view, m_views, surface_id, surfaceId, BuiltinVar_Nearest)
 SLOT_FIELD(view, m_views, camera, camera, BuiltinVar_Nearest)
 #undef SLOT_FIELD
 
-bool Get_event_type(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Type); }
-bool Get_event_number(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Number); }
-bool Get_event_object(Instance, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Object); }
+bool Get_event_type(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Type); }
+bool Get_event_number(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Number); }
+bool Get_event_object(Self, int32_t, SValue* r) { return BuiltinVar_Real(r, Current_Event_Object); }
 
 }  // namespace
 

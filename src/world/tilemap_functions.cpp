@@ -23,7 +23,7 @@ CLayerTileElement* TileOf(const SValue& arg) {
   return static_cast<CLayerTileElement*>(LayerArgs_Element(Layer_GetTargetRoom(), arg, LAYER_ELEMENT_TILE));
 }
 
-void Report(bool error, const std::string& text) {
+void ReportTilemapProblem(bool error, const std::string& text) {
   if (error) Error_Show(text.c_str(), false);
   else DebugConsole->Output("%s", text.c_str());
 }
@@ -40,16 +40,16 @@ bool PixelCell(const char* name, const SValue& arg, float x, float y, SPixelCell
   CLayerTilemapElement* t = TilemapOf(arg);
   const std::string prefix = std::string(name) + "() - ";
   if (!t || !t->layer) {
-    Report(false, prefix + "couldn't find specified tilemap\n");
+    ReportTilemapProblem(false, prefix + "couldn't find specified tilemap\n");
     return false;
   }
   if (!t->cells) {
-    Report(true, prefix + "tilemap element corrupted" + (newline ? "\n" : ""));
+    ReportTilemapProblem(true, prefix + "tilemap element corrupted" + (newline ? "\n" : ""));
     return false;
   }
   const STileSet* set = Background_GetTileSet(t->tileset);
   if (!set) {
-    Report(true, prefix + "could not find tileset for this map" + (newline ? "\n" : ""));
+    ReportTilemapProblem(true, prefix + "could not find tileset for this map" + (newline ? "\n" : ""));
     return false;
   }
   const float lx = x - t->x - t->layer->m_xOffset;

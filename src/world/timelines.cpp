@@ -21,20 +21,20 @@ struct STimeLineSlot {
 };
 // Held through a pointer that is never freed, so what it points to stays
 // reachable after static destruction.
-std::vector<STimeLineSlot>& Table() {
+std::vector<STimeLineSlot>& TimelineTable() {
   static auto* held = new std::vector<STimeLineSlot>();
   return *held;
 }
 
-void FreeSlot(STimeLineSlot& slot) {
+void FreeTimelineSlot(STimeLineSlot& slot) {
   delete slot.timeline;
   if (slot.ownsName) VM_Free(const_cast<char*>(slot.name));
   slot = STimeLineSlot{};
 }
 
-void FreeTable() {
-  for (STimeLineSlot& slot : Table()) FreeSlot(slot);
-  Table().clear();
+void FreeTimelineTable() {
+  for (STimeLineSlot& slot : TimelineTable()) FreeTimelineSlot(slot);
+  TimelineTable().clear();
 }
 
 void DeleteAction(TimeLineAction action) {
@@ -132,16 +132,16 @@ void CTimeLine::ClearMoment(int32_t time) {
   m_times.erase(m_times.begin() + i);
 }
 
-void TimeLine_Init() { FreeTable(); }
-void TimeLine_FreeAll() { FreeTable(); }
-void TimeLine_Shutdown() { FreeTable(); }
+void TimeLine_Init() { FreeTimelineTable(); }
+void TimeLine_FreeAll() { FreeTimelineTable(); }
+void TimeLine_Shutdown() { FreeTimelineTable(); }
 
 int32_t TimeLine_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
   SWadView view = Wad_View();
   uint32_t offset = uint32_t(chunk - file), count;
   if (!Wad_ReadPointerList(view, offset, size, "timeline", count)) return 1;
-  FreeTable();
-  Table().resize(count);
+  FreeTimelineTable();
+  TimelineTable().resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t record = view.U32(offset + 4 + 4 * i);
     if (record == 0) continue;
@@ -151,37 +151,37 @@ int32_t TimeLine_Load(uint8_t* chunk, uint32_t size, uint8_t* file) {
       return 1;
     }
     auto* timeline = new CTimeLine();
-    Table()[i].timeline = timeline;
-    Table()[i].name = name;
+    TimelineTable()[i].timeline = timeline;
+    TimelineTable()[i].name = name;
     if (!timeline->LoadFromChunk(record)) return 1;
   }
   return 1;
 }
 
 bool TimeLine_Prepare() {
-  for (size_t i = 0; i < Table().size(); ++i)
-    if (Table()[i].timeline && !Table()[i].timeline->Compile(static_cast<int32_t>(i))) return false;
+  for (size_t i = 0; i < TimelineTable().size(); ++i)
+    if (TimelineTable()[i].timeline && !TimelineTable()[i].timeline->Compile(static_cast<int32_t>(i))) return false;
   return true;
 }
 
-int32_t TimeLine_Count() { return static_cast<int32_t>(Table().size()); }
+int32_t TimeLine_Count() { return static_cast<int32_t>(TimelineTable().size()); }
 
 bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 
 CTimeLine* TimeLine_Get(int32_t index) {
-  return index >= 0 && index < TimeLine_Count() ? Table()[size_t(index)].timeline : nullptr;
+  return index >= 0 && index < TimeLine_Count() ? TimelineTable()[size_t(index)].timeline : nullptr;
 }
 
 const char* TimeLine_GetName(int32_t index) {
   if (!TimeLine_Exists(index)) return "<undefined>";
-  const char* name = Table()[size_t(index)].name;
+  const char* name = TimelineTable()[size_t(index)].name;
   return name ? name : "<undefined>";
 }
 
 int32_t TimeLine_Find(const char* name) {
   if (!name) return -1;
-  for (size_t i = 0; i < Table().size(); ++i)
-    if (Table()[i].timeline && Table()[i].name && std::strcmp(Table()[i].name, name) == 0)
+  for (size_t i = 0; i < TimelineTable().size(); ++i)
+    if (TimelineTable()[i].timeline && TimelineTable()[i].name && std::strcmp(TimelineTable()[i].name, name) == 0)
       return static_cast<int32_t>(i);
   return -1;
 }
@@ -190,14 +190,14 @@ int32_t TimeLine_Add() {
   int32_t index = TimeLine_Count();
   char name[64];
   std::snprintf(name, sizeof name, "__newtimeline%d", index);
-  Table().push_back(STimeLineSlot{new CTimeLine(), VM_StrDup(name), true});
+  TimelineTable().push_back(STimeLineSlot{new CTimeLine(), VM_StrDup(name), true});
   return index;
 }
 
 bool TimeLine_Delete(int32_t index) {
   if (!TimeLine_Exists(index)) return false;
-  FreeSlot(Table()[size_t(index)]);
-  Table().erase(Table().begin() + index);
+  FreeTimelineSlot(TimelineTable()[size_t(index)]);
+  TimelineTable().erase(TimelineTable().begin() + index);
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Visit(int32_t target, TTargetVisitor visit, void* context) {
+void VisitTargetInstances(int32_t target, TTargetVisitor visit, void* context) {
   if (target != -3) {
     Instance_VisitObject(target, visit, context);
     return;
@@ -27,7 +27,7 @@ CGameInstance* Find(int32_t id) {
 
 int32_t ObjectOf(const CGameInstance* instance) { return instance->m_objectIndex; }
 
-const char* ObjectName(int32_t objectIndex) {
+const char* ObjectNameOrNull(int32_t objectIndex) {
   const CGameObject* object = Object_Get(objectIndex);
   return object ? object->m_pName : nullptr;
 }
@@ -36,9 +36,9 @@ const char* ObjectName(int32_t objectIndex) {
 
 void VariableTargets_Register() {
   SVariableTargetHooks hooks;
-  hooks.visit = Visit;
+  hooks.visit = VisitTargetInstances;
   hooks.find = Find;
   hooks.objectOf = ObjectOf;
-  hooks.objectName = ObjectName;
+  hooks.objectName = ObjectNameOrNull;
   Variable_SetTargetHooks(hooks);
 }
