@@ -273,6 +273,12 @@ const std::vector<SQuotedKind>& Kinds() {
       {"object read", "ob_", 256,
        [](const std::string& q) { return CtlGame("object " + q + "\nend\n", Drop(Var("0.x"))); },
        "Unable to find any instance for object index '0' name '", "'\n"},
+      {"physics property", "ob_", 256,
+       [](const std::string& q) {
+         return "object " + q + "\n  event create\n" + Store("self.phy_active", Num(1)) + "  end\nend\nroom r\n" +
+                "  instance " + q + " 0 0\nend\n";
+       },
+       "Can not set the physics property for object \"", "\", as physics have not been enabled for this object.\n"},
       {"instance variable", "va_", 256, [](const std::string& q) { return CtlGame("", Drop(Var("self." + q))); },
        "Variable ctl.", "(100000, -2147483648) not set before reading it.\n"},
       {"global variable", "gl_", 256,
