@@ -143,7 +143,9 @@ bool IsIdentifier(std::string_view s) {
 }
 
 // A variable's name: an identifier whose letters may also be those of other
-// alphabets (any byte of a multi-byte UTF-8 character).
+// alphabets (any byte of a multi-byte UTF-8 character), and past its first
+// letter '%' (a game file's names are any text: tests name variables that
+// read as format directives).
 bool IsVariableName(std::string_view s) {
   const auto letter = [](char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -151,7 +153,7 @@ bool IsVariableName(std::string_view s) {
   };
   if (s.empty() || !letter(s[0])) return false;
   for (char c : s)
-    if (!(letter(c) || std::isdigit(static_cast<unsigned char>(c)))) return false;
+    if (!(letter(c) || c == '%' || std::isdigit(static_cast<unsigned char>(c)))) return false;
   return true;
 }
 

@@ -295,7 +295,7 @@ uint32_t DecompressOgg(SAudioAsset& sound) {
 }
 
 int32_t Audio_CreateStream(const char* fileName) {
-  const std::string path = LoadSave_FindFile(fileName);
+  const std::string path = LoadSave_FindRegularFile(fileName);
   if (path.empty()) {
     DebugConsole->Output("audio_create_stream : could not file file '%s'\n", fileName ? fileName : "");
     return -1;

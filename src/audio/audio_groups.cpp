@@ -136,7 +136,7 @@ int32_t AudioGroup_StartLoad(int32_t id) {
     char name[128];
     std::snprintf(name, sizeof(name), "audiogroup%d.dat", id);
     int64_t length = 0;
-    uint8_t* data = LoadSave_ReadBundleFile(name, &length);
+    uint8_t* data = LoadSave_ReadFoundFile(name, &length, EFileAreas::kBundle);
     if (!data) {
       DebugConsole->Output("Failed to load %s\n", name);
       return 0;

@@ -525,7 +525,7 @@ void COggAudio::RunStarts() {
 
 void Ogg_ResolvePath(SAudioAsset& sound) {
   if (!sound.streamed || !sound.path.empty()) return;
-  if (LoadSave_BundleFileExists(sound.fileName.c_str())) sound.path = LoadSave_GetBundlePath(sound.fileName.c_str());
+  sound.path = LoadSave_FindRegularFile(sound.fileName.c_str(), EFileAreas::kBundle);
 }
 
 void Ogg_ReadSoundInfo(SAudioAsset& sound) {

@@ -34,12 +34,7 @@ float F32At(const uint8_t* at) {
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& out) {
   if (!name) return false;
   int64_t length = 0;
-  uint8_t* bytes = nullptr;
-  if (LoadSave_SaveFileExists(name)) {
-    bytes = LoadSave_ReadSaveFile(name, &length);
-  } else if (LoadSave_BundleFileExists(name)) {
-    bytes = LoadSave_ReadBundleFile(name, &length);
-  }
+  uint8_t* bytes = LoadSave_ReadFoundFile(name, &length);
   if (!bytes) return false;
   out.assign(bytes, bytes + (length > 0 ? length : 0));
   MemoryManager::Free(bytes);

@@ -181,8 +181,8 @@ void SoundHardware::PlayMusicFile(const char* fileName, bool loop) {
   std::string lower = fileName;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   // The bundle's games folder first, then the folder of the game file.
-  std::string path = LoadSave_GetBundlePath(("games/" + lower).c_str());
-  if (!LoadSave_IsRegularFile(path)) {
+  std::string path = LoadSave_FindRegularFile(("games/" + lower).c_str(), EFileAreas::kBundle);
+  if (path.empty()) {
     std::string folder = Run_GameFilePath ? Run_GameFilePath : "";
     const size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "" : folder.substr(0, slash + 1);

@@ -5,6 +5,7 @@
 #include "extensions/extension_packages.h"
 #include "extensions/extension_services.h"
 #include "foundation/console.h"
+#include "foundation/report_name.h"
 #include "foundation/value.h"
 #include "interpreter/scripts.h"
 
@@ -51,10 +52,10 @@ bool RunFunctions(bool init) {
       }
       CExtensionFunction* function = package->FindFunction(name);
       if (!function) {
-        char text[1024];
-        std::snprintf(text, sizeof text,
-                      init ? "Could not locate initialization function %s" : "Could not locate finalization function %s",
-                      name);
+        char text[kMessageBytes];
+        const SReportName shown = Error_ReportName(name, kMessageNameLimit);
+        std::snprintf(text, sizeof text, "Could not locate %s function %.*s%s",
+                      init ? "initialization" : "finalization", shown.length, shown.text, shown.marker);
         Error_Show(text, true);
         return false;
       }

@@ -262,15 +262,22 @@ void Error_SetInputHook(TErrorStepHook hook) { g_inputHook = hook; }
 void Error_SetDebuggerHook(TErrorDebuggerHook hook) { g_debuggerHook = hook; }
 void Error_SetScriptErrorHook(TScriptErrorHook hook) { g_scriptErrorHook = hook; }
 
-void Error_Raise(const char* format, ...) {
+void Error_FormatMessage(char (&out)[kMessageBytes], const char* format, va_list args) {
   // Three bytes past the message, so that a cut knows whether it splits a character.
-  char message[kMessageBytes + 3];
+  char whole[kMessageBytes + 3];
+  const int written = format ? std::vsnprintf(whole, sizeof whole, format, args) : 0;
+  if (!format || written < 0) whole[0] = '\0';
+  const size_t length = UTF8_BoundaryBefore(whole, std::strlen(whole), kMessageBytes - 1);
+  std::memcpy(out, whole, length);
+  out[length] = '\0';
+}
+
+void Error_Raise(const char* format, ...) {
+  char message[kMessageBytes];
   va_list args;
   va_start(args, format);
-  int written = format ? std::vsnprintf(message, sizeof message, format, args) : 0;
+  Error_FormatMessage(message, format, args);
   va_end(args);
-  if (!format || written < 0) message[0] = '\0';
-  message[UTF8_BoundaryBefore(message, std::strlen(message), kMessageBytes - 1)] = '\0';
   if (g_scriptErrorHook) g_scriptErrorHook(message);
   else Error_ShowRuntime(message, true);
 }

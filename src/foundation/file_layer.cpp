@@ -357,6 +357,20 @@ std::string LoadSave_FindFile(const char* name) {
   return CanOpen(path) ? path : std::string();
 }
 
+std::string LoadSave_FindRegularFile(const char* name, EFileAreas areas) {
+  if (areas == EFileAreas::kSaveThenBundle) {
+    std::string path = LoadSave_GetSaveReadPath(name);
+    if (CanOpen(path, false)) return path;
+  }
+  std::string path = LoadSave_GetBundlePath(name);
+  return CanOpen(path, false) ? path : std::string();
+}
+
+uint8_t* LoadSave_ReadFoundFile(const char* name, int64_t* length, EFileAreas areas) {
+  const std::string path = LoadSave_FindRegularFile(name, areas);
+  return path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), length);
+}
+
 namespace {
 
 // The bundle-area path of a name; the part of it below the working directory

@@ -84,6 +84,18 @@ std::string LoadSave_GetSaveWritePath(const char* name);
 // The path a read of the name opens: its save-area read path when a file or
 // folder opens there, else its bundle path when one does; else empty text.
 std::string LoadSave_FindFile(const char* name);
+// Where a reader of a whole file looks for a name: the save area (its read
+// path), then the bundle; or the bundle alone (the game's own sounds).
+enum class EFileAreas : uint8_t { kSaveThenBundle, kBundle };
+// The path of the regular file a read of the name opens, the first area that
+// holds one; else empty text. A folder, fifo, device or socket is passed
+// over as nothing, as a read refuses it: what a reader checks before it
+// reads, so that its check answers as its read does and an area holding a
+// folder of the name does not hide a file in the next one.
+std::string LoadSave_FindRegularFile(const char* name, EFileAreas areas = EFileAreas::kSaveThenBundle);
+// The whole regular file LoadSave_FindRegularFile finds (as LoadSave_ReadFile
+// reads it); null when there is none.
+uint8_t* LoadSave_ReadFoundFile(const char* name, int64_t* length, EFileAreas areas = EFileAreas::kSaveThenBundle);
 // The game data file a name gives (the host's command line, a game run by
 // another): its bundle-area path with the name's case and blanks kept, when
 // something other than a folder lies there; else empty text. The bundle's own

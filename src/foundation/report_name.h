@@ -1,6 +1,7 @@
 // Names as an error report shows them.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 // A name (a room's, an object's, a time line's, an event's, a code unit's)
@@ -24,3 +25,8 @@ struct SReportName {
   char marker[40];
 };
 SReportName Error_ReportName(const char* name, size_t limit = kReportNameLimit);
+// An error's message formatted into out, cut to kMessageBytes - 1 bytes less
+// a character the cut would split. Every name the message quotes comes
+// through Error_ReportName with kMessageNameLimit first, so that the cut
+// never reaches the words after it.
+void Error_FormatMessage(char (&out)[kMessageBytes], const char* format, va_list args);

@@ -9,6 +9,7 @@
 #include "foundation/hash_map.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
@@ -182,8 +183,10 @@ bool Script_Prepare() {
     CScript* script = Script_Items[i];
     if (!script) continue;
     if (!script->LinkCode()) {
-      char text[1024];
-      std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", Script_GetName(i), PendingErrorText());
+      char text[kMessageBytes];
+      const SReportName name = Error_ReportName(Script_GetName(i), kMessageNameLimit);
+      std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %.*s%s\n%s", name.length, name.text, name.marker,
+                    PendingErrorText());
       Error_Show(text, true);
       return false;
     }
@@ -274,8 +277,9 @@ bool Script_Perform(int32_t index, CObjectBase* self, CObjectBase* other, int32_
     ok = !VMErrorRaised;
   }
   if (!ok) {
-    char text[1024];
-    std::snprintf(text, sizeof text, "In script %s:\n%s", script->name ? script->name : "<undefined>",
+    char text[kMessageBytes];
+    const SReportName name = Error_ReportName(script->name ? script->name : "<undefined>", kMessageNameLimit);
+    std::snprintf(text, sizeof text, "In script %.*s%s:\n%s", name.length, name.text, name.marker,
                   PendingErrorText());
     SValue record{};
     SValue_InitString(record, text);

@@ -7,6 +7,7 @@
 #include "foundation/builtins.h"
 #include "foundation/gc_hooks.h"
 #include "foundation/object.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_saved.h"
 #include "foundation/variable_names.h"
@@ -281,7 +282,9 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const 
     return true;
   });
   if (!any) {
-    VM_Error("Unable to find any instance for object index '%d' name '%s'", target, ObjectName(target, "(null)"));
+    const SReportName name = Error_ReportName(ObjectName(target, "(null)"), kMessageNameLimit);
+    VM_Error("Unable to find any instance for object index '%d' name '%.*s%s'", target, name.length, name.text,
+             name.marker);
     return false;
   }
   return result;

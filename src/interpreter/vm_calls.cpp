@@ -17,6 +17,7 @@
 #include "foundation/gc_hooks.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "interpreter/object_ops.h"
 #include "interpreter/scripts.h"
@@ -140,10 +141,11 @@ int64_t StackDepthBytes(const SVMFrame* frame, const uint8_t* sp) { return frame
 // recursion must not go on calling.
 [[gnu::noinline]] uint8_t* StackOverflow(SVMFrame* frame, CScript* script, uint8_t* sp, int32_t argc) {
   int32_t levels = frame->depth;
+  const SReportName name = Error_ReportName(script->name ? script->name : "<undefined>", kMessageNameLimit);
   VM_ErrorInFrame(frame,
-                  "Execution Error - stack overflow calling script %s: %d script levels deep, the operand stack "
-                  "would pass its limit of %d MB",
-                  script->name ? script->name : "<undefined>", levels, VM_STACK_LIMIT >> 20);
+                  "Execution Error - stack overflow calling script %.*s%s: %d script levels deep, the operand "
+                  "stack would pass its limit of %d MB",
+                  name.length, name.text, name.marker, levels, VM_STACK_LIMIT >> 20);
   ReleaseArguments(sp, argc);
   sp += 16 * argc;
   frame->depth = levels;
@@ -253,8 +255,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argc, SValue* args, SVMFrame* fr
     return PlaceResult(sp, argc, Zero());
   }
   if (unit->entryOffset != 0 && !buffer->IsInstructionStart(unit->entryOffset)) {
-    VM_ErrorInFrame(frame, "Invalid code in %s: entry offset %d is not an instruction start",
-                    unit->name ? unit->name : "<unnamed>", unit->entryOffset);
+    const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
+    VM_ErrorInFrame(frame, "Invalid code in %.*s%s: entry offset %d is not an instruction start", name.length,
+                    name.text, name.marker, unit->entryOffset);
     return PlaceResult(sp, argc, Zero());
   }
   if (frame->depth >= VMLevelLimit) {

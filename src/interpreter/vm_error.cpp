@@ -4,9 +4,7 @@
 #include "interpreter/vm_error.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "foundation/console.h"
 #include "foundation/process_exit.h"
@@ -21,22 +19,11 @@ namespace {
 void NoGameEnd() {}
 TVMGameEndHook g_gameEnd = NoGameEnd;
 
-// The message, cut to the buffer less the bytes of a character the cut
-// would split (formatted with three bytes more to tell).
-void FormatCutMessage(char (&message)[kMessageBytes], const char* format, va_list args) {
-  char whole[sizeof message + 3];
-  int written = std::vsnprintf(whole, sizeof whole, format ? format : "", args);
-  if (written < 0) whole[0] = '\0';
-  const size_t length = UTF8_BoundaryBefore(whole, std::strlen(whole), sizeof message - 1);
-  std::memcpy(message, whole, length);
-  message[length] = '\0';
-}
-
 // A fatal runtime error ends the process with the status, or with an exit
 // game only the game.
 void ReportFatal(const char* format, va_list args, int status) {
   char message[kMessageBytes];
-  FormatCutMessage(message, format, args);
+  Error_FormatMessage(message, format, args);
   Error_ShowRuntime(message, true);
   if (!Run_HasExitGame) Process_Exit(status);
   g_gameEnd();

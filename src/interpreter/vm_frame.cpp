@@ -321,8 +321,9 @@ void RefuseNestedRun(const CCodeUnit* unit, const char* why) {
     VM_ObjectOps.throwRangeError("Maximum call stack size exceeded");
     return;
   }
-  VM_ErrorInFrame(VMCurrentFrame, "Execution Error - stack overflow running %s: runs started inside runs %s",
-                  unit->name ? unit->name : "<unnamed>", why);
+  const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
+  VM_ErrorInFrame(VMCurrentFrame, "Execution Error - stack overflow running %.*s%s: runs started inside runs %s",
+                  name.length, name.text, name.marker, why);
 }
 
 // A run started inside a run, counted while it runs however it is left
@@ -349,8 +350,9 @@ void VM_ExecuteCode(CCodeUnit* unit, CObjectBase* self, CObjectBase* other, SVal
   }
   if (unit->entryOffset != 0 &&
       (unit->entryOffset < 0 || unit->entryOffset > buffer->size || !buffer->IsInstructionStart(unit->entryOffset))) {
-    VM_Error("Invalid code in %s: entry offset %d is not an instruction start", unit->name ? unit->name : "<unnamed>",
-             unit->entryOffset);
+    const SReportName name = Error_ReportName(unit->name ? unit->name : "<unnamed>", kMessageNameLimit);
+    VM_Error("Invalid code in %.*s%s: entry offset %d is not an instruction start", name.length, name.text,
+             name.marker, unit->entryOffset);
     return;
   }
   if (Run_TraceScripts) DebugConsole->Output("script = %s\n", unit->name);
@@ -546,8 +548,9 @@ uint8_t* FallOffLevel(SVMFrame* frame) {
 [[gnu::noinline]] uint8_t* CheckStack(SVMFrame* frame, uint8_t* sp) {
   if (VM_StackLow(frame, sp)) sp = VM_GrowStack(frame, sp);
   if (sp > frame->base) {
-    VM_ErrorInFrame(frame, "Execution Error - stack underflow in %s",
-                    VM_FrameName(frame) ? VM_FrameName(frame) : "<unnamed>");
+    const SReportName name = Error_ReportName(VM_FrameName(frame) ? VM_FrameName(frame) : "<unnamed>",
+                                              kMessageNameLimit);
+    VM_ErrorInFrame(frame, "Execution Error - stack underflow in %.*s%s", name.length, name.text, name.marker);
     VM_EndFrame(frame);
     sp = frame->base;
   }

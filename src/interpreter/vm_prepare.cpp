@@ -14,6 +14,7 @@
 
 #include "foundation/builtins.h"
 #include "foundation/memory.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/builtin_variables.h"
@@ -67,9 +68,10 @@ class Checker {
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);
     va_end(args);
-    char text[512];
-    std::snprintf(text, sizeof text, "Invalid code in %s at offset %d: %s", b_.name ? b_.name : "<unnamed>", offset,
-                  detail);
+    char text[kMessageBytes];
+    const SReportName name = Error_ReportName(b_.name ? b_.name : "<unnamed>", kMessageNameLimit);
+    std::snprintf(text, sizeof text, "Invalid code in %.*s%s at offset %d: %s", name.length, name.text, name.marker,
+                  offset, detail);
     error_ = text;
     return false;
   }

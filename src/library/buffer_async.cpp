@@ -49,11 +49,8 @@ int32_t QueueSaves(const std::string& group, bool groupFlag) {
 // The first of the four places a load looks that holds the file, read whole.
 uint8_t* ReadLoadFile(const std::string& group, const std::string& name, int64_t& length) {
   const std::string grouped = group + "/" + name;
-  if (LoadSave_SaveFileExists(grouped.c_str())) return LoadSave_ReadSaveFile(grouped.c_str(), &length);
-  if (LoadSave_BundleFileExists(grouped.c_str())) return LoadSave_ReadBundleFile(grouped.c_str(), &length);
-  if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), &length);
-  if (LoadSave_BundleFileExists(name.c_str())) return LoadSave_ReadBundleFile(name.c_str(), &length);
-  return nullptr;
+  if (uint8_t* data = LoadSave_ReadFoundFile(grouped.c_str(), &length)) return data;
+  return LoadSave_ReadFoundFile(name.c_str(), &length);
 }
 
 bool LoadOne(const std::string& group, const SAsyncBufferFile& file) {
@@ -117,7 +114,7 @@ int32_t Buffer_QueueAsyncRequest(bool isSave, std::vector<SAsyncBufferFile> file
     int32_t inBundle = 0;
     for (const SAsyncBufferFile& file : files) {
       DebugConsole->Output("LOAD: checking file %s\n", file.name.c_str());
-      if (LoadSave_BundleFileExists(file.name.c_str())) ++inBundle;
+      if (!LoadSave_FindRegularFile(file.name.c_str(), EFileAreas::kBundle).empty()) ++inBundle;
     }
     DebugConsole->Output("LOAD: numFiles %d, numBundleFiles %d\n", int32_t(files.size()), inBundle);
     if (inBundle > 0 && inBundle < int32_t(files.size())) {

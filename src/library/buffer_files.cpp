@@ -103,9 +103,7 @@ int32_t IBuffer::Save(const char* name, int32_t offset, int32_t size) {
 int32_t IBuffer::Load(const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset) {
   if (name == nullptr || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) return 0;
   int64_t length = 0;
-  uint8_t* data = nullptr;
-  if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &length);
-  else if (LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &length);
+  uint8_t* data = LoadSave_ReadFoundFile(name, &length);
   if (data == nullptr) return 0;
   if (length > INT32_MAX) {
     MemoryManager::Free(data);

@@ -16,6 +16,7 @@
 #include "foundation/memory.h"
 #include "foundation/object.h"
 #include "foundation/object_serials.h"
+#include "foundation/report_name.h"
 #include "foundation/text.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
@@ -258,8 +259,10 @@ bool HandlerRuns(SVMFrame* frame, const SVMTryRecord* t, int32_t handler, int64_
     fault.offset = t->hookOffset;
     std::snprintf(fault.detail, sizeof fault.detail, "the stack under a try statement changed while it ran");
   }
-  VM_Error("Invalid code in %s at offset %d: %s\n", frame->buffer->name ? frame->buffer->name : "<unnamed>",
-           fault.offset, fault.detail);
+  const SReportName name =
+      Error_ReportName(frame->buffer->name ? frame->buffer->name : "<unnamed>", kMessageNameLimit);
+  VM_Error("Invalid code in %.*s%s at offset %d: %s\n", name.length, name.text, name.marker, fault.offset,
+           fault.detail);
   return false;
 }
 

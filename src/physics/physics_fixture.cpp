@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/report_name.h"
 #include "interpreter/vm_error.h"
 #include "physics/physics_values.h"
 
@@ -76,10 +77,10 @@ bool PolygonHasArea(const std::vector<b2Vec2>& points) {
 }  // namespace
 
 void Physics_Error(const char* format, ...) {
-  char text[1024];
+  char text[kMessageBytes];
   va_list list;
   va_start(list, format);
-  std::vsnprintf(text, sizeof text, format, list);
+  Error_FormatMessage(text, format, list);
   va_end(list);
   Error_ShowRuntime(text, false);
 }
@@ -193,7 +194,8 @@ std::unique_ptr<b2Shape> CPhysicsFixture::MakeShape(const char* objectName) cons
     }
     case PHYSICS_SHAPE_POLYGON: {
       if (m_points.size() <= 2) {
-        Physics_Error("Too few vertices in polygon shape fixture for %s", objectName);
+        const SReportName name = Error_ReportName(objectName, kMessageNameLimit);
+        Physics_Error("Too few vertices in polygon shape fixture for %.*s%s", name.length, name.text, name.marker);
         return nullptr;
       }
       for (const b2Vec2& p : m_points)

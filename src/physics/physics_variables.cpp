@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/args.h"
+#include "foundation/report_name.h"
 #include "foundation/value.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
@@ -36,16 +37,20 @@ CPhysicsObject* Settable(CGameInstance* i, bool scaled, const SValue* value, flo
   }
   CPhysicsObject* object = Physics_ObjectOf(i);
   if (!object) {
-    VM_Error("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
-             i ? Object_GetName(i->m_objectIndex) : "<undefined>");
+    const SReportName name =
+        Error_ReportName(i ? Object_GetName(i->m_objectIndex) : "<undefined>", kMessageNameLimit);
+    VM_Error(
+        "Can not set the physics property for object \"%.*s%s\", as physics have not been enabled for this object.",
+        name.length, name.text, name.marker);
     return nullptr;
   }
   failed = false;
   SValue copy = *value;
   number = float(SValue_ToReal(copy));
   if (!Physics_ValueFits(number)) {
-    Physics_Error("A physics property of \"%s\" must be a finite number within %g", Object_GetName(i->m_objectIndex),
-                  double(PHYSICS_MAX_VALUE));
+    const SReportName name = Error_ReportName(Object_GetName(i->m_objectIndex), kMessageNameLimit);
+    Physics_Error("A physics property of \"%.*s%s\" must be a finite number within %g", name.length, name.text,
+                  name.marker, double(PHYSICS_MAX_VALUE));
     return nullptr;
   }
   if (object->m_pBody->GetWorld()->IsLocked()) {
@@ -63,8 +68,9 @@ float Scale() {
 // A position or velocity in the library's units, else a message and false.
 bool Fits(CGameInstance* i, float value, bool length) {
   if (length ? Physics_LengthFits(value) : Physics_ValueFits(value)) return true;
-  Physics_Error("A physics %s of \"%s\" must be within %g %s", length ? "position" : "velocity",
-                Object_GetName(i->m_objectIndex), double(length ? PHYSICS_MAX_LENGTH : PHYSICS_MAX_VALUE),
+  const SReportName name = Error_ReportName(Object_GetName(i->m_objectIndex), kMessageNameLimit);
+  Physics_Error("A physics %s of \"%.*s%s\" must be within %g %s", length ? "position" : "velocity", name.length,
+                name.text, name.marker, double(length ? PHYSICS_MAX_LENGTH : PHYSICS_MAX_VALUE),
                 length ? "metres" : "metres a second");
   return false;
 }

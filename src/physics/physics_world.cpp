@@ -7,6 +7,7 @@
 
 #include "drawing/sprite.h"
 #include "foundation/console.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/test_settings.h"
 #include "physics/physics_debug_draw.h"
@@ -389,9 +390,10 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
   int32_t k = 0;
   while (k < PHYSICS_CATEGORY_COUNT && m_categories[k].object != -1) ++k;
   if (k == PHYSICS_CATEGORY_COUNT) {
-    Physics_Error("Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-                  "overheads where possible.",
-                  Object_GetName(owner));
+    const SReportName name = Error_ReportName(Object_GetName(owner), kMessageNameLimit);
+    Physics_Error("Unable to assign a collision category for object %.*s%s.\nConsider using parenting to reduce "
+                  "collision overheads where possible.",
+                  name.length, name.text, name.marker);
     return -1;
   }
   m_categories[k] = SCategorySlot{owner, uint64_t(int64_t(int32_t(uint32_t(1) << k))), 0};
@@ -410,26 +412,28 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
     Physics_Error("The physics world cannot change while it steps");
     return -1;
   }
-  std::unique_ptr<b2Shape> shape = fixture->MakeShape(Object_GetName(instance->m_objectIndex));
+  const char* objectName = Object_GetName(instance->m_objectIndex);
+  const SReportName name = Error_ReportName(objectName, kMessageNameLimit);
+  std::unique_ptr<b2Shape> shape = fixture->MakeShape(objectName);
   if (!shape) return -1;
   const float values[] = {fixture->m_density, fixture->m_friction, fixture->m_restitution, fixture->m_linearDamping,
                           fixture->m_angularDamping, offsetX, offsetY, instance->m_x, instance->m_y,
                           instance->m_imageAngle};
   for (float v : values)
     if (!Physics_ValueFits(v)) {
-      Physics_Error("A physics fixture of %s was not bound: its values must be finite numbers within %g",
-                    Object_GetName(instance->m_objectIndex), double(PHYSICS_MAX_VALUE));
+      Physics_Error("A physics fixture of %.*s%s was not bound: its values must be finite numbers within %g",
+                    name.length, name.text, name.marker, double(PHYSICS_MAX_VALUE));
       return -1;
     }
   if (fixture->m_density < 0 || fixture->m_linearDamping < 0 || fixture->m_angularDamping < 0) {
-    Physics_Error("A physics fixture of %s was not bound: density and damping must not be negative",
-                  Object_GetName(instance->m_objectIndex));
+    Physics_Error("A physics fixture of %.*s%s was not bound: density and damping must not be negative", name.length,
+                  name.text, name.marker);
     return -1;
   }
   if (!Physics_MassFits(*shape, fixture->m_density)) {
-    Physics_Error("A physics fixture of %s was not bound: its density and shape give a mass or inertia the physics "
-                  "world cannot hold",
-                  Object_GetName(instance->m_objectIndex));
+    Physics_Error("A physics fixture of %.*s%s was not bound: its density and shape give a mass or inertia the "
+                  "physics world cannot hold",
+                  name.length, name.text, name.marker);
     return -1;
   }
   const int32_t k = AssignCollisionCategory(instance->m_objectIndex);
@@ -460,8 +464,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CGameInstance* inst
   }
   bodyDef.position.Set((instance->m_x - rx) * m_scale, (instance->m_y - ry) * m_scale);
   if (!Physics_LengthFits(bodyDef.position.x) || !Physics_LengthFits(bodyDef.position.y)) {
-    Physics_Error("A physics fixture of %s was not bound: its position must be within %g metres",
-                  Object_GetName(instance->m_objectIndex), double(PHYSICS_MAX_LENGTH));
+    Physics_Error("A physics fixture of %.*s%s was not bound: its position must be within %g metres", name.length,
+                  name.text, name.marker, double(PHYSICS_MAX_LENGTH));
     return -1;
   }
   b2Body* body = m_world.CreateBody(&bodyDef);

@@ -10,6 +10,7 @@
 #include "foundation/console.h"
 #include "foundation/object.h"
 #include "foundation/process_exit.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/variable_names.h"
 #include "interpreter/interpreter_services.h"
@@ -192,7 +193,9 @@ int32_t VARI_Load(uint32_t offset, uint32_t size) {
     int32_t index = int32_t(view.U32(entry + 8));
     // A variable id is 100000 + index and must fit the 28 bits of an operand.
     if (index != -6 && (index < 0 || index > 0x0FFFFFFF - 100000)) {
-      GameFile_Damaged("Variable %s has an index out of range (%d)", name, index);
+      const SReportName shown = Error_ReportName(name, kMessageNameLimit);
+      GameFile_Damaged("Variable %.*s%s has an index out of range (%d)", shown.length, shown.text, shown.marker,
+                       index);
       return 1;
     }
     int32_t id;
@@ -208,7 +211,8 @@ int32_t VARI_Load(uint32_t offset, uint32_t size) {
       id = Code_Variable_SetName(name, scope, index);
     }
     if (id < 0) {
-      VM_Error("Error on load\nUnable to find variable %s\n", name);
+      const SReportName shown = Error_ReportName(name, kMessageNameLimit);
+      VM_Error("Error on load\nUnable to find variable %.*s%s\n", shown.length, shown.text, shown.marker);
       UnresolvedName();
     }
     PatchChain(view.U32(entry + 16), view.U32(entry + 12), 28, budget,
@@ -229,8 +233,10 @@ int32_t VARI_LoadOld(uint32_t offset, uint32_t size) {
     }
     int32_t id = Code_Variable_FindOrAdd(name);
     if (id < 0) {
-      char text[1024];
-      std::snprintf(text, sizeof(text), "Error on load\nUnable to find variable %s\n", name);
+      char text[kMessageBytes];
+      const SReportName shown = Error_ReportName(name, kMessageNameLimit);
+      std::snprintf(text, sizeof(text), "Error on load\nUnable to find variable %.*s%s\n", shown.length, shown.text,
+                    shown.marker);
       Error_Show(text, true);
       UnresolvedName();
     }
@@ -254,8 +260,10 @@ void LoadFunctionEntries(uint32_t first, uint32_t count) {
     }
     int32_t index = -1;
     if (!Code_Function_Find(name, index) || index < 0) {
-      char text[1024];
-      std::snprintf(text, sizeof(text), "Error on load\nUnable to find function %s\n", name);
+      char text[kMessageBytes];
+      const SReportName shown = Error_ReportName(name, kMessageNameLimit);
+      std::snprintf(text, sizeof(text), "Error on load\nUnable to find function %.*s%s\n", shown.length, shown.text,
+                    shown.marker);
       Error_Show(text, true);
       UnresolvedName();
     }

@@ -4,6 +4,7 @@
 
 #include "drawing/sprite.h"
 #include "foundation/console.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "interpreter/vm_error.h"
 #include "world/events.h"
@@ -60,7 +61,9 @@ CGameInstance* Command_InstanceCreateLayerByName(int32_t objectIndex, const char
   CGameRoom* room = Room_Running();
   CRoomLayer* layer = room->FindLayerByName(layerName);
   if (!layer) {
-    VM_Error("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
+    const SReportName name = Error_ReportName(layerName ? layerName : "", kMessageNameLimit);
+    VM_Error("instance_create_layer :: specified layer \"%.*s%s\" does not exist", name.length, name.text,
+             name.marker);
     return nullptr;
   }
   return RunCreationEvents(room->CreateInstanceLayer(layer, objectIndex, x, y));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/args.h"
+#include "foundation/report_name.h"
 #include "interpreter/builtin_variables.h"
 #include "interpreter/vm_error.h"
 #include "world/instance.h"
@@ -192,8 +193,10 @@ bool Set_physics_world(CGameInstance*, int32_t, const SValue*) {
   return false;
 }
 bool Set_physics_body(CGameInstance* i, int32_t, const SValue*) {
-  VM_Error("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
-           i ? Object_GetName(i->m_objectIndex) : "<undefined>");
+  const SReportName name =
+      Error_ReportName(i ? Object_GetName(i->m_objectIndex) : "<undefined>", kMessageNameLimit);
+  VM_Error("Can not set the physics property for object \"%.*s%s\", as physics have not been enabled for this object.",
+           name.length, name.text, name.marker);
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "drawing/drawing_services.h"
 #include "foundation/game_file.h"
 #include "foundation/memory.h"
+#include "foundation/report_name.h"
 #include "foundation/run_globals.h"
 #include "foundation/value_helpers.h"
 #include "interpreter/code_unit.h"
@@ -145,7 +146,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     ReplaceOwnedText(m_pCodeText, "");
     if (creationCode != -1) {
       if (creationCode < 0 || uint32_t(creationCode) >= Code_EntryCount) {
-        GameFile_Damaged("Room %s names code entry %d", name ? name : "", creationCode);
+        const SReportName shown = Error_ReportName(name ? name : "", kMessageNameLimit);
+        GameFile_Damaged("Room %.*s%s names code entry %d", shown.length, shown.text, shown.marker, creationCode);
         return false;
       }
       m_pCreationCode = Code_GetCodeUnit(Code_AddCodeUnit(creationCode, false));
@@ -167,7 +169,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   uint32_t count;
   const uint32_t backgrounds = view.U32(record + 40);
   if (!ReadList(view, backgrounds, kBackgroundSize, count) || count > uint32_t(ROOM_SLOT_COUNT)) {
-    GameFile_Damaged("The backgrounds of room %s do not fit", m_pName ? m_pName : "");
+    const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+    GameFile_Damaged("The backgrounds of room %.*s%s do not fit", shown.length, shown.text, shown.marker);
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -193,7 +196,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
 
   const uint32_t views = view.U32(record + 44);
   if (!ReadList(view, views, kViewSize, count) || count > uint32_t(ROOM_SLOT_COUNT)) {
-    GameFile_Damaged("The views of room %s do not fit", m_pName ? m_pName : "");
+    const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+    GameFile_Damaged("The views of room %.*s%s do not fit", shown.length, shown.text, shown.marker);
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -224,7 +228,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
 
   const uint32_t instances = view.U32(record + 48);
   if (!ReadList(view, instances, kInstanceSize, count)) {
-    GameFile_Damaged("The instances of room %s do not fit", m_pName ? m_pName : "");
+    const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+    GameFile_Damaged("The instances of room %.*s%s do not fit", shown.length, shown.text, shown.marker);
     return false;
   }
   m_hasInstanceRecords = count != 0;
@@ -239,7 +244,9 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
     const int32_t creation = view.I32(e + 16), preCreate = view.I32(e + 36);
     for (int32_t code : {creation, preCreate}) {
       if (code != -1 && (code < 0 || uint32_t(code) >= Code_EntryCount) && Code_HasChunk) {
-        GameFile_Damaged("An instance of room %s names code entry %d", m_pName ? m_pName : "", code);
+        const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+        GameFile_Damaged("An instance of room %.*s%s names code entry %d", shown.length, shown.text, shown.marker,
+                         code);
         return false;
       }
     }
@@ -254,7 +261,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
 
   const uint32_t tiles = view.U32(record + 52);
   if (!ReadList(view, tiles, kTileSize, count)) {
-    GameFile_Damaged("The tiles of room %s do not fit", m_pName ? m_pName : "");
+    const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+    GameFile_Damaged("The tiles of room %.*s%s do not fit", shown.length, shown.text, shown.marker);
     return false;
   }
   m_source.hasTileList = tiles != 0;
@@ -279,7 +287,8 @@ bool CGameRoom::LoadFromChunk(uint32_t record) {
   // Version-2 rooms list their layers at 88.
   if (static_cast<int32_t>(flags) >> 16 > 1) {
     if (!view.Contains(record, 92) || !LoadLayers(view.U32(record + 88))) {
-      GameFile_Damaged("The layers of room %s do not fit", m_pName ? m_pName : "");
+      const SReportName shown = Error_ReportName(m_pName ? m_pName : "", kMessageNameLimit);
+      GameFile_Damaged("The layers of room %.*s%s do not fit", shown.length, shown.text, shown.marker);
       return false;
     }
   }

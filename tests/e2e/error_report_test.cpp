@@ -5,12 +5,17 @@
 // valid UTF-8. For the room's creation code, an instance's creation code and
 // a create event, ASCII and two-byte names, as usual and with the report's
 // own memory refused. A long variable name, and its object's, leave the end
-// of the message in place. A long debug message is split between characters.
+// of the message in place, and so does every other message that quotes a
+// name. A long debug message is split between characters.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "code_builders.h"
+#include "error_rows.h"
 #include "run_vantor.h"
 
 namespace { namespace VANTOR_UNITY_ID {
@@ -219,6 +224,174 @@ TEST(ConsoleLines, ALongMessageIsSplitBetweenCharacters) {
   }
   EXPECT_EQ(lines, 3u);
   EXPECT_TRUE(joined == text);
+}
+
+// Every error message that quotes a name (an object's, a variable's, a
+// script's code unit, a room's, a layer's, a function's) shows it as the one
+// cutter does: whole up to its limit, else cut between characters and marked
+// "...(cut from N bytes)", the message's own end (its closing quote and the
+// words after the name) kept. Names of 256, 257, 1,000 and 100,000 bytes,
+// ASCII and of two- and three-byte letters, each holding '%' signs that must
+// never be read as a format. The rows are games that one game starts in turn
+// (ztw_player_run), where an error ends the started game and not the run, so
+// the whole table is one run of vantor; -noerrors keeps the starting game's
+// row marks from ending it, as -headless would, without -headless's end
+// after a room's creation code.
+
+// What a message quotes, of exactly bytes bytes: start, then a unit of
+// letters and '%' signs repeated ("%s%n%d_", or "Ä€%" of two-, three- and
+// one-byte characters), then 'x' to the length. A cut at 256 or 960 bytes
+// falls inside a character in the multi-byte names.
+std::string QuotedName(const std::string& start, size_t bytes, bool multiByte) {
+  const std::string unit = multiByte ? "\xC3\x84\xE2\x82\xAC%" : "%s%n%d_";
+  std::string name = start;
+  while (name.size() + unit.size() <= bytes) name += unit;
+  while (name.size() < bytes) name += "x";
+  return name;
+}
+
+struct SQuotedKind {
+  const char* kind;
+  const char* start;  // what the quoted name begins with
+  size_t limit;       // 256 within a message, 960 in a report's header
+  // The game whose first step or room makes the error; quoted is the name as the message quotes it.
+  std::function<std::string(const std::string& quoted)> game;
+  std::string before, after;  // the message around the shown name
+  bool headless = true;       // else its runs are not headless (which ends a run after a room's creation code)
+};
+
+// A game of one object ctl whose create event runs code, in room r.
+std::string CtlGame(const std::string& before, const std::string& code) {
+  return before + "object ctl\n  event create\n" + code + "  end\nend\nroom r\n  instance ctl 0 0\nend\n";
+}
+
+const std::vector<SQuotedKind>& Kinds() {
+  static const std::vector<SQuotedKind> kinds = {
+      {"object store", "ob_", 256,
+       [](const std::string& q) { return CtlGame("object " + q + "\nend\n", Store("0.x", Num(1))); },
+       "Unable to find any instance for object index '0' name '", "'\n"},
+      {"object read", "ob_", 256,
+       [](const std::string& q) { return CtlGame("object " + q + "\nend\n", Drop(Var("0.x"))); },
+       "Unable to find any instance for object index '0' name '", "'\n"},
+      {"physics property", "ob_", 256,
+       [](const std::string& q) {
+         return "object " + q + "\n  event create\n" + Store("self.phy_active", Num(1)) + "  end\nend\nroom r\n" +
+                "  instance " + q + " 0 0\nend\n";
+       },
+       "Can not set the physics property for object \"", "\", as physics have not been enabled for this object.\n"},
+      {"instance variable", "va_", 256, [](const std::string& q) { return CtlGame("", Drop(Var("self." + q))); },
+       "Variable ctl.", "(100000, -2147483648) not set before reading it.\n"},
+      {"local variable", "lo_", 256,
+       [](const std::string& q) { return CtlGame("", Drop("    pushloc.v " + q + "\n")); },
+       "local variable ", "(100000, -2147483648) not set before reading it.\n"},
+      {"global variable", "gl_", 256,
+       [](const std::string& q) { return CtlGame("", Drop("    pushglb.v " + q + "\n")); },
+       "global variable name '", "' index (100000) not set before reading it.\n"},
+      {"script", "vnl_Script_sc_", 256,
+       [](const std::string& q) {
+         return CtlGame("script " + q.substr(11) + "\n" + Drop(Call("action_execute_script", {Num(0)})) + "end\n",
+                        Drop(Call("action_execute_script", {Num(0)})));
+       },
+       "Execution Error - stack overflow running ", ": runs started inside runs nest too deep\n"},
+      {"layer", "la_", 256,
+       [](const std::string& q) {
+         return CtlGame("", Drop(Call("instance_create_layer", {Num(0), Num(0), Str(q), Num(0)})));
+       },
+       "instance_create_layer :: specified layer \"", "\" does not exist\n"},
+      {"function", "fn_", 256, [](const std::string& q) { return CtlGame("", Drop(Call("\"" + q + "\""))); },
+       "Error on load\nUnable to find function ", "\n"},
+      {"room", "rm_", 960,
+       [](const std::string& q) {
+         return "object o\nend\nroom " + q + "\n  instance o 0 0\n  creation_code\n" + Drop(Var("self.nosuch")) +
+                "  end\nend\n";
+       },
+       "ERROR in\nroom creation code\nfor room ", ":\n\n\nVariable o.nosuch", false},
+  };
+  return kinds;
+}
+
+struct SQuotedRow {
+  std::string name;
+  const SQuotedKind* kind;
+  std::string quoted;
+};
+
+// The rows of the kinds whose runs are headless, or of the others.
+std::vector<SQuotedRow> Rows(bool headless) {
+  std::vector<SQuotedRow> rows;
+  for (const SQuotedKind& kind : Kinds()) {
+    if (kind.headless != headless) continue;
+    for (size_t bytes : {size_t(256), size_t(257), size_t(1000), size_t(100000)})
+      for (bool multiByte : {false, true})
+        rows.push_back({std::string(kind.kind) + " " + std::to_string(bytes) + (multiByte ? " multi-byte" : " ascii"),
+                        &kind, QuotedName(kind.start, bytes, multiByte)});
+  }
+  return rows;
+}
+
+// Writes the rows' games into the save area and runs the starting game:
+// each start runs the first row not yet run (a file in the save area marks
+// it) after its marks (marks(row)); the run ends with its frames (a game
+// that another started has ended does not end the run with game_end).
+SRunResult RunRowGames(const std::vector<SQuotedRow>& rows, const std::vector<size_t>& which,
+                       const std::function<std::string(const SQuotedRow&)>& marks, bool headless) {
+  CTempFolder folder;
+  std::string step;
+  for (size_t k : which) {
+    const std::string ran = "ran" + std::to_string(k), next = "next" + std::to_string(k);
+    WriteBytes(folder.File("save/row" + std::to_string(k) + ".ios"), Game(rows[k].kind->game(rows[k].quoted)));
+    step += Call("file_exists", {Str(ran)}) + "    conv.v.b\n    bt " + next + "\n" +
+            Drop(Call("file_text_close", {Call("file_text_open_write", {Str(ran)})})) + marks(rows[k]) +
+            Drop(Call("ztw_player_run", {Str("row" + std::to_string(k) + ".ios"), Str("row_save")})) +
+            "    b done\n" + next + ":\n";
+  }
+  step += Print({Str("every row ran")}) + Drop(Call("game_end")) + "done:\n";
+  WriteBytes(folder.File("game.ios"), Game("object starter\n  event step\n" + step +
+                                           "  end\nend\nroom r0\n  instance starter 0 0\nend\n"));
+  std::vector<std::string> arguments = {"--save-dir",       folder.File("save"), "--max-frames",
+                                        std::to_string(4 * which.size() + 4), "--no-frame-limit",
+                                        folder.File("game.ios")};
+  if (headless) arguments.push_back("-headless");
+  // A script's runs inside runs stop ten deep.
+  const SRunResult run = RunVantor(folder, arguments, 0, {{"VANTOR_TEST_LIMITS", "recursion=20"}});
+  EXPECT_NE(run.out.find("every row ran\n"), std::string::npos) << run.out.substr(0, 3000);
+  return run;
+}
+
+// The row's message, its name shown whole or cut and marked, in err, which
+// is well-formed UTF-8 and, past every limit (the report's 960 bytes, where
+// its stack lines name a code unit), nowhere holds the whole name.
+void ExpectQuoted(const SQuotedRow& row, const std::string& err) {
+  const std::string shown = Shown(row.quoted, row.kind->limit);
+  const std::string part = err.size() > 4000 ? err.substr(0, 4000) + "..." : err;
+  EXPECT_NE(err.find(row.kind->before + shown + row.kind->after), std::string::npos) << part;
+  EXPECT_TRUE(IsUtf8(err)) << part;
+  if (row.quoted.size() > 960) {
+    EXPECT_EQ(err.find(row.quoted), std::string::npos) << part;
+  }
+}
+
+TEST(QuotedNames, EveryMessageCutsANameWithTheMarkAndKeepsItsEnd) {
+  const std::vector<SQuotedRow> rows = Rows(true);
+  ExpectErrorRowsInOneRun(
+      RowNames(rows),
+      [&](const std::vector<size_t>& which) {
+        return RunRowGames(rows, which, [](const SQuotedRow& row) { return RowMarks(row.name); }, true);
+      },
+      [&](size_t k, const std::string&, const std::string& err) { ExpectQuoted(rows[k], err); });
+}
+
+// A room's creation code runs only where runs are not headless; there a
+// row's error ends its game as the box does, and the rows' messages differ,
+// so each is looked for in the whole error output.
+TEST(QuotedNames, TheReportOfARoomsCreationCodeCutsItsName) {
+  const std::vector<SQuotedRow> rows = Rows(false);
+  ExpectEachRowInOneRun(
+      RowNames(rows),
+      [&](const std::vector<size_t>& which) {
+        return RunRowGames(rows, which, [](const SQuotedRow& row) { return Print({Str(row.name)}); }, false);
+      },
+      [&](size_t k, const std::string&, const SRunResult& run) { ExpectQuoted(rows[k], run.err); });
 }
 
 }  // namespace VANTOR_UNITY_ID

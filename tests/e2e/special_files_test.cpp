@@ -2,18 +2,25 @@
 // the file built-ins fails at once as a failed write does and leaves the
 // fifo as it was (with or without a reader at its other end); a fifo named
 // like a music file, a streamed sound or a stream made from a file is
-// passed over. A run that hung on one would be killed by its bound.
+// passed over. A run that hung on one would be killed by its bound. A
+// folder named like a file the audio reads answers as a missing file does,
+// and a folder in the save area does not hide a file of its name in the
+// bundle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "audio_game.h"
 #include "code_builders.h"
 #include "run_vantor.h"
+#include "table_rows.h"
 
 namespace { namespace VANTOR_UNITY_ID {
 
@@ -166,6 +173,126 @@ TEST(SpecialFiles, AFifoAsASoundOrMusicFileOfTheBundleIsPassedOver) {
     }
     for (const std::string& fifo : c.fifos) EXPECT_TRUE(IsFifo(folder.File(fifo))) << fifo;
   }
+}
+
+// A row of the folder games: its code in the first frame, then, at frame 8,
+// its name and a line of its answers.
+struct SAnswerRow {
+  std::string name;
+  std::string start;
+  std::vector<std::string> values;  // printed on the answer line
+};
+
+// Rows of "<what> folder" and "<what> missing", in pairs, and the rows of a
+// file behind a save-area folder; the game of the rows given, its sounds first.
+std::string AnswersGame(const std::string& sounds, const std::vector<SAnswerRow>& rows,
+                        const std::vector<size_t>& which) {
+  std::string start, answers;
+  for (size_t k : which) {
+    start += rows[k].start;
+    answers += Print({Str(rows[k].name)}) + Print(rows[k].values);
+  }
+  return AudioGame_Text(sounds, {{0, start}, {8, answers}});
+}
+
+// Runs the rows' game in a folder that holds the folders and files the rows
+// name, and checks that each folder row answers as its missing row, and each
+// other row as expected (a row's name to its answer line).
+void ExpectFolderRowsAnswerAsMissing(const std::string& sounds, const std::vector<SAnswerRow>& rows,
+                                     const std::vector<std::string>& folders,
+                                     const std::vector<std::pair<std::string, std::string>>& files,
+                                     const std::map<std::string, std::string>& expected) {
+  std::map<std::string, std::string> answered;
+  ExpectEachRowInOneRun(
+      RowNames(rows),
+      [&](const std::vector<size_t>& which) {
+        CTempFolder folder;
+        for (const std::string& made : folders) std::filesystem::create_directories(folder.File(made));
+        for (const auto& [name, bytes] : files)
+          WriteBytes(folder.File(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        WriteBytes(folder.File("game.ios"), Game(AnswersGame(sounds, rows, which)));
+        // Headless: a buffer file that cannot be loaded is a runtime error, which does not end the game there.
+        const SRunResult run = RunVantor(folder, {"--save-dir", folder.File("save"), "--max-frames", "12",
+                                                  "--no-frame-limit", "--sound-wav", folder.File("out.wav"),
+                                                  folder.File("game.ios"), "-headless"});
+        for (const std::string& made : folders) EXPECT_TRUE(std::filesystem::is_directory(folder.File(made))) << made;
+        return run;
+      },
+      [&](size_t k, const std::string& block, const SRunResult&) {
+        answered[rows[k].name] = block.substr(0, block.find('\n'));
+        EXPECT_FALSE(answered[rows[k].name].empty()) << block;
+      });
+  for (const SAnswerRow& row : rows) {
+    const std::string what = row.name.substr(0, row.name.rfind(' '));
+    if (row.name.ends_with(" folder")) {
+      EXPECT_EQ(answered[row.name], answered[what + " missing"]) << row.name;
+    }
+    if (expected.count(row.name)) {
+      EXPECT_EQ(answered[row.name], expected.at(row.name)) << row.name;
+    }
+  }
+}
+
+// An audio-engine game: a stream made from a file, a streamed sound of the
+// game, an audio group's file and a buffer loaded from a file, each named by
+// a folder of the bundle and by nothing; a buffer file of the bundle behind a
+// folder of its name in the save area.
+TEST(SpecialFiles, AFolderAsAStreamSoundGroupOrBufferFileAnswersAsAMissingFile) {
+  std::vector<SAnswerRow> rows;
+  std::vector<std::string> folders = {"save/shadow.dat"};
+  int sound = 0;
+  std::string sounds = "audio_group audiogroup_default\naudio_group folder\naudio_group missing\n";
+  for (const std::string which : {"folder", "missing"}) {
+    const std::string s = "global.s_" + which, v = "global.v_" + which, p = "global.p_" + which,
+                      g = "global.g_" + which, b = "global.b_" + which, group = which == "folder" ? "1" : "2";
+    sounds += "sound streamed_" + which + " kind 1 file streamed_" + which + ".ogg\n" + "sound grouped_" + which +
+              " group " + group + "\n";
+    sound += 2;
+    rows.push_back({"stream " + which,
+                    Store(s, Call("audio_create_stream", {Str("made_" + which + ".ogg")})) +
+                        Store(v, Call("audio_play_sound", {Var(s), Num(1), Num(0)})),
+                    {Var(s), Var(v), Call("audio_is_playing", {Var(v)})}});
+    rows.push_back({"streamed sound " + which, Store(p, Call("audio_play_sound", {Num(sound - 2), Num(1), Num(0)})),
+                    {Var(p) + Num(0) + "    cmp.v.v ge\n    conv.b.v\n", Call("audio_is_playing", {Var(p)})}});
+    rows.push_back({"audio group " + which, Store(g, Call("audio_group_load", {Num(std::stod(group))})),
+                    {Var(g), Call("audio_group_is_loaded", {Num(std::stod(group))})}});
+    rows.push_back({"buffer " + which, Store(b, Call("buffer_load", {Str("buffer_" + which + ".dat")})), {Var(b)}});
+    if (which == "folder") {
+      for (const char* made : {"made_folder.ogg", "streamed_folder.ogg", "audiogroup1.dat", "buffer_folder.dat"})
+        folders.push_back(made);
+    }
+  }
+  rows.push_back({"buffer hidden by a folder in the save area",
+                  Store("global.shadow", Call("buffer_load", {Str("shadow.dat")})),
+                  {Var("global.shadow") + Num(0) + "    cmp.v.v ge\n    conv.b.v\n"}});
+  ExpectFolderRowsAnswerAsMissing(sounds, rows, folders, {{"shadow.dat", "four"}},
+                                  {{"stream missing", "-1 0 0"}, {"buffer missing", "-1"},
+                                   {"buffer hidden by a folder in the save area", "1"}});
+}
+
+// A legacy game: a sound added from a file and the MP3 music of a sound,
+// each named by a folder (in the bundle and its games folder) and by
+// nothing; a sound file of the bundle behind a folder of its name in the
+// save area.
+TEST(SpecialFiles, AFolderAsALegacySoundOrMusicFileAnswersAsAMissingFile) {
+  std::vector<SAnswerRow> rows;
+  std::vector<std::string> folders = {"save/shadow.wav"};
+  std::string sounds = "option new_audio 0\n";
+  int index = 0;
+  for (const std::string which : {"folder", "missing"}) {
+    sounds += "sound music_" + which + " kind 1 extension .mp3 file Music_" + which + ".mp3\n";
+    const std::string music = std::to_string(index++);
+    rows.push_back({"music " + which, Drop(Call("sound_play", {Num(std::stod(music))})),
+                    {Call("sound_isplaying", {Num(std::stod(music))})}});
+    rows.push_back({"sound file " + which, "", {Call("sound_add", {Str("sound_" + which + ".wav"), Num(0), Num(0)})}});
+  }
+  for (const char* made : {"music_folder.mp3", "games/music_folder.mp3", "sound_folder.wav"}) folders.push_back(made);
+  rows.push_back({"sound hidden by a folder in the save area", "",
+                  {Call("sound_add", {Str("shadow.wav"), Num(0), Num(0)}) + Num(0) +
+                   "    cmp.v.v ge\n    conv.b.v\n"}});
+  ExpectFolderRowsAnswerAsMissing(sounds, rows, folders, {{"shadow.wav", "RIFF"}},
+                                  {{"music missing", "0"}, {"sound file missing", "-1"},
+                                   {"sound hidden by a folder in the save area", "1"}});
 }
 
 }  // namespace VANTOR_UNITY_ID

@@ -309,6 +309,32 @@ TEST_F(FileLayer, LookupsTrySaveAreaThenBundle) {
   MemoryManager::Free(data);
 }
 
+// The finder of regular files passes over a folder or a fifo as nothing: a
+// folder in the save area does not hide the bundle's file of its name, and
+// the bundle alone is looked at when asked.
+TEST_F(FileLayer, TheFinderOfRegularFilesPassesOverFoldersAndFifos) {
+  Put(working + "hidden.dat", "bundle");
+  Put(working + "both.dat", "bundle");
+  ASSERT_TRUE(LoadSave_WriteFile("both.dat", "save", 4));
+  std::filesystem::create_directories(save + "hidden.dat");
+  std::filesystem::create_directories(working + "folder.dat");
+  ASSERT_EQ(mkfifo((working + "fifo.dat").c_str(), 0644), 0);
+
+  EXPECT_EQ(LoadSave_FindRegularFile("hidden.dat"), working + "hidden.dat");
+  EXPECT_EQ(LoadSave_FindRegularFile("both.dat"), save + "both.dat");
+  EXPECT_EQ(LoadSave_FindRegularFile("both.dat", EFileAreas::kBundle), working + "both.dat");
+  for (const char* nothing : {"folder.dat", "fifo.dat", "missing.dat"}) {
+    EXPECT_EQ(LoadSave_FindRegularFile(nothing), "") << nothing;
+    int64_t length = -1;
+    EXPECT_EQ(LoadSave_ReadFoundFile(nothing, &length), nullptr) << nothing;
+  }
+  int64_t length = -1;
+  uint8_t* data = LoadSave_ReadFoundFile("hidden.dat", &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "bundle");
+  MemoryManager::Free(data);
+}
+
 TEST_F(FileLayer, WritesGoToTheSaveAreaOnlyAndRefusalsFailLikeMissingFiles) {
   ASSERT_FALSE(std::filesystem::exists(save));
   ASSERT_TRUE(LoadSave_WriteFile("deep/er/file.bin", "\0\1\2", 3));

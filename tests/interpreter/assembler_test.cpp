@@ -99,6 +99,16 @@ TEST(Assembler, ReferencesAreListedResolvedAndChained) {
   EXPECT_EQ(error, "Unable to find variable x");
 }
 
+// A variable's name may hold letters of other alphabets and, past its first
+// letter, '%' signs (names that read as format directives).
+TEST(Assembler, VariableNamesMayHoldOtherLettersAndPercentSigns) {
+  SAsmResult r = Asm_Assemble(".unit main\npush.v self.v%s%n\npush.v global.\xC3\x84%d\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.program.units[0].variables.size(), 2u);
+  EXPECT_EQ(r.program.units[0].variables[0].name, "v%s%n");
+  EXPECT_EQ(r.program.units[0].variables[1].name, "\xC3\x84%d");
+}
+
 TEST(Assembler, StringsAreSharedAcrossUnits) {
   SAsmResult r = Asm_Assemble(".unit a\npush.s \"hi\\n\"\n.unit b\npush.s \"x\"\npush.s \"hi\\n\"\n");
   ASSERT_TRUE(r.ok) << r.error;
@@ -115,6 +125,7 @@ TEST(Assembler, ReportsErrorsWithLineNumbers) {
       {"a:\na:", "line 2: label 'a' defined twice"},
       {"pushi 40000", "line 1: pushi value out of range"},
       {"push.i 1 2", "line 1: extra operand '2'"},
+      {"push.v self.%x", "line 1: bad variable name '%x'"},
   };
   for (auto& [text, message] : cases) {
     SAsmResult r = Asm_Assemble(text);
