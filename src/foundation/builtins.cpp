@@ -172,7 +172,7 @@ void Grow() {
                   uint64_t(Code_Function_Capacity - Code_Function_Count) * sizeof(SBuiltinEntry*));
 }
 
-void AppendEntry(const SBuiltinEntry* entry) {
+void PushEntry(const SBuiltinEntry* entry) {
   ++g_generation;
   if (Code_Function_Count >= Code_Function_Capacity) Grow();
   Code_Function_Table[Code_Function_Count++] = entry;
@@ -203,7 +203,7 @@ void Code_Function_Register(const char* name, TBuiltinHandler handler, int32_t a
   const char* copy = CopyLimitedName(name);
   SBuiltinEntry* entry = NewEntry(SBuiltinEntry(copy, handler, argumentCount, flag));
   entry->ownsName = true;
-  AppendEntry(entry);
+  PushEntry(entry);
 }
 
 void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
@@ -213,7 +213,7 @@ void Code_Function_RegisterRows(const SBuiltinRow* rows, size_t count) {
     const SBuiltinRow& row = rows[i];
     if (!Builtin_RunsNow(row.runs, version2, steam)) continue;
     if (row.nameFits)
-      AppendEntry(&row);
+      PushEntry(&row);
     else
       Code_Function_Register(row.name, row.handler, row.argumentCount, row.flag);
   }
